@@ -1,0 +1,49 @@
+#pragma once
+// The engine-wide allocation entry points. File and line are the caller's source location.
+#include <cstddef>
+#include <new>
+#include "Runtime/Memory/MemoryLabels.h"
+
+enum AllocateOptions
+{
+    kAllocateOptionNone = 0,
+    kAllocateOptionReturnNullIfOutOfMemory = 1 << 0,  // "may fail": no out-of-memory report
+};
+
+void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line);
+void FreeWithLabel(void* ptr, MemLabelId label);
+void DeleteWithLabel(void* ptr, MemLabelId label) noexcept;
+void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+
+enum { kDefaultMemoryAlignment = 16 };
+
+#define VELTO_MALLOC(label, size) AllocateWithLabel((size), kDefaultMemoryAlignment, (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define VELTO_MALLOC_ALIGNED(label, size, align) AllocateWithLabel((size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define VELTO_MALLOC_NULL(label, size) AllocateWithLabel((size), kDefaultMemoryAlignment, (label), kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)
+#define VELTO_REALLOC(label, ptr, size) ReallocateWithLabel((ptr), (size), kDefaultMemoryAlignment, (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define VELTO_REALLOC_ALIGNED(label, ptr, size, align) ReallocateWithLabel((ptr), (size), (align), (label), kAllocateOptionNone, __FILE__, __LINE__)
+#define VELTO_FREE(label, ptr) FreeWithLabel((ptr), (label))
+
+// Objects constructed in labelled memory. VELTO_NEW yields null (and constructs nothing) when
+// the allocation failed after the out-of-memory report.
+template<class T, class... Args>
+inline T* VeltoNewObject(MemLabelId label, const char* file, int line, Args&&... args)
+{
+    void* mem = NewWithLabel(sizeof(T), label, alignof(T) > 16 ? alignof(T) : 16, file, line);
+    if (mem == nullptr)
+        return nullptr;
+    return new (mem) T(static_cast<Args&&>(args)...);
+}
+
+template<class T>
+inline void VeltoDeleteObject(T* ptr, MemLabelId label)
+{
+    if (ptr == nullptr)
+        return;
+    ptr->~T();
+    FreeWithLabel(const_cast<void*>(static_cast<const void*>(ptr)), label);
+}
+
+#define VELTO_NEW(type, label, ...) VeltoNewObject<type>((label), __FILE__, __LINE__ __VA_OPT__(,) __VA_ARGS__)
+#define VELTO_DELETE(ptr, label) VeltoDeleteObject((ptr), (label))

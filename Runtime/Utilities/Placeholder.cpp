@@ -1,0 +1,1 @@
+// Utilities library sources are added here as they are written.
