@@ -34,3 +34,19 @@ void* ReallocateWithLabel(void* ptr, size_t size, size_t, MemLabelId, int, const
 {
     return realloc(ptr, size);
 }
+
+#include "Runtime/Memory/MemoryManager.h"
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+{
+    return AllocateWithLabel(size, alignment, label, options, file, line);
+}
+void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+{
+    return ReallocateWithLabel(ptr, size, alignment, label, options, file, line);
+}
+void MemoryManager::Deallocate(void* ptr, MemLabelId label) { FreeWithLabel(ptr, label); }
+void MemoryManager::ThreadInitialize(size_t) {}
+void MemoryManager::ThreadCleanup() {}
+void MemoryManager::InitializeMainThreadAllocators() {}
+void MemoryManager::FrameMaintenance(bool) {}
+MemoryManager& GetMemoryManager() { static MemoryManager m; return m; }
