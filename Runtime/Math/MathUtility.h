@@ -7,14 +7,14 @@ constexpr float kDeg2Rad = kPI / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPI;
 
 template<class T>
-inline T clamp(T value, T minValue, T maxValue)
+inline T Clamp(T value, T minValue, T maxValue)
 {
     return value < minValue ? minValue : (value > maxValue ? maxValue : value);
 }
 
 inline float Clamp01(float value)
 {
-    return clamp(value, 0.0f, 1.0f);
+    return Clamp(value, 0.0f, 1.0f);
 }
 
 inline float Lerp(float a, float b, float t)

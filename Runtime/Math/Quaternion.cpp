@@ -21,7 +21,7 @@ Quaternionf EulerToQuaternion(const Vector3f& euler, int order)
         case kOrderYXZ: return qz * qx * qy;
         case kOrderZXY: return qy * qx * qz;
         case kOrderZYX: return qx * qy * qz;
-        default: return Quaternionf::identity();
+        default: return Quaternionf::identity;
     }
 }
 
@@ -32,7 +32,7 @@ namespace
 
     float Atan2Function(float y, float x) { return std::atan2(y, x); }
     float ZeroFunction(float, float) { return 0.0f; }
-    float SignedAsin(float sign, float value) { return sign * std::asin(clamp(value, -1.0f, 1.0f)); }
+    float SignedAsin(float sign, float value) { return sign * std::asin(Clamp(value, -1.0f, 1.0f)); }
 
     struct EulerConversionRow
     {
@@ -198,7 +198,7 @@ namespace
 
     inline float AsinApprox(float s)
     {
-        s = clamp(s, -1.0f, 1.0f);
+        s = Clamp(s, -1.0f, 1.0f);
         const float c = 1.0f - s * s;
         if (c == 0.0f)
             return s < 0.0f ? -kPI * 0.5f : kPI * 0.5f;
@@ -351,7 +351,7 @@ Quaternionf FromToRotation(const Vector3f& from, const Vector3f& to)
     const float fromLength = Magnitude(from);
     const float toLength = Magnitude(to);
     if (fromLength < 1e-5f || toLength < 1e-5f)
-        return Quaternionf::identity();
+        return Quaternionf::identity;
     return FromToRotationNormalized(from / fromLength, to / toLength);
 }
 

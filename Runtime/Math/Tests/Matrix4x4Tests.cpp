@@ -23,7 +23,7 @@ TEST(Matrix4x4, TRSComposesTranslationRotationAndScaleInThatOrder)
     trs.SetTRS(p, kSomeRotation, s);
     EXPECT_TRUE(MatricesNear(trs, Translation(p) * Rotation(kSomeRotation) * Scaling(s), 1e-6f));
 
-    // The pieces agree with the other setters.
+    // Each factor agrees with the other setters.
     Matrix4x4f tr;
     tr.SetTR(p, kSomeRotation);
     EXPECT_TRUE(MatricesNear(tr, Translation(p) * Rotation(kSomeRotation), 1e-6f));

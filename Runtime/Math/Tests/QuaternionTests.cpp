@@ -121,7 +121,7 @@ TEST(Quaternion, GimbalLockKeepsTheRotation)
 TEST(Quaternion, MatrixConversionRoundTripsThroughEveryBranch)
 {
     const Quaternionf cases[] = {
-        Quaternionf::identity(),                                      // trace > 0
+        Quaternionf::identity,                                      // trace > 0
         AxisAngleQuaternion(Vector3f(1, 0, 0), kPI),                  // largest diagonal x
         AxisAngleQuaternion(Vector3f(0, 1, 0), kPI),                  // largest diagonal y
         AxisAngleQuaternion(Vector3f(0, 0, 1), kPI),                  // largest diagonal z
@@ -215,6 +215,6 @@ TEST(Quaternion, LookAndFromToRotations)
         const Quaternionf r = FromToRotation(c.from, c.to);
         EXPECT_TRUE(VectorsNear(RotateVectorByQuat(r, Normalize(c.from)), Normalize(c.to), 1e-5f));
     }
-    EXPECT_TRUE(FromToRotation(Vector3f(0, 0, 0), Vector3f(1, 0, 0)) == Quaternionf::identity());
-    EXPECT_TRUE(FromToRotation(Vector3f(1, 0, 0), Vector3f(0, 1e-6f, 0)) == Quaternionf::identity());
+    EXPECT_TRUE(FromToRotation(Vector3f(0, 0, 0), Vector3f(1, 0, 0)) == Quaternionf::identity);
+    EXPECT_TRUE(FromToRotation(Vector3f(1, 0, 0), Vector3f(0, 1e-6f, 0)) == Quaternionf::identity);
 }
