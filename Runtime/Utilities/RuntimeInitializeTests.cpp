@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/StaticInstanceHolder.h"
 #include "Runtime/Utilities/CommonString.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
 
 namespace
 {
@@ -205,4 +206,27 @@ TEST(RegisterRuntimeInitializeAndCleanup, TheCommonStringTableLivesBetweenTheIni
     ASSERT_NE(nullptr, GetCommonStringTable());
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     EXPECT_EQ(nullptr, GetCommonStringTable());
+}
+
+TEST(ModuleRegistry, IsCreatedOnFirstAccessTakesTheCoreTableAndGoesWithTheCleanupPass)
+{
+    static const ModuleTypePair pairs[2] = {};
+    ModuleRegistry& registry = ModuleRegistry::Get();
+    EXPECT_EQ(&registry, &ModuleRegistry::Get());
+    EXPECT_EQ(0u, registry.classTables.size());
+
+    RegisterStaticModuleCore(ModuleClassTable{pairs, 2});
+    ASSERT_EQ(1u, registry.classTables.size());
+    EXPECT_EQ(pairs, registry.classTables[0].pairs);
+    EXPECT_EQ(2u, registry.classTables[0].count);
+    EXPECT_EQ(1u, registry.initialize.GetCount());
+    EXPECT_EQ(1u, registry.secondPhase.GetCount());
+    EXPECT_EQ(1u, registry.cleanup.GetCount());
+    EXPECT_EQ(0u, registry.lateInitialize.GetCount());
+    registry.initialize.Invoke();
+
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    // A fresh registry after the cleanup pass.
+    EXPECT_EQ(0u, ModuleRegistry::Get().classTables.size());
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
 }
