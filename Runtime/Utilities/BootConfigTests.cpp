@@ -292,3 +292,19 @@ TEST(CommandLine, FlagsAndStackTraceModesFromSetupArgv)
     EXPECT_FALSE(HasARGV("app"));
     EXPECT_TRUE(GetFirstValueForARGV("x").empty());
 }
+
+TEST(CommandLine, TheNonAllocatingLookUpAnswersPresenceAndTheFirstValue)
+{
+    const char* argv[] = {"app", "-debugallocator", "1", "-bare", "-long", "0123456789"};
+    SetupArgv(6, argv);
+    char value[6] = "stale";
+    EXPECT_TRUE(CopyFirstValueForARGV("DebugAllocator", value, sizeof(value)));
+    EXPECT_STREQ("1", value);
+    EXPECT_TRUE(CopyFirstValueForARGV("bare", value, sizeof(value)));
+    EXPECT_STREQ("", value);
+    EXPECT_TRUE(CopyFirstValueForARGV("long", value, sizeof(value)));
+    EXPECT_STREQ("01234", value);  // cut to fit
+    EXPECT_FALSE(CopyFirstValueForARGV("missing", value, sizeof(value)));
+    EXPECT_STREQ("", value);
+    SetupArgv(0, nullptr);
+}

@@ -70,6 +70,28 @@ core::string GetFirstValueForARGV(const char* name)
     return values.empty() ? core::string() : values[0];
 }
 
+bool CopyFirstValueForARGV(const char* name, char* value, size_t valueSize)
+{
+    if (value != nullptr && valueSize > 0)
+        value[0] = '\0';
+    for (int i = 0; i < s_Argc; ++i)
+    {
+        if (!IsOptionArgument(s_Argv[i], name))
+            continue;
+        const char* first = i + 1 < s_Argc ? s_Argv[i + 1] : nullptr;
+        if (first != nullptr && !IsOptionWord(first) && value != nullptr && valueSize > 0)
+        {
+            size_t n = strlen(first);
+            if (n > valueSize - 1)
+                n = valueSize - 1;
+            memcpy(value, first, n);
+            value[n] = '\0';
+        }
+        return true;
+    }
+    return false;
+}
+
 bool IsBatchmode() { return s_Batchmode; }
 void SetBatchmode(bool batchmode) { s_Batchmode = batchmode; }
 bool IsInteractive() { return !s_Batchmode && !s_TestRun && !s_Automated; }

@@ -1,6 +1,7 @@
 #pragma once
 // The process's command line: kept once at start-up and searched for options ("-name", compared
 // ASCII case-insensitively) and their values.
+#include <cstddef>
 #include <vector>
 #include "Runtime/Utilities/CoreString.h"
 
@@ -16,6 +17,10 @@ bool HasARGV(const char* name);
 std::vector<core::string> GetValuesForARGV(const char* name);
 // The first of those values, or an empty string.
 core::string GetFirstValueForARGV(const char* name);
+// The same look-up without allocating, for code that runs while the allocators are being set up:
+// answers whether "-name" is present and copies its first value (empty when it has none), cut to
+// fit and zero-terminated, into value.
+bool CopyFirstValueForARGV(const char* name, char* value, size_t valueSize);
 
 bool IsBatchmode();
 void SetBatchmode(bool batchmode);
