@@ -2,29 +2,40 @@
 
 #include <algorithm>
 #include <atomic>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/MemoryPool.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/hash_map.h"
 
 // ---------------------------------------------------------------------------------------------
 // Global state
 
 namespace
 {
-    enum { kInstanceIDMapInitialBuckets = 262144, kPerTypeSetCount = kMaxRuntimeTypeCount };
+    enum { kPerTypeSetCount = kMaxRuntimeTypeCount };
+
+    // The per-type sets are maps to a byte that is not used.
+    typedef hash_map<Object*, uint8_t> ObjectSet;
 
     struct ObjectTable
     {
-        std::unordered_map<int32_t, Object*> instanceIDMap;
-        std::unordered_set<Object*> perType[kPerTypeSetCount];
+        ObjectTable() : instanceIDMap(kMemBaseObject)
+        {
+            for (ObjectSet& set : perType)
+                set = ObjectSet(kMemBaseObject);
+        }
+        hash_map<int32_t, Object*> instanceIDMap;
+        ObjectSet perType[kPerTypeSetCount];
     };
 
     ObjectTable* gObjectTable = nullptr;
+    // Event callback nodes: 32-byte blocks from 4,096-byte bubbles.
+    MemoryPool* gEventManagerPool = nullptr;
     Mutex gObjectTableLock;
     std::atomic<int64_t> gInstanceIDCounter{-10};
     std::atomic<uint32_t> gDisallowedOperations{0};
@@ -39,6 +50,13 @@ struct Object::EventNode
     ObjectEventCallback callback;
     std::atomic<int32_t> referenceCount;
 };
+static_assert(sizeof(Object::EventNode) <= 32, "event nodes are 32-byte pool blocks");
+
+static void FreeEventNode(Object::EventNode* node)
+{
+    node->~EventNode();
+    gEventManagerPool->Deallocate(node);
+}
 
 void SetObjectPersistence(ObjectPersistenceInterface* persistence) { gPersistence = persistence; }
 ObjectPersistenceInterface* GetObjectPersistence() { return gPersistence; }
@@ -59,7 +77,8 @@ void InitializeObjectTable()
     if (gObjectTable != nullptr)
         return;
     gObjectTable = VELTO_NEW(ObjectTable, kMemBaseObject);
-    gObjectTable->instanceIDMap.reserve(kInstanceIDMapInitialBuckets);
+    if (gEventManagerPool == nullptr)
+        gEventManagerPool = VELTO_NEW(MemoryPool, kMemBaseObject, kMemBaseObject, "EventManager", 32, 4096);
     CreateTypeRegistry();
     RegisterObjectType();
 }
@@ -69,7 +88,13 @@ void CleanupObjectTable()
     DestroyTypeRegistry();
     VELTO_DELETE(gObjectTable, kMemBaseObject);
     gObjectTable = nullptr;
+    VELTO_DELETE(gEventManagerPool, kMemBaseObject);
+    gEventManagerPool = nullptr;
 }
+
+static void InitializeObjectTableCallback(void*) { InitializeObjectTable(); }
+static void CleanupObjectTableCallback(void*) { CleanupObjectTable(); }
+static RegisterRuntimeInitializeAndCleanup sObjectTableRegistration(&InitializeObjectTableCallback, &CleanupObjectTableCallback, 0);
 
 bool IsObjectTableInitialized() { return gObjectTable != nullptr; }
 
@@ -159,12 +184,12 @@ struct ObjectTableAccess
 {
     static void Register(Object* object)
     {
-        auto inserted = gObjectTable->instanceIDMap.emplace(object->m_InstanceID, object);
+        auto inserted = gObjectTable->instanceIDMap.insert(object->m_InstanceID, object);
         if (!inserted.second)
             return;  // an id already in the map keeps its entry
         uint32_t index = object->GetRuntimeTypeIndex();
         if (index < kPerTypeSetCount)
-            gObjectTable->perType[index].insert(object);
+            gObjectTable->perType[index].insert(object, 0);
     }
 
     static void SetTypeIndex(Object* object) { object->SetRuntimeTypeIndexFromType(); }
@@ -177,7 +202,7 @@ struct ObjectTableAccess
         {
             Object::EventNode* next = node->next;
             if (node->referenceCount.fetch_sub(1) == 1)
-                VELTO_DELETE(node, kMemBaseObject);
+                FreeEventNode(node);
             node = next;
         }
     }
@@ -364,8 +389,8 @@ static void CollectOfType(const TypeRecord* type, Out& out, Append append)
         return;
     for (const TypeRecord* t : types)
         if (t->runtimeTypeIndex < kPerTypeSetCount)
-            for (Object* object : gObjectTable->perType[t->runtimeTypeIndex])
-                append(out, object);
+            for (const auto& entry : gObjectTable->perType[t->runtimeTypeIndex])
+                append(out, entry.first);
 }
 
 void Object::CollectInstanceIDsOfType(const TypeRecord* type, std::vector<int32_t>& out, bool sort)
@@ -419,7 +444,7 @@ void DeleteObjectNoUnregister(Object* object)
 
 void Object::AddEventCallback(Object* object, ObjectEventCallback callback, void* userData)
 {
-    EventNode* node = VELTO_NEW(EventNode, kMemBaseObject);
+    EventNode* node = new (gEventManagerPool->Allocate(sizeof(EventNode))) EventNode;
     node->userData = userData;
     node->callback = callback;
     node->referenceCount.store(1);
@@ -436,7 +461,7 @@ void Object::RemoveEventCallback(Object* object, ObjectEventCallback callback, v
         {
             *link = node->next;
             if (node->referenceCount.fetch_sub(1) == 1)
-                VELTO_DELETE(node, kMemBaseObject);
+                FreeEventNode(node);
             return;
         }
     }
@@ -472,6 +497,6 @@ void Object::InvokeEventCallbacks(Object* object, int eventCode)
         if (node->referenceCount.load() > 1)
             node->callback(node->userData, object, eventCode);
         if (node->referenceCount.fetch_sub(1) == 1)
-            VELTO_DELETE(node, kMemBaseObject);
+            FreeEventNode(node);
     }
 }

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/GameManager.h"
 
-#include <cstdio>
+#include "Runtime/Utilities/StringFormat.h"
 
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -46,7 +46,7 @@ static Object* ResolveManagerObject(const char* path, int slot)
     return ResolveInstanceID(instanceID);
 }
 
-std::string LoadEarlyGameManagers(const char* path)
+core::string LoadEarlyGameManagers(const char* path)
 {
     static const int kEarlySlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot,
                                       kGraphicsSettingsSlot, kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
@@ -57,18 +57,15 @@ std::string LoadEarlyGameManagers(const char* path)
         if (object == nullptr || expected == nullptr || !object->Is(expected))
         {
             gManagerTable.managers[slot] = nullptr;
-            char message[512];
-            std::snprintf(message, sizeof(message),
-                          "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support versions.",
+            return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support versions.",
                           kManagerSlotClassNames[slot], slot);
-            return message;
         }
         gManagerTable.managers[slot] = static_cast<GameManager*>(object);
     }
-    return std::string();
+    return core::string();
 }
 
-std::string LoadGameManagers(const char* path, const char* assetsPath, int slotMask)
+core::string LoadGameManagers(const char* path, const char* assetsPath, int slotMask)
 {
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
@@ -87,7 +84,7 @@ std::string LoadGameManagers(const char* path, const char* assetsPath, int slotM
     ObjectPersistenceInterface* persistence = GetObjectPersistence();
     if (persistence == nullptr || !persistence->LoadPreloadedObjectsAndFile(preload, assetsPath))
         return "PlayerInitEngineGraphics: Loading game manager assets failed";
-    return std::string();
+    return core::string();
 }
 
 void DeleteManagersAtShutdown()

@@ -1,7 +1,7 @@
 #pragma once
 // Game managers: the singleton engine objects of project-wide settings and services, and the four
 // per-scene settings objects, reached through one table of 28 slots.
-#include <string>
+#include "Runtime/Utilities/CoreString.h"
 
 #include "Runtime/Objects/BaseObject.h"
 
@@ -90,8 +90,8 @@ const char* GetManagerSlotClassName(int slot);
 // Fills each slot's expected type by the exact class name; null when the build has no such class.
 void BuildManagerTypeTable();
 // Loads slots 0, 1, 10, 6, 11 and 18 from the file; empty on success, else the error message.
-std::string LoadEarlyGameManagers(const char* path);
+core::string LoadEarlyGameManagers(const char* path);
 // Loads every masked global slot, then the preload data and the objects of the assets file.
-std::string LoadGameManagers(const char* path, const char* assetsPath, int slotMask);
+core::string LoadGameManagers(const char* path, const char* assetsPath, int slotMask);
 // Engine shutdown: deletes the managers of slots 27 down to 1.
 void DeleteManagersAtShutdown();

@@ -173,6 +173,7 @@ void GameObject::UpdateActiveListMembership(bool active)
 
 GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
     : EditorExtension(label, mode)
+    , m_Components(label)
     , m_SceneMask(kDefaultSceneMask)
     , m_Layer(0)
     , m_Tag(0)
@@ -197,7 +198,7 @@ void GameObject::Reset()
     m_SceneMask = kDefaultSceneMask;
 }
 
-void GameObject::SetName(const char* name) { m_Name.assign(name ? name : ""); }
+void GameObject::SetName(const char* name) { m_Name.assign(name ? name : "", GetMemoryLabel()); }
 
 void GameObject::SetHideFlags(int flags)
 {

@@ -2,11 +2,12 @@
 // GameObject: a named scene object carrying a list of components, entry 0 being its transform.
 // Component: the base of everything attached to a game object.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Utilities/ConstantString.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
 
@@ -97,8 +98,9 @@ public:
     int GetComponentIndex(const Component* component) const;
     Component* GetComponentPtrAtIndex(size_t index) const { return m_Components[index].component; }
     size_t GetComponentCount() const { return m_Components.size(); }
-    const std::vector<ComponentPair>& GetComponentContainer() const { return m_Components; }
-    std::vector<ComponentPair>& GetComponentContainerInternal() { return m_Components; }
+    typedef dynamic_array<ComponentPair> Container;
+    const Container& GetComponentContainer() const { return m_Components; }
+    Container& GetComponentContainerInternal() { return m_Components; }
     // The first component of the Transform subtree, or null.
     Component* GetTransformComponent() const;
     // Produces a component of the type and adds it (through the component-adding rules when they are
@@ -159,7 +161,7 @@ private:
     void RepairTransforms();
     void RemoveComponentEntry(size_t index);
 
-    std::vector<ComponentPair> m_Components;
+    Container m_Components;  // under the object's label
     uint64_t m_SceneMask;
     uint32_t m_Layer;
     uint16_t m_Tag;
@@ -167,7 +169,7 @@ private:
     mutable uint8_t m_ActiveCache;
     int32_t m_ActivationState;
     uint32_t m_SupportedMessages;
-    std::string m_Name;
+    ConstantString m_Name;   // under the object's label
     ActiveListNode m_ActiveNode;
 };
 

@@ -7,11 +7,40 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
-static std::vector<MessageDescriptor*>& DescriptorList()
+// The descriptor list exists from the initialisation pass (order -1, before the descriptors append
+// themselves at order 0) to the cleanup pass.
+static dynamic_array<MessageDescriptor*>* gDescriptorList = nullptr;
+
+static void CreateDescriptorList(void*)
 {
-    static std::vector<MessageDescriptor*> list;
-    return list;
+    if (gDescriptorList == nullptr)
+        gDescriptorList = VELTO_NEW(dynamic_array<MessageDescriptor*>, kMemBaseObject, kMemBaseObject);
+}
+
+static void DestroyDescriptorList(void*)
+{
+    GetMessageHandlerTable().Cleanup();
+    VELTO_DELETE(gDescriptorList, kMemBaseObject);
+    gDescriptorList = nullptr;
+}
+
+static RegisterRuntimeInitializeAndCleanup sDescriptorListRegistration(&CreateDescriptorList, &DestroyDescriptorList, -1);
+
+static dynamic_array<MessageDescriptor*>& DescriptorList()
+{
+    CreateDescriptorList(nullptr);
+    return *gDescriptorList;
+}
+
+static void AppendDescriptor(void* descriptor)
+{
+    auto& list = DescriptorList();
+    for (MessageDescriptor* existing : list)
+        if (existing == descriptor)
+            return;
+    list.push_back(static_cast<MessageDescriptor*>(descriptor));
 }
 
 static int gMaskMessageCount = 0;
@@ -19,10 +48,10 @@ static int gMaskMessageCount = 0;
 MessageDescriptor::MessageDescriptor(const char* name_, int32_t options_, const TypeRecord* parameterType_, const char* parameterClassName_)
     : name(name_), parameterClassName(parameterClassName_), parameterType(parameterType_), options(options_), index(-1)
 {
-    DescriptorList().push_back(this);
+    RegisterRuntimeInitializeAndCleanup::Register(&AppendDescriptor, nullptr, 0, this);
 }
 
-const std::vector<MessageDescriptor*>& GetMessageDescriptorList() { return DescriptorList(); }
+const dynamic_array<MessageDescriptor*>& GetMessageDescriptorList() { return DescriptorList(); }
 
 const MessageDescriptor* GetMessageDescriptor(int index)
 {

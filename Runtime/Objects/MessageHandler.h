@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Component;
 
@@ -25,7 +26,8 @@ struct MessageDescriptor
     int32_t options;
     int32_t index;                   // -1 until the descriptors are ordered
 
-    // Declares the message: it joins the descriptor list (numbered by MessageHandlerTable::Initialize).
+    // Declares the message: it joins the descriptor list in the initialisation pass (numbered later by
+    // MessageHandlerTable::Initialize).
     MessageDescriptor(const char* name, int32_t options, const TypeRecord* parameterType, const char* parameterClassName);
     MessageDescriptor(const MessageDescriptor&) = delete;
     MessageDescriptor& operator=(const MessageDescriptor&) = delete;
@@ -107,6 +109,6 @@ private:
 MessageHandlerTable& GetMessageHandlerTable();
 
 // The descriptor list, in declaration order until Initialize orders it.
-const std::vector<MessageDescriptor*>& GetMessageDescriptorList();
+const dynamic_array<MessageDescriptor*>& GetMessageDescriptorList();
 const MessageDescriptor* GetMessageDescriptor(int index);
 int GetMaskMessageCount();

@@ -8,5 +8,5 @@ void NamedObject::SetName(const char* name)
         name = "";
     if (std::strcmp(name, m_Name.c_str()) == 0)
         return;
-    m_Name.assign(name);
+    m_Name.assign(name, GetMemoryLabel());
 }

@@ -1,8 +1,7 @@
 #pragma once
 // NamedObject: the base of every asset class that carries a name.
-#include <string>
-
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Utilities/ConstantString.h"
 
 class NamedObject : public EditorExtension
 {
@@ -17,5 +16,5 @@ public:
     void SetName(const char* name) override;
 
 private:
-    std::string m_Name;
+    ConstantString m_Name;  // under the object's label
 };

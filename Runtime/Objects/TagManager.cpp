@@ -18,7 +18,7 @@ void TagManager::Reset()
     m_TagByName.clear();
     m_NameByTag.clear();
     m_LayerByName.clear();
-    for (std::string& name : m_LayerNames)
+    for (core::string& name : m_LayerNames)
         name.clear();
     m_SortingLayers.clear();
 
@@ -43,35 +43,35 @@ void TagManager::Reset()
     RegisterLayer(5, "UI");
 }
 
-int TagManager::StringToTag(const std::string& name) const
+int TagManager::StringToTag(const core::string& name) const
 {
     auto found = m_TagByName.find(name);
     return found != m_TagByName.end() ? found->second : -1;
 }
 
-std::string TagManager::TagToString(int tag) const
+core::string TagManager::TagToString(int tag) const
 {
     auto found = m_NameByTag.find(tag);
-    return found != m_NameByTag.end() ? found->second : std::string();
+    return found != m_NameByTag.end() ? found->second : core::string();
 }
 
-int TagManager::LayerFromName(const std::string& name) const
+int TagManager::LayerFromName(const core::string& name) const
 {
     auto found = m_LayerByName.find(name);
     return found != m_LayerByName.end() ? found->second : -1;
 }
 
-std::string TagManager::LayerToName(int layer) const
+core::string TagManager::LayerToName(int layer) const
 {
     if (layer < 0 || layer >= kLayerCount)
     {
         ErrorString("Layer index out of bounds");
-        return std::string();
+        return core::string();
     }
     return m_LayerNames[layer];
 }
 
-void TagManager::RegisterTag(int tag, const std::string& name)
+void TagManager::RegisterTag(int tag, const core::string& name)
 {
     if (!m_TagByName.emplace(name, tag).second && !name.empty())
         LogString(("Default GameObject Tag: " + name + " already registered").c_str());
@@ -79,7 +79,7 @@ void TagManager::RegisterTag(int tag, const std::string& name)
         LogString(("Default GameObject Tag for name: " + name + " already registered").c_str());
 }
 
-void TagManager::RegisterLayer(int layer, const std::string& name)
+void TagManager::RegisterLayer(int layer, const core::string& name)
 {
     if (layer < 0 || layer >= kLayerCount)
         return;
@@ -152,9 +152,9 @@ void TagManager::ApplyStoredData(const TagManagerStoredData& data)
     m_DefaultSortingLayerPosition = int(std::find_if(m_SortingLayers.begin(), m_SortingLayers.end(), isDefault) - m_SortingLayers.begin());
 }
 
-std::vector<std::string> TagManager::GetStoredTags(bool persistentFile) const
+std::vector<core::string> TagManager::GetStoredTags(bool persistentFile) const
 {
-    std::vector<std::string> tags;
+    std::vector<core::string> tags;
     for (auto it = m_NameByTag.lower_bound(kFirstUserTag); it != m_NameByTag.end() && it->first <= kLastUserTag; ++it)
     {
         if (persistentFile && it->second.empty())

@@ -3,7 +3,7 @@
 // layers; game objects hold tags and layers as numbers and the tag manager translates.
 #include <map>
 #include <optional>
-#include <string>
+#include "Runtime/Utilities/CoreString.h"
 #include <vector>
 
 #include "Runtime/Objects/GameManager.h"
@@ -25,7 +25,7 @@ enum { kLayerCount = 32, kFirstUserLayer = 8 };
 
 struct SortingLayerEntry
 {
-    std::string name;
+    core::string name;
     uint32_t uniqueID = 0;
     bool locked = false;  // not serialized
 };
@@ -33,10 +33,10 @@ struct SortingLayerEntry
 // What a read of the stored tag manager yields; fields absent from the stored data stay empty.
 struct TagManagerStoredData
 {
-    std::optional<std::vector<std::string>> tags;
-    std::optional<std::vector<std::string>> layers;
+    std::optional<std::vector<core::string>> tags;
+    std::optional<std::vector<core::string>> layers;
     // Version 1 data: 32 named fields ("Builtin Layer %d", "User Layer %d") instead of "layers".
-    std::optional<std::string> version1Layers[kLayerCount];
+    std::optional<core::string> version1Layers[kLayerCount];
     bool isVersion1 = false;
     std::vector<SortingLayerEntry> sortingLayers;
 };
@@ -53,12 +53,12 @@ public:
 
     void Reset() override;
 
-    int StringToTag(const std::string& name) const;
-    std::string TagToString(int tag) const;
-    int LayerFromName(const std::string& name) const;
-    std::string LayerToName(int layer) const;
-    void RegisterTag(int tag, const std::string& name);
-    void RegisterLayer(int layer, const std::string& name);
+    int StringToTag(const core::string& name) const;
+    core::string TagToString(int tag) const;
+    int LayerFromName(const core::string& name) const;
+    core::string LayerToName(int layer) const;
+    void RegisterTag(int tag, const core::string& name);
+    void RegisterLayer(int layer, const core::string& name);
 
     uint32_t GetSortingLayerIDFromValue(int value) const;
     int GetSortingLayerValueFromID(uint32_t id) const;
@@ -70,17 +70,17 @@ public:
     void ApplyStoredData(const TagManagerStoredData& data);
     // The stored "tags": names of tag values 20000 to 30000 in ascending order; in persistent-file
     // mode empty names are left out.
-    std::vector<std::string> GetStoredTags(bool persistentFile) const;
-    const std::string* GetLayerNames() const { return m_LayerNames; }
+    std::vector<core::string> GetStoredTags(bool persistentFile) const;
+    const core::string* GetLayerNames() const { return m_LayerNames; }
 
     MemLabelId GetMapLabel() const { return m_MapLabel; }
 
 private:
-    std::map<std::string, int> m_TagByName;
-    std::map<int, std::string> m_NameByTag;
+    std::map<core::string, int> m_TagByName;
+    std::map<int, core::string> m_NameByTag;
     MemLabelId m_MapLabel;
-    std::map<std::string, int> m_LayerByName;
-    std::string m_LayerNames[kLayerCount];
+    std::map<core::string, int> m_LayerByName;
+    core::string m_LayerNames[kLayerCount];
     std::vector<SortingLayerEntry> m_SortingLayers;
     int m_DefaultSortingLayerPosition;
 };

@@ -2,12 +2,13 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Threads/ReadWriteLock.h"
+#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/hash_map.h"
 
 // ---------------------------------------------------------------------------------------------
 // Attribute kinds
@@ -47,16 +48,7 @@ namespace
 {
     struct Fnv1aHash
     {
-        size_t operator()(const char* s) const
-        {
-            uint32_t h = 2166136261u;
-            for (; *s; ++s)
-            {
-                h ^= static_cast<uint8_t>(*s);
-                h *= 16777619u;
-            }
-            return h;
-        }
+        uint32_t operator()(const char* s) const { return hash_map_detail::HashBytes(s, std::strlen(s)); }
     };
     struct CStringEqual
     {
@@ -87,12 +79,14 @@ namespace
 
 struct TypeRegistry::Impl
 {
+    Impl() : byName(kMemBaseObject), byID(kMemBaseObject), registrationOrder(kMemBaseObject), placeholders(kMemBaseObject) {}
+
     std::map<int32_t, TypeCallbacks> callbacks;
-    std::unordered_map<const char*, TypeRecord*, Fnv1aHash, CStringEqual> byName;
-    std::unordered_map<int32_t, TypeRecord*> byID;
-    std::vector<TypeRecord*> registrationOrder;  // the id map's iteration order for finalisation
-    std::unordered_map<int32_t, TypeRecord*> placeholders;
-    mutable std::shared_mutex placeholderLock;
+    hash_map<const char*, TypeRecord*, Fnv1aHash, CStringEqual> byName;
+    hash_map<int32_t, TypeRecord*> byID;
+    dynamic_array<TypeRecord*> registrationOrder;  // the id map's iteration order for finalisation
+    hash_map<int32_t, TypeRecord*> placeholders;
+    ReadWriteLock placeholderLock;
 };
 
 TypeRegistry::TypeRegistry()
@@ -132,7 +126,7 @@ void TypeRegistry::RegisterType(const TypeRegistrationDesc& desc)
     }
     else
     {
-        m_Impl->byID.emplace(storage->persistentTypeID, storage);
+        m_Impl->byID.insert(storage->persistentTypeID, storage);
         m_Impl->registrationOrder.push_back(storage);
     }
 
@@ -140,7 +134,7 @@ void TypeRegistry::RegisterType(const TypeRegistrationDesc& desc)
         m_Impl->callbacks[storage->persistentTypeID] = TypeCallbacks{desc.initCallback, desc.postInitCallback, desc.cleanupCallback};
 
     if (!storage->isStripped)
-        m_Impl->byName.emplace(storage->className, storage);
+        m_Impl->byName.insert(storage->className, storage);
 }
 
 namespace
@@ -257,21 +251,24 @@ const TypeRecord* TypeRegistry::FindTypeByPersistentID(int32_t id) const
 
 const TypeRecord* TypeRegistry::GetTypeByPersistentID(int32_t id)
 {
-    {
-        std::shared_lock<std::shared_mutex> read(m_Impl->placeholderLock);
-        auto found = m_Impl->placeholders.find(id);
-        if (found != m_Impl->placeholders.end())
-            return found->second;
-    }
+    m_Impl->placeholderLock.ReadLock();
+    auto found = m_Impl->placeholders.find(id);
+    TypeRecord* existing = found != m_Impl->placeholders.end() ? found->second : nullptr;
+    m_Impl->placeholderLock.ReadUnlock();
+    if (existing != nullptr)
+        return existing;
+
     TypeRecord* record = VELTO_NEW(TypeRecord, kMemBaseObject);
     *record = TypeRecord VELTO_PLACEHOLDER_TYPE_RECORD;
     record->persistentTypeID = id;
 
-    std::unique_lock<std::shared_mutex> write(m_Impl->placeholderLock);
-    auto inserted = m_Impl->placeholders.emplace(id, record);
+    m_Impl->placeholderLock.WriteLock();
+    auto inserted = m_Impl->placeholders.insert(id, record);
+    TypeRecord* stored = inserted.first->second;
+    m_Impl->placeholderLock.WriteUnlock();
     if (!inserted.second)
-        VELTO_DELETE(record, kMemBaseObject);
-    return inserted.first->second;
+        VELTO_DELETE(record, kMemBaseObject);  // another thread inserted one meanwhile
+    return stored;
 }
 
 const TypeRecord* TypeRegistry::FindOrCreatePlaceholderByPersistentID(int32_t id)

@@ -96,7 +96,7 @@ TEST_F(GameManagerTest, EarlyLoadFailsOnAMissingOrMistypedManager)
     AddEarlyManagers();
     persistence.entries.erase(persistence.entries.begin() + 2);  // BuildSettings (local id 11)
     AddGlobalManager(kBuildSettingsSlot, TYPEOF(TagManager));
-    std::string result = LoadEarlyGameManagers("globalgamemanagers");
+    core::string result = LoadEarlyGameManagers("globalgamemanagers");
     EXPECT_EQ(result, "Failed to load BuildSettings (internal index #10).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support versions.");
     EXPECT_FALSE(IsManagerInSlot(kBuildSettingsSlot));
     DeleteEngineObject(ResolveInstanceID(1000 + 2 * kBuildSettingsSlot));

@@ -54,6 +54,15 @@ TEST_F(GameObjectTest, ComponentQueriesCompareStoredTypeIndices)
     EXPECT_STREQ(go->GetName(), "renamed");
     Component* detached = CreateObjectOfType<Component>();
     EXPECT_STREQ(detached->GetName(), "Component");
+    EXPECT_FALSE(detached->HasEnabledState());
+    EXPECT_TRUE(detached->GetEnabled());
+    {
+        LogCapture log;
+        detached->SetEnabled(false);
+        EXPECT_EQ(log.Text(), "Component of class 'Component' does not support SetEnabled calls. Do not call SetEnabled on this class.\n");
+        EXPECT_EQ(log.Modes(), (std::vector<int>{kLogModeWarning}));
+    }
+    EXPECT_TRUE(detached->GetEnabled());
     detached->SetName("ignored");
     EXPECT_STREQ(detached->GetName(), "Component");
     DeleteEngineObject(detached);
@@ -116,6 +125,7 @@ TEST_F(GameObjectTest, LayerRangeIsCheckedAndChangesAreSent)
         LogCapture log;
         go->SetLayer(32);
         EXPECT_TRUE(log.Contains("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+        EXPECT_EQ(log.Modes(), (std::vector<int>{kLogModeError}));
     }
     EXPECT_EQ(go->GetLayer(), 0u);
     EXPECT_TRUE(EventLog().empty());

@@ -6,28 +6,27 @@
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 // Log capture ----------------------------------------------------------------------------------
 
-LogCapture::LogCapture() : m_Capturing(true) { testing::internal::CaptureStdout(); }
+LogCapture::LogCapture() { GetGlobalCallbacks().onLogEntry.Register(&LogCapture::OnLogEntry, this); }
 
-LogCapture::~LogCapture() { Text(); }
+LogCapture::~LogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&LogCapture::OnLogEntry, this); }
 
-const std::string& LogCapture::Text()
+void LogCapture::OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
 {
-    if (m_Capturing)
-    {
-        m_Text = testing::internal::GetCapturedStdout();
-        m_Capturing = false;
-    }
-    return m_Text;
+    LogCapture* capture = const_cast<LogCapture*>(static_cast<const LogCapture*>(self));
+    capture->m_Text += entry.message;
+    capture->m_Text += "\n";
+    capture->m_Modes.push_back(entry.mode);
 }
 
-size_t LogCapture::Count(const std::string& text)
+size_t LogCapture::Count(const std::string& text) const
 {
-    const std::string& all = Text();
     size_t count = 0;
-    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+    for (size_t at = m_Text.find(text); at != std::string::npos; at = m_Text.find(text, at + text.size()))
         ++count;
     return count;
 }
@@ -277,7 +276,9 @@ void EnsureObjectModelStarted()
         return;
     started = true;
 
-    InitializeObjectTable();
+    // The engine core start-up: the initialisation pass creates the common strings, the object table
+    // with the type registry and Object's record, and the message descriptor list.
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     ProvideEngineClassImplementation(4, Implementation<FakeTransform>());
     ProvideEngineClassImplementation(224, Implementation<FakeRectTransform>());
     ProvideEngineClassImplementation(33, Implementation<RecordingComponent>());

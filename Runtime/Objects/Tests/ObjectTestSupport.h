@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectPersistence.h"
@@ -14,19 +15,23 @@
 // runs the type callbacks and builds the message bit table; once per process.
 void EnsureObjectModelStarted();
 
-// Collects what the log prints while it lives.
+// Collects the messages of the log entries posted while it lives, one per line.
 class LogCapture
 {
 public:
     LogCapture();
     ~LogCapture();
-    const std::string& Text();
-    bool Contains(const std::string& text) { return Text().find(text) != std::string::npos; }
-    size_t Count(const std::string& text);
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    const std::string& Text() const { return m_Text; }
+    bool Contains(const std::string& text) const { return m_Text.find(text) != std::string::npos; }
+    size_t Count(const std::string& text) const;
+    const std::vector<int>& Modes() const { return m_Modes; }
 
 private:
-    bool m_Capturing;
+    static void OnLogEntry(const void* self, const LogEntry& entry, LogType type, bool isMainThread);
     std::string m_Text;
+    std::vector<int> m_Modes;
 };
 
 // A transform double: parent link and children, kept by FakeHierarchy.

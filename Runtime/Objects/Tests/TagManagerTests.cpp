@@ -84,6 +84,7 @@ TEST_F(TagManagerTest, DuplicateRegistrationsKeepTheFirstEntry)
     EXPECT_TRUE(log.Contains("Default GameObject Tag for name: Hero already registered"));
     EXPECT_TRUE(log.Contains("Default GameObject BitMask for name: Lava already registered"));
     EXPECT_TRUE(log.Contains("Default GameObject BitMask: Water already registered"));
+    EXPECT_EQ(log.Modes(), (std::vector<int>(4, kLogModeLog)));  // plain log messages
     EXPECT_EQ(tags->StringToTag("Player"), 6);
     EXPECT_EQ(tags->TagToString(6), "Player");
     EXPECT_EQ(tags->TagToString(9), "Player");
@@ -95,8 +96,8 @@ TEST_F(TagManagerTest, DuplicateRegistrationsKeepTheFirstEntry)
 TEST_F(TagManagerTest, StoredTagsAndLayersRegisterAfterTheDefaults)
 {
     TagManagerStoredData data;
-    data.tags = std::vector<std::string>{"Enemy", "Coin"};
-    std::vector<std::string> layers(32);
+    data.tags = std::vector<core::string>{"Enemy", "Coin"};
+    std::vector<core::string> layers(32);
     layers[3] = "Hidden";
     layers[9] = "Ground";
     data.layers = layers;
@@ -110,7 +111,7 @@ TEST_F(TagManagerTest, StoredTagsAndLayersRegisterAfterTheDefaults)
     EXPECT_EQ(tags->LayerFromName("Hidden"), -1);
     EXPECT_EQ(tags->LayerFromName("Ground"), 9);
     EXPECT_EQ(tags->LayerToName(4), "Water");
-    EXPECT_EQ(tags->GetStoredTags(true), (std::vector<std::string>{"Enemy", "Coin"}));
+    EXPECT_EQ(tags->GetStoredTags(true), (std::vector<core::string>{"Enemy", "Coin"}));
 
     // Version 1 data names its user layers by field; the built-in ones stay.
     TagManagerStoredData v1;
@@ -125,8 +126,8 @@ TEST_F(TagManagerTest, StoredTagsAndLayersRegisterAfterTheDefaults)
     // Written tags leave out empty names in persistent-file mode only.
     tags->RegisterTag(20000, "");
     tags->RegisterTag(20001, "Gem");
-    EXPECT_EQ(tags->GetStoredTags(true), (std::vector<std::string>{"Gem"}));
-    EXPECT_EQ(tags->GetStoredTags(false), (std::vector<std::string>{"", "Gem"}));
+    EXPECT_EQ(tags->GetStoredTags(true), (std::vector<core::string>{"Gem"}));
+    EXPECT_EQ(tags->GetStoredTags(false), (std::vector<core::string>{"", "Gem"}));
 }
 
 TEST_F(TagManagerTest, SortingLayersCountFromTheDefaultLayer)
@@ -169,7 +170,7 @@ TEST(NamedObject, SetNameKeepsTheStoredNameWhenTheTextIsEqual)
     EXPECT_STREQ(named.GetName(), "");
     named.SetName("Rock");
     const char* stored = named.GetName();
-    named.SetName(std::string("Rock").c_str());
+    named.SetName(core::string("Rock").c_str());
     EXPECT_EQ(named.GetName(), stored);
     named.SetName("Stone");
     EXPECT_STREQ(named.GetName(), "Stone");
