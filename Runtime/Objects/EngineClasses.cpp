@@ -1,6 +1,8 @@
 #include "Runtime/Objects/EngineClasses.h"
 
+#include <iterator>
 #include <unordered_map>
+#include <vector>
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -8,6 +10,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
 
 // Every class storage starts out as a placeholder; registration fills it.
 #define VELTO_ENGINE_CLASS(Name, id, Base, ns, module, isAbstract, isSealed, weakRefs) TypeRecord gTypeStorage_##Name = VELTO_PLACEHOLDER_TYPE_RECORD;
@@ -148,4 +151,40 @@ void RegisterEngineClasses()
     RegisterEngineClass(&gTypeStorage_##Name, id, &gTypeStorage_##Base, #Name, ns, module, isAbstract, isSealed, weakRefs);
 #include "Runtime/Objects/EngineClassList.h"
 #undef VELTO_ENGINE_CLASS
+}
+
+// ---------------------------------------------------------------------------------------------
+// Static modules
+
+// The core module's component requirements: (component class, class that must be on the same game
+// object).
+static const ModuleTypePair kCoreModuleRequirements[] = {
+    {&gTypeStorage_MeshRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_SkinnedMeshRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_LineRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_TrailRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_SpriteRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_Camera, &gTypeStorage_Transform},
+    {&gTypeStorage_Light, &gTypeStorage_Transform},
+    {&gTypeStorage_MeshFilter, &gTypeStorage_Transform},
+    {&gTypeStorage_FlareLayer, &gTypeStorage_Camera},
+    {&gTypeStorage_GUILayer, &gTypeStorage_Camera},
+};
+
+static std::vector<StaticModuleRegistrationFunction>& StaticModuleRegistrations()
+{
+    static std::vector<StaticModuleRegistrationFunction> functions;
+    return functions;
+}
+
+void AddStaticModuleRegistration(StaticModuleRegistrationFunction function)
+{
+    StaticModuleRegistrations().push_back(function);
+}
+
+void RegisterStaticModules()
+{
+    RegisterStaticModuleCore(ModuleClassTable{kCoreModuleRequirements, uint32_t(std::size(kCoreModuleRequirements))});
+    for (StaticModuleRegistrationFunction function : StaticModuleRegistrations())
+        function();
 }

@@ -53,5 +53,12 @@ void RegisterEngineClasses();
 // Registers Object's own record (done when the object table is created).
 void RegisterObjectType();
 
+// The statically linked engine modules: the core module's registration (its component-requirement
+// table goes to the module registry), then each module added with AddStaticModuleRegistration, in
+// the order added. Modules other than the core register themselves from their own code.
+typedef void (*StaticModuleRegistrationFunction)();
+void AddStaticModuleRegistration(StaticModuleRegistrationFunction function);
+void RegisterStaticModules();
+
 // The number of engine classes of this build, Object included.
 enum { kEngineClassCount = 95, kBuiltinTypeCount = 12 };

@@ -373,9 +373,11 @@ void GameObject::SetTag(uint16_t tag)
 class GameObject::ActivationAwakeQueue
 {
 public:
+    ActivationAwakeQueue() : m_Items(kMemTempAlloc) {}
+
     void Add(Component* component)
     {
-        m_Items.push_back(Item{component->GetInstanceID(), Priority(component), m_Items.size()});
+        m_Items.push_back(Item{component->GetInstanceID(), Priority(component)});
     }
 
     void WakeAll(AwakeFromLoadMode mode)
@@ -391,7 +393,6 @@ private:
     {
         int32_t instanceID;
         int priority;
-        size_t order;
     };
 
     static int Priority(const Component* component)
@@ -410,7 +411,7 @@ private:
         return 14;
     }
 
-    std::vector<Item> m_Items;
+    dynamic_array<Item> m_Items;
 };
 
 bool GameObject::IsActiveInHierarchy() const

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
 
 namespace
 {
@@ -312,4 +313,24 @@ TEST(TypeRegistryStandalone, NumbersChildrenByNameAndReportsDuplicateIDs)
     registry.CallTypePostInitCallbacks();
     registry.CallTypeCleanupCallbacks();
     EXPECT_EQ(gCallbackOrder, (std::vector<std::string>{"init 5", "init 7", "post 7", "cleanup 7", "cleanup 5"}));
+}
+
+TEST_F(TypeRegistryTest, StaticModulesHandTheCoreRequirementsToTheModuleRegistry)
+{
+    static int otherModuleCalls = 0;
+    AddStaticModuleRegistration([] { ++otherModuleCalls; });
+    size_t before = ModuleRegistry::Get().classTables.size();
+    RegisterStaticModules();
+    ASSERT_EQ(ModuleRegistry::Get().classTables.size(), before + 1);
+    const ModuleClassTable& core = ModuleRegistry::Get().classTables[before];
+    EXPECT_EQ(otherModuleCalls, 1);
+    bool cameraNeedsTransform = false, flareNeedsCamera = false;
+    for (uint32_t i = 0; i < core.count; ++i)
+    {
+        cameraNeedsTransform |= core.pairs[i].type == TYPEOF(Camera) && core.pairs[i].base == TYPEOF(Transform);
+        flareNeedsCamera |= core.pairs[i].type == TYPEOF(FlareLayer) && core.pairs[i].base == TYPEOF(Camera);
+        EXPECT_TRUE(core.pairs[i].type->IsDerivedFrom(TYPEOF(Component)));
+    }
+    EXPECT_TRUE(cameraNeedsTransform);
+    EXPECT_TRUE(flareNeedsCamera);
 }
