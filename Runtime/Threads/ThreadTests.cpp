@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/Semaphore.h"
 
@@ -188,6 +190,7 @@ namespace
     struct SelfJoinProbe
     {
         Thread* thread;
+        Semaphore created;
         Semaphore done;
         bool hadHandleAfter = true;
     };
@@ -195,6 +198,7 @@ namespace
     void* JoinSelf(void* userData)
     {
         SelfJoinProbe* probe = static_cast<SelfJoinProbe*>(userData);
+        probe->created.WaitForSignal(); // Run has recorded the handle
         probe->thread->WaitForExit(false);
         probe->hadHandleAfter = probe->thread->GetPlatformThread().HasHandle();
         probe->done.Signal();
@@ -204,14 +208,18 @@ namespace
 
 TEST(Thread, JoiningItselfPostsBothMessagesAndClearsTheHandle)
 {
-    // The record stays alive until the process ends: the thread still touches it after the test.
-    static Thread thread;
+    // Nobody can join this thread afterwards, so its record stays alive until the process ends:
+    // the thread still touches it after the test.
+    static std::vector<std::unique_ptr<Thread>> s_Records;
+    s_Records.emplace_back(new Thread);
+    Thread& thread = *s_Records.back();
     thread.SetName("SelfJoiner");
     SelfJoinProbe probe;
     probe.thread = &thread;
 
     testing::internal::CaptureStdout();
     thread.Run(&JoinSelf, &probe);
+    probe.created.Signal();
     probe.done.WaitForSignal();
     std::string output = testing::internal::GetCapturedStdout();
 
