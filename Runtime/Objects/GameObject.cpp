@@ -713,14 +713,11 @@ void GameObject::RepairTransforms()
             else if (gTransformHierarchy)
                 gTransformHierarchy->MergeInto(survivor, loser);
 
-            int loserIndex = GetComponentIndex(loser);
-            RemoveComponentEntry(size_t(loserIndex));
+            // Whether the current entry or an earlier one leaves, index i then names the entry after
+            // the current one.
+            RemoveComponentEntry(size_t(GetComponentIndex(loser)));
             loser->m_GameObject = nullptr;
             DeleteEngineObject(loser);
-            // The survivor may have moved down by one; the entry after the removed one is next.
-            if (size_t(loserIndex) < i)
-                continue;  // an earlier entry left: index i now names the following entry
-            // the current entry was removed: index i already names the following entry
         }
     }
 

@@ -334,3 +334,23 @@ TEST_F(TypeRegistryTest, StaticModulesHandTheCoreRequirementsToTheModuleRegistry
     EXPECT_TRUE(cameraNeedsTransform);
     EXPECT_TRUE(flareNeedsCamera);
 }
+
+TEST_F(TypeRegistryTest, IndexRangeTestAgreesWithTheBaseChainForEveryPairOfClasses)
+{
+    std::vector<const TypeRecord*> classes;
+    CollectDerivedTypes(TYPEOF(Object), classes, false);
+    ASSERT_EQ(classes.size(), size_t(kEngineClassCount));
+    for (const TypeRecord* base : classes)
+    {
+        uint32_t descendants = 0;
+        for (const TypeRecord* type : classes)
+        {
+            bool onChain = false;
+            for (const TypeRecord* t = type; t != nullptr; t = t->base)
+                onChain |= t == base;
+            descendants += onChain ? 1 : 0;
+            ASSERT_EQ(IsDerivedFrom(type, base), onChain) << type->className << " : " << base->className;
+        }
+        EXPECT_EQ(base->descendantCount, descendants) << base->className;
+    }
+}
