@@ -558,6 +558,9 @@ core::string LocalFileSystemPosix::GetUserConfigPath()
     if (!IsDirectoryCreated(path))
     {
         LogPrintf("Creating user config folder: %s\n", path.c_str());
+        // ".config" itself may be missing under a fresh home.
+        core::string parent = DeleteLastPathNameComponent(path);
+        mkdir(parent.c_str(), 0755);
         mkdir(path.c_str(), 0700);
     }
     return path;
