@@ -356,7 +356,13 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
             r.Seek(infoPosition);
             if (!ReadBlocksInfoAndDirectory(r, withDirectory, m_BlocksInfo, m_Nodes))
                 return 1;
+            // The record must lie within the size the header gives it.
+            if (r.Position() - infoPosition > h.compressedBlocksInfoSize)
+                return 1;
         }
+        // Block data that would start past the end of the file cannot be read.
+        if (offset + dataOffset > m_Accessor.GetFileLength())
+            return 1;
         m_DirectoryRead = true;
     }
     else if (isRaw || isWeb)

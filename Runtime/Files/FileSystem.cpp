@@ -66,9 +66,11 @@ FileSystem::FileSystem()
 
 FileSystem::~FileSystem()
 {
+    // The archive's container entries are attached through the chain and the local handler, so
+    // the archive goes first.
+    VELTO_DELETE(m_ArchiveHandler, kMemFile);
     VELTO_DELETE(m_Chain, kMemFile);
     VELTO_DELETE(m_MemoryHandler, kMemFile);
-    VELTO_DELETE(m_ArchiveHandler, kMemFile);
     VELTO_DELETE(m_LocalHandler, kMemFile);
 }
 
@@ -141,8 +143,8 @@ bool FileSystem::UnmountDataArchive()
         m_Chain = nullptr;
         m_DefaultHandler = m_LocalHandler;
     }
-    VELTO_DELETE(chain, kMemFile);
     VELTO_DELETE(archive, kMemFile);
+    VELTO_DELETE(chain, kMemFile);
     return archive != nullptr;
 }
 

@@ -185,7 +185,7 @@ namespace archivewriter
             const size_t n = stream.size() - pos < blockSize ? stream.size() - pos : blockSize;
             int type = options.blockCompression.empty() ? kStored : options.blockCompression[b % options.blockCompression.size()];
             std::vector<uint8_t> bytes = Compress(type, stream.data() + pos, n, options.lzmaPreset);
-            if (type != kStored && bytes.size() == n)
+            if (type >= kLzma && type <= kLz4HC && bytes.size() == n)
             {
                 // Equal sizes would read as stored: keep it stored then.
                 type = kStored;
@@ -338,7 +338,7 @@ namespace archivewriter
             const size_t n = stream.size() - pos < blockSize ? stream.size() - pos : blockSize;
             int type = options.blockCompression.empty() ? kStored : options.blockCompression[b % options.blockCompression.size()];
             std::vector<uint8_t> bytes = Compress(type, stream.data() + pos, n, options.lzmaPreset);
-            if (type != kStored && bytes.size() == n)
+            if (type >= kLzma && type <= kLz4HC && bytes.size() == n)
             {
                 type = kStored;
                 bytes.assign(stream.data() + pos, stream.data() + pos + n);

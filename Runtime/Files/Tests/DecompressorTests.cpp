@@ -20,9 +20,10 @@ TEST(Decompressor, TheFactoryChoosesByType)
     {
         LogCapture log;
         DecompressorPtr d = Make(c.type);
-        EXPECT_EQ(c.made, d ? d->GetCompressionType() : -1) << c.type;
         const std::string expected = "Decompressing this format (" + std::to_string(c.type) + ") is not supported on this platform.";
-        EXPECT_EQ(c.message ? 1 : 0, log.Count(expected)) << c.type;
+        const int logged = log.Count(expected);
+        EXPECT_EQ(c.made, d ? d->GetCompressionType() : -1) << c.type;
+        EXPECT_EQ(c.message ? 1 : 0, logged) << c.type;
     }
 }
 
