@@ -16,7 +16,7 @@ namespace
 }
 
 ArchiveFileSystem::ArchiveFileSystem(MemLabelId label, const char* mountPoint)
-    : m_Label(label), m_MountPoint(mountPoint)
+    : m_Label(label), m_MountPoint(mountPoint), m_Readers(label), m_ReadersByPath(label)
 {
     if (!m_MountPoint.empty() && m_MountPoint[m_MountPoint.size() - 1] == '/')
         m_MountPoint = core::string(m_MountPoint.c_str(), m_MountPoint.size() - 1);
@@ -26,7 +26,6 @@ ArchiveFileSystem::~ArchiveFileSystem()
 {
     for (auto& kv : m_ReadersByPath)
         kv.second->Release();
-    m_ReadersByPath.clear();
     m_NodesByPath.clear();
     m_Readers.clear();
 }
@@ -43,7 +42,7 @@ bool ArchiveFileSystem::Mount(const char* archivePath, const char* prefix)
     reader->mountPrefix = core::string(prefix != nullptr ? prefix : "");
     {
         Mutex::AutoLock lock(m_Mutex);
-        if (!m_ReadersByPath.emplace(std::string(archivePath), reader).second)
+        if (!m_ReadersByPath.insert(core::string(archivePath), reader).second)
         {
             reader->ReleaseFile();
             reader->Release();

@@ -2,10 +2,10 @@
 // The nodes of mounted archive containers as read-only files under one mount point.
 #include <map>
 #include <string>
-#include <unordered_map>
-#include <vector>
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/hash_map.h"
 
 class ArchiveStorageReader;
 struct ArchiveNode;
@@ -75,8 +75,8 @@ private:
 
     MemLabelId m_Label;
     core::string m_MountPoint;
-    std::vector<ArchiveStorageReader*> m_Readers;
-    std::unordered_map<std::string, ArchiveStorageReader*> m_ReadersByPath;
+    dynamic_array<ArchiveStorageReader*> m_Readers;                    // in mount order
+    hash_map<core::string, ArchiveStorageReader*> m_ReadersByPath; // holds this handler's reference
     Mutex m_Mutex;
     std::map<std::string, NodeRef> m_NodesByPath;
 };

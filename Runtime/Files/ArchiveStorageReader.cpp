@@ -6,7 +6,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include <algorithm>
 #include <cstring>
-#include <ctime>
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -143,11 +143,7 @@ namespace
         return true;
     }
 
-    void SleepTenMilliseconds()
-    {
-        struct timespec t = { 0, 10 * 1000 * 1000 };
-        nanosleep(&t, nullptr);
-    }
+    void SleepTenMilliseconds() { Thread::Sleep(0.01); }
 }
 
 ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
@@ -249,8 +245,8 @@ int ArchiveStorageReader::Initialize(const FileEntryData& entry, uint64_t offset
         return result;
     }
     const size_t n = m_BlocksInfo.blocks.size();
-    m_UncompressedOffsets.assign(n + 1, 0);
-    m_CompressedOffsets.assign(n + 1, 0);
+    m_UncompressedOffsets.resize_initialized(n + 1, 0);
+    m_CompressedOffsets.resize_initialized(n + 1, 0);
     for (size_t i = 0; i < n; ++i)
     {
         m_UncompressedOffsets[i + 1] = m_UncompressedOffsets[i] + m_BlocksInfo.blocks[i].uncompressedSize;
@@ -808,7 +804,7 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block)
 {
     const ArchiveBlockInfo& info = m_BlocksInfo.blocks[block->blockIndex];
     block->windowStart = 0;
-    block->data.resize(info.uncompressedSize);
+    block->data.resize_uninitialized(info.uncompressedSize);
     const int status = DecodeWholeBlockInto(block->blockIndex, block->data.data());
     if (status != kArchiveStatusOk)
         block->data.clear();
@@ -825,7 +821,7 @@ int ArchiveStorageReader::DecodeStreamWindow(CachedBlock* block)
     block->windowStart += (uint32_t)block->data.size();
     const uint32_t remaining = info.uncompressedSize - block->windowStart;
     const uint32_t length = remaining < (uint32_t)kStreamWindowSize ? remaining : (uint32_t)kStreamWindowSize;
-    block->data.resize(length);
+    block->data.resize_uninitialized(length);
     uint32_t filled = 0;
     int status = kArchiveStatusOk;
     bool finalStepDone = false;
@@ -835,7 +831,7 @@ int ArchiveStorageReader::DecodeStreamWindow(CachedBlock* block)
         {
             const uint32_t left = info.compressedSize - block->inputTotal;
             const uint32_t n = left < (uint32_t)kStreamInputSize ? left : (uint32_t)kStreamInputSize;
-            block->input.resize(n);
+            block->input.resize_uninitialized(n);
             uint64_t got = 0;
             const int readStatus = ReadRaw(m_CompressedOffsets[index] + block->inputTotal, n, block->input.data(), &got);
             if (readStatus < 0)
@@ -843,7 +839,7 @@ int ArchiveStorageReader::DecodeStreamWindow(CachedBlock* block)
                 status = kArchiveStatusReadFailed;
                 break;
             }
-            block->input.resize((size_t)got);
+            block->input.resize_uninitialized((size_t)got);
             block->inputConsumed = 0;
             block->inputTotal += (uint32_t)got;
             if (got == 0)
@@ -881,7 +877,7 @@ int ArchiveStorageReader::DecodeStreamWindow(CachedBlock* block)
         block->inputConsumed += (uint32_t)sourceSize;
         filled += (uint32_t)outSize;
     }
-    block->data.resize(filled);
+    block->data.resize_uninitialized(filled);
     return status;
 }
 

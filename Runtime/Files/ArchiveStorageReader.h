@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 #include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class IDecompressor;
 class MemoryFile;
@@ -68,13 +69,13 @@ struct CachedBlock
 {
     uint32_t blockIndex = 0xFFFFFFFF;
     uint32_t windowStart = 0;
-    std::vector<uint8_t> data;
+    dynamic_array<uint8_t> data{ kMemFile };
     std::atomic<int32_t> users{0};
     std::atomic<int32_t> busy{1};
     int32_t stamp = 0;
     void* decoderState = nullptr;
     int decoderType = 0;
-    std::vector<uint8_t> input;
+    dynamic_array<uint8_t> input{ kMemFile };
     uint32_t inputConsumed = 0;
     uint32_t inputTotal = 0;
 };
@@ -143,8 +144,8 @@ private:
     ArchiveHeader m_Header;
     ArchiveBlocksInfo m_BlocksInfo;
     std::vector<ArchiveNode> m_Nodes;
-    std::vector<uint64_t> m_UncompressedOffsets;
-    std::vector<uint64_t> m_CompressedOffsets;
+    dynamic_array<uint64_t> m_UncompressedOffsets{ kMemFile };
+    dynamic_array<uint64_t> m_CompressedOffsets{ kMemFile };
     MemoryFile* m_StreamedDirectoryFile;
     bool m_DirectoryRead;
     FileEntryData m_ArchiveEntry;
@@ -154,7 +155,7 @@ private:
     int32_t m_UseCount;
     std::recursive_mutex m_FileMutex;
     bool m_SkipLzmaLength;
-    std::vector<CachedBlock*> m_Cache;
+    dynamic_array<CachedBlock*> m_Cache{ kMemFile };
     std::mutex m_CacheMutex;
     int32_t m_NextStamp;
     std::mutex m_DecompressorMutex;

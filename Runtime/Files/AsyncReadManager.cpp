@@ -7,9 +7,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Threads/Mutex.h"
-#include <pthread.h>
-#include <thread>
-#include <vector>
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
@@ -80,14 +79,15 @@ namespace
         AsyncReadManager()
         {
             m_Pending.reserve(16);
-            m_Worker = std::thread([this] { Run(); });
+            m_Worker.SetName("AsyncReadManager");
+            m_Worker.Run(WorkerEntry, this);
         }
 
         ~AsyncReadManager()
         {
-            m_Quit.store(true, std::memory_order_seq_cst);
-            m_Wake.release();
-            m_Worker.join();
+            m_Worker.SignalQuit();
+            m_Wake.Signal();
+            m_Worker.WaitForExit(false);
             Mutex::AutoLock lock(m_CacheLock);
             m_Cache.CloseAll();
         }
@@ -99,7 +99,7 @@ namespace
                 command.status.store(kAsyncReadInProgress, std::memory_order_release);
                 m_Pending.push_back(&command);
             }
-            m_Wake.release();
+            m_Wake.Signal();
         }
 
         void WaitDone(AsyncReadCommand& command)
@@ -111,7 +111,7 @@ namespace
             {
                 command.waiting = true;
                 m_QueueLock.Unlock();
-                command.done.acquire();
+                command.done.WaitForSignal();
                 m_QueueLock.Lock();
                 command.waiting = false;
             }
@@ -148,19 +148,22 @@ namespace
             Mutex::AutoLock lock(m_QueueLock);
             command.status.store(status, std::memory_order_release);
             if (command.waiting)
-                command.done.release();
+                command.done.Signal();
+        }
+
+        static void* WorkerEntry(void* self)
+        {
+            static_cast<AsyncReadManager*>(self)->Run();
+            return nullptr;
         }
 
         void Run()
         {
-            // Linux keeps 15 characters of a thread name.
-            if (pthread_setname_np(pthread_self(), "AsyncReadManager") != 0)
-                pthread_setname_np(pthread_self(), "AsyncReadManage");
-            std::vector<AsyncReadCommand*> batch;
+            dynamic_array<AsyncReadCommand*> batch(kMemFile);
             batch.reserve(16);
-            while (!m_Quit.load(std::memory_order_seq_cst))
+            while (!m_Worker.IsQuitSignaled())
             {
-                m_Wake.acquire();
+                m_Wake.WaitForSignal();
                 {
                     Mutex::AutoLock lock(m_QueueLock);
                     batch.swap(m_Pending);
@@ -184,11 +187,10 @@ namespace
             }
         }
 
-        std::vector<AsyncReadCommand*> m_Pending;
+        dynamic_array<AsyncReadCommand*> m_Pending{ kMemFile };
         Mutex m_QueueLock;
-        std::thread m_Worker;
-        std::counting_semaphore<> m_Wake{ 0 };
-        std::atomic<bool> m_Quit{ false };
+        Thread m_Worker;
+        Semaphore m_Wake;
         OpenFileCache m_Cache;
         Mutex m_CacheLock;
     };

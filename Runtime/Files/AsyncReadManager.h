@@ -4,8 +4,8 @@
 // used files stay open.
 #include <atomic>
 #include <cstdint>
-#include <semaphore>
 #include "Runtime/Files/CoreStringHook.h"
+#include "Runtime/Threads/Semaphore.h"
 
 enum AsyncReadStatus : int32_t
 {
@@ -24,7 +24,7 @@ struct AsyncReadCommand
     std::atomic<int32_t> cancel{ 0 };
     void* userData = nullptr;
     bool waiting = false;
-    std::binary_semaphore done{ 0 };
+    Semaphore done; // signalled once when the command completes while a thread waits on it
 
     AsyncReadStatus GetStatus() const { return (AsyncReadStatus)status.load(std::memory_order_acquire); }
 };

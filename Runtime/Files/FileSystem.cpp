@@ -8,34 +8,8 @@
 #include <algorithm>
 #include <mutex>
 
-FileSystemLock::FileSystemLock()
-{
-    pthread_rwlockattr_t attr;
-    pthread_rwlockattr_init(&attr);
-#if defined(__GLIBC__)
-    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
-#endif
-    pthread_rwlock_init(&m_Lock, &attr);
-    pthread_rwlockattr_destroy(&attr);
-}
-
-FileSystemLock::~FileSystemLock() { pthread_rwlock_destroy(&m_Lock); }
-
 namespace
 {
-    struct ReadGuard
-    {
-        explicit ReadGuard(FileSystemLock& l) : lock(l) { lock.ReadLock(); }
-        ~ReadGuard() { lock.Unlock(); }
-        FileSystemLock& lock;
-    };
-    struct WriteGuard
-    {
-        explicit WriteGuard(FileSystemLock& l) : lock(l) { lock.WriteLock(); }
-        ~WriteGuard() { lock.Unlock(); }
-        FileSystemLock& lock;
-    };
-
     FileSystem* gFileSystem = nullptr;
     char gCurrentDirectory[kFileEntryPathSize];
     std::mutex gCurrentDirectoryMutex;
@@ -52,12 +26,14 @@ void DestroyFileSystem()
     FileSystem* fs = gFileSystem;
     gFileSystem = nullptr;
     VELTO_DELETE(fs, kMemFile);
+    std::lock_guard<std::mutex> lock(gCurrentDirectoryMutex);
+    gCurrentDirectory[0] = 0;
 }
 
 FileSystem* GetFileSystem() { return gFileSystem; }
 
 FileSystem::FileSystem()
-    : m_ArchiveHandler(nullptr), m_Chain(nullptr)
+    : m_ArchiveHandler(nullptr), m_Chain(nullptr), m_Mounted(kMemFile)
 {
     m_LocalHandler = VELTO_NEW(LocalFileSystemiPhone, kMemFile);
     m_DefaultHandler = m_LocalHandler;
@@ -76,7 +52,7 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
-    ReadGuard guard(m_MountLock);
+    ReadWriteLock::AutoReadLock guard(m_MountLock);
     for (size_t i = m_Mounted.size(); i-- > 0;)
         if (m_Mounted[i]->Owns(path))
             return m_Mounted[i];
@@ -87,7 +63,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 {
     if (handler == nullptr)
         return false;
-    WriteGuard guard(m_MountLock);
+    ReadWriteLock::AutoWriteLock guard(m_MountLock);
     if (std::find(m_Mounted.begin(), m_Mounted.end(), handler) != m_Mounted.end())
         return false;
     m_Mounted.push_back(handler);
@@ -96,7 +72,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 
 bool FileSystem::Unmount(FileSystemHandler* handler)
 {
-    WriteGuard guard(m_MountLock);
+    ReadWriteLock::AutoWriteLock guard(m_MountLock);
     auto it = std::find(m_Mounted.begin(), m_Mounted.end(), handler);
     if (it == m_Mounted.end())
         return false;
@@ -113,7 +89,7 @@ bool FileSystem::MountDataArchive(const char* mountPoint, const char* archivePat
     }
     LogPrintf("Loading player data from %s", archivePath);
     {
-        WriteGuard guard(m_MountLock);
+        ReadWriteLock::AutoWriteLock guard(m_MountLock);
         if (m_ArchiveHandler == nullptr)
         {
             m_ArchiveHandler = VELTO_NEW(ArchiveFileSystem, kMemFile, kMemFile, mountPoint);
@@ -136,7 +112,7 @@ bool FileSystem::UnmountDataArchive()
     ArchiveFileSystem* archive;
     HandlerChain* chain;
     {
-        WriteGuard guard(m_MountLock);
+        ReadWriteLock::AutoWriteLock guard(m_MountLock);
         archive = m_ArchiveHandler;
         chain = m_Chain;
         m_ArchiveHandler = nullptr;
@@ -151,7 +127,7 @@ bool FileSystem::UnmountDataArchive()
 core::string FileSystem::ToAbsolute(const char* path)
 {
     {
-        ReadGuard guard(m_MountLock);
+        ReadWriteLock::AutoReadLock guard(m_MountLock);
         for (size_t i = m_Mounted.size(); i-- > 0;)
         {
             if (m_Mounted[i]->IsAbsolute(path))
@@ -166,7 +142,7 @@ core::string FileSystem::ToAbsolute(const char* path)
 bool FileSystem::IsAbsolute(const char* path)
 {
     {
-        ReadGuard guard(m_MountLock);
+        ReadWriteLock::AutoReadLock guard(m_MountLock);
         for (FileSystemHandler* h : m_Mounted)
             if (h->IsAbsolute(path))
                 return true;

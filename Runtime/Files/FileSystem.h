@@ -1,27 +1,14 @@
 #pragma once
 // The process-wide registry of file-system handlers: which handler owns a path, the run-time mounts,
 // the player-data archive mount, and the process's current directory.
-#include <vector>
-#include <pthread.h>
 #include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Threads/ReadWriteLock.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class LocalFileSystemHandler;
 class MemoryFileSystem;
 class ArchiveFileSystem;
 class HandlerChain;
-
-// Reader/writer lock of the registry: writers go before readers that arrive while they wait.
-class FileSystemLock
-{
-public:
-    FileSystemLock();
-    ~FileSystemLock();
-    void ReadLock() { pthread_rwlock_rdlock(&m_Lock); }
-    void WriteLock() { pthread_rwlock_wrlock(&m_Lock); }
-    void Unlock() { pthread_rwlock_unlock(&m_Lock); }
-private:
-    pthread_rwlock_t m_Lock;
-};
 
 class FileSystem
 {
@@ -62,8 +49,8 @@ private:
     ArchiveFileSystem* m_ArchiveHandler;
     MemoryFileSystem* m_MemoryHandler;
     HandlerChain* m_Chain;
-    std::vector<FileSystemHandler*> m_Mounted;
-    FileSystemLock m_MountLock;
+    dynamic_array<FileSystemHandler*> m_Mounted; // not owned, in mount order
+    ReadWriteLock m_MountLock; // guards m_Mounted and the creation of the archive handler and chain
 };
 
 void CreateFileSystem();
@@ -74,6 +61,7 @@ FileSystem* GetFileSystem();
 class HandlerChain : public FileSystemHandler
 {
 public:
+    HandlerChain() : m_Handlers(kMemFile) {}
     void Add(FileSystemHandler* handler) { m_Handlers.push_back(handler); }
 
     bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
@@ -119,5 +107,5 @@ public:
 
 private:
     FileSystemHandler* FirstExisting(FileEntryData& entry);
-    std::vector<FileSystemHandler*> m_Handlers;
+    dynamic_array<FileSystemHandler*> m_Handlers; // not owned, in the order added
 };

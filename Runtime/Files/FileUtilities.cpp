@@ -4,7 +4,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include <cstring>
-#include <ctime>
+#include "Runtime/Threads/Thread.h"
 
 core::string PathToAbsolutePath(const core::string& path)
 {
@@ -180,8 +180,7 @@ bool File::Open(const core::string& path, FileOpenMode mode, uint32_t flags)
     {
         if (attempt > 0)
         {
-            struct timespec pause = { 0, 200 * 1000 * 1000 };
-            nanosleep(&pause, nullptr);
+            Thread::Sleep(0.2);
             m_Accessor->Close();
         }
         if (m_Accessor->Open(*m_Entry, mode, flags))
