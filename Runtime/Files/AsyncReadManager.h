@@ -4,7 +4,7 @@
 // used files stay open.
 #include <atomic>
 #include <cstdint>
-#include "Runtime/Files/CoreStringHook.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Threads/Semaphore.h"
 
 enum AsyncReadStatus : int32_t

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include "Runtime/Files/CoreStringHook.h"
+#include "Runtime/Utilities/CoreString.h"
 
 class CacheWriterBase
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Memory/MemoryLabels.h"
-#include "Runtime/Files/CoreStringHook.h"
+#include "Runtime/Utilities/CoreString.h"
 
 typedef int64_t DateTime; // 100-nanosecond ticks since the start of year 1; 0 means no time
 

@@ -1,6 +1,6 @@
 #pragma once
 // Path strings: "/" is the only separator. Pure string operations; nothing here touches files.
-#include "Runtime/Files/CoreStringHook.h"
+#include "Runtime/Utilities/CoreString.h"
 
 core::string AppendPathName(const core::string& a, const core::string& b);
 core::string AppendPathNameExtension(const core::string& path, const core::string& extension);

@@ -3,7 +3,7 @@
 // documents folders and the exclude-from-backup attribute. The shell installs its functions at
 // start-up; until then the defaults below answer (the folder of the running program as the bundle,
 // XDG-style folders under HOME for the others, and no backup attribute).
-#include "Runtime/Files/CoreStringHook.h"
+#include "Runtime/Utilities/CoreString.h"
 
 struct PlatformFolderHooks
 {
