@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <sys/stat.h>
+#include <latch>
 #include <thread>
 
 using namespace archivewriter;
@@ -316,6 +317,24 @@ TEST_F(ArchiveTest, ConcurrentReadersOfOneCompressedBlockGetTheSameBytes)
     ReaderHandle reader(path);
     ASSERT_EQ(0, reader.status);
     const std::string stream = Str(info.stream);
+    {
+        // All at once on one block: one thread decodes it, the others wait for that entry.
+        std::latch start(6);
+        std::vector<std::thread> same;
+        std::atomic<int> wrong{ 0 };
+        for (int t = 0; t < 6; ++t)
+            same.emplace_back([&, t] {
+                start.arrive_and_wait();
+                std::string out(1000, '\0');
+                uint64_t got = 0;
+                if (!reader->Read(1000 + (uint64_t)t * 10, 1000, &out[0], &got) || out != stream.substr(1000 + (size_t)t * 10, 1000))
+                    ++wrong;
+            });
+        for (std::thread& t : same)
+            t.join();
+        EXPECT_EQ(0, wrong.load());
+        EXPECT_EQ(1u, reader->GetCachedBlockCount()) << "a single decoded copy of the block";
+    }
     std::vector<std::thread> threads;
     std::vector<int> mismatches(6, 0);
     for (int t = 0; t < 6; ++t)
