@@ -1,0 +1,952 @@
+#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Decompressor.h"
+#include "Runtime/Files/MemoryFile.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include <algorithm>
+#include <cstring>
+#include "Runtime/Threads/Thread.h"
+
+namespace
+{
+    enum { kStreamWindowSize = 65536, kStreamInputSize = 65536 };
+
+    // Big-endian field reader over an open accessor, buffered. Any field that cannot be read in full
+    // is an I/O failure: nothing past the end of the file is ever taken as data.
+    class FieldReader
+    {
+    public:
+        FieldReader(FileAccessor& accessor, uint64_t position) : m_Accessor(accessor), m_Position(position) {}
+
+        uint64_t Position() const { return m_Position; }
+        void Seek(uint64_t position) { m_Position = position; }
+
+        bool Bytes(void* out, uint64_t size)
+        {
+            uint8_t* dst = static_cast<uint8_t*>(out);
+            while (size > 0)
+            {
+                if (m_Position >= m_BufferStart && m_Position < m_BufferStart + m_BufferSize)
+                {
+                    const uint64_t off = m_Position - m_BufferStart;
+                    uint64_t n = m_BufferSize - off;
+                    if (n > size)
+                        n = size;
+                    memcpy(dst, m_Buffer + off, n);
+                    dst += n;
+                    size -= n;
+                    m_Position += n;
+                    continue;
+                }
+                uint64_t got = 0;
+                if (!m_Accessor.ReadAt(m_Position, sizeof(m_Buffer), m_Buffer, &got) || got == 0)
+                    return false;
+                m_BufferStart = m_Position;
+                m_BufferSize = got;
+            }
+            return true;
+        }
+
+        bool U16(uint16_t& v) { uint8_t b[2]; if (!Bytes(b, 2)) return false; v = (uint16_t)((b[0] << 8) | b[1]); return true; }
+        bool U32(uint32_t& v)
+        {
+            uint8_t b[4];
+            if (!Bytes(b, 4))
+                return false;
+            v = ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3];
+            return true;
+        }
+        bool U64(uint64_t& v)
+        {
+            uint32_t hi, lo;
+            if (!U32(hi) || !U32(lo))
+                return false;
+            v = ((uint64_t)hi << 32) | lo;
+            return true;
+        }
+        bool String(core::string& s)
+        {
+            std::string text;
+            for (;;)
+            {
+                char c;
+                if (!Bytes(&c, 1))
+                    return false;
+                if (c == 0)
+                    break;
+                text.push_back(c);
+            }
+            s = core::string(text.c_str(), text.size());
+            return true;
+        }
+
+    private:
+        FileAccessor& m_Accessor;
+        uint64_t m_Position;
+        uint8_t m_Buffer[4096];
+        uint64_t m_BufferStart = 0;
+        uint64_t m_BufferSize = 0;
+    };
+
+    bool ReadBlocksInfoAndDirectory(FieldReader& r, bool withDirectory, ArchiveBlocksInfo& info, std::vector<ArchiveNode>& nodes)
+    {
+        if (!r.Bytes(info.hash, 16))
+            return false;
+        uint32_t count;
+        if (!r.U32(count))
+            return false;
+        info.blocks.clear();
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            ArchiveBlockInfo b;
+            if (!r.U32(b.uncompressedSize) || !r.U32(b.compressedSize) || !r.U16(b.flags))
+                return false;
+            info.blocks.push_back(b);
+        }
+        nodes.clear();
+        if (!withDirectory)
+            return true;
+        uint32_t nodeCount;
+        if (!r.U32(nodeCount))
+            return false;
+        for (uint32_t i = 0; i < nodeCount; ++i)
+        {
+            ArchiveNode n;
+            if (!r.U64(n.offset) || !r.U64(n.size) || !r.U32(n.flags) || !r.String(n.path))
+                return false;
+            nodes.push_back(n);
+        }
+        return true;
+    }
+
+    // Legacy directory: count, then (path, offset u32, size u32) per node.
+    bool ReadLegacyDirectory(FieldReader& r, std::vector<ArchiveNode>& nodes)
+    {
+        uint32_t count;
+        if (!r.U32(count))
+            return false;
+        std::vector<ArchiveNode> result;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            ArchiveNode n;
+            uint32_t offset, size;
+            if (!r.String(n.path) || !r.U32(offset) || !r.U32(size))
+                return false;
+            n.offset = offset;
+            n.size = size;
+            const core::string ext = GetPathNameExtension(n.path);
+            n.flags = (ext.empty() || strcmp(ext.c_str(), "assets") == 0 || strcmp(ext.c_str(), "sharedAssets") == 0) ? kArchiveNodeSerializedFile : 0;
+            result.push_back(n);
+        }
+        nodes.swap(result);
+        return true;
+    }
+
+    void SleepTenMilliseconds() { Thread::Sleep(0.01); }
+}
+
+ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
+    : m_Label(label), m_RefCount(1), m_StreamedDirectoryFile(nullptr), m_DirectoryRead(false), m_CloseWhenIdle(true),
+      m_DataStart(0), m_UseCount(0), m_SkipLzmaLength(false), m_NextStamp(0)
+{
+    memset(m_BlocksInfo.hash, 0, sizeof(m_BlocksInfo.hash));
+    for (IDecompressor*& d : m_Decompressors)
+        d = nullptr;
+}
+
+ArchiveStorageReader::~ArchiveStorageReader()
+{
+    VELTO_DELETE(m_StreamedDirectoryFile, kMemFile);
+    FreeCachedBlocks();
+    for (IDecompressor*& d : m_Decompressors)
+    {
+        DestroyDecompressor(d, kMemFile);
+        d = nullptr;
+    }
+    m_Accessor.Close();
+    m_Accessor.isOpen = false;
+}
+
+void ArchiveStorageReader::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        MemLabelId label = m_Label;
+        this->~ArchiveStorageReader();
+        VELTO_FREE(label, this);
+    }
+}
+
+size_t ArchiveStorageReader::GetCachedBlockCount()
+{
+    std::lock_guard<std::mutex> lock(m_CacheMutex);
+    return m_Cache.size();
+}
+
+bool ArchiveStorageReader::AcquireFile()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_FileMutex);
+    ++m_UseCount;
+    if (m_UseCount == 1 || !m_Accessor.isOpen)
+    {
+        m_Accessor.isOpen = false;
+        if (!m_Accessor.Open(m_ArchiveEntry, kFileOpenRead, 0))
+        {
+            m_Accessor.Close();
+            m_Accessor.isOpen = false;
+            ErrorStringFormat("Unable to open archive file: %s", m_ArchiveEntry.path);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ArchiveStorageReader::ReleaseFile()
+{
+    if (!m_CloseWhenIdle)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_FileMutex);
+    if (m_UseCount <= 0)
+        return;
+    if (--m_UseCount == 0)
+    {
+        m_Accessor.Close();
+        m_Accessor.isOpen = false;
+        FreeCachedBlocks();
+    }
+}
+
+void ArchiveStorageReader::FreeCachedBlocks()
+{
+    std::lock_guard<std::mutex> lock(m_CacheMutex);
+    for (CachedBlock* block : m_Cache)
+    {
+        if (block->decoderState != nullptr)
+            if (IDecompressor* d = GetDecompressor(block->decoderType))
+                d->FreeState(block->decoderState);
+        VELTO_DELETE(block, kMemFile);
+    }
+    m_Cache.clear();
+}
+
+int ArchiveStorageReader::Initialize(const FileEntryData& entry, uint64_t offset, bool closeWhenIdle)
+{
+    m_ArchiveEntry = entry;
+    m_CloseWhenIdle = closeWhenIdle;
+    if (!AcquireFile())
+        return -1;
+    const int result = ReadHeader(offset);
+    if (result != 0)
+    {
+        if (result == -1)
+            ErrorStringFormat("Unable to read header from archive file: %s", m_ArchiveEntry.path);
+        ReleaseFile();
+        return result;
+    }
+    const size_t n = m_BlocksInfo.blocks.size();
+    m_UncompressedOffsets.resize_initialized(n + 1, 0);
+    m_CompressedOffsets.resize_initialized(n + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+    {
+        m_UncompressedOffsets[i + 1] = m_UncompressedOffsets[i] + m_BlocksInfo.blocks[i].uncompressedSize;
+        m_CompressedOffsets[i + 1] = m_CompressedOffsets[i] + m_BlocksInfo.blocks[i].compressedSize;
+    }
+    return 0;
+}
+
+int ArchiveStorageReader::ReadHeader(uint64_t offset)
+{
+    FieldReader r(m_Accessor, offset);
+    core::string signature;
+    if (!r.String(signature))
+        return 1;
+    const uint64_t afterSignature = r.Position();
+    bool isCurrent = strcmp(signature.c_str(), "VeltoFS") == 0;
+    const bool isArchive = strcmp(signature.c_str(), "VeltoArchive") == 0;
+    const bool isRaw = strcmp(signature.c_str(), "VeltoRaw") == 0;
+    bool isWeb = strcmp(signature.c_str(), "VeltoWeb") == 0;
+    if (!isCurrent && !isArchive && !isRaw && !isWeb)
+        return -1;
+    if (isWeb)
+    {
+        uint32_t version;
+        if (!r.U32(version))
+            return 1;
+        if (version == 6)
+        {
+            isWeb = false;
+            isCurrent = true;
+            m_Header.flags |= kArchiveOldWebPluginCompatibility;
+        }
+        r.Seek(afterSignature);
+    }
+    m_Header.signature = isCurrent ? core::string("VeltoFS") : signature;
+    uint64_t dataOffset = 0;
+
+    if (isCurrent)
+    {
+        ArchiveHeader& h = m_Header;
+        if (!r.U32(h.formatVersion))
+            return 1;
+        if (h.formatVersion > 6)
+            return -1;
+        if (!r.String(h.playerVersion) || !r.String(h.engineRevision) || !r.U64(h.totalSize) ||
+            !r.U32(h.compressedBlocksInfoSize) || !r.U32(h.uncompressedBlocksInfoSize) || !r.U32(h.flags))
+            return 1;
+        if (h.compressedBlocksInfoSize > h.uncompressedBlocksInfoSize)
+            return -1;
+        // The header's length is what was just read, which is the three strings plus 27 bytes for
+        // this signature and stays right for the older web layout that shares these fields.
+        const uint64_t headerLength = r.Position() - offset;
+        const bool atEnd = (h.flags & kArchiveBlocksInfoAtTheEnd) != 0;
+        if (atEnd && h.totalSize < h.compressedBlocksInfoSize)
+            return 1;
+        const uint64_t infoPosition = atEnd ? offset + h.totalSize - h.compressedBlocksInfoSize : offset + headerLength;
+        dataOffset = atEnd ? headerLength : headerLength + h.compressedBlocksInfoSize;
+        const bool withDirectory = (h.flags & kArchiveBlocksAndDirectoryInfoCombined) != 0;
+        const int infoType = h.flags & kArchiveCompressionTypeMask;
+        if (infoType != 0)
+        {
+            IDecompressor* decompressor = CreateDecompressor(infoType, kMemTempAlloc);
+            if (decompressor == nullptr)
+                return -1;
+            int status = 0;
+            uint8_t* compressed = static_cast<uint8_t*>(VELTO_MALLOC(kMemTempAlloc, h.compressedBlocksInfoSize ? h.compressedBlocksInfoSize : 1));
+            uint8_t* info = static_cast<uint8_t*>(VELTO_MALLOC_NULL(kMemTempAlloc, h.uncompressedBlocksInfoSize ? h.uncompressedBlocksInfoSize : 1));
+            r.Seek(infoPosition);
+            if (info == nullptr || !r.Bytes(compressed, h.compressedBlocksInfoSize))
+                status = 1;
+            else
+            {
+                size_t sourceSize = h.compressedBlocksInfoSize;
+                size_t outSize = h.uncompressedBlocksInfoSize;
+                if (!decompressor->DecompressMemory(compressed, &sourceSize, info, &outSize) || outSize != h.uncompressedBlocksInfoSize)
+                    status = 1;
+            }
+            DestroyDecompressor(decompressor, kMemTempAlloc);
+            VELTO_FREE(kMemTempAlloc, compressed);
+            if (status == 0)
+            {
+                // The info bytes are handed to the in-memory file, which frees them.
+                FileEntryData infoEntry = MakeMemoryFileEntry(kMemTempAlloc, kFileOpenRead, info, h.uncompressedBlocksInfoSize, true);
+                info = nullptr;
+                FileAccessor infoAccessor;
+                if (!infoAccessor.Open(infoEntry, kFileOpenRead, 0))
+                    status = 1;
+                else
+                {
+                    FieldReader infoReader(infoAccessor, 0);
+                    if (!ReadBlocksInfoAndDirectory(infoReader, withDirectory, m_BlocksInfo, m_Nodes))
+                        status = 1;
+                }
+                infoAccessor.Close();
+            }
+            if (info != nullptr)
+                VELTO_FREE(kMemTempAlloc, info);
+            if (status != 0)
+                return status;
+        }
+        else
+        {
+            r.Seek(infoPosition);
+            if (!ReadBlocksInfoAndDirectory(r, withDirectory, m_BlocksInfo, m_Nodes))
+                return 1;
+            // The record must lie within the size the header gives it.
+            if (r.Position() - infoPosition > h.compressedBlocksInfoSize)
+                return 1;
+        }
+        // Block data that would start past the end of the file cannot be read.
+        if (offset + dataOffset > m_Accessor.GetFileLength())
+            return 1;
+        m_DirectoryRead = true;
+    }
+    else if (isRaw || isWeb)
+    {
+        ArchiveHeader& h = m_Header;
+        uint32_t minimumStreamed, headerSize, levelsBeforeStreaming, levelCount;
+        if (!r.U32(h.formatVersion) || !r.String(h.playerVersion) || !r.String(h.engineRevision))
+            return 1;
+        if (h.formatVersion >= 4)
+        {
+            uint32_t crc;
+            if (!r.Bytes(m_BlocksInfo.hash, 16) || !r.U32(crc))
+                return 1;
+        }
+        if (!r.U32(minimumStreamed) || !r.U32(headerSize) || !r.U32(levelsBeforeStreaming) || !r.U32(levelCount))
+            return 1;
+        if (levelCount < levelsBeforeStreaming)
+            return 1;
+        uint32_t lastCompressed = 0, lastUncompressed = 0;
+        for (uint32_t i = 0; i < levelCount; ++i)
+            if (!r.U32(lastCompressed) || !r.U32(lastUncompressed))
+                return 1;
+        if (h.formatVersion >= 2)
+        {
+            uint32_t completeSize;
+            if (!r.U32(completeSize))
+                return 1;
+            h.totalSize = completeSize;
+        }
+        if (h.formatVersion >= 3)
+        {
+            uint32_t fileInfoHeaderSize;
+            if (!r.U32(fileInfoHeaderSize))
+                return 1;
+        }
+        m_BlocksInfo.blocks.clear();
+        if (levelCount > 0)
+        {
+            ArchiveBlockInfo block;
+            block.compressedSize = lastCompressed;
+            block.uncompressedSize = lastUncompressed;
+            block.flags = (uint16_t)((isWeb ? (int)kCompressionLzma : (int)kCompressionNone) | (int)kArchiveBlockStreamed);
+            m_BlocksInfo.blocks.push_back(block);
+        }
+        dataOffset = headerSize;
+        if (isRaw)
+        {
+            r.Seek(offset + headerSize);
+            if (!ReadLegacyDirectory(r, m_Nodes))
+                return 1;
+            m_DirectoryRead = true;
+        }
+    }
+    else // "VeltoArchive"
+    {
+        ArchiveHeader& h = m_Header;
+        uint64_t headerPosition;
+        if (!r.U64(headerPosition))
+            return 1;
+        r.Seek(headerPosition);
+        if (!r.U32(h.formatVersion))
+            return 1;
+        if (h.formatVersion != 5)
+            return -1;
+        uint32_t ignored1, ignored2, directoryDistance;
+        if (!r.String(h.playerVersion) || !r.String(h.engineRevision) || !r.Bytes(m_BlocksInfo.hash, 16) ||
+            !r.U32(ignored1) || !r.U32(ignored2) || !r.U32(directoryDistance))
+            return 1;
+        r.Seek(headerPosition + directoryDistance);
+        uint32_t dataStart, nodeCount;
+        if (!r.U32(dataStart) || !r.U32(nodeCount))
+            return 1;
+        std::vector<ArchiveNode> nodes;
+        for (uint32_t i = 0; i < nodeCount; ++i)
+        {
+            ArchiveNode n;
+            if (!r.U64(n.offset) || !r.U64(n.size) || !r.U32(n.flags) || !r.String(n.path))
+                return 1;
+            nodes.push_back(n);
+        }
+        uint32_t blockCount;
+        if (!r.U32(blockCount))
+            return 1;
+        m_BlocksInfo.blocks.clear();
+        if (blockCount > 0)
+        {
+            std::vector<uint64_t> uncompressed;
+            for (uint32_t i = 0; i <= blockCount; ++i)
+            {
+                uint64_t v;
+                if (!r.U64(v))
+                    return 1;
+                uncompressed.push_back(v);
+            }
+            std::vector<uint64_t> compressed;
+            std::vector<uint32_t> types, streamed;
+            for (uint32_t i = 0; i <= blockCount; ++i)
+            {
+                uint64_t v;
+                uint32_t type, stream;
+                if (!r.U64(v) || !r.U32(type) || !r.U32(stream))
+                    return 1;
+                compressed.push_back(v);
+                types.push_back(type);
+                streamed.push_back(stream);
+            }
+            for (uint32_t i = 0; i < blockCount; ++i)
+            {
+                if (uncompressed[i + 1] < uncompressed[i] || compressed[i + 1] < compressed[i])
+                    return -1;
+                ArchiveBlockInfo b;
+                b.uncompressedSize = (uint32_t)(uncompressed[i + 1] - uncompressed[i]);
+                b.compressedSize = (uint32_t)(compressed[i + 1] - compressed[i]);
+                b.flags = (uint16_t)((types[i] & kArchiveBlockCompressionTypeMask) | ((streamed[i] & 1) ? kArchiveBlockStreamed : 0));
+                m_BlocksInfo.blocks.push_back(b);
+            }
+        }
+        m_Nodes.swap(nodes);
+        m_Header.flags |= kArchiveBlocksAndDirectoryInfoCombined;
+        dataOffset = dataStart;
+        m_DirectoryRead = true;
+    }
+
+    m_DataStart = offset + dataOffset;
+    if (isWeb && !m_BlocksInfo.blocks.empty() && m_BlocksInfo.blocks[0].compressedSize > 8)
+    {
+        m_SkipLzmaLength = true;
+        m_BlocksInfo.blocks[0].compressedSize -= 8;
+    }
+    return 0;
+}
+
+int ArchiveStorageReader::ReadRaw(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
+{
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t total = 0;
+    *bytesRead = 0;
+    if (m_SkipLzmaLength)
+    {
+        if (position <= 4 && size > 0)
+        {
+            uint64_t first = 5 - position;
+            if (first > size)
+                first = size;
+            uint64_t got = 0;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_FileMutex);
+                if (!m_Accessor.ReadAt(m_DataStart + position, first, out, &got))
+                    return kArchiveStatusReadFailed;
+            }
+            total += got;
+            if (got < first)
+            {
+                *bytesRead = total;
+                return kArchiveStatusShort;
+            }
+            out += got;
+            size -= got;
+            position += got;
+        }
+        position += 8;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_FileMutex);
+    while (size > 0)
+    {
+        uint64_t got = 0;
+        if (!m_Accessor.ReadAt(m_DataStart + position, size, out, &got))
+        {
+            // A read at the end of the file reports failure with no bytes: that is a short read.
+            *bytesRead = total;
+            return got == 0 && m_Accessor.GetLastError() == kFileSystemErrorNone ? kArchiveStatusShort : kArchiveStatusReadFailed;
+        }
+        if (got == 0)
+            break;
+        total += got;
+        out += got;
+        size -= got;
+        position += got;
+    }
+    *bytesRead = total;
+    return size == 0 ? kArchiveStatusOk : kArchiveStatusShort;
+}
+
+bool ArchiveStorageReader::FindBlock(uint64_t offset, uint32_t& index) const
+{
+    if (m_UncompressedOffsets.size() < 2)
+        return false;
+    auto it = std::upper_bound(m_UncompressedOffsets.begin(), m_UncompressedOffsets.end(), offset);
+    if (it == m_UncompressedOffsets.end())
+        return false;
+    index = (uint32_t)(it - m_UncompressedOffsets.begin() - 1);
+    return true;
+}
+
+bool ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead)
+{
+    if (bytesRead)
+        *bytesRead = 0;
+    if (m_BlocksInfo.blocks.empty())
+        return false;
+    uint32_t index;
+    if (!FindBlock(offset, index))
+        return false;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t copied = 0;
+    bool ok = true;
+    for (uint32_t i = index; copied < size && i < m_BlocksInfo.blocks.size(); ++i)
+    {
+        const uint64_t blockStart = m_UncompressedOffsets[i];
+        const uint64_t inBlock = i == index ? offset - blockStart : 0;
+        const uint64_t blockLength = m_BlocksInfo.blocks[i].uncompressedSize;
+        uint64_t want = blockLength - inBlock;
+        if (want > size - copied)
+            want = size - copied;
+        uint64_t got = 0;
+        const int status = ReadFromBlock(i, inBlock, want, out + copied, &got);
+        copied += got;
+        // Every byte asked of a block lies inside it: a block that yields fewer means the container
+        // was cut short or did not decode, and that is a failed read, not a short one.
+        if (status != kArchiveStatusOk || got != want)
+        {
+            ok = false;
+            break;
+        }
+    }
+    if (copied > 0 && !m_DirectoryRead)
+        ParseStreamedDirectory(offset, out, copied);
+    if (bytesRead)
+        *bytesRead = copied;
+    return ok;
+}
+
+int ArchiveStorageReader::ReadFromBlock(uint32_t index, uint64_t offsetInBlock, uint64_t size, void* buffer, uint64_t* bytesRead)
+{
+    *bytesRead = 0;
+    if (TypeOf(index) == kCompressionNone)
+        return ReadRaw(m_CompressedOffsets[index] + offsetInBlock, size, buffer, bytesRead);
+
+    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
+    // A whole compressed block asked for at once is decoded straight into the caller's buffer.
+    if (!IsStreamed(index) && offsetInBlock == 0 && size == info.uncompressedSize && size != 0)
+    {
+        const int status = DecodeWholeBlockInto(index, buffer);
+        if (status == kArchiveStatusOk)
+            *bytesRead = size;
+        return status;
+    }
+
+    int status = kArchiveStatusOk;
+    CachedBlock* block = AcquireCachedBlock(index, offsetInBlock, status);
+    if (block == nullptr)
+        return status;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t copied = 0;
+    while (copied < size)
+    {
+        const uint64_t want = offsetInBlock + copied;
+        const uint64_t windowEnd = (uint64_t)block->windowStart + block->data.size();
+        if (want >= block->windowStart && want < windowEnd)
+        {
+            uint64_t n = windowEnd - want;
+            if (n > size - copied)
+                n = size - copied;
+            memcpy(out + copied, block->data.data() + (want - block->windowStart), n);
+            copied += n;
+            continue;
+        }
+        if (!IsStreamed(index) || want < block->windowStart)
+        {
+            status = kArchiveStatusShort;
+            break;
+        }
+        status = DecodeStreamWindow(block);
+        if (status != kArchiveStatusOk)
+            break;
+        if (block->data.empty())
+        {
+            status = kArchiveStatusShort;
+            break;
+        }
+    }
+    ReleaseCachedBlock(block);
+    *bytesRead = copied;
+    return status;
+}
+
+CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t index, uint64_t offsetInBlock, int& status)
+{
+    const bool streamed = IsStreamed(index);
+    for (;;)
+    {
+        std::unique_lock<std::mutex> lock(m_CacheMutex);
+        CachedBlock* waitFor = nullptr;
+        for (CachedBlock* block : m_Cache)
+        {
+            if (block->blockIndex != index)
+                continue;
+            if (!streamed)
+            {
+                // Counted as a user while still under the lock, so nobody reassigns it meanwhile.
+                block->users.fetch_add(1);
+                waitFor = block;
+                break;
+            }
+            int32_t expected = 0;
+            if (!block->busy.compare_exchange_strong(expected, 1))
+                continue;
+            if (block->windowStart <= offsetInBlock && offsetInBlock <= block->windowStart + block->data.size())
+            {
+                block->users.fetch_add(1);
+                block->stamp = ++m_NextStamp;
+                return block;
+            }
+            block->busy.store(0);
+        }
+        if (waitFor != nullptr)
+        {
+            lock.unlock();
+            while (waitFor->busy.load() != 0)
+                SleepTenMilliseconds();
+            lock.lock();
+            if (waitFor->blockIndex != index)
+            {
+                // The decode failed and the entry was emptied: try again (and decode it ourselves).
+                waitFor->users.fetch_sub(1);
+                continue;
+            }
+            waitFor->stamp = ++m_NextStamp;
+            return waitFor;
+        }
+
+        // Not cached: reuse the least recently used idle entry, or add one.
+        CachedBlock* chosen = nullptr;
+        for (CachedBlock* block : m_Cache)
+        {
+            if (block->users.load() != 0)
+                continue;
+            int32_t expected = 0;
+            if (!block->busy.compare_exchange_strong(expected, 1))
+                continue;
+            if (chosen == nullptr || block->stamp < chosen->stamp)
+            {
+                if (chosen != nullptr)
+                    chosen->busy.store(0);
+                chosen = block;
+            }
+            else
+                block->busy.store(0);
+        }
+        if (chosen == nullptr)
+        {
+            chosen = VELTO_NEW(CachedBlock, kMemFile);
+            m_Cache.push_back(chosen);
+        }
+        AssignCachedBlock(chosen, index);
+        chosen->users.store(1);
+        lock.unlock();
+
+        status = streamed ? DecodeStreamWindow(chosen) : DecodeWholeBlock(chosen);
+        if (status == kArchiveStatusOk || (streamed && status > 0))
+        {
+            if (!streamed)
+                chosen->busy.store(0);
+            status = kArchiveStatusOk;
+            return chosen;
+        }
+        lock.lock();
+        AssignCachedBlock(chosen, 0xFFFFFFFF);
+        chosen->users.fetch_sub(1);
+        chosen->busy.store(0);
+        return nullptr;
+    }
+}
+
+void ArchiveStorageReader::ReleaseCachedBlock(CachedBlock* block)
+{
+    const bool streamed = block->blockIndex != 0xFFFFFFFF && IsStreamed(block->blockIndex);
+    block->users.fetch_sub(1);
+    if (streamed)
+        block->busy.store(0);
+}
+
+void ArchiveStorageReader::AssignCachedBlock(CachedBlock* block, uint32_t index)
+{
+    const bool newStreamed = index != 0xFFFFFFFF && IsStreamed(index) && TypeOf(index) != 0;
+    const int newType = index != 0xFFFFFFFF ? TypeOf(index) : 0;
+    if (block->decoderState != nullptr && (!newStreamed || newType != block->decoderType))
+    {
+        if (IDecompressor* d = GetDecompressor(block->decoderType))
+            d->FreeState(block->decoderState);
+        block->decoderState = nullptr;
+    }
+    block->blockIndex = index;
+    block->windowStart = 0;
+    block->data.clear();
+    block->input.clear();
+    block->inputConsumed = 0;
+    block->inputTotal = 0;
+    block->stamp = ++m_NextStamp;
+    if (newStreamed)
+    {
+        if (IDecompressor* d = GetDecompressor(newType))
+        {
+            d->CreateState(&block->decoderState);
+            block->decoderType = newType;
+        }
+    }
+}
+
+IDecompressor* ArchiveStorageReader::GetDecompressor(int type)
+{
+    if (type < 0 || type > 4)
+        return CreateDecompressor(type, kMemFile); // no slot: reports the type and yields none
+    std::lock_guard<std::mutex> lock(m_DecompressorMutex);
+    if (m_Decompressors[type] == nullptr)
+        m_Decompressors[type] = CreateDecompressor(type, kMemFile);
+    return m_Decompressors[type];
+}
+
+int ArchiveStorageReader::DecodeWholeBlockInto(uint32_t index, void* destination)
+{
+    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
+    IDecompressor* decompressor = GetDecompressor(TypeOf(index));
+    if (decompressor == nullptr)
+        return kArchiveStatusInvalid;
+    uint64_t got = 0;
+    if (info.uncompressedSize == info.compressedSize)
+        return ReadRaw(m_CompressedOffsets[index], info.compressedSize, destination, &got);
+    uint8_t* input = static_cast<uint8_t*>(VELTO_MALLOC(kMemTempAlloc, info.compressedSize ? info.compressedSize : 1));
+    int status = ReadRaw(m_CompressedOffsets[index], info.compressedSize, input, &got);
+    if (status == kArchiveStatusOk)
+    {
+        size_t sourceSize = info.compressedSize;
+        size_t outSize = info.uncompressedSize;
+        if (!decompressor->DecompressMemory(input, &sourceSize, destination, &outSize) || outSize != info.uncompressedSize)
+            status = kArchiveStatusInvalid;
+    }
+    VELTO_FREE(kMemTempAlloc, input);
+    return status;
+}
+
+int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block)
+{
+    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[block->blockIndex];
+    block->windowStart = 0;
+    block->data.resize_uninitialized(info.uncompressedSize);
+    const int status = DecodeWholeBlockInto(block->blockIndex, block->data.data());
+    if (status != kArchiveStatusOk)
+        block->data.clear();
+    return status;
+}
+
+int ArchiveStorageReader::DecodeStreamWindow(CachedBlock* block)
+{
+    const uint32_t index = block->blockIndex;
+    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
+    IDecompressor* decompressor = GetDecompressor(TypeOf(index));
+    if (decompressor == nullptr || block->decoderState == nullptr)
+        return kArchiveStatusInvalid;
+    block->windowStart += (uint32_t)block->data.size();
+    const uint32_t remaining = info.uncompressedSize - block->windowStart;
+    const uint32_t length = remaining < (uint32_t)kStreamWindowSize ? remaining : (uint32_t)kStreamWindowSize;
+    block->data.resize_uninitialized(length);
+    uint32_t filled = 0;
+    int status = kArchiveStatusOk;
+    bool finalStepDone = false;
+    while (filled < length)
+    {
+        if (block->inputConsumed == block->input.size() && block->inputTotal < info.compressedSize)
+        {
+            const uint32_t left = info.compressedSize - block->inputTotal;
+            const uint32_t n = left < (uint32_t)kStreamInputSize ? left : (uint32_t)kStreamInputSize;
+            block->input.resize_uninitialized(n);
+            uint64_t got = 0;
+            const int readStatus = ReadRaw(m_CompressedOffsets[index] + block->inputTotal, n, block->input.data(), &got);
+            if (readStatus < 0)
+            {
+                status = kArchiveStatusReadFailed;
+                break;
+            }
+            block->input.resize_uninitialized((size_t)got);
+            block->inputConsumed = 0;
+            block->inputTotal += (uint32_t)got;
+            if (got == 0)
+            {
+                status = kArchiveStatusShort;
+                break;
+            }
+        }
+        const bool noInput = block->inputConsumed == block->input.size();
+        const bool allInputRead = block->inputTotal == info.compressedSize;
+        if (noInput)
+        {
+            // Once all input is in, the decoder still gets one call to flush what it holds.
+            if (!allInputRead || finalStepDone)
+            {
+                status = kArchiveStatusShort;
+                break;
+            }
+            finalStepDone = true;
+        }
+        const bool finish = block->windowStart + length == info.uncompressedSize && allInputRead;
+        size_t sourceSize = block->input.size() - block->inputConsumed;
+        size_t outSize = length - filled;
+        const uint8_t* source = block->input.empty() ? nullptr : block->input.data() + block->inputConsumed;
+        if (!decompressor->DecompressStream(block->decoderState, source, &sourceSize, block->data.data() + filled, &outSize, finish))
+        {
+            status = kArchiveStatusInvalid;
+            break;
+        }
+        if (sourceSize == 0 && outSize == 0)
+        {
+            status = kArchiveStatusShort;
+            break;
+        }
+        block->inputConsumed += (uint32_t)sourceSize;
+        filled += (uint32_t)outSize;
+    }
+    block->data.resize_uninitialized(filled);
+    return status;
+}
+
+void ArchiveStorageReader::ParseStreamedDirectory(uint64_t offset, const void* bytes, uint64_t size)
+{
+    if (offset == 0 && m_StreamedDirectoryFile == nullptr)
+    {
+        SingleBlockMemoryFileData* data = VELTO_NEW(SingleBlockMemoryFileData, kMemTempAlloc, kMemTempAlloc, const_cast<void*>(bytes), size, false);
+        MemoryFile* file = VELTO_NEW(MemoryFile, kMemTempAlloc, kMemTempAlloc, data, kFileOpenRead);
+        data->Release();
+        FileEntryData entry = MakeFileEntryForFile(kMemTempAlloc, file, true);
+        FileAccessor accessor;
+        if (accessor.Open(entry, kFileOpenRead, 0))
+        {
+            FieldReader reader(accessor, 0);
+            if (ReadLegacyDirectory(reader, m_Nodes))
+                m_DirectoryRead = true;
+        }
+        accessor.Close();
+        if (m_DirectoryRead)
+            return;
+    }
+    if (m_StreamedDirectoryFile == nullptr)
+        m_StreamedDirectoryFile = VELTO_NEW(MemoryFile, kMemFile, kMemFile, nullptr, kFileOpenReadWrite);
+    if (offset < m_StreamedDirectoryFile->Size())
+        return;
+    m_StreamedDirectoryFile->Seek((int64_t)offset, kFileOriginBegin);
+    if (offset > m_StreamedDirectoryFile->Size())
+        m_StreamedDirectoryFile->WriteAt(offset, size, bytes, nullptr);
+    else
+        m_StreamedDirectoryFile->Write(size, bytes, nullptr);
+    MemoryFileData* collected = m_StreamedDirectoryFile->GetData();
+    collected->AddRef();
+    MemoryFile* view = VELTO_NEW(MemoryFile, kMemTempAlloc, kMemTempAlloc, collected, kFileOpenRead);
+    collected->Release();
+    FileEntryData entry = MakeFileEntryForFile(kMemTempAlloc, view, true);
+    FileAccessor accessor;
+    if (accessor.Open(entry, kFileOpenRead, 0))
+    {
+        FieldReader reader(accessor, 0);
+        if (ReadLegacyDirectory(reader, m_Nodes))
+            m_DirectoryRead = true;
+    }
+    accessor.Close();
+    if (m_DirectoryRead)
+    {
+        VELTO_DELETE(m_StreamedDirectoryFile, kMemFile);
+        m_StreamedDirectoryFile = nullptr;
+    }
+}
+
+bool ArchiveStorageReader::GetUncompressedLocation(const ArchiveNode& node, core::string& path, uint64_t& fileOffset, uint64_t& size)
+{
+    core::string containerPath;
+    uint64_t containerOffset = 0, containerSize = 0;
+    FileEntryData entry(m_ArchiveEntry);
+    if (!entry.GetFileLocation(containerPath, containerOffset, containerSize))
+        return false;
+    uint32_t first, last;
+    if (!FindBlock(node.offset, first))
+        return false;
+    const uint64_t lastByte = node.size == 0 ? node.offset : node.offset + node.size - 1;
+    if (!FindBlock(lastByte, last))
+        return false;
+    for (uint32_t i = first; i <= last; ++i)
+        if (TypeOf(i) != kCompressionNone)
+            return false;
+    path = containerPath;
+    fileOffset = containerOffset + m_DataStart + node.offset + m_CompressedOffsets[first] - m_UncompressedOffsets[first];
+    size = node.size;
+    return true;
+}

@@ -1,0 +1,250 @@
+#pragma once
+// The virtual file system's handler interface, the resolved-path record (FileEntryData), the
+// open-file object (FileAccessor), the file interface behind archive and memory entries (IFile) and
+// its adapter, and the listing records.
+#include <cstdint>
+#include <vector>
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Utilities/CoreString.h"
+
+typedef int64_t DateTime; // 100-nanosecond ticks since the start of year 1; 0 means no time
+
+// A POSIX time in seconds as a DateTime.
+inline DateTime DateTimeFromPosixSeconds(int64_t seconds) { return seconds * 10000000LL + 621355968000000000LL; }
+
+enum FileSystemError : uint8_t
+{
+    kFileSystemErrorNone = 0,
+    kFileSystemErrorNotFound = 1,
+    kFileSystemErrorAlreadyExists = 7,
+    kFileSystemErrorAccessDenied = 9,
+    kFileSystemErrorCrossDevice = 10,
+    kFileSystemErrorFailed = 14,
+    kFileSystemErrorNotSupported = 15,
+};
+
+enum FileOpenMode : uint32_t
+{
+    kFileOpenRead = 0,
+    kFileOpenWrite = 1,     // create, truncate
+    kFileOpenReadWrite = 2, // create when missing
+    kFileOpenAppend = 3,    // create when missing, position at the end
+};
+
+// Seek origins. Every handler reads them the same way: Begin = offset, Current = position + offset,
+// End = size + offset (so the last byte is at offset -1 from the end).
+enum FileOrigin : uint32_t
+{
+    kFileOriginBegin = 1,
+    kFileOriginCurrent = 2,
+    kFileOriginEnd = 3,
+};
+
+// Enumerate filter flags: an item is skipped when any set flag matches it.
+enum FileEnumerateFlags : uint32_t
+{
+    kEnumerateSkipHiddenFiles = 2,
+    kEnumerateSkipHiddenDirectories = 4,
+    kEnumerateSkipVisibleFiles = 8,
+    kEnumerateSkipVisibleDirectories = 16,
+    kEnumerateSkipIgnoredNames = 32, // ".*", "cvs", "*~"
+    kEnumerateSkipTempFiles = 64,    // "*.tmp" files
+    kEnumerateSizeOnly = 128,        // local handler: list nothing, add file sizes to the total
+};
+
+enum { kFileEntryPathSize = 1040 };
+
+class FileSystemHandler;
+class FileAccessorHandler;
+class FileAccessor;
+class IFile;
+
+struct FileEntryData
+{
+    char path[kFileEntryPathSize];
+    FileSystemHandler* handler;
+    FileAccessorHandler* ioHandler;
+    void* openFile;
+    FileSystemError lastError;
+
+    FileEntryData();
+    explicit FileEntryData(const char* path);
+    FileEntryData(const FileEntryData& other);
+    FileEntryData& operator=(const FileEntryData& other);
+    ~FileEntryData();
+
+    void SetPath(const char* path);
+    void Clear();
+
+    bool Exists();
+    bool IsDirectory();
+    bool IsDirectoryCreated() { return IsDirectory() && Exists(); }
+    bool CreateAsFile();
+    bool CreateAsDirectory();
+    bool Delete(bool recursive);
+    bool IsLocked();
+    bool SetAttributes(uint32_t mask, uint32_t value);
+    bool GetFileLocation(core::string& outPath, uint64_t& offset, uint64_t& size);
+    uint64_t Size();
+    bool LockInto(int operation, FileAccessor* accessor);
+
+private:
+    void CopyFrom(const FileEntryData& other);
+    void DetachFromHandler();
+};
+
+// An entry with no path and no owning handler, read and written through an IFileAdapter around
+// file. The adapter destroys itself on its first Close, so the entry serves one open.
+FileEntryData MakeFileEntryForFile(MemLabelId label, IFile* file, bool ownsFile);
+
+struct FileEntryInfo
+{
+    char path[kFileEntryPathSize];
+    DateTime lastModified;
+    bool isDirectory;
+    bool isSymLink;
+    bool isHidden;
+};
+
+// Listing results in blocks of 32 records; appending never moves a record.
+class FileEntryInfoList
+{
+public:
+    enum { kBlockSize = 32 };
+    explicit FileEntryInfoList(MemLabelId label = kMemFile) : m_Label(label) {}
+    FileEntryInfo& Add();
+    void Add(const char* path, DateTime lastModified, bool isDirectory, bool isSymLink, bool isHidden);
+    uint64_t Count() const { return m_Count; }
+    FileEntryInfo& operator[](uint64_t i) { return m_Blocks[i / kBlockSize][i % kBlockSize]; }
+    const FileEntryInfo& operator[](uint64_t i) const { return m_Blocks[i / kBlockSize][i % kBlockSize]; }
+    void Clear() { m_Blocks.clear(); m_Count = 0; }
+private:
+    uint64_t m_Count = 0;
+    MemLabelId m_Label;
+    std::vector<std::vector<FileEntryInfo>> m_Blocks;
+};
+
+// Whether an item is skipped by the filter flags (the handlers' common rule; flag 128 aside).
+bool FileEntryFilteredOut(const char* name, bool isDirectory, uint32_t flags);
+
+class FileAccessorHandler
+{
+public:
+    virtual ~FileAccessorHandler() {}
+    virtual bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) = 0;
+    virtual bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
+    virtual bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
+    virtual bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
+    virtual bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
+    virtual bool Close(FileEntryData& entry) = 0;
+    virtual bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) = 0;
+    virtual int64_t Position(FileEntryData& entry) = 0;
+    virtual bool SetLength(FileEntryData& entry, uint64_t length) = 0;
+    virtual uint64_t Size(FileEntryData& entry) = 0;
+};
+
+class FileSystemHandler : public FileAccessorHandler
+{
+public:
+    virtual bool Owns(const char* path) = 0;
+    virtual core::string ToAbsolute(const char* path) = 0;
+    virtual bool IsAbsolute(const char* path) = 0;
+    virtual void Attach(FileEntryData& entry) = 0;
+    virtual void Detach(FileEntryData& entry) = 0;
+    virtual const char* GetName() = 0;
+    virtual bool GetParentPath(const char* path, core::string& parent) = 0;
+    virtual const char* GetFileName(const char* path) = 0;
+    virtual bool IsDirectory(FileEntryData& entry) = 0;
+    virtual bool HasFlag4(FileEntryData& entry) = 0;
+    virtual bool IsSymLink(FileEntryData& entry) = 0;
+    virtual bool IsReadOnly(FileEntryData& entry);
+    virtual DateTime GetLastModified(FileEntryData& entry) = 0;
+    virtual bool IsLocked(FileEntryData& entry) = 0;
+    virtual bool ReservedQuery(FileEntryData& entry, uint32_t value);
+    virtual bool SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value) = 0;
+    virtual bool CreateAsFile(FileEntryData& entry) = 0;
+    virtual bool CreateAsDirectory(FileEntryData& entry) = 0;
+    virtual bool Delete(FileEntryData& entry, bool recursive) = 0;
+    virtual bool DeleteRecursive(FileEntryData& entry);
+    virtual bool ResolveRealPath(const char* path, FileEntryData& entry) = 0;
+    virtual bool Lock(FileEntryData& entry, int operation) = 0; // 1 shared, 2 exclusive, 8 unlock
+    virtual bool SetReadOnly(FileEntryData& entry, bool readOnly);
+    virtual bool Copy(FileEntryData& from, FileEntryData& to) = 0;
+    virtual bool Move(FileEntryData& from, FileEntryData& to);
+    virtual void ReservedPairQuery(FileEntryData& entry, uint64_t& first, uint64_t& second);
+    virtual bool ExistsUnlessFlagged(FileEntryData& entry, uint32_t flags) = 0;
+    virtual bool GetFileLocation(FileEntryData& entry, core::string& path, uint64_t& offset, uint64_t& size) = 0;
+    virtual bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) = 0;
+    virtual bool Touch(FileEntryData& entry) = 0;
+    virtual bool Exists(FileEntryData& entry) = 0;
+    virtual bool ReservedOperation(FileEntryData& entry);
+    virtual bool HandlesRelativePaths() { return false; }
+};
+
+enum { kFileLockShared = 1, kFileLockExclusive = 2, kFileLockUnlock = 8 };
+
+class IFile
+{
+public:
+    virtual ~IFile() {}
+    virtual bool IsValid() = 0;
+    virtual bool Close() = 0;
+    virtual bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
+    virtual bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
+    virtual bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
+    virtual bool Write(uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
+    virtual bool Seek(int64_t offset, FileOrigin origin) = 0;
+    virtual int64_t Position() = 0;
+    virtual bool SetLength(uint64_t length) = 0;
+    virtual uint64_t Size() = 0;
+    virtual bool ReservedFileQuery() { return true; }
+};
+
+// The seek rule every file object shares: the target position for (offset, origin) from the current
+// position and the size, or false when it would be negative or past the end (limit).
+bool ComputeSeekTarget(int64_t offset, FileOrigin origin, uint64_t position, uint64_t size, uint64_t limit, uint64_t& target);
+
+// Lets an IFile stand behind an entry that no handler owns.
+class IFileAdapter : public FileAccessorHandler
+{
+public:
+    IFileAdapter(IFile* file, MemLabelId label, bool ownsFile) : m_File(file), m_Label(label), m_OwnsFile(ownsFile) {}
+    bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
+    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    bool Close(FileEntryData& entry) override;
+    bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
+    int64_t Position(FileEntryData& entry) override;
+    bool SetLength(FileEntryData& entry, uint64_t length) override;
+    uint64_t Size(FileEntryData& entry) override;
+private:
+    IFile* m_File;
+    MemLabelId m_Label;
+    bool m_OwnsFile;
+};
+
+class FileAccessor
+{
+public:
+    FileAccessor() : isOpen(false) {}
+    virtual ~FileAccessor();
+    FileAccessor(const FileAccessor&) = delete;
+    FileAccessor& operator=(const FileAccessor&) = delete;
+
+    bool OpenPath(const char* path, FileOpenMode mode, uint32_t flags = 0);
+    bool Open(const FileEntryData& entry, FileOpenMode mode, uint32_t flags = 0);
+    bool Close();
+    bool Read(uint64_t size, void* buffer, uint64_t* bytesRead);
+    bool Write(uint64_t size, const void* data, uint64_t* bytesWritten);
+    bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
+    bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten);
+    bool Seek(int64_t offset, FileOrigin origin);
+    int64_t Position();
+    uint64_t GetFileLength();
+    FileSystemError GetLastError() const { return entry.lastError; }
+
+    FileEntryData entry;
+    bool isOpen;
+};

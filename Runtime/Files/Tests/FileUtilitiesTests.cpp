@@ -1,0 +1,101 @@
+// File utilities and the File class over the file system.
+#include "Runtime/Files/Tests/FilesTestSupport.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/MemoryFileSystem.h"
+#include <chrono>
+#include <sys/stat.h>
+
+using FileUtilitiesTest = FileSystemTest;
+
+namespace { core::string C(const std::string& s) { return core::string(s.c_str()); } }
+
+TEST_F(FileUtilitiesTest, DirectoriesAreCreatedLevelByLevel)
+{
+    mkdir((*temp / "x").c_str(), 0755);
+    EXPECT_TRUE(CreateDirectoryRecursive(C(*temp / "x/y/z")));
+    EXPECT_TRUE(IsDirectoryCreated(C(*temp / "x/y")));
+    EXPECT_TRUE(IsDirectoryCreated(C(*temp / "x/y/z")));
+    EXPECT_TRUE(CreateDirectory(C(*temp / "x/y/z"))) << "already there";
+
+    WriteTextFile(*temp / "file", "f");
+    EXPECT_FALSE(CreateDirectory(C(*temp / "file")));
+    EXPECT_FALSE(CreateDirectoryIfNeeded(C(*temp / "file"), true));
+    EXPECT_TRUE(IsFileCreated(C(*temp / "file")));
+    EXPECT_FALSE(IsFileCreated(C(*temp / "x")));
+
+    LogCapture log;
+    EXPECT_FALSE(CreateDirectory(C(*temp / "missing/child")));
+    EXPECT_TRUE(log.Contains("CreateDirectory '" + *temp / "missing/child" + "' failed:"));
+}
+
+TEST_F(FileUtilitiesTest, RelativePathsResolveAgainstTheCurrentDirectory)
+{
+    const core::string previous = SetCurrentDirectory(C(temp->Path()));
+    EXPECT_TRUE(CreateDirectoryIfNeeded(C("rel/a"), true));
+    EXPECT_TRUE(CreateFileIfNeeded(C("rel/a/f.txt")));
+    EXPECT_TRUE(CreateFileIfNeeded(C("rel/a/f.txt")));
+    EXPECT_FALSE(CreateFileIfNeeded(C("rel/a")));
+    EXPECT_TRUE(FileOrDirectoryExists(C("rel/a/f.txt")));
+    EXPECT_FALSE(FileOrDirectoryExists(C("")));
+    EXPECT_EQ(*temp / "rel/a", std::string(PathToAbsolutePath(C("rel/a")).c_str()));
+
+    std::set<core::string> contents;
+    ASSERT_TRUE(GetFolderContentsAtPath(C("rel/a"), contents, kFolderContentsRelativeToCurrent, C("")));
+    EXPECT_EQ(1u, contents.count(C("rel/a/f.txt")));
+    contents.clear();
+    ASSERT_TRUE(GetFolderContentsAtPath(C("rel"), contents, kFolderContentsRelativeToBase, C(*temp / "rel")));
+    EXPECT_EQ(1u, contents.count(C("a")));
+    contents.clear();
+    ASSERT_TRUE(GetFolderContentsAtPath(C("rel"), contents, kFolderContentsAbsolute, C("")));
+    EXPECT_EQ(1u, contents.count(C(*temp / "rel/a")));
+
+    EXPECT_FALSE(DeleteFileOrDirectory(C("rel/none"), true));
+    EXPECT_TRUE(DeleteFileOrDirectory(C("rel"), true));
+    EXPECT_FALSE(FileOrDirectoryExists(C("rel")));
+    ClearCurrentDirectory();
+    EXPECT_EQ("", std::string(GetCurrentDirectory().c_str()));
+    SetCurrentDirectory(previous);
+}
+
+TEST_F(FileUtilitiesTest, ReadFileRangeAndLengths)
+{
+    WriteTextFile(*temp / "r", "abcdefghij");
+    char buffer[8] = {};
+    EXPECT_EQ(4u, ReadFileRange(C(*temp / "r"), buffer, 6, 8));
+    EXPECT_EQ(0, memcmp(buffer, "ghij", 4));
+    EXPECT_EQ(0u, ReadFileRange(C(*temp / "none"), buffer, 0, 4));
+    EXPECT_EQ(10u, GetFileLength(C(*temp / "r")));
+    EXPECT_FALSE(IsFileOrDirectoryInUse(C(*temp / "r")));
+}
+
+TEST_F(FileUtilitiesTest, FileReadsAtItsPositionAndCloses)
+{
+    WriteTextFile(*temp / "f", "0123456789");
+    File file;
+    EXPECT_FALSE(file.IsOpen());
+    ASSERT_TRUE(file.Open(C(*temp / "f"), kFileOpenRead));
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(10u, file.GetFileLength());
+    char buffer[8] = {};
+    EXPECT_EQ(4u, file.Read(buffer, 4));
+    EXPECT_EQ(3u, file.Read(buffer + 4, 3));
+    EXPECT_EQ(0, memcmp(buffer, "0123456", 7));
+    EXPECT_EQ(2u, file.ReadAt(8, buffer, 8));
+    EXPECT_EQ(0u, file.Read(buffer, 1)) << "the position is past the data read";
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(file.Close());
+}
+
+TEST_F(FileUtilitiesTest, OpeningAMissingFileRetriesOnlyWhenAsked)
+{
+    File file;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(file.Open(C(*temp / "missing"), kFileOpenRead));
+    const auto once = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(once, std::chrono::milliseconds(150));
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(file.Open(C(*temp / "missing"), kFileOpenRead, kFileOpenFlagRetry));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(790)) << "five attempts, 0.2 s apart";
+    EXPECT_FALSE(file.IsOpen());
+}
