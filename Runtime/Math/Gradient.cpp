@@ -70,7 +70,7 @@ namespace
             return;
         const float first = keyTimes[0];
         const float last = keyTimes[count - 1];
-        if (t < first)
+        if (!(t >= first))  // NaN included
             t = first;
         if (t > last)
             t = last;
