@@ -7,7 +7,7 @@
 
 namespace
 {
-    ArchiveReadFile* OpenFileOf(FileEntryData& entry) { return static_cast<ArchiveReadFile*>(entry.openFile); }
+    ArchiveReadFile* OpenFileOf(FileEntryData& entry) { return static_cast<ArchiveReadFile*>(static_cast<IFile*>(entry.openFile)); }
 
     bool StartsWith(const char* path, const core::string& prefix)
     {
@@ -108,45 +108,15 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
         Close(entry);
     entry.handler = this;
     entry.ioHandler = this;
-    entry.openFile = file;
+    entry.openFile = static_cast<IFile*>(file);
     return true;
 }
 
-bool ArchiveFileSystem::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
-{
-    ArchiveReadFile* f = OpenFileOf(entry);
-    return f != nullptr && f->ReadAt(position, size, buffer, bytesRead);
-}
 
-bool ArchiveFileSystem::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
-{
-    ArchiveReadFile* f = OpenFileOf(entry);
-    return f != nullptr && f->Read(size, buffer, bytesRead);
-}
 
-bool ArchiveFileSystem::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten)
-{
-    ArchiveReadFile* f = OpenFileOf(entry);
-    return f != nullptr && f->WriteAt(position, size, data, bytesWritten);
-}
 
-bool ArchiveFileSystem::Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten)
-{
-    ArchiveReadFile* f = OpenFileOf(entry);
-    return f != nullptr && f->Write(size, data, bytesWritten);
-}
 
-bool ArchiveFileSystem::Seek(FileEntryData& entry, int64_t offset, FileOrigin origin)
-{
-    ArchiveReadFile* f = OpenFileOf(entry);
-    return f != nullptr && f->Seek(offset, origin);
-}
 
-int64_t ArchiveFileSystem::Position(FileEntryData& entry)
-{
-    ArchiveReadFile* f = OpenFileOf(entry);
-    return f != nullptr ? f->Position() : 0;
-}
 
 bool ArchiveFileSystem::Close(FileEntryData& entry)
 {

@@ -10,7 +10,7 @@
 class ArchiveStorageReader;
 struct ArchiveNode;
 
-class ArchiveFileSystem : public FileSystemHandler
+class ArchiveFileSystem : public IFileSystemHandler
 {
 public:
     ArchiveFileSystem(MemLabelId label, const char* mountPoint);
@@ -21,13 +21,7 @@ public:
     bool Mount(const char* archivePath, const char* prefix);
 
     bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
-    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool WriteAt(FileEntryData&, uint64_t, uint64_t, const void*, uint64_t*) override;
-    bool Write(FileEntryData&, uint64_t, const void*, uint64_t*) override;
     bool Close(FileEntryData& entry) override;
-    bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
-    int64_t Position(FileEntryData& entry) override;
     bool SetLength(FileEntryData&, uint64_t) override { return false; }
     uint64_t Size(FileEntryData& entry) override;
 

@@ -204,41 +204,51 @@ bool IFileAdapter::Open(FileEntryData& entry, FileOpenMode, uint32_t)
     return true;
 }
 
-bool IFileAdapter::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
+namespace
 {
-    IFile* f = OpenIFile(entry);
-    return f != nullptr && f->ReadAt(position, size, buffer, bytesRead);
+    bool IFileReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
+    {
+        IFile* f = OpenIFile(entry);
+        return f != nullptr && f->ReadAt(position, size, buffer, bytesRead);
+    }
+    bool IFileRead(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
+    {
+        IFile* f = OpenIFile(entry);
+        return f != nullptr && f->Read(size, buffer, bytesRead);
+    }
+    bool IFileWriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten)
+    {
+        IFile* f = OpenIFile(entry);
+        return f != nullptr && f->WriteAt(position, size, data, bytesWritten);
+    }
+    bool IFileWrite(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten)
+    {
+        IFile* f = OpenIFile(entry);
+        return f != nullptr && f->Write(size, data, bytesWritten);
+    }
+    bool IFileSeek(FileEntryData& entry, int64_t offset, FileOrigin origin)
+    {
+        IFile* f = OpenIFile(entry);
+        return f != nullptr && f->Seek(offset, origin);
+    }
+    int64_t IFilePosition(FileEntryData& entry)
+    {
+        IFile* f = OpenIFile(entry);
+        return f != nullptr ? f->Position() : 0;
+    }
 }
 
-bool IFileAdapter::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
-{
-    IFile* f = OpenIFile(entry);
-    return f != nullptr && f->Read(size, buffer, bytesRead);
-}
+#define VELTO_FORWARD_IFILE_IO(Class) \
+    bool Class::ReadAt(FileEntryData& e, uint64_t p, uint64_t n, void* b, uint64_t* r) { return IFileReadAt(e, p, n, b, r); } \
+    bool Class::Read(FileEntryData& e, uint64_t n, void* b, uint64_t* r) { return IFileRead(e, n, b, r); } \
+    bool Class::WriteAt(FileEntryData& e, uint64_t p, uint64_t n, const void* d, uint64_t* w) { return IFileWriteAt(e, p, n, d, w); } \
+    bool Class::Write(FileEntryData& e, uint64_t n, const void* d, uint64_t* w) { return IFileWrite(e, n, d, w); } \
+    bool Class::Seek(FileEntryData& e, int64_t o, FileOrigin origin) { return IFileSeek(e, o, origin); } \
+    int64_t Class::Position(FileEntryData& e) { return IFilePosition(e); }
 
-bool IFileAdapter::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten)
-{
-    IFile* f = OpenIFile(entry);
-    return f != nullptr && f->WriteAt(position, size, data, bytesWritten);
-}
-
-bool IFileAdapter::Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten)
-{
-    IFile* f = OpenIFile(entry);
-    return f != nullptr && f->Write(size, data, bytesWritten);
-}
-
-bool IFileAdapter::Seek(FileEntryData& entry, int64_t offset, FileOrigin origin)
-{
-    IFile* f = OpenIFile(entry);
-    return f != nullptr && f->Seek(offset, origin);
-}
-
-int64_t IFileAdapter::Position(FileEntryData& entry)
-{
-    IFile* f = OpenIFile(entry);
-    return f != nullptr ? f->Position() : 0;
-}
+VELTO_FORWARD_IFILE_IO(IFileAdapter)
+VELTO_FORWARD_IFILE_IO(IFileSystemHandler)
+#undef VELTO_FORWARD_IFILE_IO
 
 bool IFileAdapter::SetLength(FileEntryData& entry, uint64_t length)
 {

@@ -204,6 +204,18 @@ public:
 // position and the size, or false when it would be negative or past the end (limit).
 bool ComputeSeekTarget(int64_t offset, FileOrigin origin, uint64_t position, uint64_t size, uint64_t limit, uint64_t& target);
 
+// A handler whose open entries hold an IFile (stored as IFile*): entry I/O forwards to that file.
+class IFileSystemHandler : public FileSystemHandler
+{
+public:
+    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
+    int64_t Position(FileEntryData& entry) override;
+};
+
 // Lets an IFile stand behind an entry that no handler owns.
 class IFileAdapter : public FileAccessorHandler
 {

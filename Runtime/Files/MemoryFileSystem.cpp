@@ -7,7 +7,7 @@
 
 namespace
 {
-    MemoryFile* OpenFileOf(FileEntryData& entry) { return static_cast<MemoryFile*>(entry.openFile); }
+    MemoryFile* OpenFileOf(FileEntryData& entry) { return static_cast<MemoryFile*>(static_cast<IFile*>(entry.openFile)); }
 
     bool IsUnder(const std::string& key, const std::string& dir)
     {
@@ -138,45 +138,15 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
         Close(entry);
     entry.handler = this;
     entry.ioHandler = this;
-    entry.openFile = file;
+    entry.openFile = static_cast<IFile*>(file);
     return true;
 }
 
-bool MemoryFileSystem::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
-{
-    MemoryFile* f = OpenFileOf(entry);
-    return f != nullptr && f->ReadAt(position, size, buffer, bytesRead);
-}
 
-bool MemoryFileSystem::Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead)
-{
-    MemoryFile* f = OpenFileOf(entry);
-    return f != nullptr && f->Read(size, buffer, bytesRead);
-}
 
-bool MemoryFileSystem::WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten)
-{
-    MemoryFile* f = OpenFileOf(entry);
-    return f != nullptr && f->WriteAt(position, size, data, bytesWritten);
-}
 
-bool MemoryFileSystem::Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten)
-{
-    MemoryFile* f = OpenFileOf(entry);
-    return f != nullptr && f->Write(size, data, bytesWritten);
-}
 
-bool MemoryFileSystem::Seek(FileEntryData& entry, int64_t offset, FileOrigin origin)
-{
-    MemoryFile* f = OpenFileOf(entry);
-    return f != nullptr && f->Seek(offset, origin);
-}
 
-int64_t MemoryFileSystem::Position(FileEntryData& entry)
-{
-    MemoryFile* f = OpenFileOf(entry);
-    return f != nullptr ? f->Position() : 0;
-}
 
 bool MemoryFileSystem::SetLength(FileEntryData& entry, uint64_t length)
 {

@@ -17,20 +17,14 @@ struct MemoryFileEntry
     core::string displayPath;
 };
 
-class MemoryFileSystem : public FileSystemHandler
+class MemoryFileSystem : public IFileSystemHandler
 {
 public:
     explicit MemoryFileSystem(const char* mountPoint);
     ~MemoryFileSystem() override;
 
     bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
-    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
-    bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
     bool Close(FileEntryData& entry) override;
-    bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
-    int64_t Position(FileEntryData& entry) override;
     bool SetLength(FileEntryData& entry, uint64_t length) override;
     uint64_t Size(FileEntryData& entry) override;
 
