@@ -417,13 +417,14 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, i
     }
     if (label.identifier == kMemTempAllocId)
     {
-        void* ptr = m_TempAllocator->Allocate(size, alignment);
-        if (ptr)
-            return ptr;
-        // With a stack allocator, null means its overflow allocator ran out: a failure. Without one
-        // (a thread the engine did not start, or debug-allocator mode) the request is "TempOverflow".
-        if (m_TempAllocator->IsAssigned())
-            return HandleFailure(size, alignment, label, options, file, line);
+        // The temporary allocator serves the calling thread from its own stack allocator. With one,
+        // null means its overflow allocator ran out: a failure. Without one (a thread the engine did
+        // not start, or debug-allocator mode) the request is "TempOverflow".
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator())
+        {
+            void* ptr = stack->Allocate(size, alignment);
+            return ptr ? ptr : HandleFailure(size, alignment, label, options, file, line);
+        }
         label = kMemTempOverflow;
     }
     return AllocateNonTemp(size, alignment, label, options, file, line);
@@ -445,8 +446,11 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
         return;
     if (id == kMemTempAllocId)
     {
-        if (m_TempAllocator->TryDeallocate(ptr))
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator())
+        {
+            stack->TryDeallocate(ptr);
             return;
+        }
         id = kMemTempOverflowId;
     }
     if (IsTempIdentifier(id))
@@ -494,9 +498,9 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLab
     }
     if (id == kMemTempAllocId)
     {
-        if (m_TempAllocator->IsAssigned())
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator())
         {
-            void* newPtr = m_TempAllocator->Reallocate(ptr, size, alignment);
+            void* newPtr = stack->Reallocate(ptr, size, alignment);
             return newPtr ? newPtr : HandleFailure(size, alignment, label, options, file, line);
         }
         id = kMemTempOverflowId;
@@ -589,17 +593,47 @@ namespace
     alignas(MemoryManager) unsigned char s_MemoryManagerStorage[sizeof(MemoryManager)];
 }
 
-MemoryManager& GetMemoryManager()
+namespace memory_internal
 {
-    // Built in static storage on first use: no heap is needed, and it is never destroyed, so that
-    // memory freed during the process's exit still finds its owner.
-    static MemoryManager* s_MemoryManager = new (s_MemoryManagerStorage) MemoryManager();
-    return *s_MemoryManager;
+    std::atomic<MemoryManager*> g_MemoryManager{nullptr};
+
+    MemoryManager& CreateMemoryManager()
+    {
+        // Built in static storage on first use: no heap is needed, and it is never destroyed, so that
+        // memory freed during the process's exit still finds its owner.
+        static MemoryManager* s_MemoryManager = new (s_MemoryManagerStorage) MemoryManager();
+        g_MemoryManager.store(s_MemoryManager, std::memory_order_release);
+        return *s_MemoryManager;
+    }
+}
+
+namespace
+{
+    // The full paths, kept out of line so that the entry points' fast paths need no stack frame.
+    __attribute__((noinline)) void* AllocateFullPath(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+    {
+        return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    }
+
+    __attribute__((noinline)) void DeallocateFullPath(void* ptr, MemLabelId label)
+    {
+        GetMemoryManager().Deallocate(ptr, label);
+    }
 }
 
 void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    // "TempAlloc" that fits in the calling thread's stack: the whole request is a pointer bump. The
+    // sizes and alignments taken here are those the manager's own rules leave unchanged apart from
+    // raising the alignment to 16; everything else takes the full path. A thread has a stack only
+    // while the allocators are active (threads end before the allocators are torn down).
+    if (label.identifier == kMemTempAllocId && size - 1 < StackAllocator::kMaxBlockSize && alignment <= 16)
+    {
+        if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator())
+            if (void* ptr = stack->TryAllocateInBlock(size, 16))
+                return ptr;
+    }
+    return AllocateFullPath(size, alignment, label, options, file, line);
 }
 
 void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
@@ -609,7 +643,14 @@ void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* 
 
 void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    // The top block of the calling thread's stack: popped at once.
+    if (label.identifier == kMemTempAllocId)
+    {
+        StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator();
+        if (stack && stack->TryFreeTop(ptr))
+            return;
+    }
+    DeallocateFullPath(ptr, label);
 }
 
 void DeleteWithLabel(void* ptr, MemLabelId label) noexcept

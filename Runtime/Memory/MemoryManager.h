@@ -125,4 +125,15 @@ private:
     alignas(64) unsigned char m_Arena[kArenaSize];
 };
 
-MemoryManager& GetMemoryManager();
+namespace memory_internal
+{
+    extern std::atomic<MemoryManager*> g_MemoryManager;
+    MemoryManager& CreateMemoryManager();
+}
+
+// The process's memory manager, built on first use.
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = memory_internal::g_MemoryManager.load(std::memory_order_acquire);
+    return manager ? *manager : memory_internal::CreateMemoryManager();
+}

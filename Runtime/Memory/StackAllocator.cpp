@@ -9,31 +9,22 @@ using namespace memory_internal;
 
 namespace
 {
-    inline char* PrevOf(const char* user) { return reinterpret_cast<char*>(static_cast<uintptr_t>(LoadU64(user - 16))); }
-    inline uint32_t SizeWord(const char* user) { return LoadU32(user - 8); }
-    inline size_t SizeOf(const char* user) { return SizeWord(user) >> 1; }
-    inline bool IsFreed(const char* user) { return (SizeWord(user) & 1) != 0; }
-    inline void WriteHeader(char* user, const char* prev, size_t size)
-    {
-        StoreU64(user - 16, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(prev)));
-        StoreU32(user - 8, static_cast<uint32_t>(size * 2));
-    }
-    inline void MarkFreed(char* user) { StoreU32(user - 8, SizeWord(user) | 1); }
-    inline void SetSize(char* user, size_t size) { StoreU32(user - 8, static_cast<uint32_t>(size * 2) | (SizeWord(user) & 1)); }
-
+    inline void MarkFreed(char* user) { StoreU32(user - 8, LoadU32(user - 8) | 1); }
+    inline void SetSize(char* user, size_t size) { StoreU32(user - 8, static_cast<uint32_t>(size * 2) | (LoadU32(user - 8) & 1)); }
     inline size_t OverflowAlignment(size_t alignment) { return alignment <= 16 ? 16 : (alignment + 15) & ~size_t(15); }
-    const size_t kMaxBlockSize = 0x7FFFFFFF;  // the size field has 31 bits
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId overflowLabel, const char* name, MemoryManager* manager)
-    : BaseAllocator(name), m_Block(nullptr), m_BlockSize(0), m_OverflowLabel(overflowLabel), m_LastBlock(nullptr), m_Manager(manager)
+    : BaseAllocator(name), m_Block(nullptr), m_BlockSize(0), m_OverflowLabel(overflowLabel), m_LastBlock(nullptr), m_Top(nullptr), m_End(nullptr), m_Manager(manager)
 {
     m_Block = static_cast<char*>(malloc(blockSize));
+    m_Top = m_Block;
     if (m_Block)
     {
         m_BlockSize = blockSize;
         VELTO_POISON_MEMORY(m_Block, m_BlockSize);
     }
+    m_End = m_Block + m_BlockSize;
     m_TotalReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
 }
 
@@ -50,39 +41,15 @@ BaseAllocator* StackAllocator::OverflowAllocator() const
     return manager.GetAllocator(m_OverflowLabel);
 }
 
-char* StackAllocator::Top() const
-{
-    return m_LastBlock ? m_LastBlock + SizeOf(m_LastBlock) : m_Block;
-}
-
-void* StackAllocator::Allocate(size_t size, size_t alignment)
+void* StackAllocator::AllocateOverflow(size_t size, size_t alignment)
 {
     if (alignment == 0)
-        alignment = 1;
-    const uintptr_t mask = alignment - 1;
-    char* candidate = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(Top()) + mask) & ~mask);
-    size_t headerRoom = (kHeaderSize + mask) & ~mask;
-    char* end = m_Block + m_BlockSize;
-    if (size <= kMaxBlockSize && candidate >= m_Block && candidate < end)
-    {
-        size_t need = (size + headerRoom + mask) & ~mask;
-        if (static_cast<size_t>(end - candidate) >= need)
-        {
-            char* user = candidate + headerRoom;
-            WriteHeader(user, m_LastBlock, size);
-            m_LastBlock = user;
-            VELTO_UNPOISON_MEMORY(user, size);
-            AddAllocationCount(1);
-            AddRequested(size);
-            Add(m_BookKeepingMemoryUsage, kHeaderSize);
-            return user;
-        }
-    }
+        return Allocate(size, 1);
     BaseAllocator* overflow = OverflowAllocator();
     return overflow ? overflow->Allocate(size, OverflowAlignment(alignment)) : nullptr;
 }
 
-bool StackAllocator::TryDeallocate(void* ptr)
+bool StackAllocator::TryDeallocateOther(void* ptr)
 {
     if (!ptr)
         return true;
@@ -93,24 +60,13 @@ bool StackAllocator::TryDeallocate(void* ptr)
             overflow->Deallocate(ptr);
         return true;
     }
+    // Below the top: marked, its space returns when the blocks above it are freed.
     size_t size = SizeOf(user);
     AddAllocationCount(-1);
     Sub(m_TotalRequestedBytes, size);
-    Sub(m_BookKeepingMemoryUsage, kHeaderSize);
     MarkFreed(user);
     VELTO_POISON_MEMORY(user, size);
-    if (user == m_LastBlock)
-    {
-        // Pop the top and every freed block under it.
-        while (m_LastBlock && IsFreed(m_LastBlock))
-            m_LastBlock = PrevOf(m_LastBlock);
-    }
     return true;
-}
-
-void StackAllocator::Deallocate(void* ptr)
-{
-    TryDeallocate(ptr);
 }
 
 void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
@@ -133,6 +89,8 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     if (suitsAlignment && fitsInPlace)
     {
         SetSize(user, size);
+        if (user == m_LastBlock)
+            m_Top = user + size;
         if (size > oldSize)
         {
             VELTO_UNPOISON_MEMORY(user, size);

@@ -5,7 +5,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include <new>
 
-template<class T> thread_local T* TLSAllocator<T>::s_ThreadAllocator = nullptr;
+template<class T> __thread T* TLSAllocator<T>::s_ThreadAllocator = nullptr;
 
 namespace
 {
@@ -55,12 +55,6 @@ template<class T>
 bool TLSAllocator<T>::IsAssigned() const
 {
     return s_ThreadAllocator != nullptr;
-}
-
-template<class T>
-T* TLSAllocator<T>::GetThreadAllocator()
-{
-    return s_ThreadAllocator;
 }
 
 template<class T>

@@ -33,14 +33,15 @@ public:
     void FrameMaintenance(bool cleanup) override;
 
     // The calling thread's allocator, or null.
-    static T* GetThreadAllocator();
+    static T* GetThreadAllocator() { return s_ThreadAllocator; }
 
     enum { kMaxThreadAllocators = 128 };
 
 private:
     void DestroyThreadAllocator(T* allocator);
 
-    static thread_local T* s_ThreadAllocator;
+    // A plain thread-local pointer (no constructor), read directly on the allocation path.
+    static __thread T* s_ThreadAllocator;
     static std::atomic<int> s_NumberOfInstances;
 
     T* m_ThreadAllocators[kMaxThreadAllocators];
