@@ -1,0 +1,85 @@
+#include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Logging/LogAssert.h"
+#include <cstdio>
+
+namespace
+{
+    // Human-readable memory size for the out-of-pages message ("256.0 MB"). The engine's general
+    // byte formatter belongs to the text utilities; this covers the one size the message names.
+    void FormatMemorySize(size_t bytes, char* out, size_t outSize)
+    {
+        const char* const units[] = {"B", "KB", "MB", "GB"};
+        double value = static_cast<double>(bytes);
+        int unit = 0;
+        while (value >= 1024.0 && unit < 3)
+        {
+            value /= 1024.0;
+            ++unit;
+        }
+        if (unit == 0)
+            snprintf(out, outSize, "%zu B", bytes);
+        else
+            snprintf(out, outSize, "%.1f %s", value, units[unit]);
+    }
+}
+
+PageAllocator::PageAllocator(const char* name, MemLabelId label) : m_Label(label), m_Name(name), m_PageCount(0), m_Pages()
+{
+}
+
+PageAllocator::~PageAllocator()
+{
+    ReleaseAll();
+}
+
+void* PageAllocator::AllocatePage(size_t size)
+{
+    int32_t index = m_PageCount.fetch_add(1);
+    if (index < kMaxPages)
+    {
+        void* page = AllocateWithLabel(size, 64, m_Label, kAllocateOptionNone, __FILE__, __LINE__);
+        m_Pages[index] = page;
+        return page;
+    }
+    char limit[32];
+    FormatMemorySize(kMaxAllowedMemory, limit, sizeof limit);
+    ErrorStringFormat("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit);
+    return nullptr;
+}
+
+void PageAllocator::ReleaseAll()
+{
+    int32_t count = m_PageCount.load();
+    if (count > kMaxPages)
+        count = kMaxPages;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        FreeWithLabel(m_Pages[i], m_Label);
+        m_Pages[i] = nullptr;
+    }
+    m_PageCount.store(0);
+}
+
+int PageAllocator::GetPageCount() const
+{
+    int32_t count = m_PageCount.load();
+    return count > kMaxPages ? kMaxPages : count;
+}
+
+PerThreadPageAllocator::PerThreadPageAllocator() : m_CurrentPage(nullptr), m_UsedBytes(0), m_PageSize(0), m_PageAllocator(nullptr)
+{
+}
+
+void PerThreadPageAllocator::Initialize(PageAllocator& pageAllocator)
+{
+    m_PageAllocator = &pageAllocator;
+    AcquireNewPage(kDefaultPageSize);
+}
+
+void PerThreadPageAllocator::AcquireNewPage(uint32_t size)
+{
+    m_UsedBytes = 0;
+    m_CurrentPage = m_PageAllocator ? m_PageAllocator->AllocatePage(size) : nullptr;
+    m_PageSize = size;
+}
