@@ -1,28 +1,8 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
-#include <cstdio>
-
-namespace
-{
-    // Human-readable memory size for the out-of-pages message ("256.0 MB"). The engine's general
-    // byte formatter belongs to the text utilities; this covers the one size the message names.
-    void FormatMemorySize(size_t bytes, char* out, size_t outSize)
-    {
-        const char* const units[] = {"B", "KB", "MB", "GB"};
-        double value = static_cast<double>(bytes);
-        int unit = 0;
-        while (value >= 1024.0 && unit < 3)
-        {
-            value /= 1024.0;
-            ++unit;
-        }
-        if (unit == 0)
-            snprintf(out, outSize, "%zu B", bytes);
-        else
-            snprintf(out, outSize, "%.1f %s", value, units[unit]);
-    }
-}
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 PageAllocator::PageAllocator(const char* name, MemLabelId label) : m_Label(label), m_Name(name), m_PageCount(0), m_Pages()
 {
@@ -42,9 +22,8 @@ void* PageAllocator::AllocatePage(size_t size)
         m_Pages[index] = page;
         return page;
     }
-    char limit[32];
-    FormatMemorySize(kMaxAllowedMemory, limit, sizeof limit);
-    ErrorStringFormat("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit);
+    ErrorStringFormat("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
+                      FormatBytes(static_cast<int64_t>(kMaxAllowedMemory)).c_str());
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Logging/LogAssert.h"
 #include <cstring>
@@ -40,6 +41,8 @@ void SetupArgv(int argc, const char* const* argv)
         else if (strcmp(mode.c_str(), "Full") == 0)
             SetStackTraceLogTypeForAll(StackTraceLogType_Full);
     }
+    // The memory manager reads "debugallocator" when it creates its allocators.
+    SetMemoryCommandLineQuery(&CopyFirstValueForARGV);
 }
 
 bool HasARGV(const char* name)
