@@ -15,18 +15,21 @@
 
 namespace
 {
-    // Sizes from 16 to 256 bytes, eight blocks live at a time.
-    const size_t kSizes[] = {16, 48, 256, 32, 128, 64, 200, 96};
-    const int kBlocks = sizeof(kSizes) / sizeof(kSizes[0]);
+    // Sizes from 16 to 256 bytes; a burst of blocks live at a time, freed last-in-first-out.
+    const size_t kSizeCycle[] = {16, 48, 256, 32, 128, 64, 200, 96, 144, 80, 240, 112, 176, 24, 224, 160};
+    const int kSizeCycleLength = sizeof(kSizeCycle) / sizeof(kSizeCycle[0]);
+    const int kMaxBlocks = 256;
+    size_t BlockSize(int i) { return kSizeCycle[i % kSizeCycleLength]; }
 
     void TempAllocStack(benchmark::State& state)
     {
-        void* blocks[kBlocks];
+        const int kBlocks = static_cast<int>(state.range(0));
+        void* blocks[kMaxBlocks];
         for (auto _ : state)
         {
             for (int i = 0; i < kBlocks; ++i)
             {
-                blocks[i] = AllocateWithLabel(kSizes[i], 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+                blocks[i] = AllocateWithLabel(BlockSize(i), 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
                 static_cast<char*>(blocks[i])[0] = static_cast<char>(i);
                 benchmark::DoNotOptimize(blocks[i]);
             }
@@ -39,12 +42,13 @@ namespace
 
     void SystemMallocFree(benchmark::State& state)
     {
-        void* blocks[kBlocks];
+        const int kBlocks = static_cast<int>(state.range(0));
+        void* blocks[kMaxBlocks];
         for (auto _ : state)
         {
             for (int i = 0; i < kBlocks; ++i)
             {
-                blocks[i] = malloc(kSizes[i]);
+                blocks[i] = malloc(BlockSize(i));
                 static_cast<char*>(blocks[i])[0] = static_cast<char>(i);
                 benchmark::DoNotOptimize(blocks[i]);
             }
@@ -65,15 +69,15 @@ namespace
         {
             for (const Run& run : runs)
                 if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                    times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+                    times[run.run_name.function_name + "/" + run.run_name.args].push_back(run.GetAdjustedCPUTime());
             ConsoleReporter::ReportRuns(runs);
         }
         std::map<std::string, std::vector<double>> times;
     };
 }
 
-BENCHMARK(TempAllocStack)->Repetitions(15);
-BENCHMARK(SystemMallocFree)->Repetitions(15);
+BENCHMARK(TempAllocStack)->Arg(8)->Arg(64)->Arg(256)->Repetitions(15);
+BENCHMARK(SystemMallocFree)->Arg(8)->Arg(64)->Arg(256)->Repetitions(15);
 
 int main(int argc, char** argv)
 {
@@ -84,9 +88,13 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto stack = reporter.times.find("TempAllocStack");
-    auto heap = reporter.times.find("SystemMallocFree");
-    if (stack != reporter.times.end() && heap != reporter.times.end())
-        printf("TempAlloc stack vs malloc/free (fastest repetitions): %.2fx faster\n", Minimum(heap->second) / Minimum(stack->second));
+    for (const char* burst : {"8", "64", "256"})
+    {
+        auto stack = reporter.times.find(std::string("TempAllocStack/") + burst);
+        auto heap = reporter.times.find(std::string("SystemMallocFree/") + burst);
+        if (stack != reporter.times.end() && heap != reporter.times.end())
+            printf("TempAlloc stack vs malloc/free, %s live blocks (fastest repetitions): %.2fx faster\n", burst,
+                   Minimum(heap->second) / Minimum(stack->second));
+    }
     return 0;
 }
