@@ -1,18 +1,265 @@
-// Bootstrap stand-in: prints entries to standard output until the log proper replaces this file.
+// The log: classifies entries, attaches stack traces, hands them to the log-entry handlers and
+// prints them through the print hook and standard output.
 #include "Runtime/Logging/LogAssert.h"
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/CoreString.h"
 
-void PostLogEntry(const LogEntry& entry) { printf("%s (Filename: %s Line: %d)\n", entry.message, entry.file, entry.line); }
+namespace
+{
+    const int kStackTraceSettingCount = LogType_NumLevels + 1;  // one per log type and a spare
+    const int kDefaultStackTraceSettings[kStackTraceSettingCount] = {
+        StackTraceLogType_ScriptOnly,  // error
+        StackTraceLogType_ScriptOnly,  // assert
+        StackTraceLogType_ScriptOnly,  // warning
+        StackTraceLogType_None,        // log
+        StackTraceLogType_ScriptOnly,  // exception
+        StackTraceLogType_ScriptOnly,  // spare
+    };
+    const char kStackTraceNotSupported[] = "Stacktrace is not supported on this platform.";
+    const int kDefaultLongMessageLineLength = 1023;
+    const int kMaxLogDepth = 2;
+
+    std::atomic<LogPrintHook> s_PrintHook{nullptr};
+    std::atomic<StackTraceProvider> s_StackTraceProvider{nullptr};
+    std::atomic<LogEntryHandlersInvoker> s_HandlersInvoker{nullptr};
+    std::atomic<int> s_StackTraceSettings[kStackTraceSettingCount] = {
+        {kDefaultStackTraceSettings[0]}, {kDefaultStackTraceSettings[1]}, {kDefaultStackTraceSettings[2]},
+        {kDefaultStackTraceSettings[3]}, {kDefaultStackTraceSettings[4]}, {kDefaultStackTraceSettings[5]},
+    };
+    FILE* const s_ConsoleStream = stdout;
+
+    // Nesting of log processing on this thread; entries beyond kMaxLogDepth are dropped.
+    thread_local int t_LogDepth = 0;
+
+    int PrintTypeFromMode(int mode)
+    {
+        if (mode & (kLog | kScriptingLog))
+            return kPrintLog;
+        if (mode & (kAssetImportWarning | kScriptingWarning))
+            return kPrintWarning;
+        if (mode & (kAssert | kScriptingAssertion))
+            return kPrintAssert;
+        return kPrintError;
+    }
+
+    void PrintToConsoleFormat(int printType, const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        PrintToConsole(printType, format, args);
+        va_end(args);
+    }
+
+    void ProcessLogEntry(const LogEntry& entry)
+    {
+        if (t_LogDepth >= kMaxLogDepth)
+            return;
+        ++t_LogDepth;
+
+        LogType type = LogTypeFromMode(entry.mode);
+        if (entry.forwardToHandlers)
+        {
+            LogEntryHandlersInvoker invoker = s_HandlersInvoker.load(std::memory_order_acquire);
+            if (invoker != nullptr)
+                invoker(entry, type, CurrentThreadIsMainThread());
+        }
+
+        const char* message = entry.message != nullptr ? entry.message : "";
+        const char* file = entry.file != nullptr ? entry.file : "";
+        int printType = PrintTypeFromMode(entry.mode);
+        if (GetStackTraceLogType(type) != StackTraceLogType_None || (entry.mode & (kScriptingError | kScriptingWarning)))
+        {
+            core::string text(kMemTempAlloc);
+            const char* decorated = message;
+            if (entry.stacktrace != nullptr)
+            {
+                size_t messageLength = strlen(message);
+                size_t traceLength = strlen(entry.stacktrace);
+                text.reserve(messageLength + 1 + traceLength);
+                text.append(message, messageLength);
+                text.append("\n", 1);
+                text.append(entry.stacktrace, traceLength);
+                // Out of memory: the bare message is still printed.
+                if (text.size() == messageLength + 1 + traceLength)
+                    decorated = text.c_str();
+            }
+            bool multiLine = strchr(decorated, '\n') != nullptr;
+            char errorText[32] = "";
+            if (entry.errorNum != 0)
+                snprintf(errorText, sizeof errorText, "Error: %i ", entry.errorNum);
+            PrintToConsoleFormat(printType, "%s %s(%sFilename: %s Line: %i)%s", decorated, multiLine ? "\n" : "",
+                                 errorText, file, entry.line, multiLine ? "\n\n" : "\n");
+        }
+        else
+            PrintToConsoleFormat(printType, "%s\n", message);
+
+        --t_LogDepth;
+    }
+}
+
+LogType LogTypeFromMode(int mode)
+{
+    if (mode & kScriptingException)
+        return LogType_Exception;
+    if (mode & (kError | kFatal | kAssetImportError | kScriptingError | kScriptCompileError | kStickyError))
+        return LogType_Error;
+    if (mode & (kAssert | kScriptingAssertion))
+        return LogType_Assert;
+    if (mode & (kAssetImportWarning | kScriptingWarning | kScriptCompileWarning))
+        return LogType_Warning;
+    return LogType_Log;
+}
+
+void PostLogEntry(const LogEntry& entry)
+{
+    if (entry.mode & kStacktraceIsPostprocessed)
+    {
+        ProcessLogEntry(entry);
+        return;
+    }
+
+    LogEntry copy = entry;
+    if (copy.message == nullptr)
+        copy.message = "";
+    if (copy.file == nullptr)
+        copy.file = "";
+    core::string strippedStackTrace(kMemTempAlloc);
+    core::string stackTrace(kMemTempAlloc);
+    core::string file(kMemTempAlloc);
+
+    if (!(copy.mode & kDontExtractStacktrace))
+    {
+        switch (GetStackTraceLogType(LogTypeFromMode(copy.mode)))
+        {
+            case StackTraceLogType_Full:
+                strippedStackTrace.assign_external(kStackTraceNotSupported);
+                stackTrace.assign_external(kStackTraceNotSupported);
+                break;
+            case StackTraceLogType_ScriptOnly:
+            {
+                StackTraceProvider provider = s_StackTraceProvider.load(std::memory_order_acquire);
+                if (provider != nullptr)
+                {
+                    core::string message(copy.message, kMemTempAlloc);
+                    file.assign(copy.file);
+                    int line = copy.line;
+                    provider(message.c_str(), strippedStackTrace, stackTrace, copy.errorNum, file, line, copy.mode, copy.instanceID);
+                    copy.file = file.c_str();
+                    copy.line = line;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    copy.strippedStacktrace = strippedStackTrace.c_str();
+    copy.stacktrace = stackTrace.c_str();
+    ProcessLogEntry(copy);
+}
+
 void PostLogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier, void* context)
 {
-    LogEntry e; e.message = message; e.errorNum = errorNum; e.file = file ? file : ""; e.line = line; e.mode = mode;
-    e.instanceID = instanceID; e.identifier = identifier; e.context = context;
-    PostLogEntry(e);
+    LogEntry entry;
+    entry.message = message != nullptr ? message : "";
+    entry.strippedStacktrace = "";
+    entry.stacktrace = "";
+    entry.errorNum = errorNum;
+    entry.file = file != nullptr ? file : "";
+    entry.line = line;
+    entry.mode = mode;
+    entry.instanceID = instanceID;
+    entry.identifier = identifier;
+    entry.context = context;
+    entry.forwardToHandlers = true;
+    PostLogEntry(entry);
 }
+
 void PostLogMessageFormat(const char* file, int line, int mode, int instanceID, const char* format, ...)
 {
-    char buf[4096]; va_list ap; va_start(ap, format); vsnprintf(buf, sizeof buf, format, ap); va_end(ap);
-    PostLogMessage(buf, 0, file, line, mode, instanceID);
+    // The same limit as Format: longer messages are cut.
+    char message[10240];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    PostLogMessage(message, 0, file, line, mode, instanceID);
 }
-void LogPrintf(const char* format, ...) { va_list ap; va_start(ap, format); vprintf(format, ap); va_end(ap); }
-void PrintToConsole(int, const char* format, va_list args) { vprintf(format, args); fflush(stdout); }
+
+void PrintToConsole(int printType, const char* format, va_list args)
+{
+    LogPrintHook hook = s_PrintHook.load(std::memory_order_acquire);
+    if (hook != nullptr)
+    {
+        va_list hookArgs;
+        va_copy(hookArgs, args);
+        bool printAlso = hook(printType, format, hookArgs);
+        va_end(hookArgs);
+        if (!printAlso)
+            return;
+    }
+    vfprintf(s_ConsoleStream, format, args);
+    fflush(s_ConsoleStream);
+}
+
+void LogPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    PrintToConsole(kPrintPlain, format, args);
+    va_end(args);
+}
+
+void PrintLongMessage(const char* text, int maxLineLength)
+{
+    if (text == nullptr)
+        return;
+    // A length of 0 could never make progress: treat every non-positive length as the default.
+    size_t limit = maxLineLength > 0 ? static_cast<size_t>(maxLineLength) : kDefaultLongMessageLineLength;
+    const char* p = text;
+    while (*p == '\r' || *p == '\n')
+        ++p;
+    core::string piece(kMemTempAlloc);
+    while (*p != '\0')
+    {
+        size_t n = 0;
+        while (n < limit && p[n] != '\0' && p[n] != '\n' && p[n] != '\r')
+            ++n;
+        piece.assign(p, n);
+        LogPrintf("%s\n", piece.c_str());
+        p += n;
+        if (*p == '\r' || *p == '\n')
+        {
+            while (*p == '\r' || *p == '\n')
+                ++p;
+        }
+    }
+}
+
+void SetLogPrintHook(LogPrintHook hook) { s_PrintHook.store(hook, std::memory_order_release); }
+void SetStackTraceProvider(StackTraceProvider provider) { s_StackTraceProvider.store(provider, std::memory_order_release); }
+void SetLogEntryHandlersInvoker(LogEntryHandlersInvoker invoker) { s_HandlersInvoker.store(invoker, std::memory_order_release); }
+
+void SetStackTraceLogType(LogType logType, StackTraceLogType setting)
+{
+    int index = static_cast<int>(logType);
+    if (index >= 0 && index < kStackTraceSettingCount)
+        s_StackTraceSettings[index].store(setting, std::memory_order_relaxed);
+}
+
+void SetStackTraceLogTypeForAll(StackTraceLogType setting)
+{
+    for (std::atomic<int>& value : s_StackTraceSettings)
+        value.store(setting, std::memory_order_relaxed);
+}
+
+StackTraceLogType GetStackTraceLogType(LogType logType)
+{
+    int index = static_cast<int>(logType);
+    if (index < 0 || index >= kStackTraceSettingCount)
+        return StackTraceLogType_None;
+    return static_cast<StackTraceLogType>(s_StackTraceSettings[index].load(std::memory_order_relaxed));
+}

@@ -1,1 +1,0 @@
-// Utilities library sources are added here as they are written.

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <cstdint>
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/hash_map.h"
+#include "Runtime/Utilities/Tests/ContainerTestSupport.h"
+
+namespace
+{
+    // Every key hashes alike: probing is the only way to tell them apart.
+    struct CollidingHash
+    {
+        uint32_t operator()(int) const { return 0x40u; }
+    };
+}
+
+TEST(HashMap, InsertFindAndErase)
+{
+    hash_map<int, int> map;
+    EXPECT_EQ(0u, map.bucket_count());
+    EXPECT_TRUE(map.find(1) == map.end());
+    EXPECT_EQ(kMemHashMap, map.label());
+
+    auto r = map.insert(1, 100);
+    EXPECT_TRUE(r.second);
+    EXPECT_EQ(64u, map.bucket_count());
+    EXPECT_EQ(100, r.first->second);
+
+    r = map.insert(1, 200);  // an existing key keeps its value
+    EXPECT_FALSE(r.second);
+    EXPECT_EQ(100, r.first->second);
+
+    EXPECT_EQ(1u, map.erase(1));
+    EXPECT_EQ(0u, map.erase(1));
+    EXPECT_TRUE(map.find(1) == map.end());
+    EXPECT_EQ(0u, map.size());
+}
+
+TEST(HashMap, GrowsAtTwoThirdsOfTheBuckets)
+{
+    hash_map<int, int> map;
+    for (int i = 0; i < 42; ++i)
+        map.insert(i, i);
+    EXPECT_EQ(64u, map.bucket_count());
+    map.insert(0, 5);  // present: no insertion
+    EXPECT_EQ(64u, map.bucket_count());
+    map.insert(42, 42);
+    EXPECT_EQ(128u, map.bucket_count());
+    EXPECT_EQ(43u, map.size());
+    for (int i = 0; i < 43; ++i)
+    {
+        auto it = map.find(i);
+        ASSERT_TRUE(it != map.end()) << i;
+        EXPECT_EQ(i, it->second);
+    }
+}
+
+TEST(HashMap, DeletedBucketsAreReusedAndProbingPassesThem)
+{
+    hash_map<int, int, CollidingHash> map;
+    for (int i = 0; i < 5; ++i)
+        map.insert(i, i * 10);
+    map.erase(1);
+    map.erase(3);
+    // Keys behind a deleted bucket are still found.
+    EXPECT_EQ(40, map.find(4)->second);
+    EXPECT_TRUE(map.find(3) == map.end());
+    map.insert(7, 70);  // takes the first deleted bucket on its path
+    EXPECT_EQ(70, map.find(7)->second);
+    EXPECT_EQ(4u, map.size());
+
+    int sum = 0;
+    for (auto& kv : map)
+        sum += kv.second;
+    EXPECT_EQ(0 + 20 + 40 + 70, sum);
+}
+
+TEST(HashMap, InsertEraseChurnDoesNotGrowWithoutBound)
+{
+    hash_map<int, int> map;
+    for (int i = 0; i < 10000; ++i)
+    {
+        map.insert(i, i);
+        if (i >= 8)
+            map.erase(i - 8);
+    }
+    EXPECT_EQ(8u, map.size());
+    EXPECT_EQ(64u, map.bucket_count());
+    for (int i = 10000 - 8; i < 10000; ++i)
+        EXPECT_EQ(i, map.find(i)->second);
+}
+
+TEST(HashMap, StringKeysAndCopies)
+{
+    hash_map<core::string, int> map(kMemTempAlloc);
+    map.insert(core::string("alpha"), 1);
+    map.insert(core::string("a key long enough to live on the heap"), 2);
+    hash_map<core::string, int> copy(map);
+    map.clear();
+    EXPECT_EQ(0u, map.size());
+    EXPECT_EQ(2u, copy.size());
+    EXPECT_EQ(kMemTempAlloc, copy.label());
+    EXPECT_EQ(2, copy.find(core::string("a key long enough to live on the heap"))->second);
+    EXPECT_TRUE(copy.find(core::string("beta")) == copy.end());
+}
