@@ -1,0 +1,184 @@
+#pragma once
+// GameObject: a named scene object carrying a list of components, entry 0 being its transform.
+// Component: the base of everything attached to a game object.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Utilities/ConstantString.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class GameObject;
+
+class Component : public EditorExtension
+{
+public:
+    explicit Component(MemLabelId label, ObjectCreationMode mode);
+    ~Component() override;
+
+    const TypeRecord* GetType() const override { return TYPEOF(Component); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Component); }
+
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+
+    // The mask of engine messages this component wants.
+    virtual uint32_t GetSupportedMessages();
+    virtual void SupportedMessagesDidChange(uint32_t mask);
+    virtual void WillDestroyComponent();
+    // The game object stopped being active in the hierarchy.
+    virtual void Deactivate(int operation);
+    virtual bool HasEnabledState() const;
+    virtual bool GetEnabled() const;
+    virtual void SetEnabled(bool enabled);
+
+    GameObject* GetGameObjectPtr() const { return m_GameObject; }
+    GameObject& GetGameObject() const { return *m_GameObject; }
+    int32_t GetGameObjectInstanceID() const;
+    bool IsActive() const;
+
+    void SendEngineMessage(const MessageDescriptor& message, MessageData& data);
+    void SendEngineMessage(const MessageDescriptor& message);
+    void SendEngineMessageDirect(const MessageDescriptor& message, MessageData& data);
+
+    // The unused-asset collection's references: the game object's instance id (0 when detached).
+    void CollectReferences(std::vector<int32_t>& out) const;
+
+private:
+    friend class GameObject;
+    GameObject* m_GameObject;
+};
+
+struct ComponentPair
+{
+    uint32_t typeIndex;     // runtime type index of the component's class; 0x80000000 for none
+    Component* component;
+
+    static ComponentPair FromComponent(Component* component);
+};
+
+enum GameObjectActivationState
+{
+    kActivationIdle = 0,
+    kActivatingChildren = 1,
+    kActivatingComponents = 2,
+    kDeactivatingChildren = 4,
+    kDeactivatingComponents = 8,
+    kBeingDestroyed = 16,
+};
+
+class GameObject : public EditorExtension
+{
+public:
+    explicit GameObject(MemLabelId label, ObjectCreationMode mode);
+    ~GameObject() override;
+
+    const TypeRecord* GetType() const override { return TYPEOF(GameObject); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(GameObject); }
+
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override;
+    void SetHideFlags(int flags) override;
+
+    // Components.
+    void AddComponentInternal(Component* component);
+    void InsertComponentFirst(Component* component);
+    void AddComponentAndLink(Component* component);
+    void SetTransformComponent(Component* transform);
+    void RemoveComponentAtIndex(size_t index);
+    Component* QueryComponent(const TypeRecord* type) const;
+    Component* QueryComponentExactType(const TypeRecord* type) const;
+    template<class T> T* QueryComponent() const { return static_cast<T*>(QueryComponent(T::GetClassTypeRecord())); }
+    int GetComponentIndex(const Component* component) const;
+    Component* GetComponentPtrAtIndex(size_t index) const { return m_Components[index].component; }
+    size_t GetComponentCount() const { return m_Components.size(); }
+    typedef dynamic_array<ComponentPair> Container;
+    const Container& GetComponentContainer() const { return m_Components; }
+    Container& GetComponentContainerInternal() { return m_Components; }
+    // The first component of the Transform subtree, or null.
+    Component* GetTransformComponent() const;
+    // Produces a component of the type and adds it (through the component-adding rules when they are
+    // installed); the component is reset and woken with mode 4.
+    Component* CreateAndAddComponent(const TypeRecord* type);
+
+    // Layer, tag, name.
+    uint32_t GetLayer() const { return m_Layer; }
+    void SetLayer(uint32_t layer);
+    uint16_t GetTag() const { return m_Tag; }
+    void SetTag(uint16_t tag);
+    uint64_t GetSceneMask() const { return m_SceneMask; }
+    int GetSceneHandle() const;
+    void CopyStateFrom(const GameObject& source);
+
+    // Activation.
+    bool IsActive() const { return m_IsActive; }  // the object's own flag
+    bool IsActiveInHierarchy() const;
+    void Activate();
+    void Deactivate(int operation = 0);
+    void SetActive(bool active);
+    void ReevaluateActivation();
+    void MarkBeingDestroyed();
+    int GetActivationState() const { return m_ActivationState; }
+    void SetActiveFlagInternal(bool active) { m_IsActive = active; m_ActiveCache = 255; }
+
+    // Messages.
+    uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
+    void UpdateSupportedMessages();
+    void SendEngineMessage(const MessageDescriptor& message, MessageData& data);
+    void SendEngineMessage(const MessageDescriptor& message);
+    bool HasComponentHandlingMessage(const MessageDescriptor& message);
+
+    // The unused-asset collection's references: every component's instance id.
+    void CollectReferences(std::vector<int32_t>& out) const;
+
+    // The active game-object lists (tagged and untagged), created by the class's type callbacks.
+    static void InitializeClass();
+    static void CleanupClass();
+    bool IsInActiveList() const { return m_ActiveNode.next != nullptr; }
+    static size_t CountActiveGameObjects(bool tagged);
+
+    struct ActiveListNode
+    {
+        ActiveListNode* next = nullptr;
+        ActiveListNode* prev = nullptr;
+        GameObject* owner = nullptr;
+    };
+
+    class ActivationAwakeQueue;
+
+private:
+    void LinkComponent(Component* component);
+    void ActivateRecursively(ActivationAwakeQueue& queue, int operation);
+    void RunActivationWalk(int operation);
+    void UpdateActiveListMembership(bool active);
+    void RemoveFromActiveList();
+    void RepairTransforms();
+    void RemoveComponentEntry(size_t index);
+
+    Container m_Components;  // under the object's label
+    uint64_t m_SceneMask;
+    uint32_t m_Layer;
+    uint16_t m_Tag;
+    bool m_IsActive;
+    mutable uint8_t m_ActiveCache;
+    int32_t m_ActivationState;
+    uint32_t m_SupportedMessages;
+    ConstantString m_Name;   // under the object's label
+    ActiveListNode m_ActiveNode;
+};
+
+// The component-adding rules (requirements, exclusions) wrap the plain creation when installed.
+typedef Component* (*CreateAndAddComponentFunction)(GameObject& gameObject, const TypeRecord* type);
+void SetComponentAddingRules(CreateAndAddComponentFunction function);
+// The plain form: produce, add, Reset, ResetWithContext, AwakeAfterLoad with mode 4.
+Component* CreateAndAddComponentUnchecked(GameObject& gameObject, const TypeRecord* type);
+
+// The scene a game object belongs to, answered by the scene manager; -1 without one.
+typedef int (*GameObjectSceneHandleFunction)(const GameObject& gameObject);
+void SetGameObjectSceneHandleProvider(GameObjectSceneHandleFunction function);

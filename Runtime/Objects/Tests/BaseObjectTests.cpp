@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/TypeRegistry.h"
+
+namespace
+{
+    class BaseObjectTest : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            EnsureObjectModelStarted();
+            SetObjectPersistence(&persistence);
+        }
+        void TearDown() override { SetObjectPersistence(nullptr); }
+        FakePersistence persistence;
+    };
+
+    std::vector<std::string> gCalls;
+    struct CallbackData
+    {
+        const char* name;
+        void* removeOther = nullptr;  // user data of a callback to remove while running
+    };
+    void RecordCallback(void* userData, Object* object, int code);
+    void RecordCallback(void* userData, Object* object, int code)
+    {
+        CallbackData* data = static_cast<CallbackData*>(userData);
+        gCalls.push_back(std::string(data->name) + ":" + std::to_string(code));
+        if (data->removeOther)
+            Object::RemoveEventCallback(object, &RecordCallback, data->removeOther);
+    }
+}
+
+TEST_F(BaseObjectTest, ProducedObjectsGetDescendingIdsAreFoundAndDeleted)
+{
+    size_t before = GetRegisteredObjectCount();
+    Object* a = ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* b = ProduceObjectFromType(TYPEOF(Component), FindTypeByPersistentID(2), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_LT(a->GetInstanceID(), 0);
+    EXPECT_EQ(b->GetInstanceID(), a->GetInstanceID() - 2);
+    EXPECT_EQ(a->GetInstanceID() % 2, 0);
+    EXPECT_EQ(a->GetRuntimeTypeIndex(), TYPEOF(GameObject)->runtimeTypeIndex);
+    EXPECT_EQ(ResolveInstanceID(a->GetInstanceID()), a);
+    EXPECT_EQ(ResolveInstanceIDThreadSafe(b->GetInstanceID(), true), b);
+    EXPECT_EQ(GetRegisteredObjectCount(), before + 2);
+
+    int32_t idA = a->GetInstanceID();
+    DeleteEngineObject(a);
+    DeleteEngineObject(b);
+    DeleteEngineObject(nullptr);
+    EXPECT_EQ(ResolveInstanceID(idA), nullptr);
+    EXPECT_EQ(GetRegisteredObjectCount(), before);
+    EXPECT_TRUE(persistence.readCalls.empty());  // negative ids never go to the persistent manager
+}
+
+TEST_F(BaseObjectTest, ProductionFailsForMismatchedAbstractOrMissingTypes)
+{
+    size_t before = GetRegisteredObjectCount();
+    EXPECT_EQ(ProduceObjectFromType(TYPEOF(Component), TYPEOF(GameObject), 0, kMemBaseObject, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(ProduceObjectFromType(TYPEOF(Behaviour), TYPEOF(Behaviour), 0, kMemBaseObject, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(ProduceObjectFromType(TYPEOF(Object), nullptr, 0, kMemBaseObject, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(ProduceObjectFromType(TYPEOF(Object), TYPEOF(Object), 0, kMemBaseObject, kCreateObjectDefault), nullptr);
+    EXPECT_EQ(GetRegisteredObjectCount(), before);
+}
+
+TEST_F(BaseObjectTest, GivenInstanceIdsRegisterByCreationMode)
+{
+    Object* registered = ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), 40, kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(ResolveInstanceID(40), registered);
+
+    // Loading-thread objects carry their id and type but enter the table when integrated.
+    Object* loaded = ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), 42, kMemBaseObject, kCreateObjectFromNonMainThread);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetInstanceID(), 42);
+    EXPECT_EQ(loaded->GetRuntimeTypeIndex(), TYPEOF(GameObject)->runtimeTypeIndex);
+    EXPECT_EQ(ResolveInstanceIDThreadSafe(42, true), nullptr);
+    LockObjectTable();
+    Object::SetTypeAndRegister(loaded);
+    UnlockObjectTable();
+    EXPECT_EQ(ResolveInstanceID(42), loaded);
+
+    // A duplicate id keeps the first entry, and deleting the duplicate leaves that entry alone.
+    Object* duplicate = ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), 40, kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(ResolveInstanceID(40), registered);
+    DeleteEngineObject(duplicate);
+    EXPECT_EQ(ResolveInstanceID(40), registered);
+
+    DeleteEngineObject(registered);
+    DeleteEngineObject(loaded);
+}
+
+TEST_F(BaseObjectTest, FreshObjectFlagWordAndHideFlags)
+{
+    Object* fresh = TYPEOF(GameObject)->factory(kMemBaseObject, kCreateObjectDefault);
+    EXPECT_EQ(fresh->GetInstanceID(), 0);
+    EXPECT_EQ(fresh->GetRuntimeTypeIndex(), 0x7FFu);
+    EXPECT_EQ(fresh->GetFlagWord() & 0xFFFu, uint32_t(kMemBaseObject.identifier));
+    EXPECT_FALSE(fresh->IsPersistent());
+
+    uint32_t before = fresh->GetFlagWord();
+    fresh->SetHideFlags(0xFF);
+    EXPECT_EQ(fresh->GetHideFlags(), 0x7F);
+    EXPECT_EQ(fresh->GetFlagWord() & ~Object::kHideFlagsMask, before & ~Object::kHideFlagsMask);
+    fresh->SetHideFlags(0);
+    EXPECT_EQ(fresh->GetFlagWord(), before);
+
+    Object::SetPersistentFlag(fresh, true);
+    EXPECT_TRUE(fresh->IsPersistent());
+    EXPECT_EQ(fresh->GetFlagWord() & 0x1000u, 0u);
+    Object::SetPersistentFlag(fresh, false);
+    EXPECT_EQ(fresh->GetFlagWord(), before);
+    DeleteObjectNoUnregister(fresh);
+}
+
+TEST_F(BaseObjectTest, DeletionCallsEventCallbacksNewestFirstAndHonoursRemoval)
+{
+    CallbackData first{"first"};
+    CallbackData second{"second"};
+    GameObject* a = CreateObjectOfType<GameObject>();
+    Object::AddEventCallback(a, &RecordCallback, &first);
+    Object::AddEventCallback(a, &RecordCallback, &second);
+    EXPECT_TRUE(Object::HasEventCallback(a, &RecordCallback, &first));
+    gCalls.clear();
+    DeleteEngineObject(a);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"second:2", "first:2"}));
+
+    // The newest callback removes the older one while the list runs: the older one is not called.
+    CallbackData older{"older"};
+    CallbackData newer{"newer", &older};
+    GameObject* b = CreateObjectOfType<GameObject>();
+    Object::AddEventCallback(b, &RecordCallback, &older);
+    Object::AddEventCallback(b, &RecordCallback, &newer);
+    gCalls.clear();
+    Object::InvokeEventCallbacks(b, kObjectEventBecameVisible);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"newer:0"}));
+    EXPECT_FALSE(Object::HasEventCallback(b, &RecordCallback, &older));
+    Object::RemoveEventCallback(b, &RecordCallback, &newer);
+    gCalls.clear();
+    DeleteEngineObject(b);
+    EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(BaseObjectTest, PositiveIdsLoadThroughThePersistentManager)
+{
+    persistence.entries.push_back({100, "file", 5, TYPEOF(GameObject)});
+    persistence.entries.push_back({102, "file", 6, nullptr});  // known but not loadable
+
+    EXPECT_EQ(ResolveInstanceID(0), nullptr);
+    EXPECT_TRUE(persistence.readCalls.empty());
+
+    EXPECT_TRUE(Object::IsInstanceIDAvailable(100));
+    EXPECT_FALSE(Object::IsInstanceIDAvailable(102));
+    EXPECT_EQ(ResolveInstanceIDThreadSafe(100, true), nullptr);  // never loads
+    EXPECT_TRUE(persistence.readCalls.empty());
+
+    Object* loaded = ResolveInstanceID(100);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetInstanceID(), 100);
+    EXPECT_EQ(persistence.readCalls, (std::vector<int32_t>{100}));
+    EXPECT_EQ(ResolveInstanceID(100), loaded);  // found in the table now
+    EXPECT_EQ(persistence.readCalls.size(), 1u);
+    EXPECT_EQ(LoadObjectByInstanceID(-4), nullptr);
+    EXPECT_EQ(persistence.readCalls.size(), 1u);
+
+    int32_t ids[] = {loaded->GetInstanceID(), 104, 0};
+    FilterLoadedInstanceIDs(ids, 3);
+    EXPECT_EQ(ids[0], 0);
+    EXPECT_EQ(ids[1], 104);
+    EXPECT_EQ(ids[2], 0);
+
+    // A persistent object forgets its file address when deleted.
+    Object::SetPersistentFlag(loaded, true);
+    DeleteEngineObject(loaded);
+    EXPECT_EQ(persistence.unpersistCalls, (std::vector<int32_t>{100}));
+}
+
+TEST_F(BaseObjectTest, CollectObjectsOfTypeIncludesDerivedClassesSortedById)
+{
+    std::vector<Object*> existing;
+    Object::CollectObjectsOfType(TYPEOF(Object), existing, false);
+    std::vector<Object*> existingComponents;
+    Object::CollectObjectsOfType(TYPEOF(Component), existingComponents, false);
+    ASSERT_TRUE(existingComponents.empty());
+    GameObject* gameObject = CreateObjectOfType<GameObject>();
+    Component* plain = CreateObjectOfType<Component>();
+    FakeTransform* transform = CreateObjectOfType<FakeTransform>();
+    FakeRectTransform* rect = CreateObjectOfType<FakeRectTransform>();
+
+    std::vector<Object*> objects;
+    Object::CollectObjectsOfType(TYPEOF(Component), objects, true);
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(objects[0], rect);
+    EXPECT_EQ(objects[1], transform);
+    EXPECT_EQ(objects[2], plain);
+
+    std::vector<int32_t> ids;
+    Object::CollectInstanceIDsOfType(TYPEOF(Transform), ids, true);
+    EXPECT_EQ(ids, (std::vector<int32_t>{rect->GetInstanceID(), transform->GetInstanceID()}));
+
+    for (Object* o : std::initializer_list<Object*>{gameObject, plain, transform, rect})
+        DeleteEngineObject(o);
+    objects.clear();
+    Object::CollectObjectsOfType(TYPEOF(Object), objects, false);
+    EXPECT_EQ(objects.size(), existing.size());
+}
+
+namespace
+{
+    std::vector<std::string> gScriptCalls;
+    int64_t AcquireHandle(ScriptingObjectPtr, int32_t kind)
+    {
+        gScriptCalls.push_back("acquire kind " + std::to_string(kind));
+        return 77;
+    }
+    void ReleaseHandle(int64_t handle) { gScriptCalls.push_back("release " + std::to_string(handle)); }
+    void ClearNativePointer(ScriptingObjectPtr object) { *static_cast<void**>(object) = nullptr; gScriptCalls.push_back("clear"); }
+}
+
+TEST_F(BaseObjectTest, ManagedWrapperIsDetachedWhenTheObjectDies)
+{
+    ScriptingObjectHooks hooks;
+    hooks.acquireHandle = &AcquireHandle;
+    hooks.releaseHandle = &ReleaseHandle;
+    hooks.clearNativePointer = &ClearNativePointer;
+    SetScriptingObjectHooks(hooks);
+
+    GameManager* scriptManagerStandIn = CreateObjectOfType<TagManager>();
+    SetManagerInSlot(kMonoManagerSlot, scriptManagerStandIn);
+
+    GameObject* gameObject = CreateObjectOfType<GameObject>();
+    void* wrapper[2] = {gameObject, nullptr};  // first instance field: the native object
+    gScriptCalls.clear();
+    gameObject->SetCachedScriptingObject(wrapper);
+    EXPECT_TRUE(gameObject->HasCachedScriptingObject());
+    EXPECT_EQ(gameObject->GetCachedScriptingHandle().handle, 77);
+    EXPECT_EQ(gameObject->GetCachedScriptingHandle().kind, 2);
+
+    DeleteEngineObject(gameObject);
+    EXPECT_EQ(wrapper[0], nullptr);
+    EXPECT_EQ(gScriptCalls, (std::vector<std::string>{"acquire kind 2", "clear", "release 77"}));
+
+    DeleteEngineObject(scriptManagerStandIn);
+    EXPECT_FALSE(IsManagerInSlot(kMonoManagerSlot));
+    SetScriptingObjectHooks(ScriptingObjectHooks());
+}
+
+TEST_F(BaseObjectTest, DisallowedOperationWordReturnsThePreviousValue)
+{
+    EXPECT_EQ(SetDisallowedOperationFlags(kDisallowSendingMessages), 0u);
+    EXPECT_EQ(GetDisallowedOperationFlags(), uint32_t(kDisallowSendingMessages));
+    EXPECT_EQ(SetDisallowedOperationFlags(0), uint32_t(kDisallowSendingMessages));
+    EXPECT_TRUE(IsWorldPlaying());
+}

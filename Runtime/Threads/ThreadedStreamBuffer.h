@@ -1,0 +1,138 @@
+#pragma once
+// A byte stream between one writer and one reader.
+//
+// Threaded mode: a ring buffer shared by two threads. Each side publishes its absolute position
+// (base + position, 32-bit, wrapping) in its own cache line, spins while the other side is only
+// slightly behind, then sleeps on its semaphore; the other side wakes it when it sees its waiting
+// flag. Growable mode records a stream on one thread for later replay; read-only mode reads a
+// block that already holds a stream.
+//
+// Small values are written and read in place: reserve an aligned slot, fill (or read) it, then
+// publish. Large blobs go through WriteStreamingData / ReadStreamingData, which move them in
+// pieces behind a 32-bit length.
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include "Runtime/Memory/MemoryLabels.h"
+
+class PlatformSemaphore;
+
+class ThreadedStreamBuffer
+{
+public:
+    enum Mode
+    {
+        kModeThreaded = 0,  // ring buffer between two threads
+        kModeReadOnly = 1,  // reads an existing stream (or not created yet)
+        kModeGrowable = 2,  // records on one thread, grows as needed
+    };
+    enum { kUnlimitedInPlaceSize = 2147483647 };
+    enum { kSpinRounds = 10000 };
+    enum { kMinimumGrowableSize = 4096 };
+
+    typedef void (*WaitHook)(bool waiting);
+    typedef bool (*PollHook)();  // true: progress was made, keep spinning
+    typedef void (*IdleHook)();
+
+    ThreadedStreamBuffer(Mode mode, uint32_t size, MemLabelId label);
+    explicit ThreadedStreamBuffer(MemLabelId label);      // mode 1, created later
+    ThreadedStreamBuffer(const void* data, uint32_t size); // reads an existing stream; not owned
+    virtual ~ThreadedStreamBuffer();
+    ThreadedStreamBuffer(const ThreadedStreamBuffer&) = delete;
+    ThreadedStreamBuffer& operator=(const ThreadedStreamBuffer&) = delete;
+
+    void Create(Mode mode, uint32_t size);
+
+    virtual void SendWriteSignal(); // wakes the reader when it waits
+    // Back to mode 1 with no buffer, no semaphores and no hooks (what it owned is released).
+    virtual void Reset();
+    virtual void HandleReadOverflow(uint32_t& position, uint32_t& end);
+    virtual void HandleWriteOverflow(uint32_t& position, uint32_t& end);
+
+    void SendReadSignal(); // wakes the writer when it waits
+
+    // In-place writing: reserve, fill, submit.
+    void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
+    void WriteSubmitData();
+    template<class T> void WriteValueType(const T& value)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
+        memcpy(GetWriteDataPointer(sizeof(T), ValueAlignment<T>()), &value, sizeof(T));
+        WriteSubmitData();
+    }
+
+    // In-place reading: reserve, read, release.
+    const void* GetReadDataPointer(uint32_t size, uint32_t alignment);
+    void ReadReleaseData();
+    template<class T> T ReadValueType()
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");
+        T value;
+        memcpy(&value, GetReadDataPointer(sizeof(T), ValueAlignment<T>()), sizeof(T));
+        ReadReleaseData();
+        return value;
+    }
+
+    // signalMode 1 always wakes the other side at the end; alignment above 4 aligns every piece.
+    void WriteStreamingData(const void* source, uint32_t size, int signalMode, uint32_t alignment, uint32_t pieceSize);
+    void ReadStreamingData(void* destination, uint32_t size, int signalMode, uint32_t alignment, uint32_t pieceSize);
+
+    uint32_t GetCurrentSize() const; // growable: bytes recorded so far; otherwise the capacity
+    void ResetWritePosition();       // re-recording in growable mode
+
+    Mode GetMode() const { return Mode(m_Mode); }
+    uint32_t GetCapacity() const { return m_Writer.capacity; }
+    uint32_t GetMaxInPlaceSize() const { return m_MaxInPlaceSize; }
+    const void* GetBuffer() const { return m_Writer.buffer ? m_Writer.buffer : m_Reader.buffer; }
+    // Published absolute positions.
+    uint32_t GetReadPosition() const { return m_ReaderPosition.load(); }
+    uint32_t GetWritePosition() const { return m_WriterPosition.load(); }
+
+    void SetReaderWaitHook(WaitHook hook) { m_ReaderWaitHook = hook; }
+    void SetWriterWaitHook(WaitHook hook) { m_WriterWaitHook = hook; }
+    void SetReaderPollHook(PollHook hook) { m_ReaderPollHook = hook; }
+    void SetReaderIdleHook(IdleHook hook) { m_ReaderIdleHook = hook; }
+
+private:
+    template<class T> static uint32_t ValueAlignment() { return alignof(T) > 4 ? uint32_t(alignof(T)) : 4u; }
+    void ReleaseOwned();
+    void UpdateWriteLimit(uint32_t& readerSeen);
+    void UpdateReadLimit(uint32_t& writerSeen);
+    uint32_t StreamPieceSize(uint32_t pieceSize) const;
+
+    int32_t m_Mode;
+    uint32_t m_MaxInPlaceSize;
+    char* m_OwnedBuffer;
+    MemLabelId m_Label;
+    PlatformSemaphore* m_WriterSemaphore;
+    PlatformSemaphore* m_ReaderSemaphore;
+
+    alignas(64) std::atomic<uint32_t> m_ReaderPosition;
+    alignas(64) std::atomic<uint32_t> m_WriterPosition;
+
+    struct alignas(64) ReaderState
+    {
+        char* buffer;
+        uint32_t position;
+        uint32_t limit;
+        uint32_t size;
+        uint32_t base;
+        std::atomic<int32_t> writerWaiting;
+    } m_Reader;
+
+    struct alignas(64) WriterState
+    {
+        char* buffer;
+        uint32_t position;
+        uint32_t limit;
+        uint32_t capacity;
+        uint32_t base;
+        std::atomic<int32_t> readerWaiting;
+    } m_Writer;
+
+    WaitHook m_ReaderWaitHook;
+    WaitHook m_WriterWaitHook;
+    PollHook m_ReaderPollHook;
+    IdleHook m_ReaderIdleHook;
+};

@@ -1,0 +1,48 @@
+#include "Runtime/Utilities/GUID.h"
+#include <cstring>
+#include <sys/random.h>
+
+namespace
+{
+    const char kHexDigits[] = "0123456789abcdef";
+
+    void FillRandom(uint8_t* bytes, size_t count)
+    {
+        size_t done = 0;
+        while (done < count)
+        {
+            ssize_t n = getrandom(bytes + done, count - done, 0);
+            if (n > 0)
+                done += (size_t)n;
+        }
+    }
+}
+
+GUID GenerateGUID()
+{
+    uint8_t bytes[16];
+    FillRandom(bytes, sizeof(bytes));
+    bytes[6] = (uint8_t)((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = (uint8_t)((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    GUID guid;
+    memcpy(guid.data, bytes, sizeof(bytes));
+    return guid;
+}
+
+void GUIDToString(const GUID& guid, char out[kGUIDStringLength + 1])
+{
+    for (int word = 0; word < 4; ++word)
+        for (int digit = 0; digit < 8; ++digit)
+            out[word * 8 + digit] = kHexDigits[(guid.data[word] >> (digit * 4)) & 0xF];
+    out[kGUIDStringLength] = '\0';
+}
+
+void Hash128ToString(const uint8_t bytes[16], char out[33])
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        out[i * 2] = kHexDigits[bytes[i] >> 4];
+        out[i * 2 + 1] = kHexDigits[bytes[i] & 0xF];
+    }
+    out[32] = '\0';
+}
