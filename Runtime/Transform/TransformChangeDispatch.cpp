@@ -453,3 +453,22 @@ void RefreshHierarchyChangeMasks(TransformHierarchy& h)
     h.rotationChangeMask = gDispatch->GetInterestMask(1);
     h.scaleChangeMask = gDispatch->GetInterestMask(2);
 }
+
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+    // Both dispatches come up before the transform classes register their systems.
+    void InitializeTransformDispatches(void*)
+    {
+        CreateTransformChangeDispatch();
+        CreateTransformHierarchyChangeDispatch();
+    }
+    void CleanupTransformDispatches(void*)
+    {
+        DestroyTransformHierarchyChangeDispatch();
+        DestroyTransformChangeDispatch();
+    }
+    RegisterRuntimeInitializeAndCleanup sTransformDispatchRegistration(InitializeTransformDispatches, CleanupTransformDispatches, -2);
+}
