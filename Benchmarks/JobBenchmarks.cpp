@@ -38,7 +38,8 @@ namespace
         JobRange ranges[kMaxJobRanges];
         uint64_t sums[kMaxJobRanges];
 
-        static uint64_t Run(size_t begin, size_t end)
+        // One out-of-line loop for both sides, so that both run the same machine code.
+        __attribute__((noinline)) static uint64_t Run(size_t begin, size_t end)
         {
             uint64_t sum = 0;
             for (size_t i = begin; i < end; ++i)
@@ -67,7 +68,9 @@ namespace
         uint64_t sum = 0;
         for (auto _ : state)
         {
-            sum = Items::Run(0, kItemCount);
+            size_t count = kItemCount;
+            benchmark::DoNotOptimize(count);
+            sum = Items::Run(0, count);
             benchmark::DoNotOptimize(sum);
         }
         s_SerialSum = sum;
@@ -98,10 +101,13 @@ namespace
         DestroyJobSystem();
     }
 
-    BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
-    BENCHMARK(BM_ParallelFor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    // Other processes share the machine: each side is measured several times and its best time
+    // is compared.
+    const int kRepetitions = 5;
+    BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(kRepetitions);
+    BENCHMARK(BM_ParallelFor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(kRepetitions);
 
-    // Keeps the real time of every run beside the usual console output.
+    // Keeps the best real time of every benchmark beside the usual console output.
     class RecordingReporter : public benchmark::ConsoleReporter
     {
     public:
@@ -111,8 +117,15 @@ namespace
         void ReportRuns(const std::vector<Run>& runs) override
         {
             for (const Run& run : runs)
-                if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                    realTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            {
+                if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                    continue;
+                std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+                double time = run.GetAdjustedRealTime();
+                auto found = realTimes.find(name);
+                if (found == realTimes.end() || time < found->second)
+                    realTimes[name] = time;
+            }
             ConsoleReporter::ReportRuns(runs);
         }
     };
@@ -127,7 +140,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
-    auto serial = reporter.realTimes.find("BM_SerialLoop/real_time");
+    auto serial = reporter.realTimes.find("BM_SerialLoop");
     if (serial == reporter.realTimes.end())
         return 0; // filtered out: nothing to compare
     bool ok = true;
@@ -140,8 +153,8 @@ int main(int argc, char** argv)
         double speedUp = serial->second / entry.second;
         bool checked = cores >= 2;
         bool passed = speedUp >= kRequiredSpeedUp;
-        printf("parallel for, %d worker%s (%d threads on %d cores): %.2fx the serial loop%s\n",
-               threads - 1, threads - 1 == 1 ? "" : "s", threads, cores, speedUp,
+        printf("parallel for, %d worker%s (%d threads on %d cores): best %.0f us against %.0f us serial: %.2fx%s\n",
+               threads - 1, threads - 1 == 1 ? "" : "s", threads, cores, entry.second, serial->second, speedUp,
                !checked ? " (not checked: 1 core)" : passed ? " (ok, at least 1.6x)" : " (FAILED: below 1.6x)");
         if (checked && !passed)
             ok = false;
