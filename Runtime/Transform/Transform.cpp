@@ -1,5 +1,7 @@
 #include "Runtime/Transform/Transform.h"
 
+#include "Runtime/Transform/RectTransform.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -662,4 +664,5 @@ static void ProvideTransformClassImplementation()
 void ProvideTransformClassImplementations()
 {
     ProvideTransformClassImplementation();
+    ProvideRectTransformClassImplementation();
 }
