@@ -445,8 +445,7 @@ namespace
         if (gHooks != nullptr && gHooks->registerFieldRename != nullptr)
             gHooks->registerFieldRename(TYPEOF(RectTransform), "m_Position", "m_AnchoredPosition");
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
-            gChangeSystem = dispatch->RegisterSystemForType(TYPEOF(RectTransform)->runtimeTypeIndex, TYPEOF(RectTransform)->descendantCount,
-                                                            kTransformInterestPosition);
+            gChangeSystem = dispatch->RegisterSystemForType(TYPEOF(RectTransform), kTransformInterestPosition);
         if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatchPtr())
             gHierarchySystem = hierarchy->RegisterSystem(kHierarchyChangeParentChanged, OnParentChanged);
         SetRectTransformChangeSystem(gChangeSystem);

@@ -636,8 +636,7 @@ namespace
         table.RegisterHandler(TYPEOF(Transform), kOnDidRemoveComponentMessage, &OnDidRemoveComponent, TYPEOF(Component));
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
         {
-            gTransformSystem = dispatch->RegisterSystemForType(TYPEOF(Transform)->runtimeTypeIndex, TYPEOF(Transform)->descendantCount,
-                                                               kTransformInterestPosition | kTransformInterestRotation | kTransformInterestScale);
+            gTransformSystem = dispatch->RegisterSystemForType(TYPEOF(Transform), kTransformInterestPosition | kTransformInterestRotation | kTransformInterestScale);
             dispatch->SetExcludedSystem(gTransformSystem);
         }
         InstallTransformHierarchyInterface();

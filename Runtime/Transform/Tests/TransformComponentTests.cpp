@@ -463,3 +463,47 @@ TEST_F(TransformComponentTest, TypeBasedInterestFollowsTheComponentsOfTheGameObj
     go->AddComponentInternal(recorder);
     dispatch.UnregisterSystem(system);
 }
+
+namespace
+{
+    std::vector<GameObject*>* gActiveObjects = nullptr;
+    void VisitActive(bool (*visit)(GameObject&, void*), void* userData)
+    {
+        for (GameObject* go : *gActiveObjects)
+            if (go->IsActiveInHierarchy() && !visit(*go, userData))
+                return;
+    }
+}
+
+TEST_F(TransformComponentTest, PathsFromTheTopSearchTheActiveGameObjects)
+{
+    Transform& level = Make("Level");
+    Transform& door = Make("Door", &level);
+    Transform& handle = Make("Handle", &door);
+    Transform& other = Make("Other");
+    Make("Door", &other);
+    gActiveObjects = &m_Objects;
+    TransformSceneHooks hooks = *GetTransformSceneHooks();
+    hooks.forEachActiveGameObject = VisitActive;
+    SetTransformSceneHooks(&hooks);
+
+    struct Case { const char* path; Transform* found; } cases[] = {
+        { "Level/Door/Handle", &handle },
+        { "/Level/Door", &door },
+        { "/Door", nullptr },       // only roots from a leading "/"
+        { "Door/Handle", &handle }, // any active object whose name starts the path
+        { "/", nullptr },
+        { "Level/Window", nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* go = FindGameObjectByPath(c.path);
+        EXPECT_EQ(c.found, go ? &TransformOf(go) : nullptr) << c.path;
+    }
+    EXPECT_EQ(&handle, FindTransformByRelativePath(other, "/Level/Door/Handle", false));
+    // Inactive objects are not found.
+    door.GetGameObjectPtr()->SetActive(false);
+    EXPECT_EQ(nullptr, FindGameObjectByPath("/Level/Door/Handle"));
+    door.GetGameObjectPtr()->SetActive(true);
+    InstallFakeSceneHooks();
+}
