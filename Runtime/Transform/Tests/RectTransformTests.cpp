@@ -4,6 +4,7 @@
 
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Tests/TransformComponentSupport.h"
+#include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 
@@ -321,4 +322,46 @@ TEST_F(RectTransformTest, WakingReappliesDrivenPropertiesOnlyForSomeModes)
     Messages().clear();
     rect.Deactivate(1);
     EXPECT_EQ((std::vector<std::string>{ "Woken:OnRectTransformRemoved", "Child:OnRectTransformRemoved" }), Messages());
+}
+
+TEST_F(RectTransformTest, ALoadedObjectWithATransformAndARectTransformKeepsTheRectTransform)
+{
+    // As read from a file, before waking: object links only, no hierarchy storage yet.
+    GameObject* parentObject = CreateObjectOfType<GameObject>();
+    parentObject->SetName("Parent");
+    Transform* parent = CreateObjectOfType<Transform>();
+    parent->Reset();
+    parentObject->AddComponentAndLink(parent);
+
+    GameObject* go = CreateObjectOfType<GameObject>();
+    go->SetName("Loaded");
+    Transform* plain = CreateObjectOfType<Transform>();
+    plain->Reset();
+    plain->SetSerializedLocalValues(Vector3f(3, 4, 5), Quaternionf::identity, Vector3f(2, 2, 2));
+    RectTransform* rect = CreateObjectOfType<RectTransform>();
+    rect->Reset();
+    go->AddComponentAndLink(plain);
+    go->AddComponentAndLink(rect);
+    plain->SetParentInternal(parent);
+    parent->GetChildrenInternal().push_back(plain);
+
+    LogCapture log;
+    go->CheckConsistency();
+    EXPECT_EQ(1, log.CountContaining("GameObject has multiple Transform components! Merged into single one."));
+    ASSERT_EQ(rect, go->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(parent, rect->GetParent());
+    ASSERT_EQ(1u, parent->GetChildCount());
+    EXPECT_EQ(rect, &parent->GetChild(0));
+    EXPECT_EQ(Vector3f(3, 4, 5), rect->GetSerializedLocalPosition());
+    EXPECT_EQ(Vector3f(2, 2, 2), rect->GetSerializedLocalScale());
+    EXPECT_EQ(Vector2f(3, 4), rect->GetAnchoredPosition());
+
+    // Waking builds one hierarchy for the whole tree.
+    parentObject->SetActive(true);
+    go->SetActive(true);
+    EXPECT_EQ(parent->GetHierarchyInternal(), rect->GetHierarchyInternal());
+    EXPECT_EQ(2u, parent->GetHierarchyInternal()->deepChildCount[0]);
+    EXPECT_EQ(5.0f, rect->GetLocalPosition().z);
+    m_Objects.push_back(parentObject);
+    m_Objects.push_back(go);
 }
