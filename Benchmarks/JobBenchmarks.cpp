@@ -1,11 +1,12 @@
 // A parallel for over 1,000,000 cheap items on the job system against the same loop on one thread.
-// Prints the speed-up for every worker count it tried and checks it: with 2 or more processors the
-// jobs must be at least 1.6 times as fast as the serial loop.
+// Each iteration times the serial loop and then the parallel for, so both see the same machine
+// load; the speed-up of the best times (and of the mean times) is printed for every worker count
+// and checked: with 2 or more processors the jobs must be at least 1.6 times as fast.
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -32,87 +33,92 @@ namespace
     }
 
     // The items are computed from their index and summed per range: the loop measures work, not
-    // memory bandwidth.
+    // memory bandwidth. Both sides run this same out-of-line loop.
+    __attribute__((noinline)) uint64_t RunItems(size_t begin, size_t end)
+    {
+        uint64_t sum = 0;
+        for (size_t i = begin; i < end; ++i)
+            sum += Work(Work(uint32_t(i) * 2654435761U));
+        return sum;
+    }
+
     struct Items
     {
         JobRange ranges[kMaxJobRanges];
         uint64_t sums[kMaxJobRanges];
 
-        // One out-of-line loop for both sides, so that both run the same machine code.
-        __attribute__((noinline)) static uint64_t Run(size_t begin, size_t end)
-        {
-            uint64_t sum = 0;
-            for (size_t i = begin; i < end; ++i)
-                sum += Work(Work(uint32_t(i) * 2654435761U));
-            return sum;
-        }
-
         static void RangeJob(void* userData, unsigned index)
         {
             Items* items = static_cast<Items*>(userData);
             const JobRange& range = items->ranges[index];
-            items->sums[index] = Run(range.startIndex, range.startIndex + range.count);
+            items->sums[index] = RunItems(range.startIndex, range.startIndex + range.count);
         }
     };
 
-    uint64_t s_SerialSum = 0;
+    typedef std::chrono::steady_clock Clock;
 
-    Items& SharedItems()
+    double Seconds(Clock::time_point from, Clock::time_point to)
     {
-        static Items s_Items;
-        return s_Items;
+        return std::chrono::duration<double>(to - from).count();
     }
 
-    void BM_SerialLoop(benchmark::State& state)
-    {
-        uint64_t sum = 0;
-        for (auto _ : state)
-        {
-            size_t count = kItemCount;
-            benchmark::DoNotOptimize(count);
-            sum = Items::Run(0, count);
-            benchmark::DoNotOptimize(sum);
-        }
-        s_SerialSum = sum;
-        state.SetItemsProcessed(state.iterations() * kItemCount);
-    }
-
-    // Argument: the number of worker threads, 0 for the job system's own choice.
-    void BM_ParallelFor(benchmark::State& state)
+    // Argument: the number of worker threads, 0 for the job system's own choice (processors - 1).
+    void BM_ParallelForAgainstSerial(benchmark::State& state)
     {
         int workers = int(state.range(0));
         CreateJobQueue("Velto Job System", "Worker Thread", workers == 0 ? -1 : workers);
-        state.counters["workers"] = GetJobQueueThreadCount();
-        Items& items = SharedItems();
+        Items items;
+        double bestSerial = 1e9, bestParallel = 1e9, totalSerial = 0, totalParallel = 0;
         for (auto _ : state)
         {
+            Clock::time_point start = Clock::now();
+            size_t count = kItemCount;
+            benchmark::DoNotOptimize(count);
+            uint64_t serialSum = RunItems(0, count);
+            benchmark::DoNotOptimize(serialSum);
+
+            Clock::time_point middle = Clock::now();
             int rangeCount = ConfigureJobRanges(items.ranges, kItemCount, kMinItemsPerJob);
             JobFence fence;
             ScheduleJobForEach(fence, &Items::RangeJob, &items, rangeCount);
             SyncFence(fence); // the main thread helps, then sleeps until the last job is done
-            uint64_t sum = 0;
+            uint64_t parallelSum = 0;
             for (int i = 0; i < rangeCount; ++i)
-                sum += items.sums[i];
-            benchmark::DoNotOptimize(sum);
-            if (s_SerialSum != 0 && sum != s_SerialSum)
+                parallelSum += items.sums[i];
+            Clock::time_point end = Clock::now();
+
+            if (parallelSum != serialSum)
                 state.SkipWithError("the parallel sum differs from the serial one");
+            double serial = Seconds(start, middle), parallel = Seconds(middle, end);
+            state.SetIterationTime(parallel);
+            bestSerial = std::min(bestSerial, serial);
+            bestParallel = std::min(bestParallel, parallel);
+            totalSerial += serial;
+            totalParallel += parallel;
         }
+        state.counters["workers"] = GetJobQueueThreadCount();
+        state.counters["serial_best_us"] = bestSerial * 1e6;
+        state.counters["parallel_best_us"] = bestParallel * 1e6;
+        state.counters["speedup_best"] = bestSerial / bestParallel;
+        state.counters["speedup_mean"] = totalSerial / totalParallel;
         state.SetItemsProcessed(state.iterations() * kItemCount);
         DestroyJobSystem();
     }
 
-    // Other processes share the machine: each side is measured several times and its best time
-    // is compared.
-    const int kRepetitions = 5;
-    BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(kRepetitions);
-    BENCHMARK(BM_ParallelFor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(kRepetitions);
+    BENCHMARK(BM_ParallelForAgainstSerial)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
-    // Keeps the best real time of every benchmark beside the usual console output.
+    struct Result
+    {
+        int workers;
+        double serialBest, parallelBest, speedUpBest, speedUpMean;
+    };
+
+    // Keeps the counters of every run beside the usual console output.
     class RecordingReporter : public benchmark::ConsoleReporter
     {
     public:
         RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-        std::map<std::string, double> realTimes;
+        std::vector<Result> results;
 
         void ReportRuns(const std::vector<Run>& runs) override
         {
@@ -120,11 +126,9 @@ namespace
             {
                 if (run.error_occurred || run.run_type != Run::RT_Iteration)
                     continue;
-                std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
-                double time = run.GetAdjustedRealTime();
-                auto found = realTimes.find(name);
-                if (found == realTimes.end() || time < found->second)
-                    realTimes[name] = time;
+                auto counter = [&](const char* name) { return double(run.counters.at(name)); };
+                results.push_back(Result{int(counter("workers")), counter("serial_best_us"), counter("parallel_best_us"),
+                                         counter("speedup_best"), counter("speedup_mean")});
             }
             ConsoleReporter::ReportRuns(runs);
         }
@@ -140,22 +144,15 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
-    auto serial = reporter.realTimes.find("BM_SerialLoop");
-    if (serial == reporter.realTimes.end())
-        return 0; // filtered out: nothing to compare
     bool ok = true;
-    for (const auto& entry : reporter.realTimes)
+    for (const Result& r : reporter.results)
     {
-        if (entry.first.rfind("BM_ParallelFor/", 0) != 0)
-            continue;
-        int workers = atoi(entry.first.c_str() + strlen("BM_ParallelFor/"));
-        int threads = (workers == 0 ? JobQueueThreadCountFor(-1, cores) : workers) + 1; // workers + the waiting main thread
-        double speedUp = serial->second / entry.second;
         bool checked = cores >= 2;
-        bool passed = speedUp >= kRequiredSpeedUp;
-        printf("parallel for, %d worker%s (%d threads on %d cores): best %.0f us against %.0f us serial: %.2fx%s\n",
-               threads - 1, threads - 1 == 1 ? "" : "s", threads, cores, entry.second, serial->second, speedUp,
-               !checked ? " (not checked: 1 core)" : passed ? " (ok, at least 1.6x)" : " (FAILED: below 1.6x)");
+        bool passed = r.speedUpBest >= kRequiredSpeedUp;
+        printf("parallel for, %d worker%s + main thread on %d cores: best %.0f us against %.0f us serial: %.2fx "
+               "(mean times: %.2fx)%s\n",
+               r.workers, r.workers == 1 ? "" : "s", cores, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
+               !checked ? " (not checked: 1 core)" : passed ? " ok, at least 1.6x" : " FAILED: below 1.6x");
         if (checked && !passed)
             ok = false;
     }

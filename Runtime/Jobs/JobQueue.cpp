@@ -115,7 +115,7 @@ JobQueue::JobQueue(int threadCount, size_t tempAllocatorBlockSize, int affinityM
     m_DeferredGroups = CreateAtomicQueue(kMemThread);
 
     JobGroup* root = CreateJobGroup(0, JobFence());
-    root->isRoot = true;
+    root->isRoot.store(true, std::memory_order_relaxed);
     m_DefaultDependency = JobFence{root, root->Version() + 2};
 
     m_Threads = new Thread[threadCount];
@@ -140,7 +140,7 @@ JobQueue::~JobQueue()
 
 bool JobQueue::IsRealDependency(const JobFence& fence)
 {
-    return fence.group != nullptr && !fence.group->isRoot;
+    return fence.group != nullptr && !fence.group->IsRoot();
 }
 
 bool JobQueue::IsFenceDone(const JobFence& fence)
@@ -150,7 +150,7 @@ bool JobQueue::IsFenceDone(const JobFence& fence)
         return true;
     uint32_t version = group->Version();
     if (version == fence.tag - 2 || version == fence.tag - 1)
-        return group->isRoot;
+        return group->IsRoot();
     return true;
 }
 
@@ -184,7 +184,7 @@ JobGroup* JobQueue::CreateJobGroup(int jobCount, const JobFence& dependency)
     group->dependency = dependency;
     group->jobCount = jobCount;
     group->scheduleMode = 0;
-    group->isRoot = false;
+    group->isRoot.store(false, std::memory_order_relaxed);
     group->remaining.store(uint32_t(jobCount));
     group->jobs.Set(first, group->jobs.Tag());
     return group;
@@ -534,7 +534,7 @@ void JobQueue::ExecuteJob(JobInfo* job, bool clearDeferredMark)
 
 void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t tag)
 {
-    if (group == nullptr || group->isRoot)
+    if (group == nullptr || group->IsRoot())
         return;
     if (group->Version() == tag - 2)
         StartWaitingGroup(group);

@@ -55,9 +55,12 @@ struct alignas(16) JobGroup
     JobFence dependency;
     int jobCount;                    // jobs without the completion
     int scheduleMode;
-    bool isRoot;                     // a queue's root group: depending on it is no dependency
+    // A queue's root group: depending on it is no dependency. Read through fences that may point
+    // at a group recycled meanwhile, hence atomic.
+    std::atomic<bool> isRoot;
 
     uint32_t Version() const { return uint32_t(jobs.Tag()); }
+    bool IsRoot() const { return isRoot.load(std::memory_order_relaxed); }
 };
 
 class JobQueue

@@ -7,7 +7,9 @@ void AtomicList::Init()
 
 int64_t AtomicList::Tag() const
 {
-    return atomic128::LoadTag(&m_Top);
+    // Read together with the first node: whoever sees a new tag also sees everything the thread
+    // that set it did before.
+    return atomic128::Load(const_cast<AtomicTaggedNode*>(&m_Top)).tag;
 }
 
 AtomicNode* AtomicList::Load(int64_t& tag)
