@@ -111,6 +111,7 @@ namespace
 }
 
 bool SavedAsset::s_DereferenceWhileReading = false;
+void (*SavedGameObject::s_OnAwake)(SavedGameObject*) = nullptr;
 
 template<class TransferFunction>
 void SavedGameObject::Transfer(TransferFunction& transfer)
@@ -150,6 +151,8 @@ void SavedGameObject::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     GameObject::AwakeAfterLoad(mode);
     NoteEvent(Describe(this, ("Awake" + std::to_string(int(mode))).c_str()));
+    if (s_OnAwake != nullptr)
+        s_OnAwake(this);
 }
 
 void SavedGameObject::AfterReload() { NoteEvent(Describe(this, "Reload")); }
@@ -276,6 +279,7 @@ void PersistentTest::TearDown()
     if (!m_Folder.empty())
         nftw(m_Folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
     SavedAsset::s_DereferenceWhileReading = false;
+    SavedGameObject::s_OnAwake = nullptr;
     TakeEvents();
 }
 

@@ -72,6 +72,9 @@ public:
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // Run from AwakeAfterLoad when set.
+    static void (*s_OnAwake)(SavedGameObject* self);
 };
 
 // The transform's serialized form after the component's "m_GameObject": rotation, position, scale,
