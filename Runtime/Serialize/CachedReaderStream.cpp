@@ -15,7 +15,8 @@ void CachedReaderStream::Read(void* destination, size_t size)
     if (source != nullptr && size > source->GetBlockSize())
         m_Reader.ReadLarge(destination, size);
     else
-        m_Reader.Read(destination, size);
+        // Inside the current block this is a compare and a copy; across blocks, the checked read.
+        m_Reader.ReadAtPosition(destination, m_Reader.GetPosition(), size);
 }
 
 void CachedReaderStream::Skip(int64_t size)

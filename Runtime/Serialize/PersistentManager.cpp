@@ -437,6 +437,31 @@ bool PersistentManager::IsPathKeptOpen(const core::string& path)
 // ---------------------------------------------------------------------------------------------------
 // Instance ids
 
+const SerializedObjectIdentifier* PersistentManager::InstanceIDRemapper::Find(int32_t instanceID) const
+{
+    if (instanceID <= 0 || (instanceID & 1) != 0)
+        return nullptr;
+    const size_t index = size_t(instanceID / 2 - 1);
+    if (index >= instanceIDToIdentifier.size() || instanceIDToIdentifier[index].serializedFileIndex == -1)
+        return nullptr;
+    return &instanceIDToIdentifier[index];
+}
+
+void PersistentManager::InstanceIDRemapper::Set(int32_t instanceID, const SerializedObjectIdentifier& identifier)
+{
+    if (instanceID <= 0 || (instanceID & 1) != 0)
+        return;
+    const size_t index = size_t(instanceID / 2 - 1);
+    if (index >= instanceIDToIdentifier.size())
+    {
+        SerializedObjectIdentifier none;
+        none.serializedFileIndex = -1;
+        none.localIdentifierInFile = 0;
+        instanceIDToIdentifier.resize_initialized(index + 1, none, true);
+    }
+    instanceIDToIdentifier[index] = identifier;
+}
+
 int32_t PersistentManager::SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier)
 {
     if (identifier.serializedFileIndex == -1)
@@ -455,7 +480,7 @@ int32_t PersistentManager::SerializedObjectIdentifierToInstanceID(const Serializ
     const int32_t id = remapper.highestInstanceID + 2;
     remapper.highestInstanceID = id;
     remapper.identifierToInstanceID.insert(identifier, id);
-    remapper.instanceIDToIdentifier.insert(id, identifier);
+    remapper.Set(id, identifier);
     return id;
 }
 
@@ -468,10 +493,9 @@ bool PersistentManager::InstanceIDToSerializedObjectIdentifier(int32_t instanceI
         outIdentifier.localIdentifierInFile = (instanceID - remapper.preallocatedStart) / 2;
         return true;
     }
-    auto found = remapper.instanceIDToIdentifier.find(instanceID);
-    if (found != remapper.instanceIDToIdentifier.end())
+    if (const SerializedObjectIdentifier* found = remapper.Find(instanceID))
     {
-        outIdentifier = found->second;
+        outIdentifier = *found;
         return true;
     }
     outIdentifier.serializedFileIndex = -1;
@@ -635,11 +659,13 @@ void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
         }
     }
 
-    auto found = m_Remapper->instanceIDToIdentifier.find(instanceID);
-    if (found != m_Remapper->instanceIDToIdentifier.end())
+    if (const SerializedObjectIdentifier* found = m_Remapper->Find(instanceID))
     {
-        m_Remapper->identifierToInstanceID.erase(found->second);
-        m_Remapper->instanceIDToIdentifier.erase(found);
+        m_Remapper->identifierToInstanceID.erase(*found);
+        SerializedObjectIdentifier none;
+        none.serializedFileIndex = -1;
+        none.localIdentifierInFile = 0;
+        m_Remapper->Set(instanceID, none);
     }
 
     if (live != nullptr)

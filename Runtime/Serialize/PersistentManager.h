@@ -248,7 +248,11 @@ private:
     {
         explicit InstanceIDRemapper(MemLabelId label) : identifierToInstanceID(label), instanceIDToIdentifier(label) {}
         hash_map<SerializedObjectIdentifier, int32_t, IdentifierHash, IdentifierEqual> identifierToInstanceID;
-        hash_map<int32_t, SerializedObjectIdentifier> instanceIDToIdentifier;
+        // Instance ids are handed out as 2, 4, 6 ... and never reused: the identifier of id n is
+        // entry n / 2 - 1 (file index -1 for none).
+        dynamic_array<SerializedObjectIdentifier> instanceIDToIdentifier;
+        const SerializedObjectIdentifier* Find(int32_t instanceID) const;
+        void Set(int32_t instanceID, const SerializedObjectIdentifier& identifier);
         int32_t highestInstanceID = 0;
         int32_t preallocatedStart = 0;
         int32_t preallocatedEnd = 0;

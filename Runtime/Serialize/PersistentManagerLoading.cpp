@@ -125,11 +125,13 @@ Object* PersistentManager::LoadObjectThreaded(int32_t instanceID, int held)
 {
     ScopedLocks locks(*this, kMutexLock | kIntegrationMutexLock, held);
     const int locked = held | kMutexLock | kIntegrationMutexLock;
-    if (Object* live = FindLiveObject(instanceID))
-        return live;
+    // An id has a live object or an activation entry, never both (integration removes the entry
+    // as it registers the object), so the queue, which a batch load asks most, is looked at first.
     auto queued = m_ActivationQueue.find(instanceID);
     if (queued != m_ActivationQueue.end())
         return queued->second.object;
+    if (Object* live = ResolveInstanceIDThreadSafe(instanceID, true))
+        return live;
 
     SerializedObjectIdentifier identifier;
     if (!InstanceIDToSerializedObjectIdentifier(instanceID, identifier))

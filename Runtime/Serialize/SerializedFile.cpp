@@ -591,6 +591,13 @@ void SerializedFile::RetypeRetiredClasses()
 
 const SerializedFile::ObjectInfo* SerializedFile::FindObject(int64_t localID) const
 {
+    // Local ids are usually numbered densely from the first: try the entry where it would lie.
+    if (!m_Objects.empty())
+    {
+        const uint64_t guess = uint64_t(localID) - uint64_t(m_Objects[0].localID);
+        if (guess < m_Objects.size() && m_Objects[size_t(guess)].localID == localID)
+            return &m_Objects[size_t(guess)];
+    }
     const ObjectInfo* found = std::lower_bound(m_Objects.begin(), m_Objects.end(), localID,
                                                [](const ObjectInfo& info, int64_t id) { return info.localID < id; });
     return found != m_Objects.end() && found->localID == localID ? found : nullptr;

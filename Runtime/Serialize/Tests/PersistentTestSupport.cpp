@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/Tests/PersistentTestSupport.h"
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@ namespace
     std::string s_Logged;
     std::mutex s_EventMutex;
     std::vector<std::string> s_Events;
+    std::atomic<bool> s_RecordEvents{ true };
 
     bool RecordPrint(int, const char* format, va_list args)
     {
@@ -65,8 +67,13 @@ size_t LogLines::Count(const std::string& text) const
     return count;
 }
 
+void SetEventRecording(bool enabled) { s_RecordEvents.store(enabled); }
+bool IsEventRecording() { return s_RecordEvents.load(std::memory_order_relaxed); }
+
 void NoteEvent(const std::string& event)
 {
+    if (!s_RecordEvents.load(std::memory_order_relaxed))
+        return;
     std::lock_guard<std::mutex> lock(s_EventMutex);
     s_Events.push_back(event);
 }
@@ -150,12 +157,13 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(SavedGameObject)
 void SavedGameObject::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     GameObject::AwakeAfterLoad(mode);
-    NoteEvent(Describe(this, ("Awake" + std::to_string(int(mode))).c_str()));
+    if (IsEventRecording())
+        NoteEvent(Describe(this, ("Awake" + std::to_string(int(mode))).c_str()));
     if (s_OnAwake != nullptr)
         s_OnAwake(this);
 }
 
-void SavedGameObject::AfterReload() { NoteEvent(Describe(this, "Reload")); }
+void SavedGameObject::AfterReload() { if (IsEventRecording()) NoteEvent(Describe(this, "Reload")); }
 
 template<class TransferFunction>
 void SavedTransform::Transfer(TransferFunction& transfer)
@@ -184,23 +192,26 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(SavedTransform)
 
 void SavedTransform::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
-    NoteEvent(std::string("Transform:") + (owner ? owner->GetName() : "") + ":Awake" + std::to_string(int(mode)));
+    if (IsEventRecording())
+        NoteEvent(std::string("Transform:") + (owner ? owner->GetName() : "") + ":Awake" + std::to_string(int(mode)));
 }
 
-void SavedTransform::AfterReload() { NoteEvent(std::string("Transform:") + (owner ? owner->GetName() : "") + ":Reload"); }
+void SavedTransform::AfterReload() { if (IsEventRecording()) NoteEvent(std::string("Transform:") + (owner ? owner->GetName() : "") + ":Reload"); }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(SavedAsset)
 
 void SavedAsset::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     awakeModes.push_back(int(mode));
-    NoteEvent(std::string("TextAsset:") + name.c_str() + ":Awake" + std::to_string(int(mode)));
+    if (IsEventRecording())
+        NoteEvent(std::string("TextAsset:") + name.c_str() + ":Awake" + std::to_string(int(mode)));
 }
 
 void SavedAsset::AfterReload()
 {
     ++reloads;
-    NoteEvent(std::string("TextAsset:") + name.c_str() + ":Reload");
+    if (IsEventRecording())
+        NoteEvent(std::string("TextAsset:") + name.c_str() + ":Reload");
 }
 
 // ---------------------------------------------------------------------------------------------------

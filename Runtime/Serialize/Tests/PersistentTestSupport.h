@@ -30,6 +30,9 @@ public:
 
 // What objects did, in order ("Class#localID:Event"), safe from any thread.
 void NoteEvent(const std::string& event);
+// On by default; benchmarks turn it off.
+void SetEventRecording(bool enabled);
+bool IsEventRecording();
 std::vector<std::string> TakeEvents();
 
 struct SavedVector3
