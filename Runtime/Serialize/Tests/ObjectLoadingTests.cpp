@@ -427,3 +427,24 @@ TEST_F(ObjectLoadingTest, ACallerIntegratesChosenObjectsThroughItsOwnQueue)
     EXPECT_EQ(ResolveInstanceID(handed), early);
     EXPECT_EQ(static_cast<SavedAsset*>(early)->value, 8.0f);
 }
+
+TEST_F(ObjectLoadingTest, GameManagerAssetsLoadThePreloadListThenTheWholeFile)
+{
+    const std::string listed = WriteAssets("listed.assets", { 3 });
+    const std::string assets = WriteAssets("globalgamemanagers.assets", { 1, 2 });
+    static int32_t s_Listed;
+    s_Listed = IDOf(listed, 3);
+    SetPreloadDataAssetsFunction([](Object&, dynamic_array<int32_t>& out) { out.push_back(s_Listed); });
+    SavedAsset* preload = CreateObjectOfType<SavedAsset>();
+    ObjectPersistenceInterface* persistence = GetObjectPersistence();
+    ASSERT_EQ(persistence, &PM());
+    EXPECT_TRUE(persistence->LoadPreloadedObjectsAndFile(preload, assets.c_str()));
+    SetPreloadDataAssetsFunction(nullptr);
+    for (int32_t id : { s_Listed, IDOf(assets, 1), IDOf(assets, 2) })
+    {
+        SavedAsset* asset = dynamic_engine_cast<SavedAsset>(ResolveInstanceIDThreadSafe(id, true));
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(asset->awakeModes, std::vector<int>{ 3 });
+    }
+    EXPECT_FALSE(persistence->LoadPreloadedObjectsAndFile(preload, Path("missing.assets").c_str()));
+}
