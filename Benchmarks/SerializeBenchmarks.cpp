@@ -1,0 +1,163 @@
+// Loading 10,000 game objects, each with its transform (20,000 objects), from one serialized file
+// through the persistent manager (read, integrated and woken), against reading the same file's bytes
+// into memory with one plain read. Prints the ratio of the two times. For scale it also times only
+// producing and registering the same number of objects.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/Tests/PersistentTestSupport.h"
+
+namespace
+{
+    const int kGameObjectCount = 10000;
+
+    struct Fixture
+    {
+        std::string folder;
+        std::string path;
+        size_t fileSize = 0;
+
+        Fixture()
+        {
+            EnsurePersistentTestStartup();
+            SetEventRecording(false);
+            char pattern[] = "/tmp/velto-bench-XXXXXX";
+            folder = mkdtemp(pattern);
+            path = folder + "/level0";
+            serializedwriter::SerializedFileWriter writer;
+            for (int i = 0; i < kGameObjectCount; ++i)
+            {
+                SavedGameObject* gameObject = MakeGameObject(("object" + std::to_string(i % 100)).c_str(), float(i), 1, 2);
+                writer.AddObject(*gameObject, 2 * i + 1);
+                writer.AddObject(*TransformOf(gameObject), 2 * i + 2);
+            }
+            if (!writer.WriteFile(path))
+                abort();
+            DeleteAllObjects();
+            CreateFileSystem();
+            CreateAsyncReadManager();
+            FILE* f = fopen(path.c_str(), "rb");
+            fseek(f, 0, SEEK_END);
+            fileSize = size_t(ftell(f));
+            fclose(f);
+        }
+        ~Fixture()
+        {
+            DestroyAsyncReadManager();
+            DestroyFileSystem();
+            unlink(path.c_str());
+            rmdir(folder.c_str());
+        }
+    };
+
+    Fixture& Get()
+    {
+        static Fixture fixture;
+        return fixture;
+    }
+
+    double gLoadTime = 0, gReadTime = 0;
+
+    void BM_LoadFileThroughPersistentManager(benchmark::State& state)
+    {
+        Fixture& f = Get();
+        size_t loaded = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            CreatePersistentManager();
+            state.ResumeTiming();
+            if (GetPersistentManager()->LoadFileCompletely(f.path.c_str()))
+                state.SkipWithError("load failed");
+            state.PauseTiming();
+            loaded = GetRegisteredObjectCount();
+            DeleteAllObjects();
+            DestroyPersistentManager();
+            state.ResumeTiming();
+        }
+        if (loaded != size_t(2 * kGameObjectCount))
+            state.SkipWithError("wrong object count");
+        state.counters["objects"] = double(loaded);
+    }
+
+    // For scale: only producing and registering the same objects, with no file and no reading.
+    void BM_ProduceAndRegisterOnly(benchmark::State& state)
+    {
+        Get();
+        for (auto _ : state)
+        {
+            for (int i = 0; i < kGameObjectCount; ++i)
+            {
+                ProduceObjectFromType(nullptr, TYPEOF(GameObject), 2 + 4 * i, kMemBaseObject, kCreateObjectDefault);
+                ProduceObjectFromType(nullptr, TYPEOF(Transform), 4 + 4 * i, kMemBaseObject, kCreateObjectDefault);
+            }
+            state.PauseTiming();
+            DeleteAllObjects();
+            state.ResumeTiming();
+        }
+    }
+
+    void BM_PlainReadOfTheFile(benchmark::State& state)
+    {
+        Fixture& f = Get();
+        std::vector<uint8_t> buffer(f.fileSize);
+        for (auto _ : state)
+        {
+            const int fd = open(f.path.c_str(), O_RDONLY);
+            const ssize_t got = read(fd, buffer.data(), buffer.size());
+            close(fd);
+            if (got != ssize_t(buffer.size()))
+                state.SkipWithError("short read");
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        state.counters["bytes"] = double(f.fileSize);
+    }
+
+    // Keeps the time of each benchmark for the ratio printed at the end.
+    class RatioReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        void ReportRuns(const std::vector<Run>& runs) override
+        {
+            for (const Run& run : runs)
+            {
+                const bool aggregate = run.run_type == Run::RT_Aggregate;
+                if (aggregate && run.aggregate_name != "median")
+                    continue;
+                double* time = nullptr;
+                if (run.run_name.function_name == "BM_LoadFileThroughPersistentManager")
+                    time = &gLoadTime;
+                else if (run.run_name.function_name == "BM_PlainReadOfTheFile")
+                    time = &gReadTime;
+                if (time != nullptr && (aggregate || *time == 0))
+                    *time = run.GetAdjustedRealTime();
+            }
+            ConsoleReporter::ReportRuns(runs);
+        }
+    };
+}
+
+BENCHMARK(BM_PlainReadOfTheFile)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_ProduceAndRegisterOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(BM_LoadFileThroughPersistentManager)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (gLoadTime > 0 && gReadTime > 0)
+    {
+        const double ratio = gLoadTime / gReadTime;
+        printf("persistent manager load / plain read: %.1fx (%s the 20x ceiling)\n", ratio, ratio <= 20 ? "within" : "ABOVE");
+    }
+    benchmark::Shutdown();
+    return 0;
+}
