@@ -76,6 +76,9 @@ private:
     size_t m_SecondarySize;
 };
 
+// The same transfer under its descriptive name.
+using TypeTreeGenerateTransfer = GenerateTypeTreeTransfer;
+
 // Supplies the managed data of a script object (the secondary base and size of its tree's offsets);
 // answers false for objects without managed data. Installed by the scripting layer.
 typedef bool (*ScriptObjectDataHook)(Object& object, const void*& base, size_t& size);

@@ -76,6 +76,7 @@ private:
     bool m_WriteBack;
 };
 
+// The same transfer under its descriptive name.
 using PPtrRemapTransfer = RemapPPtrTransfer;
 
 // Follows strong references: every id it is called with under kMetaFlagStrongPPtr that names a live

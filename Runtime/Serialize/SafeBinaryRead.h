@@ -168,6 +168,7 @@ private:
     int64_t m_TypelessDataPosition;
 };
 
+// The same transfer under its descriptive name.
 using TypeTreeReadTransfer = SafeBinaryRead;
 
 // Reads an object through the stored tree: sets the transfer up over the stream range and runs the

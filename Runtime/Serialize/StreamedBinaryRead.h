@@ -83,4 +83,5 @@ private:
     MemLabelId m_Label;
 };
 
+// The same transfer under its descriptive name.
 using StreamReadTransfer = StreamedBinaryRead;

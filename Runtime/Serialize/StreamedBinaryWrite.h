@@ -72,5 +72,5 @@ private:
     int32_t m_Option;
 };
 
-// Part of the object model's vocabulary under its descriptive name.
+// The same transfer under its descriptive name.
 using StreamWriteTransfer = StreamedBinaryWrite;

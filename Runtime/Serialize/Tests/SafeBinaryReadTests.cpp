@@ -241,6 +241,50 @@ TEST_F(SafeBinaryReadTest, ConvertsStoredBasicValues)
     }
 }
 
+namespace
+{
+    class CountingReader : public MemoryStreamReader
+    {
+    public:
+        using MemoryStreamReader::MemoryStreamReader;
+        void Read(void* destination, size_t size) override
+        {
+            ++reads;
+            MemoryStreamReader::Read(destination, size);
+        }
+        size_t reads = 0;
+    };
+
+    struct ManyStrings
+    {
+        std::vector<core::string> strings;
+        int32_t after = 0;
+        static const char* GetTypeString() { return "ManyStrings"; }
+        template<class TF> void Transfer(TF& t) { t.Transfer(strings, "m_Strings"); t.Transfer(after, "m_After"); }
+    };
+}
+
+TEST_F(SafeBinaryReadTest, ElementsOfVariableSizeAreReachedWithoutRescanning)
+{
+    ManyStrings many;
+    for (int i = 0; i < 300; ++i)
+        many.strings.push_back(core::string(std::to_string(i * 7919).c_str()));
+    many.after = 17;
+    Stored s = Store(many);
+
+    CountingReader reader(s.bytes.data(), s.bytes.size());
+    SafeBinaryRead transfer(reader);
+    transfer.Setup(s.tree.Root(), 0, int64_t(s.bytes.size()), 0);
+    ManyStrings back;
+    TransferRoot(transfer, back);
+    ASSERT_EQ(300u, back.strings.size());
+    EXPECT_STREQ(std::to_string(299 * 7919).c_str(), back.strings[299].c_str());
+    EXPECT_EQ(17, back.after);
+    // Each element costs a skip over its predecessor, its count and its characters: linear, where
+    // a rescan from element 0 would cost tens of thousands of reads.
+    EXPECT_LT(reader.reads, 5u * 300u);
+}
+
 TEST_F(SafeBinaryReadTest, TypesWithoutConversionLeaveTheFieldUnchanged)
 {
     EXPECT_EQ(11, (Convert<int64_t, int32_t>(5, 0, 11)));

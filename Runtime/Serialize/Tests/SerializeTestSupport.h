@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the serialization tests: the start-up they need, a log recorder and the test
+// Shared helpers of the serialization tests: the start-up they need, a log recorder and the test
 // classes whose transfer functions the tests run.
 #include <cstdint>
 #include <string>

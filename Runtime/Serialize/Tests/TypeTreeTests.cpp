@@ -147,6 +147,26 @@ TEST_F(TypeTreeTest, GeneratesSizesIndicesAndOffsetsOfPlainFields)
     EXPECT_EQ(int32_t(offsetof(IntFloat, f)), TypeTreeIterator(&tree, 2).ByteOffset());
 }
 
+TEST_F(TypeTreeTest, OffsetsOfManagedFieldsAreMarkedAndOthersLeftOut)
+{
+    IntFloat native;
+    IntFloat managed;
+    IntFloat elsewhere;
+    TypeTree tree;
+    GenerateTypeTreeTransfer transfer(tree, 0, &native, sizeof(native), &managed, sizeof(managed));
+    transfer.BeginTransfer("Base", "Script", &native, 0);
+    transfer.Transfer(native.f, "m_Native");
+    transfer.Transfer(managed.f, "m_Managed");
+    transfer.Transfer(elsewhere.i, "m_Elsewhere");
+    transfer.EndTransfer();
+
+    TypeTreeIterator root = tree.Root();
+    EXPECT_EQ(int32_t(offsetof(IntFloat, f)), root.FindChild("m_Native").ByteOffset());
+    EXPECT_EQ(int32_t(0x80000000u | offsetof(IntFloat, f)), root.FindChild("m_Managed").ByteOffset());
+    EXPECT_EQ(-1, root.FindChild("m_Elsewhere").ByteOffset());
+    EXPECT_EQ(12, root.GetNode().m_ByteSize);
+}
+
 TEST_F(TypeTreeTest, StringsAreVariableSizedAlignedHiddenCharacterArrays)
 {
     Named data;
