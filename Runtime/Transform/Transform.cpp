@@ -1,5 +1,7 @@
 #include "Runtime/Transform/Transform.h"
 
+#include "Runtime/Transform/RectTransform.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -634,8 +636,7 @@ namespace
         table.RegisterHandler(TYPEOF(Transform), kOnDidRemoveComponentMessage, &OnDidRemoveComponent, TYPEOF(Component));
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
         {
-            gTransformSystem = dispatch->RegisterSystemForType(TYPEOF(Transform)->runtimeTypeIndex, TYPEOF(Transform)->descendantCount,
-                                                               kTransformInterestPosition | kTransformInterestRotation | kTransformInterestScale);
+            gTransformSystem = dispatch->RegisterSystemForType(TYPEOF(Transform), kTransformInterestPosition | kTransformInterestRotation | kTransformInterestScale);
             dispatch->SetExcludedSystem(gTransformSystem);
         }
         InstallTransformHierarchyInterface();
@@ -662,4 +663,5 @@ static void ProvideTransformClassImplementation()
 void ProvideTransformClassImplementations()
 {
     ProvideTransformClassImplementation();
+    ProvideRectTransformClassImplementation();
 }

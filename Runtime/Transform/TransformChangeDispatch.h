@@ -9,6 +9,7 @@
 // Registration, marking and queueing happen on the main thread; batch callbacks run on job threads.
 #include <cstdint>
 
+#include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/hash_map.h"
@@ -50,6 +51,10 @@ public:
     // A system interested in every transform whose game object carries a component of the type or of
     // a type derived from it: the types with runtime type index in [typeIndex, typeIndex + descendantCount).
     TransformChangeSystemHandle RegisterSystemForType(uint32_t typeIndex, uint32_t descendantCount, uint32_t interests);
+    TransformChangeSystemHandle RegisterSystemForType(const TypeRecord* type, uint32_t interests)
+    {
+        return RegisterSystemForType(type->runtimeTypeIndex, type->descendantCount, interests);
+    }
     // -1 is ignored; the handle becomes -1. Bits already set in hierarchies stay.
     void UnregisterSystem(TransformChangeSystemHandle& handle);
     // Systems whose changes never queue a hierarchy nor keep one queued (the Transform system's own).

@@ -1,43 +1,81 @@
 #include "Runtime/Transform/TransformJobBridge.h"
 
-#include <thread>
-#include <vector>
+#include "Runtime/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Memory/MemoryMacros.h"
 
 namespace
 {
-    void StandInSyncFence(TransformJobFence& fence) { fence = TransformJobFence(); }
+    void JobSystemSyncFence(TransformJobFence& fence) { SyncFence(fence); }
 
-    TransformJobFence StandInCombineFences(const TransformJobFence*, uint32_t) { return TransformJobFence(); }
+    TransformJobFence JobSystemCombineFences(const TransformJobFence* fences, uint32_t count)
+    {
+        if (count == 0 || !IsJobQueueCreated())
+            return TransformJobFence();
+        if (count == 1)
+            return fences[0];
+        return GetJobQueue()->ScheduleDependencies(nullptr, nullptr, fences, int(count));
+    }
 
-    void StandInRunJobsAndWait(TransformJobFunction job, void* userData, uint32_t count, const TransformJobFence*)
+    struct JobRecord
+    {
+        TransformJobFunction job;
+        void* userData;
+        uint32_t index;
+    };
+
+    void RunRecord(void* userData)
+    {
+        const JobRecord& record = *static_cast<const JobRecord*>(userData);
+        record.job(record.userData, record.index);
+    }
+
+    void JobSystemRunJobsAndWait(TransformJobFunction job, void* userData, uint32_t count, const TransformJobFence* dependencies)
     {
         if (count == 0)
             return;
-        std::vector<std::thread> threads;
-        threads.reserve(count - 1);
-        for (uint32_t i = 1; i < count; ++i)
-            threads.emplace_back(job, userData, i);
-        job(userData, 0);
-        for (std::thread& t : threads)
-            t.join();
+        if (!IsJobQueueCreated())
+        {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                if (dependencies != nullptr)
+                {
+                    TransformJobFence dependency = dependencies[i];
+                    SyncFence(dependency);
+                }
+                job(userData, i);
+            }
+            return;
+        }
+        // One block: a record {job, user data, index} and a fence per job.
+        const size_t size = (sizeof(JobRecord) + sizeof(TransformJobFence)) * count;
+        char* block = static_cast<char*>(VELTO_MALLOC(kMemTempJobAlloc, size));
+        JobRecord* records = reinterpret_cast<JobRecord*>(block);
+        TransformJobFence* fences = reinterpret_cast<TransformJobFence*>(block + sizeof(JobRecord) * count);
+        {
+            JobBatchDispatcher dispatcher;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                records[i] = JobRecord{ job, userData, i };
+                new (&fences[i]) TransformJobFence();
+                dispatcher.ScheduleJob(fences[i], RunRecord, &records[i], dependencies != nullptr ? dependencies[i] : TransformJobFence());
+            }
+            dispatcher.KickJobs();
+        }
+        SyncFences(fences, int(count));
+        VELTO_FREE(kMemTempJobAlloc, block);
     }
 
-    uint32_t StandInWorkerThreadCount()
-    {
-        unsigned n = std::thread::hardware_concurrency();
-        if (n > 129)
-            n = 129;
-        return n > 1 ? n - 1 : 1;
-    }
+    uint32_t JobSystemWorkerThreadCount() { return uint32_t(GetJobQueueThreadCount()); }
 
-    const TransformJobBridge kStandIn = { StandInSyncFence, StandInCombineFences, StandInRunJobsAndWait, StandInWorkerThreadCount };
-    const TransformJobBridge* gBridge = &kStandIn;
+    const TransformJobBridge kJobSystem = { JobSystemSyncFence, JobSystemCombineFences, JobSystemRunJobsAndWait, JobSystemWorkerThreadCount };
+    const TransformJobBridge* gBridge = &kJobSystem;
 }
 
-void SetTransformJobBridge(const TransformJobBridge* bridge) { gBridge = bridge != nullptr ? bridge : &kStandIn; }
+void SetTransformJobBridge(const TransformJobBridge* bridge) { gBridge = bridge != nullptr ? bridge : &kJobSystem; }
 
 const TransformJobBridge& GetTransformJobBridge() { return *gBridge; }
-
 uint32_t ConfigureTransformJobRanges(TransformJobRange* ranges, uint32_t itemCount, uint32_t minItemsPerJob)
 {
     if (itemCount == 0)

@@ -2,18 +2,14 @@
 // The transform code's link to the job system: the fence a hierarchy keeps for the last job that
 // works on it, waiting on such a fence, combining fences, and running a set of jobs on worker threads.
 //
-// The job system installs its implementation with SetTransformJobBridge when it comes up. Until then
-// the built-in stand-in is used: fences are always empty (nothing schedules jobs on hierarchies) and
-// the jobs of one run are spread over plain threads, so batched work still runs concurrently.
+// By default the engine's job system does the work: each job is scheduled through a batch dispatcher
+// after its dependency and the caller waits for all of them; while no job queue exists the jobs run
+// one after another on the calling thread. Tests install doubles with SetTransformJobBridge.
 #include <cstdint>
 
-struct TransformJobFence
-{
-    void* group = nullptr;  // null: empty, counts as done
-    uint32_t tag = 0;
+#include "Runtime/Jobs/JobTypes.h"
 
-    bool IsEmpty() const { return group == nullptr; }
-};
+typedef JobFence TransformJobFence;
 
 // job(userData, jobIndex)
 typedef void (*TransformJobFunction)(void* userData, uint32_t jobIndex);
@@ -31,7 +27,7 @@ struct TransformJobBridge
     uint32_t (*workerThreadCount)();
 };
 
-// Null restores the stand-in.
+// Null restores the job system.
 void SetTransformJobBridge(const TransformJobBridge* bridge);
 const TransformJobBridge& GetTransformJobBridge();
 

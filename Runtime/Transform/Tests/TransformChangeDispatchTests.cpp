@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -24,46 +25,25 @@ namespace
         GetTransformChangeDispatch().QueueHierarchy(h);
     }
 
-    // Job bridges used as test doubles.
-    uint32_t SevenWorkers() { return 7; }
-    uint32_t NoWorkers() { return 0; }
-    void ThreadedRun(TransformJobFunction job, void* userData, uint32_t count, const TransformJobFence*)
-    {
-        std::vector<std::thread> threads;
-        for (uint32_t i = 0; i < count; ++i)
-            threads.emplace_back(job, userData, i);
-        for (std::thread& t : threads)
-            t.join();
-    }
-    void SerialRun(TransformJobFunction job, void* userData, uint32_t count, const TransformJobFence*)
-    {
-        for (uint32_t i = 0; i < count; ++i)
-            job(userData, i);
-    }
-    void ClearFence(TransformJobFence& fence) { fence = TransformJobFence(); }
-    TransformJobFence NoCombine(const TransformJobFence*, uint32_t) { return TransformJobFence(); }
-    const TransformJobBridge kThreaded = { ClearFence, NoCombine, ThreadedRun, SevenWorkers };
-    const TransformJobBridge kSerial = { ClearFence, NoCombine, SerialRun, NoWorkers };
-
     // A bridge that records what the dispatch asks of the job system.
     struct RecordingJobs
     {
-        static std::vector<void*> synced;
-        static std::vector<std::vector<void*> > dependencies;  // per job of the last run: the fences' groups
+        static std::vector<JobGroup*> synced;
+        static std::vector<std::vector<JobGroup*> > dependencies;  // per job of the last run: the fences' groups
         static int runs;
         static void Sync(TransformJobFence& fence)
         {
             synced.push_back(fence.group);
             fence = TransformJobFence();
         }
-        static std::vector<std::vector<void*> > combined;
+        static std::vector<std::vector<JobGroup*> > combined;
         static TransformJobFence Combine(const TransformJobFence* fences, uint32_t count)
         {
-            std::vector<void*> groups;
+            std::vector<JobGroup*> groups;
             for (uint32_t i = 0; i < count; ++i)
                 groups.push_back(fences[i].group);
             combined.push_back(groups);
-            return TransformJobFence{ reinterpret_cast<void*>(uintptr_t(0x1000 * combined.size())), 0 };
+            return TransformJobFence{ reinterpret_cast<JobGroup*>(uintptr_t(0x1000 * combined.size())), 0 };
         }
         static void Run(TransformJobFunction job, void* userData, uint32_t count, const TransformJobFence* deps)
         {
@@ -77,9 +57,9 @@ namespace
         }
         static uint32_t Workers() { return 1; }
     };
-    std::vector<void*> RecordingJobs::synced;
-    std::vector<std::vector<void*> > RecordingJobs::dependencies;
-    std::vector<std::vector<void*> > RecordingJobs::combined;
+    std::vector<JobGroup*> RecordingJobs::synced;
+    std::vector<std::vector<JobGroup*> > RecordingJobs::dependencies;
+    std::vector<std::vector<JobGroup*> > RecordingJobs::combined;
     int RecordingJobs::runs = 0;
     const TransformJobBridge kRecording = { RecordingJobs::Sync, RecordingJobs::Combine, RecordingJobs::Run, RecordingJobs::Workers };
 
@@ -289,8 +269,8 @@ TEST_F(TransformChangeDispatchTest, JobsWaitForTheFencesOfTheirHierarchies)
         MarkAndQueue(h, 0, Bit(a));
         hs.push_back(h);
     }
-    void* const groupA = reinterpret_cast<void*>(uintptr_t(0xA0));
-    void* const groupC = reinterpret_cast<void*>(uintptr_t(0xC0));
+    JobGroup* const groupA = reinterpret_cast<JobGroup*>(uintptr_t(0xA0));
+    JobGroup* const groupC = reinterpret_cast<JobGroup*>(uintptr_t(0xC0));
     hs[0]->fence = TransformJobFence{ groupA, 1 };
     hs[2]->fence = TransformJobFence{ groupC, 1 };
 
@@ -434,18 +414,22 @@ TEST_F(TransformChangeDispatchTest, BatchedJobsOnWorkerThreadsGiveTheSameAnswerA
 {
     Scene threadedScene, serialScene;
 
-    SetTransformJobBridge(&kThreaded);
+    // On the job system's worker threads (at least one, even on a single processor).
+    CreateJobSystem();
+    const uint32_t workers = uint32_t(GetJobQueueThreadCount());
     threadedScene.Build(77);
     const NodeSet expected[3] = { threadedScene.Expected(0), threadedScene.Expected(1), threadedScene.Expected(2) };
     ASSERT_GT(GetTransformChangeDispatch().GetQueueSize(), 100u);
     Scene::Outcome threaded = threadedScene.Run();
-    EXPECT_EQ(16u, threaded.jobs.size());  // the queue was cut into sixteen jobs
+    EXPECT_EQ(std::min(16u, 2 * workers + 2), threaded.jobs.size()) << "the queue is cut into jobs for the workers";
     for (int s = 0; s < 3; ++s)
         EXPECT_EQ(expected[s], threaded.changed[s]) << "system " << s;
     EXPECT_TRUE(threaded.queued[2].empty());
     threadedScene.Destroy();
+    DestroyJobSystem();
 
-    SetTransformJobBridge(&kSerial);
+    // Without a job queue: one pass on the calling thread.
+    ASSERT_FALSE(IsJobQueueCreated());
     serialScene.Build(77);
     Scene::Outcome serial = serialScene.Run();
     EXPECT_EQ(1u, serial.jobs.size());

@@ -45,6 +45,10 @@ void EnsureTransformObjectModelStarted()
     recorder.factory = &ProduceEngineObject<MessageRecorder>;
     recorder.size = int32_t(sizeof(MessageRecorder));
     ProvideEngineClassImplementation(33, recorder);
+    EngineClassImplementation sprite;
+    sprite.factory = &ProduceEngineObject<FakeSpriteRenderer>;
+    sprite.size = int32_t(sizeof(FakeSpriteRenderer));
+    ProvideEngineClassImplementation(212, sprite);
     RegisterEngineClasses();
     GetTypeRegistry().FinalizeTypes();
     GetMessageHandlerTable().Initialize(TYPEOF(Object));

@@ -25,6 +25,18 @@ public:
 
 std::vector<std::string>& Messages();
 
+// Registered as SpriteRenderer: shows the sprite described by its fields.
+class FakeSpriteRenderer : public Component
+{
+public:
+    FakeSpriteRenderer(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(SpriteRenderer); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(SpriteRenderer); }
+    bool hasSprite = false;
+    float width = 0, height = 0, pixelsPerUnit = 100;
+    Vector3f center = Vector3f::zero;
+};
+
 // A game object with a Transform (or the given transform class) and a message recorder.
 GameObject* NewObject(const char* name, const TypeRecord* transformType = nullptr);
 Transform& TransformOf(GameObject* go);

@@ -463,3 +463,96 @@ TEST_F(TransformComponentTest, TypeBasedInterestFollowsTheComponentsOfTheGameObj
     go->AddComponentInternal(recorder);
     dispatch.UnregisterSystem(system);
 }
+
+namespace
+{
+    std::vector<GameObject*>* gActiveObjects = nullptr;
+    void VisitActive(bool (*visit)(GameObject&, void*), void* userData)
+    {
+        for (GameObject* go : *gActiveObjects)
+            if (go->IsActiveInHierarchy() && !visit(*go, userData))
+                return;
+    }
+}
+
+TEST_F(TransformComponentTest, PathsFromTheTopSearchTheActiveGameObjects)
+{
+    Transform& level = Make("Level");
+    Transform& door = Make("Door", &level);
+    Transform& handle = Make("Handle", &door);
+    Transform& other = Make("Other");
+    Make("Door", &other);
+    gActiveObjects = &m_Objects;
+    TransformSceneHooks hooks = *GetTransformSceneHooks();
+    hooks.forEachActiveGameObject = VisitActive;
+    SetTransformSceneHooks(&hooks);
+
+    struct Case { const char* path; Transform* found; } cases[] = {
+        { "Level/Door/Handle", &handle },
+        { "/Level/Door", &door },
+        { "/Door", nullptr },       // only roots from a leading "/"
+        { "Door/Handle", &handle }, // any active object whose name starts the path
+        { "/", nullptr },
+        { "Level/Window", nullptr },
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* go = FindGameObjectByPath(c.path);
+        EXPECT_EQ(c.found, go ? &TransformOf(go) : nullptr) << c.path;
+    }
+    EXPECT_EQ(&handle, FindTransformByRelativePath(other, "/Level/Door/Handle", false));
+    // Inactive objects are not found.
+    door.GetGameObjectPtr()->SetActive(false);
+    EXPECT_EQ(nullptr, FindGameObjectByPath("/Level/Door/Handle"));
+    door.GetGameObjectPtr()->SetActive(true);
+    InstallFakeSceneHooks();
+}
+
+TEST_F(TransformComponentTest, GrowingATreeDoublesItsBlockAndAnUnchangedSizeMovesNothing)
+{
+    static int moves;
+    moves = 0;
+    TransformHierarchyChangeDispatch& hd = GetTransformHierarchyChangeDispatch();
+    TransformHierarchyChangeSystemHandle moved = hd.RegisterSystem(kHierarchyChangeStorageMoved, [](const TransformAccess*, uint32_t) { ++moves; });
+    Transform& root = Make("Root");
+    TransformHierarchyChangeDispatch::SetSystemInterested(root.GetTransformAccess(), moved, true);
+
+    const uint32_t expected[] = { 4, 4, 4, 10, 10, 10, 10, 10, 10, 22 };  // 2 x the nodes needed when full
+    int resizes = 0;
+    for (uint32_t k = 0; k < sizeof(expected) / sizeof(expected[0]); ++k)
+    {
+        const uint32_t before = root.GetHierarchyInternal()->capacity;
+        Make("Leaf", &root);
+        EXPECT_EQ(expected[k], root.GetHierarchyInternal()->capacity) << "after " << k + 1 << " children";
+        resizes += root.GetHierarchyInternal()->capacity != before;
+    }
+    EXPECT_EQ(resizes, moves) << "every resize and only a resize tells that the storage moved";
+
+    moves = 0;
+    TransformHierarchy* block = root.GetHierarchyInternal();
+    ResizeHierarchy(root, block->capacity);
+    EXPECT_EQ(block, root.GetHierarchyInternal());
+    EXPECT_EQ(0, moves);
+    hd.UnregisterSystem(moved);
+    ExpectConsistent();
+}
+
+TEST_F(TransformComponentTest, TheConsistencyCheckDropsChildLinksItCannotKeep)
+{
+    Transform& p = Make("P");
+    Transform& q = Make("Q");
+    Transform& c = Make("C", &q);
+    // p lists c although c's parent is q, and lists a child that could not be loaded.
+    p.GetChildrenInternal().push_back(&c);
+    p.GetChildrenInternal().push_back(nullptr);
+    LogCapture log;
+    p.CheckConsistency();
+    EXPECT_EQ(0u, p.GetChildCount());
+    EXPECT_EQ(1, log.CountContaining("CheckConsistency: Transform child has another parent"));
+    EXPECT_EQ(1, log.CountContaining("CheckConsistency: Transform child can't be loaded"));
+    // A child missing from its parent's list is put back.
+    q.GetChildrenInternal().clear();
+    c.CheckConsistency();
+    ASSERT_EQ(1u, q.GetChildCount());
+    EXPECT_EQ(&c, &q.GetChild(0));
+}
