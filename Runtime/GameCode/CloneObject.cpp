@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/CachedTransferStream.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -297,8 +298,8 @@ Object* InstantiateWithPose(Object& source, Transform* parent, const Vector3f& p
             transform->AwakeAfterLoad(kDefaultAwakeFromLoad);
             transform->SetPosition(position);
             transform->SetRotation(rotation);
-            if (gCloneHooks != nullptr && gCloneHooks->updateRectTransform != nullptr)
-                gCloneHooks->updateRectTransform(*transform);
+            // The anchored position follows the new pose before the copies are woken.
+            RectTransform::UpdateRectTransforms();
         }
         else
         {

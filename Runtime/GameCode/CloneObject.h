@@ -63,8 +63,6 @@ struct CloneHooks
     void (*awakeObjects)(Object* const* objects, size_t count, AwakeFromLoadMode mode) = nullptr;
     // Gives a new script behaviour the script of its source.
     void (*copyScript)(Object& source, Object& clone) = nullptr;
-    // Processes the pending changes of a rect transform after its pose was set.
-    void (*updateRectTransform)(Transform& rect) = nullptr;
 };
 // The hooks stay owned by the caller; null removes them.
 void SetCloneHooks(const CloneHooks* hooks);

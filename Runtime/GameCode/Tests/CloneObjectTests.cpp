@@ -9,6 +9,7 @@
 
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/GameCode/Tests/CloneTestSupport.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 
 namespace
@@ -79,6 +80,7 @@ namespace
             DeleteEngineObject(material);
             for (Object* o : createdAssets)
                 DeleteEngineObject(o);
+            RemoveSceneDouble();
         }
 
         GameObject* Keep(Object* clone)
@@ -266,50 +268,54 @@ namespace
         EXPECT_TRUE(Near(Vector3f(11, 2, 3), TransformOf(a).GetPosition()));
     }
 
-    TEST_F(CloneTest, ARectTransformIsWokenBeforeItsPoseIsSetAndUpdatedAfter)
+    TEST_F(CloneTest, ARectTransformKeepsTheInstantiatePoseThroughItsWakeUps)
     {
-        static std::vector<Vector3f> s_PositionsAtUpdate;
-        s_PositionsAtUpdate.clear();
-        CloneHooks hooks;
-        hooks.updateRectTransform = [](Transform& rect) { s_PositionsAtUpdate.push_back(rect.GetPosition()); };
-        SetCloneHooks(&hooks);
-
+        // The rect transform derives its local position from its anchored position when woken: woken
+        // after the pose, or woken again before its anchored position followed the pose, it would
+        // move back.
         GameObject* panel = NewObject("Panel", TYPEOF(RectTransform));
         created.push_back(panel);
-        TransformOf(panel).SetLocalPosition(Vector3f(4, 5, 6));
-        static_cast<RectTransformDouble&>(TransformOf(panel)).pivotX = 0.25f;
-        AwakeLog().clear();
+        RectTransform& rect = static_cast<RectTransform&>(TransformOf(panel));
+        rect.SetAnchoredPosition(Vector2f(4, 5));
+        const Quaternionf quarterTurnZ(0.0f, 0.0f, 0.70710678f, 0.70710678f);
 
-        Object* copy = InstantiateObject(*panel, Vector3f(-1, -2, -3), Quaternionf(0, 0, 0, 1));
+        Object* copy = InstantiateObject(*panel, Vector3f(-10, 20, 3), quarterTurnZ);
         ASSERT_NE(nullptr, copy);
         GameObject* panelCopy = Keep(copy);
-        RectTransformDouble& rect = static_cast<RectTransformDouble&>(TransformOf(panelCopy));
-        ASSERT_EQ(TYPEOF(RectTransform), rect.GetType());
-        EXPECT_EQ(0.25f, rect.pivotX);
-        // Woken with mode 0 holding the copied pose, then again with the others (mode 4).
-        ASSERT_EQ(2u, rect.positionsAtAwake.size());
-        EXPECT_TRUE(Near(Vector3f(4, 5, 6), rect.positionsAtAwake[0]));
-        EXPECT_TRUE(Near(Vector3f(-1, -2, -3), rect.positionsAtAwake[1]));
-        ASSERT_EQ(1u, s_PositionsAtUpdate.size());
-        EXPECT_TRUE(Near(Vector3f(-1, -2, -3), s_PositionsAtUpdate[0]));
-        EXPECT_EQ((std::vector<std::string>{ "RectTransform:Panel(Clone):0", "RectTransform:Panel(Clone):4" }), AwakeLog());
+        RectTransform& rectCopy = static_cast<RectTransform&>(TransformOf(panelCopy));
+        ASSERT_EQ(TYPEOF(RectTransform), rectCopy.GetType());
+        EXPECT_STREQ("Panel(Clone)", panelCopy->GetName());
+        EXPECT_TRUE(Near(Vector3f(-10, 20, 3), rectCopy.GetPosition()));
+        const Quaternionf rotation = rectCopy.GetRotation();
+        EXPECT_NEAR(0.70710678f, std::fabs(rotation.z), 1e-4f);
+        EXPECT_NEAR(0.70710678f, std::fabs(rotation.w), 1e-4f);
+        const Vector2f anchored = rectCopy.GetAnchoredPosition();
+        EXPECT_NEAR(-10.0f, anchored.x, 1e-4f);
+        EXPECT_NEAR(20.0f, anchored.y, 1e-4f);
+        EXPECT_TRUE(Near(Vector3f(4, 5, 0), rect.GetPosition()));
     }
 
     TEST_F(CloneTest, CopiesAreWokenTogetherAfterTheirHideFlagsAreCleared)
     {
-        // Without the awake queue: transforms before the components, whatever the table order.
-        GameObject* panel = NewObject("Panel", TYPEOF(RectTransform));
+        // Without the awake queue: game objects, then transforms, then the rest, although the table
+        // (by source id) lists the newer components first.
+        InstallSceneDouble();
+        GameObject* panel = NewObject("Panel");
         created.push_back(panel);
         AddComponent<RefComponent>(panel);
         AddComponent<TagComponent>(panel);
         panel->SetHideFlags(2);
         AwakeLog().clear();
-        Keep(CloneObject(*panel));
-        ASSERT_EQ(3u, AwakeLog().size());
-        EXPECT_EQ("RectTransform:Panel(Clone):4", AwakeLog()[0]);
-        std::vector<std::string> components(AwakeLog().begin() + 1, AwakeLog().end());
-        std::sort(components.begin(), components.end());
-        EXPECT_EQ((std::vector<std::string>{ "MeshFilter:Panel(Clone):4", "MeshRenderer:Panel(Clone):4" }), components);
+        GameObject* panelCopy = Keep(CloneObject(*panel));
+        RefComponent* ref = Find<RefComponent>(panelCopy);
+        EXPECT_TRUE(ref->sawGameObjectAwake);
+        EXPECT_TRUE(ref->sawTransformAwake);
+        EXPECT_TRUE(TransformOf(panelCopy).IsInSceneRootList());
+        std::vector<std::string> woken = AwakeLog();
+        std::sort(woken.begin(), woken.end());
+        EXPECT_EQ((std::vector<std::string>{ "MeshFilter:Panel(Clone):4", "MeshRenderer:Panel(Clone):4" }), woken);
+        EXPECT_EQ(0, panelCopy->GetHideFlags());
+        EXPECT_EQ(0, ref->GetHideFlags());
 
         // With the queue installed it receives every copy in table order, already unhidden.
         struct Seen

@@ -8,6 +8,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Runtime/Transform/TransformSceneHooks.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 std::vector<std::string>& AwakeLog()
@@ -22,6 +23,35 @@ namespace
     {
         AwakeLog().push_back(std::string(object.GetClassName()) + ":" + object.GetName() + ":" + std::to_string(int(mode)));
     }
+
+    // One scene: a circular list of root links.
+    Transform::SceneRootLink gSceneHead;
+    RuntimeScene* TheScene() { return reinterpret_cast<RuntimeScene*>(&gSceneHead); }
+    void AddRoot(RuntimeScene*, Transform& root)
+    {
+        Transform::SceneRootLink& link = root.GetSceneRootLink();
+        link.prev = gSceneHead.prev;
+        link.next = &gSceneHead;
+        gSceneHead.prev->next = &link;
+        gSceneHead.prev = &link;
+    }
+    void RemoveRoot(Transform& root)
+    {
+        Transform::SceneRootLink& link = root.GetSceneRootLink();
+        link.prev->next = link.next;
+        link.next->prev = link.prev;
+        link.next = link.prev = nullptr;
+    }
+    TransformSceneHooks MakeSceneHooks()
+    {
+        TransformSceneHooks hooks;
+        hooks.getSceneForNewRoot = TheScene;
+        hooks.getActiveScene = TheScene;
+        hooks.addRoot = AddRoot;
+        hooks.removeRoot = RemoveRoot;
+        return hooks;
+    }
+    TransformSceneHooks gSceneHooks = MakeSceneHooks();
 
     template<class T>
     EngineClassImplementation Implementation()
@@ -41,6 +71,12 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(ScriptDouble)
 void RefComponent::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Component::AwakeAfterLoad(mode);
+    if (GameObject* go = GetGameObjectPtr())
+    {
+        sawGameObjectAwake = go->IsInActiveList();
+        Transform* transform = static_cast<Transform*>(go->GetTransformComponent());
+        sawTransformAwake = transform != nullptr && transform->IsInSceneRootList();
+    }
     Record(*this, mode);
 }
 
@@ -56,24 +92,6 @@ void MaterialDouble::AwakeAfterLoad(AwakeFromLoadMode mode)
     Record(*this, mode);
 }
 
-void RectTransformDouble::AwakeAfterLoad(AwakeFromLoadMode mode)
-{
-    Transform::AwakeAfterLoad(mode);
-    positionsAtAwake.push_back(GetPosition());
-    Record(*this, mode);
-}
-
-void RectTransformDouble::TransferStreamedWrite(StreamedBinaryWrite& transfer)
-{
-    RefreshSerializedValuesFromHierarchy();
-    TransferRoot(transfer, *this);
-}
-
-void RectTransformDouble::TransferStreamedRead(StreamedBinaryRead& transfer)
-{
-    TransferRoot(transfer, *this);
-}
-
 void EnsureCloneTestStartup()
 {
     static bool started = false;
@@ -87,7 +105,6 @@ void EnsureCloneTestStartup()
     ProvideEngineClassImplementation(23, Implementation<RefComponent>());
     ProvideEngineClassImplementation(33, Implementation<TagComponent>());
     ProvideEngineClassImplementation(21, Implementation<MaterialDouble>());
-    ProvideEngineClassImplementation(224, Implementation<RectTransformDouble>());
     ProvideEngineClassImplementation(114, Implementation<ScriptDouble>());
     RegisterEngineClasses();
     GetTypeRegistry().FinalizeTypes();
@@ -95,6 +112,20 @@ void EnsureCloneTestStartup()
     BuildManagerTypeTable();
     GetTypeRegistry().CallTypeInitCallbacks();
     GetMessageHandlerTable().CheckParameterTypes();
+}
+
+void InstallSceneDouble()
+{
+    gSceneHead.next = gSceneHead.prev = &gSceneHead;
+    SetTransformSceneHooks(&gSceneHooks);
+}
+
+void RemoveSceneDouble()
+{
+    // Roots still listed are unlinked so that the list can be dropped.
+    while (gSceneHead.next != &gSceneHead && gSceneHead.next != nullptr)
+        RemoveRoot(*gSceneHead.next->owner);
+    SetTransformSceneHooks(nullptr);
 }
 
 GameObject* NewObject(const char* name, const TypeRecord* transformType)

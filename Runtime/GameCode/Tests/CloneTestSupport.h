@@ -1,7 +1,7 @@
 #pragma once
-// Start-up and doubles for the cloning tests: the engine classes registered with the real Transform,
-// components and an asset with serialized fields and references, a rect-transform double, a script
-// double, and a log of the wake-ups they receive.
+// Start-up and doubles for the cloning tests: the engine classes registered with the real Transform
+// and RectTransform, components and an asset with serialized fields and references, a script double,
+// a log of the wake-ups they receive and a scene double that takes root transforms when they wake.
 #include <string>
 #include <vector>
 
@@ -40,6 +40,11 @@ public:
         transfer.Transfer(list, "m_List");
         TransferObjectPointer(transfer, owner, "m_Owner");
     }
+
+    // What had been woken when this component was: its game object, and its transform (which joins
+    // the scene's root list when it wakes without a parent).
+    bool sawGameObjectAwake = false;
+    bool sawTransformAwake = false;
 
     float value = 0;
     core::string label;
@@ -99,36 +104,6 @@ public:
     PPtr<Object> texture;
 };
 
-// Registered as RectTransform: a transform whose local values are serialized, recording the world
-// position it has when it is woken and when its pending changes are processed.
-class RectTransformDouble : public Transform
-{
-public:
-    RectTransformDouble(MemLabelId label, ObjectCreationMode mode) : Transform(label, mode) {}
-    const TypeRecord* GetType() const override { return TYPEOF(RectTransform); }
-    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(RectTransform); }
-    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
-    void TransferStreamedWrite(StreamedBinaryWrite& transfer) override;
-    void TransferStreamedRead(StreamedBinaryRead& transfer) override;
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Quaternionf rotation = GetSerializedLocalRotation();
-        Vector3f position = GetSerializedLocalPosition();
-        Vector3f scale = GetSerializedLocalScale();
-        transfer.Transfer(rotation, "m_LocalRotation");
-        transfer.Transfer(position, "m_LocalPosition");
-        transfer.Transfer(scale, "m_LocalScale");
-        transfer.Transfer(pivotX, "m_PivotX");
-        if (transfer.IsReading())
-            SetSerializedLocalValues(position, rotation, scale);
-    }
-
-    float pivotX = 0.5f;
-    std::vector<Vector3f> positionsAtAwake;
-};
-
 // Registered as MonoBehaviour.
 class ScriptDouble : public Behaviour
 {
@@ -151,6 +126,10 @@ public:
     PPtr<Object> target;
     int scriptID = 0;   // what the script hook hands over
 };
+
+// Installs (and removes) the scene double: woken root transforms join its root list.
+void InstallSceneDouble();
+void RemoveSceneDouble();
 
 // A game object with a Transform (or the given transform class), named, active.
 GameObject* NewObject(const char* name, const TypeRecord* transformType = nullptr);
