@@ -1,0 +1,42 @@
+#pragma once
+// The block-cached streams seen through the transfers' stream interfaces: the streamed transfers read
+// and write any block source or sink (files, memory arrays, memory blocks) through these.
+#include "Runtime/Files/CachedReader.h"
+#include "Runtime/Files/CachedWriter.h"
+#include "Runtime/Serialize/TransferStream.h"
+
+class CachedTransferStreamReader : public TransferStreamReader
+{
+public:
+    // The reader must have been set up with InitRead.
+    explicit CachedTransferStreamReader(CachedReader& reader) : m_Reader(reader) {}
+
+    void Read(void* destination, size_t size) override;
+    void Skip(int64_t size) override;
+    void Align4() override;
+    int64_t GetPosition() const override { return int64_t(m_Reader.GetPosition()); }
+    void SetPosition(int64_t position) override;
+    bool CheckRange(int64_t position, int64_t size) override;
+    bool IsOutOfBounds() const override { return m_Reader.IsOutOfBounds(); }
+
+    CachedReader& GetCachedReader() { return m_Reader; }
+
+private:
+    CachedReader& m_Reader;
+};
+
+class CachedTransferStreamWriter : public TransferStreamWriter
+{
+public:
+    // The writer must have been set up with InitWrite.
+    explicit CachedTransferStreamWriter(CachedWriter& writer) : m_Writer(writer) {}
+
+    void Write(const void* source, size_t size) override;
+    void Align4() override { m_Writer.Align4(); }
+    int64_t GetPosition() const override { return int64_t(m_Writer.GetPosition()); }
+
+    CachedWriter& GetCachedWriter() { return m_Writer; }
+
+private:
+    CachedWriter& m_Writer;
+};
