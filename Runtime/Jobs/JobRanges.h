@@ -1,0 +1,60 @@
+#pragma once
+// Cutting work into ranges for parallel-for jobs, and packing items into job blocks.
+#include <cstddef>
+
+enum { kMaxJobRanges = 16 };
+
+// One range of a parallel for: its first index, its item count and the number of ranges.
+struct JobRange
+{
+    size_t startIndex;
+    size_t count;
+    size_t rangeCount;
+};
+
+// 1 without worker threads; otherwise min(2 x workers + 2, ceil(itemCount / minItemsPerJob)), at
+// most 16 and at least 1.
+int CalculateJobCountForRange(int itemCount, int minItemsPerJob);
+// Fills ranges (room for kMaxJobRanges) and answers the number of ranges: ranges of
+// ceil(itemCount / jobs) items, the last taking the remainder. 0 items give 0 ranges.
+int ConfigureJobRanges(JobRange* ranges, int itemCount, int minItemsPerJob);
+
+// The end (start + count) of the last non-empty range, 0 when all are empty.
+size_t GetLastRangeEnd(const JobRange* ranges, int count);
+// Takes the last index of the last non-empty range above lowestRange (that range shrinks by one);
+// -1 when there is none.
+int PopFromLastRange(JobRange* ranges, int count, int lowestRange);
+
+// Packing the items of several owners into blocks of at most blockSize items: an owner's items may
+// be cut into pieces that span blocks, and a block may hold pieces of several owners.
+struct JobBlock
+{
+    int firstPiece;
+    int pieceCount;
+};
+
+struct JobItemRange
+{
+    int firstItem; // offset within its owner's items
+    int itemCount;
+};
+
+struct JobBlocks
+{
+    JobBlock* blocks;   // room for every block that will be opened
+    int blockCount;     // blocks opened so far; the last one is being filled
+    int blockFill;      // items in the last block
+    int blockSize;      // items a block holds
+    int pieceCount;     // pieces written so far
+    int owner;          // number of the owner whose items come next
+};
+
+struct JobItemsAdded
+{
+    int firstPiece;
+    int pieceCount;
+};
+
+// Appends itemCount items of the next owner: every piece goes to pieces[] with its owner number
+// in owners[] (both with room for the new pieces), then the owner number rises.
+JobItemsAdded AddItemsToJobBlocks(JobBlocks& blocks, int itemCount, JobItemRange* pieces, int* owners);

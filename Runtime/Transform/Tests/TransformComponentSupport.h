@@ -1,0 +1,43 @@
+#pragma once
+// Start-up for the tests of the transform components: the engine classes registered with the real
+// Transform, a recording component that logs the transform messages, a scene double and helpers.
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformSceneHooks.h"
+
+void EnsureTransformObjectModelStarted();
+
+// Registered as MeshFilter: records the transform messages it receives as "name:Message".
+class MessageRecorder : public Component
+{
+public:
+    MessageRecorder(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(MeshFilter); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshFilter); }
+    void Deactivate(int operation) override;
+    // Run from Deactivate when set.
+    void (*onDeactivate)(MessageRecorder*) = nullptr;
+    void* userData = nullptr;
+};
+
+std::vector<std::string>& Messages();
+
+// A game object with a Transform (or the given transform class) and a message recorder.
+GameObject* NewObject(const char* name, const TypeRecord* transformType = nullptr);
+Transform& TransformOf(GameObject* go);
+// Destroys a game object, its subtree and all their components the way the destruction path does.
+void DestroyObject(GameObject* go);
+
+// A scene double keeping its root transforms in a list.
+struct FakeScene
+{
+    Transform::SceneRootLink head;
+    FakeScene() { head.next = head.prev = &head; }
+    std::vector<Transform*> Roots() const;
+};
+extern FakeScene gSceneA;
+void InstallFakeSceneHooks();
+void RemoveFakeSceneHooks();

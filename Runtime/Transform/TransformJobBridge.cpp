@@ -1,0 +1,104 @@
+#include "Runtime/Transform/TransformJobBridge.h"
+
+#include "Runtime/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+namespace
+{
+    void JobSystemSyncFence(TransformJobFence& fence) { SyncFence(fence); }
+
+    TransformJobFence JobSystemCombineFences(const TransformJobFence* fences, uint32_t count)
+    {
+        if (count == 0 || !IsJobQueueCreated())
+            return TransformJobFence();
+        if (count == 1)
+            return fences[0];
+        return GetJobQueue()->ScheduleDependencies(nullptr, nullptr, fences, int(count));
+    }
+
+    struct JobRecord
+    {
+        TransformJobFunction job;
+        void* userData;
+        uint32_t index;
+    };
+
+    void RunRecord(void* userData)
+    {
+        const JobRecord& record = *static_cast<const JobRecord*>(userData);
+        record.job(record.userData, record.index);
+    }
+
+    void JobSystemRunJobsAndWait(TransformJobFunction job, void* userData, uint32_t count, const TransformJobFence* dependencies)
+    {
+        if (count == 0)
+            return;
+        if (!IsJobQueueCreated())
+        {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                if (dependencies != nullptr)
+                {
+                    TransformJobFence dependency = dependencies[i];
+                    SyncFence(dependency);
+                }
+                job(userData, i);
+            }
+            return;
+        }
+        // One block: a record {job, user data, index} and a fence per job.
+        const size_t size = (sizeof(JobRecord) + sizeof(TransformJobFence)) * count;
+        char* block = static_cast<char*>(VELTO_MALLOC(kMemTempJobAlloc, size));
+        JobRecord* records = reinterpret_cast<JobRecord*>(block);
+        TransformJobFence* fences = reinterpret_cast<TransformJobFence*>(block + sizeof(JobRecord) * count);
+        {
+            JobBatchDispatcher dispatcher;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                records[i] = JobRecord{ job, userData, i };
+                new (&fences[i]) TransformJobFence();
+                dispatcher.ScheduleJob(fences[i], RunRecord, &records[i], dependencies != nullptr ? dependencies[i] : TransformJobFence());
+            }
+            dispatcher.KickJobs();
+        }
+        SyncFences(fences, int(count));
+        VELTO_FREE(kMemTempJobAlloc, block);
+    }
+
+    uint32_t JobSystemWorkerThreadCount() { return uint32_t(GetJobQueueThreadCount()); }
+
+    const TransformJobBridge kJobSystem = { JobSystemSyncFence, JobSystemCombineFences, JobSystemRunJobsAndWait, JobSystemWorkerThreadCount };
+    const TransformJobBridge* gBridge = &kJobSystem;
+}
+
+void SetTransformJobBridge(const TransformJobBridge* bridge) { gBridge = bridge != nullptr ? bridge : &kJobSystem; }
+
+const TransformJobBridge& GetTransformJobBridge() { return *gBridge; }
+uint32_t ConfigureTransformJobRanges(TransformJobRange* ranges, uint32_t itemCount, uint32_t minItemsPerJob)
+{
+    if (itemCount == 0)
+        return 0;
+    if (minItemsPerJob == 0)
+        minItemsPerJob = 1;
+    const uint32_t workers = gBridge->workerThreadCount();
+    uint32_t jobCount = 1;
+    if (workers > 0)
+    {
+        const uint32_t byItems = (itemCount + minItemsPerJob - 1) / minItemsPerJob;
+        jobCount = 2 * workers + 2;
+        if (byItems < jobCount)
+            jobCount = byItems;
+        if (jobCount > kMaxTransformJobRanges)
+            jobCount = kMaxTransformJobRanges;
+    }
+    const uint32_t perJob = (itemCount + jobCount - 1) / jobCount;
+    const uint32_t rangeCount = (itemCount + perJob - 1) / perJob;
+    for (uint32_t i = 0; i < rangeCount; ++i)
+    {
+        ranges[i].start = i * perJob;
+        ranges[i].count = i + 1 < rangeCount ? perJob : itemCount - i * perJob;
+    }
+    return rangeCount;
+}
