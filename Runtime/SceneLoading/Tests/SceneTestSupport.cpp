@@ -158,6 +158,8 @@ EventRecord& Events()
 
 // --- FakeLoadingPersistence ----------------------------------------------------------------------
 
+int32_t FakeLoadingPersistence::m_NextID = 2;
+
 FakeLoadingPersistence::FakeLoadingPersistence() {}
 
 FakeLoadingPersistence::~FakeLoadingPersistence()
@@ -252,6 +254,8 @@ bool FakeLoadingPersistence::LoadFile(const char* path, const int64_t* localIDs,
         blockStart = m_NextID;
         m_NextID = int32_t(blockStart + 2 * highest + 2);
     }
+    // Components belong to the game object listed before them, as their stored data would say.
+    GameObject* owner = nullptr;
     for (size_t i = 0; i < wanted.size(); ++i)
     {
         progress.Step();
@@ -264,6 +268,16 @@ bool FakeLoadingPersistence::LoadFile(const char* path, const int64_t* localIDs,
         Loadable loadable{ entry.type, entry.name, path, entry.localID };
         if (Object* object = Produce(id, loadable))
         {
+            if (GameObject* go = dynamic_engine_cast<GameObject>(object))
+            {
+                owner = go;
+                go->SetActiveFlagInternal(true);
+            }
+            else if (Component* component = dynamic_engine_cast<Component>(object))
+            {
+                if (owner != nullptr)
+                    owner->AddComponentAndLink(component);
+            }
             Events().Add("read:" + entry.name);
             if (progress.callback != nullptr)
                 progress.callback(object, progress.userData);

@@ -187,5 +187,5 @@ private:
     std::map<std::string, std::vector<FileObject>> m_Files;
     std::map<int32_t, Loadable> m_Loadables;
     std::vector<std::pair<int32_t, Object*>> m_ActivationQueue;
-    int32_t m_NextID = 2;
+    static int32_t m_NextID;  // ids never repeat within the process, whatever double handed them out
 };
