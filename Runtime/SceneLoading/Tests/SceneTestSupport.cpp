@@ -265,6 +265,14 @@ bool FakeLoadingPersistence::LoadFile(const char* path, const int64_t* localIDs,
             instanceIDs[i] = id;
         if (entry.type == nullptr || ResolveInstanceIDThreadSafe(id, true) != nullptr)
             continue;
+        {
+            std::lock_guard<std::mutex> lock(m_StateLock);
+            bool queued = false;
+            for (auto& queuedEntry : m_ActivationQueue)
+                queued |= queuedEntry.first == id;
+            if (queued)
+                continue;
+        }
         Loadable loadable{ entry.type, entry.name, path, entry.localID };
         if (Object* object = Produce(id, loadable))
         {
