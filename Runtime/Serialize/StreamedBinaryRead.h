@@ -1,0 +1,86 @@
+#pragma once
+// The streamed read: mirrors the streamed write exactly. It checks no names or sizes (it is used only
+// when the stored layout matches the class's own), but it guards every count it reads: an array or
+// string whose count runs past the readable data is reported as corrupted data and left empty, and
+// after that every read yields zeros. With kTransferSwapEndianess multi-byte values are swapped.
+#include <cstdint>
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/StreamingInfo.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Serialize/TransferStream.h"
+
+class StreamedBinaryRead : public TransferBase
+{
+public:
+    StreamedBinaryRead(TransferStreamReader& reader, uint32_t flags = 0, MemLabelId label = kMemBaseObject, void* userData = nullptr)
+        : TransferBase(flags, userData), m_Reader(reader), m_Label(label)
+    {
+    }
+
+    bool IsReading() const { return true; }
+    MemLabelId GetMemLabel() const { return m_Label; }
+    TransferStreamReader& GetStream() { return m_Reader; }
+
+    template<class T>
+    void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
+    template<class T>
+    void TransferWithTypeString(T& data, const char*, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
+
+    template<class T>
+    void TransferBasicData(T& data)
+    {
+        m_Reader.Read(&data, sizeof(T));
+        if (sizeof(T) > 1 && ConvertEndianess())
+            SwapEndianBytes(data);
+    }
+
+    template<class Container>
+    void TransferSTLStyleArray(Container& data, uint32_t)
+    {
+        typedef typename Container::value_type Element;
+        int32_t count = ReadArraySize();
+        size_t minimumElementBytes = IsBasicSerializeType<Element>() ? sizeof(Element) : 1;
+        if (!CheckArrayCount(count, minimumElementBytes))
+        {
+            data.resize(0);
+            return;
+        }
+        data.resize(size_t(count));
+        if (data.size() != size_t(count))
+            return;
+        if constexpr (IsBasicSerializeType<Element>())
+            ReadBasicArray(data.data(), sizeof(Element), data.size());
+        else
+        {
+            for (Element& element : data)
+            {
+                if (m_Reader.IsOutOfBounds())
+                    break;
+                Transfer(element, "data");
+            }
+        }
+    }
+
+    void TransferPPtr(int32_t& instanceID, uint32_t fieldMetaFlags);
+
+    // The 32-bit count of typeless data (0 when it runs past the readable data).
+    void TransferTypelessDataHeader(const char*, uint32_t& size, uint32_t = kNoTransferMetaFlags);
+    // Reads the bytes into the destination or, with a null destination, skips them; then aligns.
+    // Nothing at all for a count of 0.
+    void TransferTypelessData(uint32_t size, void* destination);
+    void TransferStreamingInfo(const char* name, StreamingInfo& info) { Transfer(info, name); }
+
+    void Align() { m_Reader.Align4(); }
+    int32_t ReadArraySize();
+    void ReadBasicArray(void* data, size_t elementSize, size_t count);
+    // False (with the corrupted-data report) when count elements of at least minimumElementBytes
+    // each cannot lie in the readable data.
+    bool CheckArrayCount(int32_t count, size_t minimumElementBytes);
+
+private:
+    TransferStreamReader& m_Reader;
+    MemLabelId m_Label;
+};
+
+using StreamReadTransfer = StreamedBinaryRead;

@@ -1,0 +1,104 @@
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include <cstring>
+#include "Runtime/Objects/PPtr.h"
+
+// ---------------------------------------------------------------------------------------------------
+// Write
+
+void StreamedBinaryWrite::WriteArraySize(int32_t count)
+{
+    TransferBasicData(count);
+}
+
+void StreamedBinaryWrite::WriteBasicArray(const void* data, size_t elementSize, size_t count)
+{
+    size_t bytes = elementSize * count;
+    if (bytes == 0)
+        return;
+    if (elementSize == 1 || !ConvertEndianess())
+    {
+        m_Writer.Write(data, bytes);
+        return;
+    }
+    // Swapped through a small buffer, a whole number of elements at a time.
+    uint8_t buffer[1024];
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    size_t perChunk = sizeof(buffer) / elementSize;
+    while (count > 0)
+    {
+        size_t n = count < perChunk ? count : perChunk;
+        memcpy(buffer, p, n * elementSize);
+        SwapEndianArray(buffer, elementSize, n);
+        m_Writer.Write(buffer, n * elementSize);
+        p += n * elementSize;
+        count -= n;
+    }
+}
+
+void StreamedBinaryWrite::TransferTypelessData(uint32_t size, const void* data)
+{
+    if (size != 0)
+        m_Writer.Write(data, size);
+    m_Writer.Align4();
+}
+
+void StreamedBinaryWrite::TransferPPtr(int32_t& instanceID, uint32_t)
+{
+    PPtrFileForm form = PPtrToFileForm(instanceID, IsSerializingForFile());
+    TransferBasicData(form.fileID);
+    TransferBasicData(form.pathID);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Read
+
+int32_t StreamedBinaryRead::ReadArraySize()
+{
+    int32_t count = 0;
+    TransferBasicData(count);
+    return count;
+}
+
+bool StreamedBinaryRead::CheckArrayCount(int32_t count, size_t minimumElementBytes)
+{
+    if (m_Reader.IsOutOfBounds())
+        return false;
+    // A negative count is a count past any data.
+    int64_t bytes = count < 0 ? INT64_MAX : int64_t(count) * int64_t(minimumElementBytes);
+    return m_Reader.CheckRange(m_Reader.GetPosition(), bytes);
+}
+
+void StreamedBinaryRead::ReadBasicArray(void* data, size_t elementSize, size_t count)
+{
+    if (count == 0)
+        return;
+    m_Reader.Read(data, elementSize * count);
+    if (elementSize > 1 && ConvertEndianess())
+        SwapEndianArray(data, elementSize, count);
+}
+
+void StreamedBinaryRead::TransferTypelessDataHeader(const char*, uint32_t& size, uint32_t)
+{
+    int32_t count = ReadArraySize();
+    size = CheckArrayCount(count, 1) ? uint32_t(count) : 0;
+}
+
+void StreamedBinaryRead::TransferTypelessData(uint32_t size, void* destination)
+{
+    if (size == 0)
+        return;
+    if (destination != nullptr)
+        m_Reader.Read(destination, size);
+    else if (m_Reader.CheckRange(m_Reader.GetPosition(), size))
+        m_Reader.Skip(size);
+    m_Reader.Align4();
+}
+
+void StreamedBinaryRead::TransferPPtr(int32_t& instanceID, uint32_t)
+{
+    PPtrFileForm form;
+    TransferBasicData(form.fileID);
+    TransferBasicData(form.pathID);
+    instanceID = PPtrFromFileForm(form, IsSerializingForFile());
+}
