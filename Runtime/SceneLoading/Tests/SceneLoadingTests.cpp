@@ -74,9 +74,10 @@ namespace
         // Runs frames until the operation is done.
         void RunUntilDone(LoadSceneOperation* op)
         {
-            for (int frame = 0; frame < 100000 && !op->IsDone(); ++frame)
+            ASSERT_TRUE(WaitUntil([op]() {
                 GetPreloadManager().UpdatePreloading();
-            ASSERT_TRUE(op->IsDone());
+                return op->IsDone();
+            }));
         }
 
         int IndexOfWake(const std::string& prefix)
