@@ -1,0 +1,160 @@
+#pragma once
+// What the load operations and the scene manager need from subsystems that live elsewhere: the
+// persistent manager's loading entry points and its awake-from-load queue, the scripting runtime, the
+// texture upload, the player's object services and a few modules. Each provider installs its part when
+// it comes up. Without a provider the loading code carries on without that service, as each entry says.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Object;
+class AwakeFromLoadQueue;
+class GenericSlowGarbageCollector;
+struct TypeRecord;
+struct MessageDescriptor;
+struct MessageData;
+
+// Called by a batch load for every object it read, on the loading thread.
+typedef void (*LoadedObjectCallback)(Object* object, void* userData);
+
+// The progress record of one batch load: the loader advances it once per object it handles.
+struct LoadProgressRecord
+{
+    std::atomic<float>* progress = nullptr;  // receives the fraction done; may be null
+    float weight = 1.0f;                      // the value progress reaches when every object is done
+    float total = 0.0f;                       // the number of objects expected
+    float processed = 0.0f;                   // the number handled so far
+    LoadedObjectCallback callback = nullptr;  // for every object loaded
+    void* userData = nullptr;
+
+    // One object handled: processed = min(processed + 1, total); progress = 1 when total is 0, else
+    // processed * weight / total.
+    void Step();
+};
+
+// The persistent manager's loading entry points as the load operations use them, and the
+// awake-from-load queue that scene activation fills and wakes.
+class LoadingPersistence
+{
+public:
+    virtual ~LoadingPersistence() = default;
+
+    // Loading thread: reads the objects of the ids into the activation queue (sorted by file and
+    // local id when asked), advancing the progress and calling its callback for each loaded object.
+    virtual void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgressRecord& progress, bool sort) = 0;
+    // Loading thread: reads the listed local ids of a file (count -1: every object of it). With flag
+    // bit 0 the objects get one contiguous block of instance ids and are not persistent; the ids
+    // are written to instanceIDs (when given). The caller holds the main lock. True on failure.
+    virtual bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
+                          LoadProgressRecord& progress) = 0;
+    // The instance id of every object waiting in the activation queue, list by list in awake order.
+    virtual void CollectQueuedInstanceIDs(dynamic_array<int32_t>& out) = 0;
+    // Moves the listed objects from the activation queue into an awake queue (not registered yet).
+    virtual void IntegrateObjects(const int32_t* instanceIDs, size_t count, AwakeFromLoadQueue& queue) = 0;
+
+    // Main thread, time-sliced integration: a non-blocking attempt on the integration lock, and the
+    // registration and wake of one read object, which releases that lock.
+    virtual bool TryLockIntegration() = 0;
+    virtual void IntegrateObjectAndUnlock(int32_t instanceID) = 0;
+
+    // Files.
+    virtual void UnloadUnusedSerializedFiles() = 0;
+    virtual int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) = 0;
+    virtual Object* LoadObjectThreaded(int32_t instanceID) = 0;
+    // The message for the last failure to open the file; empty when it opened.
+    virtual core::string GetLoadError(const char* path) = 0;
+    virtual void LockMain() = 0;
+    virtual void UnlockMain() = 0;
+    // Every object of the file as (local id, type record or null), in ascending local-id order.
+    virtual void ListObjectsInFile(const char* path, dynamic_array<int64_t>& localIDs, dynamic_array<const TypeRecord*>& types) = 0;
+    // Opens the file when needed and writes the label into its second label word.
+    virtual void SetSerializedFileLabel(const char* path, MemLabelId label) = 0;
+    virtual void UnloadStream(const char* path, bool freeDestroyedList) = 0;
+    virtual bool IsPathKeptOpen(const char* path) = 0;
+
+    // The awake-from-load queue: 18 lists by awake priority.
+    virtual AwakeFromLoadQueue* CreateAwakeQueue(MemLabelId label) = 0;
+    virtual void DestroyAwakeQueue(AwakeFromLoadQueue* queue) = 0;
+    virtual void ClearAwakeQueue(AwakeFromLoadQueue& queue) = 0;
+    virtual void RegisterObjectTypes(AwakeFromLoadQueue& queue) = 0;
+    virtual void AwakeFromLoadAll(AwakeFromLoadQueue& queue) = 0;
+    // The objects of one list, in list order.
+    virtual void GetAwakeQueueList(AwakeFromLoadQueue& queue, int listIndex, dynamic_array<Object*>& out) = 0;
+};
+
+// The realtime global-illumination manager, when its module is present.
+class SceneRealtimeGI
+{
+public:
+    virtual ~SceneRealtimeGI() = default;
+    virtual void SceneLoadBegan() = 0;
+    // Re-registers its systems and resets its cached indices.
+    virtual void RefreshSystems() = 0;
+    // The time-sliced step of a loading scene; true when finished.
+    virtual bool IntegrationStep(int milliseconds, int sceneHandle, Object* lightingSettings, int loadMode) = 0;
+    virtual void SceneLoaded(int sceneHandle, int loadMode) = 0;
+};
+
+struct LoadingServices
+{
+    // --- Scripting runtime ---------------------------------------------------------------------
+    void* (*getRootDomain)() = nullptr;
+    void* (*threadAttach)(void* domain) = nullptr;   // the attached thread's handle
+    void (*threadDetach)(void* thread) = nullptr;
+    // Invokes the managed wrapper's "InvokeCompletionEvent" and releases its handle.
+    void (*invokeCompletionEvent)(int64_t wrapperHandle) = nullptr;
+    void (*sceneLoaded)(int sceneHandle, int loadMode) = nullptr;        // "Internal_SceneLoaded"
+    void (*sceneUnloaded)(int sceneHandle) = nullptr;                    // "Internal_SceneUnloaded"
+    void (*activeSceneChanged)(int previousHandle, int newHandle) = nullptr;  // "Internal_ActiveSceneChanged"
+
+    // --- Texture upload ------------------------------------------------------------------------
+    void (*runAsyncUploadStep)() = nullptr;
+    // For a texture whose pixels went to the asynchronous upload: its fence and the value at
+    // hand-over (non-zero); false for anything else.
+    bool (*getUploadFence)(Object* object, const std::atomic<uint64_t>** fence, uint64_t* value) = nullptr;
+
+    // --- Memory --------------------------------------------------------------------------------
+    // The frame maintenance of the calling thread's temporary allocator.
+    void (*threadTempAllocatorFrameMaintenance)() = nullptr;
+
+    // --- Player --------------------------------------------------------------------------------
+    // The unused-asset collection on the main thread (flag of the operation).
+    void (*collectUnusedAssets)(int flag) = nullptr;
+    // Marks an instance id as used for the running unused-asset collection.
+    void (*markInstanceIDUsed)(int32_t instanceID, GenericSlowGarbageCollector& collector) = nullptr;
+    // Destroys a component or game object with the engine's rules. Without it a game object and its
+    // components are deleted plainly.
+    void (*destroyObject)(Object* object) = nullptr;
+    // Sends an engine message to every game object active in the hierarchy. Without it the message
+    // goes to the active game objects found in the object table.
+    void (*sendMessageToAllActiveGameObjects)(const MessageDescriptor& message, MessageData& data) = nullptr;
+    // The player's part of the clean-up after a single load: graphics state reset, the physics
+    // manager's after-load hook, quality settings re-applied.
+    void (*afterSceneLoadCleanup)() = nullptr;
+    // The time manager: the next frame counts as the first.
+    void (*markFirstFrame)() = nullptr;
+    // The managed methods registered for after the scene load.
+    void (*runAfterSceneLoadInitializers)() = nullptr;
+    // "UnloadTime: %f ms" goes through this when set (else the log).
+    void (*unloadTimeReport)(float milliseconds) = nullptr;
+
+    // --- Modules -------------------------------------------------------------------------------
+    void (*keyboardLostFocus)() = nullptr;
+    void (*audioSceneChange)() = nullptr;                 // null when there is no audio module
+    // Lighting settings: single and first-scene loads apply the new scene's lightmaps, additive loads
+    // append the loaded scene's.
+    void (*applySceneLightmaps)(AwakeFromLoadQueue& queue, int loadMode) = nullptr;
+    bool (*isRealtimeGIEnabled)() = nullptr;
+    SceneRealtimeGI* (*getRealtimeGI)() = nullptr;        // null, or answering null, without the module
+};
+
+// The providers install into one record; a null record removes everything.
+void SetLoadingPersistence(LoadingPersistence* persistence);
+LoadingPersistence* GetLoadingPersistence();
+void SetLoadingServices(const LoadingServices* services);
+// Never null: an empty record while none is installed.
+const LoadingServices& GetLoadingServices();

@@ -1,0 +1,123 @@
+#include "Runtime/SceneLoading/PersistentLoadingBridge.h"
+
+#include <set>
+
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+
+namespace
+{
+    void PreloadDataAssets(Object& object, dynamic_array<int32_t>& out)
+    {
+        if (PreloadData* preloadData = dynamic_engine_cast<PreloadData>(&object))
+            for (size_t i = 0; i < preloadData->GetAssets().size(); ++i)
+                out.push_back(preloadData->GetAssets()[i].GetInstanceID());
+    }
+
+    // The manager's progress record beside ours: the callback goes along; the counts come back.
+    struct ProgressBridge
+    {
+        explicit ProgressBridge(LoadProgressRecord& record) : m_Record(record)
+        {
+            progress.progress = &m_Fraction;
+            progress.weight = record.weight;
+            progress.total = record.total;
+            progress.processed = record.processed;
+            if (record.callback != nullptr)
+                progress.callbacks.push_back(LoadProgress::Callback{ record.callback, record.userData });
+        }
+        ~ProgressBridge()
+        {
+            m_Record.total = progress.total;
+            m_Record.processed = progress.processed;
+            if (m_Record.progress != nullptr)
+                m_Record.progress->store(m_Fraction, std::memory_order_relaxed);
+        }
+        LoadProgress progress;
+
+    private:
+        LoadProgressRecord& m_Record;
+        float m_Fraction = 0.0f;
+    };
+
+    class PersistentLoadingBridge : public LoadingPersistence
+    {
+    public:
+        PersistentManager& Manager() { return *GetPersistentManager(); }
+
+        void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgressRecord& record, bool sort) override
+        {
+            ProgressBridge bridge(record);
+            Manager().LoadObjects(instanceIDs, int(count), bridge.progress, sort);
+        }
+        bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags, LoadProgressRecord& record) override
+        {
+            ProgressBridge bridge(record);
+            return Manager().LoadFile(core::string(path), localIDs, instanceIDs, count, flags, bridge.progress, kMutexLock);
+        }
+        void CollectQueuedInstanceIDs(dynamic_array<int32_t>& out) override
+        {
+            std::set<int32_t> ids;
+            Manager().CollectQueuedInstanceIDs(ids);
+            for (int32_t id : ids)
+                out.push_back(id);
+        }
+        void IntegrateObjects(const int32_t* instanceIDs, size_t count, AwakeFromLoadQueue& queue) override
+        {
+            Manager().IntegrateObjects(instanceIDs, int(count), queue, kMutexLock);
+        }
+        bool TryLockIntegration() override { return Manager().TryLockIntegration(); }
+        void IntegrateObjectAndUnlock(int32_t instanceID) override { Manager().IntegrateObjectAndUnlock(instanceID); }
+        void UnloadUnusedSerializedFiles() override { Manager().UnloadUnusedSerializedFiles(); }
+        int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) override
+        {
+            return Manager().GetInstanceIDFromPathAndLocalID(core::string(path), localID);
+        }
+        Object* LoadObjectThreaded(int32_t instanceID) override { return Manager().LoadObjectThreaded(instanceID, kLockFlagNone); }
+        core::string GetLoadError(const char* path) override { return Manager().GetLoadError(core::string(path)); }
+        void LockMain() override { Manager().Lock(kMutexLock); }
+        void UnlockMain() override { Manager().Unlock(kMutexLock); }
+        void ListObjectsInFile(const char* path, dynamic_array<int64_t>& localIDs, dynamic_array<const TypeRecord*>& types) override
+        {
+            Manager().ListObjectsInFile(core::string(path), localIDs, types);
+        }
+        void SetSerializedFileLabel(const char* path, MemLabelId label) override
+        {
+            if (SerializedFile* file = Manager().GetSerializedFile(core::string(path)))
+                file->SetSceneLabel(label.identifier);
+        }
+        void UnloadStream(const char* path, bool freeDestroyedList) override { Manager().UnloadStream(core::string(path), freeDestroyedList); }
+        bool IsPathKeptOpen(const char* path) override { return Manager().IsPathKeptOpen(core::string(path)); }
+
+        AwakeFromLoadQueue* CreateAwakeQueue(MemLabelId label) override { return VELTO_NEW(AwakeFromLoadQueue, kMemSerialization, label); }
+        void DestroyAwakeQueue(AwakeFromLoadQueue* queue) override { VELTO_DELETE(queue, kMemSerialization); }
+        // The queue has no emptying of its own; it goes with its operation.
+        void ClearAwakeQueue(AwakeFromLoadQueue&) override {}
+        void RegisterObjectTypes(AwakeFromLoadQueue& queue) override { queue.RegisterObjectTypes(); }
+        void AwakeFromLoadAll(AwakeFromLoadQueue& queue) override { queue.AwakeFromLoadAll(); }
+        void GetAwakeQueueList(AwakeFromLoadQueue& queue, int listIndex, dynamic_array<Object*>& out) override
+        {
+            const dynamic_array<AwakeFromLoadQueue::Item>& list = queue.GetList(listIndex);
+            for (size_t i = 0; i < list.size(); ++i)
+                out.push_back(list[i].object);
+        }
+    };
+
+    PersistentLoadingBridge gBridge;
+}
+
+void InstallPersistentLoadingBridge()
+{
+    SetLoadingPersistence(&gBridge);
+    SetPreloadDataAssetsFunction(&PreloadDataAssets);
+}
+
+void RemovePersistentLoadingBridge()
+{
+    if (GetLoadingPersistence() == &gBridge)
+        SetLoadingPersistence(nullptr);
+    SetPreloadDataAssetsFunction(nullptr);
+}
