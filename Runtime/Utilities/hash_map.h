@@ -170,7 +170,7 @@ public:
             if (m_buckets == nullptr && !rebuild(kInitialBucketCount))
                 return std::make_pair(end(), false);
             size_type mask = m_bucketCount - 1;
-            size_type index = h & mask;
+            size_type index = home_bucket(h, mask);
             node* firstDeleted = nullptr;
             for (size_type step = 1;; ++step)
             {
@@ -238,6 +238,8 @@ public:
 
 private:
     uint32_t stored_hash(const Key& key) const { return m_hash(key) & ~3u; }
+    // The first bucket a stored hash probes. Its two low bits are always clear, so they take no part.
+    static size_type home_bucket(uint32_t storedHash, size_type mask) { return size_type(storedHash >> 2) & mask; }
 
     node* find_node(const Key& key)
     {
@@ -245,7 +247,7 @@ private:
             return nullptr;
         uint32_t h = stored_hash(key);
         size_type mask = m_bucketCount - 1;
-        size_type index = h & mask;
+        size_type index = home_bucket(h, mask);
         for (size_type step = 1;; ++step)
         {
             node& b = m_buckets[index];
@@ -288,7 +290,7 @@ private:
             node& old = m_buckets[i];
             if (old.hash >= kDeletedHash)
                 continue;
-            size_type index = old.hash & mask;
+            size_type index = home_bucket(old.hash, mask);
             for (size_type step = 1; buckets[index].hash != kEmptyHash; ++step)
                 index = (index + step) & mask;
             new (&buckets[index].kv) value_type(std::move(old.kv));

@@ -11,6 +11,26 @@ namespace
     {
         uint32_t operator()(int) const { return 0x40u; }
     };
+
+    // Hashes that differ only above the two bits the stored hash keeps clear.
+    struct SpreadHash
+    {
+        uint32_t operator()(int key) const { return uint32_t(key) << 2; }
+    };
+}
+
+TEST(HashMap, HashesThatDifferAboveTheMarkerBitsTakeTheirOwnBuckets)
+{
+    // With each key in its own first bucket, the table walks its keys in bucket order: 0, 1, 2 ...
+    // Were the marker bits part of the bucket index, only every fourth bucket would be a first
+    // probe and the keys would collide and land out of order.
+    hash_map<int, int, SpreadHash> map;
+    for (int key = 40; key >= 0; --key)
+        map.insert(key, key);
+    int expected = 0;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        EXPECT_EQ(expected++, it->first);
+    EXPECT_EQ(41, expected);
 }
 
 TEST(HashMap, InsertFindAndErase)
