@@ -1,4 +1,5 @@
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 #include <algorithm>
 
@@ -234,25 +235,6 @@ namespace
 
     // Without the awake-from-load queue: game objects, then transforms, then the rest, each group
     // in table order. Objects destroyed by an earlier awake are skipped.
-    void AwakeInTableOrder(Object* const* objects, size_t count, AwakeFromLoadMode mode)
-    {
-        dynamic_array<int32_t> ids(kMemTempAlloc);
-        ids.reserve(count);
-        for (int group = 0; group < 3; ++group)
-        {
-            for (size_t i = 0; i < count; ++i)
-            {
-                const int rank = objects[i]->GetType() == TYPEOF(GameObject) ? 0 : (objects[i]->Is(TYPEOF(Transform)) ? 1 : 2);
-                if (rank == group)
-                    ids.push_back(objects[i]->GetInstanceID());
-            }
-        }
-        for (int32_t id : ids)
-        {
-            if (Object* object = ResolveInstanceID(id))
-                object->AwakeAfterLoad(mode);
-        }
-    }
 }
 
 void SetCloneHooks(const CloneHooks* hooks) { gCloneHooks = hooks; }
@@ -317,20 +299,17 @@ void AwakeClonedObjects(Object*& clone, const CloneRemapTable& table)
     if (Transform* transform = dynamic_engine_cast<Transform>(clone))
         gameObjectID = transform->GetGameObjectInstanceID();
 
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    objects.reserve(table.size());
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Reserve(table.size());
     for (const CloneRemapPair& pair : table)
     {
         Object* object = ResolveInstanceID(pair.clone);
         if (object == nullptr)
             continue;
         object->SetHideFlags(0);
-        objects.push_back(object);
+        queue.Add(*object);
     }
-    if (gCloneHooks != nullptr && gCloneHooks->awakeObjects != nullptr)
-        gCloneHooks->awakeObjects(objects.data(), objects.size(), kInstantiateOrCreateFromCodeAwakeFromLoad);
-    else
-        AwakeInTableOrder(objects.data(), objects.size(), kInstantiateOrCreateFromCodeAwakeFromLoad);
+    queue.AwakeFromLoadChecked(kInstantiateOrCreateFromCodeAwakeFromLoad, false);
 
     if (gameObjectID != 0)
     {

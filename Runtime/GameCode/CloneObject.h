@@ -58,9 +58,6 @@ void AwakeClonedObjects(Object*& clone, const CloneRemapTable& table);
 // What cloning needs from subsystems built elsewhere. Any of them may be null.
 struct CloneHooks
 {
-    // The awake-from-load queue's checked wake (no consistency check) of the copies, given in table
-    // order. Without it the copies are woken in table order, game objects first, then transforms.
-    void (*awakeObjects)(Object* const* objects, size_t count, AwakeFromLoadMode mode) = nullptr;
     // Gives a new script behaviour the script of its source.
     void (*copyScript)(Object& source, Object& clone) = nullptr;
 };

@@ -297,7 +297,7 @@ namespace
 
     TEST_F(CloneTest, CopiesAreWokenTogetherAfterTheirHideFlagsAreCleared)
     {
-        // Without the awake queue: game objects, then transforms, then the rest, although the table
+        // The awake queue wakes game objects, then transforms, then the rest, although the table
         // (by source id) lists the newer components first.
         InstallSceneDouble();
         GameObject* panel = NewObject("Panel");
@@ -316,37 +316,6 @@ namespace
         EXPECT_EQ((std::vector<std::string>{ "MeshFilter:Panel(Clone):4", "MeshRenderer:Panel(Clone):4" }), woken);
         EXPECT_EQ(0, panelCopy->GetHideFlags());
         EXPECT_EQ(0, ref->GetHideFlags());
-
-        // With the queue installed it receives every copy in table order, already unhidden.
-        struct Seen
-        {
-            std::vector<int32_t> ids;
-            std::vector<int> hideFlags;
-            int mode = -1;
-        };
-        static Seen s_Seen;
-        s_Seen = Seen();
-        CloneHooks hooks;
-        hooks.awakeObjects = [](Object* const* objects, size_t count, AwakeFromLoadMode mode) {
-            s_Seen.mode = int(mode);
-            for (size_t i = 0; i < count; ++i)
-            {
-                s_Seen.ids.push_back(objects[i]->GetInstanceID());
-                s_Seen.hideFlags.push_back(objects[i]->GetHideFlags());
-            }
-        };
-        SetCloneHooks(&hooks);
-        CloneRemapTable table(kMemTempAlloc);
-        Object* copy = CopyObjectGraph(*panel, nullptr, table);
-        Keep(copy);
-        AwakeClonedObjects(copy, table);
-        EXPECT_EQ(4, s_Seen.mode);
-        ASSERT_EQ(table.size(), s_Seen.ids.size());
-        for (size_t i = 0; i < table.size(); ++i)
-        {
-            EXPECT_EQ(table[i].clone, s_Seen.ids[i]);
-            EXPECT_EQ(0, s_Seen.hideFlags[i]);
-        }
     }
 
     TEST_F(CloneTest, AScriptBehaviourGetsItsSourcesScriptAndItsFields)
