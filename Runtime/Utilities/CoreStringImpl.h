@@ -43,6 +43,28 @@ namespace string_detail
         const char* b = static_cast<const char*>(begin);
         return c >= b && c <= b + bytes;
     }
+    // First index from pos onwards whose character matches, or -1 (npos).
+    template<typename T, typename Match>
+    inline size_t ScanForward(const T* s, size_t size, size_t pos, Match match)
+    {
+        for (size_t i = pos; i < size; ++i)
+            if (match(s[i]))
+                return i;
+        return static_cast<size_t>(-1);
+    }
+    // Last index at or before pos (clamped to the last character) that matches, or -1 (npos).
+    template<typename T, typename Match>
+    inline size_t ScanBackward(const T* s, size_t size, size_t pos, Match match)
+    {
+        if (size == 0)
+            return static_cast<size_t>(-1);
+        if (pos >= size)
+            pos = size - 1;
+        for (size_t i = pos + 1; i-- > 0;)
+            if (match(s[i]))
+                return i;
+        return static_cast<size_t>(-1);
+    }
 }
 
 #define CORE_STRING_TEMPLATE template<typename T, typename S>
@@ -505,11 +527,7 @@ typename CORE_STRING::size_type CORE_STRING::find(const T* text, size_type pos) 
 CORE_STRING_TEMPLATE
 typename CORE_STRING::size_type CORE_STRING::find(T ch, size_type pos) const
 {
-    const T* s = c_str();
-    for (size_type i = pos; i < m_size; ++i)
-        if (s[i] == ch)
-            return i;
-    return npos;
+    return string_detail::ScanForward(c_str(), m_size, pos, [ch](T c) { return c == ch; });
 }
 
 CORE_STRING_TEMPLATE
@@ -538,87 +556,43 @@ typename CORE_STRING::size_type CORE_STRING::rfind(const T* text, size_type pos)
 CORE_STRING_TEMPLATE
 typename CORE_STRING::size_type CORE_STRING::rfind(T ch, size_type pos) const
 {
-    if (m_size == 0)
-        return npos;
-    if (pos >= m_size)
-        pos = m_size - 1;
-    const T* s = c_str();
-    for (size_type i = pos + 1; i-- > 0;)
-        if (s[i] == ch)
-            return i;
-    return npos;
+    return string_detail::ScanBackward(c_str(), m_size, pos, [ch](T c) { return c == ch; });
 }
 
 CORE_STRING_TEMPLATE
 typename CORE_STRING::size_type CORE_STRING::find_first_of(const T* set, size_type pos) const
 {
-    const T* s = c_str();
-    for (size_type i = pos; i < m_size; ++i)
-        if (string_detail::Contains(set, s[i]))
-            return i;
-    return npos;
+    return string_detail::ScanForward(c_str(), m_size, pos, [set](T c) { return string_detail::Contains(set, c); });
 }
 
 CORE_STRING_TEMPLATE
 typename CORE_STRING::size_type CORE_STRING::find_first_not_of(const T* set, size_type pos) const
 {
-    const T* s = c_str();
-    for (size_type i = pos; i < m_size; ++i)
-        if (!string_detail::Contains(set, s[i]))
-            return i;
-    return npos;
+    return string_detail::ScanForward(c_str(), m_size, pos, [set](T c) { return !string_detail::Contains(set, c); });
 }
 
 CORE_STRING_TEMPLATE
 typename CORE_STRING::size_type CORE_STRING::find_first_not_of(T ch, size_type pos) const
 {
-    const T* s = c_str();
-    for (size_type i = pos; i < m_size; ++i)
-        if (s[i] != ch)
-            return i;
-    return npos;
+    return string_detail::ScanForward(c_str(), m_size, pos, [ch](T c) { return c != ch; });
 }
 
 CORE_STRING_TEMPLATE
 typename CORE_STRING::size_type CORE_STRING::find_last_of(const T* set, size_type pos) const
 {
-    if (m_size == 0)
-        return npos;
-    if (pos >= m_size)
-        pos = m_size - 1;
-    const T* s = c_str();
-    for (size_type i = pos + 1; i-- > 0;)
-        if (string_detail::Contains(set, s[i]))
-            return i;
-    return npos;
+    return string_detail::ScanBackward(c_str(), m_size, pos, [set](T c) { return string_detail::Contains(set, c); });
 }
 
 CORE_STRING_TEMPLATE
 typename CORE_STRING::size_type CORE_STRING::find_last_not_of(const T* set, size_type pos) const
 {
-    if (m_size == 0)
-        return npos;
-    if (pos >= m_size)
-        pos = m_size - 1;
-    const T* s = c_str();
-    for (size_type i = pos + 1; i-- > 0;)
-        if (!string_detail::Contains(set, s[i]))
-            return i;
-    return npos;
+    return string_detail::ScanBackward(c_str(), m_size, pos, [set](T c) { return !string_detail::Contains(set, c); });
 }
 
 CORE_STRING_TEMPLATE
 typename CORE_STRING::size_type CORE_STRING::find_last_not_of(T ch, size_type pos) const
 {
-    if (m_size == 0)
-        return npos;
-    if (pos >= m_size)
-        pos = m_size - 1;
-    const T* s = c_str();
-    for (size_type i = pos + 1; i-- > 0;)
-        if (s[i] != ch)
-            return i;
-    return npos;
+    return string_detail::ScanBackward(c_str(), m_size, pos, [ch](T c) { return c != ch; });
 }
 
 CORE_STRING_TEMPLATE
