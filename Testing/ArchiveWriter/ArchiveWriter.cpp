@@ -34,6 +34,55 @@ namespace archivewriter
                 default: return std::vector<uint8_t>(data, data + size);
             }
         }
+
+        // The nodes back to back onto the stream; returns where each one starts.
+        std::vector<uint64_t> AppendNodes(const std::vector<Node>& nodes, std::vector<uint8_t>& stream)
+        {
+            std::vector<uint64_t> offsets;
+            for (const Node& n : nodes)
+            {
+                offsets.push_back(stream.size());
+                stream.insert(stream.end(), n.data.begin(), n.data.end());
+            }
+            return offsets;
+        }
+
+        // Cuts info.stream into blocks and compresses each with its type from the options,
+        // recording every block's uncompressed size and final type in info.
+        std::vector<std::vector<uint8_t>> CompressBlocks(const Options& options, BuildInfo& info)
+        {
+            const std::vector<uint8_t>& stream = info.stream;
+            std::vector<std::vector<uint8_t>> stored;
+            const uint32_t blockSize = options.blockSize ? options.blockSize : (uint32_t)stream.size();
+            for (size_t pos = 0, b = 0; pos < stream.size(); pos += blockSize, ++b)
+            {
+                const size_t n = stream.size() - pos < blockSize ? stream.size() - pos : blockSize;
+                int type = options.blockCompression.empty() ? kStored : options.blockCompression[b % options.blockCompression.size()];
+                std::vector<uint8_t> bytes = Compress(type, stream.data() + pos, n, options.lzmaPreset);
+                if (type >= kLzma && type <= kLz4HC && bytes.size() == n)
+                {
+                    // Equal sizes would read as stored: keep it stored then.
+                    type = kStored;
+                    bytes.assign(stream.data() + pos, stream.data() + pos + n);
+                }
+                stored.push_back(std::move(bytes));
+                info.blockUncompressedSizes.push_back((uint32_t)n);
+                info.blockTypes.push_back(type);
+            }
+            return stored;
+        }
+
+        // The stored blocks back to back, recording where each one landed.
+        void WriteBlocks(Out& out, const std::vector<std::vector<uint8_t>>& stored, BuildInfo& info)
+        {
+            info.dataStart = out.Size();
+            for (size_t b = 0; b < stored.size(); ++b)
+            {
+                info.blockFileOffsets.push_back(out.Size());
+                info.blockStoredSizes.push_back((uint32_t)stored[b].size());
+                out.Raw(stored[b]);
+            }
+        }
     }
 
     std::vector<uint8_t> CompressLz4(const uint8_t* data, size_t size, bool highCompression)
@@ -167,38 +216,9 @@ namespace archivewriter
 
     std::vector<uint8_t> ArchiveWriter::BuildCurrent(bool webSignature, BuildInfo& info) const
     {
-        // The data stream: the nodes back to back.
-        std::vector<uint8_t>& stream = info.stream;
-        std::vector<uint64_t> offsets;
-        for (const Node& n : m_Nodes)
-        {
-            offsets.push_back(stream.size());
-            stream.insert(stream.end(), n.data.begin(), n.data.end());
-        }
-
-        // Blocks.
-        std::vector<std::vector<uint8_t>> stored;
-        std::vector<uint16_t> blockFlags;
-        const uint32_t blockSize = options.blockSize ? options.blockSize : (uint32_t)stream.size();
-        for (size_t pos = 0, b = 0; pos < stream.size(); pos += blockSize, ++b)
-        {
-            const size_t n = stream.size() - pos < blockSize ? stream.size() - pos : blockSize;
-            int type = options.blockCompression.empty() ? kStored : options.blockCompression[b % options.blockCompression.size()];
-            std::vector<uint8_t> bytes = Compress(type, stream.data() + pos, n, options.lzmaPreset);
-            if (type >= kLzma && type <= kLz4HC && bytes.size() == n)
-            {
-                // Equal sizes would read as stored: keep it stored then.
-                type = kStored;
-                bytes.assign(stream.data() + pos, stream.data() + pos + n);
-            }
-            uint16_t flags = (uint16_t)type;
-            if (type == kLzma && options.streamedLzma)
-                flags |= 0x40;
-            stored.push_back(std::move(bytes));
-            blockFlags.push_back(flags);
-            info.blockUncompressedSizes.push_back((uint32_t)n);
-            info.blockTypes.push_back(type);
-        }
+        // The data stream: the nodes back to back, then cut into blocks.
+        std::vector<uint64_t> offsets = AppendNodes(m_Nodes, info.stream);
+        std::vector<std::vector<uint8_t>> stored = CompressBlocks(options, info);
 
         // Blocks info and directory.
         Out blocksInfo;
@@ -206,9 +226,13 @@ namespace archivewriter
         blocksInfo.U32((uint32_t)stored.size());
         for (size_t b = 0; b < stored.size(); ++b)
         {
+            const int type = info.blockTypes[b];
+            uint16_t blockFlags = (uint16_t)type;
+            if (type == kLzma && options.streamedLzma)
+                blockFlags |= 0x40;
             blocksInfo.U32(info.blockUncompressedSizes[b]);
             blocksInfo.U32((uint32_t)stored[b].size());
-            blocksInfo.U16(blockFlags[b]);
+            blocksInfo.U16(blockFlags);
         }
         if (options.withDirectory)
         {
@@ -245,13 +269,7 @@ namespace archivewriter
             info.blocksInfoPosition = out.Size();
             out.Raw(infoBytes);
         }
-        info.dataStart = out.Size();
-        for (size_t b = 0; b < stored.size(); ++b)
-        {
-            info.blockFileOffsets.push_back(out.Size());
-            info.blockStoredSizes.push_back((uint32_t)stored[b].size());
-            out.Raw(stored[b]);
-        }
+        WriteBlocks(out, stored, info);
         if (options.blocksInfoAtEnd)
         {
             info.blocksInfoPosition = out.Size();
@@ -323,31 +341,9 @@ namespace archivewriter
     std::vector<uint8_t> ArchiveWriter::BuildLegacyArchive(BuildInfo& info) const
     {
         const uint32_t version = options.legacyVersion ? options.legacyVersion : 5;
-        std::vector<uint8_t>& stream = info.stream;
-        std::vector<uint64_t> offsets;
-        for (const Node& n : m_Nodes)
-        {
-            offsets.push_back(stream.size());
-            stream.insert(stream.end(), n.data.begin(), n.data.end());
-        }
-        std::vector<std::vector<uint8_t>> stored;
-        std::vector<int> types;
-        const uint32_t blockSize = options.blockSize ? options.blockSize : (uint32_t)stream.size();
-        for (size_t pos = 0, b = 0; pos < stream.size(); pos += blockSize, ++b)
-        {
-            const size_t n = stream.size() - pos < blockSize ? stream.size() - pos : blockSize;
-            int type = options.blockCompression.empty() ? kStored : options.blockCompression[b % options.blockCompression.size()];
-            std::vector<uint8_t> bytes = Compress(type, stream.data() + pos, n, options.lzmaPreset);
-            if (type >= kLzma && type <= kLz4HC && bytes.size() == n)
-            {
-                type = kStored;
-                bytes.assign(stream.data() + pos, stream.data() + pos + n);
-            }
-            stored.push_back(std::move(bytes));
-            types.push_back(type);
-            info.blockUncompressedSizes.push_back((uint32_t)n);
-            info.blockTypes.push_back(type);
-        }
+        std::vector<uint64_t> offsets = AppendNodes(m_Nodes, info.stream);
+        std::vector<std::vector<uint8_t>> stored = CompressBlocks(options, info);
+        const std::vector<int>& types = info.blockTypes;
 
         Out out;
         out.Str("VeltoArchive");
@@ -396,13 +392,7 @@ namespace archivewriter
             }
         }
         out.PatchU32(dataOffsetAt, (uint32_t)out.Size());
-        info.dataStart = out.Size();
-        for (size_t b = 0; b < stored.size(); ++b)
-        {
-            info.blockFileOffsets.push_back(out.Size());
-            info.blockStoredSizes.push_back((uint32_t)stored[b].size());
-            out.Raw(stored[b]);
-        }
+        WriteBlocks(out, stored, info);
         return out.bytes;
     }
 }
