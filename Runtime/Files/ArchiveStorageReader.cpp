@@ -143,6 +143,23 @@ namespace
         return true;
     }
 
+    // Reads a legacy directory from bytes held in memory; takes over the caller's reference to data.
+    bool ReadLegacyDirectoryFromMemory(MemoryFileData* data, std::vector<ArchiveNode>& nodes)
+    {
+        MemoryFile* file = VELTO_NEW(MemoryFile, kMemTempAlloc, kMemTempAlloc, data, kFileOpenRead);
+        data->Release();
+        FileEntryData entry = MakeFileEntryForFile(kMemTempAlloc, file, true);
+        FileAccessor accessor;
+        bool read = false;
+        if (accessor.Open(entry, kFileOpenRead, 0))
+        {
+            FieldReader reader(accessor, 0);
+            read = ReadLegacyDirectory(reader, nodes);
+        }
+        accessor.Close();
+        return read;
+    }
+
     void SleepTenMilliseconds() { Thread::Sleep(0.01); }
 }
 
@@ -886,17 +903,8 @@ void ArchiveStorageReader::ParseStreamedDirectory(uint64_t offset, const void* b
     if (offset == 0 && m_StreamedDirectoryFile == nullptr)
     {
         SingleBlockMemoryFileData* data = VELTO_NEW(SingleBlockMemoryFileData, kMemTempAlloc, kMemTempAlloc, const_cast<void*>(bytes), size, false);
-        MemoryFile* file = VELTO_NEW(MemoryFile, kMemTempAlloc, kMemTempAlloc, data, kFileOpenRead);
-        data->Release();
-        FileEntryData entry = MakeFileEntryForFile(kMemTempAlloc, file, true);
-        FileAccessor accessor;
-        if (accessor.Open(entry, kFileOpenRead, 0))
-        {
-            FieldReader reader(accessor, 0);
-            if (ReadLegacyDirectory(reader, m_Nodes))
-                m_DirectoryRead = true;
-        }
-        accessor.Close();
+        if (ReadLegacyDirectoryFromMemory(data, m_Nodes))
+            m_DirectoryRead = true;
         if (m_DirectoryRead)
             return;
     }
@@ -911,17 +919,8 @@ void ArchiveStorageReader::ParseStreamedDirectory(uint64_t offset, const void* b
         m_StreamedDirectoryFile->Write(size, bytes, nullptr);
     MemoryFileData* collected = m_StreamedDirectoryFile->GetData();
     collected->AddRef();
-    MemoryFile* view = VELTO_NEW(MemoryFile, kMemTempAlloc, kMemTempAlloc, collected, kFileOpenRead);
-    collected->Release();
-    FileEntryData entry = MakeFileEntryForFile(kMemTempAlloc, view, true);
-    FileAccessor accessor;
-    if (accessor.Open(entry, kFileOpenRead, 0))
-    {
-        FieldReader reader(accessor, 0);
-        if (ReadLegacyDirectory(reader, m_Nodes))
-            m_DirectoryRead = true;
-    }
-    accessor.Close();
+    if (ReadLegacyDirectoryFromMemory(collected, m_Nodes))
+        m_DirectoryRead = true;
     if (m_DirectoryRead)
     {
         VELTO_DELETE(m_StreamedDirectoryFile, kMemFile);
