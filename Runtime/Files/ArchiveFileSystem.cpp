@@ -98,18 +98,7 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
     if (!FindNode(entry.path, ref))
         return false;
     ArchiveReadFile* file = VELTO_NEW(ArchiveReadFile, kMemFile, ref.reader, ref.node);
-    if (!file->IsValid())
-    {
-        VELTO_DELETE(file, kMemFile);
-        entry.lastError = kFileSystemErrorFailed;
-        return false;
-    }
-    if (entry.openFile != nullptr)
-        Close(entry);
-    entry.handler = this;
-    entry.ioHandler = this;
-    entry.openFile = static_cast<IFile*>(file);
-    return true;
+    return AttachOpenFile(entry, file);
 }
 
 

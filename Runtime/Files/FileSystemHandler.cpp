@@ -250,6 +250,22 @@ VELTO_FORWARD_IFILE_IO(IFileAdapter)
 VELTO_FORWARD_IFILE_IO(IFileSystemHandler)
 #undef VELTO_FORWARD_IFILE_IO
 
+bool IFileSystemHandler::AttachOpenFile(FileEntryData& entry, IFile* file)
+{
+    if (!file->IsValid())
+    {
+        VELTO_DELETE(file, kMemFile);
+        entry.lastError = kFileSystemErrorFailed;
+        return false;
+    }
+    if (entry.openFile != nullptr)
+        Close(entry);
+    entry.handler = this;
+    entry.ioHandler = this;
+    entry.openFile = file;
+    return true;
+}
+
 bool IFileAdapter::SetLength(FileEntryData& entry, uint64_t length)
 {
     IFile* f = OpenIFile(entry);

@@ -214,6 +214,11 @@ public:
     bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
     bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
     int64_t Position(FileEntryData& entry) override;
+
+protected:
+    // Puts a newly made file (allocated with kMemFile) behind the entry, closing what the entry had
+    // open. A file that is not valid is deleted instead and the entry marked failed.
+    bool AttachOpenFile(FileEntryData& entry, IFile* file);
 };
 
 // Lets an IFile stand behind an entry that no handler owns.

@@ -128,18 +128,7 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
         else
             return false;
     }
-    if (!file->IsValid())
-    {
-        VELTO_DELETE(file, kMemFile);
-        entry.lastError = kFileSystemErrorFailed;
-        return false;
-    }
-    if (entry.openFile != nullptr)
-        Close(entry);
-    entry.handler = this;
-    entry.ioHandler = this;
-    entry.openFile = static_cast<IFile*>(file);
-    return true;
+    return AttachOpenFile(entry, file);
 }
 
 
