@@ -17,27 +17,6 @@
 
 using namespace memory_internal;
 
-namespace
-{
-    void Fill(void* ptr, size_t size, unsigned seed)
-    {
-        unsigned char* p = static_cast<unsigned char*>(ptr);
-        for (size_t i = 0; i < size; ++i)
-            p[i] = static_cast<unsigned char>(seed * 13 + i);
-    }
-
-    bool Holds(const void* ptr, size_t size, unsigned seed)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(ptr);
-        for (size_t i = 0; i < size; ++i)
-            if (p[i] != static_cast<unsigned char>(seed * 13 + i))
-                return false;
-        return true;
-    }
-
-    bool IsAligned(const void* p, size_t alignment) { return reinterpret_cast<uintptr_t>(p) % alignment == 0; }
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Address registry
 

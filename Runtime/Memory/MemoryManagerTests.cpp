@@ -22,22 +22,6 @@ namespace
     MemoryManager& Manager() { return GetMemoryManager(); }
 
     int CountOf(MemLabelId label) { return Manager().GetAllocator(label)->GetNumberOfAllocations(); }
-
-    void FillPattern(void* ptr, size_t size, unsigned seed)
-    {
-        unsigned char* p = static_cast<unsigned char*>(ptr);
-        for (size_t i = 0; i < size; ++i)
-            p[i] = static_cast<unsigned char>(seed + i * 7);
-    }
-
-    bool HasPattern(const void* ptr, size_t size, unsigned seed)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(ptr);
-        for (size_t i = 0; i < size; ++i)
-            if (p[i] != static_cast<unsigned char>(seed + i * 7))
-                return false;
-        return true;
-    }
 }
 
 TEST(MemoryLabels, NamesFollowTheLabelTableInIdentifierOrder)
@@ -250,11 +234,11 @@ TEST(MemoryManager, CustomLabelsUseTheAllocatorPlacedInTheirSlot)
     // A wrong label still finds the owner in the custom slots; a reallocation moves between labels.
     VELTO_FREE(kMemDefault, pa);
     EXPECT_EQ(0, first.GetNumberOfAllocations());
-    FillPattern(pb, 100, 3);
+    Fill(pb, 100, 3);
     void* moved = VELTO_REALLOC(a, pb, 200);
     ASSERT_NE(nullptr, moved);
     EXPECT_TRUE(first.Contains(moved));
-    EXPECT_TRUE(HasPattern(moved, 100, 3));
+    EXPECT_TRUE(Holds(moved, 100, 3));
     EXPECT_EQ(0, second.GetNumberOfAllocations());
     VELTO_FREE(a, moved);
     EXPECT_EQ(0, first.GetNumberOfAllocations());
@@ -358,10 +342,10 @@ TEST(MemoryManager, ReallocationKeepsDataAcrossSizesAndLabels)
         SCOPED_TRACE(std::string(GetMemLabelName(c.from)) + " -> " + GetMemLabelName(c.to));
         void* ptr = VELTO_MALLOC(c.from, c.oldSize);
         ASSERT_NE(nullptr, ptr);
-        FillPattern(ptr, c.oldSize, 11);
+        Fill(ptr, c.oldSize, 11);
         void* moved = VELTO_REALLOC(c.to, ptr, c.newSize);
         ASSERT_NE(nullptr, moved);
-        EXPECT_TRUE(HasPattern(moved, std::min(c.oldSize, c.newSize), 11));
+        EXPECT_TRUE(Holds(moved, std::min(c.oldSize, c.newSize), 11));
         EXPECT_STREQ(c.newOwner, OwnerName(moved));
         memset(moved, 1, c.newSize);
         VELTO_FREE(c.to, moved);
@@ -379,7 +363,7 @@ TEST(MemoryManager, ReallocationKeepsDataAcrossSizesAndLabels)
 TEST(MemoryManager, ReallocatingABlockNoAllocatorOwnsIsReportedAndLeavesItIntact)
 {
     char* foreign = static_cast<char*>(malloc(64));
-    FillPattern(foreign, 64, 5);
+    Fill(foreign, 64, 5);
     int before = CountOf(kMemDefault);
     {
         ConsoleCapture console;
@@ -387,7 +371,7 @@ TEST(MemoryManager, ReallocatingABlockNoAllocatorOwnsIsReportedAndLeavesItIntact
         EXPECT_NE(std::string::npos, console.Finish().find("Invalid memory pointer was detected in MemoryManager::Reallocate!"));
     }
     EXPECT_EQ(before, CountOf(kMemDefault)) << "the new block is not kept";
-    EXPECT_TRUE(HasPattern(foreign, 64, 5));
+    EXPECT_TRUE(Holds(foreign, 64, 5));
     free(foreign);
 
     // The manager never reads memory around such a pointer to decide.
@@ -502,9 +486,9 @@ TEST(MemoryManagerThreads, PlainThreadIsServedAsTempOverflow)
         ASSERT_NE(nullptr, ptr);
         EXPECT_EQ(overflow, Manager().GetAllocatorContainingPtr(ptr));
         EXPECT_EQ(before + 1, overflow->GetNumberOfAllocations());
-        FillPattern(ptr, 64, 1);
+        Fill(ptr, 64, 1);
         void* grown = VELTO_REALLOC(kMemTempAlloc, ptr, 4000);
-        EXPECT_TRUE(HasPattern(grown, 64, 1));
+        EXPECT_TRUE(Holds(grown, 64, 1));
         EXPECT_EQ(overflow, Manager().GetAllocatorContainingPtr(grown));
         VELTO_FREE(kMemTempAlloc, grown);
         EXPECT_EQ(before, overflow->GetNumberOfAllocations());
@@ -562,11 +546,11 @@ TEST(MemoryManagerThreads, ConcurrentThreadsKeepTheirBlocksApart)
                 {
                     sizes[i] = 16 + static_cast<size_t>((round * 37 + i * 101 + t * 13) % 3000);
                     blocks[i] = VELTO_MALLOC(labels[i], sizes[i]);
-                    FillPattern(blocks[i], sizes[i], static_cast<unsigned>(t * 31 + i));
+                    Fill(blocks[i], sizes[i], static_cast<unsigned>(t * 31 + i));
                 }
                 for (int i = 4; i >= 0; --i)
                 {
-                    if (!HasPattern(blocks[i], sizes[i], static_cast<unsigned>(t * 31 + i)))
+                    if (!Holds(blocks[i], sizes[i], static_cast<unsigned>(t * 31 + i)))
                         ++corrupt;
                     VELTO_FREE(labels[i], blocks[i]);
                 }
@@ -620,11 +604,11 @@ TEST_F(MemoryManagerLifeDeathTest, BlocksFromBeforeActivationAreFreedAfterIt)
         {
             early[i] = mm->Allocate(100, 16, labels[i], 0, __FILE__, __LINE__);
             EXPECT_EQ(fallback, mm->GetAllocatorContainingPtr(early[i]));
-            FillPattern(early[i], 100, static_cast<unsigned>(i));
+            Fill(early[i], 100, static_cast<unsigned>(i));
         }
         EXPECT_EQ(2, mm->GetEarlyTemporaryAllocationCount());
         void* grown = mm->Reallocate(early[0], 3000, 16, kMemDefault, 0, __FILE__, __LINE__);
-        EXPECT_TRUE(HasPattern(grown, 100, 0));
+        EXPECT_TRUE(Holds(grown, 100, 0));
         early[0] = grown;
 
         mm->ThreadInitialize(1048576);  // the main thread: creates the allocators
@@ -633,7 +617,7 @@ TEST_F(MemoryManagerLifeDeathTest, BlocksFromBeforeActivationAreFreedAfterIt)
 
         // Temporary labels first look in the bootstrap allocator while its early blocks live.
         void* moved = mm->Reallocate(early[3], 200, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__);
-        EXPECT_TRUE(HasPattern(moved, 100, 3));
+        EXPECT_TRUE(Holds(moved, 100, 3));
         EXPECT_STREQ("ALLOC_TEMP_JOB", mm->GetAllocatorContainingPtr(moved)->GetName());
         mm->Deallocate(moved, kMemTempJobAlloc);
         mm->Deallocate(early[1], kMemTempAlloc);

@@ -89,3 +89,9 @@ private:
 };
 
 const char* OwnerName(const void* ptr);
+
+// Writes a byte pattern derived from the seed; Holds answers whether the bytes still carry it.
+void Fill(void* ptr, size_t size, unsigned seed);
+bool Holds(const void* ptr, size_t size, unsigned seed);
+
+bool IsAligned(const void* p, size_t alignment);

@@ -20,25 +20,8 @@
 
 namespace
 {
-    bool IsAligned(const void* p, size_t alignment) { return reinterpret_cast<uintptr_t>(p) % alignment == 0; }
     int OverflowCount() { return GetMemoryManager().GetAllocator(kMemTempOverflow)->GetNumberOfAllocations(); }
     bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-    void Fill(void* ptr, size_t size, unsigned seed)
-    {
-        unsigned char* p = static_cast<unsigned char*>(ptr);
-        for (size_t i = 0; i < size; ++i)
-            p[i] = static_cast<unsigned char>(seed * 29 + i);
-    }
-
-    bool Holds(const void* ptr, size_t size, unsigned seed)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(ptr);
-        for (size_t i = 0; i < size; ++i)
-            if (p[i] != static_cast<unsigned char>(seed * 29 + i))
-                return false;
-        return true;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------
