@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Utilities/Tests/LogMessageCapture.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 namespace
@@ -36,25 +37,6 @@ namespace
     }
 
     typedef std::vector<std::string> Calls;
-
-    // Collects the messages posted through the log while it lives.
-    struct LogCapture
-    {
-        static std::vector<std::string>* s_Messages;
-        std::vector<std::string> messages;
-        LogCapture()
-        {
-            s_Messages = &messages;
-            GetGlobalCallbacks().onLogEntry.Register(&Collect);
-        }
-        ~LogCapture()
-        {
-            GetGlobalCallbacks().onLogEntry.Unregister(&Collect);
-            s_Messages = nullptr;
-        }
-        static void Collect(const LogEntry& entry, LogType, bool) { s_Messages->push_back(entry.message); }
-    };
-    std::vector<std::string>* LogCapture::s_Messages = nullptr;
 
     struct CallbackArrayTest : ::testing::Test
     {
@@ -113,7 +95,7 @@ TEST_F(CallbackArrayTest, The129thRegistrationIsRefusedWithAMessage)
     for (int i = 0; i < CallbackArrayBase::kMaxCallback; ++i)
         ASSERT_TRUE(array.Register(&WithData, &userData[i]));
 
-    LogCapture capture;
+    LogMessageCapture capture;
     EXPECT_FALSE(array.Register(&A));
     EXPECT_EQ((Calls{"Callback registration failed. Increase kMaxCallback."}), capture.messages);
     EXPECT_EQ((uint32_t)CallbackArrayBase::kMaxCallback, array.GetCount());

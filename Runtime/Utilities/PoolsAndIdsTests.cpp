@@ -7,28 +7,7 @@
 #include "Runtime/Utilities/IndexedSlotStore.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
-
-namespace
-{
-    // Collects the messages posted through the log while it lives.
-    struct LogCapture
-    {
-        static std::vector<std::string>* s_Messages;
-        std::vector<std::string> messages;
-        LogCapture()
-        {
-            s_Messages = &messages;
-            GetGlobalCallbacks().onLogEntry.Register(&Collect);
-        }
-        ~LogCapture()
-        {
-            GetGlobalCallbacks().onLogEntry.Unregister(&Collect);
-            s_Messages = nullptr;
-        }
-        static void Collect(const LogEntry& entry, LogType, bool) { s_Messages->push_back(entry.message); }
-    };
-    std::vector<std::string>* LogCapture::s_Messages = nullptr;
-}
+#include "Runtime/Utilities/Tests/LogMessageCapture.h"
 
 TEST(MemoryPool, RaisesSizesAndAddsABubbleWhenTheFreeListRunsOut)
 {
@@ -68,7 +47,7 @@ TEST(MemoryPool, RaisesSizesAndAddsABubbleWhenTheFreeListRunsOut)
 TEST(MemoryPool, OversizedRequestsAndAPoolThatMayNotGrowReportAndYieldNull)
 {
     MemoryPool pool(kMemDefault, "test", 24, 4096);
-    LogCapture capture;
+    LogMessageCapture capture;
     EXPECT_EQ(nullptr, pool.Allocate(25));
 
     pool.SetAllowGrowing(false);
