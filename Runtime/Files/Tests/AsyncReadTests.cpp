@@ -48,19 +48,9 @@ namespace
     };
 }
 
-class AsyncReadTest : public FileSystemTest
+class AsyncReadTest : public AsyncReadManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        FileSystemTest::SetUp();
-        CreateAsyncReadManager();
-    }
-    void TearDown() override
-    {
-        DestroyAsyncReadManager();
-        FileSystemTest::TearDown();
-    }
     std::string File(int i) { return *temp / ("file" + std::to_string(i)); }
     // Reads through the queue and waits; the bytes read, or the status as text when it failed.
     std::string ReadQueued(const std::string& path, uint64_t offset, uint64_t size)

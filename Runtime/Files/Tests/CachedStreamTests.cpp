@@ -284,19 +284,8 @@ namespace
     };
 }
 
-class FileCacherTest : public FileSystemTest
+class FileCacherTest : public AsyncReadManagerTest
 {
-protected:
-    void SetUp() override
-    {
-        FileSystemTest::SetUp();
-        CreateAsyncReadManager();
-    }
-    void TearDown() override
-    {
-        DestroyAsyncReadManager();
-        FileSystemTest::TearDown();
-    }
 };
 
 TEST_F(FileCacherTest, AStreamReadsAWholeFileThroughTwoBuffers)

@@ -1,4 +1,5 @@
 #include "Runtime/Files/Tests/FilesTestSupport.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,18 @@ void FileSystemTest::TearDown()
     GetFileSystem()->SetCurrentDirectory("");
     DestroyFileSystem();
     delete temp;
+}
+
+void AsyncReadManagerTest::SetUp()
+{
+    FileSystemTest::SetUp();
+    CreateAsyncReadManager();
+}
+
+void AsyncReadManagerTest::TearDown()
+{
+    DestroyAsyncReadManager();
+    FileSystemTest::TearDown();
 }
 
 LogCapture::LogCapture()

@@ -27,6 +27,14 @@ protected:
     TempFolder* temp = nullptr;
 };
 
+// A FileSystemTest that also runs the asynchronous read manager.
+class AsyncReadManagerTest : public FileSystemTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // Everything printed to standard output and error between construction and Text().
 class LogCapture
 {
