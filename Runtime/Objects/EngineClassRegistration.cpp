@@ -24,6 +24,15 @@ void ProvideEngineClassImplementation(int32_t persistentID, const EngineClassImp
     ProvidedImplementations()[persistentID] = implementation;
 }
 
+bool GetProvidedEngineClassImplementation(int32_t persistentID, EngineClassImplementation& out)
+{
+    auto provided = ProvidedImplementations().find(persistentID);
+    if (provided == ProvidedImplementations().end())
+        return false;
+    out = provided->second;
+    return true;
+}
+
 void ResetProvidedEngineClassImplementations() { ProvidedImplementations().clear(); }
 
 template<class T>
