@@ -34,7 +34,7 @@ namespace
             serializedwriter::SerializedFileWriter writer;
             for (int i = 0; i < kGameObjectCount; ++i)
             {
-                SavedGameObject* gameObject = MakeGameObject(("object" + std::to_string(i % 100)).c_str(), float(i), 1, 2);
+                GameObject* gameObject = MakeGameObject(("object" + std::to_string(i % 100)).c_str(), float(i), 1, 2);
                 writer.AddObject(*gameObject, 2 * i + 1);
                 writer.AddObject(*TransformOf(gameObject), 2 * i + 2);
             }

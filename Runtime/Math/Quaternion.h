@@ -23,6 +23,17 @@ struct Quaternionf
     bool operator==(const Quaternionf& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
     bool operator!=(const Quaternionf& q) const { return !(*this == q); }
 
+    // Serialized form: "x", "y", "z", "w".
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+
     static const Quaternionf identity;
 };
 

@@ -20,6 +20,15 @@ struct Vector2f
     bool operator==(const Vector2f& v) const { return x == v.x && y == v.y; }
     bool operator!=(const Vector2f& v) const { return !(*this == v); }
 
+    // Serialized form: "x", "y".
+    static const char* GetTypeString() { return "Vector2f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+
     static const Vector2f zero;
     static const Vector2f one;
     static const Vector2f infinity;

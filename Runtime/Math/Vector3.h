@@ -26,6 +26,16 @@ struct Vector3f
     bool operator==(const Vector3f& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const Vector3f& v) const { return !(*this == v); }
 
+    // Serialized form: "x", "y", "z".
+    static const char* GetTypeString() { return "Vector3f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+
     static const Vector3f zero;
     static const Vector3f one;
     static const Vector3f infinity;

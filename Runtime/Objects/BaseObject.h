@@ -17,6 +17,15 @@ class RemapPPtrTransfer;
 class GenerateTypeTreeTransfer;
 class SafeBinaryRead;
 
+// Declares a class's overrides of the transfer entry points; the source file defines them with
+// VELTO_IMPLEMENT_OBJECT_TRANSFERS (Runtime/Serialize/ObjectTransfer.h).
+#define VELTO_DECLARE_OBJECT_TRANSFERS()                                    \
+    void TransferStreamedWrite(StreamedBinaryWrite& transfer) override;     \
+    void TransferStreamedRead(StreamedBinaryRead& transfer) override;       \
+    void TransferRemapPPtrs(RemapPPtrTransfer& transfer) override;          \
+    void TransferTypeTree(GenerateTypeTreeTransfer& transfer) override;     \
+    void TransferSafeRead(SafeBinaryRead& transfer) override;
+
 typedef void* ScriptingObjectPtr;
 
 // The managed wrapper held by an engine object.
@@ -88,6 +97,10 @@ public:
     virtual void ReservedTransferSlot2();
 
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Object); }
+
+    // The class's transfer function, which every derived class runs first: Object has no fields.
+    template<class TransferFunction>
+    void Transfer(TransferFunction&) {}
 
     int32_t GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(int32_t id) { m_InstanceID = id; }

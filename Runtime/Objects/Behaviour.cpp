@@ -1,7 +1,23 @@
 #include "Runtime/Objects/Behaviour.h"
 
+#include "Runtime/Serialize/ObjectTransfer.h"
+
 Behaviour::Behaviour(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), m_Enabled(1), m_IsAddedToManager(0) {}
 Behaviour::~Behaviour() {}
+
+template<class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", kMetaFlagHidden | kMetaFlagByteIsBoolean);
+    transfer.Align();
+    // Any byte other than 0 reads as enabled.
+    if (transfer.IsReading())
+        m_Enabled = m_Enabled != 0 ? 1 : 0;
+}
+
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(Behaviour)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(Behaviour)
 
 void Behaviour::UpdateEnabledState(bool active)
 {

@@ -23,6 +23,10 @@ public:
     bool HasEnabledState() const override { return true; }
     bool GetEnabled() const override { return m_Enabled != 0; }
     void SetEnabled(bool enabled) override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // "m_Enabled" after the component's fields; every behaviour class runs it first.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     virtual void Update() {}
     virtual void FixedUpdate() {}

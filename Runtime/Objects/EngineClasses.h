@@ -44,6 +44,8 @@ struct EngineClassImplementation
 // size and callbacks here before RegisterEngineClasses runs; until then their records register with
 // a factory that produces nothing and size 0. A later call for the same id replaces the earlier.
 void ProvideEngineClassImplementation(int32_t persistentID, const EngineClassImplementation& implementation);
+// The implementation provided for the id, if any (so that a wrapper can keep its callbacks).
+bool GetProvidedEngineClassImplementation(int32_t persistentID, EngineClassImplementation& out);
 void ResetProvidedEngineClassImplementations();
 
 // Registers the twelve built-in types, each as a root.

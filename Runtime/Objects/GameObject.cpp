@@ -6,6 +6,7 @@
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/TransformHierarchyHooks.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 static TransformHierarchyInterface* gTransformHierarchy = nullptr;
 static CreateAndAddComponentFunction gComponentAddingRules = nullptr;
@@ -88,6 +89,25 @@ ComponentPair ComponentPair::FromComponent(Component* component)
 {
     return ComponentPair{component ? component->GetRuntimeTypeIndex() : kMissingComponentTypeIndex, component};
 }
+
+template<class TransferFunction>
+void ComponentPair::Transfer(TransferFunction& transfer)
+{
+    TransferObjectPointer(transfer, component, "component");
+    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+        typeIndex = component != nullptr ? component->GetRuntimeTypeIndex() : kMissingComponentTypeIndex;
+}
+
+template<class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    EditorExtension::Transfer(transfer);
+    if ((transfer.GetFlags() & kTransferObjectCopy) == 0)
+        TransferObjectPointer(transfer, m_GameObject, "m_GameObject", kMetaFlagStrongPPtr | kMetaFlagHidden);
+}
+
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(Component)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(Component)
 
 // ---------------------------------------------------------------------------------------------
 // Active game-object lists
@@ -216,6 +236,71 @@ void GameObject::CopyStateFrom(const GameObject& source)
     m_Name = source.m_Name;
     m_ActiveCache = 255;
 }
+
+// Serialization -----------------------------------------------------------------------------------
+
+namespace
+{
+    // An entry of the component list as version 4 and older data stored it.
+    struct OldComponentPair
+    {
+        int32_t first = 0;   // ignored
+        Component* second = nullptr;
+
+        static const char* GetTypeString() { return "pair"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(first, "first");
+            TransferObjectPointer(transfer, second, "second");
+        }
+    };
+}
+
+template<class TransferFunction>
+void GameObject::TransferOldComponentList(TransferFunction& transfer)
+{
+    dynamic_array<OldComponentPair> pairs(kMemTempAlloc);
+    transfer.Transfer(pairs, "m_Component", kMetaFlagStrongPPtr | kMetaFlagHidden);
+    if (!transfer.DidReadLastProperty())
+        return;
+    // Components that could not be loaded are dropped.
+    m_Components.clear();
+    for (const OldComponentPair& pair : pairs)
+        if (pair.second != nullptr)
+            m_Components.push_back(ComponentPair::FromComponent(pair.second));
+}
+
+template<class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    EditorExtension::Transfer(transfer);
+    transfer.SetVersion(5);
+    if ((transfer.GetFlags() & kTransferObjectCopy) == 0)
+    {
+        if (transfer.IsSafeRead() && transfer.IsOldVersion(4))
+            TransferOldComponentList(transfer);
+        else
+            transfer.Transfer(m_Components, "m_Component", kMetaFlagStrongPPtr | kMetaFlagHidden);
+        transfer.Align();
+    }
+    transfer.Transfer(m_Layer, "m_Layer");
+    TransferConstantString(transfer, m_Name, "m_Name", GetMemoryLabel());
+    transfer.Transfer(m_Tag, "m_Tag");
+    // The flag is stored as one byte; any byte other than 0 reads as active.
+    uint8_t active = m_IsActive ? 1 : 0;
+    transfer.TransferWithTypeString(active, "m_IsActive", "bool");
+    if (transfer.IsReading())
+    {
+        m_IsActive = active != 0;
+        // Persistent game objects of version 3 and older data are active.
+        if (transfer.IsOldVersion(3) && IsPersistent())
+            m_IsActive = true;
+        m_ActiveCache = 255;
+    }
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(GameObject)
 
 int GameObject::GetSceneHandle() const { return gSceneHandleProvider ? gSceneHandleProvider(*this) : -1; }
 

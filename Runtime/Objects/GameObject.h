@@ -24,6 +24,10 @@ public:
     void CheckConsistency() override;
     const char* GetName() const override;
     void SetName(const char* name) override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // "m_GameObject" (left out of object copies); every component class runs it first.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // The mask of engine messages this component wants.
     virtual uint32_t GetSupportedMessages();
@@ -58,6 +62,12 @@ struct ComponentPair
     Component* component;
 
     static ComponentPair FromComponent(Component* component);
+
+    // Serialized form: "component" ("PPtr<Component>"); the type index is not stored but taken from
+    // the component read.
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 enum GameObjectActivationState
@@ -85,6 +95,10 @@ public:
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
     void SetHideFlags(int flags) override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // Version 5: "m_Component", "m_Layer", "m_Name", "m_Tag", "m_IsActive".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // Components.
     void AddComponentInternal(Component* component);
@@ -160,6 +174,9 @@ private:
     void RemoveFromActiveList();
     void RepairTransforms();
     void RemoveComponentEntry(size_t index);
+    // The component list of version 4 and older data: pairs of an ignored int and the component.
+    template<class TransferFunction>
+    void TransferOldComponentList(TransferFunction& transfer);
 
     Container m_Components;  // under the object's label
     uint64_t m_SceneMask;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Serialize/ObjectTransfer.h"
+
 void NamedObject::SetName(const char* name)
 {
     if (name == nullptr)
@@ -10,3 +12,13 @@ void NamedObject::SetName(const char* name)
         return;
     m_Name.assign(name, GetMemoryLabel());
 }
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    EditorExtension::Transfer(transfer);
+    TransferConstantString(transfer, m_Name, "m_Name", GetMemoryLabel(), kMetaFlagHidden);
+}
+
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(NamedObject)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(NamedObject)

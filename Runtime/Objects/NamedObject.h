@@ -15,6 +15,11 @@ public:
     // Unless the text equals the current name, the name becomes the text.
     void SetName(const char* name) override;
 
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // "m_Name"; every named asset class runs it first.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
     ConstantString m_Name;  // under the object's label
 };

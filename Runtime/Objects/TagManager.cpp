@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 TagManager::TagManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_MapLabel(kMemResource), m_DefaultSortingLayerPosition(0)
@@ -163,6 +165,57 @@ std::vector<core::string> TagManager::GetStoredTags(bool persistentFile) const
     }
     return tags;
 }
+
+// The field names of version 1 layer data: "Builtin Layer 0" to 7, "User Layer 8" to 31.
+static core::string Version1LayerFieldName(int layer)
+{
+    return Format(layer < kFirstUserLayer ? "Builtin Layer %d" : "User Layer %d", layer);
+}
+
+template<class TransferFunction>
+void TagManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.SetVersion(2);
+    if (!transfer.IsReading())
+    {
+        std::vector<core::string> tags = GetStoredTags(transfer.IsSerializingForFile());
+        transfer.Transfer(tags, "tags");
+        std::vector<core::string> layers(m_LayerNames, m_LayerNames + kLayerCount);
+        transfer.Transfer(layers, "layers");
+        transfer.Transfer(m_SortingLayers, "m_SortingLayers");
+        return;
+    }
+
+    TagManagerStoredData data;
+    std::vector<core::string> tags;
+    transfer.Transfer(tags, "tags");
+    if (transfer.DidReadLastProperty())
+        data.tags = std::move(tags);
+    if (transfer.IsOldVersion(1))
+    {
+        data.isVersion1 = true;
+        for (int layer = 0; layer < kLayerCount; ++layer)
+        {
+            core::string name = m_LayerNames[layer];
+            transfer.Transfer(name, Version1LayerFieldName(layer).c_str());
+            if (transfer.DidReadLastProperty())
+                data.version1Layers[layer] = name;
+        }
+    }
+    else
+    {
+        // Read over a copy of the current names.
+        std::vector<core::string> layers(m_LayerNames, m_LayerNames + kLayerCount);
+        transfer.Transfer(layers, "layers");
+        if (transfer.DidReadLastProperty())
+            data.layers = std::move(layers);
+    }
+    transfer.Transfer(data.sortingLayers, "m_SortingLayers");
+    ApplyStoredData(data);
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(TagManager)
 
 TagManager* GetTagManagerPtr() { return static_cast<TagManager*>(GetManagerInSlot(kTagManagerSlot)); }
 TagManager& GetTagManager() { return *GetTagManagerPtr(); }

@@ -28,6 +28,16 @@ struct SortingLayerEntry
     core::string name;
     uint32_t uniqueID = 0;
     bool locked = false;  // not serialized
+
+    // Serialized form: "name", "uniqueID", aligned after the id.
+    static const char* GetTypeString() { return "SortingLayerEntry"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        transfer.Transfer(uniqueID, "uniqueID");
+        transfer.Align();
+    }
 };
 
 // What a read of the stored tag manager yields; fields absent from the stored data stay empty.
@@ -52,6 +62,11 @@ public:
     bool AnswersBaseQuery() const override { return true; }
 
     void Reset() override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // Version 2: "tags", "layers", "m_SortingLayers"; version 1 data named each layer in a field of
+    // its own.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     int StringToTag(const core::string& name) const;
     core::string TagToString(int tag) const;

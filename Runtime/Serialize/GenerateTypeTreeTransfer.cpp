@@ -139,4 +139,14 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
     }
     GenerateTypeTreeTransfer transfer(tree, flags, &object, primarySize, secondaryBase, secondarySize);
     object.TransferTypeTree(transfer);
+    // A class with no serialized fields of its own along its whole chain (Object, EditorExtension, the
+    // game-manager bases) still has its root.
+    TypeTreeIterator root = tree.Root();
+    if (root.Name()[0] == '\0' && tree.NodeCount() == 1 && type != nullptr)
+    {
+        tree.SetName(root, "Base");
+        tree.SetType(root, type->className);
+        tree.GetNodeMutable(root).m_ByteSize = 0;
+        tree.GetNodeMutable(root).m_Index = 0;
+    }
 }

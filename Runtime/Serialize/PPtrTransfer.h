@@ -3,6 +3,7 @@
 // the children "m_FileID" (int) and "m_PathID" (SInt64); the transfer kinds map instance ids to the
 // stored pair (streamed and safe reads and the streamed write), build the node (type-tree generation)
 // or hand the id to a remapping functor.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -39,7 +40,8 @@ struct ObjectPointerField
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        int32_t instanceID = pointer != nullptr ? pointer->GetInstanceID() : 0;
+        // A read never looks at what the field held before.
+        int32_t instanceID = !transfer.IsReading() && pointer != nullptr ? pointer->GetInstanceID() : 0;
         int32_t before = instanceID;
         transfer.TransferPPtr(instanceID, kMetaFlagHidden);
         if (transfer.IsReading() || (transfer.IsRemapPPtrTransfer() && instanceID != before))
@@ -55,4 +57,84 @@ void TransferObjectPointer(TransferFunction& transfer, T*& pointer, const char* 
 {
     ObjectPointerField<T> field{ pointer };
     transfer.Transfer(field, name, metaFlags);
+}
+
+// One element of an array of object pointers: transfers the pointer in the slot it names (a detached
+// element, as type-tree generation makes, transfers a null pointer).
+template<class T>
+struct ObjectPointerElement
+{
+    T** slot = nullptr;
+
+    static const char* GetTypeString() { return GetPPtrTypeString(T::GetClassTypeRecord()); }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        T* detached = nullptr;
+        ObjectPointerField<T> field{ slot != nullptr ? *slot : detached };
+        field.Transfer(transfer);
+    }
+};
+
+// An array of object pointers (a transform's children) seen by the transfers as a "vector" of pointer
+// records; it reads and writes the array it wraps in place.
+template<class T>
+class ObjectPointerArray
+{
+public:
+    typedef ObjectPointerElement<T> value_type;
+
+    explicit ObjectPointerArray(dynamic_array<T*>& array) : m_Array(array) {}
+
+    size_t size() const { return m_Array.size(); }
+    // New slots are null.
+    void resize(size_t count) { m_Array.resize(count); }
+
+    class iterator
+    {
+    public:
+        explicit iterator(T** at) : m_At(at) {}
+        value_type& operator*()
+        {
+            m_Element.slot = m_At;
+            return m_Element;
+        }
+        iterator& operator++()
+        {
+            ++m_At;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return m_At != other.m_At; }
+        bool operator==(const iterator& other) const { return m_At == other.m_At; }
+
+    private:
+        T** m_At;
+        value_type m_Element;
+    };
+
+    iterator begin() { return iterator(m_Array.data()); }
+    iterator end() { return iterator(m_Array.data() + m_Array.size()); }
+
+private:
+    dynamic_array<T*>& m_Array;
+};
+
+template<class T>
+struct SerializeTraits<ObjectPointerArray<T>>
+{
+    static const char* GetTypeString(const ObjectPointerArray<T>&) { return "vector"; }
+    static constexpr bool kIsBasicType = false;
+    static constexpr bool kMightContainPPtr = true;
+
+    template<class TransferFunction>
+    static void Transfer(ObjectPointerArray<T>& data, TransferFunction& transfer) { transfer.TransferSTLStyleArray(data, kNoTransferMetaFlags); }
+};
+
+template<class TransferFunction, class T>
+void TransferObjectPointerArray(TransferFunction& transfer, dynamic_array<T*>& array, const char* name,
+                                uint32_t metaFlags = kNoTransferMetaFlags)
+{
+    ObjectPointerArray<T> proxy(array);
+    transfer.Transfer(proxy, name, metaFlags);
 }

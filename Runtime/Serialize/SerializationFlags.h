@@ -27,12 +27,16 @@ enum TransferMetaFlags : uint32_t
     kMetaFlagHidden = 0x1,
     // A pointer field that holds its target strongly (followed by the reference collector).
     kMetaFlagStrongPPtr = 0x40,
+    // A byte field that holds a boolean (0 or 1).
+    kMetaFlagByteIsBoolean = 0x100,
     // The node gets no index when the generating transfer's flags contain kTransferSkipUnindexedNodes.
     kMetaFlagNoIndex = 0x1000,
     // After this field's data the stream advances to the next multiple of 4.
     kMetaFlagAlignBytes = 0x4000,
     // Some node below this one carries kMetaFlagAlignBytes.
     kMetaFlagAnyChildAligns = 0x8000,
+    // Carried by the vector and quaternion value fields of the transform family.
+    kMetaFlagVectorValue = 0x200000,
     // Carried (with kMetaFlagHidden) by the two fields of a persistent pointer's record.
     kMetaFlagPPtrField = 0x800000,
 };

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 #include "Runtime/Serialize/SerializationFlags.h"
+#include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -104,6 +105,20 @@ inline void TransferRoot(TransferFunction& transfer, T& data)
     transfer.Transfer(data, "Base");
 }
 
+// A shared name string (ConstantString) transferred as an engine string; a read stores the text under
+// the label and a field the stored data lacks leaves the name as it was.
+template<class TransferFunction>
+void TransferConstantString(TransferFunction& transfer, ConstantString& name, const char* fieldName, MemLabelId label,
+                            uint32_t metaFlags = kNoTransferMetaFlags)
+{
+    core::string text;
+    if (!transfer.IsReading())
+        text.assign(name.c_str());
+    transfer.Transfer(text, fieldName, metaFlags);
+    if (transfer.IsReading() && transfer.DidReadLastProperty())
+        name.assign(text.c_str(), label);
+}
+
 // What every transfer kind shares: its flags and the caller's user data, and the answers of the
 // kinds that neither read stored versions nor change the visited object.
 class TransferBase
@@ -125,6 +140,8 @@ public:
     bool IsSafeRead() const { return false; }
 
     void SetVersion(int) {}
+    // Whether the last field asked for was found in the stored data (only the safe read can miss one).
+    bool DidReadLastProperty() const { return true; }
     bool IsCurrentVersion() const { return true; }
     bool IsOldVersion(int) const { return false; }
     bool IsVersion(int) const { return false; }

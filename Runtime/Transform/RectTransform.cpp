@@ -6,6 +6,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -104,19 +105,20 @@ void RectTransform::ResetWithContext()
         SetPivot(Vector2f((sprite.boundsExtents.x - sprite.boundsCenter.x) / size.x, (sprite.boundsExtents.y - sprite.boundsCenter.y) / size.y));
 }
 
-void RectTransform::TransferStreamedWrite(StreamedBinaryWrite& transfer) { Transform::TransferStreamedWrite(transfer); }
-
-void RectTransform::TransferStreamedRead(StreamedBinaryRead& transfer)
+template<class TransferFunction>
+void RectTransform::Transfer(TransferFunction& transfer)
 {
-    Transform::TransferStreamedRead(transfer);
-    m_RectDirty = true;
+    Transform::Transfer(transfer);
+    transfer.Transfer(m_AnchorMin, "m_AnchorMin", kMetaFlagVectorValue);
+    transfer.Transfer(m_AnchorMax, "m_AnchorMax", kMetaFlagVectorValue);
+    transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition", kMetaFlagVectorValue);
+    transfer.Transfer(m_SizeDelta, "m_SizeDelta", kMetaFlagVectorValue);
+    transfer.Transfer(m_Pivot, "m_Pivot", kMetaFlagVectorValue);
+    if (transfer.IsReading())
+        m_RectDirty = true;
 }
 
-void RectTransform::TransferSafeRead(SafeBinaryRead& transfer)
-{
-    Transform::TransferSafeRead(transfer);
-    m_RectDirty = true;
-}
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(RectTransform)
 
 // --- Layout ---------------------------------------------------------------------------------------
 
@@ -442,8 +444,7 @@ namespace
 
     void InitializeRectTransformClass()
     {
-        if (gHooks != nullptr && gHooks->registerFieldRename != nullptr)
-            gHooks->registerFieldRename(TYPEOF(RectTransform), "m_Position", "m_AnchoredPosition");
+        RegisterAllowNameConversion("RectTransform", "m_Position", "m_AnchoredPosition");
         if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
             gChangeSystem = dispatch->RegisterSystemForType(TYPEOF(RectTransform), kTransformInterestPosition);
         if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatchPtr())

@@ -24,9 +24,11 @@ public:
     void ResetReplacement() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void Deactivate(int operation) override;
-    void TransferStreamedWrite(StreamedBinaryWrite& transfer) override;
-    void TransferStreamedRead(StreamedBinaryRead& transfer) override;
-    void TransferSafeRead(SafeBinaryRead& transfer) override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // The transform's fields, then anchors, anchored position, size delta and pivot; every read
+    // leaves the rectangle to be recomputed.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // Setters: a value within 10 units in the last place of the stored one (both components) changes nothing.
     void SetAnchorMin(const Vector2f& value);
@@ -104,9 +106,6 @@ typedef void (*RectTransformSpriteQuery)(Component& spriteRenderer, RectTransfor
 // when installed (the scripting manager exists).
 typedef void (*RectTransformReapplyDrivenProperties)(RectTransform& rect);
 
-// Serialization: registers that a field of a class was renamed ("m_Position" is now "m_AnchoredPosition").
-typedef void (*RegisterFieldRenameFunction)(const TypeRecord* type, const char* oldName, const char* newName);
-
 // Animation: registers a custom binding for the type under a binding number with the animation
 // module (reached only when GetIAnimation() is not null).
 class RectTransformPropertyBinding;
@@ -116,7 +115,6 @@ struct RectTransformServiceHooks
 {
     RectTransformSpriteQuery querySprite = nullptr;
     RectTransformReapplyDrivenProperties reapplyDrivenProperties = nullptr;
-    RegisterFieldRenameFunction registerFieldRename = nullptr;
     RegisterAnimationBindingFunction registerAnimationBinding = nullptr;
 };
 void SetRectTransformServiceHooks(const RectTransformServiceHooks* hooks);

@@ -8,6 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -152,25 +153,32 @@ void Transform::CheckConsistency()
     }
 }
 
-void Transform::TransferStreamedWrite(StreamedBinaryWrite& transfer)
+// --- Serialization ---------------------------------------------------------------------------------
+
+template<class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
 {
-    RefreshSerializedValuesFromHierarchy();
-    Component::TransferStreamedWrite(transfer);
+    if (transfer.IsWriting())
+        RefreshSerializedValuesFromHierarchy();
+    Component::Transfer(transfer);
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kMetaFlagVectorValue);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kMetaFlagVectorValue);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kMetaFlagVectorValue);
+    if ((transfer.GetFlags() & kTransferObjectCopy) == 0)
+    {
+        TransferObjectPointerArray(transfer, m_Children, "m_Children", kMetaFlagStrongPPtr | kMetaFlagHidden);
+        transfer.Align();
+        TransferObjectPointer(transfer, m_Father, "m_Father", kMetaFlagHidden);
+    }
+    if (transfer.IsReading() && m_Hierarchy != nullptr)
+    {
+        SyncTransformFence(m_Hierarchy->fence);
+        SetNodeTRS(*m_Hierarchy, m_Index, m_LocalPosition, m_LocalRotation, m_LocalScale);
+    }
 }
 
-void Transform::TransferStreamedRead(StreamedBinaryRead& transfer)
-{
-    Component::TransferStreamedRead(transfer);
-    if (m_Hierarchy != nullptr)
-        SetNodeTRS(*m_Hierarchy, m_Index, m_LocalPosition, m_LocalRotation, m_LocalScale);
-}
-
-void Transform::TransferSafeRead(SafeBinaryRead& transfer)
-{
-    Component::TransferSafeRead(transfer);
-    if (m_Hierarchy != nullptr)
-        SetNodeTRS(*m_Hierarchy, m_Index, m_LocalPosition, m_LocalRotation, m_LocalScale);
-}
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(Transform)
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(Transform)
 
 void Transform::SetSerializedLocalValues(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
 {

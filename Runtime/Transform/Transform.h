@@ -42,11 +42,12 @@ public:
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void Reset() override;
-    // The field transfers come with the serialization layer; these keep the serialized copies and the
-    // hierarchy in step around them.
-    void TransferStreamedWrite(StreamedBinaryWrite& transfer) override;
-    void TransferStreamedRead(StreamedBinaryRead& transfer) override;
-    void TransferSafeRead(SafeBinaryRead& transfer) override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // After the component's fields: rotation, position, scale, then (outside object copies) children
+    // and parent. A write first refreshes the serialized copies from the hierarchy; a read ends by
+    // pushing them into it. RectTransform runs it first.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     // Reset hook of the transform family: nothing here.
     virtual void ResetReplacement();
 

@@ -54,7 +54,7 @@ TEST_F(AwakeFromLoadQueueTest, ABatchWakesGameObjectsTransformsAssetsThenScripts
     AwakeFromLoadQueue queue(kMemTempAlloc);
     TextureRecorder* texture = CreateObjectOfType<TextureRecorder>();
     MaterialRecorder* material = CreateObjectOfType<MaterialRecorder>();
-    SavedGameObject* gameObject = MakeGameObject("hero", 0, 0, 0);
+    GameObject* gameObject = MakeGameObject("hero", 0, 0, 0);
     BehaviourRecorder* behaviour = CreateObjectOfType<BehaviourRecorder>();
     queue.Add(*behaviour);
     queue.Add(*texture);
@@ -132,7 +132,7 @@ TEST_F(AwakeFromLoadQueueTest, GameObjectsWakeWithMessagesForbiddenAndTheThreadS
 {
     static uint32_t s_FlagsDuringWake;
     static void* s_SlotDuringWake;
-    SavedGameObject::s_OnAwake = [](SavedGameObject* self) {
+    WatchedGameObject::s_OnAwake = [](GameObject* self) {
         s_FlagsDuringWake = GetDisallowedOperationFlags();
         s_SlotDuringWake = GetLoadingThreadLocal();
         self->SendEngineMessage(kOnLayersChangedMessage);
@@ -152,7 +152,7 @@ TEST_F(AwakeFromLoadQueueTest, GameObjectsWakeWithMessagesForbiddenAndTheThreadS
     EXPECT_EQ(GetLoadingThreadLocal(), &slot);
 
     // The single-object wake clears the slot too.
-    SavedGameObject* single = MakeGameObject("single", 0, 0, 0);
+    GameObject* single = MakeGameObject("single", 0, 0, 0);
     s_SlotDuringWake = &slot;
     AwakeObjectFromLoad(*single, kDidLoadFromDisk);
     EXPECT_EQ(s_SlotDuringWake, nullptr);

@@ -42,7 +42,7 @@ namespace
             SerializedFileWriter writer;
             for (int i = 0; i < count; ++i)
             {
-                SavedGameObject* gameObject = MakeGameObject(("go" + std::to_string(i)).c_str(), float(i), 0, 0);
+                GameObject* gameObject = MakeGameObject(("go" + std::to_string(i)).c_str(), float(i), 0, 0);
                 writer.AddObject(*gameObject, 2 * i + 1);
                 writer.AddObject(*TransformOf(gameObject), 2 * i + 2);
             }
@@ -132,10 +132,16 @@ TEST_F(ObjectLoadingTest, ABatchReadOnTheLoadingThreadIsIntegratedOnTheMainThrea
     const std::vector<std::string> expected = { "GameObject:go0:Awake3", "GameObject:go1:Awake3", "GameObject:go2:Awake3",
                                                 "Transform:go0:Awake3",  "Transform:go1:Awake3",  "Transform:go2:Awake3" };
     EXPECT_EQ(Events(":Awake"), expected);
-    SavedGameObject* second = dynamic_engine_cast<SavedGameObject>(ResolveInstanceID(job.ids[2]));
+    GameObject* second = dynamic_engine_cast<GameObject>(ResolveInstanceID(job.ids[2]));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(TransformOf(second)->position.x, 1.0f);
-    EXPECT_EQ(TransformOf(second)->owner, second);
+    EXPECT_STREQ(second->GetName(), "go1");
+    Transform* transform = TransformOf(second);
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->GetInstanceID(), job.ids[3]);
+    EXPECT_EQ(transform->GetGameObjectPtr(), second);
+    // Woken: the transform lives in its hierarchy.
+    ASSERT_NE(transform->GetHierarchyInternal(), nullptr);
+    EXPECT_EQ(transform->GetLocalPosition(), Vector3f(1, 0, 0));
 }
 
 TEST_F(ObjectLoadingTest, TheMainThreadIntegratesObjectsOneByOneWhileTheLoadingThreadReads)
@@ -173,9 +179,11 @@ TEST_F(ObjectLoadingTest, TheMainThreadIntegratesObjectsOneByOneWhileTheLoadingT
     for (int32_t id : job.ids)
         EXPECT_TRUE(IsRegistered(id));
     EXPECT_EQ(Events(":Awake3").size(), size_t(2 * count));
-    SavedGameObject* last = dynamic_engine_cast<SavedGameObject>(ResolveInstanceID(job.ids[2 * count - 2]));
+    GameObject* last = dynamic_engine_cast<GameObject>(ResolveInstanceID(job.ids[2 * count - 2]));
     ASSERT_NE(last, nullptr);
-    EXPECT_EQ(TransformOf(last)->owner, last);
+    ASSERT_NE(TransformOf(last), nullptr);
+    EXPECT_EQ(TransformOf(last)->GetGameObjectPtr(), last);
+    EXPECT_EQ(TransformOf(last)->GetLocalPosition().x, float(count - 1));
 }
 
 TEST_F(ObjectLoadingTest, SortedRequestsReadEachFileFrontToBack)

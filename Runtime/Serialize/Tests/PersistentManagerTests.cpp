@@ -313,13 +313,13 @@ TEST_F(PersistentManagerTest, AGameObjectWithItsTransformAndAChildLoadsOnDemandI
                 SCOPED_TRACE("version " + std::to_string(version) + (big ? " big-endian" : " little-endian") +
                              (trees ? " with trees" : " without trees"));
                 // Names of four-byte multiples: version 3 stores no alignment (see the file tests).
-                SavedGameObject* root = MakeGameObject("root", 1, 2, 3);
-                SavedGameObject* kid = MakeGameObject("kid1", -4, 5.5f, 0.25f);
+                GameObject* root = MakeGameObject("root", 1, 2, 3);
+                GameObject* kid = MakeGameObject("kid1", -4, 5.5f, 0.25f);
                 root->SetLayer(5);
                 root->SetTag(7);
                 root->SetActiveFlagInternal(true);
-                TransformOf(root)->rotation = SavedQuaternion{ 0, 0.6f, 0, 0.8f };
-                TransformOf(kid)->scale = SavedVector3{ 2, 2, 2 };
+                TransformOf(root)->SetSerializedLocalValues(Vector3f(1, 2, 3), Quaternionf(0, 0.6f, 0, 0.8f), Vector3f::one);
+                TransformOf(kid)->SetSerializedLocalValues(Vector3f(-4, 5.5f, 0.25f), Quaternionf::identity, Vector3f(2, 2, 2));
                 Parent(TransformOf(kid), TransformOf(root));
 
                 SerializedFileWriter writer;
@@ -336,7 +336,7 @@ TEST_F(PersistentManagerTest, AGameObjectWithItsTransformAndAChildLoadsOnDemandI
 
                 const int32_t rootID = PM().GetInstanceIDFromPathAndLocalID(path.c_str(), 1);
                 LogLines log;
-                SavedGameObject* loaded = dynamic_engine_cast<SavedGameObject>(ResolveInstanceID(rootID));
+                GameObject* loaded = dynamic_engine_cast<GameObject>(ResolveInstanceID(rootID));
                 ASSERT_NE(loaded, nullptr);
                 EXPECT_EQ(log.Text(), "");
                 EXPECT_EQ(loaded->GetInstanceID(), rootID);
@@ -345,27 +345,36 @@ TEST_F(PersistentManagerTest, AGameObjectWithItsTransformAndAChildLoadsOnDemandI
                 EXPECT_EQ(loaded->GetTag(), 7);
                 EXPECT_TRUE(loaded->IsActive());
                 EXPECT_TRUE(loaded->IsPersistent());
+                // A game object of a file is never active in the hierarchy.
+                EXPECT_FALSE(loaded->IsActiveInHierarchy());
+                ASSERT_EQ(loaded->GetComponentCount(), 1u);
+                EXPECT_EQ(loaded->GetComponentContainer()[0].typeIndex, TYPEOF(Transform)->runtimeTypeIndex);
 
-                SavedTransform* transform = TransformOf(loaded);
+                Transform* transform = TransformOf(loaded);
                 ASSERT_NE(transform, nullptr);
-                EXPECT_EQ(transform->owner, loaded);
-                EXPECT_EQ(transform->position.x, 1);
-                EXPECT_EQ(transform->position.z, 3);
-                EXPECT_EQ(transform->rotation.y, 0.6f);
-                EXPECT_EQ(transform->rotation.w, 0.8f);
-                EXPECT_EQ(transform->father, nullptr);
-                ASSERT_EQ(transform->children.size(), 1u);
-                SavedTransform* child = transform->children[0];
-                EXPECT_EQ(child->father, transform);
-                EXPECT_EQ(child->position.y, 5.5f);
-                EXPECT_EQ(child->scale.x, 2);
-                ASSERT_NE(child->owner, nullptr);
-                EXPECT_STREQ(child->owner->GetName(), "kid1");
-                EXPECT_EQ(TransformOf(child->owner), child);
+                EXPECT_EQ(transform->GetGameObjectPtr(), loaded);
+                EXPECT_EQ(transform->GetParent(), nullptr);
+                ASSERT_EQ(transform->GetChildCount(), 1u);
+                Transform* child = &transform->GetChild(0);
+                EXPECT_EQ(child->GetParent(), transform);
+                GameObject* childObject = child->GetGameObjectPtr();
+                ASSERT_NE(childObject, nullptr);
+                EXPECT_STREQ(childObject->GetName(), "kid1");
+                EXPECT_EQ(TransformOf(childObject), child);
+                EXPECT_FALSE(childObject->IsActive());
+
+                // Woken: both transforms live in one hierarchy holding the values written.
+                ASSERT_NE(transform->GetHierarchyInternal(), nullptr);
+                EXPECT_EQ(child->GetHierarchyInternal(), transform->GetHierarchyInternal());
+                EXPECT_EQ(transform->GetLocalPosition(), Vector3f(1, 2, 3));
+                EXPECT_EQ(transform->GetLocalRotation(), Quaternionf(0, 0.6f, 0, 0.8f));
+                EXPECT_EQ(child->GetLocalPosition(), Vector3f(-4, 5.5f, 0.25f));
+                EXPECT_EQ(child->GetLocalScale(), Vector3f(2, 2, 2));
+                EXPECT_EQ(child->GetLocalRotation(), Quaternionf::identity);
 
                 // Every object has its file's instance id, is registered and was woken once, in class order.
                 for (Object* object : { static_cast<Object*>(loaded), static_cast<Object*>(transform), static_cast<Object*>(child),
-                                        static_cast<Object*>(child->owner) })
+                                        static_cast<Object*>(childObject) })
                 {
                     EXPECT_GT(object->GetInstanceID(), 0);
                     EXPECT_EQ(object->GetInstanceID() % 2, 0);

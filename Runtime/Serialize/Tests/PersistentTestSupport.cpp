@@ -15,6 +15,8 @@
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -89,114 +91,38 @@ std::vector<std::string> TakeEvents()
 // ---------------------------------------------------------------------------------------------------
 // Classes
 
-namespace
-{
-    struct SavedComponentPair
-    {
-        Component* component = nullptr;
-        static const char* GetTypeString() { return "ComponentPair"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer) { TransferObjectPointer(transfer, component, "component"); }
-    };
-
-    struct ChildLink
-    {
-        SavedTransform* transform = nullptr;
-        static const char* GetTypeString() { return GetPPtrTypeString(TYPEOF(Transform)); }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            ObjectPointerField<SavedTransform> field{ transform };
-            field.Transfer(transfer);
-        }
-    };
-
-    std::string Describe(const Object* object, const char* event)
-    {
-        return std::string(object->GetType()->className) + ":" + object->GetName() + ":" + event;
-    }
-}
-
 bool SavedAsset::s_DereferenceWhileReading = false;
-void (*SavedGameObject::s_OnAwake)(SavedGameObject*) = nullptr;
+void (*WatchedGameObject::s_OnAwake)(GameObject*) = nullptr;
 
-template<class TransferFunction>
-void SavedGameObject::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(5);
-    std::vector<SavedComponentPair> pairs;
-    if (!transfer.IsReading())
-        for (size_t i = 0; i < GetComponentCount(); ++i)
-            pairs.push_back(SavedComponentPair{ GetComponentPtrAtIndex(i) });
-    transfer.Transfer(pairs, "m_Component", kMetaFlagStrongPPtr | kMetaFlagHidden);
-    transfer.Align();
-    uint32_t layer = GetLayer();
-    transfer.Transfer(layer, "m_Layer");
-    core::string name(GetName());
-    transfer.Transfer(name, "m_Name");
-    uint16_t tag = GetTag();
-    transfer.Transfer(tag, "m_Tag");
-    bool active = IsActive();
-    transfer.Transfer(active, "m_IsActive");
-    if (transfer.IsReading())
-    {
-        Container& components = GetComponentContainerInternal();
-        components.clear();
-        for (const SavedComponentPair& pair : pairs)
-            if (pair.component != nullptr)
-                components.push_back(ComponentPair::FromComponent(pair.component));
-        SetLayer(layer);
-        SetTag(tag);
-        SetName(name.c_str());
-        SetActiveFlagInternal(active);
-    }
-}
-
-VELTO_IMPLEMENT_OBJECT_TRANSFERS(SavedGameObject)
-
-void SavedGameObject::AwakeAfterLoad(AwakeFromLoadMode mode)
+void WatchedGameObject::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     GameObject::AwakeAfterLoad(mode);
     if (IsEventRecording())
-        NoteEvent(Describe(this, ("Awake" + std::to_string(int(mode))).c_str()));
+        NoteEvent(std::string("GameObject:") + GetName() + ":Awake" + std::to_string(int(mode)));
     if (s_OnAwake != nullptr)
         s_OnAwake(this);
 }
 
-void SavedGameObject::AfterReload() { if (IsEventRecording()) NoteEvent(Describe(this, "Reload")); }
-
-template<class TransferFunction>
-void SavedTransform::Transfer(TransferFunction& transfer)
+void WatchedGameObject::AfterReload()
 {
-    TransferObjectPointer(transfer, owner, "m_GameObject", kMetaFlagStrongPPtr | kMetaFlagHidden);
-    transfer.Transfer(rotation, "m_LocalRotation", 0x200000);
-    transfer.Transfer(position, "m_LocalPosition", 0x200000);
-    transfer.Transfer(scale, "m_LocalScale", 0x200000);
-    std::vector<ChildLink> links;
-    if (!transfer.IsReading())
-        for (SavedTransform* child : children)
-            links.push_back(ChildLink{ child });
-    transfer.Transfer(links, "m_Children", kMetaFlagStrongPPtr | kMetaFlagHidden);
-    transfer.Align();
-    TransferObjectPointer(transfer, father, "m_Father", kMetaFlagHidden);
-    if (transfer.IsReading())
-    {
-        children.clear();
-        for (const ChildLink& link : links)
-            if (link.transform != nullptr)
-                children.push_back(link.transform);
-    }
-}
-
-VELTO_IMPLEMENT_OBJECT_TRANSFERS(SavedTransform)
-
-void SavedTransform::AwakeAfterLoad(AwakeFromLoadMode mode)
-{
+    GameObject::AfterReload();
     if (IsEventRecording())
-        NoteEvent(std::string("Transform:") + (owner ? owner->GetName() : "") + ":Awake" + std::to_string(int(mode)));
+        NoteEvent(std::string("GameObject:") + GetName() + ":Reload");
 }
 
-void SavedTransform::AfterReload() { if (IsEventRecording()) NoteEvent(std::string("Transform:") + (owner ? owner->GetName() : "") + ":Reload"); }
+void WatchedTransform::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Transform::AwakeAfterLoad(mode);
+    if (IsEventRecording())
+        NoteEvent(std::string("Transform:") + GetName() + ":Awake" + std::to_string(int(mode)));
+}
+
+void WatchedTransform::AfterReload()
+{
+    Transform::AfterReload();
+    if (IsEventRecording())
+        NoteEvent(std::string("Transform:") + GetName() + ":Reload");
+}
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(SavedAsset)
 
@@ -239,8 +165,18 @@ void EnsurePersistentTestStartup()
     started = true;
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllConversions();
-    ProvideEngineClassImplementation(1, Implementation<SavedGameObject>(&GameObject::InitializeClass, &GameObject::CleanupClass));
-    ProvideEngineClassImplementation(4, Implementation<SavedTransform>());
+    CreateTransformChangeDispatch();
+    CreateTransformHierarchyChangeDispatch();
+    // The transform library's classes first; the watched game object and transform keep the
+    // registrations' callbacks.
+    ProvideTransformClassImplementations();
+    ProvideEngineClassImplementation(1, Implementation<WatchedGameObject>(&GameObject::InitializeClass, &GameObject::CleanupClass));
+    EngineClassImplementation transform;
+    if (!GetProvidedEngineClassImplementation(4, transform))
+        abort();
+    transform.factory = &ProduceEngineObject<WatchedTransform>;
+    transform.size = int32_t(sizeof(WatchedTransform));
+    ProvideEngineClassImplementation(4, transform);
     ProvideEngineClassImplementation(49, Implementation<SavedAsset>());
     ProvideEngineClassImplementation(28, Implementation<TextureRecorder>());
     ProvideEngineClassImplementation(21, Implementation<MaterialRecorder>());
@@ -290,7 +226,7 @@ void PersistentTest::TearDown()
     if (!m_Folder.empty())
         nftw(m_Folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
     SavedAsset::s_DereferenceWhileReading = false;
-    SavedGameObject::s_OnAwake = nullptr;
+    WatchedGameObject::s_OnAwake = nullptr;
     TakeEvents();
 }
 
@@ -304,26 +240,25 @@ std::string PersistentTest::Write(serializedwriter::SerializedFileWriter& writer
     return path;
 }
 
-SavedGameObject* MakeGameObject(const char* name, float x, float y, float z)
+GameObject* MakeGameObject(const char* name, float x, float y, float z)
 {
-    SavedGameObject* gameObject = static_cast<SavedGameObject*>(CreateObjectOfType<GameObject>());
+    GameObject* gameObject = CreateObjectOfType<GameObject>();
     gameObject->SetName(name);
-    SavedTransform* transform = CreateObjectOfType<SavedTransform>();
-    transform->position = SavedVector3{ x, y, z };
-    transform->owner = gameObject;
-    gameObject->GetComponentContainerInternal().push_back(ComponentPair::FromComponent(transform));
+    Transform* transform = CreateObjectOfType<Transform>();
+    transform->SetSerializedLocalValues(Vector3f(x, y, z), Quaternionf::identity, Vector3f::one);
+    gameObject->AddComponentAndLink(transform);
     return gameObject;
 }
 
-SavedTransform* TransformOf(GameObject* gameObject)
+Transform* TransformOf(GameObject* gameObject)
 {
     if (gameObject == nullptr || gameObject->GetComponentCount() == 0)
         return nullptr;
-    return static_cast<SavedTransform*>(gameObject->GetComponentPtrAtIndex(0));
+    return dynamic_engine_cast<Transform>(gameObject->GetComponentPtrAtIndex(0));
 }
 
-void Parent(SavedTransform* child, SavedTransform* parent)
+void Parent(Transform* child, Transform* parent)
 {
-    child->father = parent;
-    parent->children.push_back(child);
+    child->SetParentInternal(parent);
+    parent->GetChildrenInternal().push_back(child);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Shared pieces of the serialized-file and persistent-manager tests: classes with the serialized
-// forms of game objects and transforms (the object model leaves their field transfers to the
-// serialization layer), a plain asset class, recorders that note their wake-ups, a log recorder, and
-// a fixture with a temporary folder, the file system, the read thread and a persistent manager.
+// Shared pieces of the serialized-file and persistent-manager tests: the engine's game objects and
+// transforms (watched for their wake-ups), a plain asset class standing in for the asset classes other
+// subsystems build, recorders that note their wake-ups, a log recorder, and a fixture with a temporary
+// folder, the file system, the read thread and a persistent manager.
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Transform/Transform.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 class PersistentManager;
@@ -35,72 +36,25 @@ void SetEventRecording(bool enabled);
 bool IsEventRecording();
 std::vector<std::string> TakeEvents();
 
-struct SavedVector3
-{
-    float x = 0, y = 0, z = 0;
-    static const char* GetTypeString() { return "Vector3f"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
-    }
-};
-
-struct SavedQuaternion
-{
-    float x = 0, y = 0, z = 0, w = 1;
-    static const char* GetTypeString() { return "Quaternionf"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-        transfer.Transfer(z, "z");
-        transfer.Transfer(w, "w");
-    }
-};
-
-class SavedTransform;
-
-// The game object's serialized form: its components, layer, name, tag and active flag.
-class SavedGameObject : public GameObject
+// The real game object and transform, watched: each notes its wake-ups ("GameObject:name:Awake3",
+// "Transform:name:Awake3") and reloads, and otherwise behaves and serializes as the class it derives from.
+class WatchedGameObject : public GameObject
 {
 public:
-    SavedGameObject(MemLabelId label, ObjectCreationMode mode) : GameObject(label, mode) {}
-    VELTO_DECLARE_OBJECT_TRANSFERS()
+    WatchedGameObject(MemLabelId label, ObjectCreationMode mode) : GameObject(label, mode) {}
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void AfterReload() override;
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
     // Run from AwakeAfterLoad when set.
-    static void (*s_OnAwake)(SavedGameObject* self);
+    static void (*s_OnAwake)(GameObject* self);
 };
 
-// The transform's serialized form after the component's "m_GameObject": rotation, position, scale,
-// children and parent. The component's link to its game object is kept here as "owner".
-class SavedTransform : public Component
+class WatchedTransform : public Transform
 {
 public:
-    SavedTransform(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-    const TypeRecord* GetType() const override { return TYPEOF(Transform); }
-    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Transform); }
-    VELTO_DECLARE_OBJECT_TRANSFERS()
+    WatchedTransform(MemLabelId label, ObjectCreationMode mode) : Transform(label, mode) {}
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void AfterReload() override;
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
-    GameObject* owner = nullptr;
-    SavedQuaternion rotation;
-    SavedVector3 position;
-    SavedVector3 scale{ 1, 1, 1 };
-    std::vector<SavedTransform*> children;
-    SavedTransform* father = nullptr;
 };
 
 // A plain asset (registered as TextAsset): a name, numbers and a pointer to another object.
@@ -189,8 +143,9 @@ typedef Recorder<&gTypeStorage_MonoBehaviour> BehaviourRecorder;
 typedef Recorder<&gTypeStorage_MonoScript> ScriptRecorder;
 typedef Recorder<&gTypeStorage_Shader> ShaderRecorder;
 
-// Registers the classes above, runs the start-up registrations and fills the conversion table;
-// once per process.
+// Runs the start-up registrations, creates the transform change dispatches, registers the classes
+// (the transform library's first, the doubles above in place of classes the build lacks), and fills
+// the conversion table; once per process.
 void EnsurePersistentTestStartup();
 
 // Deletes every object in the object table.
@@ -213,8 +168,9 @@ protected:
     std::string m_Folder;
 };
 
-// A game object "name" with a transform at the position, run-time objects (negative ids) for the
-// writer.
-SavedGameObject* MakeGameObject(const char* name, float x, float y, float z);
-SavedTransform* TransformOf(GameObject* gameObject);
-void Parent(SavedTransform* child, SavedTransform* parent);
+// A game object "name" with a transform at the local position, run-time objects (negative ids) for
+// the writer; not woken, so the transform's serialized values are its values.
+GameObject* MakeGameObject(const char* name, float x, float y, float z);
+Transform* TransformOf(GameObject* gameObject);
+// Links the transforms as parent and child (objects not woken yet).
+void Parent(Transform* child, Transform* parent);
