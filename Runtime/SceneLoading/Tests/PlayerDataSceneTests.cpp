@@ -22,9 +22,7 @@ namespace
 // The first scene of a build: "level0" and "sharedassets0.assets" written with the engine's own
 // transfers, packed into the player data archive and mounted over the data folder, then loaded the
 // way start-up loads it.
-// Disabled until serialized files read through the mounted archive: the reader reports their headers
-// as invalid ("Fatal error while reading file. Header is invalid!").
-TEST(PlayerDataSceneTest, DISABLED_TheFirstSceneLoadsFromThePlayerDataArchiveAndWakesItsObjectsByClass)
+TEST(PlayerDataSceneTest, TheFirstSceneLoadsFromThePlayerDataArchiveAndWakesItsObjectsByClass)
 {
     EnsureSceneObjectModelStarted();
     char pattern[] = "/tmp/velto-scenes-XXXXXX";
