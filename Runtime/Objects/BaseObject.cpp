@@ -338,6 +338,15 @@ Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock)
     return gPersistence != nullptr ? gPersistence->FindObjectReadButNotIntegrated(instanceID) : nullptr;
 }
 
+Object* FindRegisteredObject(int32_t instanceID)
+{
+    if (instanceID == 0 || gObjectTable == nullptr)
+        return nullptr;
+    Mutex::AutoLock lock(gObjectTableLock);
+    auto found = gObjectTable->instanceIDMap.find(instanceID);
+    return found != gObjectTable->instanceIDMap.end() ? found->second : nullptr;
+}
+
 Object* LoadObjectByInstanceID(int32_t instanceID)
 {
     if (instanceID <= 0 || gPersistence == nullptr)

@@ -165,6 +165,9 @@ Object* ProduceObjectFromType(const TypeRecord* requestedType, const TypeRecord*
                               MemLabelId label, ObjectCreationMode mode);
 Object* ResolveInstanceID(int32_t instanceID);
 Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock);
+// The registered object of the id, looked up under the object-table lock; never asks the persistent
+// manager (for the persistent manager itself, which keeps the objects it has not integrated yet).
+Object* FindRegisteredObject(int32_t instanceID);
 Object* LoadObjectByInstanceID(int32_t instanceID);
 void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
 bool InstanceIDToFileAndPathID(int32_t instanceID, struct SerializedObjectIdentifier& out);

@@ -478,8 +478,11 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
         m_Objects.push_back(info);
     }
 
-    // The object table is searched by local id; a local id stored twice keeps its first entry.
-    std::stable_sort(m_Objects.begin(), m_Objects.end(), [](const ObjectInfo& a, const ObjectInfo& b) { return a.localID < b.localID; });
+    // The object table is searched by local id; a local id stored twice keeps its first entry. Files
+    // are usually written in local-id order already.
+    auto byLocalID = [](const ObjectInfo& a, const ObjectInfo& b) { return a.localID < b.localID; };
+    if (!std::is_sorted(m_Objects.begin(), m_Objects.end(), byLocalID))
+        std::stable_sort(m_Objects.begin(), m_Objects.end(), byLocalID);
     ObjectInfo* last = std::unique(m_Objects.begin(), m_Objects.end(), [](const ObjectInfo& a, const ObjectInfo& b) { return a.localID == b.localID; });
     m_Objects.resize_uninitialized(size_t(last - m_Objects.begin()));
 

@@ -23,7 +23,13 @@ public:
     TransferStreamReader& GetStream() { return m_Reader; }
 
     template<class T>
-    void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
+    void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags)
+    {
+        if constexpr (IsFloatBlockSerializeType<T>())
+            ReadBasicArray(&data, sizeof(float), sizeof(T) / sizeof(float));
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
     template<class T>
     void TransferWithTypeString(T& data, const char*, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
 

@@ -45,9 +45,17 @@ void StreamedBinaryWrite::TransferTypelessData(uint32_t size, const void* data)
 
 void StreamedBinaryWrite::TransferPPtr(int32_t& instanceID, uint32_t)
 {
+    // The two fields go out as one 12-byte record.
     PPtrFileForm form = PPtrToFileForm(instanceID, IsSerializingForFile());
-    TransferBasicData(form.fileID);
-    TransferBasicData(form.pathID);
+    if (ConvertEndianess())
+    {
+        SwapEndianBytes(form.fileID);
+        SwapEndianBytes(form.pathID);
+    }
+    uint8_t record[12];
+    memcpy(record, &form.fileID, 4);
+    memcpy(record + 4, &form.pathID, 8);
+    m_Writer.Write(record, sizeof(record));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -97,8 +105,16 @@ void StreamedBinaryRead::TransferTypelessData(uint32_t size, void* destination)
 
 void StreamedBinaryRead::TransferPPtr(int32_t& instanceID, uint32_t)
 {
+    // The two fields come in as one 12-byte record.
+    uint8_t record[12];
+    m_Reader.Read(record, sizeof(record));
     PPtrFileForm form;
-    TransferBasicData(form.fileID);
-    TransferBasicData(form.pathID);
+    memcpy(&form.fileID, record, 4);
+    memcpy(&form.pathID, record + 4, 8);
+    if (ConvertEndianess())
+    {
+        SwapEndianBytes(form.fileID);
+        SwapEndianBytes(form.pathID);
+    }
     instanceID = PPtrFromFileForm(form, IsSerializingForFile());
 }

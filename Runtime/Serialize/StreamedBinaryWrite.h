@@ -26,7 +26,13 @@ public:
     TransferStreamWriter& GetStream() { return m_Writer; }
 
     template<class T>
-    void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
+    void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags)
+    {
+        if constexpr (IsFloatBlockSerializeType<T>())
+            WriteBasicArray(&data, sizeof(float), sizeof(T) / sizeof(float));
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
     template<class T>
     void TransferWithTypeString(T& data, const char*, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
 

@@ -170,7 +170,7 @@ public:
             if (m_buckets == nullptr && !rebuild(kInitialBucketCount))
                 return std::make_pair(end(), false);
             size_type mask = m_bucketCount - 1;
-            size_type index = h & mask;
+            size_type index = home_index(h, mask);
             node* firstDeleted = nullptr;
             for (size_type step = 1;; ++step)
             {
@@ -237,7 +237,10 @@ public:
     MemLabelId label() const { return m_label; }
 
 private:
+    // The two low bits are cleared so that no stored hash equals the empty or deleted mark; the home
+    // bucket comes from the bits above them, so that every bucket can be a home bucket.
     uint32_t stored_hash(const Key& key) const { return m_hash(key) & ~3u; }
+    static size_type home_index(uint32_t storedHash, size_type mask) { return size_type(storedHash >> 2) & mask; }
 
     node* find_node(const Key& key)
     {
@@ -245,7 +248,7 @@ private:
             return nullptr;
         uint32_t h = stored_hash(key);
         size_type mask = m_bucketCount - 1;
-        size_type index = h & mask;
+        size_type index = home_index(h, mask);
         for (size_type step = 1;; ++step)
         {
             node& b = m_buckets[index];
@@ -288,7 +291,7 @@ private:
             node& old = m_buckets[i];
             if (old.hash >= kDeletedHash)
                 continue;
-            size_type index = old.hash & mask;
+            size_type index = home_index(old.hash, mask);
             for (size_type step = 1; buckets[index].hash != kEmptyHash; ++step)
                 index = (index + step) & mask;
             new (&buckets[index].kv) value_type(std::move(old.kv));
