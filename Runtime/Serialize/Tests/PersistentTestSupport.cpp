@@ -14,7 +14,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"

@@ -10,10 +10,10 @@
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferStream.h"
 
-class StreamedBinaryRead : public TransferBase
+class StreamReadTransfer : public TransferBase
 {
 public:
-    StreamedBinaryRead(TransferStreamReader& reader, uint32_t flags = 0, MemLabelId label = kMemBaseObject, void* userData = nullptr)
+    StreamReadTransfer(TransferStreamReader& reader, uint32_t flags = 0, MemLabelId label = kMemBaseObject, void* userData = nullptr)
         : TransferBase(flags, userData), m_Reader(reader), m_Label(label)
     {
     }
@@ -88,6 +88,3 @@ private:
     TransferStreamReader& m_Reader;
     MemLabelId m_Label;
 };
-
-// The same transfer under its descriptive name.
-using StreamReadTransfer = StreamedBinaryRead;
