@@ -1,4 +1,4 @@
-// Loading 10,000 game objects, each with its transform (20,000 objects), from one serialized file
+// Loading 10,000 engine game objects, each with its transform (20,000 objects), from one serialized file
 // through the persistent manager (read, integrated and woken), against reading the same file's bytes
 // into memory with one plain read. Prints the ratio of the two times. For scale it also times only
 // producing and registering the same number of objects.
@@ -26,7 +26,7 @@ namespace
 
         Fixture()
         {
-            EnsurePersistentTestStartup();
+            EnsurePersistentTestStartup(false);
             SetEventRecording(false);
             char pattern[] = "/tmp/velto-bench-XXXXXX";
             folder = mkdtemp(pattern);

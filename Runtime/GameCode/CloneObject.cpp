@@ -8,8 +8,8 @@
 #include "Runtime/GameCode/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/CachedTransferStream.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -193,7 +193,7 @@ namespace
             writer.InitWrite(blocks);
             {
                 CachedTransferStreamWriter stream(writer);
-                StreamedBinaryWrite write(stream, kTransferObjectCopy, kBuildTargetCurrentPlatform, 0);
+                StreamWriteTransfer write(stream, kTransferObjectCopy, kBuildTargetCurrentPlatform, 0);
                 source->TransferStreamedWrite(write);
             }
             writer.Finish();
@@ -203,13 +203,13 @@ namespace
             reader.InitRead(written, 0, blocks.GetLength());
             {
                 CachedTransferStreamReader stream(reader);
-                StreamedBinaryRead read(stream, kTransferObjectCopy | kTransferCloning | kTransferReadFromMemoryBlocks,
+                StreamReadTransfer read(stream, kTransferObjectCopy | kTransferCloning | kTransferReadFromMemoryBlocks,
                                         clone->GetMemoryLabel());
                 clone->TransferStreamedRead(read);
             }
             reader.End();
 
-            RemapPPtrTransfer remap(kTransferObjectCopy | kTransferCloning, true);
+            PPtrRemapTransfer remap(kTransferObjectCopy | kTransferCloning, true);
             remap.SetGenerateIDFunctor(&functor);
             clone->TransferRemapPPtrs(remap);
         }

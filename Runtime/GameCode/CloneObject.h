@@ -9,7 +9,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Transform;

@@ -25,6 +25,7 @@ struct Quaternionf
 
     // Serialized form: "x", "y", "z", "w".
     static const char* GetTypeString() { return "Quaternionf"; }
+    static constexpr bool kSerializedAsFloats = true;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

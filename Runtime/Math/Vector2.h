@@ -22,6 +22,7 @@ struct Vector2f
 
     // Serialized form: "x", "y".
     static const char* GetTypeString() { return "Vector2f"; }
+    static constexpr bool kSerializedAsFloats = true;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -28,6 +28,7 @@ struct Vector3f
 
     // Serialized form: "x", "y", "z".
     static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr bool kSerializedAsFloats = true;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

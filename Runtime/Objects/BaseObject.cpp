@@ -128,12 +128,12 @@ void Object::SetName(const char*) {}
 bool Object::AnswersBaseQuery() const { return false; }
 size_t Object::GetAdditionalMemorySize() const { return 0; }
 bool Object::HasVariableSerializedLayout() const { return false; }
-void Object::TransferStreamedWrite(StreamedBinaryWrite&) {}
-void Object::TransferStreamedRead(StreamedBinaryRead&) {}
-void Object::TransferRemapPPtrs(RemapPPtrTransfer&) {}
-void Object::TransferTypeTree(GenerateTypeTreeTransfer&) {}
+void Object::TransferStreamedWrite(StreamWriteTransfer&) {}
+void Object::TransferStreamedRead(StreamReadTransfer&) {}
+void Object::TransferRemapPPtrs(PPtrRemapTransfer&) {}
+void Object::TransferTypeTree(TypeTreeGenerateTransfer&) {}
 void Object::ReservedTransferSlot() {}
-void Object::TransferSafeRead(SafeBinaryRead&) {}
+void Object::TransferSafeRead(TypeTreeReadTransfer&) {}
 void Object::ReservedTransferSlot2() {}
 
 void Object::SetHideFlags(int flags)
@@ -336,6 +336,15 @@ Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock)
             return found->second;
     }
     return gPersistence != nullptr ? gPersistence->FindObjectReadButNotIntegrated(instanceID) : nullptr;
+}
+
+Object* FindRegisteredObject(int32_t instanceID)
+{
+    if (instanceID == 0 || gObjectTable == nullptr)
+        return nullptr;
+    Mutex::AutoLock lock(gObjectTableLock);
+    auto found = gObjectTable->instanceIDMap.find(instanceID);
+    return found != gObjectTable->instanceIDMap.end() ? found->second : nullptr;
 }
 
 Object* LoadObjectByInstanceID(int32_t instanceID)

@@ -11,20 +11,20 @@
 #include "Runtime/Objects/TypeRecord.h"
 
 // Transfer kinds; built by the serialization layer.
-class StreamedBinaryWrite;
-class StreamedBinaryRead;
-class RemapPPtrTransfer;
-class GenerateTypeTreeTransfer;
-class SafeBinaryRead;
+class StreamWriteTransfer;
+class StreamReadTransfer;
+class PPtrRemapTransfer;
+class TypeTreeGenerateTransfer;
+class TypeTreeReadTransfer;
 
 // Declares a class's overrides of the transfer entry points; the source file defines them with
 // VELTO_IMPLEMENT_OBJECT_TRANSFERS (Runtime/Serialize/ObjectTransfer.h).
 #define VELTO_DECLARE_OBJECT_TRANSFERS()                                    \
-    void TransferStreamedWrite(StreamedBinaryWrite& transfer) override;     \
-    void TransferStreamedRead(StreamedBinaryRead& transfer) override;       \
-    void TransferRemapPPtrs(RemapPPtrTransfer& transfer) override;          \
-    void TransferTypeTree(GenerateTypeTreeTransfer& transfer) override;     \
-    void TransferSafeRead(SafeBinaryRead& transfer) override;
+    void TransferStreamedWrite(StreamWriteTransfer& transfer) override;     \
+    void TransferStreamedRead(StreamReadTransfer& transfer) override;       \
+    void TransferRemapPPtrs(PPtrRemapTransfer& transfer) override;          \
+    void TransferTypeTree(TypeTreeGenerateTransfer& transfer) override;     \
+    void TransferSafeRead(TypeTreeReadTransfer& transfer) override;
 
 typedef void* ScriptingObjectPtr;
 
@@ -88,12 +88,12 @@ public:
     virtual bool HasVariableSerializedLayout() const;
     // The transfer entry points; each class runs its base's transfer first, then its own fields.
     // Object and EditorExtension have no serialized fields.
-    virtual void TransferStreamedWrite(StreamedBinaryWrite& transfer);
-    virtual void TransferStreamedRead(StreamedBinaryRead& transfer);
-    virtual void TransferRemapPPtrs(RemapPPtrTransfer& transfer);
-    virtual void TransferTypeTree(GenerateTypeTreeTransfer& transfer);
+    virtual void TransferStreamedWrite(StreamWriteTransfer& transfer);
+    virtual void TransferStreamedRead(StreamReadTransfer& transfer);
+    virtual void TransferRemapPPtrs(PPtrRemapTransfer& transfer);
+    virtual void TransferTypeTree(TypeTreeGenerateTransfer& transfer);
     virtual void ReservedTransferSlot();
-    virtual void TransferSafeRead(SafeBinaryRead& transfer);
+    virtual void TransferSafeRead(TypeTreeReadTransfer& transfer);
     virtual void ReservedTransferSlot2();
 
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Object); }
@@ -165,6 +165,9 @@ Object* ProduceObjectFromType(const TypeRecord* requestedType, const TypeRecord*
                               MemLabelId label, ObjectCreationMode mode);
 Object* ResolveInstanceID(int32_t instanceID);
 Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock);
+// The registered object of the id, looked up under the object-table lock; never asks the persistent
+// manager (for the persistent manager itself, which keeps the objects it has not integrated yet).
+Object* FindRegisteredObject(int32_t instanceID);
 Object* LoadObjectByInstanceID(int32_t instanceID);
 void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
 bool InstanceIDToFileAndPathID(int32_t instanceID, struct SerializedObjectIdentifier& out);

@@ -2,10 +2,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/CachedTransferStream.h"
-#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/MemoryCacheStreams.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace
@@ -21,7 +21,7 @@ void WriteObjectToVector(Object& object, dynamic_array<uint8_t>& data, uint32_t 
     CachedWriter writer;
     writer.InitWrite(sink);
     CachedTransferStreamWriter stream(writer);
-    StreamedBinaryWrite transfer(stream, flags, kBuildTargetCurrentPlatform, 0);
+    StreamWriteTransfer transfer(stream, flags, kBuildTargetCurrentPlatform, 0);
     object.TransferStreamedWrite(transfer);
     const size_t written = writer.GetPosition();
     const bool finished = writer.Finish();
@@ -35,7 +35,7 @@ void ReadObjectFromVector(Object& object, const dynamic_array<uint8_t>& data, ui
     CachedReader reader;
     reader.InitRead(source, 0, data.size());
     CachedTransferStreamReader stream(reader);
-    StreamedBinaryRead transfer(stream, flags, object.GetMemoryLabel());
+    StreamReadTransfer transfer(stream, flags, object.GetMemoryLabel());
     object.TransferStreamedRead(transfer);
     // A read past the end stops at the end (the reader reports it); it is an error all the same.
     const bool outOfBounds = reader.IsOutOfBounds();

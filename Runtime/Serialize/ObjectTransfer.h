@@ -8,23 +8,23 @@
 // in its header, `template<class TransferFunction> void Transfer(TransferFunction& transfer);`,
 // defines it in its source file and instantiates it there for every transfer kind with
 // VELTO_INSTANTIATE_TRANSFER_FUNCTION(Class).
-#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
-#include "Runtime/Serialize/RemapPPtrTransfer.h"
-#include "Runtime/Serialize/SafeBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
 
 #define VELTO_IMPLEMENT_OBJECT_TRANSFERS(Class)                                                           \
-    void Class::TransferStreamedWrite(StreamedBinaryWrite& transfer) { TransferRoot(transfer, *this); } \
-    void Class::TransferStreamedRead(StreamedBinaryRead& transfer) { TransferRoot(transfer, *this); }   \
-    void Class::TransferRemapPPtrs(RemapPPtrTransfer& transfer) { TransferRoot(transfer, *this); }      \
-    void Class::TransferTypeTree(GenerateTypeTreeTransfer& transfer) { TransferRoot(transfer, *this); } \
-    void Class::TransferSafeRead(SafeBinaryRead& transfer) { TransferRoot(transfer, *this); }
+    void Class::TransferStreamedWrite(StreamWriteTransfer& transfer) { TransferRoot(transfer, *this); } \
+    void Class::TransferStreamedRead(StreamReadTransfer& transfer) { TransferRoot(transfer, *this); }   \
+    void Class::TransferRemapPPtrs(PPtrRemapTransfer& transfer) { TransferRoot(transfer, *this); }      \
+    void Class::TransferTypeTree(TypeTreeGenerateTransfer& transfer) { TransferRoot(transfer, *this); } \
+    void Class::TransferSafeRead(TypeTreeReadTransfer& transfer) { TransferRoot(transfer, *this); }
 
 #define VELTO_INSTANTIATE_TRANSFER_FUNCTION(Class)                                    \
-    template void Class::Transfer<StreamedBinaryWrite>(StreamedBinaryWrite&);           \
-    template void Class::Transfer<StreamedBinaryRead>(StreamedBinaryRead&);             \
-    template void Class::Transfer<RemapPPtrTransfer>(RemapPPtrTransfer&);               \
-    template void Class::Transfer<GenerateTypeTreeTransfer>(GenerateTypeTreeTransfer&); \
-    template void Class::Transfer<SafeBinaryRead>(SafeBinaryRead&);
+    template void Class::Transfer<StreamWriteTransfer>(StreamWriteTransfer&);           \
+    template void Class::Transfer<StreamReadTransfer>(StreamReadTransfer&);             \
+    template void Class::Transfer<PPtrRemapTransfer>(PPtrRemapTransfer&);               \
+    template void Class::Transfer<TypeTreeGenerateTransfer>(TypeTreeGenerateTransfer&); \
+    template void Class::Transfer<TypeTreeReadTransfer>(TypeTreeReadTransfer&);

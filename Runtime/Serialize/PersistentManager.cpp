@@ -632,11 +632,7 @@ void PersistentManager::SetActiveWriteFileIndex(int32_t index)
 Object* PersistentManager::FindLiveObject(int32_t instanceID)
 {
     // Only the object table: an id that is not registered is not looked for anywhere else.
-    int32_t probe = instanceID;
-    FilterLoadedInstanceIDs(&probe, 1);
-    if (probe != 0)
-        return nullptr;
-    return ResolveInstanceIDThreadSafe(instanceID, true);
+    return FindRegisteredObject(instanceID);
 }
 
 void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)

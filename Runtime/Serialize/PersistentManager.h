@@ -278,6 +278,9 @@ private:
     // Takes a completed entry out of the activation queue and registers its object (integration lock held).
     bool TakeCompletedEntry(int32_t instanceID, Object*& outObject);
     Object* FindLiveObject(int32_t instanceID);
+    // Produces the object and inserts its activation entry; the caller holds the integration lock
+    // and knows the queue has no entry for the id.
+    Object* QueueNewObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID, bool requested);
 
     dynamic_array<StreamEntry> m_Streams;
     std::vector<FileIDMap> m_GlobalToLocalFileID;

@@ -106,6 +106,11 @@ Object* PersistentManager::PreallocateObject(SerializedFile& file, int32_t fileI
         return found->second.object;
     }
 
+    return QueueNewObject(file, fileIndex, localID, instanceID, requested);
+}
+
+Object* PersistentManager::QueueNewObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID, bool requested)
+{
     // Producing may queue further objects (a behaviour's script), so the entry is inserted after.
     Object* object = ProduceObject(file, fileIndex, localID, instanceID, kCreateObjectFromNonMainThread);
     if (object == nullptr)
@@ -130,7 +135,8 @@ Object* PersistentManager::LoadObjectThreaded(int32_t instanceID, int held)
     auto queued = m_ActivationQueue.find(instanceID);
     if (queued != m_ActivationQueue.end())
         return queued->second.object;
-    if (Object* live = ResolveInstanceIDThreadSafe(instanceID, true))
+    // The queue was just asked (and stays locked): only the object table is left to ask.
+    if (Object* live = FindLiveObject(instanceID))
         return live;
 
     SerializedObjectIdentifier identifier;
@@ -139,7 +145,7 @@ Object* PersistentManager::LoadObjectThreaded(int32_t instanceID, int held)
     SerializedFile* file = GetStreamContainingObject(identifier, locked);
     if (file == nullptr)
         return nullptr;
-    return PreallocateObject(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, false, locked);
+    return QueueNewObject(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, false);
 }
 
 Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file,
@@ -317,8 +323,12 @@ void PersistentManager::IntegrateAllThreadedObjects()
                 queue.Add(*queued.second.object);
             done.push_back(queued.first);
         }
-        for (int32_t id : done)
-            m_ActivationQueue.erase(id);
+        // Usually every entry is done: the queue is emptied at once rather than id by id.
+        if (done.size() == m_ActivationQueue.size())
+            m_ActivationQueue.clear();
+        else
+            for (int32_t id : done)
+                m_ActivationQueue.erase(id);
     }
     queue.RegisterObjectTypes();
     queue.AwakeFromLoadAll();

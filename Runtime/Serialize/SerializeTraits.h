@@ -97,6 +97,18 @@ struct SerializeTraits<core::string>
 template<class T>
 constexpr bool IsBasicSerializeType() { return SerializeTraits<T>::kIsBasicType; }
 
+// True for value types whose serialized fields are all their float components in memory order
+// (vectors, quaternions: they declare `static constexpr bool kSerializedAsFloats = true`); the
+// streamed transfers move them as one block of floats.
+template<class T>
+constexpr bool IsFloatBlockSerializeType()
+{
+    if constexpr (requires { T::kSerializedAsFloats; })
+        return T::kSerializedAsFloats && sizeof(T) % sizeof(float) == 0;
+    else
+        return false;
+}
+
 // Runs an object's or a struct's transfer function under the root node "Base", as every transfer
 // entry point of an engine class does.
 template<class TransferFunction, class T>

@@ -9,9 +9,9 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialize/CachedReaderStream.h"
-#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
-#include "Runtime/Serialize/SafeBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/Word.h"
@@ -478,8 +478,11 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
         m_Objects.push_back(info);
     }
 
-    // The object table is searched by local id; a local id stored twice keeps its first entry.
-    std::stable_sort(m_Objects.begin(), m_Objects.end(), [](const ObjectInfo& a, const ObjectInfo& b) { return a.localID < b.localID; });
+    // The object table is searched by local id; a local id stored twice keeps its first entry. Files
+    // are usually written in local-id order already.
+    auto byLocalID = [](const ObjectInfo& a, const ObjectInfo& b) { return a.localID < b.localID; };
+    if (!std::is_sorted(m_Objects.begin(), m_Objects.end(), byLocalID))
+        std::stable_sort(m_Objects.begin(), m_Objects.end(), byLocalID);
     ObjectInfo* last = std::unique(m_Objects.begin(), m_Objects.end(), [](const ObjectInfo& a, const ObjectInfo& b) { return a.localID == b.localID; });
     m_Objects.resize_uninitialized(size_t(last - m_Objects.begin()));
 
@@ -689,7 +692,7 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
         CachedReaderStream stream(cached);
         if (stored != nullptr && entry.layoutDiffers != 0)
         {
-            SafeBinaryRead transfer(stream);
+            TypeTreeReadTransfer transfer(stream);
             transfer.Setup(stored->Root(), int64_t(start), int64_t(info->byteSize), flags);
             object.Reset();
             object.TransferSafeRead(transfer);
@@ -705,7 +708,7 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
             cached.resourceImages[0] = m_ResourceImages[0];
             cached.resourceImages[1] = m_ResourceImages[1];
             cached.resourceImages[2] = m_ResourceImages[2];
-            StreamedBinaryRead transfer(stream, flags, object.GetMemoryLabel());
+            StreamReadTransfer transfer(stream, flags, object.GetMemoryLabel());
             object.TransferStreamedRead(transfer);
             const int64_t read = stream.GetPosition() - int64_t(start);
             if (!cached.IsOutOfBounds() && read != int64_t(info->byteSize))

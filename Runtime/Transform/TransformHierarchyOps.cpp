@@ -111,6 +111,20 @@ void ResizeHierarchy(Transform& transform, uint32_t capacity)
     DispatchChildren(TransformAccess{ h, 0 }, kHierarchyChangeStorageMoved);
 }
 
+// A node for a transform that had no hierarchy: its serialized values, the transform system's bits.
+static void InitializeNewNode(TransformHierarchy& h, uint32_t i, Transform& t, uint64_t transformBit)
+{
+    SetNodeTRS(h, i, t.GetSerializedLocalPosition(), t.GetSerializedLocalRotation(), t.GetSerializedLocalScale());
+    h.systemChanged[i] = transformBit;
+    h.systemInterested[i] = transformBit;
+    h.nodeHandles[i] = -1;
+    uint32_t hierarchyBits = 0;
+    if (gRectHierarchySystem >= 0 && t.Is(TYPEOF(RectTransform)))
+        hierarchyBits |= 1u << gRectHierarchySystem;
+    h.hierarchySystemInterested[i] = hierarchyBits;
+    RecomputeNodeInterest(TransformAccess{ &h, i });
+}
+
 void BuildHierarchy(Transform& transform)
 {
     Transform& root = transform.GetRoot();
@@ -118,6 +132,21 @@ void BuildHierarchy(Transform& transform)
     TransformHierarchy* h = CreateTransformHierarchy(count, root.GetMemoryLabel());
     TakeFirstNodes(*h, count - 1);
     const uint64_t transformBit = TransformSystemBit();
+
+    if (count == 1 && root.GetHierarchyInternal() == nullptr)
+    {
+        // A lone transform without storage (the usual case while a scene loads): one node, no walk.
+        root.SetHierarchyInternal(h, 0);
+        h->parentIndices[0] = -1;
+        h->transforms[0] = &root;
+        InitializeNewNode(*h, 0, root, transformBit);
+        h->combinedSystemChanged |= h->systemChanged[0];
+        h->combinedSystemInterest |= h->systemInterested[0];
+        h->deepChildCount[0] = 1;
+        Queue(h);
+        DispatchChildren(TransformAccess{ h, 0 }, kHierarchyChangeStorageMoved);
+        return;
+    }
 
     // Old blocks whose root node belonged to this tree are freed once every node has moved.
     dynamic_array<TransformHierarchy*> oldBlocks(kMemTempAlloc);
@@ -151,17 +180,7 @@ void BuildHierarchy(Transform& transform)
                 oldBlocks.push_back(oldH);
         }
         else
-        {
-            SetNodeTRS(*h, i, t->GetSerializedLocalPosition(), t->GetSerializedLocalRotation(), t->GetSerializedLocalScale());
-            h->systemChanged[i] = transformBit;
-            h->systemInterested[i] = transformBit;
-            h->nodeHandles[i] = -1;
-            uint32_t hierarchyBits = 0;
-            if (gRectHierarchySystem >= 0 && t->Is(TYPEOF(RectTransform)))
-                hierarchyBits |= 1u << gRectHierarchySystem;
-            h->hierarchySystemInterested[i] = hierarchyBits;
-            RecomputeNodeInterest(TransformAccess{ h, i });
-        }
+            InitializeNewNode(*h, i, *t, transformBit);
         h->combinedSystemChanged |= h->systemChanged[i];
         h->combinedSystemInterest |= h->systemInterested[i];
         stack.push_back(Frame{ t, i, 0 });

@@ -237,6 +237,8 @@ public:
     MemLabelId label() const { return m_label; }
 
 private:
+    // The two low bits are cleared so that no stored hash equals the empty or deleted mark; the home
+    // bucket comes from the bits above them, so that every bucket can be a home bucket.
     uint32_t stored_hash(const Key& key) const { return m_hash(key) & ~3u; }
     // The first bucket a stored hash probes. Its two low bits are always clear, so they take no part.
     static size_type home_bucket(uint32_t storedHash, size_type mask) { return size_type(storedHash >> 2) & mask; }

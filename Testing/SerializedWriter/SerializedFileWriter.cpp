@@ -3,9 +3,9 @@
 #include <cstring>
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectPersistence.h"
-#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/SerializationFlags.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -215,7 +215,7 @@ namespace serializedwriter
                     continue;
                 dynamic_array<uint8_t> bytes(kMemTempAlloc);
                 MemoryStreamWriter stream(bytes);
-                StreamedBinaryWrite transfer(stream, uint32_t(kTransferReadWriteFromSerializedFile) | (big ? uint32_t(kTransferSwapEndianess) : 0u));
+                StreamWriteTransfer transfer(stream, uint32_t(kTransferReadWriteFromSerializedFile) | (big ? uint32_t(kTransferSwapEndianess) : 0u));
                 pending.object->TransferStreamedWrite(transfer);
                 pending.raw.data.assign(bytes.begin(), bytes.end());
                 generated.emplace_back();

@@ -106,7 +106,7 @@ namespace
             CachedWriter writer;
             writer.InitWrite(sink);
             CachedTransferStreamWriter output(writer);
-            StreamedBinaryWrite write(output, flags);
+            StreamWriteTransfer write(output, flags);
             TransferRoot(write, sample);
             EXPECT_EQ(int64_t(expected.size()), output.GetPosition());
             ASSERT_TRUE(writer.Finish());
@@ -118,7 +118,7 @@ namespace
             CachedReader reader;
             reader.InitRead(source, 0, bytes.size());
             CachedTransferStreamReader input(reader);
-            StreamedBinaryRead read(input, flags);
+            StreamReadTransfer read(input, flags);
             Sample back;
             TransferRoot(read, back);
             EXPECT_FALSE(input.IsOutOfBounds());

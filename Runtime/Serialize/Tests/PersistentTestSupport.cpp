@@ -14,7 +14,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -157,7 +157,7 @@ namespace
     }
 }
 
-void EnsurePersistentTestStartup()
+void EnsurePersistentTestStartup(bool watchGameObjects)
 {
     static bool started = false;
     if (started)
@@ -170,13 +170,16 @@ void EnsurePersistentTestStartup()
     // The transform library's classes first; the watched game object and transform keep the
     // registrations' callbacks.
     ProvideTransformClassImplementations();
-    ProvideEngineClassImplementation(1, Implementation<WatchedGameObject>(&GameObject::InitializeClass, &GameObject::CleanupClass));
-    EngineClassImplementation transform;
-    if (!GetProvidedEngineClassImplementation(4, transform))
-        abort();
-    transform.factory = &ProduceEngineObject<WatchedTransform>;
-    transform.size = int32_t(sizeof(WatchedTransform));
-    ProvideEngineClassImplementation(4, transform);
+    if (watchGameObjects)
+    {
+        ProvideEngineClassImplementation(1, Implementation<WatchedGameObject>(&GameObject::InitializeClass, &GameObject::CleanupClass));
+        EngineClassImplementation transform;
+        if (!GetProvidedEngineClassImplementation(4, transform))
+            abort();
+        transform.factory = &ProduceEngineObject<WatchedTransform>;
+        transform.size = int32_t(sizeof(WatchedTransform));
+        ProvideEngineClassImplementation(4, transform);
+    }
     ProvideEngineClassImplementation(49, Implementation<SavedAsset>());
     ProvideEngineClassImplementation(28, Implementation<TextureRecorder>());
     ProvideEngineClassImplementation(21, Implementation<MaterialRecorder>());

@@ -146,7 +146,8 @@ typedef Recorder<&gTypeStorage_Shader> ShaderRecorder;
 // Runs the start-up registrations, creates the transform change dispatches, registers the classes
 // (the transform library's first, the doubles above in place of classes the build lacks), and fills
 // the conversion table; once per process.
-void EnsurePersistentTestStartup();
+// Benchmarks pass false to register the game object and transform classes unwatched.
+void EnsurePersistentTestStartup(bool watchGameObjects = true);
 
 // Deletes every object in the object table.
 void DeleteAllObjects();

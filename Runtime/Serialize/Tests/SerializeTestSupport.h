@@ -102,7 +102,7 @@ dynamic_array<uint8_t> WriteStreamed(T& data, uint32_t flags = 0)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     MemoryStreamWriter writer(bytes);
-    StreamedBinaryWrite transfer(writer, flags);
+    StreamWriteTransfer transfer(writer, flags);
     TransferRoot(transfer, data);
     return bytes;
 }
@@ -111,7 +111,7 @@ template<class T>
 int64_t ReadStreamed(T& data, const dynamic_array<uint8_t>& bytes, uint32_t flags = 0)
 {
     MemoryStreamReader reader(bytes.data(), bytes.size(), "test data");
-    StreamedBinaryRead transfer(reader, flags);
+    StreamReadTransfer transfer(reader, flags);
     TransferRoot(transfer, data);
     return reader.GetPosition();
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 #include "Runtime/Memory/MemoryMacros.h"
-#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/Tests/PersistentTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -47,7 +47,7 @@ namespace
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         MemoryStreamWriter stream(bytes);
-        StreamedBinaryWrite transfer(stream, uint32_t(kTransferReadWriteFromSerializedFile) | (bigEndian ? uint32_t(kTransferSwapEndianess) : 0u));
+        StreamWriteTransfer transfer(stream, uint32_t(kTransferReadWriteFromSerializedFile) | (bigEndian ? uint32_t(kTransferSwapEndianess) : 0u));
         TransferRoot(transfer, data);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
@@ -56,7 +56,7 @@ namespace
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         MemoryStreamWriter stream(bytes);
-        StreamedBinaryWrite transfer(stream, uint32_t(kTransferReadWriteFromSerializedFile) | (bigEndian ? uint32_t(kTransferSwapEndianess) : 0u));
+        StreamWriteTransfer transfer(stream, uint32_t(kTransferReadWriteFromSerializedFile) | (bigEndian ? uint32_t(kTransferSwapEndianess) : 0u));
         asset.TransferStreamedWrite(transfer);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }

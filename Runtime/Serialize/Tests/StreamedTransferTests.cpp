@@ -159,7 +159,7 @@ TEST_F(StreamedTransferTest, TruncatedOrDamagedDataIsReportedAndNeverOverruns)
         LogRecorder log;
         Sample back;
         MemoryStreamReader reader(good.data(), cut, "cut data");
-        StreamedBinaryRead transfer(reader);
+        StreamReadTransfer transfer(reader);
         TransferRoot(transfer, back);
         EXPECT_TRUE(reader.IsOutOfBounds()) << cut;
         size_t reports = log.Count("The file 'cut data' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]");
@@ -182,7 +182,7 @@ TEST_F(StreamedTransferTest, TruncatedOrDamagedDataIsReportedAndNeverOverruns)
         LogRecorder log;
         Sample back;
         MemoryStreamReader reader(bytes.data(), bytes.size());
-        StreamedBinaryRead transfer(reader);
+        StreamReadTransfer transfer(reader);
         TransferRoot(transfer, back);
         EXPECT_TRUE(back.numbers.empty()) << badCount;
         EXPECT_TRUE(back.words.empty()) << badCount;
@@ -241,12 +241,12 @@ TEST_F(StreamedTransferTest, ObjectsRoundTripWithPointersInBothModes)
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         MemoryStreamWriter writer(bytes);
-        StreamedBinaryWrite write(writer);
+        StreamWriteTransfer write(writer);
         a->TransferStreamedWrite(write);
 
         LinkedComponent* copy = CreateObjectOfType<LinkedComponent>();
         MemoryStreamReader reader(bytes.data(), bytes.size());
-        StreamedBinaryRead read(reader);
+        StreamReadTransfer read(reader);
         copy->TransferStreamedRead(read);
         EXPECT_EQ(int64_t(bytes.size()), reader.GetPosition());
         EXPECT_EQ(2.5f, copy->mass);
@@ -272,7 +272,7 @@ TEST_F(StreamedTransferTest, ObjectsRoundTripWithPointersInBothModes)
             uint32_t flags = kTransferReadWriteFromSerializedFile | swap;
             dynamic_array<uint8_t> bytes(kMemTempAlloc);
             MemoryStreamWriter writer(bytes);
-            StreamedBinaryWrite write(writer, flags);
+            StreamWriteTransfer write(writer, flags);
             a->TransferStreamedWrite(write);
             // m_Strong follows the mass (4) and the aligned label (4 + 5 + 3).
             int32_t fileID;
@@ -289,7 +289,7 @@ TEST_F(StreamedTransferTest, ObjectsRoundTripWithPointersInBothModes)
 
             LinkedComponent* copy = CreateObjectOfType<LinkedComponent>();
             MemoryStreamReader reader(bytes.data(), bytes.size());
-            StreamedBinaryRead read(reader, flags);
+            StreamReadTransfer read(reader, flags);
             copy->TransferStreamedRead(read);
             EXPECT_EQ(b->GetInstanceID(), copy->strong.GetInstanceID());
             EXPECT_EQ(owner->GetInstanceID(), copy->weak.GetInstanceID());
@@ -319,7 +319,7 @@ TEST_F(StreamedTransferTest, RemapVisitsEveryPointerWithItsMetaFlags)
     functor.mapping = { { 100, 101 }, { 300, 301 }, { owner->GetInstanceID(), replacement->GetInstanceID() } };
 
     // Without write-back the fields stay as they are.
-    RemapPPtrTransfer look(0, false);
+    PPtrRemapTransfer look(0, false);
     look.SetGenerateIDFunctor(&functor);
     a->TransferRemapPPtrs(look);
     std::vector<std::pair<int32_t, uint32_t>> expected = {
@@ -332,7 +332,7 @@ TEST_F(StreamedTransferTest, RemapVisitsEveryPointerWithItsMetaFlags)
     EXPECT_EQ(1u, look.GetMetaFlagDepth());
     EXPECT_EQ(0u, look.GetCurrentMetaFlags());
 
-    RemapPPtrTransfer redirect(0x4080, true);
+    PPtrRemapTransfer redirect(0x4080, true);
     redirect.SetGenerateIDFunctor(&functor);
     a->TransferRemapPPtrs(redirect);
     EXPECT_EQ(101, a->strong.GetInstanceID());

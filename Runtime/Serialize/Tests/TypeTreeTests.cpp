@@ -153,7 +153,7 @@ TEST_F(TypeTreeTest, OffsetsOfManagedFieldsAreMarkedAndOthersLeftOut)
     IntFloat managed;
     IntFloat elsewhere;
     TypeTree tree;
-    GenerateTypeTreeTransfer transfer(tree, 0, &native, sizeof(native), &managed, sizeof(managed));
+    TypeTreeGenerateTransfer transfer(tree, 0, &native, sizeof(native), &managed, sizeof(managed));
     transfer.BeginTransfer("Base", "Script", &native, 0);
     transfer.Transfer(native.f, "m_Native");
     transfer.Transfer(managed.f, "m_Managed");

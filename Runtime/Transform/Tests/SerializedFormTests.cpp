@@ -40,7 +40,7 @@ namespace
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         MemoryStreamWriter stream(bytes);
-        StreamedBinaryWrite transfer(stream, flags);
+        StreamWriteTransfer transfer(stream, flags);
         object.TransferStreamedWrite(transfer);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
@@ -51,12 +51,12 @@ namespace
         MemoryStreamReader stream(bytes.data(), bytes.size());
         if (tree == nullptr)
         {
-            StreamedBinaryRead transfer(stream, flags);
+            StreamReadTransfer transfer(stream, flags);
             object.TransferStreamedRead(transfer);
             EXPECT_EQ(stream.GetPosition(), int64_t(bytes.size()));
             return;
         }
-        SafeBinaryRead transfer(stream);
+        TypeTreeReadTransfer transfer(stream);
         transfer.Setup(tree->Root(), 0, int64_t(bytes.size()), flags);
         object.Reset();
         object.TransferSafeRead(transfer);
@@ -447,7 +447,7 @@ TEST_F(SerializedFormTest, PointerRemappingVisitsEveryLinkWithItsFlagsAndWritesB
     Transform& t = TransformOf(root);
 
     Remapper remapper;
-    RemapPPtrTransfer collect(0, false);
+    PPtrRemapTransfer collect(0, false);
     collect.SetGenerateIDFunctor(&remapper);
     t.TransferRemapPPtrs(collect);
     ASSERT_EQ(remapper.visits.size(), 3u);
@@ -463,7 +463,7 @@ TEST_F(SerializedFormTest, PointerRemappingVisitsEveryLinkWithItsFlagsAndWritesB
     Read(*copy, Write(t, 0), 0);
     remapper.replacements[root->GetInstanceID()] = other->GetInstanceID();
     remapper.replacements[TransformOf(child).GetInstanceID()] = other->GetComponentPtrAtIndex(0)->GetInstanceID();
-    RemapPPtrTransfer writeBack(0, true);
+    PPtrRemapTransfer writeBack(0, true);
     writeBack.SetGenerateIDFunctor(&remapper);
     copy->TransferRemapPPtrs(writeBack);
     EXPECT_EQ(copy->GetGameObjectPtr(), other);
@@ -526,7 +526,7 @@ namespace
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         MemoryStreamWriter stream(bytes);
         const uint32_t flags = big ? uint32_t(kTransferSwapEndianess) : 0u;
-        StreamedBinaryWrite transfer(stream, flags);
+        StreamWriteTransfer transfer(stream, flags);
         TransferRoot(transfer, old);
         Read(target, std::vector<uint8_t>(bytes.begin(), bytes.end()), flags, &tree);
     }

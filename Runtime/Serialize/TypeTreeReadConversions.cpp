@@ -4,7 +4,7 @@
 #include <type_traits>
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 // ---------------------------------------------------------------------------------------------------
@@ -34,7 +34,7 @@ namespace
     bool s_ConversionsCleared = false;
 
     template<class Stored>
-    Stored ReadStored(SafeBinaryRead& transfer)
+    Stored ReadStored(TypeTreeReadTransfer& transfer)
     {
         Stored value;
         transfer.ReadStoredBytes(&value, sizeof(value));
@@ -42,7 +42,7 @@ namespace
     }
 
     template<class Stored, class Expected>
-    bool ConvertInteger(void* data, SafeBinaryRead& transfer)
+    bool ConvertInteger(void* data, TypeTreeReadTransfer& transfer)
     {
         Stored stored = ReadStored<Stored>(transfer);
         Expected result;
@@ -57,7 +57,7 @@ namespace
     }
 
     template<class Stored, class Expected>
-    bool ConvertFloatingPoint(void* data, SafeBinaryRead& transfer)
+    bool ConvertFloatingPoint(void* data, TypeTreeReadTransfer& transfer)
     {
         Expected result = Expected(ReadStored<Stored>(transfer));
         memcpy(data, &result, sizeof(result));
@@ -66,7 +66,7 @@ namespace
 
     // A stored persistent class id; -1 (0xFFFF for a 16-bit unsigned id) is null.
     template<class Stored>
-    bool ConvertClassID(void* data, SafeBinaryRead& transfer)
+    bool ConvertClassID(void* data, TypeTreeReadTransfer& transfer)
     {
         Stored stored = ReadStored<Stored>(transfer);
         const TypeRecord* type = nullptr;

@@ -9,13 +9,13 @@
 
 class Object;
 
-class GenerateTypeTreeTransfer : public TransferBase
+class TypeTreeGenerateTransfer : public TransferBase
 {
 public:
     // The tree is filled from its current (fresh) root. Field addresses inside [primaryBase,
     // primaryBase + primarySize) are stored as offsets; those inside the secondary range as offsets
     // with bit 31 set.
-    GenerateTypeTreeTransfer(TypeTree& tree, uint32_t flags, const void* primaryBase = nullptr, size_t primarySize = 0,
+    TypeTreeGenerateTransfer(TypeTree& tree, uint32_t flags, const void* primaryBase = nullptr, size_t primarySize = 0,
                              const void* secondaryBase = nullptr, size_t secondarySize = 0);
 
     bool IsGeneratingTypeTree() const { return true; }
@@ -76,9 +76,6 @@ private:
     size_t m_SecondarySize;
 };
 
-// The same transfer under its descriptive name.
-using TypeTreeGenerateTransfer = GenerateTypeTreeTransfer;
-
 // Supplies the managed data of a script object (the secondary base and size of its tree's offsets);
 // answers false for objects without managed data. Installed by the scripting layer.
 typedef bool (*ScriptObjectDataHook)(Object& object, const void*& base, size_t& size);
@@ -93,6 +90,6 @@ template<class T>
 void GenerateTypeTreeOf(T& data, TypeTree& tree, uint32_t flags = 0)
 {
     tree.Reset();
-    GenerateTypeTreeTransfer transfer(tree, flags, &data, sizeof(T));
+    TypeTreeGenerateTransfer transfer(tree, flags, &data, sizeof(T));
     TransferRoot(transfer, data);
 }

@@ -9,12 +9,12 @@
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferStream.h"
 
-class StreamedBinaryWrite : public TransferBase
+class StreamWriteTransfer : public TransferBase
 {
 public:
     // buildTarget and option are handed through for classes that write per target (object copies
     // pass -2 and 0).
-    StreamedBinaryWrite(TransferStreamWriter& writer, uint32_t flags = 0, int32_t buildTarget = 0, int32_t option = 0,
+    StreamWriteTransfer(TransferStreamWriter& writer, uint32_t flags = 0, int32_t buildTarget = 0, int32_t option = 0,
                         void* userData = nullptr)
         : TransferBase(flags, userData), m_Writer(writer), m_BuildTarget(buildTarget), m_Option(option)
     {
@@ -26,7 +26,13 @@ public:
     TransferStreamWriter& GetStream() { return m_Writer; }
 
     template<class T>
-    void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
+    void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags)
+    {
+        if constexpr (IsFloatBlockSerializeType<T>())
+            WriteBasicArray(&data, sizeof(float), sizeof(T) / sizeof(float));
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
     template<class T>
     void TransferWithTypeString(T& data, const char*, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
 
@@ -71,6 +77,3 @@ private:
     int32_t m_BuildTarget;
     int32_t m_Option;
 };
-
-// The same transfer under its descriptive name.
-using StreamWriteTransfer = StreamedBinaryWrite;

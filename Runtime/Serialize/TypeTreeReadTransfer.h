@@ -12,12 +12,12 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class SafeBinaryRead;
+class TypeTreeReadTransfer;
 class AllowedNameConversions;
 
 // Reads the stored value of the current field with the stored type's width, swaps it when the flags
 // say so, converts it and writes it with the expected type's width. Answers true.
-typedef bool (*ConversionFunction)(void* data, SafeBinaryRead& transfer);
+typedef bool (*ConversionFunction)(void* data, TypeTreeReadTransfer& transfer);
 
 // BeginTransfer's answers.
 enum SafeReadMatch : int32_t
@@ -33,7 +33,7 @@ enum SafeReadFlags : uint32_t
     kSafeReadIgnoreTypeName = 1,
 };
 
-class SafeBinaryRead : public TransferBase
+class TypeTreeReadTransfer : public TransferBase
 {
 public:
     struct Entry
@@ -52,7 +52,7 @@ public:
         int32_t cachedIndex;
     };
 
-    explicit SafeBinaryRead(TransferStreamReader& reader);
+    explicit TypeTreeReadTransfer(TransferStreamReader& reader);
 
     // The stored root, where the object's data starts in the stream and how long it is.
     void Setup(const TypeTreeIterator& storedRoot, int64_t basePosition, int64_t objectSize, uint32_t flags, void* userData = nullptr);
@@ -168,16 +168,13 @@ private:
     int64_t m_TypelessDataPosition;
 };
 
-// The same transfer under its descriptive name.
-using TypeTreeReadTransfer = SafeBinaryRead;
-
 // Reads an object through the stored tree: sets the transfer up over the stream range and runs the
 // class's transfer function under the root "Base".
 template<class T>
 void SafeReadOf(T& data, TransferStreamReader& reader, const TypeTreeIterator& storedRoot, int64_t basePosition,
                 int64_t size, uint32_t flags = 0)
 {
-    SafeBinaryRead transfer(reader);
+    TypeTreeReadTransfer transfer(reader);
     transfer.Setup(storedRoot, basePosition, size, flags);
     TransferRoot(transfer, data);
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-    class SafeBinaryReadTest : public ::testing::Test
+    class TypeTreeReadTest : public ::testing::Test
     {
     protected:
         void SetUp() override { EnsureSerializeTestStartup(); }
@@ -38,7 +38,7 @@ namespace
         std::vector<uint8_t> file(4, 0xEE);
         file.insert(file.end(), stored.bytes.begin(), stored.bytes.end());
         MemoryStreamReader reader(file.data(), file.size(), "stored object");
-        SafeBinaryRead transfer(reader);
+        TypeTreeReadTransfer transfer(reader);
         transfer.Setup(stored.tree.Root(), 4, sizeOverride >= 0 ? sizeOverride : int64_t(stored.bytes.size()), flags);
         transfer.SetNameConversions(names);
         TransferRoot(transfer, data);
@@ -204,7 +204,7 @@ namespace
     };
 }
 
-TEST_F(SafeBinaryReadTest, ReadsAMatchingLayoutInBothByteOrders)
+TEST_F(TypeTreeReadTest, ReadsAMatchingLayoutInBothByteOrders)
 {
     Sample original = MakeSample();
     for (uint32_t flags : { 0u, uint32_t(kTransferSwapEndianess) })
@@ -216,7 +216,7 @@ TEST_F(SafeBinaryReadTest, ReadsAMatchingLayoutInBothByteOrders)
     }
 }
 
-TEST_F(SafeBinaryReadTest, ConvertsStoredBasicValues)
+TEST_F(TypeTreeReadTest, ConvertsStoredBasicValues)
 {
     EXPECT_EQ(79u, GetConversionCount());
     for (uint32_t flags : { 0u, uint32_t(kTransferSwapEndianess) })
@@ -264,7 +264,7 @@ namespace
     };
 }
 
-TEST_F(SafeBinaryReadTest, ElementsOfVariableSizeAreReachedWithoutRescanning)
+TEST_F(TypeTreeReadTest, ElementsOfVariableSizeAreReachedWithoutRescanning)
 {
     ManyStrings many;
     for (int i = 0; i < 300; ++i)
@@ -273,7 +273,7 @@ TEST_F(SafeBinaryReadTest, ElementsOfVariableSizeAreReachedWithoutRescanning)
     Stored s = Store(many);
 
     CountingReader reader(s.bytes.data(), s.bytes.size());
-    SafeBinaryRead transfer(reader);
+    TypeTreeReadTransfer transfer(reader);
     transfer.Setup(s.tree.Root(), 0, int64_t(s.bytes.size()), 0);
     ManyStrings back;
     TransferRoot(transfer, back);
@@ -285,7 +285,7 @@ TEST_F(SafeBinaryReadTest, ElementsOfVariableSizeAreReachedWithoutRescanning)
     EXPECT_LT(reader.reads, 5u * 300u);
 }
 
-TEST_F(SafeBinaryReadTest, TypesWithoutConversionLeaveTheFieldUnchanged)
+TEST_F(TypeTreeReadTest, TypesWithoutConversionLeaveTheFieldUnchanged)
 {
     EXPECT_EQ(11, (Convert<int64_t, int32_t>(5, 0, 11)));
     EXPECT_EQ(2.5f, (Convert<int16_t, float>(5, 0, 2.5f)));
@@ -296,7 +296,7 @@ TEST_F(SafeBinaryReadTest, TypesWithoutConversionLeaveTheFieldUnchanged)
     old.v = 5;
     Stored s = Store(old);
     MemoryStreamReader reader(s.bytes.data(), s.bytes.size());
-    SafeBinaryRead transfer(reader);
+    TypeTreeReadTransfer transfer(reader);
     transfer.Setup(s.tree.Root(), 0, int64_t(s.bytes.size()), 0);
     EXPECT_EQ(kSafeReadMatchesType, transfer.BeginTransfer("Base", "One", nullptr, 0));
     ConversionFunction conversion = reinterpret_cast<ConversionFunction>(1);
@@ -309,7 +309,7 @@ TEST_F(SafeBinaryReadTest, TypesWithoutConversionLeaveTheFieldUnchanged)
     transfer.EndTransfer();
 }
 
-TEST_F(SafeBinaryReadTest, ConvertsStoredClassIdsToTypeRecords)
+TEST_F(TypeTreeReadTest, ConvertsStoredClassIdsToTypeRecords)
 {
     struct Case
     {
@@ -343,7 +343,7 @@ TEST_F(SafeBinaryReadTest, ConvertsStoredClassIdsToTypeRecords)
         memcpy(bytes, &c.value, 4);
 
         MemoryStreamReader reader(bytes, size_t(width));
-        SafeBinaryRead transfer(reader);
+        TypeTreeReadTransfer transfer(reader);
         transfer.Setup(tree.Root(), 0, width, 0);
         transfer.BeginTransfer("Base", "Holder", nullptr, 0);
         ConversionFunction conversion = nullptr;
@@ -357,7 +357,7 @@ TEST_F(SafeBinaryReadTest, ConvertsStoredClassIdsToTypeRecords)
     }
 }
 
-TEST_F(SafeBinaryReadTest, ReadsAnEarlierLayoutFieldByField)
+TEST_F(TypeTreeReadTest, ReadsAnEarlierLayoutFieldByField)
 {
     OldLayout old = MakeOldLayout();
     for (uint32_t flags : { 0u, uint32_t(kTransferSwapEndianess) })
@@ -369,7 +369,7 @@ TEST_F(SafeBinaryReadTest, ReadsAnEarlierLayoutFieldByField)
     }
 }
 
-TEST_F(SafeBinaryReadTest, FieldsStoredUnderRegisteredOldNames)
+TEST_F(TypeTreeReadTest, FieldsStoredUnderRegisteredOldNames)
 {
     OldPhysics old;
     old.bounce = 2.0f;
@@ -404,7 +404,7 @@ TEST_F(SafeBinaryReadTest, FieldsStoredUnderRegisteredOldNames)
     EXPECT_EQ(99, later.removedRenamed);
 }
 
-TEST_F(SafeBinaryReadTest, PointersReadThroughTheStoredTree)
+TEST_F(TypeTreeReadTest, PointersReadThroughTheStoredTree)
 {
     LinkedComponent* source = CreateObjectOfType<LinkedComponent>();
     LinkedComponent* target = CreateObjectOfType<LinkedComponent>();
@@ -429,12 +429,12 @@ TEST_F(SafeBinaryReadTest, PointersReadThroughTheStoredTree)
             uint32_t flags = mode | swap;
             dynamic_array<uint8_t> bytes(kMemTempAlloc);
             MemoryStreamWriter writer(bytes);
-            StreamedBinaryWrite write(writer, flags);
+            StreamWriteTransfer write(writer, flags);
             source->TransferStreamedWrite(write);
 
             LinkedComponent* copy = CreateObjectOfType<LinkedComponent>();
             MemoryStreamReader reader(bytes.data(), bytes.size());
-            SafeBinaryRead read(reader);
+            TypeTreeReadTransfer read(reader);
             read.Setup(tree.Root(), 0, int64_t(bytes.size()), flags);
             copy->TransferSafeRead(read);
             EXPECT_EQ(4.0f, copy->mass) << flags;
@@ -469,7 +469,7 @@ TEST_F(SafeBinaryReadTest, PointersReadThroughTheStoredTree)
         copy->strong = PPtr<Object>(12345);
         copy->mass = 8.0f;
         MemoryStreamReader reader(&id, 4);
-        SafeBinaryRead read(reader);
+        TypeTreeReadTransfer read(reader);
         read.Setup(narrow.Root(), 0, 4, flags);
         copy->TransferSafeRead(read);
         EXPECT_EQ(flags ? 0 : target->GetInstanceID(), copy->strong.GetInstanceID()) << flags;
@@ -481,7 +481,7 @@ TEST_F(SafeBinaryReadTest, PointersReadThroughTheStoredTree)
     DeleteEngineObject(owner);
 }
 
-TEST_F(SafeBinaryReadTest, StreamingInfoVersionsAndRootName)
+TEST_F(TypeTreeReadTest, StreamingInfoVersionsAndRootName)
 {
     // Streaming info is found by name whatever its stored type; an "int" offset converts.
     OldInfoHolder oldInfo;
@@ -503,7 +503,7 @@ TEST_F(SafeBinaryReadTest, StreamingInfoVersionsAndRootName)
     plain.v = 5;
     Stored s = Store(plain);
     MemoryStreamReader reader(s.bytes.data(), s.bytes.size());
-    SafeBinaryRead transfer(reader);
+    TypeTreeReadTransfer transfer(reader);
     transfer.Setup(s.tree.Root(), 0, int64_t(s.bytes.size()), 0);
     {
         LogRecorder log;
@@ -521,7 +521,7 @@ TEST_F(SafeBinaryReadTest, StreamingInfoVersionsAndRootName)
     EXPECT_TRUE(transfer.DidReadLastProperty());
 }
 
-TEST_F(SafeBinaryReadTest, DamagedDataIsReportedWithoutOverrunsOrHangs)
+TEST_F(TypeTreeReadTest, DamagedDataIsReportedWithoutOverrunsOrHangs)
 {
     Sample original = MakeSample();
     Stored s = Store(original);

@@ -10,10 +10,10 @@
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferStream.h"
 
-class StreamedBinaryRead : public TransferBase
+class StreamReadTransfer : public TransferBase
 {
 public:
-    StreamedBinaryRead(TransferStreamReader& reader, uint32_t flags = 0, MemLabelId label = kMemBaseObject, void* userData = nullptr)
+    StreamReadTransfer(TransferStreamReader& reader, uint32_t flags = 0, MemLabelId label = kMemBaseObject, void* userData = nullptr)
         : TransferBase(flags, userData), m_Reader(reader), m_Label(label)
     {
     }
@@ -23,7 +23,13 @@ public:
     TransferStreamReader& GetStream() { return m_Reader; }
 
     template<class T>
-    void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
+    void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags)
+    {
+        if constexpr (IsFloatBlockSerializeType<T>())
+            ReadBasicArray(&data, sizeof(float), sizeof(T) / sizeof(float));
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
     template<class T>
     void TransferWithTypeString(T& data, const char*, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
 
@@ -82,6 +88,3 @@ private:
     TransferStreamReader& m_Reader;
     MemLabelId m_Label;
 };
-
-// The same transfer under its descriptive name.
-using StreamReadTransfer = StreamedBinaryRead;

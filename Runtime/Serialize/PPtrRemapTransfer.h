@@ -18,10 +18,10 @@ public:
     virtual ~GenerateIDFunctor() {}
 };
 
-class RemapPPtrTransfer : public TransferBase
+class PPtrRemapTransfer : public TransferBase
 {
 public:
-    RemapPPtrTransfer(uint32_t flags, bool writeBack);
+    PPtrRemapTransfer(uint32_t flags, bool writeBack);
 
     bool IsRemapPPtrTransfer() const { return true; }
     bool IsWriteBack() const { return m_WriteBack; }
@@ -75,9 +75,6 @@ private:
     uint32_t m_CurrentMetaFlags;
     bool m_WriteBack;
 };
-
-// The same transfer under its descriptive name.
-using PPtrRemapTransfer = RemapPPtrTransfer;
 
 // Follows strong references: every id it is called with under kMetaFlagStrongPPtr that names a live
 // (or loadable) object is added to the set, and the object's own pointers are followed in turn.

@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
@@ -11,7 +11,7 @@ namespace
     inline bool IsFixedWithoutAlign(const TypeTreeNode& node) { return node.m_ByteSize != -1 && !node.HasAlignFlags(); }
 }
 
-SafeBinaryRead::SafeBinaryRead(TransferStreamReader& reader)
+TypeTreeReadTransfer::TypeTreeReadTransfer(TransferStreamReader& reader)
     : m_Reader(reader), m_BasePosition(0), m_ObjectSize(0), m_Entries(kMemTempAlloc), m_ArrayCursors(kMemTempAlloc),
       m_DidReadLastProperty(false), m_Corrupted(false), m_NameConversions(nullptr), m_TypelessDataPosition(-1)
 {
@@ -19,7 +19,7 @@ SafeBinaryRead::SafeBinaryRead(TransferStreamReader& reader)
     m_ArrayCursors.reserve(64);
 }
 
-void SafeBinaryRead::Setup(const TypeTreeIterator& storedRoot, int64_t basePosition, int64_t objectSize, uint32_t flags, void* userData)
+void TypeTreeReadTransfer::Setup(const TypeTreeIterator& storedRoot, int64_t basePosition, int64_t objectSize, uint32_t flags, void* userData)
 {
     m_OldBaseType = storedRoot;
     m_BasePosition = basePosition;
@@ -32,7 +32,7 @@ void SafeBinaryRead::Setup(const TypeTreeIterator& storedRoot, int64_t basePosit
     m_TypelessDataPosition = -1;
 }
 
-void SafeBinaryRead::ReportCorrupted(int64_t position)
+void TypeTreeReadTransfer::ReportCorrupted(int64_t position)
 {
     if (!m_Corrupted)
         ErrorStringFormat("The serialized data is corrupted: stored data at position %lld runs past the end of the object's %lld bytes.",
@@ -43,7 +43,7 @@ void SafeBinaryRead::ReportCorrupted(int64_t position)
 // ---------------------------------------------------------------------------------------------------
 // Skipping stored data
 
-int64_t SafeBinaryRead::SkipNode(const TypeTreeIterator& node, int64_t position)
+int64_t TypeTreeReadTransfer::SkipNode(const TypeTreeIterator& node, int64_t position)
 {
     const int64_t end = m_BasePosition + m_ObjectSize;
     if (position > end)
@@ -113,7 +113,7 @@ int64_t SafeBinaryRead::SkipNode(const TypeTreeIterator& node, int64_t position)
 // ---------------------------------------------------------------------------------------------------
 // Fields
 
-int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* conversion, uint32_t flags)
+int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction* conversion, uint32_t flags)
 {
     if (conversion != nullptr)
         *conversion = nullptr;
@@ -211,14 +211,14 @@ int32_t SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Co
     return kSafeReadNeedsConversion;
 }
 
-void SafeBinaryRead::EndTransfer()
+void TypeTreeReadTransfer::EndTransfer()
 {
     if (!m_Entries.empty())
         m_Entries.pop_back();
     m_DidReadLastProperty = true;
 }
 
-bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)
+bool TypeTreeReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)
 {
     if (BeginTransfer(name, typeName, nullptr, 0) == kSafeReadNotFound)
         return false;
@@ -235,21 +235,21 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     return true;
 }
 
-void SafeBinaryRead::EndArrayTransfer()
+void TypeTreeReadTransfer::EndArrayTransfer()
 {
     if (!m_ArrayCursors.empty())
         m_ArrayCursors.pop_back();
     EndTransfer();
 }
 
-int64_t SafeBinaryRead::FirstElementPosition(const Entry& arrayEntry) const
+int64_t TypeTreeReadTransfer::FirstElementPosition(const Entry& arrayEntry) const
 {
     TypeTreeIterator sizeNode = arrayEntry.type.Children();
     int32_t sizeBytes = sizeNode.IsNull() ? 0 : sizeNode.GetNode().m_ByteSize;
     return arrayEntry.position + (sizeBytes > 0 ? sizeBytes : 0);
 }
 
-bool SafeBinaryRead::CheckArrayCount(int32_t count)
+bool TypeTreeReadTransfer::CheckArrayCount(int32_t count)
 {
     if (m_Entries.empty())
         return false;
@@ -272,7 +272,7 @@ bool SafeBinaryRead::CheckArrayCount(int32_t count)
     return ok && !m_Corrupted;
 }
 
-bool SafeBinaryRead::ReadArrayAsBlock(void* data, const char* elementType, size_t elementSize, size_t count)
+bool TypeTreeReadTransfer::ReadArrayAsBlock(void* data, const char* elementType, size_t elementSize, size_t count)
 {
     const Entry& array = m_Entries.back();
     TypeTreeIterator sizeNode = array.type.Children();
@@ -292,7 +292,7 @@ bool SafeBinaryRead::ReadArrayAsBlock(void* data, const char* elementType, size_
     return true;
 }
 
-void SafeBinaryRead::ReadStoredBytes(void* destination, size_t size)
+void TypeTreeReadTransfer::ReadStoredBytes(void* destination, size_t size)
 {
     int64_t position = GetActivePosition();
     if (m_Corrupted || position < m_BasePosition || position + int64_t(size) > m_BasePosition + m_ObjectSize)
@@ -307,33 +307,33 @@ void SafeBinaryRead::ReadStoredBytes(void* destination, size_t size)
         SwapEndianArray(destination, size, 1);
 }
 
-TypeTreeIterator SafeBinaryRead::GetActiveType() const
+TypeTreeIterator TypeTreeReadTransfer::GetActiveType() const
 {
     return m_Entries.empty() ? TypeTreeIterator() : m_Entries.back().type;
 }
 
-int64_t SafeBinaryRead::GetActivePosition() const
+int64_t TypeTreeReadTransfer::GetActivePosition() const
 {
     return m_Entries.empty() ? m_BasePosition : m_Entries.back().position;
 }
 
-void SafeBinaryRead::SetVersion(int version)
+void TypeTreeReadTransfer::SetVersion(int version)
 {
     if (!m_Entries.empty())
         m_Entries.back().version = version;
 }
 
-bool SafeBinaryRead::IsCurrentVersion() const
+bool TypeTreeReadTransfer::IsCurrentVersion() const
 {
     return m_Entries.empty() || m_Entries.back().type.GetNode().m_Version == m_Entries.back().version;
 }
 
-bool SafeBinaryRead::IsVersion(int version) const
+bool TypeTreeReadTransfer::IsVersion(int version) const
 {
     return !m_Entries.empty() && m_Entries.back().type.GetNode().m_Version == version;
 }
 
-bool SafeBinaryRead::IsOldVersion(int version) const
+bool TypeTreeReadTransfer::IsOldVersion(int version) const
 {
     return !m_Entries.empty() && m_Entries.back().type.GetNode().m_Version <= version;
 }
@@ -341,7 +341,7 @@ bool SafeBinaryRead::IsOldVersion(int version) const
 // ---------------------------------------------------------------------------------------------------
 // Special fields
 
-void SafeBinaryRead::TransferPPtr(int32_t& instanceID, uint32_t)
+void TypeTreeReadTransfer::TransferPPtr(int32_t& instanceID, uint32_t)
 {
     PPtrFileForm form;
     Transfer(form.fileID, "m_FileID");
@@ -349,7 +349,7 @@ void SafeBinaryRead::TransferPPtr(int32_t& instanceID, uint32_t)
     instanceID = PPtrFromFileForm(form, IsSerializingForFile());
 }
 
-void SafeBinaryRead::TransferTypelessDataHeader(const char* name, uint32_t& size, uint32_t)
+void TypeTreeReadTransfer::TransferTypelessDataHeader(const char* name, uint32_t& size, uint32_t)
 {
     size = 0;
     m_TypelessDataPosition = -1;
@@ -368,7 +368,7 @@ void SafeBinaryRead::TransferTypelessDataHeader(const char* name, uint32_t& size
     EndTransfer();
 }
 
-void SafeBinaryRead::TransferTypelessData(uint32_t size, void* destination)
+void TypeTreeReadTransfer::TransferTypelessData(uint32_t size, void* destination)
 {
     if (size == 0 || destination == nullptr)
         return;
@@ -382,7 +382,7 @@ void SafeBinaryRead::TransferTypelessData(uint32_t size, void* destination)
     m_Reader.Read(destination, size);
 }
 
-void SafeBinaryRead::TransferStreamingInfo(const char* name, StreamingInfo& info)
+void TypeTreeReadTransfer::TransferStreamingInfo(const char* name, StreamingInfo& info)
 {
     if (BeginTransfer(name, "StreamingInfo", nullptr, kSafeReadIgnoreTypeName) == kSafeReadNotFound)
         return;

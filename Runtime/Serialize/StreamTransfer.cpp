@@ -1,17 +1,17 @@
-#include "Runtime/Serialize/StreamedBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
 #include <cstring>
 #include "Runtime/Objects/PPtr.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Write
 
-void StreamedBinaryWrite::WriteArraySize(int32_t count)
+void StreamWriteTransfer::WriteArraySize(int32_t count)
 {
     TransferBasicData(count);
 }
 
-void StreamedBinaryWrite::WriteBasicArray(const void* data, size_t elementSize, size_t count)
+void StreamWriteTransfer::WriteBasicArray(const void* data, size_t elementSize, size_t count)
 {
     size_t bytes = elementSize * count;
     if (bytes == 0)
@@ -36,31 +36,39 @@ void StreamedBinaryWrite::WriteBasicArray(const void* data, size_t elementSize, 
     }
 }
 
-void StreamedBinaryWrite::TransferTypelessData(uint32_t size, const void* data)
+void StreamWriteTransfer::TransferTypelessData(uint32_t size, const void* data)
 {
     if (size != 0)
         m_Writer.Write(data, size);
     m_Writer.Align4();
 }
 
-void StreamedBinaryWrite::TransferPPtr(int32_t& instanceID, uint32_t)
+void StreamWriteTransfer::TransferPPtr(int32_t& instanceID, uint32_t)
 {
+    // The two fields go out as one 12-byte record.
     PPtrFileForm form = PPtrToFileForm(instanceID, IsSerializingForFile());
-    TransferBasicData(form.fileID);
-    TransferBasicData(form.pathID);
+    if (ConvertEndianess())
+    {
+        SwapEndianBytes(form.fileID);
+        SwapEndianBytes(form.pathID);
+    }
+    uint8_t record[12];
+    memcpy(record, &form.fileID, 4);
+    memcpy(record + 4, &form.pathID, 8);
+    m_Writer.Write(record, sizeof(record));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Read
 
-int32_t StreamedBinaryRead::ReadArraySize()
+int32_t StreamReadTransfer::ReadArraySize()
 {
     int32_t count = 0;
     TransferBasicData(count);
     return count;
 }
 
-bool StreamedBinaryRead::CheckArrayCount(int32_t count, size_t minimumElementBytes)
+bool StreamReadTransfer::CheckArrayCount(int32_t count, size_t minimumElementBytes)
 {
     if (m_Reader.IsOutOfBounds())
         return false;
@@ -69,7 +77,7 @@ bool StreamedBinaryRead::CheckArrayCount(int32_t count, size_t minimumElementByt
     return m_Reader.CheckRange(m_Reader.GetPosition(), bytes);
 }
 
-void StreamedBinaryRead::ReadBasicArray(void* data, size_t elementSize, size_t count)
+void StreamReadTransfer::ReadBasicArray(void* data, size_t elementSize, size_t count)
 {
     if (count == 0)
         return;
@@ -78,13 +86,13 @@ void StreamedBinaryRead::ReadBasicArray(void* data, size_t elementSize, size_t c
         SwapEndianArray(data, elementSize, count);
 }
 
-void StreamedBinaryRead::TransferTypelessDataHeader(const char*, uint32_t& size, uint32_t)
+void StreamReadTransfer::TransferTypelessDataHeader(const char*, uint32_t& size, uint32_t)
 {
     int32_t count = ReadArraySize();
     size = CheckArrayCount(count, 1) ? uint32_t(count) : 0;
 }
 
-void StreamedBinaryRead::TransferTypelessData(uint32_t size, void* destination)
+void StreamReadTransfer::TransferTypelessData(uint32_t size, void* destination)
 {
     if (size == 0)
         return;
@@ -95,10 +103,18 @@ void StreamedBinaryRead::TransferTypelessData(uint32_t size, void* destination)
     m_Reader.Align4();
 }
 
-void StreamedBinaryRead::TransferPPtr(int32_t& instanceID, uint32_t)
+void StreamReadTransfer::TransferPPtr(int32_t& instanceID, uint32_t)
 {
+    // The two fields come in as one 12-byte record.
+    uint8_t record[12];
+    m_Reader.Read(record, sizeof(record));
     PPtrFileForm form;
-    TransferBasicData(form.fileID);
-    TransferBasicData(form.pathID);
+    memcpy(&form.fileID, record, 4);
+    memcpy(&form.pathID, record + 4, 8);
+    if (ConvertEndianess())
+    {
+        SwapEndianBytes(form.fileID);
+        SwapEndianBytes(form.pathID);
+    }
     instanceID = PPtrFromFileForm(form, IsSerializingForFile());
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/GenerateTypeTreeTransfer.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Objects/BaseObject.h"
 
 namespace
@@ -6,7 +6,7 @@ namespace
     ScriptObjectDataHook s_ScriptObjectDataHook = nullptr;
 }
 
-GenerateTypeTreeTransfer::GenerateTypeTreeTransfer(TypeTree& tree, uint32_t flags, const void* primaryBase, size_t primarySize,
+TypeTreeGenerateTransfer::TypeTreeGenerateTransfer(TypeTree& tree, uint32_t flags, const void* primaryBase, size_t primarySize,
                                                    const void* secondaryBase, size_t secondarySize)
     : TransferBase(flags), m_Tree(tree), m_Open(kMemTempAlloc), m_NextIndex(0),
       m_PrimaryBase(reinterpret_cast<uintptr_t>(primaryBase)), m_PrimarySize(primarySize),
@@ -14,7 +14,7 @@ GenerateTypeTreeTransfer::GenerateTypeTreeTransfer(TypeTree& tree, uint32_t flag
 {
 }
 
-void GenerateTypeTreeTransfer::BeginTransfer(const char* name, const char* typeName, const void* address, uint32_t metaFlags)
+void TypeTreeGenerateTransfer::BeginTransfer(const char* name, const char* typeName, const void* address, uint32_t metaFlags)
 {
     TypeTreeIterator node;
     if (m_Open.empty())
@@ -50,7 +50,7 @@ void GenerateTypeTreeTransfer::BeginTransfer(const char* name, const char* typeN
     m_Open.push_back(node.GetIndex());
 }
 
-void GenerateTypeTreeTransfer::EndTransfer()
+void TypeTreeGenerateTransfer::EndTransfer()
 {
     if (m_Open.empty())
         return;
@@ -67,7 +67,7 @@ void GenerateTypeTreeTransfer::EndTransfer()
         parent.m_MetaFlag |= kMetaFlagAnyChildAligns;
 }
 
-void GenerateTypeTreeTransfer::BeginArrayTransfer(const char* name, const char* typeName, const void* sizeAddress, uint32_t metaFlags)
+void TypeTreeGenerateTransfer::BeginArrayTransfer(const char* name, const char* typeName, const void* sizeAddress, uint32_t metaFlags)
 {
     BeginTransfer(name, typeName, nullptr, metaFlags);
     m_Tree.GetNodeMutable(TypeTreeIterator(&m_Tree, m_Open.back())).m_TypeFlags = kTypeTreeNodeIsArray;
@@ -76,19 +76,19 @@ void GenerateTypeTreeTransfer::BeginArrayTransfer(const char* name, const char* 
     EndTransfer();
 }
 
-void GenerateTypeTreeTransfer::EndArrayTransfer()
+void TypeTreeGenerateTransfer::EndArrayTransfer()
 {
     SetCurrentByteSize(-1);
     EndTransfer();
 }
 
-void GenerateTypeTreeTransfer::SetCurrentByteSize(int32_t size)
+void TypeTreeGenerateTransfer::SetCurrentByteSize(int32_t size)
 {
     if (!m_Open.empty())
         m_Tree.GetNodeMutable(TypeTreeIterator(&m_Tree, m_Open.back())).m_ByteSize = size;
 }
 
-void GenerateTypeTreeTransfer::Align()
+void TypeTreeGenerateTransfer::Align()
 {
     if (m_Open.empty())
         return;
@@ -100,13 +100,13 @@ void GenerateTypeTreeTransfer::Align()
     m_Tree.GetNodeMutable(current).m_MetaFlag |= kMetaFlagAnyChildAligns;
 }
 
-void GenerateTypeTreeTransfer::SetVersion(int version)
+void TypeTreeGenerateTransfer::SetVersion(int version)
 {
     if (!m_Open.empty())
         m_Tree.GetNodeMutable(TypeTreeIterator(&m_Tree, m_Open.back())).m_Version = int16_t(version);
 }
 
-void GenerateTypeTreeTransfer::TransferPPtr(int32_t&, uint32_t fieldMetaFlags)
+void TypeTreeGenerateTransfer::TransferPPtr(int32_t&, uint32_t fieldMetaFlags)
 {
     int32_t fileID = 0;
     int64_t pathID = 0;
@@ -114,7 +114,7 @@ void GenerateTypeTreeTransfer::TransferPPtr(int32_t&, uint32_t fieldMetaFlags)
     Transfer(pathID, "m_PathID", fieldMetaFlags);
 }
 
-void GenerateTypeTreeTransfer::TransferTypelessDataHeader(const char* name, uint32_t&, uint32_t metaFlags)
+void TypeTreeGenerateTransfer::TransferTypelessDataHeader(const char* name, uint32_t&, uint32_t metaFlags)
 {
     BeginArrayTransfer(name, "TypelessData", nullptr, metaFlags);
     uint8_t element = 0;
@@ -137,7 +137,7 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
         secondaryBase = nullptr;
         secondarySize = 0;
     }
-    GenerateTypeTreeTransfer transfer(tree, flags, &object, primarySize, secondaryBase, secondarySize);
+    TypeTreeGenerateTransfer transfer(tree, flags, &object, primarySize, secondaryBase, secondarySize);
     object.TransferTypeTree(transfer);
     // A class with no serialized fields of its own along its whole chain (Object, EditorExtension, the
     // game-manager bases) still has its root.

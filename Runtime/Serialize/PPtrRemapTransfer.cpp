@@ -1,21 +1,21 @@
-#include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 
-RemapPPtrTransfer::RemapPPtrTransfer(uint32_t flags, bool writeBack)
+PPtrRemapTransfer::PPtrRemapTransfer(uint32_t flags, bool writeBack)
     : TransferBase(flags), m_Functor(nullptr), m_MetaFlags(kMemTempAlloc), m_CurrentMetaFlags(0), m_WriteBack(writeBack)
 {
     m_MetaFlags.reserve(4);
     m_MetaFlags.push_back(0);
 }
 
-void RemapPPtrTransfer::PushMetaFlag(uint32_t flags)
+void PPtrRemapTransfer::PushMetaFlag(uint32_t flags)
 {
     m_CurrentMetaFlags |= flags;
     m_MetaFlags.push_back(m_CurrentMetaFlags);
 }
 
-void RemapPPtrTransfer::PopMetaFlag()
+void PPtrRemapTransfer::PopMetaFlag()
 {
     // The bottom entry stays: a surplus pop cannot empty the stack.
     if (m_MetaFlags.size() > 1)
@@ -23,7 +23,7 @@ void RemapPPtrTransfer::PopMetaFlag()
     m_CurrentMetaFlags = m_MetaFlags.back();
 }
 
-void RemapPPtrTransfer::TransferPPtr(int32_t& instanceID, uint32_t)
+void PPtrRemapTransfer::TransferPPtr(int32_t& instanceID, uint32_t)
 {
     if (m_Functor == nullptr)
         return;
@@ -49,7 +49,7 @@ int32_t IDCollectorFunctor::operator()(int32_t instanceID, uint32_t metaFlags)
     {
         Object* next = m_Pending.back();
         m_Pending.pop_back();
-        RemapPPtrTransfer transfer(0, false);
+        PPtrRemapTransfer transfer(0, false);
         transfer.SetGenerateIDFunctor(this);
         next->TransferRemapPPtrs(transfer);
     }
