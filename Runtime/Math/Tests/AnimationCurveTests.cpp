@@ -35,7 +35,7 @@ namespace
         return ok ? ::testing::AssertionSuccess() : failure;
     }
 
-    struct KeySpec
+    struct KeyDesc
     {
         float time;
         float value;
@@ -44,10 +44,10 @@ namespace
     };
 
     template<class T>
-    AnimationCurveTpl<T> MakeCurve(std::initializer_list<KeySpec> specs, int pre = kCurveWrapClamp, int post = kCurveWrapClamp)
+    AnimationCurveTpl<T> MakeCurve(std::initializer_list<KeyDesc> descs, int pre = kCurveWrapClamp, int post = kCurveWrapClamp)
     {
         std::vector<KeyframeTpl<T>> keys;
-        for (const KeySpec& s : specs)
+        for (const KeyDesc& s : descs)
         {
             KeyframeTpl<T> key(s.time, MakeValue<T>(s.value));
             key.inSlope = MakeValue<T>(s.inSlope);
@@ -246,7 +246,7 @@ TEST(AnimationCurve, ClampedEvaluationIgnoresWrapModesForEveryValueType)
 TEST(AnimationCurve, CachedCubicMatchesHermiteSegment)
 {
     // Steep, unequal tangents over a segment that does not start at 0.
-    const std::initializer_list<KeySpec> keys = { { 0.5f, 1.0f, 0.0f, 2.0f }, { 2.0f, -1.0f, -3.0f, 0.5f }, { 2.5f, 4.0f, 1.0f, 0.0f } };
+    const std::initializer_list<KeyDesc> keys = { { 0.5f, 1.0f, 0.0f, 2.0f }, { 2.0f, -1.0f, -3.0f, 0.5f }, { 2.5f, 4.0f, 1.0f, 0.0f } };
     AnimationCurve f = MakeCurve<float>(keys);
     AnimationCurveVec3 v = MakeCurve<Vector3f>(keys);
     AnimationCurveQuat q = MakeCurve<Quaternionf>(keys);
