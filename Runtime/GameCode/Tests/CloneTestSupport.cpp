@@ -1,4 +1,5 @@
 #include "Runtime/GameCode/Tests/CloneTestSupport.h"
+#include "Runtime/Objects/Tests/EngineClassStartup.h"
 
 #include <string>
 
@@ -106,11 +107,7 @@ void EnsureCloneTestStartup()
     ProvideEngineClassImplementation(33, Implementation<TagComponent>());
     ProvideEngineClassImplementation(21, Implementation<MaterialDouble>());
     ProvideEngineClassImplementation(114, Implementation<ScriptDouble>());
-    RegisterEngineClasses();
-    GetTypeRegistry().FinalizeTypes();
-    GetMessageHandlerTable().Initialize(TYPEOF(Object));
-    BuildManagerTypeTable();
-    GetTypeRegistry().CallTypeInitCallbacks();
+    StartEngineClassesForTests();
     GetMessageHandlerTable().CheckParameterTypes();
 }
 

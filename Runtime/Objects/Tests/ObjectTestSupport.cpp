@@ -1,4 +1,5 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/EngineClassStartup.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -293,11 +294,7 @@ void EnsureObjectModelStarted()
     ProvideEngineClassImplementation(47, Implementation<ManagerDouble<&QualitySettingsType>>());
     ProvideEngineClassImplementation(300, Implementation<ManagerDouble<&RuntimeInitializeOnLoadManagerType>>());
 
-    RegisterEngineClasses();
-    GetTypeRegistry().FinalizeTypes();
-    GetMessageHandlerTable().Initialize(TYPEOF(Object));
-    BuildManagerTypeTable();
-    GetTypeRegistry().CallTypeInitCallbacks();
+    StartEngineClassesForTests();
 
     // Handlers, as classes register them from their type callbacks.
     MessageHandlerTable& table = GetMessageHandlerTable();

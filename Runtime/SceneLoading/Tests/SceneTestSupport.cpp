@@ -1,4 +1,5 @@
 #include "Runtime/SceneLoading/Tests/SceneTestSupport.h"
+#include "Runtime/Objects/Tests/EngineClassStartup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,11 +99,7 @@ void EnsureSceneObjectModelStarted()
     ProvideEngineClassImplementation(104, Implementation<RenderSettingsDouble>());
     ProvideEngineClassImplementation(157, Implementation<LightmapSettingsDouble>());
     ProvidePreloadDataClassImplementation();
-    RegisterEngineClasses();
-    GetTypeRegistry().FinalizeTypes();
-    GetMessageHandlerTable().Initialize(TYPEOF(Object));
-    BuildManagerTypeTable();
-    GetTypeRegistry().CallTypeInitCallbacks();
+    StartEngineClassesForTests();
     GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnLevelWasLoadedMessage, &RecordLevelWasLoaded, TYPEOF_BUILTIN(int));
     GetMessageHandlerTable().CheckParameterTypes();
 }

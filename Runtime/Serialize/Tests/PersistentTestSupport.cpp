@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/Tests/PersistentTestSupport.h"
+#include "Runtime/Objects/Tests/EngineClassStartup.h"
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -186,11 +187,7 @@ void EnsurePersistentTestStartup(bool watchGameObjects)
     ProvideEngineClassImplementation(48, Implementation<ShaderRecorder>());
     ProvideEngineClassImplementation(114, Implementation<BehaviourRecorder>());
     ProvideEngineClassImplementation(115, Implementation<ScriptRecorder>());
-    RegisterEngineClasses();
-    GetTypeRegistry().FinalizeTypes();
-    GetMessageHandlerTable().Initialize(TYPEOF(Object));
-    BuildManagerTypeTable();
-    GetTypeRegistry().CallTypeInitCallbacks();
+    StartEngineClassesForTests();
     GetMessageHandlerTable().CheckParameterTypes();
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Transform/Tests/TransformComponentSupport.h"
+#include "Runtime/Objects/Tests/EngineClassStartup.h"
 
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameManager.h"
@@ -49,11 +50,7 @@ void EnsureTransformObjectModelStarted()
     sprite.factory = &ProduceEngineObject<FakeSpriteRenderer>;
     sprite.size = int32_t(sizeof(FakeSpriteRenderer));
     ProvideEngineClassImplementation(212, sprite);
-    RegisterEngineClasses();
-    GetTypeRegistry().FinalizeTypes();
-    GetMessageHandlerTable().Initialize(TYPEOF(Object));
-    BuildManagerTypeTable();
-    GetTypeRegistry().CallTypeInitCallbacks();
+    StartEngineClassesForTests();
     MessageHandlerTable& table = GetMessageHandlerTable();
     table.RegisterHandler(TYPEOF(MeshFilter), kOnBeforeTransformParentChangedMessage, &Record<&kOnBeforeTransformParentChangedMessage>, nullptr);
     table.RegisterHandler(TYPEOF(MeshFilter), kOnTransformParentChangedMessage, &Record<&kOnTransformParentChangedMessage>, nullptr);
