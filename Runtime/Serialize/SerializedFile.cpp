@@ -8,7 +8,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Serialize/CachedReaderStream.h"
+#include "Runtime/Serialize/CachedTransferStream.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -425,7 +425,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
             {
                 CachedReader cached;
                 cached.InitRead(*m_ReadCacher, size_t(m_ReadOffset + start), byteSize);
-                CachedReaderStream stream(cached);
+                CachedTransferStreamReader stream(cached);
                 found = !cached.IsOutOfBounds() &&
                         FindScriptReference(tree->Root(), int64_t(m_ReadOffset + start), stream, swap, fileID, pathID);
                 cached.End();
@@ -689,7 +689,7 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
     // Bytes the file layer could not deliver are never handed to the object.
     if (!cached.IsOutOfBounds())
     {
-        CachedReaderStream stream(cached);
+        CachedTransferStreamReader stream(cached);
         if (stored != nullptr && entry.layoutDiffers != 0)
         {
             TypeTreeReadTransfer transfer(stream);
