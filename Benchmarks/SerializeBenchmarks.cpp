@@ -11,8 +11,8 @@
 #include <vector>
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
-#include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/Tests/PersistentTestSupport.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
 
 namespace
 {

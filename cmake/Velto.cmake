@@ -1,19 +1,105 @@
-# velto_add_library(<name> SOURCES <files> [DEPS <targets>])
-#   One static library per area; every target sees the source root as its include root.
-function(velto_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC Threads::Threads ${ARG_DEPS})
+# Build functions. Every library is declared in the layer table (Layers.txt at the source root):
+# its folders, what it uses (public and private), what its tests may use and how it is linked.
+# velto_add_library links a library from its row; nothing else names a library's dependencies.
+
+# Packages the table names.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VELTO_LZ4 REQUIRED IMPORTED_TARGET GLOBAL liblz4)
+pkg_check_modules(VELTO_LZMA REQUIRED IMPORTED_TARGET GLOBAL liblzma)
+
+# Reads the table into VELTO_LAYER_<name>_{PUBLIC,PRIVATE,TESTS,FLAGS} and VELTO_LAYER_LIBRARIES.
+function(velto_read_layer_table file)
+    file(STRINGS "${file}" lines)
+    set(libraries "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "#.*$" "" line "${line}")
+        string(STRIP "${line}" line)
+        if(line STREQUAL "")
+            continue()
+        endif()
+        # Columns are separated by '|'; a list inside a column by spaces.
+        string(REPLACE ";" "" line "${line}")
+        string(REPLACE "|" ";" columns "${line}")
+        list(LENGTH columns count)
+        if(NOT count EQUAL 6)
+            message(FATAL_ERROR "${file}: a row needs 6 columns separated by '|': ${line}")
+        endif()
+        set(index 0)
+        foreach(column IN ITEMS NAME PATHS PUBLIC PRIVATE TESTS FLAGS)
+            list(GET columns ${index} value)
+            string(STRIP "${value}" value)
+            separate_arguments(value UNIX_COMMAND "${value}")
+            set(row_${column} "${value}")
+            math(EXPR index "${index} + 1")
+        endforeach()
+        list(APPEND libraries ${row_NAME})
+        foreach(column IN ITEMS PUBLIC PRIVATE TESTS FLAGS)
+            set(VELTO_LAYER_${row_NAME}_${column} "${row_${column}}" PARENT_SCOPE)
+        endforeach()
+    endforeach()
+    set(VELTO_LAYER_LIBRARIES "${libraries}" PARENT_SCOPE)
 endfunction()
 
-# velto_add_test(<name> SOURCES <files> [DEPS <targets>])
-#   A GoogleTest executable beside the code it tests, run through CTest.
+velto_read_layer_table("${PROJECT_SOURCE_DIR}/Layers.txt")
+
+# Libraries flagged 'whole' in the table are linked whole into every executable that uses them, so
+# start-up registrations in files nothing else references are never dropped by the linker. Each is
+# loaded whole once per executable (twice would define everything twice); libraries link each other
+# plainly.
+function(velto_link_whole target)
+    set(work ${ARGN})
+    set(seen "")
+    while(work)
+        list(POP_FRONT work item)
+        if(item IN_LIST seen OR NOT item IN_LIST VELTO_LAYER_LIBRARIES)
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        list(APPEND work ${VELTO_LAYER_${item}_PUBLIC} ${VELTO_LAYER_${item}_PRIVATE})
+    endwhile()
+    foreach(item IN LISTS seen)
+        if("whole" IN_LIST VELTO_LAYER_${item}_FLAGS)
+            target_link_options(${target} PRIVATE
+                "LINKER:--whole-archive" "$<TARGET_FILE:${item}>" "LINKER:--no-whole-archive")
+            add_dependencies(${target} ${item})
+        endif()
+    endforeach()
+endfunction()
+
+# velto_add_library(<name> [SOURCES <files>])
+#   One static library per row of the layer table, linked from its row. More sources may be added
+#   with target_sources.
+function(velto_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    if(NOT name IN_LIST VELTO_LAYER_LIBRARIES)
+        message(FATAL_ERROR "${name} is not in the layer table (Layers.txt)")
+    endif()
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${VELTO_LAYER_${name}_PUBLIC} PRIVATE ${VELTO_LAYER_${name}_PRIVATE})
+endfunction()
+
+# velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>])
+#   A GoogleTest executable for the tests of one library: it links the library, what the table
+#   lets its tests use, and any extra DEPS (test support targets of the same area).
 function(velto_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;DEPS" ${ARGN})
+    if(NOT ARG_LIBRARY OR NOT ARG_LIBRARY IN_LIST VELTO_LAYER_LIBRARIES)
+        message(FATAL_ERROR "velto_add_test(${name}): LIBRARY must name a library of the layer table")
+    endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE VeltoTestMain GTest::gtest GTest::gmock ${ARG_DEPS})
+    set(items ${ARG_LIBRARY} ${VELTO_LAYER_${ARG_LIBRARY}_TESTS})
+    target_link_libraries(${name} PRIVATE VeltoTestMain GTest::gtest GTest::gmock ${items} ${ARG_DEPS})
+    velto_link_whole(${name} ${items})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# velto_add_test_support(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>])
+#   Helpers shared by the test executables of one library.
+function(velto_add_test_support name)
+    cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC GTest::gtest ${ARG_LIBRARY} ${VELTO_LAYER_${ARG_LIBRARY}_TESTS} ${ARG_DEPS})
 endfunction()
 
 # velto_add_benchmark(<name> SOURCES <files> [DEPS <targets>])
@@ -21,4 +107,5 @@ function(velto_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
+    velto_link_whole(${name} ${ARG_DEPS})
 endfunction()

@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     liblz4-dev liblzma-dev zlib1g-dev
+    python3
 )
 
 missing=()

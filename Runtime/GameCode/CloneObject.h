@@ -8,7 +8,7 @@
 #include <cstdint>
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -242,6 +242,7 @@ void PrintLongMessage(const char* text, int maxLineLength)
 void SetLogPrintHook(LogPrintHook hook) { s_PrintHook.store(hook, std::memory_order_release); }
 void SetStackTraceProvider(StackTraceProvider provider) { s_StackTraceProvider.store(provider, std::memory_order_release); }
 void SetLogEntryHandlersInvoker(LogEntryHandlersInvoker invoker) { s_HandlersInvoker.store(invoker, std::memory_order_release); }
+LogEntryHandlersInvoker GetLogEntryHandlersInvoker() { return s_HandlersInvoker.load(std::memory_order_acquire); }
 
 void SetStackTraceLogType(LogType logType, StackTraceLogType setting)
 {

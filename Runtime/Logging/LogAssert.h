@@ -110,6 +110,7 @@ LogType LogTypeFromMode(int mode);
 // the handler list; it installs its invoker here when it comes up.
 typedef void (*LogEntryHandlersInvoker)(const LogEntry& entry, LogType type, bool isMainThread);
 void SetLogEntryHandlersInvoker(LogEntryHandlersInvoker invoker);
+LogEntryHandlersInvoker GetLogEntryHandlersInvoker();
 
 // Convenience macros with the caller's file and line.
 #define ErrorString(msg) PostLogMessage((msg), 0, __FILE__, __LINE__, kLogModeError)

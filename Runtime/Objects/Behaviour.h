@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/IntrusiveList.h"
+#include "Runtime/Objects/Core/IntrusiveList.h"
 
 class Behaviour;
 typedef ListNode<Behaviour> BehaviourListNode;

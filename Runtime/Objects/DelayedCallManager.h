@@ -3,7 +3,7 @@
 // the player loop that their mode flags name, dropped (with their clean-up) when the object is gone.
 #include <map>
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Core/GameManager.h"
 
 enum DelayedCallMode
 {

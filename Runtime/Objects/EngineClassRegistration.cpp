@@ -1,6 +1,6 @@
 // The build's registration list: every engine class of the build with its module, and the code that
 // implements it (the object model's own classes here, the others as their libraries provide them).
-#include "Runtime/Objects/EngineClasses.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 
 #include <unordered_map>
 
@@ -9,7 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 
 static const TypeAttribute kWeakReferencesAttributes[] = {{&gWeakReferencesAttribute, nullptr}};
 
@@ -116,6 +116,6 @@ void RegisterEngineClasses()
     RegisterBuiltinTypes();
 #define VELTO_ENGINE_CLASS(Name, id, Base, ns, module, isAbstract, isSealed, weakRefs) \
     RegisterEngineClass(&gTypeStorage_##Name, id, &gTypeStorage_##Base, #Name, ns, module, isAbstract, isSealed, weakRefs);
-#include "Runtime/Objects/EngineClassList.h"
+#include "Runtime/Objects/Core/EngineClassList.h"
 #undef VELTO_ENGINE_CLASS
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Objects/EngineMessages.h"
-#include "Runtime/Objects/TransformHierarchyHooks.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/TransformHierarchyHooks.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 static TransformHierarchyInterface* gTransformHierarchy = nullptr;

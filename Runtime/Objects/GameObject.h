@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

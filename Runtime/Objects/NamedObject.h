@@ -1,6 +1,6 @@
 #pragma once
 // NamedObject: the base of every asset class that carries a name.
-#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Utilities/ConstantString.h"
 
 class NamedObject : public EditorExtension

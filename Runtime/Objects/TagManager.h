@@ -6,7 +6,7 @@
 #include "Runtime/Utilities/CoreString.h"
 #include <vector>
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Core/GameManager.h"
 
 enum BuiltinTag
 {

@@ -1,6 +1,6 @@
 #include "Runtime/SceneLoading/AsyncOperation.h"
 
-#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 
 AsyncOperation::AsyncOperation(MemLabelId label)

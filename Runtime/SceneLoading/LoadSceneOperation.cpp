@@ -2,9 +2,9 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/SceneLoading/PreloadData.h"
-#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace
 {

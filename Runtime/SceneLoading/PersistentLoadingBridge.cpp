@@ -4,9 +4,9 @@
 
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/SceneLoading/PreloadData.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
-#include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
 
 namespace
 {

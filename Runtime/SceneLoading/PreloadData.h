@@ -2,7 +2,7 @@
 // PreloadData: stored in a scene's shared-assets file under local id 1, it lists the assets the scene
 // needs first and the names of the files it depends on.
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -4,8 +4,8 @@
 #include <climits>
 
 #include "Runtime/Memory/MemoryMacros.h"
-#include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "Runtime/SceneLoading/PreloadManager.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Transform/TransformSceneHooks.h"
-#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -94,7 +94,7 @@ namespace
 
     void InitializeSceneManager(void*) { CreateSceneManager(); }
     void CleanupSceneManager(void*) { DestroySceneManager(); }
-    RegisterRuntimeInitializeAndCleanup gSceneManagerRegistration(&InitializeSceneManager, &CleanupSceneManager, 0);
+    RegisterRuntimeInitializeAndCleanup gSceneManagerRegistration(&InitializeSceneManager, &CleanupSceneManager, kRuntimeInitOrderDefault);
 
     // Without the player's destruction: the game objects below first, then this one with its
     // components, its transform leaving the hierarchy.

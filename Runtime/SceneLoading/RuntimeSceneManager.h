@@ -6,7 +6,7 @@
 // change after its load is queued.
 #include <cstdint>
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/ObjectCopy.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Serialize/CachedTransferStream.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/MemoryCacheStreams.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
-#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 
 PPtrRemapTransfer::PPtrRemapTransfer(uint32_t flags, bool writeBack)

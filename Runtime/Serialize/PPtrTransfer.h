@@ -5,7 +5,7 @@
 // or hand the id to a remapping functor.
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 // "PPtr<" + class name + ">", kept for the life of the process.

@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/SerializedType.h"
 #include <cstring>
 #include "Runtime/Memory/MemoryMacros.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 
 SerializedType::~SerializedType()

@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include <cstring>
-#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Core/PPtr.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Write

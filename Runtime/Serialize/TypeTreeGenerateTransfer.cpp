@@ -1,5 +1,5 @@
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
-#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 
 namespace
 {

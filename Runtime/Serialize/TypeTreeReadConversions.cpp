@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 #include "Runtime/Memory/MemoryMacros.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -268,7 +268,7 @@ namespace
 
     void InitializeAllowedNameConversions(void*) { CreateAllowedNameConversions(); }
     void CleanupAllowedNameConversions(void*) { DestroyAllowedNameConversions(); }
-    RegisterRuntimeInitializeAndCleanup s_AllowedNameConversionsRegistration(&InitializeAllowedNameConversions, &CleanupAllowedNameConversions, 0);
+    RegisterRuntimeInitializeAndCleanup s_AllowedNameConversionsRegistration(&InitializeAllowedNameConversions, &CleanupAllowedNameConversions, kRuntimeInitOrderDefault);
 }
 
 void CreateAllowedNameConversions()

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 
 namespace

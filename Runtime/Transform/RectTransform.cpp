@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "Runtime/Memory/MemoryMacros.h"
-#include "Runtime/Objects/EngineMessages.h"
-#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
-#include "Runtime/Utilities/ModuleInterfaces.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 
 namespace
 {

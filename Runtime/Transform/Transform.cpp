@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Objects/EngineMessages.h"
-#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"

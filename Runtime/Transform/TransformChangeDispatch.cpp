@@ -470,5 +470,5 @@ namespace
         DestroyTransformHierarchyChangeDispatch();
         DestroyTransformChangeDispatch();
     }
-    RegisterRuntimeInitializeAndCleanup sTransformDispatchRegistration(InitializeTransformDispatches, CleanupTransformDispatches, -2);
+    RegisterRuntimeInitializeAndCleanup sTransformDispatchRegistration(InitializeTransformDispatches, CleanupTransformDispatches, kRuntimeInitOrderTransformDispatch);
 }

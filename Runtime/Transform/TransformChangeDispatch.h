@@ -9,7 +9,7 @@
 // Registration, marking and queueing happen on the main thread; batch callbacks run on job threads.
 #include <cstdint>
 
-#include "Runtime/Objects/TypeRecord.h"
+#include "Runtime/Objects/Core/TypeRecord.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/hash_map.h"

@@ -1,8 +1,8 @@
 #include "Runtime/Transform/TransformHierarchyOps.h"
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Objects/EngineMessages.h"
-#include "Runtime/Objects/TransformHierarchyHooks.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/TransformHierarchyHooks.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"

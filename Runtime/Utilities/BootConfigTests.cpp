@@ -8,7 +8,7 @@
 #include <vector>
 #include "Runtime/Utilities/BootConfig.h"
 #include "Runtime/Utilities/CommandLine.h"
-#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Utilities/Tests/LogMessageCapture.h"
 
 namespace
 {
@@ -62,23 +62,6 @@ namespace
         }
     };
 
-    struct LogCapture
-    {
-        static std::vector<std::pair<std::string, LogType>>* s_Entries;
-        std::vector<std::pair<std::string, LogType>> entries;
-        LogCapture()
-        {
-            s_Entries = &entries;
-            GetGlobalCallbacks().onLogEntry.Register(&Collect);
-        }
-        ~LogCapture()
-        {
-            GetGlobalCallbacks().onLogEntry.Unregister(&Collect);
-            s_Entries = nullptr;
-        }
-        static void Collect(const LogEntry& entry, LogType type, bool) { s_Entries->emplace_back(entry.message, type); }
-    };
-    std::vector<std::pair<std::string, LogType>>* LogCapture::s_Entries = nullptr;
 }
 
 TEST(BootConfigData, ParsesTheFileTextThenTheCommandLineIntoOneStore)
@@ -178,7 +161,7 @@ TEST(BootConfig, StartUpReadsTheBundlesBootConfigOrFallsBackToTheCommandLine)
 
     {
         // No Data/boot.config: a plain log message, and the store holds the command line alone.
-        LogCapture capture;
+        LogMessageCapture capture;
         GetGlobalBootConfig().Set("left-over", "x");
         LoadBootConfigAndCommandLine(bundle.path.c_str(), 4, argv);
         ASSERT_EQ(1u, capture.entries.size());
@@ -191,7 +174,7 @@ TEST(BootConfig, StartUpReadsTheBundlesBootConfigOrFallsBackToTheCommandLine)
     {
         bundle.MakeFolder("Data");
         bundle.Write("Data/boot.config", "gfx-enable-gfx-jobs=1\nwait-for-native-debugger=1\n");
-        LogCapture capture;
+        LogMessageCapture capture;
         LoadBootConfigAndCommandLine(bundle.path.c_str(), 4, argv);
         EXPECT_TRUE(capture.entries.empty());
         EXPECT_EQ((Store{{"gfx-enable-gfx-jobs", {"1"}}, {"wait-for-native-debugger", {"no"}}, {"batchmode", {}}}),

@@ -3,7 +3,6 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Utilities/CallbackArray.h"
-#include "Runtime/Utilities/GlobalCallbacks.h"
 #include "Runtime/Utilities/Tests/LogMessageCapture.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -102,40 +101,4 @@ TEST_F(CallbackArrayTest, The129thRegistrationIsRefusedWithAMessage)
     EXPECT_FALSE(array.IsRegistered(&A));
     for (int i = 0; i < CallbackArrayBase::kMaxCallback; ++i)
         EXPECT_TRUE(array.IsRegistered(&WithData, &userData[i]));
-}
-
-namespace
-{
-    struct SeenEntry
-    {
-        std::string message;
-        LogType type;
-        bool mainThread;
-    };
-    std::vector<SeenEntry> s_Seen;
-    void SeeEntry(const LogEntry& entry, LogType type, bool isMainThread)
-    {
-        s_Seen.push_back({entry.message, type, isMainThread});
-    }
-}
-
-TEST(GlobalCallbacks, LogEntriesReachTheLogEntryListWithTypeAndThread)
-{
-    s_Seen.clear();
-    GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    ASSERT_EQ(0u, callbacks.onLogEntry.GetCount());
-    callbacks.onLogEntry.Register(&SeeEntry);
-
-    WarningString("careful");
-    std::thread([] { ErrorString("from a worker"); }).join();
-    callbacks.onLogEntry.Unregister(&SeeEntry);
-    LogString("not seen");
-
-    ASSERT_EQ(2u, s_Seen.size());
-    EXPECT_EQ("careful", s_Seen[0].message);
-    EXPECT_EQ(LogType_Warning, s_Seen[0].type);
-    EXPECT_TRUE(s_Seen[0].mainThread);
-    EXPECT_EQ("from a worker", s_Seen[1].message);
-    EXPECT_EQ(LogType_Error, s_Seen[1].type);
-    EXPECT_FALSE(s_Seen[1].mainThread);
 }

@@ -2,7 +2,6 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "Runtime/Utilities/GlobalCallbacks.h"
 #include "Runtime/Utilities/IDAllocator.h"
 #include "Runtime/Utilities/IndexedSlotStore.h"
 #include "Runtime/Utilities/MemoryPool.h"

@@ -138,5 +138,5 @@ namespace
     void DestroyCommonStrings(void*) { DestroyCommonStringTable(); }
 
     // Before everything else: order -1.
-    RegisterRuntimeInitializeAndCleanup s_CommonStringTableRegistration(&CreateCommonStrings, &DestroyCommonStrings, -1);
+    RegisterRuntimeInitializeAndCleanup s_CommonStringTableRegistration(&CreateCommonStrings, &DestroyCommonStrings, kRuntimeInitOrderSharedTables);
 }

@@ -9,6 +9,18 @@
 
 typedef void (*RuntimeInitializeCallback)(void* userData);
 
+// The engine's start-up orders, lowest first. Units that need nothing of the others register with
+// kRuntimeInitOrderDefault.
+enum RuntimeInitializeOrder : int
+{
+    // The transform change dispatch: the transform systems register with it while they start.
+    kRuntimeInitOrderTransformDispatch = -2,
+    // The shared name tables: the common strings and the engine message descriptors.
+    kRuntimeInitOrderSharedTables = -1,
+    // The object table, the type conversions of the safe read, the scene manager and the rest.
+    kRuntimeInitOrderDefault = 0,
+};
+
 // One registration table. The process has one (used through RegisterRuntimeInitializeAndCleanup);
 // the class stands on its own so that a table can also be exercised in isolation.
 class RuntimeInitializeTable
@@ -52,7 +64,7 @@ class RegisterRuntimeInitializeAndCleanup
 {
 public:
     RegisterRuntimeInitializeAndCleanup(RuntimeInitializeCallback init, RuntimeInitializeCallback cleanup,
-                                        int order = 0, void* userData = nullptr);
+                                        int order = kRuntimeInitOrderDefault, void* userData = nullptr);
     ~RegisterRuntimeInitializeAndCleanup();
     RegisterRuntimeInitializeAndCleanup(const RegisterRuntimeInitializeAndCleanup&) = delete;
     RegisterRuntimeInitializeAndCleanup& operator=(const RegisterRuntimeInitializeAndCleanup&) = delete;

@@ -1,8 +1,8 @@
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 #include <cstdio>
 #include <cstring>
-#include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ObjectPersistence.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"

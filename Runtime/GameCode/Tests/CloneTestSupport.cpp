@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"

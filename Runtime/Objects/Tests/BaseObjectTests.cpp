@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 
 namespace
 {

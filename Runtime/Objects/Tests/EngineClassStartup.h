@@ -3,10 +3,10 @@
 // register the classes (with whatever implementations the test provided before), number them, order
 // the engine messages, build the manager table and run the type callbacks. Handler registrations
 // and the parameter-type check follow in the caller.
-#include "Runtime/Objects/EngineClasses.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 
 inline void StartEngineClassesForTests()
 {

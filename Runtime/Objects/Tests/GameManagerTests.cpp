@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 namespace

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "Runtime/Objects/EngineMessages.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 // Log capture ----------------------------------------------------------------------------------

@@ -8,8 +8,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ObjectPersistence.h"
-#include "Runtime/Objects/TransformHierarchyHooks.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/TransformHierarchyHooks.h"
 
 // Registers the classes, finalises the registry, orders the messages, builds the manager type table,
 // runs the type callbacks and builds the message bit table; once per process.

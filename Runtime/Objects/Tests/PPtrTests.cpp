@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "Runtime/SceneLoading/LoadSceneOperation.h"
 #include "Runtime/SceneLoading/PersistentLoadingBridge.h"
 #include "Runtime/SceneLoading/Tests/SceneTestSupport.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 

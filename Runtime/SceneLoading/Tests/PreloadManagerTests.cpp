@@ -9,7 +9,7 @@
 
 #include "Runtime/SceneLoading/PreloadManager.h"
 #include "Runtime/SceneLoading/Tests/SceneTestSupport.h"
-#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace
 {

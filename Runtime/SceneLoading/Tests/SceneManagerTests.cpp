@@ -5,7 +5,7 @@
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
 #include "Runtime/SceneLoading/Tests/SceneTestSupport.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
-#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace
 {

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "Runtime/Objects/EngineClasses.h"
-#include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Objects/EngineMessages.h"
-#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
 #include "Runtime/Transform/Transform.h"

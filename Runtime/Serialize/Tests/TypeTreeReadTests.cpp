@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Tests/TransformComponentSupport.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Transform/Tests/TransformComponentSupport.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"

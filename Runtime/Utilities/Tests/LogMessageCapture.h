@@ -1,22 +1,33 @@
 #pragma once
 // Test helper: collects the messages posted through the log while it lives (one capture at a time).
+// It stands in front of the log's entry handlers and passes every entry on to them.
 #include <string>
+#include <utility>
 #include <vector>
-#include "Runtime/Utilities/GlobalCallbacks.h"
+#include "Runtime/Logging/LogAssert.h"
 
 struct LogMessageCapture
 {
-    static inline std::vector<std::string>* s_Messages = nullptr;
+    static inline LogMessageCapture* s_Active = nullptr;
+    static inline LogEntryHandlersInvoker s_Next = nullptr;
     std::vector<std::string> messages;
+    std::vector<std::pair<std::string, LogType>> entries;
     LogMessageCapture()
     {
-        s_Messages = &messages;
-        GetGlobalCallbacks().onLogEntry.Register(&Collect);
+        s_Active = this;
+        s_Next = GetLogEntryHandlersInvoker();
+        SetLogEntryHandlersInvoker(&Collect);
     }
     ~LogMessageCapture()
     {
-        GetGlobalCallbacks().onLogEntry.Unregister(&Collect);
-        s_Messages = nullptr;
+        SetLogEntryHandlersInvoker(s_Next);
+        s_Active = nullptr;
     }
-    static void Collect(const LogEntry& entry, LogType, bool) { s_Messages->push_back(entry.message); }
+    static void Collect(const LogEntry& entry, LogType type, bool isMainThread)
+    {
+        s_Active->messages.push_back(entry.message);
+        s_Active->entries.emplace_back(entry.message, type);
+        if (s_Next != nullptr)
+            s_Next(entry, type, isMainThread);
+    }
 };

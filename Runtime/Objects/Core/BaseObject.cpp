@@ -1,0 +1,511 @@
+#include "Runtime/Objects/Core/BaseObject.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/MemoryPool.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/hash_map.h"
+
+// ---------------------------------------------------------------------------------------------
+// Global state
+
+namespace
+{
+    enum { kPerTypeSetCount = kMaxRuntimeTypeCount };
+
+    // The per-type sets are maps to a byte that is not used.
+    typedef hash_map<Object*, uint8_t> ObjectSet;
+
+    struct ObjectTable
+    {
+        ObjectTable() : instanceIDMap(kMemBaseObject)
+        {
+            for (ObjectSet& set : perType)
+                set = ObjectSet(kMemBaseObject);
+        }
+        hash_map<int32_t, Object*> instanceIDMap;
+        ObjectSet perType[kPerTypeSetCount];
+    };
+
+    ObjectTable* gObjectTable = nullptr;
+    // Event callback nodes: 32-byte blocks from 4,096-byte bubbles.
+    MemoryPool* gEventManagerPool = nullptr;
+    Mutex gObjectTableLock;
+    std::atomic<int64_t> gInstanceIDCounter{-10};
+    std::atomic<uint32_t> gDisallowedOperations{0};
+    ObjectPersistenceInterface* gPersistence = nullptr;
+    ScriptingObjectHooks gScriptingHooks;
+}
+
+struct Object::EventNode
+{
+    void* userData;
+    EventNode* next;
+    ObjectEventCallback callback;
+    std::atomic<int32_t> referenceCount;
+};
+static_assert(sizeof(Object::EventNode) <= 32, "event nodes are 32-byte pool blocks");
+
+static void FreeEventNode(Object::EventNode* node)
+{
+    node->~EventNode();
+    gEventManagerPool->Deallocate(node);
+}
+
+void SetObjectPersistence(ObjectPersistenceInterface* persistence) { gPersistence = persistence; }
+ObjectPersistenceInterface* GetObjectPersistence() { return gPersistence; }
+void SetScriptingObjectHooks(const ScriptingObjectHooks& hooks) { gScriptingHooks = hooks; }
+
+bool IsWorldPlaying() { return true; }
+
+void LockObjectTable() { gObjectTableLock.Lock(); }
+void UnlockObjectTable() { gObjectTableLock.Unlock(); }
+uint32_t GetDisallowedOperationFlags() { return gDisallowedOperations.load(std::memory_order_relaxed); }
+uint32_t SetDisallowedOperationFlags(uint32_t flags) { return gDisallowedOperations.exchange(flags); }
+
+// ---------------------------------------------------------------------------------------------
+// Table lifetime
+
+void InitializeObjectTable()
+{
+    if (gObjectTable != nullptr)
+        return;
+    gObjectTable = VELTO_NEW(ObjectTable, kMemBaseObject);
+    if (gEventManagerPool == nullptr)
+        gEventManagerPool = VELTO_NEW(MemoryPool, kMemBaseObject, kMemBaseObject, "EventManager", 32, 4096);
+    CreateTypeRegistry();
+    RegisterObjectType();
+}
+
+void CleanupObjectTable()
+{
+    DestroyTypeRegistry();
+    VELTO_DELETE(gObjectTable, kMemBaseObject);
+    gObjectTable = nullptr;
+    VELTO_DELETE(gEventManagerPool, kMemBaseObject);
+    gEventManagerPool = nullptr;
+}
+
+static void InitializeObjectTableCallback(void*) { InitializeObjectTable(); }
+static void CleanupObjectTableCallback(void*) { CleanupObjectTable(); }
+static RegisterRuntimeInitializeAndCleanup sObjectTableRegistration(&InitializeObjectTableCallback, &CleanupObjectTableCallback, kRuntimeInitOrderDefault);
+
+bool IsObjectTableInitialized() { return gObjectTable != nullptr; }
+
+size_t GetRegisteredObjectCount()
+{
+    Mutex::AutoLock lock(gObjectTableLock);
+    return gObjectTable ? gObjectTable->instanceIDMap.size() : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object
+
+Object::Object(MemLabelId label, ObjectCreationMode)
+    : m_InstanceID(0)
+    , m_Flags((uint32_t(label.identifier) & kLabelMask) | kTypeIndexMask)
+    , m_EventList(nullptr)
+{
+}
+
+Object::~Object() {}
+void Object::CleanupBeforeDelete() {}
+void Object::AwakeAfterLoad(AwakeFromLoadMode) {}
+void Object::AfterReload() {}
+void Object::CheckConsistency() {}
+void Object::Reset() {}
+void Object::ResetWithContext() {}
+bool Object::IsScriptInstance() const { return false; }
+const TypeRecord* Object::GetType() const { return TYPEOF(Object); }
+const char* Object::GetName() const { return ""; }
+void Object::SetName(const char*) {}
+bool Object::AnswersBaseQuery() const { return false; }
+size_t Object::GetAdditionalMemorySize() const { return 0; }
+bool Object::HasVariableSerializedLayout() const { return false; }
+void Object::TransferStreamedWrite(StreamWriteTransfer&) {}
+void Object::TransferStreamedRead(StreamReadTransfer&) {}
+void Object::TransferRemapPPtrs(PPtrRemapTransfer&) {}
+void Object::TransferTypeTree(TypeTreeGenerateTransfer&) {}
+void Object::ReservedTransferSlot() {}
+void Object::TransferSafeRead(TypeTreeReadTransfer&) {}
+void Object::ReservedTransferSlot2() {}
+
+void Object::SetHideFlags(int flags)
+{
+    m_Flags = (m_Flags & ~uint32_t(kHideFlagsMask)) | ((uint32_t(flags) & 0x7Fu) << kHideFlagsShift);
+}
+
+void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
+{
+    if (object != nullptr)
+    {
+        if (m_ScriptingHandle.HasTarget() && m_ScriptingHandle.object == object)
+            return;
+        if (m_ScriptingHandle.HasTarget() && gScriptingHooks.releaseHandle)
+            gScriptingHooks.releaseHandle(m_ScriptingHandle.handle);
+        m_ScriptingHandle.kind = 2;
+        m_ScriptingHandle.object = object;
+        m_ScriptingHandle.handle = gScriptingHooks.acquireHandle ? gScriptingHooks.acquireHandle(object, 2) : 0;
+        return;
+    }
+    if (!m_ScriptingHandle.HasTarget())
+        return;
+    if (gScriptingHooks.clearNativePointer && m_ScriptingHandle.object)
+        gScriptingHooks.clearNativePointer(m_ScriptingHandle.object);
+    if (gScriptingHooks.releaseHandle)
+        gScriptingHooks.releaseHandle(m_ScriptingHandle.handle);
+    m_ScriptingHandle = ScriptingGCHandle();
+}
+
+void Object::SetRuntimeTypeIndexFromType()
+{
+    uint32_t index = GetType()->runtimeTypeIndex & 0x7FFu;
+    m_Flags = (m_Flags & ~uint32_t(kTypeIndexMask)) | (index << kTypeIndexShift);
+}
+
+void Object::SetPersistentFlag(Object* object, bool persistent)
+{
+    if (persistent)
+        object->m_Flags |= kPersistentBit;
+    else
+        object->m_Flags &= ~uint32_t(kPersistentBit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instance ids and registration
+
+struct ObjectTableAccess
+{
+    static void Register(Object* object)
+    {
+        auto inserted = gObjectTable->instanceIDMap.insert(object->m_InstanceID, object);
+        if (!inserted.second)
+            return;  // an id already in the map keeps its entry
+        uint32_t index = object->GetRuntimeTypeIndex();
+        if (index < kPerTypeSetCount)
+            gObjectTable->perType[index].insert(object, 0);
+    }
+
+    static void SetTypeIndex(Object* object) { object->SetRuntimeTypeIndexFromType(); }
+
+    static void ReleaseEventList(Object* object)
+    {
+        Object::EventNode* node = object->m_EventList;
+        object->m_EventList = nullptr;
+        while (node != nullptr)
+        {
+            Object::EventNode* next = node->next;
+            if (node->referenceCount.fetch_sub(1) == 1)
+                FreeEventNode(node);
+            node = next;
+        }
+    }
+
+    static void Unregister(Object* object)
+    {
+        if (object->m_EventList != nullptr)
+        {
+            Object::InvokeEventCallbacks(object, kObjectEventWillDestroy);
+            ReleaseEventList(object);
+        }
+
+        if (gObjectTable != nullptr)
+        {
+            auto found = gObjectTable->instanceIDMap.find(object->m_InstanceID);
+            // Only the object the id names leaves the map (a duplicate id never entered it).
+            if (found != gObjectTable->instanceIDMap.end() && found->second == object)
+            {
+                gObjectTable->instanceIDMap.erase(found);
+                uint32_t index = object->GetRuntimeTypeIndex();
+                if (index < kPerTypeSetCount)
+                    gObjectTable->perType[index].erase(object);
+            }
+        }
+
+        object->CleanupBeforeDelete();
+        object->m_InstanceID = 0;
+
+        if (IsManagerInSlot(kMonoManagerSlot) && object->HasCachedScriptingObject())
+            object->SetCachedScriptingObject(nullptr);
+    }
+
+    static void DestroyAndFree(Object* object)
+    {
+        MemLabelId label = object->GetMemoryLabel();
+        object->~Object();
+        FreeWithLabel(object, label);
+    }
+};
+
+int32_t Object::AllocateNextInstanceID()
+{
+    return int32_t(gInstanceIDCounter.fetch_add(-2) - 2);
+}
+
+void Object::AssignNewInstanceIDNoLock(Object* object)
+{
+    object->m_InstanceID = AllocateNextInstanceID();
+    object->SetRuntimeTypeIndexFromType();
+    ObjectTableAccess::Register(object);
+}
+
+void Object::AssignNewInstanceID(Object* object)
+{
+    Mutex::AutoLock lock(gObjectTableLock);
+    AssignNewInstanceIDNoLock(object);
+}
+
+void Object::SetTypeAndRegister(Object* object)
+{
+    object->SetRuntimeTypeIndexFromType();
+    ObjectTableAccess::Register(object);
+}
+
+void Object::RegisterInTablesLocked(Object* object)
+{
+    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAccess::Register(object);
+}
+
+Object* ProduceNothing(MemLabelId, ObjectCreationMode) { return nullptr; }
+
+Object* ProduceObjectFromType(const TypeRecord* requestedType, const TypeRecord* typeToProduce, int32_t instanceID,
+                              MemLabelId label, ObjectCreationMode mode)
+{
+    if (typeToProduce == nullptr || typeToProduce->factory == nullptr)
+        return nullptr;
+    Object* object = typeToProduce->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+
+    if (instanceID != 0)
+    {
+        object->SetInstanceID(instanceID);
+        if (mode == kCreateObjectDefault)
+        {
+            Mutex::AutoLock lock(gObjectTableLock);
+            Object::SetTypeAndRegister(object);
+        }
+        else if (mode == kCreateObjectDefaultNoLock)
+            Object::SetTypeAndRegister(object);
+        else
+            ObjectTableAccess::SetTypeIndex(object);  // registered when the loading thread's objects are integrated
+    }
+    else if (mode == kCreateObjectDefaultNoLock)
+        Object::AssignNewInstanceIDNoLock(object);
+    else
+        Object::AssignNewInstanceID(object);
+
+    if (requestedType != nullptr && !object->Is(requestedType))
+    {
+        object->Reset();
+        DeleteEngineObject(object);
+        return nullptr;
+    }
+    return object;
+}
+
+Object* ResolveInstanceID(int32_t instanceID)
+{
+    if (instanceID == 0 || gObjectTable == nullptr)
+        return nullptr;
+    auto found = gObjectTable->instanceIDMap.find(instanceID);
+    if (found != gObjectTable->instanceIDMap.end())
+        return found->second;
+    if (instanceID > 0 && gPersistence != nullptr)
+        return gPersistence->ReadObject(instanceID);
+    return nullptr;
+}
+
+Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock)
+{
+    if (!takeLock)
+        return ResolveInstanceID(instanceID);
+    if (instanceID == 0 || gObjectTable == nullptr)
+        return nullptr;
+    {
+        Mutex::AutoLock lock(gObjectTableLock);
+        auto found = gObjectTable->instanceIDMap.find(instanceID);
+        if (found != gObjectTable->instanceIDMap.end())
+            return found->second;
+    }
+    return gPersistence != nullptr ? gPersistence->FindObjectReadButNotIntegrated(instanceID) : nullptr;
+}
+
+Object* FindRegisteredObject(int32_t instanceID)
+{
+    if (instanceID == 0 || gObjectTable == nullptr)
+        return nullptr;
+    Mutex::AutoLock lock(gObjectTableLock);
+    auto found = gObjectTable->instanceIDMap.find(instanceID);
+    return found != gObjectTable->instanceIDMap.end() ? found->second : nullptr;
+}
+
+Object* LoadObjectByInstanceID(int32_t instanceID)
+{
+    if (instanceID <= 0 || gPersistence == nullptr)
+        return nullptr;
+    return gPersistence->ReadObject(instanceID);
+}
+
+static bool IsRegistered(int32_t instanceID)
+{
+    return gObjectTable != nullptr && gObjectTable->instanceIDMap.find(instanceID) != gObjectTable->instanceIDMap.end();
+}
+
+bool Object::IsInstanceIDAvailable(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return false;
+    if (IsRegistered(instanceID))
+        return true;
+    return instanceID > 0 && gPersistence != nullptr && gPersistence->IsInstanceIDLoadable(instanceID);
+}
+
+void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
+{
+    Mutex::AutoLock lock(gObjectTableLock);
+    for (size_t i = 0; i < count; ++i)
+        if (instanceIDs[i] != 0 && IsRegistered(instanceIDs[i]))
+            instanceIDs[i] = 0;
+}
+
+bool InstanceIDToFileAndPathID(int32_t instanceID, SerializedObjectIdentifier& out)
+{
+    out = SerializedObjectIdentifier();
+    return gPersistence != nullptr && gPersistence->InstanceIDToFileAndPathID(instanceID, out);
+}
+
+bool FileAndPathIDToInstanceID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID)
+{
+    outInstanceID = gPersistence != nullptr ? gPersistence->FileAndPathIDToInstanceID(identifier) : 0;
+    return outInstanceID != 0;
+}
+
+template<class Out, class Append>
+static void CollectOfType(const TypeRecord* type, Out& out, Append append)
+{
+    std::vector<const TypeRecord*> types;
+    CollectDerivedTypes(type, types, false);
+    Mutex::AutoLock lock(gObjectTableLock);
+    if (gObjectTable == nullptr)
+        return;
+    for (const TypeRecord* t : types)
+        if (t->runtimeTypeIndex < kPerTypeSetCount)
+            for (const auto& entry : gObjectTable->perType[t->runtimeTypeIndex])
+                append(out, entry.first);
+}
+
+void Object::CollectInstanceIDsOfType(const TypeRecord* type, std::vector<int32_t>& out, bool sort)
+{
+    size_t first = out.size();
+    CollectOfType(type, out, [](std::vector<int32_t>& o, Object* object) { o.push_back(object->GetInstanceID()); });
+    if (sort)
+        std::sort(out.begin() + first, out.end());
+}
+
+void Object::CollectObjectsOfType(const TypeRecord* type, std::vector<Object*>& out, bool sort)
+{
+    size_t first = out.size();
+    CollectOfType(type, out, [](std::vector<Object*>& o, Object* object) { o.push_back(object); });
+    if (sort)
+        std::sort(out.begin() + first, out.end(), [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deletion
+
+void DeleteEngineObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent() && gPersistence != nullptr)
+        gPersistence->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAccess::Unregister(object);
+    ObjectTableAccess::DestroyAndFree(object);
+}
+
+void DeleteObjectWithoutLock(Object* object)
+{
+    if (object == nullptr)
+        return;
+    ObjectTableAccess::Unregister(object);
+    ObjectTableAccess::DestroyAndFree(object);
+}
+
+void DeleteObjectNoUnregister(Object* object)
+{
+    if (object == nullptr)
+        return;
+    ObjectTableAccess::ReleaseEventList(object);
+    ObjectTableAccess::DestroyAndFree(object);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event callbacks
+
+void Object::AddEventCallback(Object* object, ObjectEventCallback callback, void* userData)
+{
+    EventNode* node = new (gEventManagerPool->Allocate(sizeof(EventNode))) EventNode;
+    node->userData = userData;
+    node->callback = callback;
+    node->referenceCount.store(1);
+    node->next = object->m_EventList;
+    object->m_EventList = node;
+}
+
+void Object::RemoveEventCallback(Object* object, ObjectEventCallback callback, void* userData)
+{
+    for (EventNode** link = &object->m_EventList; *link != nullptr; link = &(*link)->next)
+    {
+        EventNode* node = *link;
+        if (node->callback == callback && node->userData == userData)
+        {
+            *link = node->next;
+            if (node->referenceCount.fetch_sub(1) == 1)
+                FreeEventNode(node);
+            return;
+        }
+    }
+}
+
+bool Object::HasEventCallback(const Object* object, ObjectEventCallback callback, void* userData)
+{
+    for (EventNode* node = object->m_EventList; node != nullptr; node = node->next)
+        if (node->callback == callback && node->userData == userData)
+            return true;
+    return false;
+}
+
+void Object::InvokeEventCallbacks(Object* object, int eventCode)
+{
+    // The nodes are taken as the list stands now: a callback may unlink others (their raised count
+    // keeps them alive until the walk lowers it) or add new ones (not called in this walk).
+    EventNode* inlineNodes[16];
+    std::vector<EventNode*> moreNodes;
+    size_t count = 0;
+    for (EventNode* node = object->m_EventList; node != nullptr; node = node->next)
+    {
+        node->referenceCount.fetch_add(1);
+        if (count < 16)
+            inlineNodes[count] = node;
+        else
+            moreNodes.push_back(node);
+        ++count;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        EventNode* node = i < 16 ? inlineNodes[i] : moreNodes[i - 16];
+        if (node->referenceCount.load() > 1)
+            node->callback(node->userData, object, eventCode);
+        if (node->referenceCount.fetch_sub(1) == 1)
+            FreeEventNode(node);
+    }
+}

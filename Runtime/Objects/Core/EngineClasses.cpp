@@ -1,0 +1,85 @@
+#include "Runtime/Objects/Core/EngineClasses.h"
+
+#include <iterator>
+#include <vector>
+
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
+
+// Every class storage starts out as a placeholder; registration fills it.
+#define VELTO_ENGINE_CLASS(Name, id, Base, ns, module, isAbstract, isSealed, weakRefs) TypeRecord gTypeStorage_##Name = VELTO_PLACEHOLDER_TYPE_RECORD;
+#include "Runtime/Objects/Core/EngineClassList.h"
+#undef VELTO_ENGINE_CLASS
+TypeRecord gTypeStorage_Object = VELTO_PLACEHOLDER_TYPE_RECORD;
+
+#define VELTO_DEFINE_BUILTIN(ident, id, name) TypeRecord gTypeStorage_Builtin_##ident = VELTO_PLACEHOLDER_TYPE_RECORD;
+VELTO_BUILTIN_TYPE_LIST(VELTO_DEFINE_BUILTIN)
+#undef VELTO_DEFINE_BUILTIN
+
+void RegisterObjectType()
+{
+    TypeRegistrationDesc desc;
+    desc.init = TypeRecord VELTO_PLACEHOLDER_TYPE_RECORD;
+    desc.init.className = "Object";
+    desc.init.module = "Core";
+    desc.init.persistentTypeID = 0;
+    desc.init.size = int32_t(sizeof(Object));
+    desc.init.isAbstract = true;
+    desc.type = &gTypeStorage_Object;
+    desc.initCallback = desc.postInitCallback = desc.cleanupCallback = nullptr;
+    RegisterType(desc);
+}
+
+void RegisterBuiltinTypes()
+{
+#define VELTO_REGISTER_BUILTIN(ident, id, name)                       \
+    {                                                                  \
+        TypeRegistrationDesc desc;                                     \
+        desc.init = TypeRecord VELTO_PLACEHOLDER_TYPE_RECORD;          \
+        desc.init.className = name;                                    \
+        desc.init.persistentTypeID = id;                               \
+        desc.init.size = 0;                                            \
+        desc.type = &gTypeStorage_Builtin_##ident;                     \
+        desc.initCallback = desc.postInitCallback = desc.cleanupCallback = nullptr; \
+        RegisterType(desc);                                            \
+    }
+    VELTO_BUILTIN_TYPE_LIST(VELTO_REGISTER_BUILTIN)
+#undef VELTO_REGISTER_BUILTIN
+}
+
+// ---------------------------------------------------------------------------------------------
+// Static modules
+
+// The core module's component requirements: (component class, class that must be on the same game
+// object).
+static const ModuleTypePair kCoreModuleRequirements[] = {
+    {&gTypeStorage_MeshRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_SkinnedMeshRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_LineRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_TrailRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_SpriteRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_Camera, &gTypeStorage_Transform},
+    {&gTypeStorage_Light, &gTypeStorage_Transform},
+    {&gTypeStorage_MeshFilter, &gTypeStorage_Transform},
+    {&gTypeStorage_FlareLayer, &gTypeStorage_Camera},
+    {&gTypeStorage_GUILayer, &gTypeStorage_Camera},
+};
+
+static std::vector<StaticModuleRegistrationFunction>& StaticModuleRegistrations()
+{
+    static std::vector<StaticModuleRegistrationFunction> functions;
+    return functions;
+}
+
+void AddStaticModuleRegistration(StaticModuleRegistrationFunction function)
+{
+    StaticModuleRegistrations().push_back(function);
+}
+
+void RegisterStaticModules()
+{
+    RegisterStaticModuleCore(ModuleClassTable{kCoreModuleRequirements, uint32_t(std::size(kCoreModuleRequirements))});
+    for (StaticModuleRegistrationFunction function : StaticModuleRegistrations())
+        function();
+}

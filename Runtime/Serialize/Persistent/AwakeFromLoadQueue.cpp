@@ -1,0 +1,196 @@
+#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include <algorithm>
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+
+namespace
+{
+    thread_local void* t_LoadingThreadLocal = nullptr;
+    AwakeQueueForTypeFunction s_AwakeQueueForType = nullptr;
+    ExecutionOrderForInstanceIDFunction s_ExecutionOrderForInstanceID = nullptr;
+
+    bool IsExactly(const TypeRecord* type, const TypeRecord* other) { return type == other; }
+
+    // Clears the calling thread's loading slot and puts a non-null saved value back afterwards, also
+    // when a wake leaves by an exception.
+    class LoadingSlotCleared
+    {
+    public:
+        LoadingSlotCleared() : m_Saved(t_LoadingThreadLocal)
+        {
+            if (m_Saved != nullptr)
+                t_LoadingThreadLocal = nullptr;
+        }
+        ~LoadingSlotCleared()
+        {
+            if (m_Saved != nullptr)
+                t_LoadingThreadLocal = m_Saved;
+        }
+        LoadingSlotCleared(const LoadingSlotCleared&) = delete;
+        LoadingSlotCleared& operator=(const LoadingSlotCleared&) = delete;
+
+    private:
+        void* m_Saved;
+    };
+
+    void WakeItems(const AwakeFromLoadQueue::Item* items, size_t count, AwakeFromLoadMode mode)
+    {
+        LoadingSlotCleared cleared;
+        for (size_t i = 0; i < count; ++i)
+            if (Object* object = ResolveInstanceID(items[i].instanceID))
+                object->AwakeAfterLoad(mode);
+    }
+
+    void CheckConsistencyItems(const AwakeFromLoadQueue::Item* items, size_t count)
+    {
+        LoadingSlotCleared cleared;
+        for (size_t i = 0; i < count; ++i)
+            if (Object* object = ResolveInstanceID(items[i].instanceID))
+                object->CheckConsistency();
+    }
+}
+
+void SetLoadingThreadLocal(void* value) { t_LoadingThreadLocal = value; }
+void* GetLoadingThreadLocal() { return t_LoadingThreadLocal; }
+
+void SetScriptExecutionOrderHooks(AwakeQueueForTypeFunction awakeQueue, ExecutionOrderForInstanceIDFunction executionOrder)
+{
+    s_AwakeQueueForType = awakeQueue;
+    s_ExecutionOrderForInstanceID = executionOrder;
+}
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelId label)
+{
+    for (dynamic_array<Item>& list : m_ItemArrays)
+        list = dynamic_array<Item>(label);
+}
+
+void AwakeFromLoadQueue::Reserve(size_t n)
+{
+    for (int i = 1; i < kMaxQueues; ++i)
+        m_ItemArrays[i].reserve(m_ItemArrays[i].size() + n);
+}
+
+size_t AwakeFromLoadQueue::GetItemCount() const
+{
+    size_t count = 0;
+    for (const dynamic_array<Item>& list : m_ItemArrays)
+        count += list.size();
+    return count;
+}
+
+int AwakeFromLoadQueue::DeterminePriority(const TypeRecord* type)
+{
+    if (s_AwakeQueueForType != nullptr)
+    {
+        const int fromScripts = s_AwakeQueueForType(type);
+        if (fromScripts != kMaxQueues && fromScripts >= 0 && fromScripts < kMaxQueues)
+            return fromScripts;
+    }
+    if (type == nullptr)
+        return 7;
+    // The classes of lists 6, 9, 10, 12, 13 and 16 (and the second class of list 11) are not part of
+    // this build; those lists are filled only through the execution-order table.
+    if (type->IsDerivedFrom(TYPEOF(Transform)))
+        return 2;
+    if (IsExactly(type, TYPEOF(MonoBehaviour)))
+        return 17;
+    if (IsExactly(type, TYPEOF(GameObject)))
+        return 1;
+    if (IsExactly(type, TYPEOF(Animator)))
+        return 15;
+    if (IsExactly(type, TYPEOF(Rigidbody)))
+        return 11;
+    if (IsExactly(type, TYPEOF(Canvas)))
+        return 8;
+    if (type->IsDerivedFrom(TYPEOF(Component)))
+        return 14;
+    if (type->IsDerivedFrom(TYPEOF(GameManager)))
+        return 0;
+    if (IsExactly(type, TYPEOF(Material)))
+        return 5;
+    if (IsExactly(type, TYPEOF(Shader)))
+        return 4;
+    if (type->IsDerivedFrom(TYPEOF(Texture)))
+        return 3;
+    return 7;
+}
+
+void AwakeFromLoadQueue::Add(Object& object)
+{
+    const TypeRecord* type = HasTypeRegistry() ? GetTypeByRuntimeIndex(object.GetRuntimeTypeIndex()) : nullptr;
+    if (type == nullptr)
+        type = object.GetType();
+    Item item = { &object, object.GetInstanceID(), type };
+    m_ItemArrays[DeterminePriority(type)].push_back(item);
+}
+
+void AwakeFromLoadQueue::RegisterObjectTypes()
+{
+    LockObjectTable();
+    for (dynamic_array<Item>& list : m_ItemArrays)
+        for (Item& item : list)
+            Object::SetTypeAndRegister(item.object);
+    UnlockObjectTable();
+}
+
+void AwakeFromLoadQueue::AwakeFromLoadList(int list, AwakeFromLoadMode mode)
+{
+    dynamic_array<Item>& items = m_ItemArrays[list];
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    if (list == 1)
+    {
+        // Game objects are woken before their components: they may not send engine messages yet.
+        const uint32_t previous = SetDisallowedOperationFlags(kDisallowSendingMessages);
+        WakeItems(items.data(), items.size(), mode);
+        SetDisallowedOperationFlags(previous);
+    }
+    else
+        WakeItems(items.data(), items.size(), mode);
+}
+
+void AwakeFromLoadQueue::AwakeFromLoadAll()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        AwakeFromLoadList(i, kDidLoadFromDisk);
+}
+
+void AwakeFromLoadQueue::AwakeFromLoadChecked(AwakeFromLoadMode mode, bool checkConsistency)
+{
+    if (checkConsistency)
+    {
+        CheckConsistencyItems(m_ItemArrays[1].data(), m_ItemArrays[1].size());
+        CheckConsistencyItems(m_ItemArrays[2].data(), m_ItemArrays[2].size());
+    }
+    for (int i = 0; i < kMaxQueues; ++i)
+    {
+        dynamic_array<Item>& items = m_ItemArrays[i];
+        if (i == kMaxQueues - 1)
+        {
+            // Script behaviours by execution order; between equal orders the newer id first.
+            dynamic_array<std::pair<int, Item>> ordered(kMemTempAlloc);
+            ordered.reserve(items.size());
+            for (const Item& item : items)
+            {
+                int order = s_ExecutionOrderForInstanceID != nullptr ? s_ExecutionOrderForInstanceID(item.instanceID, item.type) : 0;
+                ordered.push_back(std::make_pair(order, item));
+            }
+            std::sort(ordered.begin(), ordered.end(), [](const std::pair<int, Item>& a, const std::pair<int, Item>& b) {
+                if (a.first != b.first)
+                    return a.first < b.first;
+                return a.second.instanceID > b.second.instanceID;
+            });
+            for (size_t k = 0; k < ordered.size(); ++k)
+                items[k] = ordered[k].second;
+        }
+        if (checkConsistency && i != 1 && i != 2)
+            CheckConsistencyItems(items.data(), items.size());
+        WakeItems(items.data(), items.size(), mode);
+    }
+}
+
+void AwakeObjectFromLoad(Object& object, AwakeFromLoadMode mode)
+{
+    LoadingSlotCleared cleared;
+    object.AwakeAfterLoad(mode);
+}

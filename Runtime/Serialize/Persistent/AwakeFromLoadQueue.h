@@ -1,0 +1,65 @@
+#pragma once
+// Wakes a batch of loaded, cloned or activated objects in a fixed class order: game managers, game
+// objects, transforms, textures, shaders, materials, other assets, canvases, rigidbodies, other
+// components, animators and script behaviours last. Objects are kept by instance id and looked up
+// again when woken, so an object destroyed in between is skipped.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class AwakeFromLoadQueue
+{
+public:
+    enum { kMaxQueues = 18 };
+
+    struct Item
+    {
+        Object* object;
+        int32_t instanceID;
+        const TypeRecord* type;
+    };
+
+    explicit AwakeFromLoadQueue(MemLabelId label);
+    AwakeFromLoadQueue(const AwakeFromLoadQueue&) = delete;
+    AwakeFromLoadQueue& operator=(const AwakeFromLoadQueue&) = delete;
+
+    // Room for n more items in lists 1 to 17 (list 0 grows on demand).
+    void Reserve(size_t n);
+    void Add(Object& object);
+
+    // Registers every queued object in the object table, list by list (objects read on the loading
+    // thread become visible here).
+    void RegisterObjectTypes();
+    // Sorts one list by instance id and wakes it; game objects are woken with engine messages
+    // forbidden.
+    void AwakeFromLoadList(int list, AwakeFromLoadMode mode);
+    void AwakeFromLoadAll();
+    // The order of activation and cloning: optional consistency checks (game objects and transforms
+    // first), lists in insertion order, script behaviours by script execution order.
+    void AwakeFromLoadChecked(AwakeFromLoadMode mode, bool checkConsistency);
+
+    const dynamic_array<Item>& GetList(int list) const { return m_ItemArrays[list]; }
+    size_t GetItemCount() const;
+
+    // The list an object of the type lands in.
+    static int DeterminePriority(const TypeRecord* type);
+
+private:
+    dynamic_array<Item> m_ItemArrays[kMaxQueues];
+};
+
+// Wakes one object with the calling thread's loading slot cleared.
+void AwakeObjectFromLoad(Object& object, AwakeFromLoadMode mode);
+
+// One pointer-sized slot per thread that tells code run by a wake what loading context the thread is
+// in; every wake clears it for its duration.
+void SetLoadingThreadLocal(void* value);
+void* GetLoadingThreadLocal();
+
+// The script execution-order table's answers, installed by the scripting layer: the awake list a
+// class belongs to (kMaxQueues for none) and a script behaviour's execution order.
+typedef int (*AwakeQueueForTypeFunction)(const TypeRecord* type);
+typedef int (*ExecutionOrderForInstanceIDFunction)(int32_t instanceID, const TypeRecord* type);
+void SetScriptExecutionOrderHooks(AwakeQueueForTypeFunction awakeQueue, ExecutionOrderForInstanceIDFunction executionOrder);

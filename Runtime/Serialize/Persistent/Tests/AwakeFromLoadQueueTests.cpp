@@ -1,0 +1,183 @@
+// The awake-from-load queue: the list each class lands in, the wake order, registration of objects
+// read on the loading thread, and what a wake does to the thread's state.
+#include <string>
+#include <vector>
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
+
+namespace
+{
+    std::vector<int32_t> s_WokenIDs;
+    void NoteWokenID(Object* object) { s_WokenIDs.push_back(object->GetInstanceID()); }
+
+    class AwakeFromLoadQueueTest : public PersistentTest
+    {
+    protected:
+        void TearDown() override
+        {
+            SetScriptExecutionOrderHooks(nullptr, nullptr);
+            SetLoadingThreadLocal(nullptr);
+            s_WokenIDs.clear();
+            PersistentTest::TearDown();
+        }
+    };
+}
+
+TEST_F(AwakeFromLoadQueueTest, EachClassLandsInItsList)
+{
+    struct Case
+    {
+        const TypeRecord* type;
+        int list;
+    };
+    const Case cases[] = {
+        { TYPEOF(TimeManager), 0 },    { TYPEOF(RenderSettings), 0 }, { TYPEOF(GameObject), 1 },   { TYPEOF(Transform), 2 },
+        { TYPEOF(RectTransform), 2 },  { TYPEOF(Texture2D), 3 },      { TYPEOF(Cubemap), 3 },      { TYPEOF(RenderTexture), 3 },
+        { TYPEOF(Shader), 4 },         { TYPEOF(Material), 5 },       { TYPEOF(Mesh), 7 },         { TYPEOF(AnimationClip), 7 },
+        { TYPEOF(TextAsset), 7 },      { TYPEOF(MonoScript), 7 },     { TYPEOF(Canvas), 8 },       { TYPEOF(Rigidbody), 11 },
+        { TYPEOF(MeshFilter), 14 },    { TYPEOF(Camera), 14 },        { TYPEOF(BoxCollider), 14 }, { TYPEOF(Animator), 15 },
+        { TYPEOF(MonoBehaviour), 17 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AwakeFromLoadQueue::DeterminePriority(c.type), c.list) << c.type->className;
+
+    // The script execution-order table decides first; 18 means it has no say.
+    SetScriptExecutionOrderHooks([](const TypeRecord* type) { return type == TYPEOF(Mesh) ? 5 : 18; }, nullptr);
+    EXPECT_EQ(AwakeFromLoadQueue::DeterminePriority(TYPEOF(Mesh)), 5);
+    EXPECT_EQ(AwakeFromLoadQueue::DeterminePriority(TYPEOF(Animator)), 15);
+}
+
+TEST_F(AwakeFromLoadQueueTest, ABatchWakesGameObjectsTransformsAssetsThenScripts)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    TextureRecorder* texture = CreateObjectOfType<TextureRecorder>();
+    MaterialRecorder* material = CreateObjectOfType<MaterialRecorder>();
+    GameObject* gameObject = MakeGameObject("hero", 0, 0, 0);
+    BehaviourRecorder* behaviour = CreateObjectOfType<BehaviourRecorder>();
+    queue.Add(*behaviour);
+    queue.Add(*texture);
+    queue.Add(*material);
+    queue.Add(*gameObject);
+    queue.Add(*TransformOf(gameObject));
+    EXPECT_EQ(queue.GetItemCount(), 5u);
+    TakeEvents();
+    queue.AwakeFromLoadAll();
+    const std::vector<std::string> expected = { "GameObject:hero:Awake3", "Transform:hero:Awake3", "Texture2D:Awake3",
+                                                "Material:Awake3", "MonoBehaviour:Awake3" };
+    EXPECT_EQ(TakeEvents(), expected);
+}
+
+TEST_F(AwakeFromLoadQueueTest, ScriptBehavioursWakeByIdOrByExecutionOrder)
+{
+    std::vector<BehaviourRecorder*> behaviours;
+    for (int i = 0; i < 4; ++i)
+    {
+        behaviours.push_back(CreateObjectOfType<BehaviourRecorder>());
+        behaviours.back()->onAwake = &NoteWokenID;
+    }
+    const int32_t a = behaviours[0]->GetInstanceID(), b = behaviours[1]->GetInstanceID();
+    const int32_t c = behaviours[2]->GetInstanceID(), d = behaviours[3]->GetInstanceID();
+
+    AwakeFromLoadQueue byID(kMemTempAlloc);
+    for (BehaviourRecorder* behaviour : { behaviours[2], behaviours[0], behaviours[3], behaviours[1] })
+        byID.Add(*behaviour);
+    byID.AwakeFromLoadList(17, kDidLoadFromDisk);
+    std::vector<int32_t> ascending = { a, b, c, d };
+    std::sort(ascending.begin(), ascending.end());
+    EXPECT_EQ(s_WokenIDs, ascending);
+
+    // Execution orders: a 5, the others 0; between equal orders the larger id first.
+    static int32_t s_Late;
+    s_Late = a;
+    SetScriptExecutionOrderHooks(nullptr, [](int32_t id, const TypeRecord*) { return id == s_Late ? 5 : 0; });
+    s_WokenIDs.clear();
+    AwakeFromLoadQueue byOrder(kMemTempAlloc);
+    for (BehaviourRecorder* behaviour : behaviours)
+        byOrder.Add(*behaviour);
+    byOrder.AwakeFromLoadChecked(kActivateAwakeFromLoad, false);
+    std::vector<int32_t> expected = { b, c, d };
+    std::sort(expected.begin(), expected.end(), [](int32_t x, int32_t y) { return x > y; });
+    expected.push_back(a);
+    EXPECT_EQ(s_WokenIDs, expected);
+}
+
+TEST_F(AwakeFromLoadQueueTest, CheckedWakesCheckConsistencyBeforeEachList)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*CreateObjectOfType<MaterialRecorder>());
+    queue.Add(*CreateObjectOfType<TextureRecorder>());
+    TakeEvents();
+    queue.AwakeFromLoadChecked(kActivateAwakeFromLoad, true);
+    const std::vector<std::string> expected = { "Texture2D:Check", "Texture2D:Awake8", "Material:Check", "Material:Awake8" };
+    EXPECT_EQ(TakeEvents(), expected);
+}
+
+TEST_F(AwakeFromLoadQueueTest, AnObjectDestroyedBeforeItsTurnIsNotWoken)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    TextureRecorder* texture = CreateObjectOfType<TextureRecorder>();
+    static MaterialRecorder* s_Victim;
+    s_Victim = CreateObjectOfType<MaterialRecorder>();
+    texture->onAwake = [](Object*) { DeleteEngineObject(s_Victim); };
+    queue.Add(*s_Victim);
+    queue.Add(*texture);
+    TakeEvents();
+    queue.AwakeFromLoadAll();
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{ "Texture2D:Awake3" });
+}
+
+TEST_F(AwakeFromLoadQueueTest, GameObjectsWakeWithMessagesForbiddenAndTheThreadSlotCleared)
+{
+    static uint32_t s_FlagsDuringWake;
+    static void* s_SlotDuringWake;
+    WatchedGameObject::s_OnAwake = [](GameObject* self) {
+        s_FlagsDuringWake = GetDisallowedOperationFlags();
+        s_SlotDuringWake = GetLoadingThreadLocal();
+        self->SendEngineMessage(kOnLayersChangedMessage);
+    };
+    int slot = 0;
+    SetLoadingThreadLocal(&slot);
+    const uint32_t before = SetDisallowedOperationFlags(kDisallowImmediateDestruction);
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*MakeGameObject("quiet", 0, 0, 0));
+    LogLines log;
+    queue.AwakeFromLoadList(1, kDidLoadFromDisk);
+    EXPECT_EQ(s_FlagsDuringWake, uint32_t(kDisallowSendingMessages));
+    EXPECT_EQ(s_SlotDuringWake, nullptr);
+    EXPECT_TRUE(log.Contains("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate")) << log.Text();
+    EXPECT_EQ(GetDisallowedOperationFlags(), uint32_t(kDisallowImmediateDestruction));
+    EXPECT_EQ(GetLoadingThreadLocal(), &slot);
+
+    // The single-object wake clears the slot too.
+    GameObject* single = MakeGameObject("single", 0, 0, 0);
+    s_SlotDuringWake = &slot;
+    AwakeObjectFromLoad(*single, kDidLoadFromDisk);
+    EXPECT_EQ(s_SlotDuringWake, nullptr);
+    EXPECT_EQ(GetLoadingThreadLocal(), &slot);
+    SetDisallowedOperationFlags(before);
+}
+
+TEST_F(AwakeFromLoadQueueTest, ObjectsReadOnTheLoadingThreadAreRegisteredByTheQueue)
+{
+    Object* texture = ProduceObjectFromType(nullptr, TYPEOF(Texture2D), 1000, kMemBaseObject, kCreateObjectFromNonMainThread);
+    Object* material = ProduceObjectFromType(nullptr, TYPEOF(Material), 1002, kMemBaseObject, kCreateObjectFromNonMainThread);
+    ASSERT_NE(texture, nullptr);
+    int32_t ids[2] = { 1000, 1002 };
+    FilterLoadedInstanceIDs(ids, 2);
+    EXPECT_EQ(ids[0], 1000) << "not registered before integration";
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Reserve(2);
+    queue.Add(*texture);
+    queue.Add(*material);
+    queue.RegisterObjectTypes();
+    EXPECT_EQ(ResolveInstanceIDThreadSafe(1000, true), texture);
+    EXPECT_EQ(ResolveInstanceIDThreadSafe(1002, true), material);
+    TakeEvents();
+    queue.AwakeFromLoadAll();
+    const std::vector<std::string> expected = { "Texture2D:Awake3", "Material:Awake3" };
+    EXPECT_EQ(TakeEvents(), expected);
+}
