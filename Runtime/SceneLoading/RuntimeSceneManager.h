@@ -123,7 +123,7 @@ public:
     RuntimeScene* GetActiveScene() const;
     // Only a loaded scene that is not active already; installs its level managers and raises the
     // active-scene change. Answers whether the active scene changed.
-    bool SetActiveScene(RuntimeScene* scene);
+    [[nodiscard]] bool SetActiveScene(RuntimeScene* scene);
     // The scenes whose state is not "not loaded".
     void GetLoadedScenes(dynamic_array<RuntimeScene*>& out) const;
     size_t GetSceneCount() const { return m_Scenes.size(); }
@@ -132,8 +132,8 @@ public:
     RuntimeScene& GetDontDestroyOnLoadScene() { return *m_DontDestroyOnLoadScene; }
 
     // Moves a root game object (or the game object of a component) into the DontDestroyOnLoad scene.
-    bool DontDestroyOnLoad(Object* object);
-    bool UnloadScene(RuntimeScene* scene);
+    [[nodiscard]] bool DontDestroyOnLoad(Object* object);
+    [[nodiscard]] bool UnloadScene(RuntimeScene* scene);
     // The untitled scene of start-up: loaded, with default level managers, active.
     RuntimeScene* CreateEmptySceneAndActivate();
     // The scene part of a single load's unloading: loaded scenes lose their level managers and roots
