@@ -45,7 +45,7 @@ private:
 [[nodiscard]] Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation);
 // Copies, renames and sets the pose without waking; the caller wakes with AwakeClonedObjects.
 [[nodiscard]] Object* InstantiateWithPose(Object& source, Transform* parent, const Vector3f& position, const Quaternionf& rotation,
-                            CloneRemapTable& table);
+                                          CloneRemapTable& table);
 // Collects and produces the copies (under the object-table lock), sorts the table and copies the
 // data of every copied object except game objects and plain transforms, redirecting references
 // through the table. With a parent the copied subtree becomes the parent's last child. Answers the

@@ -34,7 +34,7 @@ public:
     // are written to instanceIDs (when given). The caller holds the main lock. False when the file
     // cannot be opened.
     [[nodiscard]] virtual bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
-                          LoadProgress& progress) = 0;
+                                        LoadProgress& progress) = 0;
     // The instance id of every object waiting in the activation queue, list by list in awake order.
     virtual void CollectQueuedInstanceIDs(dynamic_array<int32_t>& out) = 0;
     // Moves the listed objects from the activation queue into an awake queue (not registered yet).

@@ -109,15 +109,15 @@ public:
 
     // Resolves a scene by name (build index -1) or build index and queues its load; logs and answers
     // null when the build settings do not have it. The caller owns one reference to the operation.
-    LoadSceneOperation* LoadSceneAsyncByNameOrIndex(const core::string& name, int buildIndex, bool additive, bool mustCompleteNextFrame);
+    [[nodiscard]] LoadSceneOperation* LoadSceneAsyncByNameOrIndex(const core::string& name, int buildIndex, bool additive, bool mustCompleteNextFrame);
     // Creates the scene record and its operation and queues it (an unused-asset unload follows single
     // loads). The caller owns one reference to the operation; outScene (when given) gets the scene.
-    LoadSceneOperation* LoadSceneAsync(const core::string& path, const core::string& sceneFilePath, const core::string& sharedAssetsPath,
-                                       const uint8_t* guid, int buildIndex, int loadMode, bool mustCompleteNextFrame,
-                                       RuntimeScene** outScene = nullptr);
+    [[nodiscard]] LoadSceneOperation* LoadSceneAsync(const core::string& path, const core::string& sceneFilePath, const core::string& sharedAssetsPath,
+                                                     const uint8_t* guid, int buildIndex, int loadMode, bool mustCompleteNextFrame,
+                                                     RuntimeScene** outScene = nullptr);
     // LoadSceneAsync that must complete, then waits for every pending operation.
-    RuntimeScene* LoadScene(const core::string& path, const core::string& sceneFilePath, const core::string& sharedAssetsPath,
-                            const uint8_t* guid, int buildIndex, int loadMode);
+    [[nodiscard]] RuntimeScene* LoadScene(const core::string& path, const core::string& sceneFilePath, const core::string& sharedAssetsPath,
+                                          const uint8_t* guid, int buildIndex, int loadMode);
 
     // The active scene; during an activation without one, the scene being activated; else null.
     RuntimeScene* GetActiveScene() const;

@@ -166,7 +166,7 @@ public:
     void LoadObjects(const int32_t* instanceIDs, int count, LoadProgress& progress, bool sort);
     // Count -1: every object of the file. False when the file cannot be opened.
     [[nodiscard]] bool LoadFile(const core::string& path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
-                  LoadProgress& progress, int held = kLockFlagNone);
+                                LoadProgress& progress, int held = kLockFlagNone);
     // Loads and integrates every object of the file; false when it cannot be opened.
     [[nodiscard]] bool LoadFileCompletely(const core::string& path);
     void IntegrateAllThreadedObjects();

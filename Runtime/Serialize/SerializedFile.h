@@ -103,7 +103,7 @@ public:
     // readable length (-1: up to the end of that file). Takes the resource images over. Returns one
     // of SerializedFileLoadError.
     [[nodiscard]] int32_t InitializeRead(const core::string& path, ResourceImageGroup& resourceImages, size_t blockSize, bool prefetch,
-                           uint32_t options, uint32_t offset = 0, int64_t size = -1);
+                                         uint32_t options, uint32_t offset = 0, int64_t size = -1);
 
     bool HasObject(int64_t localID) const { return FindObject(localID) != nullptr; }
     const TypeRecord* GetTypeOfObject(int64_t localID) const;

@@ -17,7 +17,7 @@ public:
                int32_t valueA, int32_t valueB, float cellSize);
     // Copies the payload out; false when the key is absent.
     [[nodiscard]] bool Find(const float position[3], const float direction[3], float vectorA[3], float vectorB[3],
-              int32_t& valueA, int32_t& valueB, float cellSize) const;
+                            int32_t& valueA, int32_t& valueB, float cellSize) const;
 
     size_t GetEntryCount() const { return m_Entries.size(); }
 

@@ -136,7 +136,7 @@ public:
 
     void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress, bool sort) override;
     [[nodiscard]] bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
-                  LoadProgress& progress) override;
+                                LoadProgress& progress) override;
     void CollectQueuedInstanceIDs(dynamic_array<int32_t>& out) override;
     void IntegrateObjects(const int32_t* instanceIDs, size_t count, AwakeFromLoadQueue& queue) override;
     [[nodiscard]] bool TryLockIntegration() override;
