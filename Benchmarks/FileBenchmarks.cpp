@@ -36,7 +36,8 @@ namespace
             writer.options.blockCompression = { archivewriter::kLz4 };
             writer.AddFile("level0", archivewriter::MakeTestBytes(kNodeSize, 42));
             fileBytes = writer.Build(archivewriter::kLayoutVeltoFS, &info);
-            archivewriter::WriteBytes(container, fileBytes);
+            if (!archivewriter::WriteBytes(container, fileBytes))
+                abort();
             CreateFileSystem();
             archive = new ArchiveFileSystem(kMemFile, folder.c_str());
             if (!archive->Mount(container.c_str(), nullptr))

@@ -74,7 +74,7 @@ namespace
             state.PauseTiming();
             CreatePersistentManager();
             state.ResumeTiming();
-            if (GetPersistentManager()->LoadFileCompletely(f.path.c_str()))
+            if (!GetPersistentManager()->LoadFileCompletely(f.path.c_str()))
                 state.SkipWithError("load failed");
             state.PauseTiming();
             loaded = GetRegisteredObjectCount();

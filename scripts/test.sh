@@ -10,12 +10,12 @@ jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 
 echo "== normal build"
-bash scripts/build.sh build
+bash scripts/build.sh build -DVELTO_WERROR=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
-    bash scripts/build.sh build-asan -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF
+    bash scripts/build.sh build-asan -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_WERROR=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     (cd build-asan && ctest --output-on-failure -j "$jobs")

@@ -217,7 +217,7 @@ ArchiveReadFile::ArchiveReadFile(ArchiveStorageReader* reader, const ArchiveNode
     {
         m_Reader->AddRef();
         // A container that cannot be opened shows later as failing reads.
-        m_Reader->AcquireFile();
+        (void)m_Reader->AcquireFile();
     }
 }
 

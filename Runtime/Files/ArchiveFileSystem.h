@@ -18,11 +18,11 @@ public:
 
     // Mounts the container at archivePath; every node becomes prefix + node path. False when the
     // container is missing or invalid, or already mounted.
-    bool Mount(const char* archivePath, const char* prefix);
+    [[nodiscard]] bool Mount(const char* archivePath, const char* prefix);
 
-    bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
+    [[nodiscard]] bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
     bool Close(FileEntryData& entry) override;
-    bool SetLength(FileEntryData&, uint64_t) override { return false; }
+    [[nodiscard]] bool SetLength(FileEntryData&, uint64_t) override { return false; }
     uint64_t Size(FileEntryData& entry) override;
 
     bool Owns(const char* path) override;
@@ -39,19 +39,19 @@ public:
     DateTime GetLastModified(FileEntryData&) override { return 0; }
     bool IsLocked(FileEntryData&) override { return false; }
     bool ReservedQuery(FileEntryData&, uint32_t) override { return false; }
-    bool SetAttributes(FileEntryData&, uint32_t, uint32_t) override { return false; }
-    bool CreateAsFile(FileEntryData&) override { return false; }
-    bool CreateAsDirectory(FileEntryData&) override { return false; }
-    bool Delete(FileEntryData&, bool) override { return false; }
-    bool DeleteRecursive(FileEntryData&) override { return false; }
-    bool ResolveRealPath(const char*, FileEntryData&) override { return false; }
-    bool Lock(FileEntryData&, int) override { return false; }
-    bool Copy(FileEntryData&, FileEntryData&) override { return false; }
+    [[nodiscard]] bool SetAttributes(FileEntryData&, uint32_t, uint32_t) override { return false; }
+    [[nodiscard]] bool CreateAsFile(FileEntryData&) override { return false; }
+    [[nodiscard]] bool CreateAsDirectory(FileEntryData&) override { return false; }
+    [[nodiscard]] bool Delete(FileEntryData&, bool) override { return false; }
+    [[nodiscard]] bool DeleteRecursive(FileEntryData&) override { return false; }
+    [[nodiscard]] bool ResolveRealPath(const char*, FileEntryData&) override { return false; }
+    [[nodiscard]] bool Lock(FileEntryData&, int) override { return false; }
+    [[nodiscard]] bool Copy(FileEntryData&, FileEntryData&) override { return false; }
     void ReservedPairQuery(FileEntryData&, uint64_t& first, uint64_t& second) override { first = second = 0; }
     bool ExistsUnlessFlagged(FileEntryData&, uint32_t) override { return false; }
     bool GetFileLocation(FileEntryData& entry, core::string& path, uint64_t& offset, uint64_t& size) override;
-    bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) override;
-    bool Touch(FileEntryData&) override { return false; }
+    [[nodiscard]] bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) override;
+    [[nodiscard]] bool Touch(FileEntryData&) override { return false; }
     bool Exists(FileEntryData& entry) override;
 
     const core::string& GetMountPoint() const { return m_MountPoint; }
@@ -84,13 +84,13 @@ public:
 
     bool IsValid() override { return m_Reader != nullptr; }
     bool Close() override;
-    bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool WriteAt(uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
-    bool Write(uint64_t, const void*, uint64_t*) override { return false; }
-    bool Seek(int64_t offset, FileOrigin origin) override;
+    [[nodiscard]] bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool WriteAt(uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
+    [[nodiscard]] bool Write(uint64_t, const void*, uint64_t*) override { return false; }
+    [[nodiscard]] bool Seek(int64_t offset, FileOrigin origin) override;
     int64_t Position() override { return (int64_t)m_Position; }
-    bool SetLength(uint64_t) override { return false; }
+    [[nodiscard]] bool SetLength(uint64_t) override { return false; }
     uint64_t Size() override;
 
 private:

@@ -98,14 +98,14 @@ public:
     void Release();
 
     // 0 on success, 1 on an I/O failure, -1 on an invalid container.
-    int Initialize(const FileEntryData& entry, uint64_t offset, bool closeWhenIdle);
-    bool AcquireFile();
+    [[nodiscard]] int Initialize(const FileEntryData& entry, uint64_t offset, bool closeWhenIdle);
+    [[nodiscard]] bool AcquireFile();
     void ReleaseFile();
 
     // Copies size bytes of the uncompressed stream from offset. Fails when a read or a decode fails,
     // also when the container file ends before the bytes asked for; a range that runs past the end
     // of the stream yields the bytes up to the end.
-    bool Read(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
+    [[nodiscard]] bool Read(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
     bool FindBlock(uint64_t offset, uint32_t& index) const;
     bool GetUncompressedLocation(const ArchiveNode& node, core::string& path, uint64_t& fileOffset, uint64_t& size);
 
@@ -124,15 +124,15 @@ public:
 private:
     ~ArchiveStorageReader();
 
-    int ReadHeader(uint64_t offset);
-    int ReadRaw(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
-    int ReadFromBlock(uint32_t index, uint64_t offsetInBlock, uint64_t size, void* buffer, uint64_t* bytesRead);
-    CachedBlock* AcquireCachedBlock(uint32_t index, uint64_t offsetInBlock, int& status);
+    [[nodiscard]] int ReadHeader(uint64_t offset);
+    [[nodiscard]] int ReadRaw(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
+    [[nodiscard]] int ReadFromBlock(uint32_t index, uint64_t offsetInBlock, uint64_t size, void* buffer, uint64_t* bytesRead);
+    [[nodiscard]] CachedBlock* AcquireCachedBlock(uint32_t index, uint64_t offsetInBlock, int& status);
     void ReleaseCachedBlock(CachedBlock* block);
     void AssignCachedBlock(CachedBlock* block, uint32_t index);
     void FreeCachedBlocks();
-    int DecodeWholeBlock(CachedBlock* block);
-    int DecodeWholeBlockInto(uint32_t index, void* destination);
+    [[nodiscard]] int DecodeWholeBlock(CachedBlock* block);
+    [[nodiscard]] int DecodeWholeBlockInto(uint32_t index, void* destination);
     int DecodeStreamWindow(CachedBlock* block);
     IDecompressor* GetDecompressor(int type);
     void ParseStreamedDirectory(uint64_t offset, const void* bytes, uint64_t size);

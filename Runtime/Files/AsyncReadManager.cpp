@@ -78,7 +78,7 @@ namespace
     public:
         AsyncReadManager()
         {
-            m_Pending.reserve(16);
+            (void)m_Pending.reserve(16);  // a capacity hint: appending grows the array on its own
             m_Worker.SetName("AsyncReadManager");
             m_Worker.Run(WorkerEntry, this);
         }
@@ -160,7 +160,7 @@ namespace
         void Run()
         {
             dynamic_array<AsyncReadCommand*> batch(kMemFile);
-            batch.reserve(16);
+            (void)batch.reserve(16);  // a capacity hint: appending grows the array on its own
             while (!m_Worker.IsQuitSignaled())
             {
                 m_Wake.WaitForSignal();

@@ -13,10 +13,10 @@ class CacheReaderBase
 public:
     virtual ~CacheReaderBase() {}
     // Copies a byte range without a stream; false when the bytes could not all be read.
-    virtual bool ReadDirect(void* destination, size_t position, size_t size) = 0;
+    [[nodiscard]] virtual bool ReadDirect(void* destination, size_t position, size_t size) = 0;
     // Makes a block available: [start, end) holds its valid bytes (empty past the end of the source).
     // False when the block could not be read; nothing of it may then be used.
-    virtual bool AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) = 0;
+    [[nodiscard]] virtual bool AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) = 0;
     virtual void ReleaseBlock(size_t block) = 0;
     virtual size_t GetBlockSize() const = 0;
     virtual core::string GetPath() const = 0;
@@ -25,15 +25,15 @@ public:
 };
 
 // Copies any byte range of a source block by block; false when a block fails or falls short.
-bool ReadThroughBlocks(CacheReaderBase& source, void* destination, size_t position, size_t size);
+[[nodiscard]] bool ReadThroughBlocks(CacheReaderBase& source, void* destination, size_t position, size_t size);
 
 // Blocks written earlier into memory; owns nothing.
 class MemoryCacherReadBlocks : public CacheReaderBase
 {
 public:
     MemoryCacherReadBlocks(uint8_t** blocks, size_t length, size_t blockSize) : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize) {}
-    bool ReadDirect(void* destination, size_t position, size_t size) override { return ReadThroughBlocks(*this, destination, position, size); }
-    bool AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) override;
+    [[nodiscard]] bool ReadDirect(void* destination, size_t position, size_t size) override { return ReadThroughBlocks(*this, destination, position, size); }
+    [[nodiscard]] bool AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) override;
     void ReleaseBlock(size_t) override {}
     size_t GetBlockSize() const override { return m_BlockSize; }
     core::string GetPath() const override { return core::string("none"); }

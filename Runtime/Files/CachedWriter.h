@@ -9,7 +9,7 @@ class CacheWriterBase
 {
 public:
     virtual ~CacheWriterBase() {}
-    virtual bool Finish(size_t finalSize) = 0;
+    [[nodiscard]] virtual bool Finish(size_t finalSize) = 0;
     virtual size_t ReservedQuery() { return 0; }
     virtual void AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) = 0;
     virtual void ReleaseBlock(size_t block) = 0;
@@ -41,7 +41,7 @@ public:
     void Align4();
     size_t GetPosition() const { return (size_t)(m_Cur - m_BlockStart) + (size_t)m_Block * m_Sink->GetBlockSize(); }
     void SetPosition(size_t position);
-    bool Finish();
+    [[nodiscard]] bool Finish();
 
     CacheWriterBase* GetSink() { return m_Sink; }
 

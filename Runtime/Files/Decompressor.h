@@ -18,33 +18,33 @@ public:
     virtual ~IDecompressor() {}
     virtual int GetCompressionType() const = 0;
     // sourceSize: in, bytes available; out, bytes used. destinationSize: in, capacity; out, bytes produced.
-    virtual bool DecompressMemory(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize) = 0;
-    virtual bool CreateState(void** state) = 0;
+    [[nodiscard]] virtual bool DecompressMemory(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize) = 0;
+    [[nodiscard]] virtual bool CreateState(void** state) = 0;
     virtual void FreeState(void* state) = 0;
-    virtual bool DecompressStream(void* state, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool finish) = 0;
+    [[nodiscard]] virtual bool DecompressStream(void* state, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool finish) = 0;
 };
 
 class Lz4Decompressor : public IDecompressor
 {
 public:
     int GetCompressionType() const override { return kCompressionLz4; }
-    bool DecompressMemory(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize) override;
-    bool CreateState(void**) override { return false; }
+    [[nodiscard]] bool DecompressMemory(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize) override;
+    [[nodiscard]] bool CreateState(void**) override { return false; }
     void FreeState(void*) override {}
-    bool DecompressStream(void*, const void*, size_t*, void*, size_t*, bool) override { return false; }
+    [[nodiscard]] bool DecompressStream(void*, const void*, size_t*, void*, size_t*, bool) override { return false; }
 };
 
 class LzmaDecompressor : public IDecompressor
 {
 public:
     int GetCompressionType() const override { return kCompressionLzma; }
-    bool DecompressMemory(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize) override;
-    bool CreateState(void** state) override;
+    [[nodiscard]] bool DecompressMemory(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize) override;
+    [[nodiscard]] bool CreateState(void** state) override;
     void FreeState(void* state) override;
-    bool DecompressStream(void* state, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool finish) override;
+    [[nodiscard]] bool DecompressStream(void* state, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool finish) override;
 };
 
 // A decompressor for the type, or null (with an error for an unknown type). Destroy it with
 // DestroyDecompressor and the same label.
-IDecompressor* CreateDecompressor(int type, MemLabelId label);
+[[nodiscard]] IDecompressor* CreateDecompressor(int type, MemLabelId label);
 void DestroyDecompressor(IDecompressor* decompressor, MemLabelId label);

@@ -88,7 +88,8 @@ bool FileCacherRead::AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end)
     {
         const int other = 1 - chosen;
         if (!Pending(other) && m_Slots[other].block != (int32_t)(block + 1) && !m_Slots[other].acquired)
-            Fill(other, block + 1, false);
+            // Read-ahead only: a block that fails to fill fails again when it is acquired.
+            (void)Fill(other, block + 1, false);
     }
     return true;
 }

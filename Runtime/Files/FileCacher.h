@@ -11,8 +11,8 @@ public:
     FileCacherRead(MemLabelId label, const core::string& path, size_t blockSize, bool prefetch);
     ~FileCacherRead() override;
 
-    bool ReadDirect(void* destination, size_t position, size_t size) override;
-    bool AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) override;
+    [[nodiscard]] bool ReadDirect(void* destination, size_t position, size_t size) override;
+    [[nodiscard]] bool AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) override;
     void ReleaseBlock(size_t block) override;
     size_t GetBlockSize() const override { return m_BlockSize; }
     core::string GetPath() const override { return m_Path; }
@@ -26,7 +26,7 @@ private:
         int32_t acquired = 0;
     };
     enum FillResult { kFilled, kPastTheEnd, kFailed };
-    FillResult Fill(int slot, size_t block, bool synchronous);
+    [[nodiscard]] FillResult Fill(int slot, size_t block, bool synchronous);
     bool Pending(int slot) const { return m_Commands[slot].GetStatus() == kAsyncReadInProgress; }
 
     MemLabelId m_Label;

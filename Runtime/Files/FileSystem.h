@@ -19,19 +19,19 @@ public:
     FileSystem& operator=(const FileSystem&) = delete;
 
     FileSystemHandler* FindHandler(const char* path); // never null
-    bool Mount(FileSystemHandler* handler);
-    bool Unmount(FileSystemHandler* handler);
+    [[nodiscard]] bool Mount(FileSystemHandler* handler);
+    [[nodiscard]] bool Unmount(FileSystemHandler* handler);
 
     // The player-data mount: archivePath (a container in mountPoint) is served under mountPoint, ahead
     // of the local disk. A missing archive answers false without a message.
-    bool MountDataArchive(const char* mountPoint, const char* archivePath);
+    [[nodiscard]] bool MountDataArchive(const char* mountPoint, const char* archivePath);
     // Puts the local disk back as the default handler and drops the data archive. Entries that still
     // refer to the archive must be gone. True when an archive was mounted.
-    bool UnmountDataArchive();
+    [[nodiscard]] bool UnmountDataArchive();
 
     core::string ToAbsolute(const char* path);
     bool IsAbsolute(const char* path);
-    bool Enumerate(const char* path, FileEntryInfoList& list, bool recursive, uint32_t flags);
+    [[nodiscard]] bool Enumerate(const char* path, FileEntryInfoList& list, bool recursive, uint32_t flags);
 
     core::string SetCurrentDirectory(const char* path); // returns the previous one
     core::string GetCurrentDirectory();
@@ -64,15 +64,15 @@ public:
     HandlerChain() : m_Handlers(kMemFile) {}
     void Add(FileSystemHandler* handler) { m_Handlers.push_back(handler); }
 
-    bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
-    bool ReadAt(FileEntryData&, uint64_t, uint64_t, void*, uint64_t*) override { return false; }
-    bool Read(FileEntryData&, uint64_t, void*, uint64_t*) override { return false; }
-    bool WriteAt(FileEntryData&, uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
-    bool Write(FileEntryData&, uint64_t, const void*, uint64_t*) override { return false; }
+    [[nodiscard]] bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
+    [[nodiscard]] bool ReadAt(FileEntryData&, uint64_t, uint64_t, void*, uint64_t*) override { return false; }
+    [[nodiscard]] bool Read(FileEntryData&, uint64_t, void*, uint64_t*) override { return false; }
+    [[nodiscard]] bool WriteAt(FileEntryData&, uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
+    [[nodiscard]] bool Write(FileEntryData&, uint64_t, const void*, uint64_t*) override { return false; }
     bool Close(FileEntryData&) override { return true; }
-    bool Seek(FileEntryData&, int64_t, FileOrigin) override { return false; }
+    [[nodiscard]] bool Seek(FileEntryData&, int64_t, FileOrigin) override { return false; }
     int64_t Position(FileEntryData&) override { return 0; }
-    bool SetLength(FileEntryData&, uint64_t) override { return false; }
+    [[nodiscard]] bool SetLength(FileEntryData&, uint64_t) override { return false; }
     uint64_t Size(FileEntryData& entry) override;
 
     bool Owns(const char* path) override;
@@ -89,20 +89,20 @@ public:
     DateTime GetLastModified(FileEntryData& entry) override;
     bool IsLocked(FileEntryData& entry) override;
     bool ReservedQuery(FileEntryData& entry, uint32_t value) override;
-    bool SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value) override;
-    bool CreateAsFile(FileEntryData& entry) override;
-    bool CreateAsDirectory(FileEntryData& entry) override;
-    bool Delete(FileEntryData& entry, bool recursive) override;
-    bool DeleteRecursive(FileEntryData& entry) override { return Delete(entry, true); }
-    bool ResolveRealPath(const char* path, FileEntryData& entry) override;
-    bool Lock(FileEntryData& entry, int operation) override;
-    bool Copy(FileEntryData& from, FileEntryData& to) override;
-    bool Move(FileEntryData& from, FileEntryData& to) override;
+    [[nodiscard]] bool SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value) override;
+    [[nodiscard]] bool CreateAsFile(FileEntryData& entry) override;
+    [[nodiscard]] bool CreateAsDirectory(FileEntryData& entry) override;
+    [[nodiscard]] bool Delete(FileEntryData& entry, bool recursive) override;
+    [[nodiscard]] bool DeleteRecursive(FileEntryData& entry) override { return Delete(entry, true); }
+    [[nodiscard]] bool ResolveRealPath(const char* path, FileEntryData& entry) override;
+    [[nodiscard]] bool Lock(FileEntryData& entry, int operation) override;
+    [[nodiscard]] bool Copy(FileEntryData& from, FileEntryData& to) override;
+    [[nodiscard]] bool Move(FileEntryData& from, FileEntryData& to) override;
     void ReservedPairQuery(FileEntryData& entry, uint64_t& first, uint64_t& second) override;
     bool ExistsUnlessFlagged(FileEntryData& entry, uint32_t flags) override;
     bool GetFileLocation(FileEntryData& entry, core::string& path, uint64_t& offset, uint64_t& size) override;
-    bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) override;
-    bool Touch(FileEntryData&) override { return false; }
+    [[nodiscard]] bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) override;
+    [[nodiscard]] bool Touch(FileEntryData&) override { return false; }
     bool Exists(FileEntryData& entry) override;
 
 private:

@@ -79,14 +79,14 @@ struct FileEntryData
     bool Exists();
     bool IsDirectory();
     bool IsDirectoryCreated() { return IsDirectory() && Exists(); }
-    bool CreateAsFile();
-    bool CreateAsDirectory();
-    bool Delete(bool recursive);
+    [[nodiscard]] bool CreateAsFile();
+    [[nodiscard]] bool CreateAsDirectory();
+    [[nodiscard]] bool Delete(bool recursive);
     bool IsLocked();
-    bool SetAttributes(uint32_t mask, uint32_t value);
+    [[nodiscard]] bool SetAttributes(uint32_t mask, uint32_t value);
     bool GetFileLocation(core::string& outPath, uint64_t& offset, uint64_t& size);
     uint64_t Size();
-    bool LockInto(int operation, FileAccessor* accessor);
+    [[nodiscard]] bool LockInto(int operation, FileAccessor* accessor);
 
 private:
     void CopyFrom(const FileEntryData& other);
@@ -131,15 +131,15 @@ class FileAccessorHandler
 {
 public:
     virtual ~FileAccessorHandler() {}
-    virtual bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) = 0;
-    virtual bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
-    virtual bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
-    virtual bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
-    virtual bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
+    [[nodiscard]] virtual bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) = 0;
+    [[nodiscard]] virtual bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
+    [[nodiscard]] virtual bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
+    [[nodiscard]] virtual bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
+    [[nodiscard]] virtual bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
     virtual bool Close(FileEntryData& entry) = 0;
-    virtual bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) = 0;
+    [[nodiscard]] virtual bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) = 0;
     virtual int64_t Position(FileEntryData& entry) = 0;
-    virtual bool SetLength(FileEntryData& entry, uint64_t length) = 0;
+    [[nodiscard]] virtual bool SetLength(FileEntryData& entry, uint64_t length) = 0;
     virtual uint64_t Size(FileEntryData& entry) = 0;
 };
 
@@ -161,21 +161,21 @@ public:
     virtual DateTime GetLastModified(FileEntryData& entry) = 0;
     virtual bool IsLocked(FileEntryData& entry) = 0;
     virtual bool ReservedQuery(FileEntryData& entry, uint32_t value);
-    virtual bool SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value) = 0;
-    virtual bool CreateAsFile(FileEntryData& entry) = 0;
-    virtual bool CreateAsDirectory(FileEntryData& entry) = 0;
-    virtual bool Delete(FileEntryData& entry, bool recursive) = 0;
-    virtual bool DeleteRecursive(FileEntryData& entry);
-    virtual bool ResolveRealPath(const char* path, FileEntryData& entry) = 0;
-    virtual bool Lock(FileEntryData& entry, int operation) = 0; // 1 shared, 2 exclusive, 8 unlock
-    virtual bool SetReadOnly(FileEntryData& entry, bool readOnly);
-    virtual bool Copy(FileEntryData& from, FileEntryData& to) = 0;
-    virtual bool Move(FileEntryData& from, FileEntryData& to);
+    [[nodiscard]] virtual bool SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value) = 0;
+    [[nodiscard]] virtual bool CreateAsFile(FileEntryData& entry) = 0;
+    [[nodiscard]] virtual bool CreateAsDirectory(FileEntryData& entry) = 0;
+    [[nodiscard]] virtual bool Delete(FileEntryData& entry, bool recursive) = 0;
+    [[nodiscard]] virtual bool DeleteRecursive(FileEntryData& entry);
+    [[nodiscard]] virtual bool ResolveRealPath(const char* path, FileEntryData& entry) = 0;
+    [[nodiscard]] virtual bool Lock(FileEntryData& entry, int operation) = 0; // 1 shared, 2 exclusive, 8 unlock
+    [[nodiscard]] virtual bool SetReadOnly(FileEntryData& entry, bool readOnly);
+    [[nodiscard]] virtual bool Copy(FileEntryData& from, FileEntryData& to) = 0;
+    [[nodiscard]] virtual bool Move(FileEntryData& from, FileEntryData& to);
     virtual void ReservedPairQuery(FileEntryData& entry, uint64_t& first, uint64_t& second);
     virtual bool ExistsUnlessFlagged(FileEntryData& entry, uint32_t flags) = 0;
     virtual bool GetFileLocation(FileEntryData& entry, core::string& path, uint64_t& offset, uint64_t& size) = 0;
-    virtual bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) = 0;
-    virtual bool Touch(FileEntryData& entry) = 0;
+    [[nodiscard]] virtual bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) = 0;
+    [[nodiscard]] virtual bool Touch(FileEntryData& entry) = 0;
     virtual bool Exists(FileEntryData& entry) = 0;
     virtual bool ReservedOperation(FileEntryData& entry);
     virtual bool HandlesRelativePaths() { return false; }
@@ -189,13 +189,13 @@ public:
     virtual ~IFile() {}
     virtual bool IsValid() = 0;
     virtual bool Close() = 0;
-    virtual bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
-    virtual bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
-    virtual bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
-    virtual bool Write(uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
-    virtual bool Seek(int64_t offset, FileOrigin origin) = 0;
+    [[nodiscard]] virtual bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
+    [[nodiscard]] virtual bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) = 0;
+    [[nodiscard]] virtual bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
+    [[nodiscard]] virtual bool Write(uint64_t size, const void* data, uint64_t* bytesWritten) = 0;
+    [[nodiscard]] virtual bool Seek(int64_t offset, FileOrigin origin) = 0;
     virtual int64_t Position() = 0;
-    virtual bool SetLength(uint64_t length) = 0;
+    [[nodiscard]] virtual bool SetLength(uint64_t length) = 0;
     virtual uint64_t Size() = 0;
     virtual bool ReservedFileQuery() { return true; }
 };
@@ -208,17 +208,17 @@ bool ComputeSeekTarget(int64_t offset, FileOrigin origin, uint64_t position, uin
 class IFileSystemHandler : public FileSystemHandler
 {
 public:
-    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
-    bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
-    bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
+    [[nodiscard]] bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    [[nodiscard]] bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    [[nodiscard]] bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
     int64_t Position(FileEntryData& entry) override;
 
 protected:
     // Puts a newly made file (allocated with kMemFile) behind the entry, closing what the entry had
     // open. A file that is not valid is deleted instead and the entry marked failed.
-    bool AttachOpenFile(FileEntryData& entry, IFile* file);
+    [[nodiscard]] bool AttachOpenFile(FileEntryData& entry, IFile* file);
 };
 
 // Lets an IFile stand behind an entry that no handler owns.
@@ -226,15 +226,15 @@ class IFileAdapter : public FileAccessorHandler
 {
 public:
     IFileAdapter(IFile* file, MemLabelId label, bool ownsFile) : m_File(file), m_Label(label), m_OwnsFile(ownsFile) {}
-    bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
-    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
-    bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    [[nodiscard]] bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
+    [[nodiscard]] bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    [[nodiscard]] bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
     bool Close(FileEntryData& entry) override;
-    bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
+    [[nodiscard]] bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
     int64_t Position(FileEntryData& entry) override;
-    bool SetLength(FileEntryData& entry, uint64_t length) override;
+    [[nodiscard]] bool SetLength(FileEntryData& entry, uint64_t length) override;
     uint64_t Size(FileEntryData& entry) override;
 private:
     IFile* m_File;
@@ -250,14 +250,14 @@ public:
     FileAccessor(const FileAccessor&) = delete;
     FileAccessor& operator=(const FileAccessor&) = delete;
 
-    bool OpenPath(const char* path, FileOpenMode mode, uint32_t flags = 0);
-    bool Open(const FileEntryData& entry, FileOpenMode mode, uint32_t flags = 0);
+    [[nodiscard]] bool OpenPath(const char* path, FileOpenMode mode, uint32_t flags = 0);
+    [[nodiscard]] bool Open(const FileEntryData& entry, FileOpenMode mode, uint32_t flags = 0);
     bool Close();
-    bool Read(uint64_t size, void* buffer, uint64_t* bytesRead);
-    bool Write(uint64_t size, const void* data, uint64_t* bytesWritten);
-    bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
-    bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten);
-    bool Seek(int64_t offset, FileOrigin origin);
+    [[nodiscard]] bool Read(uint64_t size, void* buffer, uint64_t* bytesRead);
+    [[nodiscard]] bool Write(uint64_t size, const void* data, uint64_t* bytesWritten);
+    [[nodiscard]] bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
+    [[nodiscard]] bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten);
+    [[nodiscard]] bool Seek(int64_t offset, FileOrigin origin);
     int64_t Position();
     uint64_t GetFileLength();
     FileSystemError GetLastError() const { return entry.lastError; }

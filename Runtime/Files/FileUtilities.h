@@ -9,13 +9,13 @@ bool IsFileCreated(const core::string& path);
 bool IsDirectoryCreated(const core::string& path);
 bool IsFileOrDirectoryInUse(const core::string& path); // path used as given
 bool FileOrDirectoryExists(const core::string& path);
-bool CreateDirectory(const core::string& path);
-bool CreateDirectoryRecursive(const core::string& path);
-bool CreateDirectoryIfNeeded(const core::string& path, bool recursive);
-bool CreateFileIfNeeded(const core::string& path);
-bool DeleteFileOrDirectory(const core::string& path, bool recursive);
+[[nodiscard]] bool CreateDirectory(const core::string& path);
+[[nodiscard]] bool CreateDirectoryRecursive(const core::string& path);
+[[nodiscard]] bool CreateDirectoryIfNeeded(const core::string& path, bool recursive);
+[[nodiscard]] bool CreateFileIfNeeded(const core::string& path);
+[[nodiscard]] bool DeleteFileOrDirectory(const core::string& path, bool recursive);
 uint64_t GetFileLength(const core::string& path);
-bool SetFileAttributes(const core::string& path, uint32_t mask, uint32_t value);
+[[nodiscard]] bool SetFileAttributes(const core::string& path, uint32_t mask, uint32_t value);
 uint64_t ReadFileRange(const core::string& path, void* buffer, uint64_t position, uint64_t size); // path used as given
 
 enum FolderContentsNaming
@@ -44,7 +44,7 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    bool Open(const core::string& path, FileOpenMode mode, uint32_t flags = 0);
+    [[nodiscard]] bool Open(const core::string& path, FileOpenMode mode, uint32_t flags = 0);
     bool Close();
     uint64_t Read(void* buffer, uint64_t size);
     uint64_t ReadAt(uint64_t position, void* buffer, uint64_t size);

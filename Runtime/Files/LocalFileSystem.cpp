@@ -543,7 +543,8 @@ core::string LocalFileSystemPosix::GetCachesPath()
         return core::string();
     core::string caches = AppendPathName(appData, core::string("Caches"));
     if (!IsDirectoryCreated(caches))
-        CreateDirectory(caches);
+        // A folder that cannot be made shows when files are written into it.
+        (void)CreateDirectory(caches);
     return caches;
 }
 

@@ -22,15 +22,15 @@ public:
 class LocalFileSystemPosix : public LocalFileSystemHandler
 {
 public:
-    bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
-    bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
-    bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    [[nodiscard]] bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
+    [[nodiscard]] bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool Read(FileEntryData& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool WriteAt(FileEntryData& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    [[nodiscard]] bool Write(FileEntryData& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
     bool Close(FileEntryData& entry) override;
-    bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
+    [[nodiscard]] bool Seek(FileEntryData& entry, int64_t offset, FileOrigin origin) override;
     int64_t Position(FileEntryData& entry) override;
-    bool SetLength(FileEntryData& entry, uint64_t length) override;
+    [[nodiscard]] bool SetLength(FileEntryData& entry, uint64_t length) override;
     uint64_t Size(FileEntryData& entry) override;
 
     bool Owns(const char*) override { return true; }
@@ -48,20 +48,20 @@ public:
     DateTime GetLastModified(FileEntryData& entry) override;
     bool IsLocked(FileEntryData& entry) override;
     bool ReservedQuery(FileEntryData&, uint32_t) override { return false; }
-    bool SetAttributes(FileEntryData&, uint32_t, uint32_t) override { return true; }
-    bool CreateAsFile(FileEntryData& entry) override;
-    bool CreateAsDirectory(FileEntryData& entry) override;
-    bool Delete(FileEntryData& entry, bool recursive) override;
-    bool ResolveRealPath(const char* path, FileEntryData& entry) override;
-    bool Lock(FileEntryData& entry, int operation) override;
-    bool SetReadOnly(FileEntryData& entry, bool readOnly) override;
-    bool Copy(FileEntryData& from, FileEntryData& to) override;
-    bool Move(FileEntryData& from, FileEntryData& to) override;
+    [[nodiscard]] bool SetAttributes(FileEntryData&, uint32_t, uint32_t) override { return true; }
+    [[nodiscard]] bool CreateAsFile(FileEntryData& entry) override;
+    [[nodiscard]] bool CreateAsDirectory(FileEntryData& entry) override;
+    [[nodiscard]] bool Delete(FileEntryData& entry, bool recursive) override;
+    [[nodiscard]] bool ResolveRealPath(const char* path, FileEntryData& entry) override;
+    [[nodiscard]] bool Lock(FileEntryData& entry, int operation) override;
+    [[nodiscard]] bool SetReadOnly(FileEntryData& entry, bool readOnly) override;
+    [[nodiscard]] bool Copy(FileEntryData& from, FileEntryData& to) override;
+    [[nodiscard]] bool Move(FileEntryData& from, FileEntryData& to) override;
     void ReservedPairQuery(FileEntryData&, uint64_t& first, uint64_t& second) override { first = second = 0; }
     bool ExistsUnlessFlagged(FileEntryData& entry, uint32_t flags) override;
     bool GetFileLocation(FileEntryData& entry, core::string& path, uint64_t& offset, uint64_t& size) override;
-    bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) override;
-    bool Touch(FileEntryData& entry) override;
+    [[nodiscard]] bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) override;
+    [[nodiscard]] bool Touch(FileEntryData& entry) override;
     bool Exists(FileEntryData& entry) override;
     bool HandlesRelativePaths() override { return true; }
 
@@ -89,7 +89,7 @@ private:
 class LocalFileSystemiPhone : public LocalFileSystemPosix
 {
 public:
-    bool SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value) override;
+    [[nodiscard]] bool SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value) override;
     core::string GetApplicationPath() override;
     core::string GetApplicationContentsPath() override;
     core::string GetCachesPath() override;

@@ -17,13 +17,13 @@ public:
     int RefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelId GetLabel() const { return m_Label; }
 
-    virtual bool LockData(const void*& data) = 0;
+    [[nodiscard]] virtual bool LockData(const void*& data) = 0;
     virtual void UnlockData(const void* data) = 0;
     virtual uint64_t Read(uint64_t position, uint64_t size, void* destination) = 0;
     virtual uint64_t Write(uint64_t position, uint64_t size, const void* source) = 0;
     virtual void SetLength(uint64_t length) = 0;
     virtual uint64_t Size() = 0;
-    virtual MemoryFileData* Clone() = 0;
+    [[nodiscard]] virtual MemoryFileData* Clone() = 0;
 
 protected:
     MemLabelId m_Label;
@@ -39,13 +39,13 @@ public:
     SingleBlockMemoryFileData(MemLabelId label, void* bytes = nullptr, uint64_t size = 0, bool takeOwnership = false);
     ~SingleBlockMemoryFileData() override;
 
-    bool LockData(const void*& data) override;
+    [[nodiscard]] bool LockData(const void*& data) override;
     void UnlockData(const void* data) override;
     uint64_t Read(uint64_t position, uint64_t size, void* destination) override;
     uint64_t Write(uint64_t position, uint64_t size, const void* source) override;
     void SetLength(uint64_t length) override;
     uint64_t Size() override;
-    MemoryFileData* Clone() override;
+    [[nodiscard]] MemoryFileData* Clone() override;
 
 private:
     void Reserve(uint64_t capacity);
@@ -62,13 +62,13 @@ public:
     MultiBlocksMemoryFileData(MemLabelId label, uint64_t blockSize);
     ~MultiBlocksMemoryFileData() override;
 
-    bool LockData(const void*& data) override;
+    [[nodiscard]] bool LockData(const void*& data) override;
     void UnlockData(const void* data) override;
     uint64_t Read(uint64_t position, uint64_t size, void* destination) override;
     uint64_t Write(uint64_t position, uint64_t size, const void* source) override;
     void SetLength(uint64_t length) override;
     uint64_t Size() override;
-    MemoryFileData* Clone() override;
+    [[nodiscard]] MemoryFileData* Clone() override;
 
 private:
     uint64_t BlockOf(uint64_t position) const { return m_BlockSize == 0 ? 0 : position / m_BlockSize; }
@@ -93,13 +93,13 @@ public:
 
     bool IsValid() override { return m_Data != nullptr; }
     bool Close() override;
-    bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) override;
-    bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
-    bool Write(uint64_t size, const void* data, uint64_t* bytesWritten) override;
-    bool Seek(int64_t offset, FileOrigin origin) override;
+    [[nodiscard]] bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    [[nodiscard]] bool WriteAt(uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    [[nodiscard]] bool Write(uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    [[nodiscard]] bool Seek(int64_t offset, FileOrigin origin) override;
     int64_t Position() override { return (int64_t)m_Position; }
-    bool SetLength(uint64_t length) override;
+    [[nodiscard]] bool SetLength(uint64_t length) override;
     uint64_t Size() override { return m_Data != nullptr ? m_Data->Size() : 0; }
 
     MemoryFileData* GetData() { return m_Data; }

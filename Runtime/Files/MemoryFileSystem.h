@@ -23,9 +23,9 @@ public:
     explicit MemoryFileSystem(const char* mountPoint);
     ~MemoryFileSystem() override;
 
-    bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
+    [[nodiscard]] bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t flags) override;
     bool Close(FileEntryData& entry) override;
-    bool SetLength(FileEntryData& entry, uint64_t length) override;
+    [[nodiscard]] bool SetLength(FileEntryData& entry, uint64_t length) override;
     uint64_t Size(FileEntryData& entry) override;
 
     bool Owns(const char* path) override;
@@ -42,20 +42,20 @@ public:
     DateTime GetLastModified(FileEntryData& entry) override;
     bool IsLocked(FileEntryData& entry) override;
     bool ReservedQuery(FileEntryData&, uint32_t) override { return false; }
-    bool SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value) override;
-    bool CreateAsFile(FileEntryData& entry) override;
-    bool CreateAsDirectory(FileEntryData& entry) override;
-    bool Delete(FileEntryData& entry, bool recursive) override;
-    bool DeleteRecursive(FileEntryData&) override { return false; }
-    bool ResolveRealPath(const char*, FileEntryData&) override { return false; }
-    bool Lock(FileEntryData&, int) override { return false; }
-    bool Copy(FileEntryData& from, FileEntryData& to) override;
-    bool Move(FileEntryData& from, FileEntryData& to) override;
+    [[nodiscard]] bool SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value) override;
+    [[nodiscard]] bool CreateAsFile(FileEntryData& entry) override;
+    [[nodiscard]] bool CreateAsDirectory(FileEntryData& entry) override;
+    [[nodiscard]] bool Delete(FileEntryData& entry, bool recursive) override;
+    [[nodiscard]] bool DeleteRecursive(FileEntryData&) override { return false; }
+    [[nodiscard]] bool ResolveRealPath(const char*, FileEntryData&) override { return false; }
+    [[nodiscard]] bool Lock(FileEntryData&, int) override { return false; }
+    [[nodiscard]] bool Copy(FileEntryData& from, FileEntryData& to) override;
+    [[nodiscard]] bool Move(FileEntryData& from, FileEntryData& to) override;
     void ReservedPairQuery(FileEntryData&, uint64_t& first, uint64_t& second) override { first = second = 0; }
     bool ExistsUnlessFlagged(FileEntryData&, uint32_t) override { return false; }
     bool GetFileLocation(FileEntryData&, core::string&, uint64_t&, uint64_t&) override { return false; }
-    bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) override;
-    bool Touch(FileEntryData&) override { return false; }
+    [[nodiscard]] bool Enumerate(FileEntryData& entry, FileEntryInfoList& list, bool recursive, uint64_t& totalSize, uint32_t flags) override;
+    [[nodiscard]] bool Touch(FileEntryData&) override { return false; }
     bool Exists(FileEntryData& entry) override;
 
     // The key of a path: mount point and leading "/" removed, one trailing "/" removed, lower case.

@@ -21,4 +21,4 @@ core::string VeltoDataBundlePath();
 core::string VeltoLibraryPath();
 core::string VeltoCachesPath();
 core::string GetDocumentsPath();
-bool SetFileExcludedFromBackup(const char* path, bool excluded);
+[[nodiscard]] bool SetFileExcludedFromBackup(const char* path, bool excluded);

@@ -5,7 +5,7 @@
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label)
     : m_Size(0), m_LockCount(0), m_Label(label), m_Blocks(label), m_Failed(false)
 {
-    m_Blocks.reserve(kInitialBlockCapacity);
+    (void)m_Blocks.reserve(kInitialBlockCapacity);  // a capacity hint: appending grows the array on its own
 }
 
 BlockMemoryCacheWriter::~BlockMemoryCacheWriter()

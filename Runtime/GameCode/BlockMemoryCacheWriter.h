@@ -24,7 +24,7 @@ public:
     BlockMemoryCacheWriter& operator=(const BlockMemoryCacheWriter&) = delete;
 
     // Records the length and keeps (length / 256) + 1 blocks, freeing the others.
-    bool Finish(size_t size) override;
+    [[nodiscard]] bool Finish(size_t size) override;
     // Makes the list at least block + 1 long, then hands out that block.
     void AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) override;
     void ReleaseBlock(size_t block) override;

@@ -56,7 +56,7 @@ namespace
             return nullptr;
         AddPair(table, source, *clone);
         clone->CopyStateFrom(source);
-        clone->GetComponentContainerInternal().reserve(source.GetComponentCount());
+        (void)clone->GetComponentContainerInternal().reserve(source.GetComponentCount());  // a capacity hint: appending grows the array on its own
         for (size_t i = 0; i < source.GetComponentCount(); ++i)
         {
             Component* component = source.GetComponentPtrAtIndex(i);
@@ -196,7 +196,8 @@ namespace
                 StreamWriteTransfer write(stream, kTransferObjectCopy, kBuildTargetCurrentPlatform, 0);
                 source->TransferStreamedWrite(write);
             }
-            writer.Finish();
+            // Writing into memory blocks cannot fail.
+            (void)writer.Finish();
 
             MemoryCacherReadBlocks written(blocks.GetBlocks(), blocks.GetLength(), BlockMemoryCacheWriter::kBlockSize);
             CachedReader reader;
@@ -257,7 +258,7 @@ int32_t RemapFunctorTempRemapTable::operator()(int32_t instanceID, uint32_t)
 
 Object* CopyObjectGraph(Object& source, Transform* parent, CloneRemapTable& table)
 {
-    table.reserve(64);
+    (void)table.reserve(64);  // a capacity hint: appending grows the array on its own
     LockObjectTable();
     CollectCopies(source, parent, table);
     UnlockObjectTable();

@@ -40,12 +40,12 @@ private:
 
 // Copies, appends "(Clone)" to the copy's name and wakes the copies; null when the source's class
 // cannot be produced.
-Object* CloneObject(Object& source);
+[[nodiscard]] Object* CloneObject(Object& source);
 // The same with the copy's transform (if any) placed at a world position and rotation.
-Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation);
+[[nodiscard]] Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation);
 // Copies, renames and sets the pose without waking; the caller wakes with AwakeClonedObjects.
-Object* InstantiateWithPose(Object& source, Transform* parent, const Vector3f& position, const Quaternionf& rotation,
-                            CloneRemapTable& table);
+[[nodiscard]] Object* InstantiateWithPose(Object& source, Transform* parent, const Vector3f& position, const Quaternionf& rotation,
+                                          CloneRemapTable& table);
 // Collects and produces the copies (under the object-table lock), sorts the table and copies the
 // data of every copied object except game objects and plain transforms, redirecting references
 // through the table. With a parent the copied subtree becomes the parent's last child. Answers the

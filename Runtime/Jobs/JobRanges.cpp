@@ -3,7 +3,11 @@
 
 int CalculateJobCountForRange(int itemCount, int minItemsPerJob)
 {
-    int workers = GetJobQueueThreadCount();
+    return CalculateJobCountForRange(itemCount, minItemsPerJob, GetJobQueueThreadCount());
+}
+
+int CalculateJobCountForRange(int itemCount, int minItemsPerJob, int workers)
+{
     if (workers <= 0)
         return 1;
     if (minItemsPerJob < 1)
@@ -19,9 +23,14 @@ int CalculateJobCountForRange(int itemCount, int minItemsPerJob)
 
 int ConfigureJobRanges(JobRange* ranges, int itemCount, int minItemsPerJob)
 {
+    return ConfigureJobRanges(ranges, itemCount, minItemsPerJob, GetJobQueueThreadCount());
+}
+
+int ConfigureJobRanges(JobRange* ranges, int itemCount, int minItemsPerJob, int workerThreadCount)
+{
     if (itemCount <= 0)
         return 0;
-    int jobCount = CalculateJobCountForRange(itemCount, minItemsPerJob);
+    int jobCount = CalculateJobCountForRange(itemCount, minItemsPerJob, workerThreadCount);
     int perRange = (itemCount + jobCount - 1) / jobCount;
     int rangeCount = (itemCount + perRange - 1) / perRange;
     for (int i = 0; i < rangeCount; ++i)
@@ -80,4 +89,49 @@ JobItemsAdded AddItemsToJobBlocks(JobBlocks& blocks, int itemCount, JobItemRange
     }
     ++blocks.owner;
     return added;
+}
+
+int SplitIntoRanges(const void* const* pointers, int count, int wanted, JobRange* ranges)
+{
+    int start = 0;
+    while (start < count && pointers[start] == nullptr)
+        ++start;
+    if (start >= count)
+        return 0;
+    if (wanted < 1)
+        wanted = 1;
+
+    const int perRange = (count + wanted - 1) / wanted;
+    int rangeCount = 0;
+    while (start < count)
+    {
+        int last = start + perRange - 1;
+        if (last > count - 1)
+            last = count - 1;
+        while (last + 1 < count && pointers[last + 1] == pointers[last])
+            ++last;
+        ranges[rangeCount].startIndex = size_t(start);
+        ranges[rangeCount].count = size_t(last - start + 1);
+        ++rangeCount;
+        start = last + 1;
+    }
+    for (int i = 0; i < rangeCount; ++i)
+        ranges[i].rangeCount = size_t(rangeCount);
+    return rangeCount;
+}
+
+int CollectDistinctPairs(PointerValuePair* slots, int count, PointerValuePair* out)
+{
+    int collected = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        PointerValuePair slot = slots[i];
+        slots[i] = PointerValuePair{nullptr, 0};
+        if (slot.pointer == nullptr && slot.value == 0)
+            continue;
+        if (collected > 0 && out[collected - 1].pointer == slot.pointer && out[collected - 1].value == slot.value)
+            continue;
+        out[collected++] = slot;
+    }
+    return collected;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Cutting work into ranges for parallel-for jobs, and packing items into job blocks.
 #include <cstddef>
+#include <cstdint>
 
 enum { kMaxJobRanges = 16 };
 
@@ -13,11 +14,20 @@ struct JobRange
 };
 
 // 1 without worker threads; otherwise min(2 x workers + 2, ceil(itemCount / minItemsPerJob)), at
-// most 16 and at least 1.
+// most 16 and at least 1. Without workerThreadCount the job queue's thread count is used.
 int CalculateJobCountForRange(int itemCount, int minItemsPerJob);
+int CalculateJobCountForRange(int itemCount, int minItemsPerJob, int workerThreadCount);
 // Fills ranges (room for kMaxJobRanges) and answers the number of ranges: ranges of
-// ceil(itemCount / jobs) items, the last taking the remainder. 0 items give 0 ranges.
+// ceil(itemCount / jobs) items, the last taking the remainder. 0 items give 0 ranges. Without
+// workerThreadCount the job queue's thread count is used.
 int ConfigureJobRanges(JobRange* ranges, int itemCount, int minItemsPerJob);
+int ConfigureJobRanges(JobRange* ranges, int itemCount, int minItemsPerJob, int workerThreadCount);
+
+// Splits pointers[0, count) into at most `wanted` ranges of about count / wanted items each. Leading
+// null pointers are skipped; a range is extended over following items equal to its last one so that
+// equal neighbours always share a range. ranges needs room for `wanted` records. Answers the number
+// of ranges (0 when every pointer is null); each range records that number.
+int SplitIntoRanges(const void* const* pointers, int count, int wanted, JobRange* ranges);
 
 // The end (start + count) of the last non-empty range, 0 when all are empty.
 size_t GetLastRangeEnd(const JobRange* ranges, int count);
@@ -58,3 +68,13 @@ struct JobItemsAdded
 // Appends itemCount items of the next owner: every piece goes to pieces[] with its owner number
 // in owners[] (both with room for the new pieces), then the owner number rises.
 JobItemsAdded AddItemsToJobBlocks(JobBlocks& blocks, int itemCount, JobItemRange* pieces, int* owners);
+
+struct PointerValuePair
+{
+    const void* pointer;
+    uint32_t value;
+};
+
+// Appends, in order, each slot that differs from the pair collected last and is not all zero;
+// clears every slot. Answers the number of pairs written to out (room for count).
+int CollectDistinctPairs(PointerValuePair* slots, int count, PointerValuePair* out);

@@ -37,6 +37,9 @@ TEST(JobRanges, JobCountDependsOnWorkersAndItems)
     };
     for (const Case& c : cases)
     {
+        // A worker count given by the caller counts the same as the queue's own.
+        EXPECT_EQ(c.jobs, CalculateJobCountForRange(c.items, c.minPerJob, c.workers))
+            << c.workers << " workers given, " << c.items << " items, " << c.minPerJob << " per job";
         WithWorkers queue(c.workers);
         EXPECT_EQ(c.jobs, CalculateJobCountForRange(c.items, c.minPerJob))
             << c.workers << " workers, " << c.items << " items, " << c.minPerJob << " per job";
@@ -58,6 +61,9 @@ TEST(JobRanges, RangesCoverTheItemsWithTheRemainderLast)
     };
     for (const Case& c : cases)
     {
+        JobRange given[kMaxJobRanges];
+        const int givenCount = ConfigureJobRanges(given, c.items, c.minPerJob, c.workers);
+        EXPECT_EQ(c.ranges, Pairs(given, givenCount)) << c.workers << " workers given, " << c.items << " items";
         WithWorkers queue(c.workers);
         JobRange ranges[kMaxJobRanges];
         int count = ConfigureJobRanges(ranges, c.items, c.minPerJob);
@@ -142,4 +148,54 @@ TEST(JobRanges, ItemsArePackedIntoBlocksAcrossOwners)
     EXPECT_EQ(2, blockStore[1].firstPiece); EXPECT_EQ(1, blockStore[1].pieceCount);
     EXPECT_EQ(3, blockStore[2].firstPiece); EXPECT_EQ(2, blockStore[2].pieceCount);
     EXPECT_EQ(2, blocks.blockFill);
+}
+
+TEST(JobRanges, SplittingPointersKeepsEqualNeighboursTogetherAndSkipsLeadingNulls)
+{
+    int A, B, C;
+    struct Case
+    {
+        const char* what;
+        std::vector<const void*> pointers;
+        int wanted;
+        std::vector<std::pair<int, int>> ranges;  // start, length
+    };
+    const Case cases[] = {
+        {"runs", {&A, &A, &A, &B, &B, &C, &C, &C}, 4, {{0, 3}, {3, 2}, {5, 3}}},
+        {"distinct", {&A, &B, &C, &A, &B, &C}, 3, {{0, 2}, {2, 2}, {4, 2}}},
+        {"one run", {&A, &A, &A, &A}, 4, {{0, 4}}},
+        {"leading nulls", {nullptr, nullptr, &A, &B, &C, &C}, 3, {{2, 2}, {4, 2}}},
+        {"all null", {nullptr, nullptr}, 2, {}},
+        {"more wanted than items", {&A, &B}, 8, {{0, 1}, {1, 1}}},
+        {"one wanted", {&A, &B, &C}, 1, {{0, 3}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<JobRange> out(c.wanted);
+        int n = SplitIntoRanges(c.pointers.data(), (int)c.pointers.size(), c.wanted, out.data());
+        ASSERT_EQ((int)c.ranges.size(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            EXPECT_EQ(size_t(c.ranges[i].first), out[i].startIndex);
+            EXPECT_EQ(size_t(c.ranges[i].second), out[i].count);
+            EXPECT_EQ(size_t(n), out[i].rangeCount);
+        }
+    }
+}
+
+TEST(JobRanges, CollectingPairsDropsRepeatsAndZeroSlotsAndClearsEverySlot)
+{
+    int x, y;
+    PointerValuePair slots[] = {{&x, 1}, {&x, 1}, {nullptr, 0}, {&x, 2}, {&y, 2}, {&y, 2}, {nullptr, 0}, {&x, 1}};
+    PointerValuePair out[8];
+    int n = CollectDistinctPairs(slots, 8, out);
+    ASSERT_EQ(4, n);
+    EXPECT_EQ(&x, out[0].pointer);
+    EXPECT_EQ(1u, out[0].value);
+    EXPECT_EQ(2u, out[1].value);
+    EXPECT_EQ(&y, out[2].pointer);
+    EXPECT_EQ(&x, out[3].pointer);  // equal to an earlier pair, but not to the one just before
+    for (const PointerValuePair& s : slots)
+        EXPECT_TRUE(s.pointer == nullptr && s.value == 0);
 }

@@ -25,4 +25,4 @@ ColorRGBAf ColorTemperatureToRGB(float kelvin);
 
 // Parses "#RGB", "#RGBA", "#RRGGBB", "#RRGGBBAA" or a colour name (ASCII case ignored). out is set
 // to opaque white first and keeps it when the string is not a colour.
-bool ParseHtmlColor(std::string_view text, ColorRGBA32* out);
+[[nodiscard]] bool ParseHtmlColor(std::string_view text, ColorRGBA32* out);

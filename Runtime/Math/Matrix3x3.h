@@ -43,9 +43,9 @@ public:
     Matrix3x3f& operator*=(const Matrix3x3f& b);
     Matrix3x3f& Transpose();
     // False for a singular matrix, which then becomes all zeros.
-    bool Invert();
+    [[nodiscard]] bool Invert();
     // Invert, then transpose (the transpose happens after a failure too).
-    bool InvertTranspose();
+    [[nodiscard]] bool InvertTranspose();
 
     Vector3f MultiplyVector3(const Vector3f& v) const
     {
@@ -80,4 +80,4 @@ Matrix3x3f QuaternionToMatrix(const Quaternionf& q);
 // Builds the rotation whose z axis is forward and whose y axis lies in the plane of forward and up.
 // False with the identity in out when forward is shorter than 1e-5 or parallel to up; false with out
 // unchanged when the resulting axes are not orthonormal.
-bool LookRotationToMatrix(const Vector3f& forward, const Vector3f& up, Matrix3x3f* out);
+[[nodiscard]] bool LookRotationToMatrix(const Vector3f& forward, const Vector3f& up, Matrix3x3f* out);

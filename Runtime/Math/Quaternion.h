@@ -105,7 +105,7 @@ void Matrix4x4ToQuaternion(const Matrix4x4f& m, Quaternionf& q);
 // t is not clamped.
 Quaternionf Slerp(const Quaternionf& a, const Quaternionf& b, float t);
 // False and q untouched when forward is too short or parallel to up.
-bool LookRotationToQuaternion(const Vector3f& forward, const Vector3f& up, Quaternionf* q);
+[[nodiscard]] bool LookRotationToQuaternion(const Vector3f& forward, const Vector3f& up, Quaternionf* q);
 // The identity when either vector is shorter than 1e-5.
 Quaternionf FromToRotation(const Vector3f& from, const Vector3f& to);
 Quaternionf FromToRotationNormalized(const Vector3f& from, const Vector3f& to);

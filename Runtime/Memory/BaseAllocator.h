@@ -13,11 +13,11 @@ public:
     BaseAllocator(const BaseAllocator&) = delete;
     BaseAllocator& operator=(const BaseAllocator&) = delete;
 
-    virtual void* Allocate(size_t size, size_t alignment) = 0;
-    virtual void* Reallocate(void* ptr, size_t size, size_t alignment) = 0;
+    [[nodiscard]] virtual void* Allocate(size_t size, size_t alignment) = 0;
+    [[nodiscard]] virtual void* Reallocate(void* ptr, size_t size, size_t alignment) = 0;
     virtual void Deallocate(void* ptr) = 0;
     // Frees the block when this allocator owns it; answers whether it did.
-    virtual bool TryDeallocate(void* ptr);
+    [[nodiscard]] virtual bool TryDeallocate(void* ptr);
     virtual bool Contains(const void* ptr) const = 0;
     // The usable size of a block.
     virtual size_t GetPtrSize(const void* ptr) const = 0;

@@ -21,8 +21,8 @@ public:
     void SetGuardMode(int mode) { m_GuardMode = mode; }
     int GetGuardMode() const { return m_GuardMode; }
 
-    void* Allocate(size_t size, size_t alignment) override;
-    void* Reallocate(void* ptr, size_t size, size_t alignment) override;
+    [[nodiscard]] void* Allocate(size_t size, size_t alignment) override;
+    [[nodiscard]] void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;

@@ -14,10 +14,10 @@ public:
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name);
     ~DynamicHeapAllocator() override;
 
-    void* Allocate(size_t size, size_t alignment) override;
-    void* Reallocate(void* ptr, size_t size, size_t alignment) override;
+    [[nodiscard]] void* Allocate(size_t size, size_t alignment) override;
+    [[nodiscard]] void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
-    bool TryDeallocate(void* ptr) override;
+    [[nodiscard]] bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
     // Checks the free lists and block links of every pool; answers whether all are sound.
@@ -58,9 +58,9 @@ private:
     class OptionalLock;
 
     static bool AlignedRequestSize(size_t size, size_t alignment, size_t& alignedSize);
-    void* AllocateFromPool(Pool* pool, size_t alignment, size_t alignedSize);
+    [[nodiscard]] void* AllocateFromPool(Pool* pool, size_t alignment, size_t alignedSize);
     Pool* CreatePool(PoolList& list, size_t alignedSize);
-    void* AllocateLarge(size_t size, size_t alignment);
+    [[nodiscard]] void* AllocateLarge(size_t size, size_t alignment);
     Pool* FindPool(const void* ptr) const;
     LargeAllocation* FindLarge(const void* ptr, LargeAllocation** previous) const;
 

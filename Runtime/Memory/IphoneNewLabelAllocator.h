@@ -12,10 +12,10 @@ class IphoneNewLabelAllocator : public BaseAllocator
 public:
     explicit IphoneNewLabelAllocator(const char* name = "IOS new_delete");
 
-    void* Allocate(size_t size, size_t alignment) override;
-    void* Reallocate(void* ptr, size_t size, size_t alignment) override;
+    [[nodiscard]] void* Allocate(size_t size, size_t alignment) override;
+    [[nodiscard]] void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
-    bool TryDeallocate(void* ptr) override;
+    [[nodiscard]] bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
 

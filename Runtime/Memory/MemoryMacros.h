@@ -10,11 +10,11 @@ enum AllocateOptions
     kAllocateOptionReturnNullIfOutOfMemory = 1 << 0,  // "may fail": no out-of-memory report
 };
 
-void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
-void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line);
+[[nodiscard]] void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+[[nodiscard]] void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line);
 void FreeWithLabel(void* ptr, MemLabelId label);
 void DeleteWithLabel(void* ptr, MemLabelId label) noexcept;
-void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+[[nodiscard]] void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
 
 enum { kDefaultMemoryAlignment = 16 };
 

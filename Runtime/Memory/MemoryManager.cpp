@@ -448,7 +448,8 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     {
         if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator())
         {
-            stack->TryDeallocate(ptr);
+            // Temporary blocks of this thread live in its stack; there is nowhere else to free them.
+            (void)stack->TryDeallocate(ptr);
             return;
         }
         id = kMemTempOverflowId;

@@ -32,8 +32,8 @@ public:
     MemoryManager(const MemoryManager&) = delete;
     MemoryManager& operator=(const MemoryManager&) = delete;
 
-    void* Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
-    void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+    [[nodiscard]] void* Allocate(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+    [[nodiscard]] void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
     void Deallocate(void* ptr, MemLabelId label);
 
     // Frees a block without knowing its label.
@@ -95,7 +95,7 @@ private:
     void DestroyAllocators();
     BaseAllocator* CustomAllocator(int32_t identifier) const;
     BaseAllocator* AllocatorForLabel(int32_t identifier) const;
-    void* AllocateNonTemp(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+    [[nodiscard]] void* AllocateNonTemp(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
     void* HandleFailure(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
     bool ReleaseEarlyTemporary(void* ptr);
 

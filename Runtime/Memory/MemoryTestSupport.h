@@ -51,8 +51,8 @@ public:
     explicit RecordingAllocator(const char* name, bool refuseAll = false);
     ~RecordingAllocator() override;
 
-    void* Allocate(size_t size, size_t alignment) override;
-    void* Reallocate(void* ptr, size_t size, size_t alignment) override;
+    [[nodiscard]] void* Allocate(size_t size, size_t alignment) override;
+    [[nodiscard]] void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;

@@ -15,7 +15,7 @@ public:
     PageAllocator& operator=(const PageAllocator&) = delete;
 
     // A new page of size bytes, or null past the page limit (an error names the allocator).
-    void* AllocatePage(size_t size);
+    [[nodiscard]] void* AllocatePage(size_t size);
     void ReleaseAll();
 
     int GetPageCount() const;

@@ -108,7 +108,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     if (!newPtr)
         return nullptr;
     memcpy(newPtr, user, oldSize < size ? oldSize : size);
-    TryDeallocate(user);
+    (void)TryDeallocate(user);  // user came from this allocator
     return newPtr;
 }
 

@@ -18,19 +18,19 @@ public:
 
     // The common cases (a block that fits above the top; freeing the top block) are inline: they are
     // the whole cost of a temporary allocation.
-    void* Allocate(size_t size, size_t alignment) override
+    [[nodiscard]] void* Allocate(size_t size, size_t alignment) override
     {
         void* user = TryAllocateInBlock(size, alignment);
         return user ? user : AllocateOverflow(size, alignment);
     }
 
-    bool TryDeallocate(void* ptr) override
+    [[nodiscard]] bool TryDeallocate(void* ptr) override
     {
         return TryFreeTop(ptr) || TryDeallocateOther(ptr);
     }
 
     // A block above the top when it fits in the buffer, else null.
-    void* TryAllocateInBlock(size_t size, size_t alignment)
+    [[nodiscard]] void* TryAllocateInBlock(size_t size, size_t alignment)
     {
         if (alignment == 0 || size > kMaxBlockSize)
             return nullptr;
@@ -52,7 +52,7 @@ public:
     }
 
     // Frees the block when it is the top one (and pops the freed blocks under it); false otherwise.
-    bool TryFreeTop(void* ptr)
+    [[nodiscard]] bool TryFreeTop(void* ptr)
     {
         char* user = static_cast<char*>(ptr);
         if (user != m_LastBlock || !user)
@@ -73,8 +73,8 @@ public:
         return true;
     }
 
-    void Deallocate(void* ptr) override { TryDeallocate(ptr); }
-    void* Reallocate(void* ptr, size_t size, size_t alignment) override;
+    void Deallocate(void* ptr) override { (void)TryDeallocate(ptr); }  // a pointer it does not hold is left alone
+    [[nodiscard]] void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
     size_t GetBookkeepingMemorySize() const override { return kHeaderSize * static_cast<size_t>(GetNumberOfAllocations()); }
@@ -108,8 +108,8 @@ private:
         memory_internal::StoreU64(user - 8, static_cast<uint64_t>(size * 2) | (static_cast<uint64_t>(distanceToTop) << 32));
     }
 
-    void* AllocateOverflow(size_t size, size_t alignment);
-    bool TryDeallocateOther(void* ptr);
+    [[nodiscard]] void* AllocateOverflow(size_t size, size_t alignment);
+    [[nodiscard]] bool TryDeallocateOther(void* ptr);
     BaseAllocator* OverflowAllocator() const;
 
     char* m_Block;

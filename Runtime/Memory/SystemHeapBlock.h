@@ -14,9 +14,9 @@ namespace SystemHeapBlock
     inline size_t Overhead(size_t alignment) { return alignment + 7; }
 
     // A new block, or null when the system has none or the size does not fit.
-    void* Allocate(size_t size, size_t alignment);
+    [[nodiscard]] void* Allocate(size_t size, size_t alignment);
     // Resizes the block, keeping min(old size, size) bytes; null leaves the old block as it was.
-    void* Reallocate(void* ptr, size_t size, size_t alignment);
+    [[nodiscard]] void* Reallocate(void* ptr, size_t size, size_t alignment);
     void Free(void* ptr);
 
     size_t GetSize(const void* ptr);

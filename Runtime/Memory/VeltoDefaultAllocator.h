@@ -10,10 +10,10 @@ class VeltoDefaultAllocator : public BaseAllocator
 public:
     explicit VeltoDefaultAllocator(const char* name);
 
-    void* Allocate(size_t size, size_t alignment) override;
-    void* Reallocate(void* ptr, size_t size, size_t alignment) override;
+    [[nodiscard]] void* Allocate(size_t size, size_t alignment) override;
+    [[nodiscard]] void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
-    bool TryDeallocate(void* ptr) override;
+    [[nodiscard]] bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
 

@@ -150,12 +150,11 @@ void LoadSceneOperation::LoadOnPreloadThread()
         loadList.push_back(localIDs[i]);
     }
 
-    LoadProgressRecord progress;
+    LoadProgress progress;
     progress.progress = &GetProgressField();
     progress.weight = 0.9f;
     progress.total = float(preload.size() + loadList.size());
-    progress.callback = &LoadOperation::OnObjectLoaded;
-    progress.userData = &GetIntegrationQueues();
+    progress.callbacks.push_back(LoadProgress::Callback{ &LoadOperation::OnObjectLoaded, &GetIntegrationQueues() });
 
     if (!preload.empty())
         persistence->LoadObjects(preload.data(), preload.size(), progress, false);
@@ -167,7 +166,8 @@ void LoadSceneOperation::LoadOnPreloadThread()
     if (!sharedAssetsPath.empty())
     {
         persistence->LockMain();
-        persistence->LoadFile(sharedAssetsPath.c_str(), nullptr, nullptr, -1, 0, progress);
+        // A shared-assets file that cannot be opened queues nothing; the scene loads without it.
+        (void)persistence->LoadFile(sharedAssetsPath.c_str(), nullptr, nullptr, -1, 0, progress);
         persistence->UnlockMain();
         persistence->CollectQueuedInstanceIDs(queued);
         for (size_t i = 0; i < queued.size(); ++i)
@@ -178,7 +178,8 @@ void LoadSceneOperation::LoadOnPreloadThread()
     persistence->SetSerializedFileLabel(m_ScenePath.c_str(), m_Scene->GetMemoryLabel());
     dynamic_array<int32_t> instanceIDs(loadList.size(), 0, kMemTempAlloc);
     if (!loadList.empty())
-        persistence->LoadFile(m_ScenePath.c_str(), loadList.data(), instanceIDs.data(), int(loadList.size()), 1, progress);
+        // A scene file that cannot be opened was reported above; its ids stay 0 and are skipped.
+        (void)persistence->LoadFile(m_ScenePath.c_str(), loadList.data(), instanceIDs.data(), int(loadList.size()), 1, progress);
     dynamic_array<int32_t> awakeList(kMemTempAlloc);
     for (size_t i = 0; i < awakePositions.size(); ++i)
         if (instanceIDs[awakePositions[i]] != 0)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Serialize/Persistent/LoadProgress.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -18,24 +19,6 @@ struct TypeRecord;
 struct MessageDescriptor;
 struct MessageData;
 
-// Called by a batch load for every object it read, on the loading thread.
-typedef void (*LoadedObjectCallback)(Object* object, void* userData);
-
-// The progress record of one batch load: the loader advances it once per object it handles.
-struct LoadProgressRecord
-{
-    std::atomic<float>* progress = nullptr;  // receives the fraction done; may be null
-    float weight = 1.0f;                      // the value progress reaches when every object is done
-    float total = 0.0f;                       // the number of objects expected
-    float processed = 0.0f;                   // the number handled so far
-    LoadedObjectCallback callback = nullptr;  // for every object loaded
-    void* userData = nullptr;
-
-    // One object handled: processed = min(processed + 1, total); progress = 1 when total is 0, else
-    // processed * weight / total.
-    void Step();
-};
-
 // The persistent manager's loading entry points as the load operations use them, and the
 // awake-from-load queue that scene activation fills and wakes.
 class LoadingPersistence
@@ -44,13 +27,14 @@ public:
     virtual ~LoadingPersistence() = default;
 
     // Loading thread: reads the objects of the ids into the activation queue (sorted by file and
-    // local id when asked), advancing the progress and calling its callback for each loaded object.
-    virtual void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgressRecord& progress, bool sort) = 0;
+    // local id when asked), advancing the progress and calling its callbacks for each loaded object.
+    virtual void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress, bool sort) = 0;
     // Loading thread: reads the listed local ids of a file (count -1: every object of it). With flag
     // bit 0 the objects get one contiguous block of instance ids and are not persistent; the ids
-    // are written to instanceIDs (when given). The caller holds the main lock. True on failure.
-    virtual bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
-                          LoadProgressRecord& progress) = 0;
+    // are written to instanceIDs (when given). The caller holds the main lock. False when the file
+    // cannot be opened.
+    [[nodiscard]] virtual bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
+                                        LoadProgress& progress) = 0;
     // The instance id of every object waiting in the activation queue, list by list in awake order.
     virtual void CollectQueuedInstanceIDs(dynamic_array<int32_t>& out) = 0;
     // Moves the listed objects from the activation queue into an awake queue (not registered yet).
@@ -58,7 +42,7 @@ public:
 
     // Main thread, time-sliced integration: a non-blocking attempt on the integration lock, and the
     // registration and wake of one read object, which releases that lock.
-    virtual bool TryLockIntegration() = 0;
+    [[nodiscard]] virtual bool TryLockIntegration() = 0;
     virtual void IntegrateObjectAndUnlock(int32_t instanceID) = 0;
 
     // Files.

@@ -17,46 +17,18 @@ namespace
                 out.push_back(preloadData->GetAssets()[i].GetInstanceID());
     }
 
-    // The manager's progress record beside ours: the callback goes along; the counts come back.
-    struct ProgressBridge
-    {
-        explicit ProgressBridge(LoadProgressRecord& record) : m_Record(record)
-        {
-            progress.progress = &m_Fraction;
-            progress.weight = record.weight;
-            progress.total = record.total;
-            progress.processed = record.processed;
-            if (record.callback != nullptr)
-                progress.callbacks.push_back(LoadProgress::Callback{ record.callback, record.userData });
-        }
-        ~ProgressBridge()
-        {
-            m_Record.total = progress.total;
-            m_Record.processed = progress.processed;
-            if (m_Record.progress != nullptr)
-                m_Record.progress->store(m_Fraction, std::memory_order_relaxed);
-        }
-        LoadProgress progress;
-
-    private:
-        LoadProgressRecord& m_Record;
-        float m_Fraction = 0.0f;
-    };
-
     class PersistentLoadingBridge : public LoadingPersistence
     {
     public:
         PersistentManager& Manager() { return *GetPersistentManager(); }
 
-        void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgressRecord& record, bool sort) override
+        void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress, bool sort) override
         {
-            ProgressBridge bridge(record);
-            Manager().LoadObjects(instanceIDs, int(count), bridge.progress, sort);
+            Manager().LoadObjects(instanceIDs, int(count), progress, sort);
         }
-        bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags, LoadProgressRecord& record) override
+        bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags, LoadProgress& progress) override
         {
-            ProgressBridge bridge(record);
-            return Manager().LoadFile(core::string(path), localIDs, instanceIDs, count, flags, bridge.progress, kMutexLock);
+            return Manager().LoadFile(core::string(path), localIDs, instanceIDs, count, flags, progress, kMutexLock);
         }
         void CollectQueuedInstanceIDs(dynamic_array<int32_t>& out) override
         {

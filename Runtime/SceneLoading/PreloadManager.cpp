@@ -74,12 +74,11 @@ void LoadOperation::LoadOnPreloadThread()
     LoadingPersistence* persistence = GetLoadingPersistence();
     if (persistence != nullptr && !m_InstanceIDs.empty())
     {
-        LoadProgressRecord progress;
+        LoadProgress progress;
         progress.progress = &GetProgressField();
         progress.weight = 0.9f;
         progress.total = float(m_InstanceIDs.size());
-        progress.callback = &OnObjectLoaded;
-        progress.userData = &m_Queues;
+        progress.callbacks.push_back(LoadProgress::Callback{ &OnObjectLoaded, &m_Queues });
         persistence->LoadObjects(m_InstanceIDs.data(), m_InstanceIDs.size(), progress, !m_LoadInListOrder);
 
         dynamic_array<int32_t> queued(kMemTempAlloc);

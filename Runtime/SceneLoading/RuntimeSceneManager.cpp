@@ -508,7 +508,7 @@ void RuntimeSceneManager::UnloadSceneContents(RuntimeScene* scene)
             if (m_Scenes[i] != scene && m_Scenes[i]->GetLoadState() == kSceneLoaded)
                 next = m_Scenes[i];
         if (next != nullptr)
-            SetActiveScene(next);
+            (void)SetActiveScene(next);  // next is loaded and not active: never refused
         else
             m_ActiveScene = nullptr;  // never leave a scene that is going away active
     }
@@ -555,7 +555,8 @@ void RuntimeSceneManager::MergeSceneInto(RuntimeScene* source, RuntimeScene* des
         return;
     source->MoveRootsTo(*destination);
     GetGlobalCallbacks().onScenesMerged.Invoke(source, destination);
-    UnloadScene(source);
+    // The last loaded scene is not unloaded; it stays, emptied.
+    (void)UnloadScene(source);
 }
 
 RuntimeScene* RuntimeSceneManager::CreateEmptySceneAndActivate()
@@ -564,7 +565,7 @@ RuntimeScene* RuntimeSceneManager::CreateEmptySceneAndActivate()
     scene->SetLoadState(kSceneLoaded);
     m_Scenes.push_back(scene);
     RuntimeScene::CollectLevelManagers(*scene, nullptr);
-    SetActiveScene(scene);
+    (void)SetActiveScene(scene);  // a new loaded scene: never refused
     return scene;
 }
 
@@ -624,7 +625,8 @@ void RuntimeSceneManager::FinishSceneLoad(int loadMode)
         }
     m_ActivationStack.pop_back();
     if (m_ActiveScene == nullptr)
-        SetActiveScene(scene);
+        // A scene that did not finish loading stays inactive.
+        (void)SetActiveScene(scene);
     if (GetLoadingServices().sceneLoaded != nullptr)
         GetLoadingServices().sceneLoaded(scene->GetHandle(), loadMode);
     scene->Release();

@@ -109,21 +109,21 @@ public:
 
     // Resolves a scene by name (build index -1) or build index and queues its load; logs and answers
     // null when the build settings do not have it. The caller owns one reference to the operation.
-    LoadSceneOperation* LoadSceneAsyncByNameOrIndex(const core::string& name, int buildIndex, bool additive, bool mustCompleteNextFrame);
+    [[nodiscard]] LoadSceneOperation* LoadSceneAsyncByNameOrIndex(const core::string& name, int buildIndex, bool additive, bool mustCompleteNextFrame);
     // Creates the scene record and its operation and queues it (an unused-asset unload follows single
     // loads). The caller owns one reference to the operation; outScene (when given) gets the scene.
-    LoadSceneOperation* LoadSceneAsync(const core::string& path, const core::string& sceneFilePath, const core::string& sharedAssetsPath,
-                                       const uint8_t* guid, int buildIndex, int loadMode, bool mustCompleteNextFrame,
-                                       RuntimeScene** outScene = nullptr);
+    [[nodiscard]] LoadSceneOperation* LoadSceneAsync(const core::string& path, const core::string& sceneFilePath, const core::string& sharedAssetsPath,
+                                                     const uint8_t* guid, int buildIndex, int loadMode, bool mustCompleteNextFrame,
+                                                     RuntimeScene** outScene = nullptr);
     // LoadSceneAsync that must complete, then waits for every pending operation.
-    RuntimeScene* LoadScene(const core::string& path, const core::string& sceneFilePath, const core::string& sharedAssetsPath,
-                            const uint8_t* guid, int buildIndex, int loadMode);
+    [[nodiscard]] RuntimeScene* LoadScene(const core::string& path, const core::string& sceneFilePath, const core::string& sharedAssetsPath,
+                                          const uint8_t* guid, int buildIndex, int loadMode);
 
     // The active scene; during an activation without one, the scene being activated; else null.
     RuntimeScene* GetActiveScene() const;
     // Only a loaded scene that is not active already; installs its level managers and raises the
     // active-scene change. Answers whether the active scene changed.
-    bool SetActiveScene(RuntimeScene* scene);
+    [[nodiscard]] bool SetActiveScene(RuntimeScene* scene);
     // The scenes whose state is not "not loaded".
     void GetLoadedScenes(dynamic_array<RuntimeScene*>& out) const;
     size_t GetSceneCount() const { return m_Scenes.size(); }
@@ -132,8 +132,8 @@ public:
     RuntimeScene& GetDontDestroyOnLoadScene() { return *m_DontDestroyOnLoadScene; }
 
     // Moves a root game object (or the game object of a component) into the DontDestroyOnLoad scene.
-    bool DontDestroyOnLoad(Object* object);
-    bool UnloadScene(RuntimeScene* scene);
+    [[nodiscard]] bool DontDestroyOnLoad(Object* object);
+    [[nodiscard]] bool UnloadScene(RuntimeScene* scene);
     // The untitled scene of start-up: loaded, with default level managers, active.
     RuntimeScene* CreateEmptySceneAndActivate();
     // The scene part of a single load's unloading: loaded scenes lose their level managers and roots

@@ -21,7 +21,7 @@ public:
 
     // The array takes the final size and, when it owns its storage, storage of exactly that size.
     // False when a block could not be provided while writing (the bytes of that block are lost).
-    bool Finish(size_t finalSize) override;
+    [[nodiscard]] bool Finish(size_t finalSize) override;
     // Grows the array to hold the whole block (doubling its capacity when that is more).
     void AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) override;
     void ReleaseBlock(size_t block) override;
@@ -43,10 +43,10 @@ public:
     explicit MemoryCacheReader(const dynamic_array<uint8_t>& source) : m_Source(source), m_LockCount(0) {}
 
     // False (copying nothing) when the range leaves the array.
-    bool ReadDirect(void* destination, size_t position, size_t size) override;
+    [[nodiscard]] bool ReadDirect(void* destination, size_t position, size_t size) override;
     // [data + 256 i, data + 256 i + min(256, length - 256 i)); both null for a block at or past the
     // end of the array.
-    bool AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) override;
+    [[nodiscard]] bool AcquireBlock(size_t block, uint8_t*& start, uint8_t*& end) override;
     void ReleaseBlock(size_t block) override;
     size_t GetBlockSize() const override { return kMemoryCacheBlockSize; }
     core::string GetPath() const override;

@@ -5,7 +5,7 @@
 PPtrRemapTransfer::PPtrRemapTransfer(uint32_t flags, bool writeBack)
     : TransferBase(flags), m_Functor(nullptr), m_MetaFlags(kMemTempAlloc), m_CurrentMetaFlags(0), m_WriteBack(writeBack)
 {
-    m_MetaFlags.reserve(4);
+    (void)m_MetaFlags.reserve(4);  // a capacity hint: appending grows the array on its own
     m_MetaFlags.push_back(0);
 }
 

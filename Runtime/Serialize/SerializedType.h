@@ -33,8 +33,8 @@ struct SerializedType
 
 // Reads one type entry at the read position, which advances past it. outClassID, when given,
 // receives the class id as stored.
-bool ReadSerializedType(SerializedType& entry, int fileVersion, bool treesPresent, const uint8_t*& readPosition,
-                        const uint8_t* end, int32_t* outClassID, bool swapBytes);
+[[nodiscard]] bool ReadSerializedType(SerializedType& entry, int fileVersion, bool treesPresent, const uint8_t*& readPosition,
+                                      const uint8_t* end, int32_t* outClassID, bool swapBytes);
 
 // The quick lookup of a script object's "m_Script" reference in files whose path ids are 32-bit:
 // walks the root's children from the object's data position, adding each child's byte size (and its

@@ -115,7 +115,7 @@ bool IsTypeTreeEqual(const TypeTreeIterator& lhs, const TypeTreeIterator& rhs);
 // Reads a stored tree: the blob form for file versions 10 and 12 or later, the recursive record form
 // for earlier versions and 11. The read position advances past the tree. A truncated blob fails
 // without a message and leaves the tree as it was.
-bool ReadTypeTreeBlob(TypeTree& tree, const uint8_t*& readPosition, const uint8_t* end, int fileVersion, bool swapBytes);
+[[nodiscard]] bool ReadTypeTreeBlob(TypeTree& tree, const uint8_t*& readPosition, const uint8_t* end, int fileVersion, bool swapBytes);
 
 // Appends the blob form of a tree (node count, string buffer size, the nodes, the string buffer),
 // in the other byte order when swapBytes is set.

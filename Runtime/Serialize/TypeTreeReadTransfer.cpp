@@ -15,8 +15,8 @@ TypeTreeReadTransfer::TypeTreeReadTransfer(TransferStreamReader& reader)
     : m_Reader(reader), m_BasePosition(0), m_ObjectSize(0), m_Entries(kMemTempAlloc), m_ArrayCursors(kMemTempAlloc),
       m_DidReadLastProperty(false), m_Corrupted(false), m_NameConversions(nullptr), m_TypelessDataPosition(-1)
 {
-    m_Entries.reserve(64);
-    m_ArrayCursors.reserve(64);
+    (void)m_Entries.reserve(64);  // a capacity hint: appending grows the array on its own
+    (void)m_ArrayCursors.reserve(64);  // a capacity hint: appending grows the array on its own
 }
 
 void TypeTreeReadTransfer::Setup(const TypeTreeIterator& storedRoot, int64_t basePosition, int64_t objectSize, uint32_t flags, void* userData)

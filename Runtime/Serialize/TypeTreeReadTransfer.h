@@ -152,7 +152,7 @@ public:
 
 private:
     bool CheckArrayCount(int32_t count);
-    bool ReadArrayAsBlock(void* data, const char* elementType, size_t elementSize, size_t count);
+    [[nodiscard]] bool ReadArrayAsBlock(void* data, const char* elementType, size_t elementSize, size_t count);
     int64_t FirstElementPosition(const Entry& arrayEntry) const;
     void ReportCorrupted(int64_t position);
 

@@ -29,6 +29,6 @@ private:
 };
 
 // The queue object and its first dummy node under the label, alignment 16.
-AtomicQueue* CreateAtomicQueue(MemLabelId label);
+[[nodiscard]] AtomicQueue* CreateAtomicQueue(MemLabelId label);
 // Frees the current dummy node and the queue; nodes still queued stay with their owner.
 void DestroyAtomicQueue(AtomicQueue* queue, MemLabelId label);

@@ -21,5 +21,5 @@ private:
 };
 
 // Created under the label "Thread" with alignment 16.
-AtomicStack* CreateAtomicStack();
+[[nodiscard]] AtomicStack* CreateAtomicStack();
 void DestroyAtomicStack(AtomicStack* stack);

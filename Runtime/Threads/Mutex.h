@@ -12,7 +12,7 @@ public:
 
     void Lock();
     void Unlock();
-    bool TryLock();            // true when taken
+    [[nodiscard]] bool TryLock();            // true when taken
     void BlockUntilUnlocked(); // waits out a holder: lock, then unlock at once
 
     class AutoLock

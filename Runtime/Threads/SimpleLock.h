@@ -16,7 +16,7 @@ public:
         if (m_Count.fetch_add(1, std::memory_order_acq_rel) > 0)
             m_Semaphore.WaitForSignal();
     }
-    bool TryLock()
+    [[nodiscard]] bool TryLock()
     {
         int expected = 0;
         return m_Count.compare_exchange_strong(expected, 1, std::memory_order_acquire);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -309,8 +310,9 @@ void TransformChangeDispatch::ProcessChangedTransforms(uint64_t mask, TransformC
         return;
     }
 
-    TransformJobRange jobRanges[kMaxTransformJobRanges];
-    const uint32_t jobCount = ConfigureTransformJobRanges(jobRanges, static_cast<uint32_t>(m_Queue.size()), 1);
+    const TransformJobBridge& jobs = GetTransformJobBridge();
+    JobRange jobRanges[kMaxJobRanges];
+    const uint32_t jobCount = uint32_t(ConfigureJobRanges(jobRanges, int(m_Queue.size()), 1, int(jobs.workerThreadCount())));
 
     // One block: the shared data, the range records and one dependency fence per job.
     const size_t size = sizeof(ProcessSharedData) + sizeof(ProcessJobRange) * jobCount + sizeof(TransformJobFence) * jobCount;
@@ -327,11 +329,10 @@ void TransformChangeDispatch::ProcessChangedTransforms(uint64_t mask, TransformC
     shared->batch = batch;
     shared->completion = completion;
 
-    const TransformJobBridge& jobs = GetTransformJobBridge();
     for (uint32_t j = 0; j < jobCount; ++j)
     {
-        ranges[j].start = jobRanges[j].start;
-        ranges[j].count = jobRanges[j].count;
+        ranges[j].start = uint32_t(jobRanges[j].startIndex);
+        ranges[j].count = uint32_t(jobRanges[j].count);
         // The job runs after every job already scheduled on its hierarchies.
         TransformJobFence fences[64];
         uint32_t fenceCount = 0;

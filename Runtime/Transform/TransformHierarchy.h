@@ -74,7 +74,7 @@ struct TransformCopyOptions
 
 // --- Block ---------------------------------------------------------------------------------------
 // All nodes free, in index order; masks copied from the change dispatch.
-TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label);
+[[nodiscard]] TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label);
 // Null is ignored. Waits on the fence, leaves the change queue, frees the block.
 void DestroyTransformHierarchy(TransformHierarchy* hierarchy);
 

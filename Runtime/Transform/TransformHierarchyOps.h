@@ -49,7 +49,7 @@ enum SetParentOption
 };
 // Answers false (changing nothing) when a game object involved is being destroyed, when the old or
 // new parent's game object is being activated or deactivated (with an error), or for a cycle.
-bool SetParent(Transform& transform, Transform* newParent, int options);
+[[nodiscard]] bool SetParent(Transform& transform, Transform* newParent, int options);
 // Moves the transform among its siblings; a negative or too large index means last.
 void SetSiblingIndex(Transform& transform, int index, bool notify);
 // Takes a transform being destroyed (and its subtree) out of its parent and the storage.

@@ -76,29 +76,3 @@ namespace
 void SetTransformJobBridge(const TransformJobBridge* bridge) { gBridge = bridge != nullptr ? bridge : &kJobSystem; }
 
 const TransformJobBridge& GetTransformJobBridge() { return *gBridge; }
-uint32_t ConfigureTransformJobRanges(TransformJobRange* ranges, uint32_t itemCount, uint32_t minItemsPerJob)
-{
-    if (itemCount == 0)
-        return 0;
-    if (minItemsPerJob == 0)
-        minItemsPerJob = 1;
-    const uint32_t workers = gBridge->workerThreadCount();
-    uint32_t jobCount = 1;
-    if (workers > 0)
-    {
-        const uint32_t byItems = (itemCount + minItemsPerJob - 1) / minItemsPerJob;
-        jobCount = 2 * workers + 2;
-        if (byItems < jobCount)
-            jobCount = byItems;
-        if (jobCount > kMaxTransformJobRanges)
-            jobCount = kMaxTransformJobRanges;
-    }
-    const uint32_t perJob = (itemCount + jobCount - 1) / jobCount;
-    const uint32_t rangeCount = (itemCount + perJob - 1) / perJob;
-    for (uint32_t i = 0; i < rangeCount; ++i)
-    {
-        ranges[i].start = i * perJob;
-        ranges[i].count = i + 1 < rangeCount ? perJob : itemCount - i * perJob;
-    }
-    return rangeCount;
-}

@@ -36,13 +36,3 @@ inline void SyncTransformFence(TransformJobFence& fence)
     if (!fence.IsEmpty())
         GetTransformJobBridge().syncFence(fence);
 }
-
-// Job ranges over a list of items: at most 16 jobs, about twice as many as there are workers.
-struct TransformJobRange
-{
-    uint32_t start;
-    uint32_t count;
-};
-enum { kMaxTransformJobRanges = 16 };
-// Fills ranges (room for kMaxTransformJobRanges) and answers their number (0 for no items).
-uint32_t ConfigureTransformJobRanges(TransformJobRange* ranges, uint32_t itemCount, uint32_t minItemsPerJob);

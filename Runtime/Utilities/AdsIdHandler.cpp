@@ -67,7 +67,8 @@ void AdsIdHandler::InvokeListeners()
 void AdsIdHandler::RequestAdsId(IAdsIdListener* listener)
 {
     AddListener(listener);
-    ReadDeviceIdentifier(*this);
+    // The listeners hear a failed read too, through the error text.
+    (void)ReadDeviceIdentifier(*this);
     InvokeListeners();
 }
 

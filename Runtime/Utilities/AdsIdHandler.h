@@ -65,4 +65,4 @@ AdsIdHandler* GetAdsIdHandler();
 // The platform's read: replaces the handler's identifier with the device's advertising identifier
 // and sets its tracking flag. This platform has no advertising identifier: the identifier stays as
 // last read (empty when none was ever read) and tracking is off. The values are ready on return.
-bool ReadDeviceIdentifier(AdsIdHandler& handler);
+[[nodiscard]] bool ReadDeviceIdentifier(AdsIdHandler& handler);

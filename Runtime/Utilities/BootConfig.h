@@ -34,7 +34,7 @@ public:
     void AppendArguments(const char* const* argv, int argc);
     // Reads the file whole and parses it with the arguments; false only when it cannot be opened
     // (the store is left as it was).
-    bool LoadFile(const char* path, const char* const* argv, int argc);
+    [[nodiscard]] bool LoadFile(const char* path, const char* const* argv, int argc);
 
 private:
     struct ValueNode;
@@ -51,7 +51,7 @@ BootConfigData& GetGlobalBootConfig();
 
 // Formats the path from the printf-style format and loads it into the global store with the
 // arguments (LoadFile). False when the file cannot be opened.
-bool LoadBootConfig(const char* const* argv, int argc, const char* pathFormat, ...) __attribute__((format(printf, 3, 4)));
+[[nodiscard]] bool LoadBootConfig(const char* const* argv, int argc, const char* pathFormat, ...) __attribute__((format(printf, 3, 4)));
 // Clears the global store and fills it from the arguments alone.
 void ParseCommandLineOnly(const char* const* argv, int argc);
 

@@ -20,7 +20,7 @@ core::string GetFirstValueForARGV(const char* name);
 // The same look-up without allocating, for code that runs while the allocators are being set up:
 // answers whether "-name" is present and copies its first value (empty when it has none), cut to
 // fit and zero-terminated, into value.
-bool CopyFirstValueForARGV(const char* name, char* value, size_t valueSize);
+[[nodiscard]] bool CopyFirstValueForARGV(const char* name, char* value, size_t valueSize);
 
 bool IsBatchmode();
 void SetBatchmode(bool batchmode);

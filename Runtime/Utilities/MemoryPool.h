@@ -19,8 +19,8 @@ public:
     MemoryPool& operator=(const MemoryPool&) = delete;
 
     // One block for a request of up to the block size; larger requests log and yield null.
-    void* Allocate(size_t size);
-    void* Allocate() { return Allocate(m_BlockSize); }
+    [[nodiscard]] void* Allocate(size_t size);
+    [[nodiscard]] void* Allocate() { return Allocate(m_BlockSize); }
     void Deallocate(void* block);
 
     // With growth off, an empty pool adds no bubble (allocation logs "out of memory!" and yields null).

@@ -16,8 +16,8 @@ public:
     bool Store(const float position[3], const float direction[3], const float vectorA[3], const float vectorB[3],
                int32_t valueA, int32_t valueB, float cellSize);
     // Copies the payload out; false when the key is absent.
-    bool Find(const float position[3], const float direction[3], float vectorA[3], float vectorB[3],
-              int32_t& valueA, int32_t& valueB, float cellSize) const;
+    [[nodiscard]] bool Find(const float position[3], const float direction[3], float vectorA[3], float vectorB[3],
+                            int32_t& valueA, int32_t& valueB, float cellSize) const;
 
     size_t GetEntryCount() const { return m_Entries.size(); }
 

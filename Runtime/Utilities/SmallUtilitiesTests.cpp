@@ -10,7 +10,6 @@
 #include "Runtime/Utilities/CityHash.h"
 #include "Runtime/Utilities/DateTimeTicks.h"
 #include "Runtime/Utilities/GUID.h"
-#include "Runtime/Utilities/JobRanges.h"
 #include "Runtime/Utilities/QuantizedPositionCache.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "Runtime/Utilities/WeakPtr.h"
@@ -201,56 +200,6 @@ TEST(SmallUtilities, TicksAndBitSetWords)
     EXPECT_EQ(b[1], c[1]);
     BitSetClear(c, 2);
     EXPECT_EQ(0u, c[0] | c[1]);
-}
-
-TEST(SplitIntoRanges, KeepsEqualNeighboursTogetherAndSkipsLeadingNulls)
-{
-    int A, B, C;
-    struct Case
-    {
-        const char* what;
-        std::vector<const void*> pointers;
-        int wanted;
-        std::vector<std::pair<int, int>> ranges;  // start, length
-    };
-    const Case cases[] = {
-        {"runs", {&A, &A, &A, &B, &B, &C, &C, &C}, 4, {{0, 3}, {3, 2}, {5, 3}}},
-        {"distinct", {&A, &B, &C, &A, &B, &C}, 3, {{0, 2}, {2, 2}, {4, 2}}},
-        {"one run", {&A, &A, &A, &A}, 4, {{0, 4}}},
-        {"leading nulls", {nullptr, nullptr, &A, &B, &C, &C}, 3, {{2, 2}, {4, 2}}},
-        {"all null", {nullptr, nullptr}, 2, {}},
-        {"more wanted than items", {&A, &B}, 8, {{0, 1}, {1, 1}}},
-        {"one wanted", {&A, &B, &C}, 1, {{0, 3}}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        std::vector<SplitRange> out(c.wanted);
-        int n = SplitIntoRanges(c.pointers.data(), (int)c.pointers.size(), c.wanted, out.data());
-        ASSERT_EQ((int)c.ranges.size(), n);
-        for (int i = 0; i < n; ++i)
-        {
-            EXPECT_EQ(c.ranges[i].first, out[i].start);
-            EXPECT_EQ(c.ranges[i].second, out[i].length);
-            EXPECT_EQ(n, out[i].totalRanges);
-        }
-    }
-}
-
-TEST(CollectDistinctPairs, DropsRepeatsAndZeroSlotsAndClearsEverySlot)
-{
-    int x, y;
-    PointerValuePair slots[] = {{&x, 1}, {&x, 1}, {nullptr, 0}, {&x, 2}, {&y, 2}, {&y, 2}, {nullptr, 0}, {&x, 1}};
-    PointerValuePair out[8];
-    int n = CollectDistinctPairs(slots, 8, out);
-    ASSERT_EQ(4, n);
-    EXPECT_EQ(&x, out[0].pointer);
-    EXPECT_EQ(1u, out[0].value);
-    EXPECT_EQ(2u, out[1].value);
-    EXPECT_EQ(&y, out[2].pointer);
-    EXPECT_EQ(&x, out[3].pointer);  // equal to an earlier pair, but not to the one just before
-    for (const PointerValuePair& s : slots)
-        EXPECT_TRUE(s.pointer == nullptr && s.value == 0);
 }
 
 TEST(AlignedGrowableBuffer, GrowsByTheLargerOfTheStepAndTheNeedKeepingContentsAligned)

@@ -55,7 +55,7 @@ public:
     }
     // Appends value-initialised elements or removes from the end. Returns false when growing
     // stopped early for lack of memory.
-    bool resize(size_type n)
+    [[nodiscard]] bool resize(size_type n)
     {
         while (m_Size > n)
             pop_back();

@@ -140,7 +140,7 @@ public:
 
     // Makes room for n elements; storage that is not owned is copied into an owned block.
     // Returns false when the allocation failed (the array is unchanged).
-    bool reserve(size_type n)
+    [[nodiscard]] bool reserve(size_type n)
     {
         if (capacity() >= n)
             return true;

@@ -75,7 +75,7 @@ namespace archivewriter
         const std::vector<Node>& Nodes() const { return m_Nodes; }
 
         std::vector<uint8_t> Build(Layout layout, BuildInfo* info = nullptr) const;
-        bool WriteFile(const std::string& path, Layout layout, BuildInfo* info = nullptr) const;
+        [[nodiscard]] bool WriteFile(const std::string& path, Layout layout, BuildInfo* info = nullptr) const;
 
         Options options;
 
@@ -94,7 +94,7 @@ namespace archivewriter
     // Five property bytes, the eight-byte uncompressed length, then the stream.
     std::vector<uint8_t> CompressLzmaAlone(const uint8_t* data, size_t size, int preset = 1);
 
-    bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+    [[nodiscard]] bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
     // Deterministic test content: compressible text-like bytes from a seed.
     std::vector<uint8_t> MakeTestBytes(size_t size, uint32_t seed);
 }

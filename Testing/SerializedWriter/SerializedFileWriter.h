@@ -75,7 +75,7 @@ namespace serializedwriter
         int16_t AddScript(int32_t localFileID, int64_t localID);
 
         std::vector<uint8_t> Build(BuildInfo* info = nullptr);
-        bool WriteFile(const std::string& path, BuildInfo* info = nullptr);
+        [[nodiscard]] bool WriteFile(const std::string& path, BuildInfo* info = nullptr);
 
     private:
         struct Pending
@@ -109,7 +109,7 @@ namespace serializedwriter
     // The recursive record form of a stored type tree (versions up to 9, and 11).
     void WriteTypeTreeRecursive(const TypeTree& tree, std::vector<uint8_t>& output, uint32_t version, bool bigEndian);
 
-    bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+    [[nodiscard]] bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
     // Header numbers are big-endian in every file.
     void PatchBigEndian32(std::vector<uint8_t>& bytes, size_t position, uint32_t value);
     void PatchValue32(std::vector<uint8_t>& bytes, size_t position, uint32_t value, bool bigEndian);

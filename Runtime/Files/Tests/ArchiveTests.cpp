@@ -566,9 +566,9 @@ TEST_F(ArchiveTest, ThePlayerDataArchiveIsServedInsideTheDataFolderAheadOfTheDis
 {
     const std::string data = *temp / "Data";
     mkdir(data.c_str(), 0755);
-    WriteTextFile(data + "/boot.config", "on disk only");
-    WriteTextFile(data + "/level0", "disk copy of level0");
-    WriteTextFile(*temp / "elsewhere.txt", "elsewhere");
+    ASSERT_TRUE(WriteTextFile(data + "/boot.config", "on disk only"));
+    ASSERT_TRUE(WriteTextFile(data + "/level0", "disk copy of level0"));
+    ASSERT_TRUE(WriteTextFile(*temp / "elsewhere.txt", "elsewhere"));
     ArchiveWriter w;
     AddSampleNodes(w);
     w.options.blockSize = 1000;
@@ -615,7 +615,7 @@ TEST_F(ArchiveTest, ThePlayerDataArchiveIsServedInsideTheDataFolderAheadOfTheDis
     EXPECT_EQ("<unopened>", ReadAllThroughAccessor(data + "/globalgamemanagers"));
 
     // A container that is not valid does not install.
-    WriteTextFile(data + "/broken.velto3d", "not an archive at all");
+    ASSERT_TRUE(WriteTextFile(data + "/broken.velto3d", "not an archive at all"));
     LogCapture log;
     EXPECT_FALSE(FS().MountDataArchive(data.c_str(), (data + "/broken.velto3d").c_str()));
     EXPECT_TRUE(log.Contains("Failed to install Player data archive: " + data + "/broken.velto3d!"));

@@ -75,7 +75,7 @@ TEST_F(AsyncReadTest, QueuedReadsCompleteOnTheReadThread)
         FileAccessor writer;
         ASSERT_TRUE(writer.OpenPath("watched:/asset.resS", kFileOpenWrite));
         uint64_t n = 0;
-        writer.Write(12, "0123456789ab", &n);
+        EXPECT_TRUE(writer.Write(12, "0123456789ab", &n));
     }
     const int opensBefore = watched.opens.load();
     EXPECT_EQ("456", ReadQueued("watched:/asset.resS", 4, 3));
@@ -95,12 +95,12 @@ TEST_F(AsyncReadTest, QueuedReadsCompleteOnTheReadThread)
     EXPECT_EQ(0, memcmp(buffer, "89ab", 4));
     EXPECT_EQ(opensBefore + 1, watched.opens.load()) << "the second read reused the open file";
     DestroyAsyncReadManager();
-    FS().Unmount(&watched);
+    ASSERT_TRUE(FS().Unmount(&watched));
 }
 
 TEST_F(AsyncReadTest, StatusesOfEdgeReads)
 {
-    WriteTextFile(File(0), "abcdef");
+    ASSERT_TRUE(WriteTextFile(File(0), "abcdef"));
     EXPECT_EQ("", ReadQueued(File(0), 3, 0)) << "nothing to read is complete";
     EXPECT_EQ("", ReadQueued(File(0), 100, 0));
     EXPECT_EQ("cdef", ReadQueued(File(0), 2, 4));
@@ -149,7 +149,7 @@ TEST_F(AsyncReadTest, CancelledAndUnqueuedCommands)
 TEST_F(AsyncReadTest, TheEleventhFileClosesTheLeastRecentlyUsedOne)
 {
     for (int i = 0; i < 12; ++i)
-        WriteTextFile(File(i), "data" + std::to_string(i));
+        EXPECT_TRUE(WriteTextFile(File(i), "data" + std::to_string(i)));
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ("data" + std::to_string(i), ReadQueued(File(i), 0, 5));
     // An open file still reads after its name is removed from the disk; a closed one cannot reopen.
@@ -173,7 +173,7 @@ TEST_F(AsyncReadTest, TheEleventhFileClosesTheLeastRecentlyUsedOne)
 TEST_F(AsyncReadTest, ManyThreadsQueueAndWaitAtOnce)
 {
     for (int i = 0; i < 16; ++i)
-        WriteTextFile(File(i), std::string(1000, (char)('a' + i)));
+        EXPECT_TRUE(WriteTextFile(File(i), std::string(1000, (char)('a' + i))));
     std::vector<std::thread> threads;
     std::atomic<int> wrong{ 0 };
     for (int t = 0; t < 4; ++t)
@@ -219,7 +219,7 @@ TEST_F(AsyncReadTest, DataFolders)
     EXPECT_TRUE(IsDirectoryCreated(core::string((*temp / "deep/Documents").c_str())));
     EXPECT_EQ(*temp / "deep/Documents-caches", std::string(GetTemporaryCachePath().c_str()));
 
-    WriteTextFile(*temp / "blocker", "a file where a folder should be");
+    ASSERT_TRUE(WriteTextFile(*temp / "blocker", "a file where a folder should be"));
     gDocuments = core::string((*temp / "blocker/Documents").c_str());
     {
         LogCapture log;

@@ -293,7 +293,7 @@ TEST_F(FileCacherTest, AStreamReadsAWholeFileThroughTwoBuffers)
     std::string text;
     for (int i = 0; text.size() < 30000; ++i)
         text += "line " + std::to_string(i) + "\n";
-    WriteTextFile(*temp / "serialized", text);
+    ASSERT_TRUE(WriteTextFile(*temp / "serialized", text));
     for (bool prefetch : { false, true })
     {
         FileCacherRead cacher(kMemFile, core::string((*temp / "serialized").c_str()), 7168, prefetch);
@@ -323,7 +323,7 @@ TEST_F(FileCacherTest, TheReadAheadFillsTheOtherBufferWithTheNextBlock)
         ASSERT_TRUE(writer.OpenPath("watched:/big", kFileOpenWrite));
         std::string bytes(1024 * 8, 'q');
         uint64_t n = 0;
-        writer.Write(bytes.size(), bytes.data(), &n);
+        EXPECT_TRUE(writer.Write(bytes.size(), bytes.data(), &n));
     }
     {
         FileCacherRead cacher(kMemFile, core::string("watched:/big"), 1024, true);
@@ -349,13 +349,13 @@ TEST_F(FileCacherTest, TheReadAheadFillsTheOtherBufferWithTheNextBlock)
     std::sort(reads.begin(), reads.end());
     EXPECT_EQ((std::vector<uint64_t>{ 4096, 5120, 6144, 7168 }), reads);
     DestroyAsyncReadManager();
-    FS().Unmount(&watched);
+    ASSERT_TRUE(FS().Unmount(&watched));
 }
 
 TEST_F(FileCacherTest, ABlockThatCannotBeReadIsReportedAndNeverParsed)
 {
     const std::string path = *temp / "shrinking";
-    WriteTextFile(path, std::string(3000, 'A') + std::string(3000, 'B') + std::string(3000, 'C'));
+    ASSERT_TRUE(WriteTextFile(path, std::string(3000, 'A') + std::string(3000, 'B') + std::string(3000, 'C')));
     FileCacherRead cacher(kMemFile, core::string(path.c_str()), 3000, false);
     CachedReader reader;
     reader.InitRead(cacher, 0, 9000);
@@ -386,7 +386,7 @@ TEST_F(FileCacherTest, ABlockThatCannotBeReadIsReportedAndNeverParsed)
 
 TEST_F(FileCacherTest, ResourceImagesHoldTheWholeFile)
 {
-    WriteTextFile(*temp / "res", "resource bytes");
+    ASSERT_TRUE(WriteTextFile(*temp / "res", "resource bytes"));
     ResourceImage image(core::string((*temp / "res").c_str()));
     EXPECT_EQ(14u, image.GetSize());
     EXPECT_EQ("resource bytes", std::string((const char*)image.GetData(), image.GetSize()));

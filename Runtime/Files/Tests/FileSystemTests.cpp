@@ -136,7 +136,7 @@ TEST_F(FileSystemRegistryTest, ToAbsoluteAndIsAbsolute)
     ASSERT_TRUE(FS().Mount(&memory));
     EXPECT_EQ("mem:/x", std::string(FS().ToAbsolute("mem:/x").c_str())) << "kept: the mounted handler calls it absolute";
     EXPECT_TRUE(FS().IsAbsolute("mem:/x"));
-    FS().Unmount(&memory);
+    ASSERT_TRUE(FS().Unmount(&memory));
 }
 
 TEST_F(FileSystemRegistryTest, SetCurrentDirectoryReturnsThePreviousOne)
@@ -154,8 +154,8 @@ TEST_F(FileSystemRegistryTest, PathsResolveWhileOtherThreadsMountAndUnmount)
     std::thread mounter([&] {
         for (int i = 0; i < 2000; ++i)
         {
-            FS().Mount(&memory);
-            FS().Unmount(&memory);
+            EXPECT_TRUE(FS().Mount(&memory));
+            EXPECT_TRUE(FS().Unmount(&memory));
         }
         stop = true;
     });

@@ -17,7 +17,7 @@ TEST_F(FileUtilitiesTest, DirectoriesAreCreatedLevelByLevel)
     EXPECT_TRUE(IsDirectoryCreated(C(*temp / "x/y/z")));
     EXPECT_TRUE(CreateDirectory(C(*temp / "x/y/z"))) << "already there";
 
-    WriteTextFile(*temp / "file", "f");
+    ASSERT_TRUE(WriteTextFile(*temp / "file", "f"));
     EXPECT_FALSE(CreateDirectory(C(*temp / "file")));
     EXPECT_FALSE(CreateDirectoryIfNeeded(C(*temp / "file"), true));
     EXPECT_TRUE(IsFileCreated(C(*temp / "file")));
@@ -59,7 +59,7 @@ TEST_F(FileUtilitiesTest, RelativePathsResolveAgainstTheCurrentDirectory)
 
 TEST_F(FileUtilitiesTest, ReadFileRangeAndLengths)
 {
-    WriteTextFile(*temp / "r", "abcdefghij");
+    ASSERT_TRUE(WriteTextFile(*temp / "r", "abcdefghij"));
     char buffer[8] = {};
     EXPECT_EQ(4u, ReadFileRange(C(*temp / "r"), buffer, 6, 8));
     EXPECT_EQ(0, memcmp(buffer, "ghij", 4));
@@ -70,7 +70,7 @@ TEST_F(FileUtilitiesTest, ReadFileRangeAndLengths)
 
 TEST_F(FileUtilitiesTest, FileReadsAtItsPositionAndCloses)
 {
-    WriteTextFile(*temp / "f", "0123456789");
+    ASSERT_TRUE(WriteTextFile(*temp / "f", "0123456789"));
     File file;
     EXPECT_FALSE(file.IsOpen());
     ASSERT_TRUE(file.Open(C(*temp / "f"), kFileOpenRead));

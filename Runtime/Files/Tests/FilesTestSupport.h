@@ -49,6 +49,6 @@ private:
     std::string m_Text;
 };
 
-bool WriteTextFile(const std::string& path, const std::string& text);
+[[nodiscard]] bool WriteTextFile(const std::string& path, const std::string& text);
 std::string ReadTextFile(const std::string& path);
 std::string ReadAllThroughAccessor(const std::string& path);

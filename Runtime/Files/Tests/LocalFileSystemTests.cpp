@@ -125,10 +125,10 @@ TEST_F(LocalFileSystemTest, RecursiveDeleteRemovesContentsButALinkToADirectoryOn
 {
     mkdir(Path("tree").c_str(), 0755);
     mkdir(Path("tree/sub").c_str(), 0755);
-    WriteTextFile(Path("tree/a"), "a");
-    WriteTextFile(Path("tree/sub/b"), "b");
+    ASSERT_TRUE(WriteTextFile(Path("tree/a"), "a"));
+    ASSERT_TRUE(WriteTextFile(Path("tree/sub/b"), "b"));
     mkdir(Path("kept").c_str(), 0755);
-    WriteTextFile(Path("kept/c"), "c");
+    ASSERT_TRUE(WriteTextFile(Path("kept/c"), "c"));
     ASSERT_EQ(0, symlink(Path("kept").c_str(), Path("link").c_str()));
 
     FileEntryData tree(Path("tree").c_str());
@@ -147,7 +147,7 @@ TEST_F(LocalFileSystemTest, RecursiveDeleteRemovesContentsButALinkToADirectoryOn
 
 TEST_F(LocalFileSystemTest, CopyOfEmptyAndOfLargeFiles)
 {
-    WriteTextFile(Path("empty"), "");
+    ASSERT_TRUE(WriteTextFile(Path("empty"), ""));
     FileEntryData from(Path("empty").c_str()), to(Path("empty-copy").c_str());
     EXPECT_TRUE(Local().Copy(from, to));
     EXPECT_EQ("", ReadTextFile(Path("empty-copy")));
@@ -155,7 +155,7 @@ TEST_F(LocalFileSystemTest, CopyOfEmptyAndOfLargeFiles)
     std::string big;
     for (int i = 0; big.size() < 200000; ++i)
         big += std::to_string(i) + ",";
-    WriteTextFile(Path("big"), big);
+    ASSERT_TRUE(WriteTextFile(Path("big"), big));
     FileEntryData bigFrom(Path("big").c_str()), bigTo(Path("big-copy").c_str());
     EXPECT_TRUE(Local().Copy(bigFrom, bigTo));
     EXPECT_EQ(big, ReadTextFile(Path("big-copy")));
@@ -166,7 +166,7 @@ TEST_F(LocalFileSystemTest, CopyOfEmptyAndOfLargeFiles)
 
 TEST_F(LocalFileSystemTest, MoveAttributesAndTimes)
 {
-    WriteTextFile(Path("a"), "data");
+    ASSERT_TRUE(WriteTextFile(Path("a"), "data"));
     FileEntryData a(Path("a").c_str()), b(Path("b").c_str());
     EXPECT_TRUE(Local().Move(a, b));
     EXPECT_EQ("data", ReadTextFile(Path("b")));
@@ -203,7 +203,7 @@ TEST_F(LocalFileSystemTest, MoveAttributesAndTimes)
 
 TEST_F(LocalFileSystemTest, ExclusiveLocksExcludeEachOther)
 {
-    WriteTextFile(Path("lock"), "x");
+    ASSERT_TRUE(WriteTextFile(Path("lock"), "x"));
     FileEntryData first(Path("lock").c_str()), second(Path("lock").c_str());
     EXPECT_FALSE(first.IsLocked());
     EXPECT_TRUE(Local().Lock(first, kFileLockExclusive));
@@ -227,11 +227,11 @@ TEST_F(LocalFileSystemTest, ListingsWithFilters)
     mkdir(Path("d/sub").c_str(), 0755);
     mkdir(Path("d/.hiddendir").c_str(), 0755);
     mkdir(Path("d/Cvs").c_str(), 0755);
-    WriteTextFile(Path("d/a.txt"), "12345");
-    WriteTextFile(Path("d/.hidden"), "12");
-    WriteTextFile(Path("d/backup~"), "1");
-    WriteTextFile(Path("d/scratch.TMP"), "123");
-    WriteTextFile(Path("d/sub/b.txt"), "1234567");
+    ASSERT_TRUE(WriteTextFile(Path("d/a.txt"), "12345"));
+    ASSERT_TRUE(WriteTextFile(Path("d/.hidden"), "12"));
+    ASSERT_TRUE(WriteTextFile(Path("d/backup~"), "1"));
+    ASSERT_TRUE(WriteTextFile(Path("d/scratch.TMP"), "123"));
+    ASSERT_TRUE(WriteTextFile(Path("d/sub/b.txt"), "1234567"));
 
     auto list = [&](bool recursive, uint32_t flags) {
         FileEntryInfoList entries;
@@ -265,7 +265,7 @@ TEST_F(LocalFileSystemTest, ListingsKeepEveryRecordInPlaceAcrossBlocks)
 {
     mkdir(Path("many").c_str(), 0755);
     for (int i = 0; i < 70; ++i)
-        WriteTextFile(Path("many/f" + std::to_string(i)), "x");
+        EXPECT_TRUE(WriteTextFile(Path("many/f" + std::to_string(i)), "x"));
     FileEntryInfoList entries;
     uint64_t total = 0;
     FileEntryData dir(Path("many").c_str());

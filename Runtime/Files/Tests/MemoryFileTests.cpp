@@ -132,8 +132,8 @@ protected:
             return "<unopened>";
         std::string r(fs.Size(entry), '\0');
         uint64_t n = 0;
-        if (!r.empty())
-            fs.Read(entry, r.size(), &r[0], &n);
+        if (!r.empty() && !fs.Read(entry, r.size(), &r[0], &n))
+            r = "<unread>";
         fs.Close(entry);
         return r;
     }
@@ -194,7 +194,7 @@ TEST_F(MemoryFileSystemTest, WritersExcludeWritersAndReaders)
     EXPECT_FALSE(fs.IsLocked(writer));
     EXPECT_EQ("datamore", Get("mem:/f"));
     FileEntryData dir = E("mem:/d");
-    fs.CreateAsDirectory(dir);
+    ASSERT_TRUE(fs.CreateAsDirectory(dir));
     EXPECT_FALSE(fs.Open(dir, kFileOpenWrite, 0)) << "a directory is not written";
     EXPECT_TRUE(fs.Open(dir, kFileOpenRead, 0)) << "a directory reads as an empty file";
     EXPECT_EQ(0u, fs.Size(dir));
@@ -220,8 +220,8 @@ TEST_F(MemoryFileSystemTest, CopiesShareTheirBytesUntilEitherSideIsWritten)
 TEST_F(MemoryFileSystemTest, MovesDeletesAndAttributes)
 {
     FileEntryData dir = E("mem:/Dir"), sub = E("mem:/Dir/Sub");
-    fs.CreateAsDirectory(dir);
-    fs.CreateAsDirectory(sub);
+    ASSERT_TRUE(fs.CreateAsDirectory(dir));
+    ASSERT_TRUE(fs.CreateAsDirectory(sub));
     Put("mem:/Dir/Sub/f.txt", "1");
     Put("mem:/Dir/g.txt", "2");
     Put("mem:/other.txt", "3");

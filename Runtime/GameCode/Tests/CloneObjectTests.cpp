@@ -40,8 +40,8 @@ namespace
                 AddComponent<RefComponent>(go);
                 AddComponent<TagComponent>(go);
             }
-            SetParent(TransformOf(a), &TransformOf(root), 0);
-            SetParent(TransformOf(b), &TransformOf(root), 0);
+            EXPECT_TRUE(SetParent(TransformOf(a), &TransformOf(root), 0));
+            EXPECT_TRUE(SetParent(TransformOf(b), &TransformOf(root), 0));
             TransformOf(root).SetLocalPosition(Vector3f(1, 2, 3));
             TransformOf(a).SetLocalPosition(Vector3f(10, 0, 0));
             TransformOf(b).SetLocalPosition(Vector3f(0, 5, 0));
@@ -227,7 +227,7 @@ namespace
     TEST_F(CloneTest, CloningAComponentCopiesItsGameObjectsSubtreeAndAnswersTheComponentsCopy)
     {
         GameObject* grandchild = NewObject("Grandchild");
-        SetParent(TransformOf(grandchild), &TransformOf(a), 0);
+        EXPECT_TRUE(SetParent(TransformOf(grandchild), &TransformOf(a), 0));
         RefComponent* refA = Find<RefComponent>(a);
 
         Object* copy = CloneObject(*refA);
@@ -348,7 +348,7 @@ namespace
     TEST_F(CloneTest, WithAParentTheCopyBecomesItsLastChild)
     {
         GameObject* grandchild = NewObject("Grandchild");
-        SetParent(TransformOf(grandchild), &TransformOf(a), 0);
+        EXPECT_TRUE(SetParent(TransformOf(grandchild), &TransformOf(a), 0));
         TransformOf(grandchild).SetLocalPosition(Vector3f(0, 0, 1));
         TransformOf(outside).SetLocalPosition(Vector3f(50, 0, 0));
 

@@ -27,7 +27,7 @@ public:
     virtual Object* FindObjectReadButNotIntegrated(int32_t instanceID) = 0;
     // Whether the object of the id could be loaded from its file.
     virtual bool IsInstanceIDLoadable(int32_t instanceID) = 0;
-    virtual bool InstanceIDToFileAndPathID(int32_t instanceID, SerializedObjectIdentifier& out) = 0;
+    [[nodiscard]] virtual bool InstanceIDToFileAndPathID(int32_t instanceID, SerializedObjectIdentifier& out) = 0;
     virtual int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier& identifier) = 0;
     // Forgets the file address of the object (mode 1: the object is being deleted).
     virtual void MakeObjectUnpersistent(int32_t instanceID, int mode) = 0;
@@ -35,7 +35,7 @@ public:
     // The instance id of the object with the local id in the file of that path (0 when none).
     virtual int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) = 0;
     // Loads the objects that a preload-data object lists, then every object of the file.
-    virtual bool LoadPreloadedObjectsAndFile(Object* preloadData, const char* path) = 0;
+    [[nodiscard]] virtual bool LoadPreloadedObjectsAndFile(Object* preloadData, const char* path) = 0;
 };
 
 void SetObjectPersistence(ObjectPersistenceInterface* persistence);

@@ -60,6 +60,7 @@ int32_t PPtrFromFileForm(const PPtrFileForm& stored, bool persistentFile)
     identifier.serializedFileIndex = stored.fileID;
     identifier.localIdentifierInFile = stored.pathID;
     int32_t instanceID = 0;
-    FileAndPathIDToInstanceID(identifier, instanceID);
+    if (!FileAndPathIDToInstanceID(identifier, instanceID))
+        return 0;
     return instanceID;
 }

@@ -149,11 +149,11 @@ public:
     Object* LoadObjectThreaded(int32_t instanceID) override;
     Object* FindObjectReadButNotIntegrated(int32_t instanceID) override;
     bool IsInstanceIDLoadable(int32_t instanceID) override;
-    bool InstanceIDToFileAndPathID(int32_t instanceID, SerializedObjectIdentifier& out) override;
+    [[nodiscard]] bool InstanceIDToFileAndPathID(int32_t instanceID, SerializedObjectIdentifier& out) override;
     int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier& identifier) override;
     void MakeObjectUnpersistent(int32_t instanceID, int mode) override;
     int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) override;
-    bool LoadPreloadedObjectsAndFile(Object* preloadData, const char* path) override;
+    [[nodiscard]] bool LoadPreloadedObjectsAndFile(Object* preloadData, const char* path) override;
 
     struct Entry
     {

@@ -103,7 +103,7 @@ TEST_F(SceneLoadingTest, ASingleLoadReplacesTheScenesKeepsDontDestroyOnLoadObjec
     GameObject* old = NewSceneObject("Old");
     GameObject* keeper = NewSceneObject("Keeper", true);
     GameObject* keeperChild = NewSceneObject("KeeperChild");
-    SetParent(TransformOf(keeperChild), &TransformOf(keeper), 1);
+    ASSERT_TRUE(SetParent(TransformOf(keeperChild), &TransformOf(keeper), 1));
     keeperChild->Object::SetHideFlags(4);  // carried the flag before the load: keeps it
     const int32_t oldID = old->GetInstanceID(), keeperID = keeper->GetInstanceID(), childID = keeperChild->GetInstanceID();
     ASSERT_TRUE(manager.DontDestroyOnLoad(keeper));
@@ -206,7 +206,7 @@ TEST_F(SceneLoadingTest, TheFirstSceneLoadsSynchronouslyWithoutOnLevelWasLoaded)
     RuntimeSceneManager& manager = GetSceneManager();
     manager.CreateEmptySceneAndActivate();
     GameObject* stray = NewSceneObject("Stray");
-    manager.DontDestroyOnLoad(stray);
+    ASSERT_TRUE(manager.DontDestroyOnLoad(stray));
     static const uint8_t guid[16] = {};
     // Start-up empties the DontDestroyOnLoad roots before the first scene.
     manager.GetDontDestroyOnLoadScene().ClearRoots();

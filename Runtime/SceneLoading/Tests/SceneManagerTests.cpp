@@ -155,7 +155,7 @@ TEST_F(SceneManagerTest, NewRootsJoinTheActiveSceneAndDontDestroyOnLoadMovesWhol
     GameObject* player = NewSceneObject("Player", true);
     GameObject* camera = NewSceneObject("Camera");
     GameObject* hand = NewSceneObject("Hand");
-    SetParent(TransformOf(hand), &TransformOf(player), true);
+    ASSERT_TRUE(SetParent(TransformOf(hand), &TransformOf(player), true));
     EXPECT_EQ((std::vector<std::string>{ "Player", "Camera" }), RootNames(*scene));
     EXPECT_EQ(scene->GetHandle(), player->GetSceneHandle());
 
@@ -190,11 +190,11 @@ TEST_F(SceneManagerTest, UnloadingDestroysTheRootsMovesTheActiveSceneAndRefusesT
     const int firstHandle = first->GetHandle();
     GameObject* a = NewSceneObject("A");
     GameObject* child = NewSceneObject("Child");
-    SetParent(TransformOf(child), &TransformOf(a), true);
+    ASSERT_TRUE(SetParent(TransformOf(child), &TransformOf(a), true));
     const int32_t aID = a->GetInstanceID(), childID = child->GetInstanceID();
     const int32_t firstRenderSettings = first->GetLevelManagerID(1);
     RuntimeScene* second = manager.CreateEmptySceneAndActivate();
-    manager.SetActiveScene(first);
+    ASSERT_TRUE(manager.SetActiveScene(first));
     Calls().clear();
     GetGlobalCallbacks().onSceneUnloaded.Register(&SceneUnloadedEvent);
 

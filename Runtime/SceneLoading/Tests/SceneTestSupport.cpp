@@ -191,7 +191,7 @@ Object* FakeLoadingPersistence::Produce(int32_t instanceID, const Loadable& load
     return object;
 }
 
-void FakeLoadingPersistence::LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgressRecord& progress, bool)
+void FakeLoadingPersistence::LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress, bool)
 {
     std::lock_guard<std::recursive_mutex> main(m_MainLock);
     for (size_t i = 0; i < count; ++i)
@@ -215,19 +215,18 @@ void FakeLoadingPersistence::LoadObjects(const int32_t* instanceIDs, size_t coun
         if (Object* object = Produce(instanceIDs[i], loadable))
         {
             Events().Add("read:" + loadable.name);
-            if (progress.callback != nullptr)
-                progress.callback(object, progress.userData);
+            progress.ObjectLoaded(object);
         }
     }
 }
 
 bool FakeLoadingPersistence::LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
-                                      LoadProgressRecord& progress)
+                                      LoadProgress& progress)
 {
     std::lock_guard<std::recursive_mutex> main(m_MainLock);
     auto file = m_Files.find(path);
     if (file == m_Files.end())
-        return true;
+        return false;
     std::vector<FileObject> wanted;
     if (count < 0)
     {
@@ -284,11 +283,10 @@ bool FakeLoadingPersistence::LoadFile(const char* path, const int64_t* localIDs,
                     owner->AddComponentAndLink(component);
             }
             Events().Add("read:" + entry.name);
-            if (progress.callback != nullptr)
-                progress.callback(object, progress.userData);
+            progress.ObjectLoaded(object);
         }
     }
-    return false;
+    return true;
 }
 
 int FakeLoadingPersistence::AwakePriority(const TypeRecord* type)

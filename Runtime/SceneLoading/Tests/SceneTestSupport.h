@@ -134,12 +134,12 @@ public:
     // Ids of objects that LoadObjects can produce.
     int32_t AddLoadableObject(const TypeRecord* type, const std::string& name);
 
-    void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgressRecord& progress, bool sort) override;
-    bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
-                  LoadProgressRecord& progress) override;
+    void LoadObjects(const int32_t* instanceIDs, size_t count, LoadProgress& progress, bool sort) override;
+    [[nodiscard]] bool LoadFile(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
+                                LoadProgress& progress) override;
     void CollectQueuedInstanceIDs(dynamic_array<int32_t>& out) override;
     void IntegrateObjects(const int32_t* instanceIDs, size_t count, AwakeFromLoadQueue& queue) override;
-    bool TryLockIntegration() override;
+    [[nodiscard]] bool TryLockIntegration() override;
     void IntegrateObjectAndUnlock(int32_t instanceID) override;
     void UnloadUnusedSerializedFiles() override;
     int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) override;

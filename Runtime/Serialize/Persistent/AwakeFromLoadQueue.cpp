@@ -68,7 +68,7 @@ AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelId label)
 void AwakeFromLoadQueue::Reserve(size_t n)
 {
     for (int i = 1; i < kMaxQueues; ++i)
-        m_ItemArrays[i].reserve(m_ItemArrays[i].size() + n);
+        (void)m_ItemArrays[i].reserve(m_ItemArrays[i].size() + n);  // a capacity hint: appending grows the array on its own
 }
 
 size_t AwakeFromLoadQueue::GetItemCount() const
@@ -169,7 +169,7 @@ void AwakeFromLoadQueue::AwakeFromLoadChecked(AwakeFromLoadMode mode, bool check
         {
             // Script behaviours by execution order; between equal orders the newer id first.
             dynamic_array<std::pair<int, Item>> ordered(kMemTempAlloc);
-            ordered.reserve(items.size());
+            (void)ordered.reserve(items.size());  // a capacity hint: appending grows the array on its own
             for (const Item& item : items)
             {
                 int order = s_ExecutionOrderForInstanceID != nullptr ? s_ExecutionOrderForInstanceID(item.instanceID, item.type) : 0;

@@ -72,19 +72,6 @@ void PersistentManager::FileIDMap::Set(int32_t key, int32_t value)
         pairs.insert(at, std::make_pair(key, value));
 }
 
-void LoadProgress::Step()
-{
-    processed = processed + 1.0f < total ? processed + 1.0f : total;
-    if (progress != nullptr)
-        *progress = total == 0.0f ? 1.0f : processed * weight / total;
-}
-
-void LoadProgress::ObjectLoaded(Object* object)
-{
-    for (const Callback& callback : callbacks)
-        callback.function(object, callback.userData);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Life
 

@@ -16,6 +16,7 @@
 #include <vector>
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Serialize/Persistent/LoadProgress.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -51,29 +52,6 @@ struct ActivationEntry
     bool readThroughTypeTree = false;
     bool completed = false;
     bool readRequested = false;
-};
-
-// Progress of a batch load, filled by its caller.
-struct LoadProgress
-{
-    typedef void (*LoadedCallback)(Object* object, void* userData);
-    struct Callback
-    {
-        LoadedCallback function;
-        void* userData;
-    };
-
-    explicit LoadProgress(MemLabelId label = kMemSerialization) : callbacks(label) {}
-
-    float* progress = nullptr;
-    float weight = 1.0f;
-    float total = 0.0f;
-    float processed = 0.0f;
-    dynamic_array<Callback> callbacks;
-
-    // One more object handled.
-    void Step();
-    void ObjectLoaded(Object* object);
 };
 
 // Called for every object the manager produces; a non-null result becomes the object's managed
@@ -136,7 +114,7 @@ public:
     bool IsPathKeptOpen(const core::string& path);
 
     // --- Instance ids ---------------------------------------------------------------------------
-    bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& outIdentifier);
+    [[nodiscard]] bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& outIdentifier);
     int32_t SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
     // One contiguous block of instance ids for a file being loaded completely: local id L gets
     // start + 2L for 0 <= L <= maxLocalID. Returns the start.
@@ -156,7 +134,7 @@ public:
     // --- Locks ----------------------------------------------------------------------------------
     void Lock(int bits, int held = kLockFlagNone);
     void Unlock(int bits);
-    bool TryLockIntegration();
+    [[nodiscard]] bool TryLockIntegration();
 
     // Takes the wanted locks the caller does not hold and releases exactly those, also on early
     // returns.
@@ -186,10 +164,11 @@ public:
     Object* LoadObjectThreaded(int32_t instanceID, int held);
     Object* LoadObject(int32_t instanceID, int held = kLockFlagNone);
     void LoadObjects(const int32_t* instanceIDs, int count, LoadProgress& progress, bool sort);
-    // Count -1: every object of the file. Returns true on failure (the file cannot be opened).
-    bool LoadFile(const core::string& path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
-                  LoadProgress& progress, int held = kLockFlagNone);
-    bool LoadFileCompletely(const core::string& path);
+    // Count -1: every object of the file. False when the file cannot be opened.
+    [[nodiscard]] bool LoadFile(const core::string& path, const int64_t* localIDs, int32_t* instanceIDs, int count, int flags,
+                                LoadProgress& progress, int held = kLockFlagNone);
+    // Loads and integrates every object of the file; false when it cannot be opened.
+    [[nodiscard]] bool LoadFileCompletely(const core::string& path);
     void IntegrateAllThreadedObjects();
     void IntegrateObjects(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue, int held = kLockFlagNone);
     void CollectQueuedInstanceIDs(std::set<int32_t>& outInstanceIDs, int held = kLockFlagNone);
@@ -198,7 +177,7 @@ public:
     // For the loading thread's time-sliced integration: the caller holds the integration lock (taken
     // with TryLockIntegration), which is released here.
     int IntegrateObjectAndUnlock(int32_t instanceID);
-    bool ReloadFromDisk(Object& object);
+    [[nodiscard]] bool ReloadFromDisk(Object& object);
     void LoadAndIntegrateRemaining(int held);
     void LoadRemainingQueuedObjects(int held);
     void ClearAlreadyLoadedInstanceIDs(int32_t* instanceIDs, int count, int held);
@@ -216,12 +195,12 @@ public:
     Object* FindObjectReadButNotIntegrated(int32_t instanceID) override { return FindCompletedQueuedObject(instanceID); }
     bool IsInstanceIDLoadable(int32_t instanceID) override { return IsObjectAvailable(instanceID); }
     // While a file is written: its pointer form; otherwise the global (file index, local id).
-    bool InstanceIDToFileAndPathID(int32_t instanceID, SerializedObjectIdentifier& out) override;
+    [[nodiscard]] bool InstanceIDToFileAndPathID(int32_t instanceID, SerializedObjectIdentifier& out) override;
     // While a file is read: a stored pointer relative to it; otherwise a global identifier.
     int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier& identifier) override;
     void MakeObjectUnpersistent(int32_t instanceID, int mode) override;
     int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) override;
-    bool LoadPreloadedObjectsAndFile(Object* preloadData, const char* path) override;
+    [[nodiscard]] bool LoadPreloadedObjectsAndFile(Object* preloadData, const char* path) override;
 
 protected:
     // A new index: its stream entry and file-id maps. Called by InsertPathName.

@@ -274,7 +274,7 @@ void PersistentManager::LoadRemainingQueuedObjects(int held)
     ScopedLocks locks(*this, kMutexLock, held);
     const int locked = held | kMutexLock;
     dynamic_array<int32_t> pending(kMemTempAlloc);
-    pending.reserve(100);
+    (void)pending.reserve(100);  // a capacity hint: appending grows the array on its own
     dynamic_array<LoadRequest> requests(kMemTempAlloc);
     while (!m_AbortLoading)
     {
@@ -313,7 +313,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
         Mutex::AutoLock integration(m_IntegrationMutex);
         // Entries still waiting for their data stay queued: they are integrated once read.
         dynamic_array<int32_t> done(kMemTempAlloc);
-        done.reserve(m_ActivationQueue.size());
+        (void)done.reserve(m_ActivationQueue.size());  // a capacity hint: appending grows the array on its own
         queue.Reserve(m_ActivationQueue.size());
         for (const auto& queued : m_ActivationQueue)
         {
@@ -385,7 +385,7 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
     if (file == nullptr)
     {
         m_LoadReferencedObjectsImmediately = savedImmediately;
-        return true;
+        return false;
     }
 
     dynamic_array<int64_t> ownLocalIDs(kMemTempAlloc);
@@ -441,16 +441,16 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
     if (preallocate)
         ReleaseInstanceIDBlock();
     m_LoadReferencedObjectsImmediately = savedImmediately;
-    return false;
+    return true;
 }
 
 bool PersistentManager::LoadFileCompletely(const core::string& path)
 {
     Mutex::AutoLock lock(m_Mutex);
     LoadProgress progress(kMemSerialization);
-    const bool failed = LoadFile(path, nullptr, nullptr, -1, 0, progress, kMutexLock);
+    const bool loaded = LoadFile(path, nullptr, nullptr, -1, 0, progress, kMutexLock);
     IntegrateAllThreadedObjects();
-    return failed;
+    return loaded;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -545,5 +545,5 @@ bool PersistentManager::LoadPreloadedObjectsAndFile(Object* preloadData, const c
         LoadObjects(assets.data(), int(assets.size()), progress, true);
         IntegrateAllThreadedObjects();
     }
-    return !LoadFileCompletely(core::string(path != nullptr ? path : ""));
+    return LoadFileCompletely(core::string(path != nullptr ? path : ""));
 }

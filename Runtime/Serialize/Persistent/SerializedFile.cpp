@@ -354,7 +354,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
         return false;
 
     dynamic_array<uint8_t> seen(storedTypeCount, uint8_t(0), kMemTempAlloc);
-    m_Objects.reserve(size_t(objectCount));
+    (void)m_Objects.reserve(size_t(objectCount));  // a capacity hint: appending grows the array on its own
     for (int32_t i = 0; i < objectCount; ++i)
     {
         int64_t localID;
@@ -505,7 +505,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
         int32_t scriptCount;
         if (!reader.Read(scriptCount) || scriptCount < 0 || size_t(scriptCount) > reader.Remaining() / 8)
             return false;
-        m_ScriptTypes.reserve(size_t(scriptCount));
+        (void)m_ScriptTypes.reserve(size_t(scriptCount));  // a capacity hint: appending grows the array on its own
         for (int32_t i = 0; i < scriptCount; ++i)
         {
             LocalSerializedObjectIdentifier pointer;

@@ -102,8 +102,8 @@ public:
     // Opens the file: offset is the serialized file's position inside the file at path and size its
     // readable length (-1: up to the end of that file). Takes the resource images over. Returns one
     // of SerializedFileLoadError.
-    int32_t InitializeRead(const core::string& path, ResourceImageGroup& resourceImages, size_t blockSize, bool prefetch,
-                           uint32_t options, uint32_t offset = 0, int64_t size = -1);
+    [[nodiscard]] int32_t InitializeRead(const core::string& path, ResourceImageGroup& resourceImages, size_t blockSize, bool prefetch,
+                                         uint32_t options, uint32_t offset = 0, int64_t size = -1);
 
     bool HasObject(int64_t localID) const { return FindObject(localID) != nullptr; }
     const TypeRecord* GetTypeOfObject(int64_t localID) const;
@@ -157,8 +157,8 @@ public:
 
 private:
     const ObjectInfo* FindObject(int64_t localID) const;
-    bool ReadHeader(int32_t& outResult);
-    bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t dataEnd);
+    [[nodiscard]] bool ReadHeader(int32_t& outResult);
+    [[nodiscard]] bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t dataEnd);
     uint32_t FindOrAddType(int32_t classID, bool stripped, int16_t scriptTypeIndex, int32_t onBehalfOf);
     void RetypeRetiredClasses();
     void ReportMismatch(Object& object, const Type& type, int64_t read, uint32_t expected);

@@ -31,10 +31,10 @@ TEST(ChunkedArray, ChunksComeAndGoAtTheBoundaries)
     EXPECT_EQ(3u, a.size());
     EXPECT_EQ(2, a.back());
 
-    a.resize(9);
+    ASSERT_TRUE(a.resize(9));
     EXPECT_EQ(3u, a.chunk_count());
     EXPECT_EQ(0, a[8]);
-    a.resize(0);
+    ASSERT_TRUE(a.resize(0));
     EXPECT_EQ(1u, a.chunk_count());
     a.clear();
     EXPECT_EQ(0u, a.chunk_count());
@@ -44,7 +44,7 @@ TEST(ChunkedArray, ChunksComeAndGoAtTheBoundaries)
 TEST(ChunkedArray, ResizeAppendsEmptyRecords)
 {
     chunked_array<ExternalReference> refs(2, kMemTempAlloc);
-    refs.resize(3);
+    ASSERT_TRUE(refs.resize(3));
     for (size_t i = 0; i < refs.size(); ++i)
     {
         EXPECT_TRUE(refs[i].path.empty());

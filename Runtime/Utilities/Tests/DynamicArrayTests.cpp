@@ -33,7 +33,7 @@ TEST(DynamicArray, ExternalStorageIsCopiedOnFirstGrowthAndNeverFreed)
     EXPECT_EQ(3u, a.capacity());
     EXPECT_EQ(external, a.data());
 
-    a.reserve(2);  // already enough room: stays external
+    ASSERT_TRUE(a.reserve(2));  // already enough room: stays external
     EXPECT_EQ(external, a.data());
 
     a.push_back(4);

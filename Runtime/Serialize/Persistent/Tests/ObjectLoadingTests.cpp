@@ -96,7 +96,7 @@ TEST_F(ObjectLoadingTest, ABatchReadOnTheLoadingThreadIsIntegratedOnTheMainThrea
     job.manager = &PM();
     for (int64_t local = 1; local <= 6; ++local)
         job.ids.push_back(IDOf(path, local));
-    float fraction = 0;
+    std::atomic<float> fraction{ 0.0f };
     int loaded = 0;
     LoadProgress progress;
     progress.progress = &fraction;
@@ -110,7 +110,7 @@ TEST_F(ObjectLoadingTest, ABatchReadOnTheLoadingThreadIsIntegratedOnTheMainThrea
     thread.Run(&LoadBatch, &job);
     thread.WaitForExit(false);
     ASSERT_TRUE(job.done.load());
-    EXPECT_EQ(fraction, 0.5f);
+    EXPECT_EQ(fraction.load(), 0.5f);
     EXPECT_EQ(loaded, 6);
 
     // Read but not integrated: visible to thread-safe resolution only, and not woken.
@@ -222,16 +222,16 @@ TEST_F(ObjectLoadingTest, ProgressCountsSkippedObjectsAndReachesOneWithoutATotal
     struct Watch
     {
         std::vector<float>* seen;
-        float* fraction;
+        std::atomic<float>* fraction;
     };
-    float fraction = -1;
+    std::atomic<float> fraction{ -1.0f };
     Watch watch{ &seen, &fraction };
     int loaded = 0;
     LoadProgress progress;
     progress.progress = &fraction;
     progress.callbacks.push_back(LoadProgress::Callback{ [](Object*, void* user) {
         Watch* w = static_cast<Watch*>(user);
-        w->seen->push_back(*w->fraction);
+        w->seen->push_back(w->fraction->load());
     }, &watch });
     progress.callbacks.push_back(LoadProgress::Callback{ &CountLoaded, &loaded });
     PM().LoadObjects(ids, 3, progress, false);
@@ -251,14 +251,14 @@ TEST_F(ObjectLoadingTest, ProgressCountsSkippedObjectsAndReachesOneWithoutATotal
     weighted.weight = 2;
     PM().LoadObjects(again, 3, weighted, false);
     EXPECT_EQ(weighted.processed, 3.0f);
-    EXPECT_EQ(fraction, 1.5f);
+    EXPECT_EQ(fraction.load(), 1.5f);
     PM().IntegrateAllThreadedObjects();
 }
 
 TEST_F(ObjectLoadingTest, WholeFilesLoadWithOrWithoutTheirOwnInstanceIDBlock)
 {
     const std::string path = WriteGameObjects("whole.assets", 2);
-    EXPECT_FALSE(PM().LoadFileCompletely(path.c_str()));
+    EXPECT_TRUE(PM().LoadFileCompletely(path.c_str()));
     for (int64_t local = 1; local <= 4; ++local)
     {
         Object* object = ResolveInstanceIDThreadSafe(IDOf(path, local), true);
@@ -274,7 +274,7 @@ TEST_F(ObjectLoadingTest, WholeFilesLoadWithOrWithoutTheirOwnInstanceIDBlock)
     const int64_t locals[2] = { 1, 4 };
     int32_t ids[2] = { 0, 0 };
     LoadProgress progress;
-    EXPECT_FALSE(PM().LoadFile(blockPath.c_str(), locals, ids, 2, kLoadFilePreallocateInstanceIDs, progress));
+    EXPECT_TRUE(PM().LoadFile(blockPath.c_str(), locals, ids, 2, kLoadFilePreallocateInstanceIDs, progress));
     EXPECT_EQ(ids[1] - ids[0], 6);
     PM().IntegrateAllThreadedObjects();
     for (int32_t id : ids)
@@ -288,9 +288,9 @@ TEST_F(ObjectLoadingTest, WholeFilesLoadWithOrWithoutTheirOwnInstanceIDBlock)
 
     // A file that does not exist fails and leaves the immediate-load flag as it was.
     PM().SetLoadReferencedObjectsImmediately(false);
-    EXPECT_TRUE(PM().LoadFile(Path("missing.assets").c_str(), nullptr, nullptr, -1, kLoadFileReferencedObjectsImmediately, progress));
+    EXPECT_FALSE(PM().LoadFile(Path("missing.assets").c_str(), nullptr, nullptr, -1, kLoadFileReferencedObjectsImmediately, progress));
     EXPECT_FALSE(PM().GetLoadReferencedObjectsImmediately());
-    EXPECT_TRUE(PM().LoadFileCompletely(Path("missing.assets").c_str()));
+    EXPECT_FALSE(PM().LoadFileCompletely(Path("missing.assets").c_str()));
 }
 
 TEST_F(ObjectLoadingTest, ReferencedObjectsLoadImmediatelyOnlyWhenAsked)
@@ -307,13 +307,13 @@ TEST_F(ObjectLoadingTest, ReferencedObjectsLoadImmediatelyOnlyWhenAsked)
     const int64_t local = 1;
     int32_t id = 0;
     LoadProgress progress;
-    EXPECT_FALSE(PM().LoadFile(path.c_str(), &local, &id, 1, 0, progress));
+    EXPECT_TRUE(PM().LoadFile(path.c_str(), &local, &id, 1, 0, progress));
     EXPECT_EQ(PM().FindQueuedObject(IDOf(path, 2)), nullptr);
     PM().IntegrateAllThreadedObjects();
     DeleteAllObjects();
     PM().UnloadStream(path.c_str(), true);
 
-    EXPECT_FALSE(PM().LoadFile(path.c_str(), &local, &id, 1, kLoadFileReferencedObjectsImmediately, progress));
+    EXPECT_TRUE(PM().LoadFile(path.c_str(), &local, &id, 1, kLoadFileReferencedObjectsImmediately, progress));
     SavedAsset* pulled = dynamic_engine_cast<SavedAsset>(PM().FindCompletedQueuedObject(IDOf(path, 2)));
     ASSERT_NE(pulled, nullptr);
     EXPECT_STREQ(pulled->name.c_str(), "second");
@@ -366,7 +366,7 @@ TEST_F(ObjectLoadingTest, ObjectsOfClassesTheBuildLacksAreReportedAndSkipped)
     DeleteAllObjects();
 
     LogLines log;
-    EXPECT_FALSE(PM().LoadFileCompletely(path.c_str()));
+    EXPECT_TRUE(PM().LoadFileCompletely(path.c_str()));
     EXPECT_TRUE(log.Contains("Could not produce class with ID 20.\nThis could be caused by a class being stripped from the build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings."))
         << log.Text();
     EXPECT_EQ(ResolveInstanceID(IDOf(path, 2)), nullptr);
