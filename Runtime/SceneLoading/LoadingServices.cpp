@@ -2,9 +2,7 @@
 
 namespace
 {
-    LoadingPersistence* gPersistence = nullptr;
-    const LoadingServices* gServices = nullptr;
-    const LoadingServices gNoServices;
+    constinit LoadingServices s_LoadingServices{};
 }
 
 void LoadProgressRecord::Step()
@@ -14,7 +12,6 @@ void LoadProgressRecord::Step()
         progress->store(total == 0.0f ? 1.0f : processed * weight / total, std::memory_order_relaxed);
 }
 
-void SetLoadingPersistence(LoadingPersistence* persistence) { gPersistence = persistence; }
-LoadingPersistence* GetLoadingPersistence() { return gPersistence; }
-void SetLoadingServices(const LoadingServices* services) { gServices = services; }
-const LoadingServices& GetLoadingServices() { return gServices != nullptr ? *gServices : gNoServices; }
+const LoadingServices& GetLoadingServices() { return s_LoadingServices; }
+void InstallLoadingServices(const LoadingServices& services) { s_LoadingServices = services; }
+void ResetLoadingServices() { s_LoadingServices = LoadingServices(); }

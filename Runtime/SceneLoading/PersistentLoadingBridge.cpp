@@ -6,6 +6,7 @@
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializeServices.h"
 #include "Runtime/Serialize/SerializedFile.h"
 
 namespace
@@ -109,15 +110,25 @@ namespace
     PersistentLoadingBridge gBridge;
 }
 
-void InstallPersistentLoadingBridge()
+void InstallSceneLoadingLayerServices()
 {
-    SetLoadingPersistence(&gBridge);
-    SetPreloadDataAssetsFunction(&PreloadDataAssets);
+    LoadingServices loading = GetLoadingServices();
+    loading.persistence = &gBridge;
+    InstallLoadingServices(loading);
+    SerializeServices serialize = GetSerializeServices();
+    serialize.preloadDataAssets = &PreloadDataAssets;
+    InstallSerializeServices(serialize);
 }
 
-void RemovePersistentLoadingBridge()
+void RemoveSceneLoadingLayerServices()
 {
-    if (GetLoadingPersistence() == &gBridge)
-        SetLoadingPersistence(nullptr);
-    SetPreloadDataAssetsFunction(nullptr);
+    if (GetLoadingServices().persistence == &gBridge)
+    {
+        LoadingServices loading = GetLoadingServices();
+        loading.persistence = nullptr;
+        InstallLoadingServices(loading);
+    }
+    SerializeServices serialize = GetSerializeServices();
+    serialize.preloadDataAssets = nullptr;
+    InstallSerializeServices(serialize);
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Transform/TransformServices.h"
 
 namespace
 {
@@ -70,19 +71,21 @@ namespace
     uint32_t JobSystemWorkerThreadCount() { return uint32_t(GetJobQueueThreadCount()); }
 
     const TransformJobBridge kJobSystem = { JobSystemSyncFence, JobSystemCombineFences, JobSystemRunJobsAndWait, JobSystemWorkerThreadCount };
-    const TransformJobBridge* gBridge = &kJobSystem;
 }
 
-void SetTransformJobBridge(const TransformJobBridge* bridge) { gBridge = bridge != nullptr ? bridge : &kJobSystem; }
+const TransformJobBridge& GetTransformJobBridge()
+{
+    const TransformJobBridge* installed = GetTransformServices().jobBridge;
+    return installed != nullptr ? *installed : kJobSystem;
+}
 
-const TransformJobBridge& GetTransformJobBridge() { return *gBridge; }
 uint32_t ConfigureTransformJobRanges(TransformJobRange* ranges, uint32_t itemCount, uint32_t minItemsPerJob)
 {
     if (itemCount == 0)
         return 0;
     if (minItemsPerJob == 0)
         minItemsPerJob = 1;
-    const uint32_t workers = gBridge->workerThreadCount();
+    const uint32_t workers = GetTransformJobBridge().workerThreadCount();
     uint32_t jobCount = 1;
     if (workers > 0)
     {

@@ -6,6 +6,7 @@
 
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ObjectServices.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Utilities/GlobalCallbacks.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -303,7 +304,9 @@ void EnsureObjectModelStarted()
     table.RegisterHandler(TYPEOF(MeshFilter), kOnDidRemoveComponentMessage, &RecordingDidRemoveComponent, TYPEOF(Component));
     table.CheckParameterTypes();
 
-    SetTransformHierarchy(&gFakeHierarchy);
+    ObjectServices services = GetObjectServices();
+    services.transformHierarchy = &gFakeHierarchy;
+    InstallObjectServices(services);
 }
 
 GameObject* NewGameObjectWithTransform(const char* name)
