@@ -438,7 +438,7 @@ namespace
     }
     void SetAnchoredPositionRawHook(Transform& t, float x, float y) { static_cast<RectTransform&>(t).SetAnchoredPositionRaw(Vector2f(x, y)); }
 
-    void InstallReparentHooks(const RectTransformReparentHooks& hooks)
+    void WriteReparentHooksToServices(const RectTransformReparentHooks& hooks)
     {
         TransformServices services = GetTransformServices();
         services.rectTransformReparent = hooks;
@@ -454,7 +454,7 @@ namespace
             gHierarchySystem = hierarchy->RegisterSystem(kHierarchyChangeParentChanged, OnParentChanged);
         SetRectTransformChangeSystem(gChangeSystem);
         SetRectTransformHierarchySystem(gHierarchySystem);
-        InstallReparentHooks({ GetWorldPivotAndSizeHook, RestoreWorldPivotAndSizeHook, SetAnchoredPositionRawHook });
+        WriteReparentHooksToServices({ GetWorldPivotAndSizeHook, RestoreWorldPivotAndSizeHook, SetAnchoredPositionRawHook });
         GetMessageHandlerTable().RegisterHandler(TYPEOF(RectTransform), kOnBeforeTransformParentChangedMessage, &OnBeforeParentChanged, nullptr);
         if (GetIAnimation() != nullptr && GetTransformServices().rectTransform.registerAnimationBinding != nullptr)
         {
@@ -472,7 +472,7 @@ namespace
         gChangeSystem = gHierarchySystem = -1;
         SetRectTransformChangeSystem(-1);
         SetRectTransformHierarchySystem(-1);
-        InstallReparentHooks(RectTransformReparentHooks());
+        WriteReparentHooksToServices(RectTransformReparentHooks());
         VELTO_DELETE(gBinding, kMemAnimation);
         gBinding = nullptr;
     }

@@ -359,3 +359,19 @@ TEST_F(LocalFileSystemTest, TheDeviceFoldersComeFromTheShell)
     }
     ResetFilesServices();
 }
+
+TEST_F(LocalFileSystemTest, FolderMembersLeftNullAnswerWithTheirDefaults)
+{
+    ResetFilesServices();
+    const std::string defaultLibrary = VeltoLibraryPath().c_str();
+    const std::string defaultBundle = VeltoDataBundlePath().c_str();
+
+    FilesServices services;
+    services.documentsPath = TestDocuments;
+    InstallFilesServices(services);
+    EXPECT_EQ(std::string(TestDocuments().c_str()), std::string(GetDocumentsPath().c_str()));
+    EXPECT_EQ(defaultLibrary, std::string(VeltoLibraryPath().c_str()));
+    EXPECT_EQ(defaultBundle, std::string(VeltoDataBundlePath().c_str()));
+    EXPECT_TRUE(SetFileExcludedFromBackup("/app/Documents/save.json", true));
+    ResetFilesServices();
+}

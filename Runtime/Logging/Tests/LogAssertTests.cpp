@@ -358,3 +358,16 @@ TEST_F(LogTest, LongMessagesArePrintedInPieces)
         }
     }
 }
+
+TEST_F(LogTest, TheLogSettersChangeOnlyTheirOwnMemberOfTheCoreRecord)
+{
+    SetStackTraceProvider(ScriptLocationProvider);
+    EXPECT_EQ(GetCoreServices().stackTraceProvider, &ScriptLocationProvider);
+    EXPECT_EQ(GetCoreServices().logPrintHook, &RecordingPrintHook);
+    EXPECT_EQ(GetCoreServices().logEntryHandlersInvoker, &RecordingHandlers);
+
+    SetLogPrintHook(nullptr);
+    EXPECT_EQ(GetCoreServices().logPrintHook, nullptr);
+    EXPECT_EQ(GetCoreServices().stackTraceProvider, &ScriptLocationProvider);
+    EXPECT_EQ(GetCoreServices().logEntryHandlersInvoker, &RecordingHandlers);
+}
