@@ -191,5 +191,6 @@ private:
 };
 
 // The component-adding rules (requirements, exclusions; createAndAddComponent in the object service
-// record) wrap the plain creation when installed. The plain form: produce, add, Reset, ResetWithContext, AwakeAfterLoad with mode 4.
+// record) wrap the plain creation when installed. The plain form: produce, add, Reset,
+// ResetWithContext, AwakeAfterLoad with mode 4.
 Component* CreateAndAddComponentUnchecked(GameObject& gameObject, const TypeRecord* type);
