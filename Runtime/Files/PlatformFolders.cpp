@@ -1,4 +1,5 @@
 #include "Runtime/Files/PlatformFolders.h"
+#include "Runtime/Files/FilesServices.h"
 #include <cstdlib>
 #include <unistd.h>
 #include <climits>
@@ -35,15 +36,18 @@ namespace
     core::string DefaultDocuments() { return HomeFolder("/.local/share/velto3d/Documents"); }
     bool DefaultExclude(const char*, bool) { return true; }
 
-    const PlatformFolderHooks kDefaults = { ExecutableFolder, DefaultLibrary, DefaultCaches, DefaultDocuments, DefaultExclude };
-    PlatformFolderHooks gHooks = kDefaults;
+    constinit FilesServices s_FilesServices{};
+
+    template<class Function>
+    Function Either(Function installed, Function fallback) { return installed != nullptr ? installed : fallback; }
 }
 
-void SetPlatformFolderHooks(const PlatformFolderHooks& hooks) { gHooks = hooks; }
-void ResetPlatformFolderHooks() { gHooks = kDefaults; }
+const FilesServices& GetFilesServices() { return s_FilesServices; }
+void InstallFilesServices(const FilesServices& services) { s_FilesServices = services; }
+void ResetFilesServices() { s_FilesServices = FilesServices(); }
 
-core::string VeltoDataBundlePath() { return gHooks.dataBundlePath(); }
-core::string VeltoLibraryPath() { return gHooks.libraryPath(); }
-core::string VeltoCachesPath() { return gHooks.cachesPath(); }
-core::string GetDocumentsPath() { return gHooks.documentsPath(); }
-bool SetFileExcludedFromBackup(const char* path, bool excluded) { return gHooks.setFileExcludedFromBackup(path, excluded); }
+core::string VeltoDataBundlePath() { return Either(s_FilesServices.dataBundlePath, ExecutableFolder)(); }
+core::string VeltoLibraryPath() { return Either(s_FilesServices.libraryPath, DefaultLibrary)(); }
+core::string VeltoCachesPath() { return Either(s_FilesServices.cachesPath, DefaultCaches)(); }
+core::string GetDocumentsPath() { return Either(s_FilesServices.documentsPath, DefaultDocuments)(); }
+bool SetFileExcludedFromBackup(const char* path, bool excluded) { return Either(s_FilesServices.setFileExcludedFromBackup, DefaultExclude)(path, excluded); }

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/GameCode/GameCodeServices.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -19,7 +20,7 @@
 
 namespace
 {
-    const CloneHooks* gCloneHooks = nullptr;
+    constinit GameCodeServices s_GameCodeServices{};
 
     // The transfer flags of a clone: the object-copy flag, the cloning flag and, on the read, the
     // flag of a read from memory blocks.
@@ -35,8 +36,8 @@ namespace
     {
         const TypeRecord* type = source.GetType();
         Object* clone = ProduceObjectFromType(type, type, 0, kMemBaseObject, kCreateObjectDefaultNoLock);
-        if (clone != nullptr && clone->Is(TYPEOF(MonoBehaviour)) && gCloneHooks != nullptr && gCloneHooks->copyScript != nullptr)
-            gCloneHooks->copyScript(source, *clone);
+        if (clone != nullptr && clone->Is(TYPEOF(MonoBehaviour)) && s_GameCodeServices.copyScript != nullptr)
+            s_GameCodeServices.copyScript(source, *clone);
         return clone;
     }
 
@@ -238,8 +239,9 @@ namespace
     // in table order. Objects destroyed by an earlier awake are skipped.
 }
 
-void SetCloneHooks(const CloneHooks* hooks) { gCloneHooks = hooks; }
-const CloneHooks* GetCloneHooks() { return gCloneHooks; }
+const GameCodeServices& GetGameCodeServices() { return s_GameCodeServices; }
+void InstallGameCodeServices(const GameCodeServices& services) { s_GameCodeServices = services; }
+void ResetGameCodeServices() { s_GameCodeServices = GameCodeServices(); }
 
 int32_t FindCloneInstanceID(const CloneRemapTable& table, int32_t sourceInstanceID)
 {

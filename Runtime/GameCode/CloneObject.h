@@ -55,12 +55,5 @@ Object* CopyObjectGraph(Object& source, Transform* parent, CloneRemapTable& tabl
 // replaced by the transform its game object has afterwards; a copy destroyed while waking becomes null.
 void AwakeClonedObjects(Object*& clone, const CloneRemapTable& table);
 
-// What cloning needs from subsystems built elsewhere. Any of them may be null.
-struct CloneHooks
-{
-    // Gives a new script behaviour the script of its source.
-    void (*copyScript)(Object& source, Object& clone) = nullptr;
-};
-// The hooks stay owned by the caller; null removes them.
-void SetCloneHooks(const CloneHooks* hooks);
-const CloneHooks* GetCloneHooks();
+// What cloning needs from the scripting layer is in the game-code service record
+// (Runtime/GameCode/GameCodeServices.h).

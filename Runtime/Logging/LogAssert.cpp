@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/CoreServices.h"
 #include "Runtime/Utilities/CoreString.h"
 
 namespace
@@ -22,9 +23,6 @@ namespace
     const int kDefaultLongMessageLineLength = 1023;
     const int kMaxLogDepth = 2;
 
-    std::atomic<LogPrintHook> s_PrintHook{nullptr};
-    std::atomic<StackTraceProvider> s_StackTraceProvider{nullptr};
-    std::atomic<LogEntryHandlersInvoker> s_HandlersInvoker{nullptr};
     std::atomic<int> s_StackTraceSettings[kStackTraceSettingCount] = {
         {kDefaultStackTraceSettings[0]}, {kDefaultStackTraceSettings[1]}, {kDefaultStackTraceSettings[2]},
         {kDefaultStackTraceSettings[3]}, {kDefaultStackTraceSettings[4]}, {kDefaultStackTraceSettings[5]},
@@ -62,7 +60,7 @@ namespace
         LogType type = LogTypeFromMode(entry.mode);
         if (entry.forwardToHandlers)
         {
-            LogEntryHandlersInvoker invoker = s_HandlersInvoker.load(std::memory_order_acquire);
+            LogEntryHandlersInvoker invoker = GetCoreServices().logEntryHandlersInvoker;
             if (invoker != nullptr)
                 invoker(entry, type, CurrentThreadIsMainThread());
         }
@@ -140,7 +138,7 @@ void PostLogEntry(const LogEntry& entry)
                 break;
             case StackTraceLogType_ScriptOnly:
             {
-                StackTraceProvider provider = s_StackTraceProvider.load(std::memory_order_acquire);
+                StackTraceProvider provider = GetCoreServices().stackTraceProvider;
                 if (provider != nullptr)
                 {
                     core::string message(copy.message, kMemTempAlloc);
@@ -191,7 +189,7 @@ void PostLogMessageFormat(const char* file, int line, int mode, int instanceID, 
 
 void PrintToConsole(int printType, const char* format, va_list args)
 {
-    LogPrintHook hook = s_PrintHook.load(std::memory_order_acquire);
+    LogPrintHook hook = GetCoreServices().logPrintHook;
     if (hook != nullptr)
     {
         va_list hookArgs;
@@ -239,10 +237,19 @@ void PrintLongMessage(const char* text, int maxLineLength)
     }
 }
 
-void SetLogPrintHook(LogPrintHook hook) { s_PrintHook.store(hook, std::memory_order_release); }
-void SetStackTraceProvider(StackTraceProvider provider) { s_StackTraceProvider.store(provider, std::memory_order_release); }
-void SetLogEntryHandlersInvoker(LogEntryHandlersInvoker invoker) { s_HandlersInvoker.store(invoker, std::memory_order_release); }
-LogEntryHandlersInvoker GetLogEntryHandlersInvoker() { return s_HandlersInvoker.load(std::memory_order_acquire); }
+void SetLogPrintHook(LogPrintHook hook)
+{
+    CoreServices services = GetCoreServices();
+    services.logPrintHook = hook;
+    InstallCoreServices(services);
+}
+
+void SetStackTraceProvider(StackTraceProvider provider)
+{
+    CoreServices services = GetCoreServices();
+    services.stackTraceProvider = provider;
+    InstallCoreServices(services);
+}
 
 void SetStackTraceLogType(LogType logType, StackTraceLogType setting)
 {

@@ -97,6 +97,7 @@ void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintToConsole(int printType, const char* format, va_list args);
 void PrintLongMessage(const char* text, int maxLineLength = -1);
 
+// Set the members of the core service record (Runtime/Utilities/CoreServices.h) of the same names.
 void SetLogPrintHook(LogPrintHook hook);
 void SetStackTraceProvider(StackTraceProvider provider);
 void SetStackTraceLogType(LogType logType, StackTraceLogType setting);
@@ -107,10 +108,8 @@ StackTraceLogType GetStackTraceLogType(LogType logType);
 LogType LogTypeFromMode(int mode);
 
 // Log-entry handlers (entry, log type, posted on the main thread). The global callbacks record owns
-// the handler list; it installs its invoker here when it comes up.
+// the handler list; it installs its invoker in the core service record when it comes up.
 typedef void (*LogEntryHandlersInvoker)(const LogEntry& entry, LogType type, bool isMainThread);
-void SetLogEntryHandlersInvoker(LogEntryHandlersInvoker invoker);
-LogEntryHandlersInvoker GetLogEntryHandlersInvoker();
 
 // Convenience macros with the caller's file and line.
 #define ErrorString(msg) PostLogMessage((msg), 0, __FILE__, __LINE__, kLogModeError)

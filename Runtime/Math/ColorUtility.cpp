@@ -1,12 +1,11 @@
 #include "Runtime/Math/ColorUtility.h"
 
-#include <atomic>
 
+#include "Runtime/Math/MathServices.h"
 #include "Runtime/Math/MathUtility.h"
 
 namespace
 {
-    std::atomic<ActiveColorSpaceReader> s_ActiveColorSpaceReader{ nullptr };
 
     struct NamedColor
     {
@@ -75,16 +74,11 @@ namespace
 
 int32_t GetActiveColorSpace()
 {
-    const ActiveColorSpaceReader reader = s_ActiveColorSpaceReader.load(std::memory_order_acquire);
+    const ActiveColorSpaceReader reader = GetMathServices().activeColorSpaceReader;
     int32_t colorSpace = kUninitializedColorSpace;
     if (reader == nullptr || !reader(&colorSpace))
         return kUninitializedColorSpace;
     return colorSpace;
-}
-
-void SetActiveColorSpaceReader(ActiveColorSpaceReader reader)
-{
-    s_ActiveColorSpaceReader.store(reader, std::memory_order_release);
 }
 
 ColorRGBAf ColorTemperatureToRGB(float kelvin)

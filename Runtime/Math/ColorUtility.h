@@ -12,13 +12,9 @@ enum ColorSpace
     kLinearColorSpace = 1,
 };
 
-// The active colour space of the player settings, or -1 while no player settings exist.
+// The active colour space of the player settings (read through the math service record), or -1
+// while no player settings exist.
 int32_t GetActiveColorSpace();
-
-// The player settings install a reader that answers false while the settings manager is missing
-// and otherwise writes the settings' active colour space. Null removes it.
-typedef bool (*ActiveColorSpaceReader)(int32_t* outColorSpace);
-void SetActiveColorSpaceReader(ActiveColorSpaceReader reader);
 
 // The colour of a black body at the given temperature (clamped to 1000..40000 K); alpha 1.
 ColorRGBAf ColorTemperatureToRGB(float kelvin);

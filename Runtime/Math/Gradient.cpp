@@ -1,13 +1,10 @@
 #include "Runtime/Math/Gradient.h"
 
-#include <atomic>
 #include <cstring>
 #include <utility>
 
 namespace
 {
-    std::atomic<GradientEvaluate4Function> s_Evaluate4{ nullptr };
-
     // [0, 1] with NaN as 0.
     float Saturate(float v)
     {
@@ -272,13 +269,8 @@ void GradientEvaluate4(const Gradient& gradient, const float times[4], ColorRGBA
     }
 }
 
-void SetGradientEvaluate4Function(GradientEvaluate4Function function)
-{
-    s_Evaluate4.store(function, std::memory_order_release);
-}
-
 GradientEvaluate4Function GetGradientEvaluate4Function()
 {
-    GradientEvaluate4Function function = s_Evaluate4.load(std::memory_order_acquire);
+    GradientEvaluate4Function function = GetMathServices().gradientEvaluate4;
     return function != nullptr ? function : &GradientEvaluate4;
 }

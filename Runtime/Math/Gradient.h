@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/MathServices.h"
 
 // Key records as the script API hands them over. A colour key's alpha is ignored.
 struct GradientColorKey
@@ -121,12 +122,10 @@ private:
 };
 
 // Colours of the gradient at four times in [0, 1], packed 8 bits per channel. The particle code
-// may install a faster one with SetGradientEvaluate4Function; GradientEvaluate4 is the built-in:
+// may install a faster one in the math service record; GradientEvaluate4 is the built-in:
 // times scaled by 65535 and clamped to each key kind's first and last key, channels interpolated
 // (blend) or taken from the first key at or after the time (fixed), clamped to [0, 1], scaled by
 // 255 and rounded.
-typedef void (*GradientEvaluate4Function)(const Gradient& gradient, const float times[4], ColorRGBA32 colors[4]);
 void GradientEvaluate4(const Gradient& gradient, const float times[4], ColorRGBA32 colors[4]);
-// Null restores the built-in evaluation.
-void SetGradientEvaluate4Function(GradientEvaluate4Function function);
+// The installed evaluation, or the built-in one while none is installed.
 GradientEvaluate4Function GetGradientEvaluate4Function();

@@ -9,6 +9,7 @@
 #include "Runtime/Memory/VeltoDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/CoreServices.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,6 @@
 
 namespace
 {
-    std::atomic<MemoryCommandLineQuery> s_CommandLineQuery{nullptr};
-
     const size_t kFallbackPoolSize = 1048576;
     const size_t kMainThreadTempSize = 1048576;
     const int kTempJobBlockSize = 262144;
@@ -36,11 +35,6 @@ namespace
         PrintToConsole(printType, format, args);
         va_end(args);
     }
-}
-
-void SetMemoryCommandLineQuery(MemoryCommandLineQuery query)
-{
-    s_CommandLineQuery.store(query);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -176,7 +170,7 @@ void MemoryManager::InitializeDebugAllocators()
 {
     DebugAllocator* debugAllocator = ArenaNew<DebugAllocator>("ALLOC_DEBUG");
     char value[64] = "";
-    MemoryCommandLineQuery query = s_CommandLineQuery.load();
+    MemoryCommandLineQuery query = GetCoreServices().memoryCommandLineQuery;
     if (query && query("debugallocator", value, sizeof value))
         debugAllocator->SetGuardMode(value[0] == '0' ? DebugAllocator::kGuardNone
                                      : value[0] == '1' ? DebugAllocator::kGuardReadOnly
@@ -189,7 +183,7 @@ void MemoryManager::InitializeDebugAllocators()
 void MemoryManager::InitializeDefaultAllocators()
 {
     char value[64] = "";
-    MemoryCommandLineQuery query = s_CommandLineQuery.load();
+    MemoryCommandLineQuery query = GetCoreServices().memoryCommandLineQuery;
     if (query && query("debugallocator", value, sizeof value))
     {
         InitializeDebugAllocators();

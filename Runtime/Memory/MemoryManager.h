@@ -16,13 +16,6 @@ class DynamicHeapAllocator;
 class StackAllocator;
 template<class T> class TLSAllocator;
 
-// How the memory manager reads a command-line option ("debugallocator") when it creates its
-// allocators. Answers whether the option is present; when it is, its first value (empty when it has
-// none) is copied, zero-terminated, into value. The boot configuration installs its query at
-// start-up; without one no option is present.
-typedef bool (*MemoryCommandLineQuery)(const char* option, char* value, size_t valueSize);
-void SetMemoryCommandLineQuery(MemoryCommandLineQuery query);
-
 class MemoryManager
 {
 public:

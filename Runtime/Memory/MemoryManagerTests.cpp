@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Memory/DebugAllocator.h"
+#include "Runtime/Utilities/CoreServices.h"
+#include "Testing/ScopedServices.h"
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -668,10 +670,14 @@ TEST_F(MemoryManagerLifeDeathTest, DebugAllocatorOptionSelectsTheDebugSetAndGuar
         s_DebugOptionValue = c.value;
         VELTO_EXPECT_IN_CHILD_PROCESS({
             TearDownProcessManager();
-            SetMemoryCommandLineQuery(FakeCommandLine);
-            std::unique_ptr<MemoryManager> mm(new MemoryManager());
-            mm->ThreadInitialize(1048576);
-            SetMemoryCommandLineQuery(nullptr);
+            CoreServices services = GetCoreServices();
+            services.memoryCommandLineQuery = FakeCommandLine;
+            std::unique_ptr<MemoryManager> mm;
+            {
+                ScopedServices<CoreServices, GetCoreServices, InstallCoreServices> scope(services);
+                mm.reset(new MemoryManager());
+                mm->ThreadInitialize(1048576);
+            }
             EXPECT_TRUE(mm->IsDebugAllocatorMode());
             ASSERT_EQ(2, mm->GetAllocatorCount());
             EXPECT_STREQ("ALLOC_DEBUG", mm->GetAllocatorAt(0)->GetName());
@@ -694,10 +700,14 @@ TEST_F(MemoryManagerLifeDeathTest, WithoutTheOptionTheSystemSetIsCreated)
 {
     VELTO_EXPECT_IN_CHILD_PROCESS({
         TearDownProcessManager();
-        SetMemoryCommandLineQuery(FakeCommandLine);  // answers "absent"
-        std::unique_ptr<MemoryManager> mm(new MemoryManager());
-        mm->InitializeMainThreadAllocators();
-        SetMemoryCommandLineQuery(nullptr);
+        CoreServices services = GetCoreServices();
+        services.memoryCommandLineQuery = FakeCommandLine;  // answers "absent"
+        std::unique_ptr<MemoryManager> mm;
+        {
+            ScopedServices<CoreServices, GetCoreServices, InstallCoreServices> scope(services);
+            mm.reset(new MemoryManager());
+            mm->InitializeMainThreadAllocators();
+        }
         EXPECT_FALSE(mm->IsDebugAllocatorMode());
         EXPECT_EQ(8, mm->GetAllocatorCount());
         EXPECT_NE(nullptr, TLSAllocator<StackAllocator>::GetThreadAllocator());

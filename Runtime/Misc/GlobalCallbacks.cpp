@@ -1,4 +1,5 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Utilities/CoreServices.h"
 #include <cstddef>
 
 static_assert(sizeof(CallbackArray<>) == sizeof(CallbackArray<const LogEntry&, LogType, bool>),
@@ -28,7 +29,12 @@ namespace
     // The record's static set-up: the log hands every entry to the log-entry list.
     struct GlobalCallbacksSetup
     {
-        GlobalCallbacksSetup() { SetLogEntryHandlersInvoker(&InvokeLogEntryCallbacks); }
+        GlobalCallbacksSetup()
+        {
+            CoreServices services = GetCoreServices();
+            services.logEntryHandlersInvoker = &InvokeLogEntryCallbacks;
+            InstallCoreServices(services);
+        }
     } s_Setup;
 }
 

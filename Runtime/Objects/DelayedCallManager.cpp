@@ -2,16 +2,14 @@
 
 #include <limits>
 
-static DelayedCallTimeSource* gTimeSource = nullptr;
-static DelayedDestroyFunction gDelayedDestroy = nullptr;
+#include "Runtime/Objects/Core/ObjectServices.h"
 
-void SetDelayedCallTimeSource(DelayedCallTimeSource* source) { gTimeSource = source; }
-void SetDelayedDestroyFunction(DelayedDestroyFunction function) { gDelayedDestroy = function; }
+static DelayedCallTimeSource* TimeSource() { return GetObjectServices().delayedCallTimeSource; }
 
-static double FixedTime() { return gTimeSource ? gTimeSource->GetFixedTime() : 0.0; }
-static double FrameTime() { return gTimeSource ? gTimeSource->GetFrameTime() : 0.0; }
-static double CurTime() { return gTimeSource ? gTimeSource->GetCurTime() : 0.0; }
-static int32_t FrameCount() { return gTimeSource ? gTimeSource->GetFrameCount() : 0; }
+static double FixedTime() { return TimeSource() ? TimeSource()->GetFixedTime() : 0.0; }
+static double FrameTime() { return TimeSource() ? TimeSource()->GetFrameTime() : 0.0; }
+static double CurTime() { return TimeSource() ? TimeSource()->GetCurTime() : 0.0; }
+static int32_t FrameCount() { return TimeSource() ? TimeSource()->GetFrameCount() : 0; }
 
 DelayedCallManager::DelayedCallManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_PassCounter(0)
@@ -195,8 +193,8 @@ DelayedCallManager& GetDelayedCallManager() { return *GetDelayedCallManagerPtr()
 
 static int DelayedDestroyCallback(Object* object, void*)
 {
-    if (gDelayedDestroy)
-        gDelayedDestroy(object);
+    if (const DelayedDestroyFunction destroy = GetObjectServices().delayedDestroy)
+        destroy(object);
     else
         DeleteEngineObject(object);
     return 0;

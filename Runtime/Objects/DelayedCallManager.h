@@ -34,7 +34,8 @@ struct DelayedCall
     uint32_t registeredAt;
 };
 
-// The clocks delayed calls are scheduled on; the time manager installs itself here.
+// The clocks delayed calls are scheduled on; the time manager installs itself in the object service
+// record (delayedCallTimeSource).
 class DelayedCallTimeSource
 {
 public:
@@ -44,7 +45,6 @@ public:
     virtual double GetCurTime() = 0;     // the time scripts read
     virtual int32_t GetFrameCount() = 0;
 };
-void SetDelayedCallTimeSource(DelayedCallTimeSource* source);
 
 class DelayedCallManager : public GlobalGameManager
 {
@@ -84,7 +84,5 @@ DelayedCallManager* GetDelayedCallManagerPtr();
 
 // Schedules the destruction of the object (flags 1|2|64, no repeat).
 void DestroyObjectDelayed(Object* object, float delay);
-// How delayed destruction destroys: the engine's rule-enforcing destroy when installed, else
-// DeleteEngineObject.
-typedef void (*DelayedDestroyFunction)(Object* object);
-void SetDelayedDestroyFunction(DelayedDestroyFunction function);
+// Delayed destruction destroys through the engine's rule-enforcing destroy when installed in the
+// object service record (delayedDestroy), else with DeleteEngineObject.

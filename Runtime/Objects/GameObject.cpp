@@ -6,16 +6,10 @@
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/TransformHierarchyHooks.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
-static TransformHierarchyInterface* gTransformHierarchy = nullptr;
-static CreateAndAddComponentFunction gComponentAddingRules = nullptr;
-static GameObjectSceneHandleFunction gSceneHandleProvider = nullptr;
-
-void SetTransformHierarchy(TransformHierarchyInterface* hierarchy) { gTransformHierarchy = hierarchy; }
-TransformHierarchyInterface* GetTransformHierarchy() { return gTransformHierarchy; }
-void SetComponentAddingRules(CreateAndAddComponentFunction function) { gComponentAddingRules = function; }
-void SetGameObjectSceneHandleProvider(GameObjectSceneHandleFunction function) { gSceneHandleProvider = function; }
+static TransformHierarchyInterface* TransformHierarchy() { return GetObjectServices().transformHierarchy; }
 
 static const uint32_t kMissingComponentTypeIndex = 0x80000000u;
 static const uint64_t kDefaultSceneMask = 0x8000000000000000ull;
@@ -302,7 +296,11 @@ void GameObject::Transfer(TransferFunction& transfer)
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(GameObject)
 
-int GameObject::GetSceneHandle() const { return gSceneHandleProvider ? gSceneHandleProvider(*this) : -1; }
+int GameObject::GetSceneHandle() const
+{
+    const GameObjectSceneHandleFunction sceneHandle = GetObjectServices().gameObjectSceneHandle;
+    return sceneHandle ? sceneHandle(*this) : -1;
+}
 
 void GameObject::CollectReferences(std::vector<int32_t>& out) const
 {
@@ -347,8 +345,8 @@ void GameObject::SetTransformComponent(Component* transform)
         return;
     if (old != nullptr && old->Is(TYPEOF(Transform)))
     {
-        if (gTransformHierarchy)
-            gTransformHierarchy->ReplaceTransform(transform, old);
+        if (TransformHierarchy())
+            TransformHierarchy()->ReplaceTransform(transform, old);
         m_Components[0] = ComponentPair::FromComponent(transform);
         old->m_GameObject = nullptr;
     }
@@ -424,8 +422,8 @@ Component* CreateAndAddComponentUnchecked(GameObject& gameObject, const TypeReco
 
 Component* GameObject::CreateAndAddComponent(const TypeRecord* type)
 {
-    if (gComponentAddingRules != nullptr)
-        return gComponentAddingRules(*this, type);
+    if (const CreateAndAddComponentFunction rules = GetObjectServices().createAndAddComponent)
+        return rules(*this, type);
     return CreateAndAddComponentUnchecked(*this, type);
 }
 
@@ -505,7 +503,7 @@ bool GameObject::IsActiveInHierarchy() const
         return m_ActiveCache != 0;
     bool own = m_IsActive && !IsPersistent();
     Component* transform = GetTransformComponent();
-    Component* parent = transform && gTransformHierarchy ? gTransformHierarchy->GetParent(transform) : nullptr;
+    Component* parent = transform && TransformHierarchy() ? TransformHierarchy()->GetParent(transform) : nullptr;
     GameObject* parentObject = parent ? parent->GetGameObjectPtr() : nullptr;
     bool result = own;
     if (parentObject != nullptr && own)
@@ -531,11 +529,11 @@ void GameObject::ActivateRecursively(ActivationAwakeQueue& queue, int operation)
     m_ActivationState = active ? kActivatingChildren : kDeactivatingChildren;
 
     Component* transform = GetTransformComponent();
-    if (transform != nullptr && gTransformHierarchy != nullptr)
+    if (transform != nullptr && TransformHierarchy() != nullptr)
     {
-        for (size_t i = 0; i < gTransformHierarchy->GetChildCount(transform); ++i)
+        for (size_t i = 0; i < TransformHierarchy()->GetChildCount(transform); ++i)
         {
-            Component* child = gTransformHierarchy->GetChild(transform, i);
+            Component* child = TransformHierarchy()->GetChild(transform, i);
             if (child != nullptr && child->GetGameObjectPtr() != nullptr)
                 child->GetGameObjectPtr()->ActivateRecursively(queue, operation);
         }
@@ -792,11 +790,11 @@ void GameObject::RepairTransforms()
                     loser = survivor;
                     survivor = transform;
                 }
-                if (gTransformHierarchy)
-                    gTransformHierarchy->MergeIntoRectTransform(survivor, loser);
+                if (TransformHierarchy())
+                    TransformHierarchy()->MergeIntoRectTransform(survivor, loser);
             }
-            else if (gTransformHierarchy)
-                gTransformHierarchy->MergeInto(survivor, loser);
+            else if (TransformHierarchy())
+                TransformHierarchy()->MergeInto(survivor, loser);
 
             // Whether the current entry or an earlier one leaves, index i then names the entry after
             // the current one.

@@ -190,12 +190,7 @@ private:
     ActiveListNode m_ActiveNode;
 };
 
-// The component-adding rules (requirements, exclusions) wrap the plain creation when installed.
-typedef Component* (*CreateAndAddComponentFunction)(GameObject& gameObject, const TypeRecord* type);
-void SetComponentAddingRules(CreateAndAddComponentFunction function);
-// The plain form: produce, add, Reset, ResetWithContext, AwakeAfterLoad with mode 4.
+// The component-adding rules (requirements, exclusions; createAndAddComponent in the object service
+// record) wrap the plain creation when installed. The plain form: produce, add, Reset,
+// ResetWithContext, AwakeAfterLoad with mode 4.
 Component* CreateAndAddComponentUnchecked(GameObject& gameObject, const TypeRecord* type);
-
-// The scene a game object belongs to, answered by the scene manager; -1 without one.
-typedef int (*GameObjectSceneHandleFunction)(const GameObject& gameObject);
-void SetGameObjectSceneHandleProvider(GameObjectSceneHandleFunction function);

@@ -4,8 +4,6 @@
 
 namespace
 {
-    const BuildSettingsScenes* gScenes = nullptr;
-
     char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
     bool EqualsIgnoringCase(const char* a, size_t aLength, const char* b, size_t bLength)
@@ -56,6 +54,3 @@ int BuildSettingsScenes::SceneNameToIndex(const char* name) const
     }
     return -1;
 }
-
-void SetBuildSettingsScenes(const BuildSettingsScenes* scenes) { gScenes = scenes; }
-const BuildSettingsScenes* GetBuildSettingsScenes() { return gScenes; }

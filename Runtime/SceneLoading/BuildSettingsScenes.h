@@ -1,7 +1,8 @@
 #pragma once
 // The build settings' two scene lists as scene loading reads them: the scene paths as listed in the
 // build and the player data file name of each scene ("level0", "level1" ...), in build-index order.
-// The build settings manager installs its lists here when it is loaded.
+// The build settings manager installs its lists in the loading service record (buildSettingsScenes)
+// when it is loaded.
 #include <cstddef>
 
 #include "Runtime/Utilities/CoreString.h"
@@ -20,7 +21,3 @@ struct BuildSettingsScenes
     // The first match wins; -1 when none.
     int SceneNameToIndex(const char* name) const;
 };
-
-// Null removes them; without lists no scene can be found.
-void SetBuildSettingsScenes(const BuildSettingsScenes* scenes);
-const BuildSettingsScenes* GetBuildSettingsScenes();

@@ -72,7 +72,7 @@ LoadSceneOperation::LoadSceneOperation(MemLabelId label)
     , m_IntegrationDelayed(false)
     , m_MustCompleteNextFrame(false)
 {
-    if (LoadingPersistence* persistence = GetLoadingPersistence())
+    if (LoadingPersistence* persistence = GetLoadingServices().persistence)
         m_AwakeQueue = persistence->CreateAwakeQueue(label);
 }
 
@@ -80,8 +80,8 @@ LoadSceneOperation::~LoadSceneOperation()
 {
     if (m_Scene != nullptr)
         m_Scene->Release();
-    if (m_AwakeQueue != nullptr && GetLoadingPersistence() != nullptr)
-        GetLoadingPersistence()->DestroyAwakeQueue(m_AwakeQueue);
+    if (m_AwakeQueue != nullptr && GetLoadingServices().persistence != nullptr)
+        GetLoadingServices().persistence->DestroyAwakeQueue(m_AwakeQueue);
 }
 
 void LoadSceneOperation::SetScene(RuntimeScene* scene)
@@ -103,7 +103,7 @@ void LoadSceneOperation::ReportLoadTimes(float loadMs, float finishMs, float int
 
 void LoadSceneOperation::LoadOnPreloadThread()
 {
-    LoadingPersistence* persistence = GetLoadingPersistence();
+    LoadingPersistence* persistence = GetLoadingServices().persistence;
     SceneRealtimeGI* gi = GetRealtimeGI();
     if (gi != nullptr)
         gi->SceneLoadBegan();
@@ -206,7 +206,7 @@ void LoadSceneOperation::LoadOnPreloadThread()
 
 Object* LoadSceneOperation::FindInFirstAwakeList(const TypeRecord* type)
 {
-    LoadingPersistence* persistence = GetLoadingPersistence();
+    LoadingPersistence* persistence = GetLoadingServices().persistence;
     if (persistence == nullptr || m_AwakeQueue == nullptr || type == nullptr)
         return nullptr;
     dynamic_array<Object*> managers(kMemTempAlloc);
@@ -238,7 +238,7 @@ bool LoadSceneOperation::IntegrateStep(int milliseconds)
 
 void LoadSceneOperation::AwakeSceneObjects(bool installLevelManagers)
 {
-    LoadingPersistence* persistence = GetLoadingPersistence();
+    LoadingPersistence* persistence = GetLoadingServices().persistence;
     if (persistence != nullptr && m_AwakeQueue != nullptr)
         persistence->RegisterObjectTypes(*m_AwakeQueue);
     RuntimeScene::CollectLevelManagers(*m_Scene, m_AwakeQueue);
@@ -361,8 +361,8 @@ void LoadSceneOperation::FinishOnMainThread()
     if ((m_LoadMode == kLoadSceneFirst || m_LoadMode == kOpenSceneEditorPlayMode) && services.runAfterSceneLoadInitializers != nullptr)
         services.runAfterSceneLoadInitializers();
 
-    if (m_AwakeQueue != nullptr && GetLoadingPersistence() != nullptr)
-        GetLoadingPersistence()->ClearAwakeQueue(*m_AwakeQueue);
+    if (m_AwakeQueue != nullptr && GetLoadingServices().persistence != nullptr)
+        GetLoadingServices().persistence->ClearAwakeQueue(*m_AwakeQueue);
     FreeQueues();
     SetProgress(1.0f);
 }

@@ -2,12 +2,9 @@
 
 namespace
 {
-    LoadingPersistence* gPersistence = nullptr;
-    const LoadingServices* gServices = nullptr;
-    const LoadingServices gNoServices;
+    constinit LoadingServices s_LoadingServices{};
 }
 
-void SetLoadingPersistence(LoadingPersistence* persistence) { gPersistence = persistence; }
-LoadingPersistence* GetLoadingPersistence() { return gPersistence; }
-void SetLoadingServices(const LoadingServices* services) { gServices = services; }
-const LoadingServices& GetLoadingServices() { return gServices != nullptr ? *gServices : gNoServices; }
+const LoadingServices& GetLoadingServices() { return s_LoadingServices; }
+void InstallLoadingServices(const LoadingServices& services) { s_LoadingServices = services; }
+void ResetLoadingServices() { s_LoadingServices = LoadingServices(); }

@@ -1,8 +1,10 @@
 #pragma once
-// What the load operations and the scene manager need from subsystems that live elsewhere: the
-// persistent manager's loading entry points and its awake-from-load queue, the scripting runtime, the
-// texture upload, the player's object services and a few modules. Each provider installs its part when
-// it comes up. Without a provider the loading code carries on without that service, as each entry says.
+// What the load operations and the scene manager need from the layers and modules above them and
+// beside them: the persistent manager's loading entry points and its awake-from-load queue, the build
+// settings' scene lists, the scripting runtime, the texture upload, the player's object services and a
+// few modules. Each provider fills its members once at start-up (copy the current record, set the
+// members, install it). Without a provider the loading code carries on without that service, as each
+// entry says.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 
 class Object;
 class AwakeFromLoadQueue;
+struct BuildSettingsScenes;
 class GenericSlowGarbageCollector;
 struct TypeRecord;
 struct MessageDescriptor;
@@ -85,6 +88,15 @@ public:
 
 struct LoadingServices
 {
+    // --- Persistent manager (InstallSceneLoadingLayerServices) ----------------------------------
+    // Null: nothing can be loaded; loads finish without objects.
+    LoadingPersistence* persistence = nullptr;
+
+    // --- Build settings ------------------------------------------------------------------------
+    // The build settings manager's scene lists, installed when it is loaded (owned by it). Null: no
+    // scene can be found by name or build index.
+    const BuildSettingsScenes* buildSettingsScenes = nullptr;
+
     // --- Scripting runtime ---------------------------------------------------------------------
     void* (*getRootDomain)() = nullptr;
     void* (*threadAttach)(void* domain) = nullptr;   // the attached thread's handle
@@ -136,9 +148,8 @@ struct LoadingServices
     SceneRealtimeGI* (*getRealtimeGI)() = nullptr;        // null, or answering null, without the module
 };
 
-// The providers install into one record; a null record removes everything.
-void SetLoadingPersistence(LoadingPersistence* persistence);
-LoadingPersistence* GetLoadingPersistence();
-void SetLoadingServices(const LoadingServices* services);
-// Never null: an empty record while none is installed.
 const LoadingServices& GetLoadingServices();
+// Replaces the whole record.
+void InstallLoadingServices(const LoadingServices& services);
+// Back to the defaults (all null).
+void ResetLoadingServices();

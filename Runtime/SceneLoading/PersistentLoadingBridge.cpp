@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Runtime/Serialize/SerializeServices.h"
 
 namespace
 {
@@ -81,15 +82,25 @@ namespace
     PersistentLoadingBridge gBridge;
 }
 
-void InstallPersistentLoadingBridge()
+void InstallSceneLoadingLayerServices()
 {
-    SetLoadingPersistence(&gBridge);
-    SetPreloadDataAssetsFunction(&PreloadDataAssets);
+    LoadingServices loading = GetLoadingServices();
+    loading.persistence = &gBridge;
+    InstallLoadingServices(loading);
+    SerializeServices serialize = GetSerializeServices();
+    serialize.preloadDataAssets = &PreloadDataAssets;
+    InstallSerializeServices(serialize);
 }
 
-void RemovePersistentLoadingBridge()
+void RemoveSceneLoadingLayerServices()
 {
-    if (GetLoadingPersistence() == &gBridge)
-        SetLoadingPersistence(nullptr);
-    SetPreloadDataAssetsFunction(nullptr);
+    if (GetLoadingServices().persistence == &gBridge)
+    {
+        LoadingServices loading = GetLoadingServices();
+        loading.persistence = nullptr;
+        InstallLoadingServices(loading);
+    }
+    SerializeServices serialize = GetSerializeServices();
+    serialize.preloadDataAssets = nullptr;
+    InstallSerializeServices(serialize);
 }

@@ -71,7 +71,7 @@ void LoadOperation::OnObjectLoaded(Object* object, void* userData)
 
 void LoadOperation::LoadOnPreloadThread()
 {
-    LoadingPersistence* persistence = GetLoadingPersistence();
+    LoadingPersistence* persistence = GetLoadingServices().persistence;
     if (persistence != nullptr && !m_InstanceIDs.empty())
     {
         LoadProgress progress;
@@ -94,7 +94,7 @@ bool LoadOperation::IntegrateQueues(int milliseconds)
 {
     if (m_Queues.IsEmpty())
         return true;
-    LoadingPersistence* persistence = GetLoadingPersistence();
+    LoadingPersistence* persistence = GetLoadingServices().persistence;
     if (persistence == nullptr)
         return false;
 
@@ -147,7 +147,7 @@ void UnloadUnusedAssetsOperation::Queue(int collectionFlag)
 
 void UnloadUnusedAssetsOperation::LoadOnPreloadThread()
 {
-    if (LoadingPersistence* persistence = GetLoadingPersistence())
+    if (LoadingPersistence* persistence = GetLoadingServices().persistence)
         persistence->UnloadUnusedSerializedFiles();
 }
 

@@ -5,13 +5,14 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/SceneLoading/BuildSettingsScenes.h"
 #include "Runtime/SceneLoading/LoadSceneOperation.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/SceneLoading/PreloadManager.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
-#include "Runtime/Transform/TransformSceneHooks.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Transform/TransformServices.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -239,7 +240,7 @@ void RuntimeScene::CollectLevelManagers(RuntimeScene& scene, AwakeFromLoadQueue*
     for (int i = 0; i < kLevelManagerCount; ++i)
         scene.m_LevelManagers[i] = 0;
 
-    LoadingPersistence* persistence = GetLoadingPersistence();
+    LoadingPersistence* persistence = GetLoadingServices().persistence;
     dynamic_array<Object*> managers(kMemTempAlloc);
     if (queue != nullptr && persistence != nullptr)
         persistence->GetAwakeQueueList(*queue, 0, managers);
@@ -380,7 +381,7 @@ bool GetSceneLoadPaths(const char* name, int buildIndex, core::string& path, cor
     sceneFilePath.clear();
     sharedAssetsPath.clear();
     outBuildIndex = -1;
-    const BuildSettingsScenes* scenes = GetBuildSettingsScenes();
+    const BuildSettingsScenes* scenes = GetLoadingServices().buildSettingsScenes;
     const size_t count = scenes != nullptr ? scenes->GetSceneCount() : 0;
     if (buildIndex == -1)
     {
@@ -672,16 +673,24 @@ void CreateSceneManager()
     if (gSceneManager != nullptr)
         return;
     gSceneManager = VELTO_NEW(RuntimeSceneManager, kMemSceneManager);
-    SetTransformSceneHooks(&kSceneHooks);
-    SetGameObjectSceneHandleProvider(&SceneHandleOfGameObject);
+    TransformServices transformServices = GetTransformServices();
+    transformServices.scene = kSceneHooks;
+    InstallTransformServices(transformServices);
+    ObjectServices objectServices = GetObjectServices();
+    objectServices.gameObjectSceneHandle = &SceneHandleOfGameObject;
+    InstallObjectServices(objectServices);
 }
 
 void DestroySceneManager()
 {
     if (gSceneManager == nullptr)
         return;
-    SetTransformSceneHooks(nullptr);
-    SetGameObjectSceneHandleProvider(nullptr);
+    TransformServices transformServices = GetTransformServices();
+    transformServices.scene = TransformSceneHooks();
+    InstallTransformServices(transformServices);
+    ObjectServices objectServices = GetObjectServices();
+    objectServices.gameObjectSceneHandle = nullptr;
+    InstallObjectServices(objectServices);
     VELTO_DELETE(gSceneManager, kMemSceneManager);
     gSceneManager = nullptr;
 }

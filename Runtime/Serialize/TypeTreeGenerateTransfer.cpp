@@ -1,10 +1,6 @@
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Objects/Core/BaseObject.h"
-
-namespace
-{
-    ScriptObjectDataHook s_ScriptObjectDataHook = nullptr;
-}
+#include "Runtime/Serialize/SerializeServices.h"
 
 TypeTreeGenerateTransfer::TypeTreeGenerateTransfer(TypeTree& tree, uint32_t flags, const void* primaryBase, size_t primarySize,
                                                    const void* secondaryBase, size_t secondarySize)
@@ -123,7 +119,6 @@ void TypeTreeGenerateTransfer::TransferTypelessDataHeader(const char* name, uint
     Align();
 }
 
-void SetScriptObjectDataHook(ScriptObjectDataHook hook) { s_ScriptObjectDataHook = hook; }
 
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
 {
@@ -132,7 +127,7 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
     size_t primarySize = type != nullptr && type->size > 0 ? size_t(type->size) : 0;
     const void* secondaryBase = nullptr;
     size_t secondarySize = 0;
-    if (s_ScriptObjectDataHook != nullptr && !s_ScriptObjectDataHook(object, secondaryBase, secondarySize))
+    if (GetSerializeServices().scriptObjectData != nullptr && !GetSerializeServices().scriptObjectData(object, secondaryBase, secondarySize))
     {
         secondaryBase = nullptr;
         secondarySize = 0;

@@ -76,10 +76,8 @@ private:
     size_t m_SecondarySize;
 };
 
-// Supplies the managed data of a script object (the secondary base and size of its tree's offsets);
-// answers false for objects without managed data. Installed by the scripting layer.
-typedef bool (*ScriptObjectDataHook)(Object& object, const void*& base, size_t& size);
-void SetScriptObjectDataHook(ScriptObjectDataHook hook);
+// The managed data of a script object (the secondary base and size of its tree's offsets) comes from
+// the serialize service record's scriptObjectData, installed by the scripting layer.
 
 // Builds the tree of an object's current layout: resets the tree, then runs the object's
 // TransferTypeTree with the object as primary base and its class's instance size as primary size.

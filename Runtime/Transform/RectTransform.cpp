@@ -18,7 +18,6 @@ namespace
     int32_t gHierarchySystem = -1;
     int32_t gDepth = 0;  // re-entrancy depth shared by all rect transforms
     RectTransformPropertyBinding* gBinding = nullptr;
-    const RectTransformServiceHooks* gHooks = nullptr;
 
     struct DepthGuard
     {
@@ -51,7 +50,6 @@ namespace
     }
 }
 
-void SetRectTransformServiceHooks(const RectTransformServiceHooks* hooks) { gHooks = hooks; }
 
 int32_t RectTransform::GetChangeSystemHandle() { return gChangeSystem; }
 
@@ -92,8 +90,8 @@ void RectTransform::ResetWithContext()
     if (renderer == nullptr)
         return;
     RectTransformSpriteInfo sprite;
-    if (gHooks != nullptr && gHooks->querySprite != nullptr)
-        gHooks->querySprite(*renderer, sprite);
+    if (const RectTransformSpriteQuery querySprite = GetTransformServices().rectTransform.querySprite)
+        querySprite(*renderer, sprite);
     if (!sprite.hasSprite || sprite.pixelsPerUnit == 0.0f)
     {
         SetSizeDelta(Vector2f(1.0f, 1.0f));
@@ -298,8 +296,8 @@ void RectTransform::RestoreWorldPivotAndSize(const Vector3f& position, const Vec
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (gHooks != nullptr && gHooks->reapplyDrivenProperties != nullptr)
-        gHooks->reapplyDrivenProperties(*this);
+    if (const RectTransformReapplyDrivenProperties reapply = GetTransformServices().rectTransform.reapplyDrivenProperties)
+        reapply(*this);
 }
 
 void RectTransform::UpdateRectTransforms()
@@ -440,7 +438,12 @@ namespace
     }
     void SetAnchoredPositionRawHook(Transform& t, float x, float y) { static_cast<RectTransform&>(t).SetAnchoredPositionRaw(Vector2f(x, y)); }
 
-    const RectTransformReparentHooks kReparentHooks = { GetWorldPivotAndSizeHook, RestoreWorldPivotAndSizeHook, SetAnchoredPositionRawHook };
+    void WriteReparentHooksToServices(const RectTransformReparentHooks& hooks)
+    {
+        TransformServices services = GetTransformServices();
+        services.rectTransformReparent = hooks;
+        InstallTransformServices(services);
+    }
 
     void InitializeRectTransformClass()
     {
@@ -451,12 +454,12 @@ namespace
             gHierarchySystem = hierarchy->RegisterSystem(kHierarchyChangeParentChanged, OnParentChanged);
         SetRectTransformChangeSystem(gChangeSystem);
         SetRectTransformHierarchySystem(gHierarchySystem);
-        SetRectTransformReparentHooks(&kReparentHooks);
+        WriteReparentHooksToServices({ GetWorldPivotAndSizeHook, RestoreWorldPivotAndSizeHook, SetAnchoredPositionRawHook });
         GetMessageHandlerTable().RegisterHandler(TYPEOF(RectTransform), kOnBeforeTransformParentChangedMessage, &OnBeforeParentChanged, nullptr);
-        if (GetIAnimation() != nullptr && gHooks != nullptr && gHooks->registerAnimationBinding != nullptr)
+        if (GetIAnimation() != nullptr && GetTransformServices().rectTransform.registerAnimationBinding != nullptr)
         {
             gBinding = VELTO_NEW(RectTransformPropertyBinding, kMemAnimation);
-            gHooks->registerAnimationBinding(TYPEOF(RectTransform), RectTransformPropertyBinding::kBindingType, gBinding);
+            GetTransformServices().rectTransform.registerAnimationBinding(TYPEOF(RectTransform), RectTransformPropertyBinding::kBindingType, gBinding);
         }
     }
 
@@ -469,7 +472,7 @@ namespace
         gChangeSystem = gHierarchySystem = -1;
         SetRectTransformChangeSystem(-1);
         SetRectTransformHierarchySystem(-1);
-        SetRectTransformReparentHooks(nullptr);
+        WriteReparentHooksToServices(RectTransformReparentHooks());
         VELTO_DELETE(gBinding, kMemAnimation);
         gBinding = nullptr;
     }

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Transform/Rectf.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformServices.h"
 
 class RectTransform : public Transform
 {
@@ -100,24 +101,10 @@ struct RectTransformSpriteInfo
     Vector3f boundsCenter = Vector3f::zero;
     Vector3f boundsExtents = Vector3f::zero;
 };
-typedef void (*RectTransformSpriteQuery)(Component& spriteRenderer, RectTransformSpriteInfo& out);
+// The sprite, scripting and animation services of rect transforms are in the transform service
+// record (Runtime/Transform/TransformServices.h).
 
-// Scripting: invokes the managed "SendReapplyDrivenProperties" with the object's wrapper; called only
-// when installed (the scripting manager exists).
-typedef void (*RectTransformReapplyDrivenProperties)(RectTransform& rect);
-
-// Animation: registers a custom binding for the type under a binding number with the animation
-// module (reached only when GetIAnimation() is not null).
 class RectTransformPropertyBinding;
-typedef void (*RegisterAnimationBindingFunction)(const TypeRecord* type, int bindingType, RectTransformPropertyBinding* binding);
-
-struct RectTransformServiceHooks
-{
-    RectTransformSpriteQuery querySprite = nullptr;
-    RectTransformReapplyDrivenProperties reapplyDrivenProperties = nullptr;
-    RegisterAnimationBindingFunction registerAnimationBinding = nullptr;
-};
-void SetRectTransformServiceHooks(const RectTransformServiceHooks* hooks);
 
 // The animation binding of rect transforms: float properties by name. The other operations of the
 // binding interface go to the generic property binding the animation module supplies.

@@ -13,13 +13,13 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Transform/TransformMath.h"
-#include "Runtime/Transform/TransformSceneHooks.h"
+#include "Runtime/Transform/TransformServices.h"
 #include "Runtime/Utilities/CoreString.h"
 
 namespace
 {
     int32_t gTransformSystem = -1;
-    const TransformSceneHooks* gSceneHooks = nullptr;
+    const TransformSceneHooks* SceneHooks() { return &GetTransformServices().scene; }
 
     void QueueHierarchy(TransformHierarchy* h)
     {
@@ -36,8 +36,6 @@ namespace
     float FiniteOrZero(float f) { return IsNonFinite(f) ? 0.0f : f; }
 }
 
-void SetTransformSceneHooks(const TransformSceneHooks* hooks) { gSceneHooks = hooks; }
-const TransformSceneHooks* GetTransformSceneHooks() { return gSceneHooks; }
 
 int32_t GetTransformChangeSystemHandle() { return gTransformSystem; }
 
@@ -94,7 +92,7 @@ void Transform::AwakeAfterLoad(AwakeFromLoadMode mode)
     }
     if (!IsInSceneRootList())
     {
-        RuntimeScene* scene = gSceneHooks != nullptr && gSceneHooks->getSceneForNewRoot != nullptr ? gSceneHooks->getSceneForNewRoot() : nullptr;
+        RuntimeScene* scene = SceneHooks()->getSceneForNewRoot != nullptr ? SceneHooks()->getSceneForNewRoot() : nullptr;
         if (m_Father == nullptr && scene != nullptr && !IsPersistent())
             AddToSceneRootList(scene);
     }
@@ -463,14 +461,14 @@ void Transform::AddToSceneRootList(RuntimeScene* scene)
     if (scene == nullptr || IsInSceneRootList())
         return;
     m_Scene = scene;
-    if (gSceneHooks != nullptr && gSceneHooks->addRoot != nullptr)
-        gSceneHooks->addRoot(scene, *this);
+    if (SceneHooks()->addRoot != nullptr)
+        SceneHooks()->addRoot(scene, *this);
 }
 
 void Transform::RemoveFromSceneRootList()
 {
-    if (IsInSceneRootList() && gSceneHooks != nullptr && gSceneHooks->removeRoot != nullptr)
-        gSceneHooks->removeRoot(*this);
+    if (IsInSceneRootList() && SceneHooks()->removeRoot != nullptr)
+        SceneHooks()->removeRoot(*this);
     m_SceneRootLink.prev = m_SceneRootLink.next = nullptr;
     m_Scene = nullptr;
 }
@@ -600,9 +598,9 @@ GameObject* FindGameObjectByPath(const char* path)
         ++data.path;
         data.rootsOnly = true;
     }
-    if (*data.path == '\0' || gSceneHooks == nullptr || gSceneHooks->forEachActiveGameObject == nullptr)
+    if (*data.path == '\0' || SceneHooks()->forEachActiveGameObject == nullptr)
         return nullptr;
-    gSceneHooks->forEachActiveGameObject(VisitForPath, &data);
+    SceneHooks()->forEachActiveGameObject(VisitForPath, &data);
     return data.result != nullptr ? data.result->GetGameObjectPtr() : nullptr;
 }
 
@@ -647,7 +645,7 @@ namespace
             gTransformSystem = dispatch->RegisterSystemForType(TYPEOF(Transform), kTransformInterestPosition | kTransformInterestRotation | kTransformInterestScale);
             dispatch->SetExcludedSystem(gTransformSystem);
         }
-        InstallTransformHierarchyInterface();
+        InstallTransformLayerServices();
     }
 
     void CleanupTransformClass()

@@ -7,13 +7,14 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformMath.h"
-#include "Runtime/Transform/TransformSceneHooks.h"
+#include "Runtime/Transform/TransformServices.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 
 namespace
 {
     int32_t gRectHierarchySystem = -1;
     int32_t gRectChangeSystem = -1;
-    const RectTransformReparentHooks* gRectHooks = nullptr;
+    const RectTransformReparentHooks* RectHooks() { return &GetTransformServices().rectTransformReparent; }
 
     void Queue(TransformHierarchy* h)
     {
@@ -69,7 +70,6 @@ void SetRectTransformHierarchySystem(int32_t handle) { gRectHierarchySystem = ha
 int32_t GetRectTransformHierarchySystem() { return gRectHierarchySystem; }
 void SetRectTransformChangeSystem(int32_t handle) { gRectChangeSystem = handle; }
 int32_t GetRectTransformChangeSystem() { return gRectChangeSystem; }
-void SetRectTransformReparentHooks(const RectTransformReparentHooks* hooks) { gRectHooks = hooks; }
 
 // --- Storage from the object tree ------------------------------------------------------------------
 
@@ -316,8 +316,8 @@ bool SetParent(Transform& t, Transform* p, int options)
     Vector3f worldPosition;
     Quaternionf worldRotation;
     Matrix3x3f worldScale;
-    const bool restoreRect = worldPositionStays && t.GetType() == TYPEOF(RectTransform) && gRectHooks != nullptr &&
-                             gRectHooks->getWorldPivotAndSize != nullptr && gRectHooks->restoreWorldPivotAndSize != nullptr;
+    const bool restoreRect = worldPositionStays && t.GetType() == TYPEOF(RectTransform) &&
+                             RectHooks()->getWorldPivotAndSize != nullptr && RectHooks()->restoreWorldPivotAndSize != nullptr;
     Vector3f rectPosition;
     float rectWidth = 0.0f, rectHeight = 0.0f;
     if (worldPositionStays)
@@ -326,7 +326,7 @@ bool SetParent(Transform& t, Transform* p, int options)
         CalculateGlobalPositionAndRotation(a, worldPosition, worldRotation);
         worldScale = CalculateGlobalRotationAndScale(a);
         if (restoreRect)
-            gRectHooks->getWorldPivotAndSize(t, rectPosition, rectWidth, rectHeight);
+            RectHooks()->getWorldPivotAndSize(t, rectPosition, rectWidth, rectHeight);
     }
     const uint32_t n = t.GetHierarchyInternal()->deepChildCount[t.GetNodeIndexInternal()];
 
@@ -408,7 +408,7 @@ bool SetParent(Transform& t, Transform* p, int options)
     {
         KeepWorldPoseAfterReparent(a, worldPosition, worldRotation, worldScale);
         if (restoreRect)
-            gRectHooks->restoreWorldPivotAndSize(t, rectPosition, rectWidth, rectHeight);
+            RectHooks()->restoreWorldPivotAndSize(t, rectPosition, rectWidth, rectHeight);
     }
     Queue(t.GetHierarchyInternal());
 
@@ -428,7 +428,7 @@ bool SetParent(Transform& t, Transform* p, int options)
         t.RemoveFromSceneRootList();
     if (p == nullptr)
     {
-        const TransformSceneHooks* hooks = GetTransformSceneHooks();
+        const TransformSceneHooks* hooks = &GetTransformServices().scene;
         RuntimeScene* scene = o->GetScene();
         if (scene == nullptr && hooks != nullptr && hooks->getActiveScene != nullptr)
             scene = hooks->getActiveScene();
@@ -564,8 +564,8 @@ namespace
             Transform& from = *static_cast<Transform*>(other);
             MoveLinks(rect, from);
             rect.SetSerializedLocalValues(from.GetSerializedLocalPosition(), from.GetSerializedLocalRotation(), from.GetSerializedLocalScale());
-            if (gRectHooks != nullptr && gRectHooks->setAnchoredPositionRaw != nullptr)
-                gRectHooks->setAnchoredPositionRaw(rect, from.GetSerializedLocalPosition().x, from.GetSerializedLocalPosition().y);
+            if (RectHooks()->setAnchoredPositionRaw != nullptr)
+                RectHooks()->setAnchoredPositionRaw(rect, from.GetSerializedLocalPosition().x, from.GetSerializedLocalPosition().y);
         }
 
         void ReplaceTransform(Component* newComponent, Component* oldComponent) override
@@ -609,12 +609,17 @@ namespace
                                                                           to.Is(TYPEOF(RectTransform)));
                 RecomputeNodeInterest(TransformAccess{ h, index });
             }
-            if (to.Is(TYPEOF(RectTransform)) && gRectHooks != nullptr && gRectHooks->setAnchoredPositionRaw != nullptr)
-                gRectHooks->setAnchoredPositionRaw(to, to.GetSerializedLocalPosition().x, to.GetSerializedLocalPosition().y);
+            if (to.Is(TYPEOF(RectTransform)) && RectHooks()->setAnchoredPositionRaw != nullptr)
+                RectHooks()->setAnchoredPositionRaw(to, to.GetSerializedLocalPosition().x, to.GetSerializedLocalPosition().y);
         }
     };
 
     TransformHierarchyImplementation gHierarchyImplementation;
 }
 
-void InstallTransformHierarchyInterface() { SetTransformHierarchy(&gHierarchyImplementation); }
+void InstallTransformLayerServices()
+{
+    ObjectServices services = GetObjectServices();
+    services.transformHierarchy = &gHierarchyImplementation;
+    InstallObjectServices(services);
+}

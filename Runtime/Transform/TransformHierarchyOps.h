@@ -55,16 +55,3 @@ void SetSiblingIndex(Transform& transform, int index, bool notify);
 // Takes a transform being destroyed (and its subtree) out of its parent and the storage.
 void RemoveFromHierarchyForDestroy(Transform& transform);
 
-// Installs the transform implementation of the object model's hierarchy seam.
-void InstallTransformHierarchyInterface();
-
-// The rect-transform unit's seam for re-parenting with the world pose kept: taken before and restored
-// after the move for a transform of exactly the RectTransform class.
-struct RectTransformReparentHooks
-{
-    void (*getWorldPivotAndSize)(Transform& rect, Vector3f& position, float& width, float& height) = nullptr;
-    void (*restoreWorldPivotAndSize)(Transform& rect, const Vector3f& position, float width, float height) = nullptr;
-    // Writes the anchored position without any update (used when a transform is replaced by a rect transform).
-    void (*setAnchoredPositionRaw)(Transform& rect, float x, float y) = nullptr;
-};
-void SetRectTransformReparentHooks(const RectTransformReparentHooks* hooks);

@@ -4,6 +4,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Transform/TransformServices.h"
 
 namespace
 {
@@ -70,9 +71,10 @@ namespace
     uint32_t JobSystemWorkerThreadCount() { return uint32_t(GetJobQueueThreadCount()); }
 
     const TransformJobBridge kJobSystem = { JobSystemSyncFence, JobSystemCombineFences, JobSystemRunJobsAndWait, JobSystemWorkerThreadCount };
-    const TransformJobBridge* gBridge = &kJobSystem;
 }
 
-void SetTransformJobBridge(const TransformJobBridge* bridge) { gBridge = bridge != nullptr ? bridge : &kJobSystem; }
-
-const TransformJobBridge& GetTransformJobBridge() { return *gBridge; }
+const TransformJobBridge& GetTransformJobBridge()
+{
+    const TransformJobBridge* installed = GetTransformServices().jobBridge;
+    return installed != nullptr ? *installed : kJobSystem;
+}

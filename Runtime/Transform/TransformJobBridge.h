@@ -4,7 +4,8 @@
 //
 // By default the engine's job system does the work: each job is scheduled through a batch dispatcher
 // after its dependency and the caller waits for all of them; while no job queue exists the jobs run
-// one after another on the calling thread. Tests install doubles with SetTransformJobBridge.
+// one after another on the calling thread. Tests install doubles in the transform service record
+// (jobBridge).
 #include <cstdint>
 
 #include "Runtime/Jobs/JobTypes.h"
@@ -27,8 +28,7 @@ struct TransformJobBridge
     uint32_t (*workerThreadCount)();
 };
 
-// Null restores the job system.
-void SetTransformJobBridge(const TransformJobBridge* bridge);
+// The installed bridge, or the job system's.
 const TransformJobBridge& GetTransformJobBridge();
 
 inline void SyncTransformFence(TransformJobFence& fence)

@@ -2,6 +2,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/CoreServices.h"
 #include <cstring>
 
 namespace
@@ -42,7 +43,9 @@ void SetupArgv(int argc, const char* const* argv)
             SetStackTraceLogTypeForAll(StackTraceLogType_Full);
     }
     // The memory manager reads "debugallocator" when it creates its allocators.
-    SetMemoryCommandLineQuery(&CopyFirstValueForARGV);
+    CoreServices services = GetCoreServices();
+    services.memoryCommandLineQuery = &CopyFirstValueForARGV;
+    InstallCoreServices(services);
 }
 
 bool HasARGV(const char* name)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
@@ -206,9 +207,11 @@ namespace serializedwriter
         std::vector<TypeTree> generated;
         generated.reserve(m_Objects.size());
         {
-            WriterPersistence persistence(table, GetObjectPersistence());
-            ObjectPersistenceInterface* previous = GetObjectPersistence();
-            SetObjectPersistence(&persistence);
+            WriterPersistence persistence(table, GetObjectServices().objectPersistence);
+            const ObjectServices previous = GetObjectServices();
+            ObjectServices services = previous;
+            services.objectPersistence = &persistence;
+            InstallObjectServices(services);
             for (Pending& pending : m_Objects)
             {
                 if (pending.object == nullptr)
@@ -222,7 +225,7 @@ namespace serializedwriter
                 GenerateTypeTree(*pending.object, generated.back(), kTransferReadWriteFromSerializedFile);
                 pending.raw.tree = &generated.back();
             }
-            SetObjectPersistence(previous);
+            InstallObjectServices(previous);
         }
 
         // One type entry per class, script and stripped flag (and stored key before version 16).

@@ -3,6 +3,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Files/FilesServices.h"
 #include "Runtime/Files/PlatformFolders.h"
 #include <cstring>
 #include <mutex>
@@ -210,7 +211,7 @@ namespace
 
 TEST_F(AsyncReadTest, DataFolders)
 {
-    SetPlatformFolderHooks({ Bundle, Library, Caches, Documents, Exclude });
+    InstallFilesServices({ Bundle, Library, Caches, Documents, Exclude });
     EXPECT_EQ("/app/Game.app/Data", std::string(GetDataPath().c_str()));
     EXPECT_EQ(std::string(GetDataPath().c_str()) + "/Raw", std::string(GetStreamingAssetsPath().c_str()));
 
@@ -228,7 +229,7 @@ TEST_F(AsyncReadTest, DataFolders)
     gDocuments = core::string();
     EXPECT_EQ("", std::string(GetPersistentDataPath().c_str()));
     EXPECT_EQ("", std::string(GetTemporaryCachePath().c_str()));
-    ResetPlatformFolderHooks();
+    ResetFilesServices();
 }
 
 namespace

@@ -1,6 +1,7 @@
 // The local disk handler.
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 #include "Runtime/Files/LocalFileSystem.h"
+#include "Runtime/Files/FilesServices.h"
 #include "Runtime/Files/PlatformFolders.h"
 #include <cstdlib>
 #include <cstring>
@@ -331,7 +332,7 @@ namespace
 
 TEST_F(LocalFileSystemTest, TheDeviceFoldersComeFromTheShell)
 {
-    SetPlatformFolderHooks({ TestBundle, TestLibrary, TestCaches, TestDocuments, TestExclude });
+    InstallFilesServices({ TestBundle, TestLibrary, TestCaches, TestDocuments, TestExclude });
     LocalFileSystemiPhone& local = static_cast<LocalFileSystemiPhone&>(Local());
     EXPECT_EQ("/app/Game.app", std::string(local.GetApplicationContentsPath().c_str()));
     EXPECT_EQ("/app/Game.app/Data", std::string(local.GetDataPath().c_str()));
@@ -356,5 +357,21 @@ TEST_F(LocalFileSystemTest, TheDeviceFoldersComeFromTheShell)
             EXPECT_EQ("/app/Documents/save.json", gExcludedPath);
         }
     }
-    ResetPlatformFolderHooks();
+    ResetFilesServices();
+}
+
+TEST_F(LocalFileSystemTest, FolderMembersLeftNullAnswerWithTheirDefaults)
+{
+    ResetFilesServices();
+    const std::string defaultLibrary = VeltoLibraryPath().c_str();
+    const std::string defaultBundle = VeltoDataBundlePath().c_str();
+
+    FilesServices services;
+    services.documentsPath = TestDocuments;
+    InstallFilesServices(services);
+    EXPECT_EQ(std::string(TestDocuments().c_str()), std::string(GetDocumentsPath().c_str()));
+    EXPECT_EQ(defaultLibrary, std::string(VeltoLibraryPath().c_str()));
+    EXPECT_EQ(defaultBundle, std::string(VeltoDataBundlePath().c_str()));
+    EXPECT_TRUE(SetFileExcludedFromBackup("/app/Documents/save.json", true));
+    ResetFilesServices();
 }

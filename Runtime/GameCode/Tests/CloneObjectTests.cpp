@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/GameCode/GameCodeServices.h"
 #include "Runtime/GameCode/Tests/CloneTestSupport.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -72,7 +73,7 @@ namespace
 
         void TearDown() override
         {
-            SetCloneHooks(nullptr);
+            ResetGameCodeServices();
             for (GameObject* go : created)
                 DestroyObject(go);
             DestroyObject(root);
@@ -322,12 +323,12 @@ namespace
     {
         static std::vector<std::pair<int32_t, int32_t>> s_ScriptCopies;
         s_ScriptCopies.clear();
-        CloneHooks hooks;
-        hooks.copyScript = [](Object& source, Object& clone) {
+        GameCodeServices services;
+        services.copyScript = [](Object& source, Object& clone) {
             s_ScriptCopies.emplace_back(source.GetInstanceID(), clone.GetInstanceID());
             static_cast<ScriptDouble&>(clone).scriptID = static_cast<ScriptDouble&>(source).scriptID;
         };
-        SetCloneHooks(&hooks);
+        InstallGameCodeServices(services);
         ScriptDouble* script = AddComponent<ScriptDouble>(b);
         script->scriptID = 42;
         script->speed = 3.5f;

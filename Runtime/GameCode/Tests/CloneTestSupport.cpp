@@ -9,7 +9,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
-#include "Runtime/Transform/TransformSceneHooks.h"
+#include "Runtime/Transform/TransformServices.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 std::vector<std::string>& AwakeLog()
@@ -114,7 +114,9 @@ void EnsureCloneTestStartup()
 void InstallSceneDouble()
 {
     gSceneHead.next = gSceneHead.prev = &gSceneHead;
-    SetTransformSceneHooks(&gSceneHooks);
+    TransformServices services = GetTransformServices();
+    services.scene = gSceneHooks;
+    InstallTransformServices(services);
 }
 
 void RemoveSceneDouble()
@@ -122,7 +124,9 @@ void RemoveSceneDouble()
     // Roots still listed are unlinked so that the list can be dropped.
     while (gSceneHead.next != &gSceneHead && gSceneHead.next != nullptr)
         RemoveRoot(*gSceneHead.next->owner);
-    SetTransformSceneHooks(nullptr);
+    TransformServices services = GetTransformServices();
+    services.scene = TransformSceneHooks();
+    InstallTransformServices(services);
 }
 
 GameObject* NewObject(const char* name, const TypeRecord* transformType)

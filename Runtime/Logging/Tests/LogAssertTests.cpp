@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/CoreServices.h"
 #include "Runtime/Utilities/CoreString.h"
 
 namespace
@@ -89,18 +90,19 @@ namespace
             g_Handled.clear();
             g_HookAnswer = false;
             g_HandlerAction = nullptr;
-            SetLogPrintHook(RecordingPrintHook);
-            SetLogEntryHandlersInvoker(RecordingHandlers);
-            SetStackTraceProvider(nullptr);
+            m_Previous = GetCoreServices();
+            CoreServices services;
+            services.logPrintHook = RecordingPrintHook;
+            services.logEntryHandlersInvoker = RecordingHandlers;
+            InstallCoreServices(services);
             RestoreDefaultSettings();
         }
         void TearDown() override
         {
-            SetLogPrintHook(nullptr);
-            SetLogEntryHandlersInvoker(nullptr);
-            SetStackTraceProvider(nullptr);
+            InstallCoreServices(m_Previous);
             RestoreDefaultSettings();
         }
+        CoreServices m_Previous;
         static void RestoreDefaultSettings()
         {
             SetStackTraceLogTypeForAll(StackTraceLogType_ScriptOnly);
@@ -355,4 +357,17 @@ TEST_F(LogTest, LongMessagesArePrintedInPieces)
             EXPECT_EQ(c.pieces, pieces);
         }
     }
+}
+
+TEST_F(LogTest, TheLogSettersChangeOnlyTheirOwnMemberOfTheCoreRecord)
+{
+    SetStackTraceProvider(ScriptLocationProvider);
+    EXPECT_EQ(GetCoreServices().stackTraceProvider, &ScriptLocationProvider);
+    EXPECT_EQ(GetCoreServices().logPrintHook, &RecordingPrintHook);
+    EXPECT_EQ(GetCoreServices().logEntryHandlersInvoker, &RecordingHandlers);
+
+    SetLogPrintHook(nullptr);
+    EXPECT_EQ(GetCoreServices().logPrintHook, nullptr);
+    EXPECT_EQ(GetCoreServices().stackTraceProvider, &ScriptLocationProvider);
+    EXPECT_EQ(GetCoreServices().logEntryHandlersInvoker, &RecordingHandlers);
 }

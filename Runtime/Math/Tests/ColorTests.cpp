@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Math/MathServices.h"
 #include "Runtime/Math/FloatToHalf.h"
 
 namespace
@@ -174,10 +175,12 @@ namespace
 
 TEST(ColorUtility, ActiveColorSpaceComesFromThePlayerSettings)
 {
-    SetActiveColorSpaceReader(nullptr);
+    ResetMathServices();
     EXPECT_EQ(GetActiveColorSpace(), -1);
 
-    SetActiveColorSpaceReader(ReadFakeColorSpace);
+    MathServices services;
+    services.activeColorSpaceReader = ReadFakeColorSpace;
+    InstallMathServices(services);
     s_FakeSettingsLoaded = false;
     EXPECT_EQ(GetActiveColorSpace(), -1);
 
@@ -187,6 +190,6 @@ TEST(ColorUtility, ActiveColorSpaceComesFromThePlayerSettings)
     s_FakeColorSpace = kGammaColorSpace;
     EXPECT_EQ(GetActiveColorSpace(), 0);
 
-    SetActiveColorSpaceReader(nullptr);
+    ResetMathServices();
     EXPECT_EQ(GetActiveColorSpace(), -1);
 }

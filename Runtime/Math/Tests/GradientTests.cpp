@@ -44,7 +44,7 @@ namespace
     // Restores the built-in evaluation when a test that installs another ends.
     struct EvaluateHookGuard
     {
-        ~EvaluateHookGuard() { SetGradientEvaluate4Function(nullptr); }
+        ~EvaluateHookGuard() { ResetMathServices(); }
     };
 }
 
@@ -290,7 +290,9 @@ TEST(Gradient, PackedTableEvaluatesThroughTheInstalledFunction)
 {
     EvaluateHookGuard guard;
     EXPECT_EQ(GetGradientEvaluate4Function(), &GradientEvaluate4);
-    SetGradientEvaluate4Function(&RecordingEvaluate4);
+    MathServices services;
+    services.gradientEvaluate4 = &RecordingEvaluate4;
+    InstallMathServices(services);
     EXPECT_EQ(GetGradientEvaluate4Function(), &RecordingEvaluate4);
 
     // Five distinct times: two groups of four, the padding included.
@@ -309,6 +311,6 @@ TEST(Gradient, PackedTableEvaluatesThroughTheInstalledFunction)
     EXPECT_EQ(table.times[6], 1.0f);
     EXPECT_EQ(table.times[7], 1.0f);
 
-    SetGradientEvaluate4Function(nullptr);
+    ResetMathServices();
     EXPECT_EQ(GetGradientEvaluate4Function(), &GradientEvaluate4);
 }

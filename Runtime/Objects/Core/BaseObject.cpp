@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -39,8 +40,6 @@ namespace
     Mutex gObjectTableLock;
     std::atomic<int64_t> gInstanceIDCounter{-10};
     std::atomic<uint32_t> gDisallowedOperations{0};
-    ObjectPersistenceInterface* gPersistence = nullptr;
-    ScriptingObjectHooks gScriptingHooks;
 }
 
 struct Object::EventNode
@@ -58,9 +57,8 @@ static void FreeEventNode(Object::EventNode* node)
     gEventManagerPool->Deallocate(node);
 }
 
-void SetObjectPersistence(ObjectPersistenceInterface* persistence) { gPersistence = persistence; }
-ObjectPersistenceInterface* GetObjectPersistence() { return gPersistence; }
-void SetScriptingObjectHooks(const ScriptingObjectHooks& hooks) { gScriptingHooks = hooks; }
+
+static ObjectPersistenceInterface* Persistence() { return GetObjectServices().objectPersistence; }
 
 bool IsWorldPlaying() { return true; }
 
@@ -147,19 +145,19 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
     {
         if (m_ScriptingHandle.HasTarget() && m_ScriptingHandle.object == object)
             return;
-        if (m_ScriptingHandle.HasTarget() && gScriptingHooks.releaseHandle)
-            gScriptingHooks.releaseHandle(m_ScriptingHandle.handle);
+        if (m_ScriptingHandle.HasTarget() && GetObjectServices().releaseScriptingHandle)
+            GetObjectServices().releaseScriptingHandle(m_ScriptingHandle.handle);
         m_ScriptingHandle.kind = 2;
         m_ScriptingHandle.object = object;
-        m_ScriptingHandle.handle = gScriptingHooks.acquireHandle ? gScriptingHooks.acquireHandle(object, 2) : 0;
+        m_ScriptingHandle.handle = GetObjectServices().acquireScriptingHandle ? GetObjectServices().acquireScriptingHandle(object, 2) : 0;
         return;
     }
     if (!m_ScriptingHandle.HasTarget())
         return;
-    if (gScriptingHooks.clearNativePointer && m_ScriptingHandle.object)
-        gScriptingHooks.clearNativePointer(m_ScriptingHandle.object);
-    if (gScriptingHooks.releaseHandle)
-        gScriptingHooks.releaseHandle(m_ScriptingHandle.handle);
+    if (GetObjectServices().clearNativePointer && m_ScriptingHandle.object)
+        GetObjectServices().clearNativePointer(m_ScriptingHandle.object);
+    if (GetObjectServices().releaseScriptingHandle)
+        GetObjectServices().releaseScriptingHandle(m_ScriptingHandle.handle);
     m_ScriptingHandle = ScriptingGCHandle();
 }
 
@@ -318,8 +316,8 @@ Object* ResolveInstanceID(int32_t instanceID)
     auto found = gObjectTable->instanceIDMap.find(instanceID);
     if (found != gObjectTable->instanceIDMap.end())
         return found->second;
-    if (instanceID > 0 && gPersistence != nullptr)
-        return gPersistence->ReadObject(instanceID);
+    if (instanceID > 0 && Persistence() != nullptr)
+        return Persistence()->ReadObject(instanceID);
     return nullptr;
 }
 
@@ -335,7 +333,7 @@ Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock)
         if (found != gObjectTable->instanceIDMap.end())
             return found->second;
     }
-    return gPersistence != nullptr ? gPersistence->FindObjectReadButNotIntegrated(instanceID) : nullptr;
+    return Persistence() != nullptr ? Persistence()->FindObjectReadButNotIntegrated(instanceID) : nullptr;
 }
 
 Object* FindRegisteredObject(int32_t instanceID)
@@ -349,9 +347,9 @@ Object* FindRegisteredObject(int32_t instanceID)
 
 Object* LoadObjectByInstanceID(int32_t instanceID)
 {
-    if (instanceID <= 0 || gPersistence == nullptr)
+    if (instanceID <= 0 || Persistence() == nullptr)
         return nullptr;
-    return gPersistence->ReadObject(instanceID);
+    return Persistence()->ReadObject(instanceID);
 }
 
 static bool IsRegistered(int32_t instanceID)
@@ -365,7 +363,7 @@ bool Object::IsInstanceIDAvailable(int32_t instanceID)
         return false;
     if (IsRegistered(instanceID))
         return true;
-    return instanceID > 0 && gPersistence != nullptr && gPersistence->IsInstanceIDLoadable(instanceID);
+    return instanceID > 0 && Persistence() != nullptr && Persistence()->IsInstanceIDLoadable(instanceID);
 }
 
 void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
@@ -379,12 +377,12 @@ void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
 bool InstanceIDToFileAndPathID(int32_t instanceID, SerializedObjectIdentifier& out)
 {
     out = SerializedObjectIdentifier();
-    return gPersistence != nullptr && gPersistence->InstanceIDToFileAndPathID(instanceID, out);
+    return Persistence() != nullptr && Persistence()->InstanceIDToFileAndPathID(instanceID, out);
 }
 
 bool FileAndPathIDToInstanceID(const SerializedObjectIdentifier& identifier, int32_t& outInstanceID)
 {
-    outInstanceID = gPersistence != nullptr ? gPersistence->FileAndPathIDToInstanceID(identifier) : 0;
+    outInstanceID = Persistence() != nullptr ? Persistence()->FileAndPathIDToInstanceID(identifier) : 0;
     return outInstanceID != 0;
 }
 
@@ -425,8 +423,8 @@ void DeleteEngineObject(Object* object)
 {
     if (object == nullptr)
         return;
-    if (object->IsPersistent() && gPersistence != nullptr)
-        gPersistence->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+    if (object->IsPersistent() && Persistence() != nullptr)
+        Persistence()->MakeObjectUnpersistent(object->GetInstanceID(), 1);
     Mutex::AutoLock lock(gObjectTableLock);
     ObjectTableAccess::Unregister(object);
     ObjectTableAccess::DestroyAndFree(object);

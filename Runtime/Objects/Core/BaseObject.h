@@ -190,17 +190,6 @@ void CleanupObjectTable();
 bool IsObjectTableInitialized();
 size_t GetRegisteredObjectCount();
 
-// The scripting bridge's seam for the managed-wrapper slot.
-struct ScriptingObjectHooks
-{
-    // Takes a strong handle of the given kind on a managed object.
-    int64_t (*acquireHandle)(ScriptingObjectPtr object, int32_t kind) = nullptr;
-    void (*releaseHandle)(int64_t handle) = nullptr;
-    // Clears the managed object's pointer to its engine object (its first instance field).
-    void (*clearNativePointer)(ScriptingObjectPtr object) = nullptr;
-};
-void SetScriptingObjectHooks(const ScriptingObjectHooks& hooks);
-
 // The factory of a concrete class: allocates under the label and constructs.
 template<class T>
 Object* ProduceEngineObject(MemLabelId label, ObjectCreationMode mode)

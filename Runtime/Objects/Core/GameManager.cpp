@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 
 static ManagerTable gManagerTable = {};
 
@@ -39,7 +40,7 @@ void BuildManagerTypeTable()
 
 static Object* ResolveManagerObject(const char* path, int slot)
 {
-    ObjectPersistenceInterface* persistence = GetObjectPersistence();
+    ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
     if (persistence == nullptr)
         return nullptr;
     int32_t instanceID = persistence->GetInstanceIDFromPathAndLocalID(path, slot + 1);
@@ -81,7 +82,7 @@ core::string LoadGameManagers(const char* path, const char* assetsPath, int slot
     if (preload == nullptr || !preload->Is(TYPEOF(PreloadData)))
         return "PreloadData is missing. It should always be there.";
 
-    ObjectPersistenceInterface* persistence = GetObjectPersistence();
+    ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
     if (persistence == nullptr || !persistence->LoadPreloadedObjectsAndFile(preload, assetsPath))
         return "PlayerInitEngineGraphics: Loading game manager assets failed";
     return core::string();

@@ -1,7 +1,8 @@
 #pragma once
 // The seam between the object model and the persistent manager, which ties instance ids to
-// serialized files. The persistent manager installs itself here when it is created; until then
-// every positive id is treated as not loadable and no file address is known.
+// serialized files. The persistent manager installs itself in the object service record
+// (objectPersistence) when it is created; until then every positive id is treated as not loadable
+// and no file address is known.
 #include <cstdint>
 
 class Object;
@@ -37,6 +38,3 @@ public:
     // Loads the objects that a preload-data object lists, then every object of the file.
     [[nodiscard]] virtual bool LoadPreloadedObjectsAndFile(Object* preloadData, const char* path) = 0;
 };
-
-void SetObjectPersistence(ObjectPersistenceInterface* persistence);
-ObjectPersistenceInterface* GetObjectPersistence();

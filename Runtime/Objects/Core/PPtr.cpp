@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Core/PPtr.h"
 
 #include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 
 static Object* CheckType(Object* object, const TypeRecord* expectedType)
 {
@@ -23,7 +24,7 @@ Object* PPtrResolve(int32_t instanceID, bool loadingThread, const TypeRecord* ex
     Object* object = nullptr;
     if (loadingThread)
     {
-        ObjectPersistenceInterface* persistence = GetObjectPersistence();
+        ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
         object = persistence ? persistence->LoadObjectThreaded(instanceID) : nullptr;
     }
     else

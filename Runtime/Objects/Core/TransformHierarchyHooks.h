@@ -1,7 +1,7 @@
 #pragma once
-// The seam between game objects and the transform hierarchy. The transform component installs its
-// implementation when it is built; without one, transforms have no parent and no children and
-// merging moves nothing.
+// The seam between game objects and the transform hierarchy. The transform layer installs its
+// implementation in the object service record (transformHierarchy); without one, transforms have no
+// parent and no children and merging moves nothing.
 #include <cstddef>
 
 class Component;
@@ -24,6 +24,3 @@ public:
     // slot in the hierarchy storage; a new rect transform takes the local x and y as anchored position.
     virtual void ReplaceTransform(Component* newTransform, Component* oldTransform) = 0;
 };
-
-void SetTransformHierarchy(TransformHierarchyInterface* hierarchy);
-TransformHierarchyInterface* GetTransformHierarchy();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 
@@ -13,10 +14,14 @@ namespace
         void SetUp() override
         {
             EnsureObjectModelStarted();
-            SetObjectPersistence(&persistence);
+            m_PreviousServices = GetObjectServices();
+            ObjectServices services = m_PreviousServices;
+            services.objectPersistence = &persistence;
+            InstallObjectServices(services);
         }
-        void TearDown() override { SetObjectPersistence(nullptr); }
+        void TearDown() override { InstallObjectServices(m_PreviousServices); }
         FakePersistence persistence;
+        ObjectServices m_PreviousServices;
     };
 
     std::vector<std::string> gCalls;
@@ -224,11 +229,11 @@ namespace
 
 TEST_F(BaseObjectTest, ManagedWrapperIsDetachedWhenTheObjectDies)
 {
-    ScriptingObjectHooks hooks;
-    hooks.acquireHandle = &AcquireHandle;
-    hooks.releaseHandle = &ReleaseHandle;
-    hooks.clearNativePointer = &ClearNativePointer;
-    SetScriptingObjectHooks(hooks);
+    ObjectServices services = GetObjectServices();
+    services.acquireScriptingHandle = &AcquireHandle;
+    services.releaseScriptingHandle = &ReleaseHandle;
+    services.clearNativePointer = &ClearNativePointer;
+    ScopedObjectServices scope(services);
 
     GameManager* scriptManagerStandIn = CreateObjectOfType<TagManager>();
     SetManagerInSlot(kMonoManagerSlot, scriptManagerStandIn);
@@ -247,7 +252,6 @@ TEST_F(BaseObjectTest, ManagedWrapperIsDetachedWhenTheObjectDies)
 
     DeleteEngineObject(scriptManagerStandIn);
     EXPECT_FALSE(IsManagerInSlot(kMonoManagerSlot));
-    SetScriptingObjectHooks(ScriptingObjectHooks());
 }
 
 TEST_F(BaseObjectTest, DisallowedOperationWordReturnsThePreviousValue)

@@ -39,7 +39,10 @@ namespace
         void SetUp() override
         {
             EnsureObjectModelStarted();
-            SetDelayedCallTimeSource(&clock);
+            m_PreviousServices = GetObjectServices();
+            ObjectServices services = m_PreviousServices;
+            services.delayedCallTimeSource = &clock;
+            InstallObjectServices(services);
             manager = CreateObjectOfType<DelayedCallManager>();
             SetManagerInSlot(kDelayedCallManagerSlot, manager);
             owner = CreateObjectOfType<GameObject>();
@@ -51,8 +54,9 @@ namespace
             if (owner)
                 DeleteEngineObject(owner);
             DeleteEngineObject(manager);
-            SetDelayedCallTimeSource(nullptr);
+            InstallObjectServices(m_PreviousServices);
         }
+        ObjectServices m_PreviousServices;
 
     public:
         void Call(const char* name, int flags, float delay, float rate = 0, DelayedCallFunction f = &Named,
@@ -231,13 +235,16 @@ TEST_F(DelayedCallTest, DelayedDestructionRunsByTimeOrWhenTheManagerIsCleared)
 
     // Cleared before the delay ran out: still destroyed, through the installed destroy.
     static int destroys = 0;
-    SetDelayedDestroyFunction([](Object* o) { ++destroys; DeleteEngineObject(o); });
+    ObjectServices services = GetObjectServices();
+    services.delayedDestroy = [](Object* o) { ++destroys; DeleteEngineObject(o); };
+    InstallObjectServices(services);
     GameObject* second = CreateObjectOfType<GameObject>();
     int32_t secondID = second->GetInstanceID();
     DestroyObjectDelayed(second, 100.0f);
     DeleteEngineObject(manager);  // clean-up before deletion clears the calls
     manager = CreateObjectOfType<DelayedCallManager>();
-    SetDelayedDestroyFunction(nullptr);
+    services.delayedDestroy = nullptr;
+    InstallObjectServices(services);
     EXPECT_EQ(ResolveInstanceID(secondID), nullptr);
     EXPECT_EQ(destroys, 1);
     EXPECT_FALSE(IsManagerInSlot(kDelayedCallManagerSlot));

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 namespace
@@ -12,14 +13,17 @@ namespace
         void SetUp() override
         {
             EnsureObjectModelStarted();
-            SetObjectPersistence(&persistence);
+            m_PreviousServices = GetObjectServices();
+            ObjectServices services = m_PreviousServices;
+            services.objectPersistence = &persistence;
+            InstallObjectServices(services);
         }
         void TearDown() override
         {
             for (int slot = 0; slot < kManagerCount; ++slot)
                 if (GameManager* manager = GetManagerInSlot(slot))
                     DeleteEngineObject(manager);
-            SetObjectPersistence(nullptr);
+            InstallObjectServices(m_PreviousServices);
         }
 
         // "globalgamemanagers": slot n is local id n + 1.
@@ -38,6 +42,7 @@ namespace
         }
 
         FakePersistence persistence;
+        ObjectServices m_PreviousServices;
     };
 }
 

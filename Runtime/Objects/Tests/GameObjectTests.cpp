@@ -238,9 +238,12 @@ TEST_F(GameObjectTest, CreateAndAddComponentResetsAndWakesWithMode4UnlessRulesAr
     EXPECT_EQ(go->CreateAndAddComponent(TYPEOF(Behaviour)), nullptr);  // abstract
 
     static int ruleCalls = 0;
-    SetComponentAddingRules([](GameObject& g, const TypeRecord* type) { ++ruleCalls; return CreateAndAddComponentUnchecked(g, type); });
-    EXPECT_NE(go->CreateAndAddComponent(TYPEOF(MeshFilter)), nullptr);
-    SetComponentAddingRules(nullptr);
+    {
+        ObjectServices services = GetObjectServices();
+        services.createAndAddComponent = [](GameObject& g, const TypeRecord* type) { ++ruleCalls; return CreateAndAddComponentUnchecked(g, type); };
+        ScopedObjectServices scope(services);
+        EXPECT_NE(go->CreateAndAddComponent(TYPEOF(MeshFilter)), nullptr);
+    }
     EXPECT_EQ(ruleCalls, 1);
 }
 

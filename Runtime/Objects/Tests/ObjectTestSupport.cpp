@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 // Log capture ----------------------------------------------------------------------------------
@@ -303,7 +304,9 @@ void EnsureObjectModelStarted()
     table.RegisterHandler(TYPEOF(MeshFilter), kOnDidRemoveComponentMessage, &RecordingDidRemoveComponent, TYPEOF(Component));
     table.CheckParameterTypes();
 
-    SetTransformHierarchy(&gFakeHierarchy);
+    ObjectServices services = GetObjectServices();
+    services.transformHierarchy = &gFakeHierarchy;
+    InstallObjectServices(services);
 }
 
 GameObject* NewGameObjectWithTransform(const char* name)

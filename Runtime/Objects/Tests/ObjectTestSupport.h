@@ -10,10 +10,15 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/TransformHierarchyHooks.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Testing/ScopedServices.h"
 
 // Registers the classes, finalises the registry, orders the messages, builds the manager type table,
 // runs the type callbacks and builds the message bit table; once per process.
 void EnsureObjectModelStarted();
+
+// Installs a changed object service record for a scope and puts the previous one back after.
+using ScopedObjectServices = ScopedServices<ObjectServices, GetObjectServices, InstallObjectServices>;
 
 // Collects the messages of the log entries posted while it lives, one per line.
 class LogCapture

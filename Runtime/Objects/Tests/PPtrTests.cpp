@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/Core/PPtr.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 namespace
@@ -11,10 +12,14 @@ namespace
         void SetUp() override
         {
             EnsureObjectModelStarted();
-            SetObjectPersistence(&persistence);
+            m_PreviousServices = GetObjectServices();
+            ObjectServices services = m_PreviousServices;
+            services.objectPersistence = &persistence;
+            InstallObjectServices(services);
         }
-        void TearDown() override { SetObjectPersistence(nullptr); }
+        void TearDown() override { InstallObjectServices(m_PreviousServices); }
         FakePersistence persistence;
+        ObjectServices m_PreviousServices;
     };
 }
 

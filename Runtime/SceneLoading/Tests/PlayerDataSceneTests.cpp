@@ -53,13 +53,15 @@ TEST(PlayerDataSceneTest, TheFirstSceneLoadsFromThePlayerDataArchiveAndWakesItsO
     CreateFileSystem();
     CreateAsyncReadManager();
     CreatePersistentManager();
-    InstallPersistentLoadingBridge();
+    InstallSceneLoadingLayerServices();
     ASSERT_TRUE(GetFileSystem()->MountDataArchive(data.c_str(), (data + "/data.velto3d").c_str()));
     const core::string previousDirectory = GetFileSystem()->SetCurrentDirectory(data.c_str());
     BuildSettingsScenes build;
     build.scenePaths.push_back(core::string("Assets/Scenes/Start.unity"));
     build.levelNames.push_back(core::string("level0"));
-    SetBuildSettingsScenes(&build);
+    LoadingServices loading = GetLoadingServices();
+    loading.buildSettingsScenes = &build;
+    InstallLoadingServices(loading);
     Events().Clear();
 
     RuntimeSceneManager& manager = GetSceneManager();
@@ -90,8 +92,10 @@ TEST(PlayerDataSceneTest, TheFirstSceneLoadsFromThePlayerDataArchiveAndWakesItsO
     ReleasePreloadManager();
     DestroySceneManager();
     CreateSceneManager();
-    SetBuildSettingsScenes(nullptr);
-    RemovePersistentLoadingBridge();
+    loading = GetLoadingServices();
+    loading.buildSettingsScenes = nullptr;
+    InstallLoadingServices(loading);
+    RemoveSceneLoadingLayerServices();
     GetFileSystem()->SetCurrentDirectory(previousDirectory.c_str());
     std::vector<Object*> objects;
     Object::CollectObjectsOfType(TYPEOF(Object), objects, false);

@@ -69,14 +69,13 @@ namespace
             Events().Clear();
             services = LoadingServices();
             services.collectUnusedAssets = [](int flag) { Events().Add("collect:" + std::to_string(flag)); };
-            SetLoadingServices(&services);
-            SetLoadingPersistence(&persistence);
+            services.persistence = &persistence;
+            InstallLoadingServices(services);
         }
         void TearDown() override
         {
             ReleasePreloadManager();
-            SetLoadingPersistence(nullptr);
-            SetLoadingServices(nullptr);
+            ResetLoadingServices();
         }
 
         // Starts the thread on a held operation and waits until it is loading.
@@ -332,6 +331,7 @@ namespace
 TEST_F(PreloadManagerTest, LoadOperationFinishesAssetsThroughItsQueuesWithoutBlocking)
 {
     services.getUploadFence = &UploadFenceOf;
+    InstallLoadingServices(services);
     gUploadFence.store(7);
     const int32_t mesh = persistence.AddLoadableObject(TYPEOF(Mesh), "mesh");
     const int32_t material = persistence.AddLoadableObject(TYPEOF(Material), "material");

@@ -36,15 +36,15 @@ namespace
             services.collectUnusedAssets = [](int flag) { Events().Add("collect:" + std::to_string(flag)); };
             services.markFirstFrame = []() { Events().Add("first-frame"); };
             services.runAfterSceneLoadInitializers = []() { Events().Add("after-load-initializers"); };
-            SetLoadingServices(&services);
-            SetLoadingPersistence(&persistence);
             const char* paths[] = { "Assets/Scenes/Start.unity", "Assets/Scenes/Forest.unity", "Assets/Scenes/Overlay.unity" };
             for (size_t i = 0; i < 3; ++i)
             {
                 build.scenePaths.push_back(core::string(paths[i]));
                 build.levelNames.push_back(core::string(("level" + std::to_string(i)).c_str()));
             }
-            SetBuildSettingsScenes(&build);
+            services.persistence = &persistence;
+            services.buildSettingsScenes = &build;
+            InstallLoadingServices(services);
 
             // Forest: a game object with its transform and a recorder, a material, and a global
             // manager that must not be loaded with the scene; its shared assets hold a texture.
@@ -66,9 +66,7 @@ namespace
                 DestroyObjectChecked(ResolveInstanceID(id));
             DestroySceneManager();
             CreateSceneManager();
-            SetBuildSettingsScenes(nullptr);
-            SetLoadingPersistence(nullptr);
-            SetLoadingServices(nullptr);
+            ResetLoadingServices();
         }
 
         // Runs frames until the operation is done.

@@ -33,22 +33,21 @@ namespace
             services.activeSceneChanged = [](int previous, int next) {
                 Calls().push_back("scripts-active:" + std::to_string(previous) + ">" + std::to_string(next));
             };
-            SetLoadingServices(&services);
             const char* paths[] = { "Assets/Scenes/Menu.unity", "Assets/Scenes/Level2.scene", "Other/level2.unity", "Assets/noext" };
             for (size_t i = 0; i < 4; ++i)
             {
                 build.scenePaths.push_back(core::string(paths[i]));
                 build.levelNames.push_back(core::string(("level" + std::to_string(i)).c_str()));
             }
-            SetBuildSettingsScenes(&build);
+            services.buildSettingsScenes = &build;
+            InstallLoadingServices(services);
         }
         void TearDown() override
         {
             DestroyAllGameObjects();
             DestroySceneManager();
             CreateSceneManager();
-            SetBuildSettingsScenes(nullptr);
-            SetLoadingServices(nullptr);
+            ResetLoadingServices();
         }
         static void DestroyAllGameObjects()
         {

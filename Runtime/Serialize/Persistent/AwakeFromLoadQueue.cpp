@@ -2,12 +2,11 @@
 #include <algorithm>
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Serialize/SerializeServices.h"
 
 namespace
 {
     thread_local void* t_LoadingThreadLocal = nullptr;
-    AwakeQueueForTypeFunction s_AwakeQueueForType = nullptr;
-    ExecutionOrderForInstanceIDFunction s_ExecutionOrderForInstanceID = nullptr;
 
     bool IsExactly(const TypeRecord* type, const TypeRecord* other) { return type == other; }
 
@@ -53,12 +52,6 @@ namespace
 void SetLoadingThreadLocal(void* value) { t_LoadingThreadLocal = value; }
 void* GetLoadingThreadLocal() { return t_LoadingThreadLocal; }
 
-void SetScriptExecutionOrderHooks(AwakeQueueForTypeFunction awakeQueue, ExecutionOrderForInstanceIDFunction executionOrder)
-{
-    s_AwakeQueueForType = awakeQueue;
-    s_ExecutionOrderForInstanceID = executionOrder;
-}
-
 AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelId label)
 {
     for (dynamic_array<Item>& list : m_ItemArrays)
@@ -81,9 +74,9 @@ size_t AwakeFromLoadQueue::GetItemCount() const
 
 int AwakeFromLoadQueue::DeterminePriority(const TypeRecord* type)
 {
-    if (s_AwakeQueueForType != nullptr)
+    if (const AwakeQueueForTypeFunction awakeQueueForType = GetSerializeServices().awakeQueueForType)
     {
-        const int fromScripts = s_AwakeQueueForType(type);
+        const int fromScripts = awakeQueueForType(type);
         if (fromScripts != kMaxQueues && fromScripts >= 0 && fromScripts < kMaxQueues)
             return fromScripts;
     }
@@ -170,9 +163,10 @@ void AwakeFromLoadQueue::AwakeFromLoadChecked(AwakeFromLoadMode mode, bool check
             // Script behaviours by execution order; between equal orders the newer id first.
             dynamic_array<std::pair<int, Item>> ordered(kMemTempAlloc);
             (void)ordered.reserve(items.size());  // a capacity hint: appending grows the array on its own
+            const ExecutionOrderForInstanceIDFunction executionOrder = GetSerializeServices().executionOrderForInstanceID;
             for (const Item& item : items)
             {
-                int order = s_ExecutionOrderForInstanceID != nullptr ? s_ExecutionOrderForInstanceID(item.instanceID, item.type) : 0;
+                int order = executionOrder != nullptr ? executionOrder(item.instanceID, item.type) : 0;
                 ordered.push_back(std::make_pair(order, item));
             }
             std::sort(ordered.begin(), ordered.end(), [](const std::pair<int, Item>& a, const std::pair<int, Item>& b) {

@@ -58,8 +58,5 @@ void AwakeObjectFromLoad(Object& object, AwakeFromLoadMode mode);
 void SetLoadingThreadLocal(void* value);
 void* GetLoadingThreadLocal();
 
-// The script execution-order table's answers, installed by the scripting layer: the awake list a
-// class belongs to (kMaxQueues for none) and a script behaviour's execution order.
-typedef int (*AwakeQueueForTypeFunction)(const TypeRecord* type);
-typedef int (*ExecutionOrderForInstanceIDFunction)(int32_t instanceID, const TypeRecord* type);
-void SetScriptExecutionOrderHooks(AwakeQueueForTypeFunction awakeQueue, ExecutionOrderForInstanceIDFunction executionOrder);
+// The script execution-order table's answers (the awake list a class belongs to and a script
+// behaviour's execution order) come from the serialize service record, filled by the scripting layer.

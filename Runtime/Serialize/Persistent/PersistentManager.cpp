@@ -8,6 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -689,7 +690,9 @@ PathNamePersistentManager* CreatePersistentManager()
     if (s_PersistentManager != nullptr)
         return s_PersistentManager;
     s_PersistentManager = VELTO_NEW(PathNamePersistentManager, kMemManager, kMemManager);
-    SetObjectPersistence(s_PersistentManager);
+    ObjectServices services = GetObjectServices();
+    services.objectPersistence = s_PersistentManager;
+    InstallObjectServices(services);
     SerializedFile::RegisterTypeConversions();
     return s_PersistentManager;
 }
@@ -700,8 +703,12 @@ void DestroyPersistentManager()
 {
     if (s_PersistentManager == nullptr)
         return;
-    if (GetObjectPersistence() == s_PersistentManager)
-        SetObjectPersistence(nullptr);
+    if (GetObjectServices().objectPersistence == s_PersistentManager)
+    {
+        ObjectServices services = GetObjectServices();
+        services.objectPersistence = nullptr;
+        InstallObjectServices(services);
+    }
     VELTO_DELETE(s_PersistentManager, kMemManager);
     s_PersistentManager = nullptr;
 }

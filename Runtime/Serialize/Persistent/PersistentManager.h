@@ -57,17 +57,13 @@ struct ActivationEntry
 // Called for every object the manager produces; a non-null result becomes the object's managed
 // wrapper.
 typedef ScriptingObjectPtr (*PersistentProduceHook)(void* userData, int32_t instanceID, const TypeRecord* type, Object* object);
-// Binds a produced script behaviour to its script (the script object when it is loaded or queued;
-// null otherwise) and builds its managed instance; installed by the scripting layer.
-typedef void (*BehaviourScriptBinder)(Object& behaviour, int32_t scriptInstanceID, Object* script, ScriptingObjectPtr wrapper);
-void SetBehaviourScriptBinder(BehaviourScriptBinder binder);
+// Produced script behaviours are bound to their scripts through the serialize service record's
+// behaviourScriptBinder, installed by the scripting layer.
 // The script-reference attribute of other classes: an attribute whose kind is
 // &kScriptReferenceAttributeKind carries a ScriptReferenceSetter.
 typedef void (*ScriptReferenceSetter)(Object& object, int32_t scriptInstanceID);
 extern const int kScriptReferenceAttributeKind;
-// The objects a preload-data object lists; installed by the class that owns preload data.
-typedef void (*PreloadDataAssetsFunction)(Object& preloadData, dynamic_array<int32_t>& outInstanceIDs);
-void SetPreloadDataAssetsFunction(PreloadDataAssetsFunction function);
+// The objects a preload-data object lists come from the serialize service record's preloadDataAssets.
 
 class PersistentManager : public ObjectPersistenceInterface
 {

@@ -6,14 +6,12 @@
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/SerializeServices.h"
 
 const int kScriptReferenceAttributeKind = 3;
 
 namespace
 {
-    BehaviourScriptBinder s_BehaviourScriptBinder = nullptr;
-    PreloadDataAssetsFunction s_PreloadDataAssets = nullptr;
-
     ScriptReferenceSetter FindScriptReferenceSetter(const TypeRecord* type)
     {
         if (type == nullptr)
@@ -26,8 +24,6 @@ namespace
 
 }
 
-void SetBehaviourScriptBinder(BehaviourScriptBinder binder) { s_BehaviourScriptBinder = binder; }
-void SetPreloadDataAssetsFunction(PreloadDataAssetsFunction function) { s_PreloadDataAssets = function; }
 
 // ---------------------------------------------------------------------------------------------------
 // Producing
@@ -87,8 +83,8 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     }
     if (m_ProduceHook != nullptr)
         wrapper = m_ProduceHook(m_ProduceHookUserData, instanceID, type, object);
-    if (s_BehaviourScriptBinder != nullptr)
-        s_BehaviourScriptBinder(*object, scriptInstanceID, scriptObject, wrapper);
+    if (const BehaviourScriptBinder binder = GetSerializeServices().behaviourScriptBinder)
+        binder(*object, scriptInstanceID, scriptObject, wrapper);
     else if (wrapper != nullptr)
         object->SetCachedScriptingObject(wrapper);
     return object;
@@ -537,10 +533,11 @@ bool PersistentManager::ReloadFromDisk(Object& object)
 
 bool PersistentManager::LoadPreloadedObjectsAndFile(Object* preloadData, const char* path)
 {
-    if (preloadData != nullptr && s_PreloadDataAssets != nullptr)
+    const PreloadDataAssetsFunction preloadDataAssets = GetSerializeServices().preloadDataAssets;
+    if (preloadData != nullptr && preloadDataAssets != nullptr)
     {
         dynamic_array<int32_t> assets(kMemTempAlloc);
-        s_PreloadDataAssets(*preloadData, assets);
+        preloadDataAssets(*preloadData, assets);
         LoadProgress progress(kMemSerialization);
         LoadObjects(assets.data(), int(assets.size()), progress, true);
         IntegrateAllThreadedObjects();

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Serialize/CachedTransferStream.h"
+#include "Runtime/Serialize/SerializeServices.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -33,7 +34,6 @@ namespace
     };
     const uint64_t kMaximumSerializedFileSize = 4294967295ull;
 
-    ScriptClassNameHook s_ScriptClassNameHook = nullptr;
     typedef hash_map<int32_t, int32_t> ClassIDMap;
     ClassIDMap* s_DeprecatedClassIDs = nullptr;
 
@@ -117,7 +117,6 @@ namespace
     };
 }
 
-void SetScriptClassNameHook(ScriptClassNameHook hook) { s_ScriptClassNameHook = hook; }
 
 // ---------------------------------------------------------------------------------------------------
 // Life
@@ -731,7 +730,7 @@ void SerializedFile::ReportMismatch(Object& object, const Type& entry, int64_t r
     {
         core::string scriptName("script unknown or not yet loaded");
         core::string className;
-        if (s_ScriptClassNameHook != nullptr && s_ScriptClassNameHook(object, className))
+        if (GetSerializeServices().scriptClassName != nullptr && GetSerializeServices().scriptClassName(object, className))
             scriptName = Format("probably %s?", className.c_str());
         ErrorStringFormat("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef VELTO_EDITOR a section of your serialized properties in any of your scripts?",
                           scriptName.c_str(), int(read), int(expected));

@@ -185,10 +185,8 @@ private:
     core::string m_EngineVersion;
 };
 
-// The name of the script class behind a script behaviour, for the layout-mismatch message; installed
-// by the scripting layer. Answers false when the behaviour's script is unknown or not loaded.
-typedef bool (*ScriptClassNameHook)(Object& behaviour, core::string& outFullClassName);
-void SetScriptClassNameHook(ScriptClassNameHook hook);
+// The layout-mismatch message of a script behaviour names its script class when the serialize
+// service record's scriptClassName answers it.
 
 // Classes that replaced retired ones name the old ids in their type attributes: an attribute whose
 // kind is &kFormerClassIDAttributeKind carries a pointer to one int32 id; one whose kind is

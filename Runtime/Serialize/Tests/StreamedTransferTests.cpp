@@ -265,7 +265,9 @@ TEST_F(StreamedTransferTest, ObjectsRoundTripWithPointersInBothModes)
         FakePersistence persistence;
         persistence.entries.push_back({ b->GetInstanceID(), "file", 77, nullptr });
         persistence.entries.push_back({ owner->GetInstanceID(), "file", 5, nullptr });
-        SetObjectPersistence(&persistence);
+        ObjectServices services = GetObjectServices();
+        services.objectPersistence = &persistence;
+        ScopedObjectServices scope(services);
 
         for (uint32_t swap : { 0u, uint32_t(kTransferSwapEndianess) })
         {
@@ -298,7 +300,6 @@ TEST_F(StreamedTransferTest, ObjectsRoundTripWithPointersInBothModes)
             EXPECT_EQ(owner, copy->owner);
             DeleteEngineObject(copy);
         }
-        SetObjectPersistence(nullptr);
     }
     DeleteEngineObject(a);
     DeleteEngineObject(b);

@@ -418,7 +418,10 @@ TEST_F(TypeTreeReadTest, PointersReadThroughTheStoredTree)
     FakePersistence persistence;
     persistence.entries.push_back({ target->GetInstanceID(), "file", 1, nullptr });
     persistence.entries.push_back({ owner->GetInstanceID(), "file", 2, nullptr });
-    SetObjectPersistence(&persistence);
+    const ObjectServices previousServices = GetObjectServices();
+    ObjectServices services = previousServices;
+    services.objectPersistence = &persistence;
+    InstallObjectServices(services);
     TypeTree tree;
     GenerateTypeTree(*source, tree, 0);
 
@@ -446,7 +449,7 @@ TEST_F(TypeTreeReadTest, PointersReadThroughTheStoredTree)
             DeleteEngineObject(copy);
         }
     }
-    SetObjectPersistence(nullptr);
+    InstallObjectServices(previousServices);
 
     // A stored tree without "m_PathID": in memory-only mode "m_FileID" alone names the object; in file
     // mode the missing path id reads as 0, which is null.

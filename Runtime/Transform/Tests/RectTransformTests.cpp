@@ -40,7 +40,9 @@ namespace
         {
             EnsureTransformObjectModelStarted();
             InstallFakeSceneHooks();
-            SetRectTransformServiceHooks(&kHooks);
+            TransformServices services = GetTransformServices();
+            services.rectTransform = kHooks;
+            InstallTransformServices(services);
             Messages().clear();
         }
         void TearDown() override
@@ -51,7 +53,9 @@ namespace
                     roots.push_back(go);
             for (GameObject* go : roots)
                 DestroyObject(go);
-            SetRectTransformServiceHooks(nullptr);
+            TransformServices services = GetTransformServices();
+            services.rectTransform = RectTransformServiceHooks();
+            InstallTransformServices(services);
             RemoveFakeSceneHooks();
         }
         RectTransform& MakeRect(const char* name, Transform* parent = nullptr)

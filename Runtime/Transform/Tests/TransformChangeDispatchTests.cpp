@@ -11,6 +11,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformServices.h"
 
 namespace
 {
@@ -234,7 +235,9 @@ TEST_F(TransformChangeDispatchTest, ASystemRegisteredLaterReachesAHierarchyOnlyA
 
 TEST_F(TransformChangeDispatchTest, NothingToHandOverSchedulesNoJobsButStillCompletes)
 {
-    SetTransformJobBridge(&kRecording);
+    TransformServices services = GetTransformServices();
+    services.jobBridge = &kRecording;
+    InstallTransformServices(services);
     RecordingJobs::runs = 0;
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     TransformChangeSystemHandle a = dispatch.RegisterSystem(kTransformInterestPosition);
@@ -254,7 +257,9 @@ TEST_F(TransformChangeDispatchTest, NothingToHandOverSchedulesNoJobsButStillComp
 
 TEST_F(TransformChangeDispatchTest, JobsWaitForTheFencesOfTheirHierarchies)
 {
-    SetTransformJobBridge(&kRecording);
+    TransformServices services = GetTransformServices();
+    services.jobBridge = &kRecording;
+    InstallTransformServices(services);
     RecordingJobs::synced.clear();
     RecordingJobs::combined.clear();
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();

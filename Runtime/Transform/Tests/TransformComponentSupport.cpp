@@ -132,5 +132,16 @@ namespace
     TransformSceneHooks gHooks = MakeHooks();
 }
 
-void InstallFakeSceneHooks() { SetTransformSceneHooks(&gHooks); }
-void RemoveFakeSceneHooks() { SetTransformSceneHooks(nullptr); }
+void InstallFakeSceneHooks()
+{
+    TransformServices services = GetTransformServices();
+    services.scene = gHooks;
+    InstallTransformServices(services);
+}
+
+void RemoveFakeSceneHooks()
+{
+    TransformServices services = GetTransformServices();
+    services.scene = TransformSceneHooks();
+    InstallTransformServices(services);
+}

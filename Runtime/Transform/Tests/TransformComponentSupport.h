@@ -6,7 +6,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Transform/TransformSceneHooks.h"
+#include "Runtime/Transform/TransformServices.h"
 
 void EnsureTransformObjectModelStarted();
 

@@ -483,9 +483,9 @@ TEST_F(TransformComponentTest, PathsFromTheTopSearchTheActiveGameObjects)
     Transform& other = Make("Other");
     Make("Door", &other);
     gActiveObjects = &m_Objects;
-    TransformSceneHooks hooks = *GetTransformSceneHooks();
-    hooks.forEachActiveGameObject = VisitActive;
-    SetTransformSceneHooks(&hooks);
+    TransformServices services = GetTransformServices();
+    services.scene.forEachActiveGameObject = VisitActive;
+    InstallTransformServices(services);
 
     struct Case { const char* path; Transform* found; } cases[] = {
         { "Level/Door/Handle", &handle },

@@ -8,6 +8,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformMath.h"
+#include "Runtime/Transform/TransformServices.h"
 
 void TransformDispatchFixture::SetUp()
 {
@@ -19,7 +20,9 @@ void TransformDispatchFixture::TearDown()
 {
     DestroyTransformHierarchyChangeDispatch();
     DestroyTransformChangeDispatch();
-    SetTransformJobBridge(nullptr);
+    TransformServices services = GetTransformServices();
+    services.jobBridge = nullptr;
+    InstallTransformServices(services);
 }
 
 TransformHierarchy* MakeHierarchy(const std::vector<int>& parents, uint32_t capacity, uint32_t tagBase)

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/CoreServices.h"
 
 struct LogMessageCapture
 {
@@ -15,12 +15,16 @@ struct LogMessageCapture
     LogMessageCapture()
     {
         s_Active = this;
-        s_Next = GetLogEntryHandlersInvoker();
-        SetLogEntryHandlersInvoker(&Collect);
+        CoreServices services = GetCoreServices();
+        s_Next = services.logEntryHandlersInvoker;
+        services.logEntryHandlersInvoker = &Collect;
+        InstallCoreServices(services);
     }
     ~LogMessageCapture()
     {
-        SetLogEntryHandlersInvoker(s_Next);
+        CoreServices services = GetCoreServices();
+        services.logEntryHandlersInvoker = s_Next;
+        InstallCoreServices(services);
         s_Active = nullptr;
     }
     static void Collect(const LogEntry& entry, LogType type, bool isMainThread)

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/CoreServices.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Runtime/Utilities/Version.h"
@@ -29,14 +30,14 @@ namespace
         void SetUp() override
         {
             g_Posted.clear();
-            SetLogEntryHandlersInvoker(RecordEntries);
-            SetLogPrintHook(Silence);
+            m_Previous = GetCoreServices();
+            CoreServices services;
+            services.logEntryHandlersInvoker = RecordEntries;
+            services.logPrintHook = Silence;
+            InstallCoreServices(services);
         }
-        void TearDown() override
-        {
-            SetLogEntryHandlersInvoker(nullptr);
-            SetLogPrintHook(nullptr);
-        }
+        void TearDown() override { InstallCoreServices(m_Previous); }
+        CoreServices m_Previous;
     };
 
     std::vector<int> Fields(const Version& v) { return { v.major, v.minor, v.revision, v.releaseType, v.buildNumber }; }

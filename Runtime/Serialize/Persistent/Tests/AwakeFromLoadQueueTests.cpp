@@ -6,18 +6,28 @@
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
+#include "Runtime/Serialize/SerializeServices.h"
 
 namespace
 {
     std::vector<int32_t> s_WokenIDs;
     void NoteWokenID(Object* object) { s_WokenIDs.push_back(object->GetInstanceID()); }
 
+    // The scripting layer's execution-order answers in the serialize service record.
+    void InstallExecutionOrder(AwakeQueueForTypeFunction awakeQueue, ExecutionOrderForInstanceIDFunction executionOrder)
+    {
+        SerializeServices services = GetSerializeServices();
+        services.awakeQueueForType = awakeQueue;
+        services.executionOrderForInstanceID = executionOrder;
+        InstallSerializeServices(services);
+    }
+
     class AwakeFromLoadQueueTest : public PersistentTest
     {
     protected:
         void TearDown() override
         {
-            SetScriptExecutionOrderHooks(nullptr, nullptr);
+            InstallExecutionOrder(nullptr, nullptr);
             SetLoadingThreadLocal(nullptr);
             s_WokenIDs.clear();
             PersistentTest::TearDown();
@@ -44,7 +54,7 @@ TEST_F(AwakeFromLoadQueueTest, EachClassLandsInItsList)
         EXPECT_EQ(AwakeFromLoadQueue::DeterminePriority(c.type), c.list) << c.type->className;
 
     // The script execution-order table decides first; 18 means it has no say.
-    SetScriptExecutionOrderHooks([](const TypeRecord* type) { return type == TYPEOF(Mesh) ? 5 : 18; }, nullptr);
+    InstallExecutionOrder([](const TypeRecord* type) { return type == TYPEOF(Mesh) ? 5 : 18; }, nullptr);
     EXPECT_EQ(AwakeFromLoadQueue::DeterminePriority(TYPEOF(Mesh)), 5);
     EXPECT_EQ(AwakeFromLoadQueue::DeterminePriority(TYPEOF(Animator)), 15);
 }
@@ -91,7 +101,7 @@ TEST_F(AwakeFromLoadQueueTest, ScriptBehavioursWakeByIdOrByExecutionOrder)
     // Execution orders: a 5, the others 0; between equal orders the larger id first.
     static int32_t s_Late;
     s_Late = a;
-    SetScriptExecutionOrderHooks(nullptr, [](int32_t id, const TypeRecord*) { return id == s_Late ? 5 : 0; });
+    InstallExecutionOrder(nullptr, [](int32_t id, const TypeRecord*) { return id == s_Late ? 5 : 0; });
     s_WokenIDs.clear();
     AwakeFromLoadQueue byOrder(kMemTempAlloc);
     for (BehaviourRecorder* behaviour : behaviours)

@@ -9,6 +9,9 @@
 #include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Serialize/SerializeServices.h"
+#include "Testing/ScopedServices.h"
 #include "Runtime/Threads/Thread.h"
 
 using namespace serializedwriter;
@@ -442,12 +445,15 @@ TEST_F(ObjectLoadingTest, GameManagerAssetsLoadThePreloadListThenTheWholeFile)
     const std::string assets = WriteAssets("globalgamemanagers.assets", { 1, 2 });
     static int32_t s_Listed;
     s_Listed = IDOf(listed, 3);
-    SetPreloadDataAssetsFunction([](Object&, dynamic_array<int32_t>& out) { out.push_back(s_Listed); });
     SavedAsset* preload = CreateObjectOfType<SavedAsset>();
-    ObjectPersistenceInterface* persistence = GetObjectPersistence();
+    ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
     ASSERT_EQ(persistence, &PM());
-    EXPECT_TRUE(persistence->LoadPreloadedObjectsAndFile(preload, assets.c_str()));
-    SetPreloadDataAssetsFunction(nullptr);
+    {
+        SerializeServices services = GetSerializeServices();
+        services.preloadDataAssets = [](Object&, dynamic_array<int32_t>& out) { out.push_back(s_Listed); };
+        ScopedServices<SerializeServices, GetSerializeServices, InstallSerializeServices> scope(services);
+        EXPECT_TRUE(persistence->LoadPreloadedObjectsAndFile(preload, assets.c_str()));
+    }
     for (int32_t id : { s_Listed, IDOf(assets, 1), IDOf(assets, 2) })
     {
         SavedAsset* asset = dynamic_engine_cast<SavedAsset>(ResolveInstanceIDThreadSafe(id, true));

@@ -1,0 +1,59 @@
+#pragma once
+// What the object model needs from the layers above it: the scripting bridge's managed wrappers, the
+// transform hierarchy, the persistent manager's files, the component-adding rules, the scene manager,
+// the time manager and the rule-enforcing destroy. Each provider fills its members once at start-up
+// (copy the current record, set the members, install it); tests install doubles the same way.
+#include <cstdint>
+
+class Component;
+class DelayedCallTimeSource;
+class GameObject;
+class Object;
+class ObjectPersistenceInterface;
+class TransformHierarchyInterface;
+struct TypeRecord;
+
+typedef void* ScriptingObjectPtr;
+
+// The component-adding rules (requirements, exclusions) around the plain creation.
+typedef Component* (*CreateAndAddComponentFunction)(GameObject& gameObject, const TypeRecord* type);
+// The scene a game object belongs to.
+typedef int (*GameObjectSceneHandleFunction)(const GameObject& gameObject);
+// How delayed destruction destroys.
+typedef void (*DelayedDestroyFunction)(Object* object);
+
+struct ObjectServices
+{
+    // --- Scripting bridge: the managed-wrapper slot of every object -----------------------------
+    // Takes a strong handle of the given kind on a managed object. Null: handle 0.
+    int64_t (*acquireScriptingHandle)(ScriptingObjectPtr object, int32_t kind) = nullptr;
+    // Null: handles are dropped without release.
+    void (*releaseScriptingHandle)(int64_t handle) = nullptr;
+    // Clears the managed object's pointer to its engine object (its first instance field). Null:
+    // the managed object keeps it.
+    void (*clearNativePointer)(ScriptingObjectPtr object) = nullptr;
+
+    // --- Transform layer (InstallTransformLayerServices) ----------------------------------------
+    // Null: transforms have no parent and no children, and merging moves nothing.
+    TransformHierarchyInterface* transformHierarchy = nullptr;
+
+    // --- Persistent manager: installs itself while it exists ------------------------------------
+    // Null: every positive id is treated as not loadable and no file address is known.
+    ObjectPersistenceInterface* objectPersistence = nullptr;
+
+    // --- Player ---------------------------------------------------------------------------------
+    // The component-adding rules. Null: the plain CreateAndAddComponentUnchecked.
+    CreateAndAddComponentFunction createAndAddComponent = nullptr;
+    // The scene manager's scene of a game object. Null: -1 (no scene).
+    GameObjectSceneHandleFunction gameObjectSceneHandle = nullptr;
+    // The time manager's clocks for delayed calls. Null: every clock reads 0.
+    DelayedCallTimeSource* delayedCallTimeSource = nullptr;
+    // The engine's rule-enforcing destroy for delayed destruction. Null: DeleteEngineObject.
+    DelayedDestroyFunction delayedDestroy = nullptr;
+};
+
+const ObjectServices& GetObjectServices();
+// Replaces the whole record.
+void InstallObjectServices(const ObjectServices& services);
+// Back to the defaults (all null).
+void ResetObjectServices();
