@@ -12,7 +12,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             SetObjectPersistence(&persistence);
         }
         void TearDown() override { SetObjectPersistence(nullptr); }
@@ -39,7 +38,7 @@ TEST_F(BaseObjectTest, ProducedObjectsGetDescendingIdsAreFoundAndDeleted)
 {
     size_t before = GetRegisteredObjectCount();
     Object* a = ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), 0, kMemBaseObject, kCreateObjectDefault);
-    Object* b = ProduceObjectFromType(TYPEOF(Component), FindTypeByPersistentID(2), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
+    Object* b = ProduceObjectFromType(TYPEOF(Component), FindTypeByPersistentID(ClassID::Component), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_LT(a->GetInstanceID(), 0);

@@ -38,7 +38,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             SetDelayedCallTimeSource(&clock);
             manager = CreateObjectOfType<DelayedCallManager>();
             SetManagerInSlot(kDelayedCallManagerSlot, manager);

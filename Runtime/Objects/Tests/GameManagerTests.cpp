@@ -11,7 +11,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             SetObjectPersistence(&persistence);
         }
         void TearDown() override

@@ -10,10 +10,16 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/TransformHierarchyHooks.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
-// Registers the classes, finalises the registry, orders the messages, builds the manager type table,
-// runs the type callbacks and builds the message bit table; once per process.
-void EnsureObjectModelStarted();
+// The object model with the doubles below in place of the classes other subsystems build, the
+// handlers those classes would register, and the transform hierarchy double installed.
+class ObjectsTestEnvironment : public ObjectModelTestEnvironment
+{
+protected:
+    void BeforeEngineClasses() override;
+    void AfterEngineClasses() override;
+};
 
 // Collects the messages of the log entries posted while it lives, one per line.
 class LogCapture

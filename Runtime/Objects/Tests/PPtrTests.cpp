@@ -10,7 +10,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             SetObjectPersistence(&persistence);
         }
         void TearDown() override { SetObjectPersistence(nullptr); }

@@ -351,7 +351,7 @@ TEST_F(ObjectLoadingTest, ObjectsOfClassesTheBuildLacksAreReportedAndSkipped)
     writer.AddObject(*NewAsset("kept", 1), 1);
     RawObject camera;
     camera.localID = 2;
-    camera.classID = 20;     // registered, but its code is not in this build
+    camera.classID = ClassID::Camera;     // registered, but its code is not in this build
     writer.AddRawObject(camera);
     RawObject unknown;
     unknown.localID = 3;
@@ -359,7 +359,7 @@ TEST_F(ObjectLoadingTest, ObjectsOfClassesTheBuildLacksAreReportedAndSkipped)
     writer.AddRawObject(unknown);
     RawObject retired;
     retired.localID = 4;
-    retired.classID = 114;
+    retired.classID = ClassID::MonoBehaviour;
     retired.scriptTypeIndex = writer.AddScript(writer.AddExternal("library/velto default resources"), 12000);
     writer.AddRawObject(retired);
     const std::string path = Write(writer, "stripped.assets");

@@ -1,0 +1,38 @@
+#include "Testing/Harness/EngineTestEnvironment.h"
+
+#include <vector>
+
+namespace
+{
+    std::vector<EngineTestEnvironment*>& AddedEnvironments()
+    {
+        static std::vector<EngineTestEnvironment*> environments;
+        return environments;
+    }
+
+    // Resets every environment after each test.
+    class ResetAfterEachTest : public ::testing::EmptyTestEventListener
+    {
+    public:
+        void OnTestEnd(const ::testing::TestInfo&) override
+        {
+            for (EngineTestEnvironment* environment : AddedEnvironments())
+                environment->ResetAfterTest();
+        }
+    };
+}
+
+bool AddEngineTestEnvironment(EngineTestEnvironment* environment)
+{
+    AddedEnvironments().push_back(environment);
+    return true;
+}
+
+int RunEngineTests(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (EngineTestEnvironment* environment : AddedEnvironments())
+        ::testing::AddGlobalTestEnvironment(environment);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAfterEachTest);
+    return RUN_ALL_TESTS();
+}
