@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Runtime/Utilities/BootConfig.h"
+
 namespace
 {
     std::vector<EngineTestEnvironment*>& AddedEnvironments()
@@ -9,6 +11,14 @@ namespace
         static std::vector<EngineTestEnvironment*> environments;
         return environments;
     }
+
+    // The engine core's own state between tests: the boot configuration is empty again, as a
+    // process starts with it.
+    class CoreTestEnvironment : public EngineTestEnvironment
+    {
+    public:
+        void ResetAfterTest() override { GetGlobalBootConfig().Clear(); }
+    };
 
     // Resets every environment after each test.
     class ResetAfterEachTest : public ::testing::EmptyTestEventListener
@@ -31,6 +41,7 @@ bool AddEngineTestEnvironment(EngineTestEnvironment* environment)
 int RunEngineTests(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    AddedEnvironments().insert(AddedEnvironments().begin(), new CoreTestEnvironment);
     for (EngineTestEnvironment* environment : AddedEnvironments())
         ::testing::AddGlobalTestEnvironment(environment);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetAfterEachTest);
