@@ -26,7 +26,8 @@ namespace
 
         Fixture()
         {
-            EnsurePersistentTestStartup(false);
+            // The object model as the loading tests start it, game objects and transforms unwatched.
+            PersistentTestEnvironment(false).SetUp();
             SetEventRecording(false);
             char pattern[] = "/tmp/velto-bench-XXXXXX";
             folder = mkdtemp(pattern);

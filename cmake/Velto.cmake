@@ -80,8 +80,10 @@ function(velto_add_library name)
 endfunction()
 
 # velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>])
-#   A GoogleTest executable for the tests of one library: it links the library, what the table
-#   lets its tests use, and any extra DEPS (test support targets of the same area).
+#   The GoogleTest executable of one library's tests: it links the library, what the table lets its
+#   tests use, any extra DEPS (test support targets of the same area) and the harness, whose main
+#   starts the engine once and resets it after every test. ctest runs the executable whole, as one
+#   test.
 function(velto_add_test name)
     cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_LIBRARY OR NOT ARG_LIBRARY IN_LIST VELTO_LAYER_LIBRARIES)
@@ -89,9 +91,10 @@ function(velto_add_test name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     set(items ${ARG_LIBRARY} ${VELTO_LAYER_${ARG_LIBRARY}_TESTS})
-    target_link_libraries(${name} PRIVATE VeltoTestMain GTest::gtest GTest::gmock ${items} ${ARG_DEPS})
+    target_link_libraries(${name} PRIVATE VeltoTestHarness GTest::gtest GTest::gmock ${items} ${ARG_DEPS})
     velto_link_whole(${name} ${items})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
 # velto_add_test_support(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>])

@@ -129,8 +129,7 @@ def owner_of(libraries, relative):
 
 
 def is_test_file(relative):
-    parts = relative.split("/")
-    return "Tests" in parts[:-1] or re.search(r"Test(s|Support|Utility)?\.(h|cpp)$", parts[-1]) is not None
+    return "Tests" in relative.split("/")[:-1]
 
 
 def source_files(root):

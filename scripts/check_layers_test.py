@@ -64,6 +64,9 @@ class LayerCheck(unittest.TestCase):
             # A test may not reach above its library either.
             ("Runtime/Mid/Tests/MidTests.cpp", '#include "Runtime/Top/Top.h"\n',
              "Runtime/Mid/Tests/MidTests.cpp:1: includes Runtime/Top/Top.h of Top, which Mid does not declare for its test files"),
+            # Only files under a Tests/ folder are tests, whatever their name.
+            ("Runtime/Top/TopTests.cpp", '#include "Testing/Help/Help.h"\n',
+             "Runtime/Top/TopTests.cpp:1: includes Testing/Help/Help.h of Help, which Top does not declare for its source files"),
             ("Runtime/Stray/Stray.cpp", "int stray;\n", "Runtime/Stray/Stray.cpp: belongs to no library of the layer table"),
         ]
         for relative, text, expected in cases:

@@ -6,6 +6,7 @@
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
@@ -36,17 +37,6 @@ bool GetProvidedEngineClassImplementation(int32_t persistentID, EngineClassImple
 void ResetProvidedEngineClassImplementations() { ProvidedImplementations().clear(); }
 
 template<class T>
-static EngineClassImplementation Concrete(TypeCallback init = nullptr, TypeCallback cleanup = nullptr)
-{
-    EngineClassImplementation impl;
-    impl.factory = &ProduceEngineObject<T>;
-    impl.size = int32_t(sizeof(T));
-    impl.initCallback = init;
-    impl.cleanupCallback = cleanup;
-    return impl;
-}
-
-template<class T>
 static EngineClassImplementation Abstract(TypeCallback init = nullptr, TypeCallback cleanup = nullptr)
 {
     EngineClassImplementation impl;
@@ -62,16 +52,16 @@ static bool GetObjectModelImplementation(int32_t persistentID, EngineClassImplem
 {
     switch (persistentID)
     {
-        case 1: out = Concrete<GameObject>(&GameObject::InitializeClass, &GameObject::CleanupClass); return true;
-        case 2: out = Concrete<Component>(); return true;
-        case 3: out = Abstract<LevelGameManager>(); return true;
-        case 6: out = Abstract<GlobalGameManager>(); return true;
-        case 8: out = Abstract<Behaviour>(&Behaviour::InitializeClass, &Behaviour::CleanupClass); return true;
-        case 9: out = Abstract<GameManager>(); return true;
-        case 18: out = Abstract<EditorExtension>(); return true;
-        case 78: out = Concrete<TagManager>(); return true;
-        case 98: out = Concrete<DelayedCallManager>(); return true;
-        case 130: out = Abstract<NamedObject>(); return true;
+        case ClassID::GameObject: out = ConcreteClassImplementation<GameObject>(&GameObject::InitializeClass, &GameObject::CleanupClass); return true;
+        case ClassID::Component: out = ConcreteClassImplementation<Component>(); return true;
+        case ClassID::LevelGameManager: out = Abstract<LevelGameManager>(); return true;
+        case ClassID::GlobalGameManager: out = Abstract<GlobalGameManager>(); return true;
+        case ClassID::Behaviour: out = Abstract<Behaviour>(&Behaviour::InitializeClass, &Behaviour::CleanupClass); return true;
+        case ClassID::GameManager: out = Abstract<GameManager>(); return true;
+        case ClassID::EditorExtension: out = Abstract<EditorExtension>(); return true;
+        case ClassID::TagManager: out = ConcreteClassImplementation<TagManager>(); return true;
+        case ClassID::DelayedCallManager: out = ConcreteClassImplementation<DelayedCallManager>(); return true;
+        case ClassID::NamedObject: out = Abstract<NamedObject>(); return true;
         default: return false;
     }
 }

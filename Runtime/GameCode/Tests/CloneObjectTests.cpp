@@ -32,7 +32,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureCloneTestStartup();
             root = NewObject("Root");
             a = NewObject("A");
             b = NewObject("B");
@@ -81,7 +80,7 @@ namespace
             DeleteEngineObject(material);
             for (Object* o : createdAssets)
                 DeleteEngineObject(o);
-            RemoveSceneDouble();
+            RemoveFakeSceneHooks();
         }
 
         GameObject* Keep(Object* clone)
@@ -300,7 +299,7 @@ namespace
     {
         // The awake queue wakes game objects, then transforms, then the rest, although the table
         // (by source id) lists the newer components first.
-        InstallSceneDouble();
+        InstallFakeSceneHooks();
         GameObject* panel = NewObject("Panel");
         created.push_back(panel);
         AddComponent<RefComponent>(panel);

@@ -1,11 +1,11 @@
 #include "Runtime/GameCode/Tests/CloneTestSupport.h"
-#include "Runtime/Objects/Tests/EngineClassStartup.h"
 
 #include <string>
 
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -23,44 +23,6 @@ namespace
     void Record(const Object& object, AwakeFromLoadMode mode)
     {
         AwakeLog().push_back(std::string(object.GetClassName()) + ":" + object.GetName() + ":" + std::to_string(int(mode)));
-    }
-
-    // One scene: a circular list of root links.
-    Transform::SceneRootLink gSceneHead;
-    RuntimeScene* TheScene() { return reinterpret_cast<RuntimeScene*>(&gSceneHead); }
-    void AddRoot(RuntimeScene*, Transform& root)
-    {
-        Transform::SceneRootLink& link = root.GetSceneRootLink();
-        link.prev = gSceneHead.prev;
-        link.next = &gSceneHead;
-        gSceneHead.prev->next = &link;
-        gSceneHead.prev = &link;
-    }
-    void RemoveRoot(Transform& root)
-    {
-        Transform::SceneRootLink& link = root.GetSceneRootLink();
-        link.prev->next = link.next;
-        link.next->prev = link.prev;
-        link.next = link.prev = nullptr;
-    }
-    TransformSceneHooks MakeSceneHooks()
-    {
-        TransformSceneHooks hooks;
-        hooks.getSceneForNewRoot = TheScene;
-        hooks.getActiveScene = TheScene;
-        hooks.addRoot = AddRoot;
-        hooks.removeRoot = RemoveRoot;
-        return hooks;
-    }
-    TransformSceneHooks gSceneHooks = MakeSceneHooks();
-
-    template<class T>
-    EngineClassImplementation Implementation()
-    {
-        EngineClassImplementation implementation;
-        implementation.factory = &ProduceEngineObject<T>;
-        implementation.size = int32_t(sizeof(T));
-        return implementation;
     }
 }
 
@@ -93,40 +55,15 @@ void MaterialDouble::AwakeAfterLoad(AwakeFromLoadMode mode)
     Record(*this, mode);
 }
 
-void EnsureCloneTestStartup()
+void CloneTestEnvironment::BeforeEngineClasses()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     CreateTransformChangeDispatch();
     CreateTransformHierarchyChangeDispatch();
     ProvideTransformClassImplementations();
-    ProvideEngineClassImplementation(23, Implementation<RefComponent>());
-    ProvideEngineClassImplementation(33, Implementation<TagComponent>());
-    ProvideEngineClassImplementation(21, Implementation<MaterialDouble>());
-    ProvideEngineClassImplementation(114, Implementation<ScriptDouble>());
-    StartEngineClassesForTests();
-    GetMessageHandlerTable().CheckParameterTypes();
-}
-
-void InstallSceneDouble()
-{
-    gSceneHead.next = gSceneHead.prev = &gSceneHead;
-    TransformServices services = GetTransformServices();
-    services.scene = gSceneHooks;
-    InstallTransformServices(services);
-}
-
-void RemoveSceneDouble()
-{
-    // Roots still listed are unlinked so that the list can be dropped.
-    while (gSceneHead.next != &gSceneHead && gSceneHead.next != nullptr)
-        RemoveRoot(*gSceneHead.next->owner);
-    TransformServices services = GetTransformServices();
-    services.scene = TransformSceneHooks();
-    InstallTransformServices(services);
+    ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<RefComponent>());
+    ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<TagComponent>());
+    ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
+    ProvideEngineClassImplementation(ClassID::MonoBehaviour, ConcreteClassImplementation<ScriptDouble>());
 }
 
 GameObject* NewObject(const char* name, const TypeRecord* transformType)

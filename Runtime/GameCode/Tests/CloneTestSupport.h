@@ -1,7 +1,8 @@
 #pragma once
-// Start-up and doubles for the cloning tests: the engine classes registered with the real Transform
-// and RectTransform, components and an asset with serialized fields and references, a script double,
-// a log of the wake-ups they receive and a scene double that takes root transforms when they wake.
+// The cloning tests' environment and doubles: the engine classes registered with the real Transform
+// and RectTransform, components and an asset with serialized fields and references, a script double
+// and a log of the wake-ups they receive; the transform tests' scene double takes root transforms
+// when they wake.
 #include <string>
 #include <vector>
 
@@ -12,8 +13,15 @@
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/Tests/SceneRootsDouble.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
-void EnsureCloneTestStartup();
+// The object model with the transform library's classes and the dispatches, and the doubles below.
+class CloneTestEnvironment : public ObjectModelTestEnvironment
+{
+protected:
+    void BeforeEngineClasses() override;
+};
 
 // "<class>:<name>:<mode>" for every AwakeAfterLoad of the doubles, in order.
 std::vector<std::string>& AwakeLog();
@@ -126,10 +134,6 @@ public:
     PPtr<Object> target;
     int scriptID = 0;   // what the script hook hands over
 };
-
-// Installs (and removes) the scene double: woken root transforms join its root list.
-void InstallSceneDouble();
-void RemoveSceneDouble();
 
 // A game object with a Transform (or the given transform class), named, active.
 GameObject* NewObject(const char* name, const TypeRecord* transformType = nullptr);

@@ -27,6 +27,15 @@ extern TypeRecord gTypeStorage_Object;
 VELTO_BUILTIN_TYPE_LIST(VELTO_DECLARE_BUILTIN)
 #undef VELTO_DECLARE_BUILTIN
 
+// The persistent class id of each engine class by its name: ClassID::Transform is 4.
+namespace ClassID
+{
+    inline constexpr int32_t Object = 0;
+#define VELTO_ENGINE_CLASS(Name, id, Base, ns, module, isAbstract, isSealed, weakRefs) inline constexpr int32_t Name = id;
+#include "Runtime/Objects/Core/EngineClassList.h"
+#undef VELTO_ENGINE_CLASS
+}
+
 #define TYPEOF(Name) (static_cast<const TypeRecord*>(&gTypeStorage_##Name))
 #define TYPEOF_BUILTIN(ident) (static_cast<const TypeRecord*>(&gTypeStorage_Builtin_##ident))
 

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Objects/Core/MessageDescriptorList.h"
 
 #include <algorithm>
 #include <map>
@@ -57,6 +58,17 @@ const MessageDescriptor* GetMessageDescriptor(int index)
 {
     const auto& list = DescriptorList();
     return index >= 0 && size_t(index) < list.size() ? list[index] : nullptr;
+}
+
+void RemoveMessageDescriptor(const MessageDescriptor& descriptor)
+{
+    auto& list = DescriptorList();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (*it == &descriptor)
+        {
+            list.erase(it);
+            return;
+        }
 }
 
 int GetMaskMessageCount() { return gMaskMessageCount; }

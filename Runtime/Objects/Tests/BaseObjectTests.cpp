@@ -13,7 +13,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             m_PreviousServices = GetObjectServices();
             ObjectServices services = m_PreviousServices;
             services.objectPersistence = &persistence;
@@ -44,7 +43,7 @@ TEST_F(BaseObjectTest, ProducedObjectsGetDescendingIdsAreFoundAndDeleted)
 {
     size_t before = GetRegisteredObjectCount();
     Object* a = ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), 0, kMemBaseObject, kCreateObjectDefault);
-    Object* b = ProduceObjectFromType(TYPEOF(Component), FindTypeByPersistentID(2), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
+    Object* b = ProduceObjectFromType(TYPEOF(Component), FindTypeByPersistentID(ClassID::Component), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_LT(a->GetInstanceID(), 0);

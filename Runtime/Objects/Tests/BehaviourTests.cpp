@@ -9,7 +9,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             ClearEventLog();
             go = NewGameObjectWithTransform("go");
             go->Activate();

@@ -38,7 +38,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             m_PreviousServices = GetObjectServices();
             ObjectServices services = m_PreviousServices;
             services.delayedCallTimeSource = &clock;

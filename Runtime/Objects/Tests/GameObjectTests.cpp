@@ -10,7 +10,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             ClearEventLog();
         }
         void TearDown() override

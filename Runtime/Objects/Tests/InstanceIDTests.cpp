@@ -2,15 +2,15 @@
 
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
-// Run-time objects count down by 2 from -12; nothing else in this process creates objects first.
-TEST(InstanceIDs, FirstRunTimeObjectsGetMinus12ThenMinus14ThenMinus16)
+// Run-time objects count down by 2 from the first id handed out, whatever the tests before took.
+TEST(InstanceIDs, RunTimeObjectsCountDownByTwo)
 {
-    EnsureObjectModelStarted();
     GameObject* first = CreateObjectOfType<GameObject>();
     GameObject* second = CreateObjectOfType<GameObject>();
-    EXPECT_EQ(first->GetInstanceID(), -12);
-    EXPECT_EQ(second->GetInstanceID(), -14);
-    EXPECT_EQ(Object::AllocateNextInstanceID(), -16);
+    EXPECT_LT(first->GetInstanceID(), 0);
+    EXPECT_EQ(first->GetInstanceID() % 2, 0);
+    EXPECT_EQ(second->GetInstanceID(), first->GetInstanceID() - 2);
+    EXPECT_EQ(Object::AllocateNextInstanceID(), first->GetInstanceID() - 4);
     DeleteEngineObject(first);
     DeleteEngineObject(second);
 }

@@ -1,5 +1,4 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Objects/Tests/EngineClassStartup.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -245,15 +245,6 @@ namespace
     const TypeRecord* QualitySettingsType() { return TYPEOF(QualitySettings); }
     const TypeRecord* RuntimeInitializeOnLoadManagerType() { return TYPEOF(RuntimeInitializeOnLoadManager); }
 
-    template<class T>
-    EngineClassImplementation Implementation()
-    {
-        EngineClassImplementation impl;
-        impl.factory = &ProduceEngineObject<T>;
-        impl.size = int32_t(sizeof(T));
-        return impl;
-    }
-
     void RendererLayersChanged(Component* receiver, int, MessageData&)
     {
         EventLog().push_back(std::string(receiver->GetClassName()) + ":OnLayersChanged");
@@ -271,38 +262,30 @@ namespace
     }
 }
 
-void EnsureObjectModelStarted()
+void ObjectsTestEnvironment::BeforeEngineClasses()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
+    ProvideEngineClassImplementation(ClassID::Transform, ConcreteClassImplementation<FakeTransform>());
+    ProvideEngineClassImplementation(ClassID::RectTransform, ConcreteClassImplementation<FakeRectTransform>());
+    ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<RecordingComponent>());
+    ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<FakeMeshRenderer>());
+    ProvideEngineClassImplementation(ClassID::LineRenderer, ConcreteClassImplementation<FakeLineRenderer>());
+    ProvideEngineClassImplementation(ClassID::MonoBehaviour, ConcreteClassImplementation<TestBehaviour>());
+    ProvideEngineClassImplementation(ClassID::PreloadData, ConcreteClassImplementation<PreloadDataDouble>());
+    ProvideEngineClassImplementation(ClassID::PlayerSettings, ConcreteClassImplementation<ManagerDouble<&PlayerSettingsType>>());
+    ProvideEngineClassImplementation(ClassID::InputManager, ConcreteClassImplementation<ManagerDouble<&InputManagerType>>());
+    ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<ManagerDouble<&BuildSettingsType>>());
+    ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<ManagerDouble<&GraphicsSettingsType>>());
+    ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<ManagerDouble<&QualitySettingsType>>());
+    ProvideEngineClassImplementation(ClassID::RuntimeInitializeOnLoadManager, ConcreteClassImplementation<ManagerDouble<&RuntimeInitializeOnLoadManagerType>>());
+}
 
-    // The engine core start-up: the initialisation pass creates the common strings, the object table
-    // with the type registry and Object's record, and the message descriptor list.
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    ProvideEngineClassImplementation(4, Implementation<FakeTransform>());
-    ProvideEngineClassImplementation(224, Implementation<FakeRectTransform>());
-    ProvideEngineClassImplementation(33, Implementation<RecordingComponent>());
-    ProvideEngineClassImplementation(23, Implementation<FakeMeshRenderer>());
-    ProvideEngineClassImplementation(120, Implementation<FakeLineRenderer>());
-    ProvideEngineClassImplementation(114, Implementation<TestBehaviour>());
-    ProvideEngineClassImplementation(150, Implementation<PreloadDataDouble>());
-    ProvideEngineClassImplementation(129, Implementation<ManagerDouble<&PlayerSettingsType>>());
-    ProvideEngineClassImplementation(13, Implementation<ManagerDouble<&InputManagerType>>());
-    ProvideEngineClassImplementation(141, Implementation<ManagerDouble<&BuildSettingsType>>());
-    ProvideEngineClassImplementation(30, Implementation<ManagerDouble<&GraphicsSettingsType>>());
-    ProvideEngineClassImplementation(47, Implementation<ManagerDouble<&QualitySettingsType>>());
-    ProvideEngineClassImplementation(300, Implementation<ManagerDouble<&RuntimeInitializeOnLoadManagerType>>());
-
-    StartEngineClassesForTests();
-
+void ObjectsTestEnvironment::AfterEngineClasses()
+{
     // Handlers, as classes register them from their type callbacks.
     MessageHandlerTable& table = GetMessageHandlerTable();
     table.RegisterHandler(TYPEOF(Renderer), kOnLayersChangedMessage, &RendererLayersChanged, nullptr);
     table.RegisterHandler(TYPEOF(MeshFilter), kOnLayersChangedMessage, &RecordingLayersChanged, nullptr);
     table.RegisterHandler(TYPEOF(MeshFilter), kOnDidRemoveComponentMessage, &RecordingDidRemoveComponent, TYPEOF(Component));
-    table.CheckParameterTypes();
 
     ObjectServices services = GetObjectServices();
     services.transformHierarchy = &gFakeHierarchy;

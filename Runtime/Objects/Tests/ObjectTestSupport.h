@@ -11,11 +11,17 @@
 #include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/TransformHierarchyHooks.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
-#include "Testing/ScopedServices.h"
+#include "Testing/Harness/ScopedServices.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
-// Registers the classes, finalises the registry, orders the messages, builds the manager type table,
-// runs the type callbacks and builds the message bit table; once per process.
-void EnsureObjectModelStarted();
+// The object model with the doubles below in place of the classes other subsystems build, the
+// handlers those classes would register, and the transform hierarchy double installed.
+class ObjectsTestEnvironment : public ObjectModelTestEnvironment
+{
+protected:
+    void BeforeEngineClasses() override;
+    void AfterEngineClasses() override;
+};
 
 // Installs a changed object service record for a scope and puts the previous one back after.
 using ScopedObjectServices = ScopedServices<ObjectServices, GetObjectServices, InstallObjectServices>;

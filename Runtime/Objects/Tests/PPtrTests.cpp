@@ -11,7 +11,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             m_PreviousServices = GetObjectServices();
             ObjectServices services = m_PreviousServices;
             services.objectPersistence = &persistence;

@@ -11,7 +11,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureObjectModelStarted();
             tags = CreateObjectOfType<TagManager>();
         }
         void TearDown() override { DeleteEngineObject(tags); }

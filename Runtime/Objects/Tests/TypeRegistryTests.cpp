@@ -12,8 +12,6 @@ namespace
 {
     class TypeRegistryTest : public testing::Test
     {
-    protected:
-        void SetUp() override { EnsureObjectModelStarted(); }
     };
 }
 
@@ -62,7 +60,7 @@ TEST_F(TypeRegistryTest, ClassRecordsCarryTheBuildsNameNamespaceModuleBaseAndKin
         EXPECT_FALSE(type->isEditorOnly || type->isStripped);
     }
 
-    const TypeRecord* object = FindTypeByPersistentID(0);
+    const TypeRecord* object = FindTypeByPersistentID(ClassID::Object);
     ASSERT_EQ(object, TYPEOF(Object));
     EXPECT_STREQ(object->className, "Object");
     EXPECT_EQ(object->base, nullptr);
@@ -197,7 +195,7 @@ TEST_F(TypeRegistryTest, LookupsByNameAndPersistentID)
 
     TypeRegistry& registry = GetTypeRegistry();
     EXPECT_EQ(registry.FindOrCreatePlaceholderByPersistentID(-1), nullptr);
-    EXPECT_EQ(registry.FindOrCreatePlaceholderByPersistentID(1), TYPEOF(GameObject));
+    EXPECT_EQ(registry.FindOrCreatePlaceholderByPersistentID(ClassID::GameObject), TYPEOF(GameObject));
     EXPECT_EQ(registry.FindOrCreatePlaceholderByPersistentID(999), placeholder);
 }
 

@@ -24,7 +24,6 @@ namespace
 // way start-up loads it.
 TEST(PlayerDataSceneTest, TheFirstSceneLoadsFromThePlayerDataArchiveAndWakesItsObjectsByClass)
 {
-    EnsureSceneObjectModelStarted();
     char pattern[] = "/tmp/velto-scenes-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     const std::string data = std::string(pattern) + "/Data";

@@ -65,7 +65,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureSceneObjectModelStarted();
             Events().Clear();
             services = LoadingServices();
             services.collectUnusedAssets = [](int flag) { Events().Add("collect:" + std::to_string(flag)); };

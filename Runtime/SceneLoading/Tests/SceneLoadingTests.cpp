@@ -27,7 +27,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureSceneObjectModelStarted();
             DestroySceneManager();
             CreateSceneManager();
             Events().Clear();

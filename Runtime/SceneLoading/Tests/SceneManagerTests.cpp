@@ -23,7 +23,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureSceneObjectModelStarted();
             DestroySceneManager();
             CreateSceneManager();
             Events().Clear();

@@ -1,11 +1,11 @@
 #include "Runtime/SceneLoading/Tests/SceneTestSupport.h"
-#include "Runtime/Objects/Tests/EngineClassStartup.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -15,19 +15,9 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
-    template<class T>
-    EngineClassImplementation Implementation()
-    {
-        EngineClassImplementation implementation;
-        implementation.factory = &ProduceEngineObject<T>;
-        implementation.size = int32_t(sizeof(T));
-        return implementation;
-    }
-
     struct FakeAwakeQueue
     {
         std::vector<std::pair<int32_t, Object*>> lists[18];
@@ -81,27 +71,24 @@ std::vector<std::string> RootNames(const RuntimeScene& scene)
     return names;
 }
 
-void EnsureSceneObjectModelStarted()
+void SceneTestEnvironment::BeforeEngineClasses()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     CreateTransformChangeDispatch();
     CreateTransformHierarchyChangeDispatch();
     ProvideTransformClassImplementations();
-    ProvideEngineClassImplementation(43, Implementation<MeshDouble>());
-    ProvideEngineClassImplementation(28, Implementation<TextureDouble>());
-    ProvideEngineClassImplementation(21, Implementation<MaterialDouble>());
-    ProvideEngineClassImplementation(74, Implementation<AssetDouble<&AnimationClipType>>());
-    ProvideEngineClassImplementation(33, Implementation<RecordingComponent>());
-    ProvideEngineClassImplementation(104, Implementation<RenderSettingsDouble>());
-    ProvideEngineClassImplementation(157, Implementation<LightmapSettingsDouble>());
+    ProvideEngineClassImplementation(ClassID::Mesh, ConcreteClassImplementation<MeshDouble>());
+    ProvideEngineClassImplementation(ClassID::Texture2D, ConcreteClassImplementation<TextureDouble>());
+    ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
+    ProvideEngineClassImplementation(ClassID::AnimationClip, ConcreteClassImplementation<AssetDouble<&AnimationClipType>>());
+    ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<RecordingComponent>());
+    ProvideEngineClassImplementation(ClassID::RenderSettings, ConcreteClassImplementation<RenderSettingsDouble>());
+    ProvideEngineClassImplementation(ClassID::LightmapSettings, ConcreteClassImplementation<LightmapSettingsDouble>());
     ProvidePreloadDataClassImplementation();
-    StartEngineClassesForTests();
+}
+
+void SceneTestEnvironment::AfterEngineClasses()
+{
     GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnLevelWasLoadedMessage, &RecordLevelWasLoaded, TYPEOF_BUILTIN(int));
-    GetMessageHandlerTable().CheckParameterTypes();
 }
 
 bool WaitUntil(const std::function<bool()>& condition)

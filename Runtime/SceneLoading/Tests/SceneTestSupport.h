@@ -1,5 +1,5 @@
 #pragma once
-// Start-up and doubles for the loading tests: the engine classes registered with doubles for the
+// The loading tests' environment and doubles: the engine classes registered with doubles for the
 // asset and manager classes other subsystems build, a persistent-manager double that keeps
 // "files" of objects in memory, and a wait helper that polls a condition with a deadline.
 #include <functional>
@@ -14,8 +14,16 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
-void EnsureSceneObjectModelStarted();
+// The object model with the real transforms and the dispatches, the doubles below and the
+// recorder's handler of the level-loaded message.
+class SceneTestEnvironment : public ObjectModelTestEnvironment
+{
+protected:
+    void BeforeEngineClasses() override;
+    void AfterEngineClasses() override;
+};
 
 // Polls the condition until it holds or 20 seconds have passed; answers the condition's last value.
 bool WaitUntil(const std::function<bool()>& condition);

@@ -81,8 +81,6 @@ namespace
     template<class T>
     class CurveRoundTrip : public ::testing::Test
     {
-    protected:
-        static void SetUpTestSuite() { EnsureObjectCopyTestStartup(); }
     };
     typedef ::testing::Types<float, Vector3f, Quaternionf> CurveValueTypes;
     TYPED_TEST_SUITE(CurveRoundTrip, CurveValueTypes);
@@ -180,8 +178,6 @@ namespace
 
     class GradientRoundTrip : public ::testing::Test
     {
-    protected:
-        static void SetUpTestSuite() { EnsureObjectCopyTestStartup(); }
     };
 
     TEST_F(GradientRoundTrip, StreamedAndSafeReadsGiveTheSameGradient)

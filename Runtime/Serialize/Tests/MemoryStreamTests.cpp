@@ -92,7 +92,6 @@ namespace
     // both byte orders, and read them back.
     TEST(CachedTransferStream, TransfersRoundTripAcrossBlockBoundaries)
     {
-        EnsureObjectCopyTestStartup();
         for (uint32_t flags : { 0u, uint32_t(kTransferSwapEndianess) })
         {
             Sample sample = MakeSample();
@@ -131,7 +130,6 @@ namespace
 
     TEST(CachedTransferStream, ReadingPastTheEndYieldsZerosAndReportsOnlyTheFirstFailure)
     {
-        EnsureObjectCopyTestStartup();
         dynamic_array<uint8_t> empty(kMemTempAlloc);
         MemoryCacheReader source(empty);
         CachedReader reader;

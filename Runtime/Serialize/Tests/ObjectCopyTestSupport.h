@@ -1,15 +1,12 @@
 #pragma once
-// Start-up of the memory-stream and object-copy tests: the serialization test start-up with two more
-// doubles registered, an asset with every kind of field and a script-like object whose fields depend
-// on the instance.
+// Doubles of the memory-stream and object-copy tests, registered by the serialization tests'
+// environment: an asset with every kind of field and a script-like object whose fields depend on the
+// instance.
 #include <string>
 #include <vector>
 
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/Tests/SerializeTestSupport.h"
-
-// Registers the doubles below, then runs EnsureSerializeTestStartup; once per process.
-void EnsureObjectCopyTestStartup();
 
 // Registered as Mesh: a named asset with every kind of field, recording consistency checks and
 // wake-ups.

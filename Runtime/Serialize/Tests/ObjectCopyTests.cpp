@@ -13,7 +13,6 @@ namespace
     class ObjectCopyTest : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite() { EnsureObjectCopyTestStartup(); }
 
         template<class T>
         T* Make()

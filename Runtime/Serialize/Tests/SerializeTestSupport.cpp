@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Serialize/Tests/ObjectCopyTestSupport.h"
 
 namespace
 {
@@ -97,17 +98,11 @@ void ExpectSamplesEqual(const Sample& e, const Sample& a)
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(LinkedComponent)
 
-void EnsureSerializeTestStartup()
+void SerializeTestEnvironment::BeforeEngineClasses()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllConversions();
-    EngineClassImplementation implementation;
-    implementation.factory = &ProduceEngineObject<LinkedComponent>;
-    implementation.size = int32_t(sizeof(LinkedComponent));
-    ProvideEngineClassImplementation(54, implementation);
-    EnsureObjectModelStarted();
+    ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<LinkedComponent>());
+    ProvideEngineClassImplementation(ClassID::Mesh, ConcreteClassImplementation<AssetDouble>());
+    ProvideEngineClassImplementation(ClassID::TextAsset, ConcreteClassImplementation<ScriptAssetDouble>());
+    ObjectsTestEnvironment::BeforeEngineClasses();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 // Records what the log prints while it lives and keeps the console quiet.
 class LogRecorder
@@ -145,6 +146,11 @@ public:
     GameObject* owner = nullptr;
 };
 
-// Runs the runtime initialisation pass (common strings, old field names), fills the conversion
-// table and starts the object model, once per process.
-void EnsureSerializeTestStartup();
+// The object model of the serialization tests: the conversion table filled, the linked component
+// (as Rigidbody) and the doubles of ObjectCopyTestSupport (as Mesh and MonoScript) registered, on the
+// object-model tests' doubles.
+class SerializeTestEnvironment : public ObjectsTestEnvironment
+{
+protected:
+    void BeforeEngineClasses() override;
+};

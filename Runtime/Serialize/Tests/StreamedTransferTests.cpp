@@ -9,8 +9,6 @@ namespace
 {
     class StreamedTransferTest : public ::testing::Test
     {
-    protected:
-        void SetUp() override { EnsureSerializeTestStartup(); }
     };
 
     std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& a) { return std::vector<uint8_t>(a.begin(), a.end()); }

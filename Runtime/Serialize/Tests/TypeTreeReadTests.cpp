@@ -10,8 +10,6 @@ namespace
 {
     class TypeTreeReadTest : public ::testing::Test
     {
-    protected:
-        void SetUp() override { EnsureSerializeTestStartup(); }
     };
 
     // What a file holds for one object: its bytes and the stored tree of its class.

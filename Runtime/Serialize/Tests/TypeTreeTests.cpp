@@ -10,8 +10,6 @@ namespace
 {
     class TypeTreeTest : public ::testing::Test
     {
-    protected:
-        void SetUp() override { EnsureSerializeTestStartup(); }
     };
 
     // One line per node: indentation by level, type, name, byte size, index, meta flags.
@@ -481,7 +479,7 @@ TEST_F(TypeTreeTest, ReadsSerializedTypeEntries)
         EXPECT_EQ(nullptr, entry.m_OldType);
     }
     // Version 17, big-endian, a script class with its tree; then an unregistered id.
-    for (int32_t classID : { 114, 999 })
+    for (int32_t classID : { ClassID::MonoBehaviour, 999 })
     {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         int32_t id = int32_t(__builtin_bswap32(uint32_t(classID)));
@@ -489,7 +487,7 @@ TEST_F(TypeTreeTest, ReadsSerializedTypeEntries)
         bytes.push_back(1);                 // stripped
         bytes.push_back(0x00);
         bytes.push_back(0x03);              // script type index 3, big-endian
-        size_t hashes = classID == 114 ? 32 : 16;
+        size_t hashes = classID == ClassID::MonoBehaviour ? 32 : 16;
         for (size_t i = 0; i < hashes; ++i)
             bytes.push_back(uint8_t(0xA0 + i));
         WriteTypeTreeBlob(tree, bytes, true);
@@ -500,11 +498,11 @@ TEST_F(TypeTreeTest, ReadsSerializedTypeEntries)
         EXPECT_EQ(bytes.end(), p);
         ASSERT_NE(nullptr, entry.m_Type);
         EXPECT_EQ(classID, entry.m_Type->persistentTypeID);
-        EXPECT_STREQ(classID == 114 ? "MonoBehaviour" : "[UNREGISTERED]", entry.m_Type->className);
+        EXPECT_STREQ(classID == ClassID::MonoBehaviour ? "MonoBehaviour" : "[UNREGISTERED]", entry.m_Type->className);
         EXPECT_TRUE(entry.m_IsStrippedType);
         EXPECT_EQ(3, entry.m_ScriptTypeIndex);
-        EXPECT_EQ(classID == 114 ? 0xA0 : 0, entry.m_ScriptID[0]);
-        EXPECT_EQ(classID == 114 ? 0xB0 : 0xA0, entry.m_OldTypeHash[0]);
+        EXPECT_EQ(classID == ClassID::MonoBehaviour ? 0xA0 : 0, entry.m_ScriptID[0]);
+        EXPECT_EQ(classID == ClassID::MonoBehaviour ? 0xB0 : 0xA0, entry.m_OldTypeHash[0]);
         ASSERT_NE(nullptr, entry.m_OldType);
         EXPECT_TRUE(IsTypeTreeEqual(tree.Root(), entry.m_OldType->Root()));
 

@@ -38,7 +38,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureTransformObjectModelStarted();
             InstallFakeSceneHooks();
             TransformServices services = GetTransformServices();
             services.rectTransform = kHooks;

@@ -98,7 +98,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureTransformObjectModelStarted();
             InstallFakeSceneHooks();
         }
         void TearDown() override

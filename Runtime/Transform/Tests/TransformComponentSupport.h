@@ -1,14 +1,24 @@
 #pragma once
-// Start-up for the tests of the transform components: the engine classes registered with the real
-// Transform, a recording component that logs the transform messages, a scene double and helpers.
+// The tests of the transform components: their environment (the engine classes registered with the
+// real Transform, a recording component that logs the transform messages), the scene double and
+// helpers.
 #include <string>
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformServices.h"
+#include "Runtime/Transform/Tests/SceneRootsDouble.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
-void EnsureTransformObjectModelStarted();
+// The object model with the transform library's classes, the dispatches, the recorder and the
+// sprite renderer double, and the recorder's handlers of the transform messages.
+class TransformComponentTestEnvironment : public ObjectModelTestEnvironment
+{
+protected:
+    void BeforeEngineClasses() override;
+    void AfterEngineClasses() override;
+};
 
 // Registered as MeshFilter: records the transform messages it receives as "name:Message".
 class MessageRecorder : public Component
@@ -42,14 +52,3 @@ GameObject* NewObject(const char* name, const TypeRecord* transformType = nullpt
 Transform& TransformOf(GameObject* go);
 // Destroys a game object, its subtree and all their components the way the destruction path does.
 void DestroyObject(GameObject* go);
-
-// A scene double keeping its root transforms in a list.
-struct FakeScene
-{
-    Transform::SceneRootLink head;
-    FakeScene() { head.next = head.prev = &head; }
-    std::vector<Transform*> Roots() const;
-};
-extern FakeScene gSceneA;
-void InstallFakeSceneHooks();
-void RemoveFakeSceneHooks();

@@ -28,7 +28,6 @@ namespace
     protected:
         void SetUp() override
         {
-            EnsureTransformObjectModelStarted();
             InstallFakeSceneHooks();
             Messages().clear();
         }

@@ -11,7 +11,7 @@
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Serialize/SerializeServices.h"
-#include "Testing/ScopedServices.h"
+#include "Testing/Harness/ScopedServices.h"
 #include "Runtime/Threads/Thread.h"
 
 using namespace serializedwriter;
@@ -354,7 +354,7 @@ TEST_F(ObjectLoadingTest, ObjectsOfClassesTheBuildLacksAreReportedAndSkipped)
     writer.AddObject(*NewAsset("kept", 1), 1);
     RawObject camera;
     camera.localID = 2;
-    camera.classID = 20;     // registered, but its code is not in this build
+    camera.classID = ClassID::Camera;     // registered, but its code is not in this build
     writer.AddRawObject(camera);
     RawObject unknown;
     unknown.localID = 3;
@@ -362,7 +362,7 @@ TEST_F(ObjectLoadingTest, ObjectsOfClassesTheBuildLacksAreReportedAndSkipped)
     writer.AddRawObject(unknown);
     RawObject retired;
     retired.localID = 4;
-    retired.classID = 114;
+    retired.classID = ClassID::MonoBehaviour;
     retired.scriptTypeIndex = writer.AddScript(writer.AddExternal("library/velto default resources"), 12000);
     writer.AddRawObject(retired);
     const std::string path = Write(writer, "stripped.assets");

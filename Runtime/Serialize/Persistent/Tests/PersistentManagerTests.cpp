@@ -239,7 +239,7 @@ TEST_F(PersistentManagerTest, ListsTypesAndAvailabilityComeFromTheFile)
     writer.AddObject(*NewAsset("y", 2), 2);
     RawObject abstract;
     abstract.localID = 4;
-    abstract.classID = 8;     // Behaviour: abstract
+    abstract.classID = ClassID::Behaviour;  // abstract
     writer.AddRawObject(abstract);
     RawObject unknown;
     unknown.localID = 6;

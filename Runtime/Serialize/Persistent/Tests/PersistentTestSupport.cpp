@@ -1,5 +1,4 @@
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
-#include "Runtime/Objects/Tests/EngineClassStartup.h"
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -18,7 +18,6 @@
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Log and events
@@ -144,51 +143,30 @@ void SavedAsset::AfterReload()
 // ---------------------------------------------------------------------------------------------------
 // Start-up
 
-namespace
+void PersistentTestEnvironment::BeforeEngineClasses()
 {
-    template<class T>
-    EngineClassImplementation Implementation(TypeCallback init = nullptr, TypeCallback cleanup = nullptr)
-    {
-        EngineClassImplementation implementation;
-        implementation.factory = &ProduceEngineObject<T>;
-        implementation.size = int32_t(sizeof(T));
-        implementation.initCallback = init;
-        implementation.cleanupCallback = cleanup;
-        return implementation;
-    }
-}
-
-void EnsurePersistentTestStartup(bool watchGameObjects)
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllConversions();
     CreateTransformChangeDispatch();
     CreateTransformHierarchyChangeDispatch();
     // The transform library's classes first; the watched game object and transform keep the
     // registrations' callbacks.
     ProvideTransformClassImplementations();
-    if (watchGameObjects)
+    if (m_WatchGameObjects)
     {
-        ProvideEngineClassImplementation(1, Implementation<WatchedGameObject>(&GameObject::InitializeClass, &GameObject::CleanupClass));
+        ProvideEngineClassImplementation(ClassID::GameObject, ConcreteClassImplementation<WatchedGameObject>(&GameObject::InitializeClass, &GameObject::CleanupClass));
         EngineClassImplementation transform;
-        if (!GetProvidedEngineClassImplementation(4, transform))
+        if (!GetProvidedEngineClassImplementation(ClassID::Transform, transform))
             abort();
         transform.factory = &ProduceEngineObject<WatchedTransform>;
         transform.size = int32_t(sizeof(WatchedTransform));
-        ProvideEngineClassImplementation(4, transform);
+        ProvideEngineClassImplementation(ClassID::Transform, transform);
     }
-    ProvideEngineClassImplementation(49, Implementation<SavedAsset>());
-    ProvideEngineClassImplementation(28, Implementation<TextureRecorder>());
-    ProvideEngineClassImplementation(21, Implementation<MaterialRecorder>());
-    ProvideEngineClassImplementation(48, Implementation<ShaderRecorder>());
-    ProvideEngineClassImplementation(114, Implementation<BehaviourRecorder>());
-    ProvideEngineClassImplementation(115, Implementation<ScriptRecorder>());
-    StartEngineClassesForTests();
-    GetMessageHandlerTable().CheckParameterTypes();
+    ProvideEngineClassImplementation(ClassID::TextAsset, ConcreteClassImplementation<SavedAsset>());
+    ProvideEngineClassImplementation(ClassID::Texture2D, ConcreteClassImplementation<TextureRecorder>());
+    ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialRecorder>());
+    ProvideEngineClassImplementation(ClassID::Shader, ConcreteClassImplementation<ShaderRecorder>());
+    ProvideEngineClassImplementation(ClassID::MonoBehaviour, ConcreteClassImplementation<BehaviourRecorder>());
+    ProvideEngineClassImplementation(ClassID::MonoScript, ConcreteClassImplementation<ScriptRecorder>());
 }
 
 void DeleteAllObjects()
@@ -204,7 +182,6 @@ void DeleteAllObjects()
 
 void PersistentTest::SetUp()
 {
-    EnsurePersistentTestStartup();
     char pattern[] = "/tmp/velto-persistent-XXXXXX";
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 class PersistentManager;
@@ -143,11 +144,21 @@ typedef Recorder<&gTypeStorage_MonoBehaviour> BehaviourRecorder;
 typedef Recorder<&gTypeStorage_MonoScript> ScriptRecorder;
 typedef Recorder<&gTypeStorage_Shader> ShaderRecorder;
 
-// Runs the start-up registrations, creates the transform change dispatches, registers the classes
-// (the transform library's first, the doubles above in place of classes the build lacks), and fills
-// the conversion table; once per process.
-// Benchmarks pass false to register the game object and transform classes unwatched.
-void EnsurePersistentTestStartup(bool watchGameObjects = true);
+// The object model of the loading tests: the conversion table filled, the transform change
+// dispatches created, the classes registered (the transform library's first, the doubles above in
+// place of classes the build lacks). Benchmarks pass false to register the game object and transform
+// classes unwatched, and call SetUp themselves.
+class PersistentTestEnvironment : public ObjectModelTestEnvironment
+{
+public:
+    explicit PersistentTestEnvironment(bool watchGameObjects = true) : m_WatchGameObjects(watchGameObjects) {}
+
+protected:
+    void BeforeEngineClasses() override;
+
+private:
+    bool m_WatchGameObjects;
+};
 
 // Deletes every object in the object table.
 void DeleteAllObjects();

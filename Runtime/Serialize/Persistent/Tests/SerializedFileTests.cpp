@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Testing/Harness/Objects/TestClassIDs.h"
 
 using namespace serializedwriter;
 
@@ -366,7 +367,7 @@ TEST_F(SerializedFileTest, AStoredLayoutThatDiffersIsReadThroughItsTreeOnceDecid
         {
             RawObject raw;
             raw.localID = id;
-            raw.classID = 49;
+            raw.classID = ClassID::TextAsset;
             raw.data = StreamedBytes(old, big != 0);
             raw.tree = &oldTree;
             writer.AddRawObject(raw);
@@ -421,16 +422,16 @@ TEST_F(SerializedFileTest, StoredDataOfAnotherSizeIsReportedOnTheStreamedPathOnl
         std::string message;   // empty: nothing is reported
     };
     const Case cases[] = {
-        { "engine class without trees", 49, false, nullptr,
+        { "engine class without trees", ClassID::TextAsset, false, nullptr,
           "Mismatched serialization in the builtin class 'TextAsset'. (Read " + read + " bytes but expected " + expected + " bytes)" },
-        { "engine class with an equal tree", 49, true, &currentTree,
+        { "engine class with an equal tree", ClassID::TextAsset, true, &currentTree,
           "Mismatched serialization in the builtin class 'TextAsset'. (Read " + read + " bytes but expected " + expected + " bytes)" },
         { "class the build does not know", 999, false, nullptr,
           "Mismatched serialization in the unknown class with type id '999'. (Read " + read + " bytes but expected " + expected + " bytes)" },
-        { "script behaviour", 114, false, nullptr,
+        { "script behaviour", ClassID::MonoBehaviour, false, nullptr,
           "A script behaviour (script unknown or not yet loaded) has a different serialization layout when loading. (Read " + read +
               " bytes but expected " + expected + " bytes)\nDid you #ifdef VELTO_EDITOR a section of your serialized properties in any of your scripts?" },
-        { "read through a differing tree", 49, true, &oldTree, "" },
+        { "read through a differing tree", ClassID::TextAsset, true, &oldTree, "" },
     };
     for (const Case& c : cases)
     {
@@ -503,10 +504,10 @@ TEST_F(SerializedFileTest, RetiredBuiltinScriptsAreRetyped)
         int32_t expectedClass;
     };
     const Case cases[] = {
-        { "named built-in resources, any case", "Library/Velto Default Resources", GUID{{9, 9, 9, 9}}, 12000, 218 },
-        { "built-in resources by GUID", "somewhere/else", GUID{{0, 0, 14, 0}}, 12000, 218 },
-        { "another script of the built-in resources", "library/velto default resources", GUID{{0, 0, 14, 0}}, 11999, 114 },
-        { "another file", "scripts.assets", GUID{{1, 0, 14, 0}}, 12000, 114 },
+        { "named built-in resources, any case", "Library/Velto Default Resources", GUID{{9, 9, 9, 9}}, 12000, TestClassID::MissingBuiltinScript },
+        { "built-in resources by GUID", "somewhere/else", GUID{{0, 0, 14, 0}}, 12000, TestClassID::MissingBuiltinScript },
+        { "another script of the built-in resources", "library/velto default resources", GUID{{0, 0, 14, 0}}, 11999, ClassID::MonoBehaviour },
+        { "another file", "scripts.assets", GUID{{1, 0, 14, 0}}, 12000, ClassID::MonoBehaviour },
     };
     for (const Case& c : cases)
     {
@@ -515,7 +516,7 @@ TEST_F(SerializedFileTest, RetiredBuiltinScriptsAreRetyped)
         const int32_t external = writer.AddExternal(c.path, c.guid, 0);
         RawObject raw;
         raw.localID = 3;
-        raw.classID = 114;
+        raw.classID = ClassID::MonoBehaviour;
         raw.scriptTypeIndex = writer.AddScript(external, c.scriptLocalID);
         writer.AddRawObject(raw);
         OpenedFile file(Write(writer, "scripts"));
@@ -523,7 +524,7 @@ TEST_F(SerializedFileTest, RetiredBuiltinScriptsAreRetyped)
         const TypeRecord* type = file->GetTypeOfObject(3);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(type->persistentTypeID, c.expectedClass);
-        if (c.expectedClass == 218)
+        if (c.expectedClass == TestClassID::MissingBuiltinScript)
         {
             EXPECT_EQ(type->factory, nullptr);
         }
@@ -580,7 +581,7 @@ TEST_F(SerializedFileTest, OldFilesTakeScriptsFromTheBehavioursData)
         {
             RawObject raw;
             raw.localID = i + 1;
-            raw.classID = 114;
+            raw.classID = ClassID::MonoBehaviour;
             raw.tree = &tree;
             raw.data = behaviourData(scripts[i][0], scripts[i][1], big != 0);
             writer.AddRawObject(raw);
@@ -610,7 +611,7 @@ TEST_F(SerializedFileTest, OldFilesTakeScriptsFromTheBehavioursData)
     writer.options.version = 10;
     RawObject raw;
     raw.localID = 1;
-    raw.classID = 114;
+    raw.classID = ClassID::MonoBehaviour;
     raw.tree = &bare;
     raw.data = std::vector<uint8_t>(8, 0);
     writer.AddRawObject(raw);
@@ -629,7 +630,7 @@ TEST_F(SerializedFileTest, OldFilesNameTypesByKeyAndTakeMissingClassesFromTheirO
     writer.options.version = 15;
     RawObject raw;
     raw.localID = 4;
-    raw.classID = 49;
+    raw.classID = ClassID::TextAsset;
     raw.hasTypeKey = true;
     raw.typeKey = -3;   // a negative key names no class: the object's own class id is taken
     raw.tree = &assetTree;

@@ -10,7 +10,7 @@
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Memory/MemoryPoisoning.h"
-#include "Runtime/Memory/MemoryTestSupport.h"
+#include "Runtime/Memory/Tests/MemoryTestSupport.h"
 #include "Runtime/Memory/SystemHeapBlock.h"
 #include "Runtime/Memory/Tlsf.h"
 #include "Runtime/Memory/VeltoDefaultAllocator.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 #include "Runtime/Threads/ReadWriteLock.h"
-#include "Runtime/Threads/ThreadTestUtility.h"
+#include "Runtime/Threads/Tests/ThreadTestUtility.h"
 
 using testutil::RunOnThreads;
 

@@ -1,4 +1,4 @@
-#include "Runtime/Memory/MemoryTestSupport.h"
+#include "Runtime/Memory/Tests/MemoryTestSupport.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include <cstdint>
 #include <cstdlib>

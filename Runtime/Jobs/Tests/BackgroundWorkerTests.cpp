@@ -3,7 +3,7 @@
 #include "Runtime/Jobs/BackgroundWorker.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Jobs/JobTestUtility.h"
+#include "Runtime/Jobs/Tests/JobTestUtility.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 using namespace jobtest;

@@ -10,11 +10,11 @@
 #include <vector>
 #include "Runtime/Memory/DebugAllocator.h"
 #include "Runtime/Utilities/CoreServices.h"
-#include "Testing/ScopedServices.h"
+#include "Testing/Harness/ScopedServices.h"
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/MemoryTestSupport.h"
+#include "Runtime/Memory/Tests/MemoryTestSupport.h"
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/TLSAllocator.h"
 #include "Runtime/Threads/CurrentThread.h"

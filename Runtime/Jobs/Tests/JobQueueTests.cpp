@@ -6,9 +6,9 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
-#include "Runtime/Jobs/JobTestUtility.h"
+#include "Runtime/Jobs/Tests/JobTestUtility.h"
 #include "Runtime/Threads/CurrentThread.h"
-#include "Runtime/Threads/ThreadTestUtility.h"
+#include "Runtime/Threads/Tests/ThreadTestUtility.h"
 
 using namespace jobtest;
 

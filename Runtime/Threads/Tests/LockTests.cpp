@@ -4,7 +4,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/SimpleLock.h"
 #include "Runtime/Threads/JobQueueSemaphore.h"
-#include "Runtime/Threads/ThreadTestUtility.h"
+#include "Runtime/Threads/Tests/ThreadTestUtility.h"
 
 using testutil::RunOnThreads;
 

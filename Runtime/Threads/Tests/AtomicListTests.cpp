@@ -4,7 +4,7 @@
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicList.h"
-#include "Runtime/Threads/ThreadTestUtility.h"
+#include "Runtime/Threads/Tests/ThreadTestUtility.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
 using testutil::RunOnThreads;

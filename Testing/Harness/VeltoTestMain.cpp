@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
+#include "Testing/Harness/EngineTestEnvironment.h"
+
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 
-// Every test process starts the engine core the way the runtime does: the main thread is recorded,
-// then the allocators are created and the main thread gets its temporary stack.
 int main(int argc, char** argv)
 {
+    // The engine core, the way the runtime starts it: the main thread is recorded, then the
+    // allocators are created and the main thread gets its temporary stack.
     SetMainThreadID(CurrentThreadID());
     GetMemoryManager().InitializeMainThreadAllocators();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunEngineTests(argc, argv);
 }
 
 #if VELTO_SANITIZE

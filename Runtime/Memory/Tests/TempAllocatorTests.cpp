@@ -11,7 +11,7 @@
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/MemoryTestSupport.h"
+#include "Runtime/Memory/Tests/MemoryTestSupport.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/TLSAllocator.h"
