@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, configures, builds and runs every test: the normal build, then the sanitizer build
 # (AddressSanitizer and UndefinedBehaviorSanitizer). Skip the sanitizer pass with VELTO_NO_SANITIZE=1.
+# Both builds carry line tables only (file:line in sanitizer reports and backtraces, no variable
+# locations), which compiles markedly faster; VELTO_DEBUG_INFO=full restores full debug information.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -8,14 +10,15 @@ bash scripts/setup.sh
 
 jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+debug_info="${VELTO_DEBUG_INFO:-lines}"
 
 echo "== normal build"
-bash scripts/build.sh build
+bash scripts/build.sh build -DVELTO_DEBUG_INFO="$debug_info"
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
-    bash scripts/build.sh build-asan -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF
+    bash scripts/build.sh build-asan -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_DEBUG_INFO="$debug_info"
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     (cd build-asan && ctest --output-on-failure -j "$jobs")
