@@ -79,6 +79,23 @@ function(velto_add_library name)
     target_link_libraries(${name} PUBLIC ${VELTO_LAYER_${name}_PUBLIC} PRIVATE ${VELTO_LAYER_${name}_PRIVATE})
 endfunction()
 
+# velto_test_code_options(<target>)
+#   What test code compiles with: the test optimisation level and, when precompiled, the test
+#   framework's header. The harness owns the precompiled header; every other test target reuses it,
+#   so all must see the same flags (the header is only reused when they match).
+function(velto_test_code_options name)
+    if(VELTO_TEST_OPTIMIZE)
+        target_compile_options(${name} PRIVATE ${VELTO_TEST_OPTIMIZE})
+    endif()
+    if(VELTO_TEST_PCH)
+        if(name STREQUAL "VeltoTestHarness")
+            target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+        else()
+            target_precompile_headers(${name} REUSE_FROM VeltoTestHarness)
+        endif()
+    endif()
+endfunction()
+
 # velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>])
 #   The GoogleTest executable of one library's tests: it links the library, what the table lets its
 #   tests use, any extra DEPS (test support targets of the same area) and the harness, whose main
@@ -93,6 +110,7 @@ function(velto_add_test name)
     set(items ${ARG_LIBRARY} ${VELTO_LAYER_${ARG_LIBRARY}_TESTS})
     target_link_libraries(${name} PRIVATE VeltoTestHarness GTest::gtest GTest::gmock ${items} ${ARG_DEPS})
     velto_link_whole(${name} ${items})
+    velto_test_code_options(${name})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
@@ -103,6 +121,7 @@ function(velto_add_test_support name)
     cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC GTest::gtest ${ARG_LIBRARY} ${VELTO_LAYER_${ARG_LIBRARY}_TESTS} ${ARG_DEPS})
+    velto_test_code_options(${name})
 endfunction()
 
 # velto_add_benchmark(<name> SOURCES <files> [DEPS <targets>])

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, configures, builds and runs every test: the normal build, then the sanitizer build
 # (AddressSanitizer and UndefinedBehaviorSanitizer). Skip the sanitizer pass with VELTO_NO_SANITIZE=1.
+# Both builds carry line tables only (file:line in sanitizer reports and backtraces, no variable
+# locations), which compiles markedly faster; VELTO_DEBUG_INFO=full restores full debug information.
+# Test code compiles at -O1 (the engine libraries keep -O2): it is compiled far more often than it
+# runs. VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -8,14 +12,16 @@ bash scripts/setup.sh
 
 jobs="$(nproc)"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+debug_info="${VELTO_DEBUG_INFO:-lines}"
+test_optimize="${VELTO_TEST_OPTIMIZE:--O1}"
 
 echo "== normal build"
-bash scripts/build.sh build -DVELTO_WERROR=ON
+bash scripts/build.sh build -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
-    bash scripts/build.sh build-asan -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_WERROR=ON
+    bash scripts/build.sh build-asan -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     (cd build-asan && ctest --output-on-failure -j "$jobs")
