@@ -111,6 +111,11 @@ function(velto_add_test name)
     target_link_libraries(${name} PRIVATE VeltoTestHarness GTest::gtest GTest::gmock ${items} ${ARG_DEPS})
     velto_link_whole(${name} ${items})
     velto_test_code_options(${name})
+    if(VELTO_TEST_UNITY)
+        # One translation unit per executable: the test framework's templates are instantiated once
+        # instead of once per file. Every file still compiles on its own in a build without it.
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
