@@ -5,6 +5,8 @@
 # locations), which compiles markedly faster; VELTO_DEBUG_INFO=full restores full debug information.
 # Test code compiles at -O1 (the engine libraries keep -O2): it is compiled far more often than it
 # runs. VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
+# The normal build compiles every file on its own; the sanitizer build compiles the files of each
+# library in units of 16 and each test executable as one unit, which costs half as much.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -21,7 +23,9 @@ bash scripts/build.sh build -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMI
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
-    bash scripts/build.sh build-asan -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON
+    bash scripts/build.sh build-asan -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_DEBUG_INFO="$debug_info" \
+        -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
+        -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     (cd build-asan && ctest --output-on-failure -j "$jobs")

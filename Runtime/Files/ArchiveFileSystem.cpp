@@ -7,7 +7,7 @@
 
 namespace
 {
-    ArchiveReadFile* OpenFileOf(FileEntryData& entry) { return static_cast<ArchiveReadFile*>(static_cast<IFile*>(entry.openFile)); }
+    ArchiveReadFile* OpenArchiveFileOf(FileEntryData& entry) { return static_cast<ArchiveReadFile*>(static_cast<IFile*>(entry.openFile)); }
 
     bool StartsWith(const char* path, const core::string& prefix)
     {
@@ -109,7 +109,7 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
 
 bool ArchiveFileSystem::Close(FileEntryData& entry)
 {
-    ArchiveReadFile* f = OpenFileOf(entry);
+    ArchiveReadFile* f = OpenArchiveFileOf(entry);
     if (f == nullptr)
         return false;
     VELTO_DELETE(f, kMemFile);
@@ -120,7 +120,7 @@ bool ArchiveFileSystem::Close(FileEntryData& entry)
 
 uint64_t ArchiveFileSystem::Size(FileEntryData& entry)
 {
-    if (ArchiveReadFile* f = OpenFileOf(entry))
+    if (ArchiveReadFile* f = OpenArchiveFileOf(entry))
         return f->Size();
     NodeRef ref;
     return FindNode(entry.path, ref) ? ref.node->size : 0;

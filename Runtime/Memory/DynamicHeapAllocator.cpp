@@ -14,7 +14,7 @@ namespace
     // The pool record sits at the start of the pool memory, in front of the pool's control structure.
     const size_t kPoolRecordSize = 64;
 
-    int HighestBit(size_t size) { return 63 - __builtin_clzll(size); }
+    int HighestSetBitOfNonZero(size_t size) { return 63 - __builtin_clzll(size); }
 
     void SleepSeconds(double seconds)
     {
@@ -104,7 +104,7 @@ bool DynamicHeapAllocator::AlignedRequestSize(size_t size, size_t alignment, siz
     if (alignedSize > 32)
     {
         // Up to the start of the next size class, so that any block of the class found fits.
-        size_t granularity = size_t(1) << (HighestBit(alignedSize) - 5);
+        size_t granularity = size_t(1) << (HighestSetBitOfNonZero(alignedSize) - 5);
         if (alignedSize > SIZE_MAX - (granularity - 1))
             return false;
         alignedSize = (alignedSize + granularity - 1) & ~(granularity - 1);

@@ -8,11 +8,11 @@ using namespace memory_internal;
 
 namespace
 {
-    const size_t kHeaderSize = 8;
+    const size_t kSystemHeapHeaderSize = 8;
 
     inline size_t PadFor(const char* raw, size_t alignment)
     {
-        return (alignment - (reinterpret_cast<uintptr_t>(raw) + kHeaderSize) % alignment) % alignment;
+        return (alignment - (reinterpret_cast<uintptr_t>(raw) + kSystemHeapHeaderSize) % alignment) % alignment;
     }
 
     bool RawSizeFor(size_t size, size_t room, size_t& rawSize)
@@ -31,10 +31,10 @@ namespace
             memset(raw, 0xAA, pad);
             StoreU32(raw + pad - 4, static_cast<uint32_t>(pad));
         }
-        char* user = raw + pad + kHeaderSize;
-        StoreU64(user - kHeaderSize, static_cast<uint64_t>(size) * 2 + (pad != 0 ? 1 : 0));
-        VELTO_POISON_MEMORY(raw, pad + kHeaderSize);
-        VELTO_POISON_MEMORY(user + size, rawSize - pad - kHeaderSize - size);
+        char* user = raw + pad + kSystemHeapHeaderSize;
+        StoreU64(user - kSystemHeapHeaderSize, static_cast<uint64_t>(size) * 2 + (pad != 0 ? 1 : 0));
+        VELTO_POISON_MEMORY(raw, pad + kSystemHeapHeaderSize);
+        VELTO_POISON_MEMORY(user + size, rawSize - pad - kSystemHeapHeaderSize - size);
         return user;
     }
 }
@@ -43,20 +43,20 @@ namespace SystemHeapBlock
 {
     size_t GetSize(const void* ptr)
     {
-        return static_cast<size_t>(LoadU64(static_cast<const char*>(ptr) - kHeaderSize) / 2);
+        return static_cast<size_t>(LoadU64(static_cast<const char*>(ptr) - kSystemHeapHeaderSize) / 2);
     }
 
     size_t GetPad(const void* ptr)
     {
         const char* p = static_cast<const char*>(ptr);
-        if ((LoadU64(p - kHeaderSize) & 1) == 0)
+        if ((LoadU64(p - kSystemHeapHeaderSize) & 1) == 0)
             return 0;
-        return LoadU32(p - kHeaderSize - 4);
+        return LoadU32(p - kSystemHeapHeaderSize - 4);
     }
 
     void* GetRaw(const void* ptr)
     {
-        return const_cast<char*>(static_cast<const char*>(ptr)) - kHeaderSize - GetPad(ptr);
+        return const_cast<char*>(static_cast<const char*>(ptr)) - kSystemHeapHeaderSize - GetPad(ptr);
     }
 
     void* Allocate(size_t size, size_t alignment)
@@ -91,7 +91,7 @@ namespace SystemHeapBlock
         VELTO_UNPOISON_MEMORY(newRaw, rawSize);
         size_t newPad = PadFor(newRaw, alignment);
         if (newPad != oldPad)
-            memmove(newRaw + newPad + kHeaderSize, newRaw + oldPad + kHeaderSize, oldSize < size ? oldSize : size);
+            memmove(newRaw + newPad + kSystemHeapHeaderSize, newRaw + oldPad + kSystemHeapHeaderSize, oldSize < size ? oldSize : size);
         return Finish(newRaw, rawSize, newPad, size);
     }
 

@@ -30,7 +30,6 @@ namespace
     // White space other than blank and tab ends a line.
     inline bool IsLineBreak(char c) { return c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
     inline bool IsSpace(char c) { return IsBlank(c) || IsLineBreak(c); }
-    inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
     // "-" followed by a character that is not a digit: the word names a key.
     inline bool IsKeyWord(const char* word) { return word[0] == '-' && word[1] != '\0' && !IsDigit(word[1]); }

@@ -1,6 +1,7 @@
 #include "Runtime/Utilities/Version.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -14,7 +15,6 @@ namespace
     const char kExpectDigit[] = "number digit(0 - 9)";
     const char kExpectReleaseType[] = "release type(a|b|f|p|x)";
 
-    bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
     int32_t ReadNumber(const char*& p)
     {

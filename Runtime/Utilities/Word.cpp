@@ -4,7 +4,6 @@
 namespace
 {
     bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-    bool IsDigit(char c) { return c >= '0' && c <= '9'; }
     unsigned char ToLowerASCII(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
 
     // Accumulated unsigned so that long digit runs wrap instead of overflowing a signed value.

@@ -28,6 +28,9 @@ int StrCmp(const char* a, const char* b);
 int StrICmp(const char* a, const char* b);
 int StrNICmp(const char* a, const char* b, size_t n);
 
+// ASCII decimal digit, whatever the locale.
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool BeginsWith(const char* text, const char* prefix);
 bool BeginsWith(const core::string& text, const char* prefix);
 bool BeginsWithCaseInsensitive(const char* text, const char* prefix);

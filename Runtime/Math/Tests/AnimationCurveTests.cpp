@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Tests/FloatSpecials.h"
+
+using testutil::kInf;
+using testutil::kNaN;
 
 namespace
 {
-    const float kInf = std::numeric_limits<float>::infinity();
-    const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
     // One float drives every component, each differently (and linearly, so slopes map the same way).
     template<class T> T MakeValue(float v);

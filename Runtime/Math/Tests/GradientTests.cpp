@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/Tests/FloatSpecials.h"
+
+using testutil::kInf;
+using testutil::kNaN;
 
 namespace
 {
-    const float kInf = std::numeric_limits<float>::infinity();
-    const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
     uint16_t StoredTime(float t) { return static_cast<uint16_t>(t * 65535.0f + 0.5f); }
 
     ::testing::AssertionResult ColorBytesNear(const ColorRGBA32& actual, const ColorRGBA32& expected, int tolerance = 0)

@@ -7,15 +7,10 @@
 
 using testutil::RunOnThreads;
 
+using testutil::WaitUntil;
+
 namespace
 {
-    template<class Condition>
-    void WaitUntil(Condition condition)
-    {
-        while (!condition())
-            Thread::Sleep(0);
-    }
-
     struct Journal
     {
         std::mutex mutex;

@@ -7,6 +7,14 @@
 
 namespace testutil
 {
+    // Spins (yielding) until the condition holds.
+    template<class Condition>
+    void WaitUntil(Condition condition)
+    {
+        while (!condition())
+            Thread::Sleep(0);
+    }
+
     struct ThreadBody
     {
         std::function<void(int)> body;

@@ -3,6 +3,9 @@
 #include <vector>
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/Tests/ThreadTestUtility.h"
+
+using testutil::WaitUntil;
 
 namespace
 {
@@ -17,13 +20,6 @@ namespace
         for (size_t i = 0; i < size; ++i)
             blob[i] = (unsigned char)((i * 131u + seed * 7u) >> 3);
         return blob;
-    }
-
-    template<class Condition>
-    void WaitUntil(Condition condition)
-    {
-        while (!condition())
-            Thread::Sleep(0);
     }
 
     // The hooks are plain functions; these record what they saw.
