@@ -11,7 +11,6 @@ namespace
 {
     // Block header, 16 bytes right before the user pointer.
     const size_t kHeaderSize = 16;
-    const int kMaxMappingAttempts = 32;
 
     struct HeaderFields
     {
@@ -68,13 +67,15 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
         return nullptr;
     size_t mappingSize = (size + alignment + 2 * page + 15 + m_MappingGranularity - 1) / m_MappingGranularity * m_MappingGranularity;
 
+    // Each placement reserves its range from the cursor, widened on every retry so that a crowded
+    // stretch of address space is skipped quickly. After the last attempt the request fails.
     char* mapping = nullptr;
     for (int attempt = 0; attempt < kMaxMappingAttempts && !mapping; ++attempt)
     {
         uintptr_t reserve = mappingSize + (attempt ? page << attempt : 0);
         uintptr_t hint = m_NextMappingAddress.fetch_add(reserve, std::memory_order_relaxed);
-        void* got = mmap(reinterpret_cast<void*>(hint), mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (got == MAP_FAILED)
+        void* got = MapPages(reinterpret_cast<void*>(hint), mappingSize);
+        if (!got)
             continue;
         if (reinterpret_cast<uintptr_t>(got) + page < hint)
         {
@@ -85,14 +86,7 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
         mapping = static_cast<char*>(got);
     }
     if (!mapping)
-    {
-        // No room along the cursor: take what the system offers and continue from there.
-        void* got = mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (got == MAP_FAILED)
-            return nullptr;
-        mapping = static_cast<char*>(got);
-        m_NextMappingAddress.store(reinterpret_cast<uintptr_t>(mapping) + mappingSize, std::memory_order_relaxed);
-    }
+        return nullptr;
 
     char* guard = mapping + mappingSize - page;
     char* user = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(guard - size) & ~(static_cast<uintptr_t>(alignment) - 1));
@@ -134,6 +128,12 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
         return nullptr;
     }
     return user;
+}
+
+void* DebugAllocator::MapPages(void* hint, size_t size)
+{
+    void* got = mmap(hint, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return got == MAP_FAILED ? nullptr : got;
 }
 
 void DebugAllocator::Deallocate(void* ptr)

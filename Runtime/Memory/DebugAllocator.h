@@ -29,6 +29,13 @@ public:
 
     // The tag in every block header.
     enum { kBlockTag = 0xD09F00D };
+    // Placements tried along the address cursor before Allocate gives up and answers null.
+    enum { kMaxMappingAttempts = 32 };
+
+protected:
+    // Maps size bytes of anonymous read-write memory, preferably at hint; null when the system
+    // refuses. The one place the allocator asks the system for address space.
+    virtual void* MapPages(void* hint, size_t size);
 
 private:
     size_t m_PageSize;

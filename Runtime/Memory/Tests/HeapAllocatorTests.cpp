@@ -476,6 +476,74 @@ TEST(DebugAllocator, ManyBlocksLiveTogetherAndReallocationCopies)
     EXPECT_NE(std::string::npos, console.Finish().find("Invalid memory pointer was detected in DebugAllocator::Deallocate!"));
 }
 
+namespace
+{
+    // Refuses the first placements it is asked for (all of them when refusals is negative), then
+    // maps for real; remembers every hint and size it was given.
+    class RefusingDebugAllocator : public DebugAllocator
+    {
+    public:
+        explicit RefusingDebugAllocator(int refusals) : DebugAllocator("TEST_DEBUG"), m_Refusals(refusals) {}
+        std::vector<uintptr_t> hints;
+        std::vector<size_t> sizes;
+
+    protected:
+        void* MapPages(void* hint, size_t size) override
+        {
+            hints.push_back(reinterpret_cast<uintptr_t>(hint));
+            sizes.push_back(size);
+            if (m_Refusals < 0 || static_cast<int>(hints.size()) <= m_Refusals)
+                return nullptr;
+            return DebugAllocator::MapPages(hint, size);
+        }
+
+    private:
+        int m_Refusals;
+    };
+}
+
+TEST(DebugAllocator, GivesUpWithNullAfter32FailedPlacements)
+{
+    const size_t page = static_cast<size_t>(getpagesize());
+    struct Case
+    {
+        int refusals;
+        bool succeeds;
+        size_t placements;
+    };
+    // A placement that keeps failing is not answered by memory from anywhere else.
+    const Case cases[] = {{0, true, 1}, {3, true, 4}, {-1, false, DebugAllocator::kMaxMappingAttempts}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.refusals);
+        RefusingDebugAllocator allocator(c.refusals);
+        void* p = allocator.Allocate(64, 16);
+        EXPECT_EQ(c.succeeds, p != nullptr);
+        // A real placement may itself land elsewhere when the address space near the cursor is
+        // taken, so a success may need more attempts than the refusals; a failure takes exactly 32.
+        if (c.succeeds)
+            ASSERT_LE(c.placements, allocator.hints.size());
+        else
+            ASSERT_EQ(c.placements, allocator.hints.size());
+        // Each retry reserves the mapping plus page × 2^attempt further along the cursor.
+        for (size_t i = 1; i < allocator.hints.size(); ++i)
+        {
+            size_t widening = i > 1 ? page << (i - 1) : 0;
+            EXPECT_EQ(allocator.sizes[i - 1] + widening, allocator.hints[i] - allocator.hints[i - 1]) << i;
+        }
+        if (p)
+        {
+            EXPECT_TRUE(allocator.Contains(p));
+            allocator.Deallocate(p);
+        }
+        else
+        {
+            EXPECT_EQ(0, allocator.GetNumberOfAllocations());
+            EXPECT_EQ(0u, allocator.GetReservedMemorySize());
+        }
+    }
+}
+
 using DebugAllocatorDeathTest = ::testing::Test;
 
 TEST_F(DebugAllocatorDeathTest, WritingOneBytePastABlockFaultsUnderTheGuardModes)
