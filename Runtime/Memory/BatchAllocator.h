@@ -14,7 +14,9 @@ public:
 
     // slot: without a parent (parentEntry -1) the address of the pointer that receives the array;
     // with a parent, the byte offset of that pointer inside the parent entry's array.
-    // alignment: a power of two. Answers the entry's index, to be named as a parent later.
+    // alignment: a power of two. Answers the entry's index, to be named as a parent later. A size
+    // that overflows (elementSize × count, or the running total past SIZE_MAX) fails the batch: its
+    // Commit allocates nothing, as if the allocation had failed.
     int Add(void* slot, int parentEntry, size_t elementSize, size_t count, size_t alignment);
     // Rounds the total up to 64 bytes and the block alignment up to at least 64 (keeps the parts of
     // different batches on separate cache lines).
@@ -40,5 +42,6 @@ private:
     size_t m_TotalSize;
     size_t m_NumEntries;
     size_t m_MaxAlignment;
+    bool m_Overflowed;
     Entry m_Entries[kMaxEntries];
 };

@@ -463,6 +463,53 @@ TEST(BatchAllocator, AFailedCommitLeavesNullsAndWritesNothingInside)
     EXPECT_EQ(nullptr, header);
 }
 
+TEST(BatchAllocator, ASizePastSizeMaxFailsTheBatchInsteadOfWrapping)
+{
+    // Each case would wrap to a small total in unchecked arithmetic.
+    struct Case
+    {
+        const char* name;
+        size_t firstSize;
+        size_t firstCount;
+        size_t secondAlignment;
+        size_t secondCount;
+        bool alignTo64;
+    };
+    // The header and its values take the first 40 bytes of every batch below.
+    const size_t kHead = 40;
+    const size_t kMax = SIZE_MAX;
+    const Case cases[] = {
+        {"element size times count", 16, kMax / 16 + 2, 8, 1, false},
+        {"running total", 1, kMax - kHead - 8, 1, 16, false},
+        {"rounding to the alignment", 1, kMax - kHead - 2, 16, 1, false},
+        {"rounding the total to 64", 1, kMax - kHead - 10, 1, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingAllocator recording("RECORDING");
+        ScopedCustomLabel custom(recording);
+        Header* header = reinterpret_cast<Header*>(uintptr_t(1));
+        char* first = reinterpret_cast<char*>(uintptr_t(1));
+        char* second = reinterpret_cast<char*>(uintptr_t(1));
+        BatchAllocator batch;
+        int entry = batch.Add(&header, -1, sizeof(Header), 1, 8);
+        batch.Add(reinterpret_cast<void*>(offsetof(Header, values)), entry, sizeof(int), 4, 4);
+        ASSERT_EQ(kHead, batch.GetTotalSize());
+        batch.Add(&first, -1, c.firstSize, c.firstCount, 1);
+        batch.Add(&second, -1, 1, c.secondCount, c.secondAlignment);
+        if (c.alignTo64)
+            batch.AlignTotalTo64();
+        ConsoleCapture console;
+        batch.Commit(custom.label);
+        EXPECT_NE(std::string::npos, console.Finish().find("Overflow in memory allocator."));
+        EXPECT_EQ(0, recording.allocateCalls);
+        EXPECT_EQ(nullptr, header);
+        EXPECT_EQ(nullptr, first);
+        EXPECT_EQ(nullptr, second);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // PageAllocator
 
