@@ -96,6 +96,8 @@ static RegisterRuntimeInitializeAndCleanup sObjectTableRegistration(&InitializeO
 
 bool IsObjectTableInitialized() { return gObjectTable != nullptr; }
 
+MemoryPool* GetEventCallbackPool() { return gEventManagerPool; }
+
 size_t GetRegisteredObjectCount()
 {
     Mutex::AutoLock lock(gObjectTableLock);
@@ -449,14 +451,18 @@ void DeleteObjectNoUnregister(Object* object)
 // ---------------------------------------------------------------------------------------------
 // Event callbacks
 
-void Object::AddEventCallback(Object* object, ObjectEventCallback callback, void* userData)
+bool Object::AddEventCallback(Object* object, ObjectEventCallback callback, void* userData)
 {
-    EventNode* node = new (gEventManagerPool->Allocate(sizeof(EventNode))) EventNode;
+    void* memory = gEventManagerPool->Allocate(sizeof(EventNode));
+    if (memory == nullptr)
+        return false;  // the pool has reported it
+    EventNode* node = new (memory) EventNode;
     node->userData = userData;
     node->callback = callback;
     node->referenceCount.store(1);
     node->next = object->m_EventList;
     object->m_EventList = node;
+    return true;
 }
 
 void Object::RemoveEventCallback(Object* object, ObjectEventCallback callback, void* userData)

@@ -16,6 +16,7 @@ class StreamReadTransfer;
 class PPtrRemapTransfer;
 class TypeTreeGenerateTransfer;
 class TypeTreeReadTransfer;
+class MemoryPool;
 
 // Declares a class's overrides of the transfer entry points; the source file defines them with
 // VELTO_IMPLEMENT_OBJECT_TRANSFERS (Runtime/Serialize/ObjectTransfer.h).
@@ -128,8 +129,9 @@ public:
     static void CollectObjectsOfType(const TypeRecord* type, std::vector<Object*>& out, bool sort);
     static void SetPersistentFlag(Object* object, bool persistent);
 
-    // Event callbacks: the newest callback runs first.
-    static void AddEventCallback(Object* object, ObjectEventCallback callback, void* userData);
+    // Event callbacks: the newest callback runs first. Adding fails (false, the pool has logged its
+    // out-of-memory error, the list is unchanged) when no node can be allocated.
+    [[nodiscard]] static bool AddEventCallback(Object* object, ObjectEventCallback callback, void* userData);
     static void RemoveEventCallback(Object* object, ObjectEventCallback callback, void* userData);
     static bool HasEventCallback(const Object* object, ObjectEventCallback callback, void* userData);
     static void InvokeEventCallbacks(Object* object, int eventCode);
@@ -189,6 +191,8 @@ void InitializeObjectTable();
 void CleanupObjectTable();
 bool IsObjectTableInitialized();
 size_t GetRegisteredObjectCount();
+// The pool of event callback nodes ("EventManager"), alive while the table is.
+MemoryPool* GetEventCallbackPool();
 
 // The factory of a concrete class: allocates under the label and constructs.
 template<class T>

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Utilities/MemoryPool.h"
 
 namespace
 {
@@ -127,8 +128,8 @@ TEST_F(BaseObjectTest, DeletionCallsEventCallbacksNewestFirstAndHonoursRemoval)
     CallbackData first{"first"};
     CallbackData second{"second"};
     GameObject* a = CreateObjectOfType<GameObject>();
-    Object::AddEventCallback(a, &RecordCallback, &first);
-    Object::AddEventCallback(a, &RecordCallback, &second);
+    EXPECT_TRUE(Object::AddEventCallback(a, &RecordCallback, &first));
+    EXPECT_TRUE(Object::AddEventCallback(a, &RecordCallback, &second));
     EXPECT_TRUE(Object::HasEventCallback(a, &RecordCallback, &first));
     gCalls.clear();
     DeleteEngineObject(a);
@@ -138,8 +139,8 @@ TEST_F(BaseObjectTest, DeletionCallsEventCallbacksNewestFirstAndHonoursRemoval)
     CallbackData older{"older"};
     CallbackData newer{"newer", &older};
     GameObject* b = CreateObjectOfType<GameObject>();
-    Object::AddEventCallback(b, &RecordCallback, &older);
-    Object::AddEventCallback(b, &RecordCallback, &newer);
+    EXPECT_TRUE(Object::AddEventCallback(b, &RecordCallback, &older));
+    EXPECT_TRUE(Object::AddEventCallback(b, &RecordCallback, &newer));
     gCalls.clear();
     Object::InvokeEventCallbacks(b, kObjectEventBecameVisible);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"newer:0"}));
@@ -148,6 +149,35 @@ TEST_F(BaseObjectTest, DeletionCallsEventCallbacksNewestFirstAndHonoursRemoval)
     gCalls.clear();
     DeleteEngineObject(b);
     EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(BaseObjectTest, AnEventCallbackWithoutANodeIsNotAdded)
+{
+    // With its growth off the node pool runs dry once its free blocks are taken.
+    MemoryPool* pool = GetEventCallbackPool();
+    ASSERT_NE(pool, nullptr);
+    pool->SetAllowGrowing(false);
+    GameObject* a = CreateObjectOfType<GameObject>();
+    std::vector<CallbackData> data(pool->GetBlocksPerBubble() * pool->GetBubbleCount() + 1, CallbackData{"added"});
+    size_t added = 0;
+    bool refused = false;
+    {
+        LogCapture log;
+        while (added < data.size() && !refused)
+        {
+            refused = !Object::AddEventCallback(a, &RecordCallback, &data[added]);
+            if (!refused)
+                ++added;
+        }
+        EXPECT_TRUE(log.Contains("out of memory!"));
+    }
+    pool->SetAllowGrowing(true);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(Object::HasEventCallback(a, &RecordCallback, &data[added]));
+    // The callbacks added before the failure are all still there.
+    gCalls.clear();
+    DeleteEngineObject(a);
+    EXPECT_EQ(gCalls.size(), added);
 }
 
 TEST_F(BaseObjectTest, PositiveIdsLoadThroughThePersistentManager)
