@@ -391,7 +391,9 @@ T AnimationCurveTpl<T>::EvaluateClamped(float t, Cache* cache) const
 }
 
 template<class T>
-T AnimationCurveTpl<T>::Evaluate(float t, Cache* cache) const requires std::is_same_v<T, float>
+template<class U>
+    requires std::is_same_v<U, float>
+float AnimationCurveTpl<T>::Evaluate(float t, Cache* cache) const
 {
     Cache& c = cache != nullptr ? *cache : m_Cache;
     const int n = GetKeyCount();
@@ -444,7 +446,9 @@ T AnimationCurveTpl<T>::Evaluate(float t, Cache* cache) const requires std::is_s
 }
 
 template<class T>
-int AnimationCurveTpl<T>::AddKey(const Keyframe& key) requires std::is_same_v<T, float>
+template<class U>
+    requires std::is_same_v<U, float>
+int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
 {
     InvalidateCache();
     Keyframe* keys = m_Curve.data();
@@ -457,7 +461,9 @@ int AnimationCurveTpl<T>::AddKey(const Keyframe& key) requires std::is_same_v<T,
 }
 
 template<class T>
-void AnimationCurveTpl<T>::RemoveKeyRange(int first, int last) requires std::is_same_v<T, float>
+template<class U>
+    requires std::is_same_v<U, float>
+void AnimationCurveTpl<T>::RemoveKeyRange(int first, int last)
 {
     const int n = GetKeyCount();
     first = Clamp(first, 0, n);
@@ -468,7 +474,9 @@ void AnimationCurveTpl<T>::RemoveKeyRange(int first, int last) requires std::is_
 }
 
 template<class T>
-void AnimationCurveTpl<T>::ScaleTime(float s) requires std::is_same_v<T, float>
+template<class U>
+    requires std::is_same_v<U, float>
+void AnimationCurveTpl<T>::ScaleTime(float s)
 {
     for (Keyframe& key : m_Curve)
     {
@@ -480,7 +488,9 @@ void AnimationCurveTpl<T>::ScaleTime(float s) requires std::is_same_v<T, float>
 }
 
 template<class T>
-void AnimationCurveTpl<T>::SetLinearTangent(int i) requires std::is_same_v<T, float>
+template<class U>
+    requires std::is_same_v<U, float>
+void AnimationCurveTpl<T>::SetLinearTangent(int i)
 {
     if (i < 0 || i + 1 >= GetKeyCount())
         return;
@@ -493,14 +503,18 @@ void AnimationCurveTpl<T>::SetLinearTangent(int i) requires std::is_same_v<T, fl
 }
 
 template<class T>
-void AnimationCurveTpl<T>::SetLinearTangents() requires std::is_same_v<T, float>
+template<class U>
+    requires std::is_same_v<U, float>
+void AnimationCurveTpl<T>::SetLinearTangents()
 {
     for (int i = 0; i + 1 < GetKeyCount(); ++i)
         SetLinearTangent(i);
 }
 
 template<class T>
-bool AnimationCurveTpl<T>::HasWeightedKeys() const requires std::is_same_v<T, float>
+template<class U>
+    requires std::is_same_v<U, float>
+bool AnimationCurveTpl<T>::HasWeightedKeys() const
 {
     if (m_Curve.size() < 2)
         return false;
@@ -521,13 +535,17 @@ namespace
 }
 
 template<class T>
-int AnimationCurveTpl<T>::GetPreWrapMode() const requires std::is_same_v<T, float>
+template<class U>
+    requires std::is_same_v<U, float>
+int AnimationCurveTpl<T>::GetPreWrapMode() const
 {
     return ScriptWrapMode(m_PreInfinity);
 }
 
 template<class T>
-int AnimationCurveTpl<T>::GetPostWrapMode() const requires std::is_same_v<T, float>
+template<class U>
+    requires std::is_same_v<U, float>
+int AnimationCurveTpl<T>::GetPostWrapMode() const
 {
     return ScriptWrapMode(m_PostInfinity);
 }
@@ -535,6 +553,15 @@ int AnimationCurveTpl<T>::GetPostWrapMode() const requires std::is_same_v<T, flo
 template class AnimationCurveTpl<float>;
 template class AnimationCurveTpl<Vector3f>;
 template class AnimationCurveTpl<Quaternionf>;
+template float AnimationCurveTpl<float>::Evaluate<float>(float, AnimationCurveTpl<float>::Cache*) const;
+template int AnimationCurveTpl<float>::AddKey<float>(const Keyframe&);
+template void AnimationCurveTpl<float>::RemoveKeyRange<float>(int, int);
+template void AnimationCurveTpl<float>::ScaleTime<float>(float);
+template void AnimationCurveTpl<float>::SetLinearTangent<float>(int);
+template void AnimationCurveTpl<float>::SetLinearTangents<float>();
+template bool AnimationCurveTpl<float>::HasWeightedKeys<float>() const;
+template int AnimationCurveTpl<float>::GetPreWrapMode<float>() const;
+template int AnimationCurveTpl<float>::GetPostWrapMode<float>() const;
 
 template float HermiteValue(const KeyframeTpl<float>&, const KeyframeTpl<float>&, float);
 template Vector3f HermiteValue(const KeyframeTpl<Vector3f>&, const KeyframeTpl<Vector3f>&, float);

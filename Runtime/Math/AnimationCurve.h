@@ -163,22 +163,23 @@ public:
     // Fills the cache with the cubic of the segment (lhs, rhs), shifted by offset in time.
     void BuildSegmentCache(Cache& cache, int lhs, int rhs, float offset) const;
 
-    // Float curves only.
+    // Float curves only (member templates, so that the explicit instantiations of the other value
+    // types never instantiate them).
     // Value at t with the wrap modes; with no cache given the curve's cache is used (and written).
-    T Evaluate(float t, Cache* cache = nullptr) const requires std::is_same_v<T, float>;
+    template<class U = T> requires std::is_same_v<U, float> float Evaluate(float t, Cache* cache = nullptr) const;
     // Inserts in time order and answers the index; -1 (nothing inserted) when a key has that time.
-    int AddKey(const Keyframe& key) requires std::is_same_v<T, float>;
+    template<class U = T> requires std::is_same_v<U, float> int AddKey(const Keyframe& key);
     // Erases the keys [first, last); indices outside the key array are clamped to it.
-    void RemoveKeyRange(int first, int last) requires std::is_same_v<T, float>;
+    template<class U = T> requires std::is_same_v<U, float> void RemoveKeyRange(int first, int last);
     // Stretches the curve in time: times multiplied, slopes divided by s.
-    void ScaleTime(float s) requires std::is_same_v<T, float>;
+    template<class U = T> requires std::is_same_v<U, float> void ScaleTime(float s);
     // Straight-line tangents between every pair of neighbouring keys, or only the pair (i, i + 1).
-    void SetLinearTangents() requires std::is_same_v<T, float>;
-    void SetLinearTangent(int i) requires std::is_same_v<T, float>;
-    bool HasWeightedKeys() const requires std::is_same_v<T, float>;
+    template<class U = T> requires std::is_same_v<U, float> void SetLinearTangents();
+    template<class U = T> requires std::is_same_v<U, float> void SetLinearTangent(int i);
+    template<class U = T> requires std::is_same_v<U, float> bool HasWeightedKeys() const;
     // Script-facing wrap-mode numbers.
-    int GetPreWrapMode() const requires std::is_same_v<T, float>;
-    int GetPostWrapMode() const requires std::is_same_v<T, float>;
+    template<class U = T> requires std::is_same_v<U, float> int GetPreWrapMode() const;
+    template<class U = T> requires std::is_same_v<U, float> int GetPostWrapMode() const;
 
     int GetKeyCount() const { return static_cast<int>(m_Curve.size()); }
     const Keyframe& GetKey(int index) const { return m_Curve[index]; }
