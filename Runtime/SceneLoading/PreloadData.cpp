@@ -1,4 +1,5 @@
 #include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 
 PreloadData::PreloadData(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode)
@@ -14,5 +15,5 @@ void ProvidePreloadDataClassImplementation()
     EngineClassImplementation implementation;
     implementation.factory = &ProduceEngineObject<PreloadData>;
     implementation.size = int32_t(sizeof(PreloadData));
-    ProvideEngineClassImplementation(150, implementation);
+    ProvideEngineClassImplementation(ClassID::PreloadData, implementation);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 
 namespace
 {
@@ -485,5 +486,5 @@ void ProvideRectTransformClassImplementation()
     impl.size = int32_t(sizeof(RectTransform));
     impl.initCallback = &InitializeRectTransformClass;
     impl.cleanupCallback = &CleanupRectTransformClass;
-    ProvideEngineClassImplementation(224, impl);
+    ProvideEngineClassImplementation(ClassID::RectTransform, impl);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Transform/TransformMath.h"
 #include "Runtime/Transform/TransformServices.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 
 namespace
 {
@@ -663,7 +664,7 @@ static void ProvideTransformClassImplementation()
     impl.size = int32_t(sizeof(Transform));
     impl.initCallback = &InitializeTransformClass;
     impl.cleanupCallback = &CleanupTransformClass;
-    ProvideEngineClassImplementation(4, impl);
+    ProvideEngineClassImplementation(ClassID::Transform, impl);
 }
 
 void ProvideTransformClassImplementations()
