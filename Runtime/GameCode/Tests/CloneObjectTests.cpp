@@ -80,7 +80,10 @@ namespace
             DeleteEngineObject(material);
             for (Object* o : createdAssets)
                 DeleteEngineObject(o);
-            RemoveFakeSceneHooks();
+            gSceneA.UnlinkRoots();
+            TransformServices services = GetTransformServices();
+            services.scene = TransformSceneHooks();
+            InstallTransformServices(services);
         }
 
         GameObject* Keep(Object* clone)
@@ -299,7 +302,10 @@ namespace
     {
         // The awake queue wakes game objects, then transforms, then the rest, although the table
         // (by source id) lists the newer components first.
-        InstallFakeSceneHooks();
+        gSceneA.Empty();
+        TransformServices services = GetTransformServices();
+        services.scene = FakeSceneHooks();
+        InstallTransformServices(services);
         GameObject* panel = NewObject("Panel");
         created.push_back(panel);
         AddComponent<RefComponent>(panel);

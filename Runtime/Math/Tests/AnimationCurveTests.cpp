@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Math/AnimationCurve.h"
-#include "Runtime/Math/Tests/FloatSpecials.h"
+#include "Runtime/Math/Tests/NonFiniteFloats.h"
 
 using testutil::kInf;
 using testutil::kNaN;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Math/Gradient.h"
-#include "Runtime/Math/Tests/FloatSpecials.h"
+#include "Runtime/Math/Tests/NonFiniteFloats.h"
 
 using testutil::kInf;
 using testutil::kNaN;

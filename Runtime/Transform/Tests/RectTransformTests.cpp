@@ -38,8 +38,9 @@ namespace
     protected:
         void SetUp() override
         {
-            InstallFakeSceneHooks();
+            gSceneA.Empty();
             TransformServices services = GetTransformServices();
+            services.scene = FakeSceneHooks();
             services.rectTransform = kHooks;
             InstallTransformServices(services);
             Messages().clear();
@@ -52,10 +53,11 @@ namespace
                     roots.push_back(go);
             for (GameObject* go : roots)
                 DestroyObject(go);
+            gSceneA.UnlinkRoots();
             TransformServices services = GetTransformServices();
+            services.scene = TransformSceneHooks();
             services.rectTransform = RectTransformServiceHooks();
             InstallTransformServices(services);
-            RemoveFakeSceneHooks();
         }
         RectTransform& MakeRect(const char* name, Transform* parent = nullptr)
         {

@@ -42,19 +42,10 @@ namespace
     TransformSceneHooks gHooks = MakeHooks();
 }
 
-void InstallFakeSceneHooks()
-{
-    gSceneA.head.next = gSceneA.head.prev = &gSceneA.head;
-    TransformServices services = GetTransformServices();
-    services.scene = gHooks;
-    InstallTransformServices(services);
-}
+const TransformSceneHooks& FakeSceneHooks() { return gHooks; }
 
-void RemoveFakeSceneHooks()
+void FakeScene::UnlinkRoots()
 {
-    while (gSceneA.head.next != &gSceneA.head && gSceneA.head.next != nullptr)
-        RemoveRoot(*gSceneA.head.next->owner);
-    TransformServices services = GetTransformServices();
-    services.scene = TransformSceneHooks();
-    InstallTransformServices(services);
+    while (head.next != &head && head.next != nullptr)
+        RemoveRoot(*head.next->owner);
 }

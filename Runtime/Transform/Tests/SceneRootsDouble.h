@@ -1,6 +1,6 @@
 #pragma once
 // A scene double for the tests of transforms and of what builds on them: one scene keeping its root
-// transforms in a circular list of root links, installed as the transform's scene hooks.
+// transforms in a circular list of root links. Tests put its hooks into the transform services record.
 #include <vector>
 
 #include "Runtime/Transform/Transform.h"
@@ -9,12 +9,14 @@
 struct FakeScene
 {
     Transform::SceneRootLink head;
-    FakeScene() { head.next = head.prev = &head; }
+    FakeScene() { Empty(); }
     std::vector<Transform*> Roots() const;
+    // Forgets every root: the list starts over empty.
+    void Empty() { head.next = head.prev = &head; }
+    // Unlinks the roots still listed, so that the list can be dropped.
+    void UnlinkRoots();
 };
 extern FakeScene gSceneA;
 
-// Empties the scene and installs the hooks: new roots join gSceneA.
-void InstallFakeSceneHooks();
-// Unlinks the roots still listed and removes the hooks.
-void RemoveFakeSceneHooks();
+// The scene hooks of gSceneA: new roots join it, and it is the active scene.
+const TransformSceneHooks& FakeSceneHooks();

@@ -98,7 +98,10 @@ namespace
     protected:
         void SetUp() override
         {
-            InstallFakeSceneHooks();
+            gSceneA.Empty();
+            TransformServices services = GetTransformServices();
+            services.scene = FakeSceneHooks();
+            InstallTransformServices(services);
         }
         void TearDown() override
         {
@@ -113,7 +116,10 @@ namespace
                     roots.push_back(go);
             for (GameObject* go : roots)
                 DestroyObject(go);
-            RemoveFakeSceneHooks();
+            gSceneA.UnlinkRoots();
+            TransformServices services = GetTransformServices();
+            services.scene = TransformSceneHooks();
+            InstallTransformServices(services);
         }
 
         GameObject* Make(const char* name, Transform* parent = nullptr, const TypeRecord* transformType = nullptr)

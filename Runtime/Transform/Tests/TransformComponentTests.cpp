@@ -28,7 +28,10 @@ namespace
     protected:
         void SetUp() override
         {
-            InstallFakeSceneHooks();
+            gSceneA.Empty();
+            TransformServices services = GetTransformServices();
+            services.scene = FakeSceneHooks();
+            InstallTransformServices(services);
             Messages().clear();
         }
         void TearDown() override
@@ -39,7 +42,10 @@ namespace
                     roots.push_back(go);
             for (GameObject* go : roots)
                 DestroyObject(go);
-            RemoveFakeSceneHooks();
+            gSceneA.UnlinkRoots();
+            TransformServices services = GetTransformServices();
+            services.scene = TransformSceneHooks();
+            InstallTransformServices(services);
         }
         // A named object, optionally under a parent, with a pose.
         Transform& Make(const char* name, Transform* parent = nullptr, const Vector3f& position = Vector3f::zero,
@@ -504,7 +510,8 @@ TEST_F(TransformComponentTest, PathsFromTheTopSearchTheActiveGameObjects)
     door.GetGameObjectPtr()->SetActive(false);
     EXPECT_EQ(nullptr, FindGameObjectByPath("/Level/Door/Handle"));
     door.GetGameObjectPtr()->SetActive(true);
-    InstallFakeSceneHooks();
+    services.scene = FakeSceneHooks();
+    InstallTransformServices(services);
 }
 
 TEST_F(TransformComponentTest, GrowingATreeDoublesItsBlockAndAnUnchangedSizeMovesNothing)

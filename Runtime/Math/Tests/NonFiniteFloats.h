@@ -1,5 +1,5 @@
 #pragma once
-// Test helper: the special float values the math tables are checked against.
+// Test helper: the infinite and not-a-number floats the math tables are checked against.
 #include <limits>
 
 namespace testutil
