@@ -4,6 +4,9 @@
 #include <unistd.h>
 #include <climits>
 #include <cstring>
+#include "Runtime/Utilities/ServiceRecord.h"
+
+VELTO_DEFINE_SERVICE_RECORD(FilesServices)
 
 namespace
 {
@@ -36,15 +39,9 @@ namespace
     core::string DefaultDocuments() { return HomeFolder("/.local/share/velto3d/Documents"); }
     bool DefaultExclude(const char*, bool) { return true; }
 
-    constinit FilesServices s_FilesServices{};
-
     template<class Function>
     Function Either(Function installed, Function fallback) { return installed != nullptr ? installed : fallback; }
 }
-
-const FilesServices& GetFilesServices() { return s_FilesServices; }
-void InstallFilesServices(const FilesServices& services) { s_FilesServices = services; }
-void ResetFilesServices() { s_FilesServices = FilesServices(); }
 
 core::string VeltoDataBundlePath() { return Either(s_FilesServices.dataBundlePath, ExecutableFolder)(); }
 core::string VeltoLibraryPath() { return Either(s_FilesServices.libraryPath, DefaultLibrary)(); }

@@ -17,11 +17,12 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/ServiceRecord.h"
+
+VELTO_DEFINE_SERVICE_RECORD(GameCodeServices)
 
 namespace
 {
-    constinit GameCodeServices s_GameCodeServices{};
-
     // The transfer flags of a clone: the object-copy flag, the cloning flag and, on the read, the
     // flag of a read from memory blocks.
     const uint32_t kTransferCloning = 0x80;
@@ -238,10 +239,6 @@ namespace
     // Without the awake-from-load queue: game objects, then transforms, then the rest, each group
     // in table order. Objects destroyed by an earlier awake are skipped.
 }
-
-const GameCodeServices& GetGameCodeServices() { return s_GameCodeServices; }
-void InstallGameCodeServices(const GameCodeServices& services) { s_GameCodeServices = services; }
-void ResetGameCodeServices() { s_GameCodeServices = GameCodeServices(); }
 
 int32_t FindCloneInstanceID(const CloneRemapTable& table, int32_t sourceInstanceID)
 {

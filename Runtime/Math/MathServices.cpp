@@ -1,10 +1,4 @@
 #include "Runtime/Math/MathServices.h"
+#include "Runtime/Utilities/ServiceRecord.h"
 
-namespace
-{
-    constinit MathServices s_MathServices{};
-}
-
-const MathServices& GetMathServices() { return s_MathServices; }
-void InstallMathServices(const MathServices& services) { s_MathServices = services; }
-void ResetMathServices() { s_MathServices = MathServices(); }
+VELTO_DEFINE_SERVICE_RECORD(MathServices)

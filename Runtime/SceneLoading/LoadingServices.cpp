@@ -1,10 +1,4 @@
 #include "Runtime/SceneLoading/LoadingServices.h"
+#include "Runtime/Utilities/ServiceRecord.h"
 
-namespace
-{
-    constinit LoadingServices s_LoadingServices{};
-}
-
-const LoadingServices& GetLoadingServices() { return s_LoadingServices; }
-void InstallLoadingServices(const LoadingServices& services) { s_LoadingServices = services; }
-void ResetLoadingServices() { s_LoadingServices = LoadingServices(); }
+VELTO_DEFINE_SERVICE_RECORD(LoadingServices)

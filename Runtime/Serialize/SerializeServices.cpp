@@ -1,10 +1,4 @@
 #include "Runtime/Serialize/SerializeServices.h"
+#include "Runtime/Utilities/ServiceRecord.h"
 
-namespace
-{
-    constinit SerializeServices s_SerializeServices{};
-}
-
-const SerializeServices& GetSerializeServices() { return s_SerializeServices; }
-void InstallSerializeServices(const SerializeServices& services) { s_SerializeServices = services; }
-void ResetSerializeServices() { s_SerializeServices = SerializeServices(); }
+VELTO_DEFINE_SERVICE_RECORD(SerializeServices)

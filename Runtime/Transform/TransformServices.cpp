@@ -1,10 +1,4 @@
 #include "Runtime/Transform/TransformServices.h"
+#include "Runtime/Utilities/ServiceRecord.h"
 
-namespace
-{
-    constinit TransformServices s_TransformServices{};
-}
-
-const TransformServices& GetTransformServices() { return s_TransformServices; }
-void InstallTransformServices(const TransformServices& services) { s_TransformServices = services; }
-void ResetTransformServices() { s_TransformServices = TransformServices(); }
+VELTO_DEFINE_SERVICE_RECORD(TransformServices)

@@ -1,10 +1,4 @@
 #include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Utilities/ServiceRecord.h"
 
-namespace
-{
-    constinit ObjectServices s_ObjectServices{};
-}
-
-const ObjectServices& GetObjectServices() { return s_ObjectServices; }
-void InstallObjectServices(const ObjectServices& services) { s_ObjectServices = services; }
-void ResetObjectServices() { s_ObjectServices = ObjectServices(); }
+VELTO_DEFINE_SERVICE_RECORD(ObjectServices)
