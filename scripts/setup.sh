@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblz4-dev liblzma-dev zlib1g-dev
+    liblz4-dev liblzma-dev zlib1g-dev libgc-dev
     python3
 )
 
