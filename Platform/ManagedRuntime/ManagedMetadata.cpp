@@ -592,10 +592,16 @@ namespace managed
     {
         if (!definition || !MethodIsGenericDefinition(definition) || count != definition->genericParameterCount)
             return nullptr;
+        std::vector<Class*> key(arguments, arguments + count);
         Lock lock(MetadataLock());
+        auto found = definition->genericInstances.find(key);
+        if (found != definition->genericInstances.end())
+            return found->second;
         Method* method = new Method(*definition);
+        method->genericInstances.clear();
         method->genericDefinition = definition;
-        method->genericArguments.assign(arguments, arguments + count);
+        method->genericArguments = key;
+        definition->genericInstances.emplace(std::move(key), method);
         return method;
     }
 

@@ -72,6 +72,7 @@ namespace managed
         int genericParameterCount = 0;       // a generic method definition when > 0
         Method* genericDefinition = nullptr; // set on instances of a generic method
         std::vector<Class*> genericArguments;
+        std::map<std::vector<Class*>, Method*> genericInstances;  // of a definition
         std::vector<Attribute*> attributes;
         const void* userData = nullptr;
         int32_t returnSize = 0;              // bytes the thunk writes for the result

@@ -251,6 +251,8 @@ TEST(ManagedMetadataMethods, DeclarationOrderParametersAndFlags)
     EXPECT_TRUE(MethodIsInflated(inflated));
     EXPECT_FALSE(MethodIsGenericDefinition(inflated));
     EXPECT_EQ(MethodGetGenericDefinition(inflated), identity);
+    EXPECT_EQ(MethodInflate(identity, &int32, 1), inflated);
+    EXPECT_EQ(MethodInflate(add, &int32, 1), nullptr);
 }
 
 TEST(ManagedMetadataMethods, SearchByNameAndCountWalksTheBases)
