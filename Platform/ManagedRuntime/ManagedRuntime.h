@@ -278,7 +278,7 @@ namespace managed
     // ---- Collection and GC handles ----
     void GCCollect();
     uint64_t GCGetHeapSize();
-    GCHandle GCHandleNew(Object* object, bool pinned);  // strong
+    GCHandle GCHandleNew(Object* object, bool pinned);  // strong (objects never move: pinned is the same)
     GCHandle GCHandleNewWeak(Object* object);           // cleared when the object is collected
     Object* GCHandleGetTarget(GCHandle handle);
     void GCHandleFree(GCHandle handle);
