@@ -67,8 +67,7 @@ namespace
 
         AwakeFromLoadQueue* CreateAwakeQueue(MemLabelId label) override { return VELTO_NEW(AwakeFromLoadQueue, kMemSerialization, label); }
         void DestroyAwakeQueue(AwakeFromLoadQueue* queue) override { VELTO_DELETE(queue, kMemSerialization); }
-        // The queue has no emptying of its own; it goes with its operation.
-        void ClearAwakeQueue(AwakeFromLoadQueue&) override {}
+        void ClearAwakeQueue(AwakeFromLoadQueue& queue) override { queue.Clear(); }
         void RegisterObjectTypes(AwakeFromLoadQueue& queue) override { queue.RegisterObjectTypes(); }
         void AwakeFromLoadAll(AwakeFromLoadQueue& queue) override { queue.AwakeFromLoadAll(); }
         void GetAwakeQueueList(AwakeFromLoadQueue& queue, int listIndex, dynamic_array<Object*>& out) override

@@ -64,6 +64,12 @@ void AwakeFromLoadQueue::Reserve(size_t n)
         (void)m_ItemArrays[i].reserve(m_ItemArrays[i].size() + n);  // a capacity hint: appending grows the array on its own
 }
 
+void AwakeFromLoadQueue::Clear()
+{
+    for (dynamic_array<Item>& list : m_ItemArrays)
+        list.clear_dealloc();
+}
+
 size_t AwakeFromLoadQueue::GetItemCount() const
 {
     size_t count = 0;

@@ -28,6 +28,8 @@ public:
     // Room for n more items in lists 1 to 17 (list 0 grows on demand).
     void Reserve(size_t n);
     void Add(Object& object);
+    // Empties every list and frees its storage.
+    void Clear();
 
     // Registers every queued object in the object table, list by list (objects read on the loading
     // thread become visible here).
