@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AwakeFromLoadQueue;
 class GameObject;
 
 class Component : public EditorExtension
@@ -164,11 +165,9 @@ public:
         GameObject* owner = nullptr;
     };
 
-    class ActivationAwakeQueue;
-
 private:
     void LinkComponent(Component* component);
-    void ActivateRecursively(ActivationAwakeQueue& queue, int operation);
+    void ActivateRecursively(AwakeFromLoadQueue& queue, int operation);
     void RunActivationWalk(int operation);
     void UpdateActiveListMembership(bool active);
     void RemoveFromActiveList();

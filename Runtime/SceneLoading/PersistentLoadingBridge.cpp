@@ -4,7 +4,7 @@
 
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/SceneLoading/PreloadData.h"
-#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/SerializeServices.h"

@@ -10,7 +10,7 @@
 #include "Runtime/SceneLoading/PersistentLoadingBridge.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/SceneLoading/Tests/SceneTestSupport.h"
-#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"

@@ -37,7 +37,8 @@ public:
     // Sorts one list by instance id and wakes it; game objects are woken with engine messages
     // forbidden.
     void AwakeFromLoadList(int list, AwakeFromLoadMode mode);
-    void AwakeFromLoadAll();
+    // Every list in priority order, each as AwakeFromLoadList wakes it.
+    void AwakeFromLoadAll(AwakeFromLoadMode mode = kDidLoadFromDisk);
     // The order of activation and cloning: optional consistency checks (game objects and transforms
     // first), lists in insertion order, script behaviours by script execution order.
     void AwakeFromLoadChecked(AwakeFromLoadMode mode, bool checkConsistency);

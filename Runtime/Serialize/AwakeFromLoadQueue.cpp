@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include <algorithm>
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -148,10 +148,10 @@ void AwakeFromLoadQueue::AwakeFromLoadList(int list, AwakeFromLoadMode mode)
         WakeItems(items.data(), items.size(), mode);
 }
 
-void AwakeFromLoadQueue::AwakeFromLoadAll()
+void AwakeFromLoadQueue::AwakeFromLoadAll(AwakeFromLoadMode mode)
 {
     for (int i = 0; i < kMaxQueues; ++i)
-        AwakeFromLoadList(i, kDidLoadFromDisk);
+        AwakeFromLoadList(i, mode);
 }
 
 void AwakeFromLoadQueue::AwakeFromLoadChecked(AwakeFromLoadMode mode, bool checkConsistency)
