@@ -162,6 +162,16 @@ size_t GameObject::CountActiveGameObjects(bool tagged)
     return count;
 }
 
+void GameObject::ForEachActiveGameObject(bool (*visit)(GameObject& gameObject, void* userData), void* userData)
+{
+    if (gActiveLists == nullptr)
+        return;
+    for (ActiveListNode* head : {&gActiveLists->tagged, &gActiveLists->untagged})
+        for (ActiveListNode* node = head->next; node != head; node = node->next)
+            if (!visit(*node->owner, userData))
+                return;
+}
+
 void GameObject::RemoveFromActiveList()
 {
     if (m_ActiveNode.next == nullptr)

@@ -157,6 +157,10 @@ public:
     static void CleanupClass();
     bool IsInActiveList() const { return m_ActiveNode.next != nullptr; }
     static size_t CountActiveGameObjects(bool tagged);
+    // Visits the game objects of the active lists, the tagged list first, then the untagged one,
+    // each from its front (the most recently linked first), until visit answers false. visit must
+    // not change the lists.
+    static void ForEachActiveGameObject(bool (*visit)(GameObject& gameObject, void* userData), void* userData);
 
     struct ActiveListNode
     {
