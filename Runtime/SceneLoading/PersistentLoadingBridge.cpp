@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -79,12 +81,21 @@ namespace
     };
 
     PersistentLoadingBridge gBridge;
+
+    // The allocator of "TempAlloc" serves each thread from its own stack: its frame maintenance is
+    // the calling thread's.
+    void TempAllocatorFrameMaintenance()
+    {
+        if (BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemTempAlloc))
+            allocator->FrameMaintenance(false);
+    }
 }
 
 void InstallSceneLoadingLayerServices()
 {
     LoadingServices loading = GetLoadingServices();
     loading.persistence = &gBridge;
+    loading.threadTempAllocatorFrameMaintenance = &TempAllocatorFrameMaintenance;
     InstallLoadingServices(loading);
     SerializeServices serialize = GetSerializeServices();
     serialize.preloadDataAssets = &PreloadDataAssets;
@@ -93,12 +104,12 @@ void InstallSceneLoadingLayerServices()
 
 void RemoveSceneLoadingLayerServices()
 {
-    if (GetLoadingServices().persistence == &gBridge)
-    {
-        LoadingServices loading = GetLoadingServices();
+    LoadingServices loading = GetLoadingServices();
+    if (loading.persistence == &gBridge)
         loading.persistence = nullptr;
-        InstallLoadingServices(loading);
-    }
+    if (loading.threadTempAllocatorFrameMaintenance == &TempAllocatorFrameMaintenance)
+        loading.threadTempAllocatorFrameMaintenance = nullptr;
+    InstallLoadingServices(loading);
     SerializeServices serialize = GetSerializeServices();
     serialize.preloadDataAssets = nullptr;
     InstallSerializeServices(serialize);
