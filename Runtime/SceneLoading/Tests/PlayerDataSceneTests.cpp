@@ -275,3 +275,30 @@ TEST_F(PlayerDataSceneTest, PreloadListsAndWhatDontDestroyOnLoadObjectsHoldSurvi
     EXPECT_EQ((std::vector<std::string>{ "Fresh" }), RootNames(*second));
     EXPECT_EQ((std::vector<std::string>{ "Keeper" }), RootNames(manager.GetDontDestroyOnLoadScene()));
 }
+
+// The game managers' assets: "globalgamemanagers.assets" holds its preload data under local id 1;
+// the objects it lists are loaded before the file, here a mesh of a file nothing else names.
+TEST_F(PlayerDataSceneTest, TheGameManagerAssetsPreloadListIsReadFromTheFile)
+{
+    Object* mesh = New(TYPEOF(Mesh));
+    mesh->SetName("Listed");
+    PreloadData* preload = static_cast<PreloadData*>(New(TYPEOF(PreloadData)));
+    preload->GetAssets().push_back(PPtr<Object>(mesh));
+    serializedwriter::SerializedFileWriter assets;
+    assets.MapObjectToFile(mesh->GetInstanceID(), assets.AddExternal("listed.assets"), 7);
+    assets.AddObject(*preload, 1);
+    serializedwriter::SerializedFileWriter listed;
+    listed.AddObject(*mesh, 7);
+    archivewriter::ArchiveWriter archive;
+    archive.AddFile("globalgamemanagers.assets", assets.Build());
+    archive.AddFile("listed.assets", listed.Build());
+    DeleteEngineObject(mesh);
+    DeleteEngineObject(preload);
+    Mount(archive, {});
+
+    EXPECT_EQ("", std::string(LoadGameManagers("globalgamemanagers", "globalgamemanagers.assets", 0).c_str()));
+    Object* loaded = FindRegisteredObject(GetPersistentManager()->GetInstanceIDFromPathAndLocalID(core::string("listed.assets"), 7));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_STREQ("Listed", loaded->GetName());
+    EXPECT_TRUE(Events().Has("wake:Mesh:Listed"));
+}
