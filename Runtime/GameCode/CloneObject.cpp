@@ -1,5 +1,5 @@
 #include "Runtime/GameCode/CloneObject.h"
-#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 #include <algorithm>
 

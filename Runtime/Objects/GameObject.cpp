@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Core/TransformHierarchyHooks.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 static TransformHierarchyInterface* TransformHierarchy() { return GetObjectServices().transformHierarchy; }
@@ -159,6 +160,16 @@ size_t GameObject::CountActiveGameObjects(bool tagged)
     for (ActiveListNode* node = head->next; node != head; node = node->next)
         ++count;
     return count;
+}
+
+void GameObject::ForEachActiveGameObject(bool (*visit)(GameObject& gameObject, void* userData), void* userData)
+{
+    if (gActiveLists == nullptr)
+        return;
+    for (ActiveListNode* head : {&gActiveLists->tagged, &gActiveLists->untagged})
+        for (ActiveListNode* node = head->next; node != head; node = node->next)
+            if (!visit(*node->owner, userData))
+                return;
 }
 
 void GameObject::RemoveFromActiveList()
@@ -450,53 +461,6 @@ void GameObject::SetTag(uint16_t tag)
 
 // Activation ------------------------------------------------------------------------------------
 
-// Components woken by one activation, in class-priority order: transforms, then the components
-// that wake early (canvases, rigidbodies), other components, animators, and scripts last. Objects
-// destroyed before their turn are skipped.
-class GameObject::ActivationAwakeQueue
-{
-public:
-    ActivationAwakeQueue() : m_Items(kMemTempAlloc) {}
-
-    void Add(Component* component)
-    {
-        m_Items.push_back(Item{component->GetInstanceID(), Priority(component)});
-    }
-
-    void WakeAll(AwakeFromLoadMode mode)
-    {
-        std::stable_sort(m_Items.begin(), m_Items.end(), [](const Item& a, const Item& b) { return a.priority < b.priority; });
-        for (const Item& item : m_Items)
-            if (Object* object = ResolveInstanceID(item.instanceID))
-                object->AwakeAfterLoad(mode);
-    }
-
-private:
-    struct Item
-    {
-        int32_t instanceID;
-        int priority;
-    };
-
-    static int Priority(const Component* component)
-    {
-        if (component->Is(TYPEOF(Transform)))
-            return 2;
-        uint32_t index = component->GetRuntimeTypeIndex();
-        if (index == TYPEOF(MonoBehaviour)->runtimeTypeIndex)
-            return 17;
-        if (index == TYPEOF(Animator)->runtimeTypeIndex)
-            return 15;
-        if (index == TYPEOF(Rigidbody)->runtimeTypeIndex)
-            return 11;
-        if (index == TYPEOF(Canvas)->runtimeTypeIndex)
-            return 8;
-        return 14;
-    }
-
-    dynamic_array<Item> m_Items;
-};
-
 bool GameObject::IsActiveInHierarchy() const
 {
     if (m_ActiveCache != 255)
@@ -512,7 +476,7 @@ bool GameObject::IsActiveInHierarchy() const
     return result;
 }
 
-void GameObject::ActivateRecursively(ActivationAwakeQueue& queue, int operation)
+void GameObject::ActivateRecursively(AwakeFromLoadQueue& queue, int operation)
 {
     if (m_ActivationState & (kActivatingChildren | kActivatingComponents | kDeactivatingChildren | kDeactivatingComponents))
     {
@@ -550,7 +514,7 @@ void GameObject::ActivateRecursively(ActivationAwakeQueue& queue, int operation)
             if (active)
             {
                 component->m_GameObject = this;
-                queue.Add(component);
+                queue.Add(*component);
             }
             else
                 component->Deactivate(operation);
@@ -561,11 +525,13 @@ void GameObject::ActivateRecursively(ActivationAwakeQueue& queue, int operation)
     m_ActivationState = kActivationIdle;
 }
 
+// The components that become active are woken after the whole walk, through the awake-from-load
+// queue: by class priority (and the script execution-order table), each list by instance id.
 void GameObject::RunActivationWalk(int operation)
 {
-    ActivationAwakeQueue queue;
+    AwakeFromLoadQueue queue(kMemTempAlloc);
     ActivateRecursively(queue, operation);
-    queue.WakeAll(kActivateAwakeFromLoad);
+    queue.AwakeFromLoadAll(kActivateAwakeFromLoad);
 }
 
 void GameObject::Activate()

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AwakeFromLoadQueue;
 class GameObject;
 
 class Component : public EditorExtension
@@ -156,6 +157,10 @@ public:
     static void CleanupClass();
     bool IsInActiveList() const { return m_ActiveNode.next != nullptr; }
     static size_t CountActiveGameObjects(bool tagged);
+    // Visits the game objects of the active lists, the tagged list first, then the untagged one,
+    // each from its front (the most recently linked first), until visit answers false. visit must
+    // not change the lists.
+    static void ForEachActiveGameObject(bool (*visit)(GameObject& gameObject, void* userData), void* userData);
 
     struct ActiveListNode
     {
@@ -164,11 +169,9 @@ public:
         GameObject* owner = nullptr;
     };
 
-    class ActivationAwakeQueue;
-
 private:
     void LinkComponent(Component* component);
-    void ActivateRecursively(ActivationAwakeQueue& queue, int operation);
+    void ActivateRecursively(AwakeFromLoadQueue& queue, int operation);
     void RunActivationWalk(int operation);
     void UpdateActiveListMembership(bool active);
     void RemoveFromActiveList();

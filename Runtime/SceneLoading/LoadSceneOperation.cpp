@@ -4,6 +4,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 
 namespace
@@ -23,20 +24,6 @@ namespace
     {
         return type->IsDerivedFrom(TYPEOF(Material)) || type->IsDerivedFrom(TYPEOF(Sprite)) || type->IsDerivedFrom(TYPEOF(AnimationClip)) ||
                type->IsDerivedFrom(TYPEOF(Texture)) || type->IsDerivedFrom(TYPEOF(AudioClip)) || type->IsDerivedFrom(TYPEOF(Mesh));
-    }
-
-    // Everything a game object keeps alive through strong references: its components and the game
-    // objects below its transform, with their components.
-    void CollectHierarchy(GameObject& go, dynamic_array<Object*>& out)
-    {
-        out.push_back(&go);
-        for (size_t i = 0; i < go.GetComponentCount(); ++i)
-            if (Component* component = go.GetComponentPtrAtIndex(i))
-                out.push_back(component);
-        if (Transform* transform = static_cast<Transform*>(go.QueryComponent(TYPEOF(Transform))))
-            for (size_t i = 0; i < transform->GetChildCount(); ++i)
-                if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                    CollectHierarchy(*child, out);
     }
 
     void SendToAllActiveGameObjects(const MessageDescriptor& message, MessageData& data)
@@ -121,7 +108,13 @@ void LoadSceneOperation::LoadOnPreloadThread()
         const int32_t preloadDataID = persistence->GetInstanceIDFromPathAndLocalID(sharedAssetsPath.c_str(), 1);
         Object* object = ResolveInstanceIDThreadSafe(preloadDataID, true);
         if (object == nullptr)
+        {
+            // An object handed out by the threaded load is empty until a batch load reads it: read
+            // it first (it waits in the activation queue with the shared assets), then take it.
+            LoadProgress readOnly;
+            persistence->LoadObjects(&preloadDataID, 1, readOnly, false);
             object = persistence->LoadObjectThreaded(preloadDataID);
+        }
         if (PreloadData* preloadData = dynamic_engine_cast<PreloadData>(object))
             for (size_t i = 0; i < preloadData->GetAssets().size(); ++i)
                 preload.push_back(preloadData->GetAssets()[i].GetInstanceID());
@@ -259,18 +252,19 @@ void LoadSceneOperation::ActivateSingle()
     if (services.keyboardLostFocus != nullptr)
         services.keyboardLostFocus();
 
-    // Everything the DontDestroyOnLoad roots keep alive survives the unloading.
+    // Everything the DontDestroyOnLoad roots keep alive through strong references (their
+    // hierarchies, and whatever their components hold on to) survives the unloading.
     dynamic_array<Transform*> keptRoots(kMemTempAlloc);
     GetSceneManager().GetDontDestroyOnLoadScene().GetRoots(keptRoots);
-    dynamic_array<Object*> reachable(kMemTempAlloc);
+    std::set<int32_t> reachable;
     for (size_t i = 0; i < keptRoots.size(); ++i)
         if (GameObject* go = keptRoots[i]->GetGameObjectPtr())
-            CollectHierarchy(*go, reachable);
+            CollectReferencedObjects(*go, reachable);
     dynamic_array<int32_t> marked(kMemTempAlloc);
-    for (size_t i = 0; i < reachable.size(); ++i)
+    for (int32_t id : reachable)
     {
-        Object* object = reachable[i];
-        if ((object->GetHideFlags() & kKeptForLoadHideFlag) != 0)
+        Object* object = ResolveInstanceID(id);
+        if (object == nullptr || (object->GetHideFlags() & kKeptForLoadHideFlag) != 0)
             continue;
         object->Object::SetHideFlags(object->GetHideFlags() | kKeptForLoadHideFlag);
         marked.push_back(object->GetInstanceID());

@@ -113,8 +113,9 @@ struct LoadingServices
     // hand-over (non-zero); false for anything else.
     bool (*getUploadFence)(Object* object, const std::atomic<uint64_t>** fence, uint64_t* value) = nullptr;
 
-    // --- Memory --------------------------------------------------------------------------------
-    // The frame maintenance of the calling thread's temporary allocator.
+    // --- Memory (InstallSceneLoadingLayerServices) -------------------------------------------
+    // The frame maintenance of the calling thread's temporary allocator; the loading thread runs it
+    // after every wake. Null: skipped.
     void (*threadTempAllocatorFrameMaintenance)() = nullptr;
 
     // --- Player --------------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include <set>
 
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/SceneLoading/PreloadData.h"
-#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/SerializeServices.h"
@@ -67,8 +69,7 @@ namespace
 
         AwakeFromLoadQueue* CreateAwakeQueue(MemLabelId label) override { return VELTO_NEW(AwakeFromLoadQueue, kMemSerialization, label); }
         void DestroyAwakeQueue(AwakeFromLoadQueue* queue) override { VELTO_DELETE(queue, kMemSerialization); }
-        // The queue has no emptying of its own; it goes with its operation.
-        void ClearAwakeQueue(AwakeFromLoadQueue&) override {}
+        void ClearAwakeQueue(AwakeFromLoadQueue& queue) override { queue.Clear(); }
         void RegisterObjectTypes(AwakeFromLoadQueue& queue) override { queue.RegisterObjectTypes(); }
         void AwakeFromLoadAll(AwakeFromLoadQueue& queue) override { queue.AwakeFromLoadAll(); }
         void GetAwakeQueueList(AwakeFromLoadQueue& queue, int listIndex, dynamic_array<Object*>& out) override
@@ -80,12 +81,21 @@ namespace
     };
 
     PersistentLoadingBridge gBridge;
+
+    // The allocator of "TempAlloc" serves each thread from its own stack: its frame maintenance is
+    // the calling thread's.
+    void TempAllocatorFrameMaintenance()
+    {
+        if (BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemTempAlloc))
+            allocator->FrameMaintenance(false);
+    }
 }
 
 void InstallSceneLoadingLayerServices()
 {
     LoadingServices loading = GetLoadingServices();
     loading.persistence = &gBridge;
+    loading.threadTempAllocatorFrameMaintenance = &TempAllocatorFrameMaintenance;
     InstallLoadingServices(loading);
     SerializeServices serialize = GetSerializeServices();
     serialize.preloadDataAssets = &PreloadDataAssets;
@@ -94,12 +104,12 @@ void InstallSceneLoadingLayerServices()
 
 void RemoveSceneLoadingLayerServices()
 {
-    if (GetLoadingServices().persistence == &gBridge)
-    {
-        LoadingServices loading = GetLoadingServices();
+    LoadingServices loading = GetLoadingServices();
+    if (loading.persistence == &gBridge)
         loading.persistence = nullptr;
-        InstallLoadingServices(loading);
-    }
+    if (loading.threadTempAllocatorFrameMaintenance == &TempAllocatorFrameMaintenance)
+        loading.threadTempAllocatorFrameMaintenance = nullptr;
+    InstallLoadingServices(loading);
     SerializeServices serialize = GetSerializeServices();
     serialize.preloadDataAssets = nullptr;
     InstallSerializeServices(serialize);

@@ -1,10 +1,12 @@
 #pragma once
-// Connects the load operations to the persistent manager and its awake-from-load queue.
+// Connects the load operations to the persistent manager, its awake-from-load queue and the memory
+// manager.
 #include "Runtime/SceneLoading/LoadingServices.h"
 
 // The scene-loading layer's wiring of the layers below it, installed once at start-up: the bridge as
-// the loading service record's persistence (the persistent manager must exist when loads run) and the
-// serialize service record's reading of a preload-data object's assets.
+// the loading service record's persistence (the persistent manager must exist when loads run), the
+// loading thread's temporary-allocator frame maintenance (the memory manager's), and the serialize
+// service record's reading of a preload-data object's assets.
 void InstallSceneLoadingLayerServices();
-// Takes both out again (the persistence only while it is the bridge).
+// Takes them out again (the loading record's members only while they are these).
 void RemoveSceneLoadingLayerServices();

@@ -19,6 +19,13 @@ public:
     dynamic_array<PPtr<Object> >& GetAssets() { return m_Assets; }
     const dynamic_array<PPtr<Object> >& GetAssets() const { return m_Assets; }
     dynamic_array<ConstantString>& GetDependencies() { return m_Dependencies; }
+    const dynamic_array<ConstantString>& GetDependencies() const { return m_Dependencies; }
+
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // After "m_Name": "m_Assets" (pointers), then "m_Dependencies" (file names), each aligned after
+    // the array. Remapping visits the assets only.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
 private:
     dynamic_array<PPtr<Object> > m_Assets;

@@ -42,23 +42,7 @@ namespace
     void AddRoot(RuntimeScene* scene, Transform& root) { scene->AddRootTransform(root); }
     void RemoveRoot(Transform& root) { RuntimeScene::RemoveRootTransform(root); }
 
-    void ForEachActiveGameObject(bool (*visit)(GameObject&, void*), void* userData)
-    {
-        std::vector<Object*> gameObjects;
-        Object::CollectObjectsOfType(TYPEOF(GameObject), gameObjects, true);
-        // The tagged ones first, then the untagged ones.
-        for (int pass = 0; pass < 2; ++pass)
-            for (Object* object : gameObjects)
-            {
-                GameObject* go = static_cast<GameObject*>(object);
-                if (!go->IsInActiveList() || (go->GetTag() != 0) != (pass == 0))
-                    continue;
-                if (!visit(*go, userData))
-                    return;
-            }
-    }
-
-    const TransformSceneHooks kSceneHooks = { &SceneForNewRoot, &ActiveScene, &AddRoot, &RemoveRoot, &ForEachActiveGameObject };
+    const TransformSceneHooks kSceneHooks = { &SceneForNewRoot, &ActiveScene, &AddRoot, &RemoveRoot };
 
     int SceneHandleOfGameObject(const GameObject& gameObject)
     {

@@ -599,9 +599,10 @@ GameObject* FindGameObjectByPath(const char* path)
         ++data.path;
         data.rootsOnly = true;
     }
-    if (*data.path == '\0' || SceneHooks()->forEachActiveGameObject == nullptr)
+    if (*data.path == '\0')
         return nullptr;
-    SceneHooks()->forEachActiveGameObject(VisitForPath, &data);
+    // The active game objects only: the tagged list, then the untagged one.
+    GameObject::ForEachActiveGameObject(VisitForPath, &data);
     return data.result != nullptr ? data.result->GetGameObjectPtr() : nullptr;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
-// What the transform library needs from the layers above it: the scene manager's root lists and
-// game-object lists, the rect transform's services (sprites, driven properties, animation bindings)
-// and its world-pose hooks for re-parenting, and a job bridge. Each provider fills its members once at
-// start-up (copy the current record, set the members, install it); tests install doubles the same way.
+// What the transform library needs from the layers above it: the scene manager's root lists, the rect
+// transform's services (sprites, driven properties, animation bindings) and its world-pose hooks for
+// re-parenting, and a job bridge. Each provider fills its members once at start-up (copy the current
+// record, set the members, install it); tests install doubles the same way.
 class Component;
-class GameObject;
 class RectTransform;
 class RectTransformPropertyBinding;
 class RuntimeScene;
@@ -15,7 +14,7 @@ struct TypeRecord;
 struct Vector3f;
 
 // The scene manager keeps each scene's list of root transforms. Every null member means no scene
-// exists: roots join no list and path searches from the top find nothing.
+// exists: roots join no list.
 struct TransformSceneHooks
 {
     // The scene on top of the scene manager's activation stack, else the active scene; null for none.
@@ -26,9 +25,6 @@ struct TransformSceneHooks
     void (*addRoot)(RuntimeScene* scene, Transform& root) = nullptr;
     // Unlinks it from the list its link is in.
     void (*removeRoot)(Transform& root) = nullptr;
-    // Visits the active game objects, the tagged ones first, then the untagged ones, until visit
-    // answers false.
-    void (*forEachActiveGameObject)(bool (*visit)(GameObject& gameObject, void* userData), void* userData) = nullptr;
 };
 
 // Sprite renderers: the sprite's size and bounds for the "set native size" operations.

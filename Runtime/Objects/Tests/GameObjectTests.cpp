@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/SerializeServices.h"
 
 namespace
 {
@@ -140,19 +144,43 @@ TEST_F(GameObjectTest, LayerRangeIsCheckedAndChangesAreSent)
     EXPECT_STREQ(go->GetName(), "go");
 }
 
-TEST_F(GameObjectTest, DeactivationReachesTheDeepestChildrenFirst)
+TEST_F(GameObjectTest, ActivationWakesByAwakeListAndInstanceIDAndDeactivationReachesTheDeepestChildrenFirst)
 {
+    // Created deepest first, so the walk order (children first) and the order of the ids differ.
+    GameObject* grandchild = Make("grandchild");
+    GameObject* child = Make("child");
     GameObject* parent = Make("parent");
-    GameObject* child = Make("child", parent);
-    GameObject* grandchild = Make("grandchild", child);
+    Transform(grandchild)->SetParent(Transform(child));
+    Transform(child)->SetParent(Transform(parent));
     child->SetActiveFlagInternal(true);
     grandchild->SetActiveFlagInternal(true);
     ClearEventLog();
 
+    // The execution-order table is asked for every component the walk wakes.
+    static std::vector<const TypeRecord*> s_Asked;
+    s_Asked.clear();
+    SerializeServices services = GetSerializeServices();
+    services.awakeQueueForType = [](const TypeRecord* type) {
+        s_Asked.push_back(type);
+        return int(AwakeFromLoadQueue::kMaxQueues);
+    };
+    InstallSerializeServices(services);
     parent->Activate();
+    services.awakeQueueForType = nullptr;
+    InstallSerializeServices(services);
     EXPECT_TRUE(grandchild->IsActiveInHierarchy());
-    // Components wake after the whole walk, in walk order (children first), with mode 8.
-    EXPECT_EQ(EventLog(), (std::vector<std::string>{"grandchild:Awake8", "child:Awake8", "parent:Awake8"}));
+    EXPECT_EQ(std::count(s_Asked.begin(), s_Asked.end(), TYPEOF(MeshFilter)), 3);
+    EXPECT_EQ(std::count(s_Asked.begin(), s_Asked.end(), TYPEOF(Transform)), 3);
+
+    // Components wake after the whole walk with mode 8, through the awake-from-load queue: the
+    // recorders share a list, which wakes in ascending instance id, not in walk order.
+    std::vector<RecordingComponent*> recorders = { Recorder(parent), Recorder(child), Recorder(grandchild) };
+    std::sort(recorders.begin(), recorders.end(), [](RecordingComponent* a, RecordingComponent* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    std::vector<std::string> byID;
+    for (RecordingComponent* recorder : recorders)
+        byID.push_back(recorder->tag + ":Awake8");
+    EXPECT_EQ(EventLog(), byID);
+    EXPECT_NE(byID, (std::vector<std::string>{"grandchild:Awake8", "child:Awake8", "parent:Awake8"}));
     EXPECT_TRUE(parent->IsInActiveList());
     EXPECT_TRUE(grandchild->IsInActiveList());
 

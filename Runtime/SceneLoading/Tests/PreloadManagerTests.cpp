@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/SceneLoading/PersistentLoadingBridge.h"
 #include "Runtime/SceneLoading/PreloadManager.h"
 #include "Runtime/SceneLoading/Tests/SceneTestSupport.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -208,6 +209,44 @@ TEST_F(PreloadManagerTest, TheLoadingThreadStartsWithTheFirstStepThatFindsWorkAn
     })) << name;
     manager.WaitForAllOperations();
     op->Release();
+}
+
+namespace
+{
+    pthread_t gTestThread;
+    std::atomic<int> gMaintenanceOnLoadingThread{ 0 };
+    std::atomic<int> gMaintenanceOnTestThread{ 0 };
+    void CountMaintenance()
+    {
+        (pthread_equal(pthread_self(), gTestThread) ? gMaintenanceOnTestThread : gMaintenanceOnLoadingThread).fetch_add(1);
+    }
+}
+
+TEST_F(PreloadManagerTest, TheLoadingThreadRunsItsTemporaryAllocatorsFrameMaintenanceAfterEveryWake)
+{
+    gTestThread = pthread_self();
+    gMaintenanceOnLoadingThread = 0;
+    gMaintenanceOnTestThread = 0;
+    services.threadTempAllocatorFrameMaintenance = &CountMaintenance;
+    InstallLoadingServices(services);
+    ScriptedOperation* first = NewOperation("first");
+    ScriptedOperation* second = NewOperation("second");
+    GetPreloadManager().QueueOperation(first);
+    GetPreloadManager().QueueOperation(second);
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_TRUE(WaitUntil([]() { return gMaintenanceOnLoadingThread.load() >= 2; })) << gMaintenanceOnLoadingThread.load();
+    EXPECT_EQ(0, gMaintenanceOnTestThread.load());
+    first->Release();
+    second->Release();
+
+    // The layer's wiring fills it with the memory manager's, which serves the calling thread.
+    InstallLoadingServices(LoadingServices());
+    InstallSceneLoadingLayerServices();
+    void (*installed)() = GetLoadingServices().threadTempAllocatorFrameMaintenance;
+    ASSERT_NE(nullptr, installed);
+    installed();
+    RemoveSceneLoadingLayerServices();
+    EXPECT_EQ(nullptr, GetLoadingServices().threadTempAllocatorFrameMaintenance);
 }
 
 TEST(PreloadThreadNameTest, NamesLongerThanTheSystemKeepsAreCut)

@@ -15,6 +15,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -35,6 +36,15 @@ void RecordingComponent::AwakeAfterLoad(AwakeFromLoadMode mode)
     Component::AwakeAfterLoad(mode);
     Events().Add(std::string("wake:MeshFilter:") + GetName());
 }
+
+template<class TransferFunction>
+void HoldingComponent::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.Transfer(held, "m_Held", kMetaFlagStrongPPtr);
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(HoldingComponent)
 
 LogCapture::LogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
 LogCapture::~LogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
@@ -81,6 +91,7 @@ void SceneTestEnvironment::BeforeEngineClasses()
     ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
     ProvideEngineClassImplementation(ClassID::AnimationClip, ConcreteClassImplementation<AssetDouble<&AnimationClipType>>());
     ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<RecordingComponent>());
+    ProvideEngineClassImplementation(ClassID::LODGroup, ConcreteClassImplementation<HoldingComponent>());
     ProvideEngineClassImplementation(ClassID::RenderSettings, ConcreteClassImplementation<RenderSettingsDouble>());
     ProvideEngineClassImplementation(ClassID::LightmapSettings, ConcreteClassImplementation<LightmapSettingsDouble>());
     ProvidePreloadDataClassImplementation();

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Transform/Transform.h"
@@ -75,6 +76,21 @@ public:
     const TypeRecord* GetType() const override { return TYPEOF(MeshFilter); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshFilter); }
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+};
+
+// A component double (registered as LODGroup) that keeps one game object alive through the strong
+// reference "m_Held", outside its own hierarchy.
+class HoldingComponent : public Component
+{
+public:
+    HoldingComponent(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(LODGroup); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(LODGroup); }
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    PPtr<GameObject> held;
 };
 
 // Level manager doubles (render and lightmap settings) and a physics manager double that records its

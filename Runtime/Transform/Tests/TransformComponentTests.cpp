@@ -469,17 +469,6 @@ TEST_F(TransformComponentTest, TypeBasedInterestFollowsTheComponentsOfTheGameObj
     dispatch.UnregisterSystem(system);
 }
 
-namespace
-{
-    std::vector<GameObject*>* gActiveObjects = nullptr;
-    void VisitActive(bool (*visit)(GameObject&, void*), void* userData)
-    {
-        for (GameObject* go : *gActiveObjects)
-            if (go->IsActiveInHierarchy() && !visit(*go, userData))
-                return;
-    }
-}
-
 TEST_F(TransformComponentTest, PathsFromTheTopSearchTheActiveGameObjects)
 {
     Transform& level = Make("Level");
@@ -487,10 +476,6 @@ TEST_F(TransformComponentTest, PathsFromTheTopSearchTheActiveGameObjects)
     Transform& handle = Make("Handle", &door);
     Transform& other = Make("Other");
     Make("Door", &other);
-    gActiveObjects = &m_Objects;
-    TransformServices services = GetTransformServices();
-    services.scene.forEachActiveGameObject = VisitActive;
-    InstallTransformServices(services);
 
     struct Case { const char* path; Transform* found; } cases[] = {
         { "Level/Door/Handle", &handle },
@@ -510,8 +495,31 @@ TEST_F(TransformComponentTest, PathsFromTheTopSearchTheActiveGameObjects)
     door.GetGameObjectPtr()->SetActive(false);
     EXPECT_EQ(nullptr, FindGameObjectByPath("/Level/Door/Handle"));
     door.GetGameObjectPtr()->SetActive(true);
-    services.scene = FakeSceneHooks();
-    InstallTransformServices(services);
+}
+
+TEST_F(TransformComponentTest, PathsFromTheTopTakeTheTaggedListFirstThenTheUntaggedOneEachNewestFirst)
+{
+    Transform& first = Make("Twin");
+    Transform& second = Make("Twin");
+    Transform& child = Make("Child", &first);
+    // Within a list the most recently linked object comes first; a search below it that fails
+    // moves on to the next object of that name.
+    EXPECT_EQ(second.GetGameObjectPtr(), FindGameObjectByPath("Twin"));
+    EXPECT_EQ(child.GetGameObjectPtr(), FindGameObjectByPath("Twin/Child"));
+    // A tagged object is found before every untagged one, whenever it was linked.
+    first.GetGameObjectPtr()->SetTag(5);
+    EXPECT_EQ(first.GetGameObjectPtr(), FindGameObjectByPath("Twin"));
+    EXPECT_EQ(first.GetGameObjectPtr(), FindGameObjectByPath("/Twin"));
+    second.GetGameObjectPtr()->SetTag(7);
+    EXPECT_EQ(second.GetGameObjectPtr(), FindGameObjectByPath("Twin"));
+    // Untagged again, it is linked at the untagged list's front: the tagged one still wins.
+    second.GetGameObjectPtr()->SetTag(0);
+    EXPECT_EQ(first.GetGameObjectPtr(), FindGameObjectByPath("Twin"));
+    first.GetGameObjectPtr()->SetTag(0);
+    EXPECT_EQ(first.GetGameObjectPtr(), FindGameObjectByPath("Twin"));
+    second.GetGameObjectPtr()->SetActive(false);
+    second.GetGameObjectPtr()->SetActive(true);
+    EXPECT_EQ(second.GetGameObjectPtr(), FindGameObjectByPath("Twin"));
 }
 
 TEST_F(TransformComponentTest, GrowingATreeDoublesItsBlockAndAnUnchangedSizeMovesNothing)

@@ -4,7 +4,7 @@
 #include <vector>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
-#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
 #include "Runtime/Serialize/SerializeServices.h"
 

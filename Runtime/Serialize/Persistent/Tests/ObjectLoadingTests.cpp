@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
 #include "Runtime/Objects/Core/ObjectServices.h"

@@ -28,6 +28,8 @@ public:
     // Room for n more items in lists 1 to 17 (list 0 grows on demand).
     void Reserve(size_t n);
     void Add(Object& object);
+    // Empties every list and frees its storage.
+    void Clear();
 
     // Registers every queued object in the object table, list by list (objects read on the loading
     // thread become visible here).
@@ -35,7 +37,8 @@ public:
     // Sorts one list by instance id and wakes it; game objects are woken with engine messages
     // forbidden.
     void AwakeFromLoadList(int list, AwakeFromLoadMode mode);
-    void AwakeFromLoadAll();
+    // Every list in priority order, each as AwakeFromLoadList wakes it.
+    void AwakeFromLoadAll(AwakeFromLoadMode mode = kDidLoadFromDisk);
     // The order of activation and cloning: optional consistency checks (game objects and transforms
     // first), lists in insertion order, script behaviours by script execution order.
     void AwakeFromLoadChecked(AwakeFromLoadMode mode, bool checkConsistency);

@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/Persistent/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include <algorithm>
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -62,6 +62,12 @@ void AwakeFromLoadQueue::Reserve(size_t n)
 {
     for (int i = 1; i < kMaxQueues; ++i)
         (void)m_ItemArrays[i].reserve(m_ItemArrays[i].size() + n);  // a capacity hint: appending grows the array on its own
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (dynamic_array<Item>& list : m_ItemArrays)
+        list.clear_dealloc();
 }
 
 size_t AwakeFromLoadQueue::GetItemCount() const
@@ -142,10 +148,10 @@ void AwakeFromLoadQueue::AwakeFromLoadList(int list, AwakeFromLoadMode mode)
         WakeItems(items.data(), items.size(), mode);
 }
 
-void AwakeFromLoadQueue::AwakeFromLoadAll()
+void AwakeFromLoadQueue::AwakeFromLoadAll(AwakeFromLoadMode mode)
 {
     for (int i = 0; i < kMaxQueues; ++i)
-        AwakeFromLoadList(i, kDidLoadFromDisk);
+        AwakeFromLoadList(i, mode);
 }
 
 void AwakeFromLoadQueue::AwakeFromLoadChecked(AwakeFromLoadMode mode, bool checkConsistency)
