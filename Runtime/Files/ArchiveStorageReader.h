@@ -124,7 +124,12 @@ public:
 private:
     ~ArchiveStorageReader();
 
-    [[nodiscard]] int ReadHeader(uint64_t offset);
+    // Both leave a description of what is wrong in problem when they fail on damaged data.
+    [[nodiscard]] int ReadHeader(uint64_t offset, core::string& problem);
+    [[nodiscard]] int CheckBlockTable(core::string& problem);
+    // Logs that the container is corrupted, naming its path and the problem.
+    void ReportCorrupted(const char* problem) const;
+    [[nodiscard]] int CheckBlockInFile(uint32_t index) const;
     [[nodiscard]] int ReadRaw(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
     [[nodiscard]] int ReadFromBlock(uint32_t index, uint64_t offsetInBlock, uint64_t size, void* buffer, uint64_t* bytesRead);
     [[nodiscard]] CachedBlock* AcquireCachedBlock(uint32_t index, uint64_t offsetInBlock, int& status);
@@ -152,6 +157,7 @@ private:
     FileAccessor m_Accessor;
     bool m_CloseWhenIdle;
     uint64_t m_DataStart;
+    uint64_t m_FileLength;
     int32_t m_UseCount;
     std::recursive_mutex m_FileMutex;
     bool m_SkipLzmaLength;

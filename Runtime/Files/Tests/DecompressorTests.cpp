@@ -56,7 +56,7 @@ TEST(Decompressor, Lz4BlocksDecodeWithinTheirCapacity)
             size_t huge = 0x7FFFFFFFu;
             EXPECT_FALSE(d->DecompressMemory(packed.data(), &huge, out.data(), &produced));
             void* state = nullptr;
-            EXPECT_FALSE(d->CreateState(&state));
+            EXPECT_FALSE(d->CreateState(&state, 100));
         }
     }
 }
@@ -99,7 +99,7 @@ TEST(Decompressor, LzmaStreamsInAnyPieces)
     for (size_t piece : { (size_t)1, (size_t)7, packed.size() })
     {
         void* state = nullptr;
-        ASSERT_TRUE(d->CreateState(&state));
+        ASSERT_TRUE(d->CreateState(&state, plain.size()));
         std::vector<uint8_t> out(plain.size());
         size_t consumed = 0, produced = 0;
         size_t pending = 0; // the first call needs all five property bytes at once
@@ -118,7 +118,7 @@ TEST(Decompressor, LzmaStreamsInAnyPieces)
         EXPECT_EQ(plain, out) << "pieces of " << piece;
 
         // Recreating the state starts over: the properties are expected again.
-        ASSERT_TRUE(d->CreateState(&state));
+        ASSERT_TRUE(d->CreateState(&state, plain.size()));
         size_t in = 3, made = 10;
         EXPECT_FALSE(d->DecompressStream(state, packed.data(), &in, out.data(), &made, false));
         d->FreeState(state);
