@@ -776,16 +776,8 @@ int ArchiveStorageReader::ReadFromBlock(uint32_t index, uint64_t offsetInBlock, 
     if (TypeOf(index) == kCompressionNone)
         return ReadRaw(m_CompressedOffsets[index] + offsetInBlock, size, buffer, bytesRead);
 
-    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
-    // A whole compressed block asked for at once is decoded straight into the caller's buffer.
-    if (!IsStreamed(index) && offsetInBlock == 0 && size == info.uncompressedSize && size != 0)
-    {
-        const int status = DecodeWholeBlockInto(index, buffer);
-        if (status == kArchiveStatusOk)
-            *bytesRead = size;
-        return status;
-    }
-
+    // Whole blocks and parts alike come from the shared cache, so readers of one block at the same
+    // time wait for one decode instead of each decoding a copy.
     int status = kArchiveStatusOk;
     CachedBlock* block = AcquireCachedBlock(index, offsetInBlock, status);
     if (block == nullptr)
@@ -975,46 +967,15 @@ int ArchiveStorageReader::CheckBlockInFile(uint32_t index) const
     return kArchiveStatusShort;
 }
 
-int ArchiveStorageReader::DecodeWholeBlockInto(uint32_t index, void* destination)
-{
-    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
-    IDecompressor* decompressor = GetDecompressor(TypeOf(index));
-    if (decompressor == nullptr)
-        return kArchiveStatusInvalid;
-    int status = CheckBlockInFile(index);
-    if (status != kArchiveStatusOk)
-        return status;
-    uint64_t got = 0;
-    if (info.uncompressedSize == info.compressedSize)
-        return ReadRaw(m_CompressedOffsets[index], info.compressedSize, destination, &got);
-    uint8_t* input = static_cast<uint8_t*>(VELTO_MALLOC_NULL(kMemTempAlloc, info.compressedSize ? info.compressedSize : 1));
-    if (input == nullptr)
-    {
-        ReportCorrupted(Format("Out of memory for the %u stored bytes of block %u", info.compressedSize, index).c_str());
-        return kArchiveStatusInvalid;
-    }
-    status = ReadRaw(m_CompressedOffsets[index], info.compressedSize, input, &got);
-    if (status == kArchiveStatusOk)
-    {
-        size_t sourceSize = info.compressedSize;
-        size_t outSize = info.uncompressedSize;
-        if (!decompressor->DecompressMemory(input, &sourceSize, destination, &outSize) || outSize != info.uncompressedSize)
-        {
-            ReportCorrupted(Format("Block %u does not decode to its %u bytes", index, info.uncompressedSize).c_str());
-            status = kArchiveStatusInvalid;
-        }
-    }
-    VELTO_FREE(kMemTempAlloc, input);
-    return status;
-}
-
 int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block)
 {
     const uint32_t index = block->blockIndex;
     const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
     block->windowStart = 0;
+    m_WholeBlockDecodes.fetch_add(1);
     // Nothing is allocated for a block that has no decoder or does not fit in the file.
-    if (GetDecompressor(TypeOf(index)) == nullptr)
+    IDecompressor* decompressor = GetDecompressor(TypeOf(index));
+    if (decompressor == nullptr)
         return kArchiveStatusInvalid;
     int status = CheckBlockInFile(index);
     if (status != kArchiveStatusOk)
@@ -1025,7 +986,30 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block)
         ReportCorrupted(Format("Out of memory for the %u decoded bytes of block %u", info.uncompressedSize, index).c_str());
         return kArchiveStatusInvalid;
     }
-    status = DecodeWholeBlockInto(index, block->data.data());
+    uint64_t got = 0;
+    if (info.uncompressedSize == info.compressedSize)
+        status = ReadRaw(m_CompressedOffsets[index], info.compressedSize, block->data.data(), &got);
+    else if (!ResizeBuffer(block->input, info.compressedSize))
+    {
+        ReportCorrupted(Format("Out of memory for the %u stored bytes of block %u", info.compressedSize, index).c_str());
+        status = kArchiveStatusInvalid;
+    }
+    else
+    {
+        status = ReadRaw(m_CompressedOffsets[index], info.compressedSize, block->input.data(), &got);
+        if (status == kArchiveStatusOk)
+        {
+            size_t sourceSize = info.compressedSize;
+            size_t outSize = info.uncompressedSize;
+            if (!decompressor->DecompressMemory(block->input.data(), &sourceSize, block->data.data(), &outSize) || outSize != info.uncompressedSize)
+            {
+                ReportCorrupted(Format("Block %u does not decode to its %u bytes", index, info.uncompressedSize).c_str());
+                status = kArchiveStatusInvalid;
+            }
+        }
+    }
+    // The stored bytes are needed only while decoding.
+    block->input.clear_dealloc();
     if (status != kArchiveStatusOk)
         block->data.clear();
     return status;

@@ -117,6 +117,8 @@ public:
     uint64_t GetUncompressedSize() const { return m_UncompressedOffsets.empty() ? 0 : m_UncompressedOffsets.back(); }
     const FileEntryData& GetArchiveEntry() const { return m_ArchiveEntry; }
     size_t GetCachedBlockCount();
+    // How many times a whole compressed block was decoded since the reader was made.
+    uint32_t GetWholeBlockDecodeCount() const { return m_WholeBlockDecodes.load(); }
 
     core::string mountPrefix;
     core::string archiveFolder;
@@ -137,7 +139,6 @@ private:
     void AssignCachedBlock(CachedBlock* block, uint32_t index);
     void FreeCachedBlocks();
     [[nodiscard]] int DecodeWholeBlock(CachedBlock* block);
-    [[nodiscard]] int DecodeWholeBlockInto(uint32_t index, void* destination);
     int DecodeStreamWindow(CachedBlock* block);
     IDecompressor* GetDecompressor(int type);
     void ParseStreamedDirectory(uint64_t offset, const void* bytes, uint64_t size);
@@ -164,6 +165,7 @@ private:
     dynamic_array<CachedBlock*> m_Cache{ kMemFile };
     std::mutex m_CacheMutex;
     int32_t m_NextStamp;
+    std::atomic<uint32_t> m_WholeBlockDecodes{0};
     std::mutex m_DecompressorMutex;
     IDecompressor* m_Decompressors[5];
 };

@@ -358,6 +358,38 @@ TEST_F(ArchiveTest, ConcurrentReadersOfOneCompressedBlockGetTheSameBytes)
     EXPECT_LE(reader->GetCachedBlockCount(), 6u);
 }
 
+TEST_F(ArchiveTest, ReadersOfAWholeCompressedBlockShareOneDecode)
+{
+    for (int type : { kLzma, kLz4 })
+    {
+        ArchiveWriter w;
+        w.AddFile("big", MakeTestBytes(300000, 13));
+        w.options.blockSize = 300000;
+        w.options.blockCompression = { type };
+        BuildInfo info;
+        const std::string path = Container(w, kLayoutVeltoFS, "whole.velto3d", &info);
+        ASSERT_EQ(type, info.blockTypes[0]);
+        ReaderHandle reader(path);
+        ASSERT_EQ(0, reader.status);
+        const std::string stream = Str(info.stream);
+        std::latch start(2);
+        std::string out[2];
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                out[t] = reader.Read(0, stream.size());
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_TRUE(out[0] == stream && out[1] == stream) << type;
+        EXPECT_EQ(1u, reader->GetWholeBlockDecodeCount()) << "one thread decodes, the other waits and copies; type " << type;
+        EXPECT_EQ(1u, reader->GetCachedBlockCount());
+        EXPECT_EQ(stream, reader.Read(0, stream.size())) << "and later readers copy the cached block";
+        EXPECT_EQ(1u, reader->GetWholeBlockDecodeCount());
+    }
+}
+
 TEST_F(ArchiveTest, AnUnsupportedBlockTypeFailsOnlyWhenRead)
 {
     ArchiveWriter w;
