@@ -197,8 +197,20 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, size_t*
         if (stream.avail_in == 0)
             break;
     }
-    (void)ended;
-    (void)finish;
+    if (finish && !ended && produced == capacity)
+    {
+        // The stream must end here: its end mark may follow, or nothing; a decoder that still makes
+        // a byte means the data goes on past the end it was given.
+        uint8_t extra;
+        stream.next_in = in + consumed;
+        stream.avail_in = available - consumed;
+        stream.next_out = &extra;
+        stream.avail_out = 1;
+        const lzma_ret ret = lzma_code(&stream, LZMA_RUN);
+        consumed = available - stream.avail_in;
+        if (stream.avail_out == 0 || (ret != LZMA_OK && ret != LZMA_STREAM_END && ret != LZMA_BUF_ERROR))
+            return false;
+    }
     *sourceSize = consumed;
     *destinationSize = produced;
     return true;

@@ -307,6 +307,29 @@ TEST_F(ArchiveTest, StreamedBlocksDecodeForwardAndStartAgainForAnEarlierOffset)
     }
 }
 
+TEST_F(ArchiveTest, AStreamedBlockThatDecodesPastItsStatedSizeFailsAtItsEnd)
+{
+    ArchiveWriter w;
+    w.AddFile("a", MakeTestBytes(100000, 14));
+    w.options.blockSize = 100000;
+    w.options.blockCompression = { kLzma };
+    w.options.streamedLzma = true;
+    BuildInfo info;
+    std::vector<uint8_t> bytes = w.Build(kLayoutVeltoFS, &info);
+    // Block 0's decoded size, right after the 16-byte hash and the block count: one byte short.
+    PutU32(bytes, info.blocksInfoPosition + 20, 99999);
+    const std::string path = *temp / "long.velto3d";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    ReaderHandle reader(path);
+    ASSERT_EQ(0, reader.status);
+    const std::string stream = Str(info.stream);
+    bool ok = false;
+    EXPECT_EQ(stream.substr(0, 1000), reader.Read(0, 1000, &ok)) << "windows before the last one read";
+    EXPECT_TRUE(ok);
+    reader.Read(90000, 9999, &ok);
+    EXPECT_FALSE(ok) << "the last window is where the stream must end";
+}
+
 TEST_F(ArchiveTest, ConcurrentReadersOfOneCompressedBlockGetTheSameBytes)
 {
     ArchiveWriter w;
