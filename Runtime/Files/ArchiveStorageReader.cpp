@@ -359,7 +359,23 @@ int ArchiveStorageReader::CheckBlockTable(core::string& problem)
         m_UncompressedOffsets[i + 1] = m_UncompressedOffsets[i] + m_BlocksInfo.blocks[i].uncompressedSize;
         m_CompressedOffsets[i + 1] = m_CompressedOffsets[i] + m_BlocksInfo.blocks[i].compressedSize;
     }
+    if (m_DirectoryRead && !CheckNodes(problem))
+        return -1;
     return 0;
+}
+
+bool ArchiveStorageReader::CheckNodes(core::string& problem) const
+{
+    // A file's size is what its readers allocate for it: every file must lie inside the data.
+    const uint64_t streamSize = GetUncompressedSize();
+    for (const ArchiveNode& node : m_Nodes)
+        if (node.offset > streamSize || node.size > streamSize - node.offset)
+        {
+            problem = Format("The file %s claims bytes %llu to %llu, past the end of the data (%llu bytes)", node.path.c_str(),
+                             (unsigned long long)node.offset, (unsigned long long)(node.offset + node.size), (unsigned long long)streamSize);
+            return false;
+        }
+    return true;
 }
 
 int ArchiveStorageReader::ReadHeader(uint64_t offset, core::string& problem)
@@ -1110,7 +1126,10 @@ void ArchiveStorageReader::ParseStreamedDirectory(uint64_t offset, const void* b
         if (ReadLegacyDirectoryFromMemory(data, m_Nodes))
             m_DirectoryRead = true;
         if (m_DirectoryRead)
+        {
+            CheckStreamedDirectory();
             return;
+        }
     }
     if (m_StreamedDirectoryFile == nullptr)
         m_StreamedDirectoryFile = VELTO_NEW(MemoryFile, kMemFile, kMemFile, nullptr, kFileOpenReadWrite);
@@ -1130,7 +1149,18 @@ void ArchiveStorageReader::ParseStreamedDirectory(uint64_t offset, const void* b
     {
         VELTO_DELETE(m_StreamedDirectoryFile, kMemFile);
         m_StreamedDirectoryFile = nullptr;
+        CheckStreamedDirectory();
     }
+}
+
+void ArchiveStorageReader::CheckStreamedDirectory()
+{
+    // A directory with files outside the data is dropped whole: the container serves none of them.
+    core::string problem;
+    if (CheckNodes(problem))
+        return;
+    ReportCorrupted(problem.c_str());
+    m_Nodes.clear();
 }
 
 bool ArchiveStorageReader::GetUncompressedLocation(const ArchiveNode& node, core::string& path, uint64_t& fileOffset, uint64_t& size)

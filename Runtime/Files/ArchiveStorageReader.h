@@ -129,6 +129,8 @@ private:
     // Both leave a description of what is wrong in problem when they fail on damaged data.
     [[nodiscard]] int ReadHeader(uint64_t offset, core::string& problem);
     [[nodiscard]] int CheckBlockTable(core::string& problem);
+    [[nodiscard]] bool CheckNodes(core::string& problem) const;
+    void CheckStreamedDirectory();
     // Logs that the container is corrupted, naming its path and the problem.
     void ReportCorrupted(const char* problem) const;
     [[nodiscard]] int CheckBlockInFile(uint32_t index) const;

@@ -316,8 +316,10 @@ TEST_F(ArchiveTest, AStreamedBlockThatDecodesPastItsStatedSizeFailsAtItsEnd)
     w.options.streamedLzma = true;
     BuildInfo info;
     std::vector<uint8_t> bytes = w.Build(kLayoutVeltoFS, &info);
-    // Block 0's decoded size, right after the 16-byte hash and the block count: one byte short.
+    // Block 0's decoded size, right after the 16-byte hash and the block count, one byte short; the
+    // file's size (the low half of the u64 after its offset) to match.
     PutU32(bytes, info.blocksInfoPosition + 20, 99999);
+    PutU32(bytes, info.blocksInfoPosition + 16 + 4 + 10 + 4 + 8 + 4, 99999);
     const std::string path = *temp / "long.velto3d";
     ASSERT_TRUE(WriteBytes(path, bytes));
     ReaderHandle reader(path);
@@ -502,7 +504,8 @@ TEST_F(ArchiveTest, BadContainersAreRefusedOrFailTheirReadsWithoutGarbage)
         EXPECT_EQ(Str(w.Nodes()[5].data), ReadNode(fs, *temp / "Resources/Sub/deep.resS"));
     }
 
-    // A node that claims bytes past the end of the stream fails instead of coming back short.
+    // A node that claims bytes past the end of the stream makes the container invalid: a file's size
+    // is what its readers allocate for it.
     ArchiveWriter liar;
     liar.AddFile("a", MakeTestBytes(100, 1));
     liar.options.blockCompression = { kStored };
@@ -512,9 +515,12 @@ TEST_F(ArchiveTest, BadContainersAreRefusedOrFailTheirReadsWithoutGarbage)
     bytes[liarInfo.blocksInfoPosition + 16 + 4 + 10 + 4 + 8 + 6] = 0x10;
     const std::string liarPath = *temp / "liar.velto3d";
     ASSERT_TRUE(WriteBytes(liarPath, bytes));
+    LogCapture log;
     ArchiveFileSystem fs(kMemFile, temp->Path().c_str());
-    ASSERT_TRUE(fs.Mount(liarPath.c_str(), nullptr));
-    EXPECT_EQ("<failed>", ReadNode(fs, *temp / "a"));
+    EXPECT_FALSE(fs.Mount(liarPath.c_str(), nullptr));
+    EXPECT_TRUE(log.Contains("The file '" + liarPath + "' is corrupted! Remove it and launch velto again!\n"
+                             "[The file a claims bytes 0 to 4196, past the end of the data (100 bytes)]")) << log.Text();
+    EXPECT_EQ("<unopened>", ReadNode(fs, *temp / "a"));
 }
 
 TEST_F(ArchiveTest, ArchiveFilesAreReadOnlyWithTheirOwnPositions)
@@ -766,6 +772,9 @@ TEST_F(ArchiveDamageTest, StatedSizesBeyondWhatTheContainerHoldsAreRefusedAtMoun
     PutU32(b, BlockEntryAt(info, 1), 2000);
     cases.push_back({ "a stored block larger than it stores", b, "Block 1 claims 2000 bytes decoded from 1000" });
     b = good;
+    PutU32(b, BlocksInfoNodeCountAt(info) + 4 + 8, 0xFFFFFFFF); // the first file's size, high half
+    cases.push_back({ "file size", b, "The file globalgamemanagers claims bytes 0 to " });
+    b = good;
     PutU32(b, headerEnd - 12, 0x7F000000);
     PutU32(b, headerEnd - 8, 0x7F000000);
     cases.push_back({ "blocks info past the end", b, "The blocks info claims 2130706432 bytes at" });
@@ -790,6 +799,9 @@ TEST_F(ArchiveDamageTest, StatedSizesBeyondWhatTheContainerHoldsAreRefusedAtMoun
     b = rawBytes;
     PutU32(b, raw.dataStart, 0xFFFFFFFF);
     cases.push_back({ "legacy directory count", b, "The directory claims 4294967295 files" });
+    b = rawBytes;
+    PutU32(b, raw.dataStart + 4 + 9 + 4, 0xFFFFFFFF); // after the count, "mainData" and its offset
+    cases.push_back({ "legacy file size", b, "The file mainData claims bytes " });
 
     legacy.options.blockSize = 100;
     legacy.options.blockCompression = { kLz4, kStored };
@@ -874,8 +886,9 @@ TEST_F(ArchiveDamageTest, AnLzmaDictionaryLargerThanItsBlockIsNeverAllocated)
 
 TEST_F(ArchiveDamageTest, CutAndOverwrittenContainersNeverCrashHangOrOverAllocate)
 {
-    // Every layout, cut at every third length and with each byte overwritten by a few telling values:
-    // each mounts or not, and whatever mounts reads whole nodes or fails.
+    // Every layout, cut at every third length, with each byte overwritten by a few telling values and
+    // with large 32-bit values written at every position: each mounts or not, and whatever mounts
+    // reads whole nodes or fails.
     ArchiveWriter w;
     w.AddFile("mainData", MakeTestBytes(120, 1));
     w.AddFile("level0", MakeTestBytes(90, 2));
@@ -904,7 +917,7 @@ TEST_F(ArchiveDamageTest, CutAndOverwrittenContainersNeverCrashHangOrOverAllocat
                     faults.push_back("cut at " + std::to_string(cut) + ": " + o.fault);
             }
             for (size_t at = 0; at < good.size(); ++at)
-                for (uint8_t value : { (uint8_t)0xFF, (uint8_t)0x80, (uint8_t)0x7F, (uint8_t)0x01, (uint8_t)0x00 })
+                for (uint8_t value : { (uint8_t)0xFF, (uint8_t)0x80, (uint8_t)0x00 })
                 {
                     std::vector<uint8_t> b = good;
                     b[at] = value;
@@ -912,6 +925,17 @@ TEST_F(ArchiveDamageTest, CutAndOverwrittenContainersNeverCrashHangOrOverAllocat
                     mounted += o.mounted;
                     if (!o.fault.empty())
                         faults.push_back("byte " + std::to_string(at) + " set to " + std::to_string(value) + ": " + o.fault);
+                }
+            // Sizes, counts and offsets are big-endian fields of 4 and 8 bytes: large values in every place.
+            for (size_t at = 0; at + 4 <= good.size(); ++at)
+                for (uint32_t value : { 0xFFFFFFFFu, 0x00010000u })
+                {
+                    std::vector<uint8_t> b = good;
+                    PutU32(b, at, value);
+                    const Outcome o = MountAndReadUncaptured(b);
+                    mounted += o.mounted;
+                    if (!o.fault.empty())
+                        faults.push_back("bytes " + std::to_string(at) + " to " + std::to_string(at + 3) + " set to " + std::to_string(value) + ": " + o.fault);
                 }
         }
         EXPECT_EQ(std::vector<std::string>(), faults) << "layout " << v.layout;
