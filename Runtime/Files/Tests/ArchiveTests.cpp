@@ -702,8 +702,9 @@ protected:
         std::string log;   // what the reader logged
     };
 
-    // Mounts the bytes and reads every node the reader finds; a node's bytes must come back whole (up
-    // to the end of the stream) or the read must fail, and all of it must take less than a second. The log is captured here and
+    // Mounts the bytes and reads every node the reader finds (a legacy stream's directory is brought
+    // in by reading its start); a node's bytes must come back whole (up to the end of the stream) or
+    // the read must fail, and all of it must take less than a second. The log is captured here and
     // the findings are checked by the caller once the capture has ended.
     Outcome MountAndRead(const std::vector<uint8_t>& bytes)
     {
@@ -725,6 +726,8 @@ protected:
         {
             ReaderHandle reader(path);
             outcome.mounted = reader.status == 0;
+            if (outcome.mounted && !reader->IsDirectoryRead())
+                reader.Read(0, std::min<uint64_t>(reader->GetUncompressedSize(), 1u << 16));
             if (outcome.mounted)
                 for (const ArchiveNode& node : reader->GetNodes())
                 {
@@ -829,6 +832,36 @@ TEST_F(ArchiveDamageTest, StatedSizesBeyondWhatTheContainerHoldsAreRefusedAtMoun
         EXPECT_NE(std::string::npos, o.log.find("The file '" + *temp / "damaged.velto3d" + "' is corrupted!")) << c.name << "\n" << o.log;
         EXPECT_NE(std::string::npos, o.log.find(c.problem)) << c.name << "\n" << o.log;
     }
+}
+
+TEST_F(ArchiveDamageTest, ALegacyStreamedDirectoryWithAFilePastTheDataIsDropped)
+{
+    ArchiveWriter w;
+    w.AddFile("mainData", MakeTestBytes(300, 1));
+    w.AddFile("level1.assets", MakeTestBytes(200, 2));
+    BuildInfo info;
+    std::vector<uint8_t> bytes = w.Build(kLayoutVeltoWeb, &info);
+    // The directory lies inside the compressed stream: lie about the first file's size there (after
+    // the count, "mainData" and its offset), compress again and put the new sizes in the header,
+    // whose level pair (stored, plain) comes before the complete size and the file-info size.
+    std::vector<uint8_t> stream = info.stream;
+    PutU32(stream, 4 + 9 + 4, 0x00FFFFFF);
+    const std::vector<uint8_t> packed = CompressLzmaAlone(stream.data(), stream.size());
+    bytes.resize(info.dataStart);
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+    PutU32(bytes, info.headerLength - 16, (uint32_t)packed.size());
+    PutU32(bytes, info.headerLength - 8, (uint32_t)bytes.size());
+    const std::string path = *temp / "web.velto3d";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    ReaderHandle reader(path);
+    ASSERT_EQ(0, reader.status);
+    LogCapture log;
+    bool ok = false;
+    EXPECT_EQ(Str(stream).substr(0, 100), reader.Read(0, 100, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(reader->IsDirectoryRead());
+    EXPECT_EQ(0u, reader->GetNodes().size()) << "the container serves none of its files";
+    EXPECT_TRUE(log.Contains("The file '" + path + "' is corrupted! Remove it and launch velto again!\n[The file mainData claims bytes ")) << log.Text();
 }
 
 TEST_F(ArchiveDamageTest, BlocksThatRunPastTheFileFailTheirReadsWithoutAllocatingForThem)
