@@ -119,7 +119,24 @@ function(velto_add_test name)
     endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    if(VELTO_SANITIZE)
+        # Every sanitizer test runs under an allocation limit: a reader that allocates what damaged
+        # input claims, instead of what the input can hold, aborts the test rather than passing
+        # slowly. No test needs a single allocation near the limit. The options are appended to
+        # whatever ASAN_OPTIONS the caller sets (later options win, ':' separates them).
+        set(asan_options "max_allocation_size_mb=${VELTO_TEST_MAX_ALLOCATION_MB}")
+        if(NOT name IN_LIST VELTO_TESTS_OF_FAILING_ALLOCATIONS)
+            string(APPEND asan_options ":allocator_may_return_null=0")
+        endif()
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::${asan_options}")
+    endif()
 endfunction()
+
+# The largest single allocation a sanitizer test may make, in MiB.
+set(VELTO_TEST_MAX_ALLOCATION_MB 256)
+# Test executables that ask the allocators for impossible sizes on purpose and expect null: there a
+# request over the limit answers null (the harness's default) instead of aborting.
+set(VELTO_TESTS_OF_FAILING_ALLOCATIONS VeltoCoreTests)
 
 # velto_add_test_support(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>])
 #   Helpers shared by the test executables of one library.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -17,13 +18,20 @@ namespace
     class FieldReader
     {
     public:
-        FieldReader(FileAccessor& accessor, uint64_t position) : m_Accessor(accessor), m_Position(position) {}
+        // Nothing at or past end is read: the end of the file, or of the record being parsed.
+        FieldReader(FileAccessor& accessor, uint64_t position, uint64_t end) : m_Accessor(accessor), m_Position(position), m_End(end) {}
 
         uint64_t Position() const { return m_Position; }
         void Seek(uint64_t position) { m_Position = position; }
+        uint64_t End() const { return m_End; }
+        void SetEnd(uint64_t end) { m_End = end; }
+        // Bytes between the position and the end: what the fields still to come can occupy.
+        uint64_t Left() const { return m_Position < m_End ? m_End - m_Position : 0; }
 
         bool Bytes(void* out, uint64_t size)
         {
+            if (size > Left())
+                return false;
             uint8_t* dst = static_cast<uint8_t*>(out);
             while (size > 0)
             {
@@ -84,49 +92,75 @@ namespace
     private:
         FileAccessor& m_Accessor;
         uint64_t m_Position;
+        uint64_t m_End;
         uint8_t m_Buffer[4096];
         uint64_t m_BufferStart = 0;
         uint64_t m_BufferSize = 0;
     };
 
-    bool ReadBlocksInfoAndDirectory(FieldReader& r, bool withDirectory, ArchiveBlocksInfo& info, std::vector<ArchiveNode>& nodes)
+    // Smallest stored forms: a block entry, a directory entry with an empty path, a legacy directory
+    // entry with an empty path. A count is checked against them before anything is allocated for it.
+    enum { kBlockEntrySize = 10, kNodeEntryMinSize = 8 + 8 + 4 + 1, kLegacyNodeEntryMinSize = 1 + 4 + 4 };
+
+    bool ReadBlocksInfoAndDirectory(FieldReader& r, bool withDirectory, ArchiveBlocksInfo& info, std::vector<ArchiveNode>& nodes, core::string& problem)
     {
-        if (!r.Bytes(info.hash, 16))
-            return false;
         uint32_t count;
-        if (!r.U32(count))
+        if (!r.Bytes(info.hash, 16) || !r.U32(count))
             return false;
-        info.blocks.clear();
+        if (count > r.Left() / kBlockEntrySize)
+        {
+            problem = Format("The block table claims %u blocks but only %llu bytes are left for it", count, (unsigned long long)r.Left());
+            return false;
+        }
+        std::vector<ArchiveBlockInfo> blocks;
+        blocks.reserve(count);
         for (uint32_t i = 0; i < count; ++i)
         {
             ArchiveBlockInfo b;
             if (!r.U32(b.uncompressedSize) || !r.U32(b.compressedSize) || !r.U16(b.flags))
                 return false;
-            info.blocks.push_back(b);
+            blocks.push_back(b);
         }
-        nodes.clear();
-        if (!withDirectory)
-            return true;
-        uint32_t nodeCount;
-        if (!r.U32(nodeCount))
-            return false;
-        for (uint32_t i = 0; i < nodeCount; ++i)
+        std::vector<ArchiveNode> result;
+        if (withDirectory)
         {
-            ArchiveNode n;
-            if (!r.U64(n.offset) || !r.U64(n.size) || !r.U32(n.flags) || !r.String(n.path))
+            uint32_t nodeCount;
+            if (!r.U32(nodeCount))
                 return false;
-            nodes.push_back(n);
+            if (nodeCount > r.Left() / kNodeEntryMinSize)
+            {
+                problem = Format("The directory claims %u files but only %llu bytes are left for it", nodeCount, (unsigned long long)r.Left());
+                return false;
+            }
+            result.reserve(nodeCount);
+            for (uint32_t i = 0; i < nodeCount; ++i)
+            {
+                ArchiveNode n;
+                if (!r.U64(n.offset) || !r.U64(n.size) || !r.U32(n.flags) || !r.String(n.path))
+                    return false;
+                result.push_back(n);
+            }
         }
+        info.blocks.swap(blocks);
+        nodes.swap(result);
         return true;
     }
 
-    // Legacy directory: count, then (path, offset u32, size u32) per node.
-    bool ReadLegacyDirectory(FieldReader& r, std::vector<ArchiveNode>& nodes)
+    // Legacy directory: count, then (path, offset u32, size u32) per node. A count that the bytes
+    // left cannot hold fails like a directory cut short (it may still be arriving).
+    bool ReadLegacyDirectory(FieldReader& r, std::vector<ArchiveNode>& nodes, core::string* problem)
     {
         uint32_t count;
         if (!r.U32(count))
             return false;
+        if (count > r.Left() / kLegacyNodeEntryMinSize)
+        {
+            if (problem != nullptr)
+                *problem = Format("The directory claims %u files but only %llu bytes are left for it", count, (unsigned long long)r.Left());
+            return false;
+        }
         std::vector<ArchiveNode> result;
+        result.reserve(count);
         for (uint32_t i = 0; i < count; ++i)
         {
             ArchiveNode n;
@@ -153,11 +187,36 @@ namespace
         bool read = false;
         if (accessor.Open(entry, kFileOpenRead, 0))
         {
-            FieldReader reader(accessor, 0);
-            read = ReadLegacyDirectory(reader, nodes);
+            FieldReader reader(accessor, 0, accessor.GetFileLength());
+            read = ReadLegacyDirectory(reader, nodes, nullptr);
         }
         accessor.Close();
         return read;
+    }
+
+    // The most bytes a block of the type can decode to from the given stored bytes. LZ4 turns one
+    // stored byte into at most 255; LZMA's cheapest step (a repeated longest match under saturated
+    // probabilities) spends about 0.3 bits on 273 bytes, a ratio just above 7,000. A stored block
+    // holds what it stores. Types without a decompressor have no bound (they never decode).
+    uint64_t MaxDecodedSize(int type, uint64_t storedSize)
+    {
+        switch (type)
+        {
+            case kCompressionNone: return storedSize;
+            case kCompressionLzma: return storedSize * 8192;
+            case kCompressionLz4:
+            case kCompressionLz4HC: return storedSize * 256;
+            default: return UINT64_MAX;
+        }
+    }
+
+    // Makes the buffer exactly size bytes long; false (and the buffer unchanged) when memory fails.
+    [[nodiscard]] bool ResizeBuffer(dynamic_array<uint8_t>& buffer, size_t size)
+    {
+        if (!buffer.reserve(size))
+            return false;
+        buffer.resize_uninitialized(size);
+        return true;
     }
 
     void SleepTenMilliseconds() { Thread::Sleep(0.01); }
@@ -165,7 +224,7 @@ namespace
 
 ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
     : m_Label(label), m_RefCount(1), m_StreamedDirectoryFile(nullptr), m_DirectoryRead(false), m_CloseWhenIdle(true),
-      m_DataStart(0), m_UseCount(0), m_SkipLzmaLength(false), m_NextStamp(0)
+      m_DataStart(0), m_FileLength(0), m_UseCount(0), m_SkipLzmaLength(false), m_NextStamp(0)
 {
     memset(m_BlocksInfo.hash, 0, sizeof(m_BlocksInfo.hash));
     for (IDecompressor*& d : m_Decompressors)
@@ -247,21 +306,52 @@ void ArchiveStorageReader::FreeCachedBlocks()
     m_Cache.clear();
 }
 
+void ArchiveStorageReader::ReportCorrupted(const char* problem) const
+{
+    ErrorStringFormat("The file '%s' is corrupted! Remove it and launch velto again!\n[%s]", m_ArchiveEntry.path, problem);
+}
+
 int ArchiveStorageReader::Initialize(const FileEntryData& entry, uint64_t offset, bool closeWhenIdle)
 {
     m_ArchiveEntry = entry;
     m_CloseWhenIdle = closeWhenIdle;
     if (!AcquireFile())
         return -1;
-    const int result = ReadHeader(offset);
+    m_FileLength = m_Accessor.GetFileLength();
+    core::string problem;
+    int result = ReadHeader(offset, problem);
+    if (result == 0)
+        result = CheckBlockTable(problem);
     if (result != 0)
     {
         if (result == -1)
             ErrorStringFormat("Unable to read header from archive file: %s", m_ArchiveEntry.path);
+        // Anything else that stops the header from reading is a file cut short.
+        ReportCorrupted(problem.empty() ? "The header, block table or directory is cut short" : problem.c_str());
         ReleaseFile();
         return result;
     }
+    return 0;
+}
+
+int ArchiveStorageReader::CheckBlockTable(core::string& problem)
+{
     const size_t n = m_BlocksInfo.blocks.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const ArchiveBlockInfo& b = m_BlocksInfo.blocks[i];
+        if (b.uncompressedSize > MaxDecodedSize(TypeOf((uint32_t)i), b.compressedSize))
+        {
+            problem = Format("Block %u claims %u bytes decoded from %u stored bytes of compression type %d",
+                             (unsigned)i, b.uncompressedSize, b.compressedSize, TypeOf((uint32_t)i));
+            return -1;
+        }
+    }
+    if (!m_UncompressedOffsets.reserve(n + 1) || !m_CompressedOffsets.reserve(n + 1))
+    {
+        problem = "Out of memory for the block table";
+        return 1;
+    }
     m_UncompressedOffsets.resize_initialized(n + 1, 0);
     m_CompressedOffsets.resize_initialized(n + 1, 0);
     for (size_t i = 0; i < n; ++i)
@@ -269,12 +359,28 @@ int ArchiveStorageReader::Initialize(const FileEntryData& entry, uint64_t offset
         m_UncompressedOffsets[i + 1] = m_UncompressedOffsets[i] + m_BlocksInfo.blocks[i].uncompressedSize;
         m_CompressedOffsets[i + 1] = m_CompressedOffsets[i] + m_BlocksInfo.blocks[i].compressedSize;
     }
+    if (m_DirectoryRead && !CheckNodes(problem))
+        return -1;
     return 0;
 }
 
-int ArchiveStorageReader::ReadHeader(uint64_t offset)
+bool ArchiveStorageReader::CheckNodes(core::string& problem) const
 {
-    FieldReader r(m_Accessor, offset);
+    // A file's size is what its readers allocate for it: every file must lie inside the data.
+    const uint64_t streamSize = GetUncompressedSize();
+    for (const ArchiveNode& node : m_Nodes)
+        if (node.offset > streamSize || node.size > streamSize - node.offset)
+        {
+            problem = Format("The file %s claims bytes %llu to %llu, past the end of the data (%llu bytes)", node.path.c_str(),
+                             (unsigned long long)node.offset, (unsigned long long)(node.offset + node.size), (unsigned long long)streamSize);
+            return false;
+        }
+    return true;
+}
+
+int ArchiveStorageReader::ReadHeader(uint64_t offset, core::string& problem)
+{
+    FieldReader r(m_Accessor, offset, m_FileLength);
     core::string signature;
     if (!r.String(signature))
         return 1;
@@ -284,7 +390,10 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
     const bool isRaw = strcmp(signature.c_str(), "VeltoRaw") == 0;
     bool isWeb = strcmp(signature.c_str(), "VeltoWeb") == 0;
     if (!isCurrent && !isArchive && !isRaw && !isWeb)
+    {
+        problem = "Unknown signature";
         return -1;
+    }
     if (isWeb)
     {
         uint32_t version;
@@ -307,19 +416,30 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
         if (!r.U32(h.formatVersion))
             return 1;
         if (h.formatVersion > 6)
+        {
+            problem = Format("Format version %u is newer than this reader", h.formatVersion);
             return -1;
+        }
         if (!r.String(h.playerVersion) || !r.String(h.engineRevision) || !r.U64(h.totalSize) ||
             !r.U32(h.compressedBlocksInfoSize) || !r.U32(h.uncompressedBlocksInfoSize) || !r.U32(h.flags))
             return 1;
         if (h.compressedBlocksInfoSize > h.uncompressedBlocksInfoSize)
+        {
+            problem = Format("The blocks info is stored in %u bytes but claims to decode to only %u", h.compressedBlocksInfoSize, h.uncompressedBlocksInfoSize);
             return -1;
+        }
         // The header's length is what was just read, which is the three strings plus 27 bytes for
         // this signature and stays right for the older web layout that shares these fields.
         const uint64_t headerLength = r.Position() - offset;
         const bool atEnd = (h.flags & kArchiveBlocksInfoAtTheEnd) != 0;
-        if (atEnd && h.totalSize < h.compressedBlocksInfoSize)
-            return 1;
         const uint64_t infoPosition = atEnd ? offset + h.totalSize - h.compressedBlocksInfoSize : offset + headerLength;
+        if ((atEnd && h.totalSize < h.compressedBlocksInfoSize) || infoPosition > m_FileLength ||
+            m_FileLength - infoPosition < h.compressedBlocksInfoSize)
+        {
+            problem = Format("The blocks info claims %u bytes at %llu but the file holds %llu bytes", h.compressedBlocksInfoSize,
+                             (unsigned long long)(infoPosition - offset), (unsigned long long)m_FileLength);
+            return 1;
+        }
         dataOffset = atEnd ? headerLength : headerLength + h.compressedBlocksInfoSize;
         const bool withDirectory = (h.flags & kArchiveBlocksAndDirectoryInfoCombined) != 0;
         const int infoType = h.flags & kArchiveCompressionTypeMask;
@@ -327,22 +447,40 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
         {
             IDecompressor* decompressor = CreateDecompressor(infoType, kMemTempAlloc);
             if (decompressor == nullptr)
+            {
+                problem = Format("The blocks info has compression type %d, which cannot be decoded", infoType);
                 return -1;
+            }
+            if (h.uncompressedBlocksInfoSize > MaxDecodedSize(infoType, h.compressedBlocksInfoSize))
+            {
+                DestroyDecompressor(decompressor, kMemTempAlloc);
+                problem = Format("The blocks info claims %u bytes decoded from %u stored bytes", h.uncompressedBlocksInfoSize, h.compressedBlocksInfoSize);
+                return -1;
+            }
             int status = 0;
-            uint8_t* compressed = static_cast<uint8_t*>(VELTO_MALLOC(kMemTempAlloc, h.compressedBlocksInfoSize ? h.compressedBlocksInfoSize : 1));
+            uint8_t* compressed = static_cast<uint8_t*>(VELTO_MALLOC_NULL(kMemTempAlloc, h.compressedBlocksInfoSize ? h.compressedBlocksInfoSize : 1));
             uint8_t* info = static_cast<uint8_t*>(VELTO_MALLOC_NULL(kMemTempAlloc, h.uncompressedBlocksInfoSize ? h.uncompressedBlocksInfoSize : 1));
             r.Seek(infoPosition);
-            if (info == nullptr || !r.Bytes(compressed, h.compressedBlocksInfoSize))
+            if (compressed == nullptr || info == nullptr)
+            {
+                problem = "Out of memory for the blocks info";
+                status = 1;
+            }
+            else if (!r.Bytes(compressed, h.compressedBlocksInfoSize))
                 status = 1;
             else
             {
                 size_t sourceSize = h.compressedBlocksInfoSize;
                 size_t outSize = h.uncompressedBlocksInfoSize;
                 if (!decompressor->DecompressMemory(compressed, &sourceSize, info, &outSize) || outSize != h.uncompressedBlocksInfoSize)
+                {
+                    problem = "The blocks info does not decode to its stated size";
                     status = 1;
+                }
             }
             DestroyDecompressor(decompressor, kMemTempAlloc);
-            VELTO_FREE(kMemTempAlloc, compressed);
+            if (compressed != nullptr)
+                VELTO_FREE(kMemTempAlloc, compressed);
             if (status == 0)
             {
                 // The info bytes are handed to the in-memory file, which frees them.
@@ -353,8 +491,8 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
                     status = 1;
                 else
                 {
-                    FieldReader infoReader(infoAccessor, 0);
-                    if (!ReadBlocksInfoAndDirectory(infoReader, withDirectory, m_BlocksInfo, m_Nodes))
+                    FieldReader infoReader(infoAccessor, 0, h.uncompressedBlocksInfoSize);
+                    if (!ReadBlocksInfoAndDirectory(infoReader, withDirectory, m_BlocksInfo, m_Nodes, problem))
                         status = 1;
                 }
                 infoAccessor.Close();
@@ -366,16 +504,19 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
         }
         else
         {
+            // Read in place: the record must lie within the size the header gives it.
             r.Seek(infoPosition);
-            if (!ReadBlocksInfoAndDirectory(r, withDirectory, m_BlocksInfo, m_Nodes))
+            r.SetEnd(infoPosition + h.compressedBlocksInfoSize);
+            if (!ReadBlocksInfoAndDirectory(r, withDirectory, m_BlocksInfo, m_Nodes, problem))
                 return 1;
-            // The record must lie within the size the header gives it.
-            if (r.Position() - infoPosition > h.compressedBlocksInfoSize)
-                return 1;
+            r.SetEnd(m_FileLength);
         }
         // Block data that would start past the end of the file cannot be read.
-        if (offset + dataOffset > m_Accessor.GetFileLength())
+        if (offset + dataOffset > m_FileLength)
+        {
+            problem = "The block data starts past the end of the file";
             return 1;
+        }
         m_DirectoryRead = true;
     }
     else if (isRaw || isWeb)
@@ -393,7 +534,15 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
         if (!r.U32(minimumStreamed) || !r.U32(headerSize) || !r.U32(levelsBeforeStreaming) || !r.U32(levelCount))
             return 1;
         if (levelCount < levelsBeforeStreaming)
+        {
+            problem = Format("%u levels but %u before streaming", levelCount, levelsBeforeStreaming);
             return 1;
+        }
+        if (levelCount > r.Left() / 8)
+        {
+            problem = Format("The header claims %u levels but only %llu bytes are left for them", levelCount, (unsigned long long)r.Left());
+            return 1;
+        }
         uint32_t lastCompressed = 0, lastUncompressed = 0;
         for (uint32_t i = 0; i < levelCount; ++i)
             if (!r.U32(lastCompressed) || !r.U32(lastUncompressed))
@@ -421,10 +570,15 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
             m_BlocksInfo.blocks.push_back(block);
         }
         dataOffset = headerSize;
+        if (offset + dataOffset > m_FileLength)
+        {
+            problem = "The data starts past the end of the file";
+            return 1;
+        }
         if (isRaw)
         {
             r.Seek(offset + headerSize);
-            if (!ReadLegacyDirectory(r, m_Nodes))
+            if (!ReadLegacyDirectory(r, m_Nodes, &problem))
                 return 1;
             m_DirectoryRead = true;
         }
@@ -439,7 +593,10 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
         if (!r.U32(h.formatVersion))
             return 1;
         if (h.formatVersion != 5)
+        {
+            problem = Format("Format version %u of this layout cannot be read", h.formatVersion);
             return -1;
+        }
         uint32_t ignored1, ignored2, directoryDistance;
         if (!r.String(h.playerVersion) || !r.String(h.engineRevision) || !r.Bytes(m_BlocksInfo.hash, 16) ||
             !r.U32(ignored1) || !r.U32(ignored2) || !r.U32(directoryDistance))
@@ -448,7 +605,13 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
         uint32_t dataStart, nodeCount;
         if (!r.U32(dataStart) || !r.U32(nodeCount))
             return 1;
+        if (nodeCount > r.Left() / kNodeEntryMinSize)
+        {
+            problem = Format("The directory claims %u files but only %llu bytes are left for it", nodeCount, (unsigned long long)r.Left());
+            return 1;
+        }
         std::vector<ArchiveNode> nodes;
+        nodes.reserve(nodeCount);
         for (uint32_t i = 0; i < nodeCount; ++i)
         {
             ArchiveNode n;
@@ -459,10 +622,17 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
         uint32_t blockCount;
         if (!r.U32(blockCount))
             return 1;
+        // Two offset tables of N + 1 entries: 8 bytes each, then 16 bytes each.
+        if (blockCount > 0 && ((uint64_t)blockCount + 1) * 24 > r.Left())
+        {
+            problem = Format("The block table claims %u blocks but only %llu bytes are left for it", blockCount, (unsigned long long)r.Left());
+            return 1;
+        }
         m_BlocksInfo.blocks.clear();
         if (blockCount > 0)
         {
             std::vector<uint64_t> uncompressed;
+            uncompressed.reserve((size_t)blockCount + 1);
             for (uint32_t i = 0; i <= blockCount; ++i)
             {
                 uint64_t v;
@@ -472,6 +642,9 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
             }
             std::vector<uint64_t> compressed;
             std::vector<uint32_t> types, streamed;
+            compressed.reserve((size_t)blockCount + 1);
+            types.reserve((size_t)blockCount + 1);
+            streamed.reserve((size_t)blockCount + 1);
             for (uint32_t i = 0; i <= blockCount; ++i)
             {
                 uint64_t v;
@@ -482,10 +655,15 @@ int ArchiveStorageReader::ReadHeader(uint64_t offset)
                 types.push_back(type);
                 streamed.push_back(stream);
             }
+            m_BlocksInfo.blocks.reserve(blockCount);
             for (uint32_t i = 0; i < blockCount; ++i)
             {
-                if (uncompressed[i + 1] < uncompressed[i] || compressed[i + 1] < compressed[i])
+                if (uncompressed[i + 1] < uncompressed[i] || compressed[i + 1] < compressed[i] ||
+                    uncompressed[i + 1] - uncompressed[i] > UINT32_MAX || compressed[i + 1] - compressed[i] > UINT32_MAX)
+                {
+                    problem = Format("The offset tables give block %u a negative or oversized range", i);
                     return -1;
+                }
                 ArchiveBlockInfo b;
                 b.uncompressedSize = (uint32_t)(uncompressed[i + 1] - uncompressed[i]);
                 b.compressedSize = (uint32_t)(compressed[i + 1] - compressed[i]);
@@ -614,16 +792,8 @@ int ArchiveStorageReader::ReadFromBlock(uint32_t index, uint64_t offsetInBlock, 
     if (TypeOf(index) == kCompressionNone)
         return ReadRaw(m_CompressedOffsets[index] + offsetInBlock, size, buffer, bytesRead);
 
-    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
-    // A whole compressed block asked for at once is decoded straight into the caller's buffer.
-    if (!IsStreamed(index) && offsetInBlock == 0 && size == info.uncompressedSize && size != 0)
-    {
-        const int status = DecodeWholeBlockInto(index, buffer);
-        if (status == kArchiveStatusOk)
-            *bytesRead = size;
-        return status;
-    }
-
+    // Whole blocks and parts alike come from the shared cache, so readers of one block at the same
+    // time wait for one decode instead of each decoding a copy.
     int status = kArchiveStatusOk;
     CachedBlock* block = AcquireCachedBlock(index, offsetInBlock, status);
     if (block == nullptr)
@@ -779,8 +949,14 @@ void ArchiveStorageReader::AssignCachedBlock(CachedBlock* block, uint32_t index)
     {
         if (IDecompressor* d = GetDecompressor(newType))
         {
-            d->CreateState(&block->decoderState);
-            block->decoderType = newType;
+            // The decoder needs no more memory than the block decodes to, and the block cannot decode
+            // to more than the stored bytes the file really holds can give.
+            const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
+            const uint64_t start = m_DataStart + (m_SkipLzmaLength ? 8 : 0) + m_CompressedOffsets[index];
+            const uint64_t present = start < m_FileLength ? std::min<uint64_t>(m_FileLength - start, info.compressedSize) : 0;
+            const uint64_t limit = std::min<uint64_t>(info.uncompressedSize, MaxDecodedSize(newType, present));
+            if (d->CreateState(&block->decoderState, (size_t)limit))
+                block->decoderType = newType;
         }
     }
 }
@@ -795,34 +971,61 @@ IDecompressor* ArchiveStorageReader::GetDecompressor(int type)
     return m_Decompressors[type];
 }
 
-int ArchiveStorageReader::DecodeWholeBlockInto(uint32_t index, void* destination)
+int ArchiveStorageReader::CheckBlockInFile(uint32_t index) const
 {
-    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
-    IDecompressor* decompressor = GetDecompressor(TypeOf(index));
-    if (decompressor == nullptr)
-        return kArchiveStatusInvalid;
-    uint64_t got = 0;
-    if (info.uncompressedSize == info.compressedSize)
-        return ReadRaw(m_CompressedOffsets[index], info.compressedSize, destination, &got);
-    uint8_t* input = static_cast<uint8_t*>(VELTO_MALLOC(kMemTempAlloc, info.compressedSize ? info.compressedSize : 1));
-    int status = ReadRaw(m_CompressedOffsets[index], info.compressedSize, input, &got);
-    if (status == kArchiveStatusOk)
-    {
-        size_t sourceSize = info.compressedSize;
-        size_t outSize = info.uncompressedSize;
-        if (!decompressor->DecompressMemory(input, &sourceSize, destination, &outSize) || outSize != info.uncompressedSize)
-            status = kArchiveStatusInvalid;
-    }
-    VELTO_FREE(kMemTempAlloc, input);
-    return status;
+    // The stored bytes of a block must lie inside the file before anything is allocated for them.
+    const uint64_t skipped = m_SkipLzmaLength ? 8 : 0;
+    const uint64_t end = m_DataStart + skipped + m_CompressedOffsets[index] + m_BlocksInfo.blocks[index].compressedSize;
+    if (end <= m_FileLength)
+        return kArchiveStatusOk;
+    ReportCorrupted(Format("Block %u ends at byte %llu, past the end of the file (%llu bytes)", index, (unsigned long long)end,
+                           (unsigned long long)m_FileLength).c_str());
+    return kArchiveStatusShort;
 }
 
 int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block)
 {
-    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[block->blockIndex];
+    const uint32_t index = block->blockIndex;
+    const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
     block->windowStart = 0;
-    block->data.resize_uninitialized(info.uncompressedSize);
-    const int status = DecodeWholeBlockInto(block->blockIndex, block->data.data());
+    m_WholeBlockDecodes.fetch_add(1);
+    // Nothing is allocated for a block that has no decoder or does not fit in the file.
+    IDecompressor* decompressor = GetDecompressor(TypeOf(index));
+    if (decompressor == nullptr)
+        return kArchiveStatusInvalid;
+    int status = CheckBlockInFile(index);
+    if (status != kArchiveStatusOk)
+        return status;
+    if (!ResizeBuffer(block->data, info.uncompressedSize))
+    {
+        block->data.clear();
+        ReportCorrupted(Format("Out of memory for the %u decoded bytes of block %u", info.uncompressedSize, index).c_str());
+        return kArchiveStatusInvalid;
+    }
+    uint64_t got = 0;
+    if (info.uncompressedSize == info.compressedSize)
+        status = ReadRaw(m_CompressedOffsets[index], info.compressedSize, block->data.data(), &got);
+    else if (!ResizeBuffer(block->input, info.compressedSize))
+    {
+        ReportCorrupted(Format("Out of memory for the %u stored bytes of block %u", info.compressedSize, index).c_str());
+        status = kArchiveStatusInvalid;
+    }
+    else
+    {
+        status = ReadRaw(m_CompressedOffsets[index], info.compressedSize, block->input.data(), &got);
+        if (status == kArchiveStatusOk)
+        {
+            size_t sourceSize = info.compressedSize;
+            size_t outSize = info.uncompressedSize;
+            if (!decompressor->DecompressMemory(block->input.data(), &sourceSize, block->data.data(), &outSize) || outSize != info.uncompressedSize)
+            {
+                ReportCorrupted(Format("Block %u does not decode to its %u bytes", index, info.uncompressedSize).c_str());
+                status = kArchiveStatusInvalid;
+            }
+        }
+    }
+    // The stored bytes are needed only while decoding.
+    block->input.clear_dealloc();
     if (status != kArchiveStatusOk)
         block->data.clear();
     return status;
@@ -838,7 +1041,12 @@ int ArchiveStorageReader::DecodeStreamWindow(CachedBlock* block)
     block->windowStart += (uint32_t)block->data.size();
     const uint32_t remaining = info.uncompressedSize - block->windowStart;
     const uint32_t length = remaining < (uint32_t)kStreamWindowSize ? remaining : (uint32_t)kStreamWindowSize;
-    block->data.resize_uninitialized(length);
+    if (!ResizeBuffer(block->data, length))
+    {
+        block->data.clear();
+        ReportCorrupted(Format("Out of memory for a window of block %u", index).c_str());
+        return kArchiveStatusInvalid;
+    }
     uint32_t filled = 0;
     int status = kArchiveStatusOk;
     bool finalStepDone = false;
@@ -848,11 +1056,20 @@ int ArchiveStorageReader::DecodeStreamWindow(CachedBlock* block)
         {
             const uint32_t left = info.compressedSize - block->inputTotal;
             const uint32_t n = left < (uint32_t)kStreamInputSize ? left : (uint32_t)kStreamInputSize;
-            block->input.resize_uninitialized(n);
+            if (!ResizeBuffer(block->input, n))
+            {
+                block->input.clear();
+                block->inputConsumed = 0;
+                ReportCorrupted(Format("Out of memory for the input of block %u", index).c_str());
+                status = kArchiveStatusInvalid;
+                break;
+            }
             uint64_t got = 0;
             const int readStatus = ReadRaw(m_CompressedOffsets[index] + block->inputTotal, n, block->input.data(), &got);
             if (readStatus < 0)
             {
+                block->input.clear();
+                block->inputConsumed = 0;
                 status = kArchiveStatusReadFailed;
                 break;
             }
@@ -900,23 +1117,30 @@ int ArchiveStorageReader::DecodeStreamWindow(CachedBlock* block)
 
 void ArchiveStorageReader::ParseStreamedDirectory(uint64_t offset, const void* bytes, uint64_t size)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_FileMutex);
+    if (m_DirectoryRead)
+        return;
     if (offset == 0 && m_StreamedDirectoryFile == nullptr)
     {
         SingleBlockMemoryFileData* data = VELTO_NEW(SingleBlockMemoryFileData, kMemTempAlloc, kMemTempAlloc, const_cast<void*>(bytes), size, false);
         if (ReadLegacyDirectoryFromMemory(data, m_Nodes))
             m_DirectoryRead = true;
         if (m_DirectoryRead)
+        {
+            CheckStreamedDirectory();
             return;
+        }
     }
     if (m_StreamedDirectoryFile == nullptr)
         m_StreamedDirectoryFile = VELTO_NEW(MemoryFile, kMemFile, kMemFile, nullptr, kFileOpenReadWrite);
-    if (offset < m_StreamedDirectoryFile->Size())
+    // Only bytes that continue what was collected help: the directory starts at offset 0, and
+    // filling a gap up to a far offset would only allocate.
+    if (offset != m_StreamedDirectoryFile->Size())
         return;
     m_StreamedDirectoryFile->Seek((int64_t)offset, kFileOriginBegin);
-    if (offset > m_StreamedDirectoryFile->Size())
-        m_StreamedDirectoryFile->WriteAt(offset, size, bytes, nullptr);
-    else
-        m_StreamedDirectoryFile->Write(size, bytes, nullptr);
+    uint64_t written = 0;
+    if (!m_StreamedDirectoryFile->Write(size, bytes, &written) || written != size)
+        return;
     MemoryFileData* collected = m_StreamedDirectoryFile->GetData();
     collected->AddRef();
     if (ReadLegacyDirectoryFromMemory(collected, m_Nodes))
@@ -925,7 +1149,18 @@ void ArchiveStorageReader::ParseStreamedDirectory(uint64_t offset, const void* b
     {
         VELTO_DELETE(m_StreamedDirectoryFile, kMemFile);
         m_StreamedDirectoryFile = nullptr;
+        CheckStreamedDirectory();
     }
+}
+
+void ArchiveStorageReader::CheckStreamedDirectory()
+{
+    // A directory with files outside the data is dropped whole: the container serves none of them.
+    core::string problem;
+    if (CheckNodes(problem))
+        return;
+    ReportCorrupted(problem.c_str());
+    m_Nodes.clear();
 }
 
 bool ArchiveStorageReader::GetUncompressedLocation(const ArchiveNode& node, core::string& path, uint64_t& fileOffset, uint64_t& size)

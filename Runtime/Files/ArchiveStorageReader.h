@@ -117,6 +117,8 @@ public:
     uint64_t GetUncompressedSize() const { return m_UncompressedOffsets.empty() ? 0 : m_UncompressedOffsets.back(); }
     const FileEntryData& GetArchiveEntry() const { return m_ArchiveEntry; }
     size_t GetCachedBlockCount();
+    // How many times a whole compressed block was decoded since the reader was made.
+    uint32_t GetWholeBlockDecodeCount() const { return m_WholeBlockDecodes.load(); }
 
     core::string mountPrefix;
     core::string archiveFolder;
@@ -124,7 +126,14 @@ public:
 private:
     ~ArchiveStorageReader();
 
-    [[nodiscard]] int ReadHeader(uint64_t offset);
+    // Both leave a description of what is wrong in problem when they fail on damaged data.
+    [[nodiscard]] int ReadHeader(uint64_t offset, core::string& problem);
+    [[nodiscard]] int CheckBlockTable(core::string& problem);
+    [[nodiscard]] bool CheckNodes(core::string& problem) const;
+    void CheckStreamedDirectory();
+    // Logs that the container is corrupted, naming its path and the problem.
+    void ReportCorrupted(const char* problem) const;
+    [[nodiscard]] int CheckBlockInFile(uint32_t index) const;
     [[nodiscard]] int ReadRaw(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
     [[nodiscard]] int ReadFromBlock(uint32_t index, uint64_t offsetInBlock, uint64_t size, void* buffer, uint64_t* bytesRead);
     [[nodiscard]] CachedBlock* AcquireCachedBlock(uint32_t index, uint64_t offsetInBlock, int& status);
@@ -132,7 +141,6 @@ private:
     void AssignCachedBlock(CachedBlock* block, uint32_t index);
     void FreeCachedBlocks();
     [[nodiscard]] int DecodeWholeBlock(CachedBlock* block);
-    [[nodiscard]] int DecodeWholeBlockInto(uint32_t index, void* destination);
     int DecodeStreamWindow(CachedBlock* block);
     IDecompressor* GetDecompressor(int type);
     void ParseStreamedDirectory(uint64_t offset, const void* bytes, uint64_t size);
@@ -152,12 +160,14 @@ private:
     FileAccessor m_Accessor;
     bool m_CloseWhenIdle;
     uint64_t m_DataStart;
+    uint64_t m_FileLength;
     int32_t m_UseCount;
     std::recursive_mutex m_FileMutex;
     bool m_SkipLzmaLength;
     dynamic_array<CachedBlock*> m_Cache{ kMemFile };
     std::mutex m_CacheMutex;
     int32_t m_NextStamp;
+    std::atomic<uint32_t> m_WholeBlockDecodes{0};
     std::mutex m_DecompressorMutex;
     IDecompressor* m_Decompressors[5];
 };

@@ -57,8 +57,10 @@ namespace
 
     const lzma_allocator kLzmaAllocator = { LzmaAlloc, LzmaFree, nullptr };
 
-    // A raw LZMA1 decoder (end mark allowed, size unknown) set up from the five property bytes.
-    bool InitRawDecoder(lzma_stream& stream, const uint8_t* props)
+    // A raw LZMA1 decoder (end mark allowed, size unknown) set up from the five property bytes. The
+    // dictionary the properties ask for is only a bound: a stream of at most outputLimit bytes never
+    // looks further back than that, so a larger window would be memory spent for nothing.
+    bool InitRawDecoder(lzma_stream& stream, const uint8_t* props, size_t outputLimit)
     {
         lzma_filter filters[2];
         filters[0].id = LZMA_FILTER_LZMA1;
@@ -67,6 +69,10 @@ namespace
         filters[1].options = nullptr;
         if (lzma_properties_decode(&filters[0], &kLzmaAllocator, props, kLzmaPropsSize) != LZMA_OK)
             return false;
+        lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filters[0].options);
+        const size_t limit = outputLimit < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : outputLimit;
+        if (options->dict_size > limit)
+            options->dict_size = (uint32_t)limit;
         stream = LZMA_STREAM_INIT;
         stream.allocator = &kLzmaAllocator;
         const lzma_ret ret = lzma_raw_decoder(&stream, filters);
@@ -78,6 +84,7 @@ namespace
     {
         lzma_stream stream;
         bool allocated;
+        size_t streamSize; // most bytes the stream decodes to
     };
 }
 
@@ -86,7 +93,7 @@ bool LzmaDecompressor::DecompressMemory(const void* source, size_t* sourceSize, 
     if (*sourceSize < kLzmaPropsSize)
         return false;
     lzma_stream stream;
-    if (!InitRawDecoder(stream, static_cast<const uint8_t*>(source)))
+    if (!InitRawDecoder(stream, static_cast<const uint8_t*>(source), *destinationSize))
         return false;
     stream.next_in = static_cast<const uint8_t*>(source) + kLzmaPropsSize;
     stream.avail_in = *sourceSize - kLzmaPropsSize;
@@ -122,18 +129,21 @@ bool LzmaDecompressor::DecompressMemory(const void* source, size_t* sourceSize, 
     return ok;
 }
 
-bool LzmaDecompressor::CreateState(void** state)
+bool LzmaDecompressor::CreateState(void** state, size_t streamSize)
 {
     LzmaStreamState* s = static_cast<LzmaStreamState*>(*state);
     if (s == nullptr)
     {
-        s = static_cast<LzmaStreamState*>(VELTO_MALLOC(kMemFile, sizeof(LzmaStreamState)));
+        s = static_cast<LzmaStreamState*>(VELTO_MALLOC_NULL(kMemFile, sizeof(LzmaStreamState)));
+        if (s == nullptr)
+            return false;
         memset(s, 0, sizeof(*s));
         *state = s;
     }
     else if (s->allocated)
         lzma_end(&s->stream);
     s->allocated = false;
+    s->streamSize = streamSize;
     return true;
 }
 
@@ -157,7 +167,7 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, size_t*
     size_t consumed = 0;
     if (!s->allocated)
     {
-        if (available < kLzmaPropsSize || !InitRawDecoder(s->stream, in))
+        if (available < kLzmaPropsSize || !InitRawDecoder(s->stream, in, s->streamSize))
             return false;
         s->allocated = true;
         consumed = kLzmaPropsSize;
@@ -187,8 +197,20 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, size_t*
         if (stream.avail_in == 0)
             break;
     }
-    (void)ended;
-    (void)finish;
+    if (finish && !ended && produced == capacity)
+    {
+        // The stream must end here: its end mark may follow, or nothing; a decoder that still makes
+        // a byte means the data goes on past the end it was given.
+        uint8_t extra;
+        stream.next_in = in + consumed;
+        stream.avail_in = available - consumed;
+        stream.next_out = &extra;
+        stream.avail_out = 1;
+        const lzma_ret ret = lzma_code(&stream, LZMA_RUN);
+        consumed = available - stream.avail_in;
+        if (stream.avail_out == 0 || (ret != LZMA_OK && ret != LZMA_STREAM_END && ret != LZMA_BUF_ERROR))
+            return false;
+    }
     *sourceSize = consumed;
     *destinationSize = produced;
     return true;

@@ -114,8 +114,20 @@ bool FileCacherRead::ReadDirect(void* destination, size_t position, size_t size)
 
 ResourceImage::ResourceImage(const core::string& path)
 {
-    m_Size = (uint32_t)GetFileLength(path);
-    m_Data = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemResource, m_Size ? m_Size : 1, 16));
+    // The image holds the whole file: one that its 32-bit size cannot describe, or that memory
+    // cannot hold, is not loaded (an empty image), never cut to a wrong size or read through null.
+    const uint64_t length = GetFileLength(path);
+    m_Size = 0;
+    m_Data = length <= UINT32_MAX ? static_cast<uint8_t*>(AllocateWithLabel(length ? (size_t)length : 1, 16, kMemResource,
+                                                                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__))
+                                  : nullptr;
+    if (m_Data == nullptr)
+    {
+        m_Data = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemResource, 1, 16));
+        ErrorString("Resource image couldn't be loaded completely");
+        return;
+    }
+    m_Size = (uint32_t)length;
     const uint64_t got = m_Size != 0 ? ReadFileRange(PathToAbsolutePath(path), m_Data, 0, m_Size) : 0;
     if (got != m_Size)
         ErrorString("Resource image couldn't be loaded completely");

@@ -1,5 +1,7 @@
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <lz4.h>
 #include <lz4hc.h>
@@ -146,11 +148,20 @@ namespace archivewriter
 
     bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     {
-        FILE* f = fopen(path.c_str(), "wb");
-        if (f == nullptr)
+        // Overwritten in place and then cut to length: emptying the file first would free and
+        // allocate its blocks again, which tests that rewrite one file thousands of times pay for.
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
             return false;
-        const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return fclose(f) == 0 && ok;
+        bool ok = true;
+        for (size_t done = 0; ok && done < bytes.size();)
+        {
+            const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, (off_t)done);
+            ok = n > 0;
+            done += ok ? (size_t)n : 0;
+        }
+        ok = ok && ftruncate(fd, (off_t)bytes.size()) == 0;
+        return close(fd) == 0 && ok;
     }
 
     std::vector<uint8_t> MakeTestBytes(size_t size, uint32_t seed)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <sys/stat.h>
+#include <chrono>
 #include <latch>
 #include <thread>
 
@@ -306,6 +307,31 @@ TEST_F(ArchiveTest, StreamedBlocksDecodeForwardAndStartAgainForAnEarlierOffset)
     }
 }
 
+TEST_F(ArchiveTest, AStreamedBlockThatDecodesPastItsStatedSizeFailsAtItsEnd)
+{
+    ArchiveWriter w;
+    w.AddFile("a", MakeTestBytes(100000, 14));
+    w.options.blockSize = 100000;
+    w.options.blockCompression = { kLzma };
+    w.options.streamedLzma = true;
+    BuildInfo info;
+    std::vector<uint8_t> bytes = w.Build(kLayoutVeltoFS, &info);
+    // Block 0's decoded size, right after the 16-byte hash and the block count, one byte short; the
+    // file's size (the low half of the u64 after its offset) to match.
+    PutU32(bytes, info.blocksInfoPosition + 20, 99999);
+    PutU32(bytes, info.blocksInfoPosition + 16 + 4 + 10 + 4 + 8 + 4, 99999);
+    const std::string path = *temp / "long.velto3d";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    ReaderHandle reader(path);
+    ASSERT_EQ(0, reader.status);
+    const std::string stream = Str(info.stream);
+    bool ok = false;
+    EXPECT_EQ(stream.substr(0, 1000), reader.Read(0, 1000, &ok)) << "windows before the last one read";
+    EXPECT_TRUE(ok);
+    reader.Read(90000, 9999, &ok);
+    EXPECT_FALSE(ok) << "the last window is where the stream must end";
+}
+
 TEST_F(ArchiveTest, ConcurrentReadersOfOneCompressedBlockGetTheSameBytes)
 {
     ArchiveWriter w;
@@ -355,6 +381,38 @@ TEST_F(ArchiveTest, ConcurrentReadersOfOneCompressedBlockGetTheSameBytes)
     for (int t = 0; t < 6; ++t)
         EXPECT_EQ(0, mismatches[t]) << "thread " << t;
     EXPECT_LE(reader->GetCachedBlockCount(), 6u);
+}
+
+TEST_F(ArchiveTest, ReadersOfAWholeCompressedBlockShareOneDecode)
+{
+    for (int type : { kLzma, kLz4 })
+    {
+        ArchiveWriter w;
+        w.AddFile("big", MakeTestBytes(300000, 13));
+        w.options.blockSize = 300000;
+        w.options.blockCompression = { type };
+        BuildInfo info;
+        const std::string path = Container(w, kLayoutVeltoFS, "whole.velto3d", &info);
+        ASSERT_EQ(type, info.blockTypes[0]);
+        ReaderHandle reader(path);
+        ASSERT_EQ(0, reader.status);
+        const std::string stream = Str(info.stream);
+        std::latch start(2);
+        std::string out[2];
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                out[t] = reader.Read(0, stream.size());
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_TRUE(out[0] == stream && out[1] == stream) << type;
+        EXPECT_EQ(1u, reader->GetWholeBlockDecodeCount()) << "one thread decodes, the other waits and copies; type " << type;
+        EXPECT_EQ(1u, reader->GetCachedBlockCount());
+        EXPECT_EQ(stream, reader.Read(0, stream.size())) << "and later readers copy the cached block";
+        EXPECT_EQ(1u, reader->GetWholeBlockDecodeCount());
+    }
 }
 
 TEST_F(ArchiveTest, AnUnsupportedBlockTypeFailsOnlyWhenRead)
@@ -446,7 +504,8 @@ TEST_F(ArchiveTest, BadContainersAreRefusedOrFailTheirReadsWithoutGarbage)
         EXPECT_EQ(Str(w.Nodes()[5].data), ReadNode(fs, *temp / "Resources/Sub/deep.resS"));
     }
 
-    // A node that claims bytes past the end of the stream fails instead of coming back short.
+    // A node that claims bytes past the end of the stream makes the container invalid: a file's size
+    // is what its readers allocate for it.
     ArchiveWriter liar;
     liar.AddFile("a", MakeTestBytes(100, 1));
     liar.options.blockCompression = { kStored };
@@ -456,9 +515,12 @@ TEST_F(ArchiveTest, BadContainersAreRefusedOrFailTheirReadsWithoutGarbage)
     bytes[liarInfo.blocksInfoPosition + 16 + 4 + 10 + 4 + 8 + 6] = 0x10;
     const std::string liarPath = *temp / "liar.velto3d";
     ASSERT_TRUE(WriteBytes(liarPath, bytes));
+    LogCapture log;
     ArchiveFileSystem fs(kMemFile, temp->Path().c_str());
-    ASSERT_TRUE(fs.Mount(liarPath.c_str(), nullptr));
-    EXPECT_EQ("<failed>", ReadNode(fs, *temp / "a"));
+    EXPECT_FALSE(fs.Mount(liarPath.c_str(), nullptr));
+    EXPECT_TRUE(log.Contains("The file '" + liarPath + "' is corrupted! Remove it and launch velto again!\n"
+                             "[The file a claims bytes 0 to 4196, past the end of the data (100 bytes)]")) << log.Text();
+    EXPECT_EQ("<unopened>", ReadNode(fs, *temp / "a"));
 }
 
 TEST_F(ArchiveTest, ArchiveFilesAreReadOnlyWithTheirOwnPositions)
@@ -619,4 +681,297 @@ TEST_F(ArchiveTest, ThePlayerDataArchiveIsServedInsideTheDataFolderAheadOfTheDis
     LogCapture log;
     EXPECT_FALSE(FS().MountDataArchive(data.c_str(), (data + "/broken.velto3d").c_str()));
     EXPECT_TRUE(log.Contains("Failed to install Player data archive: " + data + "/broken.velto3d!"));
+}
+
+// Damaged containers: every size the container states is checked against what it can hold before
+// anything is allocated for it, and each damage fails quickly with the file and the problem named.
+class ArchiveDamageTest : public ArchiveTest
+{
+protected:
+    struct Damage
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* problem; // part of the logged problem
+    };
+
+    struct Outcome
+    {
+        bool mounted = false;
+        std::string fault; // what went wrong, empty when nothing did
+        std::string log;   // what the reader logged
+    };
+
+    // Mounts the bytes and reads every node the reader finds (a legacy stream's directory is brought
+    // in by reading its start); a node's bytes must come back whole (up to the end of the stream) or
+    // the read must fail, and all of it must take less than a second. The log is captured here and
+    // the findings are checked by the caller once the capture has ended.
+    Outcome MountAndRead(const std::vector<uint8_t>& bytes)
+    {
+        LogCapture log;
+        Outcome outcome = MountAndReadUncaptured(bytes);
+        outcome.log = log.Text();
+        return outcome;
+    }
+    Outcome MountAndReadUncaptured(const std::vector<uint8_t>& bytes)
+    {
+        Outcome outcome;
+        const std::string path = *temp / "damaged.velto3d";
+        if (!WriteBytes(path, bytes))
+        {
+            outcome.fault = "not written";
+            return outcome;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ReaderHandle reader(path);
+            outcome.mounted = reader.status == 0;
+            if (outcome.mounted && !reader->IsDirectoryRead())
+                reader.Read(0, std::min<uint64_t>(reader->GetUncompressedSize(), 1u << 16));
+            if (outcome.mounted)
+                for (const ArchiveNode& node : reader->GetNodes())
+                {
+                    std::string out((size_t)std::min<uint64_t>(node.size, 1u << 20), '\0');
+                    uint64_t got = 0;
+                    // A range that runs past the end of the stream yields the bytes up to the end.
+                    const uint64_t streamSize = reader->GetUncompressedSize();
+                    const uint64_t expected = node.offset >= streamSize ? 0 : std::min<uint64_t>(out.size(), streamSize - node.offset);
+                    if (reader->Read(node.offset, out.size(), &out[0], &got) && got != expected)
+                        outcome.fault += "short read of " + std::string(node.path.c_str()) + "; ";
+                }
+        }
+        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(1))
+            outcome.fault += "took a second or more; ";
+        return outcome;
+    }
+
+    static size_t BlocksInfoNodeCountAt(const BuildInfo& info) { return info.blocksInfoPosition + 16 + 4 + 10 * info.blockStoredSizes.size(); }
+    static size_t BlockEntryAt(const BuildInfo& info, size_t block) { return info.blocksInfoPosition + 16 + 4 + 10 * block; }
+};
+
+TEST_F(ArchiveDamageTest, StatedSizesBeyondWhatTheContainerHoldsAreRefusedAtMount)
+{
+    ArchiveWriter w;
+    AddSampleNodes(w);
+    w.options.blockSize = 1000;
+    w.options.blockCompression = { kLz4, kStored, kLzma };
+    BuildInfo info;
+    const std::vector<uint8_t> good = w.Build(kLayoutVeltoFS, &info);
+    const size_t headerEnd = info.headerLength;
+    std::vector<Damage> cases;
+    std::vector<uint8_t> b = good;
+    PutU32(b, info.blocksInfoPosition + 16, 0xFFFFFFFF);
+    cases.push_back({ "block count", b, "The block table claims 4294967295 blocks" });
+    b = good;
+    PutU32(b, BlocksInfoNodeCountAt(info), 0xFFFFFFFF);
+    cases.push_back({ "node count", b, "The directory claims 4294967295 files" });
+    b = good;
+    PutU32(b, BlockEntryAt(info, 0), 0xFFFFFFFF);
+    cases.push_back({ "decoded size of an LZ4 block", b, "Block 0 claims 4294967295 bytes decoded from" });
+    b = good;
+    PutU32(b, BlockEntryAt(info, 2), 0xFFFFFFFF);
+    cases.push_back({ "decoded size of an LZMA block", b, "Block 2 claims 4294967295 bytes decoded from" });
+    b = good;
+    PutU32(b, BlockEntryAt(info, 1), 2000);
+    cases.push_back({ "a stored block larger than it stores", b, "Block 1 claims 2000 bytes decoded from 1000" });
+    b = good;
+    PutU32(b, BlocksInfoNodeCountAt(info) + 4 + 8, 0xFFFFFFFF); // the first file's size, high half
+    cases.push_back({ "file size", b, "The file globalgamemanagers claims bytes 0 to " });
+    b = good;
+    PutU32(b, headerEnd - 12, 0x7F000000);
+    PutU32(b, headerEnd - 8, 0x7F000000);
+    cases.push_back({ "blocks info past the end", b, "The blocks info claims 2130706432 bytes at" });
+
+    // Compressed blocks info that claims to decode to far more than its stored bytes can.
+    ArchiveWriter packed = w;
+    packed.options.blocksInfoCompression = kLz4;
+    BuildInfo packedInfo;
+    b = packed.Build(kLayoutVeltoFS, &packedInfo);
+    PutU32(b, packedInfo.headerLength - 8, 0xFFFFFFF0);
+    cases.push_back({ "decoded blocks-info size", b, "The blocks info claims 4294967280 bytes decoded from" });
+
+    // The legacy layouts: level count, directory count, block count and offset tables.
+    ArchiveWriter legacy;
+    legacy.AddFile("mainData", MakeTestBytes(300, 1));
+    legacy.AddFile("level1.assets", MakeTestBytes(200, 2));
+    BuildInfo raw;
+    const std::vector<uint8_t> rawBytes = legacy.Build(kLayoutVeltoRaw, &raw);
+    b = rawBytes;
+    PutU32(b, raw.headerLength - 20, 0x7FFFFFFF); // level count, before one level pair and two u32 fields
+    cases.push_back({ "legacy level count", b, "The header claims 2147483647 levels" });
+    b = rawBytes;
+    PutU32(b, raw.dataStart, 0xFFFFFFFF);
+    cases.push_back({ "legacy directory count", b, "The directory claims 4294967295 files" });
+    b = rawBytes;
+    PutU32(b, raw.dataStart + 4 + 9 + 4, 0xFFFFFFFF); // after the count, "mainData" and its offset
+    cases.push_back({ "legacy file size", b, "The file mainData claims bytes " });
+
+    legacy.options.blockSize = 100;
+    legacy.options.blockCompression = { kLz4, kStored };
+    BuildInfo old;
+    const std::vector<uint8_t> oldBytes = legacy.Build(kLayoutVeltoArchive, &old);
+    size_t blockCountAt = old.headerLength + 8;
+    for (const Node& n : legacy.Nodes())
+        blockCountAt += 8 + 8 + 4 + n.path.size() + 1;
+    ASSERT_EQ(old.blockStoredSizes.size(), GetU32(oldBytes, blockCountAt));
+    b = oldBytes;
+    PutU32(b, old.headerLength + 4, 0xFFFFFFFF);
+    cases.push_back({ "offset-table layout node count", b, "The directory claims 4294967295 files" });
+    b = oldBytes;
+    PutU32(b, blockCountAt, 0xFFFFFFFF);
+    cases.push_back({ "offset-table layout block count", b, "The block table claims 4294967295 blocks" });
+    b = oldBytes;
+    PutU32(b, blockCountAt + 4 + 8, 0x00000001); // block 1 starts 4 GiB into the stream
+    cases.push_back({ "offset-table layout block range", b, "The offset tables give block 0 a negative or oversized range" });
+
+    for (const Damage& c : cases)
+    {
+        const Outcome o = MountAndRead(c.bytes);
+        EXPECT_FALSE(o.mounted) << c.name;
+        EXPECT_EQ("", o.fault) << c.name;
+        EXPECT_NE(std::string::npos, o.log.find("The file '" + *temp / "damaged.velto3d" + "' is corrupted!")) << c.name << "\n" << o.log;
+        EXPECT_NE(std::string::npos, o.log.find(c.problem)) << c.name << "\n" << o.log;
+    }
+}
+
+TEST_F(ArchiveDamageTest, ALegacyStreamedDirectoryWithAFilePastTheDataIsDropped)
+{
+    ArchiveWriter w;
+    w.AddFile("mainData", MakeTestBytes(300, 1));
+    w.AddFile("level1.assets", MakeTestBytes(200, 2));
+    BuildInfo info;
+    std::vector<uint8_t> bytes = w.Build(kLayoutVeltoWeb, &info);
+    // The directory lies inside the compressed stream: lie about the first file's size there (after
+    // the count, "mainData" and its offset), compress again and put the new sizes in the header,
+    // whose level pair (stored, plain) comes before the complete size and the file-info size.
+    std::vector<uint8_t> stream = info.stream;
+    PutU32(stream, 4 + 9 + 4, 0x00FFFFFF);
+    const std::vector<uint8_t> packed = CompressLzmaAlone(stream.data(), stream.size());
+    bytes.resize(info.dataStart);
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+    PutU32(bytes, info.headerLength - 16, (uint32_t)packed.size());
+    PutU32(bytes, info.headerLength - 8, (uint32_t)bytes.size());
+    const std::string path = *temp / "web.velto3d";
+    ASSERT_TRUE(WriteBytes(path, bytes));
+    ReaderHandle reader(path);
+    ASSERT_EQ(0, reader.status);
+    LogCapture log;
+    bool ok = false;
+    EXPECT_EQ(Str(stream).substr(0, 100), reader.Read(0, 100, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(reader->IsDirectoryRead());
+    EXPECT_EQ(0u, reader->GetNodes().size()) << "the container serves none of its files";
+    EXPECT_TRUE(log.Contains("The file '" + path + "' is corrupted! Remove it and launch velto again!\n[The file mainData claims bytes ")) << log.Text();
+}
+
+TEST_F(ArchiveDamageTest, BlocksThatRunPastTheFileFailTheirReadsWithoutAllocatingForThem)
+{
+    ArchiveWriter w;
+    w.AddFile("first", MakeTestBytes(1000, 1));
+    w.AddFile("second", MakeTestBytes(1000, 2));
+    w.options.blockSize = 1000;
+    for (int type : { kLz4, kLzma })
+    {
+        w.options.blockCompression = { type };
+        BuildInfo info;
+        std::vector<uint8_t> b = w.Build(kLayoutVeltoFS, &info);
+        ASSERT_EQ(type, info.blockTypes[1]);
+        PutU32(b, BlockEntryAt(info, 1) + 4, 0x7FFFFFF0); // block 1's stored size
+        const std::string path = Container(w, kLayoutVeltoFS, "cut.velto3d");
+        ASSERT_TRUE(WriteBytes(path, b));
+        ReaderHandle reader(path);
+        ASSERT_EQ(0, reader.status) << "a stored range past the end shows only when read";
+        EXPECT_EQ(Str(w.Nodes()[0].data), reader.Read(0, 1000));
+        LogCapture log;
+        bool ok = true;
+        EXPECT_EQ("", reader.Read(1000, 1000, &ok)) << type;
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(log.Contains("The file '" + path + "' is corrupted! Remove it and launch velto again!\n[Block 1 ends at byte ")) << log.Text();
+    }
+}
+
+TEST_F(ArchiveDamageTest, AnLzmaDictionaryLargerThanItsBlockIsNeverAllocated)
+{
+    // Five property bytes: lc/lp/pb, then the dictionary size (little-endian). A block never needs
+    // more window than it decodes to, so claiming 4 GiB changes nothing about what reads back.
+    ArchiveWriter w;
+    w.AddFile("a", MakeTestBytes(150000, 3));
+    w.options.blockSize = 100000;
+    w.options.blockCompression = { kLzma };
+    for (bool streamed : { false, true })
+    {
+        w.options.streamedLzma = streamed;
+        BuildInfo info;
+        std::vector<uint8_t> b = w.Build(kLayoutVeltoFS, &info);
+        for (size_t block = 0; block < info.blockFileOffsets.size(); ++block)
+            for (int i = 1; i <= 4; ++i)
+                b[info.blockFileOffsets[block] + i] = 0xFF;
+        const std::string path = *temp / "dictionary.velto3d";
+        ASSERT_TRUE(WriteBytes(path, b));
+        ReaderHandle reader(path);
+        ASSERT_EQ(0, reader.status);
+        bool ok = false;
+        EXPECT_EQ(Str(info.stream), reader.Read(0, info.stream.size(), &ok)) << streamed;
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(Str(info.stream).substr(99990, 20), reader.Read(99990, 20, &ok)) << streamed;
+    }
+}
+
+TEST_F(ArchiveDamageTest, CutAndOverwrittenContainersNeverCrashHangOrOverAllocate)
+{
+    // Every layout, cut at every third length, with each byte overwritten by a few telling values and
+    // with large 32-bit values written at every position: each mounts or not, and whatever mounts
+    // reads whole nodes or fails.
+    ArchiveWriter w;
+    w.AddFile("mainData", MakeTestBytes(120, 1));
+    w.AddFile("level0", MakeTestBytes(90, 2));
+    w.options.blockSize = 100;
+    w.options.blockCompression = { kLzma, kLz4, kStored };
+    struct Variant { Layout layout; int infoType; bool streamed; bool infoAtEnd; };
+    const Variant variants[] = {
+        { kLayoutVeltoFS, kStored, false, false }, { kLayoutVeltoFS, kLz4, true, true }, { kLayoutVeltoFS, kLzma, false, false },
+        { kLayoutVeltoWeb, kStored, false, false }, { kLayoutVeltoRaw, kStored, false, false }, { kLayoutVeltoArchive, kStored, true, false },
+    };
+    int mounted = 0;
+    for (const Variant& v : variants)
+    {
+        w.options.blocksInfoCompression = v.infoType;
+        w.options.streamedLzma = v.streamed;
+        w.options.blocksInfoAtEnd = v.infoAtEnd;
+        const std::vector<uint8_t> good = w.Build(v.layout);
+        std::vector<std::string> faults;
+        {
+            LogCapture log; // the damage is reported at length; only the faults matter here
+            for (size_t cut = 0; cut < good.size(); cut += 3)
+            {
+                const Outcome o = MountAndReadUncaptured(std::vector<uint8_t>(good.begin(), good.begin() + cut));
+                mounted += o.mounted;
+                if (!o.fault.empty())
+                    faults.push_back("cut at " + std::to_string(cut) + ": " + o.fault);
+            }
+            for (size_t at = 0; at < good.size(); ++at)
+                for (uint8_t value : { (uint8_t)0xFF, (uint8_t)0x80, (uint8_t)0x00 })
+                {
+                    std::vector<uint8_t> b = good;
+                    b[at] = value;
+                    const Outcome o = MountAndReadUncaptured(b);
+                    mounted += o.mounted;
+                    if (!o.fault.empty())
+                        faults.push_back("byte " + std::to_string(at) + " set to " + std::to_string(value) + ": " + o.fault);
+                }
+            // Sizes, counts and offsets are big-endian fields of 4 and 8 bytes: large values in every place.
+            for (size_t at = 0; at + 4 <= good.size(); ++at)
+                for (uint32_t value : { 0xFFFFFFFFu, 0x00010000u })
+                {
+                    std::vector<uint8_t> b = good;
+                    PutU32(b, at, value);
+                    const Outcome o = MountAndReadUncaptured(b);
+                    mounted += o.mounted;
+                    if (!o.fault.empty())
+                        faults.push_back("bytes " + std::to_string(at) + " to " + std::to_string(at + 3) + " set to " + std::to_string(value) + ": " + o.fault);
+                }
+        }
+        EXPECT_EQ(std::vector<std::string>(), faults) << "layout " << v.layout;
+    }
+    EXPECT_GT(mounted, 0);
 }

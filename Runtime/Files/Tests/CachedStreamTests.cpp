@@ -6,6 +6,7 @@
 #include "Runtime/Files/MemoryFileSystem.h"
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <unistd.h>
 
@@ -396,6 +397,22 @@ TEST_F(FileCacherTest, ResourceImagesHoldTheWholeFile)
     ResourceImage broken(core::string((*temp / "folder").c_str()));
     const bool reported = log.Contains("Resource image couldn't be loaded completely");
     EXPECT_TRUE(reported);
+
+    {
+        // Larger than a 32-bit size describes (a sparse file): refused whole, not cut to 1 GiB.
+        const std::string hugePath = *temp / "huge";
+        FILE* f = fopen(hugePath.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        const bool sized = ftruncate(fileno(f), (off_t)5 << 30) == 0;
+        fclose(f);
+        ASSERT_TRUE(sized);
+        LogCapture hugeLog;
+        ResourceImage huge(core::string(hugePath.c_str()));
+        const bool hugeReported = hugeLog.Contains("Resource image couldn't be loaded completely");
+        EXPECT_TRUE(hugeReported);
+        EXPECT_EQ(0u, huge.GetSize());
+        EXPECT_NE(nullptr, huge.GetData());
+    }
 
     FileCacherRead cacher(kMemFile, core::string((*temp / "res").c_str()), 64, false);
     LogCapture log2;

@@ -56,7 +56,7 @@ TEST(Decompressor, Lz4BlocksDecodeWithinTheirCapacity)
             size_t huge = 0x7FFFFFFFu;
             EXPECT_FALSE(d->DecompressMemory(packed.data(), &huge, out.data(), &produced));
             void* state = nullptr;
-            EXPECT_FALSE(d->CreateState(&state));
+            EXPECT_FALSE(d->CreateState(&state, 100));
         }
     }
 }
@@ -99,7 +99,7 @@ TEST(Decompressor, LzmaStreamsInAnyPieces)
     for (size_t piece : { (size_t)1, (size_t)7, packed.size() })
     {
         void* state = nullptr;
-        ASSERT_TRUE(d->CreateState(&state));
+        ASSERT_TRUE(d->CreateState(&state, plain.size()));
         std::vector<uint8_t> out(plain.size());
         size_t consumed = 0, produced = 0;
         size_t pending = 0; // the first call needs all five property bytes at once
@@ -118,9 +118,56 @@ TEST(Decompressor, LzmaStreamsInAnyPieces)
         EXPECT_EQ(plain, out) << "pieces of " << piece;
 
         // Recreating the state starts over: the properties are expected again.
-        ASSERT_TRUE(d->CreateState(&state));
+        ASSERT_TRUE(d->CreateState(&state, plain.size()));
         size_t in = 3, made = 10;
         EXPECT_FALSE(d->DecompressStream(state, packed.data(), &in, out.data(), &made, false));
         d->FreeState(state);
     }
+}
+
+TEST(Decompressor, AFinishingLzmaStreamMustEndWhereItsDestinationIsFull)
+{
+    const std::vector<uint8_t> plain = MakeTestBytes(20000, 4);
+    const std::vector<uint8_t> packed = CompressLzma(plain.data(), plain.size());
+    DecompressorPtr d = Make(1);
+    struct Case { size_t capacity; bool finish; bool ok; };
+    const Case cases[] = {
+        { plain.size(), true, true },      // ends exactly there (its end mark follows)
+        { plain.size(), false, true },
+        { plain.size() - 1, true, false }, // the data goes on past the end it was given
+        { plain.size() - 1, false, true }, // it may go on
+        { 1, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        void* state = nullptr;
+        ASSERT_TRUE(d->CreateState(&state, plain.size()));
+        std::vector<uint8_t> out(c.capacity);
+        size_t in = packed.size(), made = out.size();
+        EXPECT_EQ(c.ok, d->DecompressStream(state, packed.data(), &in, out.data(), &made, c.finish)) << c.capacity << " " << c.finish;
+        if (c.ok)
+        {
+            EXPECT_EQ(c.capacity, made);
+            EXPECT_TRUE(std::equal(out.begin(), out.end(), plain.begin())) << c.capacity;
+        }
+        d->FreeState(state);
+    }
+
+    // In pieces, finishing only with the last one.
+    void* state = nullptr;
+    ASSERT_TRUE(d->CreateState(&state, plain.size()));
+    std::vector<uint8_t> out(plain.size());
+    size_t consumed = 0, produced = 0;
+    while (produced < out.size())
+    {
+        const size_t window = std::min<size_t>(4096, out.size() - produced);
+        const bool last = produced + window == out.size();
+        size_t in = packed.size() - consumed, made = window;
+        ASSERT_TRUE(d->DecompressStream(state, packed.data() + consumed, &in, out.data() + produced, &made, last)) << produced;
+        ASSERT_GT(made, 0u);
+        consumed += in;
+        produced += made;
+    }
+    EXPECT_EQ(plain, out);
+    d->FreeState(state);
 }
