@@ -20,6 +20,7 @@ public:
     void SetPosition(int64_t position) override;
     bool CheckRange(int64_t position, int64_t size) override;
     bool IsOutOfBounds() const override { return m_Reader.IsOutOfBounds(); }
+    core::string GetPath() const override;
 
     CachedReader& GetCachedReader() { return m_Reader; }
 

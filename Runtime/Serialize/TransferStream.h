@@ -56,6 +56,8 @@ public:
     // failure posts the corrupted-data message and marks the stream out of bounds.
     virtual bool CheckRange(int64_t position, int64_t size) = 0;
     virtual bool IsOutOfBounds() const = 0;
+    // The name of the source, for error messages.
+    virtual core::string GetPath() const = 0;
 
 protected:
     // The window: the bytes from *m_Cursor to *m_WindowEnd may be consumed by advancing *m_Cursor.
@@ -132,6 +134,7 @@ public:
     void SetPosition(int64_t position) override;
     bool CheckRange(int64_t position, int64_t size) override;
     bool IsOutOfBounds() const override { return m_OutOfBounds; }
+    core::string GetPath() const override { return m_Path; }
 
 private:
     const uint8_t* m_Data;

@@ -36,8 +36,11 @@ void TypeTreeReadTransfer::Setup(const TypeTreeIterator& storedRoot, int64_t bas
 void TypeTreeReadTransfer::ReportCorrupted(int64_t position)
 {
     if (!m_Corrupted)
-        ErrorStringFormat("The serialized data is corrupted: stored data at position %lld runs past the end of the object's %lld bytes.",
-                          (long long)position, (long long)m_ObjectSize);
+    {
+        const core::string path = m_Reader.GetPath();
+        ErrorStringFormat("The serialized data is corrupted: stored data at position %lld runs past the end of the object's %lld bytes (file '%s', class %s).",
+                          (long long)position, (long long)m_ObjectSize, path.c_str(), m_OldBaseType.IsNull() ? "unknown" : m_OldBaseType.Type());
+    }
     m_Corrupted = true;
 }
 

@@ -1,6 +1,8 @@
 // Game objects and transforms stored with the engine's documented layout: type trees made by hand
 // node by node (not by the engine's generator) and data bytes written by hand in either byte order.
 // Such files match the running layout, so every object takes the streamed read.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -282,6 +284,54 @@ TEST_F(StoredLayoutTest, ObjectsStoredWithTheDocumentedLayoutTakeTheStreamedRead
         EXPECT_STREQ(childObject->GetName(), "child");
         EXPECT_EQ(childObject->GetTag(), 9);
         EXPECT_FALSE(childObject->IsActive());
+        DeleteAllObjects();
+    }
+}
+
+TEST_F(StoredLayoutTest, ADamagedGameObjectFailsQuicklyWithAnErrorNamingTheFile)
+{
+    // The stored component element claims no bytes and the count is near 2^31: the layout differs
+    // from the running one, so the safe read runs; it refuses the count instead of allocating for it.
+    std::vector<LayoutNode> nodes = GameObjectLayout();
+    for (LayoutNode& node : nodes)
+        if (std::string(node.type) == "ComponentPair")
+            node.byteSize = 0;
+    TypeTree damagedLayout;
+    BuildTree(damagedLayout, nodes);
+    for (int big = 0; big <= 1; ++big)
+    {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        std::vector<uint8_t> data = GameObjectBytes(big != 0, 2, 5, "root", 7, true);
+        Bytes count{ big != 0, {} };
+        count.I32(0x7FFFFFF0);
+        std::copy(count.data.begin(), count.data.end(), data.begin());
+
+        SerializedFileWriter writer;
+        writer.options.bigEndian = big != 0;
+        RawObject raw;
+        raw.localID = 1;
+        raw.classID = ClassID::GameObject;
+        raw.data = data;
+        raw.tree = &damagedLayout;
+        writer.AddRawObject(raw);
+        const std::string path = Write(writer, "damaged" + std::to_string(big));
+
+        SerializedFile* file = VELTO_NEW(SerializedFile, kMemSerialization, kMemSerialization);
+        ResourceImageGroup images;
+        ASSERT_EQ(file->InitializeRead(core::string(path.c_str()), images, 7168, false, 0, 0, -1), kSerializedFileLoadOK);
+        GameObject* object = CreateObjectOfType<GameObject>();
+        LogLines log;
+        bool throughTree = false;
+        const auto start = std::chrono::steady_clock::now();
+        file->ReadObject(1, 0, true, nullptr, &throughTree, *object);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0);
+        EXPECT_TRUE(throughTree);
+        EXPECT_EQ(object->GetComponentCount(), 0u);
+        EXPECT_TRUE(log.Contains("The serialized data is corrupted")) << log.Text();
+        EXPECT_TRUE(log.Contains(path)) << log.Text();
+        EXPECT_TRUE(log.Contains("class GameObject")) << log.Text();
+        file->Release();
         DeleteAllObjects();
     }
 }
