@@ -1,6 +1,6 @@
-// Game objects and transforms stored with the engine's documented layout: type trees made by hand
-// node by node (not by the engine's generator) and data bytes written by hand in either byte order.
-// Such files match the running layout, so every object takes the streamed read.
+// Game objects and transforms stored in their classes' file format: type trees made by hand node by
+// node (not by the engine's generator) and data bytes written by hand in either byte order. Such
+// files match the running layout, so every object takes the streamed read.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -173,7 +173,7 @@ namespace
     };
 }
 
-TEST_F(StoredLayoutTest, TheRunningLayoutsOfGameObjectAndTransformEqualTheDocumentedOnes)
+TEST_F(StoredLayoutTest, GeneratedLayoutsOfGameObjectAndTransformEqualTheFileFormat)
 {
     TypeTree gameObjectLayout;
     BuildTree(gameObjectLayout, GameObjectLayout());
@@ -199,7 +199,7 @@ TEST_F(StoredLayoutTest, TheRunningLayoutsOfGameObjectAndTransformEqualTheDocume
     EXPECT_NE(children.Children().GetNode().m_MetaFlag & kMetaFlagAlignBytes, 0u);
 }
 
-TEST_F(StoredLayoutTest, ObjectsStoredWithTheDocumentedLayoutTakeTheStreamedReadInBothByteOrders)
+TEST_F(StoredLayoutTest, ObjectsStoredInTheFileFormatTakeTheStreamedReadInBothByteOrders)
 {
     TypeTree gameObjectLayout;
     BuildTree(gameObjectLayout, GameObjectLayout());
@@ -226,7 +226,7 @@ TEST_F(StoredLayoutTest, ObjectsStoredWithTheDocumentedLayoutTakeTheStreamedRead
         add(2, ClassID::Transform, TransformBytes(big != 0, 1, rootTRS, { 4 }, 0), transformLayout);
         add(3, ClassID::GameObject, GameObjectBytes(big != 0, 4, 3, "child", 9, false), gameObjectLayout);
         add(4, ClassID::Transform, TransformBytes(big != 0, 3, kidTRS, {}, 2), transformLayout);
-        const std::string path = Write(writer, "documented" + std::to_string(big));
+        const std::string path = Write(writer, "fileformat" + std::to_string(big));
 
         // The file's own reader: every object takes the streamed read and consumes its bytes exactly.
         {
