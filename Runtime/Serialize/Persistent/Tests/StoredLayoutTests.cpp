@@ -29,7 +29,7 @@ namespace
         int16_t version;
     };
 
-    void BuildTree(TypeTree& tree, const std::vector<LayoutNode>& nodes)
+    void BuildLayoutTree(TypeTree& tree, const std::vector<LayoutNode>& nodes)
     {
         std::vector<TypeTreeIterator> open;
         for (const LayoutNode& n : nodes)
@@ -109,7 +109,7 @@ namespace
     }
 
     // The streamed form, written byte by byte in the chosen order.
-    struct Bytes
+    struct HandWrittenBytes
     {
         bool big;
         std::vector<uint8_t> data;
@@ -139,7 +139,7 @@ namespace
 
     std::vector<uint8_t> GameObjectBytes(bool big, int64_t transformID, uint32_t layer, const char* name, uint16_t tag, bool active)
     {
-        Bytes b{ big, {} };
+        HandWrittenBytes b{ big, {} };
         b.I32(1);
         b.PPtr(transformID);
         b.Align();
@@ -156,7 +156,7 @@ namespace
     std::vector<uint8_t> TransformBytes(bool big, int64_t gameObjectID, const float (&trs)[10], const std::vector<int64_t>& children,
                                         int64_t father)
     {
-        Bytes b{ big, {} };
+        HandWrittenBytes b{ big, {} };
         b.PPtr(gameObjectID);
         for (float v : trs)
             b.F32(v);
@@ -176,9 +176,9 @@ namespace
 TEST_F(StoredLayoutTest, GeneratedLayoutsOfGameObjectAndTransformEqualTheFileFormat)
 {
     TypeTree gameObjectLayout;
-    BuildTree(gameObjectLayout, GameObjectLayout());
+    BuildLayoutTree(gameObjectLayout, GameObjectLayout());
     TypeTree transformLayout;
-    BuildTree(transformLayout, TransformLayout());
+    BuildLayoutTree(transformLayout, TransformLayout());
 
     GameObject* gameObject = MakeGameObject("any", 0, 0, 0);
     TypeTree generated;
@@ -202,9 +202,9 @@ TEST_F(StoredLayoutTest, GeneratedLayoutsOfGameObjectAndTransformEqualTheFileFor
 TEST_F(StoredLayoutTest, ObjectsStoredInTheFileFormatTakeTheStreamedReadInBothByteOrders)
 {
     TypeTree gameObjectLayout;
-    BuildTree(gameObjectLayout, GameObjectLayout());
+    BuildLayoutTree(gameObjectLayout, GameObjectLayout());
     TypeTree transformLayout;
-    BuildTree(transformLayout, TransformLayout());
+    BuildLayoutTree(transformLayout, TransformLayout());
     const float rootTRS[10] = { 0, 0.6f, 0, 0.8f, 1, 2, 3, 1, 1, 1 };
     const float kidTRS[10] = { 0, 0, 0, 1, -4, 5.5f, 0.25f, 2, 2, 2 };
 
@@ -297,12 +297,12 @@ TEST_F(StoredLayoutTest, ADamagedGameObjectFailsQuicklyWithAnErrorNamingTheFile)
         if (std::string(node.type) == "ComponentPair")
             node.byteSize = 0;
     TypeTree damagedLayout;
-    BuildTree(damagedLayout, nodes);
+    BuildLayoutTree(damagedLayout, nodes);
     for (int big = 0; big <= 1; ++big)
     {
         SCOPED_TRACE(big ? "big-endian" : "little-endian");
         std::vector<uint8_t> data = GameObjectBytes(big != 0, 2, 5, "root", 7, true);
-        Bytes count{ big != 0, {} };
+        HandWrittenBytes count{ big != 0, {} };
         count.I32(0x7FFFFFF0);
         std::copy(count.data.begin(), count.data.end(), data.begin());
 
