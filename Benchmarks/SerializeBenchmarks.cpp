@@ -1,11 +1,10 @@
 // Loading 10,000 engine game objects, each with its transform (20,000 objects), from one serialized file
-// through the persistent manager (read, integrated and woken), against reading the same file's bytes
-// into memory with one plain read. Prints the ratio of the two times. For scale it also times only
-// producing and registering the same number of objects.
+// through the persistent manager (read, integrated and woken), against producing and registering the
+// same 20,000 objects with no file and no reading at all. Prints the ratio of the two times: what the
+// load costs on top of creating the objects.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +21,6 @@ namespace
     {
         std::string folder;
         std::string path;
-        size_t fileSize = 0;
 
         Fixture()
         {
@@ -44,10 +42,6 @@ namespace
             DeleteAllObjects();
             CreateFileSystem();
             CreateAsyncReadManager();
-            FILE* f = fopen(path.c_str(), "rb");
-            fseek(f, 0, SEEK_END);
-            fileSize = size_t(ftell(f));
-            fclose(f);
         }
         ~Fixture()
         {
@@ -64,7 +58,7 @@ namespace
         return fixture;
     }
 
-    double gLoadTime = 0, gReadTime = 0;
+    double gLoadTime = 0, gProduceTime = 0;
 
     void BM_LoadFileThroughPersistentManager(benchmark::State& state)
     {
@@ -88,7 +82,7 @@ namespace
         state.counters["objects"] = double(loaded);
     }
 
-    // For scale: only producing and registering the same objects, with no file and no reading.
+    // The baseline: only producing and registering the same objects, with no file and no reading.
     void BM_ProduceAndRegisterOnly(benchmark::State& state)
     {
         Get();
@@ -105,22 +99,6 @@ namespace
         }
     }
 
-    void BM_PlainReadOfTheFile(benchmark::State& state)
-    {
-        Fixture& f = Get();
-        std::vector<uint8_t> buffer(f.fileSize);
-        for (auto _ : state)
-        {
-            const int fd = open(f.path.c_str(), O_RDONLY);
-            const ssize_t got = read(fd, buffer.data(), buffer.size());
-            close(fd);
-            if (got != ssize_t(buffer.size()))
-                state.SkipWithError("short read");
-            benchmark::DoNotOptimize(buffer.data());
-        }
-        state.counters["bytes"] = double(f.fileSize);
-    }
-
     // Keeps the time of each benchmark for the ratio printed at the end.
     class RatioReporter : public benchmark::ConsoleReporter
     {
@@ -135,8 +113,8 @@ namespace
                 double* time = nullptr;
                 if (run.run_name.function_name == "BM_LoadFileThroughPersistentManager")
                     time = &gLoadTime;
-                else if (run.run_name.function_name == "BM_PlainReadOfTheFile")
-                    time = &gReadTime;
+                else if (run.run_name.function_name == "BM_ProduceAndRegisterOnly")
+                    time = &gProduceTime;
                 if (time != nullptr && (aggregate || *time == 0))
                     *time = run.GetAdjustedRealTime();
             }
@@ -145,7 +123,6 @@ namespace
     };
 }
 
-BENCHMARK(BM_PlainReadOfTheFile)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(BM_ProduceAndRegisterOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(BM_LoadFileThroughPersistentManager)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
@@ -154,10 +131,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gLoadTime > 0 && gReadTime > 0)
+    if (gLoadTime > 0 && gProduceTime > 0)
     {
-        const double ratio = gLoadTime / gReadTime;
-        printf("persistent manager load / plain read: %.1fx (%s the 20x ceiling)\n", ratio, ratio <= 20 ? "within" : "ABOVE");
+        const double ratio = gLoadTime / gProduceTime;
+        printf("persistent manager load / produce and register: %.1fx (%s the 3x ceiling)\n", ratio, ratio <= 3 ? "within" : "ABOVE");
     }
     benchmark::Shutdown();
     return 0;

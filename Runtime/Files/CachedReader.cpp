@@ -70,6 +70,8 @@ void CachedReader::ReportCorrupted(const char* reason)
     message += "]";
     ErrorString(message.c_str());
     m_OutOfBounds = true;
+    // Nothing more is read inline: every read takes the checked path and yields zeros.
+    m_BlockEnd = m_BlockStart;
 }
 
 void CachedReader::AcquireBlockAt(size_t block)
@@ -87,6 +89,12 @@ void CachedReader::AcquireBlockAt(size_t block)
     }
     m_BlockStart = start;
     m_BlockEnd = end;
+    // The inline paths read up to the block's end: it never lies past the stream's range.
+    const size_t blockBase = block * m_BlockSize;
+    if (m_MaxPosition <= blockBase)
+        m_BlockEnd = m_BlockStart;
+    else if (m_MaxPosition - blockBase < (size_t)(m_BlockEnd - m_BlockStart))
+        m_BlockEnd = m_BlockStart + (m_MaxPosition - blockBase);
 }
 
 void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
@@ -99,8 +107,6 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t siz
     const size_t block = position / m_BlockSize;
     AcquireBlockAt(block);
     const size_t blockBase = block * m_BlockSize;
-    if (m_MaxPosition >= blockBase && m_MaxPosition - blockBase < (size_t)(m_BlockEnd - m_BlockStart))
-        m_BlockEnd = m_BlockStart + (m_MaxPosition - blockBase);
     m_Cur = m_BlockStart + (position - blockBase);
     if (m_BlockStart == gNoBlock)
         m_Cur = gNoBlock;

@@ -91,6 +91,13 @@ public:
     bool OutOfBoundsError(size_t position, size_t size);
     bool IsOutOfBounds() const { return m_OutOfBounds; }
 
+    // The inline window, for callers with a read path of their own: the bytes from *CursorAddress() to
+    // *WindowEndAddress() lie inside the acquired block and the stream's range (there are none once
+    // the stream is out of bounds); consuming some is advancing the cursor. Both addresses stay valid
+    // for the reader's life and follow every block change.
+    uint8_t** CursorAddress() { return &m_Cur; }
+    uint8_t* const* WindowEndAddress() const { return &m_BlockEnd; }
+
     CacheReaderBase* GetSource() { return m_Source; }
     ResourceImage* resourceImages[3];
 

@@ -43,6 +43,12 @@ public:
     void SetPosition(size_t position);
     [[nodiscard]] bool Finish();
 
+    // The inline window, for callers with a write path of their own: n bytes fit at *CursorAddress()
+    // when the cursor plus n stays below *BlockEndAddress(); writing them is advancing the cursor.
+    // Both addresses stay valid for the writer's life and follow every block change.
+    uint8_t** CursorAddress() { return &m_Cur; }
+    uint8_t* const* BlockEndAddress() const { return &m_BlockEnd; }
+
     CacheWriterBase* GetSink() { return m_Sink; }
 
 private:

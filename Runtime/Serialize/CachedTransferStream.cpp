@@ -39,6 +39,12 @@ void CachedTransferStreamReader::Align4()
         m_Reader.Align4();
 }
 
+core::string CachedTransferStreamReader::GetPath() const
+{
+    CacheReaderBase* source = m_Reader.GetSource();
+    return source != nullptr ? source->GetPath() : core::string("none");
+}
+
 void CachedTransferStreamReader::SetPosition(int64_t position)
 {
     m_Reader.SetPosition(position < 0 ? SIZE_MAX : size_t(position));

@@ -33,10 +33,11 @@ public:
     template<class T>
     void TransferWithTypeString(T& data, const char*, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
 
+    // Inline in the stream's current block; the other byte order swaps after reading.
     template<class T>
     void TransferBasicData(T& data)
     {
-        m_Reader.Read(&data, sizeof(T));
+        m_Reader.ReadInline(&data, sizeof(T));
         if (sizeof(T) > 1 && ConvertEndianess())
             SwapEndianBytes(data);
     }

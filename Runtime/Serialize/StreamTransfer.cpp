@@ -18,7 +18,7 @@ void StreamWriteTransfer::WriteBasicArray(const void* data, size_t elementSize, 
         return;
     if (elementSize == 1 || !ConvertEndianess())
     {
-        m_Writer.Write(data, bytes);
+        m_Writer.WriteInline(data, bytes);
         return;
     }
     // Swapped through a small buffer, a whole number of elements at a time.
@@ -55,7 +55,7 @@ void StreamWriteTransfer::TransferPPtr(int32_t& instanceID, uint32_t)
     uint8_t record[12];
     memcpy(record, &form.fileID, 4);
     memcpy(record + 4, &form.pathID, 8);
-    m_Writer.Write(record, sizeof(record));
+    m_Writer.WriteInline(record, sizeof(record));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -70,6 +70,9 @@ int32_t StreamReadTransfer::ReadArraySize()
 
 bool StreamReadTransfer::CheckArrayCount(int32_t count, size_t minimumElementBytes)
 {
+    // Inside the window the bytes are readable (the window is empty once the stream is out of bounds).
+    if (count >= 0 && uint64_t(count) * minimumElementBytes <= m_Reader.WindowBytes())
+        return true;
     if (m_Reader.IsOutOfBounds())
         return false;
     // A negative count is a count past any data.
@@ -81,7 +84,7 @@ void StreamReadTransfer::ReadBasicArray(void* data, size_t elementSize, size_t c
 {
     if (count == 0)
         return;
-    m_Reader.Read(data, elementSize * count);
+    m_Reader.ReadInline(data, elementSize * count);
     if (elementSize > 1 && ConvertEndianess())
         SwapEndianArray(data, elementSize, count);
 }
@@ -107,7 +110,7 @@ void StreamReadTransfer::TransferPPtr(int32_t& instanceID, uint32_t)
 {
     // The two fields come in as one 12-byte record.
     uint8_t record[12];
-    m_Reader.Read(record, sizeof(record));
+    m_Reader.ReadInline(record, sizeof(record));
     PPtrFileForm form;
     memcpy(&form.fileID, record, 4);
     memcpy(&form.pathID, record + 4, 8);

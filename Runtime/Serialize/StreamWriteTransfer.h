@@ -36,13 +36,18 @@ public:
     template<class T>
     void TransferWithTypeString(T& data, const char*, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
 
+    // Inline in the stream's current block; the other byte order swaps a copy first.
     template<class T>
     void TransferBasicData(T& data)
     {
-        T value = data;
         if (sizeof(T) > 1 && ConvertEndianess())
+        {
+            T value = data;
             SwapEndianBytes(value);
-        m_Writer.Write(&value, sizeof(T));
+            m_Writer.WriteInline(&value, sizeof(T));
+        }
+        else
+            m_Writer.WriteInline(&data, sizeof(T));
     }
 
     template<class Container>

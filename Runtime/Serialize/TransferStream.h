@@ -4,15 +4,43 @@
 // TransferStreamReader and TransferStreamWriter are the narrow interfaces the transfers use: the
 // block-cached file streams are adapted to them, and the memory streams below implement them for
 // data already in memory. Positions are absolute positions in the stream's source or sink.
+//
+// Both offer an inline path for small values: a stream may lend the transfers a window of ready bytes
+// (the current cache block), which they read or write directly, calling into the stream only at the
+// window's end. A stream without a window leaves it empty and serves every value through its
+// virtual functions.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class TransferStreamReader
 {
 public:
+    TransferStreamReader() = default;
+    TransferStreamReader(const TransferStreamReader&) = delete;
+    TransferStreamReader& operator=(const TransferStreamReader&) = delete;
     virtual ~TransferStreamReader() {}
+
+    // Read for values of at least one byte: straight from the window when they lie inside it.
+    void ReadInline(void* destination, size_t size)
+    {
+        uint8_t*& cursor = *m_Cursor;
+        if (*m_WindowEnd - cursor >= ptrdiff_t(size))
+        {
+            memcpy(destination, cursor, size);
+            cursor += size;
+        }
+        else
+            Read(destination, size);
+    }
+    // The bytes left in the window (all of them readable).
+    size_t WindowBytes() const
+    {
+        const ptrdiff_t left = *m_WindowEnd - *m_Cursor;
+        return left > 0 ? size_t(left) : 0;
+    }
 
     // Copies size bytes from the current position and advances. Bytes outside the readable range are
     // reported (see CheckRange) and delivered as zeros; once that happened every read yields zeros.
@@ -28,17 +56,64 @@ public:
     // failure posts the corrupted-data message and marks the stream out of bounds.
     virtual bool CheckRange(int64_t position, int64_t size) = 0;
     virtual bool IsOutOfBounds() const = 0;
+    // The name of the source, for error messages.
+    virtual core::string GetPath() const = 0;
+
+protected:
+    // The window: the bytes from *m_Cursor to *m_WindowEnd may be consumed by advancing *m_Cursor.
+    // A stream that has one points both at its own state, so the window follows every block change
+    // the stream makes; a cursor at or past the end means an empty window.
+    void SetWindow(uint8_t** cursor, uint8_t* const* end)
+    {
+        m_Cursor = cursor;
+        m_WindowEnd = end;
+    }
+
+private:
+    uint8_t* m_NoWindow = nullptr;
+    uint8_t** m_Cursor = &m_NoWindow;
+    uint8_t* const* m_WindowEnd = &m_NoWindow;
 };
 
 class TransferStreamWriter
 {
 public:
+    TransferStreamWriter() = default;
+    TransferStreamWriter(const TransferStreamWriter&) = delete;
+    TransferStreamWriter& operator=(const TransferStreamWriter&) = delete;
     virtual ~TransferStreamWriter() {}
+
+    // Write for values of at least one byte: straight into the window when they fit (the window's
+    // last byte stays free, so the cursor never reaches its end).
+    void WriteInline(const void* source, size_t size)
+    {
+        uint8_t*& cursor = *m_Cursor;
+        if (*m_WindowEnd - cursor > ptrdiff_t(size))
+        {
+            memcpy(cursor, source, size);
+            cursor += size;
+        }
+        else
+            Write(source, size);
+    }
 
     virtual void Write(const void* source, size_t size) = 0;
     // Writes zero bytes up to the next multiple of 4.
     virtual void Align4() = 0;
     virtual int64_t GetPosition() const = 0;
+
+protected:
+    // As for the reader: a stream that has a window points both at its own state.
+    void SetWindow(uint8_t** cursor, uint8_t* const* end)
+    {
+        m_Cursor = cursor;
+        m_WindowEnd = end;
+    }
+
+private:
+    uint8_t* m_NoWindow = nullptr;
+    uint8_t** m_Cursor = &m_NoWindow;
+    uint8_t* const* m_WindowEnd = &m_NoWindow;
 };
 
 // Posts the corrupted-data message of a stream over the named source.
@@ -59,6 +134,7 @@ public:
     void SetPosition(int64_t position) override;
     bool CheckRange(int64_t position, int64_t size) override;
     bool IsOutOfBounds() const override { return m_OutOfBounds; }
+    core::string GetPath() const override { return m_Path; }
 
 private:
     const uint8_t* m_Data;

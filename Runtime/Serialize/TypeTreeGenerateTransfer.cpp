@@ -92,7 +92,17 @@ void TypeTreeGenerateTransfer::Align()
     TypeTreeIterator child = current.Children();
     if (child.IsNull())
         return;
-    m_Tree.GetNodeMutable(child.LastSibling()).m_MetaFlag |= kMetaFlagAlignBytes;
+    TypeTreeIterator last = child.LastSibling();
+    // A list aligns after its elements: the flag belongs to its "Array" node, as for a string, and
+    // the list node only notes that a child aligns.
+    TypeTreeIterator array = last.Children();
+    if (!last.GetNode().IsArray() && !array.IsNull() && array.GetNode().IsArray() && array.Next().IsNull())
+    {
+        m_Tree.GetNodeMutable(array).m_MetaFlag |= kMetaFlagAlignBytes;
+        m_Tree.GetNodeMutable(last).m_MetaFlag |= kMetaFlagAnyChildAligns;
+    }
+    else
+        m_Tree.GetNodeMutable(last).m_MetaFlag |= kMetaFlagAlignBytes;
     m_Tree.GetNodeMutable(current).m_MetaFlag |= kMetaFlagAnyChildAligns;
 }
 

@@ -56,6 +56,8 @@ public:
     void TransferTypelessData(uint32_t, void*) {}
     void TransferStreamingInfo(const char* name, StreamingInfo& info) { Transfer(info, name); }
 
+    // The last closed field of the current node gets the align flag (a list: its "Array" node) and
+    // the current node the any-child-aligns flag.
     void Align();
     void SetVersion(int version);
 

@@ -8,7 +8,8 @@
 namespace
 {
     inline int64_t Align4(int64_t position) { return (position + 3) & ~int64_t(3); }
-    inline bool IsFixedWithoutAlign(const TypeTreeNode& node) { return node.m_ByteSize != -1 && !node.HasAlignFlags(); }
+    // Sizes below -1 are damage; SkipNode reports them.
+    inline bool IsFixedWithoutAlign(const TypeTreeNode& node) { return node.m_ByteSize >= 0 && !node.HasAlignFlags(); }
 }
 
 TypeTreeReadTransfer::TypeTreeReadTransfer(TransferStreamReader& reader)
@@ -35,8 +36,11 @@ void TypeTreeReadTransfer::Setup(const TypeTreeIterator& storedRoot, int64_t bas
 void TypeTreeReadTransfer::ReportCorrupted(int64_t position)
 {
     if (!m_Corrupted)
-        ErrorStringFormat("The serialized data is corrupted: stored data at position %lld runs past the end of the object's %lld bytes.",
-                          (long long)position, (long long)m_ObjectSize);
+    {
+        const core::string path = m_Reader.GetPath();
+        ErrorStringFormat("The serialized data is corrupted: stored data at position %lld runs past the end of the object's %lld bytes (file '%s', class %s).",
+                          (long long)position, (long long)m_ObjectSize, path.c_str(), m_OldBaseType.IsNull() ? "unknown" : m_OldBaseType.Type());
+    }
     m_Corrupted = true;
 }
 
@@ -49,6 +53,11 @@ int64_t TypeTreeReadTransfer::SkipNode(const TypeTreeIterator& node, int64_t pos
     if (position > end)
         return position;
     const TypeTreeNode& n = node.GetNode();
+    if (n.m_ByteSize < -1)
+    {
+        ReportCorrupted(position);
+        return end + 1;
+    }
     if (n.m_ByteSize == -1 || (n.m_MetaFlag & kMetaFlagAnyChildAligns))
     {
         if (n.IsArray())
@@ -71,6 +80,12 @@ int64_t TypeTreeReadTransfer::SkipNode(const TypeTreeIterator& node, int64_t pos
                 ReportCorrupted(position);
                 return end + 1;
             }
+            if (int64_t(count) > end - position)
+            {
+                // As for the arrays that are read: a count is bounded by the bytes left.
+                ReportCorrupted(position);
+                return end + 1;
+            }
             if (count > 0)
             {
                 const TypeTreeNode& e = element.GetNode();
@@ -85,14 +100,15 @@ int64_t TypeTreeReadTransfer::SkipNode(const TypeTreeIterator& node, int64_t pos
                 }
                 else
                 {
-                    // Every element of variable size holds at least its own count.
-                    if (e.m_ByteSize == -1 && int64_t(count) > end - position)
-                    {
-                        ReportCorrupted(position);
-                        return end + 1;
-                    }
                     for (int32_t i = 0; i < count && position <= end; ++i)
+                    {
+                        const int64_t before = position;
                         position = SkipNode(element, position);
+                        // An element that holds no bytes reads no count and no data: every element
+                        // after it ends where it started as well.
+                        if (position == before)
+                            break;
+                    }
                 }
             }
         }
@@ -205,7 +221,7 @@ int32_t TypeTreeReadTransfer::BeginTransfer(const char* name, const char* typeNa
 
     const TypeTreeNode& node = child.GetNode();
     if ((flags & kSafeReadIgnoreTypeName) || TypeTreeNamesEqual(child.Type(), typeName))
-        return (node.m_ByteSize == -1 || node.HasAlignFlags()) ? kSafeReadMatchesType : kSafeReadFastPathMatchesType;
+        return (node.m_ByteSize < 0 || node.HasAlignFlags()) ? kSafeReadMatchesType : kSafeReadFastPathMatchesType;
     if (conversion != nullptr)
         *conversion = FindConversion(child.Type(), typeName);
     return kSafeReadNeedsConversion;
@@ -258,15 +274,12 @@ bool TypeTreeReadTransfer::CheckArrayCount(int32_t count)
     int64_t available = m_BasePosition + m_ObjectSize - first;
     TypeTreeIterator sizeNode = array.type.Children();
     TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
-    bool ok = count >= 0;
-    if (ok && count > 0 && !element.IsNull())
-    {
-        int32_t elementSize = element.GetNode().m_ByteSize;
-        if (elementSize > 0)
-            ok = int64_t(count) * elementSize <= available;
-        else if (elementSize == -1)
-            ok = int64_t(count) <= available;
-    }
+    // Whatever the element's stored size says (0, negative, or no element node at all), a count
+    // never exceeds the bytes left in the object: that bounds what the container allocates and how
+    // many elements are read.
+    bool ok = count >= 0 && int64_t(count) <= available;
+    if (ok && count > 0 && !element.IsNull() && element.GetNode().m_ByteSize > 0)
+        ok = int64_t(count) * element.GetNode().m_ByteSize <= available;
     if (!ok)
         ReportCorrupted(first);
     return ok && !m_Corrupted;

@@ -116,6 +116,11 @@ namespace
         GenerateTypeTreeOf(curve, tree);
         EXPECT_STREQ("AnimationCurve", tree.Root().Type());
         EXPECT_EQ(2, tree.Root().GetNode().m_Version);
+        // The keys' list aligns through its "Array" node; the list node only notes it.
+        TypeTreeIterator keys = tree.Root().FindChild("m_Curve");
+        ASSERT_FALSE(keys.IsNull());
+        EXPECT_EQ(uint32_t(kMetaFlagAnyChildAligns), keys.GetNode().m_MetaFlag & (kMetaFlagAlignBytes | kMetaFlagAnyChildAligns));
+        EXPECT_EQ(uint32_t(kMetaFlagAlignBytes), keys.Children().GetNode().m_MetaFlag & kMetaFlagAlignBytes);
         TypeTreeIterator key = tree.Root().FindChild("m_Curve.Array.data");
         ASSERT_FALSE(key.IsNull());
         EXPECT_STREQ("Keyframe", key.Type());

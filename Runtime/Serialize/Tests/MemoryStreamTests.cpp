@@ -171,4 +171,53 @@ namespace
             r.End();
         }
     }
+
+    // The streamed read takes small values straight from the current block. A range that ends inside
+    // a block ends the inline reads there too, in the first block and in any later one: the value
+    // past the end is reported and read as zero, and so is every value after it.
+    TEST(CachedTransferStream, InlineReadsStopAtTheEndOfTheRangeInEveryBlock)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        for (int32_t i = 0; i < 200; ++i)
+        {
+            const int32_t value = 1000 + i;
+            bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&value), reinterpret_cast<const uint8_t*>(&value) + 4);
+        }
+        MemoryCacheReader source(bytes);
+        struct Case
+        {
+            const char* what;
+            size_t start;
+            size_t size;
+            int64_t seek;   // -1: read from the start
+        };
+        const Case cases[] = {
+            { "range inside the first block", 8, 12, -1 },
+            { "range ending in a later block", 248, 308, 544 },
+        };
+        for (const Case& c : cases)
+        {
+            CachedReader reader;
+            reader.InitRead(source, c.start, c.size);
+            LogRecorder log;
+            int32_t values[5] = {};
+            {
+                CachedTransferStreamReader input(reader);
+                if (c.seek >= 0)
+                    input.SetPosition(c.seek);
+                StreamReadTransfer transfer(input);
+                for (int32_t& value : values)
+                    transfer.Transfer(value, "v");
+                EXPECT_TRUE(input.IsOutOfBounds()) << c.what;
+            }
+            const int32_t first = int32_t(1000 + (c.seek >= 0 ? size_t(c.seek) : c.start) / 4);
+            EXPECT_EQ(first, values[0]) << c.what;
+            EXPECT_EQ(first + 2, values[2]) << c.what;
+            EXPECT_EQ(0, values[3]) << c.what;
+            EXPECT_EQ(0, values[4]) << c.what;
+            EXPECT_EQ(1u, log.Count("The file 'MemoryStream' is corrupted!")) << c.what;
+            reader.End();
+        }
+        EXPECT_EQ(0, source.GetLockCount());
+    }
 }

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -594,4 +595,144 @@ TEST_F(TypeTreeReadTest, DamagedDataIsReportedWithoutOverrunsOrHangs)
     EXPECT_EQ(0, back.numbers[0]);
     EXPECT_TRUE(back.words.empty());
     EXPECT_TRUE(log.Contains("The serialized data is corrupted"));
+}
+
+namespace
+{
+    // A struct with a list of structs, and a plain value after it.
+    struct ItemHolder
+    {
+        std::vector<Inner> items;
+        int32_t after = 0;
+        static const char* GetTypeString() { return "ItemHolder"; }
+        template<class TF> void Transfer(TF& t)
+        {
+            t.Transfer(items, "items");
+            t.Transfer(after, "after");
+        }
+    };
+
+    // A stored list node "name" ("vector" > "Array" > "size", "data") under the root; the element
+    // is left out when elementType is null.
+    void AddStoredList(TypeTree& tree, const char* name, bool arrayFlag, const char* elementType, int32_t elementSize,
+                       uint32_t elementFlags)
+    {
+        TypeTreeIterator list = tree.AddChild(tree.Root());
+        tree.SetType(list, "vector");
+        tree.SetName(list, name);
+        tree.GetNodeMutable(list).m_ByteSize = -1;
+        TypeTreeIterator array = tree.AddChild(list);
+        tree.SetType(array, "Array");
+        tree.SetName(array, "Array");
+        tree.GetNodeMutable(array).m_ByteSize = -1;
+        tree.GetNodeMutable(array).m_TypeFlags = arrayFlag ? kTypeTreeNodeIsArray : 0;
+        TypeTreeIterator size = tree.AddChild(array);
+        tree.SetType(size, "int");
+        tree.SetName(size, "size");
+        tree.GetNodeMutable(size).m_ByteSize = 4;
+        if (elementType == nullptr)
+            return;
+        TypeTreeIterator element = tree.AddChild(array);
+        tree.SetType(element, elementType);
+        tree.SetName(element, "data");
+        tree.GetNodeMutable(element).m_ByteSize = elementSize;
+        tree.GetNodeMutable(element).m_MetaFlag = elementFlags;
+    }
+
+    void AddStoredInt(TypeTree& tree, const char* name)
+    {
+        TypeTreeIterator field = tree.AddChild(tree.Root());
+        tree.SetType(field, "int");
+        tree.SetName(field, name);
+        tree.GetNodeMutable(field).m_ByteSize = 4;
+    }
+}
+
+TEST_F(TypeTreeReadTest, DamagedCountsAreBoundedByTheObjectWhateverTheElementSays)
+{
+    // The list is read into a container. Its count is far past the object's 16 bytes; the stored
+    // element would never have bounded it (no bytes per element, a size below -1, no element at
+    // all, an "Array" without its array flag).
+    struct Case
+    {
+        const char* what;
+        bool arrayFlag;
+        const char* elementType;
+        int32_t elementSize;
+        uint32_t elementFlags;
+        int32_t count;
+    };
+    const Case cases[] = {
+        { "element of 0 bytes", true, "Inner", 0, 0, 0x7FFFFFF0 },
+        { "element of 0 bytes that aligns", true, "Inner", 0, kMetaFlagAlignBytes, 0x7FFFFFF0 },
+        { "element of -7 bytes", true, "Inner", -7, 0, 0x40000000 },
+        { "no element node", true, nullptr, 0, 0, 0x7FFFFFF0 },
+        { "unflagged Array", false, "Inner", 0, 0, 0x7FFFFFF0 },
+        { "count of 13 in 12 bytes", true, "Inner", 0, 0, 13 },
+    };
+    for (const Case& c : cases)
+    {
+        Stored stored;
+        stored.tree.SetType(stored.tree.Root(), "ItemHolder");
+        stored.tree.SetName(stored.tree.Root(), "Base");
+        AddStoredList(stored.tree, "items", c.arrayFlag, c.elementType, c.elementSize, c.elementFlags);
+        AddStoredInt(stored.tree, "after");
+        const int32_t words[4] = { c.count, 5, 6, 7 };
+        stored.bytes.resize_uninitialized(sizeof(words));
+        memcpy(stored.bytes.data(), words, sizeof(words));
+
+        LogRecorder log;
+        ItemHolder back;
+        back.items.resize(2);
+        const auto start = std::chrono::steady_clock::now();
+        SafeRead(back, stored);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0) << c.what;
+        EXPECT_TRUE(back.items.empty()) << c.what;
+        EXPECT_TRUE(log.Contains("The serialized data is corrupted")) << c.what;
+        EXPECT_EQ(0, back.after) << c.what;
+    }
+}
+
+TEST_F(TypeTreeReadTest, SkippingDamagedDataStopsAtTheObjectsEnd)
+{
+    // A stored list nobody asks for lies before "after" and is skipped; its elements advance the
+    // position by nothing (0 bytes with the align flag, a sized node that says a child aligns but has
+    // none), so the count alone would decide how often each is skipped.
+    struct Case
+    {
+        const char* what;
+        int32_t elementSize;
+        uint32_t elementFlags;
+        int32_t count;
+        bool damaged;
+    };
+    const Case cases[] = {
+        { "huge count of 0-byte aligned elements", 0, kMetaFlagAlignBytes, 0x7FFFFFFF, true },
+        { "huge count of sized elements without children", 8, kMetaFlagAnyChildAligns, 0x7FFFFFFF, true },
+        { "element of -3 bytes", -3, 0, 2, true },
+        // Within the object's bytes: the empty elements are passed over once and "after" is found.
+        { "a few 0-byte aligned elements", 0, kMetaFlagAlignBytes, 4, false },
+        { "a few sized elements without children", 8, kMetaFlagAnyChildAligns, 4, false },
+    };
+    for (const Case& c : cases)
+    {
+        Stored stored;
+        stored.tree.SetType(stored.tree.Root(), "ItemHolder");
+        stored.tree.SetName(stored.tree.Root(), "Base");
+        AddStoredList(stored.tree, "skipped", true, "Inner", c.elementSize, c.elementFlags);
+        AddStoredInt(stored.tree, "after");
+        const int32_t words[5] = { c.count, 41, 0, 0, 0 };
+        stored.bytes.resize_uninitialized(sizeof(words));
+        memcpy(stored.bytes.data(), words, sizeof(words));
+
+        LogRecorder log;
+        ItemHolder back;
+        const auto start = std::chrono::steady_clock::now();
+        SafeRead(back, stored);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0) << c.what;
+        EXPECT_EQ(c.damaged, log.Contains("The serialized data is corrupted")) << c.what << log.Text();
+        EXPECT_EQ(c.damaged ? 0 : 41, back.after) << c.what;
+    }
 }

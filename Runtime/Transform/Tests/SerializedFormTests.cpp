@@ -182,8 +182,8 @@ namespace
         "2 float x 4 200000",
         "2 float y 4 200000",
         "2 float z 4 200000",
-        "1 vector m_Children -1 4041",
-        "2 Array Array -1 41",
+        "1 vector m_Children -1 8041",
+        "2 Array Array -1 4041",
         "3 int size 4 41",
         "3 PPtr<Transform> data 12 41",
         "4 int m_FileID 4 41",
@@ -199,8 +199,8 @@ TEST_F(SerializedFormTest, EveryClassThatCanBeProducedHasItsTypeTree)
     std::map<std::string, std::vector<std::string>> expected;
     expected["GameObject"] = {
         "0 GameObject Base -1 8000 v5",
-        "1 vector m_Component -1 4041",
-        "2 Array Array -1 41",
+        "1 vector m_Component -1 8041",
+        "2 Array Array -1 4041",
         "3 int size 4 41",
         "3 ComponentPair data 12 41",
         "4 PPtr<Component> component 12 41",
