@@ -60,7 +60,7 @@ namespace
     {
         w.AddFile("globalgamemanagers", MakeTestBytes(2500, 1));
         w.AddDirectory("Resources");
-        w.AddFile("Resources/unity_builtin_extra", MakeTestBytes(1200, 2), 0);
+        w.AddFile("Resources/velto_builtin_extra", MakeTestBytes(1200, 2), 0);
         w.AddFile("level0", MakeTestBytes(3100, 3));
         w.AddFile("sharedassets0.assets", MakeTestBytes(10, 4));
         w.AddFile("Resources/Sub/deep.resS", MakeTestBytes(700, 5), 0);
@@ -597,15 +597,15 @@ TEST_F(ArchiveTest, ListingsAndLocations)
     using Names = std::set<std::string>;
     EXPECT_EQ((Names{ t + "Resources/", t + "empty", t + "globalgamemanagers", t + "level0", t + "sharedassets0.assets" }), list(temp->Path(), false));
     EXPECT_EQ(8u, list(temp->Path(), true).size() + 1) << "seven nodes and nothing else";
-    EXPECT_EQ((Names{ t + "Resources/Sub/deep.resS", t + "Resources/unity_builtin_extra" }), list(t + "Resources", true));
-    EXPECT_EQ((Names{ t + "Resources/unity_builtin_extra" }), list(t + "Resources", false));
+    EXPECT_EQ((Names{ t + "Resources/Sub/deep.resS", t + "Resources/velto_builtin_extra" }), list(t + "Resources", true));
+    EXPECT_EQ((Names{ t + "Resources/velto_builtin_extra" }), list(t + "Resources", false));
     EXPECT_EQ((Names{ t + "Resources/" }), list(temp->Path(), false, kEnumerateSkipVisibleFiles));
 
     FileEntryData res((*temp / "Resources").c_str());
     EXPECT_TRUE(fs.IsDirectory(res));
     EXPECT_TRUE(fs.Exists(res));
     core::string parent;
-    EXPECT_TRUE(fs.GetParentPath((*temp / "Resources/unity_builtin_extra").c_str(), parent));
+    EXPECT_TRUE(fs.GetParentPath((*temp / "Resources/velto_builtin_extra").c_str(), parent));
     EXPECT_EQ(*temp / "Resources", std::string(parent.c_str()));
 
     // globalgamemanagers lies in stored blocks 0 to 2; level0 starts in block 3, which is compressed.

@@ -60,7 +60,7 @@ namespace
             m_PreviousDirectory = GetFileSystem()->SetCurrentDirectory(m_Data.c_str());
             for (size_t i = 0; i < levelNames.size(); ++i)
             {
-                m_Build.scenePaths.push_back(core::string(("Assets/Scenes/Scene" + std::to_string(i) + ".unity").c_str()));
+                m_Build.scenePaths.push_back(core::string(("Assets/Scenes/Scene" + std::to_string(i) + ".scene").c_str()));
                 m_Build.levelNames.push_back(core::string(levelNames[i].c_str()));
             }
             LoadingServices loading = GetLoadingServices();

@@ -35,7 +35,7 @@ namespace
             services.collectUnusedAssets = [](int flag) { Events().Add("collect:" + std::to_string(flag)); };
             services.markFirstFrame = []() { Events().Add("first-frame"); };
             services.runAfterSceneLoadInitializers = []() { Events().Add("after-load-initializers"); };
-            const char* paths[] = { "Assets/Scenes/Start.unity", "Assets/Scenes/Forest.unity", "Assets/Scenes/Overlay.unity" };
+            const char* paths[] = { "Assets/Scenes/Start.scene", "Assets/Scenes/Forest.scene", "Assets/Scenes/Overlay.scene" };
             for (size_t i = 0; i < 3; ++i)
             {
                 build.scenePaths.push_back(core::string(paths[i]));
@@ -207,7 +207,7 @@ TEST_F(SceneLoadingTest, TheFirstSceneLoadsSynchronouslyWithoutOnLevelWasLoaded)
     static const uint8_t guid[16] = {};
     // Start-up empties the DontDestroyOnLoad roots before the first scene.
     manager.GetDontDestroyOnLoadScene().ClearRoots();
-    RuntimeScene* first = manager.LoadScene(core::string("Assets/Scenes/Forest.unity"), core::string("level1"),
+    RuntimeScene* first = manager.LoadScene(core::string("Assets/Scenes/Forest.scene"), core::string("level1"),
                                             core::string("sharedassets1.assets"), guid, 1, kLoadSceneFirst);
 
     EXPECT_EQ(kSceneLoaded, first->GetLoadState());

@@ -32,7 +32,7 @@ namespace
             services.activeSceneChanged = [](int previous, int next) {
                 Calls().push_back("scripts-active:" + std::to_string(previous) + ">" + std::to_string(next));
             };
-            const char* paths[] = { "Assets/Scenes/Menu.unity", "Assets/Scenes/Level2.scene", "Other/level2.unity", "Assets/noext" };
+            const char* paths[] = { "Assets/Scenes/Menu.scene", "Assets/Scenes/Level2.scene", "Other/level2.scene", "Assets/noext" };
             for (size_t i = 0; i < 4; ++i)
             {
                 build.scenePaths.push_back(core::string(paths[i]));
@@ -70,7 +70,7 @@ TEST_F(SceneManagerTest, SceneNamesResolveByShortNameOrFullPathIgnoringCase)
         { "menu", 0 },
         { "LEVEL2", 1 },                        // the first of two scenes with that short name
         { "assets/scenes/level2.SCENE", 1 },
-        { "Other/Level2.unity", 2 },
+        { "Other/Level2.scene", 2 },
         { "Scenes/Level2", -1 },                // a name with "/" is a full path
         { "Level2.scene", -1 },                 // short names carry no extension
         { "noext", 3 },

@@ -85,11 +85,11 @@ TEST(Word, PrefixesAndSuffixes)
     EXPECT_TRUE(BeginsWith(core::string("level0"), "level"));
     EXPECT_FALSE(BeginsWith(core::string("lev"), "level"));
 
-    EXPECT_TRUE(EndsWith("scene.unity", 11, ".unity", 6));
-    EXPECT_FALSE(EndsWith("scene.UNITY", 11, ".unity", 6));
-    EXPECT_TRUE(EndsWithCaseInsensitive("scene.UNITY", 11, ".unity", 6));
-    EXPECT_FALSE(EndsWith("ty", 2, ".unity", 6));
-    EXPECT_FALSE(EndsWithCaseInsensitive("ty", 2, ".unity", 6));
+    EXPECT_TRUE(EndsWith("scene.scene", 11, ".scene", 6));
+    EXPECT_FALSE(EndsWith("scene.SCENE", 11, ".scene", 6));
+    EXPECT_TRUE(EndsWithCaseInsensitive("scene.SCENE", 11, ".scene", 6));
+    EXPECT_FALSE(EndsWith("ty", 2, ".scene", 6));
+    EXPECT_FALSE(EndsWithCaseInsensitive("ty", 2, ".scene", 6));
     EXPECT_TRUE(EndsWith(core::string("data.velto3d"), ".velto3d"));
 }
 
