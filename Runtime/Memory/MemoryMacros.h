@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <new>
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/StackAllocatorCursor.h"
 
 enum AllocateOptions
 {
@@ -10,9 +11,36 @@ enum AllocateOptions
     kAllocateOptionReturnNullIfOutOfMemory = 1 << 0,  // "may fail": no out-of-memory report
 };
 
-[[nodiscard]] void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+namespace memory_internal
+{
+    // The entry points for every request the inline path below does not serve.
+    [[nodiscard]] void* AllocateWithLabelOutOfLine(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
+    void FreeWithLabelOutOfLine(void* ptr, MemLabelId label);
+}
+
+// A call that names "TempAlloc" (and an alignment of at most 16) as constants is served here from
+// the calling thread's stack when the block fits, and its top block is freed here: the label is
+// resolved when the caller is compiled and the thread's stack is one thread-local pointer away.
+// Every other call, and a label only known at run time, goes out of line (where "TempAlloc" still
+// takes the stack first).
+[[nodiscard]] inline void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+{
+    if (__builtin_constant_p(label.identifier) && label.identifier == kMemTempAllocId && __builtin_constant_p(alignment) && alignment <= 16)
+    {
+        if (void* ptr = memory_internal::TryAllocateTemp(size))
+            return ptr;
+    }
+    return memory_internal::AllocateWithLabelOutOfLine(size, alignment, label, options, file, line);
+}
+
+inline void FreeWithLabel(void* ptr, MemLabelId label)
+{
+    if (__builtin_constant_p(label.identifier) && label.identifier == kMemTempAllocId && memory_internal::TryFreeTempTop(ptr))
+        return;
+    memory_internal::FreeWithLabelOutOfLine(ptr, label);
+}
+
 [[nodiscard]] void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line);
-void FreeWithLabel(void* ptr, MemLabelId label);
 void DeleteWithLabel(void* ptr, MemLabelId label) noexcept;
 [[nodiscard]] void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line);
 

@@ -616,36 +616,38 @@ namespace
     }
 }
 
-void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
+namespace memory_internal
 {
-    // "TempAlloc" that fits in the calling thread's stack: the whole request is a pointer bump. The
-    // sizes and alignments taken here are those the manager's own rules leave unchanged apart from
-    // raising the alignment to 16; everything else takes the full path. A thread has a stack only
-    // while the allocators are active (threads end before the allocators are torn down).
-    if (label.identifier == kMemTempAllocId && size - 1 < StackAllocator::kMaxBlockSize && alignment <= 16)
+    void* AllocateWithLabelOutOfLine(size_t size, size_t alignment, MemLabelId label, int options, const char* file, int line)
     {
-        if (StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator())
-            if (void* ptr = stack->TryAllocateInBlock(size, 16))
+        // "TempAlloc" that fits in the calling thread's stack: a pointer bump. The sizes and
+        // alignments taken here are those the manager's own rules leave unchanged apart from raising
+        // the alignment to 16; everything else takes the full path. A thread has a stack only while
+        // the allocators are active (threads end before the allocators are torn down).
+        if (label.identifier == kMemTempAllocId && alignment <= 16)
+        {
+            if (void* ptr = TryAllocateTemp(size))
                 return ptr;
+        }
+        return AllocateFullPath(size, alignment, label, options, file, line);
     }
-    return AllocateFullPath(size, alignment, label, options, file, line);
+
+    void FreeWithLabelOutOfLine(void* ptr, MemLabelId label)
+    {
+        // The top block of the calling thread's stack: popped at once, with the freed blocks under it.
+        if (label.identifier == kMemTempAllocId)
+        {
+            StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator();
+            if (stack && stack->TryFreeTop(ptr))
+                return;
+        }
+        DeallocateFullPath(ptr, label);
+    }
 }
 
 void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
-}
-
-void FreeWithLabel(void* ptr, MemLabelId label)
-{
-    // The top block of the calling thread's stack: popped at once.
-    if (label.identifier == kMemTempAllocId)
-    {
-        StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator();
-        if (stack && stack->TryFreeTop(ptr))
-            return;
-    }
-    DeallocateFullPath(ptr, label);
 }
 
 void DeleteWithLabel(void* ptr, MemLabelId label) noexcept

@@ -15,16 +15,17 @@ namespace
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId overflowLabel, const char* name, MemoryManager* manager)
-    : BaseAllocator(name), m_Block(nullptr), m_BlockSize(0), m_OverflowLabel(overflowLabel), m_LastBlock(nullptr), m_Top(nullptr), m_End(nullptr), m_Manager(manager)
+    : BaseAllocator(name), m_Block(nullptr), m_BlockSize(0), m_OverflowLabel(overflowLabel), m_Cursor(), m_Manager(manager)
 {
+    // The system heap's blocks are 16-byte aligned, which the top relies on.
     m_Block = static_cast<char*>(malloc(blockSize));
-    m_Top = m_Block;
     if (m_Block)
     {
         m_BlockSize = blockSize;
         VELTO_POISON_MEMORY(m_Block, m_BlockSize);
     }
-    m_End = m_Block + m_BlockSize;
+    m_Cursor.top = m_Block;
+    m_Cursor.end = m_Block + m_BlockSize;
     m_TotalReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
 }
 
@@ -62,8 +63,7 @@ bool StackAllocator::TryDeallocateOther(void* ptr)
     }
     // Below the top: marked, its space returns when the blocks above it are freed.
     size_t size = SizeOf(user);
-    AddAllocationCount(-1);
-    Sub(m_TotalRequestedBytes, size);
+    UncountStackBlock(m_Cursor, size);
     MarkFreed(user);
     VELTO_POISON_MEMORY(user, size);
     return true;
@@ -84,22 +84,30 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
 
     size_t oldSize = SizeOf(user);
     bool suitsAlignment = reinterpret_cast<uintptr_t>(user) % alignment == 0;
-    bool fitsInPlace = size <= oldSize ||
-                       (user == m_LastBlock && size <= kMaxBlockSize && size <= static_cast<size_t>(m_Block + m_BlockSize - user));
+    bool isTop = user == m_Cursor.lastBlock;
+    bool fitsInPlace = size <= oldSize || (isTop && size <= kMaxBlockSize && size <= static_cast<size_t>(m_Cursor.end - user));
     if (suitsAlignment && fitsInPlace)
     {
         SetSize(user, size);
-        if (user == m_LastBlock)
-            m_Top = user + size;
+        if (isTop)
+        {
+            // The top stays a multiple of 16, within the buffer.
+            size_t rounded = (size + 15) & ~size_t(15);
+            m_Cursor.top = rounded <= static_cast<size_t>(m_Cursor.end - user) ? user + rounded : m_Cursor.end;
+        }
+        size_t requested = RelaxedLoad(m_Cursor.requestedBytes);
         if (size > oldSize)
         {
             VELTO_UNPOISON_MEMORY(user, size);
-            AddRequested(size - oldSize);
+            requested += size - oldSize;
+            RelaxedStore(m_Cursor.requestedBytes, requested);
+            if (requested > RelaxedLoad(m_Cursor.peakRequestedBytes))
+                RelaxedStore(m_Cursor.peakRequestedBytes, requested);
         }
         else
         {
             VELTO_POISON_MEMORY(user + size, oldSize - size);
-            Sub(m_TotalRequestedBytes, oldSize - size);
+            RelaxedStore(m_Cursor.requestedBytes, requested - (oldSize - size));
         }
         return user;
     }
@@ -114,9 +122,9 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
 
 bool StackAllocator::Contains(const void* ptr) const
 {
-    if (ptr == m_LastBlock && ptr)
+    if (ptr == m_Cursor.lastBlock && ptr)
         return true;
-    if (m_LastBlock && InBlock(ptr))
+    if (m_Cursor.lastBlock && InBlock(ptr))
         return true;
     BaseAllocator* overflow = OverflowAllocator();
     return overflow ? overflow->Contains(ptr) : false;

@@ -2,10 +2,12 @@
 // A thread's own last-in-first-out allocator for short-lived memory ("TempAlloc"). Blocks are bumped
 // upward in one buffer; a block freed out of order is marked and its space comes back when every
 // block above it is freed. Requests that do not fit go to the allocator of the overflow label. Used
-// only by its owning thread: no locks.
+// only by its owning thread: no locks. Its hot state and the block layout are in
+// StackAllocatorCursor.h, shared with the entry points' inline path.
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryPoisoning.h"
+#include "Runtime/Memory/StackAllocatorCursor.h"
 
 class MemoryManager;
 
@@ -29,25 +31,28 @@ public:
         return TryFreeTop(ptr) || TryDeallocateOther(ptr);
     }
 
-    // A block above the top when it fits in the buffer, else null.
+    // A block above the top when it fits in the buffer, else null. Blocks are aligned to at least
+    // 16, like their headers.
     [[nodiscard]] void* TryAllocateInBlock(size_t size, size_t alignment)
     {
         if (alignment == 0 || size > kMaxBlockSize)
             return nullptr;
+        if (alignment < 16)
+            alignment = 16;
         const uintptr_t mask = alignment - 1;
-        uintptr_t candidate = (reinterpret_cast<uintptr_t>(m_Top) + mask) & ~mask;
+        char* top = m_Cursor.top;
+        uintptr_t candidate = (reinterpret_cast<uintptr_t>(top) + mask) & ~mask;
         size_t headerRoom = (kHeaderSize + mask) & ~mask;
         size_t need = (size + headerRoom + mask) & ~mask;
-        uintptr_t end = reinterpret_cast<uintptr_t>(m_End);
+        uintptr_t end = reinterpret_cast<uintptr_t>(m_Cursor.end);
         if (candidate >= end || end - candidate < need)
             return nullptr;
         char* user = reinterpret_cast<char*>(candidate) + headerRoom;
-        WriteHeader(user, m_LastBlock, size, static_cast<uint32_t>(user - m_Top));
-        m_LastBlock = user;
-        m_Top = user + size;
+        memory_internal::WriteStackHeader(user, m_Cursor.lastBlock, size, static_cast<size_t>(user - top));
+        m_Cursor.lastBlock = user;
+        m_Cursor.top = user + ((size + 15) & ~size_t(15));
         VELTO_UNPOISON_MEMORY(user, size);
-        AddAllocationCount(1);
-        AddRequested(size);
+        memory_internal::CountStackBlock(m_Cursor, size);
         return user;
     }
 
@@ -55,11 +60,10 @@ public:
     [[nodiscard]] bool TryFreeTop(void* ptr)
     {
         char* user = static_cast<char*>(ptr);
-        if (user != m_LastBlock || !user)
+        if (user != m_Cursor.lastBlock || !user)
             return false;
         size_t size = SizeOf(user);
-        AddAllocationCount(-1);
-        Sub(m_TotalRequestedBytes, size);
+        memory_internal::UncountStackBlock(m_Cursor, size);
         VELTO_POISON_MEMORY(user, size);
         char* top = TopBefore(user);
         char* last = PrevOf(user);
@@ -68,8 +72,8 @@ public:
             top = TopBefore(last);
             last = PrevOf(last);
         }
-        m_LastBlock = last;
-        m_Top = top;
+        m_Cursor.lastBlock = last;
+        m_Cursor.top = top;
         return true;
     }
 
@@ -77,21 +81,26 @@ public:
     [[nodiscard]] void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
+
+    // The statistics live in the cursor, where the owning thread keeps them without locked
+    // instructions; any thread may read them.
+    size_t GetAllocatedMemorySize() const override { return memory_internal::RelaxedLoad(m_Cursor.requestedBytes); }
+    size_t GetPeakAllocatedMemorySize() const override { return memory_internal::RelaxedLoad(m_Cursor.peakRequestedBytes); }
+    int32_t GetNumberOfAllocations() const override { return memory_internal::RelaxedLoad(m_Cursor.allocations); }
     size_t GetBookkeepingMemorySize() const override { return kHeaderSize * static_cast<size_t>(GetNumberOfAllocations()); }
 
-    bool IsEmpty() const { return m_LastBlock == nullptr; }
+    bool IsEmpty() const { return m_Cursor.lastBlock == nullptr; }
     bool InBlock(const void* ptr) const
     {
         return static_cast<const char*>(ptr) >= m_Block && static_cast<const char*>(ptr) < m_Block + m_BlockSize;
     }
     MemLabelId GetOverflowLabel() const { return m_OverflowLabel; }
     size_t GetBlockSize() const { return m_BlockSize; }
+    // The hot state, bound to the owning thread by the TLSAllocator.
+    StackAllocatorCursor* GetCursor() { return &m_Cursor; }
 
-    // Header of each block, right before the user pointer: the previous top block (64 bits), then
-    // size * 2 with bit 0 meaning freed (32 bits), then the distance back to where the top stood
-    // before the block (32 bits), so that freeing the top restores it without walking further headers.
-    enum { kHeaderSize = 16 };
-    static const size_t kMaxBlockSize = 0x7FFFFFFF;  // the size field keeps 31 bits
+    enum { kHeaderSize = memory_internal::kStackHeaderSize };
+    static const size_t kMaxBlockSize = memory_internal::kStackMaxBlockSize;
 
 private:
     static char* PrevOf(const char* user)
@@ -102,11 +111,6 @@ private:
     static size_t SizeOf(const char* user) { return SizeWord(user) >> 1; }
     static bool IsFreed(const char* user) { return (SizeWord(user) & 1) != 0; }
     static char* TopBefore(char* user) { return user - memory_internal::LoadU32(user - 4); }
-    static void WriteHeader(char* user, const char* prev, size_t size, uint32_t distanceToTop)
-    {
-        memory_internal::StoreU64(user - 16, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(prev)));
-        memory_internal::StoreU64(user - 8, static_cast<uint64_t>(size * 2) | (static_cast<uint64_t>(distanceToTop) << 32));
-    }
 
     [[nodiscard]] void* AllocateOverflow(size_t size, size_t alignment);
     [[nodiscard]] bool TryDeallocateOther(void* ptr);
@@ -115,9 +119,6 @@ private:
     char* m_Block;
     size_t m_BlockSize;
     MemLabelId m_OverflowLabel;
-    char* m_LastBlock;
-    char* m_Top;  // the end of the last block, or the buffer start
-    char* m_End;  // the buffer end
+    StackAllocatorCursor m_Cursor;
     MemoryManager* m_Manager;
-
 };

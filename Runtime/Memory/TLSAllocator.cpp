@@ -7,8 +7,20 @@
 
 template<class T> __thread T* TLSAllocator<T>::s_ThreadAllocator = nullptr;
 
+namespace memory_internal
+{
+    __thread StackAllocatorCursor* t_TempStack = nullptr;
+}
+
 namespace
 {
+    // The thread's allocator and the cursor of the entry points' inline path change together.
+    void BindThreadAllocator(StackAllocator*& slot, StackAllocator* allocator)
+    {
+        slot = allocator;
+        memory_internal::t_TempStack = allocator ? allocator->GetCursor() : nullptr;
+    }
+
     // The table's lock lives as long as the process: threads may end after static destruction began.
     Mutex& TableMutex()
     {
@@ -37,7 +49,7 @@ TLSAllocator<T>::~TLSAllocator()
         T* doomed = allocator;
         allocator = nullptr;
         if (s_ThreadAllocator == doomed)
-            s_ThreadAllocator = nullptr;
+            BindThreadAllocator(s_ThreadAllocator, nullptr);
         DestroyThreadAllocator(doomed);
     }
     s_NumberOfInstances.fetch_sub(1);
@@ -143,7 +155,7 @@ template<class T>
 void TLSAllocator<T>::ThreadInitialize(BaseAllocator* threadAllocator)
 {
     T* allocator = static_cast<T*>(threadAllocator);
-    s_ThreadAllocator = allocator;
+    BindThreadAllocator(s_ThreadAllocator, allocator);
     Mutex::AutoLock lock(TableMutex());
     for (T*& entry : m_ThreadAllocators)
     {
@@ -162,7 +174,7 @@ void TLSAllocator<T>::ThreadCleanup()
     T* allocator = s_ThreadAllocator;
     if (!allocator)
         return;
-    s_ThreadAllocator = nullptr;
+    BindThreadAllocator(s_ThreadAllocator, nullptr);
     {
         Mutex::AutoLock lock(TableMutex());
         for (T*& entry : m_ThreadAllocators)

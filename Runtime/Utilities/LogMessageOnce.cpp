@@ -3,6 +3,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/StaticInstanceHolder.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
@@ -57,28 +58,33 @@ namespace
         static Mutex s_Mutex;
         return s_Mutex;
     }
-    LogMessages* s_LogMessages = nullptr;
+    // Created by the initialisation pass, destroyed by the cleanup pass.
+    StaticInstanceHolder<LogMessages> s_LogMessages(kMemUtility, 16, "", "LogMessages", kStaticInstanceCreatedByInitializationPass, 0);
 }
 
 void CreateLoggedOnceMessages()
 {
     Mutex::AutoLock lock(LogMessagesMutex());
-    if (s_LogMessages == nullptr)
-        s_LogMessages = VELTO_NEW(LogMessages, kMemUtility);
+    (void)s_LogMessages.GetOrCreate();
 }
 
 void DestroyLoggedOnceMessages()
 {
     Mutex::AutoLock lock(LogMessagesMutex());
-    VELTO_DELETE(s_LogMessages, kMemUtility);
-    s_LogMessages = nullptr;
+    s_LogMessages.Destroy();
+}
+
+bool LoggedOnceMessagesExist()
+{
+    Mutex::AutoLock lock(LogMessagesMutex());
+    return s_LogMessages.Get() != nullptr;
 }
 
 void ClearLoggedOnceMessages()
 {
     Mutex::AutoLock lock(LogMessagesMutex());
-    if (s_LogMessages != nullptr)
-        s_LogMessages->keys.clear_dealloc();
+    if (LogMessages* messages = s_LogMessages.Get())
+        messages->keys.clear_dealloc();
 }
 
 void PostLogMessageOnce(const char* message, int mode, int instanceID)
@@ -87,7 +93,8 @@ void PostLogMessageOnce(const char* message, int mode, int instanceID)
         message = "";
     {
         Mutex::AutoLock lock(LogMessagesMutex());
-        if (s_LogMessages != nullptr && !s_LogMessages->Insert(message, mode, instanceID))
+        LogMessages* messages = s_LogMessages.Get();
+        if (messages != nullptr && !messages->Insert(message, mode, instanceID))
             return;
     }
     PostLogMessage(message, 0, "", 0, mode, instanceID);

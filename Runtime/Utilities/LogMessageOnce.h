@@ -7,6 +7,8 @@ void PostLogMessageOnce(const char* message, int mode, int instanceID = 0);
 // Forgets the messages posted so far.
 void ClearLoggedOnceMessages();
 
-// The set lives between the runtime initialisation and cleanup passes, which call these.
+// The set ("LogMessages", label "Utility") is created by the runtime initialisation pass and destroyed
+// by the cleanup pass; these do the same outside the passes.
 void CreateLoggedOnceMessages();
 void DestroyLoggedOnceMessages();
+bool LoggedOnceMessagesExist();

@@ -81,6 +81,8 @@ public:
     T* Get() { return static_cast<T*>(AccessObject()); }
     // The object, created now when it does not exist yet (whatever the mode).
     T* GetOrCreate() { return static_cast<T*>(CreateIfNeeded()); }
+    // Destroys the object now, as the cleanup pass does (nothing when there is none).
+    void Destroy() { StaticInstanceHolderBase::Destroy(); }
     T* operator->() { return Get(); }
     T& operator*() { return *Get(); }
 

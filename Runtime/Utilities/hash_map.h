@@ -1,10 +1,11 @@
 #pragma once
 // The engine's open-addressing hash map: a power-of-two bucket array of {stored hash, key, value}.
 // Stored hash 0xFFFFFFFF marks an empty bucket, 0xFFFFFFFE a deleted one; live hashes have their two
-// low bits cleared. Probing visits index, +1, +3, +6, ... The first insertion allocates 64 buckets;
-// insertions into fresh buckets use up an allowance of two thirds of the bucket count, after which
-// the table is rebuilt: doubled, or at the same size when deleted buckets made up most of the use.
-// Allocation failures (already reported by the allocator) leave the map unchanged.
+// low bits cleared. Probing visits index, +1, +3, +6, ... The first insertion allocates 64 buckets
+// (reserve sets a larger start); insertions into fresh buckets use up an allowance of two thirds of
+// the bucket count, after which the table is rebuilt: doubled, or at the same size when deleted
+// buckets made up most of the use. Allocation failures (already reported by the allocator) leave the
+// map unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -76,6 +77,7 @@ public:
     static constexpr uint32_t kEmptyHash = 0xFFFFFFFFu;
     static constexpr uint32_t kDeletedHash = 0xFFFFFFFEu;
     static constexpr size_type kInitialBucketCount = 64;
+    static constexpr size_type kMaxBucketCount = size_type(1) << 31;
 
     struct node
     {
@@ -231,6 +233,20 @@ public:
         m_insertionsLeft = m_bucketCount * 2 / 3;
     }
 
+    // Rebuilds the table with at least `count` buckets (rounded up to a power of two, at least 64)
+    // unless it has that many already; two thirds of the buckets then take entries without another
+    // rebuild. False when the storage cannot be had or `count` is past the largest table (the map is
+    // unchanged).
+    [[nodiscard]] bool reserve(size_type count)
+    {
+        size_type buckets = kInitialBucketCount;
+        while (buckets < count && buckets <= kMaxBucketCount / 2)
+            buckets *= 2;
+        if (buckets < count)
+            return false;
+        return buckets <= m_bucketCount || rebuild(buckets);
+    }
+
     size_type size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     size_type bucket_count() const { return m_bucketCount; }
@@ -278,7 +294,7 @@ private:
 
     bool rebuild(size_type count)
     {
-        if (count > (size_type(1) << 31))
+        if (count > kMaxBucketCount)
             return false;
         node* buckets = static_cast<node*>(AllocateWithLabel(count * sizeof(node), alignof(node) > 16 ? alignof(node) : 16,
                                                              m_label, kAllocateOptionNone, __FILE__, __LINE__));

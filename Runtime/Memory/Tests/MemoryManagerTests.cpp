@@ -478,6 +478,66 @@ TEST(MemoryManagerThreads, EngineThreadServesTempAllocFromItsOwnStack)
     engineThread.join();
 }
 
+TEST(MemoryManagerThreads, TempAllocIsServedAndCountedAlikeWhetherItsLabelIsAConstantOrNot)
+{
+    // VELTO_MALLOC (kMemTempAlloc) is served inline at the call site; a label known only at run time
+    // goes through the out-of-line entry point. Both must share one stack and one set of counters.
+    std::thread engineThread([] {
+        Manager().ThreadInitialize(65536);
+        StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator();
+        ASSERT_NE(nullptr, stack);
+        volatile int32_t runtimeIdentifier = kMemTempAllocId;
+        const MemLabelId runtimeLabel{runtimeIdentifier};
+
+        char* a = static_cast<char*>(VELTO_MALLOC(kMemTempAlloc, 40));
+        char* b = static_cast<char*>(AllocateWithLabel(24, 8, runtimeLabel, kAllocateOptionNone, __FILE__, __LINE__));
+        char* c = static_cast<char*>(VELTO_MALLOC(kMemTempAlloc, 100));
+        for (char* p : {a, b, c})
+        {
+            ASSERT_TRUE(stack->InBlock(p));
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 16);
+        }
+        EXPECT_EQ(a + 48 + StackAllocator::kHeaderSize, b) << "the next block starts after the last one, rounded to 16";
+        EXPECT_EQ(b + 32 + StackAllocator::kHeaderSize, c);
+        EXPECT_EQ(3, stack->GetNumberOfAllocations());
+        EXPECT_EQ(164u, stack->GetAllocatedMemorySize());
+        EXPECT_EQ(48u, stack->GetBookkeepingMemorySize());
+
+        // The middle block first (marked only), then the top through the inline path: the freed block
+        // under it is popped too.
+        FreeWithLabel(b, runtimeLabel);
+        EXPECT_EQ(2, stack->GetNumberOfAllocations());
+        EXPECT_EQ(140u, stack->GetAllocatedMemorySize());
+        VELTO_FREE(kMemTempAlloc, c);
+        EXPECT_EQ(1, stack->GetNumberOfAllocations());
+        EXPECT_EQ(b, VELTO_MALLOC(kMemTempAlloc, 8)) << "both blocks above the first came back";
+        FreeWithLabel(b, runtimeLabel);
+        VELTO_FREE(kMemTempAlloc, a);
+        EXPECT_TRUE(stack->IsEmpty());
+        EXPECT_EQ(0, stack->GetNumberOfAllocations());
+        EXPECT_EQ(0u, stack->GetAllocatedMemorySize());
+        EXPECT_EQ(164u, stack->GetPeakAllocatedMemorySize());
+        EXPECT_EQ(a, VELTO_MALLOC(kMemTempAlloc, 1)) << "the whole buffer is free again";
+        VELTO_FREE(kMemTempAlloc, a);
+
+        // A block that fills the buffer to its last byte, then one more: the overflow allocator.
+        char* fill = static_cast<char*>(VELTO_MALLOC(kMemTempAlloc, 65536 - StackAllocator::kHeaderSize));
+        EXPECT_TRUE(stack->InBlock(fill));
+        void* over = VELTO_MALLOC(kMemTempAlloc, 1);
+        EXPECT_FALSE(stack->InBlock(over));
+        VELTO_FREE(kMemTempAlloc, over);
+        VELTO_FREE(kMemTempAlloc, fill);
+        EXPECT_TRUE(stack->IsEmpty());
+
+        Manager().ThreadCleanup();
+        EXPECT_EQ(nullptr, TLSAllocator<StackAllocator>::GetThreadAllocator());
+        void* unbound = VELTO_MALLOC(kMemTempAlloc, 16);  // the inline path must not use the freed stack
+        EXPECT_EQ(Manager().GetAllocator(kMemTempOverflow), Manager().GetAllocatorContainingPtr(unbound));
+        VELTO_FREE(kMemTempAlloc, unbound);
+    });
+    engineThread.join();
+}
+
 TEST(MemoryManagerThreads, PlainThreadIsServedAsTempOverflow)
 {
     std::thread plainThread([] {

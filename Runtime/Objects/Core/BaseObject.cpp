@@ -19,6 +19,8 @@
 namespace
 {
     enum { kPerTypeSetCount = kMaxRuntimeTypeCount };
+    // The instance id map starts this large, so that loading scenes does not rebuild it.
+    const size_t kInstanceIDMapBuckets = 262144;
 
     // The per-type sets are maps to a byte that is not used.
     typedef hash_map<Object*, uint8_t> ObjectSet;
@@ -27,6 +29,8 @@ namespace
     {
         ObjectTable() : instanceIDMap(kMemBaseObject)
         {
+            // Without the storage the map grows from its usual start instead.
+            (void)instanceIDMap.reserve(kInstanceIDMapBuckets);
             for (ObjectSet& set : perType)
                 set = ObjectSet(kMemBaseObject);
         }
@@ -97,6 +101,12 @@ static RegisterRuntimeInitializeAndCleanup sObjectTableRegistration(&InitializeO
 bool IsObjectTableInitialized() { return gObjectTable != nullptr; }
 
 MemoryPool* GetEventCallbackPool() { return gEventManagerPool; }
+
+size_t GetInstanceIDMapBucketCount()
+{
+    Mutex::AutoLock lock(gObjectTableLock);
+    return gObjectTable ? gObjectTable->instanceIDMap.bucket_count() : 0;
+}
 
 size_t GetRegisteredObjectCount()
 {

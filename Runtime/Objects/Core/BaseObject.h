@@ -191,6 +191,8 @@ void InitializeObjectTable();
 void CleanupObjectTable();
 bool IsObjectTableInitialized();
 size_t GetRegisteredObjectCount();
+// The instance id map's bucket count (0 while there is no table).
+size_t GetInstanceIDMapBucketCount();
 // The pool of event callback nodes ("EventManager"), alive while the table is.
 MemoryPool* GetEventCallbackPool();
 

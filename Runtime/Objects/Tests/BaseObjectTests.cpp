@@ -64,6 +64,13 @@ TEST_F(BaseObjectTest, ProducedObjectsGetDescendingIdsAreFoundAndDeleted)
     EXPECT_TRUE(persistence.readCalls.empty());  // negative ids never go to the persistent manager
 }
 
+TEST_F(BaseObjectTest, InstanceIdMapStartsWithRoomForLoads)
+{
+    // 262,144 buckets: about 174,000 objects register before the map is first rebuilt (the map's
+    // own tests check that growth).
+    EXPECT_EQ(GetInstanceIDMapBucketCount(), 262144u);
+}
+
 TEST_F(BaseObjectTest, ProductionFailsForMismatchedAbstractOrMissingTypes)
 {
     size_t before = GetRegisteredObjectCount();

@@ -74,6 +74,64 @@ TEST(HashMap, GrowsAtTwoThirdsOfTheBuckets)
     }
 }
 
+TEST(HashMap, ReservedBucketsTakeTwoThirdsOfThemWithoutARebuild)
+{
+    // The size the object table starts its instance id map with. Growing to it from 64 buckets
+    // would rebuild twelve times; reserved, the buckets stay where they are until two thirds of
+    // them are used.
+    const size_t kBuckets = 262144;
+    const size_t kAllowance = kBuckets * 2 / 3;
+    hash_map<int32_t, void*> map;
+    ASSERT_TRUE(map.reserve(kBuckets));
+    ASSERT_EQ(kBuckets, map.bucket_count());
+    EXPECT_EQ(0u, map.size());
+
+    map.insert(-12, nullptr);
+    const void* firstBucket = &*map.find(-12);
+    int32_t id = -14;
+    for (size_t i = 1; i < kAllowance; ++i, id -= 2)
+        ASSERT_TRUE(map.insert(id, &map).second) << i;
+    EXPECT_EQ(kAllowance, map.size());
+    EXPECT_EQ(kBuckets, map.bucket_count());
+    EXPECT_EQ(firstBucket, &*map.find(-12)) << "the table was rebuilt before its allowance was used";
+
+    // One more fresh entry rebuilds, doubled, and keeps every entry.
+    ASSERT_TRUE(map.insert(id, &map).second);
+    EXPECT_EQ(kBuckets * 2, map.bucket_count());
+    EXPECT_EQ(kAllowance + 1, map.size());
+    for (int32_t key = -12; key >= id; key -= 2)
+        ASSERT_TRUE(map.find(key) != map.end()) << key;
+}
+
+TEST(HashMap, ReserveRoundsUpAndNeverShrinks)
+{
+    struct Case { size_t request; size_t buckets; };
+    const Case cases[] = {{0, 64}, {1, 64}, {64, 64}, {65, 128}, {1000, 1024}, {262144, 262144}};
+    for (const Case& c : cases)
+    {
+        hash_map<int, int> map;
+        ASSERT_TRUE(map.reserve(c.request)) << c.request;
+        EXPECT_EQ(c.buckets, map.bucket_count()) << c.request;
+    }
+
+    // Entries survive a reserve that grows the table; a smaller reserve leaves it alone.
+    hash_map<int, int> map;
+    for (int i = 0; i < 40; ++i)
+        map.insert(i, i * 3);
+    ASSERT_TRUE(map.reserve(300));
+    EXPECT_EQ(512u, map.bucket_count());
+    ASSERT_TRUE(map.reserve(10));
+    EXPECT_EQ(512u, map.bucket_count());
+    EXPECT_EQ(40u, map.size());
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(i * 3, map.find(i)->second) << i;
+
+    // Past the largest table: refused, nothing changed.
+    EXPECT_FALSE(map.reserve((size_t(1) << 31) + 1));
+    EXPECT_EQ(512u, map.bucket_count());
+    EXPECT_EQ(40u, map.size());
+}
+
 TEST(HashMap, DeletedBucketsAreReusedAndProbingPassesThem)
 {
     hash_map<int, int, CollidingHash> map;

@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/CoreServices.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Version.h"
 
 namespace
@@ -107,6 +108,20 @@ TEST(Version, EngineVersionStrings)
     EXPECT_STREQ("Release", GetVeltoBuildType());
     EXPECT_STREQ("aotrun", GetScriptingBackendName());
     EXPECT_EQ(Fields(ParseVersion("2018.1.4f1")), Fields(GetCurrentVersion()));
+}
+
+TEST_F(LogOnceTest, TheSetLivesBetweenTheInitialisationAndCleanupPasses)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    EXPECT_TRUE(LoggedOnceMessagesExist());
+    PostLogMessageOnce("cache is stale", kLogModeWarning, 3);
+    PostLogMessageOnce("cache is stale", kLogModeWarning, 3);
+    EXPECT_EQ(1u, g_Posted.size());
+
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    EXPECT_FALSE(LoggedOnceMessagesExist());
+    PostLogMessageOnce("cache is stale", kLogModeWarning, 3);
+    EXPECT_EQ(2u, g_Posted.size());
 }
 
 TEST_F(LogOnceTest, SameKeyPostsOnce)
