@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/StaticInstanceHolder.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Conversion table
@@ -25,11 +26,14 @@ namespace
         return c != 0 ? c < 0 : strcmp(a.expectedType, b.expectedType) < 0;
     }
 
-    dynamic_array<ConversionEntry>& ConversionTable()
+    struct ConversionTableData
     {
-        static dynamic_array<ConversionEntry> s_Table(kMemSerialization);
-        return s_Table;
-    }
+        dynamic_array<ConversionEntry> entries{ kMemSerialization };
+    };
+    // Created by the initialisation pass (or by the first registration before it), destroyed by the
+    // cleanup pass.
+    StaticInstanceHolder<ConversionTableData> s_ConversionTable(kMemSerialization, 16, "", "ConversionTable",
+                                                                kStaticInstanceCreatedByInitializationPass, 0);
     bool s_ConversionsFilled = false;
     bool s_ConversionsCleared = false;
 
@@ -97,7 +101,10 @@ namespace
 
 void RegisterConversion(const char* storedType, const char* expectedType, ConversionFunction function)
 {
-    dynamic_array<ConversionEntry>& table = ConversionTable();
+    ConversionTableData* data = s_ConversionTable.GetOrCreate();
+    if (data == nullptr)
+        return;
+    dynamic_array<ConversionEntry>& table = data->entries;
     ConversionEntry entry = { storedType, expectedType, function };
     ConversionEntry* at = std::lower_bound(table.begin(), table.end(), entry, ConversionLess);
     if (at != table.end() && !ConversionLess(entry, *at))
@@ -108,7 +115,10 @@ void RegisterConversion(const char* storedType, const char* expectedType, Conver
 
 ConversionFunction FindConversion(const char* storedType, const char* expectedType)
 {
-    const dynamic_array<ConversionEntry>& table = ConversionTable();
+    const ConversionTableData* data = s_ConversionTable.Get();
+    if (data == nullptr)
+        return nullptr;
+    const dynamic_array<ConversionEntry>& table = data->entries;
     ConversionEntry key = { storedType, expectedType, nullptr };
     const ConversionEntry* at = std::lower_bound(table.begin(), table.end(), key, ConversionLess);
     if (at != table.end() && !ConversionLess(key, *at))
@@ -143,11 +153,16 @@ void RegisterAllConversions()
 
 void ClearConversionTable()
 {
-    ConversionTable().clear_dealloc();
+    if (ConversionTableData* data = s_ConversionTable.Get())
+        data->entries.clear_dealloc();
     s_ConversionsCleared = true;
 }
 
-size_t GetConversionCount() { return ConversionTable().size(); }
+size_t GetConversionCount()
+{
+    const ConversionTableData* data = s_ConversionTable.Get();
+    return data != nullptr ? data->entries.size() : 0;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Old field names
