@@ -4,6 +4,7 @@
 #define GC_THREADS
 #include <gc/gc.h>
 
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
 
 #include <unordered_set>
@@ -27,13 +28,46 @@ namespace managed
                    type->klass->kind == ClassKind::ValueType;
         }
 
+        void CollectClasses(Class* klass, std::unordered_set<Class*>& classes)
+        {
+            if (!classes.insert(klass).second)
+                return;
+            for (auto& [arguments, instance] : klass->genericInstances)
+                CollectClasses(instance, classes);
+            for (auto& [rank, arrayClass] : klass->arrayClasses)
+                CollectClasses(arrayClass, classes);
+        }
+
         struct Walk
         {
-            LivenessFilter filter;
-            LivenessReport report;
-            void* state;
+            LivenessFilter filter = nullptr;
+            LivenessReport report = nullptr;
+            void* state = nullptr;
             std::unordered_set<Object*> seen;
             std::vector<Object*> pending;
+            std::unordered_set<Class*> classes;  // every class, to recognise objects in iterator frames
+            Class* iteratorClass = nullptr;
+
+            // A suspended iterator's frame has no declared layout: its words are taken for references
+            // when they point at the start of a heap block that holds a managed object (its class
+            // word is a known class). Such an object is really referenced by the frame (or by a
+            // stale slot of it), so what a running coroutine still uses is never reported unused.
+            void ScanIteratorFrame(void* frame)
+            {
+                void* block = frame ? GC_base(frame) : nullptr;
+                if (!block)
+                    return;
+                const size_t words = GC_size(block) / sizeof(void*);
+                void* const* slots = static_cast<void* const*>(block);
+                for (size_t i = 0; i < words; ++i)
+                {
+                    void* candidate = slots[i];
+                    if (!candidate || GC_base(candidate) != candidate || GC_size(candidate) < sizeof(Object))
+                        continue;
+                    if (classes.count(static_cast<Object*>(candidate)->m_Class))
+                        Reach(static_cast<Object*>(candidate));
+                }
+            }
 
             void Reach(Object* object)
             {
@@ -88,6 +122,8 @@ namespace managed
                 for (Class* current = klass; current; current = current->parent)
                     for (Field* field : current->fields)
                         ScanField(field, base);
+                if (klass == iteratorClass)
+                    ScanIteratorFrame(static_cast<IteratorObject*>(object)->m_Frame);
             }
 
             void ScanStatics(Class* klass)
@@ -128,13 +164,20 @@ namespace managed
             CollectionPause() { GC_disable(); }
             ~CollectionPause() { GC_enable(); }
         } pause;
-        liveness::Walk walk{filter, report, state, {}, {}};
+        liveness::Walk walk;
+        walk.filter = filter;
+        walk.report = report;
+        walk.state = state;
         {
             std::lock_guard<std::recursive_mutex> lock(MetadataLock());
             for (Image* image : AllImages())
                 for (Class* klass : image->classList)
+                {
                     walk.ScanStatics(klass);
+                    liveness::CollectClasses(klass, walk.classes);
+                }
         }
+        walk.iteratorClass = ClassFromName(GetCoreImage(), "System.Runtime.CompilerServices", "CoroutineIterator");
         walk.Reach(root);
         walk.Run();
     }

@@ -82,7 +82,14 @@ using namespace finalizer_tests;
 TEST(ManagedFinalizers, RunOnTheFinalizerThreadAndTheirEngineCallsOnTheMainThread)
 {
     EnsureReleasable();
+    GCCollect();
+    GCWaitForPendingFinalizers();
     RunMainThreadCalls();
+    {
+        std::lock_guard<std::mutex> lock(g_Observed.lock);
+        g_Observed.finalizerThreads.clear();
+        g_Observed.released.clear();
+    }
 
     constexpr int kCount = 64;
     AllocateUnreachable(kCount);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 
 using namespace managed;
 
@@ -69,6 +70,13 @@ namespace liveness_tests
         return leaf;
     }
 
+    // A suspended iterator whose frame alone holds the leaf.
+    Iterator HoldLeaf(Leaf* leaf)
+    {
+        co_yield nullptr;
+        co_yield leaf;
+    }
+
     struct Found
     {
         std::multiset<int32_t> values;
@@ -102,6 +110,9 @@ TEST(ManagedLiveness, ReportsExactlyTheReachableObjectsOfTheFilteredClass)
     child->m_Pairs->Elements<LeafPair>()[1].first = NewLeaf(4);
     root->m_Payload = box;
     Leaf::s_Static = NewLeaf(5);                // through a static field
+    Node* holder = static_cast<Node*>(ObjectNew(g_Node));
+    holder->m_Payload = HoldLeaf(NewLeaf(6)).Get();  // through a suspended iterator's frame
+    root->m_Children->Elements<Object*>()[0] = holder;
 
     // Not reachable through a declared reference: the walk is precise.
     Leaf* hidden = NewLeaf(100);
@@ -121,14 +132,14 @@ TEST(ManagedLiveness, ReportsExactlyTheReachableObjectsOfTheFilteredClass)
                 ++found->otherClasses;
         },
         &found);
-    EXPECT_EQ(found.values, (std::multiset<int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(found.values, (std::multiset<int32_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(found.otherClasses, 0);
 
     // The filter sees every reachable object; nodes are reported when it takes them.
     int nodes = 0;
     LivenessWalk(
         root, [](Class* klass, void*) { return klass == g_Node; }, [](Object*, void* state) { ++*static_cast<int*>(state); }, &nodes);
-    EXPECT_EQ(nodes, 3);
+    EXPECT_EQ(nodes, 4);
 
     // Without a root only the statics remain.
     Found statics;
