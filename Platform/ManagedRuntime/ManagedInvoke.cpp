@@ -126,6 +126,7 @@ namespace managed
         {
             if (!slot)
                 RaiseException(exception);
+            ExceptionCaptureStackTrace(exception);  // as if raised by the failed call
             *slot = exception;
             return nullptr;
         }

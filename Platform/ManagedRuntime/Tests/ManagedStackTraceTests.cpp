@@ -63,6 +63,13 @@ namespace stack_trace_tests
             ExceptionSetInner(exception, ExceptionNewArgument("inner cause", "value"));
             RaiseException(exception);
         }
+        // An invoke that fails itself (null target) into a slot, returning the exception.
+        Object* CallOnNull()
+        {
+            Object* exception = nullptr;
+            RuntimeInvoke(ClassGetMethodFromName(g_Probe, "Poke", 0), nullptr, nullptr, &exception);
+            return exception;
+        }
         // Raises from an internal call.
         void Poke()
         {
@@ -84,6 +91,7 @@ namespace stack_trace_tests
         probe.Method<&Probe::Middle>("Middle");
         probe.Method<&Probe::Thrower>("Thrower", kMethodPrivate);
         probe.Method<&Probe::Poke>("Poke");
+        probe.Method<&Probe::CallOnNull>("CallOnNull");
         AddInternalCall("Tests.Probe::INTERNAL_Raise", reinterpret_cast<const void*>(&RaiseFromInternal));
     }
 
@@ -188,4 +196,10 @@ TEST(ManagedStackTrace, TheInternalCallBoundaryIsAFrame)
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(ClassGetName(ObjectGetClass(exception)), std::string("NotSupportedException"));
     EXPECT_EQ(Text(ExceptionGetStackTrace(exception)), "Tests.Probe::INTERNAL_Raise()\nTests.Probe:Poke ()\n");
+
+    // An exception the invoke stores itself carries the frames of its caller.
+    Object* failed = RuntimeInvoke(ClassGetMethodFromName(g_Probe, "CallOnNull", 0), probe, nullptr, &exception);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(ClassGetName(ObjectGetClass(failed)), std::string("NullReferenceException"));
+    EXPECT_EQ(Text(ExceptionGetStackTrace(failed)), "Tests.Probe:CallOnNull ()\n");
 }
