@@ -16,8 +16,8 @@
 // iterator object: a suspended iterator keeps its parameters and locals (managed references
 // included) alive across collections. Dispose ends a suspended body (its locals are destroyed);
 // an iterator that is simply dropped is collected with its frame, without running the locals'
-// destructors, so locals that own C++ resources belong in a try-free scope that is left before
-// the next co_yield. Reset raises System.NotSupportedException.
+// destructors, so a local that owns a C++ resource should not live across a co_yield. A
+// ManagedFrame must not either. Reset raises System.NotSupportedException.
 
 #include <coroutine>
 #include <cstddef>
