@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace managed
 {
@@ -18,6 +19,7 @@ namespace managed
     {
         if (!exception)
             exception = ExceptionNew(GetCoreClasses().nullReferenceException, nullptr);
+        ExceptionCaptureStackTrace(exception);
         throw Raised(exception);
     }
 
@@ -124,6 +126,7 @@ namespace managed
         {
             if (!slot)
                 RaiseException(exception);
+            ExceptionCaptureStackTrace(exception);  // as if raised by the failed call
             *slot = exception;
             return nullptr;
         }
@@ -145,6 +148,7 @@ namespace managed
         // The result stays on this stack, where the collector sees it until it is boxed.
         alignas(16) unsigned char result[kMaxReturnSize];
         std::memset(result, 0, size_t(run->returnSize));
+        ManagedFrame frame(run);
         try
         {
             run->thunk(run, target, args, result);
@@ -197,6 +201,168 @@ namespace managed
             pointers[i] = ObjectUnbox(args[i]);
         }
         return RuntimeInvoke(method, target, pointers, exception);
+    }
+
+    // ---- Invoke by name ----
+
+    namespace invoke_member
+    {
+        // The primitive classes a value of the class widens to (the default binder's conversions).
+        bool Widens(Class* from, Class* to)
+        {
+            if (from == to)
+                return true;
+            const CoreClasses& c = GetCoreClasses();
+            auto among = [to](std::initializer_list<Class*> classes) {
+                for (Class* klass : classes)
+                    if (klass == to)
+                        return true;
+                return false;
+            };
+            if (from == c.charClass)
+                return among({c.uint16, c.uint32, c.int32, c.uint64, c.int64, c.single, c.doubleClass});
+            if (from == c.sbyte)
+                return among({c.int16, c.int32, c.int64, c.single, c.doubleClass});
+            if (from == c.byte)
+                return among({c.charClass, c.uint16, c.int16, c.uint32, c.int32, c.uint64, c.int64, c.single, c.doubleClass});
+            if (from == c.int16)
+                return among({c.int32, c.int64, c.single, c.doubleClass});
+            if (from == c.uint16)
+                return among({c.uint32, c.int32, c.uint64, c.int64, c.single, c.doubleClass});
+            if (from == c.int32)
+                return among({c.int64, c.single, c.doubleClass});
+            if (from == c.uint32)
+                return among({c.uint64, c.int64, c.single, c.doubleClass});
+            if (from == c.int64 || from == c.uint64)
+                return among({c.single, c.doubleClass});
+            if (from == c.single)
+                return to == c.doubleClass;
+            return false;
+        }
+
+        template <class T>
+        T ReadPrimitive(Class* klass, const void* data)
+        {
+            const CoreClasses& c = GetCoreClasses();
+            if (klass == c.charClass) return T(*static_cast<const char16_t*>(data));
+            if (klass == c.sbyte) return T(*static_cast<const int8_t*>(data));
+            if (klass == c.byte) return T(*static_cast<const uint8_t*>(data));
+            if (klass == c.int16) return T(*static_cast<const int16_t*>(data));
+            if (klass == c.uint16) return T(*static_cast<const uint16_t*>(data));
+            if (klass == c.int32) return T(*static_cast<const int32_t*>(data));
+            if (klass == c.uint32) return T(*static_cast<const uint32_t*>(data));
+            if (klass == c.int64) return T(*static_cast<const int64_t*>(data));
+            if (klass == c.uint64) return T(*static_cast<const uint64_t*>(data));
+            if (klass == c.single) return T(*static_cast<const float*>(data));
+            return T(*static_cast<const double*>(data));
+        }
+
+        // The argument converted to the parameter's class, or null when it cannot be.
+        bool Convert(Type* type, Object* argument, Object*& converted)
+        {
+            Class* klass = ClassFromType(type);
+            converted = argument;
+            if (type->genericParameter >= 0 || !klass)
+                return false;
+            const bool valueParameter = ClassIsValueType(klass) || klass->primitive;
+            if (!argument)
+                return !valueParameter;  // null passes for references only
+            Class* given = argument->m_Class;
+            if (!valueParameter)
+                return ClassIsSubclassOf(given, klass);
+            if (given == klass)
+                return true;
+            if (ClassIsEnum(klass) || ClassIsEnum(given))
+                return (ClassIsEnum(klass) ? klass->enumBase : klass) == (ClassIsEnum(given) ? given->enumBase : given);
+            if (!klass->primitive || !given->primitive || !Widens(given, klass))
+                return false;
+            const CoreClasses& c = GetCoreClasses();
+            const void* data = ObjectUnbox(argument);
+            alignas(8) unsigned char value[8] = {};
+            if (klass == c.single) { const float v = ReadPrimitive<float>(given, data); std::memcpy(value, &v, sizeof v); }
+            else if (klass == c.doubleClass) { const double v = ReadPrimitive<double>(given, data); std::memcpy(value, &v, sizeof v); }
+            else if (klass == c.int64) { const int64_t v = ReadPrimitive<int64_t>(given, data); std::memcpy(value, &v, sizeof v); }
+            else if (klass == c.uint64) { const uint64_t v = ReadPrimitive<uint64_t>(given, data); std::memcpy(value, &v, sizeof v); }
+            else if (klass == c.int32) { const int32_t v = ReadPrimitive<int32_t>(given, data); std::memcpy(value, &v, sizeof v); }
+            else if (klass == c.uint32) { const uint32_t v = ReadPrimitive<uint32_t>(given, data); std::memcpy(value, &v, sizeof v); }
+            else if (klass == c.int16) { const int16_t v = ReadPrimitive<int16_t>(given, data); std::memcpy(value, &v, sizeof v); }
+            else if (klass == c.uint16 || klass == c.charClass) { const uint16_t v = ReadPrimitive<uint16_t>(given, data); std::memcpy(value, &v, sizeof v); }
+            else
+                return false;
+            converted = ValueBox(klass, value);
+            return true;
+        }
+
+        bool Admits(Method* method, uint32_t flags)
+        {
+            const bool isStatic = (method->flags & kMethodStatic) != 0;
+            if (isStatic ? !(flags & kBindingStatic) : !(flags & kBindingInstance))
+                return false;
+            const bool isPublic = (method->flags & kMethodAccessMask) == kMethodPublic;
+            return isPublic ? (flags & kBindingPublic) != 0 : (flags & kBindingNonPublic) != 0;
+        }
+    }
+
+    Object* InvokeMember(Class* klass, const char* name, uint32_t bindingFlags, Object* target, Object* const* args, int count,
+                         Object** exception)
+    {
+        using namespace invoke_member;
+        if (exception)
+            *exception = nullptr;
+        constexpr int kMaxArguments = 32;
+        if (!klass && target)
+            klass = target->m_Class;
+        if (!klass || !name || !(bindingFlags & kBindingInvokeMethod) || count < 0 || count > kMaxArguments)
+            return Fail(ExceptionNewArgument("Invalid class, member name or binding flags for an invoke by name.", nullptr), exception);
+        bool nameAndCountFound = false;
+        for (Class* current = klass; current; current = current->parent)
+        {
+            for (Method* method : current->methods)
+            {
+                if (method->name != name || int(method->parameters.size()) != count || method->genericParameterCount > 0 ||
+                    !Admits(method, bindingFlags))
+                    continue;
+                nameAndCountFound = true;
+                Object* converted[kMaxArguments];
+                bool fits = true;
+                for (int i = 0; i < count && fits; ++i)
+                    fits = !method->parameters[size_t(i)].type->byRef && Convert(method->parameters[size_t(i)].type, args[i], converted[i]);
+                if (!fits)
+                    continue;
+                void* instance = (method->flags & kMethodStatic) ? nullptr : target;
+                if (instance && ClassIsValueType(method->klass))
+                    instance = ObjectUnbox(target);
+                return RuntimeInvokeConverting(method, instance, converted, count, exception);
+            }
+        }
+        const std::string full = ClassFullName(klass) + "." + name;
+        if (!nameAndCountFound)
+            return Fail(ExceptionNewByName(GetCoreImage(), "System", "MissingMethodException", ("Method '" + full + "' not found.").c_str()),
+                        exception);
+        return Fail(ExceptionNewArgument(("No overload of '" + full + "' takes arguments of these classes.").c_str(), nullptr), exception);
+    }
+
+    // System.Type.InvokeMember(name, flags, binder, target, args): the binder is not used.
+    Object* TypeInvokeMember(TypeObject* self, String* name, int32_t flags, Object*, Object* target, Array* args)
+    {
+        char* text = StringToUtf8(name);
+        const std::string member(text);
+        FreeText(text);
+        Object* const* arguments = args ? args->Elements<Object*>() : nullptr;
+        return InvokeMember(self->m_Native, member.c_str(), uint32_t(flags), target, arguments, int(ArrayGetLengthOrZero(args)), nullptr);
+    }
+
+    void DeclareReflectionMembers(Image*)
+    {
+        const CoreClasses& core = GetCoreClasses();
+        ClassBuilder<TypeObject>(core.type)
+            .InstanceMethod<&TypeInvokeMember>("InvokeMember")
+            .Param(0, core.string, "name")
+            .Param(1, core.int32, "invokeAttr")
+            .Param(2, core.object, "binder")
+            .Param(3, core.object, "target")
+            .Param(4, ArrayClassOf(core.object, 1), "args")
+            .Returns(core.object);
     }
 
     // ---- Internal calls ----

@@ -111,6 +111,9 @@ namespace managed
         std::map<std::vector<Class*>, Class*> genericInstances;  // of a definition
         std::unordered_map<Method*, Method*> virtualCache;
         int32_t nextFieldOffset = 0;  // for fields laid out by the runtime
+        // The "Finalize" method objects of the class run when collected; found on first allocation.
+        std::atomic<uint8_t> finalizerKnown{0};
+        Method* finalizer = nullptr;
     };
 
     struct Image
@@ -180,4 +183,19 @@ namespace managed
     Type* TypeFromSpec(Class* declaring, const TypeSpec& spec);
     Method* FindVirtualImplementation(Class* klass, Method* method);
     std::string ClassFullName(Class* klass);
+
+    // The runtime's own classes beyond the core library's base (stack traces, iterators), declared
+    // right after it.
+    void DeclareStackTraceClasses(Image* image);
+    void DeclareIteratorClasses(Image* image);
+    void DeclareReflectionMembers(Image* image);
+    // Fills the exception's trace from the calling thread's frames unless it has one already.
+    void ExceptionCaptureStackTrace(Object* exception);
+    // Every image, in no particular order (under the metadata lock).
+    std::vector<Image*> AllImages();
+    // The finalizer thread: started by Startup, stopped by Shutdown.
+    void StartFinalizerThread();
+    void StopFinalizerThread();
+    // Registers the object's finalizer with the collector when its class has one.
+    void RegisterFinalizer(Object* object, Class* klass);
 }

@@ -6,6 +6,10 @@
 // Fields start at offset 16, a boxed value's data at 16, array elements at 32.
 
 #include <atomic>
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -111,4 +115,102 @@ namespace managed
     {
         return reinterpret_cast<Function*>(const_cast<void*>(BindInternalCall(slot)));
     }
+
+    // ---- Managed frames ----
+    // One record a managed frame, on the C++ stack of the frame's code, linked innermost first
+    // through a thread-local list: pushing and popping are two stores. A record names a method, or
+    // (at the internal-call boundary) the internal call's full name.
+    struct FrameRecord
+    {
+        FrameRecord* previous;
+        Method* method;
+        const char* internalCall;
+        const char* file;
+        int32_t line;
+    };
+    inline constinit thread_local FrameRecord* t_TopFrame = nullptr;
+
+    // Pushes a frame for its scope. The runtime invoke pushes one for the method it runs; C++ code
+    // of a managed method that calls another directly may push one for the callee, with its file
+    // and line. Not to be kept across a co_yield.
+    class ManagedFrame
+    {
+    public:
+        explicit ManagedFrame(Method* method, const char* file = nullptr, int32_t line = 0)
+            : m_Record{t_TopFrame, method, nullptr, file, line}
+        {
+            t_TopFrame = &m_Record;
+        }
+        explicit ManagedFrame(const InternalCallSlot& slot) : m_Record{t_TopFrame, nullptr, slot.fullName, nullptr, 0}
+        {
+            t_TopFrame = &m_Record;
+        }
+        ~ManagedFrame() { t_TopFrame = m_Record.previous; }
+        ManagedFrame(const ManagedFrame&) = delete;
+        ManagedFrame& operator=(const ManagedFrame&) = delete;
+
+    private:
+        FrameRecord m_Record;
+    };
+
+    // Calls an internal call through its slot with a frame record naming it.
+    template <class Function, class... A>
+    decltype(auto) CallInternal(InternalCallSlot& slot, A&&... args)
+    {
+        ManagedFrame frame(slot);
+        return BindInternalCallAs<Function>(slot)(std::forward<A>(args)...);
+    }
+
+    // ---- Calls deferred to the main thread ----
+    using DeferredCall = void (*)(void* block);
+    // A block the collector scans (its managed references stay alive) until the call has run.
+    void* DeferredCallAllocate(size_t size);
+    // Queues function(block) for RunMainThreadCalls; the block is released after it ran.
+    void DeferredCallQueue(DeferredCall function, void* block);
+
+    // Calls a void internal call on the main thread: at once when called there, otherwise (a
+    // finalizer releasing engine state, say) queued with copies of the arguments for the main
+    // thread's next RunMainThreadCalls.
+    template <class... A>
+    void CallInternalOnMainThread(InternalCallSlot& slot, A... args)
+    {
+        static_assert((std::is_trivially_copyable_v<A> && ...), "deferred arguments are plain values");
+        if (IsMainThread())
+        {
+            CallInternal<void(A...)>(slot, args...);
+            return;
+        }
+        struct Call
+        {
+            InternalCallSlot* slot;
+            std::tuple<A...> args;
+        };
+        void* block = DeferredCallAllocate(sizeof(Call));
+        new (block) Call{&slot, std::tuple<A...>(args...)};
+        DeferredCallQueue(
+            [](void* memory) {
+                Call* call = static_cast<Call*>(memory);
+                std::apply([&](A... values) { CallInternal<void(A...)>(*call->slot, values...); }, call->args);
+            },
+            block);
+    }
+
+    // System.Diagnostics.StackFrame: the method (native handle), its names, file and line.
+    class StackFrameObject : public Object
+    {
+    public:
+        void* m_Method;
+        String* m_MethodName;     // "Name" or the internal call's full name
+        String* m_TypeName;       // "Ns.Class" (empty for an internal call)
+        String* m_ParameterTypes; // "Type,Type"
+        String* m_FileName;       // null when not known
+        int32_t m_Line;
+    };
+
+    // System.Diagnostics.StackTrace: its frames, innermost first.
+    class StackTraceObject : public Object
+    {
+    public:
+        Array* m_Frames;  // StackFrame[]
+    };
 }

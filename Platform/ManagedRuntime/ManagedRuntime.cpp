@@ -69,6 +69,10 @@ namespace managed
         {
             GC_INIT();
             GC_allow_register_threads();
+            // Start with room: a small heap collects after every few hundred kilobytes.
+            constexpr size_t kInitialHeap = size_t(32) << 20;
+            if (GC_get_heap_size() < kInitialHeap)
+                (void)GC_expand_hp(kInitialHeap - GC_get_heap_size());
             state.collectorReady = true;
         }
         state.arguments.clear();
@@ -88,8 +92,12 @@ namespace managed
         {
             state.coreImage = CreateImage("mscorlib.dll");
             DeclareCoreLibrary(state.coreImage);
+            DeclareStackTraceClasses(state.coreImage);
+            DeclareIteratorClasses(state.coreImage);
+            DeclareReflectionMembers(state.coreImage);
             state.coreDeclared = true;
         }
+        StartFinalizerThread();
         RunPendingImageContents();
         return true;
     }
@@ -116,6 +124,7 @@ namespace managed
         if (!state.running)
             return;
         GC_gcollect();
+        StopFinalizerThread();
         state.running = false;
     }
 
@@ -160,6 +169,15 @@ namespace managed
     }
 
     Image* GetCoreImage() { return State().coreImage; }
+
+    std::vector<Image*> AllImages()
+    {
+        std::lock_guard<std::recursive_mutex> lock(MetadataLock());
+        std::vector<Image*> images;
+        for (auto& entry : State().images)
+            images.push_back(entry.second);
+        return images;
+    }
 
     Image* ImageFromName(const char* name)
     {
@@ -227,6 +245,8 @@ namespace managed
             klass->construct(memory);
         Object* object = static_cast<Object*>(memory);
         object->m_Class = klass;
+        if (klass->finalizerKnown.load(std::memory_order_acquire) != 1)  // 1: known to have none
+            RegisterFinalizer(object, klass);
         return object;
     }
 

@@ -293,6 +293,24 @@ namespace managed
     // The same with arguments as objects: value-type parameters take boxed values.
     Object* RuntimeInvokeConverting(Method* method, void* target, Object** args, int count, Object** exception);
 
+    // Reflective invoke by name (binding flags as System.Reflection.BindingFlags). Among the
+    // methods of that name on the class and its bases that the flags admit, the first whose
+    // parameters take the arguments with the default binder's conversions (exact class, a base
+    // class or interface, null for references, widening of primitives) is invoked with them.
+    // No method of that name and argument count: System.MissingMethodException; such methods but
+    // none taking the arguments: System.ArgumentException. Both go to the slot (result null).
+    enum BindingFlags : uint32_t
+    {
+        kBindingInstance = 0x4,
+        kBindingStatic = 0x8,
+        kBindingPublic = 0x10,
+        kBindingNonPublic = 0x20,
+        kBindingInvokeMethod = 0x100,
+        kBindingInvokeMemberDefault = 308,  // invoke method, public and non-public, instance
+    };
+    Object* InvokeMember(Class* klass, const char* name, uint32_t bindingFlags, Object* target, Object* const* args, int count,
+                         Object** exception);
+
     // ---- Exceptions ----
     // A new exception of the class with the message taken literally (null: no message).
     Object* ExceptionNew(Class* exceptionClass, const char* message);
@@ -310,6 +328,40 @@ namespace managed
     String* ExceptionGetMessage(Object* exception);
     Object* ExceptionGetInner(Object* exception);
     void ExceptionSetInner(Object* exception, Object* inner);
+
+    // ---- Stack traces ----
+    // The managed frames of the calling thread, innermost first, as a System.Diagnostics.StackTrace
+    // (skipFrames innermost frames left out). Frames are pushed by the runtime invoke, by the
+    // internal-call boundary (CallInternal) and by ManagedFrame records in C++ managed code.
+    Object* StackTraceCapture(int skipFrames);
+    int StackTraceGetFrameCount(Object* stackTrace);
+    Object* StackTraceGetFrame(Object* stackTrace, int index);  // System.Diagnostics.StackFrame
+    Method* StackFrameGetMethod(Object* stackFrame);           // null for an internal-call frame
+    // One line a frame: "Ns.Class:Method (Type,Type)", with " (at file:line)" when known;
+    // free with FreeText.
+    char* StackTraceGetText(Object* stackTrace);
+    // The trace text an exception took where it was first raised (null if never raised).
+    String* ExceptionGetStackTrace(Object* exception);
+
+    // ---- Finalizers and calls deferred to the main thread ----
+    // Finalizers (an instance method "Finalize" without parameters, in the class or a base) run on
+    // the runtime's finalizer thread after the object became unreachable. This waits until the
+    // finalizers of objects found unreachable so far have run; not from the finalizer thread.
+    void GCWaitForPendingFinalizers();
+    bool IsFinalizerThread();
+    // Engine calls made from other threads with CallInternalOnMainThread wait in a queue that the
+    // main thread runs here (in order); returns how many ran. A managed exception raised by one
+    // is dropped: nobody called it from managed code.
+    size_t RunMainThreadCalls();
+    size_t GetPendingMainThreadCallCount();
+
+    // ---- Liveness walk ----
+    // Reports each managed object reachable from root (null: none) or from a static field, whose
+    // class passes filter, once. Precise: it follows only the references the registered field
+    // types declare (fields of classes and value types, elements of arrays, boxed values).
+    using LivenessFilter = bool (*)(Class* klass, void* state);
+    using LivenessReport = void (*)(Object* object, void* state);
+    void LivenessWalk(Object* root, LivenessFilter filter, LivenessReport report, void* state);
 
     // ---- Internal calls ----
     // Full managed names: "VeltoEngine.Transform::INTERNAL_get_position", optionally with the
