@@ -110,7 +110,7 @@ namespace managed
         }
 
         // The shortest text that reads back as the same value: plain digits for decimal exponents
-        // from -5 to 14, else "1.5E+20" / "1E-05".
+        // from -4 to 14, else "1.5E+20" / "1E-05".
         template <class F>
         std::string FormatShortest(F value)
         {
@@ -123,7 +123,7 @@ namespace managed
             std::string text(buffer, scientific.ptr);
             const size_t e = text.find('e');
             const int exponent = std::atoi(text.c_str() + e + 1);
-            if (exponent >= -5 && exponent < 15)
+            if (exponent >= -4 && exponent < 15)
             {
                 auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
                 return std::string(buffer, fixed.ptr);
