@@ -71,8 +71,8 @@ namespace
     class QueueingContext : public SynchronizationContextObject
     {
     public:
-        void Post(Delegate* callback, Object*) override { m_Queued.push_back(callback != nullptr); }
-        std::vector<bool> m_Queued;  // no managed pointers on the C++ heap
+        void Post(Delegate* callback, Object*) override { m_Queued += callback ? 1 : 0; }
+        int32_t m_Queued;  // managed objects never run their C++ destructors: plain fields only
     };
 
     void DeclareLibraryTestClasses(Image* image)
@@ -96,7 +96,7 @@ namespace
     Class* CoreNamed(const char* nameSpace, const char* name) { return GetCoreClass(nameSpace, name); }
     Class* SystemClass(const char* name) { return GetCoreClass("System", name); }
 
-    Class* Inflate(const char* nameSpace, const char* name, std::vector<Class*> arguments)
+    Class* InflateCore(const char* nameSpace, const char* name, std::vector<Class*> arguments)
     {
         return ClassInflate(GetCoreClass(nameSpace, name), arguments.data(), int(arguments.size()));
     }
@@ -112,7 +112,7 @@ namespace
     std::string ClassNameOf(Object* exception) { return exception ? ClassGetName(ObjectGetClass(exception)) : "none"; }
 
     // Calls the object's method by name and parameter count; "[Name]" for an exception.
-    Object* Call(Object* target, const char* name, std::vector<void*> args, std::string* thrown = nullptr)
+    Object* CallMember(Object* target, const char* name, std::vector<void*> args, std::string* thrown = nullptr)
     {
         Method* method = ClassGetMethodFromName(ObjectGetClass(target), name, int(args.size()));
         EXPECT_NE(method, nullptr) << name;
@@ -125,20 +125,20 @@ namespace
         return result;
     }
 
-    std::string Thrown(Object* target, const char* name, std::vector<void*> args)
+    std::string ThrownBy(Object* target, const char* name, std::vector<void*> args)
     {
         std::string thrown;
-        Call(target, name, std::move(args), &thrown);
+        CallMember(target, name, std::move(args), &thrown);
         return thrown;
     }
 
     template <class T>
-    T As(Object* boxed)
+    T UnboxAs(Object* boxed)
     {
         return *static_cast<T*>(ObjectUnbox(boxed));
     }
 
-    std::string Utf8(Object* string)
+    std::string Utf8Of(Object* string)
     {
         char* text = StringToUtf8(static_cast<String*>(string));
         std::string copy = text;
@@ -147,16 +147,16 @@ namespace
     }
 
     // Everything an enumerator gives, through the IEnumerator interface methods.
-    std::vector<Object*> Enumerate(Object* collection)
+    std::vector<Object*> EnumerateAll(Object* collection)
     {
         Class* enumeratorInterface = CoreNamed("System.Collections", "IEnumerator");
-        Object* enumerator = Call(collection, "GetEnumerator", {});
+        Object* enumerator = CallMember(collection, "GetEnumerator", {});
         EXPECT_TRUE(ObjectIsInstanceOf(enumerator, enumeratorInterface));
         EXPECT_TRUE(ObjectIsInstanceOf(enumerator, SystemClass("IDisposable")));
         std::vector<Object*> items;
         Method* moveNext = ClassGetMethodFromName(enumeratorInterface, "MoveNext", 0);
         Method* current = ClassGetMethodFromName(enumeratorInterface, "get_Current", 0);
-        while (As<bool>(RuntimeInvoke(moveNext, enumerator, nullptr, nullptr)))
+        while (UnboxAs<bool>(RuntimeInvoke(moveNext, enumerator, nullptr, nullptr)))
             items.push_back(RuntimeInvoke(current, enumerator, nullptr, nullptr));
         return items;
     }
@@ -166,8 +166,8 @@ namespace
         for (int32_t i = 0; i < count; ++i)
         {
             const std::string text = "s" + std::to_string(i);
-            Call(list, "Add", {StringNew(text.c_str())});
-            Call(dictionary, "Add", {StringNew(text.c_str()), &i});
+            CallMember(list, "Add", {StringNew(text.c_str())});
+            CallMember(dictionary, "Add", {StringNew(text.c_str()), &i});
         }
     }
 }
@@ -205,7 +205,7 @@ TEST(ManagedLibraryCommonClasses, TheCoreLibraryEntriesAllResolve)
 TEST(ManagedLibraryCollections, GenericListsKeepTheirLayoutAndConcreteTypes)
 {
     Class* int32 = SystemClass("Int32");
-    Class* listOfInt = Inflate("System.Collections.Generic", "List`1", {int32});
+    Class* listOfInt = InflateCore("System.Collections.Generic", "List`1", {int32});
     ASSERT_NE(listOfInt, nullptr);
     EXPECT_STREQ(ClassGetName(listOfInt), "List`1");
     EXPECT_TRUE(ClassIsInflated(listOfInt));
@@ -232,22 +232,22 @@ TEST(ManagedLibraryCollections, GenericListsKeepTheirLayoutAndConcreteTypes)
 
     Object* list = NewCollection(listOfInt);
     for (int32_t i = 0; i < 100; ++i)
-        Call(list, "Add", {&i});
+        CallMember(list, "Add", {&i});
     const int32_t version = *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + 28);
     EXPECT_EQ(*reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + 24), 100);
     int32_t minusOne = -1, zero = 0, fifty = 50, thousand = 1000, hundred = 100;
-    Call(list, "Insert", {&zero, &minusOne});
-    EXPECT_EQ(As<int32_t>(Call(list, "get_Item", {&fifty})), 49);
-    EXPECT_EQ(As<int32_t>(Call(list, "IndexOf", {&fifty})), 51);
-    EXPECT_FALSE(As<bool>(Call(list, "Contains", {&thousand})));
-    EXPECT_TRUE(As<bool>(Call(list, "Remove", {&fifty})));
-    EXPECT_FALSE(As<bool>(Call(list, "Remove", {&fifty})));
-    Call(list, "RemoveAt", {&zero});
-    EXPECT_EQ(As<int32_t>(Call(list, "get_Count", {})), 99);
+    CallMember(list, "Insert", {&zero, &minusOne});
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(list, "get_Item", {&fifty})), 49);
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(list, "IndexOf", {&fifty})), 51);
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(list, "Contains", {&thousand})));
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(list, "Remove", {&fifty})));
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(list, "Remove", {&fifty})));
+    CallMember(list, "RemoveAt", {&zero});
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(list, "get_Count", {})), 99);
     EXPECT_NE(*reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + 28), version);
-    EXPECT_EQ(Thrown(list, "get_Item", {&minusOne}), "ArgumentOutOfRangeException");
-    EXPECT_EQ(Thrown(list, "set_Item", {&hundred, &zero}), "ArgumentOutOfRangeException");
-    EXPECT_EQ(Thrown(list, "Insert", {&hundred, &zero}), "ArgumentOutOfRangeException");
+    EXPECT_EQ(ThrownBy(list, "get_Item", {&minusOne}), "ArgumentOutOfRangeException");
+    EXPECT_EQ(ThrownBy(list, "set_Item", {&hundred, &zero}), "ArgumentOutOfRangeException");
+    EXPECT_EQ(ThrownBy(list, "Insert", {&hundred, &zero}), "ArgumentOutOfRangeException");
 
     // The C++ view reads and writes the same memory.
     ListOf<int32_t> view(list);
@@ -256,79 +256,79 @@ TEST(ManagedLibraryCollections, GenericListsKeepTheirLayoutAndConcreteTypes)
     EXPECT_EQ(view[50], 51);
     view.Add(777);
     int32_t beforeLast = 98, last = 99;
-    EXPECT_EQ(As<int32_t>(Call(list, "get_Item", {&beforeLast})), 99);
-    EXPECT_EQ(As<int32_t>(Call(list, "get_Item", {&last})), 777);
-    auto* array = static_cast<Array*>(Call(list, "ToArray", {}));
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(list, "get_Item", {&beforeLast})), 99);
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(list, "get_Item", {&last})), 777);
+    auto* array = static_cast<Array*>(CallMember(list, "ToArray", {}));
     EXPECT_EQ(ArrayGetLength(array), 100u);
     EXPECT_EQ(ArrayGetElementClass(array), int32);
 
     // Value-type elements are stored unboxed, compared by value and boxed on the way out.
     Class* vector3 = fixtures::Classes().vector3;
-    Object* vectors = NewCollection(Inflate("System.Collections.Generic", "List`1", {vector3}));
+    Object* vectors = NewCollection(InflateCore("System.Collections.Generic", "List`1", {vector3}));
     fixtures::Vector3 a{1, 2, 3}, b{4, 5, 6}, c{1, 2, 3};
-    Call(vectors, "Add", {&a});
-    Call(vectors, "Add", {&b});
+    CallMember(vectors, "Add", {&a});
+    CallMember(vectors, "Add", {&b});
     int32_t one = 1;
-    EXPECT_EQ(As<fixtures::Vector3>(Call(vectors, "get_Item", {&one})).y, 5.0f);
-    EXPECT_EQ(As<int32_t>(Call(vectors, "IndexOf", {&c})), 0);
-    const std::vector<Object*> items = Enumerate(vectors);
+    EXPECT_EQ(UnboxAs<fixtures::Vector3>(CallMember(vectors, "get_Item", {&one})).y, 5.0f);
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(vectors, "IndexOf", {&c})), 0);
+    const std::vector<Object*> items = EnumerateAll(vectors);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(ObjectGetClass(items[1]), vector3);
-    EXPECT_EQ(As<fixtures::Vector3>(items[1]).z, 6.0f);
+    EXPECT_EQ(UnboxAs<fixtures::Vector3>(items[1]).z, 6.0f);
 }
 
 TEST(ManagedLibraryCollections, EnumeratorsFailAfterTheCollectionChanges)
 {
-    Object* list = NewCollection(Inflate("System.Collections.Generic", "List`1", {SystemClass("Int32")}));
+    Object* list = NewCollection(InflateCore("System.Collections.Generic", "List`1", {SystemClass("Int32")}));
     int32_t value = 5;
-    Call(list, "Add", {&value});
-    Object* enumerator = Call(list, "GetEnumerator", {});
-    EXPECT_TRUE(As<bool>(Call(enumerator, "MoveNext", {})));
-    Call(list, "Add", {&value});
-    EXPECT_EQ(Thrown(enumerator, "MoveNext", {}), "InvalidOperationException");
-    Call(enumerator, "Reset", {});
-    EXPECT_TRUE(As<bool>(Call(enumerator, "MoveNext", {})));
-    EXPECT_EQ(As<int32_t>(Call(enumerator, "get_Current", {})), 5);
+    CallMember(list, "Add", {&value});
+    Object* enumerator = CallMember(list, "GetEnumerator", {});
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(enumerator, "MoveNext", {})));
+    CallMember(list, "Add", {&value});
+    EXPECT_EQ(ThrownBy(enumerator, "MoveNext", {}), "InvalidOperationException");
+    CallMember(enumerator, "Reset", {});
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(enumerator, "MoveNext", {})));
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(enumerator, "get_Current", {})), 5);
 }
 
 TEST(ManagedLibraryCollections, DictionariesFindAddReplaceAndRemove)
 {
     Class* string = SystemClass("String");
     Class* int32 = SystemClass("Int32");
-    Class* dictionaryClass = Inflate("System.Collections.Generic", "Dictionary`2", {string, int32});
+    Class* dictionaryClass = InflateCore("System.Collections.Generic", "Dictionary`2", {string, int32});
     EXPECT_STREQ(ClassGetName(dictionaryClass), "Dictionary`2");
     Object* dictionary = NewCollection(dictionaryClass);
     for (int32_t i = 0; i < 200; ++i)
-        Call(dictionary, "Add", {StringNew(("k" + std::to_string(i)).c_str()), &i});
+        CallMember(dictionary, "Add", {StringNew(("k" + std::to_string(i)).c_str()), &i});
     int32_t value = 7;
-    EXPECT_EQ(Thrown(dictionary, "Add", {StringNew("k3"), &value}), "ArgumentException");
-    EXPECT_EQ(Thrown(dictionary, "Add", {nullptr, &value}), "ArgumentNullException");
-    EXPECT_EQ(As<int32_t>(Call(dictionary, "get_Item", {StringNew("k150")})), 150);
-    EXPECT_EQ(Thrown(dictionary, "get_Item", {StringNew("nope")}), "KeyNotFoundException");
+    EXPECT_EQ(ThrownBy(dictionary, "Add", {StringNew("k3"), &value}), "ArgumentException");
+    EXPECT_EQ(ThrownBy(dictionary, "Add", {nullptr, &value}), "ArgumentNullException");
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(dictionary, "get_Item", {StringNew("k150")})), 150);
+    EXPECT_EQ(ThrownBy(dictionary, "get_Item", {StringNew("nope")}), "KeyNotFoundException");
     int32_t found = -1;
-    EXPECT_TRUE(As<bool>(Call(dictionary, "TryGetValue", {StringNew("k42"), &found})));
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(dictionary, "TryGetValue", {StringNew("k42"), &found})));
     EXPECT_EQ(found, 42);
-    EXPECT_FALSE(As<bool>(Call(dictionary, "TryGetValue", {StringNew("k200"), &found})));
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(dictionary, "TryGetValue", {StringNew("k200"), &found})));
     EXPECT_EQ(found, 0);
 
     for (int32_t i = 0; i < 200; i += 2)
-        EXPECT_TRUE(As<bool>(Call(dictionary, "Remove", {StringNew(("k" + std::to_string(i)).c_str())})));
-    EXPECT_FALSE(As<bool>(Call(dictionary, "Remove", {StringNew("k0")})));
-    EXPECT_EQ(As<int32_t>(Call(dictionary, "get_Count", {})), 100);
+        EXPECT_TRUE(UnboxAs<bool>(CallMember(dictionary, "Remove", {StringNew(("k" + std::to_string(i)).c_str())})));
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(dictionary, "Remove", {StringNew("k0")})));
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(dictionary, "get_Count", {})), 100);
     // Removed entries are reused; replaced values keep one entry per key.
     for (int32_t i = 0; i < 10; ++i)
     {
         int32_t replaced = -i;
-        Call(dictionary, "set_Item", {StringNew(("n" + std::to_string(i)).c_str()), &i});
-        Call(dictionary, "set_Item", {StringNew(("k" + std::to_string(2 * i + 1)).c_str()), &replaced});
+        CallMember(dictionary, "set_Item", {StringNew(("n" + std::to_string(i)).c_str()), &i});
+        CallMember(dictionary, "set_Item", {StringNew(("k" + std::to_string(2 * i + 1)).c_str()), &replaced});
     }
-    EXPECT_EQ(As<int32_t>(Call(dictionary, "get_Count", {})), 110);
-    EXPECT_EQ(As<int32_t>(Call(dictionary, "get_Item", {StringNew("k5")})), -2);
-    EXPECT_TRUE(As<bool>(Call(dictionary, "ContainsKey", {StringNew("n9")})));
-    EXPECT_FALSE(As<bool>(Call(dictionary, "ContainsKey", {StringNew("k10")})));
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(dictionary, "get_Count", {})), 110);
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(dictionary, "get_Item", {StringNew("k5")})), -2);
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(dictionary, "ContainsKey", {StringNew("n9")})));
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(dictionary, "ContainsKey", {StringNew("k10")})));
 
     // Enumeration gives DictionaryEntry values of every live pair.
-    const std::vector<Object*> entries = Enumerate(dictionary);
+    const std::vector<Object*> entries = EnumerateAll(dictionary);
     ASSERT_EQ(entries.size(), 110u);
     Class* entryClass = CoreNamed("System.Collections", "DictionaryEntry");
     int64_t sum = 0;
@@ -337,7 +337,7 @@ TEST(ManagedLibraryCollections, DictionariesFindAddReplaceAndRemove)
         ASSERT_EQ(ObjectGetClass(entry), entryClass);
         Object* const* pair = static_cast<Object* const*>(ObjectUnbox(entry));
         EXPECT_EQ(ObjectGetClass(pair[0]), string);
-        sum += As<int32_t>(pair[1]);
+        sum += UnboxAs<int32_t>(pair[1]);
     }
     int64_t expected = 45;  // n0..n9
     for (int32_t i = 1; i < 200; i += 2)
@@ -347,18 +347,18 @@ TEST(ManagedLibraryCollections, DictionariesFindAddReplaceAndRemove)
 
 TEST(ManagedLibraryCollections, ElementsSurviveCollections)
 {
-    Object* list = NewCollection(Inflate("System.Collections.Generic", "List`1", {SystemClass("String")}));
-    Object* dictionary = NewCollection(Inflate("System.Collections.Generic", "Dictionary`2", {SystemClass("String"), SystemClass("Int32")}));
+    Object* list = NewCollection(InflateCore("System.Collections.Generic", "List`1", {SystemClass("String")}));
+    Object* dictionary = NewCollection(InflateCore("System.Collections.Generic", "Dictionary`2", {SystemClass("String"), SystemClass("Int32")}));
     FillWithFreshStrings(list, dictionary, 2000);
     GCCollect();
     GCCollect();
     for (int32_t i = 0; i < 2000; i += 97)
     {
         const std::string text = "s" + std::to_string(i);
-        EXPECT_EQ(Utf8(Call(list, "get_Item", {&i})), text);
-        EXPECT_EQ(As<int32_t>(Call(dictionary, "get_Item", {StringNew(text.c_str())})), i);
+        EXPECT_EQ(Utf8Of(CallMember(list, "get_Item", {&i})), text);
+        EXPECT_EQ(UnboxAs<int32_t>(CallMember(dictionary, "get_Item", {StringNew(text.c_str())})), i);
     }
-    EXPECT_TRUE(As<bool>(Call(list, "Contains", {StringNew("s1999")})));  // strings compare by content
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(list, "Contains", {StringNew("s1999")})));  // strings compare by content
 }
 
 TEST(ManagedLibraryCollections, HashtableAndArrayListWorkOnObjects)
@@ -366,72 +366,72 @@ TEST(ManagedLibraryCollections, HashtableAndArrayListWorkOnObjects)
     Object* table = NewCollection(CoreNamed("System.Collections", "Hashtable"));
     Class* int32 = SystemClass("Int32");
     int32_t one = 1, two = 2;
-    Call(table, "set_Item", {ValueBox(int32, &one), StringNew("one")});
-    Call(table, "Add", {StringNew("two"), ValueBox(int32, &two)});
+    CallMember(table, "set_Item", {ValueBox(int32, &one), StringNew("one")});
+    CallMember(table, "Add", {StringNew("two"), ValueBox(int32, &two)});
     // Keys compare by value: a new box of 1 finds the entry; missing keys give null.
-    EXPECT_EQ(Utf8(Call(table, "get_Item", {ValueBox(int32, &one)})), "one");
-    EXPECT_EQ(Call(table, "get_Item", {ValueBox(int32, &two)}), nullptr);
-    EXPECT_EQ(Thrown(table, "get_Item", {nullptr}), "ArgumentNullException");
-    EXPECT_EQ(Thrown(table, "Add", {StringNew("two"), nullptr}), "ArgumentException");
+    EXPECT_EQ(Utf8Of(CallMember(table, "get_Item", {ValueBox(int32, &one)})), "one");
+    EXPECT_EQ(CallMember(table, "get_Item", {ValueBox(int32, &two)}), nullptr);
+    EXPECT_EQ(ThrownBy(table, "get_Item", {nullptr}), "ArgumentNullException");
+    EXPECT_EQ(ThrownBy(table, "Add", {StringNew("two"), nullptr}), "ArgumentException");
     // Through the IDictionary interface.
     Method* interfaceGet = ClassGetMethodFromName(CoreNamed("System.Collections", "IDictionary"), "get_Item", 1);
     void* args[] = {StringNew("two")};
-    EXPECT_EQ(As<int32_t>(RuntimeInvoke(interfaceGet, table, args, nullptr)), 2);
-    Call(table, "Remove", {StringNew("two")});
-    EXPECT_FALSE(As<bool>(Call(table, "Contains", {StringNew("two")})));
-    EXPECT_EQ(As<int32_t>(Call(table, "get_Count", {})), 1);
+    EXPECT_EQ(UnboxAs<int32_t>(RuntimeInvoke(interfaceGet, table, args, nullptr)), 2);
+    CallMember(table, "Remove", {StringNew("two")});
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(table, "Contains", {StringNew("two")})));
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(table, "get_Count", {})), 1);
 
     Object* list = NewCollection(CoreNamed("System.Collections", "ArrayList"));
-    EXPECT_EQ(As<int32_t>(Call(list, "Add", {StringNew("a")})), 0);
-    EXPECT_EQ(As<int32_t>(Call(list, "Add", {ValueBox(int32, &two)})), 1);
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(list, "Add", {StringNew("a")})), 0);
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(list, "Add", {ValueBox(int32, &two)})), 1);
     Method* listGet = ClassGetMethodFromName(CoreNamed("System.Collections", "IList"), "get_Item", 1);
     void* indexArgs[] = {&one};
-    EXPECT_EQ(As<int32_t>(RuntimeInvoke(listGet, list, indexArgs, nullptr)), 2);
-    EXPECT_EQ(As<int32_t>(Call(list, "IndexOf", {ValueBox(int32, &two)})), 1);
+    EXPECT_EQ(UnboxAs<int32_t>(RuntimeInvoke(listGet, list, indexArgs, nullptr)), 2);
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(list, "IndexOf", {ValueBox(int32, &two)})), 1);
 }
 
 TEST(ManagedLibraryCollections, QueuesStacksAndSets)
 {
     Class* int32 = SystemClass("Int32");
-    Object* queue = NewCollection(Inflate("System.Collections.Generic", "Queue`1", {int32}));
+    Object* queue = NewCollection(InflateCore("System.Collections.Generic", "Queue`1", {int32}));
     std::vector<int32_t> order;
     for (int32_t i = 0; i < 10; ++i)
-        Call(queue, "Enqueue", {&i});
+        CallMember(queue, "Enqueue", {&i});
     for (int i = 0; i < 5; ++i)
-        order.push_back(As<int32_t>(Call(queue, "Dequeue", {})));
+        order.push_back(UnboxAs<int32_t>(CallMember(queue, "Dequeue", {})));
     for (int32_t i = 10; i < 20; ++i)  // wraps around, then grows
-        Call(queue, "Enqueue", {&i});
-    EXPECT_EQ(As<int32_t>(Call(queue, "Peek", {})), 5);
-    EXPECT_EQ(Enumerate(queue).size(), 15u);
-    while (As<int32_t>(Call(queue, "get_Count", {})) > 0)
-        order.push_back(As<int32_t>(Call(queue, "Dequeue", {})));
+        CallMember(queue, "Enqueue", {&i});
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(queue, "Peek", {})), 5);
+    EXPECT_EQ(EnumerateAll(queue).size(), 15u);
+    while (UnboxAs<int32_t>(CallMember(queue, "get_Count", {})) > 0)
+        order.push_back(UnboxAs<int32_t>(CallMember(queue, "Dequeue", {})));
     for (int32_t i = 0; i < 20; ++i)
         EXPECT_EQ(order[size_t(i)], i);
-    EXPECT_EQ(Thrown(queue, "Dequeue", {}), "InvalidOperationException");
+    EXPECT_EQ(ThrownBy(queue, "Dequeue", {}), "InvalidOperationException");
 
-    Object* stack = NewCollection(Inflate("System.Collections.Generic", "Stack`1", {SystemClass("String")}));
+    Object* stack = NewCollection(InflateCore("System.Collections.Generic", "Stack`1", {SystemClass("String")}));
     for (const char* text : {"a", "b", "c"})
-        Call(stack, "Push", {StringNew(text)});
-    EXPECT_EQ(Utf8(Call(stack, "Pop", {})), "c");
-    EXPECT_EQ(Utf8(Call(stack, "Peek", {})), "b");
-    const std::vector<Object*> fromTop = Enumerate(stack);
+        CallMember(stack, "Push", {StringNew(text)});
+    EXPECT_EQ(Utf8Of(CallMember(stack, "Pop", {})), "c");
+    EXPECT_EQ(Utf8Of(CallMember(stack, "Peek", {})), "b");
+    const std::vector<Object*> fromTop = EnumerateAll(stack);
     ASSERT_EQ(fromTop.size(), 2u);
-    EXPECT_EQ(Utf8(fromTop[0]), "b");
-    EXPECT_EQ(Utf8(fromTop[1]), "a");
-    Call(stack, "Clear", {});
-    EXPECT_EQ(Thrown(stack, "Pop", {}), "InvalidOperationException");
+    EXPECT_EQ(Utf8Of(fromTop[0]), "b");
+    EXPECT_EQ(Utf8Of(fromTop[1]), "a");
+    CallMember(stack, "Clear", {});
+    EXPECT_EQ(ThrownBy(stack, "Pop", {}), "InvalidOperationException");
 
-    Object* set = NewCollection(Inflate("System.Collections.Generic", "HashSet`1", {int32}));
+    Object* set = NewCollection(InflateCore("System.Collections.Generic", "HashSet`1", {int32}));
     int32_t three = 3, four = 4;
-    EXPECT_TRUE(As<bool>(Call(set, "Add", {&three})));
-    EXPECT_FALSE(As<bool>(Call(set, "Add", {&three})));
-    EXPECT_TRUE(As<bool>(Call(set, "Add", {&four})));
-    EXPECT_TRUE(As<bool>(Call(set, "Contains", {&four})));
-    EXPECT_TRUE(As<bool>(Call(set, "Remove", {&three})));
-    EXPECT_FALSE(As<bool>(Call(set, "Contains", {&three})));
-    const std::vector<Object*> members = Enumerate(set);
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(set, "Add", {&three})));
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(set, "Add", {&three})));
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(set, "Add", {&four})));
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(set, "Contains", {&four})));
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(set, "Remove", {&three})));
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(set, "Contains", {&three})));
+    const std::vector<Object*> members = EnumerateAll(set);
     ASSERT_EQ(members.size(), 1u);
-    EXPECT_EQ(As<int32_t>(members[0]), 4);
+    EXPECT_EQ(UnboxAs<int32_t>(members[0]), 4);
 }
 
 TEST(ManagedLibraryDelegates, InvokeCombineAndRemove)
@@ -439,7 +439,7 @@ TEST(ManagedLibraryDelegates, InvokeCombineAndRemove)
     Class* recorder = TestClass("Recorder");
     ASSERT_NE(recorder, nullptr);
     Class* int32 = SystemClass("Int32");
-    Class* action = Inflate("System", "Action`1", {int32});
+    Class* action = InflateCore("System", "Action`1", {int32});
     ASSERT_NE(action, nullptr);
     Delegate* a = DelegateNew(action, nullptr, ClassGetMethodFromName(recorder, "Record", 1));
     Delegate* b = DelegateNew(action, nullptr, ClassGetMethodFromName(recorder, "RecordTen", 1));
@@ -484,12 +484,12 @@ TEST(ManagedLibraryDelegates, InvokeCombineAndRemove)
     EXPECT_EQ(DelegateCombine(nullptr, a), a);
 
     // The managed members: Combine of different delegate classes fails, the invocation list lists singles.
-    Class* func = Inflate("System", "Func`2", {int32, int32});
+    Class* func = InflateCore("System", "Func`2", {int32, int32});
     Delegate* twice = DelegateNew(func, nullptr, ClassGetMethodFromName(fixtures::Classes().animal, "Twice", 1));
     void* combineArgs[] = {a, twice};
     RuntimeInvoke(ClassGetMethodFromName(SystemClass("Delegate"), "Combine", 2), nullptr, combineArgs, &exception);
     EXPECT_EQ(ClassNameOf(exception), "ArgumentException");
-    auto* list = static_cast<Array*>(Call(abab, "GetInvocationList", {}));
+    auto* list = static_cast<Array*>(CallMember(abab, "GetInvocationList", {}));
     ASSERT_EQ(ArrayGetLength(list), 4u);
     EXPECT_TRUE(DelegateEquals(static_cast<Delegate*>(ArrayGetRef(list, 1)), b));
 }
@@ -498,7 +498,7 @@ TEST(ManagedLibraryDelegates, FuncResultsAndExceptions)
 {
     const fixtures::FixtureClasses& c = fixtures::Classes();
     Class* int32 = SystemClass("Int32");
-    Class* func = Inflate("System", "Func`2", {int32, int32});
+    Class* func = InflateCore("System", "Func`2", {int32, int32});
     Object* animal = ObjectNew(c.animal);
     Delegate* twice = DelegateNew(func, nullptr, ClassGetMethodFromName(c.animal, "Twice", 1));
     Method* addOne = nullptr;
@@ -508,29 +508,29 @@ TEST(ManagedLibraryDelegates, FuncResultsAndExceptions)
     Delegate* plusOne = DelegateNew(func, animal, addOne);
     int32_t value = 20;
     void* args[] = {&value};
-    EXPECT_EQ(As<int32_t>(DelegateInvoke(twice, args, nullptr)), 40);
+    EXPECT_EQ(UnboxAs<int32_t>(DelegateInvoke(twice, args, nullptr)), 40);
     // A combination answers its last delegate's result.
-    EXPECT_EQ(As<int32_t>(DelegateInvoke(DelegateCombine(twice, plusOne), args, nullptr)), 21);
-    EXPECT_EQ(Call(plusOne, "get_Target", {}), animal);
+    EXPECT_EQ(UnboxAs<int32_t>(DelegateInvoke(DelegateCombine(twice, plusOne), args, nullptr)), 21);
+    EXPECT_EQ(CallMember(plusOne, "get_Target", {}), animal);
 
-    Class* func3 = Inflate("System", "Func`3", {int32, int32, int32});
+    Class* func3 = InflateCore("System", "Func`3", {int32, int32, int32});
     Delegate* add = DelegateNew(func3, animal, ClassGetMethodFromName(c.animal, "Add", 2));
     int32_t a = 3, b = 4;
     void* addArgs[] = {&a, &b};
-    EXPECT_EQ(As<int32_t>(DelegateInvoke(add, addArgs, nullptr)), 7);
+    EXPECT_EQ(UnboxAs<int32_t>(DelegateInvoke(add, addArgs, nullptr)), 7);
     Array* boxedArgs = ArrayNew(SystemClass("Object"), 2);
     ArraySetRef(boxedArgs, 0, ValueBox(int32, &a));
     ArraySetRef(boxedArgs, 1, ValueBox(int32, &a));
-    EXPECT_EQ(As<int32_t>(Call(add, "DynamicInvoke", {boxedArgs})), 6);
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(add, "DynamicInvoke", {boxedArgs})), 6);
 
     // An exception leaving a delegate's method reaches the invoke slot.
-    Class* stringFunc = Inflate("System", "Func`2", {SystemClass("String"), SystemClass("String")});
+    Class* stringFunc = InflateCore("System", "Func`2", {SystemClass("String"), SystemClass("String")});
     Delegate* fail = DelegateNew(stringFunc, animal, ClassGetMethodFromName(c.animal, "Fail", 1));
     void* failArgs[] = {StringNew("from a delegate")};
     Object* exception = nullptr;
     EXPECT_EQ(DelegateInvoke(fail, failArgs, &exception), nullptr);
     EXPECT_EQ(ClassNameOf(exception), "ArgumentException");
-    EXPECT_EQ(Utf8(ExceptionGetMessage(exception)), "from a delegate");
+    EXPECT_EQ(Utf8Of(ExceptionGetMessage(exception)), "from a delegate");
 }
 
 TEST(ManagedLibraryThreading, SynchronizationContextPerThreadPostAndSend)
@@ -563,7 +563,7 @@ TEST(ManagedLibraryThreading, SynchronizationContextPerThreadPostAndSend)
     Object* exception = nullptr;
     RuntimeInvoke(ClassGetMethodFromName(contextClass, "Post", 2), queueing, postArgs, &exception);
     EXPECT_EQ(exception, nullptr);
-    EXPECT_EQ(static_cast<QueueingContext*>(queueing)->m_Queued.size(), 1u);
+    EXPECT_EQ(static_cast<QueueingContext*>(queueing)->m_Queued, 1);
     EXPECT_TRUE(TakeRecorded().empty());
 
     Object* base = ObjectNew(contextClass);
@@ -600,7 +600,7 @@ TEST(ManagedLibraryThreading, ExceptionsLeavingTheOutermostFrameReachUnhandledEx
     EXPECT_EQ(RuntimeInvoke(ClassGetMethodFromName(domainClass, "get_CurrentDomain", 0), nullptr, nullptr, nullptr), domain);
     Delegate* handler = DelegateNew(SystemClass("UnhandledExceptionEventHandler"), nullptr,
                                     ClassGetMethodFromName(TestClass("Recorder"), "OnUnhandled", 2));
-    Call(domain, "add_UnhandledException", {handler});
+    CallMember(domain, "add_UnhandledException", {handler});
 
     // Thrown two frames deep without slots: reported once, at the outermost frame, and still thrown.
     Object* animal = ObjectNew(c.animal);
@@ -620,7 +620,7 @@ TEST(ManagedLibraryThreading, ExceptionsLeavingTheOutermostFrameReachUnhandledEx
     EXPECT_TRUE(thrown);
     EXPECT_EQ(g_UnhandledCount.load(), before + 1);
     EXPECT_FALSE(g_UnhandledTerminating.load());
-    EXPECT_EQ(Utf8(ExceptionGetMessage(GCHandleGetTarget(g_UnhandledException))), "nobody catches this");
+    EXPECT_EQ(Utf8Of(ExceptionGetMessage(GCHandleGetTarget(g_UnhandledException))), "nobody catches this");
 
     // A caller that takes the exception handles it: nothing is reported.
     Object* exception = nullptr;
@@ -640,7 +640,7 @@ TEST(ManagedLibraryThreading, ExceptionsLeavingTheOutermostFrameReachUnhandledEx
     EXPECT_EQ(ClassNameOf(GCHandleGetTarget(g_UnhandledException)), "InvalidOperationException");
 
     // Removed handlers hear nothing.
-    Call(domain, "remove_UnhandledException", {handler});
+    CallMember(domain, "remove_UnhandledException", {handler});
     try
     {
         RuntimeInvoke(failTwoDeep, animal, args, nullptr);

@@ -35,7 +35,7 @@ namespace
         return nullptr;
     }
 
-    Class* Core(const char* name) { return GetCoreClass("System", name); }
+    Class* CoreClassNamed(const char* name) { return GetCoreClass("System", name); }
 
     std::string TextOf(Object* string)
     {
@@ -68,9 +68,9 @@ namespace
 
 TEST(ManagedLibraryText, StringOperationsThroughTheRuntime)
 {
-    Class* string = Core("String");
-    Class* int32 = Core("Int32");
-    Class* character = Core("Char");
+    Class* string = CoreClassNamed("String");
+    Class* int32 = CoreClassNamed("Int32");
+    Class* character = CoreClassNamed("Char");
     String* hello = StringNew("  Hello, World  ");
     String* world = StringNew("World");
     String* o = StringNew("o");
@@ -126,8 +126,8 @@ TEST(ManagedLibraryText, StringOperationsThroughTheRuntime)
 
 TEST(ManagedLibraryText, SplitKeepsEmptyPartsAndHashesFollowContent)
 {
-    Class* string = Core("String");
-    Array* separators = ArrayNew(Core("Char"), 2);
+    Class* string = CoreClassNamed("String");
+    Array* separators = ArrayNew(CoreClassNamed("Char"), 2);
     separators->Elements<char16_t>()[0] = u',';
     separators->Elements<char16_t>()[1] = u';';
     void* args[] = {separators};
@@ -152,10 +152,10 @@ TEST(ManagedLibraryText, CompositeFormatting)
     float real = 2.5f;
     double price = 1234.5;
     bool flag = true;
-    Object* boxedNumber = ValueBox(Core("Int32"), &number);
-    Object* boxedReal = ValueBox(Core("Single"), &real);
-    Object* boxedPrice = ValueBox(Core("Double"), &price);
-    Object* boxedFlag = ValueBox(Core("Boolean"), &flag);
+    Object* boxedNumber = ValueBox(CoreClassNamed("Int32"), &number);
+    Object* boxedReal = ValueBox(CoreClassNamed("Single"), &real);
+    Object* boxedPrice = ValueBox(CoreClassNamed("Double"), &price);
+    Object* boxedFlag = ValueBox(CoreClassNamed("Boolean"), &flag);
     Object* text = StringNew("x");
 
     struct Case
@@ -180,12 +180,12 @@ TEST(ManagedLibraryText, CompositeFormatting)
     };
     for (const Case& c : cases)
     {
-        Array* args = ArrayNew(Core("Object"), c.args.size());
+        Array* args = ArrayNew(CoreClassNamed("Object"), c.args.size());
         for (size_t i = 0; i < c.args.size(); ++i)
             ArraySetRef(args, i, c.args[i]);
         void* invokeArgs[] = {StringNew(c.format), args};
         Object* exception = nullptr;
-        Method* format = TextMethod(Core("String"), "Format", {Core("String"), ArrayClassOf(Core("Object"), 1)});
+        Method* format = TextMethod(CoreClassNamed("String"), "Format", {CoreClassNamed("String"), ArrayClassOf(CoreClassNamed("Object"), 1)});
         Object* result = RuntimeInvoke(format, nullptr, invokeArgs, &exception);
         EXPECT_EQ(exception ? "[" + ExceptionName(exception) + "]" : TextOf(result), c.expected) << c.format;
     }
@@ -228,7 +228,7 @@ TEST(ManagedLibraryText, PrimitivesParseInvariantText)
     };
     for (const Case& c : cases)
     {
-        Class* klass = Core(c.type);
+        Class* klass = CoreClassNamed(c.type);
         void* args[] = {StringNew(c.input)};
         EXPECT_EQ(RunText(ClassGetMethodFromName(klass, "Parse", 1), nullptr, {args[0]}), c.expected) << c.type << " " << c.input;
 
@@ -246,7 +246,7 @@ TEST(ManagedLibraryText, PrimitivesParseInvariantText)
     }
     Object* exception = nullptr;
     void* nullArgs[] = {nullptr};
-    RuntimeInvoke(ClassGetMethodFromName(Core("Int32"), "Parse", 1), nullptr, nullArgs, &exception);
+    RuntimeInvoke(ClassGetMethodFromName(CoreClassNamed("Int32"), "Parse", 1), nullptr, nullArgs, &exception);
     EXPECT_EQ(ExceptionName(exception), "ArgumentNullException");
 }
 
@@ -255,11 +255,11 @@ TEST(ManagedLibraryText, PrimitivesFormatInvariantText)
     float floats[] = {0.1f, 1e20f, 3.0f, -0.0f, 1e-5f, 123456.7f};
     const char* floatTexts[] = {"0.1", "1E+20", "3", "-0", "1E-05", "123456.7"};
     for (size_t i = 0; i < std::size(floats); ++i)
-        EXPECT_EQ(RunText(TextMethod(Core("Single"), "ToString", {}), &floats[i], {}), floatTexts[i]) << floatTexts[i];
+        EXPECT_EQ(RunText(TextMethod(CoreClassNamed("Single"), "ToString", {}), &floats[i], {}), floatTexts[i]) << floatTexts[i];
     double doubles[] = {0.1, 1.0 / 3.0, 1e15, 1e14, std::nan(""), -INFINITY};
     const char* doubleTexts[] = {"0.1", "0.3333333333333333", "1E+15", "100000000000000", "NaN", "-Infinity"};
     for (size_t i = 0; i < std::size(doubles); ++i)
-        EXPECT_EQ(RunText(TextMethod(Core("Double"), "ToString", {}), &doubles[i], {}), doubleTexts[i]) << doubleTexts[i];
+        EXPECT_EQ(RunText(TextMethod(CoreClassNamed("Double"), "ToString", {}), &doubles[i], {}), doubleTexts[i]) << doubleTexts[i];
 
     struct Case
     {
@@ -282,20 +282,20 @@ TEST(ManagedLibraryText, PrimitivesFormatInvariantText)
             *reinterpret_cast<int64_t*>(value) = int64_t(c.value);
         else
             *reinterpret_cast<double*>(value) = c.value;
-        Class* klass = Core(c.type);
-        EXPECT_EQ(RunText(TextMethod(klass, "ToString", {Core("String")}), value, {StringNew(c.format)}), c.expected) << c.type << " " << c.format;
+        Class* klass = CoreClassNamed(c.type);
+        EXPECT_EQ(RunText(TextMethod(klass, "ToString", {CoreClassNamed("String")}), value, {StringNew(c.format)}), c.expected) << c.type << " " << c.format;
     }
     bool flag = false;
-    EXPECT_EQ(RunText(TextMethod(Core("Boolean"), "ToString", {}), &flag, {}), "False");
-    EXPECT_EQ(*static_cast<int32_t*>(FieldGetStaticAddress(ClassGetFieldFromName(Core("Int32"), "MaxValue"))), 2147483647);
+    EXPECT_EQ(RunText(TextMethod(CoreClassNamed("Boolean"), "ToString", {}), &flag, {}), "False");
+    EXPECT_EQ(*static_cast<int32_t*>(FieldGetStaticAddress(ClassGetFieldFromName(CoreClassNamed("Int32"), "MaxValue"))), 2147483647);
 }
 
 TEST(ManagedLibraryText, MathFunctions)
 {
-    Class* math = Core("Math");
-    Class* d = Core("Double");
-    Class* f = Core("Single");
-    Class* i = Core("Int32");
+    Class* math = CoreClassNamed("Math");
+    Class* d = CoreClassNamed("Double");
+    Class* f = CoreClassNamed("Single");
+    Class* i = CoreClassNamed("Int32");
     double half = 2.5, threeHalves = 3.5, minusHalf = -2.5, nan = std::nan(""), two = 2, ten = 10, x = 1.23456;
     float low = 0, high = 1, over = 1.5f;
     int32_t smallest = INT32_MIN, minusSeven = -7, three = 3, five = 5;
@@ -333,9 +333,9 @@ TEST(ManagedLibraryText, MathFunctions)
 
 TEST(ManagedLibraryText, DateTimeAndTimeSpanArithmetic)
 {
-    Class* date = Core("DateTime");
-    Class* span = Core("TimeSpan");
-    Class* i = Core("Int32");
+    Class* date = CoreClassNamed("DateTime");
+    Class* span = CoreClassNamed("TimeSpan");
+    Class* i = CoreClassNamed("Int32");
     struct Date { uint64_t data; };
     struct Span { int64_t ticks; };
     ASSERT_EQ(ClassGetValueSize(date), 8);
@@ -401,8 +401,8 @@ TEST(ManagedLibraryText, DateTimeAndTimeSpanArithmetic)
 
 TEST(ManagedLibraryText, RandomIsDeterministicPerSeedAndKeepsItsRanges)
 {
-    Class* random = Core("Random");
-    Class* i = Core("Int32");
+    Class* random = CoreClassNamed("Random");
+    Class* i = CoreClassNamed("Int32");
     const auto sequence = [&](int32_t seed) {
         Object* generator = ObjectNew(random);
         void* seedArgs[] = {&seed};
@@ -446,23 +446,23 @@ TEST(ManagedLibraryText, RandomIsDeterministicPerSeedAndKeepsItsRanges)
 TEST(ManagedLibraryText, StringBuilderBuildsText)
 {
     Class* builder = GetCoreClass("System.Text", "StringBuilder");
-    Class* string = Core("String");
-    Class* i = Core("Int32");
+    Class* string = CoreClassNamed("String");
+    Class* i = CoreClassNamed("Int32");
     Object* sb = ObjectNew(builder);
     RuntimeInvoke(TextMethod(builder, ".ctor", {string}), sb, std::vector<void*>{StringNew("ab")}.data(), nullptr);
     char16_t c = u'c';
     int32_t number = -12;
     float real = 0.5f;
-    EXPECT_EQ(RuntimeInvoke(TextMethod(builder, "Append", {Core("Char")}), sb, std::vector<void*>{&c}.data(), nullptr), sb);
+    EXPECT_EQ(RuntimeInvoke(TextMethod(builder, "Append", {CoreClassNamed("Char")}), sb, std::vector<void*>{&c}.data(), nullptr), sb);
     RuntimeInvoke(TextMethod(builder, "Append", {i}), sb, std::vector<void*>{&number}.data(), nullptr);
-    RuntimeInvoke(TextMethod(builder, "Append", {Core("Single")}), sb, std::vector<void*>{&real}.data(), nullptr);
+    RuntimeInvoke(TextMethod(builder, "Append", {CoreClassNamed("Single")}), sb, std::vector<void*>{&real}.data(), nullptr);
     // Past the first capacity.
     for (int n = 0; n < 10; ++n)
         RuntimeInvoke(TextMethod(builder, "Append", {string}), sb, std::vector<void*>{StringNew("xyz")}.data(), nullptr);
     int32_t zero = 0, ten = 10, three = 3, nine = 9, twentyFour = 24;
     RuntimeInvoke(TextMethod(builder, "Remove", {i, i}), sb, std::vector<void*>{&nine, &twentyFour}.data(), nullptr);
     RuntimeInvoke(TextMethod(builder, "Insert", {i, string}), sb, std::vector<void*>{&zero, StringNew(">")}.data(), nullptr);
-    RuntimeInvoke(TextMethod(builder, "AppendFormat", {string, Core("Object")}), sb, std::vector<void*>{StringNew("[{0}]"), ValueBox(i, &three)}.data(), nullptr);
+    RuntimeInvoke(TextMethod(builder, "AppendFormat", {string, CoreClassNamed("Object")}), sb, std::vector<void*>{StringNew("[{0}]"), ValueBox(i, &three)}.data(), nullptr);
     EXPECT_EQ(RunText(TextMethod(builder, "ToString", {}), sb, {}), ">abc-120.5xyzxyz[3]");
     EXPECT_EQ(RunText(TextMethod(builder, "get_Length", {}), sb, {}), "19");
     EXPECT_EQ(RunText(TextMethod(builder, "Remove", {i, i}), sb, {&ten, &ten}), "[ArgumentOutOfRangeException]");
