@@ -1,4 +1,5 @@
-// System.Math, System.DateTime, System.TimeSpan, System.Random and System.AttributeUsageAttribute.
+// System.Math, System.DateTime, System.TimeSpan, System.Random, System.AttributeUsageAttribute and
+// the exception the marshalling of records raises.
 
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibraryDeclare.h"
@@ -412,6 +413,9 @@ namespace managed
         using namespace system;
         CoreClasses& core = GetCoreClasses();
         const uint32_t sealedSerializable = kClassPublic | kClassSealed | kClassSerializable;
+
+        DeclareDerivedClass(image, "System.Runtime.InteropServices", "MarshalDirectiveException",
+                            GetCoreClass("System", "SystemException"), kClassPublic | kClassSerializable);
 
         auto math = DeclareDerivedClass(image, "System", "Math", core.object, kClassPublic | kClassSealed | kClassAbstract);
         math.Constant("PI", 3.14159265358979323846);

@@ -200,6 +200,8 @@ TEST(ManagedLibraryCommonClasses, TheCoreLibraryEntriesAllResolve)
     EXPECT_TRUE(ClassIsSubclassOf(CoreNamed("System.Collections", "ArrayList"), CoreNamed("System.Collections", "IList")));
     EXPECT_TRUE(ClassIsSubclassOf(CoreNamed("System.Collections", "Hashtable"), CoreNamed("System.Collections", "IDictionary")));
     EXPECT_TRUE(ClassIsInterface(CoreNamed("System.Collections", "IEnumerable")));
+    Object* marshal = ExceptionNewByName(GetCoreImage(), "System.Runtime.InteropServices", "MarshalDirectiveException", "m");
+    EXPECT_STREQ(ClassGetName(ObjectGetClass(marshal)), "MarshalDirectiveException");
 }
 
 TEST(ManagedLibraryCollections, GenericListsKeepTheirLayoutAndConcreteTypes)
