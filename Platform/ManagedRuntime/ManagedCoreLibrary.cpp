@@ -3,6 +3,7 @@
 // exception classes, IEnumerator and IDisposable. The rest of the class library adds itself to
 // "mscorlib.dll" through RegisterImageContents.
 
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
 
 namespace managed
@@ -181,6 +182,9 @@ namespace managed
         enumerator.AbstractMethod("Reset", {}, TypeSpec{core.voidClass});
         auto disposable = DeclareInterface(image, "System", "IDisposable");
         disposable.AbstractMethod("Dispose", {}, TypeSpec{core.voidClass});
+
+        // The rest of the class library (strings' operations, collections, delegates, ...).
+        DeclareClassLibrary(image);
     }
 
     Object* ClassGetSystemType(Class* klass)

@@ -1,6 +1,7 @@
 // The runtime invoke, exceptions (created, raised, caught at the invoke boundary) and the
 // internal-call table.
 
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
 
 #include <cstring>
@@ -149,12 +150,18 @@ namespace managed
         alignas(16) unsigned char result[kMaxReturnSize];
         std::memset(result, 0, size_t(run->returnSize));
         ManagedFrame frame(run);
+        // Managed frames of this thread: an exception leaving the outermost one unhandled goes to
+        // AppDomain.UnhandledException before it leaves as a C++ exception.
+        static thread_local int t_ManagedDepth = 0;
+        struct DepthScope { DepthScope() { ++t_ManagedDepth; } ~DepthScope() { --t_ManagedDepth; } } depthScope;
         try
         {
             run->thunk(run, target, args, result);
         }
         catch (const Raised& raised)
         {
+            if (!exception && t_ManagedDepth == 1)
+                ReportUnhandledException(raised.GetException());
             if (!exception)
                 throw;
             *exception = raised.GetException();

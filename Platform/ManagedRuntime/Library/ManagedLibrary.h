@@ -1,0 +1,138 @@
+#pragma once
+// The class library beyond the runtime's base classes, as C++ code of managed classes sees it:
+// object layouts of delegates, collections and the other library classes, and the operations
+// C++-written managed code calls directly (delegates, collections, the unhandled-exception route).
+// Declared into "mscorlib.dll" by DeclareClassLibrary when the core library is declared.
+
+#include "Platform/ManagedRuntime/ManagedObjects.h"
+
+namespace managed
+{
+    struct Image;
+
+    // Declares the class library's classes into the core image (run once, by the core library).
+    void DeclareClassLibrary(Image* image);
+
+    // ---- Delegates ----
+    // System.Delegate and System.MulticastDelegate: a target (null for a static method) and a
+    // method; a combined delegate keeps its single delegates in m_InvocationList (Delegate[]) and
+    // runs them in order, the result being the last one's.
+    class Delegate : public Object
+    {
+    public:
+        Object* m_Target;
+        Method* m_Method;
+        Array* m_InvocationList;
+    };
+
+    // A new delegate of the delegate class (Action, Func`2 instance, ...) calling method on target.
+    Delegate* DelegateNew(Class* delegateClass, Object* target, Method* method);
+    // Runs the delegate's Invoke with RuntimeInvoke's argument convention; null delegate: nothing.
+    Object* DelegateInvoke(Delegate* delegate, void** args, Object** exception);
+    // Combine and Remove as System.Delegate defines them (null is the empty delegate; the delegates
+    // of a combination must be of one class, else ArgumentException is raised).
+    Delegate* DelegateCombine(Delegate* a, Delegate* b);
+    Delegate* DelegateRemove(Delegate* source, Delegate* value);
+    int32_t DelegateInvocationCount(Delegate* delegate);  // 0 for null
+    bool DelegateEquals(Delegate* a, Delegate* b);
+
+    // ---- Text ----
+    String* StringConcat(String* a, String* b);  // null reads as ""
+    // Composite formatting: "{0}", "{1,-8}", "{0:F2}"; "{{" and "}}" stand for braces. Raises
+    // System.FormatException for a malformed format or an index past the arguments.
+    String* StringFormat(String* format, Object* const* args, int32_t count);
+    // Invariant text of any object: strings as they are, primitives as their ToString, enums by
+    // member name, classes with a ToString of their own through it, others by full type name.
+    String* ObjectToString(Object* object);
+
+    // ---- Value equality used by the collections ----
+    // Strings by content, boxed values by class and bytes, other objects by identity.
+    bool LibraryObjectEquals(Object* a, Object* b);
+    int32_t LibraryObjectHashCode(Object* object);
+
+    // ---- Collections ----
+    // System.Collections.Generic.List`1: items at 16, size at 24, version at 28.
+    class ListObject : public Object
+    {
+    public:
+        Array* m_Items;
+        int32_t m_Size;
+        int32_t m_Version;
+    };
+    static_assert(sizeof(ListObject) == 32);
+
+    // System.Collections.ArrayList: the same layout with Object[] items.
+    class ArrayListObject : public ListObject
+    {
+    };
+
+    // Hashtable, Dictionary`2 and HashSet`1: chained buckets over parallel arrays.
+    class KeyedStoreObject : public Object
+    {
+    public:
+        Array* m_Buckets;  // Int32[]: 1-based index of a bucket's first entry, 0 when empty
+        Array* m_Next;     // Int32[] per entry: 1-based index of the next in the bucket; -1: a free entry
+        Array* m_Keys;     // TKey[]
+        Array* m_Values;   // TValue[] (null for a set)
+        int32_t m_Used;    // entries used so far, free ones included
+        int32_t m_Count;
+        int32_t m_FreeList;  // 1-based index of the first free entry, 0 when none
+        int32_t m_Version;
+    };
+
+    // Queue`1 (a ring) and Stack`1.
+    class QueueObject : public Object
+    {
+    public:
+        Array* m_Array;
+        int32_t m_Head;
+        int32_t m_Size;
+        int32_t m_Version;
+    };
+    class StackObject : public Object
+    {
+    public:
+        Array* m_Array;
+        int32_t m_Size;
+        int32_t m_Version;
+    };
+
+    // C++ view of a List`1 whose element type is T (int32_t, float, a value type, or a pointer to a
+    // managed class): reads and writes the managed layout directly.
+    template <class T>
+    class ListOf
+    {
+    public:
+        explicit ListOf(Object* list) : m_List(static_cast<ListObject*>(list)) {}
+        int32_t Count() const { return m_List->m_Size; }
+        T& operator[](int32_t index) { return m_List->m_Items->Elements<T>()[index]; }
+        void Add(const T& value);
+
+    private:
+        ListObject* m_List;
+    };
+    // Appends element bytes (a value's bytes, or the reference's address) to a List`1 instance.
+    void ListAddRaw(ListObject* list, const void* element);
+
+    template <class T>
+    void ListOf<T>::Add(const T& value)
+    {
+        ListAddRaw(m_List, &value);
+    }
+
+    // ---- Threads' synchronization context and the unhandled-exception route ----
+    // System.Threading.SynchronizationContext: the base posts to a new attached thread and sends
+    // in place; C++ subclasses override the virtual functions (the engine's main-thread context).
+    class SynchronizationContextObject : public Object
+    {
+    public:
+        virtual void Post(Delegate* callback, Object* state);
+        virtual void Send(Delegate* callback, Object* state);
+    };
+    Object* SynchronizationContextGetCurrent();
+    void SynchronizationContextSetCurrent(Object* context);
+
+    // Hands an exception that left the outermost managed frame of a thread to the handlers of
+    // System.AppDomain.CurrentDomain.UnhandledException (called by the runtime invoke).
+    void ReportUnhandledException(Object* exception);
+}
