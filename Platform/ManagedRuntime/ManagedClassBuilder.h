@@ -137,6 +137,17 @@ namespace managed
 
     namespace detail
     {
+        // The naming part every declaration shares.
+        inline ClassDefinition NamedDefinition(Image* image, const char* nameSpace, const char* name, Class* declaringClass)
+        {
+            ClassDefinition definition;
+            definition.image = image;
+            definition.nameSpace = nameSpace;
+            definition.name = name;
+            definition.declaringClass = declaringClass;
+            return definition;
+        }
+
         template <class T>
         TypeSpec TypeSpecOf()
         {
@@ -421,12 +432,8 @@ namespace managed
                                  uint32_t flags = kClassPublic, Class* declaringClass = nullptr, int genericParameterCount = 0)
     {
         static_assert(std::is_base_of_v<Object, T>, "a reference class's C++ type derives from managed::Object");
-        ClassDefinition definition;
-        definition.image = image;
-        definition.nameSpace = nameSpace;
-        definition.name = name;
+        ClassDefinition definition = detail::NamedDefinition(image, nameSpace, name, declaringClass);
         definition.parent = parent;
-        definition.declaringClass = declaringClass;
         definition.flags = flags | (std::is_abstract_v<T> ? uint32_t(kClassAbstract) : 0u);
         definition.instanceSize = int32_t(sizeof(T));
         if constexpr (!std::is_abstract_v<T>)
@@ -441,12 +448,8 @@ namespace managed
     inline ClassBuilder<void> DeclareDerivedClass(Image* image, const char* nameSpace, const char* name, Class* parent,
                                                   uint32_t flags = kClassPublic, Class* declaringClass = nullptr)
     {
-        ClassDefinition definition;
-        definition.image = image;
-        definition.nameSpace = nameSpace;
-        definition.name = name;
+        ClassDefinition definition = detail::NamedDefinition(image, nameSpace, name, declaringClass);
         definition.parent = parent;
-        definition.declaringClass = declaringClass;
         definition.flags = flags;
         return ClassBuilder<void>(DefineClass(definition));
     }
@@ -457,11 +460,7 @@ namespace managed
                                      uint32_t flags = kClassPublic | kClassSealed, Class* declaringClass = nullptr)
     {
         static_assert(std::is_trivially_copyable_v<T>, "a value type is plain data");
-        ClassDefinition definition;
-        definition.image = image;
-        definition.nameSpace = nameSpace;
-        definition.name = name;
-        definition.declaringClass = declaringClass;
+        ClassDefinition definition = detail::NamedDefinition(image, nameSpace, name, declaringClass);
         definition.kind = ClassKind::ValueType;
         definition.flags = flags;
         definition.valueSize = int32_t(sizeof(T));
@@ -476,11 +475,7 @@ namespace managed
                                 uint32_t flags = kClassPublic | kClassSealed, Class* declaringClass = nullptr)
     {
         static_assert(std::is_enum_v<E>);
-        ClassDefinition definition;
-        definition.image = image;
-        definition.nameSpace = nameSpace;
-        definition.name = name;
-        definition.declaringClass = declaringClass;
+        ClassDefinition definition = detail::NamedDefinition(image, nameSpace, name, declaringClass);
         definition.kind = ClassKind::Enum;
         definition.flags = flags;
         definition.valueSize = int32_t(sizeof(E));
@@ -492,11 +487,7 @@ namespace managed
 
     inline ClassBuilder<void> DeclareInterface(Image* image, const char* nameSpace, const char* name, Class* declaringClass = nullptr)
     {
-        ClassDefinition definition;
-        definition.image = image;
-        definition.nameSpace = nameSpace;
-        definition.name = name;
-        definition.declaringClass = declaringClass;
+        ClassDefinition definition = detail::NamedDefinition(image, nameSpace, name, declaringClass);
         definition.kind = ClassKind::Interface;
         definition.flags = kClassPublic | kClassInterface | kClassAbstract;
         return ClassBuilder<void>(DefineClass(definition));

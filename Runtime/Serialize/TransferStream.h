@@ -15,7 +15,26 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class TransferStreamReader
+// The window of ready bytes a stream may lend: the bytes from *m_Cursor to *m_WindowEnd may be
+// consumed by advancing *m_Cursor. A stream that has one points both at its own state, so the window
+// follows every block change the stream makes; a cursor at or past the end means an empty window.
+class TransferStreamWindow
+{
+protected:
+    void SetWindow(uint8_t** cursor, uint8_t* const* end)
+    {
+        m_Cursor = cursor;
+        m_WindowEnd = end;
+    }
+
+    uint8_t** m_Cursor = &m_NoWindow;
+    uint8_t* const* m_WindowEnd = &m_NoWindow;
+
+private:
+    uint8_t* m_NoWindow = nullptr;
+};
+
+class TransferStreamReader : protected TransferStreamWindow
 {
 public:
     TransferStreamReader() = default;
@@ -58,24 +77,9 @@ public:
     virtual bool IsOutOfBounds() const = 0;
     // The name of the source, for error messages.
     virtual core::string GetPath() const = 0;
-
-protected:
-    // The window: the bytes from *m_Cursor to *m_WindowEnd may be consumed by advancing *m_Cursor.
-    // A stream that has one points both at its own state, so the window follows every block change
-    // the stream makes; a cursor at or past the end means an empty window.
-    void SetWindow(uint8_t** cursor, uint8_t* const* end)
-    {
-        m_Cursor = cursor;
-        m_WindowEnd = end;
-    }
-
-private:
-    uint8_t* m_NoWindow = nullptr;
-    uint8_t** m_Cursor = &m_NoWindow;
-    uint8_t* const* m_WindowEnd = &m_NoWindow;
 };
 
-class TransferStreamWriter
+class TransferStreamWriter : protected TransferStreamWindow
 {
 public:
     TransferStreamWriter() = default;
@@ -101,19 +105,6 @@ public:
     // Writes zero bytes up to the next multiple of 4.
     virtual void Align4() = 0;
     virtual int64_t GetPosition() const = 0;
-
-protected:
-    // As for the reader: a stream that has a window points both at its own state.
-    void SetWindow(uint8_t** cursor, uint8_t* const* end)
-    {
-        m_Cursor = cursor;
-        m_WindowEnd = end;
-    }
-
-private:
-    uint8_t* m_NoWindow = nullptr;
-    uint8_t** m_Cursor = &m_NoWindow;
-    uint8_t* const* m_WindowEnd = &m_NoWindow;
 };
 
 // Posts the corrupted-data message of a stream over the named source.
