@@ -219,15 +219,27 @@ private:
     {
         bool operator()(const SerializedObjectIdentifier& a, const SerializedObjectIdentifier& b) const { return a == b; }
     };
+    // The instance id of one file's objects by local id: files number their objects 1, 2, 3 ..., so
+    // the ids of a file mostly fit a table indexed by local id (0: none).
+    struct LocalIDTable
+    {
+        dynamic_array<int32_t> ids{ kMemSerialization };
+        size_t used = 0;
+    };
     struct InstanceIDRemapper
     {
         explicit InstanceIDRemapper(MemLabelId label) : identifierToInstanceID(label), instanceIDToIdentifier(label) {}
+        // Identifiers whose local id fits the file's table are there, the others in the hash map.
+        std::vector<LocalIDTable> byFile;
         hash_map<SerializedObjectIdentifier, int32_t, IdentifierHash, IdentifierEqual> identifierToInstanceID;
         // Instance ids are handed out as 2, 4, 6 ... and never reused: the identifier of id n is
         // entry n / 2 - 1 (file index -1 for none).
         dynamic_array<SerializedObjectIdentifier> instanceIDToIdentifier;
         const SerializedObjectIdentifier* Find(int32_t instanceID) const;
         void Set(int32_t instanceID, const SerializedObjectIdentifier& identifier);
+        // The id mapped to the identifier, or else a new one (highestInstanceID + 2).
+        int32_t FindOrAdd(const SerializedObjectIdentifier& identifier);
+        void Erase(const SerializedObjectIdentifier& identifier);
         int32_t highestInstanceID = 0;
         int32_t preallocatedStart = 0;
         int32_t preallocatedEnd = 0;

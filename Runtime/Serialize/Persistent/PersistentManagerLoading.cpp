@@ -259,9 +259,10 @@ void PersistentManager::FillRequests(dynamic_array<LoadRequest>& requests, const
 void PersistentManager::ClearAlreadyLoadedInstanceIDs(int32_t* instanceIDs, int count, int held)
 {
     ScopedLocks integration(*this, kIntegrationMutexLock, held);
-    for (int i = 0; i < count; ++i)
-        if (instanceIDs[i] != 0 && m_ActivationQueue.contains(instanceIDs[i]))
-            instanceIDs[i] = 0;
+    if (!m_ActivationQueue.empty())
+        for (int i = 0; i < count; ++i)
+            if (instanceIDs[i] != 0 && m_ActivationQueue.contains(instanceIDs[i]))
+                instanceIDs[i] = 0;
     FilterLoadedInstanceIDs(instanceIDs, size_t(count));
 }
 
