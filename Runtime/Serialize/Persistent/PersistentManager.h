@@ -264,6 +264,8 @@ private:
     void FillRequests(dynamic_array<LoadRequest>& requests, const int32_t* instanceIDs, int count, bool sort);
     // Takes a completed entry out of the activation queue and registers its object (integration lock held).
     bool TakeCompletedEntry(int32_t instanceID, Object*& outObject);
+    // Empties the activation queue's buckets of erased entries once no entry is left.
+    void ForgetErasedEntriesWhenEmpty();
     Object* FindLiveObject(int32_t instanceID);
     // Produces the object and inserts its activation entry; the caller holds the integration lock
     // and knows the queue has no entry for the id.
@@ -277,7 +279,20 @@ private:
     int32_t m_ActiveFileIndex;
     int32_t m_ActiveWriteFileIndex;
     std::set<core::string> m_KeptOpenPaths;
-    hash_map<int32_t, ActivationEntry> m_ActivationQueue;
+    // The ids of one load come in runs (2, 4, 6 ...): within each block of 4,096 consecutive ids the
+    // hash keeps their order, so reading walks the queue front to back and integration takes it
+    // mostly in id order; the blocks are placed by a mixed hash, so runs far apart do not pile onto
+    // the same buckets.
+    struct ActivationQueueHash
+    {
+        uint32_t operator()(int32_t instanceID) const
+        {
+            const uint32_t id = uint32_t(instanceID);
+            // The map takes its bucket from the bits above the two lowest.
+            return (hash_map_detail::Mix32(id >> 13) + ((id >> 1) & 4095u)) << 2;
+        }
+    };
+    hash_map<int32_t, ActivationEntry, ActivationQueueHash> m_ActivationQueue;
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_KeptOpenPathsMutex;

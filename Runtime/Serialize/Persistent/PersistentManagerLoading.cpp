@@ -204,6 +204,7 @@ bool PersistentManager::TakeCompletedEntry(int32_t instanceID, Object*& outObjec
         return false;
     outObject = found->second.object;
     m_ActivationQueue.erase(found);
+    ForgetErasedEntriesWhenEmpty();
     if (outObject != nullptr)
         Object::RegisterInTablesLocked(outObject);
     return true;
@@ -467,6 +468,15 @@ void PersistentManager::IntegrateObjects(const int32_t* instanceIDs, int count, 
             queue.Add(*found->second.object);
         m_ActivationQueue.erase(found);
     }
+    ForgetErasedEntriesWhenEmpty();
+}
+
+void PersistentManager::ForgetErasedEntriesWhenEmpty()
+{
+    // Erased entries stay behind as marks that lookups step over; runs of consecutive ids leave runs
+    // of marks, so they are dropped as soon as the queue has drained.
+    if (m_ActivationQueue.empty())
+        m_ActivationQueue.clear();
 }
 
 void PersistentManager::CollectQueuedInstanceIDs(std::set<int32_t>& outInstanceIDs, int held)
