@@ -279,18 +279,14 @@ private:
     int32_t m_ActiveFileIndex;
     int32_t m_ActiveWriteFileIndex;
     std::set<core::string> m_KeptOpenPaths;
-    // The ids of one load come in runs (2, 4, 6 ...): within each block of 4,096 consecutive ids the
-    // hash keeps their order, so reading walks the queue front to back and integration takes it
-    // mostly in id order; the blocks are placed by a mixed hash, so runs far apart do not pile onto
-    // the same buckets.
+    // The ids a load hands out are consecutive (2, 4, 6 ...): hashed to themselves, they fill
+    // neighbouring buckets, so reading walks the queue front to back, a new id finds its bucket empty
+    // at once and integration takes the queue in id order. (An id from an earlier load may land inside
+    // such a run and step over it; that costs that one lookup only.)
     struct ActivationQueueHash
     {
-        uint32_t operator()(int32_t instanceID) const
-        {
-            const uint32_t id = uint32_t(instanceID);
-            // The map takes its bucket from the bits above the two lowest.
-            return (hash_map_detail::Mix32(id >> 13) + ((id >> 1) & 4095u)) << 2;
-        }
+        // The map takes its bucket from the bits above the two lowest.
+        uint32_t operator()(int32_t instanceID) const { return uint32_t(instanceID) << 1; }
     };
     hash_map<int32_t, ActivationEntry, ActivationQueueHash> m_ActivationQueue;
     Mutex m_Mutex;
