@@ -47,6 +47,50 @@ namespace
             if (Object* object = ResolveInstanceID(items[i].instanceID))
                 object->CheckConsistency();
     }
+
+    // Ascending instance id. A list already in order is left as it is; a large one is sorted by
+    // radix, a byte of the id at a time.
+    void SortAwakeItemsByInstanceID(dynamic_array<AwakeFromLoadQueue::Item>& items)
+    {
+        typedef AwakeFromLoadQueue::Item Item;
+        const size_t count = items.size();
+        bool ordered = true;
+        for (size_t i = 1; i < count && ordered; ++i)
+            ordered = items[i - 1].instanceID <= items[i].instanceID;
+        if (ordered)
+            return;
+        if (count < 256)
+        {
+            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+            return;
+        }
+        dynamic_array<Item> buffer(kMemTempAlloc);
+        buffer.resize_uninitialized(count);
+        Item* from = items.data();
+        Item* to = buffer.data();
+        // The sign bit flipped, so that negative ids come first.
+        auto key = [](const Item& item) { return uint32_t(item.instanceID) ^ 0x80000000u; };
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            size_t offsets[256] = {};
+            for (size_t i = 0; i < count; ++i)
+                ++offsets[(key(from[i]) >> shift) & 0xFFu];
+            if (offsets[(key(from[0]) >> shift) & 0xFFu] == count)
+                continue;  // every id has the same byte here
+            size_t total = 0;
+            for (size_t& offset : offsets)
+            {
+                const size_t n = offset;
+                offset = total;
+                total += n;
+            }
+            for (size_t i = 0; i < count; ++i)
+                to[offsets[(key(from[i]) >> shift) & 0xFFu]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != items.data())
+            std::copy(from, from + count, items.data());
+    }
 }
 
 void SetLoadingThreadLocal(void* value) { t_LoadingThreadLocal = value; }
@@ -80,12 +124,23 @@ size_t AwakeFromLoadQueue::GetItemCount() const
 
 int AwakeFromLoadQueue::DeterminePriority(const TypeRecord* type)
 {
+    const int fromScripts = PriorityFromExecutionOrder(type);
+    return fromScripts >= 0 ? fromScripts : PriorityOfClass(type);
+}
+
+int AwakeFromLoadQueue::PriorityFromExecutionOrder(const TypeRecord* type)
+{
     if (const AwakeQueueForTypeFunction awakeQueueForType = GetSerializeServices().awakeQueueForType)
     {
         const int fromScripts = awakeQueueForType(type);
         if (fromScripts != kMaxQueues && fromScripts >= 0 && fromScripts < kMaxQueues)
             return fromScripts;
     }
+    return -1;
+}
+
+int AwakeFromLoadQueue::PriorityOfClass(const TypeRecord* type)
+{
     if (type == nullptr)
         return 7;
     // The classes of lists 6, 9, 10, 12, 13 and 16 (and the second class of list 11) are not part of
@@ -117,11 +172,27 @@ int AwakeFromLoadQueue::DeterminePriority(const TypeRecord* type)
 
 void AwakeFromLoadQueue::Add(Object& object)
 {
-    const TypeRecord* type = HasTypeRegistry() ? GetTypeByRuntimeIndex(object.GetRuntimeTypeIndex()) : nullptr;
-    if (type == nullptr)
-        type = object.GetType();
-    Item item = { &object, object.GetInstanceID(), type };
-    m_ItemArrays[DeterminePriority(type)].push_back(item);
+    const uint32_t runtimeTypeIndex = object.GetRuntimeTypeIndex();
+    PriorityCacheEntry& cached = m_PriorityCache[runtimeTypeIndex % kPriorityCacheSize];
+    if (cached.type == nullptr || cached.runtimeTypeIndex != runtimeTypeIndex)
+    {
+        const TypeRecord* type = HasTypeRegistry() ? GetTypeByRuntimeIndex(runtimeTypeIndex) : nullptr;
+        if (type == nullptr)
+        {
+            // No type index yet: the object's own type, not remembered for the index.
+            type = object.GetType();
+            Item item = { &object, object.GetInstanceID(), type };
+            m_ItemArrays[DeterminePriority(type)].push_back(item);
+            return;
+        }
+        cached.type = type;
+        cached.runtimeTypeIndex = runtimeTypeIndex;
+        cached.priority = PriorityOfClass(type);
+    }
+    // The execution-order table is asked for every object: only the class tests are remembered.
+    const int fromScripts = PriorityFromExecutionOrder(cached.type);
+    Item item = { &object, object.GetInstanceID(), cached.type };
+    m_ItemArrays[fromScripts >= 0 ? fromScripts : cached.priority].push_back(item);
 }
 
 void AwakeFromLoadQueue::RegisterObjectTypes()
@@ -136,7 +207,7 @@ void AwakeFromLoadQueue::RegisterObjectTypes()
 void AwakeFromLoadQueue::AwakeFromLoadList(int list, AwakeFromLoadMode mode)
 {
     dynamic_array<Item>& items = m_ItemArrays[list];
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    SortAwakeItemsByInstanceID(items);
     if (list == 1)
     {
         // Game objects are woken before their components: they may not send engine messages yet.

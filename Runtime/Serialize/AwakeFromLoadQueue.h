@@ -50,7 +50,23 @@ public:
     static int DeterminePriority(const TypeRecord* type);
 
 private:
+    // The list the execution-order table gives the type, or -1 when it leaves the type to its class.
+    static int PriorityFromExecutionOrder(const TypeRecord* type);
+    // The list of the type's class alone.
+    static int PriorityOfClass(const TypeRecord* type);
+
+    // The class list (the execution-order table aside) of the classes seen last, by runtime type
+    // index, so that a batch of a few classes runs each class's tests once.
+    struct PriorityCacheEntry
+    {
+        const TypeRecord* type = nullptr;
+        uint32_t runtimeTypeIndex = 0;
+        int priority = 0;
+    };
+    enum { kPriorityCacheSize = 8 };
+
     dynamic_array<Item> m_ItemArrays[kMaxQueues];
+    PriorityCacheEntry m_PriorityCache[kPriorityCacheSize];
 };
 
 // Wakes one object with the calling thread's loading slot cleared.

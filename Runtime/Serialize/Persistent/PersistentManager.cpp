@@ -450,6 +450,74 @@ void PersistentManager::InstanceIDRemapper::Set(int32_t instanceID, const Serial
     instanceIDToIdentifier[index] = identifier;
 }
 
+namespace
+{
+    // A file's table covers local ids below this bound, or below four times the number of ids it
+    // holds (so a sparse file does not get a large, mostly empty table); other ids use the hash map.
+    const int64_t kLocalIDTableMinimumBound = 16384;
+    // File indexes beyond this (never given out in practice) use the hash map.
+    const int32_t kLocalIDTableFileLimit = 65536;
+}
+
+int32_t PersistentManager::InstanceIDRemapper::FindOrAdd(const SerializedObjectIdentifier& identifier)
+{
+    const int32_t file = identifier.serializedFileIndex;
+    const int64_t local = identifier.localIdentifierInFile;
+    const bool tableKey = file >= 0 && file < kLocalIDTableFileLimit && local > 0;
+    if (tableKey && size_t(file) < byFile.size())
+    {
+        const LocalIDTable& table = byFile[size_t(file)];
+        if (uint64_t(local) < table.ids.size() && table.ids[size_t(local)] != 0)
+            return table.ids[size_t(local)];
+    }
+    // An identifier that did not fit its file's table when it was mapped is in the hash map.
+    if (!identifierToInstanceID.empty())
+    {
+        auto found = identifierToInstanceID.find(identifier);
+        if (found != identifierToInstanceID.end())
+            return found->second;
+    }
+
+    const int32_t id = highestInstanceID + 2;
+    highestInstanceID = id;
+    bool inTable = false;
+    if (tableKey)
+    {
+        if (size_t(file) >= byFile.size())
+            byFile.resize(size_t(file) + 1);
+        LocalIDTable& table = byFile[size_t(file)];
+        if (local < std::max(kLocalIDTableMinimumBound, 4 * int64_t(table.used + 1)))
+        {
+            if (uint64_t(local) >= table.ids.size())
+                table.ids.resize_initialized(size_t(local) + 1, 0, true);
+            table.ids[size_t(local)] = id;
+            ++table.used;
+            inTable = true;
+        }
+    }
+    if (!inTable)
+        identifierToInstanceID.insert(identifier, id);
+    Set(id, identifier);
+    return id;
+}
+
+void PersistentManager::InstanceIDRemapper::Erase(const SerializedObjectIdentifier& identifier)
+{
+    const int32_t file = identifier.serializedFileIndex;
+    const int64_t local = identifier.localIdentifierInFile;
+    if (file >= 0 && size_t(file) < byFile.size() && local > 0)
+    {
+        LocalIDTable& table = byFile[size_t(file)];
+        if (uint64_t(local) < table.ids.size() && table.ids[size_t(local)] != 0)
+        {
+            table.ids[size_t(local)] = 0;
+            --table.used;
+            return;
+        }
+    }
+    identifierToInstanceID.erase(identifier);
+}
+
 int32_t PersistentManager::SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier)
 {
     if (identifier.serializedFileIndex == -1)
@@ -462,14 +530,7 @@ int32_t PersistentManager::SerializedObjectIdentifierToInstanceID(const Serializ
         if (local >= 0 && remapper.preallocatedStart + 2 * local <= int64_t(remapper.preallocatedEnd))
             return int32_t(remapper.preallocatedStart + 2 * local);
     }
-    auto found = remapper.identifierToInstanceID.find(identifier);
-    if (found != remapper.identifierToInstanceID.end())
-        return found->second;
-    const int32_t id = remapper.highestInstanceID + 2;
-    remapper.highestInstanceID = id;
-    remapper.identifierToInstanceID.insert(identifier, id);
-    remapper.Set(id, identifier);
-    return id;
+    return remapper.FindOrAdd(identifier);
 }
 
 bool PersistentManager::InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& outIdentifier)
@@ -645,7 +706,7 @@ void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
 
     if (const SerializedObjectIdentifier* found = m_Remapper->Find(instanceID))
     {
-        m_Remapper->identifierToInstanceID.erase(*found);
+        m_Remapper->Erase(*found);
         SerializedObjectIdentifier none;
         none.serializedFileIndex = -1;
         none.localIdentifierInFile = 0;

@@ -219,15 +219,27 @@ private:
     {
         bool operator()(const SerializedObjectIdentifier& a, const SerializedObjectIdentifier& b) const { return a == b; }
     };
+    // The instance id of one file's objects by local id: files number their objects 1, 2, 3 ..., so
+    // the ids of a file mostly fit a table indexed by local id (0: none).
+    struct LocalIDTable
+    {
+        dynamic_array<int32_t> ids{ kMemSerialization };
+        size_t used = 0;
+    };
     struct InstanceIDRemapper
     {
         explicit InstanceIDRemapper(MemLabelId label) : identifierToInstanceID(label), instanceIDToIdentifier(label) {}
+        // Identifiers whose local id fits the file's table are there, the others in the hash map.
+        std::vector<LocalIDTable> byFile;
         hash_map<SerializedObjectIdentifier, int32_t, IdentifierHash, IdentifierEqual> identifierToInstanceID;
         // Instance ids are handed out as 2, 4, 6 ... and never reused: the identifier of id n is
         // entry n / 2 - 1 (file index -1 for none).
         dynamic_array<SerializedObjectIdentifier> instanceIDToIdentifier;
         const SerializedObjectIdentifier* Find(int32_t instanceID) const;
         void Set(int32_t instanceID, const SerializedObjectIdentifier& identifier);
+        // The id mapped to the identifier, or else a new one (highestInstanceID + 2).
+        int32_t FindOrAdd(const SerializedObjectIdentifier& identifier);
+        void Erase(const SerializedObjectIdentifier& identifier);
         int32_t highestInstanceID = 0;
         int32_t preallocatedStart = 0;
         int32_t preallocatedEnd = 0;
@@ -252,6 +264,8 @@ private:
     void FillRequests(dynamic_array<LoadRequest>& requests, const int32_t* instanceIDs, int count, bool sort);
     // Takes a completed entry out of the activation queue and registers its object (integration lock held).
     bool TakeCompletedEntry(int32_t instanceID, Object*& outObject);
+    // Empties the activation queue's buckets of erased entries once no entry is left.
+    void ForgetErasedEntriesWhenEmpty();
     Object* FindLiveObject(int32_t instanceID);
     // Produces the object and inserts its activation entry; the caller holds the integration lock
     // and knows the queue has no entry for the id.
@@ -265,7 +279,16 @@ private:
     int32_t m_ActiveFileIndex;
     int32_t m_ActiveWriteFileIndex;
     std::set<core::string> m_KeptOpenPaths;
-    hash_map<int32_t, ActivationEntry> m_ActivationQueue;
+    // The ids a load hands out are consecutive (2, 4, 6 ...): hashed to themselves, they fill
+    // neighbouring buckets, so reading walks the queue front to back, a new id finds its bucket empty
+    // at once and integration takes the queue in id order. (An id from an earlier load may land inside
+    // such a run and step over it; that costs that one lookup only.)
+    struct ActivationQueueHash
+    {
+        // The map takes its bucket from the bits above the two lowest.
+        uint32_t operator()(int32_t instanceID) const { return uint32_t(instanceID) << 1; }
+    };
+    hash_map<int32_t, ActivationEntry, ActivationQueueHash> m_ActivationQueue;
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_KeptOpenPathsMutex;

@@ -204,6 +204,7 @@ bool PersistentManager::TakeCompletedEntry(int32_t instanceID, Object*& outObjec
         return false;
     outObject = found->second.object;
     m_ActivationQueue.erase(found);
+    ForgetErasedEntriesWhenEmpty();
     if (outObject != nullptr)
         Object::RegisterInTablesLocked(outObject);
     return true;
@@ -259,9 +260,10 @@ void PersistentManager::FillRequests(dynamic_array<LoadRequest>& requests, const
 void PersistentManager::ClearAlreadyLoadedInstanceIDs(int32_t* instanceIDs, int count, int held)
 {
     ScopedLocks integration(*this, kIntegrationMutexLock, held);
-    for (int i = 0; i < count; ++i)
-        if (instanceIDs[i] != 0 && m_ActivationQueue.contains(instanceIDs[i]))
-            instanceIDs[i] = 0;
+    if (!m_ActivationQueue.empty())
+        for (int i = 0; i < count; ++i)
+            if (instanceIDs[i] != 0 && m_ActivationQueue.contains(instanceIDs[i]))
+                instanceIDs[i] = 0;
     FilterLoadedInstanceIDs(instanceIDs, size_t(count));
 }
 
@@ -466,6 +468,15 @@ void PersistentManager::IntegrateObjects(const int32_t* instanceIDs, int count, 
             queue.Add(*found->second.object);
         m_ActivationQueue.erase(found);
     }
+    ForgetErasedEntriesWhenEmpty();
+}
+
+void PersistentManager::ForgetErasedEntriesWhenEmpty()
+{
+    // Erased entries stay behind as marks that lookups step over; runs of consecutive ids leave runs
+    // of marks, so they are dropped as soon as the queue has drained.
+    if (m_ActivationQueue.empty())
+        m_ActivationQueue.clear();
 }
 
 void PersistentManager::CollectQueuedInstanceIDs(std::set<int32_t>& outInstanceIDs, int held)

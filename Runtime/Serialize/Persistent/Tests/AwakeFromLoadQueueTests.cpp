@@ -1,5 +1,6 @@
 // The awake-from-load queue: the list each class lands in, the wake order, registration of objects
 // read on the loading thread, and what a wake does to the thread's state.
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "Runtime/Logging/LogAssert.h"
@@ -190,4 +191,33 @@ TEST_F(AwakeFromLoadQueueTest, ObjectsReadOnTheLoadingThreadAreRegisteredByTheQu
     queue.AwakeFromLoadAll();
     const std::vector<std::string> expected = { "Texture2D:Awake3", "Material:Awake3" };
     EXPECT_EQ(TakeEvents(), expected);
+}
+
+TEST_F(AwakeFromLoadQueueTest, ALargeListWakesInAscendingIdWhateverTheOrderItWasFilledIn)
+{
+    // Run-time (negative) and file (positive) ids, some far apart, added in a scrambled order.
+    std::vector<Object*> objects;
+    const int kCount = 700;
+    for (int i = 0; i < kCount; ++i)
+    {
+        const int32_t id = i % 3 == 0 ? 0 : (i % 3 == 1 ? 100000 + 2 * i : (1 << 30) + 512 * i);
+        objects.push_back(ProduceObjectFromType(nullptr, TYPEOF(Texture2D), id, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(objects.back(), nullptr);
+    }
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    std::vector<int32_t> expected;
+    for (int i = 0; i < kCount; ++i)
+    {
+        Object* object = objects[size_t((i * 7919) % kCount)];
+        queue.Add(*object);
+        expected.push_back(object->GetInstanceID());
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_LT(expected.front(), 0);
+
+    queue.AwakeFromLoadList(3, kDidLoadFromDisk);
+    std::vector<int32_t> woken;
+    for (const AwakeFromLoadQueue::Item& item : queue.GetList(3))
+        woken.push_back(item.instanceID);
+    EXPECT_EQ(woken, expected);
 }

@@ -116,6 +116,51 @@ TEST_F(PersistentManagerTest, FileObjectsGetPositiveEvenInstanceIDsThatStay)
     EXPECT_EQ(viaObjects.localIdentifierInFile, 11);
 }
 
+TEST_F(PersistentManagerTest, LocalIDsOfEverySizeMapBothWaysUntilTheirObjectIsMadeUnpersistent)
+{
+    PersistentManager& pm = PM();
+    pm.Lock(kMutexLock);
+    // Small, large, huge and negative local ids; one file far past the others.
+    const SerializedObjectIdentifier identifiers[] = {
+        Identifier(0, 1),       Identifier(0, 16383), Identifier(0, 16384),        Identifier(0, int64_t(1) << 40),
+        Identifier(0, -7),      Identifier(1, 2),     Identifier(1, 100000),       Identifier(70000, 3),
+        Identifier(2, 20000),
+    };
+    std::vector<int32_t> ids;
+    for (const SerializedObjectIdentifier& identifier : identifiers)
+        ids.push_back(pm.SerializedObjectIdentifierToInstanceID(identifier));
+    // File 2 fills up to past the local id it was first asked for.
+    std::vector<int32_t> fill;
+    for (int64_t local = 1; local <= 20001; ++local)
+        if (local != 20000)
+            fill.push_back(pm.SerializedObjectIdentifierToInstanceID(Identifier(2, local)));
+
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(ids[i], int32_t(2 * (i + 1))) << i;
+        EXPECT_EQ(pm.SerializedObjectIdentifierToInstanceID(identifiers[i]), ids[i]) << i;
+        SerializedObjectIdentifier back;
+        ASSERT_TRUE(pm.InstanceIDToSerializedObjectIdentifier(ids[i], back)) << i;
+        EXPECT_TRUE(back == identifiers[i]) << i;
+    }
+    EXPECT_EQ(fill.front(), ids.back() + 2);
+    EXPECT_EQ(fill.back(), fill.front() + 2 * 19999);
+    EXPECT_EQ(pm.SerializedObjectIdentifierToInstanceID(Identifier(2, 19999)), fill[19998]);
+    pm.Unlock(kMutexLock);
+
+    // An unpersistent object's identifier is forgotten both ways; asking again gives a new id.
+    const int32_t highest = fill.back();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        pm.MakeObjectUnpersistent(ids[i], 0);
+        SerializedObjectIdentifier back;
+        EXPECT_FALSE(pm.InstanceIDToSerializedObjectIdentifier(ids[i], back)) << i;
+        pm.Lock(kMutexLock);
+        EXPECT_EQ(pm.SerializedObjectIdentifierToInstanceID(identifiers[i]), highest + 2 * int32_t(i + 1)) << i;
+        pm.Unlock(kMutexLock);
+    }
+}
+
 TEST_F(PersistentManagerTest, APreallocatedBlockMapsItsFileWithoutEntries)
 {
     PersistentManager& pm = PM();
