@@ -7,11 +7,6 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 
-ScriptingArguments::ScriptingArguments() : count(0)
-{
-    std::memset(arguments, 0, sizeof(arguments));
-}
-
 ScriptingArguments::ScriptingArguments(const ScriptingArguments& other) : count(0)
 {
     std::memset(arguments, 0, sizeof(arguments));
@@ -145,36 +140,6 @@ void ScriptingArguments::AddStruct(void* address) { AddPointer(kScriptingArgStru
 void ScriptingArguments::AddArray(ScriptingArrayPtr array) { AddPointer(kScriptingArgArray, array); }
 void ScriptingArguments::AddOutArgument(void* slotAddress) { AddPointer(kScriptingArgOutOrRef, slotAddress); }
 
-ScriptingInvocation::ScriptingInvocation() { Reset(); }
-ScriptingInvocation::ScriptingInvocation(ScriptingMethodPtr m) { InitWithMethod(m); }
-ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr o, ScriptingMethodPtr m) { InitWithObjectAndMethod(o, m); }
-
-void ScriptingInvocation::Reset()
-{
-    arguments.count = 0;
-    std::memset(arguments.arguments, 0, sizeof(arguments.arguments));
-    method = nullptr;
-    object = nullptr;
-    fallbackObject = nullptr;
-    instanceID = 0;
-    reserved[0] = reserved[1] = nullptr;
-    reservedFlag = true;
-    logException = true;
-}
-
-void ScriptingInvocation::InitWithMethod(ScriptingMethodPtr m)
-{
-    Reset();
-    method = m;
-}
-
-void ScriptingInvocation::InitWithObjectAndMethod(ScriptingObjectPtr o, ScriptingMethodPtr m)
-{
-    Reset();
-    method = m;
-    object = o;
-}
-
 void ScriptingInvocation::InitWithObjectAndMethodName(ScriptingObjectPtr o, const char* methodName)
 {
     Reset();
@@ -208,16 +173,10 @@ ScriptingObjectPtr ScriptingInvokeRuntime(ScriptingMethodPtr method, void* targe
     return managed::RuntimeInvoke(method, target, arguments.arguments, exception);
 }
 
-ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingObjectPtr* exception, bool convertArguments)
+void ScriptingInvocation::ReportException(ScriptingObjectPtr exception)
 {
-    *exception = nullptr;
-    void* target = object != nullptr ? static_cast<void*>(object) : fallbackObject;
-    ScriptingObjectPtr result = ScriptingInvokeRuntime(method, target, arguments, exception, convertArguments);
-    if (*exception == nullptr)
-        return result;
     if (logException)
-        LogScriptingException(*exception, instanceID, nullptr, true);
-    return nullptr;
+        LogScriptingException(exception, instanceID, nullptr, true);
 }
 
 bool ScriptingInvocation::InvokeBool(ScriptingObjectPtr* exception)

@@ -44,7 +44,12 @@ public:
     int32_t kinds[kMaxArguments];
     int32_t count;
 
-    ScriptingArguments();
+    ScriptingArguments() { Clear(); }
+    // Leaves everything unset, for an owner that clears it itself.
+    struct Uncleared
+    {
+    };
+    explicit ScriptingArguments(Uncleared) {}
     ScriptingArguments(const ScriptingArguments& other);
     ScriptingArguments& operator=(const ScriptingArguments& other);
 
@@ -65,12 +70,24 @@ public:
     int GetCount() const { return count; }
     void** InArgs() { return arguments; }
 
+    // Count 0 and every argument pointer null (values and kinds are left as they are).
+    void Clear()
+    {
+        count = 0;
+        for (void*& argument : arguments)
+            argument = nullptr;
+    }
+
 private:
     bool Reserve();
     void AddValue(int32_t kind);
     void AddPointer(int32_t kind, void* pointer);
     void CopyArguments(const ScriptingArguments& other);
 };
+
+// The single entry to the runtime's invoke.
+ScriptingObjectPtr ScriptingInvokeRuntime(ScriptingMethodPtr method, void* target, ScriptingArguments& arguments,
+                                          ScriptingObjectPtr* exception, bool convertArguments);
 
 class ScriptingInvocation
 {
@@ -84,19 +101,37 @@ public:
     bool reservedFlag;
     bool logException;
 
-    ScriptingInvocation();
-    explicit ScriptingInvocation(ScriptingMethodPtr method);
-    ScriptingInvocation(ScriptingObjectPtr object, ScriptingMethodPtr method);
+    ScriptingInvocation() : arguments(ScriptingArguments::Uncleared{}) { Reset(); }
+    explicit ScriptingInvocation(ScriptingMethodPtr m) : arguments(ScriptingArguments::Uncleared{}) { InitWithMethod(m); }
+    ScriptingInvocation(ScriptingObjectPtr o, ScriptingMethodPtr m) : arguments(ScriptingArguments::Uncleared{}) { InitWithObjectAndMethod(o, m); }
 
-    void InitWithMethod(ScriptingMethodPtr method);
-    void InitWithObjectAndMethod(ScriptingObjectPtr object, ScriptingMethodPtr method);
+    void InitWithMethod(ScriptingMethodPtr m)
+    {
+        Reset();
+        method = m;
+    }
+    void InitWithObjectAndMethod(ScriptingObjectPtr o, ScriptingMethodPtr m)
+    {
+        Reset();
+        method = m;
+        object = o;
+    }
     void InitWithObjectAndMethodName(ScriptingObjectPtr object, const char* methodName);
     void InitWithObjectAndMethodNameForwarder(ScriptingObjectPtr object, const char* methodName);
     void InitWithNames(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
     void InitWithClassAndMethodName(ScriptingClassPtr klass, const char* methodName);
 
     // The result object (null for void, and after an exception, which stays in the slot).
-    ScriptingObjectPtr Invoke(ScriptingObjectPtr* exception, bool convertArguments = false);
+    ScriptingObjectPtr Invoke(ScriptingObjectPtr* exception, bool convertArguments = false)
+    {
+        *exception = nullptr;
+        void* target = object != nullptr ? static_cast<void*>(object) : fallbackObject;
+        ScriptingObjectPtr result = ScriptingInvokeRuntime(method, target, arguments, exception, convertArguments);
+        if (*exception == nullptr)
+            return result;
+        ReportException(*exception);
+        return nullptr;
+    }
     ScriptingObjectPtr InvokeObject(ScriptingObjectPtr* exception) { return Invoke(exception); }
     ScriptingObjectPtr InvokeReturnObject(ScriptingObjectPtr* exception) { return Invoke(exception); }
     bool InvokeBool(ScriptingObjectPtr* exception);
@@ -109,9 +144,18 @@ public:
     int AdjustArgumentsToMatchMethod();
 
 private:
-    void Reset();
+    void Reset()
+    {
+        arguments.Clear();
+        method = nullptr;
+        object = nullptr;
+        fallbackObject = nullptr;
+        instanceID = 0;
+        reserved[0] = reserved[1] = nullptr;
+        reservedFlag = true;
+        logException = true;
+    }
+    // Logs the exception when logException is set.
+    void ReportException(ScriptingObjectPtr exception);
 };
 
-// The single entry to the runtime's invoke.
-ScriptingObjectPtr ScriptingInvokeRuntime(ScriptingMethodPtr method, void* target, ScriptingArguments& arguments,
-                                          ScriptingObjectPtr* exception, bool convertArguments);
