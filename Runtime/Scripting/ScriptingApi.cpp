@@ -5,12 +5,11 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Utilities/CoreString.h"
 
-using namespace managed;
 
-ScriptingStringPtr ScriptingStringNew(const char* utf8) { return StringNew(utf8); }
-ScriptingStringPtr ScriptingStringNewLen(const char* utf8, size_t bytes) { return StringNewLength(utf8, bytes); }
-const char16_t* ScriptingStringGetChars(ScriptingStringPtr string) { return StringGetChars(string); }
-int32_t ScriptingStringGetLength(ScriptingStringPtr string) { return StringGetLength(string); }
+ScriptingStringPtr ScriptingStringNew(const char* utf8) { return managed::StringNew(utf8); }
+ScriptingStringPtr ScriptingStringNewLen(const char* utf8, size_t bytes) { return managed::StringNewLength(utf8, bytes); }
+const char16_t* ScriptingStringGetChars(ScriptingStringPtr string) { return managed::StringGetChars(string); }
+int32_t ScriptingStringGetLength(ScriptingStringPtr string) { return managed::StringGetLength(string); }
 
 namespace
 {
@@ -56,7 +55,7 @@ core::string ScriptingStringToCoreString(ScriptingStringPtr string)
 {
     if (string == nullptr)
         return core::string(kMemString);
-    const int32_t length = StringGetLength(string);
+    const int32_t length = managed::StringGetLength(string);
     constexpr int32_t kStackUnits = 499;
     const size_t capacity = size_t(length) * 4;
     char stackBuffer[kStackUnits * 4 + 1];
@@ -70,59 +69,59 @@ core::string ScriptingStringToCoreString(ScriptingStringPtr string)
 
 ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* nameSpace, const char* name)
 {
-    return image != nullptr ? ClassFromName(image, nameSpace, name) : nullptr;
+    return image != nullptr ? managed::ClassFromName(image, nameSpace, name) : nullptr;
 }
-const char* ScriptingClassGetName(ScriptingClassPtr klass) { return ClassGetName(klass); }
-const char* ScriptingClassGetNamespace(ScriptingClassPtr klass) { return ClassGetNamespace(klass); }
-ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass) { return ClassGetImage(klass); }
-const char* ScriptingClassGetAssemblyName(ScriptingClassPtr klass) { return ClassGetAssemblyName(klass); }
-ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr klass) { return ClassGetParent(klass); }
-ScriptingClassPtr ScriptingClassGetDeclaringType(ScriptingClassPtr klass) { return ClassGetDeclaringType(klass); }
-bool ScriptingClassIsValueType(ScriptingClassPtr klass) { return ClassIsValueType(klass); }
-bool ScriptingClassIsEnum(ScriptingClassPtr klass) { return ClassIsEnum(klass); }
-bool ScriptingClassIsAbstract(ScriptingClassPtr klass) { return ClassIsAbstract(klass); }
-bool ScriptingClassIsInterface(ScriptingClassPtr klass) { return ClassIsInterface(klass); }
-bool ScriptingClassIsGeneric(ScriptingClassPtr klass) { return ClassIsGeneric(klass); }
-bool ScriptingClassIsInflated(ScriptingClassPtr klass) { return ClassIsInflated(klass); }
-uint32_t ScriptingClassGetFlags(ScriptingClassPtr klass) { return ClassGetFlags(klass); }
-int32_t ScriptingClassGetInstanceSize(ScriptingClassPtr klass) { return ClassGetInstanceSize(klass); }
-int32_t ScriptingClassArrayElementSize(ScriptingClassPtr klass) { return ClassArrayElementSize(klass); }
-ScriptingClassPtr ScriptingClassEnumBaseType(ScriptingClassPtr klass) { return ClassEnumBaseType(klass); }
-bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr other) { return ClassIsSubclassOf(klass, other); }
-bool ScriptingClassHasParent(ScriptingClassPtr klass, ScriptingClassPtr other) { return ClassHasParent(klass, other); }
+const char* ScriptingClassGetName(ScriptingClassPtr klass) { return managed::ClassGetName(klass); }
+const char* ScriptingClassGetNamespace(ScriptingClassPtr klass) { return managed::ClassGetNamespace(klass); }
+ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass) { return managed::ClassGetImage(klass); }
+const char* ScriptingClassGetAssemblyName(ScriptingClassPtr klass) { return managed::ClassGetAssemblyName(klass); }
+ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr klass) { return managed::ClassGetParent(klass); }
+ScriptingClassPtr ScriptingClassGetDeclaringType(ScriptingClassPtr klass) { return managed::ClassGetDeclaringType(klass); }
+bool ScriptingClassIsValueType(ScriptingClassPtr klass) { return managed::ClassIsValueType(klass); }
+bool ScriptingClassIsEnum(ScriptingClassPtr klass) { return managed::ClassIsEnum(klass); }
+bool ScriptingClassIsAbstract(ScriptingClassPtr klass) { return managed::ClassIsAbstract(klass); }
+bool ScriptingClassIsInterface(ScriptingClassPtr klass) { return managed::ClassIsInterface(klass); }
+bool ScriptingClassIsGeneric(ScriptingClassPtr klass) { return managed::ClassIsGeneric(klass); }
+bool ScriptingClassIsInflated(ScriptingClassPtr klass) { return managed::ClassIsInflated(klass); }
+uint32_t ScriptingClassGetFlags(ScriptingClassPtr klass) { return managed::ClassGetFlags(klass); }
+int32_t ScriptingClassGetInstanceSize(ScriptingClassPtr klass) { return managed::ClassGetInstanceSize(klass); }
+int32_t ScriptingClassArrayElementSize(ScriptingClassPtr klass) { return managed::ClassArrayElementSize(klass); }
+ScriptingClassPtr ScriptingClassEnumBaseType(ScriptingClassPtr klass) { return managed::ClassEnumBaseType(klass); }
+bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr other) { return managed::ClassIsSubclassOf(klass, other); }
+bool ScriptingClassHasParent(ScriptingClassPtr klass, ScriptingClassPtr other) { return managed::ClassHasParent(klass, other); }
 bool ScriptingClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attributeClass)
 {
-    return ClassHasAttribute(klass, attributeClass);
+    return managed::ClassHasAttribute(klass, attributeClass);
 }
-ScriptingTypePtr ScriptingClassGetType(ScriptingClassPtr klass) { return ClassGetType(klass); }
-ScriptingClassPtr ScriptingClassFromType(ScriptingTypePtr type) { return ClassFromType(type); }
-ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr type) { return TypeGetClassOrElementClass(type); }
-ScriptingObjectPtr ScriptingClassGetSystemType(ScriptingClassPtr klass) { return klass != nullptr ? ClassGetSystemType(klass) : nullptr; }
-ScriptingObjectPtr ScriptingClassToSystemType(ScriptingClassPtr klass) { return ClassGetSystemType(klass); }
+ScriptingTypePtr ScriptingClassGetType(ScriptingClassPtr klass) { return managed::ClassGetType(klass); }
+ScriptingClassPtr ScriptingClassFromType(ScriptingTypePtr type) { return managed::ClassFromType(type); }
+ScriptingClassPtr ScriptingTypeGetClassOrElementClass(ScriptingTypePtr type) { return managed::TypeGetClassOrElementClass(type); }
+ScriptingObjectPtr ScriptingClassGetSystemType(ScriptingClassPtr klass) { return klass != nullptr ? managed::ClassGetSystemType(klass) : nullptr; }
+ScriptingObjectPtr ScriptingClassToSystemType(ScriptingClassPtr klass) { return managed::ClassGetSystemType(klass); }
 ScriptingClassPtr ScriptingClassFromSystemType(ScriptingObjectPtr systemType)
 {
-    return systemType != nullptr ? ClassFromSystemType(systemType) : nullptr;
+    return systemType != nullptr ? managed::ClassFromSystemType(systemType) : nullptr;
 }
 void ScriptingClassGetMethods(ScriptingClassPtr klass, std::vector<ScriptingMethodPtr>& methods)
 {
-    const int count = ClassGetMethodCount(klass);
+    const int count = managed::ClassGetMethodCount(klass);
     for (int i = 0; i < count; ++i)
-        methods.push_back(ClassGetMethod(klass, i));
+        methods.push_back(managed::ClassGetMethod(klass, i));
 }
 void ScriptingClassGetFields(ScriptingClassPtr klass, std::vector<ScriptingFieldPtr>& fields)
 {
-    const int count = ClassGetFieldCount(klass);
+    const int count = managed::ClassGetFieldCount(klass);
     for (int i = 0; i < count; ++i)
-        fields.push_back(ClassGetField(klass, i));
+        fields.push_back(managed::ClassGetField(klass, i));
 }
 void ScriptingClassGetNestedTypes(ScriptingClassPtr klass, std::vector<ScriptingClassPtr>& classes)
 {
-    const int count = ClassGetNestedTypeCount(klass);
+    const int count = managed::ClassGetNestedTypeCount(klass);
     for (int i = 0; i < count; ++i)
-        classes.push_back(ClassGetNestedType(klass, i));
+        classes.push_back(managed::ClassGetNestedType(klass, i));
 }
-ScriptingFieldPtr ScriptingClassGetFieldFromName(ScriptingClassPtr klass, const char* name) { return ClassGetFieldFromName(klass, name); }
-ScriptingClassPtr ScriptingArrayClassOf(ScriptingClassPtr elementClass, int rank) { return ArrayClassOf(elementClass, rank); }
+ScriptingFieldPtr ScriptingClassGetFieldFromName(ScriptingClassPtr klass, const char* name) { return managed::ClassGetFieldFromName(klass, name); }
+ScriptingClassPtr ScriptingArrayClassOf(ScriptingClassPtr elementClass, int rank) { return managed::ArrayClassOf(elementClass, rank); }
 int IndexOfScriptingClass(const std::vector<ScriptingClassPtr>& classes, ScriptingClassPtr klass)
 {
     for (size_t i = 0; i < classes.size(); ++i)
@@ -131,63 +130,63 @@ int IndexOfScriptingClass(const std::vector<ScriptingClassPtr>& classes, Scripti
     return -1;
 }
 
-const char* ScriptingMethodGetName(ScriptingMethodPtr method) { return MethodGetName(method); }
-ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method) { return MethodGetClass(method); }
-int ScriptingMethodGetParamCount(ScriptingMethodPtr method) { return MethodGetParamCount(method); }
-ScriptingTypePtr ScriptingMethodGetParamType(ScriptingMethodPtr method, int index) { return MethodGetParamType(method, index); }
-ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method) { return MethodGetReturnType(method); }
-bool ScriptingMethodIsInstance(ScriptingMethodPtr method) { return MethodIsInstance(method); }
+const char* ScriptingMethodGetName(ScriptingMethodPtr method) { return managed::MethodGetName(method); }
+ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method) { return managed::MethodGetClass(method); }
+int ScriptingMethodGetParamCount(ScriptingMethodPtr method) { return managed::MethodGetParamCount(method); }
+ScriptingTypePtr ScriptingMethodGetParamType(ScriptingMethodPtr method, int index) { return managed::MethodGetParamType(method, index); }
+ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method) { return managed::MethodGetReturnType(method); }
+bool ScriptingMethodIsInstance(ScriptingMethodPtr method) { return managed::MethodIsInstance(method); }
 bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass)
 {
-    return MethodHasAttribute(method, attributeClass);
+    return managed::MethodHasAttribute(method, attributeClass);
 }
 
-const char* ScriptingFieldGetName(ScriptingFieldPtr field) { return FieldGetName(field); }
-uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field) { return FieldGetFlags(field); }
-ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field) { return FieldGetParent(field); }
-int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field) { return FieldGetOffset(field); }
-ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field) { return FieldGetType(field); }
-bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass) { return FieldHasAttribute(field, attributeClass); }
+const char* ScriptingFieldGetName(ScriptingFieldPtr field) { return managed::FieldGetName(field); }
+uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field) { return managed::FieldGetFlags(field); }
+ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field) { return managed::FieldGetParent(field); }
+int32_t ScriptingFieldGetOffset(ScriptingFieldPtr field) { return managed::FieldGetOffset(field); }
+ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field) { return managed::FieldGetType(field); }
+bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass) { return managed::FieldHasAttribute(field, attributeClass); }
 
-int ScriptingTypeGetType(ScriptingTypePtr type) { return TypeGetTag(type); }
-char* ScriptingTypeGetName(ScriptingTypePtr type) { return TypeGetName(type); }
-void ScriptingFree(char* text) { FreeText(text); }
+int ScriptingTypeGetType(ScriptingTypePtr type) { return managed::TypeGetTag(type); }
+char* ScriptingTypeGetName(ScriptingTypePtr type) { return managed::TypeGetName(type); }
+void ScriptingFree(char* text) { managed::FreeText(text); }
 
-ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass) { return ObjectNew(klass); }
-ScriptingObjectPtr ScriptingObjectNewIfClass(ScriptingClassPtr klass) { return ObjectNewIfClass(klass); }
+ScriptingObjectPtr ScriptingObjectNew(ScriptingClassPtr klass) { return managed::ObjectNew(klass); }
+ScriptingObjectPtr ScriptingObjectNewIfClass(ScriptingClassPtr klass) { return managed::ObjectNewIfClass(klass); }
 ScriptingObjectPtr ScriptingObjectNewAndConstruct(ScriptingClassPtr klass, ScriptingObjectPtr* exception)
 {
-    return ObjectNewAndConstruct(klass, exception);
+    return managed::ObjectNewAndConstruct(klass, exception);
 }
-ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object) { return ObjectGetClass(object); }
+ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object) { return managed::ObjectGetClass(object); }
 ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, ScriptingMethodPtr method)
 {
-    return ObjectGetVirtualMethod(object, method);
+    return managed::ObjectGetVirtualMethod(object, method);
 }
-void* ScriptingObjectUnbox(ScriptingObjectPtr boxed) { return ObjectUnbox(boxed); }
-void ScriptingRaiseException(ScriptingObjectPtr exception) { RaiseException(exception); }
+void* ScriptingObjectUnbox(ScriptingObjectPtr boxed) { return managed::ObjectUnbox(boxed); }
+void ScriptingRaiseException(ScriptingObjectPtr exception) { managed::RaiseException(exception); }
 
-ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, size_t, size_t length) { return ArrayNew(elementClass, length); }
-size_t ScriptingArrayLength(ScriptingArrayPtr array) { return ArrayGetLength(array); }
-size_t ScriptingArrayLengthOrZero(ScriptingArrayPtr array) { return ArrayGetLengthOrZero(array); }
-size_t GetScriptingArraySize(ScriptingArrayPtr array) { return ArrayGetLengthOrZero(array); }
-int32_t ScriptingArrayClassElementSize(ScriptingClassPtr arrayClass) { return ClassArrayElementSize(ClassGetElementClass(arrayClass)); }
+ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, size_t, size_t length) { return managed::ArrayNew(elementClass, length); }
+size_t ScriptingArrayLength(ScriptingArrayPtr array) { return managed::ArrayGetLength(array); }
+size_t ScriptingArrayLengthOrZero(ScriptingArrayPtr array) { return managed::ArrayGetLengthOrZero(array); }
+size_t GetScriptingArraySize(ScriptingArrayPtr array) { return managed::ArrayGetLengthOrZero(array); }
+int32_t ScriptingArrayClassElementSize(ScriptingClassPtr arrayClass) { return managed::ClassArrayElementSize(ClassGetElementClass(arrayClass)); }
 void* ScriptingArrayElementAddress(ScriptingArrayPtr array, size_t index, size_t elementSize)
 {
-    return ArrayElementAddress(array, elementSize, index);
+    return managed::ArrayElementAddress(array, elementSize, index);
 }
 ScriptingObjectPtr* ScriptingArrayRefElementAddress(ScriptingArrayPtr array, size_t index)
 {
-    return static_cast<ScriptingObjectPtr*>(ArrayElementAddress(array, sizeof(ScriptingObjectPtr), index));
+    return static_cast<ScriptingObjectPtr*>(managed::ArrayElementAddress(array, sizeof(ScriptingObjectPtr), index));
 }
-ScriptingObjectPtr ScriptingArrayGetRef(ScriptingArrayPtr array, size_t index) { return ArrayGetRef(array, index); }
-void ScriptingArraySetRef(ScriptingArrayPtr array, size_t index, ScriptingObjectPtr object) { ArraySetRef(array, index, object); }
+ScriptingObjectPtr ScriptingArrayGetRef(ScriptingArrayPtr array, size_t index) { return managed::ArrayGetRef(array, index); }
+void ScriptingArraySetRef(ScriptingArrayPtr array, size_t index, ScriptingObjectPtr object) { managed::ArraySetRef(array, index, object); }
 
-ScriptingImagePtr ScriptingGetCorlib() { return GetCoreImage(); }
-ScriptingDomainPtr ScriptingGetRootDomain() { return GetRootDomain(); }
-void ScriptingGCCollect() { GCCollect(); }
-ScriptingThreadPtr ScriptingThreadCurrent() { return ThreadCurrent(); }
-bool ScriptingIsThreadAttached() { return IsThreadAttached(); }
-ScriptingThreadPtr ScriptingThreadAttach(ScriptingDomainPtr domain) { return ThreadAttach(domain); }
-void ScriptingThreadDetach(ScriptingThreadPtr thread) { ThreadDetach(thread); }
+ScriptingImagePtr ScriptingGetCorlib() { return managed::GetCoreImage(); }
+ScriptingDomainPtr ScriptingGetRootDomain() { return managed::GetRootDomain(); }
+void ScriptingGCCollect() { managed::GCCollect(); }
+ScriptingThreadPtr ScriptingThreadCurrent() { return managed::ThreadCurrent(); }
+bool ScriptingIsThreadAttached() { return managed::IsThreadAttached(); }
+ScriptingThreadPtr ScriptingThreadAttach(ScriptingDomainPtr domain) { return managed::ThreadAttach(domain); }
+void ScriptingThreadDetach(ScriptingThreadPtr thread) { managed::ThreadDetach(thread); }
 void AddInternalCall(const char* fullName, const void* function) { managed::AddInternalCall(fullName, function); }
