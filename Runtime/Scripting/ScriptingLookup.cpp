@@ -8,6 +8,8 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingAssemblyTable.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingServices.h"
 
 namespace
@@ -210,6 +212,65 @@ ScriptingFieldPtr GetListItemsField(ScriptingClassPtr klass)
             return field;
     }
     return nullptr;
+}
+
+namespace
+{
+    // The helper's answer for the class's System.Type; null when the helper is missing or throws
+    // (the exception is logged).
+    ScriptingObjectPtr InvokeAttributeHelper(CoreScriptingMember member, ScriptingClassPtr klass)
+    {
+        ScriptingMethodPtr method = GetCoreScriptingMethod(member);
+        if (method == nullptr || klass == nullptr)
+            return nullptr;
+        ScriptingInvocation invocation(method);
+        invocation.arguments.AddObject(managed::ClassGetSystemType(klass));
+        ScriptingObjectPtr exception = nullptr;
+        return invocation.Invoke(&exception);
+    }
+}
+
+ScriptingClassPtr InvokeGetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr type = InvokeAttributeHelper(kCoreGetParentTypeDisallowingMultipleInclusion, klass);
+    return type != nullptr ? managed::ClassFromSystemType(type) : nullptr;
+}
+ScriptingClassPtr InvokeGetParentTypeDisallowingMultipleInclusion(void*, ScriptingClassPtr klass)
+{
+    return InvokeGetParentTypeDisallowingMultipleInclusion(klass);
+}
+
+ScriptingArrayPtr InvokeGetRequiredComponents(ScriptingClassPtr klass)
+{
+    return reinterpret_cast<ScriptingArrayPtr>(InvokeAttributeHelper(kCoreGetRequiredComponents, klass));
+}
+ScriptingArrayPtr InvokeGetRequiredComponents(void*, ScriptingClassPtr klass) { return InvokeGetRequiredComponents(klass); }
+
+int32_t InvokeGetDefaultExecutionOrderFor(ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr boxed = InvokeAttributeHelper(kCoreGetDefaultExecutionOrderFor, klass);
+    int32_t order = 0;
+    if (boxed != nullptr)
+        std::memcpy(&order, managed::ObjectUnbox(boxed), sizeof order);
+    return order;
+}
+int32_t InvokeGetDefaultExecutionOrderFor(void*, ScriptingClassPtr klass) { return InvokeGetDefaultExecutionOrderFor(klass); }
+
+void InvokeDefaultConstructorLogged(ScriptingObjectPtr object)
+{
+    ScriptingMethodPtr constructor = ScriptingFindMethodFiltered(managed::ObjectGetClass(object), ".ctor", 0, kScriptingMethodInstanceOnly);
+    if (constructor == nullptr)
+        return;
+    ScriptingInvocation invocation(object, constructor);
+    ScriptingObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+ScriptingObjectPtr CreateScriptingObjectWithDefaultConstructor(ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr object = managed::ObjectNew(klass);
+    InvokeDefaultConstructorLogged(object);
+    return object;
 }
 
 void RebuildCommonScriptingClasses(CommonScriptingClasses& c)

@@ -2,6 +2,8 @@
 // Finding managed classes and methods by assembly, namespace and name, the common core-library
 // classes, and the module assemblies. Required lookups log a fixed message when they miss and answer
 // null; no lookup raises.
+#include <cstdint>
+
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // Flags of the method search.
@@ -37,6 +39,21 @@ ScriptingClassPtr FindModuleClass(const char* className, const char* moduleName)
 ScriptingFieldPtr GetListItemsField(ScriptingClassPtr klass);
 bool IsScriptingDictionaryClass(ScriptingClassPtr klass);
 bool IsScriptingListClass(ScriptingClassPtr klass);
+
+// Attribute queries through the core module's attribute helper, called with the class's
+// System.Type; exceptions are logged. A missing helper method answers null (or 0). The forms with a
+// leading argument ignore it, so that they can be handed out as callbacks.
+ScriptingClassPtr InvokeGetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass);
+ScriptingClassPtr InvokeGetParentTypeDisallowingMultipleInclusion(void* ignored, ScriptingClassPtr klass);
+ScriptingArrayPtr InvokeGetRequiredComponents(ScriptingClassPtr klass);
+ScriptingArrayPtr InvokeGetRequiredComponents(void* ignored, ScriptingClassPtr klass);
+int32_t InvokeGetDefaultExecutionOrderFor(ScriptingClassPtr klass);
+int32_t InvokeGetDefaultExecutionOrderFor(void* ignored, ScriptingClassPtr klass);
+
+// Constructs the object (or a new object of the class) with its parameterless constructor; an
+// exception is logged.
+ScriptingObjectPtr CreateScriptingObjectWithDefaultConstructor(ScriptingClassPtr klass);
+void InvokeDefaultConstructorLogged(ScriptingObjectPtr object);
 
 // The common core-library classes and methods, in this order.
 struct CommonScriptingClasses

@@ -20,6 +20,9 @@ enum CoreScriptingMember
     kCoreInitializeSynchronizationContext,     // VeltoSynchronizationContext.InitializeSynchronizationContext
     kCoreInvokeOnBeforeRender,                 // Application.InvokeOnBeforeRender
     kCoreDoSendMouseEvents,                    // SendMouseEvents.DoSendMouseEvents
+    kCoreGetParentTypeDisallowingMultipleInclusion,  // AttributeHelperEngine.GetParentTypeDisallowingMultipleInclusion
+    kCoreGetRequiredComponents,                // AttributeHelperEngine.GetRequiredComponents
+    kCoreGetDefaultExecutionOrderFor,          // AttributeHelperEngine.GetDefaultExecutionOrderFor
     kCoreScriptingMemberCount
 };
 

@@ -95,6 +95,36 @@ namespace scripting_fixtures
         out = managed::StringNew("written");
     }
     int32_t FixtureGetTag(TaggedObject* self) { return self->m_Tag; }
+    void FixtureConstructTagged(TaggedObject* self)
+    {
+        self->m_Tag = 99;
+        ++State().constructed;
+    }
+    void FixtureConstructThrowing(Object*) { managed::RaiseByName("System", "InvalidOperationException", "cannot construct"); }
+
+    // VeltoEngine.AttributeHelperEngine: Derived's parent disallows multiple inclusion, Tagged
+    // requires Outer and Inner, Derived runs at order 5 and asking about Base throws.
+    Object* FixtureParentTypeDisallowing(Object* type)
+    {
+        return managed::ClassFromSystemType(type) == g_ScriptingFixtureClasses.derived ? managed::ClassGetSystemType(g_ScriptingFixtureClasses.base)
+                                                                                  : nullptr;
+    }
+    Array* FixtureRequiredComponents(Object* type)
+    {
+        if (managed::ClassFromSystemType(type) != g_ScriptingFixtureClasses.tagged)
+            return nullptr;
+        Array* array = managed::ArrayNew(managed::GetCoreClass("System", "Type"), 2);
+        managed::ArraySetRef(array, 0, managed::ClassGetSystemType(g_ScriptingFixtureClasses.outer));
+        managed::ArraySetRef(array, 1, managed::ClassGetSystemType(g_ScriptingFixtureClasses.inner));
+        return array;
+    }
+    int32_t FixtureDefaultExecutionOrder(Object* type)
+    {
+        managed::Class* klass = managed::ClassFromSystemType(type);
+        if (klass == g_ScriptingFixtureClasses.base)
+            managed::RaiseByName("System", "InvalidOperationException", "no order");
+        return klass == g_ScriptingFixtureClasses.derived ? 5 : 0;
+    }
 
     void DeclareVeltoEngineImage(managed::Image* image)
     {
@@ -112,6 +142,13 @@ namespace scripting_fixtures
         handler.Method<&FixtureRegisterCatcher>("RegisterUECatcher");
         auto context = DeclareDerivedClass(image, "VeltoEngine", "VeltoSynchronizationContext", GetCoreClass("System", "Object"));
         c.initializeSynchronizationContext = context.Method<&FixtureInitializeSynchronizationContext>("InitializeSynchronizationContext").Get();
+        Class* type = GetCoreClass("System", "Type");
+        auto helper = DeclareDerivedClass(image, "VeltoEngine", "AttributeHelperEngine", GetCoreClass("System", "Object"));
+        c.attributeHelper = helper;
+        c.parentTypeDisallowing =
+            helper.Method<&FixtureParentTypeDisallowing>("GetParentTypeDisallowingMultipleInclusion").Param(0, type).Returns(type).Get();
+        c.requiredComponents = helper.Method<&FixtureRequiredComponents>("GetRequiredComponents").Param(0, type).Returns(ArrayOf(type)).Get();
+        c.defaultExecutionOrder = helper.Method<&FixtureDefaultExecutionOrder>("GetDefaultExecutionOrderFor").Param(0, type).Get();
     }
 
     void DeclareCoreModuleImage(managed::Image* image)
@@ -158,6 +195,8 @@ namespace scripting_fixtures
         c.tagged = tagged;
         tagged.Field("m_Tag", &TaggedObject::m_Tag);
         tagged.InstanceMethod<&FixtureGetTag>("GetTag");
+        tagged.InstanceMethod<&FixtureConstructTagged>(".ctor");
+        derived.InstanceMethod<&FixtureConstructThrowing>(".ctor");
     }
 
     void RegisterFixtureImages()

@@ -28,6 +28,7 @@ namespace scripting_fixtures
         int synchronizationContextStarts = 0;
         int catcherRegistrations = 0;
         int setProjectFolderCalls = 0;
+        int constructed = 0;
         std::string projectFolder;
         std::string lastDescription;
     };
@@ -35,9 +36,9 @@ namespace scripting_fixtures
 
     struct FixtureClasses
     {
-        ScriptingClassPtr stackTraceUtility, engineObject, veltoException, outer, inner, base, derived, tagged;
+        ScriptingClassPtr attributeHelper, stackTraceUtility, engineObject, veltoException, outer, inner, base, derived, tagged;
         ScriptingMethodPtr extractString, extractStringThrowing, postprocess, postprocessThrowing, setProjectFolder,
-            initializeSynchronizationContext, nothing, echoDefinition, echoInstance;
+            initializeSynchronizationContext, nothing, parentTypeDisallowing, requiredComponents, defaultExecutionOrder, echoDefinition, echoInstance;
     };
     const FixtureClasses& Classes();
 

@@ -4,6 +4,7 @@
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Scripting/Tests/ScriptingFixtures.h"
 #include "Runtime/Scripting/Tests/ScriptingTestSupport.h"
@@ -158,4 +159,47 @@ TEST(ScriptingLookup, ModuleClassesAreFoundThroughTheModuleAssemblyName)
     EXPECT_EQ(FindModuleClass("VeltoException", "Core"), Classes().veltoException);
     EXPECT_EQ(FindModuleClass("VeltoException", "Audio"), nullptr);
     EXPECT_EQ(FindModuleClass("Ghost", "Core"), nullptr);
+}
+
+TEST(ScriptingLookup, AttributeQueriesAskTheHelperWithTheClassType)
+{
+    ScriptingServicesDouble services;
+    services.members[kCoreExtractStringFromExceptionInternal] = Classes().extractString;
+    // Without the helper methods: null and 0.
+    EXPECT_EQ(InvokeGetParentTypeDisallowingMultipleInclusion(Classes().derived), nullptr);
+    EXPECT_EQ(InvokeGetDefaultExecutionOrderFor(Classes().derived), 0);
+
+    services.members[kCoreGetParentTypeDisallowingMultipleInclusion] = Classes().parentTypeDisallowing;
+    services.members[kCoreGetRequiredComponents] = Classes().requiredComponents;
+    services.members[kCoreGetDefaultExecutionOrderFor] = Classes().defaultExecutionOrder;
+    EXPECT_EQ(InvokeGetParentTypeDisallowingMultipleInclusion(Classes().derived), Classes().base);
+    EXPECT_EQ(InvokeGetParentTypeDisallowingMultipleInclusion(nullptr, Classes().tagged), nullptr);
+    ScriptingArrayPtr required = InvokeGetRequiredComponents(nullptr, Classes().tagged);
+    ASSERT_NE(required, nullptr);
+    ASSERT_EQ(ScriptingArrayLength(required), 2u);
+    EXPECT_EQ(ScriptingClassFromSystemType(ScriptingArrayGetRef(required, 1)), Classes().inner);
+    EXPECT_EQ(InvokeGetDefaultExecutionOrderFor(nullptr, Classes().derived), 5);
+
+    ScriptingLogCapture log;
+    EXPECT_EQ(InvokeGetDefaultExecutionOrderFor(Classes().base), 0);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].message, "no order");
+}
+
+TEST(ScriptingLookup, DefaultConstructorsRunAndTheirExceptionsAreLogged)
+{
+    ScriptingServicesDouble services;
+    services.members[kCoreExtractStringFromExceptionInternal] = Classes().extractString;
+    const int before = scripting_fixtures::State().constructed;
+    ScriptingObjectPtr tagged = CreateScriptingObjectWithDefaultConstructor(Classes().tagged);
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_EQ(scripting_fixtures::State().constructed, before + 1);
+    ScriptingInvocation getTag(tagged, ScriptingFindMethod(Classes().tagged, "GetTag", 0));
+    ScriptingObjectPtr exception = nullptr;
+    EXPECT_EQ(getTag.InvokeInt(&exception), 99);
+
+    ScriptingLogCapture log;
+    EXPECT_NE(CreateScriptingObjectWithDefaultConstructor(Classes().derived), nullptr);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].message, "cannot construct");
 }
