@@ -7,6 +7,7 @@
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Scripting/ScriptingAssemblyTable.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -331,3 +332,24 @@ CommonScriptingClasses* GetCommonScriptingClasses()
     CommonScriptingClasses* (*get)() = GetScriptingServices().getCommonScriptingClasses;
     return get != nullptr ? get() : nullptr;
 }
+
+namespace
+{
+    ManagedAttributeManager* s_ManagedAttributeManager = nullptr;
+}
+
+void ManagedAttributeManager::Create()
+{
+    if (s_ManagedAttributeManager == nullptr)
+        s_ManagedAttributeManager = VELTO_NEW(ManagedAttributeManager, kMemManagedAttributeManager);
+}
+
+void ManagedAttributeManager::Destroy()
+{
+    if (s_ManagedAttributeManager == nullptr)
+        return;
+    VELTO_DELETE(s_ManagedAttributeManager, kMemManagedAttributeManager);
+    s_ManagedAttributeManager = nullptr;
+}
+
+ManagedAttributeManager* GetManagedAttributeManager() { return s_ManagedAttributeManager; }

@@ -71,3 +71,15 @@ void RebuildCommonScriptingClasses(CommonScriptingClasses& classes);
 void ClearCommonScriptingClasses(CommonScriptingClasses& classes);
 // The script manager's record; null without one.
 CommonScriptingClasses* GetCommonScriptingClasses();
+
+// The process-wide attribute manager: exists between Create and Destroy.
+class ManagedAttributeManager
+{
+public:
+    static void Create();
+    static void Destroy();
+
+private:
+    char m_Unused = 0;
+};
+ManagedAttributeManager* GetManagedAttributeManager();

@@ -76,6 +76,8 @@ bool InitializeScriptingRuntime(const char* dataFolder, const char* configuratio
         LogPrintf("The managed runtime was already running\n");
     managed::SetApplicationConfigurationName("unused_application_configuration");
     CreateManagedProfilerState();
+    // Loading threads attach to the runtime now that it runs.
+    InstallScriptingLoadingServices();
     return true;
 }
 

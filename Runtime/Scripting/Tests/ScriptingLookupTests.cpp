@@ -203,3 +203,15 @@ TEST(ScriptingLookup, DefaultConstructorsRunAndTheirExceptionsAreLogged)
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].message, "cannot construct");
 }
+
+TEST(ScriptingLookup, TheAttributeManagerExistsBetweenCreateAndDestroy)
+{
+    EXPECT_EQ(GetManagedAttributeManager(), nullptr);
+    ManagedAttributeManager::Create();
+    ManagedAttributeManager* manager = GetManagedAttributeManager();
+    EXPECT_NE(manager, nullptr);
+    ManagedAttributeManager::Create();
+    EXPECT_EQ(GetManagedAttributeManager(), manager);
+    ManagedAttributeManager::Destroy();
+    EXPECT_EQ(GetManagedAttributeManager(), nullptr);
+}
