@@ -5,6 +5,8 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Utilities/CoreString.h"
 
+#include <unordered_set>
+
 
 ScriptingStringPtr ScriptingStringNew(const char* utf8) { return managed::StringNew(utf8); }
 ScriptingStringPtr ScriptingStringNewLen(const char* utf8, size_t bytes) { return managed::StringNewLength(utf8, bytes); }
@@ -190,3 +192,44 @@ bool ScriptingIsThreadAttached() { return managed::IsThreadAttached(); }
 ScriptingThreadPtr ScriptingThreadAttach(ScriptingDomainPtr domain) { return managed::ThreadAttach(domain); }
 void ScriptingThreadDetach(ScriptingThreadPtr thread) { managed::ThreadDetach(thread); }
 void AddInternalCall(const char* fullName, const void* function) { managed::AddInternalCall(fullName, function); }
+
+struct ScriptingLivenessState
+{
+    ScriptingLivenessFilter filter;
+    ScriptingLivenessReport report;
+    void* userState;
+    std::unordered_set<ScriptingObjectPtr> reported;
+};
+
+namespace
+{
+    bool ScriptingLivenessFilterThrough(managed::Class* klass, void* state)
+    {
+        auto* liveness = static_cast<ScriptingLivenessState*>(state);
+        return liveness->filter == nullptr || liveness->filter(klass, liveness->userState);
+    }
+    void ScriptingLivenessReportOnce(managed::Object* object, void* state)
+    {
+        auto* liveness = static_cast<ScriptingLivenessState*>(state);
+        if (liveness->reported.insert(object).second)
+            liveness->report(object, liveness->userState);
+    }
+}
+
+ScriptingLivenessState* ScriptingLivenessBegin(ScriptingLivenessFilter filter, ScriptingLivenessReport report, void* userState)
+{
+    return new ScriptingLivenessState{filter, report, userState, {}};
+}
+
+void ScriptingLivenessFromRoot(ScriptingLivenessState* state, ScriptingObjectPtr root)
+{
+    if (root != nullptr)
+        managed::LivenessWalk(root, &ScriptingLivenessFilterThrough, &ScriptingLivenessReportOnce, state);
+}
+
+void ScriptingLivenessFromStatics(ScriptingLivenessState* state)
+{
+    managed::LivenessWalk(nullptr, &ScriptingLivenessFilterThrough, &ScriptingLivenessReportOnce, state);
+}
+
+void ScriptingLivenessEnd(ScriptingLivenessState* state) { delete state; }

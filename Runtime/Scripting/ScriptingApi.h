@@ -103,3 +103,14 @@ bool ScriptingIsThreadAttached();
 ScriptingThreadPtr ScriptingThreadAttach(ScriptingDomainPtr domain);
 void ScriptingThreadDetach(ScriptingThreadPtr thread);
 void AddInternalCall(const char* fullName, const void* function);
+
+// The walk over live managed objects for memory profiling: objects reachable from a root object and
+// from static fields, reported when their class passes the filter, each once per walk (Begin to
+// End). The runtime's walk takes the static fields along from every root.
+struct ScriptingLivenessState;
+typedef bool (*ScriptingLivenessFilter)(ScriptingClassPtr klass, void* userState);
+typedef void (*ScriptingLivenessReport)(ScriptingObjectPtr object, void* userState);
+ScriptingLivenessState* ScriptingLivenessBegin(ScriptingLivenessFilter filter, ScriptingLivenessReport report, void* userState);
+void ScriptingLivenessFromRoot(ScriptingLivenessState* state, ScriptingObjectPtr root);
+void ScriptingLivenessFromStatics(ScriptingLivenessState* state);
+void ScriptingLivenessEnd(ScriptingLivenessState* state);

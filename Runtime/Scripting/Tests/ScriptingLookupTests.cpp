@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -214,4 +216,24 @@ TEST(ScriptingLookup, TheAttributeManagerExistsBetweenCreateAndDestroy)
     EXPECT_EQ(GetManagedAttributeManager(), manager);
     ManagedAttributeManager::Destroy();
     EXPECT_EQ(GetManagedAttributeManager(), nullptr);
+}
+
+TEST(ScriptingLookup, TheLivenessWalkReportsEachObjectOnce)
+{
+    ScriptingArrayPtr array = managed::ArrayNew(managed::GetCoreClass("System", "Object"), 2);
+    ScriptingObjectPtr element = managed::ObjectNew(Classes().tagged);
+    managed::ArraySetRef(array, 0, element);
+    managed::ArraySetRef(array, 1, element);
+    static std::vector<ScriptingObjectPtr> s_Reported;
+    s_Reported.clear();
+    ScriptingLivenessState* state = ScriptingLivenessBegin([](ScriptingClassPtr klass, void*) { return klass == Classes().tagged; },
+                                                           [](ScriptingObjectPtr object, void*) { s_Reported.push_back(object); }, nullptr);
+    ScriptingLivenessFromRoot(state, reinterpret_cast<ScriptingObjectPtr>(array));
+    ScriptingLivenessFromRoot(state, element);
+    ScriptingLivenessFromStatics(state);
+    ScriptingLivenessEnd(state);
+    // Only the element's class passes, and the element is reported once over both roots.
+    ASSERT_EQ(std::count(s_Reported.begin(), s_Reported.end(), element), 1);
+    for (ScriptingObjectPtr object : s_Reported)
+        EXPECT_EQ(ScriptingObjectGetClass(object), Classes().tagged);
 }
