@@ -30,7 +30,6 @@ namespace
     };
 
     ManagedProfilerState* s_ManagedProfilerState = nullptr;
-    void (*s_RegisterInternalCalls)() = nullptr;
 
     void InvokeLoggingExceptions(ScriptingInvocation& invocation)
     {
@@ -38,8 +37,6 @@ namespace
         invocation.Invoke(&exception);
     }
 }
-
-void SetEngineInternalCallRegistration(void (*registerInternalCalls)()) { s_RegisterInternalCalls = registerInternalCalls; }
 
 void CreateManagedProfilerState()
 {
@@ -63,8 +60,8 @@ bool HasManagedProfilerState() { return s_ManagedProfilerState != nullptr; }
 bool InitializeScriptingRuntime(const char* dataFolder, const char* configurationFolder, int argumentCount, const char* const* arguments)
 {
     // Internal calls are registered before the runtime starts.
-    if (s_RegisterInternalCalls != nullptr)
-        s_RegisterInternalCalls();
+    if (void (*registerInternalCalls)() = GetScriptingServices().registerInternalCalls)
+        registerInternalCalls();
     managed::StartupOptions options;
     options.argumentCount = argumentCount;
     options.arguments = arguments;

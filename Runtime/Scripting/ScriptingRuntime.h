@@ -10,8 +10,6 @@ class ScriptingAssemblyTable;
 bool InitializeScriptingRuntime(const char* dataFolder, const char* configurationFolder, int argumentCount, const char* const* arguments);
 // Removes the log's stack-trace provider, stops the runtime and frees the profiler state.
 void ShutdownScriptingRuntime();
-// The engine's internal-call registration list, run first by InitializeScriptingRuntime (null: none).
-void SetEngineInternalCallRegistration(void (*registerInternalCalls)());
 
 // The script manager's wiring after load: its assemblies, the synchronization context, the
 // unhandled-exception catcher, the project folder, the engine-type table, the log's stack-trace

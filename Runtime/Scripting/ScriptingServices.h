@@ -28,6 +28,9 @@ enum CoreScriptingMember
 
 struct ScriptingServices
 {
+    // The engine's internal-call registration list, run by the runtime start-up before the runtime
+    // itself starts. Null: no internal calls.
+    void (*registerInternalCalls)() = nullptr;
     // The script manager's assembly table. Null: no assembly is loaded; class lookups by assembly
     // find only the core library's classes.
     ScriptingAssemblyTable* (*getAssemblyTable)() = nullptr;

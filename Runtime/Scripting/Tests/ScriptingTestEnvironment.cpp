@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingServices.h"
 #include "Runtime/Scripting/Tests/ScriptingFixtures.h"
 #include "Runtime/Utilities/CoreServices.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
@@ -25,9 +26,12 @@ public:
     void SetUp() override
     {
         scripting_fixtures::RegisterFixtureImages();
-        SetEngineInternalCallRegistration(&ScriptingTestRegisterInternalCalls);
+        ScriptingServices services = GetScriptingServices();
+        services.registerInternalCalls = &ScriptingTestRegisterInternalCalls;
+        InstallScriptingServices(services);
         const char* arguments[] = {"VeltoScriptingTests"};
         ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments));
+        ResetScriptingServices();
     }
 
     void TearDown() override
