@@ -1,0 +1,112 @@
+// The engine's call path into managed code against the runtime's own, in one run: 100,000 calls of
+// a parameterless managed instance method through a ScriptingInvocation built on the stack for each
+// call, against the runtime invoke called directly with the same method and target. The closing
+// line gives the ratio of the fastest repetitions (the machine may be shared).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+
+namespace
+{
+    class Ticker : public managed::Object
+    {
+    public:
+        int64_t m_Ticks;
+        __attribute__((noinline)) void Tick() { ++m_Ticks; }
+    };
+
+    managed::Class* gTickerClass = nullptr;
+
+    void DeclareScriptingBenchmarkClasses(managed::Image* image)
+    {
+        auto ticker = managed::DeclareClass<Ticker>(image, "Benchmarks", "Ticker");
+        ticker.Field("m_Ticks", &Ticker::m_Ticks);
+        ticker.Method<&Ticker::Tick>("Tick");
+        gTickerClass = ticker;
+    }
+
+    constexpr int64_t kCalls = 100000;
+
+    void BM_RuntimeInvokeDirect(benchmark::State& state)
+    {
+        Ticker* ticker = static_cast<Ticker*>(managed::ObjectNew(gTickerClass));
+        managed::Method* tick = managed::ClassGetMethodFromName(gTickerClass, "Tick", 0);
+        for (auto _ : state)
+        {
+            managed::Object* exception = nullptr;
+            benchmark::DoNotOptimize(managed::RuntimeInvoke(tick, ticker, nullptr, &exception));
+            benchmark::DoNotOptimize(exception);
+        }
+        if (ticker->m_Ticks != int64_t(state.iterations()))
+            state.SkipWithError("the invoked method did not run every time");
+        state.SetItemsProcessed(int64_t(state.iterations()));
+    }
+
+    void BM_ScriptingInvocation(benchmark::State& state)
+    {
+        Ticker* ticker = static_cast<Ticker*>(managed::ObjectNew(gTickerClass));
+        managed::Method* tick = managed::ClassGetMethodFromName(gTickerClass, "Tick", 0);
+        for (auto _ : state)
+        {
+            ScriptingInvocation invocation(ticker, tick);
+            ScriptingObjectPtr exception = nullptr;
+            benchmark::DoNotOptimize(invocation.Invoke(&exception));
+            benchmark::DoNotOptimize(exception);
+        }
+        if (ticker->m_Ticks != int64_t(state.iterations()))
+            state.SkipWithError("the invoked method did not run every time");
+        state.SetItemsProcessed(int64_t(state.iterations()));
+    }
+
+    std::map<std::string, double> gBestRate;
+
+    class RatioReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        void ReportRuns(const std::vector<Run>& runs) override
+        {
+            for (const Run& run : runs)
+            {
+                if (run.run_type == Run::RT_Aggregate)
+                    continue;
+                auto it = run.counters.find("items_per_second");
+                if (it == run.counters.end())
+                    continue;
+                double& best = gBestRate[run.run_name.function_name];
+                if (it->second > best)
+                    best = it->second;
+            }
+            ConsoleReporter::ReportRuns(runs);
+        }
+    };
+}
+
+BENCHMARK(BM_RuntimeInvokeDirect)->Iterations(kCalls)->Repetitions(5);
+BENCHMARK(BM_ScriptingInvocation)->Iterations(kCalls)->Repetitions(5);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    managed::RegisterImageContents("ScriptingBenchmarks.dll", &DeclareScriptingBenchmarkClasses);
+    managed::StartupOptions options;
+    if (!managed::Startup(options))
+    {
+        std::fprintf(stderr, "the managed runtime did not start\n");
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double direct = gBestRate["BM_RuntimeInvokeDirect"], invocation = gBestRate["BM_ScriptingInvocation"];
+    if (direct > 0 && invocation > 0)
+        std::printf("ScriptingInvocation / runtime invoke, time per call: %.2fx (%s the 1.5x ceiling)\n", direct / invocation,
+                    direct / invocation <= 1.5 ? "within" : "ABOVE");
+    managed::Shutdown();
+    benchmark::Shutdown();
+    return 0;
+}
