@@ -6,8 +6,13 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
-void PlayerLoopTestEnvironment::BeforeEngineClasses() { ProvideTimeManagerClassImplementation(); }
+void PlayerLoopTestEnvironment::BeforeEngineClasses()
+{
+    RegisterAllConversions();
+    ProvideTimeManagerClassImplementation();
+}
 
 VELTO_TEST_ENVIRONMENT(PlayerLoopTestEnvironment);
 
