@@ -69,7 +69,6 @@ namespace
         bool recursionGuard = false;
         bool textFieldInputAtPreUpdate = false;
         int targetFrameRate = -1;
-        bool domainUnloadRegistered = false;
     };
     PlayerLoopState& LoopState()
     {
@@ -352,11 +351,9 @@ void BuildDefaultPlayerLoop()
             ++root.descendantCount;
     }
     state.currentLoop = &state.defaultLoop;
-    if (!state.domainUnloadRegistered)
-    {
-        state.domainUnloadRegistered = true;
-        GetGlobalCallbacks().onBeforeDomainUnload.Register(&OnBeforeDomainUnloadResetLoop);
-    }
+    CallbackArray<>& domainUnload = GetGlobalCallbacks().onBeforeDomainUnload;
+    if (!domainUnload.IsRegistered(&OnBeforeDomainUnloadResetLoop) && !domainUnload.Register(&OnBeforeDomainUnloadResetLoop))
+        ErrorString("The player loop could not register its domain-unload reset");
 }
 
 void RunPlayerLoopNodes(const PlayerLoopNode& node)

@@ -4,8 +4,11 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 
 TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
@@ -199,4 +202,34 @@ void ProvideTimeManagerClassImplementation()
     implementation.factory = &ProduceEngineObject<TimeManager>;
     implementation.size = int32_t(sizeof(TimeManager));
     ProvideEngineClassImplementation(ClassID::TimeManager, implementation);
+}
+
+namespace
+{
+    // The delayed calls' clocks: the time manager's, or 0 while there is none.
+    class TimeManagerDelayedCallClocks : public DelayedCallTimeSource
+    {
+    public:
+        double GetFixedTime() override { return GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetFixedTime() : 0.0; }
+        double GetFrameTime() override { return GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetDynamicTime() : 0.0; }
+        double GetCurTime() override { return GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetCurTime() : 0.0; }
+        int32_t GetFrameCount() override { return GetTimeManagerPtr() != nullptr ? GetTimeManagerPtr()->GetFrameCount() : 0; }
+    };
+    TimeManagerDelayedCallClocks gTimeManagerDelayedCallClocks;
+
+    void MarkTimeManagerFirstFrame()
+    {
+        if (TimeManager* time = GetTimeManagerPtr())
+            time->MarkFirstFrame();
+    }
+}
+
+void InstallTimeManagerServices()
+{
+    ObjectServices objectServices = GetObjectServices();
+    objectServices.delayedCallTimeSource = &gTimeManagerDelayedCallClocks;
+    InstallObjectServices(objectServices);
+    LoadingServices loadingServices = GetLoadingServices();
+    loadingServices.markFirstFrame = &MarkTimeManagerFirstFrame;
+    InstallLoadingServices(loadingServices);
 }

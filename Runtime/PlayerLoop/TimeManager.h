@@ -88,3 +88,5 @@ TimeManager* GetTimeManagerPtr();
 double GetPlayerLoopTimeSinceStartup();
 
 void ProvideTimeManagerClassImplementation();
+// Makes the time manager the delayed calls' clock source and the loading's first-frame mark.
+void InstallTimeManagerServices();

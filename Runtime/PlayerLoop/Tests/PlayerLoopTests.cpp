@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/PlayerLoop/Tests/PlayerLoopTestSupport.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Utilities/CommandLine.h"
 
 namespace
@@ -225,4 +226,51 @@ TEST_F(PlayerLoopTest, EffectiveTargetFrameRateFollowsVSyncOrTheTargetCappedAt10
         EXPECT_FLOAT_EQ(GetEffectiveTargetFrameRate(), c.expected) << c.vSync << " " << c.refresh << " " << c.target;
     }
     SetTargetFrameRate(-1);
+}
+
+namespace
+{
+    PlayerLoopFunction s_ReplacementStep = nullptr;
+    int s_ReplacementRuns = 0;
+    void CountReplacementRun() { ++s_ReplacementRuns; }
+    void* s_DelegateTarget = nullptr;
+    void* s_DelegateMethod = nullptr;
+    void RecordDelegateCall(void* target, void* method)
+    {
+        s_DelegateTarget = target;
+        s_DelegateMethod = method;
+    }
+}
+
+TEST_F(PlayerLoopTest, AReplacementLoopRunsFromTheNextFrameUntilTheDomainUnloads)
+{
+    InstallRecorders();
+    services.invokeDelegate = &RecordDelegateCall;
+    InstallPlayerLoopServices(services);
+    PlayerLoop();
+
+    // Root, a leaf with a native entry, an inner node with a delegate leaf and an empty leaf.
+    std::vector<PlayerLoopNode> replacement(5);
+    replacement[0].descendantCount = 4;
+    s_ReplacementStep = &CountReplacementRun;
+    replacement[1].nativeFunction = &s_ReplacementStep;
+    replacement[2].descendantCount = 2;
+    int target = 0, method = 0;
+    replacement[3].delegateTarget.kind = 2;
+    replacement[3].delegateTarget.object = &target;
+    replacement[3].delegateMethod = &method;
+    s_ReplacementRuns = 0;
+    SetPendingPlayerLoop(replacement);
+
+    RecordedSteps().clear();
+    PlayerLoop();
+    EXPECT_EQ(s_ReplacementRuns, 1);
+    EXPECT_EQ(s_DelegateTarget, &target);
+    EXPECT_EQ(s_DelegateMethod, &method);
+    EXPECT_TRUE(RecordedSteps().empty());
+
+    GetGlobalCallbacks().onBeforeDomainUnload.Invoke();
+    PlayerLoop();
+    EXPECT_EQ(s_ReplacementRuns, 1);
+    EXPECT_EQ(RecordedSteps().size(), size_t(kPlayerLoopStepCount)) << "the default loop runs again";
 }

@@ -1,7 +1,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/PlayerLoop/Tests/PlayerLoopTestSupport.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 
 namespace
 {
@@ -187,4 +190,37 @@ TEST_F(TimeManagerTest, CheckConsistencyLimitsTheTimesteps)
         EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), c.expectedFixed);
         EXPECT_FLOAT_EQ(time->GetMaximumDeltaTime(), c.expectedMaximum);
     }
+}
+
+TEST_F(TimeManagerTest, TheDelayedCallClocksAndTheLoadingFirstFrameMarkReachTheTimeManager)
+{
+    const ObjectServices savedObjects = GetObjectServices();
+    const LoadingServices savedLoading = GetLoadingServices();
+    InstallTimeManagerServices();
+    StartTimeManager(*time);
+    gPlayerLoopTestClock += 0.05;
+    time->Update();
+    DelayedCallTimeSource& clocks = *GetObjectServices().delayedCallTimeSource;
+    EXPECT_EQ(clocks.GetFrameTime(), time->GetDynamicTime());
+    EXPECT_EQ(clocks.GetCurTime(), time->GetCurTime());
+    EXPECT_EQ(clocks.GetFrameCount(), 3);
+    ASSERT_TRUE(time->StepFixedTime());
+    EXPECT_EQ(clocks.GetFixedTime(), time->GetFixedTime());
+    EXPECT_EQ(clocks.GetCurTime(), time->GetFixedTime()) << "scripts see the fixed clock inside a fixed step";
+    RunDueFixedSteps(*time);
+
+    GetLoadingServices().markFirstFrame();
+    const double before = time->GetDynamicTime();
+    gPlayerLoopTestClock += 0.5;
+    time->Update();
+    EXPECT_EQ(time->GetDynamicTime(), before);
+    EXPECT_EQ(time->GetTimeSinceLevelLoad(), 0.0f);
+
+    SetManagerInSlot(kTimeManagerSlot, nullptr);
+    EXPECT_EQ(clocks.GetFrameTime(), 0.0);
+    EXPECT_EQ(clocks.GetFrameCount(), 0);
+    GetLoadingServices().markFirstFrame();  // no time manager: nothing happens
+    SetManagerInSlot(kTimeManagerSlot, time);
+    InstallObjectServices(savedObjects);
+    InstallLoadingServices(savedLoading);
 }
