@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -273,4 +274,86 @@ TEST_F(PlayerLoopTest, AReplacementLoopRunsFromTheNextFrameUntilTheDomainUnloads
     PlayerLoop();
     EXPECT_EQ(s_ReplacementRuns, 1);
     EXPECT_EQ(RecordedSteps().size(), size_t(kPlayerLoopStepCount)) << "the default loop runs again";
+}
+
+namespace
+{
+    std::vector<std::string> s_CoreEvents;
+    bool s_TextFieldInput = false;
+    std::string ServiceName(PlayerLoopService service)
+    {
+        static const char* const names[] = {
+            "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ProcessMouse", "PresentBeforeUpdate",
+            "ResetFrameStats", "Preloading", "NotifyInvisible", "CleanupRenderBuffers", "UpdateInput",
+            "PlatformEvents", "FixedBehaviours", "Behaviours", "LateBehaviours", "CustomRenderTextures",
+            "UpdateRenderers", "WebSendMessages", "RenderFrame", "BatchModeFrame", "PresentAfterDraw",
+            "ClearImmediate", "UpdateResolution", "InputEndFrame", "EndOfFrame", "ClearInputEvents",
+            "ShaderErrors", "ResetInputAxes", "MemoryMaintenance", "ProfilerEndFrame"};
+        return names[int(service)];
+    }
+    void RecordCoreService(PlayerLoopService service)
+    {
+        s_CoreEvents.push_back(ServiceName(service));
+        if (service == PlayerLoopService::UpdateAllRenderers)
+            s_TextFieldInput = true;  // a text field took focus during the frame
+    }
+    void RecordCoreManaged(PlayerLoopManagedCall call)
+    {
+        const char* const names[] = {"OnBeforeRender", "ExecuteTasks", "SendMouseEvents"};
+        s_CoreEvents.push_back(names[int(call)]);
+    }
+    void RecordCoreDelayed(int mask) { s_CoreEvents.push_back("delayed" + std::to_string(mask)); }
+    void RecordCoreNetwork(int slot) { s_CoreEvents.push_back("network" + std::to_string(slot)); }
+    bool TextFieldDouble() { return s_TextFieldInput; }
+    bool MouseEventsUsed() { return true; }
+    template<int N>
+    void RecordCoreHook()
+    {
+        s_CoreEvents.push_back("hook" + std::to_string(N));
+    }
+}
+
+TEST_F(PlayerLoopTest, TheCoreStepsCallTheirServicesAndHooksInFrameOrder)
+{
+    services.runService = &RecordCoreService;
+    services.invokeManaged = &RecordCoreManaged;
+    services.runDelayedCalls = &RecordCoreDelayed;
+    services.networkUpdate = &RecordCoreNetwork;
+    services.getTextFieldInput = &TextFieldDouble;
+    services.usesMouseEvents = &MouseEventsUsed;
+    InstallPlayerLoopServices(services);
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    callbacks.beforeCanvasUpdate = &RecordCoreHook<231>;
+    callbacks.afterCanvasUpdate = &RecordCoreHook<232>;
+    callbacks.afterEmitCanvasGeometry = &RecordCoreHook<233>;
+    callbacks.emitCanvasGeometry = &RecordCoreHook<234>;
+    callbacks.xrFrameStarted = &RecordCoreHook<237>;
+    callbacks.xrFrameComplete = &RecordCoreHook<238>;
+    callbacks.xrFramePostPresent = &RecordCoreHook<239>;
+    callbacks.cleanupTextCaches = &RecordCoreHook<243>;
+    const bool batchMode = IsBatchmode();
+    SetBatchmode(false);
+    s_CoreEvents.clear();
+    s_TextFieldInput = false;
+
+    PlayerLoop();
+    const std::vector<std::string> expected = {
+        "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ProcessMouse", "PresentBeforeUpdate", "ResetFrameStats",
+        "Preloading", "NotifyInvisible", "CleanupRenderBuffers", "hook243", "UpdateInput", "delayed4",
+        "PlatformEvents",
+        // the first fixed step after the reset
+        "FixedBehaviours", "delayed1", "ExecuteTasks",
+        "SendMouseEvents", "Behaviours", "delayed2", "network13", "network14", "LateBehaviours", "hook237",
+        "OnBeforeRender", "delayed2", "hook231", "hook232", "CustomRenderTextures", "UpdateRenderers",
+        "WebSendMessages", "hook234", "hook233", "RenderFrame", "delayed32", "hook238", "PresentAfterDraw",
+        "ClearImmediate", "hook239", "UpdateResolution", "InputEndFrame", "EndOfFrame", "ClearInputEvents",
+        "ShaderErrors", "ResetInputAxes", "MemoryMaintenance", "ProfilerEndFrame"};
+    EXPECT_EQ(s_CoreEvents, expected);
+    EXPECT_EQ(time->GetFrameCount(), 1) << "the first step advanced the time manager";
+
+    // The text field was already focused at PreUpdate: the axes stay.
+    s_CoreEvents.clear();
+    PlayerLoop();
+    EXPECT_EQ(std::count(s_CoreEvents.begin(), s_CoreEvents.end(), "ResetInputAxes"), 0);
+    SetBatchmode(batchMode);
 }
