@@ -37,7 +37,14 @@ void TimeManager::AwakeAfterLoad(AwakeFromLoadMode mode)
 void TimeManager::CheckConsistency()
 {
     GlobalGameManager::CheckConsistency();
+    // Damaged data: a step that is not a number would never compare as due, and a time scale that is
+    // not a number would make every clock one; both take their defaults.
+    if (std::isnan(m_FixedTime.deltaTime))
+        m_FixedTime.deltaTime = 0.02f;
     m_FixedTime.deltaTime = std::fmax(0.0001f, std::fmin(m_FixedTime.deltaTime, 10.0f));
+    if (std::isnan(m_TimeScale))
+        m_TimeScale = 1.0f;
+    m_TimeScale = std::fmax(0.0f, std::fmin(m_TimeScale, 100.0f));
     if (m_MaximumTimestep < m_FixedTime.deltaTime)
         m_MaximumTimestep = m_FixedTime.deltaTime;
     if (m_MaximumParticleTimestep < m_FixedTime.deltaTime)

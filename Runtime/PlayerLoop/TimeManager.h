@@ -43,6 +43,8 @@ public:
     void MarkFirstFrame();
     void ResetDeltaAfterPause() { m_NominalNextDelta = true; }
     void SetTimeScale(float scale);
+    // The stored value as loaded data gives it, unchecked (CheckConsistency limits it).
+    void SetStoredTimeScale(float scale) { m_TimeScale = scale; }
     double GetRealtimeSinceStartup() const;
 
     double GetCurTime() const { return m_ActiveTime.currentTime; }

@@ -166,30 +166,46 @@ TEST_F(TimeManagerTest, TimeSinceLevelLoadIsZeroOnTheFrameAfterALoad)
     EXPECT_NEAR(time->GetTimeSinceLevelLoad(), 0.02f, 1e-6) << "the next frame advances by the nominal step";
 }
 
-TEST_F(TimeManagerTest, CheckConsistencyLimitsTheTimesteps)
+TEST_F(TimeManagerTest, CheckConsistencyLimitsTheTimestepsAndTheTimeScale)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case
     {
-        float fixed, maximum, particle;
-        float expectedFixed, expectedMaximum, expectedParticle;
+        float fixed, maximum, scale;
+        float expectedFixed, expectedMaximum, expectedScale;
     };
     const Case cases[] = {
-        {0.00001f, 0.5f, 0.03f, 0.0001f, 0.5f, 0.03f},
-        {50.0f, 0.5f, 0.03f, 10.0f, 10.0f, 10.0f},
-        {0.1f, 0.05f, 0.2f, 0.1f, 0.1f, 0.2f},
+        {0.00001f, 0.5f, 1.0f, 0.0001f, 0.5f, 1.0f},
+        {0.0f, 0.5f, 1.0f, 0.0001f, 0.5f, 1.0f},
+        {50.0f, 0.5f, 1.0f, 10.0f, 10.0f, 1.0f},
+        {0.1f, 0.05f, 1.0f, 0.1f, 0.1f, 1.0f},
+        {nan, 0.5f, nan, 0.02f, 0.5f, 1.0f},
+        {0.02f, 0.5f, 250.0f, 0.02f, 0.5f, 100.0f},
+        {0.02f, 0.5f, -3.0f, 0.02f, 0.5f, 0.0f},
     };
     for (const Case& c : cases)
     {
-        time->SetFixedDeltaTime(c.fixed);
-        time->SetMaximumDeltaTime(c.maximum);
         time->Reset();
         time->SetFixedDeltaTime(c.fixed);
         time->SetMaximumDeltaTime(c.maximum);
-        (void)c.particle;
+        time->SetStoredTimeScale(c.scale);
         time->CheckConsistency();
-        EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), c.expectedFixed);
-        EXPECT_FLOAT_EQ(time->GetMaximumDeltaTime(), c.expectedMaximum);
+        EXPECT_FLOAT_EQ(time->GetFixedDeltaTime(), c.expectedFixed) << c.fixed;
+        EXPECT_FLOAT_EQ(time->GetMaximumDeltaTime(), c.expectedMaximum) << c.fixed;
+        EXPECT_FLOAT_EQ(time->GetMaximumParticleDeltaTime(), std::fmax(0.03f, c.expectedFixed)) << c.fixed;
+        EXPECT_FLOAT_EQ(time->GetTimeScale(), c.expectedScale) << c.scale;
     }
+}
+
+TEST_F(TimeManagerTest, AfterAPauseTheNextFrameAdvancesByTheNominalStep)
+{
+    StartTimeManager(*time);
+    time->SetTimeScale(2.0f);
+    const double before = time->GetCurTime();
+    time->ResetDeltaAfterPause();
+    gPlayerLoopTestClock += 30.0;
+    time->Update();
+    EXPECT_NEAR(time->GetCurTime() - before, 0.04, 1e-6);
 }
 
 TEST_F(TimeManagerTest, TheDelayedCallClocksAndTheLoadingFirstFrameMarkReachTheTimeManager)
