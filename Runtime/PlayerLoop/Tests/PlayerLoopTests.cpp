@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "Runtime/PlayerLoop/Tests/PlayerLoopTestSupport.h"
@@ -356,4 +357,22 @@ TEST_F(PlayerLoopTest, TheCoreStepsCallTheirServicesAndHooksInFrameOrder)
     PlayerLoop();
     EXPECT_EQ(std::count(s_CoreEvents.begin(), s_CoreEvents.end(), "ResetInputAxes"), 0);
     SetBatchmode(batchMode);
+}
+
+namespace
+{
+    void ThrowingLoopStep() { throw std::runtime_error("step failed"); }
+}
+
+TEST_F(PlayerLoopTest, AStepThatThrowsLeavesTheLoopRunnableAgain)
+{
+    InstallRecorders();
+    GetPlayerLoopCallbacks().steps[61] = &ThrowingLoopStep;
+    EXPECT_THROW(PlayerLoop(), std::runtime_error);
+    GetPlayerLoopCallbacks().steps[61] = nullptr;
+    RecordedSteps().clear();
+    PlayerLoopLogRecorder log;
+    PlayerLoop();
+    EXPECT_EQ(log.Count("called recursively"), 0u);
+    EXPECT_EQ(RecordedSteps().size(), size_t(kPlayerLoopStepCount - 1));
 }
