@@ -25,6 +25,21 @@ namespace
     // The per-type sets are maps to a byte that is not used.
     typedef hash_map<Object*, uint8_t> ObjectSet;
 
+    // Instance ids step by two, and a load, a clone or a scene registers a run of consecutive ids that
+    // are then looked up again in the same order. Runs of 16 consecutive ids share one mixed home
+    // region of 16 neighbouring buckets (four cache lines), so such a pass touches a region once; the
+    // regions themselves are spread over the table, and an erased or overfull run is never longer
+    // than a region.
+    struct InstanceIDRegionHash
+    {
+        uint32_t operator()(int32_t instanceID) const
+        {
+            const uint32_t sequence = uint32_t(instanceID) >> 1;
+            // The map takes the home bucket from the bits above the two lowest.
+            return ((hash_map_detail::Mix32(sequence >> 4) << 4) | (sequence & 15u)) << 2;
+        }
+    };
+
     struct ObjectTable
     {
         ObjectTable() : instanceIDMap(kMemBaseObject)
@@ -34,7 +49,10 @@ namespace
             for (ObjectSet& set : perType)
                 set = ObjectSet(kMemBaseObject);
         }
-        hash_map<int32_t, Object*> instanceIDMap;
+        hash_map<int32_t, Object*, InstanceIDRegionHash> instanceIDMap;
+        // Ids erased from the map since it was last emptied: each leaves a mark that later probes
+        // step over until the map is cleared.
+        size_t erasedSinceClear = 0;
         ObjectSet perType[kPerTypeSetCount];
     };
 
@@ -202,6 +220,20 @@ struct ObjectTableAccess
             gObjectTable->perType[index].insert(object, 0);
     }
 
+    // Destroying many objects leaves long runs of erase marks in the id map, and every later lookup
+    // of an absent id walks them. Once the map has drained after many erasures, it is emptied at once
+    // (a few marks are not worth sweeping the whole table for).
+    static void ForgetErasedIDsWhenEmpty()
+    {
+        ObjectTable& table = *gObjectTable;
+        ++table.erasedSinceClear;
+        if (table.instanceIDMap.empty() && table.erasedSinceClear > table.instanceIDMap.bucket_count() / 64)
+        {
+            table.instanceIDMap.clear();
+            table.erasedSinceClear = 0;
+        }
+    }
+
     static void SetTypeIndex(Object* object) { object->SetRuntimeTypeIndexFromType(); }
 
     static void ReleaseEventList(Object* object)
@@ -235,6 +267,7 @@ struct ObjectTableAccess
                 uint32_t index = object->GetRuntimeTypeIndex();
                 if (index < kPerTypeSetCount)
                     gObjectTable->perType[index].erase(object);
+                ForgetErasedIDsWhenEmpty();
             }
         }
 

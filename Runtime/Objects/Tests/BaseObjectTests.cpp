@@ -71,6 +71,40 @@ TEST_F(BaseObjectTest, InstanceIdMapStartsWithRoomForLoads)
     EXPECT_EQ(GetInstanceIDMapBucketCount(), 262144u);
 }
 
+// Runs of consecutive ids share neighbouring buckets; odd ids land on the same buckets as their even
+// neighbours, so every region overflows into the next ones. Lookups must still find exactly the live
+// objects through deletions in the middle of the runs, draining the table and filling it again.
+TEST_F(BaseObjectTest, DenseRunsOfIdsResolveThroughDeletionAndRefilling)
+{
+    const size_t before = GetRegisteredObjectCount();
+    const int32_t first = 1000000;
+    const int count = 4000;
+    for (int round = 0; round < 2; ++round)
+    {
+        std::vector<Object*> objects;
+        for (int i = 0; i < count; ++i)
+            objects.push_back(ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), first + i, kMemBaseObject, kCreateObjectDefault));
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_NE(objects[size_t(i)], nullptr);
+            ASSERT_EQ(FindRegisteredObject(first + i), objects[size_t(i)]) << i;
+        }
+        EXPECT_EQ(FindRegisteredObject(first - 1), nullptr);
+        EXPECT_EQ(FindRegisteredObject(first + count), nullptr);
+        for (int i = 0; i < count; i += 3)
+            DeleteEngineObject(objects[size_t(i)]);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(FindRegisteredObject(first + i), i % 3 == 0 ? nullptr : objects[size_t(i)]) << i;
+        for (int i = 0; i < count; ++i)
+            if (i % 3 != 0)
+                DeleteEngineObject(objects[size_t(i)]);
+        EXPECT_EQ(GetRegisteredObjectCount(), before);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(FindRegisteredObject(first + i), nullptr) << i;
+    }
+    EXPECT_TRUE(persistence.readCalls.empty());
+}
+
 TEST_F(BaseObjectTest, ProductionFailsForMismatchedAbstractOrMissingTypes)
 {
     size_t before = GetRegisteredObjectCount();
