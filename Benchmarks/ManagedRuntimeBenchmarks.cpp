@@ -4,6 +4,7 @@
 // bursts of live blocks. The
 // closing lines give the ratios of the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
+#include "Benchmarks/BestRateReporter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -122,29 +123,6 @@ namespace
         }
         state.SetItemsProcessed(int64_t(state.iterations()) * kBurst);
     }
-
-    // Keeps the fastest repetition's rate of each benchmark for the ratios printed at the end.
-    std::map<std::string, double> gBestRate;
-
-    class RatioReporter : public benchmark::ConsoleReporter
-    {
-    public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-            {
-                if (run.run_type == Run::RT_Aggregate)
-                    continue;
-                auto it = run.counters.find("items_per_second");
-                if (it == run.counters.end())
-                    continue;
-                double& best = gBestRate[run.run_name.function_name];
-                if (it->second > best)
-                    best = it->second;
-            }
-            ConsoleReporter::ReportRuns(runs);
-        }
-    };
 }
 
 BENCHMARK(BM_DirectVirtualCall)->Repetitions(5);
@@ -162,10 +140,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the managed runtime did not start\n");
         return 1;
     }
-    RatioReporter reporter;
+    BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double direct = gBestRate["BM_DirectVirtualCall"], invoke = gBestRate["BM_RuntimeInvoke"];
-    const double heap = gBestRate["BM_Malloc32"], managedHeap = gBestRate["BM_ManagedAllocate32"];
+    const double direct = reporter.BestRate("BM_DirectVirtualCall"), invoke = reporter.BestRate("BM_RuntimeInvoke");
+    const double heap = reporter.BestRate("BM_Malloc32"), managedHeap = reporter.BestRate("BM_ManagedAllocate32");
     if (direct > 0 && invoke > 0)
         std::printf("runtime invoke / direct virtual call, time per call: %.1fx (%s the 20x ceiling)\n", direct / invoke,
                     direct / invoke <= 20 ? "within" : "ABOVE");

@@ -3,6 +3,7 @@
 // call, against the runtime invoke called directly with the same method and target. The closing
 // line gives the ratio of the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
+#include "Benchmarks/BestRateReporter.h"
 
 #include <cstdio>
 #include <map>
@@ -63,28 +64,6 @@ namespace
             state.SkipWithError("the invoked method did not run every time");
         state.SetItemsProcessed(int64_t(state.iterations()));
     }
-
-    std::map<std::string, double> gBestRate;
-
-    class RatioReporter : public benchmark::ConsoleReporter
-    {
-    public:
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-            {
-                if (run.run_type == Run::RT_Aggregate)
-                    continue;
-                auto it = run.counters.find("items_per_second");
-                if (it == run.counters.end())
-                    continue;
-                double& best = gBestRate[run.run_name.function_name];
-                if (it->second > best)
-                    best = it->second;
-            }
-            ConsoleReporter::ReportRuns(runs);
-        }
-    };
 }
 
 BENCHMARK(BM_RuntimeInvokeDirect)->Iterations(kCalls)->Repetitions(5);
@@ -100,9 +79,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the managed runtime did not start\n");
         return 1;
     }
-    RatioReporter reporter;
+    BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double direct = gBestRate["BM_RuntimeInvokeDirect"], invocation = gBestRate["BM_ScriptingInvocation"];
+    const double direct = reporter.BestRate("BM_RuntimeInvokeDirect"), invocation = reporter.BestRate("BM_ScriptingInvocation");
     if (direct > 0 && invocation > 0)
         std::printf("ScriptingInvocation / runtime invoke, time per call: %.2fx (%s the 1.5x ceiling)\n", direct / invocation,
                     direct / invocation <= 1.5 ? "within" : "ABOVE");
