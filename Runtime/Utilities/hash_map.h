@@ -143,6 +143,24 @@ public:
         }
         return *this;
     }
+    // Takes the other map's buckets; this map's own storage is released (a copy would keep it).
+    hash_map& operator=(hash_map&& other) noexcept
+    {
+        if (this != &other)
+        {
+            release();
+            m_buckets = other.m_buckets;
+            m_bucketCount = other.m_bucketCount;
+            m_size = other.m_size;
+            m_insertionsLeft = other.m_insertionsLeft;
+            m_label = other.m_label;
+            other.m_buckets = nullptr;
+            other.m_bucketCount = 0;
+            other.m_size = 0;
+            other.m_insertionsLeft = 0;
+        }
+        return *this;
+    }
     ~hash_map() { release(); }
 
     iterator begin() { return iterator(m_buckets, m_buckets + m_bucketCount); }

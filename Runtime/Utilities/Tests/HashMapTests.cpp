@@ -180,3 +180,23 @@ TEST(HashMap, StringKeysAndCopies)
     EXPECT_EQ(2, copy.find(core::string("a key long enough to live on the heap"))->second);
     EXPECT_TRUE(copy.find(core::string("beta")) == copy.end());
 }
+
+TEST(HashMap, MoveAssignmentTakesTheEntriesAndReleasesTheOldStorage)
+{
+    hash_map<core::string, int> target(kMemTempAlloc);
+    ASSERT_TRUE(target.reserve(4096));
+    target.insert(core::string("old entry with a key long enough to live on the heap"), 1);
+
+    hash_map<core::string, int> source(kMemTempAlloc);
+    source.insert(core::string("moved"), 7);
+    const size_t sourceBuckets = source.bucket_count();
+    target = std::move(source);
+
+    EXPECT_EQ(1u, target.size());
+    EXPECT_EQ(sourceBuckets, target.bucket_count());      // not the 4096 reserved before
+    EXPECT_EQ(7, target.find(core::string("moved"))->second);
+    EXPECT_TRUE(target.find(core::string("old entry with a key long enough to live on the heap")) == target.end());
+    EXPECT_EQ(0u, source.size());
+    source.insert(core::string("reused"), 3);             // the moved-from map stays usable
+    EXPECT_EQ(3, source.find(core::string("reused"))->second);
+}
