@@ -91,7 +91,7 @@ namespace managed
 
     // A type as a member declares it: a class, by value or by reference, or a generic parameter
     // of the declaring class (optionally an array of it).
-    struct TypeSpec
+    struct TypeRef
     {
         Class* klass = nullptr;
         bool byRef = false;
@@ -122,13 +122,13 @@ namespace managed
     void ClassAddInterface(Class* klass, Class* interfaceClass);
     void ClassAddAttribute(Class* klass, Class* attributeClass, const AttributeArgument* arguments, int count);
     // offset < 0: laid out after the fields so far (classes declared without their own C++ type).
-    Field* DefineField(Class* klass, const char* name, uint32_t flags, int32_t offset, const TypeSpec& type, void* staticAddress);
+    Field* DefineField(Class* klass, const char* name, uint32_t flags, int32_t offset, const TypeRef& type, void* staticAddress);
     // A literal field with its value's bytes copied into runtime storage.
-    Field* DefineConstant(Class* klass, const char* name, const TypeSpec& type, const void* value, size_t size);
+    Field* DefineConstant(Class* klass, const char* name, const TypeRef& type, const void* value, size_t size);
     void FieldAddAttribute(Field* field, Class* attributeClass, const AttributeArgument* arguments, int count);
-    Method* DefineMethod(Class* klass, const char* name, uint32_t flags, MethodThunk thunk, const TypeSpec* parameters, int parameterCount, const TypeSpec& returnType);
-    void MethodSetParameter(Method* method, int index, const TypeSpec& type, const char* name);
-    void MethodSetReturn(Method* method, const TypeSpec& type);
+    Method* DefineMethod(Class* klass, const char* name, uint32_t flags, MethodThunk thunk, const TypeRef* parameters, int parameterCount, const TypeRef& returnType);
+    void MethodSetParameter(Method* method, int index, const TypeRef& type, const char* name);
+    void MethodSetReturn(Method* method, const TypeRef& type);
     void MethodSetGenericParameterCount(Method* method, int count);
     void MethodAddAttribute(Method* method, Class* attributeClass, const AttributeArgument* arguments, int count);
     void MethodSetUserData(Method* method, const void* data);
@@ -149,14 +149,14 @@ namespace managed
         }
 
         template <class T>
-        TypeSpec TypeSpecOf()
+        TypeRef TypeRefOf()
         {
             if constexpr (std::is_void_v<T>)
-                return TypeSpec{GetCoreClass("System", "Void")};
+                return TypeRef{GetCoreClass("System", "Void")};
             else if constexpr (std::is_lvalue_reference_v<T>)
-                return TypeSpec{ClassOf<std::remove_reference_t<T>>(), true};
+                return TypeRef{ClassOf<std::remove_reference_t<T>>(), true};
             else
-                return TypeSpec{ClassOf<T>()};
+                return TypeRef{ClassOf<T>()};
         }
 
         template <class P>
@@ -215,7 +215,7 @@ namespace managed
             {
                 CallAndStore<R>(result, [&]() -> R { return Function(Argument<A>(args[I])...); });
             }
-            static void Parameters(TypeSpec* out) { int i = 0; ((out[i++] = TypeSpecOf<A>()), ...); (void)i; (void)out; }
+            static void Parameters(TypeRef* out) { int i = 0; ((out[i++] = TypeRefOf<A>()), ...); (void)i; (void)out; }
             static constexpr int kCount = sizeof...(A);
         };
 
@@ -236,7 +236,7 @@ namespace managed
             {
                 CallAndStore<R>(result, [&]() -> R { return (self->*Function)(Argument<A>(args[I])...); });
             }
-            static void Parameters(TypeSpec* out) { int i = 0; ((out[i++] = TypeSpecOf<A>()), ...); (void)i; (void)out; }
+            static void Parameters(TypeRef* out) { int i = 0; ((out[i++] = TypeRefOf<A>()), ...); (void)i; (void)out; }
             static constexpr int kCount = sizeof...(A);
         };
 
@@ -266,7 +266,7 @@ namespace managed
             {
                 CallAndStore<R>(result, [&]() -> R { return Function(self, Argument<A>(args[I])...); });
             }
-            static void Parameters(TypeSpec* out) { int i = 0; ((out[i++] = TypeSpecOf<A>()), ...); (void)i; (void)out; }
+            static void Parameters(TypeRef* out) { int i = 0; ((out[i++] = TypeRefOf<A>()), ...); (void)i; (void)out; }
             static constexpr int kCount = sizeof...(A);
         };
 
@@ -294,11 +294,11 @@ namespace managed
         explicit MethodBuilder(Method* method) : m_Method(method) {}
         Method* Get() const { return m_Method; }
         // The class of parameter i when the C++ type does not say it (name optional).
-        MethodBuilder& Param(int index, Class* klass, const char* name = nullptr) { MethodSetParameter(m_Method, index, TypeSpec{klass}, name); return *this; }
-        MethodBuilder& Param(int index, const TypeSpec& type, const char* name = nullptr) { MethodSetParameter(m_Method, index, type, name); return *this; }
-        MethodBuilder& ParamName(int index, const char* name) { MethodSetParameter(m_Method, index, TypeSpec{}, name); return *this; }
-        MethodBuilder& Returns(Class* klass) { MethodSetReturn(m_Method, TypeSpec{klass}); return *this; }
-        MethodBuilder& Returns(const TypeSpec& type) { MethodSetReturn(m_Method, type); return *this; }
+        MethodBuilder& Param(int index, Class* klass, const char* name = nullptr) { MethodSetParameter(m_Method, index, TypeRef{klass}, name); return *this; }
+        MethodBuilder& Param(int index, const TypeRef& type, const char* name = nullptr) { MethodSetParameter(m_Method, index, type, name); return *this; }
+        MethodBuilder& ParamName(int index, const char* name) { MethodSetParameter(m_Method, index, TypeRef{}, name); return *this; }
+        MethodBuilder& Returns(Class* klass) { MethodSetReturn(m_Method, TypeRef{klass}); return *this; }
+        MethodBuilder& Returns(const TypeRef& type) { MethodSetReturn(m_Method, type); return *this; }
         MethodBuilder& GenericParameters(int count) { MethodSetGenericParameterCount(m_Method, count); return *this; }
         MethodBuilder& Attribute(Class* attributeClass, std::initializer_list<AttributeArgument> arguments = {})
         {
@@ -345,11 +345,11 @@ namespace managed
         template <class M, class B>
         FieldBuilder Field(const char* name, M B::*member, uint32_t flags = kFieldPublic)
         {
-            return FieldOf(name, member, TypeSpec{ClassOf<M>()}, flags);
+            return FieldOf(name, member, TypeRef{ClassOf<M>()}, flags);
         }
         // The same with the declared type given (arrays, generic parameters, ...).
         template <class M, class B>
-        FieldBuilder FieldOf(const char* name, M B::*member, const TypeSpec& type, uint32_t flags = kFieldPublic)
+        FieldBuilder FieldOf(const char* name, M B::*member, const TypeRef& type, uint32_t flags = kFieldPublic)
         {
             static_assert(!std::is_void_v<T>, "a class without C++ type declares fields with FieldAt");
             int32_t offset = detail::MemberOffset<T>(member);
@@ -358,7 +358,7 @@ namespace managed
             return FieldBuilder(DefineField(m_Class, name, flags & ~uint32_t(kFieldStatic), offset, type, nullptr));
         }
         // A field by type and offset (-1: laid out after the others).
-        FieldBuilder FieldAt(const char* name, const TypeSpec& type, int32_t offset = -1, uint32_t flags = kFieldPublic)
+        FieldBuilder FieldAt(const char* name, const TypeRef& type, int32_t offset = -1, uint32_t flags = kFieldPublic)
         {
             return FieldBuilder(DefineField(m_Class, name, flags & ~uint32_t(kFieldStatic), offset, type, nullptr));
         }
@@ -366,10 +366,10 @@ namespace managed
         template <class M>
         FieldBuilder StaticField(const char* name, M* variable, uint32_t flags = kFieldPublic)
         {
-            return FieldBuilder(DefineField(m_Class, name, flags | kFieldStatic, 0, TypeSpec{ClassOf<M>()}, variable));
+            return FieldBuilder(DefineField(m_Class, name, flags | kFieldStatic, 0, TypeRef{ClassOf<M>()}, variable));
         }
         template <class M>
-        FieldBuilder StaticFieldOf(const char* name, M* variable, const TypeSpec& type, uint32_t flags = kFieldPublic)
+        FieldBuilder StaticFieldOf(const char* name, M* variable, const TypeRef& type, uint32_t flags = kFieldPublic)
         {
             return FieldBuilder(DefineField(m_Class, name, flags | kFieldStatic, 0, type, variable));
         }
@@ -377,7 +377,7 @@ namespace managed
         template <class V>
         FieldBuilder Constant(const char* name, V value, Class* type = nullptr)
         {
-            return FieldBuilder(DefineConstant(m_Class, name, TypeSpec{type ? type : ClassOf<V>()}, &value, sizeof(V)));
+            return FieldBuilder(DefineConstant(m_Class, name, TypeRef{type ? type : ClassOf<V>()}, &value, sizeof(V)));
         }
 
         // A method whose code is a member function (instance) or a static function of T.
@@ -385,12 +385,12 @@ namespace managed
         MethodBuilder Method(const char* name, uint32_t flags = kMethodPublic)
         {
             using Thunk = detail::Thunk<Function>;
-            TypeSpec parameters[Thunk::kCount > 0 ? Thunk::kCount : 1];
+            TypeRef parameters[Thunk::kCount > 0 ? Thunk::kCount : 1];
             Thunk::Parameters(parameters);
             if constexpr (Thunk::kStatic)
                 flags |= kMethodStatic;
             return MethodBuilder(DefineMethod(m_Class, name, flags, &Thunk::Call, parameters, Thunk::kCount,
-                                              detail::TypeSpecOf<typename Thunk::Return>()));
+                                              detail::TypeRefOf<typename Thunk::Return>()));
         }
         // An instance method whose code is a static function taking the target first, declared
         // with the parameters that follow it.
@@ -398,10 +398,10 @@ namespace managed
         MethodBuilder InstanceMethod(const char* name, uint32_t flags = kMethodPublic)
         {
             using Thunk = detail::InstanceThunk<Function>;
-            TypeSpec parameters[Thunk::kCount > 0 ? Thunk::kCount : 1];
+            TypeRef parameters[Thunk::kCount > 0 ? Thunk::kCount : 1];
             Thunk::Parameters(parameters);
             return MethodBuilder(DefineMethod(m_Class, name, flags & ~uint32_t(kMethodStatic), &Thunk::Call, parameters,
-                                              Thunk::kCount, detail::TypeSpecOf<typename Thunk::Return>()));
+                                              Thunk::kCount, detail::TypeRefOf<typename Thunk::Return>()));
         }
         // A virtual method (an override when a base declares one of the same name and count).
         template <auto Function>
@@ -410,13 +410,13 @@ namespace managed
             return Method<Function>(name, flags | kMethodVirtual);
         }
         // An abstract method: no code, found through the object's class.
-        MethodBuilder AbstractMethod(const char* name, std::initializer_list<TypeSpec> parameters, const TypeSpec& returnType, uint32_t flags = kMethodPublic)
+        MethodBuilder AbstractMethod(const char* name, std::initializer_list<TypeRef> parameters, const TypeRef& returnType, uint32_t flags = kMethodPublic)
         {
             return MethodBuilder(DefineMethod(m_Class, name, flags | kMethodVirtual | kMethodAbstract, nullptr,
                                               parameters.begin(), int(parameters.size()), returnType));
         }
         // A method with a hand-written thunk and declared types.
-        MethodBuilder RawMethod(const char* name, uint32_t flags, MethodThunk thunk, std::initializer_list<TypeSpec> parameters, const TypeSpec& returnType)
+        MethodBuilder RawMethod(const char* name, uint32_t flags, MethodThunk thunk, std::initializer_list<TypeRef> parameters, const TypeRef& returnType)
         {
             return MethodBuilder(DefineMethod(m_Class, name, flags, thunk, parameters.begin(), int(parameters.size()), returnType));
         }
@@ -493,9 +493,9 @@ namespace managed
         return ClassBuilder<void>(DefineClass(definition));
     }
 
-    // Type specs for members of generic classes and for arrays.
-    inline TypeSpec GenericParameter(int index) { return TypeSpec{nullptr, false, index, false}; }
-    inline TypeSpec ArrayOfGenericParameter(int index) { return TypeSpec{nullptr, false, index, true}; }
-    inline TypeSpec ArrayOf(Class* element) { return TypeSpec{ArrayClassOf(element, 1)}; }
-    inline TypeSpec ByRef(Class* klass) { return TypeSpec{klass, true}; }
+    // Type references for members of generic classes and for arrays.
+    inline TypeRef GenericParameter(int index) { return TypeRef{nullptr, false, index, false}; }
+    inline TypeRef ArrayOfGenericParameter(int index) { return TypeRef{nullptr, false, index, true}; }
+    inline TypeRef ArrayOf(Class* element) { return TypeRef{ArrayClassOf(element, 1)}; }
+    inline TypeRef ByRef(Class* klass) { return TypeRef{klass, true}; }
 }

@@ -177,11 +177,11 @@ namespace managed
 
         // Interfaces the runtime resolves methods of.
         auto enumerator = DeclareInterface(image, "System.Collections", "IEnumerator");
-        enumerator.AbstractMethod("MoveNext", {}, TypeSpec{core.boolean});
-        enumerator.AbstractMethod("get_Current", {}, TypeSpec{core.object});
-        enumerator.AbstractMethod("Reset", {}, TypeSpec{core.voidClass});
+        enumerator.AbstractMethod("MoveNext", {}, TypeRef{core.boolean});
+        enumerator.AbstractMethod("get_Current", {}, TypeRef{core.object});
+        enumerator.AbstractMethod("Reset", {}, TypeRef{core.voidClass});
         auto disposable = DeclareInterface(image, "System", "IDisposable");
-        disposable.AbstractMethod("Dispose", {}, TypeSpec{core.voidClass});
+        disposable.AbstractMethod("Dispose", {}, TypeRef{core.voidClass});
 
         // The rest of the class library (strings' operations, collections, delegates, ...).
         DeclareClassLibrary(image);

@@ -83,8 +83,8 @@ namespace managed
         iterator.Implements(enumerator);
         iterator.Implements(ClassFromName(image, "System", "IDisposable"));
         iterator.Field("<>2__current", &IteratorObject::m_Current, kFieldPrivate);
-        iterator.FieldOf("<>frame", &IteratorObject::m_Frame, TypeSpec{core.intPtr}, kFieldPrivate);
-        iterator.FieldOf("<>method", &IteratorObject::m_Method, TypeSpec{core.intPtr}, kFieldPrivate);
+        iterator.FieldOf("<>frame", &IteratorObject::m_Frame, TypeRef{core.intPtr}, kFieldPrivate);
+        iterator.FieldOf("<>method", &IteratorObject::m_Method, TypeRef{core.intPtr}, kFieldPrivate);
         iterator.InstanceMethod<&IteratorMoveNext>("MoveNext", kMethodPublic | kMethodVirtual);
         iterator.InstanceMethod<&IteratorCurrent>("get_Current", kMethodPublic | kMethodVirtual);
         iterator.InstanceMethod<&IteratorReset>("Reset", kMethodPublic | kMethodVirtual);

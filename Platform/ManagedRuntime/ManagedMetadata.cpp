@@ -220,31 +220,31 @@ namespace managed
         klass->attributes.push_back(MakeAttribute(attributeClass, arguments, count));
     }
 
-    Type* TypeFromSpec(Class* declaring, const TypeSpec& spec)
+    Type* TypeFromRef(Class* declaring, const TypeRef& ref)
     {
-        if (spec.genericParameter >= 0)
+        if (ref.genericParameter >= 0)
         {
             Type* type = new Type;
-            type->tag = spec.arrayOfGenericParameter ? kTypeSZArray : kTypeGenericParam;
-            type->byRef = spec.byRef;
+            type->tag = ref.arrayOfGenericParameter ? kTypeSZArray : kTypeGenericParam;
+            type->byRef = ref.byRef;
             type->klass = declaring;
-            type->genericParameter = spec.genericParameter;
-            type->arrayOfGenericParameter = spec.arrayOfGenericParameter;
+            type->genericParameter = ref.genericParameter;
+            type->arrayOfGenericParameter = ref.arrayOfGenericParameter;
             return type;
         }
-        if (!spec.klass)
+        if (!ref.klass)
             return nullptr;
-        return spec.byRef ? &spec.klass->byReference : &spec.klass->byValue;
+        return ref.byRef ? &ref.klass->byReference : &ref.klass->byValue;
     }
 
-    Field* DefineField(Class* klass, const char* name, uint32_t flags, int32_t offset, const TypeSpec& type, void* staticAddress)
+    Field* DefineField(Class* klass, const char* name, uint32_t flags, int32_t offset, const TypeRef& type, void* staticAddress)
     {
         Lock lock(MetadataLock());
         Field* field = new Field;
         field->name = name;
         field->flags = flags;
         field->parent = klass;
-        field->type = TypeFromSpec(klass, type);
+        field->type = TypeFromRef(klass, type);
         if (!field->type)
             RegistrationError("the type of a field is not declared", name);
         if (flags & kFieldStatic)
@@ -267,7 +267,7 @@ namespace managed
         return field;
     }
 
-    Field* DefineConstant(Class* klass, const char* name, const TypeSpec& type, const void* value, size_t size)
+    Field* DefineConstant(Class* klass, const char* name, const TypeRef& type, const void* value, size_t size)
     {
         void* storage = std::calloc(1, size < 8 ? 8 : size);
         std::memcpy(storage, value, size);
@@ -280,8 +280,8 @@ namespace managed
         field->attributes.push_back(MakeAttribute(attributeClass, arguments, count));
     }
 
-    Method* DefineMethod(Class* klass, const char* name, uint32_t flags, MethodThunk thunk, const TypeSpec* parameters,
-                         int parameterCount, const TypeSpec& returnType)
+    Method* DefineMethod(Class* klass, const char* name, uint32_t flags, MethodThunk thunk, const TypeRef* parameters,
+                         int parameterCount, const TypeRef& returnType)
     {
         Lock lock(MetadataLock());
         Method* method = new Method;
@@ -292,12 +292,12 @@ namespace managed
         for (int i = 0; i < parameterCount; ++i)
         {
             Parameter parameter;
-            parameter.type = TypeFromSpec(klass, parameters[i]);
+            parameter.type = TypeFromRef(klass, parameters[i]);
             if (!parameter.type)
                 RegistrationError("a parameter type is not declared (give it with Param)", name);
             method->parameters.push_back(parameter);
         }
-        method->returnType = TypeFromSpec(klass, returnType);
+        method->returnType = TypeFromRef(klass, returnType);
         if (!method->returnType)
             RegistrationError("the return type is not declared (give it with Returns)", name);
         if (ValueSizeOf(method->returnType) > kMaxReturnSize)
@@ -309,21 +309,21 @@ namespace managed
         return method;
     }
 
-    void MethodSetParameter(Method* method, int index, const TypeSpec& type, const char* name)
+    void MethodSetParameter(Method* method, int index, const TypeRef& type, const char* name)
     {
         Lock lock(MetadataLock());
         if (index < 0 || size_t(index) >= method->parameters.size())
             RegistrationError("no such parameter", method->name.c_str());
         if (type.klass || type.genericParameter >= 0)
-            method->parameters[size_t(index)].type = TypeFromSpec(method->klass, type);
+            method->parameters[size_t(index)].type = TypeFromRef(method->klass, type);
         if (name)
             method->parameters[size_t(index)].name = name;
     }
 
-    void MethodSetReturn(Method* method, const TypeSpec& type)
+    void MethodSetReturn(Method* method, const TypeRef& type)
     {
         Lock lock(MetadataLock());
-        method->returnType = TypeFromSpec(method->klass, type);
+        method->returnType = TypeFromRef(method->klass, type);
         method->returnSize = ValueSizeOf(method->returnType);
     }
 

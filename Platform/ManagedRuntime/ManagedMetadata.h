@@ -180,7 +180,7 @@ namespace managed
     Image* CreateImage(const char* name);
     void RunPendingImageContents();
     Object* AllocateObject(Class* klass, size_t size, bool pointerFree);
-    Type* TypeFromSpec(Class* declaring, const TypeSpec& spec);
+    Type* TypeFromRef(Class* declaring, const TypeRef& ref);
     Method* FindVirtualImplementation(Class* klass, Method* method);
     std::string ClassFullName(Class* klass);
 

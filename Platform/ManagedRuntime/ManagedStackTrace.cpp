@@ -125,7 +125,7 @@ namespace managed
         auto trace = DeclareClass<StackTraceObject>(image, "System.Diagnostics", "StackTrace");
         g_StackTraceClass = trace.Get();
         Class* intPtr = GetCoreClasses().intPtr;
-        frame.FieldOf("_method", &StackFrameObject::m_Method, TypeSpec{intPtr}, kFieldPrivate);
+        frame.FieldOf("_method", &StackFrameObject::m_Method, TypeRef{intPtr}, kFieldPrivate);
         frame.Field("_methodName", &StackFrameObject::m_MethodName, kFieldPrivate);
         frame.Field("_typeName", &StackFrameObject::m_TypeName, kFieldPrivate);
         frame.Field("_parameterTypes", &StackFrameObject::m_ParameterTypes, kFieldPrivate);
@@ -136,7 +136,7 @@ namespace managed
         frame.InstanceMethod<&StackFrameMethodName>("GetMethodName");
         frame.InstanceMethod<&StackFrameToString>("ToString", kMethodPublic | kMethodVirtual);
 
-        trace.FieldOf("_frames", &StackTraceObject::m_Frames, TypeSpec{ArrayClassOf(g_StackFrameClass, 1)}, kFieldPrivate);
+        trace.FieldOf("_frames", &StackTraceObject::m_Frames, TypeRef{ArrayClassOf(g_StackFrameClass, 1)}, kFieldPrivate);
         trace.InstanceMethod<&StackTraceConstruct>(".ctor");
         trace.InstanceMethod<&StackTraceConstructFromException>(".ctor");
         trace.InstanceMethod<&StackTraceFrameCount>("get_FrameCount", kMethodPublic | kMethodVirtual);

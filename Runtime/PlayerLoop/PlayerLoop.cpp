@@ -265,56 +265,66 @@ int GetPlayerLoopStepPhase(int step)
     return phase;
 }
 
-void RegisterCorePlayerLoopCallbacks()
+namespace
 {
-    PlayerLoopFunction* steps = s_PlayerLoopCallbacks.steps;
-    steps[0] = &StepPlayerUpdateTime;
-    steps[1] = &StepAsyncUpload;
-    steps[7] = &StepNothing;
-    steps[11] = &StepExecuteMainThreadJobs;
-    steps[12] = &StepProcessMouseInWindow;
-    steps[14] = &StepNothing;
-    steps[15] = &StepPresentBeforeUpdate;
-    steps[16] = &StepResetFrameStats;
-    steps[20] = &StepUpdatePreloading;
-    steps[21] = &StepRendererNotifyInvisible;
-    steps[22] = &StepPlayerCleanupCachedData;
-    steps[25] = &StepUpdateInputManager;
-    steps[29] = &StepDelayedStartupFrame;
-    steps[31] = &StepDeliverPlatformEvents;
-    steps[38] = &StepNothing;
-    steps[42] = &StepBehaviourFixedUpdate;
-    steps[49] = &StepDelayedFixedFrameRate;
-    steps[50] = &StepDelayedTasks;
-    steps[54] = &StepCheckTextFieldInput;
-    steps[57] = &StepSendMouseEvents;
-    steps[61] = &StepBehaviourUpdate;
-    steps[62] = &StepDelayedDynamicFrameRate;
-    steps[69] = &StepUpdateNetworkManager;
-    steps[70] = &StepUpdateMasterServerInterface;
-    steps[74] = &StepBehaviourLateUpdate;
-    steps[76] = &StepPlayerSendFrameStarted;
-    steps[78] = &StepDelayedDynamicFrameRate;
-    steps[82] = &StepPlayerUpdateCanvases;
-    steps[86] = &StepUpdateCustomRenderTextures;
-    steps[87] = &StepUpdateAllRenderers;
-    steps[90] = &StepProcessWebSendMessages;
-    steps[95] = &StepPlayerEmitCanvasGeometry;
-    steps[97] = &StepFinishFrameRendering;
-    steps[98] = &StepBatchModeUpdate;
-    steps[99] = &StepPlayerSendFrameComplete;
-    steps[101] = &StepPresentAfterDraw;
-    steps[102] = &StepClearImmediateRenderers;
-    steps[103] = &StepPlayerSendFramePostPresent;
-    steps[104] = &StepUpdateResolution;
-    steps[105] = &StepInputEndFrame;
-    steps[106] = &StepEndOfFrameCallbacks;
-    steps[107] = &StepGUIClearEvents;
-    steps[108] = &StepShaderHandleErrors;
-    steps[109] = &StepResetInputAxis;
-    steps[112] = &StepMemoryFrameMaintenance;
-    steps[114] = &StepProfilerEndFrame;
-    s_PlayerLoopCallbacks.beforeRender = &InvokeOnBeforeRender;
+    // Writes the core native steps into the callback table; the other modules write theirs before.
+    void RegisterCorePlayerLoopCallbacks()
+    {
+        PlayerLoopFunction* steps = s_PlayerLoopCallbacks.steps;
+        steps[0] = &StepPlayerUpdateTime;
+        steps[1] = &StepAsyncUpload;
+        steps[7] = &StepNothing;
+        steps[11] = &StepExecuteMainThreadJobs;
+        steps[12] = &StepProcessMouseInWindow;
+        steps[14] = &StepNothing;
+        steps[15] = &StepPresentBeforeUpdate;
+        steps[16] = &StepResetFrameStats;
+        steps[20] = &StepUpdatePreloading;
+        steps[21] = &StepRendererNotifyInvisible;
+        steps[22] = &StepPlayerCleanupCachedData;
+        steps[25] = &StepUpdateInputManager;
+        steps[29] = &StepDelayedStartupFrame;
+        steps[31] = &StepDeliverPlatformEvents;
+        steps[38] = &StepNothing;
+        steps[42] = &StepBehaviourFixedUpdate;
+        steps[49] = &StepDelayedFixedFrameRate;
+        steps[50] = &StepDelayedTasks;
+        steps[54] = &StepCheckTextFieldInput;
+        steps[57] = &StepSendMouseEvents;
+        steps[61] = &StepBehaviourUpdate;
+        steps[62] = &StepDelayedDynamicFrameRate;
+        steps[69] = &StepUpdateNetworkManager;
+        steps[70] = &StepUpdateMasterServerInterface;
+        steps[74] = &StepBehaviourLateUpdate;
+        steps[76] = &StepPlayerSendFrameStarted;
+        steps[78] = &StepDelayedDynamicFrameRate;
+        steps[82] = &StepPlayerUpdateCanvases;
+        steps[86] = &StepUpdateCustomRenderTextures;
+        steps[87] = &StepUpdateAllRenderers;
+        steps[90] = &StepProcessWebSendMessages;
+        steps[95] = &StepPlayerEmitCanvasGeometry;
+        steps[97] = &StepFinishFrameRendering;
+        steps[98] = &StepBatchModeUpdate;
+        steps[99] = &StepPlayerSendFrameComplete;
+        steps[101] = &StepPresentAfterDraw;
+        steps[102] = &StepClearImmediateRenderers;
+        steps[103] = &StepPlayerSendFramePostPresent;
+        steps[104] = &StepUpdateResolution;
+        steps[105] = &StepInputEndFrame;
+        steps[106] = &StepEndOfFrameCallbacks;
+        steps[107] = &StepGUIClearEvents;
+        steps[108] = &StepShaderHandleErrors;
+        steps[109] = &StepResetInputAxis;
+        steps[112] = &StepMemoryFrameMaintenance;
+        steps[114] = &StepProfilerEndFrame;
+        s_PlayerLoopCallbacks.beforeRender = &InvokeOnBeforeRender;
+    }
+}
+
+void InstallPlayerLoopLayerServices()
+{
+    RegisterCorePlayerLoopCallbacks();
+    InstallTimeManagerServices();
 }
 
 void BuildDefaultPlayerLoop()

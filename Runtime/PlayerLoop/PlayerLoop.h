@@ -85,7 +85,10 @@ const char* GetPlayerLoopPhaseName(int phase);
 // The phase a step belongs to.
 int GetPlayerLoopStepPhase(int step);
 
-void RegisterCorePlayerLoopCallbacks();
+// The layer's one wiring call at start-up, after the modules have written their steps: writes the
+// core native steps into the callback table and makes the time manager the delayed calls' clock and
+// the loading's first-frame mark.
+void InstallPlayerLoopLayerServices();
 void PlayerLoop();
 void BuildDefaultPlayerLoop();
 void RunPlayerLoopNodes(const PlayerLoopNode& node);

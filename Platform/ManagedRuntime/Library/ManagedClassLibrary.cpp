@@ -58,10 +58,10 @@ namespace managed
     void DeclareClassLibrary(Image* image)
     {
         CoreClasses& core = GetCoreClasses();
-        const TypeSpec object{core.object};
-        const TypeSpec int32{core.int32};
-        const TypeSpec boolean{core.boolean};
-        const TypeSpec voidType{core.voidClass};
+        const TypeRef object{core.object};
+        const TypeRef int32{core.int32};
+        const TypeRef boolean{core.boolean};
+        const TypeRef voidType{core.voidClass};
 
         // IEnumerator and IDisposable are the runtime's own (iterators and invoke resolve them).
         LibraryInterfaces interfaces;
@@ -69,7 +69,7 @@ namespace managed
         interfaces.disposable = ClassFromName(image, "System", "IDisposable");
         auto enumerable = DeclareInterface(image, "System.Collections", "IEnumerable");
         interfaces.enumerable = enumerable.Get();
-        enumerable.AbstractMethod("GetEnumerator", {}, TypeSpec{interfaces.enumerator});
+        enumerable.AbstractMethod("GetEnumerator", {}, TypeRef{interfaces.enumerator});
 
         auto collection = DeclareInterface(image, "System.Collections", "ICollection");
         interfaces.collection = collection.Get();

@@ -670,13 +670,13 @@ namespace managed
     {
         using namespace collections;
         CoreClasses& core = GetCoreClasses();
-        const TypeSpec object{core.object};
-        const TypeSpec int32{core.int32};
-        const TypeSpec boolean{core.boolean};
-        const TypeSpec voidType{core.voidClass};
-        const TypeSpec t0 = GenericParameter(0);
-        const TypeSpec t1 = GenericParameter(1);
-        const TypeSpec enumeratorType{interfaces.enumerator};
+        const TypeRef object{core.object};
+        const TypeRef int32{core.int32};
+        const TypeRef boolean{core.boolean};
+        const TypeRef voidType{core.voidClass};
+        const TypeRef t0 = GenericParameter(0);
+        const TypeRef t1 = GenericParameter(1);
+        const TypeRef enumeratorType{interfaces.enumerator};
         const uint32_t serializable = kClassPublic | kClassSerializable;
 
         auto entry = DeclareValueType<DictionaryEntry>(image, "System.Collections", "DictionaryEntry", serializable | kClassSealed);
@@ -695,7 +695,7 @@ namespace managed
         enumerator.InstanceMethod<&EnumeratorDispose>("Dispose", kMethodPublic | kMethodVirtual);
 
         // Lists: ArrayList (Object elements) and List`1 share the code.
-        const auto declareList = [&](ClassBuilder<ListObject>& list, const TypeSpec& item, const TypeSpec& itemArray, bool generic) {
+        const auto declareList = [&](ClassBuilder<ListObject>& list, const TypeRef& item, const TypeRef& itemArray, bool generic) {
             list.Implements(interfaces.list).Implements(interfaces.collection).Implements(interfaces.enumerable);
             list.FieldOf("_items", &ListObject::m_Items, itemArray, kFieldPrivate);
             list.Field("_size", &ListObject::m_Size, kFieldPrivate);
@@ -718,16 +718,16 @@ namespace managed
         };
         auto arrayList = DeclareClass<ArrayListObject>(image, "System.Collections", "ArrayList", nullptr, serializable);
         ClassBuilder<ListObject> arrayListBuilder(arrayList.Get());
-        declareList(arrayListBuilder, object, TypeSpec{ArrayClassOf(core.object, 1)}, false);
+        declareList(arrayListBuilder, object, TypeRef{ArrayClassOf(core.object, 1)}, false);
         auto list = DeclareClass<ListObject>(image, "System.Collections.Generic", "List`1", nullptr, serializable, nullptr, 1);
         declareList(list, t0, ArrayOfGenericParameter(0), true);
 
         // Keyed stores.
-        const auto declareStore = [&](ClassBuilder<KeyedStoreObject>& store, const TypeSpec& key, const TypeSpec& keyArray, const TypeSpec* value,
-                                      const TypeSpec& valueArray) {
+        const auto declareStore = [&](ClassBuilder<KeyedStoreObject>& store, const TypeRef& key, const TypeRef& keyArray, const TypeRef* value,
+                                      const TypeRef& valueArray) {
             store.Implements(interfaces.collection).Implements(interfaces.enumerable);
-            store.FieldOf("_buckets", &KeyedStoreObject::m_Buckets, TypeSpec{ArrayClassOf(core.int32, 1)}, kFieldPrivate);
-            store.FieldOf("_next", &KeyedStoreObject::m_Next, TypeSpec{ArrayClassOf(core.int32, 1)}, kFieldPrivate);
+            store.FieldOf("_buckets", &KeyedStoreObject::m_Buckets, TypeRef{ArrayClassOf(core.int32, 1)}, kFieldPrivate);
+            store.FieldOf("_next", &KeyedStoreObject::m_Next, TypeRef{ArrayClassOf(core.int32, 1)}, kFieldPrivate);
             store.FieldOf("_keys", &KeyedStoreObject::m_Keys, keyArray, kFieldPrivate);
             store.FieldOf("_values", &KeyedStoreObject::m_Values, valueArray, kFieldPrivate);
             store.Field("_used", &KeyedStoreObject::m_Used, kFieldPrivate);
@@ -751,7 +751,7 @@ namespace managed
             store.RawMethod("ContainsKey", kMethodPublic | kMethodVirtual, &StoreContainsKeyThunk, {key}, boolean);
             store.RawMethod("ContainsValue", kMethodPublic | kMethodVirtual, &StoreContainsValueThunk, {*value}, boolean);
         };
-        const TypeSpec objectArray{ArrayClassOf(core.object, 1)};
+        const TypeRef objectArray{ArrayClassOf(core.object, 1)};
         auto hashtable = DeclareClass<KeyedStoreObject>(image, "System.Collections", "Hashtable", nullptr, serializable);
         hashtable.Implements(interfaces.dictionary);
         declareStore(hashtable, object, objectArray, &object, objectArray);
@@ -760,7 +760,7 @@ namespace managed
         auto dictionary = DeclareClass<KeyedStoreObject>(image, "System.Collections.Generic", "Dictionary`2", nullptr, serializable, nullptr, 2);
         declareStore(dictionary, t0, ArrayOfGenericParameter(0), &t1, ArrayOfGenericParameter(1));
         dictionary.RawMethod("Remove", kMethodPublic | kMethodVirtual, &StoreRemoveThunk, {t0}, boolean);
-        dictionary.RawMethod("TryGetValue", kMethodPublic | kMethodVirtual, &StoreTryGetValueThunk, {t0, TypeSpec{nullptr, true, 1, false}}, boolean);
+        dictionary.RawMethod("TryGetValue", kMethodPublic | kMethodVirtual, &StoreTryGetValueThunk, {t0, TypeRef{nullptr, true, 1, false}}, boolean);
         auto hashSet = DeclareClass<KeyedStoreObject>(image, "System.Collections.Generic", "HashSet`1", nullptr, serializable, nullptr, 1);
         declareStore(hashSet, t0, ArrayOfGenericParameter(0), nullptr, objectArray);
 

@@ -112,7 +112,7 @@ namespace managed
 
         // A delegate class: parameters and result may be generic parameters of the class.
         Class* DeclareDelegateType(Image* image, const char* nameSpace, const char* name, Class* parent, int genericCount,
-                                   std::initializer_list<TypeSpec> parameters, const TypeSpec& returnType)
+                                   std::initializer_list<TypeRef> parameters, const TypeRef& returnType)
         {
             ClassDefinition definition;
             definition.image = image;
@@ -331,13 +331,13 @@ namespace managed
     {
         using namespace delegates;
         CoreClasses& core = GetCoreClasses();
-        const TypeSpec object{core.object};
-        const TypeSpec voidType{core.voidClass};
+        const TypeRef object{core.object};
+        const TypeRef voidType{core.voidClass};
 
         auto delegate = DeclareClass<Delegate>(image, "System", "Delegate", nullptr, kClassPublic | kClassSerializable | kClassAbstract);
         g_DelegateClass = delegate.Get();
         delegate.Field("_target", &Delegate::m_Target, kFieldPrivate);
-        delegate.FieldOf("_method", &Delegate::m_Method, TypeSpec{core.intPtr}, kFieldPrivate);
+        delegate.FieldOf("_method", &Delegate::m_Method, TypeRef{core.intPtr}, kFieldPrivate);
         delegate.FieldOf("_invocationList", &Delegate::m_InvocationList, ArrayOf(g_DelegateClass), kFieldPrivate);
         delegate.InstanceMethod<&GetTarget>("get_Target");
         delegate.InstanceMethod<&GetInvocationList>("GetInvocationList", kMethodPublic | kMethodVirtual).Returns(ArrayOf(g_DelegateClass));
@@ -348,7 +348,7 @@ namespace managed
         Class* multicast = DeclareDerivedClass(image, "System", "MulticastDelegate", g_DelegateClass,
                                                kClassPublic | kClassSerializable | kClassAbstract).Get();
 
-        const TypeSpec t[] = {GenericParameter(0), GenericParameter(1), GenericParameter(2), GenericParameter(3), GenericParameter(4)};
+        const TypeRef t[] = {GenericParameter(0), GenericParameter(1), GenericParameter(2), GenericParameter(3), GenericParameter(4)};
         DeclareDelegateType(image, "System", "Action", multicast, 0, {}, voidType);
         DeclareDelegateType(image, "System", "Action`1", multicast, 1, {t[0]}, voidType);
         DeclareDelegateType(image, "System", "Action`2", multicast, 2, {t[0], t[1]}, voidType);
@@ -378,7 +378,7 @@ namespace managed
         unhandledArgs.InstanceMethod<&ArgsException>("get_ExceptionObject");
         unhandledArgs.InstanceMethod<&ArgsIsTerminating>("get_IsTerminating");
         Class* handler = DeclareDelegateType(image, "System", "UnhandledExceptionEventHandler", multicast, 0,
-                                             {object, TypeSpec{unhandledArgs.Get()}}, voidType);
+                                             {object, TypeRef{unhandledArgs.Get()}}, voidType);
 
         auto domain = DeclareClass<AppDomainObject>(image, "System", "AppDomain", nullptr, kClassPublic | kClassSealed);
         domain.Field("_unhandledException", &AppDomainObject::m_UnhandledException, kFieldPrivate);

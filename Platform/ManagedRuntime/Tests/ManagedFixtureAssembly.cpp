@@ -128,7 +128,7 @@ namespace fixtures
         color32.Field("a", &Color32::a);
         keyframe.Field("m_Time", &Keyframe::time);
         keyframe.Field("m_WeightedMode", &Keyframe::weightedMode);
-        bigFlags.FieldAt("value__", TypeSpec{GetCoreClass("System", "Int64")}, 16);
+        bigFlags.FieldAt("value__", TypeRef{GetCoreClass("System", "Int64")}, 16);
         bigFlags.Constant("None", BigFlags::None);
         bigFlags.Constant("Far", BigFlags::Far);
 
@@ -150,7 +150,7 @@ namespace fixtures
         dog.Method<&Dog::Add3>("Add");
 
         thrower.InstanceMethod<&ThrowingConstruct>(".ctor");
-        thrower.FieldAt("extra", TypeSpec{GetCoreClass("System", "Int64")});
+        thrower.FieldAt("extra", TypeRef{GetCoreClass("System", "Int64")});
 
         outer.Field("m_Value", &Outer::m_Value);
         inner.Field("m_Depth", &Inner::m_Depth);
@@ -183,7 +183,7 @@ namespace fixtures
         allFields.Field("m_Object", &AllFields::m_Object);
         allFields.FieldOf("m_Numbers", &AllFields::m_Numbers, ArrayOf(int32));
         allFields.Field("m_Pointer", &AllFields::m_Pointer);
-        allFields.FieldOf("m_Pool", &AllFields::m_Pool, TypeSpec{ClassInflate(pool, &int32, 1)});
+        allFields.FieldOf("m_Pool", &AllFields::m_Pool, TypeRef{ClassInflate(pool, &int32, 1)});
         allFields.Field("m_Flags", &AllFields::m_Flags);
         allFields.Field("m_Hidden", &AllFields::m_Hidden, kFieldPrivate | kFieldInitOnly);
         allFields.Field("m_Transient", &AllFields::m_Transient, kFieldPublic | kFieldNotSerialized);

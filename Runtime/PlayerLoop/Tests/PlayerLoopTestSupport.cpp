@@ -68,11 +68,13 @@ void PlayerLoopFixture::SetUp()
 {
     m_SavedCallbacks = GetPlayerLoopCallbacks();
     m_SavedServices = GetPlayerLoopServices();
+    m_SavedObjectServices = GetObjectServices();
+    m_SavedLoadingServices = GetLoadingServices();
     gPlayerLoopTestClock = 100.0;
     services = PlayerLoopServices();
     services.getTimeSinceStartup = &InjectedClock;
     InstallPlayerLoopServices(services);
-    RegisterCorePlayerLoopCallbacks();
+    InstallPlayerLoopLayerServices();
     time = CreateObjectOfType<TimeManager>();
     time->Reset();
     time->AwakeAfterLoad(AwakeFromLoadMode(0));
@@ -88,6 +90,8 @@ void PlayerLoopFixture::TearDown()
     DeleteEngineObject(time);
     GetPlayerLoopCallbacks() = m_SavedCallbacks;
     InstallPlayerLoopServices(m_SavedServices);
+    InstallObjectServices(m_SavedObjectServices);
+    InstallLoadingServices(m_SavedLoadingServices);
     ReleasePlayerLoopBuffers();
     SetPlayerLoopRendering(true);
 }

@@ -8,6 +8,8 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 class PlayerLoopTestEnvironment : public ObjectModelTestEnvironment
@@ -43,4 +45,6 @@ protected:
 private:
     PlayerLoopCallbacks m_SavedCallbacks;
     PlayerLoopServices m_SavedServices;
+    ObjectServices m_SavedObjectServices;
+    LoadingServices m_SavedLoadingServices;
 };
