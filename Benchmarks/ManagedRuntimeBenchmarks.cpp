@@ -4,7 +4,7 @@
 // bursts of live blocks. The
 // closing lines give the ratios of the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/ManagedBenchmarkMain.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,25 +132,14 @@ BENCHMARK(BM_ManagedAllocate32)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    managed::RegisterImageContents("Benchmarks.dll", &DeclareBenchmarkClasses);
-    managed::StartupOptions options;
-    if (!managed::Startup(options))
-    {
-        std::fprintf(stderr, "the managed runtime did not start\n");
-        return 1;
-    }
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double direct = reporter.BestRate("BM_DirectVirtualCall"), invoke = reporter.BestRate("BM_RuntimeInvoke");
-    const double heap = reporter.BestRate("BM_Malloc32"), managedHeap = reporter.BestRate("BM_ManagedAllocate32");
-    if (direct > 0 && invoke > 0)
-        std::printf("runtime invoke / direct virtual call, time per call: %.1fx (%s the 20x ceiling)\n", direct / invoke,
-                    direct / invoke <= 20 ? "within" : "ABOVE");
-    if (heap > 0 && managedHeap > 0)
-        std::printf("managed 32-byte allocation / malloc speed: %.2f (%s the 0.5 floor)\n", managedHeap / heap,
-                    managedHeap / heap >= 0.5 ? "meets" : "BELOW");
-    managed::Shutdown();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv, "Benchmarks.dll", &DeclareBenchmarkClasses, [](const BestRateReporter& reporter) {
+        const double direct = reporter.BestRate("BM_DirectVirtualCall"), invoke = reporter.BestRate("BM_RuntimeInvoke");
+        const double heap = reporter.BestRate("BM_Malloc32"), managedHeap = reporter.BestRate("BM_ManagedAllocate32");
+        if (direct > 0 && invoke > 0)
+            std::printf("runtime invoke / direct virtual call, time per call: %.1fx (%s the 20x ceiling)\n", direct / invoke,
+                        direct / invoke <= 20 ? "within" : "ABOVE");
+        if (heap > 0 && managedHeap > 0)
+            std::printf("managed 32-byte allocation / malloc speed: %.2f (%s the 0.5 floor)\n", managedHeap / heap,
+                        managedHeap / heap >= 0.5 ? "meets" : "BELOW");
+    });
 }

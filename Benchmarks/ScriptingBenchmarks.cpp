@@ -3,7 +3,7 @@
 // call, against the runtime invoke called directly with the same method and target. The closing
 // line gives the ratio of the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/ManagedBenchmarkMain.h"
 
 #include <cstdio>
 #include <map>
@@ -71,21 +71,10 @@ BENCHMARK(BM_ScriptingInvocation)->Iterations(kCalls)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    managed::RegisterImageContents("ScriptingBenchmarks.dll", &DeclareScriptingBenchmarkClasses);
-    managed::StartupOptions options;
-    if (!managed::Startup(options))
-    {
-        std::fprintf(stderr, "the managed runtime did not start\n");
-        return 1;
-    }
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double direct = reporter.BestRate("BM_RuntimeInvokeDirect"), invocation = reporter.BestRate("BM_ScriptingInvocation");
-    if (direct > 0 && invocation > 0)
-        std::printf("ScriptingInvocation / runtime invoke, time per call: %.2fx (%s the 1.5x ceiling)\n", direct / invocation,
-                    direct / invocation <= 1.5 ? "within" : "ABOVE");
-    managed::Shutdown();
-    benchmark::Shutdown();
-    return 0;
+    return RunManagedBenchmarks(argc, argv, "ScriptingBenchmarks.dll", &DeclareScriptingBenchmarkClasses, [](const BestRateReporter& reporter) {
+        const double direct = reporter.BestRate("BM_RuntimeInvokeDirect"), invocation = reporter.BestRate("BM_ScriptingInvocation");
+        if (direct > 0 && invocation > 0)
+            std::printf("ScriptingInvocation / runtime invoke, time per call: %.2fx (%s the 1.5x ceiling)\n", direct / invocation,
+                        direct / invocation <= 1.5 ? "within" : "ABOVE");
+    });
 }

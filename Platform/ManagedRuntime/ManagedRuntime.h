@@ -6,21 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "Platform/ManagedRuntime/ManagedHandles.h"
 
 namespace managed
 {
-    struct Class;
-    struct Method;
-    struct Field;
-    struct Type;
-    struct Image;
-    struct Domain;
-    struct Thread;
-    struct Attribute;
-    class Object;
-    class String;
-    class Array;
-
     // A GC handle: a 32-bit value; 0 and 0xFFFFFFFF are never valid handles.
     using GCHandle = uint32_t;
     constexpr GCHandle kInvalidGCHandle = 0xFFFFFFFFu;

@@ -1,18 +1,6 @@
 #pragma once
 // The engine's handles of managed runtime entities: opaque pointers, null meaning "none".
-namespace managed
-{
-    struct Class;
-    struct Method;
-    struct Field;
-    struct Type;
-    struct Image;
-    struct Domain;
-    struct Thread;
-    class Object;
-    class String;
-    class Array;
-}
+#include "Platform/ManagedRuntime/ManagedHandles.h"
 
 typedef managed::Class* ScriptingClassPtr;
 typedef managed::Method* ScriptingMethodPtr;

@@ -39,6 +39,20 @@ namespace
             return path;
         }
 
+        // "first" (local id 1) referencing "second" (local id 2), written and deleted from memory.
+        std::string WriteReferencingPair(const std::string& name)
+        {
+            SerializedFileWriter writer;
+            SavedAsset* first = NewAsset("first", 1);
+            SavedAsset* second = NewAsset("second", 2);
+            first->reference = second;
+            writer.AddObject(*first, 1);
+            writer.AddObject(*second, 2);
+            const std::string path = Write(writer, name);
+            DeleteAllObjects();
+            return path;
+        }
+
         // Game objects "go0", "go1" ... each with a transform; local ids 2i + 1 and 2i + 2.
         std::string WriteGameObjects(const std::string& name, int count)
         {
@@ -298,14 +312,7 @@ TEST_F(ObjectLoadingTest, WholeFilesLoadWithOrWithoutTheirOwnInstanceIDBlock)
 
 TEST_F(ObjectLoadingTest, ReferencedObjectsLoadImmediatelyOnlyWhenAsked)
 {
-    SerializedFileWriter writer;
-    SavedAsset* first = NewAsset("first", 1);
-    SavedAsset* second = NewAsset("second", 2);
-    first->reference = second;
-    writer.AddObject(*first, 1);
-    writer.AddObject(*second, 2);
-    const std::string path = Write(writer, "refs.assets");
-    DeleteAllObjects();
+    const std::string path = WriteReferencingPair("refs.assets");
 
     const int64_t local = 1;
     int32_t id = 0;
@@ -325,14 +332,7 @@ TEST_F(ObjectLoadingTest, ReferencedObjectsLoadImmediatelyOnlyWhenAsked)
 
 TEST_F(ObjectLoadingTest, DereferencingWhileReadingIsRefusedAsRecursive)
 {
-    SerializedFileWriter writer;
-    SavedAsset* first = NewAsset("first", 1);
-    SavedAsset* second = NewAsset("second", 2);
-    first->reference = second;
-    writer.AddObject(*first, 1);
-    writer.AddObject(*second, 2);
-    const std::string path = Write(writer, "recursive.assets");
-    DeleteAllObjects();
+    const std::string path = WriteReferencingPair("recursive.assets");
 
     SavedAsset::s_DereferenceWhileReading = true;
     LogLines log;
