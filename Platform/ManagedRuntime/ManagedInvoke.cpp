@@ -149,18 +149,16 @@ namespace managed
         // The result stays on this stack, where the collector sees it until it is boxed.
         alignas(16) unsigned char result[kMaxReturnSize];
         std::memset(result, 0, size_t(run->returnSize));
-        ManagedFrame frame(run);
-        // Managed frames of this thread: an exception leaving the outermost one unhandled goes to
+        // An exception leaving the thread's outermost managed frame unhandled goes to
         // AppDomain.UnhandledException before it leaves as a C++ exception.
-        static thread_local int t_ManagedDepth = 0;
-        struct DepthScope { DepthScope() { ++t_ManagedDepth; } ~DepthScope() { --t_ManagedDepth; } } depthScope;
+        ManagedFrame frame(run);
         try
         {
             run->thunk(run, target, args, result);
         }
         catch (const Raised& raised)
         {
-            if (!exception && t_ManagedDepth == 1)
+            if (!exception && frame.IsOutermost())
                 ReportUnhandledException(raised.GetException());
             if (!exception)
                 throw;

@@ -146,6 +146,8 @@ namespace managed
             t_TopFrame = &m_Record;
         }
         ~ManagedFrame() { t_TopFrame = m_Record.previous; }
+        // True for the thread's first frame record: nothing managed called it.
+        bool IsOutermost() const { return m_Record.previous == nullptr; }
         ManagedFrame(const ManagedFrame&) = delete;
         ManagedFrame& operator=(const ManagedFrame&) = delete;
 
