@@ -1137,9 +1137,9 @@ void ArchiveStorageReader::ParseStreamedDirectory(uint64_t offset, const void* b
     // filling a gap up to a far offset would only allocate.
     if (offset != m_StreamedDirectoryFile->Size())
         return;
-    m_StreamedDirectoryFile->Seek((int64_t)offset, kFileOriginBegin);
     uint64_t written = 0;
-    if (!m_StreamedDirectoryFile->Write(size, bytes, &written) || written != size)
+    if (!m_StreamedDirectoryFile->Seek((int64_t)offset, kFileOriginBegin) ||
+        !m_StreamedDirectoryFile->Write(size, bytes, &written) || written != size)
         return;
     MemoryFileData* collected = m_StreamedDirectoryFile->GetData();
     collected->AddRef();

@@ -333,12 +333,15 @@ bool LocalFileSystemPosix::Delete(FileEntryData& entry, bool recursive)
         {
             FileEntryInfoList children;
             uint64_t total = 0;
-            Enumerate(entry, children, false, total, 0);
+            if (!Enumerate(entry, children, false, total, 0))
+                return false;
+            // A child that cannot go leaves the folder non-empty: the folder's own removal below
+            // then fails and reports it.
             for (uint64_t i = 0; i < children.Count(); ++i)
             {
                 FileEntryData child(children[i].path);
                 if (child.handler != nullptr)
-                    child.handler->Delete(child, true);
+                    (void)child.handler->Delete(child, true);
             }
         }
         if (!link)

@@ -303,7 +303,7 @@ MemoryFileData* MultiBlocksMemoryFileData::Clone()
 // ---- MemoryFile ----
 
 MemoryFile::MemoryFile(MemLabelId label, MemoryFileData* data, FileOpenMode mode)
-    : m_Data(data), m_Mode(mode), m_Label(label), m_Position(0)
+    : m_Data(data), m_Mode(mode), m_Position(0)
 {
     if (m_Data == nullptr)
         m_Data = VELTO_NEW(MultiBlocksMemoryFileData, label, label, 8192);

@@ -107,7 +107,6 @@ public:
 private:
     MemoryFileData* m_Data;
     FileOpenMode m_Mode;
-    MemLabelId m_Label;
     uint64_t m_Position;
 };
 

@@ -116,9 +116,10 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
             }
             e->state = 2;
             file = VELTO_NEW(MemoryFile, kMemFile, kMemFile, e->data, mode);
-            if (mode == kFileOpenWrite)
-                file->SetLength(0);
-            else if (mode == kFileOpenAppend && !file->Seek(0, kFileOriginEnd))
+            const bool positioned = mode == kFileOpenWrite    ? file->SetLength(0)
+                                  : mode == kFileOpenAppend ? file->Seek(0, kFileOriginEnd)
+                                                            : true;
+            if (!positioned)
             {
                 VELTO_DELETE(file, kMemFile);
                 e->state = 8;

@@ -297,7 +297,7 @@ bool DynamicHeapAllocator::TryDeallocate(void* ptr)
 
 void DynamicHeapAllocator::Deallocate(void* ptr)
 {
-    TryDeallocate(ptr);
+    (void)TryDeallocate(ptr);  // a pointer it does not hold is left alone
 }
 
 void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
@@ -342,7 +342,7 @@ void* DynamicHeapAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     if (!newPtr)
         return nullptr;
     memcpy(newPtr, ptr, size < oldSize ? size : oldSize);
-    TryDeallocate(ptr);
+    (void)TryDeallocate(ptr);  // ours: its size was found above
     return newPtr;
 }
 

@@ -44,7 +44,7 @@ uint32_t CommonStringHash(const char* text)
     return hash;
 }
 
-CommonStringTable::CommonStringTable(MemLabelId label) : m_Label(label)
+CommonStringTable::CommonStringTable(MemLabelId label)
 {
     for (dynamic_array<Entry>& bucket : m_Buckets)
         bucket.set_memory_label(label);

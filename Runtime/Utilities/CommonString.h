@@ -35,7 +35,6 @@ public:
     const char* Find(const char* text) const;
 
 private:
-    MemLabelId m_Label;
     dynamic_array<Entry> m_Buckets[kBucketCount];
 };
 

@@ -587,7 +587,7 @@ TEST_F(ArchiveTest, ListingsAndLocations)
         FileEntryInfoList entries;
         uint64_t total = 0;
         FileEntryData entry(p.c_str());
-        fs.Enumerate(entry, entries, recursive, total, flags);
+        EXPECT_TRUE(fs.Enumerate(entry, entries, recursive, total, flags)) << p;
         std::set<std::string> names;
         for (uint64_t i = 0; i < entries.Count(); ++i)
             names.insert(std::string(entries[i].path) + (entries[i].isDirectory ? "/" : ""));

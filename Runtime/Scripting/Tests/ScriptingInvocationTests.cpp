@@ -41,7 +41,8 @@ TEST(ScriptingArguments, CopiesPointAtTheirOwnSlotsAndKeepReferences)
     ScriptingArguments assigned;
     assigned = source;
     EXPECT_EQ(assigned.arguments[0], &assigned.values[0]);
-    assigned = assigned;
+    const ScriptingArguments& self = assigned;
+    assigned = self;
     EXPECT_EQ(*static_cast<int32_t*>(assigned.arguments[0]), 41);
 }
 

@@ -110,7 +110,8 @@ TEST_F(CommonStringTableFixture, ConstantStringSharesCommonNamesAndCountsTheRest
     EXPECT_EQ(2, CountOf(third));
     delete second;
     EXPECT_EQ(1, CountOf(third));
-    third = third;  // self-assignment keeps the block alive
+    const ConstantString& self = third;
+    third = self;  // self-assignment keeps the block alive
     EXPECT_EQ(1, CountOf(third));
     EXPECT_STREQ("PlayerController", third.c_str());
     // third frees the block once when it goes (a double free would stop the sanitizer build).

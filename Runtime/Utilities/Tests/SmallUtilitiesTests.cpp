@@ -73,7 +73,8 @@ TEST(UTF16String, CopiesOwnTheirTextAndManagedStringsAreOnlyReferenced)
     EXPECT_EQ((std::vector<uint16_t>{'x', 'y'}), Units(copy));
     EXPECT_NE(managed, copy.text);
     EXPECT_EQ(1u, copy.owns);
-    copy = copy;
+    const UTF16String& self = copy;
+    copy = self;
     EXPECT_EQ((std::vector<uint16_t>{'x', 'y'}), Units(copy));
 
     // A view over text this string owns stays readable through the copy.
