@@ -16,7 +16,7 @@ namespace
 }
 
 ArchiveFileSystem::ArchiveFileSystem(MemLabelId label, const char* mountPoint)
-    : m_Label(label), m_MountPoint(mountPoint), m_Readers(label), m_ReadersByPath(label)
+    : m_MountPoint(mountPoint), m_Readers(label), m_ReadersByPath(label)
 {
     if (!m_MountPoint.empty() && m_MountPoint[m_MountPoint.size() - 1] == '/')
         m_MountPoint = core::string(m_MountPoint.c_str(), m_MountPoint.size() - 1);

@@ -67,7 +67,6 @@ private:
     std::string LookupKey(const char* path);
     bool FindNode(const char* path, NodeRef& out);
 
-    MemLabelId m_Label;
     core::string m_MountPoint;
     dynamic_array<ArchiveStorageReader*> m_Readers;                    // in mount order
     hash_map<core::string, ArchiveStorageReader*> m_ReadersByPath; // holds this handler's reference

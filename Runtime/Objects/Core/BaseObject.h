@@ -39,7 +39,7 @@ struct ScriptingGCHandle
     bool HasTarget() const { return handle != -1; }
 };
 
-enum AwakeFromLoadMode
+enum AwakeFromLoadMode : int  // bit flags: any combination is a valid mode
 {
     kDidLoadFromDisk = 3,            // read from a serialized file (also after a reload)
     kInstantiateOrCreateFromCodeAwakeFromLoad = 4, // created at run time
