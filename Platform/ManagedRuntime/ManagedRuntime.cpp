@@ -29,10 +29,12 @@ namespace managed
             std::vector<std::pair<std::string, ImageContents>> pendingContents;
         };
 
+        // Images live as long as the process, as their classes do; the state is never destroyed,
+        // so nothing it holds becomes unreachable while static destructors run at exit.
         RuntimeState& State()
         {
-            static RuntimeState state;
-            return state;
+            static RuntimeState* state = new RuntimeState;
+            return *state;
         }
 
         thread_local Thread* t_CurrentThread = nullptr;
