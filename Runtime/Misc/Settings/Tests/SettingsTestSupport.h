@@ -1,0 +1,50 @@
+#pragma once
+// The settings tests' environment (the object model with the settings classes) and helpers: a
+// serialized file written by the project's writer and read back into a fresh object, and a log
+// recorder.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+// Writes one object into a serialized file (with or without type trees) and reads it back into
+// target through the engine's serialized-file reader, as the manager load does (transfer, then the
+// consistency check). False when the file could not be written or opened.
+[[nodiscard]] bool WriteAndReadBack(Object& written, Object& target, bool typeTrees);
+// The same for an object given as stored bytes and layout.
+[[nodiscard]] bool ReadRawBack(const serializedwriter::RawObject& raw, Object& target);
+
+// An older layout: a struct with a transfer function, stored as class classID with its own tree.
+template<class Layout>
+serializedwriter::RawObject MakeRawObject(Layout& layout, int32_t classID, TypeTree& tree)
+{
+    GenerateTypeTreeOf(layout, tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryStreamWriter stream(bytes);
+    StreamWriteTransfer transfer(stream, 0);
+    TransferRoot(transfer, layout);
+    serializedwriter::RawObject raw;
+    raw.localID = 1;
+    raw.classID = classID;
+    raw.data.assign(bytes.begin(), bytes.end());
+    raw.tree = &tree;
+    return raw;
+}
+
+// Records what the log prints while it lives.
+class SettingsLogRecorder
+{
+public:
+    SettingsLogRecorder();
+    ~SettingsLogRecorder();
+    size_t Count(const std::string& text) const;
+    const std::string& Text() const;
+};
+
+// "name:type" of each field under the root of the object's own layout, in order.
+std::vector<std::string> StoredFieldsOf(Object& object);
