@@ -48,3 +48,34 @@ public:
 
 // "name:type" of each field under the root of the object's own layout, in order.
 std::vector<std::string> StoredFieldsOf(Object& object);
+
+// A recording double of every member of the settings service record.
+struct SettingsServicesDouble
+{
+    std::vector<std::string> calls;                // "aniso 2", "pref-set VeltoGraphicsQuality 5" ...
+    std::vector<std::pair<std::string, int>> preferences;  // stored player preferences
+    std::vector<std::pair<int, int>> shaderPasses; // shader id -> pass count (others do not resolve)
+    std::vector<std::pair<int, int>> materialShaders;  // material id -> shader id
+    int nextMaterial = 500;
+    int shaderPlatform = -1;
+    int pipelineMaterial = 0;
+    bool graphicsReady = true;
+
+    // Every member pointing at this double.
+    static SettingsServicesDouble& Get();
+    static void Install();
+    size_t Count(const std::string& prefix) const;
+};
+
+// Installs a fresh services double (and saves the records the settings touch) for each test.
+class SettingsServicesFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    SettingsServicesDouble& Double() { return SettingsServicesDouble::Get(); }
+
+private:
+    struct Saved;
+    Saved* m_Saved = nullptr;
+};
