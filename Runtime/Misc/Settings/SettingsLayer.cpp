@@ -1,13 +1,24 @@
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 
+#include "Runtime/Math/MathServices.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 
 namespace
 {
+    bool ReadPlayerSettingsColorSpace(int32_t* outColorSpace)
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        if (settings == nullptr)
+            return false;
+        *outColorSpace = settings->GetActiveColorSpace();
+        return true;
+    }
+
     bool BuildSettingsUsesMouseEvents()
     {
         const BuildSettings* build = GetBuildSettingsPtr();
@@ -23,6 +34,9 @@ namespace
 
 void ProvideSettingsClassImplementations()
 {
+    EngineClassImplementation player = ConcreteClassImplementation<PlayerSettings>(&PlayerSettings::InitializeClass);
+    player.postInitCallback = &PlayerSettings::PostInitializeClass;
+    ProvideEngineClassImplementation(ClassID::PlayerSettings, player);
     ProvideEngineClassImplementation(ClassID::BuildSettings, ConcreteClassImplementation<BuildSettings>());
     ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
     ProvideEngineClassImplementation(ClassID::GraphicsSettings,
@@ -31,6 +45,10 @@ void ProvideSettingsClassImplementations()
 
 void InstallSettingsLayerServices()
 {
+    MathServices math = GetMathServices();
+    math.activeColorSpaceReader = &ReadPlayerSettingsColorSpace;
+    InstallMathServices(math);
+
     PlayerLoopServices loop = GetPlayerLoopServices();
     loop.usesMouseEvents = &BuildSettingsUsesMouseEvents;
     loop.getVSyncCount = &QualityVSyncCount;
