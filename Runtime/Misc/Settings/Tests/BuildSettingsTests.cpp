@@ -192,6 +192,7 @@ TEST_F(BuildSettingsTest, VersionsFromTheOldestCompatibleOnAreRead)
 
 TEST_F(BuildSettingsTest, OlderVersionsEndTheProcess)
 {
+    const std::string savedStyle = testing::FLAGS_gtest_death_test_style;
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     for (const char* version : { "4.7.2f1", "5.0.0a0" })
     {
@@ -208,6 +209,7 @@ TEST_F(BuildSettingsTest, OlderVersionsEndTheProcess)
             },
             testing::ExitedWithCode(1), "Incompatible build settings\\.");
     }
+    testing::FLAGS_gtest_death_test_style = savedStyle;
 }
 
 TEST_F(BuildSettingsTest, AStoredLayoutWithoutGraphicsAPIsLeavesThemEmpty)
