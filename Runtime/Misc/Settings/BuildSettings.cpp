@@ -28,7 +28,7 @@ namespace
     struct StoredClassHash
     {
         int32_t classID = -1;
-        Hash128 hash;
+        BuildHash128 hash;
 
         static const char* GetTypeString() { return "pair"; }
         template<class TransferFunction>

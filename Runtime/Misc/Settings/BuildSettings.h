@@ -9,13 +9,13 @@
 struct BuildClassHash
 {
     const TypeRecord* type = nullptr;  // null for the stored class id -1
-    Hash128 hash;
+    BuildHash128 hash;
 };
 
 struct BuildScriptHash
 {
-    Hash128 first;
-    Hash128 second;
+    BuildHash128 first;
+    BuildHash128 second;
 
     static const char* GetTypeString() { return "pair"; }
     template<class TransferFunction>

@@ -40,7 +40,7 @@ typedef ObjectRef<MaterialRefTag> MaterialRef;
 typedef ObjectRef<MonoBehaviourRefTag> MonoBehaviourRef;
 
 // 16 bytes, "Hash128" with "bytes[0]" ... "bytes[15]" ("UInt8").
-struct Hash128
+struct BuildHash128
 {
     uint8_t bytes[16] = {};
 
@@ -62,7 +62,7 @@ struct Hash128
             value = (value << 8) | bytes[index * 8 + i];
         return value;
     }
-    bool operator==(const Hash128& other) const
+    bool operator==(const BuildHash128& other) const
     {
         for (int i = 0; i < 16; ++i)
             if (bytes[i] != other.bytes[i])

@@ -42,9 +42,9 @@ namespace
         LoadingServices m_SavedLoading;
     };
 
-    Hash128 MakeBuildHash(uint8_t first, uint8_t last)
+    BuildHash128 MakeBuildHash(uint8_t first, uint8_t last)
     {
-        Hash128 hash;
+        BuildHash128 hash;
         hash.bytes[0] = first;
         hash.bytes[15] = last;
         return hash;
@@ -83,7 +83,18 @@ TEST_F(BuildSettingsTest, StoresItsTwentyFourFieldsInOrder)
         "usesOnMouseEvents:bool", "hasClusterRendering:bool", "m_Version:string", "m_AuthToken:string",
         "runtimeClassHashes:map", "scriptHashes:map", "m_GraphicsAPIs:vector",
     };
-    EXPECT_EQ(StoredFieldsOf(*Make()), expected);
+    BuildSettings* build = Make();
+    EXPECT_EQ(StoredFieldsOf(*build), expected);
+
+    TypeTree tree;
+    GenerateTypeTree(*build, tree, 0);
+    const TypeTreeIterator type = tree.Root().FindChild("runtimeClassHashes.Array.data.first");
+    ASSERT_FALSE(type.IsNull());
+    EXPECT_STREQ(type.Type(), "Type*");
+    EXPECT_EQ(type.GetNode().m_ByteSize, 4);
+    EXPECT_STREQ(tree.Root().FindChild("runtimeClassHashes.Array.data.second").Type(), "Hash128");
+    EXPECT_STREQ(tree.Root().FindChild("scriptHashes.Array.data.first").Type(), "Hash128");
+    EXPECT_STREQ(tree.Root().FindChild("buildGUID.data[3]").Type(), "unsigned int");
 }
 
 TEST_F(BuildSettingsTest, DefaultsOfANewObject)
