@@ -17,7 +17,8 @@ struct BuildSettingsScenes
 
     size_t GetSceneCount() const { return scenePaths.size(); }
     // The build index of a scene: a name without "/" is compared, ignoring ASCII letter case, with
-    // each scene path's last component without its extension; a name with "/" with the full paths.
+    // each scene path's last component without its extension; a name with "/" first with the full
+    // paths, then with the paths without extension and without a leading "Assets/" component.
     // The first match wins; -1 when none.
     int SceneNameToIndex(const char* name) const;
 };

@@ -71,7 +71,11 @@ TEST_F(SceneManagerTest, SceneNamesResolveByShortNameOrFullPathIgnoringCase)
         { "LEVEL2", 1 },                        // the first of two scenes with that short name
         { "assets/scenes/level2.SCENE", 1 },
         { "Other/Level2.scene", 2 },
-        { "Scenes/Level2", -1 },                // a name with "/" is a full path
+        { "Scenes/Level2", 1 },                 // second pass: without "Assets/" and the extension
+        { "Other/level2", 2 },
+        { "Assets/Scenes/Level2", -1 },         // the second pass compares without "Assets/"
+        { "Assets/noext", 3 },
+        { "noext/x", -1 },
         { "Level2.scene", -1 },                 // short names carry no extension
         { "noext", 3 },
         { "Menu2", -1 },

@@ -1,0 +1,9 @@
+#pragma once
+// The settings layer's start-up: the classes of the build, player, quality and graphics settings
+// handed to the class registration, and the layer's one wiring call.
+
+// Before the engine classes register.
+void ProvideSettingsClassImplementations();
+// Makes the player settings the math library's colour-space source and the build and quality
+// settings the player loop's mouse-event switch and vSync count.
+void InstallSettingsLayerServices();
