@@ -187,5 +187,6 @@ void ResetMouseEmulationState();
 // The class's factory and size, handed to the registration before the engine classes register.
 void ProvideInputManagerClassImplementation();
 // The input layer's one wiring call at start-up: the player loop's input steps (axis update, end of
-// frame, axis reset, event-queue clear) and its text-field state come from this layer.
+// frame, axis reset, event-queue clear) and its text-field state come from this layer. The loop's
+// service runner installed before stays in charge of every other step's service.
 void InstallInputLayerServices();

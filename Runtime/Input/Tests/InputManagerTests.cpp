@@ -6,6 +6,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 
 typedef InputFixture InputManagerTest;
@@ -302,4 +303,63 @@ TEST_F(InputManagerTest, TheLayerWiringRunsTheInputStepsAndForwardsTheRest)
     EXPECT_FALSE(services.getTextFieldInput());
     SetManagerInSlot(kInputManagerSlot, input);
     InstallPlayerLoopServices(saved);
+}
+
+namespace
+{
+    struct FrameObservation
+    {
+        bool jumpDown = false;
+        float mouseX = 0;
+    };
+    std::vector<FrameObservation>& Observations()
+    {
+        static std::vector<FrameObservation> observations;
+        return observations;
+    }
+    // The behaviours' update of the frame: what scripts would see, then a text field takes focus.
+    void ObserveBehaviourUpdate(PlayerLoopService service)
+    {
+        if (service != PlayerLoopService::RunBehaviourUpdate)
+            return;
+        InputManager& input = GetInputManager();
+        Observations().push_back({input.GetButtonDown("Jump"), input.GetAxis("Mouse X")});
+        input.SetTextFieldInput(true);
+        InputEvent event;
+        event.Init(0);
+        GetInputEventQueue()->PushBack(event);
+    }
+}
+
+TEST_F(InputManagerTest, APlayerLoopFrameRunsTheInputSteps)
+{
+    const PlayerLoopCallbacks savedCallbacks = GetPlayerLoopCallbacks();
+    const PlayerLoopServices savedServices = GetPlayerLoopServices();
+    PlayerLoopServices services;
+    services.runService = &ObserveBehaviourUpdate;
+    InstallPlayerLoopServices(services);
+    InstallPlayerLoopLayerServices();
+    InstallInputLayerServices();
+    Observations().clear();
+
+    const int32_t space = StringToKeyCode("space");
+    input->SetKeyState(space, true);
+    input->SetMouseDelta(3.0f, 0.0f);
+    PlayerLoop();
+    ASSERT_EQ(Observations().size(), 1u);
+    EXPECT_TRUE(Observations()[0].jumpDown);
+    EXPECT_NEAR(Observations()[0].mouseX, 0.3f, 1e-6f) << "the axes were updated before the behaviours";
+    EXPECT_EQ(GetInputEventQueue()->Count(), 0u) << "GUIClearEvents";
+    EXPECT_EQ(input->GetMouseDeltaX(), 0.0f) << "InputEndFrame";
+    EXPECT_FALSE(input->GetKey(space)) << "the text field took focus during the frame: the input was reset";
+
+    // Focused from the frame's start: held keys stay.
+    input->SetKeyState(space, true);
+    PlayerLoop();
+    EXPECT_TRUE(input->GetKey(space));
+    EXPECT_FALSE(input->GetKeyDown(space));
+
+    GetPlayerLoopCallbacks() = savedCallbacks;
+    InstallPlayerLoopServices(savedServices);
+    ReleasePlayerLoopBuffers();
 }

@@ -1,7 +1,8 @@
-// The mouse derived from touch doubles, and the input event queue.
+// The mouse derived from touch doubles, the input event queue and the cursor record.
 #include <cfloat>
 #include <vector>
 
+#include "Runtime/Input/Cursor.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
@@ -212,4 +213,20 @@ TEST(InputEventQueue, CopiesOwnTheirCommandName)
     EXPECT_EQ(b.commandName, nullptr);
     EXPECT_EQ(b.type, kInputEventIgnore);
     EXPECT_EQ(b.displayIndex, 2);
+}
+
+TEST(Cursor, TheDefaultCursorIsRequestedAndMadeCurrent)
+{
+    SetDefaultCursor(0, 1.0f, 2.0f);
+    ASSERT_NE(GetCursorState(), nullptr);
+    EXPECT_EQ(GetCursorState()->current.textureInstanceID, 0) << "without a texture nothing changes";
+    EXPECT_FALSE(GetCursorState()->changed);
+    SetDefaultCursor(-42, 3.0f, 4.0f);
+    const CursorState& cursor = *GetCursorState();
+    EXPECT_EQ(cursor.requested.textureInstanceID, -42);
+    EXPECT_EQ(cursor.current.textureInstanceID, -42);
+    EXPECT_EQ(cursor.current.mode, 0);
+    EXPECT_EQ(cursor.current.hotSpotX, 3.0f);
+    EXPECT_EQ(cursor.current.hotSpotY, 4.0f);
+    EXPECT_TRUE(cursor.changed);
 }

@@ -8,6 +8,10 @@
 
 namespace startup_fixtures
 {
+    // The declared classes. Plain storage, not destroyed at exit (the runtime's image table is): the
+    // leak check at exit finds the fixture metadata through these.
+    managed::Class* g_StartupFixtureClasses[4];
+
     std::vector<std::string>& Calls()
     {
         static std::vector<std::string> calls;
@@ -43,6 +47,7 @@ namespace startup_fixtures
             startup.Method<&Record<kEngineFirst>>("First");
             startup.Method<&Record<kEngineSecond>>("Second");
             startup.Method<&Record<kEngineAfter>>("After");
+            g_StartupFixtureClasses[0] = startup.Get();
         }
 
         void DeclareGameImage(managed::Image* image)
@@ -54,9 +59,11 @@ namespace startup_fixtures
             boot.Method<&Record<kGameAfter>>("After");
             boot.Method<&Record<kInherited>>("Inherited");
             boot.Method<&RecordThenThrow>("Throws");
-            DeclareDerivedClass(image, "Game", "DerivedBoot", boot.Get());
+            g_StartupFixtureClasses[1] = boot.Get();
+            g_StartupFixtureClasses[2] = DeclareDerivedClass(image, "Game", "DerivedBoot", boot.Get()).Get();
             auto loose = DeclareDerivedClass(image, "", "Loose", GetCoreClass("System", "Object"));
             loose.Method<&Record<kLoose>>("Run");
+            g_StartupFixtureClasses[3] = loose.Get();
         }
 
         ScriptingAssemblyTable* s_Table = nullptr;
