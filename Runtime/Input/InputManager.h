@@ -128,6 +128,13 @@ public:
     void AppendInputString(const char* text) { m_InputString += text; }
     const core::string& GetCompositionString() const { return m_CompositionString; }
     void SetCompositionString(const char* text) { m_CompositionString = text; }
+    float GetCompositionCursorX() const { return m_CompositionCursorPosition[0]; }
+    float GetCompositionCursorY() const { return m_CompositionCursorPosition[1]; }
+    void SetCompositionCursorPosition(float x, float y)
+    {
+        m_CompositionCursorPosition[0] = x;
+        m_CompositionCursorPosition[1] = y;
+    }
     int32_t GetIMECompositionMode() const { return m_IMECompositionMode; }
     void SetIMECompositionMode(int32_t mode) { m_IMECompositionMode = mode; }
 

@@ -6,6 +6,8 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputEventQueue.h"
 #include "Runtime/Input/Tests/InputTestSupport.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 
@@ -14,6 +16,19 @@ typedef InputFixture InputManagerTest;
 namespace
 {
     float AxisValue(InputManager& input, int index) { return input.GetAxes()[size_t(index)].value; }
+}
+
+TEST_F(InputManagerTest, TheClassIsThirteenInSlotOneAndStartsWithTheDefaults)
+{
+    EXPECT_EQ(FindTypeByPersistentID(13), TYPEOF(InputManager));
+    EXPECT_STREQ(GetManagerSlotClassName(kInputManagerSlot), "InputManager");
+    EXPECT_EQ(GetInputManagerPtr(), input);
+    InputManager* fresh = CreateObjectOfType<InputManager>();
+    EXPECT_EQ(fresh->GetAxes().size(), 18u) << "construction adds the default axes";
+    EXPECT_TRUE(fresh->GetSimulateMouseWithTouches());
+    EXPECT_FALSE(fresh->GetTextFieldInput());
+    EXPECT_EQ(fresh->GetIMECompositionMode(), 0);
+    DeleteEngineObject(fresh);
 }
 
 TEST_F(InputManagerTest, TheEighteenDefaultAxesInOrder)

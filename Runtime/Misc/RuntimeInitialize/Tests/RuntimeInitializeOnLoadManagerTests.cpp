@@ -13,6 +13,7 @@
 #include "Runtime/Misc/RuntimeInitialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/RuntimeInitialize/Tests/RuntimeInitializeTestSupport.h"
 #include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
@@ -88,6 +89,19 @@ namespace
 
         RuntimeInitializeOnLoadManager* manager = nullptr;
     };
+}
+
+TEST_F(RuntimeInitializeTest, TheClassIsThreeHundredInSlotEighteenAndStartsEmpty)
+{
+    EXPECT_EQ(FindTypeByPersistentID(300), TYPEOF(RuntimeInitializeOnLoadManager));
+    EXPECT_STREQ(GetManagerSlotClassName(kRuntimeInitializeOnLoadManagerSlot), "RuntimeInitializeOnLoadManager");
+    EXPECT_EQ(GetRuntimeInitializeOnLoadManager(), manager);
+    RuntimeInitializeOnLoadManager* fresh = CreateObjectOfType<RuntimeInitializeOnLoadManager>();
+    EXPECT_TRUE(fresh->m_ClassMethodInfos.empty());
+    EXPECT_TRUE(fresh->m_BeforeVeltoMethodExecutionOrders.empty());
+    fresh->ExecuteInitializeOnLoad(true);
+    DeleteEngineObject(fresh);
+    EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(RuntimeInitializeTest, EngineMethodsRunBeforeTheGamesEachListInOrder)
