@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: scripts/build.sh <dir> [extra cmake args...]
+# CC and CXX choose the compiler; a tree configured with another compiler is configured anew.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"; shift
+cache="$root/$dir/CMakeCache.txt"
+if [ -n "${CXX:-}" ] && [ -f "$cache" ]; then
+    configured="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")"
+    if [ "$configured" != "$(command -v "$CXX")" ]; then
+        rm -rf "$cache" "$root/$dir/CMakeFiles"
+    fi
+fi
 cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
 cmake --build "$root/$dir"

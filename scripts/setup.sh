@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config
+    build-essential clang lld libclang-rt-dev cmake ninja-build ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     liblz4-dev liblzma-dev zlib1g-dev libgc-dev
     python3

@@ -7,23 +7,33 @@
 # runs. VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
 # The normal build compiles every file on its own; the sanitizer build compiles the files of each
 # library in units of 16 and each test executable as one unit, which costs half as much.
+# Both compile with Clang and link with LLD, which together take about half the time of GCC and
+# the default linker; VELTO_COMPILER=gcc builds with GCC instead (the sources build warning-free
+# with either).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 
 jobs="$(nproc)"
+linker=()
+if [ "${VELTO_COMPILER:-clang}" = "gcc" ]; then
+    export CC=gcc CXX=g++
+else
+    export CC=clang CXX=clang++
+    linker=(-DVELTO_LINKER=lld)
+fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 debug_info="${VELTO_DEBUG_INFO:-lines}"
 test_optimize="${VELTO_TEST_OPTIMIZE:--O1}"
 
 echo "== normal build"
-bash scripts/build.sh build -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON
+bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
-    bash scripts/build.sh build-asan -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_DEBUG_INFO="$debug_info" \
+    bash scripts/build.sh build-asan "${linker[@]}" -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_DEBUG_INFO="$debug_info" \
         -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
         -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
