@@ -10,7 +10,10 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Utilities/BootConfig.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/MemoryPool.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -20,6 +23,14 @@ namespace
     ThreadId s_RealGfxDeviceThread = CurrentThreadID();
     GfxThreadingMode s_GfxThreadingMode = kGfxThreadingModeDirect;
     int s_CreatedRendererId = kGfxRendererNull;
+
+    constinit GfxDeviceResourceCallbacks s_GfxDeviceResourceCallbacks;
+    Mutex s_DynamicVBOCreationMutex;
+    MemoryPool* s_GfxDeviceSmallBlockPools[2] = {nullptr, nullptr};
+
+    void CreateGfxDeviceSmallBlockPoolsCallback(void*) { CreateGfxDeviceSmallBlockPools(); }
+    void DestroyGfxDeviceSmallBlockPoolsCallback(void*) { DestroyGfxDeviceSmallBlockPools(); }
+    RegisterRuntimeInitializeAndCleanup s_GfxDeviceSmallBlockPoolsRegistration(&CreateGfxDeviceSmallBlockPoolsCallback, &DestroyGfxDeviceSmallBlockPoolsCallback);
 
     void InstallEndGraphicsJobsLate()
     {
@@ -32,6 +43,30 @@ namespace
                 return;
             }
         }
+    }
+}
+
+GfxDeviceResourceCallbacks& GetGfxDeviceResourceCallbacks() { return s_GfxDeviceResourceCallbacks; }
+
+Mutex& GetDynamicVBOCreationMutex() { return s_DynamicVBOCreationMutex; }
+
+MemoryPool* GetGfxDeviceSmallBlockPool(int index) { return (index == 0 || index == 1) ? s_GfxDeviceSmallBlockPools[index] : nullptr; }
+
+void CreateGfxDeviceSmallBlockPools()
+{
+    const int blockSizes[2] = {72, 80};
+    for (int i = 0; i < 2; ++i)
+        if (s_GfxDeviceSmallBlockPools[i] == nullptr)
+            s_GfxDeviceSmallBlockPools[i] = VELTO_NEW(MemoryPool, kMemGfxDevice, kMemGfxDevice, "mempoolalloc", blockSizes[i], 32768, 16);
+}
+
+void DestroyGfxDeviceSmallBlockPools()
+{
+    for (MemoryPool*& pool : s_GfxDeviceSmallBlockPools)
+    {
+        if (pool != nullptr)
+            VELTO_DELETE(pool, kMemGfxDevice);
+        pool = nullptr;
     }
 }
 

@@ -4,8 +4,11 @@
 // it, and the two global pointers through which the engine reaches them.
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/CallbackArray.h"
 
 class GfxDevice;
+class MemoryPool;
+class Mutex;
 
 bool IsGfxDeviceCreated();
 // What engine code draws through: the client when one stands in front of the real device.
@@ -50,6 +53,23 @@ void EndGraphicsJobsLate();
 // After a context loss: bit 2 reloads every texture, bit 1 reports that shaders cannot be
 // reloaded, bit 0 makes the back buffer active and re-creates every render texture.
 void ReloadGfxResources(int flags);
+
+// The device unit's two lists for modules that hold GPU resources (particle and sprite renderers and
+// fonts register in both; texture owners that rebuild their GPU objects in the second). Empty at
+// static initialisation.
+struct GfxDeviceResourceCallbacks
+{
+    CallbackArray<> first;
+    CallbackArray<> second;
+};
+GfxDeviceResourceCallbacks& GetGfxDeviceResourceCallbacks();
+// Guards the first-use creation of a device's dynamic VBO.
+Mutex& GetDynamicVBOCreationMutex();
+// The device unit's pools of small records: index 0 holds 72-byte blocks, 1 80-byte blocks (32 KB
+// bubbles, 16-byte aligned). Created at runtime start-up, destroyed at clean-up; null outside.
+MemoryPool* GetGfxDeviceSmallBlockPool(int index);
+void CreateGfxDeviceSmallBlockPools();
+void DestroyGfxDeviceSmallBlockPools();
 
 // Records the renderer id of the created device (event 0) and raises the device-event callbacks.
 void NotifyGfxDeviceCreated(GfxDevice* caller, int renderer, int eventType);

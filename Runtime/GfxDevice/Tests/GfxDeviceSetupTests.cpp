@@ -14,6 +14,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Utilities/BootConfig.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/MemoryPool.h"
 
 namespace
 {
@@ -310,4 +311,21 @@ TEST(GfxDeviceIds, StartAtOneAndStayUniqueUnderConcurrentCreation)
         EXPECT_EQ(2u, all.front());
         EXPECT_EQ((uint32_t)(kThreads * kPerThread + 1), all.back());
     }
+}
+
+TEST(GfxDeviceSetup, SmallBlockPoolsLiveFromStartUpToCleanUp)
+{
+    EXPECT_EQ(nullptr, GetGfxDeviceSmallBlockPool(0));
+    CreateGfxDeviceSmallBlockPools();
+    ASSERT_NE(nullptr, GetGfxDeviceSmallBlockPool(0));
+    ASSERT_NE(nullptr, GetGfxDeviceSmallBlockPool(1));
+    EXPECT_EQ(nullptr, GetGfxDeviceSmallBlockPool(2));
+    EXPECT_EQ(72u, GetGfxDeviceSmallBlockPool(0)->GetBlockSize());
+    EXPECT_EQ(80u, GetGfxDeviceSmallBlockPool(1)->GetBlockSize());
+    EXPECT_EQ(32768u, GetGfxDeviceSmallBlockPool(1)->GetBubbleSize());
+    void* block = GetGfxDeviceSmallBlockPool(1)->Allocate();
+    EXPECT_NE(nullptr, block);
+    GetGfxDeviceSmallBlockPool(1)->Deallocate(block);
+    DestroyGfxDeviceSmallBlockPools();
+    EXPECT_EQ(nullptr, GetGfxDeviceSmallBlockPool(0));
 }
