@@ -170,6 +170,13 @@ int FastPropertyName::FindByNameHash(uint32_t hash)
 
 int ShaderPropertyNameToID(const char* name)
 {
+    // A plain id has no lasting place the start-up could fill in later: it cannot wait in the
+    // pending list.
+    if (s_Registry == nullptr)
+    {
+        ErrorStringFormat("Shader property name \"%s\" asked for before the property names started", name);
+        return -1;
+    }
     FastPropertyName property;
     property.Init(name);
     return property.index;

@@ -43,7 +43,8 @@ struct FastPropertyName
 inline bool operator==(FastPropertyName a, FastPropertyName b) { return a.index == b.index; }
 inline bool operator!=(FastPropertyName a, FastPropertyName b) { return a.index != b.index; }
 
-// The id of a plain C string (Init on a fresh name).
+// The id of a plain C string (Init on a fresh name). Before the registry starts there is nowhere to
+// deliver a later id: -1, with an error entry.
 int ShaderPropertyNameToID(const char* name);
 // Low 28 bits of the name's CRC-32.
 uint32_t ComputePropertyNameHash(const char* name);

@@ -135,6 +135,18 @@ TEST_F(FastPropertyNameTest, EarlyRegistrationsGetTheirIdsAtStartUp)
     EXPECT_STREQ("_EarlyName", early.GetName());
 }
 
+TEST_F(FastPropertyNameTest, PlainIdsBeforeStartUpAreRefusedInsteadOfQueued)
+{
+    CleanupShaderPropertyNames();
+    {
+        PropertyLogCapture log;
+        EXPECT_EQ(-1, ShaderPropertyNameToID("_TooEarly"));
+        EXPECT_NE(std::string::npos, log.text.find("_TooEarly"));
+    }
+    InitializeShaderPropertyNames();
+    EXPECT_EQ(1, GetRegisteredShaderPropertyNameCount());  // only the empty name
+}
+
 TEST_F(FastPropertyNameTest, PendingListRefusesRegistrationsPastItsLimit)
 {
     CleanupShaderPropertyNames();
