@@ -337,4 +337,5 @@ constinit const BootConfigBoolParameter kBootForceGfxMT = {&s_GlobalBootConfig, 
 constinit const BootConfigBoolParameter kBootGfxDisableMTRendering = {&s_GlobalBootConfig, "gfx-disable-mt-rendering", false};
 constinit const BootConfigBoolParameter kBootGfxEnableGfxJobs = {&s_GlobalBootConfig, "gfx-enable-gfx-jobs", false};
 constinit const BootConfigBoolParameter kBootGfxEnableNativeGfxJobs = {&s_GlobalBootConfig, "gfx-enable-native-gfx-jobs", false};
+constinit const BootConfigBoolParameter kBootForceGfxJobs = {&s_GlobalBootConfig, "force-gfx-jobs", false};
 const char* const kBootForceGfxJobsKey = "force-gfx-jobs";

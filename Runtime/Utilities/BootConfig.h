@@ -83,5 +83,6 @@ extern const BootConfigBoolParameter kBootForceGfxMT;              // "force-gfx
 extern const BootConfigBoolParameter kBootGfxDisableMTRendering;   // "gfx-disable-mt-rendering"
 extern const BootConfigBoolParameter kBootGfxEnableGfxJobs;        // "gfx-enable-gfx-jobs"
 extern const BootConfigBoolParameter kBootGfxEnableNativeGfxJobs;  // "gfx-enable-native-gfx-jobs"
-// Not a boolean: its value is read as text.
-extern const char* const kBootForceGfxJobsKey;                     // "force-gfx-jobs"
+// "force-gfx-jobs": accepted as a boolean option like the two above; nothing reads it.
+extern const BootConfigBoolParameter kBootForceGfxJobs;
+extern const char* const kBootForceGfxJobsKey;                     // its key

@@ -159,10 +159,11 @@ TEST(TLSAllocator, OnlyOneInstanceIsAllowed)
 {
     ConsoleCapture console;
     {
+        // The refusal is posted as the second instance is made (the check looks for the message, not
+        // for single letters, which the source path in the entry may hold).
         TLSAllocator<StackAllocator> second("SECOND");
-        EXPECT_FALSE(Contains(console.Finish(), "x"));
+        EXPECT_TRUE(Contains(console.Finish(), "Only one instance of the TLS allocator is allowed because of TLS implementation"));
     }
-    EXPECT_TRUE(Contains(console.Finish(), "Only one instance of the TLS allocator is allowed because of TLS implementation"));
 }
 
 TEST(TLSAllocator, ServesOnlyThreadsThatHaveAStack)

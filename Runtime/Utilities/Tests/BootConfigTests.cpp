@@ -137,6 +137,11 @@ TEST(BootConfig, TheFileAndTheCommandLineFillTheGlobalStore)
     ParseCommandLineOnly(flag, 1);
     EXPECT_EQ((Store{{"force-gfx-mt", {}}}), Contents(GetGlobalBootConfig()));
     EXPECT_TRUE(kBootForceGfxMT.Get());
+    EXPECT_FALSE(kBootForceGfxJobs.Get());
+
+    const char* jobs[] = {"-force-gfx-jobs", "yes"};
+    ParseCommandLineOnly(jobs, 2);
+    EXPECT_TRUE(kBootForceGfxJobs.Get());
     GetGlobalBootConfig().Clear();
 }
 

@@ -1,0 +1,605 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include <cstring>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Threads/Mutex.h"
+
+// The immediate-mode context: the vertex being built and the vertices of the current primitive.
+struct GfxDevice::ImmediateModeContext
+{
+    Vector4f currentVertex[4];  // position, normal, colour, first texture coordinate
+    int primitiveType;
+    uint32_t channelMask;
+
+    void ResetCurrentVertex()
+    {
+        currentVertex[0] = Vector4f(0, 0, 0, 1);
+        currentVertex[1] = Vector4f(0, 0, 0, 0);
+        currentVertex[2] = Vector4f(1, 1, 1, 1);
+        currentVertex[3] = Vector4f(0, 0, 0, 0);
+    }
+};
+
+// The head of the circular list of buffers a real device created and has not deleted.
+struct GfxDevice::BufferListHead
+{
+    BufferListHead* previous;
+    BufferListHead* next;
+};
+
+struct GfxDevice::SharedContainers
+{
+    explicit SharedContainers(MemLabelId inLabel) : label(inLabel) {}
+
+    MemLabelId label;
+    Mutex geometryJobMutex;
+    std::vector<void*> geometryJobs;
+    std::vector<GeometryJobHandle> freeGeometryJobHandles;
+    std::vector<JobFence*> pendingFences;
+    std::vector<int> subpasses;
+    std::vector<int> attachments;
+    std::vector<uint8_t> parameterScratch;
+    struct VertexDeclarationCache
+    {
+        const VertexChannelsInfo* layouts[4] = {};
+        VertexDeclaration* declarations[4] = {};
+    } vertexDeclarationCaches[4];
+    std::map<uint64_t, int> renderPassMap;
+    std::vector<int> subpassLoadStore;
+};
+
+void BuiltinShaderParamValues::SetDefaults()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    for (int i = kShaderVecLightPosition0; i <= kShaderVecLightPosition7; ++i)
+        vectors[i].x = 1.0f;
+    for (BuiltinTextureEntry& texture : textures)
+    {
+        const int32_t words[6] = {0, 0, 1, 0, 0, -1};
+        std::memcpy(texture.words, words, sizeof(words));
+    }
+    dirty = false;
+}
+
+void DeviceRenderState::SetDefaults()
+{
+    insideFrame = false;
+    activeCubeFace = -1;
+    activeMipLevel = 0;
+    activeDepthSlice = 0;
+    currentStereoEye = 0;
+    singlePassStereoMode = 0;
+    stereoActiveEyeMask = 3;
+    invertProjection = false;
+    userBackface = false;
+    forceCullMode = -1;
+    globalDepthBias = 0.0f;
+    globalSlopeDepthBias = 0.0f;
+    for (int& word : reserved)
+        word = 0;
+    renderStateDirty = true;
+}
+
+bool GfxDeviceAsyncCommandArg::Release()
+{
+    if (__atomic_sub_fetch(&m_RefCount, 1, __ATOMIC_ACQ_REL) != 0)
+        return false;
+    delete this;
+    return true;
+}
+
+GfxDevice::GfxDevice(MemLabelId label) : m_MemoryLabel(label)
+{
+    // 1, 2: the stereo object is a member; the built-in values.
+    m_BuiltinParamValues.SetDefaults();
+    m_WorldMatrix.SetZero();
+    m_ProjectionMatrix.SetZero();
+    m_WorldViewMatrix.SetZero();
+
+    // 3: statistics, render-pass records and the shared containers.
+    m_Stats.Reset();
+    m_SavedStats.Reset();
+    m_Containers = VELTO_NEW(SharedContainers, label, label);
+
+    // 4: the framebuffer-fetch inputs.
+    for (int& id : m_FramebufferFetchInputIDs)
+        id = -1;
+    for (int i = 0; i < 8; ++i)
+    {
+        char name[] = "_VeltoFBInput0";
+        name[sizeof(name) - 2] = (char)('0' + i);
+        m_FramebufferFetchInputIDs[i] = ShaderPropertyNameToID(name);
+    }
+
+    // 5: the render-state block.
+    m_State.SetDefaults();
+
+    // 6: the immediate-mode context.
+    m_ImmediateContext = static_cast<ImmediateModeContext*>(VELTO_MALLOC_ALIGNED(label, sizeof(ImmediateModeContext), 16));
+    m_ImmediateContext->ResetCurrentVertex();
+    m_ImmediateContext->primitiveType = kPrimitiveTriangles;
+    m_ImmediateContext->channelMask = 0;
+
+    // 7: the device buffer list, empty and circular.
+    m_BufferList = static_cast<BufferListHead*>(VELTO_MALLOC(label, sizeof(BufferListHead)));
+    m_BufferList->previous = m_BufferList;
+    m_BufferList->next = m_BufferList;
+
+    // 8: the stereo object belongs to this device, mode 0.
+    m_Stereo.device = this;
+    m_Stereo.mode = 0;
+}
+
+GfxDevice::~GfxDevice()
+{
+    EndAllGeometryJobs();
+    // The dynamic VBO arrives with the geometry jobs; nothing creates one yet.
+    m_DynamicVBO = nullptr;
+
+    m_BufferList->previous->next = m_BufferList->next;
+    m_BufferList->next->previous = m_BufferList->previous;
+    VELTO_FREE(m_MemoryLabel, m_BufferList);
+    m_BufferList = nullptr;
+
+    if (m_ImmediateContext != nullptr)
+    {
+        VELTO_FREE(m_MemoryLabel, m_ImmediateContext);
+        m_ImmediateContext = nullptr;
+    }
+
+    // In reverse of their creation: load/store list, render-pass map, scratch, attachments,
+    // subpasses, fences, handles, then the job table with its mutex.
+    SharedContainers* containers = m_Containers;
+    containers->subpassLoadStore.clear();
+    containers->renderPassMap.clear();
+    containers->parameterScratch.clear();
+    containers->attachments.clear();
+    containers->subpasses.clear();
+    containers->pendingFences.clear();
+    containers->freeGeometryJobHandles.clear();
+    VELTO_DELETE(containers, m_MemoryLabel);
+    m_Containers = nullptr;
+}
+
+void GfxDevice::ReleaseDeviceResources()
+{
+    if (m_ImmediateContext != nullptr)
+    {
+        VELTO_FREE(m_MemoryLabel, m_ImmediateContext);
+        m_ImmediateContext = nullptr;
+    }
+    for (GfxBuffer*& buffer : m_DefaultChannelBuffers)
+    {
+        if (buffer != nullptr)
+            DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+    if (m_QuadIndexBuffer16 != nullptr)
+        DeleteBuffer(m_QuadIndexBuffer16);
+    m_QuadIndexBuffer16 = nullptr;
+    if (m_QuadIndexBuffer32 != nullptr)
+        DeleteBuffer(m_QuadIndexBuffer32);
+    m_QuadIndexBuffer32 = nullptr;
+    m_QuadCount32 = 0;
+}
+
+// ---- Validating entry points -------------------------------------------------------------------
+
+void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup) { SetRenderTargetsImpl(setup); }
+void GfxDevice::BeginRenderPass(const RenderPassSetup& setup) { BeginRenderPassImpl(setup); }
+void GfxDevice::NextSubPass() { NextSubPassImpl(); }
+void GfxDevice::EndRenderPass() { EndRenderPassImpl(); }
+
+// ---- Lifetime and state ------------------------------------------------------------------------
+
+void GfxDevice::InvalidateState()
+{
+    m_State.userBackface = false;
+    m_State.forceCullMode = -1;
+    m_State.renderStateDirty = true;
+    if (m_ImmediateContext != nullptr)
+        m_ImmediateContext->ResetCurrentVertex();
+}
+
+void GfxDevice::OverrideCapsFlag(int value) { GetGraphicsCaps().overrideFlag = value; }
+
+void GfxDevice::SetInvertProjectionMatrix(bool invert)
+{
+    if (invert == m_State.invertProjection)
+        return;
+    m_State.invertProjection = invert;
+    m_State.renderStateDirty = true;
+    m_BuiltinParamValues.vectors[kShaderVecProjectionParams].x = invert ? -1.0f : 1.0f;
+    Matrix4x4f& projection = m_BuiltinParamValues.matrices[kShaderMatProj];
+    projection[5] = -projection[5];
+    projection[13] = -projection[13];
+    m_MatrixChangeFlags |= 2;
+    m_BuiltinParamValues.dirty = true;
+    UpdateViewProjectionMatrix();
+}
+
+// ---- Transforms --------------------------------------------------------------------------------
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)
+{
+    SetWorldMatrix(matrix);
+    SetBackfaceMode(((transformType >> 2) & 1) != 0);
+}
+
+void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldMatrix = matrix;
+    m_WorldViewDirty = true;
+}
+
+void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldViewDirty = true;
+    BuiltinShaderParamValues& values = m_BuiltinParamValues;
+    values.dirty = true;
+    values.matrices[kShaderMatView] = matrix;
+    InvertAffineMatrix4x4(matrix, values.matrices[kShaderMatInvView]);
+    m_WorldMatrix.SetIdentity();
+    MultiplyMatrices4x4(&values.matrices[kShaderMatProj], &matrix, &values.matrices[kShaderMatViewProj]);
+    m_MatrixChangeFlags |= 1;
+    if (m_Stereo.mode != 0)
+    {
+        SetStereoMatrix(0, 1, matrix);
+        SetStereoMatrix(1, 1, matrix);
+    }
+}
+
+void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    BuiltinShaderParamValues& values = m_BuiltinParamValues;
+    values.dirty = true;
+    values.matrices[kShaderMatProj] = matrix;
+    GfxDevice* real = GetRealGfxDevicePointer();
+    (real != nullptr ? real : this)->CalculateDeviceProjectionMatrix(values.matrices[kShaderMatProj], GetGraphicsCaps().usesOpenGLDepthRange, m_State.invertProjection);
+    m_ProjectionMatrix = matrix;
+    m_MatrixChangeFlags |= 2;
+    if (m_Stereo.mode != 0)
+    {
+        SetStereoMatrix(0, 0, matrix);
+        SetStereoMatrix(1, 0, matrix);
+    }
+}
+
+void GfxDevice::UpdateViewProjectionMatrix()
+{
+    BuiltinShaderParamValues& values = m_BuiltinParamValues;
+    values.dirty = true;
+    MultiplyMatrices4x4(&values.matrices[kShaderMatProj], &values.matrices[kShaderMatView], &values.matrices[kShaderMatViewProj]);
+}
+
+Matrix4x4f GfxDevice::GetStereoMatrix(int, int) const
+{
+    Matrix4x4f zero;
+    zero.SetZero();
+    return zero;
+}
+
+void GfxDevice::SetStereoActiveEye(int eyeMask)
+{
+    m_State.stereoActiveEyeMask = eyeMask;
+    m_State.renderStateDirty = true;
+}
+
+const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
+{
+    if (m_WorldViewDirty)
+    {
+        MultiplyMatrices4x4(&m_BuiltinParamValues.matrices[kShaderMatView], &m_WorldMatrix, &m_WorldViewMatrix);
+        m_WorldViewDirty = false;
+    }
+    return m_WorldViewMatrix;
+}
+
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesGLDepthRange, bool invertY) const
+{
+    const bool reversedZ = GetGraphicsCaps().usesReverseZ;
+    if (usesGLDepthRange)
+    {
+        if (reversedZ)
+            for (int c = 0; c < 4; ++c)
+                m[4 * c + 2] = -m[4 * c + 2];
+        return;
+    }
+    if (invertY)
+        for (int c = 0; c < 4; ++c)
+            m[4 * c + 1] = -m[4 * c + 1];
+    // Clip z from [-1, 1] to [0, 1] (or [1, 0] with reversed Z).
+    const float scale = reversedZ ? -0.5f : 0.5f;
+    for (int c = 0; c < 4; ++c)
+        m[4 * c + 2] = scale * m[4 * c + 2] + 0.5f * m[4 * c + 3];
+}
+
+// ---- GPU programs and buffers ------------------------------------------------------------------
+
+GpuProgram* GfxDevice::CreateGpuProgram(int, const void*, int* outResult)
+{
+    if (outResult != nullptr)
+        *outResult = 0;
+    return nullptr;
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    // Programs are made by the GPU program layer's factory; until it exists none is handed out.
+    (void)program;
+}
+
+void GfxDevice::AllocateConstantBufferMemory(void** outBlocks, void*, const int*, int count)
+{
+    for (int i = 0; i < count; ++i)
+        outBlocks[i] = nullptr;
+}
+
+GfxBuffer* GfxDevice::GetScratchBuffer(int, int, int* outStride)
+{
+    if (outStride != nullptr)
+        *outStride = 0;
+    return nullptr;
+}
+
+void GfxDevice::ReleaseAsyncCommandArg(GfxDeviceAsyncCommandArg* argument)
+{
+    if (argument != nullptr)
+        argument->Release();
+}
+
+VertexDeclaration* GfxDevice::GetVertexDeclarationCached(const VertexChannelsInfo& layout, int cacheIndex)
+{
+    SharedContainers::VertexDeclarationCache& cache = m_Containers->vertexDeclarationCaches[cacheIndex & 3];
+    for (int i = 0; i < 4; ++i)
+    {
+        if (cache.layouts[i] != &layout || cache.declarations[i] == nullptr)
+            continue;
+        VertexDeclaration* found = cache.declarations[i];
+        for (int j = i; j > 0; --j)
+        {
+            cache.layouts[j] = cache.layouts[j - 1];
+            cache.declarations[j] = cache.declarations[j - 1];
+        }
+        cache.layouts[0] = &layout;
+        cache.declarations[0] = found;
+        return found;
+    }
+    VertexDeclaration* declaration = GetVertexDeclaration(layout);
+    if (declaration == nullptr)
+        return nullptr;
+    for (int j = 3; j > 0; --j)
+    {
+        cache.layouts[j] = cache.layouts[j - 1];
+        cache.declarations[j] = cache.declarations[j - 1];
+    }
+    cache.layouts[0] = &layout;
+    cache.declarations[0] = declaration;
+    return declaration;
+}
+
+// ---- Render surfaces ---------------------------------------------------------------------------
+
+void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
+{
+    if (surface == nullptr)
+        return;
+    DestroyRenderSurfacePlatform(surface);
+    DeallocRenderSurface(surface);
+    surface = nullptr;
+}
+
+int GfxDevice::GetActiveRenderSurfaces(RenderSurfaceBase** outColor, RenderSurfaceBase*& outDepth) const
+{
+    int count = GetActiveRenderTargetCount();
+    for (int i = 0; i < count; ++i)
+        outColor[i] = GetActiveRenderColorSurface(i);
+    outDepth = GetActiveRenderDepthSurface();
+    return count;
+}
+
+int GfxDevice::GetActiveRenderSurfaceWidth() const
+{
+    const RenderSurfaceBase* surface = GetActiveRenderColorSurface(0);
+    return surface != nullptr ? surface->width : 0;
+}
+
+int GfxDevice::GetActiveRenderSurfaceHeight() const
+{
+    const RenderSurfaceBase* surface = GetActiveRenderColorSurface(0);
+    return surface != nullptr ? surface->height : 0;
+}
+
+bool GfxDevice::IsRenderingToBackBuffer() const
+{
+    const RenderSurfaceBase* surface = GetActiveRenderColorSurface(0);
+    return surface != nullptr && surface->isBackBuffer != 0;
+}
+
+void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    m_BackBufferColor = color;
+    m_BackBufferDepth = depth;
+}
+
+RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool color)
+{
+    size_t size = RenderSurfaceStructMemorySize(color);
+    if (size < sizeof(RenderSurfaceBase))
+        size = sizeof(RenderSurfaceBase);
+    void* memory = VELTO_MALLOC(m_MemoryLabel, size);
+    std::memset(memory, 0, size);
+    RenderSurfaceBase* surface = new (memory) RenderSurfaceBase();
+    surface->isColor = color ? 1 : 0;
+    return surface;
+}
+
+void GfxDevice::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        VELTO_FREE(m_MemoryLabel, surface);
+}
+
+void GfxDevice::AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    std::memcpy(static_cast<void*>(destination), source, RenderSurfaceStructMemorySize(source->isColor != 0));
+}
+
+bool GfxDevice::IsTextureSizeSupported(int width, int height) const
+{
+    const int maxSize = GetGraphicsCaps().maxTextureSize;
+    return width <= maxSize && height <= maxSize;
+}
+
+// ---- Textures and compute ids ------------------------------------------------------------------
+
+namespace
+{
+    uint32_t s_LastTextureID = 0;
+    uint32_t s_LastComputeBufferID = 0;
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    TextureID texture;
+    texture.id = __atomic_add_fetch(&s_LastTextureID, 1, __ATOMIC_RELAXED);
+    return texture;
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    ComputeBufferID buffer;
+    buffer.id = __atomic_add_fetch(&s_LastComputeBufferID, 1, __ATOMIC_RELAXED);
+    return buffer;
+}
+
+void GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, int* outTileWidth, int* outTileHeight)
+{
+    if (outTileWidth != nullptr)
+        *outTileWidth = 1;
+    if (outTileHeight != nullptr)
+        *outTileHeight = 1;
+}
+
+// ---- Frames ------------------------------------------------------------------------------------
+
+void GfxDevice::FinishDynamicVBOFrame(uint32_t)
+{
+    // Forwards to the dynamic VBO's frame reset once the geometry jobs create one.
+}
+
+// ---- Statistics and plug-ins -------------------------------------------------------------------
+
+void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_State.globalDepthBias = bias;
+    m_State.globalSlopeDepthBias = slopeBias;
+    m_State.renderStateDirty = true;
+}
+
+void GfxDevice::GetGlobalDepthBias(float& outBias, float& outSlopeBias) const
+{
+    outBias = m_State.globalDepthBias;
+    outSlopeBias = m_State.globalSlopeDepthBias;
+}
+
+void GfxDevice::InsertCustomMarkerCallbackAndData(GfxPluginRenderEventAndData* callback, int eventID, void* data, int)
+{
+    if (callback != nullptr)
+        callback(eventID, data);
+}
+
+void GfxDevice::InsertCustomMarkerCallback(GfxPluginRenderEventAndData* callback, void* data)
+{
+    InsertCustomMarkerCallbackAndData(callback, 6, data, 0);
+}
+
+void GfxDevice::IssuePluginEvent(GfxPluginRenderEvent* callback, int eventID)
+{
+    BeforePluginRender();
+    if (callback != nullptr)
+        callback(eventID);
+    AfterPluginRender();
+}
+
+// ---- Stereo, state copies and jobs -------------------------------------------------------------
+
+void GfxDevice::SetSinglePassStereo(int mode)
+{
+    if (mode != m_Stereo.mode)
+        SetSinglePassStereoMode(mode);
+}
+
+bool GfxDevice::IsStereoEyeSelected(int eye, uint32_t eyeMask, int pass) const
+{
+    if (m_Stereo.mode != 1)
+        return true;
+    uint32_t bit = eye == 1 ? 2u : 1u;
+    if (pass == 1)
+        bit = bit == 2u ? 1u : 2u;
+    return (eyeMask & bit) != 0;
+}
+
+void GfxDevice::SaveState(GfxDeviceSavedState* state) const
+{
+    state->builtins.dirty = m_BuiltinParamValues.dirty;
+    std::memcpy(static_cast<void*>(state->builtins.vectors), m_BuiltinParamValues.vectors, sizeof(m_BuiltinParamValues.vectors));
+    std::memcpy(static_cast<void*>(state->builtins.matrices), m_BuiltinParamValues.matrices, sizeof(m_BuiltinParamValues.matrices));
+    std::memcpy(static_cast<void*>(state->builtins.textures), m_BuiltinParamValues.textures, sizeof(m_BuiltinParamValues.textures));
+    state->worldMatrix = m_WorldMatrix;
+    state->projectionMatrix = m_ProjectionMatrix;
+    state->worldViewMatrix = m_WorldViewMatrix;
+    state->worldViewDirty = m_WorldViewDirty;
+    state->renderState = m_State;
+}
+
+void GfxDevice::ApplySavedState(const GfxDeviceSavedState* state)
+{
+    m_BuiltinParamValues.dirty = state->builtins.dirty;
+    std::memcpy(static_cast<void*>(m_BuiltinParamValues.vectors), state->builtins.vectors, sizeof(m_BuiltinParamValues.vectors));
+    std::memcpy(static_cast<void*>(m_BuiltinParamValues.matrices), state->builtins.matrices, sizeof(m_BuiltinParamValues.matrices));
+    std::memcpy(static_cast<void*>(m_BuiltinParamValues.textures), state->builtins.textures, sizeof(m_BuiltinParamValues.textures));
+    m_WorldMatrix = state->worldMatrix;
+    m_ProjectionMatrix = state->projectionMatrix;
+    m_WorldViewMatrix = state->worldViewMatrix;
+    m_WorldViewDirty = state->worldViewDirty;
+    m_State = state->renderState;
+}
+
+void GfxDevice::CopyStateFrom(const GfxDevice& other)
+{
+    // About 4 KB: kept off the stack of the render worker.
+    GfxDeviceSavedState* state = static_cast<GfxDeviceSavedState*>(VELTO_MALLOC(kMemTempAlloc, sizeof(GfxDeviceSavedState)));
+    state->builtins.SetDefaults();
+    other.SaveState(state);
+    ApplySavedState(state);
+    VELTO_FREE(kMemTempAlloc, state);
+}
+
+void GfxDevice::ExecuteAsyncJobs(int count, GfxDeviceAsyncJobFunc* job, GfxDeviceAsyncCommandArg** arguments, void* userData, JobFence& fence)
+{
+    SyncFenceNoClear(fence);
+    for (int i = 0; i < count; ++i)
+    {
+        GfxDeviceAsyncCommandArg* argument = arguments[i];
+        argument->device = this;
+        job(argument, userData);
+        argument->OnJobComplete();
+    }
+}
+
+// ---- The threadable base -----------------------------------------------------------------------
+
+void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*, const ShaderPropertySheet*)
+{
+    ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}

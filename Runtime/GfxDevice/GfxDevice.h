@@ -1,0 +1,524 @@
+#pragma once
+// The graphics device interface: the one object through which the engine issues GPU work. Real
+// devices (one per graphics API) derive from GfxThreadableDevice; the threaded client derives from
+// GfxDevice directly and records each call for a worker that replays it on the real device.
+//
+// The base keeps the state every device shares (built-in shader values, transforms, a render-state
+// block, statistics, the render pass in progress) and gives most operations a default body; the
+// operations without one (pure) are implemented by every real device and by the client. The order
+// of the virtual operations is the interface's: devices and the client follow it.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Threads/CurrentThread.h"
+
+class GfxDevice;
+
+// A built-in texture slot: six 32-bit words (texture id, dimension, sampler words, ...), defaults
+// 0, 0, 1, 0, 0, -1.
+struct BuiltinTextureEntry
+{
+    int32_t words[6];
+};
+
+// The values of the built-in shader parameters, by the indices of the built-in name tables.
+struct BuiltinShaderParamValues
+{
+    bool dirty;
+    Vector4f vectors[kBuiltinVectorCount];
+    Matrix4x4f matrices[kBuiltinMatrixCount];
+    BuiltinTextureEntry textures[kBuiltinTextureCount];
+
+    // Clears everything, then: x = 1 in the light positions (vectors 8 to 15), texture words
+    // 0, 0, 1, 0, 0, -1; dirty false.
+    void SetDefaults();
+
+    const Vector4f& GetVector(int index) const { return vectors[index]; }
+    const Matrix4x4f& GetMatrix(int index) const { return matrices[index]; }
+    void SetVector(int index, const Vector4f& value)
+    {
+        vectors[index] = value;
+        dirty = true;
+    }
+    void SetMatrix(int index, const Matrix4x4f& value)
+    {
+        matrices[index] = value;
+        dirty = true;
+    }
+};
+
+// The small render-state block that state save and restore copy whole.
+struct DeviceRenderState
+{
+    bool insideFrame;
+    int activeCubeFace;
+    int activeMipLevel;
+    int activeDepthSlice;
+    int currentStereoEye;
+    int singlePassStereoMode;
+    int stereoActiveEyeMask;  // 1 << eye; 3 both
+    bool invertProjection;
+    bool userBackface;
+    int forceCullMode;        // -1 none
+    float globalDepthBias;
+    float globalSlopeDepthBias;
+    int reserved[4];          // carried by save and restore; no meaning in the base
+    bool renderStateDirty;
+
+    void SetDefaults();
+};
+
+// Per-frame counters of the device.
+struct GfxDeviceStats
+{
+    int setPassCalls = 0;
+    int drawCalls = 0;
+    int batches = 0;
+    int triangles = 0;
+    int vertices = 0;
+    int dynamicBatchedDrawCalls = 0;
+    int instancedBatchedDrawCalls = 0;
+
+    void Reset() { *this = GfxDeviceStats(); }
+};
+
+// The single-pass stereo object every device embeds. Until stereo rendering is built it keeps the
+// mode alone (and the device it belongs to).
+struct StereoRenderState
+{
+    GfxDevice* device = nullptr;
+    int mode = 0;
+};
+
+// What SaveState copies, in this order.
+struct GfxDeviceSavedState
+{
+    BuiltinShaderParamValues builtins;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f worldViewMatrix;
+    bool worldViewDirty;
+    DeviceRenderState renderState;
+};
+
+// The argument of one asynchronous device job: reference counted, destroyed through its virtual
+// destructor when the last reference goes.
+class GfxDeviceAsyncCommandArg
+{
+public:
+    virtual ~GfxDeviceAsyncCommandArg() = default;
+    // Runs after the job function has run on the argument.
+    virtual void OnJobComplete() {}
+
+    void AddRef() { __atomic_add_fetch(&m_RefCount, 1, __ATOMIC_RELAXED); }
+    // Drops one reference; true when it was the last (the argument is then deleted).
+    bool Release();
+
+    GfxDevice* device = nullptr;
+
+private:
+    int m_RefCount = 1;
+};
+typedef void GfxDeviceAsyncJobFunc(GfxDeviceAsyncCommandArg* argument, void* userData);
+
+class GfxDevice
+{
+public:
+    explicit GfxDevice(MemLabelId label);
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
+
+    // Validating entry points; each calls its virtual ...Impl operation.
+    void SetRenderTargets(const RenderTargetSetup& setup);
+    void BeginRenderPass(const RenderPassSetup& setup);
+    void NextSubPass();
+    void EndRenderPass();
+
+    // ---- Lifetime and state ----
+    virtual ~GfxDevice();
+    virtual void InvalidateState();
+    virtual void BeforePluginRender() { InvalidateState(); }
+    virtual void AfterPluginRender() { InvalidateState(); }
+    virtual int GetDeviceLevel() const { return 0; }
+    // Writes the value into the capability record's override slot.
+    virtual void OverrideCapsFlag(int value);
+    virtual void SetMaxBufferedFrames(int frames) { m_MaxBufferedFrames = frames; }
+    virtual void Clear(int clearFlags, const float color[4], float depth, uint32_t stencil) = 0;
+    virtual void SetInvertProjectionMatrix(bool invert);
+    virtual void BlendBarrier() {}
+    virtual int GetParallelRenderJobCount(int) const { return 1; }
+    virtual int GetParallelRenderJobBatchSize() const { return 128; }
+    virtual const DeviceBlendState* CreateBlendState(const GfxBlendState& state) = 0;
+    virtual const DeviceDepthState* CreateDepthState(GfxDepthState state) = 0;
+    virtual const DeviceStencilState* CreateStencilState(const GfxStencilState& state) = 0;
+    virtual const DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;
+    virtual void SetBlendState(const DeviceBlendState* state) = 0;
+    virtual void SetRasterState(const DeviceRasterState* state) = 0;
+    virtual void SetDepthState(const DeviceDepthState* state) = 0;
+    virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
+    virtual void SetStencilRefOnly(int stencilRef) { m_StencilRef = stencilRef; }
+    virtual void SetSRGBWrite(bool enable) = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetUserBackfaceMode(bool enable) = 0;
+    virtual void SetForceCullMode(int cullMode) = 0;
+    virtual void SetWireframe(bool wire) = 0;
+    virtual bool GetWireframe() const = 0;
+
+    // ---- Transforms and stereo ----
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType);
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix);
+    virtual void SetViewMatrix(const Matrix4x4f& matrix);
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
+    virtual void UpdateViewProjectionMatrix();
+    // The stereo object's per-eye matrices; null until stereo rendering is built.
+    virtual const Matrix4x4f* GetStereoMatrixByEye(int) const { return nullptr; }
+    virtual void SetStereoMatrix(int, int, const Matrix4x4f&) {}
+    // Zero until stereo rendering is built.
+    virtual Matrix4x4f GetStereoMatrix(int eye, int kind) const;
+    virtual void SetStereoViewport(int, const RectInt&) {}
+    virtual void SetStereoScissor(int, const RectInt&) {}
+    virtual void SetStereoConstantBuffers(int, int, int) {}
+    virtual void SetStereoActiveEye(int eyeMask);
+    virtual void SuspendSinglePassStereo() {}
+    virtual void ResumeSinglePassStereo() {}
+    virtual const Matrix4x4f& GetWorldViewMatrix() const;
+    virtual const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    virtual const Matrix4x4f& GetViewMatrix() const { return m_BuiltinParamValues.matrices[kShaderMatView]; }
+    virtual const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+    virtual const Matrix4x4f& GetDeviceProjectionMatrix() const { return m_BuiltinParamValues.matrices[kShaderMatProj]; }
+    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool usesGLDepthRange, bool invertY) const;
+    virtual void SetBackfaceMode(bool clockwise) = 0;
+
+    // ---- Viewport, scissor, textures and GPU programs ----
+    virtual void SetViewport(const RectInt& rect) = 0;
+    virtual RectInt GetViewport() const = 0;
+    virtual RectInt GetViewportForDisplay() const { return GetViewport(); }
+    virtual void SetScissorRect(const RectInt& rect) = 0;
+    virtual void DisableScissor() = 0;
+    virtual bool IsScissorEnabled() const = 0;
+    virtual RectInt GetScissorRect() const = 0;
+    virtual void SetTextures(int shaderStage, int count, const GfxTextureBinding* bindings) = 0;
+    virtual void SetTextureSamplers(int, int, const GfxTextureSamplerBinding*) {}
+    virtual void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) = 0;
+    virtual void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) = 0;
+    virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties) { SetShaderPropertiesCopied(properties); }
+    // The program factory of the GPU program layer; null until it exists.
+    virtual GpuProgram* CreateGpuProgram(int, const void*, int* outResult);
+    virtual void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const ShaderPropertySheet* properties) = 0;
+    virtual bool IsShaderActive(int shaderStage) const = 0;
+    virtual void DestroySubProgram(void* subProgram) = 0;
+    virtual void DestroyGpuProgram(GpuProgram* program);
+    virtual void UpdateConstantBuffer(int, const void*, int) {}
+    virtual void SetConstantBuffers(int, const int*, const int*, int) {}
+    virtual void AllocateConstantBufferMemory(void** outBlocks, void* reserved, const int* sizes, int count);
+    virtual void UpdateConstantBuffersFromMemory(JobFence&, void* const*, const int*, const int*, int) {}
+
+    // ---- Buffers and draws ----
+    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) = 0;
+    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) = 0;
+    virtual void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) = 0;
+    virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
+    virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) { return nullptr; }
+    virtual GfxBuffer* GetScratchBuffer(int, int, int* outStride);
+    virtual void DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration*) {}
+    virtual void DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, VertexDeclaration*, GfxPrimitiveType, ComputeBufferID, uint32_t) {}
+    virtual void ScheduleGeometryJobs(GeometryJobFunc*, const GeometryJobInstruction*, int) {}
+    virtual void ScheduleGeometryJobsToTempMemory(GeometryJobFunc*, GeometryJobPostScheduleFunc*, const GeometryJobInstruction*, int) {}
+    virtual void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc*, GeometryJobFunc*, GeometryJobPostScheduleFunc*, GeometryJobData*, int, GfxPrimitiveType, DynamicVBOChunkHandle*) {}
+    virtual void EndGeometryJob(GeometryJobHandle) {}
+    virtual void EndAllGeometryJobs() {}
+    virtual void WaitForPendingGeometryJobs() {}
+    virtual void BeginDynamicBatching(uint32_t, uint32_t, uint32_t, VertexDeclaration*, size_t, size_t, GfxPrimitiveType) {}
+    virtual void DynamicBatchMesh(const Matrix4x4f&, const void*, uint32_t, uint32_t, const void*, uint32_t, const VertexChannelsInfo&) {}
+    virtual void EndDynamicBatching(int) {}
+    virtual void AddSetPassCallStat() { m_Stats.setPassCalls++; }
+    virtual void ReleaseSharedMeshData(SharedMeshData*) {}
+    virtual void ReleaseSharedTextureData(SharedTextureData*) {}
+    virtual void ReleaseAsyncCommandArg(GfxDeviceAsyncCommandArg* argument);
+    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int) {}
+    virtual void SkinOnGPU(const SkinMeshInfo&, GfxBuffer*, GfxBuffer*, uint32_t) {}
+    virtual void SkinOnGPUCompute(GfxBuffer*, GfxBuffer*, GfxBuffer*, GfxBuffer*, int, int, int) {}
+    virtual void UpdateSkinBonePoses(GfxBuffer*, const Matrix4x4f*, int) {}
+
+    // ---- Render surfaces ----
+    virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID, int, int, int, int, int, int, int) { return nullptr; }
+    virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID, int, int, int, int, int, int, int) { return nullptr; }
+    virtual void DestroyRenderSurface(RenderSurfaceBase*& surface);
+    virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
+    virtual void ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*) {}
+    virtual void DiscardContents(RenderSurfaceBase* surface) = 0;
+    virtual void ResetSurfaceWriteFlags() {}
+    virtual void ResetSurfaceWriteFlag(RenderSurfaceBase*) {}
+    virtual RenderSurfaceBase* GetActiveRenderColorSurface(int index) const = 0;
+    virtual RenderSurfaceBase* GetActiveRenderDepthSurface() const = 0;
+    virtual int GetActiveRenderTargetCount() const = 0;
+    virtual int GetActiveRenderSurfaces(RenderSurfaceBase** outColor, RenderSurfaceBase*& outDepth) const;
+    virtual int GetActiveRenderSurfaceWidth() const;
+    virtual int GetActiveRenderSurfaceHeight() const;
+    virtual bool IsRenderingToBackBuffer() const;
+    virtual RenderSurfaceBase* GetBackBufferColorSurface() const { return m_BackBufferColor; }
+    virtual RenderSurfaceBase* GetBackBufferDepthSurface() const { return m_BackBufferDepth; }
+    virtual void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    virtual void RegisterDynamicScaleManager() {}
+    virtual size_t RenderSurfaceStructMemorySize(bool color) const = 0;
+    virtual RenderSurfaceBase* AllocRenderSurface(bool color);
+    virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
+    virtual bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int colorFormat) = 0;
+    virtual bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) = 0;
+    virtual void SetColorSurfaceLoadStore(RenderSurfaceBase*, int) {}
+    virtual void SetDepthSurfaceLoadStore(RenderSurfaceBase*, int) {}
+    virtual void SetSurfaceResolveOptions(RenderSurfaceBase*, int, int, int) {}
+    virtual void SetSurfaceResolveOptionsDepth(RenderSurfaceBase*, int, int, int, int) {}
+    virtual void ScaleRenderSurface(RenderSurfaceBase*, float, float) {}
+    virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
+    virtual void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
+    virtual void AliasRenderSurfaceTexture(RenderSurfaceBase*, TextureID) {}
+    virtual bool IsTextureSizeSupported(int width, int height) const;
+    virtual void SetRenderTargetsAfterResolve(RenderSurfaceBase*, int) {}
+
+    // ---- Textures ----
+    virtual TextureID CreateTextureID();
+    virtual void FreeTextureID(TextureID) {}
+    // The texture-id map records native textures; nothing until it exists.
+    virtual void RegisterNativeTexture(TextureID, intptr_t) {}
+    virtual void UnregisterNativeTexture(TextureID) {}
+    virtual void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat, int mipCount, uint32_t uploadFlags, int usage) = 0;
+    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mip, int x, int y, int width, int height, int graphicsFormat) = 0;
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int width, int graphicsFormat, int mipCount, uint32_t uploadFlags) = 0;
+    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, int format, int mipCount, uint32_t uploadFlags) = 0;
+    virtual void DeleteTexture(TextureID texture) = 0;
+    virtual void UploadTexture2DArray(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t) {}
+    virtual void UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int, int, int, int, uint32_t) {}
+    virtual void GenerateMips(RenderSurfaceBase*) {}
+    virtual void CopyTexture(TextureID, TextureID) {}
+    virtual void CopyTextureElementMip(TextureID, int, int, TextureID, int, int) {}
+    virtual void CopyTextureRegion(TextureID, int, int, int, int, int, int, TextureID, int, int, int, int) {}
+    // Tile size 1 x 1.
+    virtual void CreateSparseTexture(TextureID, int, int, int, int, int* outTileWidth, int* outTileHeight);
+    virtual void UploadSparseTextureTile(TextureID, int, int, int, const uint8_t*, int, int) {}
+
+    // ---- Frames, fences, threads and immediate mode ----
+    virtual bool HandlesPresentTiming() const = 0;
+    virtual void SetRenderTargetsFrameCounter() {}
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void PresentFrame() = 0;
+    virtual void PresentFrameForEye(int) { PresentFrame(); }
+    // Resets the dynamic VBO's frame when it exists.
+    virtual void FinishDynamicVBOFrame(uint32_t frame);
+    virtual bool IsValidState() { return true; }
+    virtual bool HandleInvalidState() { return true; }
+    virtual void Flush() {}
+    virtual void FinishRendering() = 0;
+    virtual uint32_t InsertCPUFence() { return 0; }
+    virtual uint32_t GetNextCPUFence() { return 0; }
+    virtual void WaitOnCPUFence(uint32_t) {}
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+    virtual void ImmediateVertex(float, float, float) {}
+    virtual void ImmediateNormal(float, float, float) {}
+    virtual void ImmediateColor(float, float, float, float) {}
+    virtual void ImmediateTexCoordAll(float, float, float) {}
+    virtual void ImmediateTexCoord(int, float, float, float) {}
+    virtual void ImmediateBegin(GfxPrimitiveType, uint32_t) {}
+    virtual void ImmediateEnd() {}
+    virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) = 0;
+    virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) = 0;
+    virtual void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) = 0;
+    virtual void BeforeDrawCall() = 0;
+    virtual void AfterDrawCall() {}
+    virtual void SetActiveContext(void*) {}
+
+    // ---- Statistics, debug names, native access and plug-ins ----
+    virtual void ResetFrameStats() { m_Stats.Reset(); }
+    virtual void BeginFrameStats() {}
+    virtual void EndFrameStats() {}
+    virtual void SaveDrawStats() { m_SavedStats = m_Stats; }
+    virtual void RestoreDrawStats() { m_Stats = m_SavedStats; }
+    virtual void SynchronizeStats() {}
+    virtual void SetGlobalDepthBias(float bias, float slopeBias);
+    virtual void GetGlobalDepthBias(float& outBias, float& outSlopeBias) const;
+    // Reserved operations: no device overrides them and nothing calls them.
+    virtual void ReservedOperation0() {}
+    virtual void ReservedOperation1() {}
+    virtual void ReservedOperation2() {}
+    virtual void ReservedOperation3() {}
+    virtual void ReservedOperation4() {}
+    virtual void ReservedOperation5() {}
+    virtual int ReservedOperation6() { return 0; }
+    virtual int ReservedOperation7() { return 0; }
+    virtual void SetTextureName(TextureID, const char*) {}
+    virtual void SetRenderSurfaceName(RenderSurfaceBase*, const char*) {}
+    virtual void SetBufferName(GfxBuffer*, const char*) {}
+    virtual void SetGpuProgramName(GpuProgram*, const char*) {}
+    virtual int GetDefaultRenderTextureFormat() const { return 0; }
+    virtual int GetDefaultHDRRenderTextureFormat() const { return 2; }
+    virtual void* GetNativeGfxDevice() { return nullptr; }
+    virtual void* GetNativeTexturePointer(TextureID) { return nullptr; }
+    virtual void* GetNativeBufferPointer(GfxBuffer*) { return nullptr; }
+    virtual RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) { return surface; }
+    virtual void InsertCustomMarkerCallbackAndData(GfxPluginRenderEventAndData* callback, int eventID, void* data, int reserved);
+    virtual void InsertCustomMarkerCallback(GfxPluginRenderEventAndData* callback, void* data);
+    virtual void IssuePluginTextureUpdate(GfxPluginTextureUpdateCallback*, const PluginTextureUpdateParams&) {}
+    // Runs the plug-ins' device-event callbacks around plug-in render calls; none are registered
+    // until native plug-ins are supported.
+    virtual void SendDeviceEvent(int) {}
+    virtual void IssuePluginEvent(GfxPluginRenderEvent* callback, int eventID);
+
+    // ---- Compute ----
+    virtual ComputeBufferID CreateComputeBufferID();
+    virtual void FreeComputeBufferID(ComputeBufferID) {}
+    virtual void SetComputeBufferData(GfxBuffer*, const void*, size_t, size_t) {}
+    virtual void GetComputeBufferData(GfxBuffer*, void*, size_t, size_t) {}
+    virtual void SetComputeBufferCounterValue(GfxBuffer*, uint32_t) {}
+    virtual void CopyComputeBufferCount(GfxBuffer*, GfxBuffer*, uint32_t) {}
+    virtual GfxAsyncReadbackData* CreateAsyncReadbackData() { return nullptr; }
+    virtual void DeleteAsyncReadbackData(GfxAsyncReadbackData*) {}
+    virtual void RequestAsyncReadback(GfxAsyncReadbackData*, const AsyncReadbackRequestDesc&) {}
+    virtual void UpdateAsyncReadbackData(GfxAsyncReadbackData*) {}
+    virtual void SetRandomWriteTargetTexture(int, TextureID) {}
+    virtual void SetRandomWriteTargetBuffer(int, ComputeBufferID) {}
+    virtual void ClearRandomWriteTargets() {}
+    virtual bool HasActiveRandomWriteTarget() const { return false; }
+    virtual ComputeProgramHandle* CreateComputeProgram(const uint8_t*, size_t, const char*) { return nullptr; }
+    virtual void DestroyComputeProgram(ComputeProgramHandle*&) {}
+    virtual void ResolveComputeProgramResources(ComputeProgramHandle*, void*, ComputeConstantBuffers*, ComputeBufferResources*, uint32_t) {}
+    virtual void CreateComputeConstantBuffers(int, const uint32_t*, void**) {}
+    virtual void DestroyComputeConstantBuffers(int, void* const*) {}
+    virtual void SetComputeUniform(ComputeProgramHandle*, const void*, size_t, const void*) {}
+    virtual void UpdateComputeConstantBuffers(int, void* const*, uint32_t, const uint8_t*, const uint32_t*, const uint32_t*, const int*) {}
+    virtual void UpdateComputeResources(const ComputeBufferResources&) {}
+    virtual void SetComputeProgram(ComputeProgramHandle*) {}
+    virtual void DispatchComputeProgram(ComputeProgramHandle*, int, int, int) {}
+    virtual void DispatchComputeProgramIndirect(ComputeProgramHandle*, ComputeBufferID, uint32_t) {}
+    virtual void ExecuteCommandBufferMarker(int) {}
+    virtual void DrawNullGeometry(GfxPrimitiveType, int, int) {}
+    virtual void DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID, uint32_t) {}
+    virtual void DrawIndexedNullGeometry(GfxPrimitiveType, GfxBuffer*, int, int, int) {}
+    virtual void DrawIndexedNullGeometryIndirect(GfxPrimitiveType, GfxBuffer*, ComputeBufferID, uint32_t) {}
+
+    // ---- Stereo targets, displays, state copies and jobs ----
+    virtual void SetStereoTarget(int) {}
+    virtual void ResetStereoTarget(int) {}
+    virtual void SetSinglePassStereo(int mode);
+    // Forwards to the VR device module when one is registered (none is in this engine).
+    virtual void UpdateXRDisplay(const GfxXRDisplayParams&) {}
+    virtual bool SupportsThreadedRendering() const { return true; }
+    virtual void* GetRenderThreadJobQueue() { return nullptr; }
+    virtual int ReservedOperation8() { return 0; }
+    virtual int SetActiveDisplay(int) { return 0; }
+    // One step of the asynchronous texture upload manager; nothing until it exists.
+    virtual void AsyncUploadProcess(int, int, int) {}
+    virtual void AsyncUploadSync(uint32_t, void*, int, int) {}
+    virtual void SaveState(GfxDeviceSavedState* state) const;
+    virtual void ApplySavedState(const GfxDeviceSavedState* state);
+    virtual void CopyStateFrom(const GfxDevice& other);
+    virtual bool IsDynamicVBOFrameEndedByDevice() const { return true; }
+    virtual void SetMainThread(ThreadId) {}
+    virtual void ExecuteAsyncJobs(int count, GfxDeviceAsyncJobFunc* job, GfxDeviceAsyncCommandArg** arguments, void* userData, JobFence& fence);
+    virtual void* CreateHandle() { return nullptr; }
+    virtual void StoreHandle(void*& handle, void* data) { handle = data; }
+    virtual void ClearHandle(void*& handle)
+    {
+        if (handle != nullptr)
+            handle = nullptr;
+    }
+    virtual void BeginProfileEvent(GfxGPUFenceRecord*, int) {}
+    virtual void EndProfileEvent(GfxGPUFenceRecord*, int) {}
+    virtual DynamicVBO* CreateDynamicVBO() = 0;
+    virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;
+    virtual bool HasGPUFencePassed(GfxGPUFence) { return true; }
+    virtual void ReleaseGPUFence(GfxGPUFence) {}
+    // Render-pass emulation over SetRenderTargets; nothing until render passes are built.
+    virtual void BeginRenderPassImpl(const RenderPassSetup&) {}
+    virtual void NextSubPassImpl() {}
+    virtual void EndRenderPassImpl() {}
+
+    // ---- Non-virtual state ----
+    MemLabelId GetMemoryLabel() const { return m_MemoryLabel; }
+    GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
+    bool IsThreadable() const { return m_IsThreadable; }
+    bool IsRecording() const { return m_IsRecording; }
+    int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
+    int GetFallbackDepthFormat() const { return m_FallbackDepthFormat; }
+    int GetStencilRefOnly() const { return m_StencilRef; }
+    int GetStereoActiveEye() const { return m_State.stereoActiveEyeMask; }
+    int GetSinglePassStereoMode() const { return m_Stereo.mode; }
+    void SetSinglePassStereoMode(int mode) { m_Stereo.mode = mode; }
+    // True unless single-pass stereo mode 1 excludes the eye from the mask in this pass (0 or 1).
+    bool IsStereoEyeSelected(int eye, uint32_t eyeMask, int pass) const;
+    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
+    const DeviceRenderState& GetRenderState() const { return m_State; }
+    // Bit 0: the view changed, bit 1: the projection changed; real devices read and clear them.
+    uint32_t GetMatrixChangeFlags() const { return m_MatrixChangeFlags; }
+    void ClearMatrixChangeFlags() { m_MatrixChangeFlags = 0; }
+    const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
+    int GetCurrentSubpass() const { return m_CurrentSubpass; }
+    int GetFramebufferFetchInputID(int index) const { return m_FramebufferFetchInputIDs[index]; }
+    DynamicVBO* GetDynamicVBOIfCreated() const { return m_DynamicVBO; }
+    // A most-recently-used cache (0 to 3) in front of GetVertexDeclaration.
+    VertexDeclaration* GetVertexDeclarationCached(const VertexChannelsInfo& layout, int cacheIndex);
+    // Run by each real device's destructor (and the client's) before the base destructor.
+    void ReleaseDeviceResources();
+
+protected:
+    struct ImmediateModeContext;
+    struct BufferListHead;
+    struct SharedContainers;
+
+    StereoRenderState m_Stereo;
+    MemLabelId m_MemoryLabel;
+    BuiltinShaderParamValues m_BuiltinParamValues;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldViewMatrix;
+    mutable bool m_WorldViewDirty = false;
+    DeviceRenderState m_State;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
+    bool m_IsRecording = false;
+    bool m_IsThreadable = false;
+    GfxBuffer* m_DefaultChannelBuffers[2] = {nullptr, nullptr};
+    GfxBuffer* m_QuadIndexBuffer16 = nullptr;
+    GfxBuffer* m_QuadIndexBuffer32 = nullptr;
+    int m_QuadCount32 = 0;
+    int m_StencilRef = 0;
+    uint32_t m_MatrixChangeFlags = 0;
+    GfxDeviceRenderer m_Renderer = kGfxRendererNull;
+    int m_MaxBufferedFrames = 0;
+    int m_FallbackDepthFormat = 0;
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    ImmediateModeContext* m_ImmediateContext = nullptr;
+    // Geometry jobs, handles, pending fences, render-pass records, parameter scratch, vertex
+    // declaration caches and the load/store list.
+    SharedContainers* m_Containers = nullptr;
+    int m_CurrentSubpass = -1;
+    int m_DepthAttachmentIndex = -1;
+    DynamicVBO* m_DynamicVBO = nullptr;
+    BufferListHead* m_BufferList = nullptr;
+    int m_FramebufferFetchInputIDs[8];
+};
+
+// The base of every real device.
+class GfxThreadableDevice : public GfxDevice
+{
+public:
+    explicit GfxThreadableDevice(MemLabelId label) : GfxDevice(label) {}
+
+    // A threadable device binds programs through SetShadersThreadable: this logs an error and binds
+    // nothing.
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const ShaderPropertySheet* properties) override;
+
+    virtual void OnDeviceCreated() {}
+    virtual void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) {}
+};

@@ -1,0 +1,39 @@
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+
+#include <unistd.h>
+
+#include "Runtime/Utilities/ServiceRecord.h"
+
+VELTO_DEFINE_SERVICE_RECORD(GfxDeviceServices)
+
+int64_t QueryGfxShell(GfxShellQuery query)
+{
+    if (GetGfxDeviceServices().queryShell != nullptr)
+        return GetGfxDeviceServices().queryShell(query);
+    switch (query)
+    {
+        case GfxShellQuery::ProcessorCount:
+        {
+            long count = sysconf(_SC_NPROCESSORS_ONLN);
+            return count > 0 ? count : 1;
+        }
+        case GfxShellQuery::PhysicalMemoryMB:
+        {
+            long pages = sysconf(_SC_PHYS_PAGES);
+            long pageSize = sysconf(_SC_PAGESIZE);
+            if (pages <= 0 || pageSize <= 0)
+                return 0;
+            return (int64_t)pages * pageSize / (1024 * 1024);
+        }
+        case GfxShellQuery::SelectedRenderingAPI:
+        case GfxShellQuery::NotifyGfxInited:
+            break;
+    }
+    return 0;
+}
+
+void RunGfxTextureService(GfxTextureService service)
+{
+    if (GetGfxDeviceServices().runTextureService != nullptr)
+        GetGfxDeviceServices().runTextureService(service);
+}

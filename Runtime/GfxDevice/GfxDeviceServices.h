@@ -1,0 +1,61 @@
+#pragma once
+// What the graphics device layer needs from the layers above it: the application shell's answers,
+// the real devices of each graphics API, the threaded client, the texture layer's device-side
+// objects and the graphics-format tables. Every member may be null; its comment names the default.
+// A provider copies the current record, sets its members and installs it.
+#include <cstdint>
+
+class GfxDevice;
+
+enum class GfxShellQuery : int32_t
+{
+    SelectedRenderingAPI,  // 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal
+    NotifyGfxInited,       // graphics are up (the answer is ignored)
+    ProcessorCount,
+    PhysicalMemoryMB,      // 0 when unknown
+};
+
+// The texture layer's device-side objects and steps that device creation and reload drive.
+enum class GfxTextureService : int32_t
+{
+    CreateRenderTextureList,
+    DestroyRenderTextureList,
+    ActivateBackBuffer,       // the back buffer as the active render target
+    ReloadAllTextures,        // every texture unloaded from the device and uploaded again
+    RecreateRenderTextures,   // every render texture of the list re-created
+    CreateGpuFenceQueue,
+    DestroyGpuFenceQueue,
+    PollGpuFenceQueue,
+};
+
+struct GfxDeviceServices
+{
+    // The shell's answers. Null: no rendering API chosen (0), nothing notified, this machine's
+    // processor count and physical memory.
+    int64_t (*queryShell)(GfxShellQuery query) = nullptr;
+    // The OpenGL ES device for renderer 8, 11 or 17, and the Metal device (renderer 16), allocated
+    // with VELTO_NEW under the GfxDevice label. Null: no device for those renderers.
+    GfxDevice* (*createGLESDevice)(int renderer) = nullptr;
+    GfxDevice* (*createMetalDevice)() = nullptr;
+    // The threaded client in front of a new real device, for threading modes 1, 2, 3 and 5. Null:
+    // no client (device creation then fails for those modes).
+    GfxDevice* (*createClientDevice)(int renderer, int flags, int threadingMode) = nullptr;
+    // Null: the texture steps do nothing.
+    void (*runTextureService)(GfxTextureService service) = nullptr;
+    // The fallback format of a graphics format (0 ends the chain). Null: no fallbacks.
+    int (*getFallbackFormat)(int graphicsFormat) = nullptr;
+    // The linear and sRGB graphics formats of a legacy texture format and of a legacy render-texture
+    // format (0 when there is none). Null or false: the format has no pair.
+    bool (*getTextureFormatPair)(int textureFormat, int* outLinear, int* outSRGB) = nullptr;
+    bool (*getRenderTextureFormatPair)(int renderTextureFormat, int* outLinear, int* outSRGB) = nullptr;
+};
+
+const GfxDeviceServices& GetGfxDeviceServices();
+// Replaces the whole record.
+void InstallGfxDeviceServices(const GfxDeviceServices& services);
+// Back to the defaults (all null).
+void ResetGfxDeviceServices();
+
+// The shell's answer, or the default named above.
+int64_t QueryGfxShell(GfxShellQuery query);
+void RunGfxTextureService(GfxTextureService service);

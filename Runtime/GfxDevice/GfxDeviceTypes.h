@@ -1,0 +1,223 @@
+#pragma once
+// The small shared types of the graphics device layer: handles, primitive types, threading modes and
+// renderer ids, rectangles, buffer and fixed-function state descriptions, texture bindings and the
+// render surface record. Records owned by later parts of the layer are only declared here.
+#include <cstddef>
+#include <cstdint>
+
+// 32-bit handles; 0 is "none". Handed out by the device from process-wide counters starting at 1.
+struct TextureID
+{
+    uint32_t id = 0;
+    bool IsValid() const { return id != 0; }
+};
+inline bool operator==(TextureID a, TextureID b) { return a.id == b.id; }
+inline bool operator!=(TextureID a, TextureID b) { return a.id != b.id; }
+
+struct ComputeBufferID
+{
+    uint32_t id = 0;
+    bool IsValid() const { return id != 0; }
+};
+inline bool operator==(ComputeBufferID a, ComputeBufferID b) { return a.id == b.id; }
+inline bool operator!=(ComputeBufferID a, ComputeBufferID b) { return a.id != b.id; }
+
+enum GfxPrimitiveType
+{
+    kPrimitiveTriangles = 0,
+    kPrimitiveTriangleStrip = 1,
+    kPrimitiveQuads = 2,
+    kPrimitiveLines = 3,
+    kPrimitiveLineStrip = 4,
+    kPrimitivePoints = 5,
+};
+
+// How device calls reach the real device.
+enum GfxThreadingMode
+{
+    kGfxThreadingModeDirect = 0,                  // the real device alone, from the main thread
+    kGfxThreadingModeNonThreadedClient = 1,       // the client in front, no worker thread
+    kGfxThreadingModeThreaded = 2,                // the client in front, with its worker thread
+    kGfxThreadingModeClientWorkerJobs = 3,        // graphics jobs through the client: as 2
+    kGfxThreadingModeClientWorkerNativeJobs = 4,  // native graphics jobs: the real device alone
+    kGfxThreadingModeClientNoWorkerJobs = 5,      // graphics jobs without worker: as 1
+};
+
+// Renderer ids. 8, 11 and 17 are served by the OpenGL ES device (ES 2.0, ES 3 and desktop contexts),
+// 16 by Metal; 4 is given to an unrecognised rendering API, for which no device exists.
+enum GfxDeviceRenderer
+{
+    kGfxRendererNull = 4,
+    kGfxRendererOpenGLES20 = 8,
+    kGfxRendererOpenGLES3x = 11,
+    kGfxRendererMetal = 16,
+    kGfxRendererOpenGLCore = 17,
+};
+
+struct RectInt
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+enum GfxShaderStage
+{
+    kShaderVertex = 0,
+    kShaderFragment,
+    kShaderHull,
+    kShaderDomain,
+    kShaderGeometry,
+    kShaderStageCount,
+};
+
+// Creation descriptor of a device buffer.
+struct GfxBufferDesc
+{
+    size_t size = 0;
+    int target = 0;
+    int usage = 0;
+    int stride = 0;
+    ComputeBufferID computeBufferID;
+};
+
+// Plain descriptions of fixed-function state; the device interns equal descriptions into one state
+// object.
+struct GfxRenderTargetBlendState
+{
+    uint8_t writeMask = 0xF;
+    uint8_t srcBlend = 1;
+    uint8_t dstBlend = 0;
+    uint8_t srcBlendAlpha = 1;
+    uint8_t dstBlendAlpha = 0;
+    uint8_t blendOp = 0;
+    uint8_t blendOpAlpha = 0;
+    uint8_t padding = 0;
+};
+
+struct GfxBlendState
+{
+    GfxRenderTargetBlendState renderTargets[8];
+    uint8_t separateMRTBlend = 0;
+    uint8_t alphaToMask = 0;
+};
+
+struct GfxDepthState
+{
+    uint8_t depthWrite = 1;
+    int8_t depthFunc = 4;  // compare function: less-equal
+};
+
+struct GfxStencilFaceState
+{
+    uint8_t compare = 8;
+    uint8_t pass = 0;
+    uint8_t fail = 0;
+    uint8_t depthFail = 0;
+};
+
+struct GfxStencilState
+{
+    uint8_t stencilEnable = 0;
+    uint8_t readMask = 0xFF;
+    uint8_t writeMask = 0xFF;
+    GfxStencilFaceState front;
+    GfxStencilFaceState back;
+};
+
+struct GfxRasterState
+{
+    int cullMode = 2;
+    int depthBias = 0;
+    float slopeScaledDepthBias = 0.0f;
+    int flags = 0;
+};
+
+// One texture bound to a stage: texture and sampler units (sampler -1 none), a flag byte and the id.
+struct GfxTextureBinding
+{
+    int textureUnit = 0;
+    int samplerUnit = -1;
+    uint8_t flags = 0;
+    TextureID texture;
+};
+
+struct GfxTextureSamplerBinding
+{
+    int samplerUnit = 0;
+    uint32_t samplerState = 0;
+};
+
+// Sampling settings of one texture.
+struct GfxTextureSamplingParams
+{
+    int filterMode = 1;
+    int wrapU = 0;
+    int wrapV = 0;
+    int wrapW = 0;
+    int anisoLevel = 1;
+    float mipBias = 0.0f;
+};
+
+// A render target (colour or depth). Devices allocate the record at the size
+// RenderSurfaceStructMemorySize reports and keep their own fields after these.
+struct RenderSurfaceBase
+{
+    TextureID textureID;
+    int width = 0;
+    int height = 0;
+    int layers = 1;
+    int samples = 1;
+    int flags = 0;
+    int dimension = 2;
+    uint8_t loadAction = 0;
+    uint8_t storeAction = 0;
+    uint8_t isColor = 0;
+    uint8_t isBackBuffer = 0;
+    int* sharedRefCount = nullptr;
+};
+
+// Declared here, defined by the parts of the layer (or the modules) that build them.
+class GfxBuffer;
+class GpuProgram;
+class GpuProgramParameters;
+class ShaderPropertySheet;
+class VertexDeclaration;
+class DynamicVBO;
+class SharedMeshData;
+class SharedTextureData;
+class GPUSkinPoseBuffer;
+class ImageReference;
+class Matrix4x4f;
+struct DeviceBlendState;
+struct DeviceDepthState;
+struct DeviceStencilState;
+struct DeviceRasterState;
+struct RenderTargetSetup;
+struct RenderPassSetup;
+struct VertexChannelsInfo;
+struct VertexStreamSource;
+struct DrawBuffersRange;
+struct DynamicVBOChunkHandle;
+struct GfxAsyncReadbackData;
+struct AsyncReadbackRequestDesc;
+struct GeometryJobInstruction;
+struct GeometryJobData;
+struct VertexStreamsLayout;
+struct SkinMeshInfo;
+struct ComputeProgramHandle;
+struct ComputeBufferResources;
+struct ComputeConstantBuffers;
+struct GfxGPUFenceRecord;
+struct PluginTextureUpdateParams;
+struct GfxXRDisplayParams;
+struct JobFence;
+
+typedef uint32_t GeometryJobHandle;
+typedef uint64_t GfxGPUFence;
+typedef void GeometryJobFunc(GeometryJobData* data);
+typedef void GeometryJobPostScheduleFunc(void* userData);
+typedef void GfxPluginRenderEvent(int eventID);
+typedef void GfxPluginRenderEventAndData(int eventID, void* data);
+typedef void GfxPluginTextureUpdateCallback(int eventID, void* data);
