@@ -265,9 +265,9 @@ TEST(GraphicsCaps, SystemInfoGettersAreBoundByFullName)
     caps.maxTextureSize = 8192;
     caps.shaderCaps = 0x13DEEB | kShaderCapsCompute;
     caps.formatCaps[30] |= 1u << kFormatRenderBit;
-    auto intCall = [](const char* name) { return reinterpret_cast<int32_t (*)()>(managed::LookupInternalCall(name))(); };
-    auto boolCall = [](const char* name) { return reinterpret_cast<bool (*)()>(managed::LookupInternalCall(name))(); };
-    auto hasNative = reinterpret_cast<bool (*)(int32_t)>(managed::LookupInternalCall("VeltoEngine.SystemInfo::HasRenderTextureNative"));
+    auto intCall = [](const char* name) { return reinterpret_cast<int32_t (*)()>(const_cast<void*>(managed::LookupInternalCall(name)))(); };
+    auto boolCall = [](const char* name) { return reinterpret_cast<bool (*)()>(const_cast<void*>(managed::LookupInternalCall(name)))(); };
+    auto hasNative = reinterpret_cast<bool (*)(int32_t)>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.SystemInfo::HasRenderTextureNative")));
     EXPECT_EQ(511, intCall("VeltoEngine.SystemInfo::GetGraphicsMemorySize"));
     EXPECT_EQ(8192, intCall("VeltoEngine.SystemInfo::GetMaxTextureSize"));
     EXPECT_EQ(50, intCall("VeltoEngine.SystemInfo::GetGraphicsShaderLevel"));

@@ -207,7 +207,8 @@ TEST(InputEventQueue, CopiesOwnTheirCommandName)
     b = a;
     EXPECT_STREQ(b.commandName, "Cut");
     EXPECT_NE(b.commandName, a.commandName);
-    b = b;
+    const InputEvent& self = b;
+    b = self;
     EXPECT_STREQ(b.commandName, "Cut");
     b.Init(2);
     EXPECT_EQ(b.commandName, nullptr);
