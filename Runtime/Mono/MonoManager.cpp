@@ -68,6 +68,7 @@ void ScriptingManager::BuildNativeTypeClassTable(OwnClassFinder findOwnClass, Sc
     const size_t typeCount = size_t(GetTypeRegistry().GetRuntimeTypes().count);
     m_ClassByEngineType.assign(typeCount, nullptr);
     m_ClassTypePairs.clear();
+    m_QueryTypeCache = QueryTypeCache();
 
     // Own classes by runtime index, found once each (ancestors are often abstract and not collected).
     std::vector<ScriptingClassPtr> ownClasses(typeCount, nullptr);

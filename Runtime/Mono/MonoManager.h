@@ -82,6 +82,19 @@ public:
     typedef ScriptingClassPtr (*OwnClassFinder)(const TypeRecord* type);
     void BuildNativeTypeClassTable(OwnClassFinder findOwnClass, ScriptingClassPtr objectClass);
 
+    // The System.Type a component query asked last, with its class, engine type and whether it is an
+    // interface, and the last class found not to derive from it (main thread only; emptied with every
+    // table build). System.Type objects live as long as their class.
+    struct QueryTypeCache
+    {
+        ScriptingObjectPtr systemType = nullptr;
+        ScriptingClassPtr klass = nullptr;
+        const TypeRecord* nativeType = nullptr;
+        bool isInterface = false;
+        ScriptingClassPtr lastMismatch = nullptr;
+    };
+    QueryTypeCache& GetQueryTypeCache() { return m_QueryTypeCache; }
+
     // The per-class script caches under the bitwise complement of the class pointer.
     MonoScriptCache* FindScriptCache(uint64_t key) const;
     // Puts the cache under the key when the key is absent or holds null; answers the entry's cache.
@@ -102,6 +115,7 @@ protected:
     ScriptingClassPtr m_ComponentClass = nullptr;
     ScriptingClassPtr m_MonoBehaviourClass = nullptr;
     ScriptingClassPtr m_ScriptableObjectClass = nullptr;
+    QueryTypeCache m_QueryTypeCache;
 };
 
 class MonoManager : public ScriptingManager

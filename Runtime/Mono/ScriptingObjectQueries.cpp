@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoServices.h"
@@ -83,13 +84,13 @@ namespace
     class ComponentQueryRun
     {
     public:
-        ComponentQueryRun(ScriptingClassPtr klass, bool firstOnly, bool includeInactive)
-            : m_Class(klass), m_FirstOnly(firstOnly), m_IncludeInactive(includeInactive), m_Matches(kMemTempAlloc)
+        ComponentQueryRun(MonoManager* manager, const MonoManager::QueryTypeCache& asked, bool firstOnly, bool includeInactive)
+            : m_Class(asked.klass), m_LastMismatch(asked.lastMismatch), m_FirstOnly(firstOnly), m_IncludeInactive(includeInactive),
+              m_Matches(kMemTempAlloc)
         {
-            MonoManager* manager = GetMonoManagerPtr();
             m_Manager = manager;
-            m_NativeType = manager != nullptr ? manager->FindNativeTypeForClass(klass) : nullptr;
-            m_Kind = m_NativeType != nullptr ? kEngineType : ScriptingClassIsInterface(klass) ? kInterface : kScriptClass;
+            m_NativeType = asked.nativeType;
+            m_Kind = m_NativeType != nullptr ? kEngineType : asked.isInterface ? kInterface : kScriptClass;
             m_ScriptClassOf = GetMonoServices().getScriptClass;
             const TypeRecord* behaviour = TYPEOF(MonoBehaviour);
             m_BehaviourIndex = behaviour->runtimeTypeIndex;
@@ -99,21 +100,12 @@ namespace
         // Examines the game object's components; true when the query is done.
         bool Visit(const GameObject& gameObject)
         {
-            const GameObject::Container& components = gameObject.GetComponentContainer();
-            for (const ComponentPair& pair : components)
+            // One loop per kind, so that the kind is not tested for every component.
+            switch (m_Kind)
             {
-                if (!Matches(pair))
-                    continue;
-                if (m_FirstOnly)
-                {
-                    m_First = pair.component;
-                    return true;
-                }
-                // 10 entries at first, then doubling; out of memory (logged by the allocator) ends the
-                // query with the matches so far.
-                if (m_Matches.size() == m_Matches.capacity() && !m_Matches.reserve(m_Matches.empty() ? 10 : m_Matches.capacity() * 2))
-                    return true;
-                m_Matches.push_back(pair.component);
+                case kEngineType: return VisitAs<kEngineType>(gameObject);
+                case kScriptClass: return VisitAs<kScriptClass>(gameObject);
+                case kInterface: return VisitAs<kInterface>(gameObject);
             }
             return false;
         }
@@ -141,6 +133,7 @@ namespace
         }
 
         Component* GetFirst() const { return m_First; }
+        ScriptingClassPtr GetLastMismatch() const { return m_LastMismatch; }
         const dynamic_array<Component*>& GetMatches() const { return m_Matches; }
 
     private:
@@ -162,32 +155,25 @@ namespace
 
         bool IsBehaviourIndex(uint32_t index) const { return index - m_BehaviourIndex < m_BehaviourCount; }
 
+        // A script behaviour's managed instance is of its script class: read from the instance's header
+        // when there is one, else asked of the script component.
         ScriptingClassPtr ScriptClassOf(Component* component) const
         {
+            const ScriptingGCHandle& handle = component->GetCachedScriptingHandle();
+            if (handle.kind == 2 && handle.object != nullptr)
+                return handle.object->GetClass();
             return m_ScriptClassOf != nullptr ? m_ScriptClassOf(*component) : nullptr;
         }
 
-        bool Matches(const ComponentPair& pair) const
+        // Behaviours of one script class often sit together: the last class found not to match is
+        // remembered.
+        bool ScriptClassMatches(ScriptingClassPtr scriptClass) const
         {
-            switch (m_Kind)
-            {
-                case kEngineType:
-                    return pair.typeIndex - m_NativeType->runtimeTypeIndex < m_NativeType->descendantCount;
-                case kScriptClass:
-                {
-                    if (!IsBehaviourIndex(pair.typeIndex))
-                        return false;
-                    ScriptingClassPtr scriptClass = ScriptClassOf(pair.component);
-                    return scriptClass != nullptr && ScriptingClassHasParent(scriptClass, m_Class);
-                }
-                case kInterface:
-                {
-                    ScriptingClassPtr klass = IsBehaviourIndex(pair.typeIndex) ? ScriptClassOf(pair.component)
-                                              : m_Manager != nullptr               ? m_Manager->GetScriptingClassForRuntimeTypeIndex(pair.typeIndex)
-                                                                                   : nullptr;
-                    return klass != nullptr && ScriptingClassIsSubclassOf(klass, m_Class);
-                }
-            }
+            if (scriptClass == nullptr || scriptClass == m_LastMismatch)
+                return false;
+            if (ScriptingClassHasParent(scriptClass, m_Class))
+                return true;
+            m_LastMismatch = scriptClass;
             return false;
         }
 
@@ -198,7 +184,45 @@ namespace
             kInterface = 2,
         };
 
+        template<Kind kind>
+        bool VisitAs(const GameObject& gameObject)
+        {
+            for (const ComponentPair& pair : gameObject.GetComponentContainer())
+            {
+                if (!Matches<kind>(pair))
+                    continue;
+                if (m_FirstOnly)
+                {
+                    m_First = pair.component;
+                    return true;
+                }
+                // 10 entries at first, then doubling; out of memory (logged by the allocator) ends the
+                // query with the matches so far.
+                if (m_Matches.size() == m_Matches.capacity() && !m_Matches.reserve(m_Matches.empty() ? 10 : m_Matches.capacity() * 2))
+                    return true;
+                m_Matches.push_back(pair.component);
+            }
+            return false;
+        }
+
+        template<Kind kind>
+        bool Matches(const ComponentPair& pair) const
+        {
+            if constexpr (kind == kEngineType)
+                return pair.typeIndex - m_NativeType->runtimeTypeIndex < m_NativeType->descendantCount;
+            else if constexpr (kind == kScriptClass)
+                return IsBehaviourIndex(pair.typeIndex) && ScriptClassMatches(ScriptClassOf(pair.component));
+            else
+            {
+                ScriptingClassPtr klass = IsBehaviourIndex(pair.typeIndex) ? ScriptClassOf(pair.component)
+                                          : m_Manager != nullptr               ? m_Manager->GetScriptingClassForRuntimeTypeIndex(pair.typeIndex)
+                                                                               : nullptr;
+                return klass != nullptr && ScriptingClassIsSubclassOf(klass, m_Class);
+            }
+        }
+
         ScriptingClassPtr m_Class;
+        mutable ScriptingClassPtr m_LastMismatch = nullptr;
         const TypeRecord* m_NativeType = nullptr;
         MonoManager* m_Manager = nullptr;
         ScriptingClassPtr (*m_ScriptClassOf)(Object&) = nullptr;
@@ -225,23 +249,46 @@ ScriptingObjectPtr ExecuteComponentQuery(const ComponentQuery& query)
 {
     if (query.type == nullptr)
         RaiseArgumentException("Type cannot be null.");
-    ScriptingClassPtr klass = ScriptingClassFromSystemType(query.type);
+    // Scripts ask for the same type again and again: what the query needs of it is kept.
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoManager::QueryTypeCache asked;
+    if (manager != nullptr && manager->GetQueryTypeCache().systemType == query.type)
+        asked = manager->GetQueryTypeCache();
+    else
+    {
+        asked.systemType = query.type;
+        asked.klass = ScriptingClassFromSystemType(query.type);
+        asked.nativeType = manager != nullptr && asked.klass != nullptr ? manager->FindNativeTypeForClass(asked.klass) : nullptr;
+        asked.isInterface = asked.klass != nullptr && ScriptingClassIsInterface(asked.klass);
+    }
+    ScriptingClassPtr klass = asked.klass;
     if (klass == nullptr || query.gameObject == nullptr)
         return nullptr;
 
-    ComponentQueryRun run(klass, query.firstOnly != 0, query.includeInactive != 0);
+    ComponentQueryRun run(manager, asked, query.firstOnly != 0, query.includeInactive != 0);
     if (!query.recursive)
         run.Visit(*query.gameObject);
     else if (query.direction == kQueryTowardsParents)
         run.VisitParents(*query.gameObject);
     else
         run.VisitChildren(*query.gameObject);
+    if (manager != nullptr)
+    {
+        asked.lastMismatch = run.GetLastMismatch();
+        manager->GetQueryTypeCache() = asked;
+    }
 
     if (query.firstOnly)
-        return run.GetFirst() != nullptr ? GetOrCreateScriptingWrapper(run.GetFirst()) : nullptr;
+    {
+        Component* first = run.GetFirst();
+        if (first == nullptr)
+            return nullptr;
+        // A strong handle keeps the wrapper's pointer: no call for the common case.
+        const ScriptingGCHandle& handle = first->GetCachedScriptingHandle();
+        return handle.kind == 2 && handle.object != nullptr ? handle.object : GetOrCreateScriptingWrapper(first);
+    }
 
     const dynamic_array<Component*>& matches = run.GetMatches();
-    MonoManager* manager = GetMonoManagerPtr();
     ScriptingClassPtr elementClass = query.resultOfAskedClass || manager == nullptr ? klass : manager->GetComponentClass();
     if (query.resultList == nullptr)
     {

@@ -63,16 +63,29 @@ struct ScriptComponentRecord
 };
 ScriptComponentRecord& ScriptCalls();
 
+// Installs the script component's doubles into the record and the record as the mono services.
+void InstallScriptComponentDoubles(MonoServices& services);
+// A script manager in slot 5 over the fixture assemblies, woken (its tables built).
+MonoManager* CreateFixtureMonoManager();
+// A game object with a transform, active or not, under the parent when given.
+GameObject* NewFixtureGameObject(const char* name, GameObject* parent = nullptr, bool active = true);
+// A script behaviour of the class on the game object; with a managed instance when asked.
+ScriptBehaviourDouble* AddFixtureScript(GameObject* gameObject, ScriptingClassPtr klass, bool withInstance = true);
+
 class MonoTest : public testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A game object with a transform, active or not, under the parent when given.
-    GameObject* NewGameObject(const char* name, GameObject* parent = nullptr, bool active = true);
-    // A script behaviour of the class on the game object; with an instance made by the double.
-    ScriptBehaviourDouble* AddScript(GameObject* gameObject, ScriptingClassPtr klass, bool withInstance = true);
+    GameObject* NewGameObject(const char* name, GameObject* parent = nullptr, bool active = true)
+    {
+        return NewFixtureGameObject(name, parent, active);
+    }
+    ScriptBehaviourDouble* AddScript(GameObject* gameObject, ScriptingClassPtr klass, bool withInstance = true)
+    {
+        return AddFixtureScript(gameObject, klass, withInstance);
+    }
     template<class T>
     T* AddComponent(GameObject* gameObject)
     {
