@@ -63,8 +63,10 @@ void ScriptingManager::BuildNativeTypeClassTable()
 
 void ScriptingManager::BuildNativeTypeClassTable(OwnClassFinder findOwnClass, ScriptingClassPtr objectClass)
 {
+    // Abstract engine types are collected too: without their pairs a component query for Behaviour,
+    // Renderer or Collider would not be an engine-type query and would miss every such component.
     std::vector<const TypeRecord*> types;
-    CollectDerivedTypes(TYPEOF(Object), types, true);
+    CollectDerivedTypes(TYPEOF(Object), types, false);
     const size_t typeCount = size_t(GetTypeRegistry().GetRuntimeTypes().count);
     m_ClassByEngineType.assign(typeCount, nullptr);
     m_ClassTypePairs.clear();

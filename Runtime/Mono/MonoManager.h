@@ -75,7 +75,7 @@ public:
     ScriptingClassPtr GetScriptableObjectClass() const { return m_ScriptableObjectClass; }
 
     // Rebuilds the engine-type-to-class table and the class-to-type pairs from the registered engine
-    // types and the loaded assemblies.
+    // types (abstract ones included) and the loaded assemblies.
     void BuildNativeTypeClassTable();
     // The same with the own class of each engine type given by the caller (FindModuleClass for the
     // build above); objectClass is VeltoEngine.Object.

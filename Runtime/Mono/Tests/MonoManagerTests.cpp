@@ -147,6 +147,9 @@ TEST_F(MonoManagerTest, EngineTypesGetTheirOwnClassOrTheNearestAncestors)
         {TYPEOF(MonoBehaviour), classes.monoBehaviour},
         {TYPEOF(GameObject), classes.gameObject},
         {TYPEOF(TimeManager), classes.object},        // up to Object's own class
+        {TYPEOF(Behaviour), classes.behaviour},       // abstract types have their classes too
+        {TYPEOF(Renderer), classes.component},
+        {TYPEOF(Object), classes.object},
     };
     for (const Case& c : cases)
     {
@@ -156,6 +159,7 @@ TEST_F(MonoManagerTest, EngineTypesGetTheirOwnClassOrTheNearestAncestors)
     // Only types with an own class have a pair.
     EXPECT_EQ(manager->FindNativeTypeForClass(classes.component), TYPEOF(Component));
     EXPECT_EQ(manager->FindNativeTypeForClass(classes.transform), TYPEOF(Transform));
+    EXPECT_EQ(manager->FindNativeTypeForClass(classes.behaviour), TYPEOF(Behaviour));
     EXPECT_EQ(manager->FindNativeTypeForClass(classes.player), nullptr);
     EXPECT_EQ(manager->FindNativeTypeForClass(classes.scriptableObject), nullptr);
 }

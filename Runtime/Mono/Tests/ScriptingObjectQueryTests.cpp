@@ -88,6 +88,7 @@ TEST_F(ScriptingObjectQueryTest, ComponentQueriesOfEveryKindInEveryWalk)
         {"engine type, parents", grandA, classes.transform, true, kQueryTowardsParents, false, {T(grandA), T(childA), T(root)}},
         {"engine type, parents past an inactive one", grandB, classes.transform, true, kQueryTowardsParents, false, {T(root)}},
         {"engine base type", root, classes.component, false, 0, false, {T(root), rootPlayer, rootMesh}},
+        {"abstract engine type", root, classes.behaviour, true, kQueryTowardsChildren, false, {rootPlayer, enemyA, boss}},
         // Kind 1: a script class (and its subclasses).
         {"script class, this game object", childA, classes.enemy, false, 0, false, {enemyA}},
         {"script class, inactive game object itself", childB, classes.enemy, false, 0, false, {enemyB}},
