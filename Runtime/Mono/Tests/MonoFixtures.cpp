@@ -37,7 +37,15 @@ namespace mono_fixtures
         return calls;
     }
 
+    int& ConstructorCalls()
+    {
+        static int calls = 0;
+        return calls;
+    }
+
     void FixtureOnHit(managed::Object*) { ++OnHitCalls(); }
+    void FixtureConstruct(managed::Object*) { ++ConstructorCalls(); }
+    void FixtureConstructFailing(managed::Object*) { managed::RaiseByName("System", "InvalidOperationException", "not today"); }
 
     void DeclareEngineEntry(managed::Image* image)
     {
@@ -80,6 +88,12 @@ namespace mono_fixtures
         c.boss = DeclareDerivedClass(image, "Game", "Boss", c.enemy).Get();
         c.settings = DeclareDerivedClass(image, "Game", "Settings", c.scriptableObject).Get();
         c.globalSettings = DeclareDerivedClass(image, "", "GlobalSettings", c.scriptableObject).Get();
+        auto constructed = DeclareDerivedClass(image, "Game", "Constructed", c.object);
+        constructed.InstanceMethod<&FixtureConstruct>(".ctor");
+        c.constructed = constructed.Get();
+        auto failing = DeclareDerivedClass(image, "Game", "FailingConstruction", c.object);
+        failing.InstanceMethod<&FixtureConstructFailing>(".ctor");
+        c.failingConstruction = failing.Get();
         c.handle = DeclareDerivedClass(image, "Game", "Handle", c.trackedReference).Get();
         c.plain = DeclareClass<FixturePlain>(image, "Game", "Plain").Get();
         // A user behaviour named like an engine type that is no behaviour.

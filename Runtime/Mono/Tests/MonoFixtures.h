@@ -13,11 +13,13 @@ namespace mono_fixtures
     struct Classes
     {
         ScriptingClassPtr object, component, behaviour, monoBehaviour, scriptableObject, transform, gameObject, trackedReference, collision;
-        ScriptingClassPtr player, enemy, boss, settings, damageable, handle, plain, engineNamedBehaviour, globalSettings;
+        ScriptingClassPtr player, enemy, boss, settings, damageable, handle, plain, engineNamedBehaviour, globalSettings, constructed, failingConstruction;
     };
     const Classes& GetClasses();
     // How many times the user behaviours' "OnHit" ran (the fixture's own method).
     int& OnHitCalls();
+    // How many times Game.Constructed's constructor ran.
+    int& ConstructorCalls();
 
     // Compiles the fixture images in; before the runtime starts.
     void RegisterFixtureImages();

@@ -40,6 +40,28 @@ TEST_F(ScriptingWrapperTest, WrappingAnObjectTwiceGivesOneWrapperBoundToIt)
     EXPECT_EQ(ScriptingObjectGetInstanceID(first), 0);
 }
 
+TEST_F(ScriptingWrapperTest, WrapperWithConstructorRunsItOnceAndHandsItsExceptionOver)
+{
+    GameObject* first = NewGameObject("Constructed");
+    const int before = mono_fixtures::ConstructorCalls();
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingObjectPtr wrapper = CreateScriptingWrapperAndConstruct(classes.constructed, *first, &exception);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(mono_fixtures::ConstructorCalls(), before + 1);
+    EXPECT_EQ(ScriptingObjectGetCachedPointer(wrapper), first);
+    // Bound already: the wrapper is answered and no constructor runs.
+    EXPECT_EQ(CreateScriptingWrapperAndConstruct(classes.constructed, *first, &exception), wrapper);
+    EXPECT_EQ(mono_fixtures::ConstructorCalls(), before + 1);
+
+    GameObject* second = NewGameObject("Failing");
+    ScriptingObjectPtr failed = CreateScriptingWrapperAndConstruct(classes.failingConstruction, *second, &exception);
+    EXPECT_EQ(ScriptingObjectGetCachedPointer(failed), second);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(exception)), "InvalidOperationException");
+    EXPECT_EQ(CreateScriptingWrapper(nullptr, *second), nullptr);
+}
+
 TEST_F(ScriptingWrapperTest, NullAndUnknownIdsHaveNoWrapper)
 {
     EXPECT_EQ(GetOrCreateScriptingWrapper(nullptr), nullptr);
