@@ -29,10 +29,12 @@ namespace managed
             std::vector<std::pair<std::string, ImageContents>> pendingContents;
         };
 
+        // Lives for the whole process: handles stay valid after Shutdown, and the images it lists stay
+        // reachable (through their table) until the process ends.
         RuntimeState& State()
         {
-            static RuntimeState state;
-            return state;
+            static RuntimeState* const state = new RuntimeState;
+            return *state;
         }
 
         thread_local Thread* t_CurrentThread = nullptr;

@@ -145,13 +145,13 @@ bool ScriptingBroadcastMessage(GameObject& gameObject, ScriptingStringPtr method
 
 namespace
 {
+    // Answers 1: a call that does not repeat is done, and its copy of the name is freed.
     int InvokeDelayedCallback(Object* behaviour, void* userData)
     {
-        if (behaviour == nullptr || GetCachedScriptingObject(*behaviour) == nullptr)
-            return 0;
-        if (bool (*invoke)(Object&, const char*) = GetMonoServices().invokeMethodByName)
-            invoke(*behaviour, static_cast<const char*>(userData));
-        return 0;
+        if (behaviour != nullptr && GetCachedScriptingObject(*behaviour) != nullptr)
+            if (bool (*invoke)(Object&, const char*) = GetMonoServices().invokeMethodByName)
+                invoke(*behaviour, static_cast<const char*>(userData));
+        return 1;
     }
     void FreeInvokeName(void* userData) { std::free(userData); }
     bool InvokeNameEquals(void* userData, void* matchData)

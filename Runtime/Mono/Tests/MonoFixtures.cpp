@@ -28,6 +28,12 @@ namespace mono_fixtures
     public:
         int32_t m_Value;
     };
+    // Each declared C++ type names one class (its class slot keeps the class and so its image).
+    class FixtureEngineEntry : public managed::Object
+    {
+    public:
+        int32_t m_Value;
+    };
 
     Classes g_MonoFixtureClasses;
     const Classes& GetClasses() { return g_MonoFixtureClasses; }
@@ -49,7 +55,7 @@ namespace mono_fixtures
 
     void DeclareEngineEntry(managed::Image* image)
     {
-        managed::DeclareClass<FixturePlain>(image, "VeltoEngine", "EngineEntry");
+        managed::DeclareClass<FixtureEngineEntry>(image, "VeltoEngine", "EngineEntry");
     }
 
     void DeclareCoreModule(managed::Image* image)
