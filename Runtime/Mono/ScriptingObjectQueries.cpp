@@ -251,15 +251,15 @@ ScriptingObjectPtr ExecuteComponentQuery(const ComponentQuery& query)
         RaiseArgumentException("Type cannot be null.");
     // Scripts ask for the same type again and again: what the query needs of it is kept.
     MonoManager* manager = GetMonoManagerPtr();
-    MonoManager::QueryTypeCache asked;
-    if (manager != nullptr && manager->GetQueryTypeCache().systemType == query.type)
-        asked = manager->GetQueryTypeCache();
-    else
+    MonoManager::QueryTypeCache fresh;
+    const bool cached = manager != nullptr && manager->GetQueryTypeCache().systemType == query.type;
+    const MonoManager::QueryTypeCache& asked = cached ? manager->GetQueryTypeCache() : fresh;
+    if (!cached)
     {
-        asked.systemType = query.type;
-        asked.klass = ScriptingClassFromSystemType(query.type);
-        asked.nativeType = manager != nullptr && asked.klass != nullptr ? manager->FindNativeTypeForClass(asked.klass) : nullptr;
-        asked.isInterface = asked.klass != nullptr && ScriptingClassIsInterface(asked.klass);
+        fresh.systemType = query.type;
+        fresh.klass = ScriptingClassFromSystemType(query.type);
+        fresh.nativeType = manager != nullptr && fresh.klass != nullptr ? manager->FindNativeTypeForClass(fresh.klass) : nullptr;
+        fresh.isInterface = fresh.klass != nullptr && ScriptingClassIsInterface(fresh.klass);
     }
     ScriptingClassPtr klass = asked.klass;
     if (klass == nullptr || query.gameObject == nullptr)
@@ -274,8 +274,10 @@ ScriptingObjectPtr ExecuteComponentQuery(const ComponentQuery& query)
         run.VisitChildren(*query.gameObject);
     if (manager != nullptr)
     {
-        asked.lastMismatch = run.GetLastMismatch();
-        manager->GetQueryTypeCache() = asked;
+        MonoManager::QueryTypeCache& cache = manager->GetQueryTypeCache();
+        if (!cached)
+            cache = fresh;
+        cache.lastMismatch = run.GetLastMismatch();
     }
 
     if (query.firstOnly)
