@@ -153,6 +153,28 @@ TEST_F(ScriptingObjectOperationTest, SendMessageReturnsAtOnceWhenTheReceiverDest
     EXPECT_EQ(ResolveInstanceID(grandID), nullptr);
 }
 
+namespace
+{
+    // The receiver takes its own component off the game object (the game object stays).
+    void RemoveOwnComponent(Object& behaviour)
+    {
+        GameObject* gameObject = static_cast<Component&>(behaviour).GetGameObjectPtr();
+        gameObject->RemoveComponentAtIndex(size_t(gameObject->GetComponentIndex(static_cast<Component*>(&behaviour))));
+    }
+}
+
+TEST_F(ScriptingObjectOperationTest, SendMessageWalksTheComponentListAsItIsAfterEachCall)
+{
+    ScriptBehaviourDouble* last = AddScript(childA, classes.boss);
+    ScriptCalls().onCall = &RemoveOwnComponent;
+    EXPECT_TRUE(GameObjectSendMessage(*childA, "OnHit", nullptr));
+    // The list shrank under the walk: the walk goes on with the list as it is, without reading past
+    // its end, and the game object lives on.
+    EXPECT_EQ(ScriptCalls().calls, (std::vector<std::string>{CallOn("Call OnHit", enemyA), CallOn("Call OnHit", last)}));
+    EXPECT_EQ(ResolveInstanceID(childA->GetInstanceID()), childA);
+    EXPECT_EQ(childA->GetComponentCount(), 2u);
+}
+
 TEST_F(ScriptingObjectOperationTest, SendMessageWarnsWhileMessagesAreForbiddenAndStillSends)
 {
     MonoLogCapture log;
