@@ -2,7 +2,9 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingServices.h"
 
 namespace
@@ -22,6 +24,7 @@ namespace
         if (MonoManager* manager = GetMonoManagerPtr())
             manager->BuildNativeTypeClassTable();
     }
+    void* MonoLayerGetOrCreateWrapper(Object& object) { return GetOrCreateScriptingWrapper(&object); }
     void MonoLayerClearNativePointer(ScriptingObjectPtr wrapper)
     {
         if (wrapper != nullptr)
@@ -36,6 +39,10 @@ void InstallMonoLayerServices()
     scripting.getCommonScriptingClasses = &MonoLayerCommonClasses;
     scripting.buildNativeTypeClassTable = &MonoLayerBuildNativeTypeClassTable;
     InstallScriptingServices(scripting);
+
+    ClassTableServices classTables = GetClassTableServices();
+    classTables.getOrCreateWrapper = &MonoLayerGetOrCreateWrapper;
+    InstallClassTableServices(classTables);
 
     ObjectServices objects = GetObjectServices();
     objects.clearNativePointer = &MonoLayerClearNativePointer;

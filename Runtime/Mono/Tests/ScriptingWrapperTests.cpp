@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
 class ScriptingWrapperTest : public MonoTest
@@ -26,6 +27,8 @@ TEST_F(ScriptingWrapperTest, WrappingAnObjectTwiceGivesOneWrapperBoundToIt)
     EXPECT_EQ(ScriptingObjectGetCachedPointer(first), gameObject);
     EXPECT_EQ(ScriptingObjectGetInstanceID(first), gameObject->GetInstanceID());
     EXPECT_EQ(GetCachedScriptingObject(*gameObject), first);
+    // The class tables' calls reach the same wrapper.
+    EXPECT_EQ(GetClassTableServices().getOrCreateWrapper(*gameObject), first);
 
     // A second wrapper offered later stays unbound.
     ScriptingObjectPtr late = ScriptingObjectNew(classes.gameObject);

@@ -339,7 +339,7 @@ ScriptingClassPtr FindCorePlayerLoopClass(const char* nestedName);
 
 // Static methods of the table invoked as plain functions. Without an exception slot a raised
 // exception is logged; with one, it is left there (null when nothing was raised) and not logged.
-// Answers false when the method raised.
+// Answers false when the method raised. A method the assembly lacks is not called (null, false).
 bool InvokeApplicationWantsToQuit(ScriptingObjectPtr* exception = nullptr);
 ScriptingObjectPtr InvokeApplicationQuit(ScriptingObjectPtr* exception = nullptr);
 // The method writes its one-byte answer through answer.

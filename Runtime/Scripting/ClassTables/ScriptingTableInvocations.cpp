@@ -1,7 +1,8 @@
 // The table methods that engine code calls as plain functions: each prepares an invocation of the
 // static method in its slot, appends the arguments in order and invokes it. A caller's exception slot
 // turns the logging off and receives the exception; without one a local slot is used and the
-// invocation logs what was raised.
+// invocation logs what was raised. A method the installed assembly lacks (its slot is null; the
+// table's build reported it) is not called: the answer is null (false) with no exception.
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
@@ -19,8 +20,16 @@ namespace
         {
             invocation.logException = exception == nullptr;
         }
-        ScriptingObjectPtr Invoke() { return invocation.Invoke(slot); }
-        bool InvokeBool() { return invocation.InvokeBool(slot); }
+        ScriptingObjectPtr Invoke()
+        {
+            *slot = nullptr;
+            return invocation.method != nullptr ? invocation.Invoke(slot) : nullptr;
+        }
+        bool InvokeBool()
+        {
+            *slot = nullptr;
+            return invocation.method != nullptr && invocation.InvokeBool(slot);
+        }
         ScriptingArguments& Arguments() { return invocation.arguments; }
     };
 }

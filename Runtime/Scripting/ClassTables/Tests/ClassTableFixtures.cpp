@@ -193,8 +193,16 @@ namespace class_table_fixtures
         }
     }
 
+    // The runtime's image list is a map destroyed at process exit, after which an image is found
+    // only through a class slot of a C++ type; these images have none (their classes are declared
+    // without C++ types), so this plain array keeps them visible to the leak check at exit.
+    managed::Image* g_ClassTableFixtureImages[32] = {};
+    int g_ClassTableFixtureImageCount = 0;
+
     void DeclareFixtureImage(managed::Image* image)
     {
+        if (g_ClassTableFixtureImageCount < 32)
+            g_ClassTableFixtureImages[g_ClassTableFixtureImageCount++] = image;
         const char* name = managed::ImageGetName(image);
         for (const ImageRole& role : kVariantImages)
             if (std::strcmp(role.imageName, name) == 0)

@@ -153,3 +153,21 @@ TEST_F(ClassTableTest, SceneEventsReachTheSceneManagerMethods)
     const std::vector<std::string> expected = {"loaded 5 1", "active 0 5", "unloaded 5"};
     EXPECT_EQ(expected, State().events);
 }
+
+TEST_F(ClassTableTest, AnInvocationWhoseMethodTheAssemblyLacksCallsNothing)
+{
+    ScriptingAssemblyTable& table = class_table_fixtures::FixtureTable();
+    table.images[table.nameMap.at("VeltoEngine.IMGUIModule.dll")] = nullptr;
+    ScriptingLogCapture log;
+    (void)GetIMGUIScriptingClasses();
+    const size_t buildMessages = log.entries.size();
+    EXPECT_EQ(12u, buildMessages);  // the two required classes and ten required methods
+
+    ScriptingObjectPtr exception = managed::ObjectNew(managed::GetCoreClass("System", "Object"));
+    EXPECT_EQ(nullptr, InvokeGUICallWindowDelegate(nullptr, 1, 2, nullptr, 0, 1.0f, 1.0f, nullptr, &exception));
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_FALSE(InvokeGUIUtilityEndGUIFromException(nullptr));
+    EXPECT_EQ(nullptr, InvokeGUIUtilityTakeCapture());
+    EXPECT_TRUE(State().events.empty());
+    EXPECT_EQ(buildMessages, log.entries.size());
+}
