@@ -91,7 +91,6 @@ namespace
             m_Manager = manager;
             m_NativeType = asked.nativeType;
             m_Kind = m_NativeType != nullptr ? kEngineType : asked.isInterface ? kInterface : kScriptClass;
-            m_ScriptClassOf = GetMonoServices().getScriptClass;
             const TypeRecord* behaviour = TYPEOF(MonoBehaviour);
             m_BehaviourIndex = behaviour->runtimeTypeIndex;
             m_BehaviourCount = behaviour->descendantCount;
@@ -162,7 +161,8 @@ namespace
             const ScriptingGCHandle& handle = component->GetCachedScriptingHandle();
             if (handle.kind == 2 && handle.object != nullptr)
                 return handle.object->GetClass();
-            return m_ScriptClassOf != nullptr ? m_ScriptClassOf(*component) : nullptr;
+            ScriptingClassPtr (*scriptClassOf)(Object&) = GetMonoServices().getScriptClass;
+            return scriptClassOf != nullptr ? scriptClassOf(*component) : nullptr;
         }
 
         // Behaviours of one script class often sit together: the last class found not to match is
@@ -225,7 +225,6 @@ namespace
         mutable ScriptingClassPtr m_LastMismatch = nullptr;
         const TypeRecord* m_NativeType = nullptr;
         MonoManager* m_Manager = nullptr;
-        ScriptingClassPtr (*m_ScriptClassOf)(Object&) = nullptr;
         uint32_t m_BehaviourIndex = 0;
         uint32_t m_BehaviourCount = 0;
         Kind m_Kind = kEngineType;
