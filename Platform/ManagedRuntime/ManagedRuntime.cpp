@@ -29,11 +29,11 @@ namespace managed
             std::vector<std::pair<std::string, ImageContents>> pendingContents;
         };
 
-        // Images live as long as the process, as their classes do; the state is never destroyed,
-        // so nothing it holds becomes unreachable while static destructors run at exit.
+        // Lives for the whole process: handles stay valid after Shutdown, and the images it lists stay
+        // reachable (through their table) until the process ends.
         RuntimeState& State()
         {
-            static RuntimeState* state = new RuntimeState;
+            static RuntimeState* const state = new RuntimeState;
             return *state;
         }
 

@@ -12,7 +12,9 @@ class Object;
 struct TypeRecord;
 template<typename T, size_t Align> class dynamic_array;
 
-typedef void* ScriptingObjectPtr;
+// A managed object (the managed runtime's own handle type; the same typedef as the scripting layer's).
+namespace managed { class Object; }
+typedef managed::Object* ScriptingObjectPtr;
 
 // Supplies the managed data of a script object (the secondary base and size of its tree's offsets);
 // answers false for objects without managed data.

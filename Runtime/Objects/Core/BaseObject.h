@@ -27,7 +27,9 @@ class MemoryPool;
     void TransferTypeTree(TypeTreeGenerateTransfer& transfer) override;     \
     void TransferSafeRead(TypeTreeReadTransfer& transfer) override;
 
-typedef void* ScriptingObjectPtr;
+// A managed object (the managed runtime's own handle type; the same typedef as the scripting layer's).
+namespace managed { class Object; }
+typedef managed::Object* ScriptingObjectPtr;
 
 // The managed wrapper held by an engine object.
 struct ScriptingGCHandle

@@ -13,7 +13,9 @@ class ObjectPersistenceInterface;
 class TransformHierarchyInterface;
 struct TypeRecord;
 
-typedef void* ScriptingObjectPtr;
+// A managed object (the managed runtime's own handle type; the same typedef as the scripting layer's).
+namespace managed { class Object; }
+typedef managed::Object* ScriptingObjectPtr;
 
 // The component-adding rules (requirements, exclusions) around the plain creation.
 typedef Component* (*CreateAndAddComponentFunction)(GameObject& gameObject, const TypeRecord* type);

@@ -294,7 +294,7 @@ namespace
         return 77;
     }
     void ReleaseHandle(int64_t handle) { gScriptCalls.push_back("release " + std::to_string(handle)); }
-    void ClearNativePointer(ScriptingObjectPtr object) { *static_cast<void**>(object) = nullptr; gScriptCalls.push_back("clear"); }
+    void ClearNativePointer(ScriptingObjectPtr object) { *reinterpret_cast<void**>(object) = nullptr; gScriptCalls.push_back("clear"); }
 }
 
 TEST_F(BaseObjectTest, ManagedWrapperIsDetachedWhenTheObjectDies)
@@ -311,7 +311,7 @@ TEST_F(BaseObjectTest, ManagedWrapperIsDetachedWhenTheObjectDies)
     GameObject* gameObject = CreateObjectOfType<GameObject>();
     void* wrapper[2] = {gameObject, nullptr};  // first instance field: the native object
     gScriptCalls.clear();
-    gameObject->SetCachedScriptingObject(wrapper);
+    gameObject->SetCachedScriptingObject(reinterpret_cast<ScriptingObjectPtr>(wrapper));
     EXPECT_TRUE(gameObject->HasCachedScriptingObject());
     EXPECT_EQ(gameObject->GetCachedScriptingHandle().handle, 77);
     EXPECT_EQ(gameObject->GetCachedScriptingHandle().kind, 2);

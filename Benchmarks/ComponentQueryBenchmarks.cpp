@@ -1,0 +1,109 @@
+// A first-only component query for a script class through ExecuteComponentQuery against a plain loop
+// over the same components comparing their script classes, in one run: one game object with a
+// transform and seven script behaviours whose wrappers exist, the asked class on the last one. The
+// closing line gives the ratio of the fastest repetitions (the machine may be shared).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <malloc.h>
+
+#include "Benchmarks/BestRateReporter.h"
+#include "Runtime/Mono/ScriptingObjectQueries.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Tests/MonoTestSupport.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+
+namespace
+{
+    constexpr int64_t kQueries = 1000000;
+
+    struct QueryFixture
+    {
+        GameObject* gameObject = nullptr;
+        ScriptingClassPtr asked = nullptr;
+        ComponentQuery query;
+
+        void Build()
+        {
+            const mono_fixtures::Classes& classes = mono_fixtures::GetClasses();
+            gameObject = NewFixtureGameObject("Queried");
+            GetOrCreateScriptingWrapper(gameObject->GetTransformComponent());
+            for (int i = 0; i < 6; ++i)
+                AddFixtureScript(gameObject, classes.player);
+            AddFixtureScript(gameObject, classes.boss);
+            asked = classes.boss;
+            query.gameObject = gameObject;
+            query.type = ScriptingClassGetSystemType(asked);
+            query.firstOnly = 1;
+            query.includeInactive = 1;
+            query.resultOfAskedClass = 1;
+        }
+    };
+    QueryFixture gQuery;
+
+    void BM_ExecuteComponentQuery(benchmark::State& state)
+    {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(ExecuteComponentQuery(gQuery.query));
+        if (ScriptingObjectGetClass(ExecuteComponentQuery(gQuery.query)) != gQuery.asked)
+            state.SkipWithError("the query did not find the asked script class");
+        state.SetItemsProcessed(int64_t(state.iterations()));
+    }
+
+    // The same walk by hand: the script class of every script behaviour compared with the asked one.
+    void BM_PlainScriptClassLoop(benchmark::State& state)
+    {
+        const GameObject& gameObject = *gQuery.gameObject;
+        ScriptingClassPtr asked = gQuery.asked;
+        for (auto _ : state)
+        {
+            ScriptingObjectPtr found = nullptr;
+            for (const ComponentPair& pair : gameObject.GetComponentContainer())
+            {
+                if (!pair.component->Is(TYPEOF(MonoBehaviour)))
+                    continue;
+                if (static_cast<ScriptBehaviourDouble*>(pair.component)->scriptClass == asked)
+                {
+                    found = GetCachedScriptingObject(*pair.component);
+                    break;
+                }
+            }
+            benchmark::DoNotOptimize(found);
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()));
+    }
+}
+
+BENCHMARK(BM_ExecuteComponentQuery)->Iterations(kQueries)->Repetitions(5);
+BENCHMARK(BM_PlainScriptClassLoop)->Iterations(kQueries)->Repetitions(5);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    // The script manager tests' world: the object model, the runtime with the fixture classes, a woken
+    // script manager and the script component's doubles.
+    MonoTestEnvironment environment;
+    environment.SetUp();
+    MonoServices services;
+    InstallScriptComponentDoubles(services);
+    CreateFixtureMonoManager();
+    gQuery.Build();
+
+    // The first-only query touches no heap: the C heap's bytes in use are the same after a thousand.
+    ExecuteComponentQuery(gQuery.query);
+    const size_t heapBefore = mallinfo2().uordblks;
+    for (int i = 0; i < 1000; ++i)
+        benchmark::DoNotOptimize(ExecuteComponentQuery(gQuery.query));
+    const size_t heapAfter = mallinfo2().uordblks;
+
+    BestRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double query = reporter.BestRate("BM_ExecuteComponentQuery"), plain = reporter.BestRate("BM_PlainScriptClassLoop");
+    if (query > 0 && plain > 0)
+        std::printf("ExecuteComponentQuery / plain loop, time per first-only script-class query: %.2fx (%s the 3x ceiling)\n", plain / query,
+                    plain / query <= 3 ? "within" : "ABOVE");
+    std::printf("C heap bytes in use after 1000 first-only queries: %+lld\n", static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore));
+    benchmark::Shutdown();
+    environment.TearDown();
+    return 0;
+}

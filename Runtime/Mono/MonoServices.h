@@ -1,0 +1,70 @@
+#pragma once
+// What the script manager's layer needs from the layers above it: the script component (a script
+// behaviour's class and script kind, its script asset, calling its methods, resetting new objects),
+// the engine's add and destroy rules and the playable graphs. Each provider fills its members once at
+// start-up (copy the current record, set the members, install it); tests install doubles the same way.
+// Without a provider each entry does what its comment names.
+#include <cstdint>
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/CoreStringFwd.h"
+
+class Component;
+class GameObject;
+class MonoScriptCache;
+class Object;
+struct TypeRecord;
+
+struct MonoServices
+{
+    // --- Script component ------------------------------------------------------------------------
+    // The script class of a script behaviour. Null: none.
+    ScriptingClassPtr (*getScriptClass)(Object& behaviour) = nullptr;
+    // The kind of a script behaviour's script (its script cache's type: 0 behaviour, 1 scriptable
+    // object, negative unusable). Null: 0.
+    int (*getScriptType)(Object& behaviour) = nullptr;
+    // Gives the behaviour its script class, finding or creating the class's script asset, and makes
+    // the managed instance (the given one when not null). Null: the behaviour stays without a script.
+    void (*setScriptClass)(Object& behaviour, ScriptingClassPtr klass, ScriptingObjectPtr instance) = nullptr;
+    // Makes sure the script manager knows a script asset for the class (creating one when missing).
+    // Null: nothing.
+    void (*findOrCreateMonoScriptForClass)(ScriptingClassPtr klass) = nullptr;
+    // The method of that name in the class or its bases, cached per class and name. Null: an uncached
+    // search up the class chain.
+    ScriptingMethodPtr (*findMethodCached)(ScriptingClassPtr klass, const char* name) = nullptr;
+    // Calls the method on the behaviour's instance (with the argument when the method takes one) and
+    // starts a coroutine when it answers an enumerator. Null: nothing is called.
+    void (*callMethodAndStartCoroutine)(Object& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr argument) = nullptr;
+    // Calls the parameterless method of that name (class and bases); whether one was found. Null:
+    // false.
+    bool (*invokeMethodByName)(Object& behaviour, const char* name) = nullptr;
+    // Reset, ResetWithContext and, with awake, AwakeAfterLoad(4). Null: the same done here.
+    void (*resetAndAwakeObject)(Object& object, bool awake) = nullptr;
+    // The reference count of a script cache and its release, for the script manager's cache map.
+    // Null: a count of 1 and no release.
+    int (*scriptCacheReferenceCount)(MonoScriptCache* cache) = nullptr;
+    void (*releaseScriptCache)(MonoScriptCache* cache) = nullptr;
+
+    // --- Adding and destroying components ---------------------------------------------------------
+    // Adds a component of the type (for a script behaviour: with the class) with its requirements;
+    // null with a reason in error when refused. Null: the plain CreateAndAddComponent, with no class.
+    Component* (*addComponentWithRequirements)(GameObject& gameObject, const TypeRecord* type, ScriptingClassPtr klass,
+                                               core::string& error) = nullptr;
+    // A new game object of the name with the components of the types. Null: a plain game object with
+    // the components added in order.
+    GameObject* (*createGameObjectWithComponents)(const char* name, const TypeRecord* const* types, int count) = nullptr;
+    // Whether the object may be destroyed (a refusal is logged). Null: always.
+    bool (*checkDestroyAllowed)(Object& object) = nullptr;
+    // Destroys at once under the engine's rules; whether destroyed. Null: DeleteEngineObject, true.
+    bool (*destroyObjectChecked)(Object& object, bool allowDestroyingAssets) = nullptr;
+
+    // --- Playable graphs ----------------------------------------------------------------------------
+    // Whether the graph entry still holds a playable of that version. Null: true.
+    bool (*isPlayableHandleValid)(void* graphEntry, uint32_t version) = nullptr;
+};
+
+const MonoServices& GetMonoServices();
+// Replaces the whole record.
+void InstallMonoServices(const MonoServices& services);
+// Back to the defaults (all null).
+void ResetMonoServices();
