@@ -3,8 +3,9 @@
 # (AddressSanitizer and UndefinedBehaviorSanitizer). Skip the sanitizer pass with VELTO_NO_SANITIZE=1.
 # Both builds carry line tables only (file:line in sanitizer reports and backtraces, no variable
 # locations), which compiles markedly faster; VELTO_DEBUG_INFO=full restores full debug information.
-# Test code compiles at -O1 (the engine libraries keep -O2): it is compiled far more often than it
-# runs. VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
+# Test code compiles without optimisation (the engine libraries keep -O2): it is compiled far more
+# often than it runs, and unoptimised code also keeps the sanitizer build cheap.
+# VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
 # The normal build compiles every file on its own; the sanitizer build compiles the files of each
 # library in units of 16 and each test executable as one unit, which costs half as much.
 # Both compile with Clang and link with LLD, which together take about half the time of GCC and
@@ -25,7 +26,7 @@ else
 fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 debug_info="${VELTO_DEBUG_INFO:-lines}"
-test_optimize="${VELTO_TEST_OPTIMIZE:--O1}"
+test_optimize="${VELTO_TEST_OPTIMIZE--O0}"
 
 echo "== normal build"
 bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON
