@@ -67,6 +67,25 @@ function(velto_link_whole target)
     endforeach()
 endfunction()
 
+# The standard library headers most engine files use. In C++20 each of them costs tens of thousands of
+# lines; precompiled once, they cost a third of an engine file's compile time less. The list holds
+# standard headers only, so an engine file still has to include every engine header it uses (a
+# build with VELTO_STD_PCH=OFF, like the test command's sanitizer build, shows a missing standard
+# include as well).
+if(VELTO_STD_PCH)
+    add_library(VeltoStdHeaders STATIC ${PROJECT_SOURCE_DIR}/cmake/StdHeaders.cpp)
+    target_precompile_headers(VeltoStdHeaders PRIVATE
+        <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string>
+        <unordered_map> <vector>)
+endif()
+
+# velto_std_headers(<target>): the target's files compile with the precompiled standard headers.
+function(velto_std_headers target)
+    if(VELTO_STD_PCH)
+        target_precompile_headers(${target} REUSE_FROM VeltoStdHeaders)
+    endif()
+endfunction()
+
 # velto_add_library(<name> [SOURCES <files>])
 #   One static library per row of the layer table, linked from its row. More sources may be added
 #   with target_sources.
@@ -78,6 +97,9 @@ function(velto_add_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${VELTO_LAYER_${name}_PUBLIC} PRIVATE ${VELTO_LAYER_${name}_PRIVATE})
+    if(NOT "test" IN_LIST VELTO_LAYER_${name}_FLAGS)
+        velto_std_headers(${name})  # test code has the test framework's precompiled header
+    endif()
 endfunction()
 
 # velto_test_code_options(<target>)
@@ -153,4 +175,5 @@ function(velto_add_benchmark name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_DEPS})
     velto_link_whole(${name} ${ARG_DEPS})
+    velto_std_headers(${name})
 endfunction()

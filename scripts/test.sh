@@ -6,8 +6,9 @@
 # Test code compiles without optimisation (the engine libraries keep -O2): it is compiled far more
 # often than it runs, and unoptimised code also keeps the sanitizer build cheap.
 # VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
-# The normal build compiles every file on its own; the sanitizer build compiles the files of each
-# library in units of 16 and each test executable as one unit, which costs half as much.
+# The normal build compiles every file on its own, with the most used standard headers precompiled;
+# the sanitizer build compiles the files of each library in units of 16 and each test executable as
+# one unit, which costs half as much, and without the precompiled standard headers.
 # Both compile with Clang and link with LLD, which together take about half the time of GCC and
 # the default linker; VELTO_COMPILER=gcc builds with GCC instead (the sources build warning-free
 # with either).
@@ -34,7 +35,7 @@ bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVE
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
     echo "== sanitizer build"
-    bash scripts/build.sh build-asan "${linker[@]}" -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_DEBUG_INFO="$debug_info" \
+    bash scripts/build.sh build-asan "${linker[@]}" -DVELTO_SANITIZE=ON -DVELTO_BENCHMARKS=OFF -DVELTO_STD_PCH=OFF -DVELTO_DEBUG_INFO="$debug_info" \
         -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
         -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

@@ -111,7 +111,8 @@ class FileEntryInfoList
 {
 public:
     enum { kBlockSize = 32 };
-    explicit FileEntryInfoList(MemLabelId label = kMemFile) : m_Label(label) {}
+    // The blocks come from the standard allocator; the label is kept for callers that name one.
+    explicit FileEntryInfoList(MemLabelId = kMemFile) {}
     FileEntryInfo& Add();
     void Add(const char* path, DateTime lastModified, bool isDirectory, bool isSymLink, bool isHidden);
     uint64_t Count() const { return m_Count; }
@@ -120,7 +121,6 @@ public:
     void Clear() { m_Blocks.clear(); m_Count = 0; }
 private:
     uint64_t m_Count = 0;
-    MemLabelId m_Label;
     std::vector<std::vector<FileEntryInfo>> m_Blocks;
 };
 

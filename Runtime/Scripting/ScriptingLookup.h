@@ -78,8 +78,5 @@ class ManagedAttributeManager
 public:
     static void Create();
     static void Destroy();
-
-private:
-    char m_Unused = 0;
 };
 ManagedAttributeManager* GetManagedAttributeManager();

@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace
@@ -39,20 +40,10 @@ namespace
         // Writes the file and reads local id 1 into a fresh manager (the caller deletes it).
         InputManager* WriteAndRead(serializedwriter::SerializedFileWriter& writer)
         {
-            char path[] = "/tmp/velto-inputmanager-XXXXXX";
-            const int descriptor = mkstemp(path);
-            EXPECT_GE(descriptor, 0);
-            close(descriptor);
-            EXPECT_TRUE(writer.WriteFile(path));
-            SerializedFile* file = VELTO_NEW(SerializedFile, kMemSerialization, kMemSerialization);
-            ResourceImageGroup images;
-            EXPECT_EQ(file->InitializeRead(core::string(path), images, 7168, false, 0, 0, -1), kSerializedFileLoadOK);
             InputManager* read = CreateObjectOfType<InputManager>();
             read->Reset();
             read->GetAxes().clear();
-            file->ReadObject(1, 0, true, nullptr, nullptr, *read);
-            file->Release();
-            unlink(path);
+            EXPECT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
             return read;
         }
 

@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 class MonoManagerTest : public MonoTest
@@ -62,21 +63,10 @@ TEST_F(MonoManagerTest, StoredFieldsReadBackWithAndWithoutTypeTrees)
         serializedwriter::SerializedFileWriter writer;
         writer.options.typeTrees = typeTrees;
         writer.AddObject(*written, 1);
-        char path[] = "/tmp/velto-monomanager-XXXXXX";
-        const int descriptor = mkstemp(path);
-        ASSERT_GE(descriptor, 0);
-        close(descriptor);
-        ASSERT_TRUE(writer.WriteFile(path));
-
-        SerializedFile* file = VELTO_NEW(SerializedFile, kMemSerialization, kMemSerialization);
-        ResourceImageGroup images;
-        ASSERT_EQ(file->InitializeRead(core::string(path), images, 7168, false, 0, 0, -1), kSerializedFileLoadOK);
         MonoManager* read = CreateObjectOfType<MonoManager>();
         SetManagerInSlot(kMonoManagerSlot, manager);
         read->GetAssemblies().assemblyNames = {"stale.dll"};
-        file->ReadObject(1, 0, true, nullptr, nullptr, *read);
-        file->Release();
-        unlink(path);
+        ASSERT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
 
         EXPECT_EQ(read->GetAssemblies().assemblyNames, (std::vector<core::string>{"Folder/Name.dll", "", "Odd.dll"}));
         EXPECT_EQ(read->GetAssemblies().assemblyTypes, (std::vector<int32_t>{2, 0, 7}));

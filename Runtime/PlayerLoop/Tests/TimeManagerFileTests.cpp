@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/PlayerLoop/Tests/PlayerLoopTestSupport.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 TEST(TimeManagerFileTest, TheFourFloatsReadBackWithAndWithoutTypeTrees)
@@ -28,20 +29,9 @@ TEST(TimeManagerFileTest, TheFourFloatsReadBackWithAndWithoutTypeTrees)
         serializedwriter::SerializedFileWriter writer;
         writer.options.typeTrees = typeTrees;
         writer.AddObject(*written, 1);
-        char path[] = "/tmp/velto-timemanager-XXXXXX";
-        const int descriptor = mkstemp(path);
-        ASSERT_GE(descriptor, 0);
-        close(descriptor);
-        ASSERT_TRUE(writer.WriteFile(path));
-
-        SerializedFile* file = VELTO_NEW(SerializedFile, kMemSerialization, kMemSerialization);
-        ResourceImageGroup images;
-        ASSERT_EQ(file->InitializeRead(core::string(path), images, 7168, false, 0, 0, -1), kSerializedFileLoadOK);
         TimeManager* read = CreateObjectOfType<TimeManager>();
         read->Reset();
-        file->ReadObject(1, 0, true, nullptr, nullptr, *read);
-        file->Release();
-        unlink(path);
+        ASSERT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
 
         EXPECT_EQ(read->GetFixedDeltaTime(), 0.005f);
         EXPECT_EQ(read->GetMaximumDeltaTime(), 0.1f);

@@ -17,6 +17,7 @@
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 using startup_fixtures::Calls;
@@ -189,19 +190,8 @@ TEST_F(RuntimeInitializeTest, TheListsReadBackFromAFileWithAndWithoutTypeTrees)
         serializedwriter::SerializedFileWriter writer;
         writer.options.typeTrees = typeTrees;
         writer.AddObject(*manager, 1);
-        char path[] = "/tmp/velto-startupmethods-XXXXXX";
-        const int descriptor = mkstemp(path);
-        ASSERT_GE(descriptor, 0);
-        close(descriptor);
-        ASSERT_TRUE(writer.WriteFile(path));
-
-        SerializedFile* file = VELTO_NEW(SerializedFile, kMemSerialization, kMemSerialization);
-        ResourceImageGroup images;
-        ASSERT_EQ(file->InitializeRead(core::string(path), images, 7168, false, 0, 0, -1), kSerializedFileLoadOK);
         RuntimeInitializeOnLoadManager* read = CreateObjectOfType<RuntimeInitializeOnLoadManager>();
-        file->ReadObject(1, 0, true, nullptr, nullptr, *read);
-        file->Release();
-        unlink(path);
+        ASSERT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
 
         ASSERT_EQ(read->m_ClassInfos.size(), manager->m_ClassInfos.size());
         ASSERT_EQ(read->m_ClassMethodInfos.size(), manager->m_ClassMethodInfos.size());

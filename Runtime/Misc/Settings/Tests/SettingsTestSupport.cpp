@@ -11,6 +11,7 @@
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
@@ -36,31 +37,14 @@ namespace
 
     bool ReadFileBack(serializedwriter::SerializedFileWriter& writer, Object& target)
     {
-        char path[] = "/tmp/velto-settings-XXXXXX";
-        const int descriptor = mkstemp(path);
-        if (descriptor < 0)
-            return false;
-        close(descriptor);
-        if (!writer.WriteFile(path))
-        {
-            unlink(path);
-            return false;
-        }
         CreateFileSystem();
         CreateAsyncReadManager();
-        SerializedFile* file = VELTO_NEW(SerializedFile, kMemSerialization, kMemSerialization);
-        ResourceImageGroup images;
-        const bool opened = file->InitializeRead(core::string(path), images, 7168, false, 0, 0, -1) == kSerializedFileLoadOK;
-        if (opened)
-        {
-            file->ReadObject(1, 0, true, nullptr, nullptr, target);
+        const bool read = serializedwriter::WriteAndReadBack(writer, 1, target);
+        if (read)
             target.CheckConsistency();
-        }
-        file->Release();
         DestroyAsyncReadManager();
         DestroyFileSystem();
-        unlink(path);
-        return opened;
+        return read;
     }
 }
 

@@ -1,0 +1,1 @@
+// The precompiled standard headers are built with this otherwise empty file.
