@@ -23,35 +23,37 @@ namespace
         int mainApi = 0;
     };
     EGLShellState s_EGL;
+    // The EGL display stays initialised for the process's life: terminating it unloads the driver,
+    // whose own allocations then look leaked.
+    EGLDisplay s_EGLProcessDisplay = EGL_NO_DISPLAY;
 
     bool OpenEGLDisplay()
     {
         if (s_EGL.display != EGL_NO_DISPLAY)
             return true;
-        // Without a window system: Mesa's surfaceless platform, asked for by name.
-        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        EGLDisplay display = getPlatformDisplay != nullptr ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr) : EGL_NO_DISPLAY;
-        if (display == EGL_NO_DISPLAY)
-            display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE)
-            return false;
+        if (s_EGLProcessDisplay == EGL_NO_DISPLAY)
+        {
+            // Without a window system: Mesa's surfaceless platform, asked for by name.
+            auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+            EGLDisplay display = getPlatformDisplay != nullptr ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr) : EGL_NO_DISPLAY;
+            if (display == EGL_NO_DISPLAY)
+                display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+            if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE)
+                return false;
+            s_EGLProcessDisplay = display;
+        }
+        EGLDisplay display = s_EGLProcessDisplay;
         const EGLint configAttributes[] = {
             EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
             EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
             EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
         EGLint count = 0;
         if (eglChooseConfig(display, configAttributes, &s_EGL.config, 1, &count) != EGL_TRUE || count < 1)
-        {
-            eglTerminate(display);
             return false;
-        }
         const EGLint surfaceAttributes[] = {EGL_WIDTH, kEGLDisplayWidth, EGL_HEIGHT, kEGLDisplayHeight, EGL_NONE};
         s_EGL.surface = eglCreatePbufferSurface(display, s_EGL.config, surfaceAttributes);
         if (s_EGL.surface == EGL_NO_SURFACE)
-        {
-            eglTerminate(display);
             return false;
-        }
         eglBindAPI(EGL_OPENGL_ES_API);
         s_EGL.display = display;
         return true;
@@ -155,8 +157,6 @@ void ShutdownDisplayForGLES()
         eglDestroyContext(s_EGL.display, s_EGL.mainContext);
     if (s_EGL.surface != EGL_NO_SURFACE)
         eglDestroySurface(s_EGL.display, s_EGL.surface);
-    eglTerminate(s_EGL.display);
-    eglReleaseThread();
     s_EGL = EGLShellState();
 }
 

@@ -27,7 +27,7 @@ void ResetDisplayRecordForGLES();
 void GLESInsertDebugMarker(const char* text);
 float EstimateVideoMemoryMB();
 int VeltoDeviceGeneration();
-// Releases the display and every context (the process's end, or a test's).
+// Releases the main context and surface; the EGL display itself stays initialised for the process.
 void ShutdownDisplayForGLES();
 
 // Fills the graphics device's shell hook and the OpenGL ES device's services, and registers the

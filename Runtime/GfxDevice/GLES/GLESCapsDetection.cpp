@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
@@ -92,6 +93,144 @@ namespace
     }
 
     int MinInt(int a, int b) { return a < b ? a : b; }
+}
+
+namespace
+{
+    // The per-format usage bits: 2 sample and filter, 4 random write, 8 render target, 128 blend;
+    // every renderable format also renders multisampled (0x70).
+    void BuildGLESFormatUsage(const ApiGLES& api, GraphicsCaps& caps, int level, bool compute)
+    {
+        const GLESCaps& g = caps.gles;
+        const GraphicsFeatureCaps& f = caps.features;
+        auto has = [&api](const char* name) { return api.QueryExtension(name); };
+        const bool x = !g.noExtensions;
+        const bool desktop = level >= 5 && level <= 12;
+        const bool es = level >= 1 && level <= 4;
+        const bool es3 = level >= 2 && level <= 4;
+        const bool es2 = level == 1;
+        const bool ne2 = !es2;
+        const uint32_t S = 2, R = 8, B = 128, SRB = 138, RB = 136;
+        const uint32_t A4 = compute && desktop ? 4 : 0;
+        const uint32_t C4 = compute ? 4 : 0;
+        const bool rg = x && (!es2 || has("GL_EXT_texture_rg"));
+        const bool flt = x ? (es2 ? has("GL_OES_texture_float") : true) : !es2;
+        const bool half = x ? (es2 ? has("GL_OES_texture_half_float") : true) : !es2;
+        const bool pack = x ? (es2 ? (has("GL_APPLE_texture_packed_float") || has("GL_NV_packed_float")) : true) : !es2;
+        const bool n16 = es3 ? has("GL_EXT_texture_norm16") : true;
+        const bool fb = has("GL_EXT_float_blend");
+        const bool cbf = desktop || (x && has("GL_EXT_color_buffer_float"));
+        const bool cbf2 = desktop || (x && (has("WEBGL_color_buffer_float") || has("GL_EXT_color_buffer_float")));
+        const bool cbh = desktop || (x && (has("GL_EXT_color_buffer_float") || has("GL_EXT_color_buffer_half_float")));
+        bool hr;
+        if (desktop)
+            hr = true;
+        else if (!x)
+            hr = false;
+        else if (has("GL_EXT_color_buffer_float"))
+            hr = !(es && g.isAdreno && std::strstr(caps.rendererString.c_str(), "Adreno (TM) 3") != nullptr);
+        else if (!has("GL_EXT_color_buffer_half_float"))
+            hr = false;
+        else
+            hr = es3 || (has("GL_EXT_texture_rg") && has("GL_OES_texture_half_float"));
+        const bool sn = desktop || has("GL_EXT_render_snorm");
+        const bool nr16 = desktop || has("GL_EXT_texture_norm16");
+        bool pr;
+        if (desktop || level == 4)
+            pr = true;
+        else if (x && es3)
+            pr = has("GL_EXT_color_buffer_float") || has("GL_APPLE_color_buffer_packed_float");
+        else if (x)
+            pr = (has("GL_APPLE_texture_packed_float") && has("GL_APPLE_color_buffer_packed_float")) || has("GL_NV_packed_float");
+        else
+            pr = false;
+        const bool pr2 = !x || (!es3 && !has("GL_APPLE_texture_packed_float")) ? false : has("GL_APPLE_color_buffer_packed_float");
+        const uint32_t ten = es2 ? (has("GL_EXT_texture_type_2_10_10_10_REV") ? SRB : 0) : SRB;
+        const bool sw = g.hasTextureSwizzle;
+        const uint32_t bgra = desktop || sw || has("GL_APPLE_texture_format_BGRA8888") || has("GL_EXT_texture_format_BGRA8888") || has("GL_IMG_texture_format_BGRA8888") ? S : 0;
+        const uint32_t nSRB = ne2 ? SRB : 0;
+
+        uint32_t* u = caps.formatCaps;
+        for (int i = 0; i < kGraphicsFormatCount; ++i)
+            u[i] = 0;
+        u[1] = has("GL_EXT_texture_sRGB_R8") ? S : 0;
+        u[2] = has("GL_EXT_texture_sRGB_RG8") ? S : 0;
+        u[3] = u[4] = (level >= 2 && level <= 12) || has("GL_EXT_sRGB") ? SRB : 0;
+        u[5] = A4 + (rg ? SRB : (es ? S : 0));
+        u[6] = rg ? A4 + SRB : A4;
+        u[7] = SRB;
+        u[8] = C4 + SRB;
+        u[9] = u[10] = A4 + (SRB - (sn ? 0 : RB) - (es2 ? S : 0));
+        u[11] = (desktop ? RB : 0) + (es2 ? 0 : S);
+        u[12] = C4 + (SRB - (sn ? 0 : RB) - (es2 ? S : 0));
+        for (int i : {13, 14, 17, 18, 29, 30, 33, 34, 38, 42})
+            u[i] = A4 + nSRB;
+        for (int i : {15, 19, 31, 35, 39, 43})
+            u[i] = nSRB;
+        for (int i : {16, 20, 32, 36, 37, 40, 41, 44})
+            u[i] = C4 + nSRB;
+        for (int i : {21, 22, 24})
+            u[i] = A4 + (SRB - (n16 ? 0 : S) - (nr16 ? 0 : RB));
+        u[23] = u[27] = (desktop ? RB : 0) + (n16 ? S : 0);
+        for (int i : {25, 26, 28})
+            u[i] = A4 + (SRB - (sn ? 0 : RB) - (n16 ? 0 : S));
+        u[45] = u[46] = A4 + (SRB - ((rg && half) ? 0 : S) - (hr ? 0 : RB));
+        u[47] = (desktop ? RB : 0) + (half ? S : 0);
+        u[48] = C4 + (SRB - (half ? 0 : S) - (cbh ? 0 : RB));
+        const uint32_t floatRG = ((rg && flt) ? S : 0) + (cbf ? R : 0) + ((fb && cbf) ? B : 0);
+        u[49] = C4 + floatRG;
+        u[50] = A4 + floatRG;
+        u[51] = (desktop ? R : 0) + (flt ? S : 0) + ((fb && desktop) ? B : 0);
+        u[52] = C4 + (flt ? S : 0) + (cbf2 ? R : 0) + ((fb && cbf2) ? B : 0);
+        u[53] = u[54] = A4 + ten;
+        u[56] = SRB - (pack ? 0 : S) - (pr2 ? 0 : RB);
+        u[57] = A4 + (SRB - (pack ? 0 : S) - (pr ? 0 : RB));
+        u[58] = (rg ? (es2 || sw) : es2) ? S : 0;
+        u[59] = sw && n16 ? S : 0;
+        u[60] = u[62] = sw ? S : 0;
+        u[61] = u[63] = bgra;
+        for (int i = 64; i <= 71; ++i)
+            u[i] = ne2 ? S : 0;
+        u[78] = u[80] = desktop ? 10 : 8;
+        u[79] = 8;
+        u[81] = u[83] = 10;
+        u[82] = es ? 10 : 8;
+        u[84] = desktop ? 10 : 0;
+        u[88] = SRB;
+        u[89] = g.hasDepth24 ? SRB : 0;
+        u[90] = g.hasPackedDepthStencil ? SRB : 0;
+        u[91] = u[92] = u[93] = nSRB;
+        const bool s3tcSRGB = desktop || (x && (has("GL_EXT_sRGB") || has("GL_NV_sRGB_formats") || g.isIntel || has("WEBGL_compressed_texture_s3tc_srgb")));
+        const bool s3tc = desktop || (x && (has("GL_EXT_texture_compression_s3tc") || has("WEBGL_compressed_texture_s3tc") || has("WEBKIT_WEBGL_compressed_texture_s3tc")));
+        for (int i : {94, 96, 98})
+            u[i] = s3tcSRGB ? S : 0;
+        for (int i : {95, 97, 99})
+            u[i] = s3tc ? S : 0;
+        const bool rgtc = desktop || (x && (has("GL_ARB_texture_compression_rgtc") || has("GL_EXT_texture_compression_rgtc")));
+        const bool bptc = (level >= 9 && level <= 12) || (x && has("GL_ARB_texture_compression_bptc"));
+        for (int i = 100; i <= 103; ++i)
+            u[i] = rgtc ? S : 0;
+        for (int i = 104; i <= 107; ++i)
+            u[i] = bptc ? S : 0;
+        const bool pvrtcSRGB = x && has("GL_EXT_pvrtc_sRGB");
+        const bool pvrtc = x && (has("GL_IMG_texture_compression_pvrtc") || has("WEBGL_compressed_texture_pvrtc"));
+        for (int i = 108; i <= 115; ++i)
+            u[i] = (i % 2 == 0 ? pvrtcSRGB : pvrtc) ? S : 0;
+        const bool etc2 = !g.isAMD && ((level >= 10 && level <= 12) || es3 || (x && (has("GL_ARB_ES3_compatibility") || has("WEBGL_compressed_texture_es3"))));
+        const bool etc1 = (x && (has("GL_OES_compressed_ETC1_RGB8_texture") || has("WEBGL_compressed_texture_etc1"))) || etc2;
+        u[116] = etc1 ? S : 0;
+        for (int i = 117; i <= 126; ++i)
+            u[i] = etc2 ? S : 0;
+        const bool astc = (x || level == 4) && (has("GL_KHR_texture_compression_astc_ldr") || has("WEBGL_compressed_texture_astc_ldr"));
+        for (int i = 127; i <= 138; ++i)
+            u[i] = astc ? S : 0;
+        u[140] = u[141] = RB;
+        u[142] = f.hasNativeDepthTexture ? R : 0;
+        u[143] = f.hasShadowSamplers ? R : 0;
+        for (int i = 0; i < kGraphicsFormatCount; ++i)
+            if ((u[i] & R) != 0)
+                u[i] |= 0x70;
+    }
 }
 
 void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
@@ -380,25 +519,7 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
         f.vertexFormatSupport[i] = 15;
     f.vertexFormatSupport[1] = desktop || es3 || (es2 && x && has("GL_OES_vertex_half_float")) ? 15 : 0;
 
-    // Every renderable format also renders multisampled. The per-format table follows the support
-    // flags above for the formats this device renders to most.
-    const uint32_t srb = 138;
-    for (uint32_t& bits : caps.formatCaps)
-        bits = 0;
-    caps.formatCaps[7] = srb;
-    caps.formatCaps[8] = srb | (compute ? 4u : 0u);
-    caps.formatCaps[3] = caps.formatCaps[4] = (level >= 2 && level <= 12) || has("GL_EXT_sRGB") ? srb : 0;
-    caps.formatCaps[5] = g.hasTextureRG ? srb : (es ? 2u : 0u);
-    caps.formatCaps[6] = g.hasTextureRG ? srb : 0;
-    caps.formatCaps[88] = srb;
-    caps.formatCaps[89] = g.hasDepth24 ? srb : 0;
-    caps.formatCaps[90] = g.hasPackedDepthStencil ? srb : 0;
-    caps.formatCaps[140] = caps.formatCaps[141] = 136;
-    caps.formatCaps[142] = f.hasNativeDepthTexture ? 8 : 0;
-    caps.formatCaps[143] = f.hasShadowSamplers ? 8 : 0;
-    for (uint32_t& bits : caps.formatCaps)
-        if ((bits & 8) != 0)
-            bits |= 0x70;
+    BuildGLESFormatUsage(api, caps, level, compute);
 
     LogPrintf("Renderer: %s\n", caps.rendererString.c_str());
     LogPrintf("Vendor:   %s\n", caps.vendorString.c_str());

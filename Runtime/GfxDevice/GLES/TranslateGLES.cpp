@@ -97,6 +97,43 @@ uint32_t TranslateGLES::BlitMask(int kind)
     return kMasks[kind];
 }
 
+uint32_t TranslateGLES::ShaderStage(int stage)
+{
+    static constexpr uint32_t kStages[6] = {GL_VERTEX_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER, GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER, GL_COMPUTE_SHADER};
+    return kStages[stage];
+}
+
+uint32_t TranslateGLES::Swizzle(int channel)
+{
+    static constexpr uint32_t kSwizzle[6] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA, GL_ZERO, GL_ONE};
+    return kSwizzle[channel];
+}
+
+uint32_t TranslateGLES::SRGBDecode(int decode) { return decode == 0 ? GL_SKIP_DECODE_EXT : GL_DECODE_EXT; }
+
+uint32_t TranslateGLES::WrapMode(int mode)
+{
+    static constexpr uint32_t kWrap[4] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, GL_MIRROR_CLAMP_TO_EDGE_EXT};
+    return kWrap[mode];
+}
+
+uint32_t TranslateGLES::MagFilter(int filter) { return filter == 0 ? GL_NEAREST : GL_LINEAR; }
+
+uint32_t TranslateGLES::MinFilter(int filter, bool mipmaps)
+{
+    if (!mipmaps)
+        return filter == 0 ? GL_NEAREST : GL_LINEAR;
+    static constexpr uint32_t kMip[3] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+    return kMip[filter];
+}
+
+uint32_t TranslateGLES::MatrixType(int columns, int rows)
+{
+    static constexpr uint32_t kMatrices[9] = {GL_FLOAT_MAT2, GL_FLOAT_MAT2x3, GL_FLOAT_MAT2x4, GL_FLOAT_MAT3x2, GL_FLOAT_MAT3,
+                                              GL_FLOAT_MAT3x4, GL_FLOAT_MAT4x2, GL_FLOAT_MAT4x3, GL_FLOAT_MAT4};
+    return kMatrices[(columns - 2) * 3 + (rows - 2)];
+}
+
 uint32_t TranslateGLES::ReadBuffer(int attachment)
 {
     if (attachment <= 1)
@@ -328,6 +365,23 @@ GLESBlendRecord TranslateBlendState(const GLESBlendDescriptor& descriptor)
         out[6] = (uint16_t)kind;
         if (out[0] != GL_ONE || out[1] != GL_ZERO || out[2] != GL_ONE || out[3] != GL_ZERO || out[4] != GL_FUNC_ADD || out[5] != GL_FUNC_ADD)
             record.blendingEnabled = true;
+    }
+    return record;
+}
+
+GLESStencilRecord TranslateStencilState(const uint8_t descriptor[12])
+{
+    GLESStencilRecord record = {};
+    for (int i = 0; i < 12; ++i)
+        record.descriptor[i] = descriptor[i];
+    for (int face = 0; face < 2; ++face)
+    {
+        const uint8_t* d = descriptor + 4 + face * 4;
+        uint16_t* out = record.values + face * 4;
+        out[0] = (uint16_t)TranslateGLES::CompareFunction(d[0]);
+        out[1] = (uint16_t)TranslateGLES::StencilOperation(d[1]);
+        out[2] = (uint16_t)TranslateGLES::StencilOperation(d[2]);
+        out[3] = (uint16_t)TranslateGLES::StencilOperation(d[3]);
     }
     return record;
 }

@@ -47,6 +47,14 @@ public:
     static uint32_t CompareFunction(int function);
     static uint32_t StencilOperation(int operation);
     static uint32_t BlitMask(int kind);
+    static uint32_t ShaderStage(int stage);
+    static uint32_t Swizzle(int channel);
+    static uint32_t SRGBDecode(int decode);
+    static uint32_t WrapMode(int mode);
+    static uint32_t MagFilter(int filter);
+    static uint32_t MinFilter(int filter, bool mipmaps);
+    // The GL matrix type of columns x rows (2 to 4 each).
+    static uint32_t MatrixType(int columns, int rows);
     // Attachment 1 (depth) sets no read buffer: 0.
     static uint32_t ReadBuffer(int attachment);
 
@@ -75,3 +83,13 @@ struct GLESBlendRecord
     bool blendingEnabled;
 };
 GLESBlendRecord TranslateBlendState(const GLESBlendDescriptor& descriptor);
+
+// A stencil descriptor (enabled, read mask, write mask, unused, then front and back compare, pass,
+// fail and depth-fail) with its GL values.
+struct GLESStencilRecord
+{
+    uint8_t descriptor[12];
+    // Front compare, pass, fail, depth-fail; then the same for the back faces.
+    uint16_t values[8];
+};
+GLESStencilRecord TranslateStencilState(const uint8_t descriptor[12]);

@@ -9,6 +9,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/CommandLine.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
     int DetectWith(RecordingGL& gl, int requested)
@@ -150,4 +153,32 @@ TEST(GLESCaps, DeviceNameSuffixes)
     EXPECT_STREQ(GetGLESDeviceNameSuffix(4), " <OpenGL ES 3.1 AEP>");
     EXPECT_STREQ(GetGLESDeviceNameSuffix(12), " <OpenGL 4.5>");
     EXPECT_STREQ(GetGLESDeviceNameSuffix(13), " <OpenGL>");
+}
+
+TEST(GLESCaps, FormatUsageFollowsTheExtensions)
+{
+    struct Case
+    {
+        std::vector<std::string> extensions;
+        int format;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {{}, 48, 2},                                            // half-float RGBA: sampled only
+        {{"GL_EXT_color_buffer_float"}, 48, 138 | 0x70},         // ... renderable and blendable
+        {{}, 8, 138 | 0x70},                                     // RGBA8
+        {{}, 122, 2},                                            // ETC2 on ES3
+        {{}, 128, 0},                                            // ASTC without the extension
+        {{"GL_KHR_texture_compression_astc_ldr"}, 128, 2},
+        {{}, 58, 2},                                             // alpha, sampled through a swizzle
+        {{}, 142, 8 | 0x70},                                     // depth texture
+    };
+    for (const Case& c : cases)
+    {
+        RecordingGL gl;
+        gl.ScriptES3Limits();
+        gl.script.extensions = c.extensions;
+        DetectWith(gl, 2);
+        EXPECT_EQ(GetGraphicsCaps().formatCaps[c.format], c.expected) << c.format;
+    }
 }

@@ -105,3 +105,21 @@ TEST(TranslateGLES, BlendRecord)
     EXPECT_EQ(record.targets[3][6], 3);
     EXPECT_EQ(record.targets[0][6], 0);
 }
+
+TEST(TranslateGLES, FixedRowsAndStencilRecord)
+{
+    EXPECT_EQ(TranslateGLES::CompareFunction(0), (uint32_t)GL_ALWAYS);
+    EXPECT_EQ(TranslateGLES::CompareFunction(4), (uint32_t)GL_LEQUAL);
+    EXPECT_EQ(TranslateGLES::MinFilter(2, true), (uint32_t)GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(TranslateGLES::MinFilter(2, false), (uint32_t)GL_LINEAR);
+    EXPECT_EQ(TranslateGLES::MatrixType(4, 3), (uint32_t)GL_FLOAT_MAT4x3);
+    EXPECT_EQ(TranslateGLES::MatrixType(2, 2), (uint32_t)GL_FLOAT_MAT2);
+    EXPECT_EQ(TranslateGLES::ShaderStage(5), (uint32_t)GL_COMPUTE_SHADER);
+    EXPECT_EQ(TranslateGLES::BlendOperation(5), 0x1500u);  // the first logic operation, clear
+    const uint8_t stencil[12] = {1, 255, 15, 0, 3, 2, 1, 7, 8, 6, 5, 4};
+    const GLESStencilRecord record = TranslateStencilState(stencil);
+    const uint16_t expected[8] = {GL_EQUAL, GL_REPLACE, GL_ZERO, GL_DECR_WRAP, GL_ALWAYS, GL_INCR_WRAP, GL_INVERT, GL_DECR};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(record.values[i], expected[i]) << i;
+    EXPECT_EQ(record.descriptor[2], 15);
+}
