@@ -3,6 +3,7 @@
 // contexts. Nothing here depends on the driver's exact strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Platform/EGL/EGLShell.h"
@@ -97,9 +98,13 @@ TEST(EGLDevice, HeadlessStartUpPicksES3AndLogsTheContext)
                              std::to_string(caps.gles.minorVersion) + " graphics device ; Context level  <OpenGL ES 3.0> ; Context handle " +
                              std::to_string((long long)VeltoGetEAGLContext()) + "\n";
     EXPECT_NE(s_EGLPrinted.find(line), std::string::npos) << s_EGLPrinted;
-    EXPECT_LE(caps.gles.maxVertexAttributes, 15);
-    EXPECT_LE(caps.features.maxTextureUnits, 32);
-    EXPECT_LE(caps.gles.maxUniformBufferBindings, 64);
+    // The limits are the context's, clamped to what the device keeps.
+    ApiGLES& api = DeviceApi(device);
+    EXPECT_EQ(caps.gles.maxVertexAttributes, std::min(api.GetInteger(GL_MAX_VERTEX_ATTRIBS), 15));
+    EXPECT_EQ(caps.features.maxTextureUnits, std::min(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32));
+    EXPECT_EQ(caps.gles.maxUniformBufferBindings, std::min(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64));
+    EXPECT_GT(caps.gles.maxVertexAttributes, 0);
+    EXPECT_EQ(api.GetTextureTarget(4, 1), (uint32_t)GL_TEXTURE_CUBE_MAP);
     ASSERT_EQ(caps.gles.programTypeCount, 1);
     EXPECT_EQ(caps.gles.programTypes[0], 4);
     EXPECT_NE(caps.shaderCaps & 0x0800u, 0u);

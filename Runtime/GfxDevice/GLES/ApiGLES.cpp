@@ -705,6 +705,16 @@ void ApiGLES::SetCullMode(int mode)
     }
 }
 
+void ApiGLES::SetFrontFace(bool clockwise)
+{
+    GLES_CALL(glFrontFace, clockwise ? GL_CW : GL_CCW);
+}
+
+uint32_t ApiGLES::GetTextureTarget(int dimension, uint32_t) const
+{
+    return TranslateGLES::GetDefaultTarget(dimension);
+}
+
 void ApiGLES::SetPolygonMode(bool wireframe)
 {
     if (!ApiCaps().hasPolygonMode || (m_CacheEnabled && m_Wireframe == wireframe))

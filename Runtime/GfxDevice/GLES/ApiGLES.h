@@ -120,6 +120,11 @@ public:
     void DeleteVertexArray(GLVertexArrayHandle& handle);
     GLVertexArrayHandle GetVertexArrayBinding() const { return m_VertexArray; }
     void SetCullMode(int mode);
+    // Not cached: glFrontFace of clockwise or counter-clockwise winding.
+    void SetFrontFace(bool clockwise);
+    // The target of a texture made outside the engine: every dimension has exactly its default
+    // target here, so the answer is that target.
+    uint32_t GetTextureTarget(int dimension, uint32_t name) const;
     void SetPolygonMode(bool wireframe);
     void SetClipDistances(uint32_t mask);
     void DisableVertexAttrib(int attribute);

@@ -332,6 +332,7 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
             addProgram(2);
     }
 
+    g.defaultRenderTextureFormat = es && api.GetInteger(GL_RED_BITS) == 5 && api.GetInteger(GL_GREEN_BITS) == 6 && api.GetInteger(GL_BLUE_BITS) == 5 ? 4 : 0;
     g.bufferTargetMode = desktop || es3 ? 2 : (x && has("GL_ARB_copy_buffer") ? 2 : 1);
     g.hasSRGBDecode = x && has("GL_EXT_texture_sRGB_decode");
     g.hasTextureView = (level >= 10 && level <= 12) || (x && (has("GL_ARB_texture_view") || has("GL_OES_texture_view") || has("GL_EXT_texture_view")));

@@ -259,6 +259,8 @@ void GfxDeviceGLES::InvalidateState()
     GfxThreadableDevice::InvalidateState();
     m_StateCache.matricesDirty = true;
     ResetRenderStateForContext();
+    // The front face follows the back-face mode the cache holds against the user's flag.
+    m_Api.SetFrontFace(m_StateCache.backfaceMode == m_State.userBackface);
     if (m_Contexts != nullptr && m_Contexts->GetCurrentRecord() != nullptr)
         m_Contexts->GetCurrentRecord()->framebufferCache.MarkNeedsRebind();
 }

@@ -68,7 +68,7 @@ struct GLRenderStateCache
     bool matricesDirty = false;
     bool srgbWrite = false;
     bool scissorEnabled = false;
-    bool frontFaceClockwise = true;
+    bool backfaceMode = false;  // the last back-face mode the device applied
     int textureUnits[64] = {};
     RectInt viewport = {};
     RectInt scissor = {};

@@ -198,3 +198,23 @@ TEST(ApiGLESLevels, LevelTable)
     EXPECT_EQ(GetGLESLevelInfo(6).minor, 3);
     EXPECT_EQ(GetGLESLevelInfo(12).shaderCapabilities, 0x13FEFFu);
 }
+
+TEST(ApiGLESTable, AFeatureWhoseEntryDidNotLoadSkipsTheCall)
+{
+    RecordingGL gl;
+    ApiGLES api;
+    api.LoadEntryPoints(2);
+    // The capability claims labels and a depth clear, but the driver gave no functions for them.
+    GetGraphicsCaps().gles.hasDebugLabel = true;
+    GetGraphicsCaps().gles.hasClearDepthf = true;
+    ASSERT_EQ(api.GetEntry(kGL_glLabelObject), nullptr);
+    api.SetEntry(kGL_glClearDepthf, nullptr);
+    api.SetObjectLabel(7, 3, "texture");
+    char label[8] = "x";
+    int length = -1;
+    api.GetObjectLabel(7, 3, 8, &length, label);
+    EXPECT_EQ(length, -1);
+    const float color[4] = {0, 0, 0, 0};
+    api.Clear(GL_DEPTH_BUFFER_BIT, color, false, 0, 1.0f);
+    EXPECT_EQ(gl.calls, (std::vector<std::string>{GLCall("glClear", {GL_DEPTH_BUFFER_BIT})}));
+}

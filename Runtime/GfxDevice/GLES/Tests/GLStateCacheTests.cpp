@@ -316,7 +316,10 @@ TEST(GfxDeviceGLESOnRecordingGL, ContextsGetTheirOwnRecords)
     EXPECT_EQ(contexts->GetCurrentRecord(), master);
     EXPECT_EQ(contexts->GetRecordCount(), 2u);
     EXPECT_TRUE(device->IsValidState());
+    gl.ClearLog();
     EXPECT_TRUE(device->HandleInvalidState());
+    // Invalidation keeps the context and sets the clockwise front face again.
+    EXPECT_EQ(gl.Count(GLCall("glFrontFace", {GL_CW})), 1);
     EXPECT_EQ(contexts->GetCurrentRecord(), master);
     VELTO_DELETE(device, kMemGfxDevice);
 }
