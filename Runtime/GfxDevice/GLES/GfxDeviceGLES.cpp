@@ -210,9 +210,6 @@ bool GfxDeviceGLES::Init(int level)
         m_Renderer = kGfxRendererOpenGLCore;
     m_Contexts = new GLContextRegistry();
     m_Api.Init(level);
-    // The detection may lower the level: the renderer follows it.
-    if (level == 1)
-        m_Renderer = kGfxRendererOpenGLES20;
     m_StateCache.api = &m_Api;
     SetActiveContext((void*)1);
     const core::string marker = Format("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
