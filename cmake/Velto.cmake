@@ -7,6 +7,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(VELTO_LZ4 REQUIRED IMPORTED_TARGET GLOBAL liblz4)
 pkg_check_modules(VELTO_LZMA REQUIRED IMPORTED_TARGET GLOBAL liblzma)
 pkg_check_modules(VELTO_GC REQUIRED IMPORTED_TARGET GLOBAL bdw-gc)
+pkg_check_modules(VELTO_EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
+pkg_check_modules(VELTO_GLESV2 REQUIRED IMPORTED_TARGET GLOBAL glesv2)
 
 # Reads the table into VELTO_LAYER_<name>_{PUBLIC,PRIVATE,TESTS,FLAGS} and VELTO_LAYER_LIBRARIES.
 function(velto_read_layer_table file)

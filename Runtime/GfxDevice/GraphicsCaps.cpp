@@ -120,6 +120,7 @@ void GraphicsCaps::ClearStrings()
     driverVersionString = core::string();
     fixedVersionString = core::string();
     driverLibraryString = core::string();
+    gles.driverVersionText = core::string();
 }
 
 int GraphicsCaps::GetShaderLevel() const

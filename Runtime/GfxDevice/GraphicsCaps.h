@@ -5,6 +5,7 @@
 // the check that refuses GPUs the build cannot run on, and the built-in constant buffers.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GLESCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -74,6 +75,9 @@ struct GraphicsCaps
     int32_t overrideFlag = 0;
     // The renderer the record describes: set when the device is created; 4 until then.
     GfxDeviceRenderer renderer = kGfxRendererNull;
+    GraphicsFeatureCaps features;
+    // The OpenGL ES device's part (zero on other devices).
+    GLESCaps gles;
 
     // Zeroes the record, then sets the defaults above (0x84 per format, 0x7E for formats 140, 141).
     GraphicsCaps();

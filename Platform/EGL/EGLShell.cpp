@@ -1,0 +1,182 @@
+#include "Platform/EGL/EGLShell.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GLES/GLESServices.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+
+namespace
+{
+    constexpr int kEGLDisplayWidth = 256;
+    constexpr int kEGLDisplayHeight = 256;
+
+    struct EGLShellState
+    {
+        EGLDisplay display = EGL_NO_DISPLAY;
+        EGLConfig config = nullptr;
+        EGLSurface surface = EGL_NO_SURFACE;
+        EGLContext mainContext = EGL_NO_CONTEXT;
+        int mainApi = 0;
+    };
+    EGLShellState s_EGL;
+    // The EGL display stays initialised for the process's life: terminating it unloads the driver,
+    // whose own allocations then look leaked.
+    EGLDisplay s_EGLProcessDisplay = EGL_NO_DISPLAY;
+
+    bool OpenEGLDisplay()
+    {
+        if (s_EGL.display != EGL_NO_DISPLAY)
+            return true;
+        if (s_EGLProcessDisplay == EGL_NO_DISPLAY)
+        {
+            // Without a window system: Mesa's surfaceless platform, asked for by name.
+            auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+            EGLDisplay display = getPlatformDisplay != nullptr ? getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr) : EGL_NO_DISPLAY;
+            if (display == EGL_NO_DISPLAY)
+                display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+            if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE)
+                return false;
+            s_EGLProcessDisplay = display;
+        }
+        EGLDisplay display = s_EGLProcessDisplay;
+        const EGLint configAttributes[] = {
+            EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+            EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+        EGLint count = 0;
+        if (eglChooseConfig(display, configAttributes, &s_EGL.config, 1, &count) != EGL_TRUE || count < 1)
+            return false;
+        const EGLint surfaceAttributes[] = {EGL_WIDTH, kEGLDisplayWidth, EGL_HEIGHT, kEGLDisplayHeight, EGL_NONE};
+        s_EGL.surface = eglCreatePbufferSurface(display, s_EGL.config, surfaceAttributes);
+        if (s_EGL.surface == EGL_NO_SURFACE)
+            return false;
+        eglBindAPI(EGL_OPENGL_ES_API);
+        s_EGL.display = display;
+        return true;
+    }
+
+    void* GetEGLExtensionProcAddress(const char* name)
+    {
+        return reinterpret_cast<void*>(eglGetProcAddress(name));
+    }
+
+    intptr_t CurrentContextForDevice() { return GetCurrentEAGLContext(); }
+    bool EnsureMainForDevice() { return EnsureMainRenderingSurface(); }
+    bool InitializeDisplayForDevice(int api) { return InitializeDisplayForGLES(api); }
+
+    int64_t QueryShellForEGL(GfxShellQuery query)
+    {
+        if (query == GfxShellQuery::SelectedRenderingAPI)
+            return GetSelectedRenderingAPI();
+        if (query == GfxShellQuery::ProcessorCount)
+            return 4;
+        return 0;
+    }
+}
+
+// The device finds the core ES names among the process's own symbols: referencing one keeps
+// libGLESv2 linked into every program that uses this layer.
+void (*volatile g_EGLShellKeepsGLESv2)() = &glFlush;
+
+int GetSelectedRenderingAPI() { return 3; }
+
+intptr_t CreateEAGLContext(int api)
+{
+    if (!OpenEGLDisplay())
+        return 0;
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+    EGLContext context = eglCreateContext(s_EGL.display, s_EGL.config, EGL_NO_CONTEXT, attributes);
+    return context != EGL_NO_CONTEXT ? reinterpret_cast<intptr_t>(context) : 0;
+}
+
+bool SetCurrentEAGLContext(intptr_t context)
+{
+    if (s_EGL.display == EGL_NO_DISPLAY)
+        return false;
+    if (context == 0)
+        return eglMakeCurrent(s_EGL.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
+    return eglMakeCurrent(s_EGL.display, s_EGL.surface, s_EGL.surface, reinterpret_cast<EGLContext>(context)) == EGL_TRUE;
+}
+
+void DestroyEAGLContext(intptr_t context)
+{
+    if (s_EGL.display != EGL_NO_DISPLAY && context != 0)
+        eglDestroyContext(s_EGL.display, reinterpret_cast<EGLContext>(context));
+}
+
+bool InitializeDisplayForGLES(int api)
+{
+    if (s_EGL.mainContext != EGL_NO_CONTEXT && s_EGL.mainApi != api)
+        ShutdownDisplayForGLES();
+    if (s_EGL.mainContext == EGL_NO_CONTEXT)
+    {
+        intptr_t context = CreateEAGLContext(api);
+        if (context == 0)
+            return false;
+        s_EGL.mainContext = reinterpret_cast<EGLContext>(context);
+        s_EGL.mainApi = api;
+    }
+    return EnsureMainRenderingSurface();
+}
+
+intptr_t VeltoGetEAGLContext() { return reinterpret_cast<intptr_t>(s_EGL.mainContext); }
+
+intptr_t GetCurrentEAGLContext()
+{
+    EGLContext context = eglGetCurrentContext();
+    return context != EGL_NO_CONTEXT ? reinterpret_cast<intptr_t>(context) : 0;
+}
+
+bool EnsureMainRenderingSurface()
+{
+    return s_EGL.mainContext != EGL_NO_CONTEXT && SetCurrentEAGLContext(reinterpret_cast<intptr_t>(s_EGL.mainContext));
+}
+
+void AppShellMessageForwarder() { (void)SetCurrentEAGLContext(0); }  // nothing current afterwards either way
+
+bool QueryDisplayFlagFalse() { return true; }
+
+void ResetDisplayRecordForGLES() {}
+
+void GLESInsertDebugMarker(const char*) {}
+
+float EstimateVideoMemoryMB() { return 256.0f; }
+
+int VeltoDeviceGeneration() { return 0; }
+
+void ShutdownDisplayForGLES()
+{
+    if (s_EGL.display == EGL_NO_DISPLAY)
+        return;
+    eglMakeCurrent(s_EGL.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (s_EGL.mainContext != EGL_NO_CONTEXT)
+        eglDestroyContext(s_EGL.display, s_EGL.mainContext);
+    if (s_EGL.surface != EGL_NO_SURFACE)
+        eglDestroySurface(s_EGL.display, s_EGL.surface);
+    s_EGL = EGLShellState();
+}
+
+void InstallEGLLayerServices()
+{
+    GfxDeviceServices gfx = GetGfxDeviceServices();
+    gfx.queryShell = &QueryShellForEGL;
+    gfx.createGLESDevice = &CreateGfxDeviceGLES;
+    InstallGfxDeviceServices(gfx);
+
+    GLESServices gles = GetGLESServices();
+    gles.initializeDisplay = &InitializeDisplayForDevice;
+    gles.getCurrentContext = &CurrentContextForDevice;
+    gles.ensureMainRenderingSurface = &EnsureMainForDevice;
+    gles.releaseCurrentContext = &AppShellMessageForwarder;
+    gles.isContextValid = &QueryDisplayFlagFalse;
+    gles.resetDisplayRecord = &ResetDisplayRecordForGLES;
+    gles.insertDebugMarker = &GLESInsertDebugMarker;
+    gles.estimateVideoMemoryMB = &EstimateVideoMemoryMB;
+    gles.deviceGeneration = &VeltoDeviceGeneration;
+    gles.getExtensionProcAddress = &GetEGLExtensionProcAddress;
+    InstallGLESServices(gles);
+}

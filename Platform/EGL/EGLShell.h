@@ -1,0 +1,35 @@
+#pragma once
+// The shell's OpenGL ES glue on EGL: a display without a window system (Mesa's surfaceless
+// platform), an ES context with a pbuffer of the display size, and the calls the OpenGL ES device
+// makes of the shell. Contexts are handed out as pointer-sized handles.
+#include <cstdint>
+
+// The rendering API the shell chose: 3 (OpenGL ES 3).
+int GetSelectedRenderingAPI();
+// Creates (once) the display, the context for API 2 (ES 2.0) or 3 (ES 3.0) and the main surface,
+// and makes them current; false when EGL gives no display, config or context.
+[[nodiscard]] bool InitializeDisplayForGLES(int api);
+// The main display's context, 0 before InitializeDisplayForGLES.
+intptr_t VeltoGetEAGLContext();
+intptr_t GetCurrentEAGLContext();
+// A further context on the same display (sharing nothing), 0 on failure; made current by
+// SetCurrentEAGLContext.
+intptr_t CreateEAGLContext(int api);
+[[nodiscard]] bool SetCurrentEAGLContext(intptr_t context);
+void DestroyEAGLContext(intptr_t context);
+// Makes the main display's context current on the calling thread.
+[[nodiscard]] bool EnsureMainRenderingSurface();
+// Clears the calling thread's current context.
+void AppShellMessageForwarder();
+// Whether the context was lost: never on this platform (true: valid).
+bool QueryDisplayFlagFalse();
+void ResetDisplayRecordForGLES();
+void GLESInsertDebugMarker(const char* text);
+float EstimateVideoMemoryMB();
+int VeltoDeviceGeneration();
+// Releases the main context and surface; the EGL display itself stays initialised for the process.
+void ShutdownDisplayForGLES();
+
+// Fills the graphics device's shell hook and the OpenGL ES device's services, and registers the
+// OpenGL ES device for renderers 8, 11 and 17.
+void InstallEGLLayerServices();

@@ -1,0 +1,230 @@
+// The OpenGL ES device started on a real Mesa context without a display: renderer choice, the
+// start-up log, the capabilities, clears read back, the state cache against the GL state and the
+// contexts. Nothing here depends on the driver's exact strings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/GfxDevice/GLES/GLESServices.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/TranslateGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Utilities/BootConfig.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Testing/Harness/EngineTestEnvironment.h"
+
+namespace
+{
+    std::string s_EGLPrinted;
+
+    bool CaptureEGLPrint(int, const char* format, va_list args)
+    {
+        char buffer[8192];
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        s_EGLPrinted += buffer;
+        return false;
+    }
+
+    class EGLTestEnvironment : public EngineTestEnvironment
+    {
+    public:
+        void SetUp() override
+        {
+            InitializeShaderPropertyNames();
+            InitializeGraphicsCaps();
+        }
+        void ResetAfterTest() override
+        {
+            DestroyGfxDevice();
+            SetRealGfxDevice(nullptr);
+            SetRealGfxDeviceThread(CurrentThreadID());
+            ShutdownDisplayForGLES();
+            ResetGfxDeviceServices();
+            ResetGLESServices();
+            CleanupGraphicsCaps();
+            InitializeGraphicsCaps();
+            GetGlobalBootConfig().Clear();
+            static const char* argv[] = {"tests"};
+            SetupArgv(1, argv);
+            SetLogPrintHook(nullptr);
+            s_EGLPrinted.clear();
+        }
+    };
+
+    // Starts the engine's device on the headless context, printing into s_EGLPrinted.
+    GfxDevice* StartDevice()
+    {
+        InstallEGLLayerServices();
+        GetGlobalBootConfig().Parse("force-gfx-direct=1\n", nullptr, 0);
+        SetLogPrintHook(&CaptureEGLPrint);
+        return InitializeGfxDevice();
+    }
+
+    ApiGLES& DeviceApi(GfxDevice* device) { return static_cast<GfxDeviceGLES*>(device)->GetApi(); }
+
+    int s_BindTextureCalls, s_UseProgramCalls, s_EnableCalls, s_BindFramebufferCalls;
+    PFNGLBINDTEXTUREPROC s_RealBindTexture;
+    PFNGLUSEPROGRAMPROC s_RealUseProgram;
+    PFNGLENABLEPROC s_RealEnable;
+    PFNGLBINDFRAMEBUFFERPROC s_RealBindFramebuffer;
+    void GL_APIENTRY CountingBindTexture(GLenum target, GLuint name) { ++s_BindTextureCalls; s_RealBindTexture(target, name); }
+    void GL_APIENTRY CountingUseProgram(GLuint program) { ++s_UseProgramCalls; s_RealUseProgram(program); }
+    void GL_APIENTRY CountingEnable(GLenum cap) { ++s_EnableCalls; s_RealEnable(cap); }
+    void GL_APIENTRY CountingBindFramebuffer(GLenum target, GLuint name) { ++s_BindFramebufferCalls; s_RealBindFramebuffer(target, name); }
+}
+VELTO_TEST_ENVIRONMENT(EGLTestEnvironment);
+
+TEST(EGLDevice, HeadlessStartUpPicksES3AndLogsTheContext)
+{
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES3x);
+    EXPECT_EQ(device->GetDeviceLevel(), 2);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_FALSE(caps.rendererString.empty());
+    EXPECT_NE(s_EGLPrinted.find("Renderer: " + std::string(caps.rendererString.c_str()) + "\n"), std::string::npos);
+    EXPECT_NE(s_EGLPrinted.find("Vendor:   " + std::string(caps.vendorString.c_str()) + "\n"), std::string::npos);
+    EXPECT_NE(s_EGLPrinted.find("Version:  " + std::string(caps.driverVersionString.c_str()) + "\n"), std::string::npos);
+    EXPECT_NE(s_EGLPrinted.find("GLES:     3\n"), std::string::npos);
+    const std::string line = "OPENGL LOG: Creating OpenGL ES " + std::to_string(caps.gles.majorVersion) + "." +
+                             std::to_string(caps.gles.minorVersion) + " graphics device ; Context level  <OpenGL ES 3.0> ; Context handle " +
+                             std::to_string((long long)VeltoGetEAGLContext()) + "\n";
+    EXPECT_NE(s_EGLPrinted.find(line), std::string::npos) << s_EGLPrinted;
+    // The limits are the context's, clamped to what the device keeps.
+    ApiGLES& api = DeviceApi(device);
+    EXPECT_EQ(caps.gles.maxVertexAttributes, std::min(api.GetInteger(GL_MAX_VERTEX_ATTRIBS), 15));
+    EXPECT_EQ(caps.features.maxTextureUnits, std::min(api.GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32));
+    EXPECT_EQ(caps.gles.maxUniformBufferBindings, std::min(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64));
+    EXPECT_GT(caps.gles.maxVertexAttributes, 0);
+    EXPECT_EQ(api.GetTextureTarget(4, 1), (uint32_t)GL_TEXTURE_CUBE_MAP);
+    ASSERT_EQ(caps.gles.programTypeCount, 1);
+    EXPECT_EQ(caps.gles.programTypes[0], 4);
+    EXPECT_NE(caps.shaderCaps & 0x0800u, 0u);
+    EXPECT_TRUE(caps.gles.isPowerVR);
+    EXPECT_TRUE(CheckGPURequirements(caps).empty()) << CheckGPURequirements(caps).c_str();
+}
+
+TEST(EGLDevice, ForceClampedNamesTheLevelWithoutExtensions)
+{
+    static const char* argv[] = {"tests", "-force-clamped"};
+    SetupArgv(2, argv);
+    ASSERT_NE(StartDevice(), nullptr);
+    EXPECT_NE(s_EGLPrinted.find("Context level  <OpenGL ES 3.0 (no extensions)> ;"), std::string::npos);
+}
+
+TEST(EGLDevice, ClearsReadBackThroughTheTable)
+{
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    ApiGLES& api = DeviceApi(device);
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    api.Clear(GL_COLOR_BUFFER_BIT, color, false, 0, 1.0f);
+    uint8_t pixel[4] = {};
+    auto readPixels = reinterpret_cast<PFNGLREADPIXELSPROC>(api.GetEntry(kGL_glReadPixels));
+    ASSERT_NE(readPixels, nullptr);
+    readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_NEAR(pixel[0], 64, 1);
+    EXPECT_NEAR(pixel[1], 128, 1);
+    EXPECT_NEAR(pixel[2], 191, 1);
+    EXPECT_EQ(pixel[3], 255);
+
+    const float alpha[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    api.Clear(GL_COLOR_BUFFER_BIT, alpha, true, 0, 1.0f);
+    readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_NEAR(pixel[0], 64, 1);
+    EXPECT_NEAR(pixel[2], 191, 1);
+    EXPECT_EQ(pixel[3], 0);
+
+    // A zero mask reaches GL not at all: the clear entry is absent and nothing breaks.
+    void* clear = api.GetEntry(kGL_glClear);
+    api.SetEntry(kGL_glClear, nullptr);
+    api.Clear(0, color, true, 0, 1.0f);
+    api.SetEntry(kGL_glClear, clear);
+    readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[3], 0);
+}
+
+TEST(EGLDevice, RepeatedRequestsReachGLOnceAndMemosMatchGL)
+{
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    ApiGLES& api = DeviceApi(device);
+    s_RealBindTexture = reinterpret_cast<PFNGLBINDTEXTUREPROC>(api.GetEntry(kGL_glBindTexture));
+    s_RealUseProgram = reinterpret_cast<PFNGLUSEPROGRAMPROC>(api.GetEntry(kGL_glUseProgram));
+    s_RealEnable = reinterpret_cast<PFNGLENABLEPROC>(api.GetEntry(kGL_glEnable));
+    s_RealBindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(api.GetEntry(kGL_glBindFramebuffer));
+    api.SetEntry(kGL_glBindTexture, reinterpret_cast<void*>(&CountingBindTexture));
+    api.SetEntry(kGL_glUseProgram, reinterpret_cast<void*>(&CountingUseProgram));
+    api.SetEntry(kGL_glEnable, reinterpret_cast<void*>(&CountingEnable));
+    api.SetEntry(kGL_glBindFramebuffer, reinterpret_cast<void*>(&CountingBindFramebuffer));
+    s_BindTextureCalls = s_UseProgramCalls = s_EnableCalls = s_BindFramebufferCalls = 0;
+
+    const GLuint program = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(api.GetEntry(kGL_glCreateProgram))();
+    GLuint texture = 0;
+    reinterpret_cast<PFNGLGENTEXTURESPROC>(api.GetEntry(kGL_glGenTextures))(1, &texture);
+    const GLFramebufferHandle framebuffer = api.GenFramebuffer();
+    for (int i = 0; i < 3; ++i)
+    {
+        api.BindTexture(2, texture, GL_TEXTURE_2D);
+        api.UseProgram(program);
+        api.Enable(kGLCapBlend);
+        api.BindFramebuffer(0, framebuffer);
+    }
+    EXPECT_EQ(s_BindTextureCalls, 1);
+    EXPECT_EQ(s_UseProgramCalls, 1);
+    // The program was never linked: GL refused it. Drain that error.
+    auto getError = reinterpret_cast<PFNGLGETERRORPROC>(api.GetEntry(kGL_glGetError));
+    while (getError() != GL_NO_ERROR)
+    {
+    }
+    EXPECT_EQ(s_EnableCalls, 1);
+    EXPECT_EQ(s_BindFramebufferCalls, 1);
+
+    api.Invalidate(static_cast<GfxDeviceGLES*>(device)->GetContexts());
+    auto isEnabled = reinterpret_cast<PFNGLISENABLEDPROC>(api.GetEntry(kGL_glIsEnabled));
+    for (int capability : {kGLCapBlend, kGLCapDepthTest, kGLCapCullFace, kGLCapScissorTest, kGLCapStencilTest, kGLCapDither})
+        EXPECT_EQ(isEnabled(TranslateGLES::Capability(capability)) == GL_TRUE, api.IsEnabled((GLESCapability)capability)) << capability;
+    EXPECT_EQ((uint32_t)api.GetInteger(GL_CURRENT_PROGRAM), api.GetProgram());
+    EXPECT_EQ(api.GetInteger(GL_ACTIVE_TEXTURE), (int)GL_TEXTURE0 + api.GetActiveTextureUnit());
+    EXPECT_EQ((uint32_t)api.GetInteger(GL_DRAW_FRAMEBUFFER_BINDING), api.GetFramebufferBinding(0).name);
+    EXPECT_EQ((uint32_t)api.GetInteger(GL_TEXTURE_BINDING_2D), api.GetBoundTexture(0));
+
+    GLFramebufferHandle deleted = framebuffer;
+    api.DeleteFramebuffer(deleted, GLFramebufferHandle::Default());
+    reinterpret_cast<PFNGLDELETETEXTURESPROC>(api.GetEntry(kGL_glDeleteTextures))(1, &texture);
+    reinterpret_cast<PFNGLDELETEPROGRAMPROC>(api.GetEntry(kGL_glDeleteProgram))(program);
+}
+
+TEST(EGLDevice, ASecondContextHasItsOwnRecord)
+{
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    GfxDeviceGLES* gles = static_cast<GfxDeviceGLES*>(device);
+    GLContextRegistry* contexts = gles->GetContexts();
+    GLContextRecord* master = contexts->GetMasterRecord();
+    ASSERT_NE(master, nullptr);
+    const intptr_t second = CreateEAGLContext(3);
+    ASSERT_NE(second, 0);
+    ASSERT_TRUE(SetCurrentEAGLContext(second));
+    device->SetActiveContext((void*)second);
+    GLContextRecord* record = contexts->GetCurrentRecord();
+    EXPECT_NE(record, master);
+    EXPECT_NE(&record->framebufferCache, &master->framebufferCache);
+    EXPECT_EQ(record->handle, (int64_t)second);
+    EXPECT_EQ(gles->GetApi().GetCurrentContext(), (int64_t)second);
+
+    ASSERT_TRUE(EnsureMainRenderingSurface());
+    device->SetActiveContext((void*)1);
+    EXPECT_EQ(contexts->GetCurrentRecord(), master);
+    EXPECT_TRUE(device->HandleInvalidState());
+    EXPECT_EQ(contexts->GetCurrentRecord(), master);
+    DestroyEAGLContext(second);
+}

@@ -1,0 +1,1056 @@
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+
+#include <dlfcn.h>
+#include <cstring>
+#include <mutex>
+
+#include "Runtime/GfxDevice/GLES/GLESCapsDetection.h"
+#include "Runtime/GfxDevice/GLES/GLESServices.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/TranslateGLES.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/CommandLine.h"
+
+// Calls an entry when it loaded; a missing entry skips the call (a capability flag may claim a
+// feature whose function the driver did not give).
+#define GLES_CALL(name, ...)                                                            \
+    do                                                                                  \
+    {                                                                                   \
+        if (PFN_##name glesFunction_ = reinterpret_cast<PFN_##name>(m_Entries[kGL_##name])) \
+            glesFunction_(__VA_ARGS__);                                                 \
+    } while (0)
+#define GLES_ENTRY(name) reinterpret_cast<PFN_##name>(m_Entries[kGL_##name])
+
+namespace
+{
+    ApiGLES* s_CurrentApiGLES = nullptr;
+
+    const char* const kGLCoreEntryNames[kGLCoreEntryCount] = {
+#define VELTO_GL_ENTRY_NAME(name) #name,
+        VELTO_GL_CORE_ENTRIES(VELTO_GL_ENTRY_NAME)
+#undef VELTO_GL_ENTRY_NAME
+    };
+
+    const GLESCaps& ApiCaps() { return GetGraphicsCaps().gles; }
+}
+
+ApiGLES* GetCurrentApiGLES() { return s_CurrentApiGLES; }
+
+void* GetGLProcAddress(const char* name)
+{
+    static void* s_ProcessHandle = nullptr;
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] { s_ProcessHandle = dlopen(nullptr, RTLD_LOCAL | RTLD_LAZY); });
+    return s_ProcessHandle != nullptr ? dlsym(s_ProcessHandle, name) : nullptr;
+}
+
+GLESLevelInfo GetGLESLevelInfo(int level)
+{
+    switch (level)
+    {
+        case 1: return {2, 0, 0x0000E3};
+        case 2: return {3, 0, 0x000EEB};
+        case 3: case 4: return {3, 1, 0x10CEEB};
+        case 5: return {3, 2, 0x001EFF};
+        case 6: return {3, 3, 0x001EFF};
+        case 7: return {4, 0, 0x001EFF};
+        case 8: return {4, 1, 0x133EFF};
+        case 9: return {4, 2, 0x133EFF};
+        case 10: return {4, 3, 0x13FEFF};
+        case 11: return {4, 4, 0x13FEFF};
+        case 12: return {4, 5, 0x13FEFF};
+        default: return {0, 0, 0};
+    }
+}
+
+ApiGLES::ApiGLES()
+{
+    std::memset(m_Entries, 0, sizeof(m_Entries));
+    m_Translate = new TranslateGLES();
+    std::memset(m_Buffers, 0, sizeof(m_Buffers));
+    std::memset(m_UniformBuffers, 0, sizeof(m_UniformBuffers));
+    std::memset(m_TransformFeedbackBuffers, 0, sizeof(m_TransformFeedbackBuffers));
+    std::memset(m_StorageBuffers, 0, sizeof(m_StorageBuffers));
+    std::memset(m_AtomicCounterBuffers, 0, sizeof(m_AtomicCounterBuffers));
+    std::memset(m_Attributes, 0, sizeof(m_Attributes));
+    std::memset(m_Textures, 0, sizeof(m_Textures));
+    std::memset(m_Samplers, 0, sizeof(m_Samplers));
+    for (uint32_t& target : m_TextureTargets)
+        target = GL_TEXTURE_2D;
+}
+
+ApiGLES::~ApiGLES()
+{
+    if (s_CurrentApiGLES == this)
+        s_CurrentApiGLES = nullptr;
+    delete m_Translate;
+}
+
+// ---- Entry points ----
+
+void* ApiGLES::Resolve(const char* name) const
+{
+    void* (*lookup)(const char*) = GetGLESServices().getProcAddress;
+    return lookup != nullptr ? lookup(name) : GetGLProcAddress(name);
+}
+
+void ApiGLES::LoadFallback(GLEntry entry, const char* name, const char* extension, bool replace)
+{
+    if (m_Entries[entry] != nullptr && !replace)
+        return;
+    void* function = Resolve(name);
+    // A name of an extension the context reports may live only behind the platform's look-up.
+    if (function == nullptr && extension != nullptr && GetGLESServices().getExtensionProcAddress != nullptr && QueryExtension(extension))
+        function = GetGLESServices().getExtensionProcAddress(name);
+    if (function != nullptr)
+        m_Entries[entry] = function;
+}
+
+void ApiGLES::LoadEntryPoints(int level)
+{
+    m_Level = level;
+    for (int i = 0; i < kGLCoreEntryCount; ++i)
+        m_Entries[i] = Resolve(kGLCoreEntryNames[i]);
+
+    const bool es = level >= 1 && level <= 4;
+    if (QueryExtension("GL_ARB_draw_buffers_blend"))
+    {
+        LoadFallback(kGL_glBlendFuncSeparatei, "glBlendFuncSeparateiARB", "GL_ARB_draw_buffers_blend");
+        LoadFallback(kGL_glBlendEquationi, "glBlendEquationiARB", "GL_ARB_draw_buffers_blend");
+        LoadFallback(kGL_glBlendEquationSeparatei, "glBlendEquationSeparateiARB", "GL_ARB_draw_buffers_blend");
+    }
+    // The EXT multisample entry wins over the core one.
+    LoadFallback(kGL_glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleEXT", "GL_EXT_multisampled_render_to_texture", true);
+    LoadFallback(kGL_glFramebufferTexture2DMultisample, "glFramebufferTexture2DMultisampleEXT", "GL_EXT_multisampled_render_to_texture");
+    LoadFallback(kGL_glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleIMG", "GL_IMG_multisampled_render_to_texture");
+    LoadFallback(kGL_glFramebufferTexture2DMultisample, "glFramebufferTexture2DMultisampleIMG", "GL_IMG_multisampled_render_to_texture");
+    LoadFallback(kGL_glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE", "GL_APPLE_framebuffer_multisample");
+    LoadFallback(kGL_glResolveMultisampleFramebuffer, "glResolveMultisampleFramebufferAPPLE", "GL_APPLE_framebuffer_multisample");
+    LoadFallback(kGL_glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV", "GL_NV_framebuffer_multisample");
+    if (es)
+    {
+        LoadFallback(kGL_glDebugMessageControl, "glDebugMessageControlKHR", "GL_KHR_debug");
+        LoadFallback(kGL_glDebugMessageCallback, "glDebugMessageCallbackKHR", "GL_KHR_debug");
+        LoadFallback(kGL_glDebugMessageInsert, "glDebugMessageInsertKHR", "GL_KHR_debug");
+        LoadFallback(kGL_glObjectLabel, "glObjectLabelKHR", "GL_KHR_debug");
+        LoadFallback(kGL_glGetObjectLabel, "glGetObjectLabelKHR", "GL_KHR_debug");
+        LoadFallback(kGL_glPushDebugGroup, "glPushDebugGroupKHR", "GL_KHR_debug");
+        LoadFallback(kGL_glPopDebugGroup, "glPopDebugGroupKHR", "GL_KHR_debug");
+    }
+    else if (level >= 5 && level <= 12)
+    {
+        LoadFallback(kGL_glDebugMessageControl, "glDebugMessageControl", nullptr);
+        LoadFallback(kGL_glDebugMessageCallback, "glDebugMessageCallback", nullptr);
+        LoadFallback(kGL_glDebugMessageInsert, "glDebugMessageInsert", nullptr);
+        LoadFallback(kGL_glObjectLabel, "glObjectLabel", nullptr);
+        LoadFallback(kGL_glGetObjectLabel, "glGetObjectLabel", nullptr);
+        LoadFallback(kGL_glPushDebugGroup, "glPushDebugGroup", nullptr);
+        LoadFallback(kGL_glPopDebugGroup, "glPopDebugGroup", nullptr);
+    }
+    LoadFallback(kGL_glPushGroupMarker, "glPushGroupMarkerEXT", "GL_EXT_debug_marker");
+    LoadFallback(kGL_glPopGroupMarker, "glPopGroupMarkerEXT", "GL_EXT_debug_marker");
+    LoadFallback(kGL_glLabelObject, "glLabelObjectEXT", "GL_EXT_debug_label");
+    LoadFallback(kGL_glGetObjectLabelEXT, "glGetObjectLabelEXT", "GL_EXT_debug_label");
+    for (const char* extension : {"GL_EXT_disjoint_timer_query", "GL_NV_timer_query"})
+    {
+        LoadFallback(kGL_glGenQueries, "glGenQueriesEXT", extension);
+        LoadFallback(kGL_glDeleteQueries, "glDeleteQueriesEXT", extension);
+        LoadFallback(kGL_glBeginQuery, "glBeginQueryEXT", extension);
+        LoadFallback(kGL_glEndQuery, "glEndQueryEXT", extension);
+    }
+    LoadFallback(kGL_glGetQueryObjectui64v, "glGetQueryObjectui64vEXT", "GL_EXT_disjoint_timer_query");
+    LoadFallback(kGL_glGetQueryObjectui64v, "glGetQueryObjectui64vNV", "GL_NV_timer_query");
+    if (level == 3 || level == 4)
+        LoadFallback(kGL_glTexBuffer, "glTexBufferEXT", "GL_EXT_texture_buffer");
+    else if (level >= 10 && level <= 12)
+        LoadFallback(kGL_glTexBuffer, "glTexBuffer", nullptr);
+    if ((level >= 10 && level <= 12) || QueryExtension("GL_ARB_texture_view"))
+        LoadFallback(kGL_glTextureView, "glTextureView", "GL_ARB_texture_view");
+    else if (QueryExtension("GL_OES_texture_view"))
+        LoadFallback(kGL_glTextureView, "glTextureViewOES", "GL_OES_texture_view");
+    else if (QueryExtension("GL_EXT_texture_view"))
+        LoadFallback(kGL_glTextureView, "glTextureViewEXT", "GL_EXT_texture_view");
+
+    struct Gated
+    {
+        const char* extension;
+        GLEntry entry;
+        const char* name;
+    };
+    // Fallbacks each gated by one extension, in loading order.
+    static constexpr Gated kGated[] = {
+        {"GL_OES_texture_3D", kGL_glTexImage3D, "glTexImage3DOES"},
+        {"GL_OES_texture_3D", kGL_glTexSubImage3D, "glTexSubImage3DOES"},
+        {"GL_OES_vertex_array_object", kGL_glBindVertexArray, "glBindVertexArrayOES"},
+        {"GL_OES_vertex_array_object", kGL_glDeleteVertexArrays, "glDeleteVertexArraysOES"},
+        {"GL_OES_vertex_array_object", kGL_glGenVertexArrays, "glGenVertexArraysOES"},
+        {"GL_NV_read_buffer", kGL_glReadBuffer, "glReadBufferNV"},
+        {"GL_NV_framebuffer_blit", kGL_glBlitFramebuffer, "glBlitFramebufferNV"},
+        {"GL_EXT_discard_framebuffer", kGL_glInvalidateFramebuffer, "glDiscardFramebufferEXT"},
+        {"GL_EXT_map_buffer_range", kGL_glMapBufferRange, "glMapBufferRangeEXT"},
+        {"GL_EXT_map_buffer_range", kGL_glFlushMappedBufferRange, "glFlushMappedBufferRangeEXT"},
+        {"GL_EXT_map_buffer_range", kGL_glUnmapBuffer, "glUnmapBufferOES"},
+        {"GL_EXT_map_buffer_range", kGL_glUnmapBuffer, "glUnmapBufferEXT"},
+        {"GL_OES_mapbuffer", kGL_glMapBuffer, "glMapBufferOES"},
+        {"GL_OES_mapbuffer", kGL_glUnmapBuffer, "glUnmapBufferOES"},
+        {"GL_OES_get_program_binary", kGL_glGetProgramBinary, "glGetProgramBinaryOES"},
+        {"GL_OES_get_program_binary", kGL_glProgramBinary, "glProgramBinaryOES"},
+        {"GL_EXT_texture_storage", kGL_glTexStorage2D, "glTexStorage2DEXT"},
+        {"GL_EXT_texture_storage", kGL_glTexStorage3D, "glTexStorage3DEXT"},
+    };
+    auto gated = [&](const Gated* first, const Gated* last) {
+        for (const Gated* g = first; g != last; ++g)
+            if (QueryExtension(g->extension))
+                LoadFallback(g->entry, g->name, g->extension);
+    };
+    gated(kGated, kGated + 6);
+    if (QueryExtension("GL_EXT_draw_buffers"))
+        LoadFallback(kGL_glDrawBuffers, "glDrawBuffersEXT", "GL_EXT_draw_buffers");
+    else if (QueryExtension("GL_NV_draw_buffers"))
+        LoadFallback(kGL_glDrawBuffers, "glDrawBuffersNV", "GL_NV_draw_buffers");
+    gated(kGated + 6, kGated + sizeof(kGated) / sizeof(kGated[0]) - 2);
+    auto either = [&](const char* first, const char* firstName, const char* second, const char* secondName, GLEntry entry) {
+        if (QueryExtension(first))
+            LoadFallback(entry, firstName, first);
+        else if (QueryExtension(second))
+            LoadFallback(entry, secondName, second);
+    };
+    either("GL_OES_copy_image", "glCopyImageSubDataOES", "GL_EXT_copy_image", "glCopyImageSubDataEXT", kGL_glCopyImageSubData);
+    either("GL_OES_tessellation_shader", "glPatchParameteriOES", "GL_EXT_tessellation_shader", "glPatchParameteriEXT", kGL_glPatchParameteri);
+    either("GL_OES_draw_elements_base_vertex", "glDrawElementsBaseVertexOES", "GL_EXT_draw_elements_base_vertex", "glDrawElementsBaseVertexEXT", kGL_glDrawElementsBaseVertex);
+    either("GL_OES_draw_elements_base_vertex", "glDrawElementsInstancedBaseVertexOES", "GL_EXT_draw_elements_base_vertex", "glDrawElementsInstancedBaseVertexEXT", kGL_glDrawElementsInstancedBaseVertex);
+    either("GL_ARB_sparse_texture", "glTexPageCommitmentARB", "GL_EXT_sparse_texture", "glTexPageCommitmentEXT", kGL_glTexPageCommitment);
+    gated(kGated + sizeof(kGated) / sizeof(kGated[0]) - 2, kGated + sizeof(kGated) / sizeof(kGated[0]));
+    either("GL_KHR_blend_equation_advanced", "glBlendBarrierKHR", "GL_NV_blend_equation_advanced", "glBlendBarrierNV", kGL_glBlendBarrier);
+    if (level >= 2 && level <= 4 && QueryExtension("GL_OVR_multiview"))
+    {
+        LoadFallback(kGL_glFramebufferTextureMultiview, "glFramebufferTextureMultiviewOVR", "GL_OVR_multiview");
+        if (QueryExtension("GL_OVR_multiview_multisampled_render_to_texture"))
+            LoadFallback(kGL_glFramebufferTextureMultisampleMultiview, "glFramebufferTextureMultisampleMultiviewOVR", "GL_OVR_multiview_multisampled_render_to_texture");
+    }
+    LoadFallback(kGL_glTexImage2DMultisample, "glTexImage2DMultisample", nullptr);
+    LoadFallback(kGL_glTexStorage2DMultisample, "glTexStorage2DMultisample", nullptr);
+    if (QueryExtension("GL_ARB_direct_state_access"))
+        LoadFallback(kGL_glGetTextureParameteriv, "glGetTextureParameteriv", "GL_ARB_direct_state_access");
+}
+
+bool ApiGLES::QueryExtension(const char* name) const
+{
+    if (HasARGV("no-extensions") || name == nullptr || name[0] == '\0')
+        return false;
+    if (m_Level == 1)
+    {
+        PFN_glGetString getString = GLES_ENTRY(glGetString);
+        const char* extensions = getString != nullptr ? (const char*)getString(GL_EXTENSIONS) : nullptr;
+        if (extensions == nullptr)
+            return false;
+        // A listed name may first appear as the start of a longer one: search on for the whole word.
+        const size_t length = std::strlen(name);
+        for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name))
+        {
+            const bool startsWord = at == extensions || at[-1] == ' ';
+            if (startsWord && (at[length] == ' ' || at[length] == '\0'))
+                return true;
+        }
+        return false;
+    }
+    PFN_glGetStringi getStringi = GLES_ENTRY(glGetStringi);
+    if (getStringi == nullptr)
+        return false;
+    const int count = GetInteger(GL_NUM_EXTENSIONS);
+    for (int i = 0; i < count; ++i)
+    {
+        const char* extension = (const char*)getStringi(GL_EXTENSIONS, (GLuint)i);
+        if (extension != nullptr && std::strcmp(extension, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+core::string ApiGLES::GetExtensionString() const
+{
+    if (m_Level == 1)
+        return core::string(GetDriverString(3));
+    core::string result;
+    PFN_glGetStringi getStringi = GLES_ENTRY(glGetStringi);
+    const int count = getStringi != nullptr ? GetInteger(GL_NUM_EXTENSIONS) : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const char* extension = (const char*)getStringi(GL_EXTENSIONS, (GLuint)i);
+        result += " ";
+        result += extension != nullptr ? extension : "";
+    }
+    return result;
+}
+
+const char* ApiGLES::GetDriverString(int which) const
+{
+    PFN_glGetString getString = GLES_ENTRY(glGetString);
+    const char* text = getString != nullptr ? (const char*)getString(GL_VENDOR + (GLenum)which) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+void ApiGLES::Submit(int kind)
+{
+    if (kind == 0)
+        GLES_CALL(glFlush);
+    else if (kind == 1)
+        GLES_CALL(glFinish);
+}
+
+int ApiGLES::GetInteger(uint32_t parameter) const
+{
+    GLint value = 0;
+    GLES_CALL(glGetIntegerv, parameter, &value);
+    return value;
+}
+
+void ApiGLES::SetObjectLabel(int objectKind, uint32_t name, const char* label)
+{
+    if (ApiCaps().hasDebugLabel)
+        GLES_CALL(glLabelObject, m_Translate->GetObjectType(objectKind), name, 0, label);
+}
+
+void ApiGLES::GetObjectLabel(int objectKind, uint32_t name, int bufferSize, int* outLength, char* outLabel)
+{
+    if (ApiCaps().hasDebugLabel)
+        GLES_CALL(glGetObjectLabelEXT, m_Translate->GetObjectType(objectKind), name, bufferSize, outLength, outLabel);
+}
+
+bool CheckErrorGLES(const ApiGLES& api, const char* prefix, const char* file, int line)
+{
+    PFN_glGetError getError = reinterpret_cast<PFN_glGetError>(api.GetEntry(kGL_glGetError));
+    if (getError == nullptr)
+        return true;
+    int reports = 0;
+    for (;;)
+    {
+        const GLenum error = getError();
+        if (error == GL_NO_ERROR)
+            return reports == 0;
+        const char* text;
+        switch (error)
+        {
+            case 0x0500: text = "GL_INVALID_ENUM: enum argument out of range"; break;
+            case 0x0501: text = "GL_INVALID_VALUE: Numeric argument out of range"; break;
+            case 0x0502: text = "GL_INVALID_OPERATION: Operation illegal in current state"; break;
+            case 0x0503: text = "GL_STACK_OVERFLOW_KHR: OpenGL stack overflow"; break;
+            case 0x0504: text = "GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow"; break;
+            case 0x0505: text = "GL_OUT_OF_MEMORY: Not enough memory left to execute command"; break;
+            case 0x0506: text = "GL_INVALID_FRAMEBUFFER_OPERATION: Framebuffer is not complete or incompatible with command"; break;
+            default: text = "Unknown error"; break;
+        }
+        core::string message = prefix != nullptr ? core::string(prefix) + ": " + text : core::string(text);
+        PostLogMessage(message.c_str(), 0, file, line, 2);
+        if (++reports == 11)
+        {
+            LogPrintf("GLES: error count exceeds %i, stop reporting errors\n", 10);
+            return false;
+        }
+    }
+}
+
+// ---- Start-up and contexts ----
+
+bool ApiGLES::SetCurrentContext(int64_t handle)
+{
+    if (handle == kGLESNoContext)
+        return false;
+    m_CurrentContext = handle;
+    return true;
+}
+
+void ApiGLES::Init(int& level)
+{
+    m_CurrentContext = GetShellCurrentContextGLES();
+    s_CurrentApiGLES = this;
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.gles.level = level;
+    LoadEntryPoints(level);
+    DetectGLESCapsAndVendor(*this, caps, level);
+    m_Level = level;
+    m_Translate->Build(caps, level);
+    for (uint32_t& target : m_TextureTargets)
+        target = GL_TEXTURE_2D;
+}
+
+uint32_t ApiGLES::ForeignSafeName(const GLContainerHandle& handle) const
+{
+    return handle.name != 0 && handle.context != m_CurrentContext ? kGLESInvalidName : handle.name;
+}
+
+void ApiGLES::Invalidate(GLContextRegistry* registry)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLESCaps& gles = caps.gles;
+    m_CurrentContext = GetShellCurrentContextGLES();
+    m_CacheEnabled = false;
+    m_EnabledCaps = 0;
+
+    GLES_CALL(glDisable, GL_DEPTH_TEST);
+    for (GLESCapability capability : {kGLCapBlend, kGLCapSampleAlphaToCoverage, kGLCapStencilTest, kGLCapPolygonOffsetFill, kGLCapScissorTest})
+        Disable(capability);
+    Enable(kGLCapDither);
+    if (gles.isDesktop && caps.features.hasMultisample)
+        Enable(kGLCapMultisample);
+    if (gles.enableSeamlessCubemaps)
+        Enable(kGLCapTextureCubeMapSeamless);
+    if (gles.isDesktop)
+        Enable(kGLCapProgramPointSize);
+
+    GLES_CALL(glDepthMask, GL_FALSE);
+    Enable(kGLCapDepthTest);
+    GLES_CALL(glDepthFunc, GL_ALWAYS);
+    GLES_CALL(glColorMask, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GLES_CALL(glBlendFuncSeparate, GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    GLES_CALL(glBlendEquationSeparate, GL_FUNC_ADD, GL_FUNC_ADD);
+    for (GLenum face : {GL_FRONT, GL_BACK})
+    {
+        GLES_CALL(glStencilFuncSeparate, face, GL_ALWAYS, 0, 255);
+        GLES_CALL(glStencilOpSeparate, face, GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+    GLES_CALL(glStencilMask, 255);
+    m_StencilDescriptor = nullptr;
+    m_StencilReference = 0;
+
+    SetCullMode(2);
+    GLES_CALL(glFrontFace, GL_CW);
+    if (gles.hasPolygonMode)
+        SetPolygonMode(false);
+    SetClipDistances(0);
+
+    const int units = caps.features.maxTextureUnits < kGLESMaxTextureUnits ? caps.features.maxTextureUnits : kGLESMaxTextureUnits;
+    for (uint32_t& sampler : m_Samplers)
+        sampler = kGLESInvalidName;
+    if (gles.hasSamplerObjects)
+        for (int unit = 0; unit < units; ++unit)
+            BindSampler(unit, 0);
+
+    for (uint32_t& buffer : m_Buffers)
+        buffer = kGLESInvalidName;
+    GLES_CALL(glBindBuffer, GL_ARRAY_BUFFER, 0);
+    GLES_CALL(glBindBuffer, GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (gles.hasDrawIndirect)
+        GLES_CALL(glBindBuffer, GL_DRAW_INDIRECT_BUFFER, 0);
+    if (gles.hasCopyBuffer)
+    {
+        GLES_CALL(glBindBuffer, GL_COPY_READ_BUFFER, 0);
+        GLES_CALL(glBindBuffer, GL_COPY_WRITE_BUFFER, 0);
+    }
+    if (gles.hasUniformBuffers)
+        for (int slot = 0; slot < gles.maxUniformBufferBindings && slot < 64; ++slot)
+        {
+            m_UniformBuffers[slot] = kGLESInvalidName;
+            GLES_CALL(glBindBufferBase, GL_UNIFORM_BUFFER, (GLuint)slot, 0);
+        }
+    m_PatchVertices = -1;
+    if ((caps.shaderCaps & kShaderCapsCompute) != 0)
+    {
+        for (int slot = 0; slot < gles.maxStorageBufferBindings && slot < 24; ++slot)
+        {
+            m_StorageBuffers[slot] = kGLESInvalidName;
+            GLES_CALL(glBindBufferBase, GL_SHADER_STORAGE_BUFFER, (GLuint)slot, 0);
+        }
+        for (int slot = 0; slot < gles.maxAtomicCounterBufferBindings && slot < 8; ++slot)
+        {
+            m_AtomicCounterBuffers[slot] = kGLESInvalidName;
+            GLES_CALL(glBindBufferBase, GL_ATOMIC_COUNTER_BUFFER, (GLuint)slot, 0);
+        }
+        GLES_CALL(glBindBuffer, GL_DISPATCH_INDIRECT_BUFFER, 0);
+    }
+
+    m_Program = 0;
+    m_ProgramUsesTessellation = false;
+    GLES_CALL(glUseProgram, 0);
+
+    m_ActiveUnit = -1;
+    for (int unit = units - 1; unit >= 0; --unit)
+    {
+        m_Textures[unit] = 0;
+        BindTexture(unit, 0, GL_TEXTURE_2D);
+    }
+
+    if (m_Level >= 2 && m_Level <= 12)
+        GLES_CALL(glPixelStorei, GL_UNPACK_ROW_LENGTH, 0);
+    GLES_CALL(glPixelStorei, GL_PACK_ALIGNMENT, 1);
+    GLES_CALL(glPixelStorei, GL_UNPACK_ALIGNMENT, 1);
+
+    m_Framebuffers[0] = GLFramebufferHandle();
+    m_Framebuffers[1] = GLFramebufferHandle();
+    BindFramebuffer(0, registry != nullptr ? registry->GetCurrentBackBufferFramebuffer() : GLFramebufferHandle::Default());
+    BindFramebuffer(1, GLFramebufferHandle::Default());
+
+    m_DefaultVertexArray = registry != nullptr ? registry->GetCurrentVertexArray() : GLVertexArrayHandle::Default();
+    if (gles.useVertexArrayObjects)
+    {
+        m_VertexArray = GLVertexArrayHandle();
+        BindVertexArray(m_DefaultVertexArray);
+    }
+    const int attributes = gles.maxVertexAttributes < kGLESMaxVertexAttributes ? gles.maxVertexAttributes : kGLESMaxVertexAttributes;
+    for (int attribute = 0; attribute < attributes; ++attribute)
+        DisableVertexAttrib(attribute);
+    m_EnabledAttributes = 0;
+    std::memset(m_Attributes, 0, sizeof(m_Attributes));
+    m_CacheEnabled = true;
+}
+
+// ---- Cached state ----
+
+void ApiGLES::Enable(GLESCapability capability)
+{
+    const uint32_t bit = 1u << capability;
+    if (m_CacheEnabled && (m_EnabledCaps & bit) != 0)
+        return;
+    m_EnabledCaps |= bit;
+    GLES_CALL(glEnable, TranslateGLES::Capability(capability));
+}
+
+void ApiGLES::Disable(GLESCapability capability)
+{
+    const uint32_t bit = 1u << capability;
+    if (m_CacheEnabled && (m_EnabledCaps & bit) == 0)
+        return;
+    m_EnabledCaps &= ~bit;
+    GLES_CALL(glDisable, TranslateGLES::Capability(capability));
+}
+
+void ApiGLES::UseProgram(uint32_t program, bool usesTessellation)
+{
+    if (m_CacheEnabled && m_Program == program)
+        return;
+    m_Program = program;
+    m_ProgramUsesTessellation = usesTessellation;
+    GLES_CALL(glUseProgram, program);
+}
+
+void ApiGLES::ActiveTexture(int unit)
+{
+    if (m_CacheEnabled && m_ActiveUnit == unit)
+        return;
+    m_ActiveUnit = unit;
+    GLES_CALL(glActiveTexture, GL_TEXTURE0 + (GLenum)unit);
+}
+
+void ApiGLES::BindTexture(int unit, uint32_t name, uint32_t target)
+{
+    if (m_CacheEnabled && m_ActiveUnit == unit)
+    {
+        if (m_Textures[unit] == name)
+            return;
+    }
+    else
+    {
+        GLES_CALL(glActiveTexture, GL_TEXTURE0 + (GLenum)unit);
+        m_ActiveUnit = unit;
+        if (m_CacheEnabled && m_Textures[unit] == name)
+            return;
+    }
+    GLES_CALL(glBindTexture, target, name);
+    m_Textures[unit] = name;
+    m_TextureTargets[unit] = target;
+}
+
+void ApiGLES::BindTextureOnActiveUnit(uint32_t name, uint32_t target)
+{
+    if (m_ActiveUnit < 0)
+    {
+        BindTexture(0, name, target);
+        return;
+    }
+    if (m_CacheEnabled && m_Textures[m_ActiveUnit] == name)
+        return;
+    GLES_CALL(glBindTexture, target, name);
+    m_Textures[m_ActiveUnit] = name;
+    m_TextureTargets[m_ActiveUnit] = target;
+}
+
+void ApiGLES::UnbindTextureEverywhere(uint32_t name)
+{
+    const int active = m_ActiveUnit;
+    const int units = GetGraphicsCaps().features.maxTextureUnits < kGLESMaxTextureUnits ? GetGraphicsCaps().features.maxTextureUnits : kGLESMaxTextureUnits;
+    for (int unit = 0; unit < units; ++unit)
+        if (m_Textures[unit] == name)
+            BindTexture(unit, 0, m_TextureTargets[unit]);
+    if ((!m_CacheEnabled || m_ActiveUnit != active) && active >= 0)
+    {
+        GLES_CALL(glActiveTexture, GL_TEXTURE0 + (GLenum)active);
+        m_ActiveUnit = active;
+    }
+}
+
+void ApiGLES::BindSampler(int unit, uint32_t sampler)
+{
+    if (m_CacheEnabled && m_Samplers[unit] == sampler)
+        return;
+    m_Samplers[unit] = sampler;
+    GLES_CALL(glBindSampler, (GLuint)unit, sampler);
+}
+
+uint32_t ApiGLES::BindBuffer(uint32_t buffer, int targetIndex)
+{
+    const GLESCaps& gles = ApiCaps();
+    const int slot = gles.bufferBindAnyTarget ? targetIndex : gles.bufferTargetMode;
+    const uint32_t target = TranslateGLES::BufferTarget(slot);
+    if (m_CacheEnabled && slot < 6 && m_Buffers[slot] == buffer)
+        return target;
+    if (slot < 6)
+        m_Buffers[slot] = buffer;
+    GLES_CALL(glBindBuffer, target, buffer);
+    return target;
+}
+
+void ApiGLES::BindElementArrayBuffer(uint32_t buffer)
+{
+    if (m_CacheEnabled && m_Buffers[0] == buffer)
+        return;
+    m_Buffers[0] = buffer;
+    GLES_CALL(glBindBuffer, GL_ELEMENT_ARRAY_BUFFER, buffer);
+    if (GLRenderStateCache* state = GetCurrentRenderStateCacheGLES())
+        state->matricesDirty = true;
+}
+
+void ApiGLES::BindArrayBuffer(uint32_t buffer)
+{
+    if (m_CacheEnabled && m_Buffers[1] == buffer)
+        return;
+    m_Buffers[1] = buffer;
+    GLES_CALL(glBindBuffer, GL_ARRAY_BUFFER, buffer);
+}
+
+void ApiGLES::BindUniformBuffer(int slot, uint32_t buffer)
+{
+    if (m_CacheEnabled && m_UniformBuffers[slot] == buffer)
+        return;
+    m_UniformBuffers[slot] = buffer;
+    GLES_CALL(glBindBufferBase, GL_UNIFORM_BUFFER, (GLuint)slot, buffer);
+}
+
+void ApiGLES::BindTransformFeedbackBuffer(int slot, uint32_t buffer)
+{
+    if (m_CacheEnabled && m_TransformFeedbackBuffers[slot] == buffer)
+        return;
+    m_TransformFeedbackBuffers[slot] = buffer;
+    GLES_CALL(glBindBufferBase, GL_TRANSFORM_FEEDBACK_BUFFER, (GLuint)slot, buffer);
+}
+
+void ApiGLES::BindShaderStorageBuffer(int slot, uint32_t buffer)
+{
+    if (m_CacheEnabled && m_StorageBuffers[slot] == buffer)
+        return;
+    m_StorageBuffers[slot] = buffer;
+    GLES_CALL(glBindBufferBase, GL_SHADER_STORAGE_BUFFER, (GLuint)slot, buffer);
+}
+
+void ApiGLES::BindAtomicCounterBuffer(int slot, uint32_t buffer)
+{
+    if (m_CacheEnabled && m_AtomicCounterBuffers[slot] == buffer)
+        return;
+    m_AtomicCounterBuffers[slot] = buffer;
+    GLES_CALL(glBindBufferBase, GL_ATOMIC_COUNTER_BUFFER, (GLuint)slot, buffer);
+}
+
+void ApiGLES::SetPatchVertices(int count)
+{
+    if (m_CacheEnabled && m_PatchVertices == count)
+        return;
+    m_PatchVertices = count;
+    GLES_CALL(glPatchParameteri, GL_PATCH_VERTICES, count);
+}
+
+GLVertexArrayHandle ApiGLES::GenVertexArray()
+{
+    GLuint name = 0;
+    GLES_CALL(glGenVertexArrays, 1, &name);
+    return GLVertexArrayHandle{name, m_CurrentContext};
+}
+
+void ApiGLES::BindVertexArray(GLVertexArrayHandle handle)
+{
+    if (m_CacheEnabled && ((handle.name == 0 && m_VertexArray.name == 0) || handle == m_VertexArray))
+        return;
+    m_VertexArray = handle;
+    GLES_CALL(glBindVertexArray, ForeignSafeName(handle));
+}
+
+bool ApiGLES::IsVertexArray(GLVertexArrayHandle handle) const
+{
+    PFN_glIsVertexArray isVertexArray = GLES_ENTRY(glIsVertexArray);
+    return isVertexArray != nullptr && isVertexArray(ForeignSafeName(handle)) == GL_TRUE;
+}
+
+void ApiGLES::DeleteVertexArray(GLVertexArrayHandle& handle)
+{
+    if (handle.name == 0 || handle.name == kGLESInvalidName)
+        return;
+    if (m_VertexArray == handle)
+        BindVertexArray(GLVertexArrayHandle::Default());
+    const GLuint name = ForeignSafeName(handle);
+    GLES_CALL(glDeleteVertexArrays, 1, &name);
+    handle = GLVertexArrayHandle();
+}
+
+void ApiGLES::SetCullMode(int mode)
+{
+    if (m_CacheEnabled && m_CullMode == mode)
+        return;
+    m_CullMode = mode;
+    if (mode == 0)
+        Disable(kGLCapCullFace);
+    else if (mode == 1 || mode == 2)
+    {
+        GLES_CALL(glCullFace, mode == 1 ? GL_FRONT : GL_BACK);
+        Enable(kGLCapCullFace);
+    }
+}
+
+void ApiGLES::SetFrontFace(bool clockwise)
+{
+    GLES_CALL(glFrontFace, clockwise ? GL_CW : GL_CCW);
+}
+
+uint32_t ApiGLES::GetTextureTarget(int dimension, uint32_t) const
+{
+    return TranslateGLES::GetDefaultTarget(dimension);
+}
+
+void ApiGLES::SetPolygonMode(bool wireframe)
+{
+    if (!ApiCaps().hasPolygonMode || (m_CacheEnabled && m_Wireframe == wireframe))
+        return;
+    m_Wireframe = wireframe;
+    if (wireframe)
+        Enable(kGLCapPolygonOffsetLine);
+    else
+        Disable(kGLCapPolygonOffsetLine);
+    GLES_CALL(glPolygonMode, GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+}
+
+void ApiGLES::SetClipDistances(uint32_t mask)
+{
+    if (!ApiCaps().hasClipDistance || (m_CacheEnabled && m_ClipDistances == mask))
+        return;
+    const uint32_t old = m_ClipDistances;
+    m_ClipDistances = mask;
+    for (int i = 0; i < 32 && ((old | mask) >> i) != 0; ++i)
+    {
+        const uint32_t bit = 1u << i;
+        if ((old & bit) == (mask & bit))
+            continue;
+        if ((mask & bit) != 0)
+            GLES_CALL(glEnable, GL_CLIP_DISTANCE0 + (GLenum)i);
+        else
+            GLES_CALL(glDisable, GL_CLIP_DISTANCE0 + (GLenum)i);
+    }
+}
+
+void ApiGLES::DisableVertexAttrib(int attribute)
+{
+    const uint32_t bit = 1u << attribute;
+    if (m_CacheEnabled && (m_EnabledAttributes & bit) == 0)
+        return;
+    m_EnabledAttributes &= ~bit;
+    GLES_CALL(glDisableVertexAttribArray, (GLuint)attribute);
+}
+
+void ApiGLES::VertexAttribPointer(int attribute, uint32_t buffer, int vertexFormat, int componentCount, int stride, uint64_t offset)
+{
+    const uint32_t bit = 1u << attribute;
+    if (stride != 0)
+    {
+        if (!m_CacheEnabled || (m_EnabledAttributes & bit) == 0)
+        {
+            m_EnabledAttributes |= bit;
+            GLES_CALL(glEnableVertexAttribArray, (GLuint)attribute);
+        }
+    }
+    else
+        DisableVertexAttrib(attribute);
+    const VertexAttributeMemo memo{buffer, (uint16_t)vertexFormat, (uint8_t)componentCount, stride, offset};
+    if (m_CacheEnabled && m_Attributes[attribute] == memo)
+        return;
+    m_Attributes[attribute] = memo;
+    const GLVertexFormatRow& row = m_Translate->GetVertexFormat(vertexFormat);
+    BindArrayBuffer(buffer);
+    if (stride != 0)
+    {
+        const void* pointer = reinterpret_cast<const void*>((uintptr_t)offset);
+        if (row.isInteger)
+            GLES_CALL(glVertexAttribIPointer, (GLuint)attribute, componentCount, row.type, stride, pointer);
+        else
+            GLES_CALL(glVertexAttribPointer, (GLuint)attribute, componentCount, row.type, row.normalized ? GL_TRUE : GL_FALSE, stride, pointer);
+        return;
+    }
+    float value[4] = {0, 0, 0, 0};
+    if (vertexFormat == 0)
+    {
+        if (offset == 0)
+            value[2] = -1;
+        else
+            value[0] = 1, value[3] = -1;
+    }
+    else if (offset == 0)
+        value[2] = 1;
+    else if (offset == 4)
+        value[0] = 1, value[3] = 1;
+    else if (offset == 8)
+        value[0] = value[1] = value[2] = value[3] = 1;
+    GLES_CALL(glVertexAttrib4fv, (GLuint)attribute, value);
+}
+
+void ApiGLES::SetStencilState(const uint8_t descriptor[12], int reference)
+{
+    if (m_CacheEnabled && m_StencilDescriptor == descriptor && m_StencilReference == reference)
+        return;
+    m_StencilDescriptor = descriptor;
+    m_StencilReference = reference;
+    if (descriptor[0] != 0)
+        Enable(kGLCapStencilTest);
+    else
+        Disable(kGLCapStencilTest);
+    GLES_CALL(glStencilFuncSeparate, GL_FRONT, TranslateGLES::CompareFunction(descriptor[4]), reference, descriptor[1]);
+    GLES_CALL(glStencilOpSeparate, GL_FRONT, TranslateGLES::StencilOperation(descriptor[6]), TranslateGLES::StencilOperation(descriptor[7]), TranslateGLES::StencilOperation(descriptor[5]));
+    GLES_CALL(glStencilFuncSeparate, GL_BACK, TranslateGLES::CompareFunction(descriptor[8]), reference, descriptor[1]);
+    GLES_CALL(glStencilOpSeparate, GL_BACK, TranslateGLES::StencilOperation(descriptor[10]), TranslateGLES::StencilOperation(descriptor[11]), TranslateGLES::StencilOperation(descriptor[9]));
+    GLES_CALL(glStencilMask, descriptor[2]);
+}
+
+// ---- Draws and dispatch ----
+
+void ApiGLES::DrawArrays(int topology, int first, int count, int instances)
+{
+    const GLenum mode = m_ProgramUsesTessellation ? GL_PATCHES : TranslateGLES::Topology(topology);
+    if (instances > 1 && (GetGraphicsCaps().shaderCaps & kShaderCapsInstancing) != 0)
+        GLES_CALL(glDrawArraysInstanced, mode, first, count, instances);
+    else
+        GLES_CALL(glDrawArrays, mode, first, count);
+}
+
+void ApiGLES::DrawElements(int topology, uint64_t indexOffset, int indexCount, int baseVertex, int instances, int indexSize)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (indexSize == 4 && !caps.features.has32BitIndices)
+    {
+        PostLogMessage("OpenGL: GPU does not support 32 bit mesh index buffers; skipped draw call", 0, __FILE__, __LINE__, kLogModeWarning);
+        return;
+    }
+    const GLenum type = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const GLenum mode = m_ProgramUsesTessellation ? GL_PATCHES : TranslateGLES::Topology(topology);
+    const void* indices = reinterpret_cast<const void*>((uintptr_t)indexOffset);
+    const bool instanced = instances > 1 && (caps.shaderCaps & kShaderCapsInstancing) != 0;
+    if (baseVertex != 0 && caps.gles.hasBaseVertex)
+    {
+        if (instanced)
+            GLES_CALL(glDrawElementsInstancedBaseVertex, mode, indexCount, type, indices, instances, baseVertex);
+        else
+            GLES_CALL(glDrawElementsBaseVertex, mode, indexCount, type, indices, baseVertex);
+    }
+    else if (instanced)
+        GLES_CALL(glDrawElementsInstanced, mode, indexCount, type, indices, instances);
+    else
+        GLES_CALL(glDrawElements, mode, indexCount, type, indices);
+}
+
+void ApiGLES::DrawArraysIndirect(int topology, uint32_t buffer, uint64_t offset)
+{
+    if (!m_CacheEnabled || m_Buffers[5] != buffer)
+    {
+        m_Buffers[5] = buffer;
+        GLES_CALL(glBindBuffer, GL_DRAW_INDIRECT_BUFFER, buffer);
+    }
+    GLES_CALL(glDrawArraysIndirect, TranslateGLES::Topology(topology), reinterpret_cast<const void*>((uintptr_t)offset));
+}
+
+void ApiGLES::DrawElementsIndirect(int topology, uint32_t buffer, uint64_t offset)
+{
+    if (!m_CacheEnabled || m_Buffers[5] != buffer)
+    {
+        m_Buffers[5] = buffer;
+        GLES_CALL(glBindBuffer, GL_DRAW_INDIRECT_BUFFER, buffer);
+    }
+    GLES_CALL(glDrawElementsIndirect, TranslateGLES::Topology(topology), GL_UNSIGNED_SHORT, reinterpret_cast<const void*>((uintptr_t)offset));
+}
+
+void ApiGLES::DrawCapture(int topology, int vertexCount)
+{
+    const GLenum mode = TranslateGLES::Topology(topology);
+    GLES_CALL(glBeginTransformFeedback, mode);
+    GLES_CALL(glDrawArrays, m_ProgramUsesTessellation ? GL_PATCHES : mode, 0, vertexCount);
+    GLES_CALL(glEndTransformFeedback);
+}
+
+void ApiGLES::DispatchCompute(int x, int y, int z)
+{
+    GLES_CALL(glDispatchCompute, (GLuint)x, (GLuint)y, (GLuint)z);
+}
+
+void ApiGLES::DispatchComputeIndirect(uint32_t buffer, uint64_t offset)
+{
+    if (!m_CacheEnabled || m_Buffers[4] != buffer)
+    {
+        m_Buffers[4] = buffer;
+        GLES_CALL(glBindBuffer, GL_DISPATCH_INDIRECT_BUFFER, buffer);
+    }
+    GLES_CALL(glDispatchComputeIndirect, (GLintptr)offset);
+}
+
+void ApiGLES::Clear(uint32_t mask, const float color[4], bool alphaOnly, int stencil, float depth)
+{
+    if (mask == 0)
+        return;
+    if (alphaOnly)
+        GLES_CALL(glColorMask, GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    if ((mask & GL_COLOR_BUFFER_BIT) != 0)
+        GLES_CALL(glClearColor, color[0], color[1], color[2], color[3]);
+    if ((mask & GL_DEPTH_BUFFER_BIT) != 0)
+    {
+        if (ApiCaps().hasClearDepthf)
+            GLES_CALL(glClearDepthf, depth);
+        else
+            GLES_CALL(glClearDepth, (GLdouble)depth);
+    }
+    if ((mask & GL_STENCIL_BUFFER_BIT) != 0)
+        GLES_CALL(glClearStencil, stencil);
+    GLES_CALL(glClear, mask);
+    if (alphaOnly)
+        GLES_CALL(glColorMask, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void ApiGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgba) const
+{
+    GLES_CALL(glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
+// ---- Framebuffers and renderbuffers ----
+
+GLFramebufferHandle ApiGLES::GenFramebuffer()
+{
+    GLuint name = 0;
+    GLES_CALL(glGenFramebuffers, 1, &name);
+    return GLFramebufferHandle{name, m_CurrentContext};
+}
+
+void ApiGLES::BindFramebuffer(int kind, GLFramebufferHandle handle)
+{
+    GLFramebufferHandle& memo = m_Framebuffers[kind];
+    if ((handle.name == 0 && memo.name == 0) || handle == memo)
+        return;
+    const uint32_t target = m_Translate->GetFramebufferTarget(kind);
+    if (target == GL_FRAMEBUFFER)
+        m_Framebuffers[0] = m_Framebuffers[1] = handle;
+    else
+        memo = handle;
+    GLES_CALL(glBindFramebuffer, target != 0 ? target : (GLenum)GL_FRAMEBUFFER, ForeignSafeName(handle));
+}
+
+void ApiGLES::DeleteFramebuffer(GLFramebufferHandle& handle, GLFramebufferHandle fallback)
+{
+    if (handle.name == 0 || handle == GLFramebufferHandle())
+        return;
+    if (fallback == handle)
+        fallback = GLFramebufferHandle::Default();
+    if (m_Framebuffers[0] == handle)
+        BindFramebuffer(0, fallback);
+    if (m_Framebuffers[1] == handle)
+        BindFramebuffer(1, fallback);
+    const GLuint name = ForeignSafeName(handle);
+    GLES_CALL(glDeleteFramebuffers, 1, &name);
+    handle = GLFramebufferHandle();
+}
+
+void ApiGLES::BlitFramebuffer(GLFramebufferHandle source, int sourceAttachment, GLFramebufferHandle destination,
+                              GLFramebufferHandle intermediate, const GLRect& s, const GLRect& d, int maskKind)
+{
+    const GLFramebufferHandle savedDraw = m_Framebuffers[0];
+    const GLFramebufferHandle savedRead = m_Framebuffers[1];
+    BindFramebuffer(0, source);
+    const bool multisampled = GetInteger(GL_SAMPLES) != 0;
+    const bool scaled = s.width != d.width || s.height != d.height;
+    const GLenum filter = !scaled ? GL_NEAREST : (multisampled ? GL_SCALED_RESOLVE_FASTEST_EXT : GL_LINEAR);
+    const bool twoPasses = scaled && multisampled && !ApiCaps().hasBlitScaled;
+    const GLenum mask = TranslateGLES::BlitMask(maskKind);
+    const int savedReadBuffer = GetInteger(GL_READ_BUFFER);
+    BindFramebuffer(1, source);
+    if (sourceAttachment != 1)
+        GLES_CALL(glReadBuffer, source.name == 0 ? (GLenum)GL_BACK : TranslateGLES::ReadBuffer(sourceAttachment));
+    if (twoPasses)
+    {
+        BindFramebuffer(0, intermediate);
+        GLES_CALL(glBlitFramebuffer, s.x, s.y, s.x + s.width, s.y + s.height, s.x, s.y, s.x + s.width, s.y + s.height, mask, GL_NEAREST);
+        BindFramebuffer(1, intermediate);
+        BindFramebuffer(0, destination);
+        GLES_CALL(glBlitFramebuffer, s.x, s.y, s.x + s.width, s.y + s.height, d.x, d.y, d.x + d.width, d.y + d.height, mask, GL_LINEAR);
+    }
+    else
+    {
+        BindFramebuffer(0, destination);
+        GLES_CALL(glBlitFramebuffer, s.x, s.y, s.x + s.width, s.y + s.height, d.x, d.y, d.x + d.width, d.y + d.height, mask, filter);
+    }
+    BindFramebuffer(1, savedRead);
+    if (sourceAttachment != 1)
+        GLES_CALL(glReadBuffer, (GLenum)savedReadBuffer);
+    BindFramebuffer(0, savedDraw);
+}
+
+void ApiGLES::BlitFramebufferSameSize(GLFramebufferHandle source, int sourceAttachment, GLFramebufferHandle destination,
+                                      int width, int height, int maskKind)
+{
+    if (!ApiCaps().hasBlitFramebuffer)
+        return;
+    const GLRect rect{0, 0, width, height};
+    BlitFramebuffer(source, sourceAttachment, destination, GLFramebufferHandle{0, -1}, rect, rect, maskKind);
+}
+
+void ApiGLES::SetDrawBuffers(int count, const uint32_t* buffers)
+{
+    if (count > 1 || (m_Level >= 1 && m_Level <= 4))
+        GLES_CALL(glDrawBuffers, count, buffers);
+    else
+        GLES_CALL(glDrawBuffer, buffers[0]);
+}
+
+GLFramebufferBits ApiGLES::GetFramebufferBits() const
+{
+    GLFramebufferBits bits = {};
+    bits.red = GetInteger(GL_RED_BITS);
+    bits.green = GetInteger(GL_GREEN_BITS);
+    bits.blue = GetInteger(GL_BLUE_BITS);
+    bits.alpha = GetInteger(GL_ALPHA_BITS);
+    bits.depth = GetInteger(GL_DEPTH_BITS);
+    bits.stencil = GetInteger(GL_STENCIL_BITS);
+    if (GetGraphicsCaps().features.hasMultisample)
+    {
+        bits.samples = GetInteger(GL_SAMPLES);
+        bits.sampleBuffers = GetInteger(GL_SAMPLE_BUFFERS);
+    }
+    if (ApiCaps().hasCoverageSample)
+    {
+        bits.coverageSamples = GetInteger(GL_COVERAGE_SAMPLES_NV);
+        bits.coverageBuffers = GetInteger(GL_COVERAGE_BUFFERS_NV);
+    }
+    return bits;
+}
+
+uint32_t ApiGLES::CreateRenderbuffer(int samples, int graphicsFormat, int width, int height)
+{
+    GLuint name = 0;
+    GLES_CALL(glGenRenderbuffers, 1, &name);
+    GLES_CALL(glBindRenderbuffer, GL_RENDERBUFFER, name);
+    const uint32_t internalFormat = m_Translate->GetFormat(graphicsFormat).internalFormat;
+    if (samples > 1 && GetGraphicsCaps().features.hasMultisample)
+        GLES_CALL(glRenderbufferStorageMultisample, GL_RENDERBUFFER, samples, internalFormat, width, height);
+    else
+        GLES_CALL(glRenderbufferStorage, GL_RENDERBUFFER, internalFormat, width, height);
+    GLES_CALL(glBindRenderbuffer, GL_RENDERBUFFER, 0);
+    return name;
+}
+
+void ApiGLES::DeleteRenderbuffer(uint32_t& name)
+{
+    if (name == 0 || name == kGLESInvalidName)
+        return;
+    GLES_CALL(glBindRenderbuffer, GL_RENDERBUFFER, 0);
+    GLES_CALL(glDeleteRenderbuffers, 1, &name);
+    name = kGLESInvalidName;
+}

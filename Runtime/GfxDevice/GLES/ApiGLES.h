@@ -1,0 +1,228 @@
+#pragma once
+// The OpenGL ES device's GL object: the table of GL entry points (every GL call of the device goes
+// through it), the extension and driver-string queries, the GL error check, and the cache of the GL
+// state the device changes most often, so that a request for a value the context already holds
+// issues no GL call. One per device.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GLES/GLEntryNames.h"
+#include "Runtime/Utilities/CoreString.h"
+
+class GLContextRegistry;
+class TranslateGLES;
+struct GraphicsCaps;
+
+// The marker of "no context" and of the empty framebuffer handle's tag.
+constexpr int64_t kGLESNoContext = (int64_t)0xdeaddeaddeaddeadULL;
+constexpr uint32_t kGLESInvalidName = 0xFFFFFFFFu;
+
+// A framebuffer or vertex array: container objects belong to the context that made them.
+struct GLContainerHandle
+{
+    uint32_t name = kGLESInvalidName;
+    int64_t context = kGLESNoContext;
+
+    static GLContainerHandle Default() { return GLContainerHandle{0, -1}; }
+    bool operator==(const GLContainerHandle& other) const { return name == other.name && context == other.context; }
+    bool operator!=(const GLContainerHandle& other) const { return !(*this == other); }
+};
+typedef GLContainerHandle GLFramebufferHandle;
+typedef GLContainerHandle GLVertexArrayHandle;
+
+// Indices of the capabilities that Enable and Disable take.
+enum GLESCapability : int
+{
+    kGLCapBlend, kGLCapCullFace, kGLCapDebugOutput, kGLCapDebugOutputSynchronous, kGLCapDepthTest,
+    kGLCapDither, kGLCapFramebufferSRGB, kGLCapLineSmooth, kGLCapMultisample, kGLCapPolygonOffsetFill,
+    kGLCapPolygonOffsetLine, kGLCapRasterizerDiscard, kGLCapSampleAlphaToCoverage, kGLCapScissorTest,
+    kGLCapStencilTest, kGLCapTextureCubeMapSeamless, kGLCapProgramPointSize, kGLCapDepthClamp,
+    kGLCapabilityCount
+};
+
+struct GLRect
+{
+    int x, y, width, height;
+};
+
+// The framebuffer bits of the draw framebuffer; fields not queried stay 0.
+struct GLFramebufferBits
+{
+    int32_t red, green, blue, alpha, depth, stencil, samples, sampleBuffers, coverageSamples, coverageBuffers;
+};
+
+enum { kGLESMaxTextureUnits = 32, kGLESMaxVertexAttributes = 15 };
+
+class ApiGLES
+{
+public:
+    ApiGLES();
+    ~ApiGLES();
+    ApiGLES(const ApiGLES&) = delete;
+    ApiGLES& operator=(const ApiGLES&) = delete;
+
+    // ---- Start-up and contexts ----
+    // Records the shell's current context, publishes this object as the process's GL API, loads the
+    // entry points, runs the capability detection (which may lower the level) and builds the
+    // translation record.
+    void Init(int& level);
+    // Forgets the cached state, forces the context into the default state with direct GL calls,
+    // binds the registry's current framebuffer and vertex array and turns the cache on.
+    void Invalidate(GLContextRegistry* registry);
+    // Refuses the "no context" marker (false).
+    [[nodiscard]] bool SetCurrentContext(int64_t handle);
+    int64_t GetCurrentContext() const { return m_CurrentContext; }
+    bool IsCacheEnabled() const { return m_CacheEnabled; }
+    const TranslateGLES& GetTranslate() const { return *m_Translate; }
+    int GetLevel() const { return m_Level; }
+
+    // ---- Entry points ----
+    // Fills the table for the level: the core names, then the fallbacks by level and extension.
+    void LoadEntryPoints(int level);
+    void* GetEntry(GLEntry entry) const { return m_Entries[entry]; }
+    // Lets a test or a measuring tool put its own entry in place (after loading).
+    void SetEntry(GLEntry entry, void* function) { m_Entries[entry] = function; }
+    [[nodiscard]] bool QueryExtension(const char* name) const;
+    core::string GetExtensionString() const;
+    // glGetString of GL_VENDOR + which (0 vendor, 1 renderer, 2 version, 3 extensions); "" when null.
+    const char* GetDriverString(int which) const;
+    // 0 glFlush, 1 glFinish, anything else nothing.
+    void Submit(int kind);
+    // One glGetIntegerv value, 0 when the parameter is unknown.
+    int GetInteger(uint32_t parameter) const;
+    void SetObjectLabel(int objectKind, uint32_t name, const char* label);
+    void GetObjectLabel(int objectKind, uint32_t name, int bufferSize, int* outLength, char* outLabel);
+
+    // ---- Cached state ----
+    void Enable(GLESCapability capability);
+    void Disable(GLESCapability capability);
+    bool IsEnabled(GLESCapability capability) const { return (m_EnabledCaps & (1u << capability)) != 0; }
+    void UseProgram(uint32_t program, bool usesTessellation = false);
+    uint32_t GetProgram() const { return m_Program; }
+    void ActiveTexture(int unit);
+    void BindTexture(int unit, uint32_t name, uint32_t target);
+    void BindTextureOnActiveUnit(uint32_t name, uint32_t target);
+    void UnbindTextureEverywhere(uint32_t name);
+    uint32_t GetBoundTexture(int unit) const { return m_Textures[unit]; }
+    int GetActiveTextureUnit() const { return m_ActiveUnit; }
+    void BindSampler(int unit, uint32_t sampler);
+    // The GL target used.
+    uint32_t BindBuffer(uint32_t buffer, int targetIndex);
+    void BindElementArrayBuffer(uint32_t buffer);
+    void BindArrayBuffer(uint32_t buffer);
+    void BindUniformBuffer(int slot, uint32_t buffer);
+    void BindTransformFeedbackBuffer(int slot, uint32_t buffer);
+    void BindShaderStorageBuffer(int slot, uint32_t buffer);
+    void BindAtomicCounterBuffer(int slot, uint32_t buffer);
+    void SetPatchVertices(int count);
+    GLVertexArrayHandle GenVertexArray();
+    void BindVertexArray(GLVertexArrayHandle handle);
+    [[nodiscard]] bool IsVertexArray(GLVertexArrayHandle handle) const;
+    void DeleteVertexArray(GLVertexArrayHandle& handle);
+    GLVertexArrayHandle GetVertexArrayBinding() const { return m_VertexArray; }
+    void SetCullMode(int mode);
+    // Not cached: glFrontFace of clockwise or counter-clockwise winding.
+    void SetFrontFace(bool clockwise);
+    // The target of a texture made outside the engine: every dimension has exactly its default
+    // target here, so the answer is that target.
+    uint32_t GetTextureTarget(int dimension, uint32_t name) const;
+    void SetPolygonMode(bool wireframe);
+    void SetClipDistances(uint32_t mask);
+    void DisableVertexAttrib(int attribute);
+    // A zero stride sets a constant value chosen by format and offset instead of an array.
+    void VertexAttribPointer(int attribute, uint32_t buffer, int vertexFormat, int componentCount, int stride, uint64_t offset);
+    // The descriptor's address and the reference are the memo: a new descriptor object is a new state.
+    void SetStencilState(const uint8_t descriptor[12], int reference);
+
+    // ---- Draws and dispatch (topology numbers of the device interface) ----
+    void DrawArrays(int topology, int first, int count, int instances);
+    // Index size 4 needs 32-bit index support; without it the draw is dropped with a warning.
+    void DrawElements(int topology, uint64_t indexOffset, int indexCount, int baseVertex, int instances, int indexSize);
+    void DrawArraysIndirect(int topology, uint32_t buffer, uint64_t offset);
+    void DrawElementsIndirect(int topology, uint32_t buffer, uint64_t offset);
+    void DrawCapture(int topology, int vertexCount);
+    void DispatchCompute(int x, int y, int z);
+    void DispatchComputeIndirect(uint32_t buffer, uint64_t offset);
+    // Clears the bits of mask (GL clear bits); alphaOnly writes alpha alone. A zero mask does nothing.
+    void Clear(uint32_t mask, const float color[4], bool alphaOnly, int stencil, float depth);
+    // The sRGB decode of the back buffer and the like are not kept; glReadPixels of RGBA bytes.
+    void ReadPixels(int x, int y, int width, int height, uint8_t* rgba) const;
+
+    // ---- Framebuffers and renderbuffers ----
+    GLFramebufferHandle GenFramebuffer();
+    // kind 0 draw, 1 read.
+    void BindFramebuffer(int kind, GLFramebufferHandle handle);
+    GLFramebufferHandle GetFramebufferBinding(int kind) const { return m_Framebuffers[kind]; }
+    void DeleteFramebuffer(GLFramebufferHandle& handle, GLFramebufferHandle fallback);
+    void BlitFramebuffer(GLFramebufferHandle source, int sourceAttachment, GLFramebufferHandle destination,
+                         GLFramebufferHandle intermediate, const GLRect& sourceRect, const GLRect& destinationRect, int maskKind);
+    void BlitFramebufferSameSize(GLFramebufferHandle source, int sourceAttachment, GLFramebufferHandle destination,
+                                 int width, int height, int maskKind);
+    void SetDrawBuffers(int count, const uint32_t* buffers);
+    GLFramebufferBits GetFramebufferBits() const;
+    uint32_t CreateRenderbuffer(int samples, int graphicsFormat, int width, int height);
+    void DeleteRenderbuffer(uint32_t& name);
+
+private:
+    friend class GLESCapsDetector;
+    uint32_t ForeignSafeName(const GLContainerHandle& handle) const;
+    void LoadFallback(GLEntry entry, const char* name, const char* extension, bool replace = false);
+    void* Resolve(const char* name) const;
+
+    void* m_Entries[kGLEntryCount];
+    int m_Level = 0;
+    TranslateGLES* m_Translate = nullptr;
+    int64_t m_CurrentContext = kGLESNoContext;
+    bool m_CacheEnabled = false;
+
+    GLFramebufferHandle m_Framebuffers[2];
+    uint32_t m_Program = 0;
+    bool m_ProgramUsesTessellation = false;
+    // Element array, array, copy write, copy read, dispatch indirect, draw indirect.
+    uint32_t m_Buffers[6];
+    uint32_t m_UniformBuffers[64];
+    uint32_t m_TransformFeedbackBuffers[4];
+    uint32_t m_StorageBuffers[24];
+    uint32_t m_AtomicCounterBuffers[8];
+    int m_PatchVertices = -1;
+    struct VertexAttributeMemo
+    {
+        uint32_t buffer;
+        uint16_t format;
+        uint8_t components;
+        int32_t stride;
+        uint64_t offset;
+        bool operator==(const VertexAttributeMemo& o) const { return buffer == o.buffer && format == o.format && components == o.components && stride == o.stride && offset == o.offset; }
+    };
+    VertexAttributeMemo m_Attributes[kGLESMaxVertexAttributes];
+    const uint8_t* m_StencilDescriptor = nullptr;
+    int m_StencilReference = 0;
+    GLVertexArrayHandle m_VertexArray{0, -1};
+    GLVertexArrayHandle m_DefaultVertexArray{0, -1};
+    uint32_t m_EnabledAttributes = 0;
+    int m_CullMode = 0;
+    uint32_t m_EnabledCaps = 0;
+    bool m_Wireframe = false;
+    uint32_t m_ClipDistances = 0;
+    int m_ActiveUnit = -1;
+    uint32_t m_Textures[kGLESMaxTextureUnits];
+    uint32_t m_TextureTargets[kGLESMaxTextureUnits];
+    uint32_t m_Samplers[kGLESMaxTextureUnits];
+};
+
+// The process-wide GL API of the device (set by Init), or null.
+ApiGLES* GetCurrentApiGLES();
+
+// The address of a GL function in the process's own symbols, or null.
+void* GetGLProcAddress(const char* name);
+
+// Reports every pending GL error (at most eleven) as an assertion entry with the prefix, file and
+// line; true when none was pending.
+[[nodiscard]] bool CheckErrorGLES(const ApiGLES& api, const char* prefix, const char* file, int line);
+
+// The GL version and default shader capability bits of a context level.
+struct GLESLevelInfo
+{
+    int major, minor;
+    uint32_t shaderCapabilities;
+};
+GLESLevelInfo GetGLESLevelInfo(int level);

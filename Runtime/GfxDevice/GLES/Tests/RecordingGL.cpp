@@ -1,0 +1,248 @@
+#include "Runtime/GfxDevice/GLES/Tests/RecordingGL.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+
+RecordingGL* RecordingGL::s_Current = nullptr;
+
+std::string GLCall(const char* name, std::initializer_list<long long> arguments)
+{
+    std::string text = name;
+    for (long long argument : arguments)
+        text += " " + std::to_string(argument);
+    return text;
+}
+
+namespace
+{
+    void Record(const char* name, std::initializer_list<long long> arguments)
+    {
+        if (RecordingGL::s_Current != nullptr)
+            RecordingGL::s_Current->calls.push_back(GLCall(name, arguments));
+    }
+
+    RecordingGLScript& Script() { return RecordingGL::s_Current->script; }
+
+    bool RecordingPrintHook(int, const char* format, va_list args)
+    {
+        char buffer[4096];
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        if (RecordingGL::s_Current != nullptr)
+            RecordingGL::s_Current->printed += buffer;
+        return false;
+    }
+
+    void RecordingLogEntry(const void*, const LogEntry& entry, LogType, bool)
+    {
+        if (RecordingGL::s_Current != nullptr)
+        {
+            RecordingGL::s_Current->posted += entry.message;
+            RecordingGL::s_Current->posted += "\n";
+        }
+    }
+
+    intptr_t RecordingCurrentContext() { return RecordingGL::s_Current != nullptr ? Script().currentContext : 0; }
+
+    uint8_t ToByte(float value)
+    {
+        value = value < 0 ? 0 : (value > 1 ? 1 : value);
+        return (uint8_t)std::lround(value * 255.0f);
+    }
+
+    struct RecorderEntry
+    {
+        const char* name;
+        void* function;
+    };
+
+#define RECORDER(name, pfn, ...) {#name, reinterpret_cast<void*>(static_cast<pfn>(__VA_ARGS__))}
+    const RecorderEntry kRecorders[] = {
+        RECORDER(glGetString, PFNGLGETSTRINGPROC, [](GLenum which) -> const GLubyte* {
+            static std::string s_Joined;
+            switch (which)
+            {
+                case GL_VENDOR: return (const GLubyte*)Script().vendor.c_str();
+                case GL_RENDERER: return (const GLubyte*)Script().renderer.c_str();
+                case GL_VERSION: return (const GLubyte*)Script().version.c_str();
+                case GL_EXTENSIONS:
+                    s_Joined.clear();
+                    for (const std::string& e : Script().extensions)
+                        s_Joined += (s_Joined.empty() ? "" : " ") + e;
+                    return (const GLubyte*)s_Joined.c_str();
+                default: return nullptr;
+            }
+        }),
+        RECORDER(glGetStringi, PFNGLGETSTRINGIPROC, [](GLenum, GLuint index) -> const GLubyte* {
+            return index < Script().extensions.size() ? (const GLubyte*)Script().extensions[index].c_str() : nullptr;
+        }),
+        RECORDER(glGetIntegerv, PFNGLGETINTEGERVPROC, [](GLenum name, GLint* value) {
+            if (name == GL_NUM_EXTENSIONS)
+            {
+                *value = (GLint)Script().extensions.size();
+                return;
+            }
+            auto found = Script().integers.find(name);
+            if (found != Script().integers.end())
+                *value = found->second;
+        }),
+        RECORDER(glGetError, PFNGLGETERRORPROC, []() -> GLenum {
+            std::vector<uint32_t>& errors = Script().errors;
+            if (errors.empty())
+                return GL_NO_ERROR;
+            GLenum error = errors.front();
+            errors.erase(errors.begin());
+            return error;
+        }),
+        RECORDER(glEnable, PFNGLENABLEPROC, [](GLenum cap) { Record("glEnable", {cap}); }),
+        RECORDER(glDisable, PFNGLDISABLEPROC, [](GLenum cap) { Record("glDisable", {cap}); }),
+        RECORDER(glActiveTexture, PFNGLACTIVETEXTUREPROC, [](GLenum unit) { Record("glActiveTexture", {unit}); }),
+        RECORDER(glBindTexture, PFNGLBINDTEXTUREPROC, [](GLenum target, GLuint name) { Record("glBindTexture", {target, name}); }),
+        RECORDER(glUseProgram, PFNGLUSEPROGRAMPROC, [](GLuint program) { Record("glUseProgram", {program}); }),
+        RECORDER(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC, [](GLenum target, GLuint name) { Record("glBindFramebuffer", {target, name}); }),
+        RECORDER(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC, [](GLsizei, GLuint* names) {
+            static GLuint s_Next = 10;
+            *names = s_Next++;
+            Record("glGenFramebuffers", {*names});
+        }),
+        RECORDER(glDeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC, [](GLsizei, const GLuint* names) { Record("glDeleteFramebuffers", {*names}); }),
+        RECORDER(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC, [](GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask, GLenum filter) {
+            Record("glBlitFramebuffer", {a, b, c, d, e, f, g, h, mask, filter});
+        }),
+        RECORDER(glReadBuffer, PFNGLREADBUFFERPROC, [](GLenum buffer) { Record("glReadBuffer", {buffer}); }),
+        RECORDER(glDrawBuffers, PFNGLDRAWBUFFERSPROC, [](GLsizei count, const GLenum*) { Record("glDrawBuffers", {count}); }),
+        RECORDER(glClear, PFNGLCLEARPROC, [](GLbitfield mask) {
+            Record("glClear", {mask});
+            RecordingGL* gl = RecordingGL::s_Current;
+            if ((mask & GL_COLOR_BUFFER_BIT) != 0)
+                for (int i = 0; i < 4; ++i)
+                    if (gl->colorMask[i])
+                        gl->pixel[i] = ToByte(gl->clearColor[i]);
+        }),
+        RECORDER(glClearColor, PFNGLCLEARCOLORPROC, [](GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+            Record("glClearColor", {});
+            float* color = RecordingGL::s_Current->clearColor;
+            color[0] = r, color[1] = g, color[2] = b, color[3] = a;
+        }),
+        RECORDER(glClearDepthf, PFNGLCLEARDEPTHFPROC, [](GLfloat) { Record("glClearDepthf", {}); }),
+        RECORDER(glClearStencil, PFNGLCLEARSTENCILPROC, [](GLint s) { Record("glClearStencil", {s}); }),
+        RECORDER(glColorMask, PFNGLCOLORMASKPROC, [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+            Record("glColorMask", {r, g, b, a});
+            bool* mask = RecordingGL::s_Current->colorMask;
+            mask[0] = r, mask[1] = g, mask[2] = b, mask[3] = a;
+        }),
+        RECORDER(glReadPixels, PFNGLREADPIXELSPROC, [](GLint, GLint, GLsizei w, GLsizei h, GLenum, GLenum, void* out) {
+            Record("glReadPixels", {w, h});
+            for (int i = 0; i < w * h; ++i)
+                std::memcpy((uint8_t*)out + i * 4, RecordingGL::s_Current->pixel, 4);
+        }),
+        RECORDER(glBindBuffer, PFNGLBINDBUFFERPROC, [](GLenum target, GLuint name) { Record("glBindBuffer", {target, name}); }),
+        RECORDER(glBindBufferBase, PFNGLBINDBUFFERBASEPROC, [](GLenum target, GLuint slot, GLuint name) { Record("glBindBufferBase", {target, slot, name}); }),
+        RECORDER(glBindSampler, PFNGLBINDSAMPLERPROC, [](GLuint unit, GLuint sampler) { Record("glBindSampler", {unit, sampler}); }),
+        RECORDER(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC, [](GLuint name) { Record("glBindVertexArray", {name}); }),
+        RECORDER(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC, [](GLsizei, GLuint* names) {
+            static GLuint s_Next = 100;
+            *names = s_Next++;
+            Record("glGenVertexArrays", {*names});
+        }),
+        RECORDER(glIsVertexArray, PFNGLISVERTEXARRAYPROC, [](GLuint name) -> GLboolean { return name != 0 && name != 0xFFFFFFFFu ? GL_TRUE : GL_FALSE; }),
+        RECORDER(glDeleteVertexArrays, PFNGLDELETEVERTEXARRAYSPROC, [](GLsizei, const GLuint* names) { Record("glDeleteVertexArrays", {*names}); }),
+        RECORDER(glCullFace, PFNGLCULLFACEPROC, [](GLenum face) { Record("glCullFace", {face}); }),
+        RECORDER(glFrontFace, PFNGLFRONTFACEPROC, [](GLenum face) { Record("glFrontFace", {face}); }),
+        RECORDER(glDepthMask, PFNGLDEPTHMASKPROC, [](GLboolean on) { Record("glDepthMask", {on}); }),
+        RECORDER(glDepthFunc, PFNGLDEPTHFUNCPROC, [](GLenum f) { Record("glDepthFunc", {f}); }),
+        RECORDER(glBlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC, [](GLenum, GLenum, GLenum, GLenum) { Record("glBlendFuncSeparate", {}); }),
+        RECORDER(glBlendEquationSeparate, PFNGLBLENDEQUATIONSEPARATEPROC, [](GLenum, GLenum) { Record("glBlendEquationSeparate", {}); }),
+        RECORDER(glStencilFuncSeparate, PFNGLSTENCILFUNCSEPARATEPROC, [](GLenum, GLenum, GLint, GLuint) { Record("glStencilFuncSeparate", {}); }),
+        RECORDER(glStencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC, [](GLenum, GLenum, GLenum, GLenum) { Record("glStencilOpSeparate", {}); }),
+        RECORDER(glStencilMask, PFNGLSTENCILMASKPROC, [](GLuint m) { Record("glStencilMask", {m}); }),
+        RECORDER(glPixelStorei, PFNGLPIXELSTOREIPROC, [](GLenum p, GLint v) { Record("glPixelStorei", {p, v}); }),
+        RECORDER(glDisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC, [](GLuint a) { Record("glDisableVertexAttribArray", {a}); }),
+        RECORDER(glFlush, PFNGLFLUSHPROC, []() { Record("glFlush", {}); }),
+        RECORDER(glFinish, PFNGLFINISHPROC, []() { Record("glFinish", {}); }),
+        RECORDER(glGenRenderbuffers, PFNGLGENRENDERBUFFERSPROC, [](GLsizei, GLuint* names) {
+            *names = 7;
+            Record("glGenRenderbuffers", {7});
+        }),
+        RECORDER(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC, [](GLenum, GLuint name) { Record("glBindRenderbuffer", {name}); }),
+        RECORDER(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC, [](GLenum, GLenum format, GLsizei w, GLsizei h) { Record("glRenderbufferStorage", {format, w, h}); }),
+        RECORDER(glRenderbufferStorageMultisample, PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, [](GLenum, GLsizei s, GLenum format, GLsizei w, GLsizei h) {
+            Record("glRenderbufferStorageMultisample", {s, format, w, h});
+        }),
+        {"glRenderbufferStorageMultisampleEXT", reinterpret_cast<void*>(static_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>([](GLenum, GLsizei s, GLenum format, GLsizei w, GLsizei h) {
+             Record("glRenderbufferStorageMultisampleEXT", {s, format, w, h});
+         }))},
+        RECORDER(glDrawArrays, PFNGLDRAWARRAYSPROC, [](GLenum mode, GLint first, GLsizei count) { Record("glDrawArrays", {mode, first, count}); }),
+        RECORDER(glDrawArraysInstanced, PFNGLDRAWARRAYSINSTANCEDPROC, [](GLenum mode, GLint first, GLsizei count, GLsizei n) { Record("glDrawArraysInstanced", {mode, first, count, n}); }),
+        RECORDER(glDrawElements, PFNGLDRAWELEMENTSPROC, [](GLenum mode, GLsizei count, GLenum type, const void*) { Record("glDrawElements", {mode, count, type}); }),
+        RECORDER(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC, [](GLuint a) { Record("glEnableVertexAttribArray", {a}); }),
+        RECORDER(glVertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC, [](GLuint a, GLint n, GLenum type, GLboolean normalized, GLsizei stride, const void*) {
+            Record("glVertexAttribPointer", {a, n, type, normalized, stride});
+        }),
+        RECORDER(glVertexAttrib4fv, PFNGLVERTEXATTRIB4FVPROC, [](GLuint a, const GLfloat* v) {
+            Record("glVertexAttrib4fv", {a, (long long)v[0], (long long)v[1], (long long)v[2], (long long)v[3]});
+        }),
+        RECORDER(glDeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC, [](GLsizei, const GLuint* names) { Record("glDeleteRenderbuffers", {*names}); }),
+    };
+#undef RECORDER
+}
+
+void* RecordingGL::Resolve(const char* name)
+{
+    if (s_Current == nullptr || s_Current->script.missing.count(name) != 0)
+        return nullptr;
+    const bool suffixed = std::strncmp(name, "gl", 2) == 0 && (std::strstr(name, "EXT") || std::strstr(name, "OES") || std::strstr(name, "KHR") ||
+                                                                std::strstr(name, "ARB") || std::strstr(name, "NV") || std::strstr(name, "IMG") || std::strstr(name, "APPLE"));
+    if (suffixed && s_Current->script.exported.count(name) == 0)
+        return nullptr;
+    for (const RecorderEntry& entry : kRecorders)
+        if (std::strcmp(entry.name, name) == 0)
+            return entry.function;
+    return nullptr;
+}
+
+RecordingGL::RecordingGL() : m_Previous(GetGLESServices())
+{
+    s_Current = this;
+    GLESServices services;
+    services.getProcAddress = &RecordingGL::Resolve;
+    services.getCurrentContext = &RecordingCurrentContext;
+    InstallGLESServices(services);
+    SetLogPrintHook(&RecordingPrintHook);
+    GetGlobalCallbacks().onLogEntry.Register(&RecordingLogEntry, this);
+}
+
+RecordingGL::~RecordingGL()
+{
+    GetGlobalCallbacks().onLogEntry.Unregister(&RecordingLogEntry, this);
+    SetLogPrintHook(nullptr);
+    InstallGLESServices(m_Previous);
+    s_Current = nullptr;
+}
+
+void RecordingGL::ScriptES3Limits()
+{
+    script.integers[GL_MAJOR_VERSION] = 3;
+    script.integers[GL_MINOR_VERSION] = 0;
+    script.integers[GL_MAX_VERTEX_ATTRIBS] = 16;
+    script.integers[GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS] = 32;
+    script.integers[GL_MAX_TEXTURE_SIZE] = 4096;
+    script.integers[GL_MAX_CUBE_MAP_TEXTURE_SIZE] = 4096;
+    script.integers[GL_MAX_RENDERBUFFER_SIZE] = 4096;
+    script.integers[GL_MAX_COLOR_ATTACHMENTS] = 8;
+    script.integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
+    script.integers[GL_MAX_UNIFORM_BLOCK_SIZE] = 16384;
+    script.integers[GL_MAX_SAMPLES] = 4;
+    script.integers[GL_MAX_ARRAY_TEXTURE_LAYERS] = 256;
+}
+
+int RecordingGL::Count(const std::string& call) const
+{
+    int count = 0;
+    for (const std::string& c : calls)
+        count += c == call ? 1 : 0;
+    return count;
+}
