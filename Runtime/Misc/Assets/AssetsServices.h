@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class Object;
+namespace managed { class Object; }
+typedef managed::Object* ScriptingObjectPtr;
 
 struct AssetsServices
 {
@@ -24,6 +26,9 @@ struct AssetsServices
     void (*disableScript)(Object& behaviour) = nullptr;
     // The instance id of a script behaviour's script asset, 0 for none. Null: 0.
     int32_t (*getScriptAssetID)(Object& behaviour) = nullptr;
+    // Calls visit with every managed object the behaviour holds through garbage-collector handles
+    // (its running coroutines and the like). Null: it holds none.
+    void (*visitHeldManagedObjects)(Object& behaviour, void (*visit)(ScriptingObjectPtr object, void* state), void* state) = nullptr;
 
     // --- Batch deletion ------------------------------------------------------------------------------
     // Deletes the objects of the instance ids (those still registered) in batches. Null: each is

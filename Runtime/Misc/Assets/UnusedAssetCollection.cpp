@@ -105,6 +105,14 @@ namespace
     }
 }
 
+namespace
+{
+    void WalkFromHeldManagedObject(ScriptingObjectPtr object, void* liveness)
+    {
+        ScriptingLivenessFromRoot(static_cast<ScriptingLivenessState*>(liveness), object);
+    }
+}
+
 void GenericSlowGarbageCollector::MarkInstanceID(int32_t instanceID)
 {
     const int64_t index = m_Pass.UnmarkedCandidate(instanceID);
@@ -176,9 +184,14 @@ void GenericSlowGarbageCollector::ScanRecord(uint32_t index)
             MarkInstanceID(behaviour.GetGameObjectPtr()->GetInstanceID());
         if (GetAssetsServices().getScriptAssetID != nullptr)
             MarkInstanceID(GetAssetsServices().getScriptAssetID(behaviour));
-        // Its fields are managed: the walk from its managed object finds what it holds.
-        if (m_Pass.liveness != nullptr && object.GetCachedScriptingObject() != nullptr)
+        // Its fields are managed: the walk from its managed object, and from what it holds through
+        // handles, finds what it references.
+        if (m_Pass.liveness == nullptr)
+            return;
+        if (object.GetCachedScriptingObject() != nullptr)
             ScriptingLivenessFromRoot(m_Pass.liveness, object.GetCachedScriptingObject());
+        if (GetAssetsServices().visitHeldManagedObjects != nullptr)
+            GetAssetsServices().visitHeldManagedObjects(behaviour, &WalkFromHeldManagedObject, m_Pass.liveness);
         return;
     }
     PPtrRemapTransfer transfer(0, false);

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/Assets/Tests/AssetsTestSupport.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 namespace
@@ -209,4 +210,67 @@ TEST_F(UnusedAssetCollectionTest, ExtraRootsMarkThroughTheLoadingServicesMarking
     GetGlobalCallbacks().onCollectUnusedAssetRoots.Unregister(&MarkSceneRootThroughLoadingServices);
     EXPECT_TRUE(IsAlive(root->GetInstanceID()));
     EXPECT_TRUE(IsAlive(texture->GetInstanceID()));
+}
+
+namespace
+{
+    ScriptingObjectPtr s_HeldByHandle = nullptr;
+    void VisitHeldDouble(Object&, void (*visit)(ScriptingObjectPtr, void*), void* state)
+    {
+        if (s_HeldByHandle != nullptr)
+            visit(s_HeldByHandle, state);
+    }
+
+    void CreateAssetWhileMarking(GenericSlowGarbageCollector&) { (void)CreateObjectOfType<PlainAsset>(); }
+}
+
+TEST_F(UnusedAssetCollectionTest, WhatABehaviourHoldsThroughHandlesStays)
+{
+    GameObject* gameObject = NewGameObject("coroutines");
+    AddScript(gameObject, AssetHolderClass());
+    ReferencingAsset* held = NewMaterial();
+    s_HeldByHandle = ScriptingObjectNew(AssetHolderClass());
+    SetHolderTarget(s_HeldByHandle, CreateScriptingWrapper(classes.object, *held));
+    assetsServices.visitHeldManagedObjects = &VisitHeldDouble;
+    InstallAssetsServices(assetsServices);
+
+    Collect();
+    EXPECT_TRUE(IsAlive(held->GetInstanceID()));
+    s_HeldByHandle = nullptr;
+    const int32_t heldID = held->GetInstanceID();
+    Collect();
+    EXPECT_FALSE(IsAlive(heldID));
+}
+
+TEST_F(UnusedAssetCollectionTest, APrefabHeldByAScriptFieldStaysWithItsHierarchy)
+{
+    GameObject* prefab = NewGameObject("prefab");
+    GameObject* child = NewGameObject("prefab child", prefab);
+    PlainAsset* texture = NewTexture();
+    RendererDouble* renderer = AddComponent<RendererDouble>(child);
+    renderer->material = NewMaterial(texture);
+    const std::vector<Object*> parts = {prefab, prefab->GetComponentPtrAtIndex(0), child, child->GetComponentPtrAtIndex(0), renderer};
+    for (Object* part : parts)
+        Object::SetPersistentFlag(part, true);
+    ScriptBehaviourDouble* holder = AddScript(NewGameObject("scene"), AssetHolderClass());
+    SetHolderTarget(holder->GetCachedScriptingObject(), CreateScriptingWrapper(classes.gameObject, *prefab));
+
+    Collect();
+    for (Object* part : parts)
+        EXPECT_TRUE(IsAlive(part->GetInstanceID())) << part->GetClassName();
+    EXPECT_TRUE(IsAlive(renderer->material.GetInstanceID()));
+    EXPECT_TRUE(IsAlive(texture->GetInstanceID()));
+    for (Object* part : parts)
+        Object::SetPersistentFlag(part, false);  // the environment deletes the scene objects after the test
+}
+
+TEST_F(UnusedAssetCollectionTest, AnObjectCreatedWhileMarkingIsReportedAndNotUnloaded)
+{
+    MonoLogCapture log;
+    GetGlobalCallbacks().onCollectUnusedAssetRoots.Register(&CreateAssetWhileMarking);
+    const size_t before = GetRegisteredObjectCount();
+    Collect();
+    GetGlobalCallbacks().onCollectUnusedAssetRoots.Unregister(&CreateAssetWhileMarking);
+    EXPECT_EQ(log.Count("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes."), 1);
+    EXPECT_EQ(GetRegisteredObjectCount(), before + 1);
 }
