@@ -5,6 +5,8 @@
 #include "Runtime/Misc/Assets/ResourceManager.h"
 #include "Runtime/Misc/Assets/Tests/ResourceTestSupport.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 
 namespace
 {
@@ -118,6 +120,56 @@ TEST_F(ResourceManagerTest, AnObjectWithoutDependencyEntryLoadsNothing)
     manager->PreloadDependencies(0);
     EXPECT_TRUE(AwakeEvents().empty());
     EXPECT_EQ(FindRegisteredObject(IDOf(3)), nullptr);
+}
+
+namespace
+{
+    void FlattenStoredLayout(TypeTreeIterator node, const std::string& prefix, std::vector<std::string>& out)
+    {
+        for (TypeTreeIterator it = node.Children(); !it.IsNull(); it = it.Next())
+        {
+            const std::string path = prefix + it.Name();
+            out.push_back(path + ":" + it.Type());
+            FlattenStoredLayout(it, path + "/", out);
+        }
+    }
+}
+
+TEST_F(ResourceManagerTest, TheStoredLayoutIsTheContainerMapThenTheDependencyVector)
+{
+    ResourceManager* manager = LoadManager();
+    ASSERT_NE(manager, nullptr);
+    TypeTree tree;
+    GenerateTypeTree(*manager, tree, 0);
+    std::vector<std::string> layout;
+    FlattenStoredLayout(tree.Root(), "", layout);
+    const std::vector<std::string> expected = {
+        "m_Container:map",
+        "m_Container/Array:Array",
+        "m_Container/Array/size:int",
+        "m_Container/Array/data:pair",
+        "m_Container/Array/data/first:string",
+        "m_Container/Array/data/first/Array:Array",
+        "m_Container/Array/data/first/Array/size:int",
+        "m_Container/Array/data/first/Array/data:char",
+        "m_Container/Array/data/second:PPtr<Object>",
+        "m_Container/Array/data/second/m_FileID:int",
+        "m_Container/Array/data/second/m_PathID:SInt64",
+        "m_DependentAssets:vector",
+        "m_DependentAssets/Array:Array",
+        "m_DependentAssets/Array/size:int",
+        "m_DependentAssets/Array/data:ResourceManager_Dependency",
+        "m_DependentAssets/Array/data/m_Object:PPtr<Object>",
+        "m_DependentAssets/Array/data/m_Object/m_FileID:int",
+        "m_DependentAssets/Array/data/m_Object/m_PathID:SInt64",
+        "m_DependentAssets/Array/data/m_Dependencies:vector",
+        "m_DependentAssets/Array/data/m_Dependencies/Array:Array",
+        "m_DependentAssets/Array/data/m_Dependencies/Array/size:int",
+        "m_DependentAssets/Array/data/m_Dependencies/Array/data:PPtr<Object>",
+        "m_DependentAssets/Array/data/m_Dependencies/Array/data/m_FileID:int",
+        "m_DependentAssets/Array/data/m_Dependencies/Array/data/m_PathID:SInt64",
+    };
+    EXPECT_EQ(layout, expected);
 }
 
 namespace
