@@ -319,8 +319,16 @@ namespace
             services.deleteObjectsByInstanceID(unmarked.data(), unmarked.size());
             return;
         }
-        for (int32_t id : unmarked)
-            DeleteEngineObject(FindRegisteredObject(id));
+        // Game objects go last: until then they still list their components.
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int32_t id : unmarked)
+            {
+                Object* object = FindRegisteredObject(id);
+                if (object != nullptr && object->Is(TYPEOF(GameObject)) == (round == 1))
+                    DeleteEngineObject(object);
+            }
+        }
     }
 }
 

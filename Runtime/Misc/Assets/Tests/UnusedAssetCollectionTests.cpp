@@ -260,8 +260,17 @@ TEST_F(UnusedAssetCollectionTest, APrefabHeldByAScriptFieldStaysWithItsHierarchy
         EXPECT_TRUE(IsAlive(part->GetInstanceID())) << part->GetClassName();
     EXPECT_TRUE(IsAlive(renderer->material.GetInstanceID()));
     EXPECT_TRUE(IsAlive(texture->GetInstanceID()));
+
+    // Let go of, the whole prefab goes with what only it referenced.
+    std::vector<int32_t> ids;
     for (Object* part : parts)
-        Object::SetPersistentFlag(part, false);  // the environment deletes the scene objects after the test
+        ids.push_back(part->GetInstanceID());
+    ids.push_back(renderer->material.GetInstanceID());
+    ids.push_back(texture->GetInstanceID());
+    SetHolderTarget(holder->GetCachedScriptingObject(), nullptr);
+    Collect();
+    for (int32_t id : ids)
+        EXPECT_FALSE(IsAlive(id)) << id;
 }
 
 TEST_F(UnusedAssetCollectionTest, AnObjectCreatedWhileMarkingIsReportedAndNotUnloaded)
