@@ -16,6 +16,24 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(RendererDouble)
 namespace
 {
     ScriptingClassPtr s_AssetHolderClass = nullptr;
+    ScriptingClassPtr s_AsyncOperationClass = nullptr;
+    int s_CompletionEvents = 0;
+
+    // VeltoEngine.AsyncOperation: the native operation's address in its first field.
+    class FixtureAsyncOperation : public managed::Object
+    {
+    public:
+        void* m_Ptr;
+    };
+    void FixtureInvokeCompletionEvent(managed::Object*) { ++s_CompletionEvents; }
+
+    void DeclareAsyncOperation(managed::Image* image)
+    {
+        auto operation = managed::DeclareClass<FixtureAsyncOperation>(image, "VeltoEngine", "AsyncOperation");
+        operation.Field("m_Ptr", &FixtureAsyncOperation::m_Ptr, managed::kFieldPrivate);
+        operation.InstanceMethod<&FixtureInvokeCompletionEvent>("InvokeCompletionEvent");
+        s_AsyncOperationClass = operation.Get();
+    }
 
     void DeclareAssetHolder(managed::Image* image)
     {
@@ -39,6 +57,7 @@ namespace
             MonoTestEnvironment::AfterEngineClasses();
             // The core module is declared by now: the holder's contents run at once.
             managed::RegisterImageContents("Assembly-CSharp.dll", &DeclareAssetHolder);
+            managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareAsyncOperation);
         }
     };
 
@@ -60,6 +79,8 @@ namespace
 VELTO_TEST_ENVIRONMENT(AssetsTestEnvironment);
 
 ScriptingClassPtr AssetHolderClass() { return s_AssetHolderClass; }
+ScriptingClassPtr AsyncOperationClass() { return s_AsyncOperationClass; }
+int& CompletionEventCount() { return s_CompletionEvents; }
 
 void SetHolderTarget(ScriptingObjectPtr holder, ScriptingObjectPtr target)
 {

@@ -58,6 +58,9 @@ public:
 
 // "Game.AssetHolder": a behaviour class with the engine-object field "target".
 ScriptingClassPtr AssetHolderClass();
+// "VeltoEngine.AsyncOperation" of the core module, whose "InvokeCompletionEvent" counts its calls.
+ScriptingClassPtr AsyncOperationClass();
+int& CompletionEventCount();
 // Stores the managed object into the holder instance's "target" field.
 void SetHolderTarget(ScriptingObjectPtr holder, ScriptingObjectPtr target);
 

@@ -6,6 +6,7 @@
 #include "Runtime/Misc/Assets/Tests/AssetsTestSupport.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/SceneLoading/AsyncOperation.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
 namespace
@@ -126,4 +127,20 @@ TEST_F(AsyncOperationTest, TheLayerFillsTheCompletionEventOfTheLoadingServices)
     EXPECT_EQ(GetLoadingServices().invokeCompletionEvent, &InvokeAsyncOperationCompletionEvent);
     EXPECT_NE(GetLoadingServices().collectUnusedAssets, nullptr);
     EXPECT_NE(GetLoadingServices().markInstanceIDUsed, nullptr);
+}
+
+TEST_F(AsyncOperationTest, TheManagedCompletionEventRunsOnceOnTheWrapper)
+{
+    {
+        MonoLogCapture quiet;  // the fixture core module lacks most of the table's classes
+        ASSERT_NE(GetCoreScriptingClasses(), nullptr);
+    }
+    ASSERT_NE(GetCoreScriptingClasses()->asyncOperation_InvokeCompletionEvent, nullptr);
+    ResetLoadingServices();
+    InstallAssetsLayerServices();
+    CompletionEventCount() = 0;
+    operation->SetCachedScriptingObject(ScriptingObjectNew(AsyncOperationClass()));
+    operation->InvokeCompletion();
+    operation->InvokeCompletion();
+    EXPECT_EQ(CompletionEventCount(), 1);
 }
