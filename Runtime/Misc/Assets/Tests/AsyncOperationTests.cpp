@@ -35,6 +35,18 @@ namespace
         OperationLog().push_back(wrapper != nullptr ? "event" : "event without wrapper");
     }
 
+    std::vector<std::string>& HandleLog()
+    {
+        static std::vector<std::string> log;
+        return log;
+    }
+    int64_t AcquireHandleDouble(ScriptingObjectPtr, int32_t kind)
+    {
+        HandleLog().push_back("acquire kind " + std::to_string(kind));
+        return 77;
+    }
+    void ReleaseHandleDouble(int64_t handle) { HandleLog().push_back("release " + std::to_string(handle)); }
+
     class AsyncOperationTest : public AssetsTest
     {
     protected:
@@ -143,4 +155,27 @@ TEST_F(AsyncOperationTest, TheManagedCompletionEventRunsOnceOnTheWrapper)
     operation->InvokeCompletion();
     operation->InvokeCompletion();
     EXPECT_EQ(CompletionEventCount(), 1);
+}
+
+TEST_F(AsyncOperationTest, TheWrapperIsHeldByAStrongHandleUntilReleasedOrTheOperationGoes)
+{
+    ObjectServices objects = GetObjectServices();
+    objects.acquireScriptingHandle = &AcquireHandleDouble;
+    objects.releaseScriptingHandle = &ReleaseHandleDouble;
+    InstallObjectServices(objects);
+    HandleLog().clear();
+
+    BindWrapper();
+    operation->ReleaseScriptingObject();
+    operation->ReleaseScriptingObject();  // nothing held any more
+    EXPECT_EQ(HandleLog(), (std::vector<std::string>{"acquire kind 2", "release 77"}));
+
+    // Still bound when the last reference goes: the destructor releases it.
+    FinishedOperation* other = VELTO_NEW(FinishedOperation, kMemDefault);
+    other->SetCachedScriptingObject(ScriptingObjectNew(classes.plain));
+    other->AddRef();
+    other->Release();
+    EXPECT_EQ(HandleLog().size(), 3u);
+    other->Release();
+    EXPECT_EQ(HandleLog(), (std::vector<std::string>{"acquire kind 2", "release 77", "acquire kind 2", "release 77"}));
 }
