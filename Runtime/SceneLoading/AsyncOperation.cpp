@@ -1,6 +1,6 @@
 #include "Runtime/SceneLoading/AsyncOperation.h"
 
-#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 
 AsyncOperation::AsyncOperation(MemLabelId label)
@@ -9,11 +9,45 @@ AsyncOperation::AsyncOperation(MemLabelId label)
     , m_Cleanup(nullptr)
     , m_UserData(nullptr)
     , m_CallbackObjectID(0)
-    , m_WrapperHandle(-1)
 {
 }
 
-AsyncOperation::~AsyncOperation() {}
+AsyncOperation::~AsyncOperation()
+{
+    ReleaseScriptingObject();
+}
+
+void AsyncOperation::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
+{
+    ReleaseScriptingObject();
+    if (wrapper == nullptr)
+        return;
+    m_Wrapper.kind = 2;
+    m_Wrapper.object = wrapper;
+    m_Wrapper.handle = GetObjectServices().acquireScriptingHandle != nullptr ? GetObjectServices().acquireScriptingHandle(wrapper, 2) : 0;
+}
+
+void AsyncOperation::ReleaseScriptingObject()
+{
+    if (!m_Wrapper.HasTarget())
+        return;
+    if (GetObjectServices().releaseScriptingHandle != nullptr)
+        GetObjectServices().releaseScriptingHandle(m_Wrapper.handle);
+    m_Wrapper = ScriptingGCHandle();
+}
+
+void AsyncOperation::SetCoroutineCallback(CompletionCallback callback, Object* behaviour, void* userData, CleanupCallback cleanup)
+{
+    SetCompletionCallback(callback, behaviour != nullptr ? behaviour->GetInstanceID() : 0, userData, cleanup);
+}
+
+void AsyncOperation::CleanCoroutine()
+{
+    if (m_Callback == nullptr)
+        return;
+    m_Callback = nullptr;
+    InvokeCleanupOnce();
+}
 
 void AsyncOperation::SetCompletionCallback(CompletionCallback callback, int32_t instanceID, void* userData, CleanupCallback cleanup)
 {
@@ -33,12 +67,11 @@ void AsyncOperation::InvokeCompletion()
             callback(object, m_UserData);
         InvokeCleanupOnce();
     }
-    if (m_WrapperHandle != -1)
+    if (m_Wrapper.HasTarget())
     {
-        const int64_t handle = m_WrapperHandle;
-        m_WrapperHandle = -1;
-        if (GetLoadingServices().invokeCompletionEvent != nullptr)
-            GetLoadingServices().invokeCompletionEvent(handle);
+        if (GetLoadingServices().invokeCompletionEvent != nullptr && m_Wrapper.object != nullptr)
+            GetLoadingServices().invokeCompletionEvent(m_Wrapper.object);
+        ReleaseScriptingObject();
     }
 }
 

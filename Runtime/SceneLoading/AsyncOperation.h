@@ -4,9 +4,8 @@
 // freed under its label when the last reference is dropped.
 #include <cstdint>
 
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
-
-class Object;
 
 class AsyncOperation : public ThreadSharedObject<AsyncOperation>
 {
@@ -23,22 +22,32 @@ public:
     virtual void SetPriority(int) {}
     virtual bool GetAllowSceneActivation() const { return true; }
     virtual void SetAllowSceneActivation(bool) {}
-    // The native callback (once), then the managed wrapper's completion event.
+    // The waiting coroutine's continuation (once, skipped when its behaviour is gone) with its
+    // clean-up, then the managed wrapper's completion event (once); the wrapper's handle is released
+    // after the event.
     virtual void InvokeCompletion();
 
     // The callback receives the object of the instance id when it is alive; the clean-up runs with
     // the user data after the callback, or once when the operation is dropped unstarted.
     void SetCompletionCallback(CompletionCallback callback, int32_t instanceID, void* userData, CleanupCallback cleanup);
+    // A coroutine of the behaviour (null: none) waits for this operation; all nulls detach it.
+    void SetCoroutineCallback(CompletionCallback callback, Object* behaviour, void* userData, CleanupCallback cleanup);
+    bool HasCoroutineCallback() const { return m_Callback != nullptr; }
     // Runs the clean-up callback once and clears it.
     void InvokeCleanupOnce();
+    // When a coroutine waits: its clean-up without the continuation, and the coroutine is detached.
+    void CleanCoroutine();
 
-    void SetScriptingWrapperHandle(int64_t handle) { m_WrapperHandle = handle; }
-    int64_t GetScriptingWrapperHandle() const { return m_WrapperHandle; }
+    // Binds the managed wrapper with a strong handle (kind 2, the pointer kept in the record).
+    void SetCachedScriptingObject(ScriptingObjectPtr wrapper);
+    // Releases the wrapper's handle when one is held (the wrapper's destroy call).
+    void ReleaseScriptingObject();
+    ScriptingObjectPtr GetCachedScriptingObject() const { return m_Wrapper.HasTarget() ? m_Wrapper.object : nullptr; }
 
 private:
     CompletionCallback m_Callback;
     CleanupCallback m_Cleanup;
     void* m_UserData;
     int32_t m_CallbackObjectID;
-    int64_t m_WrapperHandle;  // -1: no managed wrapper
+    ScriptingGCHandle m_Wrapper;  // handle -1: no managed wrapper
 };

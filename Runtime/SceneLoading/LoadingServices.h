@@ -16,6 +16,8 @@
 
 class Object;
 class AwakeFromLoadQueue;
+namespace managed { class Object; }
+typedef managed::Object* ScriptingObjectPtr;
 struct BuildSettingsScenes;
 class GenericSlowGarbageCollector;
 struct TypeRecord;
@@ -101,8 +103,9 @@ struct LoadingServices
     void* (*getRootDomain)() = nullptr;
     void* (*threadAttach)(void* domain) = nullptr;   // the attached thread's handle
     void (*threadDetach)(void* thread) = nullptr;
-    // Invokes the managed wrapper's "InvokeCompletionEvent" and releases its handle.
-    void (*invokeCompletionEvent)(int64_t wrapperHandle) = nullptr;
+    // Invokes "InvokeCompletionEvent" on an operation's managed wrapper (the operation releases the
+    // wrapper's handle afterwards). Null: no event.
+    void (*invokeCompletionEvent)(ScriptingObjectPtr wrapper) = nullptr;
     void (*sceneLoaded)(int sceneHandle, int loadMode) = nullptr;        // "Internal_SceneLoaded"
     void (*sceneUnloaded)(int sceneHandle) = nullptr;                    // "Internal_SceneUnloaded"
     void (*activeSceneChanged)(int previousHandle, int newHandle) = nullptr;  // "Internal_ActiveSceneChanged"

@@ -1,0 +1,69 @@
+#include "Runtime/Misc/Assets/BuiltinResourceManager.h"
+#include "Runtime/Misc/Assets/Tests/AssetsTestSupport.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+
+namespace
+{
+    class BuiltinResourceScriptingTest : public AssetsTest
+    {
+    };
+}
+
+TEST_F(BuiltinResourceScriptingTest, AnEmptyNameRaisesInvalidPathAndAnUnknownResourceGivesNull)
+{
+    ScriptingObjectPtr type = ScriptingClassToSystemType(classes.scriptableObject);
+    EXPECT_EQ(RaisedBy([&] { (void)GetBuiltinResource(type, core::string()); }), "ArgumentException: Invalid path");
+
+    ScriptingObjectPtr answer = reinterpret_cast<ScriptingObjectPtr>(1);
+    EXPECT_EQ(RaisedBy([&] { answer = GetBuiltinResource(type, core::string("GameSkin/GameSkin.guiskin")); }), "");
+    EXPECT_EQ(answer, nullptr);  // the built-in resources are not initialised in this process
+}
+
+namespace
+{
+    // A default-resources file holding only the game skin (a script object), at the path the
+    // built-in manager asks for.
+    class GameSkinPersistence : public ObjectPersistenceInterface
+    {
+    public:
+        Object* ReadObject(int32_t) override { return nullptr; }
+        Object* LoadObjectThreaded(int32_t) override { return nullptr; }
+        Object* FindObjectReadButNotIntegrated(int32_t) override { return nullptr; }
+        bool IsInstanceIDLoadable(int32_t) override { return false; }
+        bool InstanceIDToFileAndPathID(int32_t, SerializedObjectIdentifier&) override { return false; }
+        int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier&) override { return 0; }
+        void MakeObjectUnpersistent(int32_t, int) override {}
+        int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) override
+        {
+            return std::string(path) == "Library/velto default resources" && localID == 11000 ? skinID : 0;
+        }
+        bool LoadPreloadedObjectsAndFile(Object*, const char*) override { return false; }
+
+        int32_t skinID = 0;
+    };
+}
+
+TEST_F(BuiltinResourceScriptingTest, TheWrapperIsGivenOnlyForTheAskedManagedTypeOrABaseOfIt)
+{
+    ScriptBehaviourDouble* skin = CreateObjectOfType<ScriptBehaviourDouble>();
+    ConnectScriptingWrapper(ScriptingObjectNew(classes.settings), *skin);
+    GameSkinPersistence persistence;
+    persistence.skinID = skin->GetInstanceID();
+    ObjectServices objects = GetObjectServices();
+    objects.objectPersistence = &persistence;
+    InstallObjectServices(objects);
+    GetBuiltinResourceManager().InitializeResources();
+
+    const core::string name("GameSkin/GameSkin.guiskin");
+    EXPECT_EQ(GetBuiltinResource(ScriptingClassToSystemType(classes.scriptableObject), name), skin->GetCachedScriptingObject());
+    EXPECT_EQ(GetBuiltinResource(ScriptingClassToSystemType(classes.settings), name), skin->GetCachedScriptingObject());
+    EXPECT_EQ(GetBuiltinResource(ScriptingClassToSystemType(classes.player), name), nullptr);  // a behaviour class, not the skin's
+
+    GetBuiltinResourceManager().UnloadAllResources();
+    EXPECT_EQ(FindRegisteredObject(persistence.skinID), nullptr);
+    MonoLogCapture log;
+    EXPECT_EQ(GetBuiltinResource(ScriptingClassToSystemType(classes.scriptableObject), name), nullptr);  // the table is empty
+    EXPECT_EQ(log.Count("The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!"), 1);
+}
