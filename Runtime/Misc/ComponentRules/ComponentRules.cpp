@@ -1,5 +1,7 @@
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 
+#include <cstring>
+#include <strings.h>
 #include <vector>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -12,6 +14,8 @@
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -62,6 +66,89 @@ namespace
             text += Format("'%s'", each->className);
         }
         return text;
+    }
+
+    bool CheckComponentAdd(GameObject& gameObject, const TypeRecord* type, ScriptingClassPtr klass, PendingComponentList& adds,
+                           PendingComponentList& seen, core::string* error);
+
+    bool IsClassOrSubclass(ScriptingClassPtr klass, ScriptingClassPtr other)
+    {
+        return klass != nullptr && other != nullptr && (klass == other || ScriptingClassIsSubclassOf(klass, other));
+    }
+
+    ScriptingClassPtr ScriptClassOf(Component& component)
+    {
+        ScriptingClassPtr (*getScriptClass)(Object&) = GetMonoServices().getScriptClass;
+        return getScriptClass != nullptr && component.Is(TYPEOF(MonoBehaviour)) ? getScriptClass(component) : nullptr;
+    }
+
+    // The engine component type a managed class stands for: a class of the engine's namespace whose
+    // name is a registered component type.
+    const TypeRecord* EngineComponentTypeOf(ScriptingClassPtr klass)
+    {
+        const char* space = ScriptingClassGetNamespace(klass);
+        if (space == nullptr || (strcasecmp(space, "VeltoEngine") != 0 && strncmp(space, "VeltoEngine.", 12) != 0))
+            return nullptr;
+        const TypeRecord* type = GetTypeRegistry().FindTypeByName(ScriptingClassGetName(klass));
+        return type != nullptr && type->IsDerivedFrom(TYPEOF(Component)) ? type : nullptr;
+    }
+
+    bool CheckRequiredAbstractType(const GameObject& gameObject, const TypeRecord* requirement, core::string* error)
+    {
+        if (!requirement->isAbstract)
+            return true;
+        AppendError(error, Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
+                                  ConcreteCandidates(requirement).c_str(), gameObject.GetName()));
+        return false;
+    }
+
+    // A script behaviour's own rules: a class that forbids a second instance, and the components its
+    // class requires.
+    bool CheckScriptRules(GameObject& gameObject, ScriptingClassPtr klass, PendingComponentList& adds, PendingComponentList& seen, core::string* error)
+    {
+        if (ScriptingClassPtr single = InvokeGetParentTypeDisallowingMultipleInclusion(klass))
+            for (const ComponentPair& pair : gameObject.GetComponentContainer())
+            {
+                ScriptingClassPtr existing = pair.component != nullptr ? ScriptClassOf(*pair.component) : nullptr;
+                if (!IsClassOrSubclass(existing, single))
+                    continue;
+                const char* name = ScriptingClassGetName(klass);
+                if (existing == single)
+                    AppendError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!", name, gameObject.GetName(),
+                                              ScriptingClassGetName(existing)));
+                else
+                    AppendError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only "
+                                              "contain one '%s' component.",
+                                              name, gameObject.GetName(), ScriptingClassGetName(existing), ScriptingClassGetName(single)));
+                return false;
+            }
+
+        ScriptingArrayPtr required = InvokeGetRequiredComponents(klass);
+        const size_t count = ScriptingArrayLengthOrZero(required);
+        for (size_t i = 0; i < count; ++i)
+        {
+            ScriptingClassPtr requirement = ScriptingClassFromSystemType(ScriptingArrayGetRef(required, i));
+            if (requirement == nullptr)
+                continue;
+            bool present = false;
+            for (const PendingComponent& pending : seen)
+                present |= IsClassOrSubclass(pending.klass, requirement);
+            for (const ComponentPair& pair : gameObject.GetComponentContainer())
+                present |= pair.component != nullptr && IsClassOrSubclass(ScriptClassOf(*pair.component), requirement);
+            const TypeRecord* engineType = EngineComponentTypeOf(requirement);
+            if (engineType != nullptr)
+                present |= gameObject.QueryComponent(engineType) != nullptr || SeenDerivesFrom(seen, engineType);
+            if (present)
+                continue;
+            if (engineType != nullptr)
+            {
+                if (!CheckRequiredAbstractType(gameObject, engineType, error) || !CheckComponentAdd(gameObject, engineType, nullptr, adds, seen, error))
+                    return false;
+            }
+            else if (!CheckComponentAdd(gameObject, TYPEOF(MonoBehaviour), requirement, adds, seen, error))
+                return false;
+        }
+        return true;
     }
 
     bool CheckComponentAdd(GameObject& gameObject, const TypeRecord* type, ScriptingClassPtr klass, PendingComponentList& adds,
@@ -122,15 +209,11 @@ namespace
         {
             if (gameObject.QueryComponent(requirement) != nullptr || SeenDerivesFrom(seen, requirement))
                 continue;
-            if (requirement->isAbstract)
-            {
-                AppendError(error, Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
-                                          ConcreteCandidates(requirement).c_str(), objectName));
-                return false;
-            }
-            if (!CheckComponentAdd(gameObject, requirement, nullptr, adds, seen, error))
+            if (!CheckRequiredAbstractType(gameObject, requirement, error) || !CheckComponentAdd(gameObject, requirement, nullptr, adds, seen, error))
                 return false;
         }
+        if (type == TYPEOF(MonoBehaviour) && klass != nullptr && !CheckScriptRules(gameObject, klass, adds, seen, error))
+            return false;
         adds.push_back(PendingComponent{type, klass});
         return true;
     }
@@ -455,7 +538,11 @@ bool CanRemoveComponent(Component& component, core::string* error)
         return true;
     core::string name(component.GetClassName());
     if (component.Is(TYPEOF(MonoBehaviour)))
+    {
+        if (ScriptingClassPtr klass = ScriptClassOf(component))
+            name = ScriptingClassGetName(klass);
         name += " (Script)";
+    }
     AppendError(error, Format("Can't remove %s because %s depends on it", name.c_str(), dependents.c_str()));
     return false;
 }

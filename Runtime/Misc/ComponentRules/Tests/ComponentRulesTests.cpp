@@ -221,3 +221,59 @@ TEST(ComponentRulesTest, TheLayersBelowUseTheRules)
     GetLoadingServices().destroyObject(created);
     EXPECT_EQ(FindRegisteredObject(id), nullptr);
 }
+
+namespace
+{
+    std::vector<bool> s_DestroyResults;
+}
+
+TEST(ComponentRulesTest, DestroyRefusalsAreLoggedAndLeaveTheObject)
+{
+    // Immediate destruction forbidden at this moment.
+    GameObject* go = NewRulesObject("Busy");
+    Component* filter = AddComponentWithRequirements(*go, TYPEOF(MeshFilter), nullptr, nullptr);
+    const uint32_t previous = SetDisallowedOperationFlags(kDisallowImmediateDestruction);
+    EXPECT_FALSE(DestroyObjectChecked(filter, false));
+    EXPECT_FALSE(DestroyObjectChecked(go, false));
+    SetDisallowedOperationFlags(previous);
+    EXPECT_EQ(TakeLoggedErrors(), (std::vector<std::string>{
+                                      "Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or "
+                                      "OnValidate. You must use Destroy instead.",
+                                      "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
+                                      "OnValidate. You must use Destroy instead.",
+                                  }));
+
+    // A transform cannot be destroyed on its own (the dependency check skipped or not).
+    EXPECT_FALSE(DestroyObjectChecked(&TransformOf(*go), true));
+    EXPECT_EQ(TakeLoggedErrors(), (std::vector<std::string>{"Can't destroy Transform component of 'Busy'. If you want to destroy the game object, please "
+                                                            "call 'Destroy' on the game object instead. Destroying the Transform component is not "
+                                                            "allowed."}));
+
+    // While the game object tells its components of a deactivation, none of them may go.
+    s_DestroyResults.clear();
+    g_RuleComponentDeactivateHook = [](Component& component, int) { s_DestroyResults.push_back(DestroyObjectChecked(&component, false)); };
+    go->Deactivate(0);
+    g_RuleComponentDeactivateHook = nullptr;
+    EXPECT_EQ(s_DestroyResults, (std::vector<bool>{false}));
+    EXPECT_EQ(TakeLoggedErrors(), (std::vector<std::string>{"Cannot destroy Component while GameObject is being activated or deactivated."}));
+    EXPECT_EQ(go->GetComponentIndex(filter), 1);
+
+    // A component that no game object holds is simply deleted; a plain object too.
+    Component* loose = CreateObjectOfType<RuleTestComponent<gTypeStorage_MeshFilter>>();
+    const int32_t looseID = loose->GetInstanceID();
+    EXPECT_TRUE(DestroyObjectChecked(loose, false));
+    EXPECT_EQ(FindRegisteredObject(looseID), nullptr);
+    EXPECT_TRUE(TakeLoggedErrors().empty());
+}
+
+TEST(ComponentRulesTest, DestroyingAnActiveComponentDeactivatesItAndTellsTheGameObject)
+{
+    GameObject* go = NewRulesObject("Lamp");
+    Component* filter = AddComponentWithRequirements(*go, TYPEOF(MeshFilter), nullptr, nullptr);
+    s_DestroyResults.clear();
+    g_RuleComponentDeactivateHook = [](Component&, int operation) { s_DestroyResults.push_back(operation == 1); };
+    EXPECT_TRUE(DestroyObjectChecked(filter, false));
+    g_RuleComponentDeactivateHook = nullptr;
+    EXPECT_EQ(s_DestroyResults, (std::vector<bool>{true}));
+    EXPECT_EQ(ComponentTypes(*go), (std::vector<const TypeRecord*>{TYPEOF(Transform)}));
+}
