@@ -8,13 +8,16 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
 
 namespace
 {
@@ -222,6 +225,37 @@ void DestroyAllObjectsAtShutdown()
     Call(services.clearMaterialPropertySheets);
     UnlockObjectTable();
     GetGlobalCallbacks().onAfterDestroyAllObjects.Invoke();
+}
+
+namespace
+{
+    void CleanupForSceneUnload()
+    {
+        const PlayerServices& services = GetPlayerServices();
+        Call(services.releaseUnusedTemporaryRenderTextures);
+        Call(services.invalidateGraphicsState);
+        if (LoggedOnceMessagesExist())
+            ClearLoggedOnceMessages();
+        Call(services.collectManagedGarbage);
+        Call(services.updateRenderersAndLights);
+        if (IsManagerInSlot(kPhysicsManagerSlot) && services.resetPhysicsManager != nullptr)
+            services.resetPhysicsManager(0);
+        if (QualitySettings* quality = GetQualitySettingsPtr())
+            quality->ApplySettings(quality->GetCurrentIndex(), false);
+    }
+}
+
+void BeforeSceneUnloadCleanup()
+{
+    GetGlobalCallbacks().onBeforeSceneUnload.Invoke();
+    CleanupForSceneUnload();
+}
+
+void InstallPlayerLayerServices()
+{
+    LoadingServices loading = GetLoadingServices();
+    loading.afterSceneLoadCleanup = &CleanupForSceneUnload;
+    InstallLoadingServices(loading);
 }
 
 void ResetPlayerLifecycleState()

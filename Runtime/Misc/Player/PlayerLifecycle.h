@@ -32,5 +32,14 @@ void CleanupEngine();
 // The object teardown of CleanupEngine.
 void DestroyAllObjectsAtShutdown();
 
+// Before scenes are unloaded: the onBeforeSceneUnload callbacks, then the player's clean-up
+// (temporary render textures, graphics state, once-only log messages, managed garbage, renderers and
+// lights, the physics manager's reset, the current quality level applied again).
+void BeforeSceneUnloadCleanup();
+
+// Gives the scene loader the player's clean-up after a single load (the loader raises
+// onBeforeSceneUnload itself).
+void InstallPlayerLayerServices();
+
 // Puts the player's state back to running without focus (a new start in tests).
 void ResetPlayerLifecycleState();

@@ -57,6 +57,18 @@ struct PlayerServices
     void (*clearMaterialPropertySheets)() = nullptr;
     // The resource manager: unloads every loaded built-in resource.
     void (*unloadBuiltinResources)() = nullptr;
+    // --- Clean-up around a scene replacement ---------------------------------------------------------
+    // The render-buffer manager: advances its frame and deletes its free temporary render textures
+    // not used in this frame.
+    void (*releaseUnusedTemporaryRenderTextures)() = nullptr;
+    // The graphics device forgets its cached state.
+    void (*invalidateGraphicsState)() = nullptr;
+    void (*collectManagedGarbage)() = nullptr;
+    // Updates renderers and lights once.
+    void (*updateRenderersAndLights)() = nullptr;
+    // The physics manager's reset (called while manager slot 9 is loaded).
+    void (*resetPhysicsManager)(int mode) = nullptr;
+
     // After the objects are gone: the preload manager, the persistent manager and the asynchronous
     // reads, the scripting runtime, the job system and the serialization layer's name table.
     void (*shutdownEngineServices)() = nullptr;

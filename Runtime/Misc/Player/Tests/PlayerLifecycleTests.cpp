@@ -23,6 +23,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -49,6 +50,14 @@ namespace
         PlayerTestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
         const TypeRecord* GetType() const override { return TYPEOF(Material); }
         static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Material); }
+    };
+
+    class PlayerTestPhysicsManager : public GlobalGameManager
+    {
+    public:
+        PlayerTestPhysicsManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+        const TypeRecord* GetType() const override { return TYPEOF(PhysicsManager); }
+        static const TypeRecord* GetClassTypeRecord() { return TYPEOF(PhysicsManager); }
     };
 
     void RecordFocus(Component* receiver, int, MessageData& data)
@@ -81,11 +90,13 @@ namespace
             ProvideTimeManagerClassImplementation();
             ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<PlayerListener>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<PlayerTestAsset>());
+            ProvideEngineClassImplementation(ClassID::PhysicsManager, ConcreteClassImplementation<PlayerTestPhysicsManager>());
         }
 
         void AfterEngineClasses() override
         {
             InstallComponentRulesLayerServices();
+            InstallPlayerLayerServices();
             GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnApplicationFocusMessage, &RecordFocus, nullptr);
             GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnApplicationQuitMessage, &RecordQuit, nullptr);
         }
@@ -273,4 +284,27 @@ TEST(PlayerShutdownTest, ReplacingTheScenesDestroysTheRootsAndReportsTheTimeOnce
     SetLogPrintHook(nullptr);
     EXPECT_EQ(s_UnloadTimeLines, 1);
     EXPECT_EQ(FindRegisteredObject(childID), nullptr);
+}
+
+TEST(PlayerShutdownTest, TheCleanupBeforeASceneUnloadRunsInOrder)
+{
+    PlayerServices services;
+    services.releaseUnusedTemporaryRenderTextures = [] { RecordEvent("render textures"); };
+    services.invalidateGraphicsState = [] { RecordEvent("graphics state"); };
+    services.collectManagedGarbage = [] { RecordEvent("managed garbage"); };
+    services.updateRenderersAndLights = [] { RecordEvent("renderers and lights"); };
+    services.resetPhysicsManager = [](int mode) { RecordEvent("physics reset " + std::to_string(mode)); };
+    InstallPlayerServices(services);
+    static auto onBeforeUnload = [] { RecordEvent("onBeforeSceneUnload"); };
+    ASSERT_TRUE(GetGlobalCallbacks().onBeforeSceneUnload.Register(onBeforeUnload));
+
+    BeforeSceneUnloadCleanup();  // no physics manager loaded: no reset
+    NewManager<PlayerTestPhysicsManager>(kPhysicsManagerSlot);
+    ASSERT_NE(GetLoadingServices().afterSceneLoadCleanup, nullptr);
+    GetLoadingServices().afterSceneLoadCleanup();  // the loader's hook: the same without the callbacks
+    GetGlobalCallbacks().onBeforeSceneUnload.Unregister(onBeforeUnload);
+
+    EXPECT_EQ(s_PlayerEvents, (std::vector<std::string>{"onBeforeSceneUnload", "render textures", "graphics state", "managed garbage",
+                                                        "renderers and lights", "render textures", "graphics state", "managed garbage",
+                                                        "renderers and lights", "physics reset 0"}));
 }
