@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ComponentRules/BatchDelete.h"
 #include "Runtime/Misc/ComponentRules/ComponentRelationTables.h"
+#include "Runtime/Misc/ComponentRules/ComponentRulesServices.h"
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
@@ -102,10 +103,43 @@ namespace
         return false;
     }
 
-    // A script behaviour's own rules: a class that forbids a second instance, and the components its
-    // class requires.
+    // The script asset of the class, when there is one.
+    bool GetScriptOfClass(ScriptingClassPtr klass, ScriptAttachInfo& info)
+    {
+        bool (*get)(ScriptingClassPtr, ScriptAttachInfo&) = GetComponentRulesServices().getScriptOfClass;
+        return get != nullptr && get(klass, info);
+    }
+
+    const char* ScriptRefusalFormat(ScriptAttachRefusal refusal)
+    {
+        switch (refusal)
+        {
+            case kScriptAttachable: return nullptr;
+            case kScriptNameMismatch: return "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!";
+            case kScriptEditorOnly:
+                return "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside the 'Editor' folder.";
+            case kScriptIsInterface: return "Can't add script behaviour %s. The script can't be an interface!";
+            case kScriptIsAbstract: return "Can't add script behaviour %s. The script class can't be abstract!";
+            case kScriptNotCompiled:
+                return "Script %s has not finished compilation yet. Please wait until compilation of the script has finished and try again.";
+            case kScriptIsGeneric: return "Can't add script behaviour %s. Generic MonoBehaviours are not supported!";
+            case kScriptNotABehaviour: break;
+        }
+        return "Can't add script behaviour %s. The script needs to derive from MonoBehaviour!";
+    }
+
+    // A script behaviour's own rules: its script must be attachable, a class may forbid a second
+    // instance, and its class may require further components.
     bool CheckScriptRules(GameObject& gameObject, ScriptingClassPtr klass, PendingComponentList& adds, PendingComponentList& seen, core::string* error)
     {
+        ScriptAttachInfo script;
+        if (GetScriptOfClass(klass, script))
+            if (const char* format = ScriptRefusalFormat(script.refusal))
+            {
+                AppendError(error, Format(format, script.scriptName));
+                return false;
+            }
+
         if (ScriptingClassPtr single = InvokeGetParentTypeDisallowingMultipleInclusion(klass))
             for (const ComponentPair& pair : gameObject.GetComponentContainer())
             {
@@ -145,8 +179,14 @@ namespace
                 if (!CheckRequiredAbstractType(gameObject, engineType, error) || !CheckComponentAdd(gameObject, engineType, nullptr, adds, seen, error))
                     return false;
             }
-            else if (!CheckComponentAdd(gameObject, TYPEOF(MonoBehaviour), requirement, adds, seen, error))
-                return false;
+            else
+            {
+                ScriptAttachInfo requiredScript;
+                if (!GetScriptOfClass(requirement, requiredScript))
+                    continue;  // a class without a script asset cannot be added
+                if (!CheckComponentAdd(gameObject, TYPEOF(MonoBehaviour), requirement, adds, seen, error))
+                    return false;
+            }
         }
         return true;
     }
@@ -284,6 +324,12 @@ namespace
 
     bool DestroyComponentChecked(Component& component, bool skipDependencyCheck)
     {
+        bool (*beingDestroyed)(Object&) = GetComponentRulesServices().isBehaviourBeingDestroyed;
+        if (beingDestroyed != nullptr && component.Is(TYPEOF(MonoBehaviour)) && beingDestroyed(component))
+        {
+            LogDestroyRefusal("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.", component);
+            return false;
+        }
         GameObject* gameObject = component.GetGameObjectPtr();
         if (gameObject == nullptr)
         {

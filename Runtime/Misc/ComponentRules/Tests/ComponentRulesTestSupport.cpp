@@ -4,6 +4,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/ComponentRules/ComponentRulesServices.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -29,6 +30,7 @@ namespace
         void ResetAfterTest() override
         {
             g_RuleComponentDeactivateHook = nullptr;
+            ResetComponentRulesServices();
             ObjectModelTestEnvironment::ResetAfterTest();
             s_RulesLoggedErrors.clear();
         }
@@ -49,6 +51,7 @@ namespace
             ProvideRuleComponent<gTypeStorage_BoxCollider>(ClassID::BoxCollider);
             ProvideRuleComponent<gTypeStorage_Canvas>(ClassID::Canvas);
             ProvideRuleComponent<gTypeStorage_GUIText>(ClassID::GUIText);
+            ProvideRuleComponent<gTypeStorage_MonoBehaviour>(ClassID::MonoBehaviour);
         }
 
         void AfterEngineClasses() override

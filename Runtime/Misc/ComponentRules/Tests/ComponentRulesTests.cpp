@@ -2,6 +2,7 @@
 
 #include "Runtime/Misc/ComponentRules/ComponentRelationTables.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/ComponentRules/ComponentRulesServices.h"
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
@@ -276,4 +277,69 @@ TEST(ComponentRulesTest, DestroyingAnActiveComponentDeactivatesItAndTellsTheGame
     g_RuleComponentDeactivateHook = nullptr;
     EXPECT_EQ(s_DestroyResults, (std::vector<bool>{true}));
     EXPECT_EQ(ComponentTypes(*go), (std::vector<const TypeRecord*>{TYPEOF(Transform)}));
+}
+
+namespace
+{
+    // Stand-ins for script classes: only compared, never handed to the managed runtime.
+    ScriptingClassPtr FakeScriptClass(uintptr_t value) { return reinterpret_cast<ScriptingClassPtr>(value); }
+
+    bool ScriptOfFakeClass(ScriptingClassPtr klass, ScriptAttachInfo& info)
+    {
+        const uintptr_t value = reinterpret_cast<uintptr_t>(klass);
+        if (value == 0x1000)
+            return false;  // no script asset
+        info.refusal = ScriptAttachRefusal(value / 0x10 - 1);
+        info.scriptName = "Mover";
+        return true;
+    }
+}
+
+TEST(ComponentRulesTest, ScriptsThatCannotBeAttachedAreRefused)
+{
+    ComponentRulesServices services;
+    services.getScriptOfClass = &ScriptOfFakeClass;
+    InstallComponentRulesServices(services);
+    struct Case
+    {
+        ScriptAttachRefusal refusal;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kScriptAttachable, ""},
+        {kScriptNameMismatch, "Can't add script behaviour Mover. The scripts file name does not match the name of the class defined in the script!"},
+        {kScriptEditorOnly, "Can't add script behaviour Mover because it is an editor script. To attach a script it needs to be outside the 'Editor' folder."},
+        {kScriptIsInterface, "Can't add script behaviour Mover. The script can't be an interface!"},
+        {kScriptIsAbstract, "Can't add script behaviour Mover. The script class can't be abstract!"},
+        {kScriptNotCompiled, "Script Mover has not finished compilation yet. Please wait until compilation of the script has finished and try again."},
+        {kScriptIsGeneric, "Can't add script behaviour Mover. Generic MonoBehaviours are not supported!"},
+        {kScriptNotABehaviour, "Can't add script behaviour Mover. The script needs to derive from MonoBehaviour!"},
+    };
+    GameObject* go = NewRulesObject("Scripted");
+    for (const Case& c : cases)
+    {
+        core::string error;
+        Component* added = AddComponentWithRequirements(*go, TYPEOF(MonoBehaviour), FakeScriptClass(uintptr_t(c.refusal + 1) * 0x10), &error);
+        EXPECT_EQ(added != nullptr, c.refusal == kScriptAttachable) << c.message;
+        EXPECT_STREQ(error.c_str(), c.message);
+    }
+    // A class without a script asset is not checked; several behaviours may share a game object.
+    EXPECT_NE(AddComponentWithRequirements(*go, TYPEOF(MonoBehaviour), FakeScriptClass(0x1000), nullptr), nullptr);
+    EXPECT_EQ(ComponentTypes(*go), (std::vector<const TypeRecord*>{TYPEOF(Transform), TYPEOF(MonoBehaviour), TYPEOF(MonoBehaviour)}));
+}
+
+TEST(ComponentRulesTest, ABehaviourWhoseDestructionRunsIsNotDestroyedAgain)
+{
+    ComponentRulesServices services;
+    services.isBehaviourBeingDestroyed = [](Object&) { return true; };
+    InstallComponentRulesServices(services);
+    GameObject* go = NewRulesObject("Dying");
+    Component* behaviour = AddComponentWithRequirements(*go, TYPEOF(MonoBehaviour), nullptr, nullptr);
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_FALSE(DestroyObjectChecked(behaviour, false));
+    EXPECT_EQ(TakeLoggedErrors(),
+              (std::vector<std::string>{"Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy."}));
+    // Other components are not asked.
+    Component* filter = AddComponentWithRequirements(*go, TYPEOF(MeshFilter), nullptr, nullptr);
+    EXPECT_TRUE(DestroyObjectChecked(filter, false));
 }
