@@ -52,6 +52,7 @@ namespace
             ProvideRuleComponent<gTypeStorage_Canvas>(ClassID::Canvas);
             ProvideRuleComponent<gTypeStorage_GUIText>(ClassID::GUIText);
             ProvideRuleComponent<gTypeStorage_MonoBehaviour>(ClassID::MonoBehaviour);
+            ProvideRuleComponent<gTypeStorage_Camera>(ClassID::Camera);
         }
 
         void AfterEngineClasses() override
