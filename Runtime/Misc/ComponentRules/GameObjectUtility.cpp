@@ -83,6 +83,26 @@ Component* AddComponentByName(GameObject& gameObject, const char* className, cor
     return nullptr;
 }
 
+GameObject* CreateGameObjectWithComponentsAndFlags(const char* name, bool activate, int hideFlags, const char* const* componentNames, int count)
+{
+    GameObject* gameObject = CreateObjectOfType<GameObject>();
+    if (gameObject == nullptr)
+        return nullptr;
+    gameObject->Reset();
+    gameObject->SetName(name);
+    gameObject->SetHideFlags(hideFlags);
+    gameObject->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    if (activate)
+        gameObject->Activate();
+    for (int i = 0; i < count; ++i)
+    {
+        core::string error;
+        if (AddComponentByName(*gameObject, componentNames[i], &error) == nullptr)
+            ErrorStringObject(error.c_str(), gameObject->GetInstanceID());
+    }
+    return gameObject;
+}
+
 GameObject* FindGameObjectWithTag(int tag)
 {
     TagSearch search{tag, nullptr, nullptr};

@@ -16,6 +16,10 @@ struct TypeRecord;
 // Null with the reason in error (when given) for a name that is no component class.
 Component* AddComponentByName(GameObject& gameObject, const char* className, core::string* error);
 
+// A new game object of the name with the hide flags, active only when asked, with the named
+// components added in order (a refused one is logged and the next one tried).
+GameObject* CreateGameObjectWithComponentsAndFlags(const char* name, bool activate, int hideFlags, const char* const* componentNames, int count);
+
 // The first active game object with the tag; all of them, in the active list's order.
 GameObject* FindGameObjectWithTag(int tag);
 void FindGameObjectsWithTag(int tag, std::vector<GameObject*>& out);

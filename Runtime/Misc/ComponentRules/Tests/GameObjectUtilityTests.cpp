@@ -20,6 +20,21 @@ TEST(GameObjectUtilityTest, AddingByNameAcceptsTheEnginePrefixAndExplainsRefusal
     EXPECT_STREQ(error.c_str(), "Can't add component because class 'Ghost' doesn't exist!");
 }
 
+TEST(GameObjectUtilityTest, CreatedGameObjectsGetTheirFlagsAndNamedComponents)
+{
+    const char* const names[] = {"TextMesh", "Ghost", "VeltoEngine.BoxCollider"};
+    GameObject* go = CreateGameObjectWithComponentsAndFlags("Made", false, 1, names, 3);
+    ASSERT_NE(go, nullptr);
+    EXPECT_STREQ(go->GetName(), "Made");
+    EXPECT_FALSE(go->IsActive());
+    EXPECT_EQ(go->GetHideFlags(), 1);
+    std::vector<const TypeRecord*> types;
+    for (const ComponentPair& pair : go->GetComponentContainer())
+        types.push_back(pair.component->GetType());
+    EXPECT_EQ(types, (std::vector<const TypeRecord*>{TYPEOF(Transform), TYPEOF(MeshRenderer), TYPEOF(TextMesh), TYPEOF(BoxCollider)}));
+    EXPECT_EQ(TakeLoggedErrors(), (std::vector<std::string>{"Can't add component because class 'Ghost' doesn't exist!"}));
+}
+
 TEST(GameObjectUtilityTest, TagsFindActiveObjectsAndTheMainCamera)
 {
     TagManager* tags = CreateObjectOfType<TagManager>();
