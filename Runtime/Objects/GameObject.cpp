@@ -215,6 +215,12 @@ GameObject::~GameObject()
     RemoveFromActiveList();
 }
 
+void GameObject::CleanupBeforeDelete()
+{
+    EditorExtension::CleanupBeforeDelete();
+    RemoveFromActiveList();
+}
+
 void GameObject::Reset()
 {
     EditorExtension::Reset();

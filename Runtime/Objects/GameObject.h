@@ -90,6 +90,9 @@ public:
     const TypeRecord* GetType() const override { return TYPEOF(GameObject); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(GameObject); }
 
+    // Leaves the active lists while the object table is still in use (the destructor may run on
+    // the batch-deletion thread).
+    void CleanupBeforeDelete() override;
     void AwakeAfterLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void Reset() override;

@@ -483,6 +483,12 @@ void DeleteObjectWithoutLock(Object* object)
     ObjectTableAccess::DestroyAndFree(object);
 }
 
+void UnregisterObjectWithoutLock(Object* object)
+{
+    if (object != nullptr)
+        ObjectTableAccess::Unregister(object);
+}
+
 void DeleteObjectNoUnregister(Object* object)
 {
     if (object == nullptr)

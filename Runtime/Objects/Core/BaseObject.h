@@ -185,6 +185,9 @@ bool IsWorldPlaying();
 // Deletion.
 void DeleteEngineObject(Object* object);
 void DeleteObjectWithoutLock(Object* object);
+// Removes the object from the engine's tables as DeleteEngineObject does, without destroying it;
+// the caller holds the object-table lock and frees it later with DeleteObjectNoUnregister.
+void UnregisterObjectWithoutLock(Object* object);
 void DeleteObjectNoUnregister(Object* object);
 
 // The table's lifetime: created before the first engine object (with the type registry and Object's

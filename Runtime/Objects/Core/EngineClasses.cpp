@@ -64,6 +64,8 @@ static const ModuleTypePair kCoreModuleRequirements[] = {
     {&gTypeStorage_MeshFilter, &gTypeStorage_Transform},
     {&gTypeStorage_FlareLayer, &gTypeStorage_Camera},
     {&gTypeStorage_GUILayer, &gTypeStorage_Camera},
+    {&gTypeStorage_Renderer, &gTypeStorage_Transform},
+    {&gTypeStorage_GUIElement, &gTypeStorage_Transform},
 };
 
 static std::vector<StaticModuleRegistrationFunction>& StaticModuleRegistrations()

@@ -1,0 +1,45 @@
+#pragma once
+// The player's life-cycle state: pause and focus as the shell reports them, low memory, the quit
+// request with managed code's veto, and the teardown of the engine in a fixed order. Main thread
+// only.
+
+enum PlayerPauseState
+{
+    kPlayerRunning = 0,
+    kPlayerPaused = 2,
+};
+
+// A change tells audio, playable graphs and the time manager, and (notify) the onPauseChanged
+// callbacks. Nothing happens before the build settings are loaded or when the state is unchanged.
+void SetPlayerPauseState(PlayerPauseState state, bool notify);
+PlayerPauseState GetPlayerPauseState();
+
+// Updates the screen manager's cursor lock each time; a changed value (once the build settings are
+// loaded) sends "OnApplicationFocus" to every active game object.
+void SetPlayerFocus(bool focused);
+
+// The onLowMemory callbacks, then managed code's low-memory notice.
+void HandleLowMemory();
+
+// Pauses, asks for the quit and, unless refused, tears the engine down. False (running again) when
+// the quit was cancelled.
+[[nodiscard]] bool PlayerCleanup(bool forced);
+// Sets the quit request, sends "OnApplicationQuit" and asks managed code; false when the quit is
+// cancelled (unforced and refused: the request is cleared again).
+[[nodiscard]] bool PrepareApplicationQuit(bool forced);
+// Destroys every object (game objects first, managers last), then stops the batch deletion.
+void CleanupEngine();
+// The object teardown of CleanupEngine.
+void DestroyAllObjectsAtShutdown();
+
+// Before scenes are unloaded: the onBeforeSceneUnload callbacks, then the player's clean-up
+// (temporary render textures, graphics state, once-only log messages, managed garbage, renderers and
+// lights, the physics manager's reset, the current quality level applied again).
+void BeforeSceneUnloadCleanup();
+
+// Gives the scene loader the player's clean-up after a single load (the loader raises
+// onBeforeSceneUnload itself).
+void InstallPlayerLayerServices();
+
+// Puts the player's state back to running without focus (a new start in tests).
+void ResetPlayerLifecycleState();

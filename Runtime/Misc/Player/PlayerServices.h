@@ -1,0 +1,81 @@
+#pragma once
+// What the player's pause, focus, quit and shutdown need from subsystems above this layer or not
+// built yet: audio, playable graphs, the screen manager's cursor, managed code's quit answers, and
+// the shutdown steps of the modules that own resources. The start-up's owner fills the members once
+// (copy the current record, set the members, install it); tests install doubles the same way.
+// Without a provider each entry does what its comment names.
+#include <cstddef>
+#include <cstdint>
+
+class Object;
+
+struct PlayerServices
+{
+    // --- Audio module ------------------------------------------------------------------------------
+    // Pauses or resumes all output. Null: no audio module.
+    void (*setAudioPaused)(bool paused) = nullptr;
+    // Stops audio when the application quits. Null: nothing.
+    void (*stopAudio)() = nullptr;
+
+    // --- Playable graphs ---------------------------------------------------------------------------
+    // The paused value; resuming also empties the manager's pending per-frame lists. Null: nothing.
+    void (*setPlayablesPaused)(bool paused) = nullptr;
+
+    // --- Screen manager: its cursor (null members: no screen manager) ------------------------------
+    void (*releaseCursor)(bool release) = nullptr;
+    void (*setCursorVisible)(bool visible) = nullptr;
+    void (*setRequestedCursorLock)(int mode) = nullptr;
+    // Adds (add true) or removes a cursor-lock suspension reason; the effective lock follows.
+    void (*changeCursorLockSuspension)(int reason, bool add) = nullptr;
+    void (*destroyScreenManager)() = nullptr;
+
+    // --- Managed code --------------------------------------------------------------------------------
+    // Whether managed code lets the application quit. Null: true.
+    bool (*applicationWantsToQuit)() = nullptr;
+    // The managed quit notification. Null: nothing.
+    void (*applicationQuit)() = nullptr;
+    // Application.CallLowMemory, when the managed runtime is loaded. Null: nothing.
+    void (*callLowMemory)() = nullptr;
+    // Sorts behaviour instance ids by script execution order (stable). Null: id order kept.
+    void (*sortByExecutionOrder)(int32_t* instanceIDs, size_t count) = nullptr;
+    // Calls OnDisable of a behaviour that is not marked disabled. Null: nothing.
+    void (*callOnDisable)(Object& behaviour) = nullptr;
+
+    // --- Loading -------------------------------------------------------------------------------------
+    void (*stopPreloadManager)() = nullptr;
+    void (*releaseSceneRecords)() = nullptr;
+
+    // --- Shutdown of modules that own resources ------------------------------------------------------
+    // The graphics device: waits for its geometry jobs and finishes rendering. Null: no device.
+    void (*finishGraphics)() = nullptr;
+    void (*writePlayerPrefs)() = nullptr;
+    void (*releaseTouches)() = nullptr;
+    void (*releaseTextCaches)() = nullptr;
+    // Deletes every temporary render texture of the render-buffer manager, in use or free.
+    void (*releaseTemporaryRenderTextures)() = nullptr;
+    void (*destroyRenderBufferManager)() = nullptr;
+    void (*clearMaterialPropertySheets)() = nullptr;
+    // The resource manager: unloads every loaded built-in resource.
+    void (*unloadBuiltinResources)() = nullptr;
+    // --- Clean-up around a scene replacement ---------------------------------------------------------
+    // The render-buffer manager: advances its frame and deletes its free temporary render textures
+    // not used in this frame.
+    void (*releaseUnusedTemporaryRenderTextures)() = nullptr;
+    // The graphics device forgets its cached state.
+    void (*invalidateGraphicsState)() = nullptr;
+    void (*collectManagedGarbage)() = nullptr;
+    // Updates renderers and lights once.
+    void (*updateRenderersAndLights)() = nullptr;
+    // The physics manager's reset (called while manager slot 9 is loaded).
+    void (*resetPhysicsManager)(int mode) = nullptr;
+
+    // After the objects are gone: the preload manager, the persistent manager and the asynchronous
+    // reads, the scripting runtime, the job system and the serialization layer's name table.
+    void (*shutdownEngineServices)() = nullptr;
+};
+
+const PlayerServices& GetPlayerServices();
+// Replaces the whole record.
+void InstallPlayerServices(const PlayerServices& services);
+// Back to the defaults (all null).
+void ResetPlayerServices();

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ComponentRules/BatchDelete.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/Player/PlayerLifecycle.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/Misc/Settings/SettingsLayer.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
+#include "Runtime/SceneLoading/RuntimeSceneManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+namespace
+{
+    // What the doubles and the message handlers saw, in order.
+    std::vector<std::string> s_PlayerEvents;
+
+    class PlayerListener : public Component
+    {
+    public:
+        PlayerListener(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        const TypeRecord* GetType() const override { return TYPEOF(MeshFilter); }
+        static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshFilter); }
+    };
+
+    class PlayerTestAsset : public NamedObject
+    {
+    public:
+        PlayerTestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+        const TypeRecord* GetType() const override { return TYPEOF(Material); }
+        static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Material); }
+    };
+
+    class PlayerTestPhysicsManager : public GlobalGameManager
+    {
+    public:
+        PlayerTestPhysicsManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+        const TypeRecord* GetType() const override { return TYPEOF(PhysicsManager); }
+        static const TypeRecord* GetClassTypeRecord() { return TYPEOF(PhysicsManager); }
+    };
+
+    void RecordFocus(Component* receiver, int, MessageData& data)
+    {
+        s_PlayerEvents.push_back(std::string(receiver->GetName()) + ":OnApplicationFocus " + (data.GetData<bool>() ? "true" : "false"));
+    }
+
+    void RecordQuit(Component* receiver, int, MessageData&) { s_PlayerEvents.push_back(std::string(receiver->GetName()) + ":OnApplicationQuit"); }
+
+    class PlayerTestEnvironment : public ObjectModelTestEnvironment
+    {
+    public:
+        void ResetAfterTest() override
+        {
+            ShutdownBatchDeleteThread();
+            ResetPlayerServices();
+            ResetPlayerLifecycleState();
+            ObjectModelTestEnvironment::ResetAfterTest();
+            s_PlayerEvents.clear();
+        }
+
+    protected:
+        void BeforeEngineClasses() override
+        {
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideSettingsClassImplementations();
+            ProvideInputManagerClassImplementation();
+            ProvideTimeManagerClassImplementation();
+            ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<PlayerListener>());
+            ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<PlayerTestAsset>());
+            ProvideEngineClassImplementation(ClassID::PhysicsManager, ConcreteClassImplementation<PlayerTestPhysicsManager>());
+        }
+
+        void AfterEngineClasses() override
+        {
+            InstallComponentRulesLayerServices();
+            InstallPlayerLayerServices();
+            GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnApplicationFocusMessage, &RecordFocus, nullptr);
+            GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnApplicationQuitMessage, &RecordQuit, nullptr);
+        }
+    };
+
+    template<class T>
+    T* NewManager(int slot)
+    {
+        T* manager = CreateObjectOfType<T>();
+        SetManagerInSlot(slot, manager);
+        return manager;
+    }
+
+    GameObject* NewListeningObject(const char* name)
+    {
+        GameObject* gameObject = CreateObjectOfType<GameObject>();
+        gameObject->SetName(name);
+        Transform* transform = CreateObjectOfType<Transform>();
+        transform->Reset();
+        gameObject->AddComponentInternal(transform);
+        gameObject->AddComponentInternal(CreateObjectOfType<PlayerListener>());
+        gameObject->Activate();
+        return gameObject;
+    }
+
+    void RecordEvent(const std::string& text) { s_PlayerEvents.push_back(text); }
+}
+
+VELTO_TEST_ENVIRONMENT(PlayerTestEnvironment);
+
+TEST(PlayerPauseTest, APauseChangeNotifiesTheServicesOnce)
+{
+    NewManager<BuildSettings>(kBuildSettingsSlot);
+    NewManager<TimeManager>(kTimeManagerSlot);
+    PlayerServices services;
+    services.setAudioPaused = [](bool paused) { RecordEvent(paused ? "audio paused" : "audio resumed"); };
+    services.setPlayablesPaused = [](bool paused) { RecordEvent(paused ? "playables paused" : "playables resumed"); };
+    services.releaseCursor = [](bool) { RecordEvent("cursor released"); };
+    services.changeCursorLockSuspension = [](int reason, bool add) { RecordEvent((add ? "suspend " : "resume ") + std::to_string(reason)); };
+    InstallPlayerServices(services);
+    static auto onPause = [](bool paused) { RecordEvent(paused ? "onPauseChanged true" : "onPauseChanged false"); };
+    ASSERT_TRUE(GetGlobalCallbacks().onPauseChanged.Register(onPause));
+
+    SetPlayerPauseState(kPlayerPaused, true);
+    SetPlayerPauseState(kPlayerPaused, true);
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerPaused);
+    SetPlayerPauseState(kPlayerRunning, false);  // resuming without the notice
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+    GetGlobalCallbacks().onPauseChanged.Unregister(onPause);
+
+    EXPECT_EQ(s_PlayerEvents, (std::vector<std::string>{"audio paused", "playables paused", "cursor released", "suspend 1", "onPauseChanged true",
+                                                        "audio resumed", "playables resumed"}));
+}
+
+TEST(PlayerPauseTest, NothingHappensBeforeTheBuildSettingsAreLoaded)
+{
+    PlayerServices services;
+    services.setAudioPaused = [](bool) { RecordEvent("audio"); };
+    InstallPlayerServices(services);
+    static auto onPause = [](bool) { RecordEvent("onPauseChanged"); };
+    ASSERT_TRUE(GetGlobalCallbacks().onPauseChanged.Register(onPause));
+    SetPlayerPauseState(kPlayerPaused, true);
+    GetGlobalCallbacks().onPauseChanged.Unregister(onPause);
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+    EXPECT_TRUE(s_PlayerEvents.empty());
+}
+
+TEST(PlayerFocusTest, AChangedFocusReachesActiveGameObjectsOnce)
+{
+    PlayerServices services;
+    services.changeCursorLockSuspension = [](int reason, bool add) { RecordEvent((add ? "suspend " : "resume ") + std::to_string(reason)); };
+    InstallPlayerServices(services);
+    NewListeningObject("Active");
+    GameObject* inactive = NewListeningObject("Inactive");
+    inactive->Deactivate(0);
+
+    SetPlayerFocus(true);  // before the build settings: the cursor only
+    NewManager<BuildSettings>(kBuildSettingsSlot);
+    SetPlayerFocus(false);  // unchanged from the start: nothing sent
+    SetPlayerFocus(true);
+    SetPlayerFocus(true);
+    EXPECT_EQ(s_PlayerEvents, (std::vector<std::string>{"resume 4", "suspend 4", "resume 4", "Active:OnApplicationFocus true", "resume 4"}));
+}
+
+TEST(PlayerFocusTest, LowMemoryRunsTheCallbacksThenManagedCode)
+{
+    PlayerServices services;
+    services.callLowMemory = [] { RecordEvent("managed"); };
+    InstallPlayerServices(services);
+    static auto onLowMemory = [] { RecordEvent("callback"); };
+    ASSERT_TRUE(GetGlobalCallbacks().onLowMemory.Register(onLowMemory));
+    HandleLowMemory();
+    GetGlobalCallbacks().onLowMemory.Unregister(onLowMemory);
+    EXPECT_EQ(s_PlayerEvents, (std::vector<std::string>{"callback", "managed"}));
+}
+
+TEST(PlayerQuitTest, AnUnforcedQuitThatManagedCodeRefusesIsCancelled)
+{
+    NewManager<PlayerSettings>(kPlayerSettingsSlot);
+    NewManager<BuildSettings>(kBuildSettingsSlot);
+    InputManager* input = NewManager<InputManager>(kInputManagerSlot);
+    NewListeningObject("Listener");
+    PlayerServices services;
+    services.applicationWantsToQuit = [] { return false; };
+    services.applicationQuit = [] { RecordEvent("managed quit"); };
+    services.writePlayerPrefs = [] { RecordEvent("prefs"); };
+    InstallPlayerServices(services);
+
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_FALSE(input->IsQuitRequested());
+    EXPECT_FALSE(input->IsStopRequested());
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+    EXPECT_EQ(s_PlayerEvents, (std::vector<std::string>{"Listener:OnApplicationQuit"}));
+
+    // Forced, the answer does not count.
+    s_PlayerEvents.clear();
+    EXPECT_TRUE(PrepareApplicationQuit(true));
+    EXPECT_EQ(s_PlayerEvents, (std::vector<std::string>{"Listener:OnApplicationQuit", "managed quit"}));
+}
+
+namespace
+{
+    std::vector<std::string> s_DestroyOrder;
+
+    void RecordDestroy(void* userData, Object*, int)
+    {
+        s_DestroyOrder.push_back(static_cast<const char*>(userData));
+    }
+
+    void WatchDestroy(Object* object, const char* label) { ASSERT_TRUE(Object::AddEventCallback(object, &RecordDestroy, const_cast<char*>(label))); }
+}
+
+TEST(PlayerShutdownTest, GameObjectsGoFirstAndManagersLastInSlotOrder)
+{
+    CreateBatchDeleteThread();
+    GameManager* playerSettings = NewManager<PlayerSettings>(kPlayerSettingsSlot);
+    GameManager* input = NewManager<InputManager>(kInputManagerSlot);
+    GameManager* time = NewManager<TimeManager>(kTimeManagerSlot);
+    GameManager* build = NewManager<BuildSettings>(kBuildSettingsSlot);
+    Object* asset = CreateObjectOfType<PlayerTestAsset>();
+    GameObject* root = NewListeningObject("Root");
+    GameObject* child = NewListeningObject("Child");
+    ASSERT_TRUE(SetParent(*static_cast<Transform*>(child->GetTransformComponent()), static_cast<Transform*>(root->GetTransformComponent()), 0));
+
+    s_DestroyOrder.clear();
+    WatchDestroy(playerSettings, "slot 0");
+    WatchDestroy(input, "slot 1");
+    WatchDestroy(time, "slot 7");
+    WatchDestroy(build, "slot 10");
+    WatchDestroy(asset, "asset");
+    WatchDestroy(root, "root");
+    WatchDestroy(child, "child");
+
+    CleanupEngine();
+    EXPECT_EQ(s_DestroyOrder, (std::vector<std::string>{"child", "root", "asset", "slot 10", "slot 7", "slot 1", "slot 0"}));
+    EXPECT_EQ(GetRegisteredObjectCount(), 0u);
+    EXPECT_FALSE(IsBatchDeleteThreadRunning());
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        EXPECT_EQ(GetManagerInSlot(slot), nullptr);
+}
+
+namespace
+{
+    int s_UnloadTimeLines = 0;
+
+    bool CountUnloadTime(int, const char* format, va_list args)
+    {
+        char text[256];
+        vsnprintf(text, sizeof(text), format, args);
+        if (std::string(text).rfind("UnloadTime: ", 0) == 0 && std::string(text).find(" ms\n") != std::string::npos)
+            ++s_UnloadTimeLines;
+        return false;
+    }
+}
+
+TEST(PlayerShutdownTest, ReplacingTheScenesDestroysTheRootsAndReportsTheTimeOnce)
+{
+    GameObject* root = NewListeningObject("Root");
+    GameObject* child = NewListeningObject("Child");
+    ASSERT_TRUE(SetParent(*static_cast<Transform*>(child->GetTransformComponent()), static_cast<Transform*>(root->GetTransformComponent()), 0));
+    const int32_t childID = child->GetInstanceID();
+    s_UnloadTimeLines = 0;
+    SetLogPrintHook(&CountUnloadTime);
+    UnloadScenesAndDestroyRoots();
+    SetLogPrintHook(nullptr);
+    EXPECT_EQ(s_UnloadTimeLines, 1);
+    EXPECT_EQ(FindRegisteredObject(childID), nullptr);
+}
+
+TEST(PlayerShutdownTest, TheCleanupBeforeASceneUnloadRunsInOrder)
+{
+    PlayerServices services;
+    services.releaseUnusedTemporaryRenderTextures = [] { RecordEvent("render textures"); };
+    services.invalidateGraphicsState = [] { RecordEvent("graphics state"); };
+    services.collectManagedGarbage = [] { RecordEvent("managed garbage"); };
+    services.updateRenderersAndLights = [] { RecordEvent("renderers and lights"); };
+    services.resetPhysicsManager = [](int mode) { RecordEvent("physics reset " + std::to_string(mode)); };
+    InstallPlayerServices(services);
+    static auto onBeforeUnload = [] { RecordEvent("onBeforeSceneUnload"); };
+    ASSERT_TRUE(GetGlobalCallbacks().onBeforeSceneUnload.Register(onBeforeUnload));
+
+    BeforeSceneUnloadCleanup();  // no physics manager loaded: no reset
+    NewManager<PlayerTestPhysicsManager>(kPhysicsManagerSlot);
+    ASSERT_NE(GetLoadingServices().afterSceneLoadCleanup, nullptr);
+    GetLoadingServices().afterSceneLoadCleanup();  // the loader's hook: the same without the callbacks
+    GetGlobalCallbacks().onBeforeSceneUnload.Unregister(onBeforeUnload);
+
+    EXPECT_EQ(s_PlayerEvents, (std::vector<std::string>{"onBeforeSceneUnload", "render textures", "graphics state", "managed garbage",
+                                                        "renderers and lights", "render textures", "graphics state", "managed garbage",
+                                                        "renderers and lights", "physics reset 0"}));
+}
