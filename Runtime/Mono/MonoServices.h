@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/CoreStringFwd.h"
 
 class Component;
+class CoroutineWaitable;
 class GameObject;
 class MonoScriptCache;
 class Object;
@@ -44,6 +45,10 @@ struct MonoServices
     // Null: a count of 1 and no release.
     int (*scriptCacheReferenceCount)(MonoScriptCache* cache) = nullptr;
     void (*releaseScriptCache)(MonoScriptCache* cache) = nullptr;
+
+    // The asynchronous operation behind a managed object a coroutine yielded (the continuation then
+    // waits for its completion). Null: no object is an operation; it resumes the next frame.
+    CoroutineWaitable* (*coroutineWaitableForObject)(ScriptingObjectPtr yielded) = nullptr;
 
     // --- Adding and destroying components ---------------------------------------------------------
     // Adds a component of the type (for a script behaviour: with the class) with its requirements;
