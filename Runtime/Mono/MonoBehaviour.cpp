@@ -10,6 +10,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -165,13 +167,27 @@ int MonoBehaviour::DelayedStartCall(Object* object, void*)
 
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
-    if (IsStateMachineBehaviour() || GetInstance() == nullptr)
+    // The per-frame path: the instance and the method are read once.
+    const ScriptingGCHandle& handle = GetCachedScriptingHandle();
+    ScriptingObjectPtr instance = handle.kind == 2 ? handle.object : GetInstance();
+    if (instance == nullptr || IsStateMachineBehaviour())
         return;
-    CallStartIfNeeded();
-    if (!IsInstanceStillBound())
+    if (!m_DidStart)
+    {
+        CallStartIfNeeded();
+        if (!IsInstanceStillBound())
+            return;
+        instance = GetInstance();
+    }
+    else if (ScriptingObjectGetCachedPointer(instance) == nullptr)
         return;
-    if (GetMethod(slot) != nullptr && IsGameObjectActive())
-        InvokeSlot(slot);
+    ScriptingMethodPtr method = m_Methods != nullptr ? m_Methods[slot] : nullptr;
+    if (method == nullptr || !IsGameObjectActive())
+        return;
+    ScriptingInvocation invocation(instance, method);
+    invocation.instanceID = GetInstanceID();
+    ScriptingObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
 }
 
 void MonoBehaviour::CallOnRenderObject()
@@ -761,8 +777,46 @@ uint32_t MonoBehaviour::GetSupportedMessages()
 
 // --- Registration --------------------------------------------------------------------------------
 
-void MonoBehaviour::InitializeClass() { GetMessageHandlerTable().RegisterClassHandlerHook(TYPEOF(MonoBehaviour), &CallMessage, &CanHandleMessage); }
-void MonoBehaviour::CleanupClass() {}
+namespace
+{
+    // The animatable "m_Enabled" of script components: on for any value outside [-0.001, 0.001].
+    class MonoBehaviourPropertyBinding : public IAnimationBinding
+    {
+    public:
+        float GetFloatValue(Object& bound) const override { return static_cast<MonoBehaviour&>(bound).GetEnabled() ? 1.0f : 0.0f; }
+        void SetFloatValue(Object& bound, float value) const override
+        {
+            static_cast<MonoBehaviour&>(bound).SetEnabled(value > 0.001f || value < -0.001f);
+        }
+        bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const override
+        {
+            return !isObjectReferenceCurve && std::strcmp(attribute, "m_Enabled") == 0;
+        }
+    };
+
+    constexpr int kMonoBehaviourBindingKind = 24;
+    MonoBehaviourPropertyBinding* g_MonoBehaviourBinding = nullptr;
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    GetMessageHandlerTable().RegisterClassHandlerHook(TYPEOF(MonoBehaviour), &CallMessage, &CanHandleMessage);
+    if (IAnimation* animation = GetIAnimation(); animation != nullptr && g_MonoBehaviourBinding == nullptr)
+    {
+        g_MonoBehaviourBinding = new MonoBehaviourPropertyBinding();
+        animation->RegisterBinding(TYPEOF(MonoBehaviour), kMonoBehaviourBindingKind, g_MonoBehaviourBinding);
+    }
+}
+
+void MonoBehaviour::CleanupClass()
+{
+    if (g_MonoBehaviourBinding == nullptr)
+        return;
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(TYPEOF(MonoBehaviour), kMonoBehaviourBindingKind);
+    delete g_MonoBehaviourBinding;
+    g_MonoBehaviourBinding = nullptr;
+}
 
 void ProvideMonoBehaviourClassImplementation()
 {

@@ -37,6 +37,8 @@ void ScriptPropertiesHash::Transfer(TransferFunction& transfer)
         transfer.Transfer(bytes[i], kNames[i]);
 }
 
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(ScriptPropertiesHash)
+
 MonoScript::MonoScript(MemLabelId label, ObjectCreationMode mode)
     : TextAsset(label, mode), m_ExecutionOrder(0), m_ScriptCache(nullptr), m_ClassName(kMemString), m_Namespace(kMemString),
       m_AssemblyName(kMemString), m_IsEditorScript(false)

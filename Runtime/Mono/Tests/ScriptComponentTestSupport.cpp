@@ -2,11 +2,14 @@
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoLayer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
@@ -15,8 +18,23 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/CoreServices.h"
 
+namespace
+{
+    AnimationBindingRecord g_AnimationBinding;
+    class AnimationModuleDouble : public IAnimation
+    {
+    public:
+        void RegisterBinding(const TypeRecord* type, int kind, IAnimationBinding* binding) override { g_AnimationBinding = {type, kind, binding}; }
+        void UnregisterBinding(const TypeRecord*, int) override { g_AnimationBinding = AnimationBindingRecord(); }
+    };
+    AnimationModuleDouble g_AnimationModule;
+}
+
+const AnimationBindingRecord& RegisteredAnimationBinding() { return g_AnimationBinding; }
+
 void ScriptComponentTestEnvironment::BeforeEngineClasses()
 {
+    SetIAnimation(&g_AnimationModule);
     RegisterAllConversions();
     CreateTransformChangeDispatch();
     CreateTransformHierarchyChangeDispatch();
@@ -24,6 +42,7 @@ void ScriptComponentTestEnvironment::BeforeEngineClasses()
     ProvideMonoManagerClassImplementation();
     ProvideScriptAssetClassImplementations();
     ProvideMonoBehaviourClassImplementation();
+    ProvideTimeManagerClassImplementation();
 }
 
 void ScriptComponentTestEnvironment::AfterEngineClasses()

@@ -46,6 +46,16 @@ public:
     std::vector<std::string> messages;
 };
 
+class IAnimationBinding;
+// What the animation module double got from the script component's class registration.
+struct AnimationBindingRecord
+{
+    const TypeRecord* type = nullptr;
+    int kind = -1;
+    IAnimationBinding* binding = nullptr;
+};
+const AnimationBindingRecord& RegisteredAnimationBinding();
+
 // Collects, waits for the finalisers and runs the calls they queued for the main thread.
 void CollectManagedGarbage();
 
