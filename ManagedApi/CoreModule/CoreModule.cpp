@@ -31,9 +31,12 @@ namespace VeltoEngine
         {
             char* text = managed::StringToUtf8(name);
             managed::Object* const args[] = {argument};
+            managed::Object* exception = nullptr;
             managed::Object* result =
-                managed::InvokeMember(managed::ObjectGetClass(target), text, managed::kBindingInvokeMemberDefault, target, args, 1, nullptr);
+                managed::InvokeMember(managed::ObjectGetClass(target), text, managed::kBindingInvokeMemberDefault, target, args, 1, &exception);
             managed::FreeText(text);
+            if (exception != nullptr)
+                managed::RaiseException(exception);  // to the caller, after the name's text is freed
             return result;
         }
 

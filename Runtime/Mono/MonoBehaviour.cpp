@@ -24,7 +24,7 @@
 
 MonoBehaviour::MonoBehaviour(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Name(kMemString), m_ScriptCache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_GUINode(this), m_OnRenderObjectNode(this), m_GUITargetDisplays(1), m_DidAwake(false), m_DidStart(false),
+      m_LateUpdateNode(this), m_GUINode(this), m_OnRenderObjectNode(this), m_DidAwake(false), m_DidStart(false),
       m_UseGUILayout(true), m_DestroyGuard(false)
 {
 }

@@ -129,7 +129,6 @@ private:
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_OnRenderObjectNode;
-    int32_t m_GUITargetDisplays;
     bool m_DidAwake;
     bool m_DidStart;
     bool m_UseGUILayout;

@@ -12,6 +12,7 @@
 #include "Runtime/GameCode/GameCodeServices.h"
 #include "Runtime/Serialize/CachedTransferStream.h"
 #include "Runtime/Serialize/MemoryCacheStreams.h"
+#include "Runtime/Serialize/ObjectCopy.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -194,4 +195,22 @@ TEST_F(ScriptComponentTest, TheEnabledAnimationBindingSwitchesOutsideAThousandth
         EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
         EXPECT_EQ(record.binding->GetFloatValue(*behaviour), c.enabled ? 1.0f : 0.0f);
     }
+}
+
+TEST_F(ScriptComponentTest, AStreamedScriptComponentReadsBackItsScriptAndBuildsTheInstance)
+{
+    MonoScript* script = CreateMonoScriptForClass(classes.lifecycle);
+    MonoBehaviour* source = CreateObjectOfType<MonoBehaviour>();
+    source->SetScript(script->GetInstanceID());
+    source->SetName("Stored");
+    dynamic_array<uint8_t> data;
+    WriteObjectToVector(*source, data);
+
+    MonoBehaviour* read = CreateObjectOfType<MonoBehaviour>();
+    ReadObjectFromVector(*read, data);
+    EXPECT_EQ(read->GetScriptInstanceID(), script->GetInstanceID());
+    EXPECT_STREQ(read->GetName(), "Stored");
+    EXPECT_EQ(read->GetClass(), classes.lifecycle);
+    EXPECT_NE(read->GetInstance(), nullptr);
+    EXPECT_NE(read->GetInstance(), source->GetInstance());
 }

@@ -157,6 +157,12 @@ namespace script_fixtures
             co_yield SharedCoroutine();
             Record(self, "WaitOnShared:2");
         }
+        managed::Iterator WaitOnOperation(MonoBehaviour* self)
+        {
+            Record(self, "WaitOnOperation:1");
+            co_yield SharedOperation();
+            Record(self, "WaitOnOperation:2");
+        }
         managed::Iterator TakesArgument(MonoBehaviour* self, int32_t value)
         {
             Record(self, ("TakesArgument:" + std::to_string(value)).c_str());
@@ -255,6 +261,7 @@ namespace script_fixtures
             coroutines.InstanceMethod<&Throws>("Throws");
             coroutines.InstanceMethod<&TakesArgument>("TakesArgument");
             coroutines.InstanceMethod<&WaitOnShared>("WaitOnShared");
+            coroutines.InstanceMethod<&WaitOnOperation>("WaitOnOperation");
             c.coroutines = coroutines;
 
             auto gui = DeclareDerivedClass(image, "Game", "GuiScript", behaviourBase);
@@ -292,6 +299,8 @@ namespace script_fixtures
         return ticks;
     }
     ScriptingObjectPtr g_SharedCoroutine = nullptr;
+    ScriptingObjectPtr g_SharedOperation = nullptr;
+    ScriptingObjectPtr& SharedOperation() { return g_SharedOperation; }
     ScriptingObjectPtr& SharedCoroutine() { return g_SharedCoroutine; }
     std::string& LastArgument()
     {

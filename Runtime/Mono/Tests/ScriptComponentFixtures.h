@@ -25,6 +25,8 @@ namespace script_fixtures
     std::string& LastArgument();
     // The coroutine handle that "WaitOnShared" yields (a static: the collector scans it).
     ScriptingObjectPtr& SharedCoroutine();
+    // The object "WaitOnOperation" yields (a static: the collector scans it).
+    ScriptingObjectPtr& SharedOperation();
     // Compiles the core module and the fixture images in; before the runtime starts.
     void RegisterImages();
 }

@@ -77,6 +77,16 @@ protected:
     MonoManager* monoManager = nullptr;
     DelayedCallManager* delayedCalls = nullptr;
     ScriptTestClock clock;
+    // Checked after the test, once the collector has run the handles' finalisers.
+    bool expectAllCoroutinesFreed = true;
+    // Coroutine records made since the test began (an earlier test's record may wait for its
+    // handle's finaliser: the collector is conservative).
+    int LiveCoroutines() const;
+
+private:
+    int m_CoroutinesAtStart = 0;
+
+protected:
 
 private:
     ObjectServices m_SavedObjectServices;
