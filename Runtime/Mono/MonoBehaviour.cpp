@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include <cstring>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -480,33 +482,56 @@ void MonoBehaviour::SetScriptFromSourceBehaviour(MonoBehaviour& source)
 
 // --- Serialization ---------------------------------------------------------------------------------
 
+namespace
+{
+    // The script-field layer's number for a transfer kind.
+    template<class TransferFunction>
+    int ScriptFieldTransferKind(TransferFunction& transfer)
+    {
+        if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer>)
+            return transfer.ConvertEndianess() ? 2 : 1;
+        else if constexpr (std::is_same_v<TransferFunction, StreamWriteTransfer>)
+            return 3;
+        else if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+            return 5;
+        else if constexpr (std::is_same_v<TransferFunction, TypeTreeGenerateTransfer>)
+            return 6;
+        else
+            return 7;
+    }
+}
+
 template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
-    if constexpr (requires { transfer.IsRemapPPtrTransfer(); })
+    constexpr bool kRebinds = requires { transfer.IsRemapPPtrTransfer(); } || requires { transfer.IsReading(); };
+    if constexpr (kRebinds)
     {
-        const int32_t before = m_Script.GetInstanceID();
-        PPtr<MonoScript> script = m_Script;
-        transfer.Transfer(script, "m_Script");
-        if (script.GetInstanceID() != before)
-            SetScript(script.GetInstanceID(), nullptr);
-    }
-    else if constexpr (requires { transfer.IsReading(); })
-    {
+        // Reading and remapping bind the (new) script before its fields are read into the instance.
         PPtr<MonoScript> script = m_Script;
         transfer.Transfer(script, "m_Script");
         transfer.Transfer(m_Name, "m_Name", 1);
         transfer.Align();
-        SetScript(script.GetInstanceID(), nullptr);
-        return;
+        if constexpr (requires { transfer.IsRemapPPtrTransfer(); })
+        {
+            if (script.GetInstanceID() != m_Script.GetInstanceID())
+                SetScript(script.GetInstanceID(), nullptr);
+        }
+        else
+            SetScript(script.GetInstanceID(), nullptr);
     }
     else
+    {
         transfer.Transfer(m_Script, "m_Script");
-    transfer.Transfer(m_Name, "m_Name", 1);
-    transfer.Align();
-    // The script's own managed fields are transferred by the script-field layer once it exists; until
-    // then they keep their constructor values.
+        transfer.Transfer(m_Name, "m_Name", 1);
+        transfer.Align();
+    }
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    if (void (*fields)(Object&, ScriptingObjectPtr, MonoScriptCache*, int, void*) = GetMonoServices().transferScriptFields)
+        fields(*this, instance, m_ScriptCache, ScriptFieldTransferKind(transfer), &transfer);
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(MonoBehaviour)

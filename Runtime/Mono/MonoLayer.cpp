@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoLayer.h"
 
 #include "Runtime/GameCode/GameCodeServices.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -141,5 +142,9 @@ void InstallMonoLayerServices()
     InstallGameCodeServices(gameCode);
 
     ScriptExecutionOrderTable::Create();
+    // Cached methods go with the classes they belong to.
+    CallbackArray<>& invalidated = GetGlobalCallbacks().onManagedClassesInvalidated;
+    if (!invalidated.IsRegistered(&ClearMethodCache))
+        (void)invalidated.Register(&ClearMethodCache);  // the list has room for every wiring
     AddInternalCall("VeltoEngine.Coroutine::ReleaseCoroutine", reinterpret_cast<const void*>(&ReleaseCoroutineFromScript));
 }

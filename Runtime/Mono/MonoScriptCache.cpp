@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -323,6 +324,8 @@ MonoScriptCache* BuildMonoScriptCache(ScriptingClassPtr klass, Object* context, 
 
     if (cache->executionOrder == 0)
         cache->executionOrder = InvokeGetDefaultExecutionOrderFor(klass);
+    // The animation module marks state machine behaviours here.
+    GetGlobalCallbacks().onScriptCacheBuilt.Invoke(cache);
     return cache;
 }
 

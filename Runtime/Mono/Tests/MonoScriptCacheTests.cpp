@@ -1,5 +1,6 @@
 // The per-class script cache: classification, the validated message table, sharing and release,
 // script assets and their lookups.
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -103,4 +104,21 @@ TEST_F(ScriptComponentTest, ScriptAssetsAreFoundByClassAndByName)
     EXPECT_EQ(FindMonoScriptByFullName("Other.Lifecycle"), nullptr);
     EXPECT_EQ(FindMonoScriptByFullName("Game.Plain"), plain);
     (void)abstractScript;
+}
+
+namespace
+{
+    // What the animation module does on a new cache: marks state machine behaviours.
+    void MarkStateMachine(MonoScriptCache* cache) { cache->isStateMachineBehaviour = cache->klass == script_fixtures::GetClasses().lifecycle; }
+}
+
+TEST_F(ScriptComponentTest, ListenersSeeEveryBuiltCacheAndStateMachineBehavioursStayOutOfTheManagers)
+{
+    ASSERT_TRUE(GetGlobalCallbacks().onScriptCacheBuilt.Register(&MarkStateMachine));
+    MonoBehaviour* behaviour = AddScript(NewGameObject("Animated"), classes.lifecycle);
+    GetGlobalCallbacks().onScriptCacheBuilt.Unregister(&MarkStateMachine);
+    EXPECT_TRUE(behaviour->GetScriptCache()->isStateMachineBehaviour);
+    RunFrame();
+    // A copy that is not persistent wakes and enables itself, but never starts or updates.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Lifecycle.Awake", "Lifecycle.OnEnable"}));
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -197,8 +198,25 @@ TEST_F(ScriptComponentTest, TheEnabledAnimationBindingSwitchesOutsideAThousandth
     }
 }
 
+namespace
+{
+    struct FieldTransferCall
+    {
+        int kind;
+        ScriptingObjectPtr instance;
+    };
+    std::vector<FieldTransferCall> g_FieldTransfers;
+    void RecordFieldTransfer(Object&, ScriptingObjectPtr instance, MonoScriptCache*, int kind, void*) { g_FieldTransfers.push_back({kind, instance}); }
+}
+
 TEST_F(ScriptComponentTest, AStreamedScriptComponentReadsBackItsScriptAndBuildsTheInstance)
 {
+    const MonoServices saved = GetMonoServices();
+    MonoServices services = saved;
+    services.transferScriptFields = &RecordFieldTransfer;
+    InstallMonoServices(services);
+    g_FieldTransfers.clear();
+
     MonoScript* script = CreateMonoScriptForClass(classes.lifecycle);
     MonoBehaviour* source = CreateObjectOfType<MonoBehaviour>();
     source->SetScript(script->GetInstanceID());
@@ -213,4 +231,11 @@ TEST_F(ScriptComponentTest, AStreamedScriptComponentReadsBackItsScriptAndBuildsT
     EXPECT_EQ(read->GetClass(), classes.lifecycle);
     EXPECT_NE(read->GetInstance(), nullptr);
     EXPECT_NE(read->GetInstance(), source->GetInstance());
+    // The script's own fields follow, written from the source's instance and read into the new one.
+    ASSERT_EQ(g_FieldTransfers.size(), 2u);
+    EXPECT_EQ(g_FieldTransfers[0].kind, 3);
+    EXPECT_EQ(g_FieldTransfers[0].instance, source->GetInstance());
+    EXPECT_EQ(g_FieldTransfers[1].kind, 1);
+    EXPECT_EQ(g_FieldTransfers[1].instance, read->GetInstance());
+    InstallMonoServices(saved);
 }
