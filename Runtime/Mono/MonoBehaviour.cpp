@@ -381,6 +381,9 @@ void MonoBehaviour::ReleaseMonoInstance()
 void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script)
 {
     ReleaseMonoInstance();
+    // A script asset bound before its own wake-up (loading order) resolves its class now.
+    if (script != nullptr && script->GetScriptCache() == nullptr)
+        script->RebuildFromAwake();
     MonoScriptCache* cache = script != nullptr ? AcquireMonoScriptCache(script->GetClass(), this, script->GetExecutionOrder())
                                                : AcquireMonoScriptCache(klass, this, 0);
     cache->Retain();
@@ -786,16 +789,14 @@ uint32_t MonoBehaviour::GetSupportedMessages()
     if (GetInstance() == nullptr || m_ScriptCache == nullptr)
         return 0;
     uint32_t mask = 0;
+    // The mask messages are numbered first: a descriptor's index is its bit.
     const int count = int(m_ScriptCache->methods.size()) - kScriptMessageCount;
-    int bit = 0;
     for (int i = 0; i < count; ++i)
     {
         const MessageDescriptor* descriptor = GetMessageDescriptor(i);
-        if (descriptor == nullptr || (descriptor->options & kUseNotificationMask) == 0)
-            continue;
-        if ((descriptor->options & kSendToScripts) != 0 && GetMethod(kScriptMessageCount + i) != nullptr)
-            mask |= 1u << (bit % 32);
-        ++bit;
+        if (descriptor != nullptr && (descriptor->options & kUseNotificationMask) != 0 && (descriptor->options & kSendToScripts) != 0 &&
+            GetMethod(kScriptMessageCount + i) != nullptr)
+            mask |= 1u << (i % 32);
     }
     return mask;
 }
