@@ -291,3 +291,16 @@ TEST_F(ScriptComponentTest, AnOperationResumesItsCoroutineAndASecondYieldLogsAnd
     InstallMonoServices(saved);
     g_Operation = nullptr;
 }
+
+TEST_F(ScriptComponentTest, StoppingAParentWaitingOnANestedChildCancelsTheChildToo)
+{
+    MonoBehaviour* behaviour = AddScript(NewGameObject("Co"), classes.coroutines);
+    Coroutine* parent = StartCoroutine(behaviour, "Parent");
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 2u);
+    behaviour->StopCoroutineManaged(parent);
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
+    EXPECT_EQ(LiveCoroutines(), 0);
+    RunFrame();
+    EXPECT_EQ(Log(), (Messages{"Coroutines.Parent:1", "Coroutines.Child:1"}));
+}
