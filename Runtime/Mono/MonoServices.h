@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/CoreStringFwd.h"
 
 class Component;
+class CoroutineWaitable;
 class GameObject;
 class MonoScriptCache;
 class Object;
@@ -44,6 +45,17 @@ struct MonoServices
     // Null: a count of 1 and no release.
     int (*scriptCacheReferenceCount)(MonoScriptCache* cache) = nullptr;
     void (*releaseScriptCache)(MonoScriptCache* cache) = nullptr;
+
+    // The asynchronous operation behind a managed object a coroutine yielded (the continuation then
+    // waits for its completion). Null: no object is an operation; it resumes the next frame.
+    CoroutineWaitable* (*coroutineWaitableForObject)(ScriptingObjectPtr yielded) = nullptr;
+
+    // The script's own managed fields of a script behaviour with a live instance, run by the
+    // behaviour's serialized form after its own fields (the transfer is of the kind's class:
+    // StreamReadTransfer for kinds 1 and 2, StreamWriteTransfer 3, TypeTreeReadTransfer 5,
+    // TypeTreeGenerateTransfer 6, PPtrRemapTransfer 7). Null: the fields keep their constructor values.
+    void (*transferScriptFields)(Object& behaviour, ScriptingObjectPtr instance, MonoScriptCache* cache, int transferKind,
+                                 void* transfer) = nullptr;
 
     // --- Adding and destroying components ---------------------------------------------------------
     // Adds a component of the type (for a script behaviour: with the class) with its requirements;

@@ -17,12 +17,28 @@ int32_t ScriptingObjectGetInstanceID(ScriptingObjectPtr wrapper)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
-void AcquireStrongScriptingGCHandle(ScriptingGCHandle& record, ScriptingObjectPtr object)
+int64_t NewScriptingGCHandleValue(ScriptingObjectPtr object, int32_t kind)
 {
-    record.handle = int64_t(managed::GCHandleNew(object, false));
-    record.kind = 2;
-    record.object = object;
+    if (object == nullptr)
+        return -1;
+    return int64_t(uint64_t(kind == 1 ? managed::GCHandleNewWeak(object) : managed::GCHandleNew(object, true)));
 }
+
+void FreeScriptingGCHandleValue(int64_t handle)
+{
+    if (handle != -1)
+        managed::GCHandleFree(managed::GCHandle(handle));
+}
+
+void AcquireScriptingGCHandle(ScriptingGCHandle& record, ScriptingObjectPtr object, int32_t kind)
+{
+    record.kind = kind;
+    record.handle = NewScriptingGCHandleValue(object, kind);
+    record.object = object != nullptr && kind != 1 ? object : nullptr;
+}
+
+void AcquireWeakScriptingGCHandle(ScriptingGCHandle& record, ScriptingObjectPtr object) { AcquireScriptingGCHandle(record, object, 1); }
+void AcquireStrongScriptingGCHandle(ScriptingGCHandle& record, ScriptingObjectPtr object) { AcquireScriptingGCHandle(record, object, 2); }
 
 void ReleaseAndClearScriptingGCHandle(ScriptingGCHandle& record)
 {

@@ -27,8 +27,14 @@ inline void ScriptingObjectSetCachedPointer(ScriptingObjectPtr wrapper, Object* 
 int32_t ScriptingObjectGetInstanceID(ScriptingObjectPtr wrapper);
 
 // Strong and weak handles of records that hold a managed object (the handle, its kind, the raw
-// pointer for kind 2).
+// pointer for kind 2). Kind 1 is weak (the object may be collected; no resurrection tracking), any
+// other kind strong. A null object gives handle -1 and no object.
+void AcquireScriptingGCHandle(ScriptingGCHandle& record, ScriptingObjectPtr object, int32_t kind);
+void AcquireWeakScriptingGCHandle(ScriptingGCHandle& record, ScriptingObjectPtr object);
 void AcquireStrongScriptingGCHandle(ScriptingGCHandle& record, ScriptingObjectPtr object);
+// The runtime handle for an object's wrapper slot (the object services' hooks).
+int64_t NewScriptingGCHandleValue(ScriptingObjectPtr object, int32_t kind);
+void FreeScriptingGCHandleValue(int64_t handle);
 // Frees the handle and resets the record to (-1, 0, null).
 void ReleaseAndClearScriptingGCHandle(ScriptingGCHandle& record);
 // The managed object behind a handle, or null.

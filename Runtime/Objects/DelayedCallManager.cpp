@@ -1,5 +1,6 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 
+#include <cmath>
 #include <limits>
 
 #include "Runtime/Objects/Core/ObjectServices.h"
@@ -45,6 +46,10 @@ DelayedCallManager::Container::iterator DelayedCallManager::CallDelayed(DelayedC
 
     DelayedCall call;
     call.time = base + double(delay);
+    // A NaN key would break the container's order; such a call is never due and sorts after every
+    // finite time, so the calls around it keep their order and still run.
+    if (std::isnan(call.time))
+        call.time = std::numeric_limits<double>::infinity();
     call.frame = (modeFlags & kNotBeforeNextFrame) ? FrameCount() + 1 : -1;
     call.repeatRate = repeatRate;
     call.repeat = repeatRate != 0.0f;
@@ -97,6 +102,8 @@ void DelayedCallManager::Update(int modeMask)
         {
             DelayedCall next = call;
             next.time = call.time + double(call.repeatRate);
+            if (std::isnan(next.time))
+                next.time = std::numeric_limits<double>::infinity();
             if (next.modeFlags & kNotBeforeNextFrame)
                 next.frame = frame + 1;
             m_Calls.emplace(next.time, next);

@@ -69,6 +69,21 @@ core::string ScriptingStringToCoreString(ScriptingStringPtr string)
     return result;
 }
 
+int32_t ScriptingStringRefLength(const ScriptingStringPtr* reference)
+{
+    return reference != nullptr && *reference != nullptr ? managed::StringGetLength(*reference) : 0;
+}
+
+const char16_t* ScriptingStringRefChars(const ScriptingStringPtr* reference)
+{
+    return reference != nullptr && *reference != nullptr ? StringGetChars(*reference) : nullptr;
+}
+
+core::string ScriptingStringRefToCoreString(const ScriptingStringPtr* reference)
+{
+    return ScriptingStringToCoreString(reference != nullptr ? *reference : nullptr);
+}
+
 ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* nameSpace, const char* name)
 {
     return image != nullptr ? managed::ClassFromName(image, nameSpace, name) : nullptr;

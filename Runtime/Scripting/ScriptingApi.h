@@ -17,6 +17,12 @@ int32_t ScriptingStringGetLength(ScriptingStringPtr string);
 // UTF-8 engine string (label "String"); null gives an empty string; unpaired surrogates are
 // encoded as they are.
 core::string ScriptingStringToCoreString(ScriptingStringPtr string);
+// A string argument of an internal call: the address of the managed string pointer (which may be
+// null: no string). Length in UTF-16 units (0 for none), the units, and the engine string converted
+// as ScriptingStringToCoreString does (the two agree on every input).
+int32_t ScriptingStringRefLength(const ScriptingStringPtr* reference);
+const char16_t* ScriptingStringRefChars(const ScriptingStringPtr* reference);
+core::string ScriptingStringRefToCoreString(const ScriptingStringPtr* reference);
 
 // Classes.
 ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* nameSpace, const char* name);

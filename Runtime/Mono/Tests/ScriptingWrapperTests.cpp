@@ -274,3 +274,50 @@ TEST_F(ScriptingWrapperTest, ScriptableObjectWithoutNamespaceIsNamedWithoutADot)
     WarnScriptableObjectCreatedWithNew(ScriptingObjectNew(classes.globalSettings));
     EXPECT_EQ(log.Count("GlobalSettings must be instantiated using the ScriptableObject.CreateInstance method instead of new GlobalSettings."), 1);
 }
+
+namespace
+{
+    // A weak record on an object made on a thread of its own (no stale pointer on this stack).
+    [[gnu::noinline]] void AcquireWeakOnCollectable(ScriptingGCHandle& record, ScriptingClassPtr klass)
+    {
+        std::thread maker([&] {
+            managed::Thread* thread = managed::ThreadAttach(managed::GetRootDomain());
+            AcquireWeakScriptingGCHandle(record, managed::ObjectNew(klass));
+            managed::ThreadDetach(thread);
+        });
+        maker.join();
+    }
+}
+
+TEST_F(ScriptingWrapperTest, HandleRecordsAnswerTheirObjectByKind)
+{
+    ScriptingGCHandle none;
+    AcquireScriptingGCHandle(none, nullptr, 2);
+    EXPECT_EQ(none.handle, -1);
+    EXPECT_EQ(none.kind, 2);
+    EXPECT_EQ(GetScriptingGCHandleTarget(none), nullptr);
+    ReleaseAndClearScriptingGCHandle(none);
+    ReleaseAndClearScriptingGCHandle(none);  // a cleared record stays cleared
+    EXPECT_EQ(none.handle, -1);
+    EXPECT_EQ(none.kind, 0);
+
+    ScriptingObjectPtr kept = ScriptingObjectNew(classes.plain);
+    ScriptingGCHandle strong;
+    AcquireStrongScriptingGCHandle(strong, kept);
+    EXPECT_EQ(strong.object, kept);
+    ScriptingGCHandle weakAlive;
+    AcquireWeakScriptingGCHandle(weakAlive, kept);
+    EXPECT_EQ(weakAlive.object, nullptr);  // only strong records cache their object
+    EXPECT_EQ(GetScriptingGCHandleTarget(weakAlive), kept);
+
+    ScriptingGCHandle weak;
+    AcquireWeakOnCollectable(weak, classes.plain);
+    EXPECT_NE(weak.handle, -1);
+    CollectWithCleanStack();
+    CollectWithCleanStack();
+    EXPECT_EQ(GetScriptingGCHandleTarget(weak), nullptr);
+    EXPECT_EQ(GetScriptingGCHandleTarget(strong), kept);
+    EXPECT_EQ(GetScriptingGCHandleTarget(weakAlive), kept);
+    for (ScriptingGCHandle* record : {&weak, &strong, &weakAlive})
+        ReleaseAndClearScriptingGCHandle(*record);
+}

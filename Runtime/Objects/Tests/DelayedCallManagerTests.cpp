@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
@@ -103,6 +105,25 @@ TEST_F(DelayedCallTest, CallsRunByTimeModeAndCreationOrder)
     clock.curTime = 20.25;
     manager->Update(kAfterSceneLoad);
     EXPECT_EQ(gRan, (std::vector<std::string>{"after-scene-load"}));
+}
+
+TEST_F(DelayedCallTest, ANaNDelayIsNeverDueAndLeavesTheOtherCallsInOrder)
+{
+    clock.Set(1.0, 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Call("at-3", kRunDynamicFrameRate, 2.0f);
+    Call("never", kRunDynamicFrameRate, nan, 0.0f, &Named, &CountCleanup);
+    Call("at-1.5", kRunDynamicFrameRate, 0.5f);
+    Call("repeats-never", kRunDynamicFrameRate, 0.0f, nan);
+    Call("at-2", kRunDynamicFrameRate, 1.0f);
+
+    clock.Set(1e300, 2);
+    manager->Update(kRunDynamicFrameRate);
+    EXPECT_EQ(gRan, (std::vector<std::string>{"repeats-never", "at-1.5", "at-2", "at-3"}));
+    EXPECT_EQ(manager->GetCallCount(), 2u);  // the NaN call and the repeat with a NaN period wait
+    EXPECT_EQ(gCleanups, 0);
+    manager->CancelCalls(owner->GetInstanceID(), &Named);
+    EXPECT_EQ(gCleanups, 1);
 }
 
 TEST_F(DelayedCallTest, ACallMadeDuringAPassWaitsForALaterPass)

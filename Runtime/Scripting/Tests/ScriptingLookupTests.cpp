@@ -154,6 +154,28 @@ TEST(ScriptingLookup, StringsConvertOnTheStackAndOnTheHeapKeepingUnpairedSurroga
     EXPECT_TRUE(ScriptingStringToCoreString(nullptr).empty());
 }
 
+TEST(ScriptingLookup, StringReferencesConvertLikeStringsSurrogatesIncluded)
+{
+    const char16_t lone[] = {u'k', 0xD800, u'1'};
+    const char16_t other[] = {u'k', 0xDBFF, u'1'};
+    std::u16string at499(499, u'\u00e9'), at500(500, u'\u00e9');
+    ScriptingStringPtr strings[] = {managed::StringNewUtf16(lone, 3), managed::StringNewUtf16(other, 3),
+                                    managed::StringNewUtf16(at499.data(), 499), managed::StringNewUtf16(at500.data(), 500),
+                                    managed::StringNew("plain \xe2\x82\xac"), nullptr};
+    for (ScriptingStringPtr& string : strings)
+    {
+        EXPECT_EQ(ScriptingStringRefToCoreString(&string), ScriptingStringToCoreString(string));
+        EXPECT_EQ(ScriptingStringRefLength(&string), string != nullptr ? ScriptingStringGetLength(string) : 0);
+        EXPECT_EQ(ScriptingStringRefChars(&string), string != nullptr ? ScriptingStringGetChars(string) : nullptr);
+    }
+    // Texts with unpaired surrogates are kept and stay distinct keys.
+    EXPECT_EQ(ScriptingStringRefToCoreString(&strings[0]), "k\xed\xa0\x80" "1");
+    EXPECT_NE(ScriptingStringRefToCoreString(&strings[0]), ScriptingStringRefToCoreString(&strings[1]));
+    EXPECT_EQ(ScriptingStringRefToCoreString(&strings[2]).size(), 998u);
+    EXPECT_EQ(ScriptingStringRefToCoreString(&strings[3]).size(), 1000u);
+    EXPECT_TRUE(ScriptingStringRefToCoreString(nullptr).empty());
+}
+
 TEST(ScriptingLookup, ModuleClassesAreFoundThroughTheModuleAssemblyName)
 {
     ScriptingServicesDouble services;

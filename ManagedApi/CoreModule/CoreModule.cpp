@@ -1,0 +1,110 @@
+#include "ManagedApi/CoreModule/CoreModule.h"
+
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace VeltoEngine
+{
+    namespace
+    {
+        void CoroutineFinalize(Coroutine* self)
+        {
+            static managed::InternalCallSlot slot{"VeltoEngine.Coroutine::ReleaseCoroutine"};
+            if (self->m_Ptr != nullptr)
+                managed::CallInternalOnMainThread(slot, self->m_Ptr);
+        }
+
+        void WaitForSecondsConstruct(WaitForSeconds* self, float seconds) { self->seconds = seconds; }
+        void DefaultExecutionOrderConstruct(DefaultExecutionOrder* self, int32_t order) { self->m_Order = order; }
+
+        // Runs one step of the enumerator and stores whether it has more; exceptions go to the caller.
+        void InvokeMoveNext(managed::Object* enumerator, void* hasMore)
+        {
+            static managed::Method* moveNext = managed::ClassGetMethodFromName(managed::GetCoreClass("System.Collections", "IEnumerator"), "MoveNext", 0);
+            managed::Method* implementation = managed::ObjectGetVirtualMethod(enumerator, moveNext);
+            managed::Object* result = managed::RuntimeInvoke(implementation, enumerator, nullptr, nullptr);
+            *static_cast<bool*>(hasMore) = result != nullptr && *static_cast<bool*>(managed::ObjectUnbox(result));
+        }
+
+        // Calls the target's method of that name with the one argument as the default binder takes it.
+        managed::Object* InvokeMember(managed::Object* target, managed::String* name, managed::Object* argument)
+        {
+            char* text = managed::StringToUtf8(name);
+            managed::Object* const args[] = {argument};
+            managed::Object* exception = nullptr;
+            managed::Object* result =
+                managed::InvokeMember(managed::ObjectGetClass(target), text, managed::kBindingInvokeMemberDefault, target, args, 1, &exception);
+            managed::FreeText(text);
+            if (exception != nullptr)
+                managed::RaiseException(exception);  // to the caller, after the name's text is freed
+            return result;
+        }
+
+        int32_t GetDefaultExecutionOrderFor(managed::Object* type)
+        {
+            managed::Class* klass = managed::ClassFromSystemType(type);
+            managed::Class* attributeClass = DefaultExecutionOrderClass();
+            for (managed::Class* current = klass; current != nullptr && attributeClass != nullptr; current = managed::ClassGetParent(current))
+            {
+                const int count = managed::ClassGetAttributeCount(current);
+                for (int i = 0; i < count; ++i)
+                {
+                    managed::Attribute* attribute = managed::ClassGetAttribute(current, i);
+                    if (managed::AttributeGetClass(attribute) == attributeClass && managed::AttributeGetArgumentCount(attribute) > 0)
+                        return int32_t(managed::AttributeGetIntArgument(attribute, 0));
+                }
+            }
+            return 0;
+        }
+
+        managed::Class* g_DefaultExecutionOrderClass = nullptr;
+
+        void DeclareCoreModule(managed::Image* image)
+        {
+            using namespace managed;
+            Class* systemObject = GetCoreClass("System", "Object");
+            auto object = DeclareClass<Object>(image, "VeltoEngine", "Object");
+            object.Field("m_CachedPtr", &Object::m_CachedPtr, kFieldPrivate);
+            auto component = DeclareClass<Component>(image, "VeltoEngine", "Component", object.Get());
+            auto behaviour = DeclareClass<Behaviour>(image, "VeltoEngine", "Behaviour", component.Get());
+            DeclareClass<MonoBehaviour>(image, "VeltoEngine", "MonoBehaviour", behaviour.Get());
+            DeclareClass<ScriptableObject>(image, "VeltoEngine", "ScriptableObject", object.Get());
+
+            auto coroutine = DeclareClass<Coroutine>(image, "VeltoEngine", "Coroutine", systemObject, kClassPublic | kClassSealed);
+            coroutine.Field("m_Ptr", &Coroutine::m_Ptr, kFieldPrivate);
+            coroutine.InstanceMethod<&CoroutineFinalize>("Finalize");
+            auto yield = DeclareClass<YieldInstruction>(image, "VeltoEngine", "YieldInstruction", systemObject);
+            auto seconds = DeclareClass<WaitForSeconds>(image, "VeltoEngine", "WaitForSeconds", yield.Get(), kClassPublic | kClassSealed);
+            seconds.Field("seconds", &WaitForSeconds::seconds, kFieldPrivate);
+            seconds.InstanceMethod<&WaitForSecondsConstruct>(".ctor");
+            DeclareClass<WaitForFixedUpdate>(image, "VeltoEngine", "WaitForFixedUpdate", yield.Get(), kClassPublic | kClassSealed);
+            DeclareClass<WaitForEndOfFrame>(image, "VeltoEngine", "WaitForEndOfFrame", yield.Get(), kClassPublic | kClassSealed);
+
+            auto setup = DeclareDerivedClass(image, "VeltoEngine", "SetupCoroutine", systemObject, kClassPublic | kClassSealed);
+            setup.Method<&InvokeMoveNext>("InvokeMoveNext").Param(0, GetCoreClass("System.Collections", "IEnumerator"));
+            setup.Method<&InvokeMember>("InvokeMember");
+
+            Class* type = GetCoreClass("System", "Type");
+            auto helper = DeclareDerivedClass(image, "VeltoEngine", "AttributeHelperEngine", systemObject, kClassPublic | kClassSealed);
+            helper.Method<&GetDefaultExecutionOrderFor>("GetDefaultExecutionOrderFor").Param(0, type);
+
+            auto order = DeclareClass<DefaultExecutionOrder>(image, "VeltoEngine", "DefaultExecutionOrder", GetCoreClass("System", "Attribute"),
+                                                             kClassPublic | kClassSealed);
+            order.Field("m_Order", &DefaultExecutionOrder::m_Order, kFieldPrivate);
+            order.InstanceMethod<&DefaultExecutionOrderConstruct>(".ctor");
+            g_DefaultExecutionOrderClass = order.Get();
+        }
+    }
+
+    WaitForSeconds* NewWaitForSeconds(float seconds)
+    {
+        auto* instruction = static_cast<WaitForSeconds*>(managed::ObjectNew(managed::ClassOf<WaitForSeconds>()));
+        instruction->seconds = seconds;
+        return instruction;
+    }
+    managed::Object* NewWaitForFixedUpdate() { return managed::ObjectNew(managed::ClassOf<WaitForFixedUpdate>()); }
+    managed::Object* NewWaitForEndOfFrame() { return managed::ObjectNew(managed::ClassOf<WaitForEndOfFrame>()); }
+    managed::Class* DefaultExecutionOrderClass() { return g_DefaultExecutionOrderClass; }
+}
+
+void RegisterCoreModuleImage() { managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &VeltoEngine::DeclareCoreModule); }

@@ -1,0 +1,89 @@
+#pragma once
+// A running coroutine: a managed enumerator that its behaviour advances step by step (MoveNext),
+// resumed by what the step yielded: the next frame, seconds on the frame clock, the fixed-rate or
+// end-of-frame pass, a nested enumerator run as a child, another coroutine, or an asynchronous
+// operation's completion. The managed VeltoEngine.Coroutine is only a handle to the record; the
+// record is freed once, by whichever comes last of the engine's last release and the handle's
+// finaliser. Main thread only.
+#include <cstdint>
+
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/IntrusiveList.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class MonoBehaviour;
+
+// An asynchronous operation as a coroutine waits for it: a completion record the operation calls
+// once done (then always the clean-up), and an atomic count. The owner's library implements it.
+class CoroutineWaitable
+{
+public:
+    typedef int (*ContinueFunction)(Object* object, void* userData);
+    typedef void (*CleanupFunction)(void* userData);
+    virtual ~CoroutineWaitable() = default;
+    virtual bool IsDone() const = 0;
+    virtual bool HasCompletionCallback() const = 0;
+    virtual void SetCompletionCallback(ContinueFunction callback, int32_t objectID, void* userData, CleanupFunction cleanup) = 0;
+    virtual void ClearCompletionCallback() = 0;
+    virtual void Retain() = 0;
+    virtual void Release() = 0;
+};
+
+class Coroutine
+{
+public:
+    Coroutine();
+    ~Coroutine();
+    Coroutine(const Coroutine&) = delete;
+    Coroutine& operator=(const Coroutine&) = delete;
+
+    // The delayed-call callback and its clean-up (also the completion record of a waited operation).
+    static int ContinueCoroutine(Object* behaviour, void* userData);
+    static void CleanupCoroutine(void* userData);
+    // The managed handle's finaliser.
+    static void CleanupFromScript(void* coroutine);
+
+    // One step; answers whether the coroutine still holds references.
+    static bool Run(Coroutine* coroutine, bool* raisedException);
+    // -1; at 0 the record is finished and, unless script references it, freed. True while alive.
+    static bool Release(Coroutine* coroutine);
+    static void Stop(Coroutine* coroutine);
+    void ProcessCurrent();
+    void ProcessYieldInstruction(ScriptingObjectPtr value);
+
+    bool IsDone() const { return m_Done; }
+    int GetReferenceCount() const { return m_RefCount; }
+    ScriptingObjectPtr GetEnumerator() const;
+    ScriptingMethodPtr GetMethod() const { return m_Method; }
+    MonoBehaviour* GetBehaviour() const { return m_Behaviour; }
+    bool IsReferencedFromScript() const { return m_ReferencedFromScript != 0; }
+    void SetReferencedFromScript() { m_ReferencedFromScript = 1; }
+    bool IsInList() const { return m_Node.IsInList(); }
+
+    // How many records live (the tests' leak check).
+    static int GetLiveCount();
+
+private:
+    friend class MonoBehaviour;
+    void ScheduleContinuation(int modeFlags, float delay);
+    void Retain() { ++m_RefCount; }
+
+    ListNode<Coroutine> m_Node;
+    ScriptingGCHandle m_Enumerator;
+    ScriptingMethodPtr m_Method;
+    ScriptingMethodPtr m_MoveNext;
+    ScriptingMethodPtr m_Current;
+    MonoBehaviour* m_Behaviour;
+    int m_RefCount;
+    int32_t m_ReferencedFromScript;
+    bool m_Done;
+    Coroutine* m_Waiter;
+    Coroutine* m_WaitingFor;
+    CoroutineWaitable* m_AsyncOperation;
+    bool m_Nested;
+};
+
+// The managed handle of a record (marked referenced from script), or null for null.
+ScriptingObjectPtr CreateManagedCoroutine(Coroutine* coroutine);
+// The record behind a managed VeltoEngine.Coroutine (its first field), or null.
+Coroutine* GetCoroutineFromManaged(ScriptingObjectPtr managedCoroutine);

@@ -1,0 +1,147 @@
+#pragma once
+// MonoBehaviour: the component that carries one managed script object. It binds the behaviour to its
+// script (asset or class) through the class's shared script cache, runs the script's life-cycle
+// messages at their moments, joins the per-frame managers in the class's execution order, answers
+// engine messages sent to its game object and owns its running coroutines. Scriptable objects are
+// MonoBehaviours without a game object. Main thread only.
+#include <cstdint>
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/Core/PPtr.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Utilities/CoreString.h"
+
+class MonoScript;
+class MonoScriptCache;
+class Coroutine;
+struct MessageData;
+
+class MonoBehaviour : public Behaviour
+{
+public:
+    explicit MonoBehaviour(MemLabelId label, ObjectCreationMode mode);
+    ~MonoBehaviour() override;
+
+    const TypeRecord* GetType() const override { return TYPEOF(MonoBehaviour); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MonoBehaviour); }
+
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void ResetWithContext() override;
+    bool IsScriptInstance() const override { return true; }
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool HasVariableSerializedLayout() const override { return true; }
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    uint32_t GetSupportedMessages() override;
+    void WillDestroyComponent() override;
+    void Deactivate(int operation) override;
+
+    void Update() override { CallUpdateMethod(0); }
+    void LateUpdate() override { CallUpdateMethod(1); }
+    void FixedUpdate() override { CallUpdateMethod(2); }
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // --- Script binding ---------------------------------------------------------------------------
+    // Binds the script asset (the given managed object when not null, else a new instance).
+    void SetScript(int32_t scriptInstanceID, ScriptingObjectPtr instance = nullptr);
+    // By class: through the class's script asset when one exists, else the class alone.
+    void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
+    void SetScriptFromSourceBehaviour(MonoBehaviour& source);
+    void RebuildMonoInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
+    int32_t GetScriptInstanceID() const { return m_Script.GetInstanceID(); }
+    MonoScript* GetScript() const;
+    ScriptingClassPtr GetClass() const;
+    int GetScriptType() const;
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    int GetExecutionOrder() const;
+    core::string GetScriptClassName() const;
+    static bool IsObjectMonoBehaviour(Object* object);
+
+    // --- Life cycle -------------------------------------------------------------------------------
+    // The managed instance while its handle resolves; null otherwise.
+    ScriptingObjectPtr GetInstance() const;
+    // The instance's pointer back to this behaviour is still set.
+    bool IsInstanceStillBound() const;
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    void CallOnRenderObject();
+    [[nodiscard]] bool CallOnDisable();
+    void ResetAndAwake(bool awake);
+    int DoGUI(int a, int b, int c);
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
+    // --- Calling script methods -------------------------------------------------------------------
+    ScriptingMethodPtr FindMethod(const char* name) const;
+    bool CallMethodByName(const char* name);
+    // Calls with at most one argument (numbers converted as the parameter needs, other mismatches
+    // through the managed InvokeMember); the exception is returned, not logged.
+    ScriptingObjectPtr CallMethod(ScriptingMethodPtr method, ScriptingObjectPtr argument, ScriptingObjectPtr* exception);
+    // CallMethod, and a coroutine when the method answers an enumerator.
+    Coroutine* CallMethodAndStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    static void CallMessage(Component* receiver, int messageIndex, MessageData& data);
+    static bool CanHandleMessage(Component* receiver, int messageIndex, MessageData& data);
+
+    // --- Coroutines -------------------------------------------------------------------------------
+    [[nodiscard]] bool CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method, Coroutine** outCoroutine);
+    Coroutine* TryStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr value);
+    ScriptingObjectPtr StartCoroutineManaged(const char* name, ScriptingObjectPtr argument);
+    ScriptingObjectPtr StartCoroutineManaged2(ScriptingObjectPtr enumerator);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineFromEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineManaged(Coroutine* coroutine);
+    void StopAllCoroutines();
+    size_t GetCoroutineCount() const;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+private:
+    friend class Coroutine;
+    void ReleaseMonoInstance();
+    void RebuildInstanceAndReAdd(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
+    bool CanAssignScript(int32_t scriptInstanceID) const;
+    void ReportMissingScript() const;
+    bool IsStateMachineBehaviour() const;
+    ScriptingMethodPtr GetMethod(int slot) const;
+    void InvokeSlot(int slot);
+    bool CallMethodNoArgs(ScriptingMethodPtr method);
+    void CallAwake();
+    void CallStartIfNeeded();
+    void CallUpdateMethod(int slot);
+    void AddToUpdateLists();
+    void RemoveFromUpdateLists();
+    bool IsGameObjectActive() const;
+    static int DelayedStartCall(Object* object, void* userData);
+
+    PPtr<MonoScript> m_Script;
+    core::string m_Name;
+    MonoScriptCache* m_ScriptCache;
+    const ScriptingMethodPtr* m_Methods;
+    List<Coroutine> m_Coroutines;  // the newest first
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    BehaviourListNode m_GUINode;
+    BehaviourListNode m_OnRenderObjectNode;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_DestroyGuard;
+};
+
+// The order of a script behaviour (its cache's; 0 without one).
+int GetMonoBehaviourExecutionOrder(Object& behaviour);
+// The cached method of that name in the class or its bases (instance methods); null answers are
+// cached too. ClearMethodCache empties the cache (managed classes may have gone).
+ScriptingMethodPtr FindMethodCached(ScriptingClassPtr klass, const char* name);
+void ClearMethodCache();
+// "Namespace.Class" of the behaviour's script asset, else of its class; empty without either.
+core::string GetScriptFullClassNameForObject(const MonoBehaviour& behaviour);
+
+void ProvideMonoBehaviourClassImplementation();
