@@ -270,27 +270,20 @@ bool InputManager::GetButton(const char* name) const
     return pressed;
 }
 
-bool InputManager::GetButtonDown(const char* name) const
+bool InputManager::AnyButtonOfAxisIn(const char* name, const uint32_t* words) const
 {
-    bool down = false;
+    bool found = false;
     ForEachAxisNamed(name, [&](const InputAxis& axis) {
         if (axis.type == kAxisKeyOrButton)
-            down = down || TestBit(m_KeysDown, axis.positiveButton) || TestBit(m_KeysDown, axis.negativeButton) ||
-                   TestBit(m_KeysDown, axis.altPositiveButton) || TestBit(m_KeysDown, axis.altNegativeButton);
+            found = found || TestBit(words, axis.positiveButton) || TestBit(words, axis.negativeButton) ||
+                    TestBit(words, axis.altPositiveButton) || TestBit(words, axis.altNegativeButton);
     });
-    return down;
+    return found;
 }
 
-bool InputManager::GetButtonUp(const char* name) const
-{
-    bool up = false;
-    ForEachAxisNamed(name, [&](const InputAxis& axis) {
-        if (axis.type == kAxisKeyOrButton)
-            up = up || TestBit(m_KeysUp, axis.positiveButton) || TestBit(m_KeysUp, axis.negativeButton) ||
-                 TestBit(m_KeysUp, axis.altPositiveButton) || TestBit(m_KeysUp, axis.altNegativeButton);
-    });
-    return up;
-}
+bool InputManager::GetButtonDown(const char* name) const { return AnyButtonOfAxisIn(name, m_KeysDown); }
+
+bool InputManager::GetButtonUp(const char* name) const { return AnyButtonOfAxisIn(name, m_KeysUp); }
 
 float InputManager::GetAxis(const char* name) const
 {

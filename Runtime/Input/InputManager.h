@@ -157,6 +157,8 @@ private:
         return code >= 0 && code < kKeyCodeCount && ((words[code >> 5] >> (code & 31)) & 1u) != 0;
     }
     bool IsPressed(int32_t code) const;
+    // Whether a key or button axis of that name has one of its four buttons set in `words`.
+    bool AnyButtonOfAxisIn(const char* name, const uint32_t* words) const;
     void AddDefaultAxes(int first, int end);
     void UpdateAxis(InputAxis& axis, float deltaTime);
     template<class Visit>
