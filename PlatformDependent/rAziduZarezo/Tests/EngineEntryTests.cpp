@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+
+namespace
+{
+    int g_Shutdowns = 0;
+    void CountShutdown() { ++g_Shutdowns; }
+}
+
+// The build's renderer codes against the shell's preference list (at most three examined).
+TEST(EngineEntryTest, RendererCodesMapToThePreferenceList)
+{
+    struct Case
+    {
+        std::vector<int32_t> codes;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {{16, 11, 8}, {4, 3, 2}},
+        {{16, 8}, {4, 2}},
+        {{}, {2}},
+        {{17, 20, 21, 8}, {2}},  // the known code lies beyond the examined three
+        {{11, 99}, {3}},
+    };
+    for (const Case& c : cases)
+    {
+        int out[3] = {};
+        const int count = RenderingAPIsFromRendererCodes(c.codes.data(), int(c.codes.size()), 3, out);
+        EXPECT_EQ(c.expected, std::vector<int>(out, out + count)) << ::testing::PrintToString(c.codes);
+    }
+}
+
+// After a stop request or a quit handler the process lives on; a later terminate must not shut
+// the engine down again.
+TEST(EngineEntryTest, CleanupShutsTheEngineDownOncePerProcess)
+{
+    GetGlobalCallbacks().onPlayerShutdown.Register(&CountShutdown);
+    EXPECT_FALSE(VeltoIsCleanedUp());
+    VeltoCleanup();
+    VeltoCleanup();
+    EXPECT_TRUE(VeltoIsCleanedUp());
+    EXPECT_EQ(1, g_Shutdowns);
+    GetGlobalCallbacks().onPlayerShutdown.Unregister(&CountShutdown);
+}
+
+TEST(EngineEntryTest, PauseCallsOffTheMainThreadWarn)
+{
+    ::testing::internal::CaptureStdout();
+    std::thread other([] { CheckCalledOnMainThread(); });
+    other.join();
+    CheckCalledOnMainThread();
+    EXPECT_EQ("Warning: Calling VeltoPause functions should be done on the main thread!", ::testing::internal::GetCapturedStdout());
+}
