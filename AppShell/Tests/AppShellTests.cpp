@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +12,17 @@
 
 namespace
 {
+    struct RecordingDelegate : ShellAppDelegate
+    {
+        void DidFinishLaunching() override { calls.push_back("launch"); }
+        void DidBecomeActive() override { calls.push_back("active"); }
+        void WillResignActive() override { calls.push_back("resign"); }
+        void DidEnterBackground() override { calls.push_back("background"); }
+        void WillEnterForeground() override { calls.push_back("foreground"); }
+        void WillTerminate() override { calls.push_back("terminate"); }
+        std::vector<std::string> calls;
+    };
+
     int RemoveShellEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 }
 
@@ -47,6 +59,26 @@ TEST(FrameDriverTest, APausedTimerTicksNothing)
     timer.SetPaused(true);
     timer.Fire();
     EXPECT_EQ(1, ticks);
+}
+
+// Injected events reach the delegate in order; focus changes only cross the active state; SIGTERM
+// takes the terminate path and nothing is delivered after it.
+TEST(ShellApplicationTest, InjectedEventsAndSIGTERMDriveTheLifeCycle)
+{
+    RecordingDelegate delegate;
+    ShellApplication application(delegate);
+    ShellApplication::InstallSignalHandlers();
+    for (ShellEventKind kind : {kShellEventBecomeActive, kShellEventBecomeActive, kShellEventResignActive, kShellEventEnterBackground,
+                                kShellEventEnterForeground, kShellEventBecomeActive})
+        application.PostEvent(kind);
+    EXPECT_TRUE(application.ProcessPending());
+    EXPECT_EQ((std::vector<std::string>{"active", "resign", "background", "foreground", "active"}), delegate.calls);
+    ASSERT_EQ(0, raise(SIGTERM));
+    application.PostEvent(kShellEventResignActive);
+    EXPECT_FALSE(application.ProcessPending());
+    EXPECT_EQ("terminate", delegate.calls.back());
+    EXPECT_EQ(6u, delegate.calls.size());
+    EXPECT_TRUE(application.IsTerminated());
 }
 
 // A resign before the first activation only marks the application inactive.
@@ -88,5 +120,10 @@ TEST(AppControllerTest, TheSampleRunsToTheFrameLimitAndTerminates)
     EXPECT_TRUE(controller.Flags().appReady);
     EXPECT_EQ(3, controller.FramesRun());
     EXPECT_TRUE(VeltoIsCleanedUp());
+
+    // The engine starts once per process.
+    ::testing::internal::CaptureStdout();
+    controller.StartVelto();
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("[VeltoAppController startVelto:] called after Velto has been initialized"));
     nftw(bundle.c_str(), RemoveShellEntry, 16, FTW_DEPTH | FTW_PHYS);
 }

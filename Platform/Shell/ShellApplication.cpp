@@ -62,7 +62,7 @@ bool ShellApplication::ProcessPending()
     if (g_TerminateSignalled != 0)
     {
         g_TerminateSignalled = 0;
-        m_Events.push_back(kShellEventTerminate);
+        m_Events.push_front(kShellEventTerminate);  // ahead of anything queued
     }
     while (!m_Terminated && (!m_Events.empty() || !m_Deferred.empty()))
     {
