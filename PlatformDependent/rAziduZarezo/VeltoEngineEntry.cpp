@@ -121,7 +121,8 @@ void VeltoPlayerLoop()
 
 void VeltoCleanup()
 {
-    if (g_CleanedUp)
+    // Nothing to shut down before the engine core started.
+    if (g_CleanedUp || !IsEngineCoreStarted())
         return;
     g_CleanedUp = true;
     (void)PlayerCleanup(true);  // forced: the quit cannot be refused

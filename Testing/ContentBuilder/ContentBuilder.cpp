@@ -6,6 +6,7 @@
 
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoLayer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -40,10 +41,17 @@ namespace contentbuilder
         class BuiltObjects
         {
         public:
+            // Managers last: the script manager holds the script caches the others release.
             ~BuiltObjects()
             {
-                for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-                    DeleteEngineObject(*it);
+                std::vector<Object*> order;
+                for (bool managers : {false, true})
+                    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+                        if ((*it)->Is(TYPEOF(GameManager)) == managers)
+                            order.push_back(*it);
+                // Components go before their game objects (made later, deleted earlier).
+                for (Object* object : order)
+                    DeleteEngineObject(object);
             }
             Object* Make(const TypeRecord* type)
             {
@@ -79,6 +87,8 @@ namespace contentbuilder
         ProvideResourceManagerClassImplementation();
         ProvideRuntimeInitializeOnLoadManagerClassImplementation();
     }
+
+    void InstallBundleLayerServices() { InstallMonoLayerServices(); }
 
     bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error)
     {

@@ -25,6 +25,9 @@ namespace contentbuilder
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.
     void ProvideBundleClassImplementations();
+    // The script component's services the written scripts release their caches through; after the
+    // engine classes are started.
+    void InstallBundleLayerServices();
     // Writes the bundle into bundleFolder (created when missing); false with the reason in error.
     [[nodiscard]] bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error);
 }

@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     GetMessageHandlerTable().Initialize(TYPEOF(Object));
     BuildManagerTypeTable();
     GetTypeRegistry().CallTypeInitCallbacks();
+    contentbuilder::InstallBundleLayerServices();
 
     std::string error;
     if (!contentbuilder::WriteSampleBundle(argv[1], contentbuilder::SampleOptions(), error))

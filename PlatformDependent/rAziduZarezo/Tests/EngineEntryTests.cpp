@@ -4,6 +4,7 @@
 
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
 namespace
 {
@@ -39,7 +40,10 @@ TEST(EngineEntryTest, RendererCodesMapToThePreferenceList)
 TEST(EngineEntryTest, CleanupShutsTheEngineDownOncePerProcess)
 {
     GetGlobalCallbacks().onPlayerShutdown.Register(&CountShutdown);
+    VeltoCleanup();  // before the engine started: nothing to do
     EXPECT_FALSE(VeltoIsCleanedUp());
+    EngineCoreStartup();
+    ASSERT_TRUE(InitializeEngine());
     VeltoCleanup();
     VeltoCleanup();
     EXPECT_TRUE(VeltoIsCleanedUp());

@@ -70,6 +70,7 @@ namespace
         InstallTransformLayerServices();
         InstallSceneLoadingLayerServices();
         InstallPlayerLoopLayerServices();
+        InstallMonoLayerServices();
         InstallSettingsLayerServices();
         InstallInputLayerServices();
         InstallRuntimeInitializeLayerServices();

@@ -28,6 +28,7 @@ namespace
     {
     protected:
         void BeforeEngineClasses() override { contentbuilder::ProvideBundleClassImplementations(); }
+        void AfterEngineClasses() override { contentbuilder::InstallBundleLayerServices(); }
     };
 
     int RemoveBundleEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }

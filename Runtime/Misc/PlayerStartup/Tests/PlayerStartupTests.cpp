@@ -50,18 +50,21 @@ namespace
             SetLogPrintHook(nullptr);
             std::vector<Object*> objects;
             Object::CollectObjectsOfType(TYPEOF(Object), objects, false);
+            // Managers last: the script manager holds the script caches the scripts release.
             std::vector<Object*> gameObjects;
+            std::vector<Object*> managers;
             for (Object* object : objects)
-                (object->Is(TYPEOF(GameObject)) ? gameObjects : m_Others).push_back(object);
+                (object->Is(TYPEOF(GameObject)) ? gameObjects : object->Is(TYPEOF(GameManager)) ? managers : m_Others).push_back(object);
+            for (const std::vector<Object*>* group : {&m_Others, &gameObjects, &managers})
+                for (Object* object : *group)
+                    DeleteEngineObject(object);
+            m_Others.clear();
             for (int slot = 0; slot < kManagerCount; ++slot)
                 SetManagerInSlot(slot, nullptr);
-            for (Object* object : m_Others)
-                DeleteEngineObject(object);
-            for (Object* object : gameObjects)
-                DeleteEngineObject(object);
+            // The persistent manager's open files refer to the archive: closed before it goes.
+            DestroyPersistentManager();
             (void)GetFileSystem()->UnmountDataArchive();  // a test may end before the mount
             GetFileSystem()->SetCurrentDirectory(m_PreviousDirectory.c_str());
-            DestroyPersistentManager();
             nftw(m_Bundle.c_str(), RemoveStartupEntry, 16, FTW_DEPTH | FTW_PHYS);
         }
 
@@ -119,6 +122,7 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
 {
     ASSERT_EQ(0, mkdir((m_Bundle + "/Data").c_str(), 0755));
     (void)PlayerInitEngineNoGraphics(core::string((m_Bundle + "/Data").c_str()), core::string(m_Bundle.c_str()));
+    DestroyPersistentManager();
     (void)GetFileSystem()->UnmountDataArchive();
     g_StartupPrinted.clear();
     ASSERT_TRUE(StartWith(contentbuilder::SampleOptions())) << g_StartupPrinted;
