@@ -3,7 +3,11 @@
 #include <thread>
 
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
 namespace
@@ -35,19 +39,31 @@ TEST(EngineEntryTest, RendererCodesMapToThePreferenceList)
     }
 }
 
-// After a stop request or a quit handler the process lives on; a later terminate must not shut
-// the engine down again.
-TEST(EngineEntryTest, CleanupShutsTheEngineDownOncePerProcess)
+// A script quit (the input manager's quit byte) cleans up once, then calls the quit handler; the
+// process lives on, and a later terminate must not shut the engine down again.
+TEST(EngineEntryTest, AScriptQuitCleansUpOnceThenCallsTheQuitHandler)
 {
     GetGlobalCallbacks().onPlayerShutdown.Register(&CountShutdown);
     VeltoCleanup();  // before the engine started: nothing to do
     EXPECT_FALSE(VeltoIsCleanedUp());
     EngineCoreStartup();
     ASSERT_TRUE(InitializeEngine());
-    VeltoCleanup();
-    VeltoCleanup();
+    InputManager* input = static_cast<InputManager*>(ProduceObjectFromType(TYPEOF(InputManager), TYPEOF(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, input);
+    input->Reset();
+    SetManagerInSlot(kInputManagerSlot, input);
+    input->RequestQuitAndStop();
+    static int quits = 0;
+    EngineEntryServices services;
+    services.quit = [] { ++quits; };
+    InstallEngineEntryServices(services);
+
+    VeltoPlayerLoop();
+    EXPECT_EQ(1, quits);
     EXPECT_TRUE(VeltoIsCleanedUp());
+    VeltoCleanup();  // the later terminate
     EXPECT_EQ(1, g_Shutdowns);
+    ResetEngineEntryServices();
     GetGlobalCallbacks().onPlayerShutdown.Unregister(&CountShutdown);
 }
 
