@@ -1,0 +1,181 @@
+#include "AppShell/VeltoAppController.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+
+namespace
+{
+    VeltoAppController* g_AppController = nullptr;
+
+    void ControllerQuit()
+    {
+        if (g_AppController != nullptr)
+            g_AppController->Quit();
+    }
+    void ControllerDestroyDisplayLink()
+    {
+        if (g_AppController != nullptr)
+            g_AppController->DestroyDisplayLink();
+    }
+}
+
+FrameRateChoice ChooseFrameRate(int fps, int targetFPS, int maximumFPS, int processorCount)
+{
+    if (fps <= 0)
+        fps = targetFPS;
+    return FrameRateChoice{fps < maximumFPS ? fps : maximumFPS, fps >= maximumFPS && processorCount > 1};
+}
+
+VeltoAppController::VeltoAppController(std::string bundlePath, int frameLimit)
+    : m_BundlePath(std::move(bundlePath)), m_FrameLimit(frameLimit)
+{
+    g_AppController = this;
+    EngineEntryServices services = GetEngineEntryServices();
+    services.quit = &ControllerQuit;
+    services.destroyDisplayLink = &ControllerDestroyDisplayLink;
+    InstallEngineEntryServices(services);
+}
+
+VeltoAppController::~VeltoAppController()
+{
+    if (g_AppController == this)
+        g_AppController = nullptr;
+}
+
+VeltoAppController* VeltoAppController::Get() { return g_AppController; }
+
+void VeltoAppController::DidFinishLaunching()
+{
+    std::puts("-> applicationDidFinishLaunching()");
+    VeltoInitApplicationNoGraphics(m_BundlePath.c_str());
+}
+
+void VeltoAppController::DidBecomeActive()
+{
+    std::puts("-> applicationDidBecomeActive()");
+    if (m_Flags.appReady)
+    {
+        if (VeltoIsPaused() && !m_Flags.pausedBeforeResign)
+            VeltoPause(0);
+        VeltoSetPlayerFocus(1);
+    }
+    else if (!m_StartScheduled)
+    {
+        m_StartScheduled = true;
+        if (m_Application != nullptr)
+            m_Application->PerformOnNextTurn([this] { StartVelto(); });
+        else
+            StartVelto();
+    }
+    m_Flags.didResignActive = false;
+}
+
+void VeltoAppController::WillResignActive()
+{
+    std::puts("-> applicationWillResignActive()");
+    if (m_Flags.appReady)
+    {
+        VeltoSetPlayerFocus(0);
+        m_Flags.pausedBeforeResign = VeltoIsPaused();
+        if (!m_Flags.pausedBeforeResign)
+        {
+            Repaint();
+            VeltoPause(1);
+        }
+    }
+    m_Flags.didResignActive = true;
+}
+
+void VeltoAppController::DidEnterBackground() { std::puts("-> applicationDidEnterBackground()"); }
+
+void VeltoAppController::WillEnterForeground() { std::puts("-> applicationWillEnterForeground()"); }
+
+void VeltoAppController::WillTerminate()
+{
+    std::puts("-> applicationWillTerminate()");
+    VeltoCleanup();
+}
+
+void VeltoAppController::StartVelto()
+{
+    if (m_Flags.appReady)
+    {
+        ErrorString("[VeltoAppController startVelto:] called after Velto has been initialized");
+        return;
+    }
+    VeltoInitApplicationGraphics();
+    VeltoLoadApplication();
+    // The game UI: one frame without presenting, then a normal one.
+    m_Flags.appReady = true;
+    m_Flags.skipPresent = true;
+    RunFrame();
+    m_Flags.skipPresent = false;
+    RunFrame();
+    CreateDisplayLink();
+    VeltoSetPlayerFocus(1);
+}
+
+void VeltoAppController::CreateDisplayLink()
+{
+    m_DisplayLink = std::make_unique<ShellFrameTimer>([this] { RepaintDisplayLink(); });
+    FramerateChange(-1);
+    if (m_Application != nullptr)
+        m_Application->SetTimer(m_DisplayLink.get());
+}
+
+void VeltoAppController::DestroyDisplayLink()
+{
+    if (m_Application != nullptr)
+        m_Application->SetTimer(nullptr);
+    m_DisplayLink.reset();
+}
+
+void VeltoAppController::FramerateChange(int fps)
+{
+    const int target = GetTargetFrameRate() > 0 ? GetTargetFrameRate() : 30;
+    const unsigned processors = std::thread::hardware_concurrency();
+    const FrameRateChoice choice = ChooseFrameRate(fps, target, MainScreenMaximumFramesPerSecond(), int(processors));
+    m_ProcessTouchEvents = choice.drainInput;
+    if (m_DisplayLink)
+        m_DisplayLink->SetPreferredFramesPerSecond(choice.preferredFPS);
+}
+
+void VeltoAppController::RepaintDisplayLink()
+{
+    if (m_DisplayLink)
+        m_DisplayLink->SetPaused(true);
+    if (!m_Flags.didResignActive)
+        Repaint();
+    if (m_DisplayLink)
+        m_DisplayLink->SetPaused(false);
+}
+
+void VeltoAppController::Repaint()
+{
+    if (!VeltoIsPaused())
+        RunFrame();
+}
+
+void VeltoAppController::RunFrame()
+{
+    VeltoPlayerLoop();
+    ++m_FramesRun;
+    if (m_FrameLimit > 0 && m_FramesRun >= m_FrameLimit && m_Application != nullptr && !m_Application->IsTerminated())
+        m_Application->PostEvent(kShellEventTerminate);
+}
+
+void VeltoAppController::Quit()
+{
+    m_Flags.didResignActive = true;
+    if (m_QuitHandler)
+    {
+        m_QuitHandler();
+        return;
+    }
+    std::exit(0);
+}

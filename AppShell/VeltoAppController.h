@@ -1,0 +1,76 @@
+#pragma once
+// The application controller: starts the engine in two steps (without graphics at launch, with
+// graphics at the first activation), drives frames from the shell's paced timer, pauses and resumes
+// the player with the application's activity and ends the process on a quit request.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/Shell/ShellApplication.h"
+
+// The shell's global flags.
+struct VeltoShellFlags
+{
+    bool renderingInited = false;
+    bool appReady = false;
+    bool pausedBeforeResign = false;
+    bool skipPresent = false;
+    bool didResignActive = false;
+};
+
+class VeltoAppController : public ShellAppDelegate
+{
+public:
+    // frameLimit: engine frames after which the terminate path runs (0: no limit).
+    VeltoAppController(std::string bundlePath, int frameLimit);
+    ~VeltoAppController() override;
+
+    void DidFinishLaunching() override;
+    void DidBecomeActive() override;
+    void WillResignActive() override;
+    void DidEnterBackground() override;
+    void WillEnterForeground() override;
+    void WillTerminate() override;
+
+    // The deferred engine start (once; a second call reports an assertion failure).
+    void StartVelto();
+    // One tick of the frame timer: unless inactive, repaint.
+    void RepaintDisplayLink();
+    void Repaint();
+    void RunFrame();
+    void CreateDisplayLink();
+    void DestroyDisplayLink();
+    // The engine's target rate, capped at the screen's maximum.
+    void FramerateChange(int fps);
+    // The engine's quit: the quit handler, else exit(0).
+    void Quit();
+
+    void SetApplication(ShellApplication* application) { m_Application = application; }
+    void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
+    const VeltoShellFlags& Flags() const { return m_Flags; }
+    ShellFrameTimer* DisplayLink() const { return m_DisplayLink.get(); }
+    bool ProcessTouchEventsEnabled() const { return m_ProcessTouchEvents; }
+    int FramesRun() const { return m_FramesRun; }
+
+    static VeltoAppController* Get();
+
+private:
+    std::string m_BundlePath;
+    int m_FrameLimit;
+    int m_FramesRun = 0;
+    bool m_StartScheduled = false;
+    bool m_ProcessTouchEvents = false;
+    VeltoShellFlags m_Flags;
+    ShellApplication* m_Application = nullptr;
+    std::unique_ptr<ShellFrameTimer> m_DisplayLink;
+    std::function<void()> m_QuitHandler;
+};
+
+// The frame driver's rate rule: fps <= 0 takes the engine's target; the preferred rate is
+// min(fps, maximum); the input drain runs when fps reaches the maximum on more than one processor.
+struct FrameRateChoice
+{
+    int preferredFPS;
+    bool drainInput;
+};
+FrameRateChoice ChooseFrameRate(int fps, int targetFPS, int maximumFPS, int processorCount);

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
+
+namespace
+{
+    int g_Shutdowns = 0;
+    void CountShutdown() { ++g_Shutdowns; }
+}
+
+// The build's renderer codes against the shell's preference list (at most three examined).
+TEST(EngineEntryTest, RendererCodesMapToThePreferenceList)
+{
+    struct Case
+    {
+        std::vector<int32_t> codes;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {{16, 11, 8}, {4, 3, 2}},
+        {{16, 8}, {4, 2}},
+        {{}, {2}},
+        {{17, 20, 21, 8}, {2}},  // the known code lies beyond the examined three
+        {{11, 99}, {3}},
+    };
+    for (const Case& c : cases)
+    {
+        int out[3] = {};
+        const int count = RenderingAPIsFromRendererCodes(c.codes.data(), int(c.codes.size()), 3, out);
+        EXPECT_EQ(c.expected, std::vector<int>(out, out + count)) << ::testing::PrintToString(c.codes);
+    }
+}
+
+// A script quit (the input manager's quit byte) cleans up once, then calls the quit handler; the
+// process lives on, and a later terminate must not shut the engine down again.
+TEST(EngineEntryTest, AScriptQuitCleansUpOnceThenCallsTheQuitHandler)
+{
+    GetGlobalCallbacks().onPlayerShutdown.Register(&CountShutdown);
+    VeltoCleanup();  // before the engine started: nothing to do
+    EXPECT_FALSE(VeltoIsCleanedUp());
+    EngineCoreStartup();
+    ASSERT_TRUE(InitializeEngine());
+    InputManager* input = static_cast<InputManager*>(ProduceObjectFromType(TYPEOF(InputManager), TYPEOF(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, input);
+    input->Reset();
+    SetManagerInSlot(kInputManagerSlot, input);
+    input->RequestQuitAndStop();
+    static int quits = 0;
+    EngineEntryServices services;
+    services.quit = [] { ++quits; };
+    InstallEngineEntryServices(services);
+
+    VeltoPlayerLoop();
+    EXPECT_EQ(1, quits);
+    EXPECT_TRUE(VeltoIsCleanedUp());
+    VeltoCleanup();  // the later terminate
+    EXPECT_EQ(1, g_Shutdowns);
+    ResetEngineEntryServices();
+    GetGlobalCallbacks().onPlayerShutdown.Unregister(&CountShutdown);
+}
+
+TEST(EngineEntryTest, PauseCallsOffTheMainThreadWarn)
+{
+    ::testing::internal::CaptureStdout();
+    std::thread other([] { CheckCalledOnMainThread(); });
+    other.join();
+    CheckCalledOnMainThread();
+    EXPECT_EQ("Warning: Calling VeltoPause functions should be done on the main thread!", ::testing::internal::GetCapturedStdout());
+}

@@ -1,0 +1,194 @@
+#include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
+
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Assets/AssetsLayer.h"
+#include "Runtime/Misc/Assets/ResourceManager.h"
+#include "Runtime/Misc/ComponentRules/BatchDelete.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/Player/PlayerLifecycle.h"
+#include "Runtime/Misc/RuntimeInitialize/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/SettingsLayer.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoLayer.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneLoading/PersistentLoadingBridge.h"
+#include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/SceneLoading/RuntimeSceneManager.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformServices.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+    bool g_CoreStarted = false;
+    bool g_EngineInitialized = false;
+    bool g_GraphicsStarted = false;
+
+    const char kPlayerDataArchive[] = "data.velto3d";
+    const char kGlobalGameManagers[] = "globalgamemanagers";
+    const char kGlobalGameManagerAssets[] = "globalgamemanagers.assets";
+
+    void ProvidePlayerClassImplementations()
+    {
+        RegisterAllConversions();
+        CreateTransformChangeDispatch();
+        CreateTransformHierarchyChangeDispatch();
+        ProvideTransformClassImplementations();
+        ProvideSettingsClassImplementations();
+        ProvideInputManagerClassImplementation();
+        ProvideMonoManagerClassImplementation();
+        ProvideScriptAssetClassImplementations();
+        ProvideMonoBehaviourClassImplementation();
+        ProvideTimeManagerClassImplementation();
+        ProvidePreloadDataClassImplementation();
+        ProvideResourceManagerClassImplementation();
+        ProvideRuntimeInitializeOnLoadManagerClassImplementation();
+    }
+
+    // Each layer wires the one below it.
+    void InstallLayerServices()
+    {
+        InstallTransformLayerServices();
+        InstallSceneLoadingLayerServices();
+        InstallPlayerLoopLayerServices();
+        InstallMonoLayerServices();
+        InstallSettingsLayerServices();
+        InstallInputLayerServices();
+        InstallRuntimeInitializeLayerServices();
+        InstallAssetsLayerServices();
+        InstallComponentRulesLayerServices();
+        InstallPlayerLayerServices();
+    }
+}
+
+void EngineCoreStartup()
+{
+    if (g_CoreStarted)
+        return;
+    SetMainThreadID(CurrentThreadID());
+    g_CoreStarted = true;
+    GetMemoryManager().InitializeMainThreadAllocators();
+    if (GetFileSystem() == nullptr)
+        CreateFileSystem();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+}
+
+void EngineCoreShutdown()
+{
+    if (!g_CoreStarted)
+        return;
+    g_CoreStarted = false;
+}
+
+bool IsEngineCoreStarted() { return g_CoreStarted; }
+
+bool InitializeEngine()
+{
+    SetMainThreadID(CurrentThreadID());
+    if (g_EngineInitialized)
+        return true;
+    g_EngineInitialized = true;
+    CreateBatchDeleteThread();
+    ProvidePlayerClassImplementations();
+    RegisterEngineClasses();
+    GetTypeRegistry().FinalizeTypes();
+    CreateAsyncReadManager();
+    GetMessageHandlerTable().Initialize(TYPEOF(Object));
+    BuildManagerTypeTable();
+    GetTypeRegistry().CallTypeInitCallbacks();
+    InstallLayerServices();
+    return true;
+}
+
+void RemapDefaultResourcePaths(const core::string& applicationFolder)
+{
+    PersistentManager* persistent = GetPersistentManager();
+    persistent->SetPathRemap(core::string("library/velto default resources"), applicationFolder + "/Data/velto default resources");
+    persistent->SetPathRemap(core::string("resources/velto_builtin_extra"), core::string("Resources/velto_builtin_extra"));
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
+{
+    GetFileSystem()->SetCurrentDirectory(dataFolder.c_str());
+    if (GetPersistentManager() == nullptr)
+        CreatePersistentManager();
+    RemapDefaultResourcePaths(applicationFolder);
+    if (!InitializeEngine())
+    {
+        LogPrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    // A missing archive is no error: the files may lie loose in the data folder.
+    (void)GetFileSystem()->MountDataArchive(dataFolder.c_str(), (dataFolder + "/" + kPlayerDataArchive).c_str());
+    if (!IsFileCreated(dataFolder + "/" + kGlobalGameManagers))
+    {
+        LogPrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder.c_str());
+        return false;
+    }
+    const core::string error = LoadEarlyGameManagers(kGlobalGameManagers);
+    if (!error.empty())
+    {
+        LogPrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GetGlobalCallbacks().onEarlyManagersLoaded.Invoke();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (g_GraphicsStarted)
+        return true;
+    g_GraphicsStarted = true;
+    GetGlobalCallbacks().onGraphicsInitialized.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const core::string error = LoadGameManagers(kGlobalGameManagers, kGlobalGameManagerAssets, -1);
+    if (!error.empty())
+    {
+        LogPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    GetGlobalCallbacks().onGameManagersLoaded.Invoke();
+    return true;
+}
+
+bool StartFirstSceneLoad()
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.CreateEmptySceneAndActivate();
+    GetGlobalCallbacks().onBeforeFirstSceneLoad.Invoke();
+    BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr || build->GetSceneCount() == 0)
+        return false;
+    GetTimeManager().ResetTime(true);
+    static const uint8_t kNoGUID[16] = {};
+    return scenes.LoadScene(build->GetScenePath(0), core::string("level0"), core::string("sharedassets0.assets"), kNoGUID, 0, kLoadSceneFirst) != nullptr;
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <ftw.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
+#include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Testing/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+    std::string g_StartupPrinted;
+    bool RecordStartupPrint(int, const char* format, va_list args)
+    {
+        char buffer[4096];
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        g_StartupPrinted += buffer;
+        return false;
+    }
+    int RemoveStartupEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+    // Phase 1 (and 2) of the player's start on a bundle the content builder writes. The engine's
+    // classes start once per process, with the first phase 1; each test has its own bundle, folder
+    // and persistent manager.
+    class PlayerStartupTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/velto-startup-XXXXXX";
+            ASSERT_NE(nullptr, mkdtemp(pattern));
+            m_Bundle = pattern;
+            g_StartupPrinted.clear();
+            SetLogPrintHook(RecordStartupPrint);
+            EngineCoreStartup();
+            m_PreviousDirectory = GetFileSystem()->GetCurrentDirectory();
+        }
+
+        void TearDown() override
+        {
+            SetLogPrintHook(nullptr);
+            std::vector<Object*> objects;
+            Object::CollectObjectsOfType(TYPEOF(Object), objects, false);
+            // Managers last: the script manager holds the script caches the scripts release.
+            std::vector<Object*> gameObjects;
+            std::vector<Object*> managers;
+            for (Object* object : objects)
+                (object->Is(TYPEOF(GameObject)) ? gameObjects : object->Is(TYPEOF(GameManager)) ? managers : m_Others).push_back(object);
+            for (const std::vector<Object*>* group : {&m_Others, &gameObjects, &managers})
+                for (Object* object : *group)
+                    DeleteEngineObject(object);
+            m_Others.clear();
+            for (int slot = 0; slot < kManagerCount; ++slot)
+                SetManagerInSlot(slot, nullptr);
+            // The persistent manager's open files refer to the archive: closed before it goes.
+            DestroyPersistentManager();
+            (void)GetFileSystem()->UnmountDataArchive();  // a test may end before the mount
+            GetFileSystem()->SetCurrentDirectory(m_PreviousDirectory.c_str());
+            nftw(m_Bundle.c_str(), RemoveStartupEntry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+
+        bool StartWith(const contentbuilder::SampleOptions& options)
+        {
+            std::string error;
+            if (!contentbuilder::WriteSampleBundle(m_Bundle, options, error))
+            {
+                ADD_FAILURE() << error;
+                return false;
+            }
+            // Writing produced objects of the bundle's classes; none may survive into the read.
+            return PlayerInitEngineNoGraphics(core::string((m_Bundle + "/Data").c_str()), core::string(m_Bundle.c_str()));
+        }
+
+        std::string m_Bundle;
+        core::string m_PreviousDirectory;
+        std::vector<Object*> m_Others;
+    };
+}
+
+// The content builder writes with live objects: the engine classes must be registered first, which
+// phase 1 does once per process. A first phase 1 on an empty folder does that and fails on the
+// missing managers file, naming the data folder, before any manager is loaded.
+TEST_F(PlayerStartupTest, AFolderWithoutTheManagersFileFailsNamingTheDataFolder)
+{
+    ASSERT_EQ(0, mkdir((m_Bundle + "/Data").c_str(), 0755));
+    EXPECT_FALSE(PlayerInitEngineNoGraphics(core::string((m_Bundle + "/Data").c_str()), core::string(m_Bundle.c_str())));
+    EXPECT_NE(std::string::npos, g_StartupPrinted.find("No GlobalGameManagers file was found at " + m_Bundle + "/Data, quitting player!\n"))
+        << g_StartupPrinted;
+    EXPECT_EQ(nullptr, GetManagerInSlot(kPlayerSettingsSlot));
+
+    contentbuilder::SampleOptions options;
+    options.globalGameManagers = false;
+    g_StartupPrinted.clear();
+    EXPECT_FALSE(StartWith(options));
+    EXPECT_NE(std::string::npos, g_StartupPrinted.find("No GlobalGameManagers file was found at " + m_Bundle + "/Data, quitting player!\n"));
+}
+
+TEST_F(PlayerStartupTest, AnotherManagerInTheBuildSettingsSlotFailsTheEarlyManagers)
+{
+    ASSERT_EQ(0, mkdir((m_Bundle + "/Data").c_str(), 0755));
+    (void)PlayerInitEngineNoGraphics(core::string((m_Bundle + "/Data").c_str()), core::string(m_Bundle.c_str()));
+    contentbuilder::SampleOptions options;
+    options.managerInBuildSettingsSlot = ClassID::TagManager;
+    g_StartupPrinted.clear();
+    EXPECT_FALSE(StartWith(options));
+    EXPECT_NE(std::string::npos, g_StartupPrinted.find("PlayerInitEngineNoGraphics settings: Failed to load BuildSettings (internal index #10)"))
+        << g_StartupPrinted;
+}
+
+// The sample: the early managers come from inside the archive (no managers file on disk), the rest
+// and the managers' assets with phase 2, then "level0" with its camera.
+TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
+{
+    ASSERT_EQ(0, mkdir((m_Bundle + "/Data").c_str(), 0755));
+    (void)PlayerInitEngineNoGraphics(core::string((m_Bundle + "/Data").c_str()), core::string(m_Bundle.c_str()));
+    DestroyPersistentManager();
+    (void)GetFileSystem()->UnmountDataArchive();
+    g_StartupPrinted.clear();
+    ASSERT_TRUE(StartWith(contentbuilder::SampleOptions())) << g_StartupPrinted;
+    struct stat info;
+    EXPECT_NE(0, stat((m_Bundle + "/Data/globalgamemanagers").c_str(), &info));
+    for (int slot : {kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot, kQualitySettingsSlot,
+                     kRuntimeInitializeOnLoadManagerSlot})
+        EXPECT_NE(nullptr, GetManagerInSlot(slot)) << "slot " << slot;
+    EXPECT_EQ(nullptr, GetManagerInSlot(kTimeManagerSlot));  // not an early manager
+
+    ASSERT_TRUE(PlayerInitEngineGraphics()) << g_StartupPrinted;
+    EXPECT_NE(nullptr, GetManagerInSlot(kTimeManagerSlot));
+    EXPECT_NE(nullptr, GetManagerInSlot(kMonoManagerSlot));
+    ASSERT_TRUE(StartFirstSceneLoad());
+    std::vector<Object*> gameObjects;
+    Object::CollectObjectsOfType(TYPEOF(GameObject), gameObjects, true);
+    bool camera = false;
+    for (Object* object : gameObjects)
+        camera = camera || std::string(object->GetName()) == "Main Camera";
+    EXPECT_TRUE(camera);
+}

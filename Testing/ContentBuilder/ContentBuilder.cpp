@@ -1,0 +1,227 @@
+#include "Testing/ContentBuilder/ContentBuilder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoLayer.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/Assets/ResourceManager.h"
+#include "Runtime/Misc/RuntimeInitialize/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/Settings/SettingsLayer.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Testing/ArchiveWriter/ArchiveWriter.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        // The manager slots a player's "globalgamemanagers" holds.
+        const int kBundleManagerSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kTagManagerSlot, kMonoManagerSlot, kGraphicsSettingsSlot,
+                                           kTimeManagerSlot, kDelayedCallManagerSlot, kBuildSettingsSlot, kQualitySettingsSlot,
+                                           kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot};
+
+        // Deletes what the builder produced, in reverse, once the files are built.
+        class BuiltObjects
+        {
+        public:
+            // Managers last: the script manager holds the script caches the others release.
+            ~BuiltObjects()
+            {
+                std::vector<Object*> order;
+                for (bool managers : {false, true})
+                    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+                        if ((*it)->Is(TYPEOF(GameManager)) == managers)
+                            order.push_back(*it);
+                // Components go before their game objects (made later, deleted earlier).
+                for (Object* object : order)
+                    DeleteEngineObject(object);
+            }
+            Object* Make(const TypeRecord* type)
+            {
+                Object* object = type != nullptr ? ProduceObjectFromType(type, type, 0, kMemBaseObject, kCreateObjectDefault) : nullptr;
+                if (object != nullptr)
+                    m_Objects.push_back(object);
+                return object;
+            }
+
+        private:
+            std::vector<Object*> m_Objects;
+        };
+
+        bool MakeFolder(const std::string& path)
+        {
+            return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+        }
+    }
+
+    void ProvideBundleClassImplementations()
+    {
+        RegisterAllConversions();
+        CreateTransformChangeDispatch();
+        CreateTransformHierarchyChangeDispatch();
+        ProvideTransformClassImplementations();
+        ProvideSettingsClassImplementations();
+        ProvideInputManagerClassImplementation();
+        ProvideMonoManagerClassImplementation();
+        ProvideScriptAssetClassImplementations();
+        ProvideMonoBehaviourClassImplementation();
+        ProvideTimeManagerClassImplementation();
+        ProvidePreloadDataClassImplementation();
+        ProvideResourceManagerClassImplementation();
+        ProvideRuntimeInitializeOnLoadManagerClassImplementation();
+    }
+
+    void InstallBundleLayerServices() { InstallMonoLayerServices(); }
+
+    bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error)
+    {
+        const std::string data = bundleFolder + "/Data";
+        if (!MakeFolder(bundleFolder) || !MakeFolder(data))
+        {
+            error = "cannot create the bundle folder " + data;
+            return false;
+        }
+        if (options.bootConfig)
+        {
+            static const char kBootConfig[] = "player-connection-debug=0\n";
+            if (!serializedwriter::WriteBytes(data + "/boot.config", std::vector<uint8_t>(kBootConfig, kBootConfig + sizeof(kBootConfig) - 1)))
+            {
+                error = "cannot write " + data + "/boot.config";
+                return false;
+            }
+        }
+        else
+            (void)remove((data + "/boot.config").c_str());  // a copy without it: absence is the point
+
+        BuiltObjects built;
+
+        // The sample script's asset, kept by "globalgamemanagers.assets" at local id 2.
+        MonoScript* script = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+        PreloadData* managerPreload = static_cast<PreloadData*>(built.Make(TYPEOF(PreloadData)));
+        if (script == nullptr || managerPreload == nullptr)
+        {
+            error = "the script or preload classes are not registered";
+            return false;
+        }
+        script->Init(core::string(), core::string(kSampleClass), core::string(kSampleNamespace), core::string(kSampleAssembly), false);
+        script->SetName(kSampleClass);
+        managerPreload->GetAssets().push_back(PPtr<Object>(script));
+        serializedwriter::SerializedFileWriter managerAssets;
+        managerAssets.AddObject(*managerPreload, 1);
+        managerAssets.AddObject(*script, 2);
+
+        // The managers, each at its slot + 1.
+        serializedwriter::SerializedFileWriter managers;
+        managers.MapObjectToFile(script->GetInstanceID(), managers.AddExternal("globalgamemanagers.assets"), 2);
+        for (int slot : kBundleManagerSlots)
+        {
+            const TypeRecord* type = FindTypeByName(GetManagerSlotClassName(slot));
+            if (slot == kBuildSettingsSlot && options.managerInBuildSettingsSlot != 0)
+                type = FindTypeByPersistentID(options.managerInBuildSettingsSlot);
+            Object* manager = built.Make(type);
+            if (manager == nullptr)
+            {
+                error = std::string("cannot produce the manager of slot ") + std::to_string(slot);
+                return false;
+            }
+            manager->Reset();
+            if (manager->Is(TYPEOF(BuildSettings)))
+            {
+                BuildSettings& build = static_cast<BuildSettings&>(*manager);
+                dynamic_array<core::string> scenes(kMemBaseObject);
+                scenes.push_back(core::string("Assets/Scenes/Sample.scene"));
+                build.SetScenePaths(scenes);
+                build.SetVersion(core::string("2018.1.4f1"));
+                build.GetGraphicsAPIs().clear();
+                for (int32_t api : options.graphicsAPIs)
+                    build.GetGraphicsAPIs().push_back(api);
+            }
+            else if (manager->Is(TYPEOF(MonoManager)))
+            {
+                MonoManager& mono = static_cast<MonoManager&>(*manager);
+                mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.CoreModule.dll"), core::string(kSampleAssembly)};
+                mono.GetAssemblies().assemblyTypes = {2, 2};
+                ScriptAssetReference reference;
+                reference.instanceID = script->GetInstanceID();
+                mono.GetScripts().push_back(reference);
+            }
+            managers.AddObject(*manager, slot + 1);
+        }
+
+        // level0: the main camera and the game object running the sample script.
+        serializedwriter::SerializedFileWriter level;
+        level.MapObjectToFile(script->GetInstanceID(), level.AddExternal("globalgamemanagers.assets"), 2);
+        int64_t localID = 1;
+        GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+        GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+        Object* cameraTransform = built.Make(TYPEOF(Transform));
+        Object* sampleTransform = built.Make(TYPEOF(Transform));
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(built.Make(TYPEOF(MonoBehaviour)));
+        if (camera == nullptr || sample == nullptr || cameraTransform == nullptr || sampleTransform == nullptr || behaviour == nullptr)
+        {
+            error = "the scene classes are not registered";
+            return false;
+        }
+        camera->SetName("Main Camera");
+        camera->SetTag(kMainCameraTag);
+        cameraTransform->Reset();
+        camera->AddComponentInternal(static_cast<Component*>(cameraTransform));
+        // The camera component comes with the rendering classes; this build may produce none.
+        if (Object* cameraComponent = built.Make(TYPEOF(Camera)))
+        {
+            cameraComponent->Reset();
+            camera->AddComponentInternal(static_cast<Component*>(cameraComponent));
+        }
+        sample->SetName("Sample");
+        sampleTransform->Reset();
+        sample->AddComponentInternal(static_cast<Component*>(sampleTransform));
+        behaviour->Reset();
+        behaviour->SetScript(script->GetInstanceID());
+        behaviour->SetEnabledFlagInternal(true);
+        sample->AddComponentInternal(behaviour);
+        for (GameObject* go : {camera, sample})
+        {
+            go->SetActiveFlagInternal(true);
+            level.AddObject(*go, localID++);
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
+        }
+
+        // The first scene's shared assets: an empty preload list.
+        serializedwriter::SerializedFileWriter shared;
+        shared.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
+        serializedwriter::SerializedFileWriter defaultResources;
+        defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
+
+        archivewriter::ArchiveWriter archive;
+        if (options.globalGameManagers)
+            archive.AddFile("globalgamemanagers", managers.Build());
+        archive.AddFile("globalgamemanagers.assets", managerAssets.Build());
+        archive.AddFile("level0", level.Build());
+        archive.AddFile("sharedassets0.assets", shared.Build());
+        archive.AddFile("velto default resources", defaultResources.Build());
+        if (!archive.WriteFile(data + "/data.velto3d", archivewriter::kLayoutVeltoFS))
+        {
+            error = "cannot write " + data + "/data.velto3d";
+            return false;
+        }
+        return true;
+    }
+}

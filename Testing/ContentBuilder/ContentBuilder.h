@@ -1,0 +1,33 @@
+#pragma once
+// Writes the player's sample bundle (and damaged copies of it for tests) through the project's
+// serialized-file and archive writers: "Data/boot.config" and the player data archive
+// "Data/data.velto3d" with the global game managers, their assets, the first scene, its shared
+// assets and the default resources. The object model must be started (every engine class
+// registered) before anything is written.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace contentbuilder
+{
+    // What the sample script is: a behaviour of the game assembly.
+    inline constexpr const char* kSampleAssembly = "Assembly-CSharp.dll";
+    inline constexpr const char* kSampleNamespace = "Sample";
+    inline constexpr const char* kSampleClass = "SampleScript";
+
+    struct SampleOptions
+    {
+        bool bootConfig = true;
+        bool globalGameManagers = true;            // false: the archive holds no "globalgamemanagers"
+        int32_t managerInBuildSettingsSlot = 0;    // a class id put into the build settings' slot instead (0: none)
+        std::vector<int32_t> graphicsAPIs = {16, 11, 8};
+    };
+
+    // Hands the classes the bundle holds to the object model; before the engine classes register.
+    void ProvideBundleClassImplementations();
+    // The script component's services the written scripts release their caches through; after the
+    // engine classes are started.
+    void InstallBundleLayerServices();
+    // Writes the bundle into bundleFolder (created when missing); false with the reason in error.
+    [[nodiscard]] bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error);
+}

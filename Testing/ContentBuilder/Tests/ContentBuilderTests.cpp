@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <ftw.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+namespace
+{
+    class ContentBuilderTestEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override { contentbuilder::ProvideBundleClassImplementations(); }
+        void AfterEngineClasses() override { contentbuilder::InstallBundleLayerServices(); }
+    };
+
+    int RemoveBundleEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+    // A bundle written into a temporary folder and its archive mounted over the data folder with the
+    // engine's file system and persistent manager, so that objects are read the way the player reads them.
+    class SampleBundleTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            char pattern[] = "/tmp/velto-bundle-XXXXXX";
+            ASSERT_NE(nullptr, mkdtemp(pattern));
+            m_Bundle = pattern;
+            m_Data = m_Bundle + "/Data";
+        }
+
+        void Write(const contentbuilder::SampleOptions& options)
+        {
+            std::string error;
+            ASSERT_TRUE(contentbuilder::WriteSampleBundle(m_Bundle, options, error)) << error;
+            CreateFileSystem();
+            CreateAsyncReadManager();
+            CreatePersistentManager();
+            m_Mounted = true;
+            ASSERT_TRUE(GetFileSystem()->MountDataArchive(m_Data.c_str(), (m_Data + "/data.velto3d").c_str()));
+            // References between the files are relative to the data folder, as in the player.
+            m_PreviousDirectory = GetFileSystem()->SetCurrentDirectory(m_Data.c_str());
+        }
+
+        void TearDown() override
+        {
+            if (m_Mounted)
+            {
+                std::vector<Object*> objects;
+                Object::CollectObjectsOfType(TYPEOF(Object), objects, false);
+                std::vector<Object*> gameObjects;
+                for (Object* object : objects)
+                    if (object->Is(TYPEOF(GameObject)))
+                        gameObjects.push_back(object);
+                    else
+                        DeleteEngineObject(object);
+                for (Object* object : gameObjects)
+                    DeleteEngineObject(object);
+                GetFileSystem()->SetCurrentDirectory(m_PreviousDirectory.c_str());
+                DestroyPersistentManager();
+                DestroyAsyncReadManager();
+                DestroyFileSystem();
+            }
+            nftw(m_Bundle.c_str(), RemoveBundleEntry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+
+        Object* Read(const char* file, int64_t localID)
+        {
+            ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
+            return persistence == nullptr ? nullptr : ResolveInstanceID(persistence->GetInstanceIDFromPathAndLocalID(file, localID));
+        }
+
+        bool Exists(const std::string& path) const
+        {
+            struct stat info;
+            return stat(path.c_str(), &info) == 0;
+        }
+
+        std::string m_Bundle;
+        std::string m_Data;
+        core::string m_PreviousDirectory;
+        bool m_Mounted = false;
+    };
+}
+
+VELTO_TEST_ENVIRONMENT(ContentBuilderTestEnvironment);
+
+// The sample: every manager at its slot + 1, the build's scene and graphics APIs, the script manager
+// naming the assemblies and the script, whose asset the managers' assets file preloads; the first
+// scene's camera and scripted game object.
+TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
+{
+    Write(contentbuilder::SampleOptions());
+    EXPECT_TRUE(Exists(m_Data + "/boot.config"));
+    EXPECT_FALSE(Exists(m_Data + "/globalgamemanagers"));  // only inside the archive
+
+    for (int slot : {0, 1, 2, 5, 6, 7, 8, 10, 11, 12, 18})
+    {
+        Object* manager = Read("globalgamemanagers", slot + 1);
+        ASSERT_NE(nullptr, manager) << "slot " << slot;
+        EXPECT_STREQ(GetManagerSlotClassName(slot), manager->GetType()->className) << "slot " << slot;
+    }
+    BuildSettings* build = static_cast<BuildSettings*>(Read("globalgamemanagers", kBuildSettingsSlot + 1));
+    EXPECT_EQ(1, build->GetSceneCount());
+    EXPECT_EQ((std::vector<int32_t>{16, 11, 8}), std::vector<int32_t>(build->GetGraphicsAPIs().begin(), build->GetGraphicsAPIs().end()));
+
+    PreloadData* preload = dynamic_cast<PreloadData*>(Read("globalgamemanagers.assets", 1));
+    ASSERT_NE(nullptr, preload);
+    ASSERT_EQ(1u, preload->GetAssets().size());
+    MonoScript* script = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 2));
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ(script->GetInstanceID(), preload->GetAssets()[0].GetInstanceID());
+    EXPECT_EQ(contentbuilder::kSampleClass, std::string(script->GetScriptClassName().c_str()));
+    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(script->GetAssemblyName().c_str()));
+
+    MonoManager* mono = static_cast<MonoManager*>(Read("globalgamemanagers", kMonoManagerSlot + 1));
+    ASSERT_EQ(2u, mono->GetAssemblies().assemblyNames.size());
+    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[1].c_str()));
+    ASSERT_EQ(1u, mono->GetScripts().size());
+    EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
+
+    GameObject* camera = dynamic_cast<GameObject*>(Read("level0", 1));
+    ASSERT_NE(nullptr, camera);
+    EXPECT_STREQ("Main Camera", camera->GetName());
+    EXPECT_EQ(kMainCameraTag, camera->GetTag());
+    // The scripted game object follows the camera's components.
+    GameObject* sample = dynamic_cast<GameObject*>(Read("level0", 1 + 1 + int64_t(camera->GetComponentCount())));
+    ASSERT_NE(nullptr, sample);
+    EXPECT_STREQ("Sample", sample->GetName());
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(sample->QueryComponent(TYPEOF(MonoBehaviour)));
+    ASSERT_NE(nullptr, behaviour);
+    EXPECT_EQ(script->GetInstanceID(), behaviour->GetScriptInstanceID());
+
+    EXPECT_NE(nullptr, dynamic_cast<PreloadData*>(Read("sharedassets0.assets", 1)));
+    EXPECT_NE(nullptr, Read("velto default resources", 1));
+}
+
+// The damaged copies tests start the player on: no boot configuration, no managers file, another
+// manager in the build settings' slot.
+TEST_F(SampleBundleTest, DamagedCopiesLackWhatTheyAreAskedToLack)
+{
+    contentbuilder::SampleOptions options;
+    options.bootConfig = false;
+    options.globalGameManagers = false;
+    options.graphicsAPIs = {16, 8};
+    Write(options);
+    EXPECT_FALSE(Exists(m_Data + "/boot.config"));
+    EXPECT_FALSE(IsFileCreated(core::string((m_Data + "/globalgamemanagers").c_str())));
+    EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/level0").c_str())));
+}
+
+TEST_F(SampleBundleTest, AnotherManagerCanTakeTheBuildSettingsSlot)
+{
+    contentbuilder::SampleOptions options;
+    options.managerInBuildSettingsSlot = ClassID::TagManager;
+    Write(options);
+    Object* wrong = Read("globalgamemanagers", kBuildSettingsSlot + 1);
+    ASSERT_NE(nullptr, wrong);
+    EXPECT_TRUE(wrong->Is(TYPEOF(TagManager)));
+}
