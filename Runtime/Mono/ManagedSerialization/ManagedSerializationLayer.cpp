@@ -1,0 +1,56 @@
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+#include "Runtime/Mono/ManagedSerialization/StreamedFieldTransfers.h"
+#include "Runtime/Mono/MonoServices.h"
+#include "Runtime/Scripting/ScriptingServices.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+
+namespace
+{
+    // Array and list fields: the element type's callback runs over the array.
+    void RunArrayElementCallback(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        if (field.elementCallback != nullptr)
+            field.elementCallback(field, context);
+    }
+
+    void FillTable(int kind)
+    {
+        auto* table = new TransferCallbackTable();
+        if (kind == kScriptTransferStreamWrite)
+            FillStreamWriteCallbackTable(*table);
+        else if (kind == kScriptTransferStreamRead || kind == kScriptTransferStreamReadSwapped)
+            FillStreamReadCallbackTable(*table);
+        table->arrayCommand = &RunArrayElementCallback;
+        RegisterTransferCallbackTable(kind, table);
+    }
+
+    void TransferBehaviourFields(Object&, ScriptingObjectPtr instance, MonoScriptCache* cache, int kind, void* transfer)
+    {
+        // Only the streamed kinds carry script fields so far; the others leave them alone.
+        if (kind != kScriptTransferStreamRead && kind != kScriptTransferStreamReadSwapped && kind != kScriptTransferStreamWrite)
+            return;
+        const uint32_t flags = kind == kScriptTransferStreamWrite ? static_cast<StreamWriteTransfer*>(transfer)->GetFlags()
+                                                                  : static_cast<StreamReadTransfer*>(transfer)->GetFlags();
+        TransferScriptFields(kind == kScriptTransferStreamReadSwapped ? kScriptTransferStreamRead : kind, transfer, flags, instance,
+                             managed::ObjectGetClass(instance), cache);
+    }
+}
+
+void InitializeManagedSerialization()
+{
+    for (int kind : {1, 2, 3, 6, 7, 5})
+        FillTable(kind);
+}
+
+void InstallManagedSerializationLayerServices()
+{
+    MonoServices mono = GetMonoServices();
+    mono.transferScriptFields = &TransferBehaviourFields;
+    mono.destroySerializationCommands = &DestroySerializationCommandCache;
+    InstallMonoServices(mono);
+    ScriptingServices scripting = GetScriptingServices();
+    scripting.initializeManagedSerialization = &InitializeManagedSerialization;
+    InstallScriptingServices(scripting);
+}
