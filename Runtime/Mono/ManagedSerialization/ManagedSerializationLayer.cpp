@@ -1,6 +1,8 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/ManagedSerialization/StreamedFieldTransfers.h"
+#include "Runtime/Mono/ManagedSerialization/TypeTreeFieldTransfers.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Scripting/ScriptingServices.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
@@ -22,13 +24,22 @@ namespace
             FillStreamWriteCallbackTable(*table);
         else if (kind == kScriptTransferStreamRead || kind == kScriptTransferStreamReadSwapped)
             FillStreamReadCallbackTable(*table);
+        else if (kind == kScriptTransferTypeTreeGenerate)
+            FillTypeTreeGenerateCallbackTable(*table);
         table->arrayCommand = &RunArrayElementCallback;
         RegisterTransferCallbackTable(kind, table);
     }
 
     void TransferBehaviourFields(Object&, ScriptingObjectPtr instance, MonoScriptCache* cache, int kind, void* transfer)
     {
-        // Only the streamed kinds carry script fields so far; the others leave them alone.
+        // The streamed kinds and the type-tree generation carry script fields so far; the others leave
+        // them alone.
+        if (kind == kScriptTransferTypeTreeGenerate)
+        {
+            TransferScriptFields(kind, transfer, static_cast<TypeTreeGenerateTransfer*>(transfer)->GetFlags(), instance,
+                                 managed::ObjectGetClass(instance), cache);
+            return;
+        }
         if (kind != kScriptTransferStreamRead && kind != kScriptTransferStreamReadSwapped && kind != kScriptTransferStreamWrite)
             return;
         const uint32_t flags = kind == kScriptTransferStreamWrite ? static_cast<StreamWriteTransfer*>(transfer)->GetFlags()

@@ -12,9 +12,9 @@
 namespace
 {
     using namespace field_fixtures;
-    const Classes& Fields() { return GetClasses(); }
+    const Classes& StreamClasses() { return GetClasses(); }
 
-    AllFields* NewAllFields() { return static_cast<AllFields*>(managed::ObjectNew(Fields().allFields)); }
+    AllFields* NewAllFields() { return static_cast<AllFields*>(managed::ObjectNew(StreamClasses().allFields)); }
 
     managed::Array* IntArray(std::initializer_list<int32_t> values)
     {
@@ -97,17 +97,17 @@ namespace
             FillScalars(source);
             source->text = managed::StringNew("héllo");
             source->numbers = IntArray({4, 5, 6});
-            source->list = static_cast<managed::ListObject*>(managed::ObjectNew(Fields().intList));
+            source->list = static_cast<managed::ListObject*>(managed::ObjectNew(StreamClasses().intList));
             source->list->m_Items = IntArray({9, 8, 7, 0});
             source->list->m_Size = 3;
             source->words = managed::ArrayNew(managed::GetCoreClass("System", "String"), 2);
             managed::ArraySetRef(source->words, 0, reinterpret_cast<managed::Object*>(managed::StringNew("a")));
-            source->inner = static_cast<Inner*>(managed::ObjectNew(Fields().inner));
+            source->inner = static_cast<Inner*>(managed::ObjectNew(StreamClasses().inner));
             source->inner->number = 42;
             source->pair = {3, 0.5f};
-            source->pairs = managed::ArrayNew(Fields().pair, 2);
+            source->pairs = managed::ArrayNew(StreamClasses().pair, 2);
             static_cast<Pair*>(managed::ArrayElementAddress(source->pairs, sizeof(Pair), 1))->a = 11;
-            source->inners = managed::ArrayNew(Fields().inner, 1);
+            source->inners = managed::ArrayNew(StreamClasses().inner, 1);
             const std::vector<uint8_t> written = WriteFields(source, nullptr, flags);
 
             AllFields* back = NewAllFields();
@@ -183,8 +183,8 @@ namespace
     TEST_F(StreamedFieldTransferTest, AReferenceOfAClassNotDerivingFromTheFieldsReadsAsNull)
     {
         GameObject* holder = NewGameObject("Holder");
-        MonoBehaviour* derived = AddScript(holder, Fields().derived);
-        MonoBehaviour* unrelated = AddScript(holder, Fields().receiver);
+        MonoBehaviour* derived = AddScript(holder, StreamClasses().derived);
+        MonoBehaviour* unrelated = AddScript(holder, StreamClasses().receiver);
         AllFields* source = NewAllFields();
         source->target = reinterpret_cast<VeltoEngine::Component*>(unrelated->GetInstance());
         source->buddy = unrelated->GetInstance();  // stored though the field is declared Filtered
@@ -206,12 +206,12 @@ namespace
 
     TEST_F(StreamedFieldTransferTest, SerializationCallbacksRunPerKindUnlessTheOptionStopsThem)
     {
-        auto* receiver = static_cast<Receiver*>(managed::ObjectNew(Fields().receiver));
+        auto* receiver = static_cast<Receiver*>(managed::ObjectNew(StreamClasses().receiver));
         receiver->value = 5;
         const std::vector<uint8_t> written = WriteFields(receiver);
         EXPECT_EQ(1, receiver->beforeCount);
         EXPECT_EQ(0, receiver->afterCount);
-        auto* back = static_cast<Receiver*>(managed::ObjectNew(Fields().receiver));
+        auto* back = static_cast<Receiver*>(managed::ObjectNew(StreamClasses().receiver));
         ASSERT_TRUE(ReadFields(written, back));
         EXPECT_EQ(0, back->beforeCount);
         EXPECT_EQ(1, back->afterCount);
@@ -225,7 +225,7 @@ namespace
 
     TEST_F(StreamedFieldTransferTest, TheCachedListGivesTheSameDataAsAnUncachedOne)
     {
-        MonoScriptCache* cache = BuildMonoScriptCache(Fields().allFields, nullptr, 0);
+        MonoScriptCache* cache = BuildMonoScriptCache(StreamClasses().allFields, nullptr, 0);
         AllFields* source = NewAllFields();
         FillScalars(source);
         source->numbers = IntArray({1, 2});
