@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Scripting/ScriptingServices.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 
@@ -24,6 +25,8 @@ namespace
             FillStreamWriteCallbackTable(*table);
         else if (kind == kScriptTransferStreamRead || kind == kScriptTransferStreamReadSwapped)
             FillStreamReadCallbackTable(*table);
+        else if (kind == kScriptTransferPPtrRemap)
+            FillPPtrRemapCallbackTable(*table);
         else if (kind == kScriptTransferTypeTreeGenerate)
             FillTypeTreeGenerateCallbackTable(*table);
         table->arrayCommand = &RunArrayElementCallback;
@@ -32,8 +35,13 @@ namespace
 
     void TransferBehaviourFields(Object&, ScriptingObjectPtr instance, MonoScriptCache* cache, int kind, void* transfer)
     {
-        // The streamed kinds and the type-tree generation carry script fields so far; the others leave
-        // them alone.
+        // The safe read (kind 5) leaves the fields alone so far.
+        if (kind == kScriptTransferPPtrRemap)
+        {
+            TransferScriptFields(kind, transfer, static_cast<PPtrRemapTransfer*>(transfer)->GetFlags(), instance, managed::ObjectGetClass(instance),
+                                 cache);
+            return;
+        }
         if (kind == kScriptTransferTypeTreeGenerate)
         {
             TransferScriptFields(kind, transfer, static_cast<TypeTreeGenerateTransfer*>(transfer)->GetFlags(), instance,

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ManagedSerialization/StreamedFieldTransfers.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 
@@ -490,6 +491,114 @@ namespace streamedfields
         table.nestedClassArrayElementCommand = &NestedClassArray<Transfer>;
         table.engineObjectEntry = TransferCallbackEntry{engine("Object"), &ReferenceValue<Transfer>, &ReferenceArray<Transfer>, nullptr, 0, true};
     }
+}
+
+namespace remapfields
+{
+    using streamedfields::FieldReference;
+    using streamedfields::InstanceIDOfReference;
+    using streamedfields::ReferenceForInstanceID;
+
+    PPtrRemapTransfer& Remapper(CommandExecutionContext& context) { return *static_cast<PPtrRemapTransfer*>(context.transfer); }
+
+    // Passes one reference through the functor; the result replaces it only when the pass writes back.
+    void RemapSlot(PPtrRemapTransfer& transfer, managed::Object*& slot, managed::Class* klass)
+    {
+        GenerateIDFunctor* functor = transfer.GetGenerateIDFunctor();
+        if (functor == nullptr)
+            return;
+        const int32_t remapped = (*functor)(InstanceIDOfReference(slot), transfer.GetCurrentMetaFlags());
+        if (transfer.IsWriteBack())
+            slot = ReferenceForInstanceID(remapped, klass);
+    }
+
+    void ReferenceValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        if (context.target.data == nullptr)
+            return;
+        PPtrRemapTransfer& transfer = Remapper(context);
+        if (field.metaFlags != 0)
+            transfer.PushMetaFlag(field.metaFlags);
+        RemapSlot(transfer, FieldReference(field, context), field.klass);
+        if (field.metaFlags != 0)
+            transfer.PopMetaFlag();
+    }
+
+    void ReferenceArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        if (context.target.data == nullptr)
+            return;
+        PPtrRemapTransfer& transfer = Remapper(context);
+        streamedfields::ArrayAccess access{&field, &context};
+        access.Init(false);
+        if (field.metaFlags != 0)
+            transfer.PushMetaFlag(field.metaFlags);
+        for (int32_t i = 0; i < access.length; ++i)
+        {
+            managed::Object* element = managed::ArrayGetRef(access.array, size_t(i));
+            RemapSlot(transfer, element, field.elementClass);
+            if (transfer.IsWriteBack())
+                managed::ArraySetRef(access.array, size_t(i), element);
+        }
+        if (field.metaFlags != 0)
+            transfer.PopMetaFlag();
+    }
+
+    void NestedClassArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        const SerializationCommand* first = context.iterator->current;
+        context.iterator->current += field.nestedCommandCount;
+        if (context.target.data == nullptr)
+            return;
+        streamedfields::ArrayAccess access{&field, &context};
+        access.Init(false);
+        for (int32_t i = 0; i < access.length; ++i)
+        {
+            TransferTarget target;
+            target.klass = field.elementClass;
+            if (field.isValueType)
+            {
+                target.isObject = false;
+                target.data = access.array;
+                target.baseOffset = 32 + i * field.elementSize;
+            }
+            else
+            {
+                managed::Object* element = managed::ArrayGetRef(access.array, size_t(i));
+                if (element == nullptr)
+                {
+                    element = streamedfields::NewConstructed(field.elementClass);
+                    managed::ArraySetRef(access.array, size_t(i), element);
+                }
+                target.data = element;
+            }
+            streamedfields::RunRange(first, field.nestedCommandCount, context, target);
+        }
+    }
+
+    // "Before" unless the option stops it; "after" only when the pass writes back.
+    void SerializationCallback(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        if (context.target.data == nullptr || !context.target.isObject)
+            return;
+        if (field.before ? (context.transferFlags & kTransferSkipSerializationCallbacks) != 0 : !Remapper(context).IsWriteBack())
+            return;
+        managed::Object* exception = nullptr;
+        managed::RuntimeInvoke(field.callbackMethod, context.target.data, nullptr, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, 0, nullptr, false);
+    }
+}
+
+void FillPPtrRemapCallbackTable(TransferCallbackTable& table)
+{
+    // The value rows hold no references, so the references-only lists never call their callbacks.
+    streamedfields::FillTable<StreamWriteTransfer>(table);
+    table.serializationCallbackCommand = &remapfields::SerializationCallback;
+    table.nestedClassCommand = &streamedfields::NestedClass<StreamWriteTransfer>;
+    table.nestedClassArrayElementCommand = &remapfields::NestedClassArray;
+    table.engineObjectEntry.value = &remapfields::ReferenceValue;
+    table.engineObjectEntry.array = &remapfields::ReferenceArray;
 }
 
 void FillStreamWriteCallbackTable(TransferCallbackTable& table) { streamedfields::FillTable<StreamWriteTransfer>(table); }
