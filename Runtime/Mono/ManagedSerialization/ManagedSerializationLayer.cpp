@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {
@@ -27,6 +28,8 @@ namespace
             FillStreamReadCallbackTable(*table);
         else if (kind == kScriptTransferPPtrRemap)
             FillPPtrRemapCallbackTable(*table);
+        else if (kind == kScriptTransferTypeTreeRead)
+            FillTypeTreeReadCallbackTable(*table);
         else if (kind == kScriptTransferTypeTreeGenerate)
             FillTypeTreeGenerateCallbackTable(*table);
         table->arrayCommand = &RunArrayElementCallback;
@@ -35,7 +38,12 @@ namespace
 
     void TransferBehaviourFields(Object&, ScriptingObjectPtr instance, MonoScriptCache* cache, int kind, void* transfer)
     {
-        // The safe read (kind 5) leaves the fields alone so far.
+        if (kind == kScriptTransferTypeTreeRead)
+        {
+            TransferScriptFields(kind, transfer, static_cast<TypeTreeReadTransfer*>(transfer)->GetFlags(), instance,
+                                 managed::ObjectGetClass(instance), cache);
+            return;
+        }
         if (kind == kScriptTransferPPtrRemap)
         {
             TransferScriptFields(kind, transfer, static_cast<PPtrRemapTransfer*>(transfer)->GetFlags(), instance, managed::ObjectGetClass(instance),

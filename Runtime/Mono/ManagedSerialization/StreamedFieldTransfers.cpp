@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+#include "Runtime/Mono/ManagedSerialization/StreamedFieldInternals.h"
 #include "Runtime/Mono/ManagedSerialization/StreamedFieldTransfers.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -172,66 +173,6 @@ namespace streamedfields
     }
 
     // --- Arrays --------------------------------------------------------------------------------------
-
-    // The array behind an array field or a List's items, and putting a (new) one back.
-    struct ArrayAccess
-    {
-        const ScriptFieldDescription* field = nullptr;
-        const CommandExecutionContext* context = nullptr;
-        managed::Object* list = nullptr;
-
-        managed::Array* array = nullptr;
-        int32_t length = -1;
-
-        void Init(bool create)
-        {
-            managed::Object*& slot = FieldReference(*field, *context);
-            if (field->isList)
-            {
-                list = slot;
-                if (list == nullptr && create)
-                    list = NewConstructed(field->klass);
-                if (list != nullptr)
-                {
-                    array = *reinterpret_cast<managed::Array**>(reinterpret_cast<char*>(list) + 16);
-                    length = array != nullptr ? *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + 24) : -1;
-                }
-            }
-            else
-            {
-                array = reinterpret_cast<managed::Array*>(slot);
-                length = array != nullptr ? int32_t(managed::ArrayGetLength(array)) : -1;
-            }
-        }
-        // A read: the same array when the length matches, else a new one.
-        void Resize(int32_t count)
-        {
-            if (array != nullptr && length == count && (!field->isList || managed::ArrayGetLength(array) >= size_t(count)))
-                return;
-            if (array != nullptr && field->isList && managed::ArrayGetLength(array) == size_t(count))
-            {
-                length = count;
-                return;
-            }
-            array = managed::ArrayNew(field->elementClass, size_t(count));
-            length = count;
-        }
-        void Store()
-        {
-            managed::Object*& slot = FieldReference(*field, *context);
-            if (field->isList)
-            {
-                if (list == nullptr)
-                    return;
-                *reinterpret_cast<managed::Array**>(reinterpret_cast<char*>(list) + 16) = array;
-                *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + 24) = length;
-                slot = list;
-            }
-            else
-                slot = reinterpret_cast<managed::Object*>(array);
-        }
-        void* Element(size_t index) const { return managed::ArrayElementAddress(array, size_t(field->elementSize), index); }
-    };
 
     // The count of a stored array, checked against what the data can hold.
     bool ReadCount(StreamReadTransfer& transfer, int32_t& count, size_t minimumElementBytes)
@@ -599,6 +540,11 @@ void FillPPtrRemapCallbackTable(TransferCallbackTable& table)
     table.nestedClassArrayElementCommand = &remapfields::NestedClassArray;
     table.engineObjectEntry.value = &remapfields::ReferenceValue;
     table.engineObjectEntry.array = &remapfields::ReferenceArray;
+}
+
+void streamedfields::NestedClassCommand(const ScriptFieldDescription& field, CommandExecutionContext& context)
+{
+    NestedClass<StreamWriteTransfer>(field, context);
 }
 
 void FillStreamWriteCallbackTable(TransferCallbackTable& table) { streamedfields::FillTable<StreamWriteTransfer>(table); }

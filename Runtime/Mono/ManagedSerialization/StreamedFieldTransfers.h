@@ -6,3 +6,5 @@ struct TransferCallbackTable;
 void FillStreamWriteCallbackTable(TransferCallbackTable& table);
 void FillStreamReadCallbackTable(TransferCallbackTable& table);
 void FillPPtrRemapCallbackTable(TransferCallbackTable& table);
+// The safe read through a stored type tree.
+void FillTypeTreeReadCallbackTable(TransferCallbackTable& table);
