@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -354,6 +355,13 @@ void MonoScriptCache::Retain()
         manager->RegisterScriptCache(key, this);
     else if (manager == nullptr && previous == 1)
         referenceCount.fetch_sub(1, std::memory_order_relaxed);  // without a map nobody holds the builder's reference
+}
+
+MonoScriptCache::~MonoScriptCache()
+{
+    if (void* commands = serializationCommands.load(std::memory_order_acquire))
+        if (void (*destroy)(void*) = GetMonoServices().destroySerializationCommands)
+            destroy(commands);
 }
 
 void MonoScriptCache::Release()

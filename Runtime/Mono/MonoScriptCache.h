@@ -64,6 +64,12 @@ public:
     int executionOrder = 0;
     std::atomic<void*> serializationCommands{nullptr};
 
+    MonoScriptCache() = default;
+    MonoScriptCache(const MonoScriptCache&) = delete;
+    MonoScriptCache& operator=(const MonoScriptCache&) = delete;
+    // Frees the serialization commands through the script manager's services.
+    ~MonoScriptCache();
+
     ScriptingMethodPtr GetMethod(int slot) const { return size_t(slot) < methods.size() ? methods[size_t(slot)] : nullptr; }
     bool IsUsable() const { return scriptType == kScriptTypeMonoBehaviourDerived || scriptType == kScriptTypeScriptableObjectDerived; }
 

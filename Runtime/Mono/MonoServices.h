@@ -56,6 +56,9 @@ struct MonoServices
     // TypeTreeGenerateTransfer 6, PPtrRemapTransfer 7). Null: the fields keep their constructor values.
     void (*transferScriptFields)(Object& behaviour, ScriptingObjectPtr instance, MonoScriptCache* cache, int transferKind,
                                  void* transfer) = nullptr;
+    // Frees the serialization commands a script cache built (when the cache goes away). Null: nothing
+    // (nothing builds them without a provider).
+    void (*destroySerializationCommands)(void* commands) = nullptr;
 
     // --- Adding and destroying components ---------------------------------------------------------
     // Adds a component of the type (for a script behaviour: with the class) with its requirements;

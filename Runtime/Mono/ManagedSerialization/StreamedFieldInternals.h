@@ -1,0 +1,83 @@
+#pragma once
+// What the kinds' callbacks share: field slots, new default objects, the reference lookup with its
+// class check, running a range of commands and the array behind an array or list field.
+#include <cstdint>
+
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+
+namespace streamedfields
+{
+    void* FieldAddress(const ScriptFieldDescription& field, const CommandExecutionContext& context);
+    managed::Object*& FieldReference(const ScriptFieldDescription& field, const CommandExecutionContext& context);
+    // A new object with its default constructor run (an exception is logged, the object used anyway).
+    managed::Object* NewConstructed(managed::Class* klass);
+    // The wrapper of a stored id, or null when it is missing or not of the field's class.
+    managed::Object* ReferenceForInstanceID(int32_t instanceID, managed::Class* fieldClass);
+    int32_t InstanceIDOfReference(managed::Object* wrapper);
+    void RunRange(const SerializationCommand* first, uint32_t count, CommandExecutionContext& outer, const TransferTarget& target);
+    // The nested-class command: its target (the struct in place, or the object, created when null),
+    // then its commands.
+    void NestedClassCommand(const ScriptFieldDescription& field, CommandExecutionContext& context);
+
+    // The array behind an array field or a List's items, and putting a (new) one back.
+    struct ArrayAccess
+    {
+        const ScriptFieldDescription* field = nullptr;
+        const CommandExecutionContext* context = nullptr;
+        managed::Object* list = nullptr;
+
+        managed::Array* array = nullptr;
+        int32_t length = -1;
+
+        void Init(bool create)
+        {
+            managed::Object*& slot = FieldReference(*field, *context);
+            if (field->isList)
+            {
+                list = slot;
+                if (list == nullptr && create)
+                    list = NewConstructed(field->klass);
+                if (list != nullptr)
+                {
+                    array = *reinterpret_cast<managed::Array**>(reinterpret_cast<char*>(list) + 16);
+                    length = array != nullptr ? *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + 24) : -1;
+                }
+            }
+            else
+            {
+                array = reinterpret_cast<managed::Array*>(slot);
+                length = array != nullptr ? int32_t(managed::ArrayGetLength(array)) : -1;
+            }
+        }
+        // A read: the same array when the length matches, else a new one.
+        void Resize(int32_t count)
+        {
+            if (array != nullptr && length == count && (!field->isList || managed::ArrayGetLength(array) >= size_t(count)))
+                return;
+            if (array != nullptr && field->isList && managed::ArrayGetLength(array) == size_t(count))
+            {
+                length = count;
+                return;
+            }
+            array = managed::ArrayNew(field->elementClass, size_t(count));
+            length = count;
+        }
+        void Store()
+        {
+            managed::Object*& slot = FieldReference(*field, *context);
+            if (field->isList)
+            {
+                if (list == nullptr)
+                    return;
+                *reinterpret_cast<managed::Array**>(reinterpret_cast<char*>(list) + 16) = array;
+                *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + 24) = length;
+                slot = list;
+            }
+            else
+                slot = reinterpret_cast<managed::Object*>(array);
+        }
+        void* Element(size_t index) const { return managed::ArrayElementAddress(array, size_t(field->elementSize), index); }
+    };
+
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Streams a script object's fields out and back in through the entry points.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class MonoScriptCache;
+
+namespace field_fixtures
+{
+    std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, MonoScriptCache* cache = nullptr, uint32_t flags = 0);
+    // Whether the whole data was read and nothing past it.
+    bool ReadFields(const std::vector<uint8_t>& bytes, ScriptingObjectPtr instance, MonoScriptCache* cache = nullptr, uint32_t flags = 0);
+    // The field names of the list of the key, in order ("" for commands of no field).
+    std::vector<std::string> CommandNames(ScriptingClassPtr klass, uint16_t key);
+}

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Serialize/ObjectCopy.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+
+namespace
+{
+    const field_fixtures::Classes& ComponentClasses() { return field_fixtures::GetClasses(); }
+
+    class ScriptComponentFieldTest : public ScriptComponentTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ScriptComponentTest::SetUp();
+            // The field scripts' assembly is one of the loaded ones, so their script assets find them.
+            ScriptingAssemblyTable& table = monoManager->GetAssemblies();
+            table.assemblyNames.push_back("FieldScripts.dll");
+            table.assemblyTypes.push_back(0);
+            table.LoadAssemblies();
+        }
+    };
+
+    TEST_F(ScriptComponentFieldTest, AStreamedScriptComponentCarriesItsScriptsFields)
+    {
+        MonoScript* script = CreateMonoScriptForClass(ComponentClasses().allFields);
+        MonoBehaviour* source = CreateObjectOfType<MonoBehaviour>();
+        source->SetScript(script->GetInstanceID());
+        auto* fields = reinterpret_cast<field_fixtures::AllFields*>(source->GetInstance());
+        ASSERT_NE(nullptr, fields);
+        fields->i32 = 31;
+        fields->text = managed::StringNew("stored");
+        fields->position = {4.f, 5.f, 6.f};
+        dynamic_array<uint8_t> data;
+        WriteObjectToVector(*source, data);
+
+        MonoBehaviour* read = CreateObjectOfType<MonoBehaviour>();
+        ReadObjectFromVector(*read, data);
+        auto* back = reinterpret_cast<field_fixtures::AllFields*>(read->GetInstance());
+        ASSERT_EQ(script->GetInstanceID(), read->GetScriptInstanceID());
+        ASSERT_NE(nullptr, back);
+        EXPECT_NE(fields, back);
+        EXPECT_EQ(script->GetInstanceID(), read->GetScriptInstanceID());
+        EXPECT_EQ(31, back->i32);
+        EXPECT_EQ(5.f, back->position.y);
+        char* text = managed::StringToUtf8(back->text);
+        EXPECT_STREQ("stored", text);
+        managed::FreeText(text);
+
+        // A serialized copy onto a component of the same script copies the fields (their type trees match).
+        MonoBehaviour* copy = CreateObjectOfType<MonoBehaviour>();
+        copy->SetScript(script->GetInstanceID());
+        CopySerialized(*source, *copy);
+        auto* copied = reinterpret_cast<field_fixtures::AllFields*>(copy->GetInstance());
+        ASSERT_NE(nullptr, copied);
+        EXPECT_EQ(31, copied->i32);
+    }
+
+    TEST_F(ScriptComponentFieldTest, AScriptComponentsTypeTreeHoldsItsScriptsFieldsAfterItsOwn)
+    {
+        MonoBehaviour* behaviour = AddScript(nullptr, ComponentClasses().filtered);
+        TypeTree tree;
+        GenerateTypeTree(*behaviour, tree, 0);
+        const TypeTreeIterator root = tree.Root();
+        EXPECT_FALSE(root.FindChild("m_Script").IsNull());
+        EXPECT_FALSE(root.FindChild("kept").IsNull());
+        EXPECT_TRUE(root.FindChild("hidden").IsNull());
+        EXPECT_STREQ("shown", root.FindChild("m_Name").Next().Next().Next().Name());
+    }
+}

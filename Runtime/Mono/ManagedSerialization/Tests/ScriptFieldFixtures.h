@@ -1,0 +1,128 @@
+#pragma once
+// The test scripts of script-field serialization, in "FieldScripts.dll" (namespace "Fields"): a
+// script with a field of every supported type, arrays and lists of them, nested classes and structs,
+// the field filter's cases, a script deriving from another, a deep composition, a 64-bit enum,
+// references to engine objects and a serialization-callback receiver.
+#include <cstdint>
+
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/SerializationApi.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+
+namespace field_fixtures
+{
+    // A serializable class and a serializable struct nested in scripts.
+    class Inner : public managed::Object
+    {
+    public:
+        int32_t number;
+        managed::String* label;
+    };
+    struct Pair
+    {
+        int32_t a;
+        float b;
+    };
+
+    class AllFields : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        int32_t i32;
+        bool flag;
+        float single;
+        managed::String* text;
+        VeltoEngine::Vector3 position;
+        uint8_t byteValue;
+        int16_t shortValue;
+        int64_t longValue;
+        char16_t character;
+        VeltoEngine::Matrix4x4 matrix;
+        VeltoEngine::Color32 color;
+        int8_t sbyteValue;
+        uint16_t ushortValue;
+        uint32_t uintValue;
+        uint64_t ulongValue;
+        double doubleValue;
+        managed::Array* numbers;       // int[]
+        managed::ListObject* list;     // List<int>
+        managed::Array* words;         // string[]
+        Inner* inner;
+        Pair pair;
+        managed::Array* inners;        // Inner[]
+        managed::Array* pairs;         // Pair[]
+        VeltoEngine::Component* target; // a Component reference
+        managed::Object* buddy;          // a Fields.Filtered reference
+        managed::Array* buddies;         // Fields.Filtered[]
+    };
+
+    // The filter's cases: only "visible", "kept" and "shown" are serialized.
+    class Filtered : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        int32_t visible;
+        int32_t hidden;      // private
+        int32_t kept;        // private with [SerializeField]
+        int32_t constant;    // readonly
+        int32_t skipped;     // [NonSerialized] (flag 0x80)
+        int32_t dotted;      // name with a '.'
+        int32_t shown;
+        static int32_t s_Shared;
+    };
+    class Derived : public Filtered
+    {
+    public:
+        int32_t own;
+    };
+
+    enum class Wide : int64_t
+    {
+        kOne = 1
+    };
+    enum class Narrow : int32_t
+    {
+        kTwo = 2
+    };
+    class Enums : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        Wide wide;
+        Narrow narrow;
+    };
+
+    // A class holding an array of itself: nests until the depth limit.
+    class Deep : public managed::Object
+    {
+    public:
+        int32_t value;
+        managed::Array* children;  // Deep[]
+        Deep* self;                // a class containing itself: never serialized
+    };
+    class DeepScript : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        Deep* root;
+    };
+
+    class Receiver : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        int32_t value;
+        int32_t beforeCount;
+        int32_t afterCount;
+        int32_t valueSeenAfter;
+        void OnBeforeSerialize() { ++beforeCount; }
+        void OnAfterDeserialize()
+        {
+            ++afterCount;
+            valueSeenAfter = value;
+        }
+    };
+
+    struct Classes
+    {
+        managed::Class *allFields, *inner, *pair, *filtered, *derived, *enums, *deep, *deepScript, *receiver, *intList;
+    };
+    const Classes& GetClasses();
+    // Declares "FieldScripts.dll" and the serialization classes of the core module; after start-up.
+    void DeclareImages();
+}

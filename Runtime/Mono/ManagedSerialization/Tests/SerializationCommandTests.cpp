@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+#include "Runtime/Mono/ManagedSerialization/Tests/FieldTestSupport.h"
+#include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+
+namespace
+{
+    using field_fixtures::CommandNames;
+    const field_fixtures::Classes& Fields() { return field_fixtures::GetClasses(); }
+    using Names = std::vector<std::string>;
+
+    TEST(SerializationCommands, TheFilterKeepsPublicAndSerializeFieldFieldsWithTheBaseScriptsFieldsFirst)
+    {
+        EXPECT_EQ((Names{"visible", "kept", "shown"}), CommandNames(Fields().filtered, 0x0003));
+        EXPECT_EQ((Names{"visible", "kept", "shown", "own"}), CommandNames(Fields().derived, 0x0003));
+        EXPECT_EQ((Names{"visible", "kept", "shown", "own"}), CommandNames(Fields().derived, 0x0001));
+    }
+
+    TEST(SerializationCommands, NestedClassesAreInlinedAfterTheirCommandWithTheirCount)
+    {
+        SerializationCommandList list;
+        BuildSerializationCommands(Fields().allFields, 0x0003, list);
+        Names names;
+        for (const SerializationCommand& command : list.commands)
+            names.push_back(command.field.name != nullptr ? command.field.name : "");
+        const Names expected{"i32",       "flag",       "single",      "text",       "position",   "byteValue", "shortValue", "longValue",
+                             "character", "matrix",     "color",       "sbyteValue", "ushortValue", "uintValue", "ulongValue", "doubleValue",
+                             "numbers",   "list",       "words",       "inner",      "number",     "label",     "pair",       "a",
+                             "b",         "inners",     "number",      "label",      "pairs",      "a",         "b",          "target",
+                             "buddy",     "buddies"};
+        EXPECT_EQ(expected, names);
+        for (const SerializationCommand& command : list.commands)
+        {
+            const std::string name = command.field.name;
+            if (name == "inner" || name == "pair" || name == "inners" || name == "pairs")
+                EXPECT_EQ(2u, command.field.nestedCommandCount) << name;
+            if (name == "flag")
+                EXPECT_EQ(0x100u, command.field.metaFlags);
+            if (name == "character")
+                EXPECT_EQ(0x2000000u, command.field.metaFlags);
+            if (name == "byteValue")
+                EXPECT_EQ(0u, command.field.metaFlags);
+        }
+    }
+
+    TEST(SerializationCommands, A64BitEnumIsRefusedWithAnErrorOtherEnumsUseTheirUnderlyingType)
+    {
+        ScriptLogCapture log;
+        EXPECT_EQ((Names{"narrow"}), CommandNames(Fields().enums, 0x0003));
+        EXPECT_EQ(1, log.Count("Unsupported enum type 'Int64' used for field 'wide' in class 'Enums'")) << (log.messages.empty() ? "" : log.messages[0]);
+    }
+
+    class SerializationCommandCacheTest : public ScriptComponentTest
+    {
+    };
+
+    TEST_F(SerializationCommandCacheTest, ListsAreBuiltOncePerClassAndKeyAndTheDepthWarningIsLoggedOnceForAllKinds)
+    {
+        ScriptLogCapture log;
+        MonoScriptCache* cache = BuildMonoScriptCache(Fields().deepScript, nullptr, 0);
+        const SerializationCommandList* write = GetCachedSerializationCommands(cache, 0x0003);
+        ASSERT_NE(nullptr, write);
+        EXPECT_EQ(write, GetCachedSerializationCommands(cache, 0x0003));
+        for (uint16_t key : {0x0001, 0x0003, 0x0005, 0x0006, 0x0107})
+            EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, key)) << key;
+        EXPECT_EQ(nullptr, GetCachedSerializationCommands(cache, 0x0007));
+        EXPECT_EQ(nullptr, GetCachedSerializationCommands(cache, 0x0009));
+        int warnings = 0;
+        for (const std::string& message : log.messages)
+            if (message.rfind("Serialization depth limit 7 exceeded at 'Fields::Deep.children'. There may be an object composition cycle", 0) == 0)
+            {
+                ++warnings;
+                EXPECT_NE(std::string::npos, message.find("Serialization hierarchy:\n8: Fields::Deep.children\n7: Fields::Deep.children\n"));
+            }
+        EXPECT_EQ(1, warnings);
+        // A class containing itself never gets that field; numbers deep down still do.
+        for (const SerializationCommand& command : write->commands)
+            EXPECT_STRNE("self", command.field.name);
+        int values = 0;
+        for (const SerializationCommand& command : write->commands)
+            values += std::string(command.field.name) == "value";
+        EXPECT_EQ(8, values);
+        cache->Release();
+    }
+
+    TEST_F(SerializationCommandCacheTest, TwoThreadsAskingAtOnceEndWithOnePublishedCache)
+    {
+        for (int round = 0; round < 20; ++round)
+        {
+            MonoScriptCache* cache = BuildMonoScriptCache(Fields().allFields, nullptr, 0);
+            const SerializationCommandList* lists[2] = {};
+            std::thread other([&] {
+                managed::Thread* thread = managed::ThreadAttach(managed::GetRootDomain());
+                lists[1] = GetCachedSerializationCommands(cache, 0x0001);
+                managed::ThreadDetach(thread);
+            });
+            lists[0] = GetCachedSerializationCommands(cache, 0x0001);
+            other.join();
+            EXPECT_EQ(lists[0], lists[1]);
+            EXPECT_EQ(lists[0], GetCachedSerializationCommands(cache, 0x0001));
+            cache->Release();
+        }
+    }
+
+    TEST(SerializationCommands, ACallbackReceiverGetsItsBeforeCommandFirstAndItsAfterCommandLast)
+    {
+        SerializationCommandList list;
+        BuildSerializationCommands(Fields().receiver, 0x0001, list);
+        ASSERT_EQ(3u, list.commands.size());
+        EXPECT_TRUE(list.commands.front().field.before);
+        EXPECT_TRUE(list.commands.back().field.after);
+        EXPECT_STREQ("value", list.commands[1].field.name);
+    }
+}
