@@ -16,6 +16,7 @@
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/MonoLayer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -71,6 +72,7 @@ namespace
         InstallSceneLoadingLayerServices();
         InstallPlayerLoopLayerServices();
         InstallMonoLayerServices();
+        InstallManagedSerializationLayerServices();
         InstallSettingsLayerServices();
         InstallInputLayerServices();
         InstallRuntimeInitializeLayerServices();
