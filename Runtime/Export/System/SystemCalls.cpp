@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
@@ -259,7 +259,7 @@ void RectOffsetCall_Remove(const RectOffsetRecord* offset, const RectRecord* rec
     *result = RectRecord{ rect->x + left, rect->y + top, rect->width - left - right, rect->height - top - bottom };
 }
 
-void RegisterSystemCalls()
+void RegisterRandomMathCurveCalls()
 {
     struct Row
     {
@@ -287,5 +287,5 @@ void RegisterSystemCalls()
         { "VeltoEngine.Matrix4x4::Ortho_Injected", reinterpret_cast<const void*>(&MathCall_Matrix4x4Ortho) },
     };
     for (const Row& row : rows)
-        managed::AddInternalCall(row.name, row.function);
+        RegisterInternalCall(row.name, row.function);
 }

@@ -12,8 +12,9 @@ template<class T> struct KeyframeTpl;
 template<class T> class AnimationCurveTpl;
 class Gradient;
 
-// Registers every call of this file under its full name (one wiring call at start-up).
-void RegisterSystemCalls();
+// Registers the random, math and curve calls under their full names (a family of the export
+// layer's registration list, joined by InstallExportSystemLayerServices).
+void RegisterRandomMathCurveCalls();
 
 // VeltoEngine.Random: all draw from the global generator.
 float RandomCall_GetValue();

@@ -263,7 +263,7 @@ TEST(CurveCalls, RectOffsetAddThenRemoveGivesTheRectBack)
 
 TEST(SystemCallRegistration, NamesResolveToTheCalls)
 {
-    RegisterSystemCalls();
+    RegisterRandomMathCurveCalls();
     EXPECT_EQ(reinterpret_cast<const void*>(&RandomCall_RandomRangeInt),
               managed::LookupInternalCall("VeltoEngine.Random::RandomRangeInt(System.Int32,System.Int32)"));
     EXPECT_EQ(reinterpret_cast<const void*>(&MathCall_QuaternionInverse),

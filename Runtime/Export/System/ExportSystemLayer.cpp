@@ -1,0 +1,12 @@
+#include "Runtime/Export/System/ExportSystemLayer.h"
+
+#include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Export/System/ManagedSystemCalls.h"
+#include "Runtime/Export/System/SystemCalls.h"
+
+void InstallExportSystemLayerServices()
+{
+    // The list ignores a family that is already on it.
+    InternalCallRegistration randomMathCurves(&RegisterRandomMathCurveCalls);
+    InternalCallRegistration managedObjects(&RegisterManagedSystemCalls);
+}
