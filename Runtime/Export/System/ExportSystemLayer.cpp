@@ -3,10 +3,12 @@
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
+#include "Runtime/Export/System/TimeCalls.h"
 
 void InstallExportSystemLayerServices()
 {
     // The list ignores a family that is already on it.
     InternalCallRegistration randomMathCurves(&RegisterRandomMathCurveCalls);
     InternalCallRegistration managedObjects(&RegisterManagedSystemCalls);
+    InternalCallRegistration time(&RegisterTimeCalls);
 }

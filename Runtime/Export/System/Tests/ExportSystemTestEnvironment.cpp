@@ -3,7 +3,9 @@
 #include "Runtime/Export/System/Tests/ExportSystemTestSupport.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace exportsystemtests
 {
@@ -41,3 +43,12 @@ public:
 };
 
 VELTO_TEST_ENVIRONMENT(ExportSystemTestEnvironment);
+
+// The object model with the time manager's class, for the time calls.
+class ExportSystemObjectEnvironment : public ObjectModelTestEnvironment
+{
+protected:
+    void BeforeEngineClasses() override { ProvideTimeManagerClassImplementation(); }
+};
+
+VELTO_TEST_ENVIRONMENT(ExportSystemObjectEnvironment);
