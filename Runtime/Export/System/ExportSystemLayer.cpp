@@ -1,6 +1,7 @@
 #include "Runtime/Export/System/ExportSystemLayer.h"
 
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Export/System/DebugCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Export/System/TimeCalls.h"
@@ -11,4 +12,5 @@ void InstallExportSystemLayerServices()
     InternalCallRegistration randomMathCurves(&RegisterRandomMathCurveCalls);
     InternalCallRegistration managedObjects(&RegisterManagedSystemCalls);
     InternalCallRegistration time(&RegisterTimeCalls);
+    InternalCallRegistration debug(&RegisterDebugCalls);
 }
