@@ -2,6 +2,7 @@
 
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/DebugCalls.h"
+#include "Runtime/Export/System/InputCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Export/System/TimeCalls.h"
@@ -13,4 +14,5 @@ void InstallExportSystemLayerServices()
     InternalCallRegistration managedObjects(&RegisterManagedSystemCalls);
     InternalCallRegistration time(&RegisterTimeCalls);
     InternalCallRegistration debug(&RegisterDebugCalls);
+    InternalCallRegistration input(&RegisterInputCalls);
 }

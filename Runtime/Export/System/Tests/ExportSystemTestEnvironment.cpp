@@ -3,6 +3,7 @@
 #include "Runtime/Export/System/Tests/ExportSystemTestSupport.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -48,7 +49,11 @@ VELTO_TEST_ENVIRONMENT(ExportSystemTestEnvironment);
 class ExportSystemObjectEnvironment : public ObjectModelTestEnvironment
 {
 protected:
-    void BeforeEngineClasses() override { ProvideTimeManagerClassImplementation(); }
+    void BeforeEngineClasses() override
+    {
+        ProvideTimeManagerClassImplementation();
+        ProvideInputManagerClassImplementation();
+    }
 };
 
 VELTO_TEST_ENVIRONMENT(ExportSystemObjectEnvironment);
