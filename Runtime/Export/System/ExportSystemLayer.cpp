@@ -1,6 +1,7 @@
 #include "Runtime/Export/System/ExportSystemLayer.h"
 
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Export/System/ApplicationCalls.h"
 #include "Runtime/Export/System/DebugCalls.h"
 #include "Runtime/Export/System/InputCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
@@ -15,4 +16,5 @@ void InstallExportSystemLayerServices()
     InternalCallRegistration time(&RegisterTimeCalls);
     InternalCallRegistration debug(&RegisterDebugCalls);
     InternalCallRegistration input(&RegisterInputCalls);
+    InternalCallRegistration application(&RegisterApplicationCalls);
 }
