@@ -4,6 +4,7 @@
 #include "Runtime/Export/System/ApplicationCalls.h"
 #include "Runtime/Export/System/DebugCalls.h"
 #include "Runtime/Export/System/InputCalls.h"
+#include "Runtime/Export/System/SceneCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Export/System/TimeCalls.h"
@@ -17,4 +18,5 @@ void InstallExportSystemLayerServices()
     InternalCallRegistration debug(&RegisterDebugCalls);
     InternalCallRegistration input(&RegisterInputCalls);
     InternalCallRegistration application(&RegisterApplicationCalls);
+    InternalCallRegistration scenes(&RegisterSceneCalls);
 }

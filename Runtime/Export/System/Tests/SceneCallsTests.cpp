@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Platform/ManagedRuntime/ManagedObjects.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/System/SceneCalls.h"
+#include "Runtime/SceneLoading/BuildSettingsScenes.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
+#include "Runtime/SceneLoading/RuntimeSceneManager.h"
+#include "Testing/Harness/ScopedServices.h"
+
+namespace
+{
+    std::string SceneCallRaised(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const managed::Raised& raised)
+        {
+            managed::Object* exception = raised.GetException();
+            char* message = managed::StringToUtf8(managed::ExceptionGetMessage(exception));
+            std::string text = std::string(managed::ClassGetName(exception->GetClass())) + ": " + message;
+            managed::FreeText(message);
+            return text;
+        }
+        return "";
+    }
+}
+
+TEST(SceneCalls, NoScenesAndBuildSettingsCount)
+{
+    CreateSceneManager();
+    EXPECT_EQ(nullptr, SceneCall_GetNameInternal(0));
+    EXPECT_EQ(-1, SceneCall_GetBuildIndexInternal(0));
+    EXPECT_EQ(nullptr, SceneCall_GetNameInternal(12345));
+    int32_t handle = 77;
+    SceneManagerCall_GetActiveScene(&handle);
+    EXPECT_EQ(0, handle);
+    for (int32_t index : { 0, -1 })
+        EXPECT_EQ("IndexOutOfRangeException: Scene index \"" + std::to_string(index) + "\" is out of range.",
+                  SceneCallRaised([&] { SceneManagerCall_GetSceneAt(index, &handle); }));
+
+    // The start-up scene: loaded, active, found by its handle.
+    RuntimeScene* scene = GetSceneManager().CreateEmptySceneAndActivate();
+    ASSERT_NE(nullptr, scene);
+    SceneManagerCall_GetActiveScene(&handle);
+    EXPECT_EQ(scene->GetHandle(), handle);
+    EXPECT_NE(0, handle);
+    int32_t at = 0;
+    SceneManagerCall_GetSceneAt(0, &at);
+    EXPECT_EQ(handle, at);
+    EXPECT_EQ(scene->GetBuildIndex(), SceneCall_GetBuildIndexInternal(handle));
+    EXPECT_NE(nullptr, SceneCall_GetNameInternal(handle));
+    EXPECT_EQ("IndexOutOfRangeException: Scene index \"1\" is out of range.", SceneCallRaised([&] { SceneManagerCall_GetSceneAt(1, &at); }));
+    GetSceneManager().UnloadLoadedScenes();
+    DestroySceneManager();
+
+    EXPECT_EQ(0, SceneManagerCall_GetSceneCountInBuildSettings());
+    BuildSettingsScenes scenes;
+    scenes.scenePaths.push_back(core::string("Assets/Menu.velto"));
+    scenes.scenePaths.push_back(core::string("Assets/Level1.velto"));
+    LoadingServices services = GetLoadingServices();
+    services.buildSettingsScenes = &scenes;
+    ScopedServices<LoadingServices, GetLoadingServices, InstallLoadingServices> scope(services);
+    EXPECT_EQ(2, SceneManagerCall_GetSceneCountInBuildSettings());
+}
