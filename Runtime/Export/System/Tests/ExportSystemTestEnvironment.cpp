@@ -2,6 +2,7 @@
 // native record through their first field.
 #include "Runtime/Export/System/Tests/ExportSystemTestSupport.h"
 
+#include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -32,6 +33,7 @@ public:
     void SetUp() override
     {
         managed::RegisterImageContents("SystemCallsTests.dll", &exportsystemtests::DeclareSystemCallsTestImage);
+        RegisterCoreModuleImage();
         const char* arguments[] = { "VeltoExportSystemTests" };
         managed::StartupOptions options;
         options.argumentCount = 1;

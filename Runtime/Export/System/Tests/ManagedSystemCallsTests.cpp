@@ -163,3 +163,32 @@ TEST(ManagedSystemCalls, OneWiringCallRegistersEveryFamily)
               managed::LookupInternalCall("VeltoEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal"));
     EXPECT_EQ(reinterpret_cast<const void*>(&RandomCall_GetValue), managed::LookupInternalCall("VeltoEngine.Random::get_value"));
 }
+
+TEST(ManagedSystemCalls, ManagedSetterRaisesWhenTheStoreRefuses)
+{
+    InstallExportSystemLayerServices();
+    RegisterExportInternalCalls();
+    managed::Image* image = managed::ImageFromName("VeltoEngine.CoreModule.dll");
+    ASSERT_NE(nullptr, image);
+    managed::Method* setInt = managed::ClassGetMethodFromName(managed::ClassFromName(image, "VeltoEngine", "PlayerPrefs"), "SetInt", 2);
+    ASSERT_NE(nullptr, setInt);
+    managed::String* key = managed::StringNew("level");
+    int32_t value = 3;
+    void* args[] = { key, &value };
+
+    PlayerPrefsClose();
+    managed::Object* exception = nullptr;
+    (void)managed::RuntimeInvoke(setInt, nullptr, args, &exception);
+    ASSERT_NE(nullptr, exception);
+    EXPECT_STREQ("PlayerPrefsException", managed::ClassGetName(exception->GetClass()));
+
+    char pattern[] = "/tmp/velto-prefset-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    ASSERT_TRUE(PlayerPrefsOpen(pattern, "Game"));
+    exception = nullptr;
+    (void)managed::RuntimeInvoke(setInt, nullptr, args, &exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(3, PlayerPrefsGetInt("level", 0));
+    PlayerPrefsClose();
+    std::filesystem::remove_all(pattern);
+}
