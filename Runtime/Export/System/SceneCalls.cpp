@@ -1,6 +1,7 @@
 #include "Runtime/Export/System/SceneCalls.h"
 
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/SceneLoading/BuildSettingsScenes.h"
@@ -50,8 +51,15 @@ void SceneManagerCall_GetSceneAt(int32_t index, int32_t* handle)
     *handle = manager->GetSceneAt((size_t)index)->GetHandle();
 }
 
+ScriptingStringPtr TextAssetCall_GetText(ScriptingObjectPtr self)
+{
+    const TextAsset& asset = ScriptingObjectToNativeOrThrow<TextAsset>(self);
+    return ScriptingStringNew(asset.GetScriptText().c_str());
+}
+
 void RegisterSceneCalls()
 {
+    RegisterInternalCallFunction("VeltoEngine.TextAsset::get_text", &TextAssetCall_GetText);
     RegisterInternalCallFunction("VeltoEngine.SceneManagement.Scene::GetNameInternal", &SceneCall_GetNameInternal);
     RegisterInternalCallFunction("VeltoEngine.SceneManagement.Scene::GetBuildIndexInternal", &SceneCall_GetBuildIndexInternal);
     RegisterInternalCallFunction("VeltoEngine.SceneManagement.SceneManager::get_sceneCountInBuildSettings",

@@ -5,6 +5,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -55,6 +56,7 @@ protected:
     {
         ProvideTimeManagerClassImplementation();
         ProvideInputManagerClassImplementation();
+        ProvideScriptAssetClassImplementations();
     }
 };
 

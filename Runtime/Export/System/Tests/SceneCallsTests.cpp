@@ -5,7 +5,12 @@
 
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/SceneCalls.h"
+#include "Runtime/Export/System/Tests/ExportSystemTestSupport.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/SceneLoading/BuildSettingsScenes.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
@@ -67,4 +72,20 @@ TEST(SceneCalls, NoScenesAndBuildSettingsCount)
     services.buildSettingsScenes = &scenes;
     ScopedServices<LoadingServices, GetLoadingServices, InstallLoadingServices> scope(services);
     EXPECT_EQ(2, SceneManagerCall_GetSceneCountInBuildSettings());
+}
+
+TEST(SceneCalls, TextAssetTextStopsAtItsZeroByte)
+{
+    TextAsset* asset = CreateObjectOfType<TextAsset>();
+    asset->SetScriptText(core::string("line one\0hidden", 15));
+    managed::Object* wrapper = managed::ObjectNew(exportsystemtests::g_NativeOwnerClass);
+    ScriptingObjectSetNativeRecord(wrapper, asset);
+    const core::string text = ScriptingStringToCoreString(TextAssetCall_GetText(wrapper));
+    EXPECT_EQ(std::string("line one"), std::string(text.c_str(), text.size()));
+
+    // A destroyed asset's wrapper has no native object left.
+    ScriptingObjectSetNativeRecord(wrapper, nullptr);
+    DeleteEngineObject(asset);
+    EXPECT_EQ("NullReferenceException: ", SceneCallRaised([&] { (void)TextAssetCall_GetText(wrapper); }));
+    EXPECT_EQ("NullReferenceException: ", SceneCallRaised([&] { (void)TextAssetCall_GetText(nullptr); }));
 }
