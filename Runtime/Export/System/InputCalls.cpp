@@ -1,6 +1,7 @@
 #include "Runtime/Export/System/InputCalls.h"
 
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Export/System/ExportSystemServices.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputServices.h"
 #include "Runtime/Input/Touch.h"
@@ -108,6 +109,48 @@ void InputCall_GetCompositionCursorPos(Vector2f* result)
 
 void InputCall_SetCompositionCursorPos(const Vector2f* value) { GetInputManager().SetCompositionCursorPosition(value->x, value->y); }
 
+void InputCall_GetAcceleration(Vector3f* result)
+{
+    float xyz[3] = { 0.0f, 0.0f, 0.0f };
+    if (GetExportSystemServices().getAcceleration != nullptr)
+        GetExportSystemServices().getAcceleration(xyz);
+    *result = Vector3f(xyz[0], xyz[1], xyz[2]);
+}
+
+int32_t InputCall_GetDeviceOrientation()
+{
+    return GetExportSystemServices().getDeviceOrientation != nullptr ? GetExportSystemServices().getDeviceOrientation() : 0;
+}
+
+namespace
+{
+    int32_t g_KeptCursorLockState = 0;
+}
+
+int32_t CursorCall_GetLockState()
+{
+    return GetExportSystemServices().getCursorLockState != nullptr ? GetExportSystemServices().getCursorLockState() : g_KeptCursorLockState;
+}
+
+void CursorCall_SetLockState(int32_t mode)
+{
+    g_KeptCursorLockState = mode;
+    if (GetExportSystemServices().setCursorLockState != nullptr)
+        GetExportSystemServices().setCursorLockState(mode);
+}
+
+void DisplayCall_GetSystemExtImpl(void* display, int32_t* width, int32_t* height)
+{
+    if (display != nullptr && GetExportSystemServices().getDisplaySystemSize != nullptr)
+        (void)GetExportSystemServices().getDisplaySystemSize(display, width, height);  // false wrote nothing
+}
+
+void DisplayCall_GetRenderingExtImpl(void* display, int32_t* width, int32_t* height)
+{
+    if (display != nullptr && GetExportSystemServices().getDisplayRenderingSize != nullptr)
+        (void)GetExportSystemServices().getDisplayRenderingSize(display, width, height);  // false wrote nothing
+}
+
 int32_t DisplayCall_RelativeMouseAtImpl(int32_t, int32_t, int32_t* relativeX, int32_t* relativeY)
 {
     *relativeX = 0;
@@ -139,5 +182,11 @@ void RegisterInputCalls()
     RegisterInternalCallFunction("VeltoEngine.Input::get_compositionString", &InputCall_GetCompositionString);
     RegisterInternalCallFunction("VeltoEngine.Input::INTERNAL_get_compositionCursorPos", &InputCall_GetCompositionCursorPos);
     RegisterInternalCallFunction("VeltoEngine.Input::INTERNAL_set_compositionCursorPos", &InputCall_SetCompositionCursorPos);
+    RegisterInternalCallFunction("VeltoEngine.Input::INTERNAL_get_acceleration", &InputCall_GetAcceleration);
+    RegisterInternalCallFunction("VeltoEngine.Input::get_deviceOrientation", &InputCall_GetDeviceOrientation);
+    RegisterInternalCallFunction("VeltoEngine.Cursor::get_lockState", &CursorCall_GetLockState);
+    RegisterInternalCallFunction("VeltoEngine.Cursor::set_lockState", &CursorCall_SetLockState);
+    RegisterInternalCallFunction("VeltoEngine.Display::GetSystemExtImpl", &DisplayCall_GetSystemExtImpl);
+    RegisterInternalCallFunction("VeltoEngine.Display::GetRenderingExtImpl", &DisplayCall_GetRenderingExtImpl);
     RegisterInternalCallFunction("VeltoEngine.Display::RelativeMouseAtImpl", &DisplayCall_RelativeMouseAtImpl);
 }

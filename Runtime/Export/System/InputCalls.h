@@ -38,5 +38,12 @@ void InputCall_SetIMECompositionMode(int32_t mode);
 ScriptingStringPtr InputCall_GetCompositionString();
 void InputCall_GetCompositionCursorPos(Vector2f* result);
 void InputCall_SetCompositionCursorPos(const Vector2f* value);
+void InputCall_GetAcceleration(Vector3f* result);
+int32_t InputCall_GetDeviceOrientation();
+int32_t CursorCall_GetLockState();
+void CursorCall_SetLockState(int32_t mode);
+// Nothing is written for a null display or when the shell has no size for it.
+void DisplayCall_GetSystemExtImpl(void* display, int32_t* width, int32_t* height);
+void DisplayCall_GetRenderingExtImpl(void* display, int32_t* width, int32_t* height);
 // Always display 0 at (0, 0).
 int32_t DisplayCall_RelativeMouseAtImpl(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY);

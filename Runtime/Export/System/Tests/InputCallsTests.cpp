@@ -6,6 +6,7 @@
 
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/System/ExportSystemServices.h"
 #include "Runtime/Export/System/InputCalls.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputServices.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Testing/Harness/ScopedServices.h"
 
 namespace
 {
@@ -172,4 +174,59 @@ TEST_F(InputCallsTest, TouchesComeFromTheShellWithBoundsChecked)
     // runtime falls back to System.Exception.
     const std::string raised = InputCallRaised([&] { InputCall_GetTouch(0, &out); });
     EXPECT_TRUE(raised == "VeltoException: Internal error." || raised == "Exception: Internal error.") << raised;
+}
+
+namespace
+{
+    std::vector<int32_t> g_ShellCursorRequests;
+    void ShellAcceleration(float* xyz)
+    {
+        xyz[0] = 0.5f;
+        xyz[1] = -1.0f;
+        xyz[2] = 0.25f;
+    }
+    int32_t ShellOrientation() { return 3; }
+    void ShellSetCursorLock(int32_t mode) { g_ShellCursorRequests.push_back(mode); }
+    bool ShellSystemSize(void*, int32_t* width, int32_t* height)
+    {
+        *width = 2048;
+        *height = 1536;
+        return true;
+    }
+}
+
+TEST(InputShellCalls, SensorsCursorAndDisplaysThroughTheShell)
+{
+    // Without a shell: zero readings, the lock mode kept by the calls, no display size written.
+    Vector3f acceleration(9.0f, 9.0f, 9.0f);
+    InputCall_GetAcceleration(&acceleration);
+    EXPECT_EQ(0.0f, acceleration.x);
+    EXPECT_EQ(0, InputCall_GetDeviceOrientation());
+    CursorCall_SetLockState(1);
+    EXPECT_EQ(1, CursorCall_GetLockState());
+    int32_t width = -1, height = -1;
+    int display = 0;
+    DisplayCall_GetSystemExtImpl(&display, &width, &height);
+    EXPECT_EQ(-1, width);
+
+    ExportSystemServices services = GetExportSystemServices();
+    services.getAcceleration = &ShellAcceleration;
+    services.getDeviceOrientation = &ShellOrientation;
+    services.setCursorLockState = &ShellSetCursorLock;
+    services.getDisplaySystemSize = &ShellSystemSize;
+    ScopedServices<ExportSystemServices, GetExportSystemServices, InstallExportSystemServices> scope(services);
+    g_ShellCursorRequests.clear();
+    InputCall_GetAcceleration(&acceleration);
+    EXPECT_EQ(-1.0f, acceleration.y);
+    EXPECT_EQ(3, InputCall_GetDeviceOrientation());
+    CursorCall_SetLockState(2);
+    EXPECT_EQ(std::vector<int32_t>{ 2 }, g_ShellCursorRequests);
+    DisplayCall_GetSystemExtImpl(nullptr, &width, &height);
+    EXPECT_EQ(-1, width);
+    DisplayCall_GetSystemExtImpl(&display, &width, &height);
+    EXPECT_EQ(2048, width);
+    EXPECT_EQ(1536, height);
+    DisplayCall_GetRenderingExtImpl(&display, &width, &height);
+    EXPECT_EQ(2048, width);
+    CursorCall_SetLockState(0);
 }
