@@ -8,6 +8,7 @@
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Export/System/TimeCalls.h"
+#include "Runtime/Export/System/TouchKeyboardCalls.h"
 
 void InstallExportSystemLayerServices()
 {
@@ -19,4 +20,5 @@ void InstallExportSystemLayerServices()
     InternalCallRegistration input(&RegisterInputCalls);
     InternalCallRegistration application(&RegisterApplicationCalls);
     InternalCallRegistration scenes(&RegisterSceneCalls);
+    InternalCallRegistration keyboard(&RegisterTouchKeyboardCalls);
 }

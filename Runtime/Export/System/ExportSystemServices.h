@@ -5,6 +5,8 @@
 // start-up (copy the current record, set the members, install it); tests install doubles the same way.
 #include <cstdint>
 
+class TouchKeyboardShell;
+
 struct ExportSystemServices
 {
     // The shell's URL opener, given the UTF-8 text. Null: the URL is only recorded (see
@@ -23,6 +25,8 @@ struct ExportSystemServices
     // A native display's system and rendering resolutions; false writes nothing. Null: nothing written.
     bool (*getDisplaySystemSize)(void* display, int32_t* width, int32_t* height) = nullptr;
     bool (*getDisplayRenderingSize)(void* display, int32_t* width, int32_t* height) = nullptr;
+    // The shell's on-screen keyboard. Null: keyboard calls answer their defaults.
+    TouchKeyboardShell* touchKeyboard = nullptr;
 };
 
 const ExportSystemServices& GetExportSystemServices();
