@@ -2,6 +2,10 @@
 
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
+#include "Runtime/SceneLoading/AsyncOperation.h"
+#include "Runtime/SceneLoading/LoadSceneOperation.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/SceneLoading/BuildSettingsScenes.h"
@@ -57,8 +61,44 @@ ScriptingStringPtr TextAssetCall_GetText(ScriptingObjectPtr self)
     return ScriptingStringNew(asset.GetScriptText().c_str());
 }
 
+ScriptingObjectPtr SceneManagerCall_LoadSceneAsyncNameIndexInternal(const ScriptingStringPtr* sceneName, int32_t buildIndex, bool additive,
+                                                                   bool mustCompleteNextFrame)
+{
+    const core::string name = ScriptingStringRefToCoreString(sceneName);
+    LoadSceneOperation* operation = GetSceneManager().LoadSceneAsyncByNameOrIndex(name, buildIndex, additive, mustCompleteNextFrame);
+    if (operation == nullptr)
+        return nullptr;
+    CoreScriptingClasses* classes = GetCoreScriptingClasses();
+    ScriptingObjectPtr wrapper = classes != nullptr && classes->asyncOperation != nullptr ? ScriptingObjectNew(classes->asyncOperation) : nullptr;
+    if (wrapper == nullptr)
+    {
+        // Without the managed class the load still runs; its reference is dropped here.
+        operation->Release();
+        return nullptr;
+    }
+    AsyncOperation* base = operation;
+    ScriptingObjectSetNativeRecord(wrapper, base);
+    base->SetCachedScriptingObject(wrapper);
+    return wrapper;
+}
+
+void AsyncOperationCall_InternalDestroy(ScriptingObjectPtr self)
+{
+    AsyncOperation* operation = static_cast<AsyncOperation*>(ScriptingObjectGetNativeRecord(self));
+    if (operation == nullptr)
+        return;
+    operation->ReleaseScriptingObject();
+    if (ScriptingObjectGetNativeRecord(self) == nullptr)
+        RaiseNullReferenceException("GetRef");
+    ScriptingObjectSetNativeRecord(self, nullptr);
+    operation->Release();
+}
+
 void RegisterSceneCalls()
 {
+    RegisterInternalCallFunction("VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
+                                 &SceneManagerCall_LoadSceneAsyncNameIndexInternal);
+    RegisterInternalCallFunction("VeltoEngine.AsyncOperation::InternalDestroy", &AsyncOperationCall_InternalDestroy);
     RegisterInternalCallFunction("VeltoEngine.TextAsset::get_text", &TextAssetCall_GetText);
     RegisterInternalCallFunction("VeltoEngine.SceneManagement.Scene::GetNameInternal", &SceneCall_GetNameInternal);
     RegisterInternalCallFunction("VeltoEngine.SceneManagement.Scene::GetBuildIndexInternal", &SceneCall_GetBuildIndexInternal);

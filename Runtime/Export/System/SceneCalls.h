@@ -20,3 +20,11 @@ void SceneManagerCall_GetSceneAt(int32_t index, int32_t* handle);
 
 // The text up to its first zero byte; a null or destroyed self raises NullReferenceException.
 ScriptingStringPtr TextAssetCall_GetText(ScriptingObjectPtr self);
+
+// Starts a scene load by name or build index; null (the scene manager has logged why) when the build
+// settings have no such scene. The managed AsyncOperation returned owns the load's reference.
+ScriptingObjectPtr SceneManagerCall_LoadSceneAsyncNameIndexInternal(const ScriptingStringPtr* sceneName, int32_t buildIndex, bool additive,
+                                                                   bool mustCompleteNextFrame);
+// The managed AsyncOperation's finaliser: releases the operation's handle on it and the reference it
+// owns. Nothing for a null self or one without operation.
+void AsyncOperationCall_InternalDestroy(ScriptingObjectPtr self);

@@ -7,6 +7,10 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/SceneCalls.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/SceneLoading/AsyncOperation.h"
+#include "Runtime/Utilities/CoreServices.h"
+#include <vector>
 #include "Runtime/Export/System/Tests/ExportSystemTestSupport.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -88,4 +92,51 @@ TEST(SceneCalls, TextAssetTextStopsAtItsZeroByte)
     DeleteEngineObject(asset);
     EXPECT_EQ("NullReferenceException: ", SceneCallRaised([&] { (void)TextAssetCall_GetText(wrapper); }));
     EXPECT_EQ("NullReferenceException: ", SceneCallRaised([&] { (void)TextAssetCall_GetText(nullptr); }));
+}
+
+namespace
+{
+    class FinishedOperation : public AsyncOperation
+    {
+    public:
+        explicit FinishedOperation(MemLabelId label) : AsyncOperation(label) {}
+        bool IsDone() const override { return true; }
+        float GetProgress() const override { return 1.0f; }
+    };
+
+    std::vector<std::string> g_SceneCallLogs;
+    void RecordSceneCallLog(const LogEntry& entry, LogType, bool) { g_SceneCallLogs.push_back(entry.message); }
+}
+
+TEST(SceneCalls, AsyncOperationDestroyReleasesHandleAndReference)
+{
+    FinishedOperation* operation = VELTO_NEW(FinishedOperation, kMemTempAlloc, kMemTempAlloc);
+    ASSERT_NE(nullptr, operation);
+    managed::Object* wrapper = managed::ObjectNew(exportsystemtests::g_NativeOwnerClass);
+    ScriptingObjectSetNativeRecord(wrapper, static_cast<AsyncOperation*>(operation));
+    operation->SetCachedScriptingObject(wrapper);
+    operation->AddRef();  // the test's own reference
+    ASSERT_EQ(2, operation->GetRefCount());
+
+    AsyncOperationCall_InternalDestroy(wrapper);
+    EXPECT_EQ(1, operation->GetRefCount());
+    EXPECT_EQ(nullptr, operation->GetCachedScriptingObject());
+    AsyncOperationCall_InternalDestroy(wrapper);
+    AsyncOperationCall_InternalDestroy(nullptr);
+    EXPECT_EQ(1, operation->GetRefCount());
+    operation->Release();
+}
+
+TEST(SceneCalls, LoadingASceneOutsideTheBuildSettingsLogsAndGivesNull)
+{
+    CreateSceneManager();
+    CoreServices services = GetCoreServices();
+    services.logEntryHandlersInvoker = &RecordSceneCallLog;
+    ScopedServices<CoreServices, GetCoreServices, InstallCoreServices> scope(services);
+    g_SceneCallLogs.clear();
+    ScriptingStringPtr name = ScriptingStringNew("Missing");
+    EXPECT_EQ(nullptr, SceneManagerCall_LoadSceneAsyncNameIndexInternal(&name, -1, false, false));
+    ASSERT_EQ(1u, g_SceneCallLogs.size());
+    EXPECT_EQ(0u, g_SceneCallLogs[0].find("Scene 'Missing' couldn't be loaded"));
+    DestroySceneManager();
 }
