@@ -1,5 +1,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 
+#include "ManagedApi/CoreModule/PlayerPrefs.h"
+
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -93,6 +95,8 @@ namespace VeltoEngine
             order.Field("m_Order", &DefaultExecutionOrder::m_Order, kFieldPrivate);
             order.InstanceMethod<&DefaultExecutionOrderConstruct>(".ctor");
             g_DefaultExecutionOrderClass = order.Get();
+
+            DeclarePlayerPrefsClasses(image);
         }
     }
 

@@ -51,6 +51,8 @@ public:
     float GetDeltaTime() const { return m_ActiveTime.deltaTime; }
     double GetTimeSinceStartup() const { return m_ActiveTime.unscaledTime; }  // unscaled time
     float GetUnscaledDeltaTime() const { return m_DynamicTime.unscaledDeltaTime; }
+    // The active clock's: the fixed-step clock's while a fixed step runs.
+    float GetActiveUnscaledDeltaTime() const { return m_ActiveTime.unscaledDeltaTime; }
     float GetSmoothDeltaTime() const { return m_ActiveTime.smoothDeltaTime; }
     float GetInverseDeltaTime() const { return m_ActiveTime.inverseDeltaTime; }
     double GetFixedTime() const { return m_FixedTime.currentTime; }

@@ -1,0 +1,78 @@
+#include "Runtime/Export/ScriptingBindings.h"
+
+#include <cstddef>
+
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+
+namespace
+{
+    // Filled during static initialisation (one entry per family of calls), read at runtime start.
+    constexpr int kMaxInternalCallFamilies = 64;
+    struct InternalCallFamilyList
+    {
+        void (*functions[kMaxInternalCallFamilies])() = {};
+        int count = 0;
+    };
+    InternalCallFamilyList& InternalCallFamilies()
+    {
+        static InternalCallFamilyList list;
+        return list;
+    }
+}
+
+void RegisterInternalCall(const char* fullName, const void* function) { AddInternalCall(fullName, function); }
+
+InternalCallRegistration::InternalCallRegistration(void (*registerCalls)())
+{
+    InternalCallFamilyList& list = InternalCallFamilies();
+    for (int i = 0; i < list.count; ++i)
+        if (list.functions[i] == registerCalls)
+            return;
+    // A fixed list: running out is a build mistake, caught by the families' tests.
+    if (list.count < kMaxInternalCallFamilies)
+        list.functions[list.count++] = registerCalls;
+}
+
+void RegisterExportInternalCalls()
+{
+    const InternalCallFamilyList& list = InternalCallFamilies();
+    for (int i = 0; i < list.count; ++i)
+        list.functions[i]();
+}
+
+Object& ScriptingObjectToNativeOrThrow(ScriptingObjectPtr self)
+{
+    Object* object = ScriptingObjectGetCachedPointer(self);
+    if (object == nullptr)
+        RaiseNullReferenceExceptionObject();
+    return *object;
+}
+
+Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr argument) { return ScriptingObjectGetCachedPointer(argument); }
+
+void* ScriptingObjectGetNativeRecord(ScriptingObjectPtr self)
+{
+    return self != nullptr ? *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(self) + kScriptingWrapperCachedPtrOffset) : nullptr;
+}
+
+void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record)
+{
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(self) + kScriptingWrapperCachedPtrOffset) = record;
+}
+
+void* ScriptingObjectGetNativeRecordOrThrow(ScriptingObjectPtr self)
+{
+    void* record = ScriptingObjectGetNativeRecord(self);
+    if (record == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return record;
+}
+
+int32_t GetInstanceIDOffsetInNativeObject()
+{
+    // The id is the first field, right after the vtable pointer (the tests check it on a live object).
+    return int32_t(sizeof(void*));
+}

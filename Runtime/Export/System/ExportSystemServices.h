@@ -1,0 +1,36 @@
+#pragma once
+// What the system calls need from the application shell and the screen manager, which come later:
+// opening a URL, stopping the process after an unhandled managed exception, the sensors, the cursor
+// lock and the display sizes. Each provider fills its members once at
+// start-up (copy the current record, set the members, install it); tests install doubles the same way.
+#include <cstdint>
+
+class TouchKeyboardShell;
+
+struct ExportSystemServices
+{
+    // The shell's URL opener, given the UTF-8 text. Null: the URL is only recorded (see
+    // GetRecordedOpenURLCount); no text is ever handed to a command shell.
+    void (*openURL)(const char* url) = nullptr;
+    // Stops the process after an unhandled managed exception was recorded. Null: a trap instruction.
+    void (*trap)() = nullptr;
+    // The last accelerometer value the shell recorded (x, y, z). Null: (0, 0, 0).
+    void (*getAcceleration)(float* xyz) = nullptr;
+    // The device orientation from the shell. Null: 0 (unknown).
+    int32_t (*getDeviceOrientation)() = nullptr;
+    // The screen manager's requested cursor lock mode, and a new request. Null: the mode is only kept
+    // by the calls.
+    int32_t (*getCursorLockState)() = nullptr;
+    void (*setCursorLockState)(int32_t mode) = nullptr;
+    // A native display's system and rendering resolutions; false writes nothing. Null: nothing written.
+    bool (*getDisplaySystemSize)(void* display, int32_t* width, int32_t* height) = nullptr;
+    bool (*getDisplayRenderingSize)(void* display, int32_t* width, int32_t* height) = nullptr;
+    // The shell's on-screen keyboard. Null: keyboard calls answer their defaults.
+    TouchKeyboardShell* touchKeyboard = nullptr;
+};
+
+const ExportSystemServices& GetExportSystemServices();
+// Replaces the whole record.
+void InstallExportSystemServices(const ExportSystemServices& services);
+// Back to the defaults (all null).
+void ResetExportSystemServices();
