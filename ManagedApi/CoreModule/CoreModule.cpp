@@ -1,4 +1,5 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -107,4 +108,8 @@ namespace VeltoEngine
     managed::Class* DefaultExecutionOrderClass() { return g_DefaultExecutionOrderClass; }
 }
 
-void RegisterCoreModuleImage() { managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &VeltoEngine::DeclareCoreModule); }
+void RegisterCoreModuleImage()
+{
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &VeltoEngine::DeclareCoreModule);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleEngineObjects);
+}
