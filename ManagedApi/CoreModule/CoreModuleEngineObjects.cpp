@@ -198,6 +198,8 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
 {
     using namespace managed;
     using namespace VeltoEngine;
+    // The engine's own failures raise this class.
+    DeclareDerivedClass(image, "VeltoEngine", "VeltoException", GetCoreClass("System", "Exception"));
     DeclareValueType<Vector3>(image, "VeltoEngine", "Vector3");
     DeclareValueType<Quaternion>(image, "VeltoEngine", "Quaternion");
     Class* objectClass = ClassOf<VeltoEngine::Object>();

@@ -69,5 +69,5 @@ namespace VeltoEngine
     bool MonoBehaviour_IsInvoking(MonoBehaviour* self, managed::String* methodName);
 }
 
-// Adds these classes and members to "VeltoEngine.CoreModule.dll" (run by RegisterCoreModuleImage).
+// Adds these classes (and VeltoEngine.VeltoException) and members to "VeltoEngine.CoreModule.dll" (run by RegisterCoreModuleImage).
 void DeclareCoreModuleEngineObjects(managed::Image* image);

@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 
 namespace export_fixtures
 {
@@ -53,10 +54,12 @@ namespace export_fixtures
 void ExportTestEnvironment::AfterEngineClasses()
 {
     InstallExportLayerServices();
-    managed::RegisterImageContents("Assembly-CSharp.dll", &export_fixtures::DeclareReceivers);
     ScriptComponentTestEnvironment::AfterEngineClasses();
+    // After the core module: the receivers derive from its MonoBehaviour.
+    managed::RegisterImageContents("Assembly-CSharp.dll", &export_fixtures::DeclareReceivers);
     // Destroying goes through the engine's rules, as in the player.
     InstallComponentRulesLayerServices();
+    RegisterStaticModules();  // the modules' component requirements, as at engine start
 }
 
 managed::String* ManagedText(const char* text) { return managed::StringNew(text); }
