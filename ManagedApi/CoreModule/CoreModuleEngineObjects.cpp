@@ -12,27 +12,27 @@ namespace VeltoEngine
     void Object_Destroy(Object* obj, float t)
     {
         static InternalCallSlot slot{"VeltoEngine.Object::Destroy(VeltoEngine.Object,System.Single)"};
-        CallInternal<void(Object*, float)>(slot, obj, t);
+        CallInternal<void(managed::Object*, float)>(slot, obj, t);
     }
     void Object_DestroyImmediate(Object* obj)
     {
         static InternalCallSlot slot{"VeltoEngine.Object::DestroyImmediate(VeltoEngine.Object,System.Boolean)"};
-        CallInternal<void(Object*, int32_t)>(slot, obj, 0);
+        CallInternal<void(managed::Object*, int32_t)>(slot, obj, 0);
     }
     managed::String* Object_ToString(Object* obj)
     {
         static InternalCallSlot slot{"VeltoEngine.Object::ToString(VeltoEngine.Object)"};
-        return CallInternal<managed::String*(Object*)>(slot, obj);
+        return CallInternal<managed::String*(managed::Object*)>(slot, obj);
     }
     managed::String* Object_GetName(Object* obj)
     {
         static InternalCallSlot slot{"VeltoEngine.Object::GetName(VeltoEngine.Object)"};
-        return CallInternal<managed::String*(Object*)>(slot, obj);
+        return CallInternal<managed::String*(managed::Object*)>(slot, obj);
     }
     void Object_SetName(Object* obj, managed::String* name)
     {
         static InternalCallSlot slot{"VeltoEngine.Object::SetName(VeltoEngine.Object,System.String)"};
-        CallInternal<void(Object*, managed::String*)>(slot, obj, name);
+        CallInternal<void(managed::Object*, managed::String*)>(slot, obj, name);
     }
     int32_t Object_GetOffsetOfInstanceIDInCPlusPlusObject()
     {
@@ -42,7 +42,7 @@ namespace VeltoEngine
     Object* Object_FindObjectFromInstanceID(int32_t instanceID)
     {
         static InternalCallSlot slot{"VeltoEngine.Object::FindObjectFromInstanceID(System.Int32)"};
-        return CallInternal<Object*(int32_t)>(slot, instanceID);
+        return static_cast<Object*>(CallInternal<managed::Object*(int32_t)>(slot, instanceID));
     }
     managed::Array* Object_FindObjectsOfType(managed::Object* type)
     {
@@ -52,71 +52,71 @@ namespace VeltoEngine
     Object* Object_Instantiate(Object* original, Vector3 position, Quaternion rotation)
     {
         static InternalCallSlot slot{"VeltoEngine.Object::Internal_InstantiateSingle_Injected(VeltoEngine.Object,VeltoEngine.Vector3&,VeltoEngine.Quaternion&)"};
-        return CallInternal<Object*(Object*, const Vector3*, const Quaternion*)>(slot, original, &position, &rotation);
+        return static_cast<Object*>(CallInternal<managed::Object*(managed::Object*, const void*, const void*)>(slot, original, &position, &rotation));
     }
     void Object_set_hideFlags(Object* obj, int32_t flags)
     {
         static InternalCallSlot slot{"VeltoEngine.Object::set_hideFlags(System.Int32)"};
-        CallInternal<void(Object*, int32_t)>(slot, obj, flags);
+        CallInternal<void(managed::Object*, int32_t)>(slot, obj, flags);
     }
 
     // ---- GameObject ------------------------------------------------------------------------------
     Transform* GameObject_get_transform(GameObject* self)
     {
         static InternalCallSlot slot{"VeltoEngine.GameObject::get_transform()"};
-        return CallInternal<Transform*(GameObject*)>(slot, self);
+        return static_cast<Transform*>(CallInternal<managed::Object*(managed::Object*)>(slot, self));
     }
     int32_t GameObject_get_layer(GameObject* self)
     {
         static InternalCallSlot slot{"VeltoEngine.GameObject::get_layer()"};
-        return CallInternal<int32_t(GameObject*)>(slot, self);
+        return CallInternal<int32_t(managed::Object*)>(slot, self);
     }
     void GameObject_set_layer(GameObject* self, int32_t layer)
     {
         static InternalCallSlot slot{"VeltoEngine.GameObject::set_layer(System.Int32)"};
-        CallInternal<void(GameObject*, int32_t)>(slot, self, layer);
+        CallInternal<void(managed::Object*, int32_t)>(slot, self, layer);
     }
     void GameObject_SetActive(GameObject* self, bool value)
     {
         static InternalCallSlot slot{"VeltoEngine.GameObject::SetActive(System.Boolean)"};
-        CallInternal<void(GameObject*, int32_t)>(slot, self, value ? 1 : 0);
+        CallInternal<void(managed::Object*, int32_t)>(slot, self, value ? 1 : 0);
     }
     bool GameObject_get_activeSelf(GameObject* self)
     {
         static InternalCallSlot slot{"VeltoEngine.GameObject::get_activeSelf()"};
-        return CallInternal<int32_t(GameObject*)>(slot, self) != 0;
+        return CallInternal<int32_t(managed::Object*)>(slot, self) != 0;
     }
     GameObject* GameObject_FindGameObjectWithTag(managed::String* tag)
     {
         static InternalCallSlot slot{"VeltoEngine.GameObject::FindGameObjectWithTag(System.String)"};
-        return CallInternal<GameObject*(managed::String*)>(slot, tag);
+        return static_cast<GameObject*>(CallInternal<managed::Object*(managed::String*)>(slot, tag));
     }
     void GameObject_SendMessage(GameObject* self, managed::String* methodName, managed::Object* value, int32_t options)
     {
         static InternalCallSlot slot{"VeltoEngine.GameObject::SendMessage(System.String,System.Object,VeltoEngine.SendMessageOptions)"};
-        CallInternal<void(GameObject*, managed::String*, managed::Object*, int32_t)>(slot, self, methodName, value, options);
+        CallInternal<void(managed::Object*, managed::String*, managed::Object*, int32_t)>(slot, self, methodName, value, options);
     }
 
     // ---- Component and Behaviour -----------------------------------------------------------------
     Transform* Component_get_transform(Component* self)
     {
         static InternalCallSlot slot{"VeltoEngine.Component::get_transform()"};
-        return CallInternal<Transform*(Component*)>(slot, self);
+        return static_cast<Transform*>(CallInternal<managed::Object*(managed::Object*)>(slot, self));
     }
     GameObject* Component_get_gameObject(Component* self)
     {
         static InternalCallSlot slot{"VeltoEngine.Component::get_gameObject()"};
-        return CallInternal<GameObject*(Component*)>(slot, self);
+        return static_cast<GameObject*>(CallInternal<managed::Object*(managed::Object*)>(slot, self));
     }
     bool Behaviour_get_enabled(Behaviour* self)
     {
         static InternalCallSlot slot{"VeltoEngine.Behaviour::get_enabled()"};
-        return CallInternal<int32_t(Behaviour*)>(slot, self) != 0;
+        return CallInternal<int32_t(managed::Object*)>(slot, self) != 0;
     }
     void Behaviour_set_enabled(Behaviour* self, bool value)
     {
         static InternalCallSlot slot{"VeltoEngine.Behaviour::set_enabled(System.Boolean)"};
-        CallInternal<void(Behaviour*, int32_t)>(slot, self, value ? 1 : 0);
+        CallInternal<void(managed::Object*, int32_t)>(slot, self, value ? 1 : 0);
     }
 
     // ---- Transform -------------------------------------------------------------------------------
@@ -124,52 +124,52 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Transform::INTERNAL_get_position(VeltoEngine.Vector3&)"};
         Vector3 value;
-        CallInternal<void(Transform*, Vector3*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, void*)>(slot, self, &value);
         return value;
     }
     void Transform_set_position(Transform* self, Vector3 value)
     {
         static InternalCallSlot slot{"VeltoEngine.Transform::INTERNAL_set_position(VeltoEngine.Vector3&)"};
-        CallInternal<void(Transform*, const Vector3*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, const void*)>(slot, self, &value);
     }
     Quaternion Transform_get_rotation(Transform* self)
     {
         static InternalCallSlot slot{"VeltoEngine.Transform::INTERNAL_get_rotation(VeltoEngine.Quaternion&)"};
         Quaternion value;
-        CallInternal<void(Transform*, Quaternion*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, void*)>(slot, self, &value);
         return value;
     }
     Vector3 Transform_get_localPosition(Transform* self)
     {
         static InternalCallSlot slot{"VeltoEngine.Transform::INTERNAL_get_localPosition(VeltoEngine.Vector3&)"};
         Vector3 value;
-        CallInternal<void(Transform*, Vector3*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, void*)>(slot, self, &value);
         return value;
     }
     void Transform_SetParent(Transform* self, Transform* parent, bool worldPositionStays)
     {
         static InternalCallSlot slot{"VeltoEngine.Transform::SetParent(VeltoEngine.Transform,System.Boolean)"};
-        CallInternal<void(Transform*, Transform*, int32_t)>(slot, self, parent, worldPositionStays ? 1 : 0);
+        CallInternal<void(managed::Object*, managed::Object*, int32_t)>(slot, self, parent, worldPositionStays ? 1 : 0);
     }
     Transform* Transform_get_parent(Transform* self)
     {
         static InternalCallSlot slot{"VeltoEngine.Transform::get_parentInternal()"};
-        return CallInternal<Transform*(Transform*)>(slot, self);
+        return static_cast<Transform*>(CallInternal<managed::Object*(managed::Object*)>(slot, self));
     }
     int32_t Transform_get_childCount(Transform* self)
     {
         static InternalCallSlot slot{"VeltoEngine.Transform::get_childCount()"};
-        return CallInternal<int32_t(Transform*)>(slot, self);
+        return CallInternal<int32_t(managed::Object*)>(slot, self);
     }
     Transform* Transform_GetChild(Transform* self, int32_t index)
     {
         static InternalCallSlot slot{"VeltoEngine.Transform::GetChild(System.Int32)"};
-        return CallInternal<Transform*(Transform*, int32_t)>(slot, self, index);
+        return static_cast<Transform*>(CallInternal<managed::Object*(managed::Object*, int32_t)>(slot, self, index));
     }
     void Transform_LookAt(Transform* self, Vector3 worldPosition, Vector3 worldUp)
     {
         static InternalCallSlot slot{"VeltoEngine.Transform::INTERNAL_CALL_LookAt(VeltoEngine.Transform,VeltoEngine.Vector3&,VeltoEngine.Vector3&)"};
-        CallInternal<void(Transform*, const Vector3*, const Vector3*)>(slot, self, &worldPosition, &worldUp);
+        CallInternal<void(managed::Object*, const void*, const void*)>(slot, self, &worldPosition, &worldUp);
     }
 
     // ---- MonoBehaviour ---------------------------------------------------------------------------
@@ -180,17 +180,17 @@ namespace VeltoEngine
     void MonoBehaviour_InvokeRepeating(MonoBehaviour* self, managed::String* methodName, float time, float repeatRate)
     {
         static InternalCallSlot slot{"VeltoEngine.MonoBehaviour::InvokeDelayed(System.String,System.Single,System.Single)"};
-        CallInternal<void(MonoBehaviour*, managed::String*, float, float)>(slot, self, methodName, time, repeatRate);
+        CallInternal<void(managed::Object*, managed::String*, float, float)>(slot, self, methodName, time, repeatRate);
     }
     void MonoBehaviour_CancelInvoke(MonoBehaviour* self, managed::String* methodName)
     {
         static InternalCallSlot slot{"VeltoEngine.MonoBehaviour::CancelInvoke(System.String)"};
-        CallInternal<void(MonoBehaviour*, managed::String*)>(slot, self, methodName);
+        CallInternal<void(managed::Object*, managed::String*)>(slot, self, methodName);
     }
     bool MonoBehaviour_IsInvoking(MonoBehaviour* self, managed::String* methodName)
     {
         static InternalCallSlot slot{"VeltoEngine.MonoBehaviour::IsInvoking(System.String)"};
-        return CallInternal<int32_t(MonoBehaviour*, managed::String*)>(slot, self, methodName) != 0;
+        return CallInternal<int32_t(managed::Object*, managed::String*)>(slot, self, methodName) != 0;
     }
 }
 

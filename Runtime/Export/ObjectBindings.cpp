@@ -41,10 +41,10 @@ namespace object_bindings
         return GetOrCreateScriptingWrapper(CloneObject(source));
     }
 
-    ScriptingObjectPtr InstantiateSingle(ScriptingObjectPtr data, const Vector3f* position, const Quaternionf* rotation)
+    ScriptingObjectPtr InstantiateSingle(ScriptingObjectPtr data, const void* position, const void* rotation)
     {
         Object& source = ScriptingObjectToNativeOrThrow(data);
-        return GetOrCreateScriptingWrapper(InstantiateObject(source, *position, *rotation));
+        return GetOrCreateScriptingWrapper(InstantiateObject(source, ValueIn<Vector3f>(position), ValueIn<Quaternionf>(rotation)));
     }
 
     ScriptingStringPtr ToString(ScriptingObjectPtr obj)

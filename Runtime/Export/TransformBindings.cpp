@@ -17,16 +17,16 @@ namespace transform_bindings
     Transform& Self(ScriptingObjectPtr self) { return ScriptingObjectToNativeOrThrow<Transform>(self); }
     RectTransform& RectSelf(ScriptingObjectPtr self) { return ScriptingObjectToNativeOrThrow<RectTransform>(self); }
 
-    void GetPosition(ScriptingObjectPtr self, Vector3f* value) { *value = Self(self).GetPosition(); }
-    void SetPosition(ScriptingObjectPtr self, const Vector3f* value) { Self(self).SetPosition(*value); }
-    void GetLocalPosition(ScriptingObjectPtr self, Vector3f* value) { *value = Self(self).GetLocalPosition(); }
-    void SetLocalPosition(ScriptingObjectPtr self, const Vector3f* value) { Self(self).SetLocalPosition(*value); }
-    void GetRotation(ScriptingObjectPtr self, Quaternionf* value) { *value = Self(self).GetRotation(); }
-    void SetRotation(ScriptingObjectPtr self, const Quaternionf* value) { Self(self).SetRotation(*value); }
-    void GetLocalRotation(ScriptingObjectPtr self, Quaternionf* value) { *value = Self(self).GetLocalRotation(); }
-    void SetLocalRotation(ScriptingObjectPtr self, const Quaternionf* value) { Self(self).SetLocalRotation(*value); }
-    void GetLocalScale(ScriptingObjectPtr self, Vector3f* value) { *value = Self(self).GetLocalScale(); }
-    void SetLocalScale(ScriptingObjectPtr self, const Vector3f* value) { Self(self).SetLocalScale(*value); }
+    void GetPosition(ScriptingObjectPtr self, void* value) { ValueOut<Vector3f>(value) = Self(self).GetPosition(); }
+    void SetPosition(ScriptingObjectPtr self, const void* value) { Self(self).SetPosition(ValueIn<Vector3f>(value)); }
+    void GetLocalPosition(ScriptingObjectPtr self, void* value) { ValueOut<Vector3f>(value) = Self(self).GetLocalPosition(); }
+    void SetLocalPosition(ScriptingObjectPtr self, const void* value) { Self(self).SetLocalPosition(ValueIn<Vector3f>(value)); }
+    void GetRotation(ScriptingObjectPtr self, void* value) { ValueOut<Quaternionf>(value) = Self(self).GetRotation(); }
+    void SetRotation(ScriptingObjectPtr self, const void* value) { Self(self).SetRotation(ValueIn<Quaternionf>(value)); }
+    void GetLocalRotation(ScriptingObjectPtr self, void* value) { ValueOut<Quaternionf>(value) = Self(self).GetLocalRotation(); }
+    void SetLocalRotation(ScriptingObjectPtr self, const void* value) { Self(self).SetLocalRotation(ValueIn<Quaternionf>(value)); }
+    void GetLocalScale(ScriptingObjectPtr self, void* value) { ValueOut<Vector3f>(value) = Self(self).GetLocalScale(); }
+    void SetLocalScale(ScriptingObjectPtr self, const void* value) { Self(self).SetLocalScale(ValueIn<Vector3f>(value)); }
 
     ScriptingObjectPtr GetParent(ScriptingObjectPtr self) { return GetOrCreateScriptingWrapper(Self(self).GetParent()); }
 
@@ -41,15 +41,15 @@ namespace transform_bindings
         Reparent(Self(self), parent, worldPositionStays != 0 ? kWorldPositionStays : kLocalPositionStays);
     }
 
-    void GetWorldToLocalMatrix(ScriptingObjectPtr self, Matrix4x4f* value) { *value = Self(self).GetWorldToLocalMatrix(); }
-    void GetLocalToWorldMatrix(ScriptingObjectPtr self, Matrix4x4f* value) { *value = Self(self).GetLocalToWorldMatrix(); }
+    void GetWorldToLocalMatrix(ScriptingObjectPtr self, void* value) { ValueOut<Matrix4x4f>(value) = Self(self).GetWorldToLocalMatrix(); }
+    void GetLocalToWorldMatrix(ScriptingObjectPtr self, void* value) { ValueOut<Matrix4x4f>(value) = Self(self).GetLocalToWorldMatrix(); }
 
-    void LookAt(ScriptingObjectPtr self, const Vector3f* worldPosition, const Vector3f* worldUp)
+    void LookAt(ScriptingObjectPtr self, const void* worldPosition, const void* worldUp)
     {
         Transform& transform = Self(self);
-        const Vector3f direction = *worldPosition - transform.GetPosition();
+        const Vector3f direction = ValueIn<Vector3f>(worldPosition) - transform.GetPosition();
         Quaternionf rotation;
-        if (!LookRotationToQuaternion(direction, *worldUp, &rotation))
+        if (!LookRotationToQuaternion(direction, ValueIn<Vector3f>(worldUp), &rotation))
         {
             const float length = Magnitude(direction);
             if (!(length > 0.00001f))
@@ -63,9 +63,9 @@ namespace transform_bindings
         transform.SetRotation(rotation);
     }
 
-    void TransformDirection(ScriptingObjectPtr self, const Vector3f* direction, Vector3f* result) { *result = Self(self).TransformDirection(*direction); }
-    void TransformPoint(ScriptingObjectPtr self, const Vector3f* point, Vector3f* result) { *result = Self(self).TransformPoint(*point); }
-    void InverseTransformPoint(ScriptingObjectPtr self, const Vector3f* point, Vector3f* result) { *result = Self(self).InverseTransformPoint(*point); }
+    void TransformDirection(ScriptingObjectPtr self, const void* direction, void* result) { ValueOut<Vector3f>(result) = Self(self).TransformDirection(ValueIn<Vector3f>(direction)); }
+    void TransformPoint(ScriptingObjectPtr self, const void* point, void* result) { ValueOut<Vector3f>(result) = Self(self).TransformPoint(ValueIn<Vector3f>(point)); }
+    void InverseTransformPoint(ScriptingObjectPtr self, const void* point, void* result) { ValueOut<Vector3f>(result) = Self(self).InverseTransformPoint(ValueIn<Vector3f>(point)); }
 
     int32_t GetChildCount(ScriptingObjectPtr self) { return int32_t(Self(self).GetChildCount()); }
 
@@ -99,17 +99,17 @@ namespace transform_bindings
     }
 
     // ---- RectTransform ---------------------------------------------------------------------------
-    void GetRect(ScriptingObjectPtr self, Rectf* value) { *value = RectSelf(self).GetRect(); }
-    void GetAnchorMin(ScriptingObjectPtr self, Vector2f* value) { *value = RectSelf(self).GetAnchorMin(); }
-    void SetAnchorMin(ScriptingObjectPtr self, const Vector2f* value) { RectSelf(self).SetAnchorMin(*value); }
-    void GetAnchorMax(ScriptingObjectPtr self, Vector2f* value) { *value = RectSelf(self).GetAnchorMax(); }
-    void SetAnchorMax(ScriptingObjectPtr self, const Vector2f* value) { RectSelf(self).SetAnchorMax(*value); }
-    void GetAnchoredPosition(ScriptingObjectPtr self, Vector2f* value) { *value = RectSelf(self).GetAnchoredPosition(); }
-    void SetAnchoredPosition(ScriptingObjectPtr self, const Vector2f* value) { RectSelf(self).SetAnchoredPosition(*value); }
-    void GetSizeDelta(ScriptingObjectPtr self, Vector2f* value) { *value = RectSelf(self).GetSizeDelta(); }
-    void SetSizeDelta(ScriptingObjectPtr self, const Vector2f* value) { RectSelf(self).SetSizeDelta(*value); }
-    void GetPivot(ScriptingObjectPtr self, Vector2f* value) { *value = RectSelf(self).GetPivot(); }
-    void SetPivot(ScriptingObjectPtr self, const Vector2f* value) { RectSelf(self).SetPivot(*value); }
+    void GetRect(ScriptingObjectPtr self, void* value) { ValueOut<Rectf>(value) = RectSelf(self).GetRect(); }
+    void GetAnchorMin(ScriptingObjectPtr self, void* value) { ValueOut<Vector2f>(value) = RectSelf(self).GetAnchorMin(); }
+    void SetAnchorMin(ScriptingObjectPtr self, const void* value) { RectSelf(self).SetAnchorMin(ValueIn<Vector2f>(value)); }
+    void GetAnchorMax(ScriptingObjectPtr self, void* value) { ValueOut<Vector2f>(value) = RectSelf(self).GetAnchorMax(); }
+    void SetAnchorMax(ScriptingObjectPtr self, const void* value) { RectSelf(self).SetAnchorMax(ValueIn<Vector2f>(value)); }
+    void GetAnchoredPosition(ScriptingObjectPtr self, void* value) { ValueOut<Vector2f>(value) = RectSelf(self).GetAnchoredPosition(); }
+    void SetAnchoredPosition(ScriptingObjectPtr self, const void* value) { RectSelf(self).SetAnchoredPosition(ValueIn<Vector2f>(value)); }
+    void GetSizeDelta(ScriptingObjectPtr self, void* value) { ValueOut<Vector2f>(value) = RectSelf(self).GetSizeDelta(); }
+    void SetSizeDelta(ScriptingObjectPtr self, const void* value) { RectSelf(self).SetSizeDelta(ValueIn<Vector2f>(value)); }
+    void GetPivot(ScriptingObjectPtr self, void* value) { ValueOut<Vector2f>(value) = RectSelf(self).GetPivot(); }
+    void SetPivot(ScriptingObjectPtr self, const void* value) { RectSelf(self).SetPivot(ValueIn<Vector2f>(value)); }
 
     void Register()
     {
