@@ -91,6 +91,16 @@ namespace VeltoEngine
         static InternalCallSlot slot{"VeltoEngine.GameObject::FindGameObjectWithTag(System.String)"};
         return static_cast<GameObject*>(CallInternal<managed::Object*(managed::String*)>(slot, tag));
     }
+    Component* GameObject_GetComponentInChildren(GameObject* self, managed::Object* type, bool includeInactive)
+    {
+        static InternalCallSlot slot{"VeltoEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)"};
+        return static_cast<Component*>(CallInternal<managed::Object*(managed::Object*, managed::Object*, int32_t)>(slot, self, type, includeInactive ? 1 : 0));
+    }
+    Component* GameObject_GetComponentInParent(GameObject* self, managed::Object* type)
+    {
+        static InternalCallSlot slot{"VeltoEngine.GameObject::GetComponentInParent(System.Type)"};
+        return static_cast<Component*>(CallInternal<managed::Object*(managed::Object*, managed::Object*)>(slot, self, type));
+    }
     void GameObject_SendMessage(GameObject* self, managed::String* methodName, managed::Object* value, int32_t options)
     {
         static InternalCallSlot slot{"VeltoEngine.GameObject::SendMessage(System.String,System.Object,VeltoEngine.SendMessageOptions)"};
@@ -107,6 +117,11 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Component::get_gameObject()"};
         return static_cast<GameObject*>(CallInternal<managed::Object*(managed::Object*)>(slot, self));
+    }
+    void Component_GetComponentsForListInternal(Component* self, managed::Object* searchType, managed::Object* resultList)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Component::GetComponentsForListInternal(System.Type,System.Object)"};
+        CallInternal<void(managed::Object*, managed::Object*, managed::Object*)>(slot, self, searchType, resultList);
     }
     bool Behaviour_get_enabled(Behaviour* self)
     {
@@ -228,10 +243,13 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
     gameObject.InstanceMethod<&GameObject_SetActive>("SetActive");
     gameObject.InstanceMethod<&GameObject_get_activeSelf>("get_activeSelf");
     gameObject.Method<&GameObject_FindGameObjectWithTag>("FindGameObjectWithTag");
+    gameObject.InstanceMethod<&GameObject_GetComponentInChildren>("GetComponentInChildren").Param(0, GetCoreClass("System", "Type"));
+    gameObject.InstanceMethod<&GameObject_GetComponentInParent>("GetComponentInParent").Param(0, GetCoreClass("System", "Type"));
     gameObject.InstanceMethod<&GameObject_SendMessage>("SendMessage");
 
     component.InstanceMethod<&Component_get_transform>("get_transform");
     component.InstanceMethod<&Component_get_gameObject>("get_gameObject");
+    component.InstanceMethod<&Component_GetComponentsForListInternal>("GetComponentsForListInternal").Param(0, GetCoreClass("System", "Type"));
     behaviour.InstanceMethod<&Behaviour_get_enabled>("get_enabled");
     behaviour.InstanceMethod<&Behaviour_set_enabled>("set_enabled");
 

@@ -43,11 +43,14 @@ namespace VeltoEngine
     void GameObject_SetActive(GameObject* self, bool value);
     bool GameObject_get_activeSelf(GameObject* self);
     GameObject* GameObject_FindGameObjectWithTag(managed::String* tag);
+    Component* GameObject_GetComponentInChildren(GameObject* self, managed::Object* type, bool includeInactive);
+    Component* GameObject_GetComponentInParent(GameObject* self, managed::Object* type);
     void GameObject_SendMessage(GameObject* self, managed::String* methodName, managed::Object* value, int32_t options);
 
     // Component and Behaviour
     Transform* Component_get_transform(Component* self);
     GameObject* Component_get_gameObject(Component* self);
+    void Component_GetComponentsForListInternal(Component* self, managed::Object* searchType, managed::Object* resultList);
     bool Behaviour_get_enabled(Behaviour* self);
     void Behaviour_set_enabled(Behaviour* self, bool value);
 

@@ -1,10 +1,13 @@
 // The calls of VeltoEngine.GameObject, Component and Behaviour: transform, layer, tags, active
 // state, messages.
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace ve = VeltoEngine;
@@ -104,4 +107,59 @@ TEST_F(GameObjectCallTest, AComponentWithoutAGameObjectHasNoTransform)
     EXPECT_EQ(raised.className, "VeltoEngine.VeltoException");
     EXPECT_EQ(raised.message, "The component is not attached to any game object!");
     EXPECT_EQ(ve::Component_get_gameObject(wrapper), nullptr);
+}
+
+TEST_F(GameObjectCallTest, ComponentSearchesFollowTheActiveStateRules)
+{
+    managed::Object* receiverType = ScriptingClassGetSystemType(export_fixtures::ReceiverClass());
+    // An active root with an inactive child that has a receiver.
+    GameObject* root = NewGameObject("Root");
+    GameObject* child = NewChild("Child", root);
+    MonoBehaviour* childReceiver = AddScript(child, export_fixtures::ReceiverClass());
+    child->SetActive(false);
+    ve::GameObject* rootWrapper = Wrap<ve::GameObject>(root);
+    EXPECT_EQ(ve::GameObject_GetComponentInChildren(rootWrapper, receiverType, false), nullptr);
+    EXPECT_EQ(ve::GameObject_GetComponentInChildren(rootWrapper, receiverType, true), Wrap<ve::Component>(childReceiver));
+    // The starting game object is searched downward whatever its own state.
+    EXPECT_EQ(ve::GameObject_GetComponentInChildren(Wrap<ve::GameObject>(child), receiverType, false), Wrap<ve::Component>(childReceiver));
+    // Upward, game objects not active in the hierarchy are skipped, the starting one included.
+    MonoBehaviour* rootReceiver = AddScript(root, export_fixtures::ReceiverClass());
+    EXPECT_EQ(ve::GameObject_GetComponentInParent(Wrap<ve::GameObject>(child), receiverType), Wrap<ve::Component>(rootReceiver));
+    const RaisedException raised = CatchManaged([&] { (void)ve::GameObject_GetComponentInParent(rootWrapper, nullptr); });
+    EXPECT_EQ(raised.className, "System.ArgumentException");
+    EXPECT_EQ(raised.message, "Type cannot be null.");
+}
+
+TEST_F(GameObjectCallTest, AListsArrayIsReusedWhenLongEnoughAndReplacedWhenShort)
+{
+    GameObject* gameObject = NewGameObject("Holder");
+    MonoBehaviour* first = AddScript(gameObject, export_fixtures::ReceiverClass());
+    MonoBehaviour* second = AddScript(gameObject, export_fixtures::ReceiverClass());
+    managed::Class* componentClass = managed::ClassOf<ve::Component>();
+    managed::Class* listClass = managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "List`1"), &componentClass, 1);
+    auto* list = static_cast<managed::ListObject*>(managed::ObjectNew(listClass));
+    managed::Object* receiverType = ScriptingClassGetSystemType(export_fixtures::ReceiverClass());
+    ve::Component* self = Wrap<ve::Component>(first);
+
+    // A long array: kept, its head overwritten and its tail cleared.
+    managed::Array* longArray = managed::ArrayNew(componentClass, 4);
+    for (size_t i = 0; i < 4; ++i)
+        ScriptingArraySetRef(longArray, i, Wrap<managed::Object>(gameObject->QueryComponent<Transform>()));
+    list->m_Items = longArray;
+    list->m_Size = 4;
+    const int32_t version = list->m_Version;
+    ve::Component_GetComponentsForListInternal(self, receiverType, list);
+    EXPECT_EQ(list->m_Items, longArray);
+    EXPECT_EQ(list->m_Size, 2);
+    EXPECT_EQ(list->m_Version, version + 1);
+    EXPECT_EQ(ScriptingArrayGetRef(longArray, 0), Wrap<managed::Object>(first));
+    EXPECT_EQ(ScriptingArrayGetRef(longArray, 1), Wrap<managed::Object>(second));
+    EXPECT_EQ(ScriptingArrayGetRef(longArray, 2), nullptr);
+    EXPECT_EQ(ScriptingArrayGetRef(longArray, 3), nullptr);
+
+    // A short array: replaced by one of exactly the match count.
+    list->m_Items = managed::ArrayNew(componentClass, 1);
+    ve::Component_GetComponentsForListInternal(self, receiverType, list);
+    EXPECT_EQ(GetScriptingArraySize(list->m_Items), 2u);
+    EXPECT_EQ(list->m_Size, 2);
 }
