@@ -188,6 +188,11 @@ namespace VeltoEngine
     }
 
     // ---- MonoBehaviour ---------------------------------------------------------------------------
+    Coroutine* MonoBehaviour_StartCoroutine(MonoBehaviour* self, managed::String* methodName)
+    {
+        static InternalCallSlot slot{"VeltoEngine.MonoBehaviour::StartCoroutineManaged(System.String,System.Object)"};
+        return static_cast<Coroutine*>(CallInternal<managed::Object*(managed::Object*, managed::String*, managed::Object*)>(slot, self, methodName, nullptr));
+    }
     void MonoBehaviour_Invoke(MonoBehaviour* self, managed::String* methodName, float time)
     {
         MonoBehaviour_InvokeRepeating(self, methodName, time, 0.0f);
@@ -263,6 +268,7 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
     transform.InstanceMethod<&Transform_GetChild>("GetChild");
     transform.InstanceMethod<&Transform_LookAt>("LookAt");
 
+    monoBehaviour.InstanceMethod<&MonoBehaviour_StartCoroutine>("StartCoroutine");
     monoBehaviour.InstanceMethod<&MonoBehaviour_Invoke>("Invoke");
     monoBehaviour.InstanceMethod<&MonoBehaviour_InvokeRepeating>("InvokeRepeating");
     monoBehaviour.InstanceMethod<&MonoBehaviour_CancelInvoke>("CancelInvoke");

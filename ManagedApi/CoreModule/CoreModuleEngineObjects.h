@@ -66,6 +66,7 @@ namespace VeltoEngine
     void Transform_LookAt(Transform* self, Vector3 worldPosition, Vector3 worldUp);
 
     // MonoBehaviour
+    Coroutine* MonoBehaviour_StartCoroutine(MonoBehaviour* self, managed::String* methodName);
     void MonoBehaviour_Invoke(MonoBehaviour* self, managed::String* methodName, float time);
     void MonoBehaviour_InvokeRepeating(MonoBehaviour* self, managed::String* methodName, float time, float repeatRate);
     void MonoBehaviour_CancelInvoke(MonoBehaviour* self, managed::String* methodName);
