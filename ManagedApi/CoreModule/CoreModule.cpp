@@ -1,4 +1,5 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 
@@ -111,4 +112,8 @@ namespace VeltoEngine
     managed::Class* DefaultExecutionOrderClass() { return g_DefaultExecutionOrderClass; }
 }
 
-void RegisterCoreModuleImage() { managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &VeltoEngine::DeclareCoreModule); }
+void RegisterCoreModuleImage()
+{
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &VeltoEngine::DeclareCoreModule);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleEngineObjects);
+}

@@ -19,10 +19,14 @@ namespace VeltoEngine
 
         Class* single = GetCoreClass("System", "Single");
         Class* byteClass = GetCoreClass("System", "Byte");
-        auto vector3 = DeclareValueType<Vector3>(image, "VeltoEngine", "Vector3");
-        vector3.FieldOf("x", &Vector3::x, TypeRef{single});
-        vector3.FieldOf("y", &Vector3::y, TypeRef{single});
-        vector3.FieldOf("z", &Vector3::z, TypeRef{single});
+        // The engine-object calls declare Vector3 too; whichever runs first declares it (with its fields).
+        if (ClassFromName(image, "VeltoEngine", "Vector3") == nullptr)
+        {
+            auto vector3 = DeclareValueType<Vector3>(image, "VeltoEngine", "Vector3");
+            vector3.FieldOf("x", &Vector3::x, TypeRef{single});
+            vector3.FieldOf("y", &Vector3::y, TypeRef{single});
+            vector3.FieldOf("z", &Vector3::z, TypeRef{single});
+        }
         auto color32 = DeclareValueType<Color32>(image, "VeltoEngine", "Color32");
         color32.FieldOf("r", &Color32::r, TypeRef{byteClass});
         color32.FieldOf("g", &Color32::g, TypeRef{byteClass});

@@ -26,6 +26,19 @@ struct InternalCallRegistration
 // Runs every family's registration function, in the order they joined the list.
 void RegisterExportInternalCalls();
 
+// Value types travel by address, untyped, so that managed and native sides agree on one function
+// type; these give them the engine's type (the layouts are the same bit for bit).
+template<class T>
+const T& ValueIn(const void* address)
+{
+    return *static_cast<const T*>(address);
+}
+template<class T>
+T& ValueOut(void* address)
+{
+    return *static_cast<T*>(address);
+}
+
 // The engine object behind a managed engine object; raises System.NullReferenceException with an
 // empty message when the reference or its native pointer is null (a destroyed object has none).
 Object& ScriptingObjectToNativeOrThrow(ScriptingObjectPtr self);

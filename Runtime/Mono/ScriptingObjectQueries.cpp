@@ -303,6 +303,9 @@ ScriptingObjectPtr ExecuteComponentQuery(const ComponentQuery& query)
         list->items = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), matches.size());
     for (size_t i = 0; i < matches.size(); ++i)
         ScriptingArraySetRef(list->items, i, GetOrCreateScriptingWrapper(matches[i]));
+    // The slots past the matches held the list's earlier elements: cleared, so they keep nothing alive.
+    for (size_t i = matches.size(), length = ScriptingArrayLength(list->items); i < length; ++i)
+        ScriptingArraySetRef(list->items, i, nullptr);
     list->size = int32_t(matches.size());
     ++list->version;
     return nullptr;

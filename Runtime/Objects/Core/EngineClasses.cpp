@@ -52,20 +52,28 @@ void RegisterBuiltinTypes()
 // Static modules
 
 // The core module's component requirements: (component class, class that must be on the same game
-// object).
+// object), in the core module's order. Rows whose class this build does not have stand as null and
+// are skipped with every other unregistered pair when the relation tables are built; the two
+// repeated rows stay repeated.
 static const ModuleTypePair kCoreModuleRequirements[] = {
-    {&gTypeStorage_MeshRenderer, &gTypeStorage_Transform},
-    {&gTypeStorage_SkinnedMeshRenderer, &gTypeStorage_Transform},
-    {&gTypeStorage_LineRenderer, &gTypeStorage_Transform},
-    {&gTypeStorage_TrailRenderer, &gTypeStorage_Transform},
-    {&gTypeStorage_SpriteRenderer, &gTypeStorage_Transform},
+    {nullptr, &gTypeStorage_Transform},  // the class the LOD cross-fade check tests for
     {&gTypeStorage_Camera, &gTypeStorage_Transform},
-    {&gTypeStorage_Light, &gTypeStorage_Transform},
-    {&gTypeStorage_MeshFilter, &gTypeStorage_Transform},
     {&gTypeStorage_FlareLayer, &gTypeStorage_Camera},
-    {&gTypeStorage_GUILayer, &gTypeStorage_Camera},
-    {&gTypeStorage_Renderer, &gTypeStorage_Transform},
     {&gTypeStorage_GUIElement, &gTypeStorage_Transform},
+    {nullptr, &gTypeStorage_Transform},  // the class registered beside GUIElement
+    {&gTypeStorage_GUILayer, &gTypeStorage_Camera},
+    {&gTypeStorage_Light, &gTypeStorage_Transform},
+    {&gTypeStorage_Light, &gTypeStorage_Transform},
+    {&gTypeStorage_SpriteRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_SpriteRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_TrailRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_LineRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_Renderer, &gTypeStorage_Transform},
+    {&gTypeStorage_MeshFilter, &gTypeStorage_Transform},
+    {nullptr, &gTypeStorage_Transform},  // the class the render settings' read and remap refer to
+    {&gTypeStorage_SkinnedMeshRenderer, &gTypeStorage_Transform},
+    {&gTypeStorage_MeshRenderer, &gTypeStorage_Transform},
+    {nullptr, &gTypeStorage_Transform},  // SortingGroup: not a class of this build
 };
 
 static std::vector<StaticModuleRegistrationFunction>& StaticModuleRegistrations()

@@ -322,9 +322,12 @@ TEST_F(TypeRegistryTest, StaticModulesHandTheCoreRequirementsToTheModuleRegistry
     ASSERT_EQ(ModuleRegistry::Get().classTables.size(), before + 1);
     const ModuleClassTable& core = ModuleRegistry::Get().classTables[before];
     EXPECT_EQ(otherModuleCalls, 1);
+    EXPECT_EQ(core.count, 18u);
     bool cameraNeedsTransform = false, flareNeedsCamera = false;
     for (uint32_t i = 0; i < core.count; ++i)
     {
+        if (core.pairs[i].type == nullptr)
+            continue;  // a class this build does not have
         cameraNeedsTransform |= core.pairs[i].type == TYPEOF(Camera) && core.pairs[i].base == TYPEOF(Transform);
         flareNeedsCamera |= core.pairs[i].type == TYPEOF(FlareLayer) && core.pairs[i].base == TYPEOF(Camera);
         EXPECT_TRUE(core.pairs[i].type->IsDerivedFrom(TYPEOF(Component)));

@@ -1,0 +1,57 @@
+#pragma once
+// The export layer's tests: the script component's environment with the export layer's wiring
+// installed before the runtime starts (so the internal calls are registered by the start-up), and
+// test scripts in "Assembly-CSharp.dll" (namespace "ExportTests") that record the messages they get.
+#include <string>
+#include <vector>
+
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+
+class ExportTestEnvironment : public ScriptComponentTestEnvironment
+{
+protected:
+    void AfterEngineClasses() override;
+};
+
+namespace export_fixtures
+{
+    // "Name.Method" entries of ExportTests.Receiver (Name: its game object's name).
+    std::vector<std::string>& Calls();
+    // ExportTests.Receiver: Fire, fire, FireAll and Ping record; DestroyOnPing destroys its game
+    // object at once.
+    ScriptingClassPtr ReceiverClass();
+}
+
+// Runs the call and answers the managed exception it raised ("" and no class when none).
+struct RaisedException
+{
+    bool raised = false;
+    std::string className;
+    std::string message;
+};
+template<class Call>
+RaisedException CatchManaged(Call call)
+{
+    RaisedException result;
+    try
+    {
+        call();
+    }
+    catch (const managed::Raised& raised)
+    {
+        result.raised = true;
+        managed::Object* exception = raised.GetException();
+        managed::Class* klass = managed::ObjectGetClass(exception);
+        result.className = std::string(managed::ClassGetNamespace(klass)) + "." + managed::ClassGetName(klass);
+        char* text = managed::StringToUtf8(managed::ExceptionGetMessage(exception));
+        result.message = text != nullptr ? text : "";
+        managed::FreeText(text);
+    }
+    return result;
+}
+
+// Managed string of UTF-8 text.
+managed::String* ManagedText(const char* text);
+// The text of a managed string ("<null>" for null).
+std::string NativeText(managed::String* string);

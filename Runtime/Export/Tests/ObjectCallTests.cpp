@@ -1,0 +1,121 @@
+// The calls of VeltoEngine.Object: destroying (deferred, refused), instantiating, finding, naming.
+#include <cmath>
+
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/Tests/ExportCallTest.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace ve = VeltoEngine;
+
+using ObjectCallTest = ExportCallTest;
+
+TEST_F(ObjectCallTest, DestroyWaitsForTheDelayedPass)
+{
+    GameObject* gameObject = NewGameObject("Doomed");
+    const int32_t id = gameObject->GetInstanceID();
+    ve::Object* wrapper = Wrap<ve::Object>(gameObject);
+    ve::Object_Destroy(wrapper, 0.0f);
+    EXPECT_NE(ResolveInstanceID(id), nullptr);
+    EXPECT_EQ(wrapper->m_CachedPtr, gameObject);
+    RunFrame();
+    EXPECT_EQ(ResolveInstanceID(id), nullptr);
+    EXPECT_EQ(wrapper->m_CachedPtr, nullptr);
+    ve::Object_Destroy(wrapper, 0.0f);  // destroyed already: silent
+    ve::Object_Destroy(nullptr, 0.0f);
+}
+
+TEST_F(ObjectCallTest, DestroyWithoutDelayDisablesScriptsOfTheObjectAndItsChildrenOnly)
+{
+    GameObject* root = NewGameObject("Root");
+    GameObject* child = NewChild("Child", root);
+    GameObject* grandchild = NewChild("Grandchild", child);
+    MonoBehaviour* rootScript = AddScript(root, export_fixtures::ReceiverClass());
+    MonoBehaviour* childScript = AddScript(child, export_fixtures::ReceiverClass());
+    MonoBehaviour* grandchildScript = AddScript(grandchild, export_fixtures::ReceiverClass());
+    ve::Object_Destroy(Wrap<ve::Object>(root), 0.0f);
+    EXPECT_FALSE(rootScript->GetEnabled());
+    EXPECT_FALSE(childScript->GetEnabled());
+    EXPECT_TRUE(grandchildScript->GetEnabled());
+    RunFrame();
+}
+
+TEST_F(ObjectCallTest, DestroyWithADelayDisablesNothingUntilItHappens)
+{
+    GameObject* root = NewGameObject("Root");
+    MonoBehaviour* script = AddScript(root, export_fixtures::ReceiverClass());
+    const int32_t id = root->GetInstanceID();
+    ve::Object_Destroy(Wrap<ve::Object>(root), 2.0f);
+    EXPECT_TRUE(script->GetEnabled());
+    RunFrame(1.0);
+    EXPECT_NE(ResolveInstanceID(id), nullptr);
+    RunFrame(1.5);
+    EXPECT_EQ(ResolveInstanceID(id), nullptr);
+}
+
+TEST_F(ObjectCallTest, HideFlag64RefusesTheDestroy)
+{
+    GameObject* gameObject = NewGameObject("Kept");
+    const int32_t id = gameObject->GetInstanceID();
+    ve::Object* wrapper = Wrap<ve::Object>(gameObject);
+    ve::Object_set_hideFlags(wrapper, 64);
+    ScriptLogCapture log;
+    ve::Object_Destroy(wrapper, 0.0f);
+    RunFrame();
+    EXPECT_EQ(log.Count("Destroying object \"Kept\" is not allowed at this time."), 1);
+    EXPECT_NE(ResolveInstanceID(id), nullptr);
+    ve::Object_set_hideFlags(wrapper, 0);
+}
+
+TEST_F(ObjectCallTest, InstantiateGivesANamedCloneAtThePose)
+{
+    GameObject* cube = NewGameObject("Cube");
+    const ve::Vector3 position{1.0f, 2.0f, 3.0f};
+    const float half = std::sqrt(0.5f);
+    const ve::Quaternion rotation{0.0f, half, 0.0f, half};
+    ve::Object* clone = ve::Object_Instantiate(Wrap<ve::Object>(cube), position, rotation);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(NativeText(ve::Object_GetName(clone)), "Cube(Clone)");
+    GameObject* native = static_cast<GameObject*>(static_cast<::Object*>(clone->m_CachedPtr));
+    Transform& transform = *native->QueryComponent<Transform>();
+    const Vector3f placed = transform.GetPosition();
+    EXPECT_FLOAT_EQ(placed.x, 1.0f);
+    EXPECT_FLOAT_EQ(placed.y, 2.0f);
+    EXPECT_FLOAT_EQ(placed.z, 3.0f);
+    EXPECT_NEAR(transform.GetRotation().y, half, 1e-6f);
+    const RaisedException raised = CatchManaged([] { (void)ve::Object_Instantiate(nullptr, ve::Vector3{}, ve::Quaternion{0, 0, 0, 1}); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+}
+
+TEST_F(ObjectCallTest, FindObjectsOfTypeSkipsInactiveObjects)
+{
+    GameObject* shown = NewGameObject("Shown");
+    NewGameObject("Hidden", false);
+    managed::Array* found = ve::Object_FindObjectsOfType(ScriptingClassGetSystemType(managed::ClassOf<ve::GameObject>()));
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(GetScriptingArraySize(found), 1u);
+    EXPECT_EQ(ScriptingArrayGetRef(found, 0), GetOrCreateScriptingWrapper(shown));
+    ::Object::SetPersistentFlag(shown, true);  // as if loaded from a file
+    found = ve::Object_FindObjectsOfType(ScriptingClassGetSystemType(managed::ClassOf<ve::GameObject>()));
+    EXPECT_EQ(GetScriptingArraySize(found), 0u);
+    ::Object::SetPersistentFlag(shown, false);
+}
+
+TEST_F(ObjectCallTest, NamesAndText)
+{
+    GameObject* gameObject = NewGameObject("Player");
+    ve::Object* wrapper = Wrap<ve::Object>(gameObject);
+    EXPECT_EQ(NativeText(ve::Object_ToString(wrapper)), "Player (VeltoEngine.GameObject)");
+    EXPECT_EQ(NativeText(ve::Object_ToString(nullptr)), "null");
+    ve::Object_SetName(wrapper, ManagedText("Hero"));
+    EXPECT_STREQ(gameObject->GetName(), "Hero");
+    EXPECT_EQ(NativeText(ve::Object_GetName(wrapper)), "Hero");
+    ve::Object_SetName(wrapper, nullptr);
+    EXPECT_STREQ(gameObject->GetName(), "");
+    EXPECT_EQ(ve::Object_FindObjectFromInstanceID(gameObject->GetInstanceID()), wrapper);
+    EXPECT_EQ(ve::Object_FindObjectFromInstanceID(0), nullptr);
+    EXPECT_EQ(CatchManaged([] { (void)ve::Object_GetName(nullptr); }).className, "System.NullReferenceException");
+}
