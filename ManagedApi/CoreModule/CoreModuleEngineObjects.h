@@ -6,17 +6,10 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+
 namespace VeltoEngine
 {
-    struct Vector3
-    {
-        float x, y, z;
-    };
-    struct Quaternion
-    {
-        float x, y, z, w;
-    };
-
     class GameObject : public Object
     {
     };
