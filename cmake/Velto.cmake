@@ -12,6 +12,8 @@ pkg_check_modules(VELTO_GLESV2 REQUIRED IMPORTED_TARGET GLOBAL glesv2)
 
 # Reads the table into VELTO_LAYER_<name>_{PUBLIC,PRIVATE,TESTS,FLAGS} and VELTO_LAYER_LIBRARIES.
 function(velto_read_layer_table file)
+    # A changed table configures the build again (the links follow it).
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
     file(STRINGS "${file}" lines)
     set(libraries "")
     foreach(line IN LISTS lines)

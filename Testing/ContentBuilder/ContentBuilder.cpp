@@ -17,6 +17,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Assets/ResourceManager.h"
+#include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 #include "Runtime/Misc/RuntimeInitialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -73,19 +74,8 @@ namespace contentbuilder
 
     void ProvideBundleClassImplementations()
     {
-        RegisterAllConversions();
-        CreateTransformChangeDispatch();
-        CreateTransformHierarchyChangeDispatch();
-        ProvideTransformClassImplementations();
-        ProvideSettingsClassImplementations();
-        ProvideInputManagerClassImplementation();
-        ProvideMonoManagerClassImplementation();
-        ProvideScriptAssetClassImplementations();
-        ProvideMonoBehaviourClassImplementation();
-        ProvideTimeManagerClassImplementation();
-        ProvidePreloadDataClassImplementation();
-        ProvideResourceManagerClassImplementation();
-        ProvideRuntimeInitializeOnLoadManagerClassImplementation();
+        // The bundle holds what the player reads: the same classes.
+        ProvidePlayerClassImplementations();
     }
 
     void InstallBundleLayerServices() { InstallMonoLayerServices(); }

@@ -48,22 +48,6 @@ namespace
     const char kGlobalGameManagers[] = "globalgamemanagers";
     const char kGlobalGameManagerAssets[] = "globalgamemanagers.assets";
 
-    void ProvidePlayerClassImplementations()
-    {
-        RegisterAllConversions();
-        CreateTransformChangeDispatch();
-        CreateTransformHierarchyChangeDispatch();
-        ProvideTransformClassImplementations();
-        ProvideSettingsClassImplementations();
-        ProvideInputManagerClassImplementation();
-        ProvideMonoManagerClassImplementation();
-        ProvideScriptAssetClassImplementations();
-        ProvideMonoBehaviourClassImplementation();
-        ProvideTimeManagerClassImplementation();
-        ProvidePreloadDataClassImplementation();
-        ProvideResourceManagerClassImplementation();
-        ProvideRuntimeInitializeOnLoadManagerClassImplementation();
-    }
 
     // Each layer wires the one below it.
     void InstallLayerServices()
@@ -80,6 +64,23 @@ namespace
         InstallComponentRulesLayerServices();
         InstallPlayerLayerServices();
     }
+}
+
+void ProvidePlayerClassImplementations()
+{
+    RegisterAllConversions();
+    CreateTransformChangeDispatch();
+    CreateTransformHierarchyChangeDispatch();
+    ProvideTransformClassImplementations();
+    ProvideSettingsClassImplementations();
+    ProvideInputManagerClassImplementation();
+    ProvideMonoManagerClassImplementation();
+    ProvideScriptAssetClassImplementations();
+    ProvideMonoBehaviourClassImplementation();
+    ProvideTimeManagerClassImplementation();
+    ProvidePreloadDataClassImplementation();
+    ProvideResourceManagerClassImplementation();
+    ProvideRuntimeInitializeOnLoadManagerClassImplementation();
 }
 
 void EngineCoreStartup()

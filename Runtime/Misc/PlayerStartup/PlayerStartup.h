@@ -10,6 +10,9 @@ void EngineCoreStartup();
 void EngineCoreShutdown();
 [[nodiscard]] bool IsEngineCoreStarted();
 
+// Gives the type registry the classes the player data holds (transforms, settings, input, script
+// manager and scripts, time, preload data, resources, start-up methods) and the conversions.
+void ProvidePlayerClassImplementations();
 // Registers every engine class, builds the message and manager tables and wires the layers. Runs
 // its steps once per process; always true.
 [[nodiscard]] bool InitializeEngine();
