@@ -36,11 +36,6 @@ void AsyncOperation::ReleaseScriptingObject()
     m_Wrapper = ScriptingGCHandle();
 }
 
-void AsyncOperation::SetCoroutineCallback(CompletionCallback callback, Object* behaviour, void* userData, CleanupCallback cleanup)
-{
-    SetCompletionCallback(callback, behaviour != nullptr ? behaviour->GetInstanceID() : 0, userData, cleanup);
-}
-
 void AsyncOperation::CleanCoroutine()
 {
     if (m_Callback == nullptr)

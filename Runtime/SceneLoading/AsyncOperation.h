@@ -30,8 +30,6 @@ public:
     // The callback receives the object of the instance id when it is alive; the clean-up runs with
     // the user data after the callback, or once when the operation is dropped unstarted.
     void SetCompletionCallback(CompletionCallback callback, int32_t instanceID, void* userData, CleanupCallback cleanup);
-    // A coroutine of the behaviour (null: none) waits for this operation; all nulls detach it.
-    void SetCoroutineCallback(CompletionCallback callback, Object* behaviour, void* userData, CleanupCallback cleanup);
     bool HasCoroutineCallback() const { return m_Callback != nullptr; }
     // Runs the clean-up callback once and clears it.
     void InvokeCleanupOnce();

@@ -22,7 +22,7 @@ namespace
 
 void WaitForAsyncOperation(AsyncOperation& operation, Object& behaviour, void* coroutine)
 {
-    operation.SetCoroutineCallback(&ContinueWaitingCoroutine, &behaviour, coroutine, &ReleaseWaitingCoroutine);
+    operation.SetCompletionCallback(&ContinueWaitingCoroutine, behaviour.GetInstanceID(), coroutine, &ReleaseWaitingCoroutine);
 }
 
 void InvokeAsyncOperationCompletionEvent(ScriptingObjectPtr wrapper)

@@ -81,10 +81,6 @@ void FillScriptingClassTable(void** slots, const ScriptingClassTableDescription&
 // the rect transform's driven-properties call.
 void InstallScriptingClassTableServices();
 
-// Parts of the wiring kept apart from the scripting types (the object model declares its own
-// wrapper pointer type): the rect transform's hook, and the call it makes with the wrapper.
-void InstallRectTransformDrivenPropertiesHook();
-void InvokeSendReapplyDrivenPropertiesOnWrapper(void* rectTransformWrapper);
 
 // What this layer needs from the layers above it (the script manager's managed wrappers). Each
 // provider fills its members once at start-up (copy the current record, set the members, install it).

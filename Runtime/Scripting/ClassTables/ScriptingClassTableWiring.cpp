@@ -6,6 +6,8 @@
 #include "Runtime/Scripting/ClassTables/ScriptingClassAccessors.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingServices.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/TransformServices.h"
 
 namespace
 {
@@ -37,6 +39,16 @@ namespace
     void SceneLoadedEvent(int sceneHandle, int loadMode) { InvokeSceneLoaded(sceneHandle, loadMode); }
     void SceneUnloadedEvent(int sceneHandle) { InvokeSceneUnloaded(sceneHandle); }
     void ActiveSceneChangedEvent(int previousHandle, int newHandle) { InvokeActiveSceneChanged(previousHandle, newHandle); }
+
+    // RectTransform.SendReapplyDrivenProperties with the transform's managed wrapper (the script
+    // manager's, made when missing; without it the one already cached).
+    void ReapplyDrivenPropertiesThroughCoreTable(RectTransform& rect)
+    {
+        void* (*getOrCreate)(Object&) = GetClassTableServices().getOrCreateWrapper;
+        void* wrapper = getOrCreate != nullptr ? getOrCreate(rect) : rect.GetCachedScriptingObject();
+        if (wrapper != nullptr)
+            InvokeSendReapplyDrivenProperties(static_cast<ScriptingObjectPtr>(wrapper));
+    }
 }
 
 void InstallScriptingClassTableServices()
@@ -59,5 +71,7 @@ void InstallScriptingClassTableServices()
     loading.activeSceneChanged = &ActiveSceneChangedEvent;
     InstallLoadingServices(loading);
 
-    InstallRectTransformDrivenPropertiesHook();
+    TransformServices transform = GetTransformServices();
+    transform.rectTransform.reapplyDrivenProperties = &ReapplyDrivenPropertiesThroughCoreTable;
+    InstallTransformServices(transform);
 }

@@ -194,7 +194,3 @@ ScriptingObjectPtr InvokeClearManagedSubsystemInstances(ScriptingObjectPtr* exce
     return TableInvocation(GetXRScriptingClasses()->internal_SubsystemInstances_Internal_ClearManagedInstances, exception).Invoke();
 }
 
-void InvokeSendReapplyDrivenPropertiesOnWrapper(void* rectTransformWrapper)
-{
-    InvokeSendReapplyDrivenProperties(static_cast<ScriptingObjectPtr>(rectTransformWrapper));
-}

@@ -127,7 +127,7 @@ TEST_F(AsyncOperationTest, CleaningTheCoroutineReleasesItWithoutContinuingIt)
 
     // Detaching with nulls: nothing waits any more.
     WaitForAsyncOperation(*operation, *behaviour, coroutine);
-    operation->SetCoroutineCallback(nullptr, nullptr, nullptr, nullptr);
+    operation->SetCompletionCallback(nullptr, 0, nullptr, nullptr);
     operation->InvokeCompletion();
     EXPECT_EQ(OperationLog().size(), 1u);
 }
