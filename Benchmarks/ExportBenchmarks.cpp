@@ -75,10 +75,7 @@ int main(int argc, char** argv)
     // The export tests' world: the object model, the runtime with the core module, the layers' wiring.
     ExportTestEnvironment environment;
     environment.SetUp();
-    MonoManager* manager = CreateObjectOfType<MonoManager>();  // its class table gives transforms their wrappers
-    manager->GetAssemblies().assemblyNames = {"VeltoEngine.dll", "VeltoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
-    manager->GetAssemblies().assemblyTypes = {0, 2, 0};
-    manager->AwakeAfterLoad(kDidLoadFromDisk);
+    CreateWokenScriptManager();  // its class table gives transforms their wrappers
     gPositions.Build();
 
     BestRateReporter reporter;

@@ -81,10 +81,7 @@ int main(int argc, char** argv)
     ScriptComponentTestEnvironment environment;
     environment.SetUp();
     SetManagerInSlot(kDelayedCallManagerSlot, CreateObjectOfType<DelayedCallManager>());
-    MonoManager* manager = CreateObjectOfType<MonoManager>();
-    manager->GetAssemblies().assemblyNames = {"VeltoEngine.dll", "VeltoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
-    manager->GetAssemblies().assemblyTypes = {0, 2, 0};
-    manager->AwakeAfterLoad(kDidLoadFromDisk);
+    CreateWokenScriptManager();
     gUpdate.Build();
 
     BestRateReporter reporter;

@@ -115,6 +115,16 @@ void CollectManagedGarbage()
     }
 }
 
+MonoManager* CreateWokenScriptManager()
+{
+    MonoManager* manager = CreateObjectOfType<MonoManager>();
+    ScriptingAssemblyTable& table = manager->GetAssemblies();
+    table.assemblyNames = {"VeltoEngine.dll", "VeltoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
+    table.assemblyTypes = {0, 2, 0};
+    manager->AwakeAfterLoad(kDidLoadFromDisk);
+    return manager;
+}
+
 void ScriptComponentTest::SetUp()
 {
     m_SavedObjectServices = GetObjectServices();
@@ -123,11 +133,7 @@ void ScriptComponentTest::SetUp()
     InstallObjectServices(services);
     delayedCalls = CreateObjectOfType<DelayedCallManager>();
     SetManagerInSlot(kDelayedCallManagerSlot, delayedCalls);
-    monoManager = CreateObjectOfType<MonoManager>();
-    ScriptingAssemblyTable& table = monoManager->GetAssemblies();
-    table.assemblyNames = {"VeltoEngine.dll", "VeltoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
-    table.assemblyTypes = {0, 2, 0};
-    monoManager->AwakeAfterLoad(kDidLoadFromDisk);
+    monoManager = CreateWokenScriptManager();
     RebuildScriptingClassTables();
     Log().clear();
     script_fixtures::LastArgument().clear();

@@ -59,6 +59,9 @@ const AnimationBindingRecord& RegisteredAnimationBinding();
 // Collects, waits for the finalisers and runs the calls they queued for the main thread.
 void CollectManagedGarbage();
 
+// A script manager woken as a player's would be, with the engine, core module and game assemblies.
+MonoManager* CreateWokenScriptManager();
+
 class ScriptComponentTest : public testing::Test
 {
 protected:
