@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Platform/EGL/EGLShell.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -53,6 +54,14 @@ void VeltoAppController::DidFinishLaunching()
 {
     std::puts("-> applicationDidFinishLaunching()");
     VeltoInitApplicationNoGraphics(m_BundlePath.c_str());
+    SelectRenderingAPI();
+}
+
+void VeltoAppController::SelectRenderingAPI()
+{
+    int apis[3] = {};
+    const int count = VeltoGetRenderingAPIs(3, apis);
+    m_RenderingAPI = ::SelectRenderingAPI(apis, count);
 }
 
 void VeltoAppController::DidBecomeActive()
@@ -61,7 +70,10 @@ void VeltoAppController::DidBecomeActive()
     if (m_Flags.appReady)
     {
         if (VeltoIsPaused() && !m_Flags.pausedBeforeResign)
+        {
+            VeltoWillResume();
             VeltoPause(0);
+        }
         VeltoSetPlayerFocus(1);
     }
     else if (!m_StartScheduled)
@@ -82,9 +94,12 @@ void VeltoAppController::WillResignActive()
     {
         VeltoSetPlayerFocus(0);
         m_Flags.pausedBeforeResign = VeltoIsPaused();
-        if (!m_Flags.pausedBeforeResign)
+        // Behaviours 0 and 1 pause; others (negative ones too, compared unsigned) keep the player
+        // running, though no frames are drawn while inactive.
+        if (!m_Flags.pausedBeforeResign && unsigned(VeltoBackgroundBehaviour()) <= 1u)
         {
-            Repaint();
+            VeltoWillPause();
+            Repaint();  // the last frame, in which scripts hear of the pause
             VeltoPause(1);
         }
     }

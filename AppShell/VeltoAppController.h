@@ -32,6 +32,10 @@ public:
     void WillEnterForeground() override;
     void WillTerminate() override;
 
+    // Once at launch: the first API of the engine's preference list whose context can be made (0:
+    // none; the graphics start then fails).
+    void SelectRenderingAPI();
+    int RenderingAPI() const { return m_RenderingAPI; }
     // The deferred engine start (once; a second call reports an assertion failure).
     void StartVelto();
     // One tick of the frame timer: unless inactive, repaint.
@@ -60,6 +64,7 @@ private:
     int m_FramesRun = 0;
     bool m_StartScheduled = false;
     bool m_ProcessTouchEvents = false;
+    int m_RenderingAPI = 0;
     VeltoShellFlags m_Flags;
     ShellApplication* m_Application = nullptr;
     std::unique_ptr<ShellFrameTimer> m_DisplayLink;

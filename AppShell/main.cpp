@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "AppShell/VeltoAppController.h"
+#include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 #include "Runtime/Utilities/BootConfig.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
         bundle = absolute;
     EngineCoreStartup();
     LoadBootConfigAndCommandLine(bundle.c_str(), argc, argv);
+    RegisterSampleScripts();  // the game's assembly
     ShellApplication::InstallSignalHandlers();
 
     VeltoAppController controller(bundle, frames);

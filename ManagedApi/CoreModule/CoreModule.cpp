@@ -1,6 +1,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 
+#include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -98,6 +99,7 @@ namespace VeltoEngine
             g_DefaultExecutionOrderClass = order.Get();
 
             DeclarePlayerPrefsClasses(image);
+            DeclareDebugClass(image);
         }
     }
 
@@ -112,8 +114,20 @@ namespace VeltoEngine
     managed::Class* DefaultExecutionOrderClass() { return g_DefaultExecutionOrderClass; }
 }
 
+namespace
+{
+    // The engine assembly scripts and the script manager name first: its classes live in the
+    // modules, where a miss in it continues.
+    void DeclareEngineAssembly(managed::Image*) {}
+}
+
 void RegisterCoreModuleImage()
 {
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    managed::RegisterImageContents("VeltoEngine.dll", &DeclareEngineAssembly);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &VeltoEngine::DeclareCoreModule);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleEngineObjects);
 }

@@ -63,5 +63,8 @@ namespace VeltoEngine
     managed::Class* DefaultExecutionOrderClass();
 }
 
-// Compiles "VeltoEngine.CoreModule.dll" in (before or after the runtime starts).
+// Compiles "VeltoEngine.CoreModule.dll" in, and the engine assembly "VeltoEngine.dll" (no classes
+// of its own), before or after the runtime starts. Once per process: later calls do nothing, so an
+// assembly whose classes derive from the core module's registers it first, and its contents then
+// run after the core module's.
 void RegisterCoreModuleImage();

@@ -82,7 +82,28 @@ namespace
 // libGLESv2 linked into every program that uses this layer.
 void (*volatile g_EGLShellKeepsGLESv2)() = &glFlush;
 
-int GetSelectedRenderingAPI() { return 3; }
+namespace
+{
+    int s_SelectedRenderingAPI = 3;
+}
+
+int SelectRenderingAPI(const int* apis, int count)
+{
+    s_SelectedRenderingAPI = 0;
+    bool (*initializeDisplay)(int api) = GetGLESServices().initializeDisplay;
+    for (int i = 0; i < count && initializeDisplay != nullptr; ++i)
+    {
+        // No Metal here: its entry fails and the next one is tried.
+        if ((apis[i] == 2 || apis[i] == 3) && initializeDisplay(apis[i]))
+        {
+            s_SelectedRenderingAPI = apis[i];
+            break;
+        }
+    }
+    return s_SelectedRenderingAPI;
+}
+
+int GetSelectedRenderingAPI() { return s_SelectedRenderingAPI; }
 
 intptr_t CreateEAGLContext(int api)
 {

@@ -4,7 +4,11 @@
 // makes of the shell. Contexts are handed out as pointer-sized handles.
 #include <cstdint>
 
-// The rendering API the shell chose: 3 (OpenGL ES 3).
+// The shell's rendering-API choice at launch: the first entry of the preference list (2 OpenGL ES
+// 2, 3 OpenGL ES 3, 4 Metal) whose context can be made through the OpenGL ES glue's display start;
+// Metal and unknown codes are skipped. 0 when nothing could be made. The choice is kept.
+int SelectRenderingAPI(const int* apis, int count);
+// The kept choice: 3 (OpenGL ES 3) until SelectRenderingAPI ran.
 int GetSelectedRenderingAPI();
 // Creates (once) the display, the context for API 2 (ES 2.0) or 3 (ES 3.0) and the main surface,
 // and makes them current; false when EGL gives no display, config or context.

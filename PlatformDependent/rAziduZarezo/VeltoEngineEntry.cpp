@@ -3,18 +3,64 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Player/PlayerLifecycle.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
     EngineEntryServices g_EngineEntryServices;
     bool g_CleanedUp = false;
+
+    // The pause protocol's state: the will-step already queued the message for the next pause
+    // change; the messages the platform-event step delivers inside the next frame.
+    bool g_PauseMessageHandled = false;
+    bool g_PauseMessagePending = false;
+    bool g_ResumeMessagePending = false;
+
+    void (*s_NextEngineEntryLoopService)(PlayerLoopService service) = nullptr;
+
+    // "EarlyUpdate/DeliverIosPlatformEvents": the queued pause and resume messages, each cleared once
+    // sent. Display changes and the asset-catalog request have no subsystem here yet.
+    void DeliverPlatformEvents()
+    {
+        if (g_PauseMessagePending)
+        {
+            g_PauseMessagePending = false;
+            SendApplicationPauseMessage(true);
+        }
+        if (g_ResumeMessagePending)
+        {
+            g_ResumeMessagePending = false;
+            SendApplicationPauseMessage(false);
+        }
+    }
+
+    void RunEngineEntryLoopService(PlayerLoopService service)
+    {
+        if (service == PlayerLoopService::DeliverPlatformEvents)
+            DeliverPlatformEvents();
+        else if (s_NextEngineEntryLoopService != nullptr)
+            s_NextEngineEntryLoopService(service);
+    }
+
+    void InstallEngineEntryLoopService()
+    {
+        PlayerLoopServices loop = GetPlayerLoopServices();
+        if (loop.runService == &RunEngineEntryLoopService)
+            return;
+        s_NextEngineEntryLoopService = loop.runService;
+        loop.runService = &RunEngineEntryLoopService;
+        InstallPlayerLoopServices(loop);
+    }
 
     [[noreturn]] void FailStart(const char* reason)
     {
@@ -59,12 +105,19 @@ int VeltoGetRenderingAPIs(int maxCount, int* out)
 void VeltoInitApplicationNoGraphics(const char* bundlePath)
 {
     const core::string bundle(bundlePath);
-    if (!PlayerInitEngineNoGraphics(bundle + "/Data", bundle))
+    const core::string data = bundle + "/Data";
+    if (!InitializePlayerScriptingRuntime(data + "/Managed"))
+        FailStart("AOTRUN intialization failed");
+    if (!PlayerInitEngineNoGraphics(data, bundle))
         FailStart("engine intialization failed");
+    InstallEngineEntryLoopService();
 }
 
 void VeltoInitApplicationGraphics()
 {
+    // The device's renderer follows the rendering API the shell chose at launch.
+    if (InitializeGfxDevice() == nullptr)
+        FailStart("gfx device intialization failed");
     if (!PlayerInitEngineGraphics())
         FailStart("gfx intialization failed");
 }
@@ -88,17 +141,55 @@ void CheckCalledOnMainThread()
     }
 }
 
+void VeltoWillPause()
+{
+    CheckCalledOnMainThread();
+    if (GetPlayerPauseState() == kPlayerPaused || g_ResumeMessagePending)
+        return;
+    g_PauseMessageHandled = true;
+    g_PauseMessagePending = true;
+}
+
+void VeltoWillResume()
+{
+    CheckCalledOnMainThread();
+    if (GetPlayerPauseState() != kPlayerPaused || g_PauseMessagePending)
+        return;
+    g_PauseMessageHandled = true;
+    g_ResumeMessagePending = true;
+}
+
 void VeltoPause(int pause)
 {
     CheckCalledOnMainThread();
+    if (!g_PauseMessageHandled)
+        SendApplicationPauseMessage(pause == 1);
+    g_PauseMessageHandled = false;
     SetPlayerPauseState(pause != 0 ? kPlayerPaused : kPlayerRunning, true);
+    if (void (*writePlayerPrefs)() = GetPlayerServices().writePlayerPrefs)
+        writePlayerPrefs();
+}
+
+int VeltoBackgroundBehaviour()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->Values().iosAppInBackgroundBehavior : 0;
+}
+
+int VeltoGetTargetFPS()
+{
+    // No XR display device supplies a rate on this platform.
+    const int target = GetTargetFrameRate();
+    return target > 0 ? target : 30;
 }
 
 void VeltoLowMemory() { HandleLowMemory(); }
 
-void VeltoPlayerLoop()
+void VeltoPlayerLoop() { VeltoPlayerLoopWithMode(0); }
+
+void VeltoPlayerLoopWithMode(int batchMode)
 {
-    SetPlayerLoopRendering(true);
+    SetPlayerLoopRendering(batchMode == 0);
     PlayerLoop();
     InputManager* input = GetInputManagerPtr();
     if (input == nullptr)
@@ -126,6 +217,8 @@ void VeltoCleanup()
         return;
     g_CleanedUp = true;
     (void)PlayerCleanup(true);  // forced: the quit cannot be refused
+    if (IsGfxDeviceCreated())
+        DestroyGfxDevice();
     EngineCoreShutdown();
 }
 

@@ -29,19 +29,33 @@ int RenderingAPIsFromRendererCodes(const int32_t* codes, int count, int maxCount
 // The same over the loaded build settings.
 int VeltoGetRenderingAPIs(int maxCount, int* out);
 
-// Phase 1 over the bundle folder; on failure prints "   engine intialization failed" and exits with 1.
+// The managed runtime over the bundle's "Data/Managed", then phase 1 over the bundle folder; on
+// failure prints "   AOTRUN intialization failed" or "   engine intialization failed" and exits
+// with 1. Also gives the player loop the platform-event step (below).
 void VeltoInitApplicationNoGraphics(const char* bundlePath);
-// Phase 2 and the first scene; on failure prints the reason and exits with 1.
+// The graphics device for the rendering API the shell chose, then phase 2; on failure prints
+// "   gfx device intialization failed" or "   gfx intialization failed" and exits with 1.
 void VeltoInitApplicationGraphics();
 void VeltoLoadApplication();
 
 void VeltoSetPlayerFocus(int focused);
 [[nodiscard]] bool VeltoIsPaused();
+// The pause protocol. The shell's resign path calls VeltoWillPause, runs one more frame, then
+// VeltoPause(1): scripts receive "OnApplicationPause" true inside that frame (the player loop's
+// platform-event step), and after VeltoWillResume and VeltoPause(0), false inside the next frame.
+// A VeltoPause without the will-step sends the message at once. Pause state 2 is paused.
+void VeltoWillPause();
+void VeltoWillResume();
 void VeltoPause(int pause);
+// The player setting for resigning active: 0 and 1 pause the player, other values leave it running.
+[[nodiscard]] int VeltoBackgroundBehaviour();
+// The frame rate the shell's frame timer should run at: the target frame rate, 30 when unset.
+[[nodiscard]] int VeltoGetTargetFPS();
 void VeltoLowMemory();
 // One player-loop run, then the quit checks: a quit request cleans up and quits; a stop request
 // cleans up and destroys the display link.
 void VeltoPlayerLoop();
+void VeltoPlayerLoopWithMode(int batchMode);
 // Shuts the engine down. Runs at most once per process: after a stop request or a quit handler the
 // process lives on, and a later terminate must not shut the engine down a second time.
 void VeltoCleanup();

@@ -146,8 +146,10 @@ namespace contentbuilder
             else if (manager->Is(TYPEOF(MonoManager)))
             {
                 MonoManager& mono = static_cast<MonoManager&>(*manager);
-                mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.CoreModule.dll"), core::string(kSampleAssembly)};
-                mono.GetAssemblies().assemblyTypes = {2, 2};
+                // The engine assembly first: engine classes missing there are looked up in the module.
+                mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.dll"), core::string("VeltoEngine.CoreModule.dll"),
+                                                      core::string(kSampleAssembly)};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 0};
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();
                 mono.GetScripts().push_back(reference);

@@ -228,3 +228,58 @@ TEST(EGLDevice, ASecondContextHasItsOwnRecord)
     EXPECT_EQ(contexts->GetCurrentRecord(), master);
     DestroyEAGLContext(second);
 }
+
+namespace
+{
+    // The OpenGL ES glue's display start, refusing the APIs of the mask (bit n: API n).
+    int s_RefusedAPIs = 0;
+    bool (*s_RealInitializeDisplay)(int api) = nullptr;
+    bool RefusingInitializeDisplay(int api) { return (s_RefusedAPIs & (1 << api)) == 0 && s_RealInitializeDisplay(api); }
+}
+
+// The launch's choice walks the preference list [4, 3, 2]: no Metal here, so OpenGL ES 3; when no
+// ES 3 context can be made, OpenGL ES 2 (the device then starts at that level); when nothing can
+// be made, 0, and the device cannot be created.
+TEST(EGLDevice, TheLaunchChoosesTheFirstAPIWhoseContextCanBeMade)
+{
+    struct Case
+    {
+        int refused;
+        int chosen;
+        GfxDeviceRenderer renderer;
+    };
+    const Case cases[] = {
+        {0, 3, kGfxRendererOpenGLES3x},
+        {1 << 3, 2, kGfxRendererOpenGLES20},
+        {(1 << 3) | (1 << 2), 0, kGfxRendererOpenGLES20},
+    };
+    const int preferences[] = {4, 3, 2};
+    for (const Case& c : cases)
+    {
+        InstallEGLLayerServices();
+        GLESServices gles = GetGLESServices();
+        s_RealInitializeDisplay = gles.initializeDisplay;
+        gles.initializeDisplay = &RefusingInitializeDisplay;
+        InstallGLESServices(gles);
+        s_RefusedAPIs = c.refused;
+        ASSERT_EQ(c.chosen, SelectRenderingAPI(preferences, 3)) << c.refused;
+        EXPECT_EQ(c.chosen, GetSelectedRenderingAPI());
+        EXPECT_EQ(c.chosen != 0, VeltoGetEAGLContext() != 0) << c.refused;
+        GetGlobalBootConfig().Parse("force-gfx-direct=1\n", nullptr, 0);
+        GfxDevice* device = InitializeGfxDevice();
+        if (c.chosen == 0)
+            EXPECT_EQ(nullptr, device);
+        else
+        {
+            ASSERT_NE(nullptr, device) << c.refused;
+            EXPECT_EQ(c.renderer, device->GetRenderer());
+        }
+        DestroyGfxDevice();
+        SetRealGfxDevice(nullptr);
+        ShutdownDisplayForGLES();
+    }
+    s_RefusedAPIs = 0;
+    const int es3 = 3;
+    EXPECT_EQ(3, SelectRenderingAPI(&es3, 1));  // the other tests start on OpenGL ES 3
+    ShutdownDisplayForGLES();
+}

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <thread>
 
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -14,6 +20,13 @@ namespace
 {
     int g_Shutdowns = 0;
     void CountShutdown() { ++g_Shutdowns; }
+
+    // Console lines to standard error, where a death test reads them.
+    bool PrintToStandardError(int, const char* format, va_list args)
+    {
+        std::vfprintf(stderr, format, args);
+        return true;
+    }
 }
 
 // The build's renderer codes against the shell's preference list (at most three examined).
@@ -74,4 +87,29 @@ TEST(EngineEntryTest, PauseCallsOffTheMainThreadWarn)
     other.join();
     CheckCalledOnMainThread();
     EXPECT_EQ("Warning: Calling VeltoPause functions should be done on the main thread!", ::testing::internal::GetCapturedStdout());
+}
+
+// No rendering API could be chosen (the shell answers 0), so no device can be made: the graphics
+// start prints its reason and ends the process with 1.
+TEST(EngineEntryDeathTest, ADeviceThatCannotBeMadeEndsTheGraphicsStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetLogPrintHook(&PrintToStandardError);
+            ResetGfxDeviceServices();
+            VeltoInitApplicationGraphics();
+        },
+        ::testing::ExitedWithCode(1), "   gfx device intialization failed");
+}
+
+// Target frame rates the shell's frame timer follows: unset (0 or -1) gives 30.
+TEST(EngineEntryTest, TheTargetFrameRateDefaultsTo30)
+{
+    for (auto [target, expected] : {std::pair{0, 30}, {-1, 30}, {120, 120}, {45, 45}})
+    {
+        SetTargetFrameRate(target);
+        EXPECT_EQ(expected, VeltoGetTargetFPS()) << target;
+    }
+    SetTargetFrameRate(-1);
 }

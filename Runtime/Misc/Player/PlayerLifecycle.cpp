@@ -13,7 +13,10 @@
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Transform/Transform.h"
@@ -112,6 +115,8 @@ void SetPlayerFocus(bool focused)
     s_PlayerHasFocus = focused;
     SendToAllActiveGameObjects(kOnApplicationFocusMessage, &focused);
 }
+
+void SendApplicationPauseMessage(bool paused) { SendToAllActiveGameObjects(kOnApplicationPauseMessage, &paused); }
 
 void HandleLowMemory()
 {
@@ -251,11 +256,46 @@ void BeforeSceneUnloadCleanup()
     CleanupForSceneUnload();
 }
 
+namespace
+{
+    void (*s_NextPlayerLoopService)(PlayerLoopService service) = nullptr;
+
+    // The loop's behaviour steps run the behaviour managers; other steps go on down the chain.
+    void RunPlayerBehaviourStep(PlayerLoopService service)
+    {
+        switch (service)
+        {
+            case PlayerLoopService::RunFixedBehaviourUpdate: GetFixedBehaviourManager().Update(); return;
+            case PlayerLoopService::RunBehaviourUpdate: GetBehaviourManager().Update(); return;
+            case PlayerLoopService::RunLateBehaviourUpdate: GetLateBehaviourManager().Update(); return;
+            default:
+                if (s_NextPlayerLoopService != nullptr)
+                    s_NextPlayerLoopService(service);
+                return;
+        }
+    }
+
+    void RunPlayerDelayedCalls(int modeMask)
+    {
+        if (DelayedCallManager* delayed = static_cast<DelayedCallManager*>(GetManagerInSlot(kDelayedCallManagerSlot)))
+            delayed->Update(modeMask);
+    }
+}
+
 void InstallPlayerLayerServices()
 {
     LoadingServices loading = GetLoadingServices();
     loading.afterSceneLoadCleanup = &CleanupForSceneUnload;
     InstallLoadingServices(loading);
+
+    PlayerLoopServices loop = GetPlayerLoopServices();
+    if (loop.runService != &RunPlayerBehaviourStep)
+    {
+        s_NextPlayerLoopService = loop.runService;
+        loop.runService = &RunPlayerBehaviourStep;
+    }
+    loop.runDelayedCalls = &RunPlayerDelayedCalls;
+    InstallPlayerLoopServices(loop);
 }
 
 void ResetPlayerLifecycleState()

@@ -18,6 +18,9 @@ PlayerPauseState GetPlayerPauseState();
 // loaded) sends "OnApplicationFocus" to every active game object.
 void SetPlayerFocus(bool focused);
 
+// Sends "OnApplicationPause" with the value to every active game object.
+void SendApplicationPauseMessage(bool paused);
+
 // The onLowMemory callbacks, then managed code's low-memory notice.
 void HandleLowMemory();
 
@@ -38,7 +41,8 @@ void DestroyAllObjectsAtShutdown();
 void BeforeSceneUnloadCleanup();
 
 // Gives the scene loader the player's clean-up after a single load (the loader raises
-// onBeforeSceneUnload itself).
+// onBeforeSceneUnload itself), and the player loop its behaviour steps (the fixed, normal and late
+// behaviour managers) and its delayed-call passes.
 void InstallPlayerLayerServices();
 
 // Puts the player's state back to running without focus (a new start in tests).

@@ -1,5 +1,9 @@
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/Export/ExportLayer.h"
+#include "Runtime/Export/System/ExportSystemLayer.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -7,11 +11,14 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Assets/AssetsLayer.h"
+#include "Runtime/Misc/Assets/AssetsServices.h"
+#include "Runtime/Misc/Assets/BuiltinResourceManager.h"
 #include "Runtime/Misc/Assets/ResourceManager.h"
 #include "Runtime/Misc/ComponentRules/BatchDelete.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/Player/PlayerLifecycle.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/RuntimeInitialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
@@ -29,6 +36,8 @@
 #include "Runtime/SceneLoading/PersistentLoadingBridge.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -43,11 +52,35 @@ namespace
     bool g_CoreStarted = false;
     bool g_EngineInitialized = false;
     bool g_GraphicsStarted = false;
+    bool g_ScriptingRuntimeStarted = false;
 
     const char kPlayerDataArchive[] = "data.velto3d";
     const char kGlobalGameManagers[] = "globalgamemanagers";
     const char kGlobalGameManagerAssets[] = "globalgamemanagers.assets";
 
+
+    void UnloadBuiltinResources() { GetBuiltinResourceManager().UnloadAllResources(); }
+
+    // The engine services the player's clean-up stops once the objects are gone: the managed runtime.
+    void ShutdownPlayerEngineServices()
+    {
+        if (g_ScriptingRuntimeStarted)
+            ShutdownScriptingRuntime();
+    }
+
+    // What the player layer itself provides to the layers below it: batch deletion behind the
+    // asset collection, the built-in resources' unload and the engine services' stop at clean-up.
+    void InstallPlayerStartupServices()
+    {
+        AssetsServices assets = GetAssetsServices();
+        assets.deleteObjectsByInstanceID = &BatchDeleteInstanceIDs;
+        InstallAssetsServices(assets);
+
+        PlayerServices player = GetPlayerServices();
+        player.unloadBuiltinResources = &UnloadBuiltinResources;
+        player.shutdownEngineServices = &ShutdownPlayerEngineServices;
+        InstallPlayerServices(player);
+    }
 
     // Each layer wires the one below it.
     void InstallLayerServices()
@@ -55,6 +88,7 @@ namespace
         InstallTransformLayerServices();
         InstallSceneLoadingLayerServices();
         InstallPlayerLoopLayerServices();
+        InstallScriptingClassTableServices();
         InstallMonoLayerServices();
         InstallManagedSerializationLayerServices();
         InstallSettingsLayerServices();
@@ -63,6 +97,10 @@ namespace
         InstallAssetsLayerServices();
         InstallComponentRulesLayerServices();
         InstallPlayerLayerServices();
+        InstallExportLayerServices();
+        InstallExportSystemLayerServices();
+        InstallEGLLayerServices();
+        InstallPlayerStartupServices();
     }
 }
 
@@ -103,6 +141,18 @@ void EngineCoreShutdown()
 }
 
 bool IsEngineCoreStarted() { return g_CoreStarted; }
+
+bool InitializePlayerScriptingRuntime(const core::string& managedFolder)
+{
+    if (g_ScriptingRuntimeStarted)
+        return true;
+    // The engine's internal calls register as the runtime starts: their wiring comes first.
+    InstallExportLayerServices();
+    InstallExportSystemLayerServices();
+    RegisterCoreModuleImage();
+    g_ScriptingRuntimeStarted = InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr);
+    return g_ScriptingRuntimeStarted;
+}
 
 bool InitializeEngine()
 {
@@ -162,6 +212,11 @@ bool InitializeEngineGraphics()
     if (g_GraphicsStarted)
         return true;
     g_GraphicsStarted = true;
+    // Classes finish their set-up; message dispatch learns which classes handle which messages.
+    GetTypeRegistry().CallTypePostInitCallbacks();
+    GetMessageHandlerTable().CheckParameterTypes();
+    // The built-in resources' table, ready for look-ups (the objects load on first use).
+    GetBuiltinResourceManager().InitializeResources();
     GetGlobalCallbacks().onGraphicsInitialized.Invoke();
     return true;
 }

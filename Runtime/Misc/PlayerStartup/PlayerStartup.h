@@ -10,11 +10,17 @@ void EngineCoreStartup();
 void EngineCoreShutdown();
 [[nodiscard]] bool IsEngineCoreStarted();
 
+// Starts the managed runtime once per process with the engine's internal calls and core module;
+// managedFolder is the data folder joined with "Managed". The game's assemblies register their
+// contents before or after. False when the runtime cannot start.
+[[nodiscard]] bool InitializePlayerScriptingRuntime(const core::string& managedFolder);
+
 // Gives the type registry the classes the player data holds (transforms, settings, input, script
 // manager and scripts, time, preload data, resources, start-up methods) and the conversions.
 void ProvidePlayerClassImplementations();
-// Registers every engine class, builds the message and manager tables and wires the layers. Runs
-// its steps once per process; always true.
+// Registers every engine class, builds the message and manager tables and wires the layers (the
+// player's own part: batch deletion behind the asset collection, the built-in resources' unload and
+// the managed runtime's stop at clean-up). Runs its steps once per process; always true.
 [[nodiscard]] bool InitializeEngine();
 // dataFolder is the bundle folder joined with "Data", applicationFolder the bundle folder. False,
 // with the reason printed, when the engine or the early managers cannot start.

@@ -6,18 +6,31 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Testing/Harness/EngineTestEnvironment.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
 namespace
 {
+    // The managed runtime the tests start stops before the process ends (its finaliser thread).
+    class PlayerStartupTestEnvironment : public EngineTestEnvironment
+    {
+    public:
+        void TearDown() override { ShutdownScriptingRuntime(); }
+    };
+
     std::string g_StartupPrinted;
     bool RecordStartupPrint(int, const char* format, va_list args)
     {
@@ -42,6 +55,10 @@ namespace
             g_StartupPrinted.clear();
             SetLogPrintHook(RecordStartupPrint);
             EngineCoreStartup();
+            // The game's assembly compiles in once per process; the runtime starts once too.
+            static const bool s_SampleRegistered = (RegisterSampleScripts(), true);
+            (void)s_SampleRegistered;
+            ASSERT_TRUE(InitializePlayerScriptingRuntime(core::string("Data/Managed")));
             m_PreviousDirectory = GetFileSystem()->GetCurrentDirectory();
         }
 
@@ -85,6 +102,8 @@ namespace
         std::vector<Object*> m_Others;
     };
 }
+
+VELTO_TEST_ENVIRONMENT(PlayerStartupTestEnvironment);
 
 // The content builder writes with live objects: the engine classes must be registered first, which
 // phase 1 does once per process. A first phase 1 on an empty folder does that and fails on the
@@ -135,8 +154,26 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
 
     ASSERT_TRUE(PlayerInitEngineGraphics()) << g_StartupPrinted;
     EXPECT_NE(nullptr, GetManagerInSlot(kTimeManagerSlot));
-    EXPECT_NE(nullptr, GetManagerInSlot(kMonoManagerSlot));
+    // The script manager woke with the assemblies it names: the engine's, the core module and the
+    // game's, where the sample script's class is found.
+    MonoManager* mono = GetMonoManagerPtr();
+    ASSERT_NE(nullptr, mono);
+    const ScriptingAssemblyTable& assemblies = mono->GetAssemblies();
+    ASSERT_EQ(3u, assemblies.images.size());
+    for (ScriptingImagePtr image : assemblies.images)
+        EXPECT_NE(nullptr, image);
+    EXPECT_NE(nullptr, mono->GetMonoBehaviourClass());
+    EXPECT_NE(nullptr, assemblies.FindClassInLoadedAssemblies(contentbuilder::kSampleAssembly, contentbuilder::kSampleNamespace,
+                                                              contentbuilder::kSampleClass));
     ASSERT_TRUE(StartFirstSceneLoad());
+    // The first scene's script component is bound to the sample script.
+    std::vector<Object*> behaviours;
+    Object::CollectObjectsOfType(TYPEOF(MonoBehaviour), behaviours, true);
+    ASSERT_EQ(1u, behaviours.size());
+    const MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(behaviours[0]);
+    EXPECT_EQ(assemblies.FindClassInLoadedAssemblies(contentbuilder::kSampleAssembly, contentbuilder::kSampleNamespace, contentbuilder::kSampleClass),
+              behaviour.GetClass());
+    EXPECT_EQ(kScriptTypeMonoBehaviourDerived, behaviour.GetScriptType());
     std::vector<Object*> gameObjects;
     Object::CollectObjectsOfType(TYPEOF(GameObject), gameObjects, true);
     bool camera = false;

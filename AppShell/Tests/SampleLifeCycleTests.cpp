@@ -1,0 +1,177 @@
+// The player on the sample bundle, driven the way the shell drives it: launch, activation and the
+// deferred engine start, frames from the frame timer, resign and activation, termination. The engine
+// starts once per process, so one test follows one run from launch to terminate.
+#include <gtest/gtest.h>
+
+#include <ftw.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "AppShell/VeltoAppController.h"
+#include "GameScripts/Sample/SampleScript.h"
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/Utilities/CoreServices.h"
+#include "Testing/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+    // What the sample script logged, and whether each line came while the player loop ran a step.
+    struct ScriptLine
+    {
+        std::string text;
+        bool inFrame;
+    };
+    std::vector<ScriptLine> g_ScriptLines;
+    int g_LoopDepth = 0;
+    void (*g_NextLoopService)(PlayerLoopService service) = nullptr;
+    void (*g_NextLogInvoker)(const LogEntry&, LogType, bool) = nullptr;
+
+    void ObserveLoopService(PlayerLoopService service)
+    {
+        ++g_LoopDepth;
+        if (g_NextLoopService != nullptr)
+            g_NextLoopService(service);
+        --g_LoopDepth;
+    }
+
+    void CollectScriptLine(const LogEntry& entry, LogType type, bool handled)
+    {
+        const std::string text = entry.message;
+        if (text.rfind("SampleScript: ", 0) == 0)
+            g_ScriptLines.push_back({text.substr(14), g_LoopDepth > 0});
+        if (g_NextLogInvoker != nullptr)
+            g_NextLogInvoker(entry, type, handled);
+    }
+
+    int Count(const std::string& text)
+    {
+        int count = 0;
+        for (const ScriptLine& line : g_ScriptLines)
+            count += line.text == text;
+        return count;
+    }
+
+    std::vector<std::string> PauseAndFocusLines()
+    {
+        std::vector<std::string> lines;
+        for (const ScriptLine& line : g_ScriptLines)
+            if (line.text.rfind("OnApplication", 0) == 0)
+                lines.push_back(line.text + (line.inFrame ? " in frame" : " outside frames"));
+        return lines;
+    }
+
+    int RemoveSampleEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+    void Deliver(ShellApplication& application, std::initializer_list<ShellEventKind> events)
+    {
+        for (ShellEventKind kind : events)
+            application.PostEvent(kind);
+        (void)application.ProcessPending();  // nothing here terminates
+    }
+}
+
+TEST(SampleLifeCycleTest, TheSampleScriptRunsAndHearsOfFocusAndPauseInsideFrames)
+{
+    char pattern[] = "/tmp/velto-sample-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string bundle = pattern;
+    EngineCoreStartup();
+    // The content builder writes with live objects: the engine classes start with a first phase 1.
+    ASSERT_EQ(0, mkdir((bundle + "/Data").c_str(), 0755));
+    (void)PlayerInitEngineNoGraphics(core::string((bundle + "/Data").c_str()), core::string(bundle.c_str()));
+    std::string error;
+    ASSERT_TRUE(contentbuilder::WriteSampleBundle(bundle, contentbuilder::SampleOptions(), error)) << error;
+    RegisterSampleScripts();
+
+    CoreServices core = GetCoreServices();
+    g_NextLogInvoker = core.logEntryHandlersInvoker;
+    core.logEntryHandlersInvoker = &CollectScriptLine;
+    InstallCoreServices(core);
+
+    VeltoAppController controller(bundle, 0);
+    ShellApplication application(controller);
+    controller.SetApplication(&application);
+    ::testing::internal::CaptureStdout();
+    controller.DidFinishLaunching();
+    EXPECT_EQ(kRenderingAPIOpenGLES3, controller.RenderingAPI());  // [4, 3, 2] from the build's [16, 11, 8]
+    Deliver(application, {kShellEventBecomeActive});  // the deferred start: one silent frame, then a normal one
+    ASSERT_TRUE(controller.Flags().appReady);
+    ASSERT_NE(nullptr, controller.DisplayLink());
+    PlayerLoopServices loop = GetPlayerLoopServices();
+    g_NextLoopService = loop.runService;
+    loop.runService = &ObserveLoopService;
+    InstallPlayerLoopServices(loop);
+    for (int i = 0; i < 3; ++i)
+        controller.DisplayLink()->Fire();
+    const std::string launchOutput = ::testing::internal::GetCapturedStdout();
+
+    // "level0" is loaded: its script's game object lives, and its script ran Awake, Start, then one
+    // Update per frame; focus arrived once.
+    std::vector<Object*> gameObjects;
+    Object::CollectObjectsOfType(TYPEOF(GameObject), gameObjects, true);
+    bool sample = false;
+    for (Object* object : gameObjects)
+        sample = sample || std::string(object->GetName()) == "Sample";
+    EXPECT_TRUE(sample);
+    ASSERT_GE(g_ScriptLines.size(), 3u) << launchOutput;
+    EXPECT_EQ("Awake", g_ScriptLines[0].text);
+    EXPECT_EQ("Start", g_ScriptLines[1].text);
+    EXPECT_EQ("Update", g_ScriptLines[2].text);
+    EXPECT_EQ(5, controller.FramesRun());
+    EXPECT_EQ(controller.FramesRun(), Count("Update"));
+    EXPECT_EQ((std::vector<std::string>{"OnApplicationFocus(True) outside frames"}), PauseAndFocusLines());
+    // The script's lines reach standard output too.
+    EXPECT_NE(std::string::npos, launchOutput.find("SampleScript: Awake")) << launchOutput;
+
+    // Resign, then become active: the pause message inside the last frame before pausing, the
+    // resume message inside the first frame after resuming; no frames while paused and inactive.
+    g_ScriptLines.clear();
+    Deliver(application, {kShellEventResignActive});
+    EXPECT_TRUE(VeltoIsPaused());
+    controller.DisplayLink()->Fire();
+    Deliver(application, {kShellEventBecomeActive});
+    EXPECT_FALSE(VeltoIsPaused());
+    controller.DisplayLink()->Fire();
+    EXPECT_EQ((std::vector<std::string>{"OnApplicationFocus(False) outside frames", "OnApplicationPause(True) in frame",
+                                        "OnApplicationFocus(True) outside frames", "OnApplicationPause(False) in frame"}),
+              PauseAndFocusLines());
+    EXPECT_EQ(2, Count("Update"));  // the resign path's last frame and the one after activation
+
+    // Background behaviours other than 0 and 1 keep the player running: no pause messages, and no
+    // frames while inactive.
+    for (int behaviour : {2, -1})
+    {
+        g_ScriptLines.clear();
+        GetPlayerSettingsPtr()->Values().iosAppInBackgroundBehavior = behaviour;
+        Deliver(application, {kShellEventResignActive});
+        EXPECT_FALSE(VeltoIsPaused()) << behaviour;
+        controller.DisplayLink()->Fire();
+        EXPECT_EQ(0, Count("Update")) << behaviour;
+        Deliver(application, {kShellEventBecomeActive});
+        controller.DisplayLink()->Fire();
+        EXPECT_EQ(0, Count("OnApplicationPause(True)") + Count("OnApplicationPause(False)")) << behaviour;
+        EXPECT_EQ(1, Count("Update")) << behaviour;
+    }
+
+    // A pause from outside the resign path (the controller's paused property) sends the message at
+    // once, outside frames.
+    g_ScriptLines.clear();
+    VeltoPause(1);
+    VeltoPause(0);
+    EXPECT_EQ((std::vector<std::string>{"OnApplicationPause(True) outside frames", "OnApplicationPause(False) outside frames"}),
+              PauseAndFocusLines());
+
+    application.PostEvent(kShellEventTerminate);
+    EXPECT_FALSE(application.ProcessPending());
+    EXPECT_TRUE(VeltoIsCleanedUp());
+    core.logEntryHandlersInvoker = g_NextLogInvoker;
+    InstallCoreServices(core);
+    nftw(bundle.c_str(), RemoveSampleEntry, 16, FTW_DEPTH | FTW_PHYS);
+}

@@ -1,0 +1,38 @@
+#include "ManagedApi/CoreModule/DebugApi.h"
+
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace VeltoEngine
+{
+    namespace
+    {
+        constexpr int32_t kLogTypeLog = 3;
+
+        managed::String* MessageText(managed::Object* message)
+        {
+            if (message == nullptr)
+                return managed::StringNew("Null");
+            managed::Class* stringClass = managed::GetCoreClass("System", "String");
+            if (managed::ObjectGetClass(message) == stringClass)
+                return static_cast<managed::String*>(message);
+            managed::Method* toString = managed::ClassGetMethodFromName(managed::ObjectGetClass(message), "ToString", 0);
+            managed::Object* text = toString != nullptr ? managed::RuntimeInvoke(toString, message, nullptr, nullptr) : nullptr;
+            return text != nullptr ? static_cast<managed::String*>(text) : managed::StringNew(managed::ClassGetName(managed::ObjectGetClass(message)));
+        }
+    }
+
+    void Debug_Log(managed::Object* message)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.DebugLogHandler::Internal_Log(VeltoEngine.LogType,System.String,VeltoEngine.Object)"};
+        managed::String* text = MessageText(message);
+        managed::CallInternal<void(int32_t, managed::String* const*, managed::Object*)>(slot, kLogTypeLog, &text, nullptr);
+    }
+}
+
+void DeclareDebugClass(managed::Image* image)
+{
+    using namespace managed;
+    auto debug = DeclareDerivedClass(image, "VeltoEngine", "Debug", GetCoreClass("System", "Object"), kClassPublic | kClassSealed);
+    debug.Method<&VeltoEngine::Debug_Log>("Log");
+}
