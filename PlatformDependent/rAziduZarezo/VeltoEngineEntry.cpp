@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -126,6 +127,8 @@ void VeltoLoadApplication()
 {
     // The first scene loads synchronously: there is no logo splash to hold it.
     (void)StartFirstSceneLoad();
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().BeginFrameStats();
 }
 
 void VeltoSetPlayerFocus(int focused) { SetPlayerFocus(focused != 0); }

@@ -69,6 +69,23 @@ struct PlayerServices
     // The physics manager's reset (called while manager slot 9 is loaded).
     void (*resetPhysicsManager)(int mode) = nullptr;
 
+    // --- The start with graphics, for rendering subsystems not built yet (null: nothing) -----------
+    // The dynamic-scale and frame-timing managers.
+    void (*createFrameManagers)() = nullptr;
+    // The shader level-of-detail limit (first is true only the first time) and the process-wide
+    // shader keyword and property state.
+    void (*initializeShaderGlobals)(bool first) = nullptr;
+    // The registered static vertex formats, then the shader class's built-in error and default shaders.
+    void (*loadBuiltinGraphicsAssets)() = nullptr;
+    // The graphics settings: their always-included shaders (before the first scene loads) and the
+    // tier settings of the active renderer.
+    void (*resolveAlwaysIncludedShaders)() = nullptr;
+    void (*selectGraphicsTierSettings)() = nullptr;
+    // The render manager forgets its cached state when play stops.
+    void (*clearRenderManagerState)() = nullptr;
+    // The global shader time parameters from the time manager (-1: its current time).
+    void (*setGlobalShaderTime)(double time) = nullptr;
+
     // After the objects are gone: the preload manager, the persistent manager and the asynchronous
     // reads, the scripting runtime, the job system and the serialization layer's name table.
     void (*shutdownEngineServices)() = nullptr;

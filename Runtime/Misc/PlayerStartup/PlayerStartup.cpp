@@ -5,6 +5,10 @@
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/System/ExportSystemLayer.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Input/InputManager.h"
@@ -16,11 +20,14 @@
 #include "Runtime/Misc/Assets/ResourceManager.h"
 #include "Runtime/Misc/ComponentRules/BatchDelete.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/DebuggerWait.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/Player/PlayerLifecycle.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/RuntimeInitialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
@@ -46,6 +53,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformServices.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/Version.h"
 
 namespace
 {
@@ -59,13 +67,37 @@ namespace
     const char kGlobalGameManagerAssets[] = "globalgamemanagers.assets";
 
 
+    bool g_ShaderLevelOfDetailSet = false;
+    bool g_JobSystemCreated = false;
+
     void UnloadBuiltinResources() { GetBuiltinResourceManager().UnloadAllResources(); }
 
-    // The engine services the player's clean-up stops once the objects are gone: the managed runtime.
+    // The engine services the player's clean-up stops once the objects are gone: the managed runtime
+    // and the job system the start with graphics created.
     void ShutdownPlayerEngineServices()
     {
         if (g_ScriptingRuntimeStarted)
             ShutdownScriptingRuntime();
+        if (g_JobSystemCreated)
+        {
+            g_JobSystemCreated = false;
+            DestroyJobSystem();
+        }
+    }
+
+    void CallService(void (*function)())
+    {
+        if (function != nullptr)
+            function();
+    }
+    void ResolveAlwaysIncludedShaders() { CallService(GetPlayerServices().resolveAlwaysIncludedShaders); }
+    void ClearRenderManagerState() { CallService(GetPlayerServices().clearRenderManagerState); }
+
+    // Registers the plain function unless it is already in the list.
+    void RegisterOnce(CallbackArray<>& list, void (*function)())
+    {
+        if (!list.IsRegistered(function))
+            (void)list.Register(function);  // a full list only loses this optional step
     }
 
     // What the player layer itself provides to the layers below it: batch deletion behind the
@@ -181,6 +213,7 @@ void RemapDefaultResourcePaths(const core::string& applicationFolder)
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
 {
+    WaitForNativeDebuggerIfAsked();
     GetFileSystem()->SetCurrentDirectory(dataFolder.c_str());
     if (GetPersistentManager() == nullptr)
         CreatePersistentManager();
@@ -212,11 +245,29 @@ bool InitializeEngineGraphics()
     if (g_GraphicsStarted)
         return true;
     g_GraphicsStarted = true;
+    LogPrintf("Initialize engine version: %s\n", GetEngineVersionString());
+    const PlayerServices& services = GetPlayerServices();
+    CallService(services.createFrameManagers);
+    if (!IsJobQueueCreated())
+    {
+        CreateJobSystem();
+        g_JobSystemCreated = true;
+    }
+    if (services.initializeShaderGlobals != nullptr)
+        services.initializeShaderGlobals(!g_ShaderLevelOfDetailSet);
+    g_ShaderLevelOfDetailSet = true;
     // Classes finish their set-up; message dispatch learns which classes handle which messages.
     GetTypeRegistry().CallTypePostInitCallbacks();
     GetMessageHandlerTable().CheckParameterTypes();
     // The built-in resources' table, ready for look-ups (the objects load on first use).
     GetBuiltinResourceManager().InitializeResources();
+    CallService(services.loadBuiltinGraphicsAssets);
+    if (GetManagerInSlot(kGraphicsSettingsSlot) != nullptr)
+    {
+        RegisterOnce(GetGlobalCallbacks().onBeforeFirstSceneLoad, &ResolveAlwaysIncludedShaders);
+        CallService(services.selectGraphicsTierSettings);
+    }
+    RegisterOnce(GetGlobalCallbacks().onPlayStopped, &ClearRenderManagerState);
     GetGlobalCallbacks().onGraphicsInitialized.Invoke();
     return true;
 }
@@ -228,11 +279,29 @@ bool PlayerInitEngineGraphics()
         LogPrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
+    // Without a device (the engine's own tests) there is no GPU to ask.
+    if (IsGfxDeviceCreated())
+    {
+        const core::string unsupported = CheckGPURequirements(GetGraphicsCaps());
+        if (!unsupported.empty())
+        {
+            LogPrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+            return false;
+        }
+    }
+    WaitForManagedDebuggerIfAsked();
     const core::string error = LoadGameManagers(kGlobalGameManagers, kGlobalGameManagerAssets, -1);
     if (!error.empty())
     {
         LogPrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
+    }
+    if (void (*setShaderTime)(double) = GetPlayerServices().setGlobalShaderTime)
+        setShaderTime(-1.0);
+    if (IsGfxDeviceCreated())
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        GetGfxDevice().SetSRGBWrite(settings != nullptr && settings->Values().m_ActiveColorSpace == 1);
     }
     GetGlobalCallbacks().onGameManagersLoaded.Invoke();
     return true;

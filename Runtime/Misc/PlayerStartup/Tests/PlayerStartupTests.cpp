@@ -10,6 +10,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -17,8 +18,8 @@
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Utilities/Version.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
@@ -28,8 +29,18 @@ namespace
     class PlayerStartupTestEnvironment : public EngineTestEnvironment
     {
     public:
-        void TearDown() override { ShutdownScriptingRuntime(); }
+        // The player's own stop of its engine services, as its clean-up runs it.
+        void TearDown() override { GetPlayerServices().shutdownEngineServices(); }
     };
+
+    // The steps of the start with graphics that reach subsystems through the player's services.
+    std::vector<std::string> g_GraphicsSteps;
+    void RecordFrameManagers() { g_GraphicsSteps.push_back("frame managers"); }
+    void RecordShaderGlobals(bool first) { g_GraphicsSteps.push_back(first ? "shader globals, first" : "shader globals"); }
+    void RecordBuiltinAssets() { g_GraphicsSteps.push_back("built-in assets"); }
+    void RecordAlwaysIncluded() { g_GraphicsSteps.push_back("always-included shaders"); }
+    void RecordTierSettings() { g_GraphicsSteps.push_back("tier settings"); }
+    void RecordShaderTime(double time) { g_GraphicsSteps.push_back("shader time " + std::to_string(int(time))); }
 
     std::string g_StartupPrinted;
     bool RecordStartupPrint(int, const char* format, va_list args)
@@ -152,7 +163,23 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
         EXPECT_NE(nullptr, GetManagerInSlot(slot)) << "slot " << slot;
     EXPECT_EQ(nullptr, GetManagerInSlot(kTimeManagerSlot));  // not an early manager
 
+    const PlayerServices savedServices = GetPlayerServices();
+    PlayerServices services = savedServices;
+    services.createFrameManagers = &RecordFrameManagers;
+    services.initializeShaderGlobals = &RecordShaderGlobals;
+    services.loadBuiltinGraphicsAssets = &RecordBuiltinAssets;
+    services.resolveAlwaysIncludedShaders = &RecordAlwaysIncluded;
+    services.selectGraphicsTierSettings = &RecordTierSettings;
+    services.setGlobalShaderTime = &RecordShaderTime;
+    InstallPlayerServices(services);
     ASSERT_TRUE(PlayerInitEngineGraphics()) << g_StartupPrinted;
+    EXPECT_NE(std::string::npos, g_StartupPrinted.find(std::string("Initialize engine version: ") + GetEngineVersionString() + "\n"));
+    // The graphics settings are an early manager: their tier settings are chosen at once, their
+    // always-included shaders resolved before the first scene; the shader time follows the managers.
+    EXPECT_EQ((std::vector<std::string>{"frame managers", "shader globals, first", "built-in assets", "tier settings", "shader time -1"}),
+              g_GraphicsSteps);
+    EXPECT_TRUE(InitializeEngineGraphics());  // once per process: a second call runs nothing
+    EXPECT_EQ(5u, g_GraphicsSteps.size());
     EXPECT_NE(nullptr, GetManagerInSlot(kTimeManagerSlot));
     // The script manager woke with the assemblies it names: the engine's, the core module and the
     // game's, where the sample script's class is found.
@@ -166,6 +193,8 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     EXPECT_NE(nullptr, assemblies.FindClassInLoadedAssemblies(contentbuilder::kSampleAssembly, contentbuilder::kSampleNamespace,
                                                               contentbuilder::kSampleClass));
     ASSERT_TRUE(StartFirstSceneLoad());
+    EXPECT_EQ("always-included shaders", g_GraphicsSteps.back());
+    InstallPlayerServices(savedServices);
     // The first scene's script component is bound to the sample script.
     std::vector<Object*> behaviours;
     Object::CollectObjectsOfType(TYPEOF(MonoBehaviour), behaviours, true);
