@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/SceneLoading/AsyncOperation.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -187,8 +188,8 @@ void Coroutine::ProcessYieldInstruction(ScriptingObjectPtr value)
         LogStringFormat("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!");
         return;
     }
-    CoroutineWaitable* (*resolve)(ScriptingObjectPtr) = GetMonoServices().coroutineWaitableForObject;
-    if (CoroutineWaitable* operation = resolve != nullptr ? resolve(value) : nullptr)
+    AsyncOperation* (*resolve)(ScriptingObjectPtr) = GetMonoServices().asyncOperationForObject;
+    if (AsyncOperation* operation = resolve != nullptr ? resolve(value) : nullptr)
     {
         Retain();
         if (operation->IsDone())
@@ -196,17 +197,17 @@ void Coroutine::ProcessYieldInstruction(ScriptingObjectPtr value)
             ScheduleContinuation(kContinueNextFrame, 0.0f);
             return;
         }
-        if (operation->HasCompletionCallback())
+        if (operation->HasCoroutineCallback())
         {
             ErrorStringObject("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
                               m_Behaviour->GetInstanceID());
             ScheduleContinuation(kContinueNextFrame, 0.0f);
             return;
         }
-        operation->SetCompletionCallback(&ContinueCoroutine, m_Behaviour->GetInstanceID(), this, &CleanupCoroutine);
+        operation->SetCompletionCallback(&ContinueAfterOperation, m_Behaviour->GetInstanceID(), this, &CleanupCoroutine);
         if (m_AsyncOperation != nullptr)
             m_AsyncOperation->Release();
-        operation->Retain();
+        operation->AddRef();
         m_AsyncOperation = operation;
         return;
     }
@@ -224,6 +225,8 @@ int Coroutine::ContinueCoroutine(Object* behaviour, void* userData)
     }
     return Run(coroutine, nullptr) ? 1 : 0;
 }
+
+void Coroutine::ContinueAfterOperation(Object* behaviour, void* userData) { (void)ContinueCoroutine(behaviour, userData); }
 
 void Coroutine::CleanupCoroutine(void* userData) { (void)Release(static_cast<Coroutine*>(userData)); }
 
@@ -244,10 +247,11 @@ bool Coroutine::Release(Coroutine* coroutine)
         coroutine->m_WaitingFor = nullptr;
     }
     coroutine->m_Node.RemoveFromList();
-    if (CoroutineWaitable* operation = coroutine->m_AsyncOperation)
+    if (AsyncOperation* operation = coroutine->m_AsyncOperation)
     {
         coroutine->m_AsyncOperation = nullptr;
-        operation->ClearCompletionCallback();
+        // Detached: a later completion neither continues nor releases this record.
+        operation->SetCompletionCallback(nullptr, 0, nullptr, nullptr);
         operation->Release();
     }
     ReleaseAndClearScriptingGCHandle(coroutine->m_Enumerator);

@@ -11,23 +11,8 @@
 #include "Runtime/Objects/Core/IntrusiveList.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class AsyncOperation;
 class MonoBehaviour;
-
-// An asynchronous operation as a coroutine waits for it: a completion record the operation calls
-// once done (then always the clean-up), and an atomic count. The owner's library implements it.
-class CoroutineWaitable
-{
-public:
-    typedef int (*ContinueFunction)(Object* object, void* userData);
-    typedef void (*CleanupFunction)(void* userData);
-    virtual ~CoroutineWaitable() = default;
-    virtual bool IsDone() const = 0;
-    virtual bool HasCompletionCallback() const = 0;
-    virtual void SetCompletionCallback(ContinueFunction callback, int32_t objectID, void* userData, CleanupFunction cleanup) = 0;
-    virtual void ClearCompletionCallback() = 0;
-    virtual void Retain() = 0;
-    virtual void Release() = 0;
-};
 
 class Coroutine
 {
@@ -37,9 +22,12 @@ public:
     Coroutine(const Coroutine&) = delete;
     Coroutine& operator=(const Coroutine&) = delete;
 
-    // The delayed-call callback and its clean-up (also the completion record of a waited operation).
+    // The delayed-call callback and its clean-up (also the clean-up of a waited operation's
+    // completion record).
     static int ContinueCoroutine(Object* behaviour, void* userData);
     static void CleanupCoroutine(void* userData);
+    // The continuation a waited operation calls once done.
+    static void ContinueAfterOperation(Object* behaviour, void* userData);
     // The managed handle's finaliser.
     static void CleanupFromScript(void* coroutine);
 
@@ -79,7 +67,7 @@ private:
     bool m_Done;
     Coroutine* m_Waiter;
     Coroutine* m_WaitingFor;
-    CoroutineWaitable* m_AsyncOperation;
+    AsyncOperation* m_AsyncOperation;  // the operation waited for, one reference held
     bool m_Nested;
 };
 

@@ -10,7 +10,7 @@
 #include "Runtime/Utilities/CoreStringFwd.h"
 
 class Component;
-class CoroutineWaitable;
+class AsyncOperation;
 class GameObject;
 class MonoScriptCache;
 class Object;
@@ -46,9 +46,9 @@ struct MonoServices
     int (*scriptCacheReferenceCount)(MonoScriptCache* cache) = nullptr;
     void (*releaseScriptCache)(MonoScriptCache* cache) = nullptr;
 
-    // The asynchronous operation behind a managed object a coroutine yielded (the continuation then
-    // waits for its completion). Null: no object is an operation; it resumes the next frame.
-    CoroutineWaitable* (*coroutineWaitableForObject)(ScriptingObjectPtr yielded) = nullptr;
+    // The asynchronous operation behind a managed object a coroutine yielded (the coroutine then
+    // waits for its completion directly). Null: no object is an operation; it resumes the next frame.
+    AsyncOperation* (*asyncOperationForObject)(ScriptingObjectPtr yielded) = nullptr;
 
     // The script's own managed fields of a script behaviour with a live instance, run by the
     // behaviour's serialized form after its own fields (the transfer is of the kind's class:

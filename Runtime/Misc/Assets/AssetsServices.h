@@ -1,6 +1,6 @@
 #pragma once
 // What the asset life cycle needs from subsystems that are built above or beside it: the script
-// component's coroutines, its disable call and script asset, and the batch deletion of objects. Each
+// component's disable call and script asset, and the batch deletion of objects. Each
 // provider fills its members once at start-up (copy the current record, set the members, install
 // it); tests install doubles the same way. Every member may be null: the default each entry names
 // is used instead.
@@ -13,14 +13,6 @@ typedef managed::Object* ScriptingObjectPtr;
 
 struct AssetsServices
 {
-    // --- Script component: coroutines ----------------------------------------------------------------
-    // Continues a coroutine of the behaviour that waited for an asynchronous operation. Null: the
-    // coroutine is not continued.
-    void (*continueCoroutine)(Object& behaviour, void* coroutine) = nullptr;
-    // Drops the operation's hold on the coroutine (after the continuation, or when the operation is
-    // dropped unfinished). Null: nothing to drop.
-    void (*releaseCoroutine)(void* coroutine) = nullptr;
-
     // --- Script component: unused-asset collection ------------------------------------------------
     // The disable call of a script object about to be unloaded. Null: none.
     void (*disableScript)(Object& behaviour) = nullptr;

@@ -1,14 +1,7 @@
 #pragma once
-// The scripting side of asynchronous operations: a coroutine waiting for an operation, and the
-// managed completion event of its wrapper.
+// The scripting side of asynchronous operations: the managed completion event of an operation's
+// wrapper. (A coroutine waits for an operation through the operation's own completion record.)
 #include "Runtime/Scripting/ScriptingTypes.h"
-
-class AsyncOperation;
-class Object;
-
-// The coroutine of the behaviour waits for the operation: on completion it is continued (unless the
-// behaviour is gone) through the script component's continuation, and then released.
-void WaitForAsyncOperation(AsyncOperation& operation, Object& behaviour, void* coroutine);
 
 // Invokes "InvokeCompletionEvent" of the core module's AsyncOperation class on the wrapper; a managed
 // exception is logged.

@@ -3,6 +3,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/Export/ExportLayer.h"
+#include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ExportSystemLayer.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -34,16 +35,20 @@
 #include "Runtime/Mono/MonoLayer.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneLoading/AsyncOperation.h"
 #include "Runtime/SceneLoading/PersistentLoadingBridge.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
@@ -100,10 +105,25 @@ namespace
             (void)list.Register(function);  // a full list only loses this optional step
     }
 
+    // A managed AsyncOperation a coroutine yielded: the operation its wrapper holds as native record.
+    AsyncOperation* AsyncOperationOfWrapper(ScriptingObjectPtr yielded)
+    {
+        const CoreScriptingClasses* core = GetCoreScriptingClasses();
+        if (yielded == nullptr || core == nullptr || core->asyncOperation == nullptr ||
+            !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(yielded), core->asyncOperation))
+            return nullptr;
+        return static_cast<AsyncOperation*>(ScriptingObjectGetNativeRecord(yielded));
+    }
+
     // What the player layer itself provides to the layers below it: batch deletion behind the
-    // asset collection, the built-in resources' unload and the engine services' stop at clean-up.
+    // asset collection, the built-in resources' unload, the engine services' stop at clean-up, and
+    // the operation behind a yielded wrapper, which a coroutine then waits for directly.
     void InstallPlayerStartupServices()
     {
+        MonoServices mono = GetMonoServices();
+        mono.asyncOperationForObject = &AsyncOperationOfWrapper;
+        InstallMonoServices(mono);
+
         AssetsServices assets = GetAssetsServices();
         assets.deleteObjectsByInstanceID = &BatchDeleteInstanceIDs;
         InstallAssetsServices(assets);

@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoServices.h"
+#include "Runtime/SceneLoading/AsyncOperation.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 
@@ -220,45 +221,24 @@ TEST_F(ScriptComponentTest, ARecordIsFreedOnceByWhicheverComesLastTheReleaseOrTh
 
 namespace
 {
-    // An asynchronous operation as the layer that owns them would hand it over.
-    class OperationDouble : public CoroutineWaitable
+    // An asynchronous operation that finishes when the test says so.
+    class OperationDouble : public AsyncOperation
     {
     public:
+        OperationDouble() : AsyncOperation(kMemDefault) {}
         bool IsDone() const override { return done; }
-        bool HasCompletionCallback() const override { return callback != nullptr; }
-        void SetCompletionCallback(ContinueFunction function, int32_t objectID, void* data, CleanupFunction clean) override
-        {
-            callback = function;
-            object = objectID;
-            userData = data;
-            cleanup = clean;
-        }
-        void ClearCompletionCallback() override { callback = nullptr; }
-        void Retain() override { ++references; }
-        void Release() override { --references; }
-        // The operation finished: its completion record runs, then always its clean-up.
+        float GetProgress() const override { return done ? 1.0f : 0.0f; }
+        // The operation finished: its waiting coroutine continues, then is released.
         void Complete()
         {
             done = true;
-            if (callback == nullptr)
-                return;
-            ContinueFunction function = callback;
-            CleanupFunction clean = cleanup;
-            void* data = userData;
-            callback = nullptr;
-            function(ResolveInstanceID(object), data);
-            clean(data);
+            InvokeCompletion();
         }
 
         bool done = false;
-        int references = 0;
-        ContinueFunction callback = nullptr;
-        CleanupFunction cleanup = nullptr;
-        int32_t object = 0;
-        void* userData = nullptr;
     };
     OperationDouble* g_Operation = nullptr;
-    CoroutineWaitable* OperationForObject(ScriptingObjectPtr yielded)
+    AsyncOperation* OperationForObject(ScriptingObjectPtr yielded)
     {
         return yielded != nullptr && yielded == script_fixtures::SharedOperation() ? g_Operation : nullptr;
     }
@@ -271,7 +251,7 @@ TEST_F(ScriptComponentTest, AnOperationResumesItsCoroutineAndASecondYieldLogsAnd
     g_Operation = &operation;
     const MonoServices saved = GetMonoServices();
     MonoServices services = saved;
-    services.coroutineWaitableForObject = &OperationForObject;
+    services.asyncOperationForObject = &OperationForObject;
     InstallMonoServices(services);
     script_fixtures::SharedOperation() = ScriptingObjectNew(classes.plain);
 
@@ -279,12 +259,14 @@ TEST_F(ScriptComponentTest, AnOperationResumesItsCoroutineAndASecondYieldLogsAnd
     StartCoroutine(behaviour, "WaitOnOperation");
     StartCoroutine(behaviour, "WaitOnOperation");
     EXPECT_EQ(log.Count("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once."), 1);
-    EXPECT_EQ(operation.references, 1);
+    EXPECT_EQ(operation.GetRefCount(), 2);  // its own and the waiting coroutine's
+    EXPECT_TRUE(operation.HasCoroutineCallback());
     RunFrame();
     EXPECT_EQ(Steps(Log(), "WaitOnOperation:2").size(), 1u);  // the second went on the next frame
     operation.Complete();
     EXPECT_EQ(Steps(Log(), "WaitOnOperation:2").size(), 2u);
-    EXPECT_EQ(operation.references, 0);
+    EXPECT_EQ(operation.GetRefCount(), 1);
+    EXPECT_FALSE(operation.HasCoroutineCallback());
     EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
 
     script_fixtures::SharedOperation() = nullptr;

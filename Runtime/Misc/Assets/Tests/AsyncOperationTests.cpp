@@ -25,9 +25,10 @@ namespace
         return log;
     }
 
-    void ContinueDouble(Object& behaviour, void* coroutine)
+    // A waiting coroutine's continuation and release, as the script component registers them.
+    void ContinueDouble(Object* behaviour, void* coroutine)
     {
-        OperationLog().push_back("continue " + std::to_string(behaviour.GetInstanceID()) + " " + static_cast<const char*>(coroutine));
+        OperationLog().push_back("continue " + std::to_string(behaviour->GetInstanceID()) + " " + static_cast<const char*>(coroutine));
     }
     void ReleaseDouble(void* coroutine) { OperationLog().push_back(std::string("release ") + static_cast<const char*>(coroutine)); }
     void CompletionEventDouble(ScriptingObjectPtr wrapper)
@@ -55,9 +56,6 @@ namespace
             AssetsTest::SetUp();
             OperationLog().clear();
             InstallAssetsLayerServices();
-            assetsServices.continueCoroutine = &ContinueDouble;
-            assetsServices.releaseCoroutine = &ReleaseDouble;
-            InstallAssetsServices(assetsServices);
             LoadingServices loading = GetLoadingServices();
             loading.invokeCompletionEvent = &CompletionEventDouble;
             InstallLoadingServices(loading);
@@ -68,6 +66,7 @@ namespace
             operation->Release();
             AssetsTest::TearDown();
         }
+        void WaitWithCoroutine(Object& behaviour) { operation->SetCompletionCallback(&ContinueDouble, behaviour.GetInstanceID(), coroutine, &ReleaseDouble); }
         // The managed wrapper: a plain managed object bound with a strong handle.
         void BindWrapper() { operation->SetCachedScriptingObject(ScriptingObjectNew(classes.plain)); }
 
@@ -79,7 +78,7 @@ namespace
 TEST_F(AsyncOperationTest, CompletionContinuesTheWaitingCoroutineAndRaisesTheEventOnceEach)
 {
     ScriptBehaviourDouble* behaviour = CreateObjectOfType<ScriptBehaviourDouble>();
-    WaitForAsyncOperation(*operation, *behaviour, coroutine);
+    WaitWithCoroutine(*behaviour);
     BindWrapper();
     ASSERT_TRUE(operation->GetCachedScriptingObject() != nullptr);
 
@@ -96,7 +95,7 @@ TEST_F(AsyncOperationTest, CompletionContinuesTheWaitingCoroutineAndRaisesTheEve
 TEST_F(AsyncOperationTest, ADestroyedBehaviourSkipsTheContinuationButNotTheReleaseOrTheEvent)
 {
     ScriptBehaviourDouble* behaviour = CreateObjectOfType<ScriptBehaviourDouble>();
-    WaitForAsyncOperation(*operation, *behaviour, coroutine);
+    WaitWithCoroutine(*behaviour);
     BindWrapper();
     DeleteEngineObject(behaviour);
 
@@ -119,14 +118,14 @@ TEST_F(AsyncOperationTest, WithoutAWrapperOrAfterItsReleaseCompletionMakesNoMana
 TEST_F(AsyncOperationTest, CleaningTheCoroutineReleasesItWithoutContinuingIt)
 {
     ScriptBehaviourDouble* behaviour = CreateObjectOfType<ScriptBehaviourDouble>();
-    WaitForAsyncOperation(*operation, *behaviour, coroutine);
+    WaitWithCoroutine(*behaviour);
     operation->CleanCoroutine();
     operation->CleanCoroutine();
     operation->InvokeCompletion();
     EXPECT_EQ(OperationLog(), (std::vector<std::string>{"release coroutine"}));
 
     // Detaching with nulls: nothing waits any more.
-    WaitForAsyncOperation(*operation, *behaviour, coroutine);
+    WaitWithCoroutine(*behaviour);
     operation->SetCompletionCallback(nullptr, 0, nullptr, nullptr);
     operation->InvokeCompletion();
     EXPECT_EQ(OperationLog().size(), 1u);
