@@ -161,11 +161,20 @@ TEST(SampleLifeCycleTest, TheSampleScriptRunsAndHearsOfFocusAndPauseInsideFrames
     }
 
     // A pause from outside the resign path (the controller's paused property) sends the message at
-    // once, outside frames.
+    // once, outside frames. Paused so before resigning, the player stays paused after the next
+    // activation, and neither step sends a pause message.
+    GetPlayerSettingsPtr()->Values().iosAppInBackgroundBehavior = 0;
     g_ScriptLines.clear();
     VeltoPause(1);
+    Deliver(application, {kShellEventResignActive});
+    EXPECT_TRUE(controller.Flags().pausedBeforeResign);
+    Deliver(application, {kShellEventBecomeActive});
+    controller.DisplayLink()->Fire();
+    EXPECT_TRUE(VeltoIsPaused());
+    EXPECT_EQ(0, Count("Update"));  // paused: the timer ticks, no engine frame runs
     VeltoPause(0);
-    EXPECT_EQ((std::vector<std::string>{"OnApplicationPause(True) outside frames", "OnApplicationPause(False) outside frames"}),
+    EXPECT_EQ((std::vector<std::string>{"OnApplicationPause(True) outside frames", "OnApplicationFocus(False) outside frames",
+                                        "OnApplicationFocus(True) outside frames", "OnApplicationPause(False) outside frames"}),
               PauseAndFocusLines());
 
     application.PostEvent(kShellEventTerminate);
