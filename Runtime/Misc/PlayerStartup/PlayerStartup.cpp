@@ -27,7 +27,6 @@
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/RuntimeInitialize/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
-#include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -65,7 +64,8 @@ namespace
     bool g_CoreStarted = false;
     bool g_EngineInitialized = false;
     bool g_GraphicsStarted = false;
-    bool g_ScriptingRuntimeStarted = false;
+    bool g_ScriptingRuntimeStarted = false;  // once per process
+    bool g_ScriptingRuntimeRunning = false;
 
     const char kPlayerDataArchive[] = "data.velto3d";
     const char kGlobalGameManagers[] = "globalgamemanagers";
@@ -81,8 +81,11 @@ namespace
     // and the job system the start with graphics created.
     void ShutdownPlayerEngineServices()
     {
-        if (g_ScriptingRuntimeStarted)
+        if (g_ScriptingRuntimeRunning)
+        {
+            g_ScriptingRuntimeRunning = false;
             ShutdownScriptingRuntime();
+        }
         if (g_JobSystemCreated)
         {
             g_JobSystemCreated = false;
@@ -203,6 +206,7 @@ bool InitializePlayerScriptingRuntime(const core::string& managedFolder)
     InstallExportSystemLayerServices();
     RegisterCoreModuleImage();
     g_ScriptingRuntimeStarted = InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr);
+    g_ScriptingRuntimeRunning = g_ScriptingRuntimeStarted;
     return g_ScriptingRuntimeStarted;
 }
 
