@@ -2,12 +2,14 @@
 //   --frames N       run N engine frames, then take the terminate path (exit code 0)
 //   --bundle FOLDER  the bundle folder holding "Data" (default: the executable's own folder)
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
 #include "AppShell/VeltoAppController.h"
+#include "AppShell/VeltoShellInit.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 #include "Runtime/Utilities/BootConfig.h"
 
@@ -25,6 +27,10 @@ namespace
 
 int main(int argc, char** argv)
 {
+    VeltoRecordStartupTime();
+    // Life-cycle and engine lines appear as they are written, also through a pipe or into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    VeltoInitShell("velto-player");
     std::string bundle = ExecutableFolder();
     int frames = 0;
     for (int i = 1; i + 1 < argc; ++i)
@@ -43,7 +49,9 @@ int main(int argc, char** argv)
     ShellApplication::InstallSignalHandlers();
 
     VeltoAppController controller(bundle, frames);
-    ShellApplication application(controller);
+    ShellWindowOptions window;
+    window.openWindow = true;  // when a display exists; headless otherwise
+    ShellApplication application(controller, window);
     controller.SetApplication(&application);
     application.Run();
     return 0;
