@@ -8,12 +8,20 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <thread>
 #include <unistd.h>
 
 #include "AppShell/VeltoAppController.h"
+#include "AppShell/VeltoShellInit.h"
+#include "Platform/Shell/ShellSystem.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Utilities/CoreServices.h"
+#include "Testing/Harness/ScopedServices.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
 namespace
@@ -249,6 +257,38 @@ TEST(FrameDriverTest, PendingInputIsDeliveredAfterTheFrameOnlyAtTheScreensFullRa
             expected.push_back("active");
         EXPECT_EQ(expected, delegate.calls) << fps;
     }
+}
+
+// The shell's answers reach the engine: its target frame rate re-times the display link, its real clock
+// is the start-up clock, and without a debugger its console also goes to the system log.
+TEST(ShellInitTest, TheEnginesFrameServicesAndConsoleReachTheShell)
+{
+    ScopedServices<PlayerLoopServices, GetPlayerLoopServices, InstallPlayerLoopServices> loop(GetPlayerLoopServices());
+    ScopedServices<CoreServices, GetCoreServices, InstallCoreServices> core(GetCoreServices());
+    VeltoInitShell("velto-shell-test");
+    EXPECT_EQ(IsDebuggerAttached() ? nullptr : &LogToSystemLog, GetCoreServices().logPrintHook);
+
+    RecordStartupTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double before = GetTimeSinceStartup();
+    const double engine = GetPlayerLoopTimeSinceStartup();
+    const double after = GetTimeSinceStartup();
+    EXPECT_LE(before, engine);
+    EXPECT_LE(engine, after);
+
+    RecordingDelegate delegate;
+    ShellApplication application(delegate);
+    FrameRecordingController controller;
+    controller.SetApplication(&application);
+    controller.CreateDisplayLink();
+    const int savedTarget = GetTargetFrameRate();
+    for (auto [target, preferred] : {std::pair{20, 20}, {-1, 30}, {90, 60}})
+    {
+        SetTargetFrameRate(target);
+        EXPECT_EQ(preferred, application.GetTimer()->GetPreferredFramesPerSecond()) << target;
+    }
+    SetTargetFrameRate(savedTarget);
+    closelog();
 }
 
 // A resign before the first activation only marks the application inactive.
