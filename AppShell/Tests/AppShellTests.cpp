@@ -388,3 +388,29 @@ TEST(PlayerProcessTest, TheFrameLimitAndTheSignalsEndThePlayerWithExitCodeZero)
     }
     std::filesystem::remove_all(pattern);
 }
+
+// The player's own options are checked before anything starts: a bad one ends it with exit code 2.
+TEST(PlayerProcessTest, ABadOptionEndsThePlayerBeforeItStarts)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--frames", "ten"}, "--frames needs a number of frames (0 or more), not 'ten'"},
+        {{"--frames", "-1"}, "not '-1'"},
+        {{"--frames", "3x"}, "not '3x'"},
+        {{"--frames", "99999999999"}, "not '99999999999'"},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--frames"}, "--frames needs a value"},
+        {{"--bundle"}, "--bundle needs a value"},
+    };
+    for (const Case& c : cases)
+    {
+        const PlayerRun run = RunPlayerProcess(c.arguments, 0);
+        EXPECT_TRUE(run.exited) << c.message;
+        EXPECT_EQ(2, run.exitCode) << c.message;
+        EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidFinishLaunching()")) << c.message;
+    }
+}
