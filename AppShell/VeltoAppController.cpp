@@ -125,14 +125,18 @@ void VeltoAppController::StartVelto()
     }
     VeltoInitApplicationGraphics();
     VeltoLoadApplication();
-    // The game UI: one frame without presenting, then a normal one.
+    ShowGameUI();
+    CreateDisplayLink();
+    VeltoSetPlayerFocus(1);
+}
+
+void VeltoAppController::ShowGameUI()
+{
     m_Flags.appReady = true;
     m_Flags.skipPresent = true;
     RunFrame();
     m_Flags.skipPresent = false;
     RunFrame();
-    CreateDisplayLink();
-    VeltoSetPlayerFocus(1);
 }
 
 void VeltoAppController::CreateDisplayLink()
@@ -165,23 +169,58 @@ void VeltoAppController::RepaintDisplayLink()
     if (m_DisplayLink)
         m_DisplayLink->SetPaused(true);
     if (!m_Flags.didResignActive)
+    {
         Repaint();
+        ProcessTouchEvents();
+    }
     if (m_DisplayLink)
         m_DisplayLink->SetPaused(false);
 }
 
 void VeltoAppController::Repaint()
 {
+    CheckOrientationRequest();
+    RecreateRenderingSurfaceIfNeeded();
+    DeliverUIRequests();
     if (!VeltoIsPaused())
         RunFrame();
 }
 
+void VeltoAppController::RunEngineFrame() { VeltoPlayerLoop(); }
+
 void VeltoAppController::RunFrame()
 {
-    VeltoPlayerLoop();
+    RunEngineFrame();
     ++m_FramesRun;
     if (m_FrameLimit > 0 && m_FramesRun >= m_FrameLimit && m_Application != nullptr && !m_Application->IsTerminated())
         m_Application->PostEvent(kShellEventTerminate);
+}
+
+void VeltoAppController::CallbackPresent()
+{
+    if (m_Flags.skipPresent || m_Flags.didResignActive)
+        return;
+    if (m_Application != nullptr)
+        m_Application->Present();
+}
+
+void VeltoAppController::ProcessTouchEvents()
+{
+    if (m_ProcessTouchEvents && m_Application != nullptr)
+        m_Application->DrainInput();
+}
+
+void VeltoNotifyPresent(const void* frameStats)
+{
+    (void)frameStats;  // not read by the shell
+    if (g_AppController != nullptr)
+        g_AppController->CallbackPresent();
+}
+
+void VeltoNotifyFramerateChange(int fps)
+{
+    if (g_AppController != nullptr)
+        g_AppController->FramerateChange(fps);
 }
 
 void VeltoAppController::Quit()

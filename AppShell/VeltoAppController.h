@@ -38,10 +38,18 @@ public:
     int RenderingAPI() const { return m_RenderingAPI; }
     // The deferred engine start (once; a second call reports an assertion failure).
     void StartVelto();
-    // One tick of the frame timer: unless inactive, repaint.
+    // The game UI: appReady, then one silent frame (its present is ignored) and a normal one.
+    void ShowGameUI();
+    // One tick of the frame timer: paused for the tick; unless inactive, repaint, then drain input.
     void RepaintDisplayLink();
+    // Orientation, surface and UI requests, then an engine frame unless the player is paused.
     void Repaint();
+    // One engine frame; the frame limit posts the terminate after the last.
     void RunFrame();
+    // The engine's present request: shown unless the frame is silent or the application inactive.
+    void CallbackPresent();
+    // After a frame at the screen's full rate: pending input is delivered without waiting.
+    void ProcessTouchEvents();
     void CreateDisplayLink();
     void DestroyDisplayLink();
     // The engine's target rate, capped at the screen's maximum.
@@ -57,6 +65,16 @@ public:
     int FramesRun() const { return m_FramesRun; }
 
     static VeltoAppController* Get();
+
+protected:
+    // The frame's steps that belong to views, surfaces and the engine's UI requests; nothing to do
+    // while frames draw nothing.
+    virtual void CheckOrientationRequest() {}
+    virtual void RecreateRenderingSurfaceIfNeeded() {}
+    virtual void DeliverUIRequests() {}
+    // The engine's frame: the player loop with its quit checks.
+    virtual void RunEngineFrame();
+    VeltoShellFlags& MutableFlags() { return m_Flags; }
 
 private:
     std::string m_BundlePath;
@@ -79,3 +97,7 @@ struct FrameRateChoice
     bool drainInput;
 };
 FrameRateChoice ChooseFrameRate(int fps, int targetFPS, int maximumFPS, int processorCount);
+
+// What the engine calls on the shell's controller (nothing without one).
+void VeltoNotifyPresent(const void* frameStats);
+void VeltoNotifyFramerateChange(int fps);

@@ -9,6 +9,7 @@ pkg_check_modules(VELTO_LZMA REQUIRED IMPORTED_TARGET GLOBAL liblzma)
 pkg_check_modules(VELTO_GC REQUIRED IMPORTED_TARGET GLOBAL bdw-gc)
 pkg_check_modules(VELTO_EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
 pkg_check_modules(VELTO_GLESV2 REQUIRED IMPORTED_TARGET GLOBAL glesv2)
+pkg_check_modules(VELTO_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
 
 # Reads the table into VELTO_LAYER_<name>_{PUBLIC,PRIVATE,TESTS,FLAGS} and VELTO_LAYER_LIBRARIES.
 function(velto_read_layer_table file)

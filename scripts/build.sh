@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: scripts/build.sh <dir> [extra cmake args...]
 # CC and CXX choose the compiler; a tree configured with another compiler is configured anew.
+# VELTO_BUILD_TARGETS (space-separated) builds only those targets instead of everything.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"; shift
@@ -12,4 +13,9 @@ if [ -n "${CXX:-}" ] && [ -f "$cache" ]; then
     fi
 fi
 cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
-cmake --build "$root/$dir"
+if [ -n "${VELTO_BUILD_TARGETS:-}" ]; then
+    read -r -a targets <<<"$VELTO_BUILD_TARGETS"
+    cmake --build "$root/$dir" --target "${targets[@]}"
+else
+    cmake --build "$root/$dir"
+fi

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the player and the sample bundle and runs the player on it, headless (there is no window
-# yet): scripts/run.sh [frames] (default 300; 0 runs until SIGINT or SIGTERM).
+# Builds the player and the sample bundle and runs the player on it: in a window when a display
+# exists, headless otherwise. scripts/run.sh [frames] (default 300; 0 runs until the window is closed
+# or SIGINT or SIGTERM arrives). Exits with the player's code, 0 on every normal end.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 frames="${1:-300}"
+case "$frames" in
+    ''|*[!0-9]*) echo "usage: scripts/run.sh [frames]" >&2; exit 2 ;;
+esac
 bash "$root/scripts/setup.sh"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-CC="${CC:-clang}" CXX="${CXX:-clang++}" bash "$root/scripts/build.sh" build -DVELTO_LINKER=lld >/dev/null
-cmake --build "$root/build" --target velto-player VeltoSampleBundle >/dev/null
+VELTO_BUILD_TARGETS="velto-player VeltoSampleBundle" CC="${CC:-clang}" CXX="${CXX:-clang++}" \
+    bash "$root/scripts/build.sh" build -DVELTO_LINKER=lld >/dev/null
 exec "$root/build/AppShell/velto-player" --bundle "$root/build/SampleBundle" --frames "$frames"

@@ -6,7 +6,7 @@ packages=(
     build-essential clang lld libclang-rt-dev cmake ninja-build ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     liblz4-dev liblzma-dev zlib1g-dev libgc-dev
-    libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+    libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
     python3
 )
 

@@ -1,13 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <ftw.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <syslog.h>
+#include <thread>
+#include <unistd.h>
 
 #include "AppShell/VeltoAppController.h"
+#include "AppShell/VeltoShellInit.h"
+#include "Platform/Shell/ShellSystem.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Utilities/CoreServices.h"
+#include "Testing/Harness/ScopedServices.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
 namespace
@@ -24,6 +38,148 @@ namespace
     };
 
     int RemoveShellEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+    // Records its engine frames (and whether each was the silent one) into a log, asking to present
+    // after each as the engine's rendering will; no engine runs.
+    class FrameRecordingController : public VeltoAppController
+    {
+    public:
+        FrameRecordingController() : VeltoAppController("/nonexistent", 0) {}
+        void SetResignedActive() { MutableFlags().didResignActive = true; }
+        std::vector<std::string> steps;
+        std::vector<std::string>* log = &steps;
+
+    protected:
+        void CheckOrientationRequest() override { log->push_back("orientation"); }
+        void RecreateRenderingSurfaceIfNeeded() override { log->push_back("surface"); }
+        void DeliverUIRequests() override { log->push_back("ui requests"); }
+        void RunEngineFrame() override
+        {
+            log->push_back(Flags().skipPresent ? "silent frame" : "frame");
+            VeltoNotifyPresent(nullptr);
+        }
+    };
+
+    // The sample's engine behind the frame driver: records, per display-link tick, the requests run and
+    // whether an engine frame ran; pauses the player at the first tick and resumes it at the fourth.
+    class PausingController : public VeltoAppController
+    {
+    public:
+        using VeltoAppController::VeltoAppController;
+        struct Tick
+        {
+            int requests = 0;
+            bool frame = false;
+        };
+        std::vector<Tick> ticks;
+
+    protected:
+        void CheckOrientationRequest() override
+        {
+            ticks.emplace_back();
+            ++ticks.back().requests;
+        }
+        void RecreateRenderingSurfaceIfNeeded() override { ++ticks.back().requests; }
+        void DeliverUIRequests() override
+        {
+            ++ticks.back().requests;
+            if (ticks.size() == 1)
+                VeltoPause(1);
+            else if (ticks.size() == 4)
+                VeltoPause(0);
+        }
+        void RunEngineFrame() override
+        {
+            VeltoAppController::RunEngineFrame();
+            if (!ticks.empty())
+                ticks.back().frame = true;
+            VeltoNotifyPresent(nullptr);
+        }
+    };
+
+    struct PlayerRun
+    {
+        bool exited = false;
+        int exitCode = -1;
+        std::string output;  // standard output and error
+    };
+
+    // Runs the player executable (never with a window: SDL gets its dummy driver) and sends the signal
+    // (0: none) once the application became active. Gives up after two minutes.
+    PlayerRun RunPlayerProcess(const std::vector<std::string>& arguments, int signalWhenActive)
+    {
+        std::vector<std::string> argumentText{VELTO_PLAYER_EXECUTABLE};
+        argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : argumentText)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environmentText{"SDL_VIDEODRIVER=dummy"};
+        for (char** variable = environ; *variable != nullptr; ++variable)
+        {
+            if (std::string_view(*variable).substr(0, 16) != "SDL_VIDEODRIVER=")
+                environmentText.emplace_back(*variable);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : environmentText)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+
+        PlayerRun run;
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return run;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            dup2(pipeEnds[1], STDERR_FILENO);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        bool signalled = signalWhenActive == 0;
+        for (;;)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(pid, SIGKILL);
+                break;
+            }
+            pollfd readable{pipeEnds[0], POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            run.output.append(buffer, size_t(count));
+            if (!signalled && run.output.find("-> applicationDidBecomeActive()") != std::string::npos)
+            {
+                kill(pid, signalWhenActive);
+                signalled = true;
+            }
+        }
+        close(pipeEnds[0]);
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        {
+            run.exited = true;
+            run.exitCode = WEXITSTATUS(status);
+        }
+        return run;
+    }
+
+    size_t CountOccurrences(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
 }
 
 TEST(FrameDriverTest, TheTargetRateIsCappedAtTheScreenAndDrainsInputAtFullRate)
@@ -46,39 +202,93 @@ TEST(FrameDriverTest, TheTargetRateIsCappedAtTheScreenAndDrainsInputAtFullRate)
         EXPECT_EQ(c.preferred, choice.preferredFPS) << c.fps;
         EXPECT_EQ(c.drain, choice.drainInput) << c.fps;
     }
-    for (auto [fps, interval] : {std::pair{60, 1}, {30, 2}, {20, 3}, {40, 1}})
-        EXPECT_EQ(interval, FrameIntervalForRate(fps)) << fps;
-    EXPECT_EQ(60, MainScreenMaximumFramesPerSecond());  // headless
 }
 
-TEST(FrameDriverTest, APausedTimerTicksNothing)
-{
-    int ticks = 0;
-    ShellFrameTimer timer([&] { ++ticks; });
-    timer.Fire();
-    timer.SetPaused(true);
-    timer.Fire();
-    EXPECT_EQ(1, ticks);
-}
-
-// Injected events reach the delegate in order; focus changes only cross the active state; SIGTERM
-// takes the terminate path and nothing is delivered after it.
-TEST(ShellApplicationTest, InjectedEventsAndSIGTERMDriveTheLifeCycle)
+// The silent frame of the game UI asks to present like any other frame: only the second frame is shown.
+// Inactive, a present is ignored and a display-link tick does nothing at all.
+TEST(FrameDriverTest, APresentDuringTheSilentFrameOrWhileInactiveIsIgnored)
 {
     RecordingDelegate delegate;
     ShellApplication application(delegate);
-    ShellApplication::InstallSignalHandlers();
-    for (ShellEventKind kind : {kShellEventBecomeActive, kShellEventBecomeActive, kShellEventResignActive, kShellEventEnterBackground,
-                                kShellEventEnterForeground, kShellEventBecomeActive})
-        application.PostEvent(kind);
-    EXPECT_TRUE(application.ProcessPending());
-    EXPECT_EQ((std::vector<std::string>{"active", "resign", "background", "foreground", "active"}), delegate.calls);
-    ASSERT_EQ(0, raise(SIGTERM));
-    application.PostEvent(kShellEventResignActive);
-    EXPECT_FALSE(application.ProcessPending());
-    EXPECT_EQ("terminate", delegate.calls.back());
-    EXPECT_EQ(6u, delegate.calls.size());
-    EXPECT_TRUE(application.IsTerminated());
+    FrameRecordingController controller;
+    controller.SetApplication(&application);
+    controller.ShowGameUI();
+    EXPECT_EQ((std::vector<std::string>{"silent frame", "frame"}), controller.steps);
+    EXPECT_EQ(1, application.PresentCount());
+    EXPECT_TRUE(controller.Flags().appReady);
+    EXPECT_FALSE(controller.Flags().skipPresent);
+
+    controller.CreateDisplayLink();
+    ASSERT_EQ(controller.DisplayLink(), application.GetTimer());
+    application.GetTimer()->Fire();
+    EXPECT_EQ(2, application.PresentCount());
+    controller.SetResignedActive();
+    controller.steps.clear();
+    application.GetTimer()->Fire();
+    VeltoNotifyPresent(nullptr);
+    EXPECT_TRUE(controller.steps.empty());
+    EXPECT_EQ(2, application.PresentCount());
+    EXPECT_FALSE(application.GetTimer()->IsPaused());
+    controller.DestroyDisplayLink();
+    EXPECT_EQ(nullptr, application.GetTimer());
+}
+
+// At the screen's full rate (and on more than one processor) the input pending after a frame is
+// delivered at once, inside the tick; below it, it waits for the loop's next turn.
+TEST(FrameDriverTest, PendingInputIsDeliveredAfterTheFrameOnlyAtTheScreensFullRate)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "the input drain needs more than one processor";
+    for (auto [fps, preferred, drained] : {std::tuple{60, 60, true}, {120, 60, true}, {30, 30, false}, {-1, 30, false}})
+    {
+        RecordingDelegate delegate;
+        ShellApplication application(delegate);
+        FrameRecordingController controller;
+        controller.log = &delegate.calls;
+        controller.SetApplication(&application);
+        controller.CreateDisplayLink();
+        VeltoNotifyFramerateChange(fps);  // as the engine calls it
+        EXPECT_EQ(preferred, application.GetTimer()->GetPreferredFramesPerSecond()) << fps;
+        EXPECT_EQ(drained, controller.ProcessTouchEventsEnabled()) << fps;
+        application.PostEvent(kShellEventBecomeActive);
+        application.GetTimer()->Fire();
+        std::vector<std::string> expected{"orientation", "surface", "ui requests", "frame"};
+        if (drained)
+            expected.push_back("active");
+        EXPECT_EQ(expected, delegate.calls) << fps;
+    }
+}
+
+// The shell's answers reach the engine: its target frame rate re-times the display link, its real clock
+// is the start-up clock, and without a debugger its console also goes to the system log.
+TEST(ShellInitTest, TheEnginesFrameServicesAndConsoleReachTheShell)
+{
+    ScopedServices<PlayerLoopServices, GetPlayerLoopServices, InstallPlayerLoopServices> loop(GetPlayerLoopServices());
+    ScopedServices<CoreServices, GetCoreServices, InstallCoreServices> core(GetCoreServices());
+    VeltoInitShell("velto-shell-test");
+    EXPECT_EQ(IsDebuggerAttached() ? nullptr : &LogToSystemLog, GetCoreServices().logPrintHook);
+
+    RecordStartupTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double before = GetTimeSinceStartup();
+    const double engine = GetPlayerLoopTimeSinceStartup();
+    const double after = GetTimeSinceStartup();
+    EXPECT_LE(before, engine);
+    EXPECT_LE(engine, after);
+
+    RecordingDelegate delegate;
+    ShellApplication application(delegate);
+    FrameRecordingController controller;
+    controller.SetApplication(&application);
+    controller.CreateDisplayLink();
+    const int savedTarget = GetTargetFrameRate();
+    for (auto [target, preferred] : {std::pair{20, 20}, {-1, 30}, {90, 60}})
+    {
+        SetTargetFrameRate(target);
+        EXPECT_EQ(preferred, application.GetTimer()->GetPreferredFramesPerSecond()) << target;
+    }
+    SetTargetFrameRate(savedTarget);
+    closelog();
 }
 
 // A resign before the first activation only marks the application inactive.
@@ -106,7 +316,7 @@ TEST(AppControllerTest, TheSampleRunsToTheFrameLimitAndTerminates)
     std::string error;
     ASSERT_TRUE(contentbuilder::WriteSampleBundle(bundle, contentbuilder::SampleOptions(), error)) << error;
 
-    VeltoAppController controller(bundle, 3);
+    PausingController controller(bundle, 5);
     ShellApplication application(controller);
     controller.SetApplication(&application);
     ::testing::internal::CaptureStdout();
@@ -118,12 +328,105 @@ TEST(AppControllerTest, TheSampleRunsToTheFrameLimitAndTerminates)
     EXPECT_GT(active, launched);
     EXPECT_NE(std::string::npos, output.find("-> applicationWillTerminate()"));
     EXPECT_TRUE(controller.Flags().appReady);
-    EXPECT_EQ(3, controller.FramesRun());
+    EXPECT_EQ(5, controller.FramesRun());
     EXPECT_TRUE(VeltoIsCleanedUp());
+    // Two frames at the start (the first silent, not presented), then the display link: paused by the
+    // first tick and resumed by the fourth, the timer goes on ticking and orientation, surface and UI
+    // requests run on every tick, but engine frames only when not paused.
+    ASSERT_EQ(6u, controller.ticks.size());
+    for (size_t i = 0; i < controller.ticks.size(); ++i)
+    {
+        EXPECT_EQ(3, controller.ticks[i].requests) << i;
+        EXPECT_EQ(i >= 3, controller.ticks[i].frame) << i;
+    }
+    EXPECT_EQ(4, application.PresentCount());
 
     // The engine starts once per process.
     ::testing::internal::CaptureStdout();
     controller.StartVelto();
     EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("[VeltoAppController startVelto:] called after Velto has been initialized"));
     nftw(bundle.c_str(), RemoveShellEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// The player executable on the sample bundle: the frame limit, SIGTERM and SIGINT take the terminate
+// path, which cleans up, and the process exits with 0.
+TEST(PlayerProcessTest, TheFrameLimitAndTheSignalsEndThePlayerWithExitCodeZero)
+{
+    struct Case
+    {
+        const char* what;
+        const char* frames;
+        int signal;
+    };
+    const Case cases[] = {
+        {"frame limit", "3", 0},
+        {"SIGTERM", "0", SIGTERM},
+        {"SIGINT", "0", SIGINT},
+    };
+    for (const Case& c : cases)
+    {
+        const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", c.frames}, c.signal);
+        EXPECT_TRUE(run.exited) << c.what << "\n" << run.output;
+        EXPECT_EQ(0, run.exitCode) << c.what << "\n" << run.output;
+        const size_t launched = run.output.find("-> applicationDidFinishLaunching()");
+        const size_t active = run.output.find("-> applicationDidBecomeActive()");
+        const size_t terminated = run.output.find("-> applicationWillTerminate()");
+        EXPECT_NE(std::string::npos, launched) << c.what;
+        EXPECT_LT(launched, active) << c.what;
+        EXPECT_NE(std::string::npos, terminated) << c.what << "\n" << run.output;
+        EXPECT_LT(active, terminated) << c.what;
+        EXPECT_EQ(0u, CountOccurrences(run.output, "no boot config - using default values")) << c.what;
+    }
+}
+
+// A bundle without "Data/boot.config": one notice, and the engine's command-line options still apply
+// (-force-clamped names the device's context level without extensions). The sample script's lines
+// reach standard output headless, one Update per frame up to the frame limit, then the process exits 0.
+TEST(PlayerProcessTest, WithoutBootConfigOneNoticeAndTheCommandLineStillApplies)
+{
+    char pattern[] = "/tmp/velto-player-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string bundle = std::string(pattern) + "/bundle";
+    std::filesystem::copy(VELTO_SAMPLE_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(bundle + "/Data/boot.config"));
+
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "4", "-force-clamped"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "no boot config - using default values")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("(no extensions)")) << run.output;
+    const size_t awake = run.output.find("SampleScript: Awake");
+    const size_t start = run.output.find("SampleScript: Start");
+    ASSERT_NE(std::string::npos, awake) << run.output;
+    EXPECT_LT(awake, start);
+    EXPECT_LT(start, run.output.find("SampleScript: Update"));
+    EXPECT_EQ(4u, CountOccurrences(run.output, "SampleScript: Update")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "SampleScript: OnApplicationFocus(True)")) << run.output;
+    std::filesystem::remove_all(pattern);
+}
+
+// The player's own options are checked before anything starts: a bad one ends it with exit code 2.
+TEST(PlayerProcessTest, ABadOptionEndsThePlayerBeforeItStarts)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--frames", "ten"}, "--frames needs a number of frames (0 or more), not 'ten'"},
+        {{"--frames", "-1"}, "not '-1'"},
+        {{"--frames", "3x"}, "not '3x'"},
+        {{"--frames", "99999999999"}, "not '99999999999'"},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--frames"}, "--frames needs a value"},
+        {{"--bundle"}, "--bundle needs a value"},
+    };
+    for (const Case& c : cases)
+    {
+        const PlayerRun run = RunPlayerProcess(c.arguments, 0);
+        EXPECT_TRUE(run.exited) << c.message;
+        EXPECT_EQ(2, run.exitCode) << c.message;
+        EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidFinishLaunching()")) << c.message;
+    }
 }

@@ -4,9 +4,13 @@
 #include <csignal>
 #include <thread>
 
+#include "Platform/Shell/ShellWindow.h"
+
 namespace
 {
     volatile std::sig_atomic_t g_TerminateSignalled = 0;
+    // The open window's display refresh rate (one main screen per process); 0 when headless.
+    int g_MainScreenRefreshRate = 0;
 
     void OnTerminateSignal(int) { g_TerminateSignalled = 1; }
 }
@@ -21,7 +25,36 @@ double ShellFrameTimer::Interval() const { return 1.0 / (m_PreferredFPS > 0 ? m_
 
 int FrameIntervalForRate(int fps) { return fps > 0 ? int(60.0f / float(fps)) : 1; }
 
-int MainScreenMaximumFramesPerSecond() { return 60; }
+int MaximumFramesPerSecondForRefreshRate(int refreshRate) { return refreshRate > 0 ? refreshRate : 60; }
+
+int MainScreenMaximumFramesPerSecond() { return MaximumFramesPerSecondForRefreshRate(g_MainScreenRefreshRate); }
+
+int MainScreenRefreshRate() { return g_MainScreenRefreshRate; }
+
+ShellApplication::ShellApplication(ShellAppDelegate& delegate, const ShellWindowOptions& windowOptions)
+    : m_Delegate(delegate), m_WindowOptions(windowOptions)
+{
+}
+
+ShellApplication::~ShellApplication() { CloseWindow(); }
+
+bool ShellApplication::OpenWindow()
+{
+    if (m_Window == nullptr)
+        m_Window = ShellWindow::Open(m_WindowOptions);
+    g_MainScreenRefreshRate = m_Window != nullptr ? m_Window->RefreshRate() : 0;
+    return m_Window != nullptr;
+}
+
+void ShellApplication::CloseWindow()
+{
+    if (m_Window == nullptr)
+        return;
+    m_Window.reset();
+    g_MainScreenRefreshRate = 0;
+}
+
+uint32_t ShellApplication::WindowID() const { return m_Window != nullptr ? m_Window->ID() : 0; }
 
 void ShellApplication::InstallSignalHandlers()
 {
@@ -48,8 +81,20 @@ void ShellApplication::Deliver(ShellEventKind kind)
                 m_Delegate.DidBecomeActive();
             }
             break;
-        case kShellEventEnterBackground: m_Delegate.DidEnterBackground(); break;
-        case kShellEventEnterForeground: m_Delegate.WillEnterForeground(); break;
+        case kShellEventEnterBackground:
+            if (!m_InBackground)
+            {
+                m_InBackground = true;
+                m_Delegate.DidEnterBackground();
+            }
+            break;
+        case kShellEventEnterForeground:
+            if (m_InBackground)
+            {
+                m_InBackground = false;
+                m_Delegate.WillEnterForeground();
+            }
+            break;
         case kShellEventTerminate:
             m_Terminated = true;
             m_Delegate.WillTerminate();
@@ -59,6 +104,10 @@ void ShellApplication::Deliver(ShellEventKind kind)
 
 bool ShellApplication::ProcessPending()
 {
+    if (m_Terminated)
+        return false;
+    if (m_Window != nullptr)
+        m_Window->PumpEvents(*this);
     if (g_TerminateSignalled != 0)
     {
         g_TerminateSignalled = 0;
@@ -84,8 +133,10 @@ bool ShellApplication::ProcessPending()
 
 void ShellApplication::Run()
 {
+    if (m_WindowOptions.openWindow)
+        (void)OpenWindow();  // no display: headless
     m_Delegate.DidFinishLaunching();
-    // Headless: active right after launch.
+    // A window is shown in front; headless there is nothing to wait for: active right after launch.
     PostEvent(kShellEventBecomeActive);
     auto next = std::chrono::steady_clock::now();
     while (ProcessPending())
@@ -94,9 +145,14 @@ void ShellApplication::Run()
         {
             m_Timer->Fire();
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m_Timer->Interval()));
+            // A late tick does not make the next ones hurry to catch up.
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now)
+                next = now;
             std::this_thread::sleep_until(next);
         }
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    CloseWindow();
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The shell's Linux layer: an application object that runs its delegate's life cycle from one event
 // loop, with an event-injection interface for tests; the paced main-loop timer that stands in for
-// the display link; the main screen. Without a display the loop runs headless and activates right
-// after launch. SIGINT and SIGTERM take the terminate path; SIGPIPE is ignored.
+// the display link; the main screen. When a display exists the application opens a window and maps
+// its events (focus lost and gained, minimised and restored, close) onto the life cycle; without one
+// the loop runs headless. Either way the application becomes active right after launch. SIGINT and
+// SIGTERM take the terminate path; SIGPIPE is ignored.
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 
 // The life-cycle messages the application object delivers, in the order of a normal run.
 class ShellAppDelegate
@@ -53,27 +56,66 @@ private:
 // single precision, truncated (60 gives 1, 30 gives 2, 20 gives 3, 40 gives 1).
 int FrameIntervalForRate(int fps);
 
-// The main screen: its mode's refresh rate as the maximum, 60 when unknown or headless.
+// The main screen's maximum frame rate for a display mode's refresh rate: the rate itself, 60 when
+// it is unknown (0 or less).
+int MaximumFramesPerSecondForRefreshRate(int refreshRate);
+// The main screen: the refresh rate of the open window's display mode as the maximum, 60 when
+// unknown or headless.
 int MainScreenMaximumFramesPerSecond();
+// The open window's display refresh rate; 0 when unknown or headless.
+int MainScreenRefreshRate();
+
+struct ShellWindowOptions
+{
+    // Open a window when a display exists; otherwise the application stays headless.
+    bool openWindow = false;
+    // Take a video driver without a display (SDL's "dummy" and "offscreen") as a display: tests
+    // drive the window's event mapping through it.
+    bool acceptDriverWithoutDisplay = false;
+    const char* title = "Velto";
+    int width = 960;
+    int height = 540;
+};
+
+class ShellWindow;
 
 class ShellApplication
 {
 public:
-    explicit ShellApplication(ShellAppDelegate& delegate) : m_Delegate(delegate) {}
+    explicit ShellApplication(ShellAppDelegate& delegate, const ShellWindowOptions& windowOptions = ShellWindowOptions());
+    ~ShellApplication();
+    ShellApplication(const ShellApplication&) = delete;
+    ShellApplication& operator=(const ShellApplication&) = delete;
 
-    // Launch, activation, then the loop until a terminate: returns after WillTerminate.
+    // Window (when asked for and a display exists), launch, activation, then the loop until a
+    // terminate: returns after WillTerminate, with the window closed.
     void Run();
+    // Opens the window now; false (headless) when no display exists or the window cannot be made.
+    [[nodiscard]] bool OpenWindow();
+    void CloseWindow();
+    bool HasWindow() const { return m_Window != nullptr; }
+    // The window's identifier in the window system's events; 0 when headless.
+    uint32_t WindowID() const;
+
     // Queues an event for the loop (tests, window events, signals).
     void PostEvent(ShellEventKind kind) { m_Events.push_back(kind); }
     // Runs a function on the loop's next turn (the deferred engine start).
     void PerformOnNextTurn(std::function<void()> function) { m_Deferred.push_back(std::move(function)); }
-    // Delivers everything queued without waiting; false once terminated.
+    // Takes the window's pending events and a caught signal into the queue, then delivers everything
+    // queued without waiting; false once terminated.
     bool ProcessPending();
+    // Delivers pending input once without waiting, between frames (the same as ProcessPending, whose
+    // result the caller may ignore: the loop sees the terminate on its next turn).
+    void DrainInput() { (void)ProcessPending(); }
+    // Shows the frame just rendered. Frames draw nothing yet: this only counts.
+    void Present() { ++m_PresentCount; }
+    int PresentCount() const { return m_PresentCount; }
 
     void SetTimer(ShellFrameTimer* timer) { m_Timer = timer; }
     ShellFrameTimer* GetTimer() const { return m_Timer; }
     bool IsTerminated() const { return m_Terminated; }
     bool IsActive() const { return m_Active; }
+    bool IsInBackground() const { return m_InBackground; }
 
     // SIGINT and SIGTERM post a terminate to the running application; SIGPIPE is ignored.
     static void InstallSignalHandlers();
@@ -82,9 +124,13 @@ private:
     void Deliver(ShellEventKind kind);
 
     ShellAppDelegate& m_Delegate;
+    ShellWindowOptions m_WindowOptions;
+    std::unique_ptr<ShellWindow> m_Window;
     std::deque<ShellEventKind> m_Events;
     std::deque<std::function<void()>> m_Deferred;
     ShellFrameTimer* m_Timer = nullptr;
+    int m_PresentCount = 0;
     bool m_Active = false;
+    bool m_InBackground = false;
     bool m_Terminated = false;
 };

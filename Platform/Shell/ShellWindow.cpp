@@ -1,0 +1,96 @@
+#include "Platform/Shell/ShellWindow.h"
+
+#include <SDL2/SDL.h>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Shell/ShellApplication.h"
+
+namespace
+{
+    SDL_Window* AsSDLWindow(void* window) { return static_cast<SDL_Window*>(window); }
+
+    bool IsDriverWithoutDisplay(const char* driver)
+    {
+        return driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+    }
+
+    bool IsSet(const char* variable)
+    {
+        const char* value = std::getenv(variable);
+        return value != nullptr && value[0] != '\0';
+    }
+}
+
+std::unique_ptr<ShellWindow> ShellWindow::Open(const ShellWindowOptions& options)
+{
+    // SIGINT and SIGTERM belong to the shell's own handlers, which take the terminate path.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without a display server to talk to (and no driver named) there is nothing to probe: probing
+    // would only print the window systems' complaints.
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("SDL_VIDEODRIVER"))
+        return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return nullptr;
+    if (!options.acceptDriverWithoutDisplay && IsDriverWithoutDisplay(SDL_GetCurrentVideoDriver()))
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_Window* window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                          options.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    std::unique_ptr<ShellWindow> result(new ShellWindow());
+    result->m_Window = window;
+    result->m_ID = SDL_GetWindowID(window);
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(display >= 0 ? display : 0, &mode) == 0)
+        result->m_RefreshRate = mode.refresh_rate;
+    return result;
+}
+
+ShellWindow::~ShellWindow()
+{
+    SDL_DestroyWindow(AsSDLWindow(m_Window));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void ShellWindow::PumpEvents(ShellApplication& application)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        if (event.type == SDL_QUIT)
+        {
+            application.PostEvent(kShellEventTerminate);
+            continue;
+        }
+        if (event.type != SDL_WINDOWEVENT || event.window.windowID != m_ID)
+            continue;
+        switch (event.window.event)
+        {
+            case SDL_WINDOWEVENT_FOCUS_LOST: application.PostEvent(kShellEventResignActive); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: application.PostEvent(kShellEventBecomeActive); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                m_Minimised = true;
+                application.PostEvent(kShellEventEnterBackground);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                // Also sent when a maximised window returns to its size: only a minimised one comes
+                // back to the foreground.
+                if (m_Minimised)
+                {
+                    m_Minimised = false;
+                    application.PostEvent(kShellEventEnterForeground);
+                }
+                break;
+            case SDL_WINDOWEVENT_CLOSE: application.PostEvent(kShellEventTerminate); break;
+            default: break;
+        }
+    }
+}

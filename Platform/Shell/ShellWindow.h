@@ -1,0 +1,35 @@
+#pragma once
+// The application's window on the desktop (SDL2; no SDL type leaves this layer): opened only when
+// a display exists, it maps its events onto the application's life-cycle events.
+#include <cstdint>
+#include <memory>
+
+class ShellApplication;
+struct ShellWindowOptions;
+
+class ShellWindow
+{
+public:
+    // Null when no display exists (video cannot start, or only a driver without a display does
+    // unless the options accept one) or the window cannot be made.
+    static std::unique_ptr<ShellWindow> Open(const ShellWindowOptions& options);
+    ~ShellWindow();
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+
+    // Posts the pending window events to the application: focus lost and gained as resign and
+    // become active, minimised and restored as background and foreground, close and quit as
+    // terminate. Other events are dropped.
+    void PumpEvents(ShellApplication& application);
+    uint32_t ID() const { return m_ID; }
+    // The refresh rate of the window's display mode; 0 when unknown.
+    int RefreshRate() const { return m_RefreshRate; }
+
+private:
+    ShellWindow() = default;
+
+    void* m_Window = nullptr;  // SDL_Window
+    uint32_t m_ID = 0;
+    int m_RefreshRate = 0;
+    bool m_Minimised = false;
+};

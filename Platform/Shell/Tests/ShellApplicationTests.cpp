@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <csignal>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+#include "Platform/Shell/ShellApplication.h"
+
+namespace
+{
+    struct ShellRecordingDelegate : ShellAppDelegate
+    {
+        void DidFinishLaunching() override { calls.push_back("launch"); }
+        void DidBecomeActive() override { calls.push_back("active"); }
+        void WillResignActive() override { calls.push_back("resign"); }
+        void DidEnterBackground() override { calls.push_back("background"); }
+        void WillEnterForeground() override { calls.push_back("foreground"); }
+        void WillTerminate() override { calls.push_back("terminate"); }
+        std::vector<std::string> calls;
+    };
+
+    // SDL's video driver without a display, for the test's lifetime.
+    class ShellDummyVideo
+    {
+    public:
+        ShellDummyVideo() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+        ~ShellDummyVideo() { unsetenv("SDL_VIDEODRIVER"); }
+    };
+
+    void PushShellWindowEvent(uint32_t windowID, uint8_t kind)
+    {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = windowID;
+        event.window.event = kind;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    }
+}
+
+// Injected events reach the delegate in order; focus and background changes are only delivered when
+// they change the state; SIGTERM takes the terminate path and nothing is delivered after it.
+TEST(ShellApplicationTest, InjectedEventsAndSIGTERMDriveTheLifeCycle)
+{
+    ShellRecordingDelegate delegate;
+    ShellApplication application(delegate);
+    ShellApplication::InstallSignalHandlers();
+    for (ShellEventKind kind : {kShellEventBecomeActive, kShellEventBecomeActive, kShellEventResignActive, kShellEventEnterForeground,
+                                kShellEventEnterBackground, kShellEventEnterBackground, kShellEventEnterForeground, kShellEventBecomeActive})
+        application.PostEvent(kind);
+    EXPECT_TRUE(application.ProcessPending());
+    EXPECT_EQ((std::vector<std::string>{"active", "resign", "background", "foreground", "active"}), delegate.calls);
+    ASSERT_EQ(0, raise(SIGTERM));
+    application.PostEvent(kShellEventResignActive);
+    EXPECT_FALSE(application.ProcessPending());
+    EXPECT_EQ("terminate", delegate.calls.back());
+    EXPECT_EQ(6u, delegate.calls.size());
+    EXPECT_TRUE(application.IsTerminated());
+    application.PostEvent(kShellEventBecomeActive);
+    EXPECT_FALSE(application.ProcessPending());
+    EXPECT_EQ(6u, delegate.calls.size());
+}
+
+TEST(ShellFrameTimerTest, APausedTimerTicksNothingAndTheFallbackIntervalIsTruncated)
+{
+    int ticks = 0;
+    ShellFrameTimer timer([&] { ++ticks; });
+    timer.Fire();
+    timer.SetPaused(true);
+    timer.Fire();
+    EXPECT_EQ(1, ticks);
+    for (auto [fps, interval] : {std::pair{60, 1}, {30, 2}, {20, 3}, {40, 1}, {120, 0}})
+        EXPECT_EQ(interval, FrameIntervalForRate(fps)) << fps;
+    EXPECT_DOUBLE_EQ(1.0 / 60, ShellFrameTimer([] {}).Interval());
+}
+
+TEST(ShellMainScreenTest, TheRefreshRateIsTheMaximumAndSixtyWhenUnknown)
+{
+    for (auto [refresh, maximum] : {std::pair{0, 60}, {-1, 60}, {60, 60}, {75, 75}, {144, 144}})
+        EXPECT_EQ(maximum, MaximumFramesPerSecondForRefreshRate(refresh)) << refresh;
+}
+
+// Without a display (only SDL's dummy driver starts) the application stays headless: no window, the
+// main screen at 60, and the run activates right after launch.
+TEST(ShellWindowTest, WithoutADisplayTheApplicationRunsHeadless)
+{
+    ShellDummyVideo video;
+    ShellRecordingDelegate delegate;
+    ShellWindowOptions options;
+    options.openWindow = true;
+    ShellApplication application(delegate, options);
+    EXPECT_FALSE(application.OpenWindow());
+    EXPECT_FALSE(application.HasWindow());
+    EXPECT_EQ(0u, application.WindowID());
+    EXPECT_EQ(0, MainScreenRefreshRate());
+    EXPECT_EQ(60, MainScreenMaximumFramesPerSecond());
+
+    application.PerformOnNextTurn([&] { application.PostEvent(kShellEventTerminate); });
+    application.Run();
+    EXPECT_EQ((std::vector<std::string>{"launch", "active", "terminate"}), delegate.calls);
+}
+
+// The window's events, through SDL's own queue: focus lost and gained, minimised and restored, close.
+TEST(ShellWindowTest, WindowEventsMapOntoTheLifeCycle)
+{
+    ShellDummyVideo video;
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> events;  // pushed in order, for the application's window
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"focus", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}, {"resign", "active"}},
+        {"minimise", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED},
+         {"resign", "background", "foreground", "active"}},
+        {"a restore from maximised is no foreground", {SDL_WINDOWEVENT_MAXIMIZED, SDL_WINDOWEVENT_RESTORED}, {}},
+        {"other events are dropped", {SDL_WINDOWEVENT_MOVED, SDL_WINDOWEVENT_RESIZED, SDL_WINDOWEVENT_EXPOSED}, {}},
+        {"close", {SDL_WINDOWEVENT_CLOSE, SDL_WINDOWEVENT_FOCUS_LOST}, {"terminate"}},
+    };
+    for (const Case& c : cases)
+    {
+        ShellRecordingDelegate delegate;
+        ShellWindowOptions options;
+        options.acceptDriverWithoutDisplay = true;
+        ShellApplication application(delegate, options);
+        ASSERT_TRUE(application.OpenWindow()) << SDL_GetError();
+        ASSERT_NE(0u, application.WindowID());
+        application.PostEvent(kShellEventBecomeActive);
+        ASSERT_TRUE(application.ProcessPending());
+        delegate.calls.clear();
+
+        PushShellWindowEvent(application.WindowID() + 1, SDL_WINDOWEVENT_FOCUS_LOST);  // another window's
+        for (uint8_t kind : c.events)
+            PushShellWindowEvent(application.WindowID(), kind);
+        (void)application.ProcessPending();  // false once the case terminates
+        EXPECT_EQ(c.calls, delegate.calls) << c.what;
+        application.CloseWindow();
+        EXPECT_EQ(0, MainScreenRefreshRate()) << c.what;
+    }
+}
+
+// SDL's quit event (the last window closed, or the session ends) takes the terminate path.
+TEST(ShellWindowTest, TheQuitEventTerminates)
+{
+    ShellDummyVideo video;
+    ShellRecordingDelegate delegate;
+    ShellWindowOptions options;
+    options.acceptDriverWithoutDisplay = true;
+    ShellApplication application(delegate, options);
+    ASSERT_TRUE(application.OpenWindow()) << SDL_GetError();
+    SDL_Event event = {};
+    event.type = SDL_QUIT;
+    ASSERT_EQ(1, SDL_PushEvent(&event));
+    EXPECT_FALSE(application.ProcessPending());
+    EXPECT_EQ((std::vector<std::string>{"terminate"}), delegate.calls);
+}
