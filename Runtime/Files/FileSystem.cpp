@@ -87,7 +87,7 @@ bool FileSystem::MountDataArchive(const char* mountPoint, const char* archivePat
         if (entry.handler == nullptr || !entry.Exists())
             return false;
     }
-    LogPrintf("Loading player data from %s", archivePath);
+    LogPrintf("Loading player data from %s\n", archivePath);
     {
         ReadWriteLock::AutoWriteLock guard(m_MountLock);
         if (m_ArchiveHandler == nullptr)
@@ -101,7 +101,7 @@ bool FileSystem::MountDataArchive(const char* mountPoint, const char* archivePat
     }
     if (!m_ArchiveHandler->Mount(archivePath, nullptr))
     {
-        LogPrintf("Failed to install Player data archive: %s!", archivePath);
+        LogPrintf("Failed to install Player data archive: %s!\n", archivePath);
         return false;
     }
     return true;
