@@ -21,12 +21,13 @@ namespace
 {
     // Disables the script behaviours among the game object's components. OnDisable runs script code,
     // which may add or remove components or destroy the game object: the list is read again after
-    // each disable and the game object looked up again by its id.
+    // each disable and the game object looked up again by its id (among the live objects: a destroyed
+    // one is not loaded again).
     void DisableScriptBehavioursOf(int32_t gameObjectID)
     {
         for (size_t i = 0;; ++i)
         {
-            GameObject* gameObject = static_cast<GameObject*>(ResolveInstanceID(gameObjectID));
+            GameObject* gameObject = static_cast<GameObject*>(FindRegisteredObject(gameObjectID));
             if (gameObject == nullptr || i >= gameObject->GetComponentCount())
                 return;
             Component* component = gameObject->GetComponentPtrAtIndex(i);
@@ -40,7 +41,7 @@ namespace
     {
         DisableScriptBehavioursOf(gameObjectID);
         std::vector<int32_t> children;
-        if (GameObject* gameObject = static_cast<GameObject*>(ResolveInstanceID(gameObjectID)))
+        if (GameObject* gameObject = static_cast<GameObject*>(FindRegisteredObject(gameObjectID)))
             if (Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent()))
                 for (size_t i = 0; i < transform->GetChildCount(); ++i)
                     if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
