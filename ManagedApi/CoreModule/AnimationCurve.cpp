@@ -44,7 +44,7 @@ namespace VeltoEngine
 
     managed::Array* NewKeyframeArray(const Keyframe* keys, size_t count)
     {
-        managed::Array* array = managed::ArrayNew(managed::ClassOf<Keyframe>(), count);
+        managed::Array* array = managed::ArrayNew(managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "Keyframe"), count);
         if (count > 0)
             std::memcpy(managed::ArrayElementAddress(array, sizeof(Keyframe), 0), keys, count * sizeof(Keyframe));
         return array;
@@ -56,17 +56,23 @@ void DeclareAnimationCurveClasses(managed::Image* image)
     using namespace managed;
     using VeltoEngine::AnimationCurve;
     using VeltoEngine::Keyframe;
-    Class* single = GetCoreClass("System", "Single");
-    auto keyframe = DeclareValueType<Keyframe>(image, "VeltoEngine", "Keyframe");
-    keyframe.FieldOf("time", &Keyframe::time, TypeRef{single});
-    keyframe.FieldOf("value", &Keyframe::value, TypeRef{single});
-    keyframe.FieldOf("inSlope", &Keyframe::inSlope, TypeRef{single});
-    keyframe.FieldOf("outSlope", &Keyframe::outSlope, TypeRef{single});
-    keyframe.FieldOf("weightedMode", &Keyframe::weightedMode, TypeRef{GetCoreClass("System", "Int32")});
-    keyframe.FieldOf("inWeight", &Keyframe::inWeight, TypeRef{single});
-    keyframe.FieldOf("outWeight", &Keyframe::outWeight, TypeRef{single});
+    // Script-field serialization may declare Keyframe too; whichever runs first declares it.
+    Class* keyframeClass = ClassFromName(image, "VeltoEngine", "Keyframe");
+    if (keyframeClass == nullptr)
+    {
+        Class* single = GetCoreClass("System", "Single");
+        auto keyframe = DeclareValueType<Keyframe>(image, "VeltoEngine", "Keyframe");
+        keyframe.FieldOf("time", &Keyframe::time, TypeRef{single});
+        keyframe.FieldOf("value", &Keyframe::value, TypeRef{single});
+        keyframe.FieldOf("inSlope", &Keyframe::inSlope, TypeRef{single});
+        keyframe.FieldOf("outSlope", &Keyframe::outSlope, TypeRef{single});
+        keyframe.FieldOf("weightedMode", &Keyframe::weightedMode, TypeRef{GetCoreClass("System", "Int32")});
+        keyframe.FieldOf("inWeight", &Keyframe::inWeight, TypeRef{single});
+        keyframe.FieldOf("outWeight", &Keyframe::outWeight, TypeRef{single});
+        keyframeClass = keyframe.Get();
+    }
 
-    Class* keyArray = ArrayClassOf(keyframe.Get(), 1);
+    Class* keyArray = ArrayClassOf(keyframeClass, 1);
     auto curve = DeclareClass<AnimationCurve>(image, "VeltoEngine", "AnimationCurve", GetCoreClass("System", "Object"), kClassPublic | kClassSealed);
     curve.Field("m_Ptr", &AnimationCurve::m_Ptr, kFieldPrivate);
     curve.InstanceMethod<&VeltoEngine::AnimationCurveConstruct>(".ctor").Param(0, keyArray);

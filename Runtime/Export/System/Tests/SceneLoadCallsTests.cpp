@@ -159,7 +159,7 @@ namespace
     };
 }
 
-TEST_F(SceneLoadCallTest, ASceneOfTheBuildLoadsByNameFromManagedCodeAndBecomesTheActiveScene)
+TEST_F(SceneLoadCallTest, ASceneOfTheBuildLoadsByNameFromManagedCodeAndAnUnknownNameStartsNothing)
 {
     GetSceneManager().CreateEmptySceneAndActivate();
     EXPECT_EQ(2, SceneManagerCall_GetSceneCountInBuildSettings());
@@ -190,13 +190,11 @@ TEST_F(SceneLoadCallTest, ASceneOfTheBuildLoadsByNameFromManagedCodeAndBecomesTh
     // The finaliser's call: the handle on the managed object and the reference go.
     AsyncOperationCall_InternalDestroy(wrapper);
     EXPECT_EQ(nullptr, wrapper->m_Ptr);
-}
 
-TEST_F(SceneLoadCallTest, ASceneOutsideTheBuildGivesNoOperation)
-{
-    GetSceneManager().CreateEmptySceneAndActivate();
+    // A name the build settings lack starts nothing: no operation, the scene stays.
     ScriptLogCapture log;
     EXPECT_EQ(nullptr, ve::SceneManager_LoadSceneAsync(ManagedText("Swamp")));
     EXPECT_TRUE(log.Contains("Scene 'Swamp' couldn't be loaded because it has not been added to the build settings"));
-    EXPECT_EQ(0, sceneloadcalls::CountGameObjectsNamed("Tree"));
+    SceneManagerCall_GetActiveScene(&first);
+    EXPECT_EQ(active, first);
 }
