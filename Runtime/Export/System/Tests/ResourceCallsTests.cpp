@@ -232,6 +232,9 @@ TEST_F(BuiltinResourceCallTest, BuiltinResourcesByNameAndType)
     // No built-in game object of that name: null, and the table's error.
     EXPECT_EQ(nullptr, ve::Resources_GetBuiltinResource(resourcecalls::TypeOf(managed::ClassOf<ve::GameObject>()), ManagedText(name)));
     EXPECT_EQ(1, log.Count(std::string("The resource ") + name + " could not be loaded from the resource file!"));
+    // Nor a resource of another name.
+    EXPECT_EQ(nullptr, ve::Resources_GetBuiltinResource(scriptable, ManagedText("GameSkin/Other.guiskin")));
+    EXPECT_EQ(1, log.Count("The resource GameSkin/Other.guiskin could not be loaded from the resource file!"));
 
     GetBuiltinResourceManager().UnloadAllResources();  // deletes the skin
 }
