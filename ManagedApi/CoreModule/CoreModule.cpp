@@ -1,5 +1,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
@@ -130,4 +132,6 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.dll", &DeclareEngineAssembly);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &VeltoEngine::DeclareCoreModule);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleEngineObjects);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareAnimationCurveClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleSystemClasses);
 }

@@ -16,6 +16,13 @@ namespace VeltoEngine
     {
         uint8_t r, g, b, a;
     };
+    // One key of a curve, laid out as the engine's own key, so arrays of keys cross unchanged.
+    struct Keyframe
+    {
+        float time, value, inSlope, outSlope;
+        int32_t weightedMode;
+        float inWeight, outWeight;
+    };
     // Sixteen floats, column after column: element 4 * column + row.
     struct Matrix4x4
     {

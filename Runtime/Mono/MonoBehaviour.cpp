@@ -298,10 +298,21 @@ void MonoBehaviour::RemoveFromManager()
     RemoveFromUpdateLists();
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
+    // OnDisable may destroy this very behaviour (DestroyImmediate of its game object): after each
+    // script call the object is looked up by its id before it is touched again.
+    const int32_t instanceID = GetInstanceID();
     if (IsInstanceStillBound() && GetMethod(kSlotOnDisable) != nullptr && m_DidAwake)
+    {
         InvokeSlot(kSlotOnDisable);
+        if (FindRegisteredObject(instanceID) != this)
+            return;
+    }
     if (IsInstanceStillBound() && GetMethod(kSlotOnDisableInternal) != nullptr && m_DidAwake)
+    {
         InvokeSlot(kSlotOnDisableInternal);
+        if (FindRegisteredObject(instanceID) != this)
+            return;
+    }
     if (IsInstanceStillBound() && (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr))
         if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
             manager->CancelCalls(GetInstanceID(), &DelayedStartCall);

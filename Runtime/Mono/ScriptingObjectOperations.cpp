@@ -19,14 +19,35 @@
 
 namespace
 {
-    void DisableBehavioursOf(GameObject& gameObject)
+    // Disables the script behaviours among the game object's components. OnDisable runs script code,
+    // which may add or remove components or destroy the game object: the list is read again after
+    // each disable and the game object looked up again by its id (among the live objects: a destroyed
+    // one is not loaded again).
+    void DisableScriptBehavioursOf(int32_t gameObjectID)
     {
-        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        for (size_t i = 0;; ++i)
         {
-            Component* component = gameObject.GetComponentPtrAtIndex(i);
-            if (component->Is(TYPEOF(Behaviour)))
+            GameObject* gameObject = static_cast<GameObject*>(FindRegisteredObject(gameObjectID));
+            if (gameObject == nullptr || i >= gameObject->GetComponentCount())
+                return;
+            Component* component = gameObject->GetComponentPtrAtIndex(i);
+            if (component->Is(TYPEOF(MonoBehaviour)))
                 static_cast<Behaviour*>(component)->SetEnabled(false);
         }
+    }
+
+    // The script behaviours of the game object and of its direct children (not further down).
+    void DisableScriptBehavioursOfHierarchyTop(int32_t gameObjectID)
+    {
+        DisableScriptBehavioursOf(gameObjectID);
+        std::vector<int32_t> children;
+        if (GameObject* gameObject = static_cast<GameObject*>(FindRegisteredObject(gameObjectID)))
+            if (Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent()))
+                for (size_t i = 0; i < transform->GetChildCount(); ++i)
+                    if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                        children.push_back(child->GetInstanceID());
+        for (int32_t child : children)
+            DisableScriptBehavioursOf(child);
     }
 
     bool DestroyAllowed(Object& object)
@@ -48,19 +69,14 @@ void ScriptingDestroyObject(int32_t instanceID, float delay)
     Object* object = ResolveInstanceID(instanceID);
     if (object == nullptr)
         return;
-    if (!(delay > 0.0f))
+    // A delay that is not a number counts as a delay: nothing stops early.
+    if (delay <= 0.0f)
     {
-        if (object->Is(TYPEOF(Behaviour)))
+        // Only script behaviours stop at once; engine behaviours run until the deferred destroy.
+        if (object->Is(TYPEOF(MonoBehaviour)))
             static_cast<Behaviour*>(object)->SetEnabled(false);
         else if (object->Is(TYPEOF(GameObject)))
-        {
-            GameObject& gameObject = static_cast<GameObject&>(*object);
-            DisableBehavioursOf(gameObject);
-            if (Transform* transform = static_cast<Transform*>(gameObject.GetTransformComponent()))
-                for (size_t i = 0; i < transform->GetChildCount(); ++i)
-                    if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                        DisableBehavioursOf(*child);
-        }
+            DisableScriptBehavioursOfHierarchyTop(instanceID);
     }
     // Disabling runs script code, which may have destroyed the object already.
     object = ResolveInstanceID(instanceID);

@@ -9,8 +9,10 @@
 class GameObject;
 class Object;
 
-// Schedules the destruction of the object of the id after the delay (behaviours are disabled at once
-// when the delay is not above 0). Outside play mode only an error.
+// Schedules the destruction of the object of the id after the delay. With a delay of 0 or less the
+// script behaviours of the object (a script behaviour itself, or those of a game object and of its
+// direct children) are disabled at once; engine behaviours run until the destroy. Outside play mode
+// only an error.
 void ScriptingDestroyObject(int32_t instanceID, float delay);
 // Destroys at once under the engine's rules; whether destroyed.
 bool ScriptingDestroyObjectImmediate(Object* object);

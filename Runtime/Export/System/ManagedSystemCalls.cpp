@@ -1,10 +1,13 @@
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 
+#include <cstring>
+
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -122,6 +125,20 @@ void AnimationCurveCall_GetKey(ScriptingObjectPtr self, int32_t index, KeyframeT
         RaiseIndexOutOfRangeException("GetKey");
 }
 
+ScriptingArrayPtr AnimationCurveCall_GetKeys(ScriptingObjectPtr self)
+{
+    const ScriptCurve& curve = ScriptingObjectGetNativeRecordOrThrow<ScriptCurve>(self);
+    const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+    ScriptingClassPtr keyframeClass = classes != nullptr ? classes->keyframe : nullptr;
+    if (keyframeClass == nullptr)
+        return nullptr;  // a core module without Keyframe: the class table has logged it
+    const size_t count = (size_t)curve.GetKeyCount();
+    ScriptingArrayPtr keys = ScriptingArrayNew(keyframeClass, sizeof(KeyframeTpl<float>), count);
+    if (count > 0)
+        std::memcpy(ScriptingArrayElementAddress(keys, 0, sizeof(KeyframeTpl<float>)), curve.GetKeys().data(), count * sizeof(KeyframeTpl<float>));
+    return keys;
+}
+
 void GradientCall_Init(ScriptingObjectPtr self)
 {
     ScriptingObjectSetNativeRecord(CheckNotNullOrRaise(self), GradientCall_Create());
@@ -199,6 +216,7 @@ void RegisterManagedSystemCalls()
     RegisterInternalCallFunction("VeltoEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal", &AnimationCurveCall_AddKey);
     RegisterInternalCallFunction("VeltoEngine.AnimationCurve::get_length", &AnimationCurveCall_GetLength);
     RegisterInternalCallFunction("VeltoEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal", &AnimationCurveCall_GetKey);
+    RegisterInternalCallFunction("VeltoEngine.AnimationCurve::GetKeys", &AnimationCurveCall_GetKeys);
 
     RegisterInternalCallFunction("VeltoEngine.Gradient::Init", &GradientCall_Init);
     RegisterInternalCallFunction("VeltoEngine.Gradient::Cleanup", &GradientCall_Cleanup);

@@ -32,6 +32,8 @@ float AnimationCurveCall_Evaluate(ScriptingObjectPtr self, float time);
 int32_t AnimationCurveCall_AddKey(ScriptingObjectPtr self, const KeyframeTpl<float>* key);
 int32_t AnimationCurveCall_GetLength(ScriptingObjectPtr self);
 void AnimationCurveCall_GetKey(ScriptingObjectPtr self, int32_t index, KeyframeTpl<float>* key);
+// A new VeltoEngine.Keyframe array with a copy of the keys (empty for a curve without keys).
+ScriptingArrayPtr AnimationCurveCall_GetKeys(ScriptingObjectPtr self);
 
 // VeltoEngine.Gradient.
 void GradientCall_Init(ScriptingObjectPtr self);

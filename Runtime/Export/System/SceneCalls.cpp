@@ -1,6 +1,14 @@
 #include "Runtime/Export/System/SceneCalls.h"
 
+#include <vector>
+
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Misc/Assets/BuiltinResourceManager.h"
+#include "Runtime/Misc/Assets/ResourceManager.h"
+#include "Runtime/Mono/ScriptingObjectQueries.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/SceneLoading/AsyncOperation.h"
@@ -94,8 +102,68 @@ void AsyncOperationCall_InternalDestroy(ScriptingObjectPtr self)
     operation->Release();
 }
 
+ScriptingObjectPtr ResourcesCall_Load(const ScriptingStringPtr* path, ScriptingObjectPtr systemType)
+{
+    if (systemType == nullptr)
+        RaiseNullReferenceException("(null)");
+    core::string key = ScriptingStringRefToCoreString(path);
+    for (char& c : key)
+        if (c == '\\')
+            c = '/';
+    ScriptingClassPtr asked = ScriptingClassFromSystemType(systemType);
+    ResourceManager* resources = GetResourceManager();
+    if (asked == nullptr || resources == nullptr)
+        return nullptr;
+    // Loading a resource may run code that changes the container: its entries are read first.
+    const ResourceManager::Range range = resources->FindResource(key);
+    std::vector<int32_t> candidates;
+    for (const ResourceContainerEntry* entry = range.first; entry != range.second; ++entry)
+        candidates.push_back(entry->second.GetInstanceID());
+    for (int32_t instanceID : candidates)
+    {
+        if (instanceID == 0)
+            continue;
+        if (ResourceManager* manager = GetResourceManager())
+            manager->PreloadDependencies(instanceID);
+        Object* object = ResolveInstanceID(instanceID);
+        if (object == nullptr)
+            continue;
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(object);
+        if (wrapper != nullptr)
+        {
+            ScriptingClassPtr klass = ScriptingObjectGetClass(wrapper);
+            if (klass == asked || ScriptingClassIsSubclassOf(klass, asked))
+                return wrapper;
+        }
+        if (object->Is(TYPEOF(GameObject)))
+        {
+            ComponentQuery query;
+            query.gameObject = static_cast<GameObject*>(object);
+            query.type = systemType;
+            query.recursive = 0;
+            query.firstOnly = 1;
+            query.includeInactive = 1;
+            query.direction = kQueryTowardsChildren;
+            query.resultOfAskedClass = 1;
+            if (ScriptingObjectPtr component = ExecuteComponentQuery(query))
+                return component;
+        }
+    }
+    return nullptr;
+}
+
+ScriptingObjectPtr ResourcesCall_GetBuiltinResource(ScriptingObjectPtr systemType, const ScriptingStringPtr* path)
+{
+    if (systemType == nullptr)
+        RaiseNullReferenceException("(null)");
+    // An empty path raises "Invalid path" there.
+    return GetBuiltinResource(systemType, ScriptingStringRefToCoreString(path));
+}
+
 void RegisterSceneCalls()
 {
+    RegisterInternalCallFunction("VeltoEngine.Resources::Load", &ResourcesCall_Load);
+    RegisterInternalCallFunction("VeltoEngine.Resources::GetBuiltinResource", &ResourcesCall_GetBuiltinResource);
     RegisterInternalCallFunction("VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
                                  &SceneManagerCall_LoadSceneAsyncNameIndexInternal);
     RegisterInternalCallFunction("VeltoEngine.AsyncOperation::InternalDestroy", &AsyncOperationCall_InternalDestroy);

@@ -1,7 +1,8 @@
 #pragma once
 // The native sides of VeltoEngine.SceneManagement.Scene and SceneManager that read the scene manager:
 // scenes by handle, the active scene, the loaded scenes by index and the build settings' scene count;
-// and VeltoEngine.TextAsset's text.
+// scene loads and their asynchronous operations; VeltoEngine.Resources; and VeltoEngine.TextAsset's
+// text.
 #include <cstdint>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -25,6 +26,16 @@ ScriptingStringPtr TextAssetCall_GetText(ScriptingObjectPtr self);
 // settings have no such scene. The managed AsyncOperation returned owns the load's reference.
 ScriptingObjectPtr SceneManagerCall_LoadSceneAsyncNameIndexInternal(const ScriptingStringPtr* sceneName, int32_t buildIndex, bool additive,
                                                                    bool mustCompleteNextFrame);
+// Resources.Load: the resource container's entries of the path (backslashes taken as slashes, ASCII
+// letters lower-cased), in container order, each loaded with its dependencies first; the first whose
+// managed object is of the type, or is a game object with a component of the type (that component).
+// Null when none is; a null type raises NullReferenceException "(null)".
+ScriptingObjectPtr ResourcesCall_Load(const ScriptingStringPtr* path, ScriptingObjectPtr systemType);
+// Resources.GetBuiltinResource: the engine's own asset of that name when its managed class is the
+// type or derives from it, else null. A null type raises NullReferenceException "(null)", an empty
+// path ArgumentException "Invalid path".
+ScriptingObjectPtr ResourcesCall_GetBuiltinResource(ScriptingObjectPtr systemType, const ScriptingStringPtr* path);
+
 // The managed AsyncOperation's finaliser: releases the operation's handle on it and the reference it
 // owns. Nothing for a null self or one without operation.
 void AsyncOperationCall_InternalDestroy(ScriptingObjectPtr self);

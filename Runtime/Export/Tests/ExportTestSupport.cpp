@@ -5,6 +5,7 @@
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 
 namespace export_fixtures
 {
@@ -12,6 +13,7 @@ namespace export_fixtures
     {
         using VeltoEngine::MonoBehaviour;
         managed::Class* g_ReceiverClass = nullptr;
+        managed::Class* g_DisableDestroyerClass = nullptr;
 
         void Record(MonoBehaviour* self, const char* method)
         {
@@ -27,6 +29,11 @@ namespace export_fixtures
             Record(self, "DestroyOnPing");
             VeltoEngine::Object_DestroyImmediate(VeltoEngine::Component_get_gameObject(self));
         }
+        void DestroyOnDisable(MonoBehaviour* self)
+        {
+            Record(self, "OnDisable");
+            VeltoEngine::Object_DestroyImmediate(VeltoEngine::Component_get_gameObject(self));
+        }
 
         void DeclareReceivers(managed::Image* image)
         {
@@ -39,6 +46,9 @@ namespace export_fixtures
             g_ReceiverClass = receiver.Get();
             auto destroyer = DeclareDerivedClass(image, "ExportTests", "Destroyer", ClassOf<MonoBehaviour>());
             destroyer.InstanceMethod<&DestroyOnPing>("Ping");
+            auto disableDestroyer = DeclareDerivedClass(image, "ExportTests", "DisableDestroyer", ClassOf<MonoBehaviour>());
+            disableDestroyer.InstanceMethod<&DestroyOnDisable>("OnDisable");
+            g_DisableDestroyerClass = disableDestroyer.Get();
         }
     }
 
@@ -49,6 +59,13 @@ namespace export_fixtures
     }
 
     ScriptingClassPtr ReceiverClass() { return g_ReceiverClass; }
+    ScriptingClassPtr DisableDestroyerClass() { return g_DisableDestroyerClass; }
+}
+
+void ExportTestEnvironment::BeforeEngineClasses()
+{
+    ScriptComponentTestEnvironment::BeforeEngineClasses();
+    ProvideEngineClassImplementation(ClassID::Light, ConcreteClassImplementation<EngineBehaviourDouble>());
 }
 
 void ExportTestEnvironment::AfterEngineClasses()

@@ -7,11 +7,25 @@
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 
 class ExportTestEnvironment : public ScriptComponentTestEnvironment
 {
 protected:
+    void BeforeEngineClasses() override;
     void AfterEngineClasses() override;
+};
+
+// An engine behaviour that is no script (registered as Light): only its enabled state matters.
+class EngineBehaviourDouble : public Behaviour
+{
+public:
+    EngineBehaviourDouble(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Light); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Light); }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 namespace export_fixtures
@@ -21,6 +35,8 @@ namespace export_fixtures
     // ExportTests.Receiver: Fire, fire, FireAll and Ping record; DestroyOnPing destroys its game
     // object at once.
     ScriptingClassPtr ReceiverClass();
+    // ExportTests.DisableDestroyer: OnDisable records and destroys its game object at once.
+    ScriptingClassPtr DisableDestroyerClass();
 }
 
 // Runs the call and answers the managed exception it raised ("" and no class when none).

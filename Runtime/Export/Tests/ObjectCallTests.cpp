@@ -6,6 +6,7 @@
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -36,10 +37,55 @@ TEST_F(ObjectCallTest, DestroyWithoutDelayDisablesScriptsOfTheObjectAndItsChildr
     MonoBehaviour* rootScript = AddScript(root, export_fixtures::ReceiverClass());
     MonoBehaviour* childScript = AddScript(child, export_fixtures::ReceiverClass());
     MonoBehaviour* grandchildScript = AddScript(grandchild, export_fixtures::ReceiverClass());
+    // Engine behaviours that are no scripts keep running until the deferred destroy.
+    Behaviour* rootLight = static_cast<Behaviour*>(CreateAndAddComponentUnchecked(*root, TYPEOF(Light)));
+    Behaviour* childLight = static_cast<Behaviour*>(CreateAndAddComponentUnchecked(*child, TYPEOF(Light)));
+    ASSERT_NE(rootLight, nullptr);
+    ASSERT_NE(childLight, nullptr);
     ve::Object_Destroy(Wrap<ve::Object>(root), 0.0f);
     EXPECT_FALSE(rootScript->GetEnabled());
     EXPECT_FALSE(childScript->GetEnabled());
     EXPECT_TRUE(grandchildScript->GetEnabled());
+    EXPECT_TRUE(rootLight->GetEnabled());
+    EXPECT_TRUE(childLight->GetEnabled());
+    RunFrame();
+}
+
+TEST_F(ObjectCallTest, DestroyWithoutDelayOnAScriptOrAfterNaNDelay)
+{
+    GameObject* gameObject = NewGameObject("Holder");
+    MonoBehaviour* script = AddScript(gameObject, export_fixtures::ReceiverClass());
+    Behaviour* light = static_cast<Behaviour*>(CreateAndAddComponentUnchecked(*gameObject, TYPEOF(Light)));
+    ASSERT_NE(light, nullptr);
+    // A delay that is not a number is no delay of 0 or less: nothing is disabled early.
+    ve::Object_Destroy(Wrap<ve::Object>(script), std::nanf(""));
+    EXPECT_TRUE(script->GetEnabled());
+    ve::Object_Destroy(Wrap<ve::Object>(light), 0.0f);
+    EXPECT_TRUE(light->GetEnabled());
+    const int32_t scriptID = script->GetInstanceID();
+    ve::Object_Destroy(Wrap<ve::Object>(script), 0.0f);
+    EXPECT_FALSE(script->GetEnabled());
+    RunFrame();
+    EXPECT_EQ(ResolveInstanceID(scriptID), nullptr);
+}
+
+TEST_F(ObjectCallTest, DestroyWithoutDelayGoesOnWhenADisabledScriptDestroysItsGameObject)
+{
+    GameObject* root = NewGameObject("Root");
+    GameObject* first = NewChild("First", root);
+    GameObject* second = NewChild("Second", root);
+    MonoBehaviour* rootScript = AddScript(root, export_fixtures::ReceiverClass());
+    AddScript(first, export_fixtures::DisableDestroyerClass());
+    AddScript(first, export_fixtures::ReceiverClass());
+    MonoBehaviour* secondScript = AddScript(second, export_fixtures::ReceiverClass());
+    const int32_t firstID = first->GetInstanceID();
+    // The first child's script destroys its game object from OnDisable; the second child's
+    // scripts are still disabled.
+    ve::Object_Destroy(Wrap<ve::Object>(root), 0.0f);
+    EXPECT_EQ(ResolveInstanceID(firstID), nullptr);
+    EXPECT_FALSE(rootScript->GetEnabled());
+    EXPECT_FALSE(secondScript->GetEnabled());
+    EXPECT_EQ(export_fixtures::Calls(), (std::vector<std::string>{"First.OnDisable"}));
     RunFrame();
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ExportSystemLayer.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
+#include "Runtime/Export/System/SceneCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Export/System/Tests/ExportSystemTestSupport.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -162,6 +163,10 @@ TEST(ManagedSystemCalls, OneWiringCallRegistersEveryFamily)
     EXPECT_EQ(reinterpret_cast<const void*>(&AnimationCurveCall_GetKey),
               managed::LookupInternalCall("VeltoEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal"));
     EXPECT_EQ(reinterpret_cast<const void*>(&RandomCall_GetValue), managed::LookupInternalCall("VeltoEngine.Random::get_value"));
+    EXPECT_EQ(reinterpret_cast<const void*>(&AnimationCurveCall_GetKeys), managed::LookupInternalCall("VeltoEngine.AnimationCurve::GetKeys()"));
+    EXPECT_EQ(reinterpret_cast<const void*>(&ResourcesCall_Load), managed::LookupInternalCall("VeltoEngine.Resources::Load(System.String,System.Type)"));
+    EXPECT_EQ(reinterpret_cast<const void*>(&ResourcesCall_GetBuiltinResource),
+              managed::LookupInternalCall("VeltoEngine.Resources::GetBuiltinResource(System.Type,System.String)"));
 }
 
 TEST(ManagedSystemCalls, ManagedSetterRaisesWhenTheStoreRefuses)

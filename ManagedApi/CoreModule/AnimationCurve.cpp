@@ -1,0 +1,82 @@
+#include "ManagedApi/CoreModule/AnimationCurve.h"
+
+#include <cstring>
+
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace VeltoEngine
+{
+    namespace
+    {
+        void AnimationCurveConstruct(AnimationCurve* self, managed::Array* keys)
+        {
+            static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::Init(VeltoEngine.Keyframe[])"};
+            managed::CallInternal<void(managed::Object*, managed::Array*)>(slot, self, keys);
+        }
+
+        // The finaliser's thread frees the curve; the call takes no lock and touches nothing else.
+        void AnimationCurveFinalize(AnimationCurve* self)
+        {
+            static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::Cleanup()"};
+            managed::CallInternal<void(managed::Object*)>(slot, self);
+        }
+    }
+
+    AnimationCurve* NewAnimationCurve(managed::Array* keys)
+    {
+        auto* curve = static_cast<AnimationCurve*>(managed::ObjectNew(managed::ClassOf<AnimationCurve>()));
+        AnimationCurveConstruct(curve, keys);
+        return curve;
+    }
+
+    managed::Array* AnimationCurve_get_keys(AnimationCurve* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::GetKeys()"};
+        return managed::CallInternal<managed::Array*(managed::Object*)>(slot, self);
+    }
+
+    void AnimationCurve_set_keys(AnimationCurve* self, managed::Array* keys)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::SetKeys(VeltoEngine.Keyframe[])"};
+        managed::CallInternal<void(managed::Object*, managed::Array*)>(slot, self, keys);
+    }
+
+    managed::Array* NewKeyframeArray(const Keyframe* keys, size_t count)
+    {
+        managed::Array* array = managed::ArrayNew(managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "Keyframe"), count);
+        if (count > 0)
+            std::memcpy(managed::ArrayElementAddress(array, sizeof(Keyframe), 0), keys, count * sizeof(Keyframe));
+        return array;
+    }
+}
+
+void DeclareAnimationCurveClasses(managed::Image* image)
+{
+    using namespace managed;
+    using VeltoEngine::AnimationCurve;
+    using VeltoEngine::Keyframe;
+    // Script-field serialization may declare Keyframe too; whichever runs first declares it.
+    Class* keyframeClass = ClassFromName(image, "VeltoEngine", "Keyframe");
+    if (keyframeClass == nullptr)
+    {
+        Class* single = GetCoreClass("System", "Single");
+        auto keyframe = DeclareValueType<Keyframe>(image, "VeltoEngine", "Keyframe");
+        keyframe.FieldOf("time", &Keyframe::time, TypeRef{single});
+        keyframe.FieldOf("value", &Keyframe::value, TypeRef{single});
+        keyframe.FieldOf("inSlope", &Keyframe::inSlope, TypeRef{single});
+        keyframe.FieldOf("outSlope", &Keyframe::outSlope, TypeRef{single});
+        keyframe.FieldOf("weightedMode", &Keyframe::weightedMode, TypeRef{GetCoreClass("System", "Int32")});
+        keyframe.FieldOf("inWeight", &Keyframe::inWeight, TypeRef{single});
+        keyframe.FieldOf("outWeight", &Keyframe::outWeight, TypeRef{single});
+        keyframeClass = keyframe.Get();
+    }
+
+    Class* keyArray = ArrayClassOf(keyframeClass, 1);
+    auto curve = DeclareClass<AnimationCurve>(image, "VeltoEngine", "AnimationCurve", GetCoreClass("System", "Object"), kClassPublic | kClassSealed);
+    curve.Field("m_Ptr", &AnimationCurve::m_Ptr, kFieldPrivate);
+    curve.InstanceMethod<&VeltoEngine::AnimationCurveConstruct>(".ctor").Param(0, keyArray);
+    curve.InstanceMethod<&VeltoEngine::AnimationCurveFinalize>("Finalize");
+    curve.InstanceMethod<&VeltoEngine::AnimationCurve_get_keys>("get_keys").Returns(keyArray);
+    curve.InstanceMethod<&VeltoEngine::AnimationCurve_set_keys>("set_keys").Param(0, keyArray);
+}

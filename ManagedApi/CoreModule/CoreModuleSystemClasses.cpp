@@ -1,0 +1,119 @@
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
+
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace VeltoEngine
+{
+    using managed::CallInternal;
+    using managed::InternalCallSlot;
+
+    namespace
+    {
+        constexpr int kMaxLogCallbacks = 16;
+        LogCallback g_LogCallbacks[kMaxLogCallbacks] = {};
+        int g_LogCallbackCount = 0;
+
+        void SetLogCallbackDefined(bool defined)
+        {
+            static InternalCallSlot slot{"VeltoEngine.Application::SetLogCallbackDefined(System.Boolean)"};
+            CallInternal<void(bool)>(slot, defined);
+        }
+
+        // Called by the engine with every forwarded log message.
+        void ApplicationCallLogCallback(managed::String* logString, managed::String* stackTrace, int32_t type, bool invokedOnMainThread)
+        {
+            if (!invokedOnMainThread)
+                return;
+            // A handler may remove itself: run over a copy.
+            LogCallback handlers[kMaxLogCallbacks];
+            const int count = g_LogCallbackCount;
+            for (int i = 0; i < count; ++i)
+                handlers[i] = g_LogCallbacks[i];
+            for (int i = 0; i < count; ++i)
+                handlers[i](logString, stackTrace, type);
+        }
+
+        void AsyncOperationFinalize(AsyncOperation* self)
+        {
+            // The operation's last release may tear down loading state that lives on the main thread.
+            static InternalCallSlot slot{"VeltoEngine.AsyncOperation::InternalDestroy()"};
+            if (self->m_Ptr != nullptr)
+                managed::CallInternalOnMainThread(slot, static_cast<managed::Object*>(self));
+        }
+
+        void AsyncOperationInvokeCompletionEvent(AsyncOperation*) {}
+    }
+
+    void Application_add_logMessageReceived(LogCallback handler)
+    {
+        if (handler == nullptr || g_LogCallbackCount == kMaxLogCallbacks)
+            return;
+        g_LogCallbacks[g_LogCallbackCount++] = handler;
+        if (g_LogCallbackCount == 1)
+            SetLogCallbackDefined(true);
+    }
+
+    void Application_remove_logMessageReceived(LogCallback handler)
+    {
+        for (int i = 0; i < g_LogCallbackCount; ++i)
+        {
+            if (g_LogCallbacks[i] != handler)
+                continue;
+            for (int j = i + 1; j < g_LogCallbackCount; ++j)
+                g_LogCallbacks[j - 1] = g_LogCallbacks[j];
+            if (--g_LogCallbackCount == 0)
+                SetLogCallbackDefined(false);
+            return;
+        }
+    }
+
+    Object* Resources_Load(managed::String* path, managed::Object* systemType)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Resources::Load(System.String,System.Type)"};
+        return static_cast<Object*>(CallInternal<managed::Object*(managed::String* const*, managed::Object*)>(slot, &path, systemType));
+    }
+
+    Object* Resources_GetBuiltinResource(managed::Object* systemType, managed::String* path)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Resources::GetBuiltinResource(System.Type,System.String)"};
+        return static_cast<Object*>(CallInternal<managed::Object*(managed::Object*, managed::String* const*)>(slot, systemType, &path));
+    }
+
+    managed::String* TextAsset_get_text(TextAsset* self)
+    {
+        static InternalCallSlot slot{"VeltoEngine.TextAsset::get_text()"};
+        return CallInternal<managed::String*(managed::Object*)>(slot, self);
+    }
+
+    AsyncOperation* SceneManager_LoadSceneAsync(managed::String* sceneName)
+    {
+        static InternalCallSlot slot{
+            "VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,System.Boolean,System.Boolean)"};
+        return static_cast<AsyncOperation*>(
+            CallInternal<managed::Object*(managed::String* const*, int32_t, bool, bool)>(slot, &sceneName, -1, false, false));
+    }
+}
+
+void DeclareCoreModuleSystemClasses(managed::Image* image)
+{
+    using namespace managed;
+    using namespace VeltoEngine;
+    Class* systemObject = GetCoreClass("System", "Object");
+    Class* type = GetCoreClass("System", "Type");
+
+    DeclareClass<TextAsset>(image, "VeltoEngine", "TextAsset", ClassOf<VeltoEngine::Object>()).InstanceMethod<&TextAsset_get_text>("get_text");
+
+    auto operation = DeclareClass<AsyncOperation>(image, "VeltoEngine", "AsyncOperation", GetCoreClass("System", "Object"));
+    operation.Field("m_Ptr", &AsyncOperation::m_Ptr, kFieldPrivate);
+    operation.InstanceMethod<&AsyncOperationFinalize>("Finalize");
+    operation.InstanceMethod<&AsyncOperationInvokeCompletionEvent>("InvokeCompletionEvent");
+
+    auto application = DeclareDerivedClass(image, "VeltoEngine", "Application", systemObject, kClassPublic | kClassSealed);
+    application.Method<&ApplicationCallLogCallback>("CallLogCallback", kMethodPrivate);
+    auto resources = DeclareDerivedClass(image, "VeltoEngine", "Resources", systemObject, kClassPublic | kClassSealed);
+    resources.Method<&Resources_Load>("Load").Param(1, type);
+    resources.Method<&Resources_GetBuiltinResource>("GetBuiltinResource").Param(0, type);
+    auto sceneManager = DeclareDerivedClass(image, "VeltoEngine.SceneManagement", "SceneManager", systemObject, kClassPublic | kClassSealed);
+    sceneManager.Method<&SceneManager_LoadSceneAsync>("LoadSceneAsync");
+}

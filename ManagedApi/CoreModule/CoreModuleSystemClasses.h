@@ -1,0 +1,39 @@
+#pragma once
+// The core module's system classes that reach the engine through internal calls: Application's log
+// callback, Resources, TextAsset, SceneManager's scene loads and AsyncOperation. Each member
+// resolves its call by full name with the parameter list.
+#include <cstdint>
+
+#include "ManagedApi/CoreModule/CoreModule.h"
+
+namespace VeltoEngine
+{
+    class TextAsset : public Object
+    {
+    };
+    // Owns the engine's operation through its first field; the finaliser releases it.
+    class AsyncOperation : public managed::Object
+    {
+    public:
+        void* m_Ptr;
+    };
+
+    // Application.logMessageReceived: a handler receives (condition, stack trace, log type) of every
+    // log message the engine forwards on the main thread. The first handler asks the engine to
+    // forward, removing the last one stops it.
+    typedef void (*LogCallback)(managed::String* condition, managed::String* stackTrace, int32_t type);
+    void Application_add_logMessageReceived(LogCallback handler);
+    void Application_remove_logMessageReceived(LogCallback handler);
+
+    // Resources.Load(path, systemType) and Resources.GetBuiltinResource(systemType, path).
+    Object* Resources_Load(managed::String* path, managed::Object* systemType);
+    Object* Resources_GetBuiltinResource(managed::Object* systemType, managed::String* path);
+
+    managed::String* TextAsset_get_text(TextAsset* self);
+
+    // SceneManager.LoadSceneAsync by name (single mode); null when the build has no such scene.
+    AsyncOperation* SceneManager_LoadSceneAsync(managed::String* sceneName);
+}
+
+// Adds these classes and members to "VeltoEngine.CoreModule.dll" (run by RegisterCoreModuleImage).
+void DeclareCoreModuleSystemClasses(managed::Image* image);

@@ -1,0 +1,66 @@
+// The curve's keys handed to managed code as VeltoEngine.Keyframe values (the element class comes from
+// the core module's class table, which the script manager builds).
+#include <cmath>
+#include <limits>
+
+#include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/System/ManagedSystemCalls.h"
+#include "Runtime/Export/Tests/ExportTestSupport.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
+
+using CurveKeysTest = ScriptComponentTest;
+
+TEST_F(CurveKeysTest, KeysComeBackAsANewManagedKeyframeArraySortedWithoutNonFiniteKeys)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    // Out of order, with keys whose time or value is not finite (dropped by the curve).
+    const VeltoEngine::Keyframe given[] = {
+        {2.0f, 20.0f, 0.5f, -0.5f, 1, 0.25f, 0.75f},
+        {nan, 1.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f},
+        {1.0f, 10.0f, 1.5f, 2.5f, 3, 0.1f, 0.2f},
+        {4.0f, inf, 0.0f, 0.0f, 0, 0.0f, 0.0f},
+    };
+    VeltoEngine::AnimationCurve* curve = VeltoEngine::NewAnimationCurve(VeltoEngine::NewKeyframeArray(given, 4));
+    ASSERT_NE(nullptr, curve->m_Ptr);
+
+    managed::Array* keys = VeltoEngine::AnimationCurve_get_keys(curve);
+    ASSERT_NE(nullptr, keys);
+    EXPECT_EQ(GetCoreScriptingClasses()->keyframe, managed::ArrayGetElementClass(keys));
+    EXPECT_STREQ("Keyframe", managed::ClassGetName(managed::ArrayGetElementClass(keys)));
+    ASSERT_EQ(2u, managed::ArrayGetLength(keys));
+    const auto* got = static_cast<const VeltoEngine::Keyframe*>(managed::ArrayElementAddress(keys, sizeof(VeltoEngine::Keyframe), 0));
+    for (int i = 0; i < 2; ++i)
+    {
+        const VeltoEngine::Keyframe& expected = given[i == 0 ? 2 : 0];
+        EXPECT_EQ(expected.time, got[i].time);
+        EXPECT_EQ(expected.value, got[i].value);
+        EXPECT_EQ(expected.inSlope, got[i].inSlope);
+        EXPECT_EQ(expected.outSlope, got[i].outSlope);
+        EXPECT_EQ(expected.weightedMode, got[i].weightedMode);
+        EXPECT_EQ(expected.inWeight, got[i].inWeight);
+        EXPECT_EQ(expected.outWeight, got[i].outWeight);
+    }
+
+    // Each call copies: writing into one array changes neither the curve nor the next array.
+    auto* written = static_cast<VeltoEngine::Keyframe*>(managed::ArrayElementAddress(keys, sizeof(VeltoEngine::Keyframe), 0));
+    written[0].value = 99.0f;
+    managed::Array* again = VeltoEngine::AnimationCurve_get_keys(curve);
+    EXPECT_NE(keys, again);
+    EXPECT_EQ(10.0f, static_cast<const VeltoEngine::Keyframe*>(managed::ArrayElementAddress(again, sizeof(VeltoEngine::Keyframe), 0))->value);
+    EXPECT_EQ(10.0f, AnimationCurveCall_Evaluate(curve, 1.0f));
+
+    // A curve without keys gives an empty array, not null.
+    VeltoEngine::AnimationCurve_set_keys(curve, nullptr);
+    managed::Array* none = VeltoEngine::AnimationCurve_get_keys(curve);
+    ASSERT_NE(nullptr, none);
+    EXPECT_EQ(0u, managed::ArrayGetLength(none));
+
+    // Without its native curve the call raises.
+    AnimationCurveCall_Cleanup(curve);
+    const RaisedException released = CatchManaged([&] { (void)VeltoEngine::AnimationCurve_get_keys(curve); });
+    EXPECT_EQ("System.NullReferenceException", released.className);
+    EXPECT_EQ("GetRef", released.message);
+    EXPECT_EQ("GetRef", CatchManaged([] { (void)AnimationCurveCall_GetKeys(nullptr); }).message);
+}
