@@ -1,6 +1,7 @@
 // Script-field serialization's tests: the script component's environment with the field scripts and
 // this library's wiring.
 #include "Runtime/Export/System/ManagedSystemCalls.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -17,11 +18,14 @@ namespace
             // The curve, gradient and rect-offset classes create their native values through these.
             RegisterManagedSystemCalls();
             InstallManagedSerializationLayerServices();
+            // The style rows are covered through a double of the GUI module.
+            SetIIMGUI(&field_fixtures::GetGUIModuleDouble());
             InitializeManagedSerialization();
         }
         void TearDown() override
         {
             CleanupManagedSerialization();
+            SetIIMGUI(nullptr);
             ScriptComponentTestEnvironment::TearDown();
         }
     };

@@ -9,6 +9,35 @@ namespace field_fixtures
     namespace
     {
         Classes g_Classes;
+        managed::Class* g_StyleClass = nullptr;
+
+        void StyleConstruct(GUIStyle* self) { self->m_Ptr = new GUIStyleData(); }
+        void StyleFinalize(GUIStyle* self)
+        {
+            delete self->m_Ptr;
+            self->m_Ptr = nullptr;
+        }
+        void StyleInternalOnAfterDeserialize(GUIStyle* self) { ++self->hookCalls; }
+
+        void DeclareStyleModule(managed::Image* image)
+        {
+            using namespace managed;
+            auto style = DeclareClass<GUIStyle>(image, "VeltoEngine", "GUIStyle", nullptr, kClassPublic);
+            style.FieldOf("m_Ptr", &GUIStyle::m_Ptr, TypeRef{GetCoreClass("System", "IntPtr")}, kFieldPrivate);
+            style.Field("hookCalls", &GUIStyle::hookCalls, kFieldPrivate | kFieldNotSerialized);
+            style.InstanceMethod<&StyleConstruct>(".ctor");
+            style.InstanceMethod<&StyleFinalize>("Finalize", kMethodPrivate | kMethodVirtual);
+            style.InstanceMethod<&StyleInternalOnAfterDeserialize>("InternalOnAfterDeserialize", kMethodPrivate);
+            g_StyleClass = style.Get();
+        }
+
+        class GUIModuleDouble : public IIMGUI
+        {
+        public:
+            managed::Class* GetGUIStyleClass() override { return g_StyleClass; }
+            void GetGUIStyleData(const void* nativeStyle, GUIStyleData& data) override { data = *static_cast<const GUIStyleData*>(nativeStyle); }
+            void SetGUIStyleData(void* nativeStyle, const GUIStyleData& data) override { *static_cast<GUIStyleData*>(nativeStyle) = data; }
+        };
 
         void DeclareFieldScripts(managed::Image* image)
         {
@@ -33,6 +62,9 @@ namespace field_fixtures
             auto deepScript = DeclareClass<DeepScript>(image, "Fields", "DeepScript", monoBehaviour);
             auto receiver = DeclareClass<Receiver>(image, "Fields", "Receiver", monoBehaviour);
             auto engineValues = DeclareClass<EngineValues>(image, "Fields", "EngineValues", monoBehaviour);
+            auto styleHolder = DeclareClass<StyleHolder>(image, "Fields", "StyleHolder", monoBehaviour);
+            styleHolder.FieldOf("style", &StyleHolder::style, TypeRef{g_StyleClass});
+            styleHolder.FieldOf("styles", &StyleHolder::styles, ArrayOf(g_StyleClass));
             Class* listDefinition = GetCoreClass("System.Collections.Generic", "List`1");
             Class* intList = ClassInflate(listDefinition, &int32, 1);
 
@@ -116,15 +148,22 @@ namespace field_fixtures
             engineValues.FieldOf("curves", &EngineValues::curves, ArrayOf(engine("AnimationCurve")));
 
             g_Classes = Classes{all.Get(), inner.Get(), pair.Get(), filtered.Get(), derived.Get(), enums.Get(), deep.Get(), deepScript.Get(),
-                                receiver.Get(), intList, engineValues.Get()};
+                                receiver.Get(), intList, engineValues.Get(), g_StyleClass, styleHolder.Get()};
         }
     }
 
     const Classes& GetClasses() { return g_Classes; }
 
+    IIMGUI& GetGUIModuleDouble()
+    {
+        static GUIModuleDouble module;
+        return module;
+    }
+
     void DeclareImages()
     {
         RegisterSerializationApiImage();
+        managed::RegisterImageContents("VeltoEngine.IMGUIModule.dll", &DeclareStyleModule);
         managed::RegisterImageContents("FieldScripts.dll", &DeclareFieldScripts);
     }
 }

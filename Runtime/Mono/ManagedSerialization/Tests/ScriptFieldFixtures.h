@@ -8,6 +8,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Runtime/Misc/IMGUIModuleInterface.h"
 
 namespace field_fixtures
 {
@@ -143,9 +144,27 @@ namespace field_fixtures
         managed::Array* curves;      // AnimationCurve[]
     };
 
+    // The GUI module's style class as a double: its native style is the serialized members
+    // themselves; the fix-up after a read counts its calls.
+    class GUIStyle : public managed::Object
+    {
+    public:
+        GUIStyleData* m_Ptr;
+        int32_t hookCalls;
+    };
+    class StyleHolder : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        GUIStyle* style;
+        managed::Array* styles;  // GUIStyle[]
+    };
+    // The GUI module's interface over the double.
+    IIMGUI& GetGUIModuleDouble();
+
     struct Classes
     {
-        managed::Class *allFields, *inner, *pair, *filtered, *derived, *enums, *deep, *deepScript, *receiver, *intList, *engineValues;
+        managed::Class *allFields, *inner, *pair, *filtered, *derived, *enums, *deep, *deepScript, *receiver, *intList, *engineValues, *guiStyle,
+            *styleHolder;
     };
     const Classes& GetClasses();
     // Declares "FieldScripts.dll" and the serialization classes of the core module; after start-up.
