@@ -164,6 +164,26 @@ namespace safereadfields
         transfer.EndTransfer();
     }
 
+    // A fixed buffer: as many stored elements as it holds; the others keep their values.
+    template<class T, const char* kTypeName>
+    void ScalarFixedBuffer(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        TypeTreeReadTransfer& transfer = Reader(context);
+        const int32_t count = BeginArray(transfer, field.name, "vector");
+        if (count < 0)
+            return;
+        const int32_t capacity = int32_t(size_t(managed::ClassGetValueSize(field.klass)) / sizeof(T));
+        T* values = static_cast<T*>(Address(field, context));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            T value{};
+            ReadScalar<T>(transfer, &value, "data", kTypeName);
+            if (i < capacity)
+                values[i] = value;
+        }
+        EndArray(transfer);
+    }
+
     // Arrays of values held in place: each stored element read into its slot of the (reused or new)
     // array; elements without a stored node keep their value.
     template<ValueReader kRead>
@@ -348,7 +368,8 @@ void FillTypeTreeReadCallbackTable(TransferCallbackTable& table)
     // Rows without a safe read of their own get no command.
     for (TransferCallbackEntry& entry : table.entries)
         entry.value = entry.array = entry.fixedBuffer = nullptr;
-    auto set = [&table](const char* nameSpace, const char* name, SerializationCommandCallback value, SerializationCommandCallback array)
+    auto set = [&table](const char* nameSpace, const char* name, SerializationCommandCallback value, SerializationCommandCallback array,
+                        SerializationCommandCallback fixedBuffer = nullptr)
     {
         managed::Class* klass = nameSpace[0] == 'S' ? managed::GetCoreClass(nameSpace, name)
                                                     : managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), nameSpace, name);
@@ -357,22 +378,22 @@ void FillTypeTreeReadCallbackTable(TransferCallbackTable& table)
             {
                 entry.value = value;
                 entry.array = array;
-                entry.fixedBuffer = nullptr;
+                entry.fixedBuffer = fixedBuffer;
             }
     };
-    set("System", "Int32", &ScalarValue<int32_t, kInt>, &ScalarArray<int32_t, kInt>);
-    set("System", "Boolean", &ScalarValue<uint8_t, kUInt8>, &ScalarArray<uint8_t, kUInt8>);
-    set("System", "Single", &ScalarValue<float, kFloat>, &ScalarArray<float, kFloat>);
+    set("System", "Int32", &ScalarValue<int32_t, kInt>, &ScalarArray<int32_t, kInt>, &ScalarFixedBuffer<int32_t, kInt>);
+    set("System", "Boolean", &ScalarValue<uint8_t, kUInt8>, &ScalarArray<uint8_t, kUInt8>, &ScalarFixedBuffer<uint8_t, kUInt8>);
+    set("System", "Single", &ScalarValue<float, kFloat>, &ScalarArray<float, kFloat>, &ScalarFixedBuffer<float, kFloat>);
     set("System", "String", &StringValue, &StringArray);
-    set("System", "Byte", &ScalarValue<uint8_t, kUInt8>, &ScalarArray<uint8_t, kUInt8>);
-    set("System", "Int16", &ScalarValue<int16_t, kSInt16>, &ScalarArray<int16_t, kSInt16>);
-    set("System", "Int64", &ScalarValue<int64_t, kSInt64>, &ScalarArray<int64_t, kSInt64>);
-    set("System", "Char", &ScalarValue<uint16_t, kUInt16>, &ScalarArray<uint16_t, kUInt16>);
-    set("System", "SByte", &ScalarValue<int8_t, kSInt8>, &ScalarArray<int8_t, kSInt8>);
-    set("System", "UInt16", &ScalarValue<uint16_t, kUInt16>, &ScalarArray<uint16_t, kUInt16>);
-    set("System", "UInt32", &ScalarValue<uint32_t, kUInt32>, &ScalarArray<uint32_t, kUInt32>);
-    set("System", "UInt64", &ScalarValue<uint64_t, kUInt64>, &ScalarArray<uint64_t, kUInt64>);
-    set("System", "Double", &ScalarValue<double, kDouble>, &ScalarArray<double, kDouble>);
+    set("System", "Byte", &ScalarValue<uint8_t, kUInt8>, &ScalarArray<uint8_t, kUInt8>, &ScalarFixedBuffer<uint8_t, kUInt8>);
+    set("System", "Int16", &ScalarValue<int16_t, kSInt16>, &ScalarArray<int16_t, kSInt16>, &ScalarFixedBuffer<int16_t, kSInt16>);
+    set("System", "Int64", &ScalarValue<int64_t, kSInt64>, &ScalarArray<int64_t, kSInt64>, &ScalarFixedBuffer<int64_t, kSInt64>);
+    set("System", "Char", &ScalarValue<uint16_t, kUInt16>, &ScalarArray<uint16_t, kUInt16>, &ScalarFixedBuffer<uint16_t, kUInt16>);
+    set("System", "SByte", &ScalarValue<int8_t, kSInt8>, &ScalarArray<int8_t, kSInt8>, &ScalarFixedBuffer<int8_t, kSInt8>);
+    set("System", "UInt16", &ScalarValue<uint16_t, kUInt16>, &ScalarArray<uint16_t, kUInt16>, &ScalarFixedBuffer<uint16_t, kUInt16>);
+    set("System", "UInt32", &ScalarValue<uint32_t, kUInt32>, &ScalarArray<uint32_t, kUInt32>, &ScalarFixedBuffer<uint32_t, kUInt32>);
+    set("System", "UInt64", &ScalarValue<uint64_t, kUInt64>, &ScalarArray<uint64_t, kUInt64>, &ScalarFixedBuffer<uint64_t, kUInt64>);
+    set("System", "Double", &ScalarValue<double, kDouble>, &ScalarArray<double, kDouble>, &ScalarFixedBuffer<double, kDouble>);
     managed::Image* module = managed::ImageFromName("VeltoEngine.CoreModule.dll");
     auto engine = [module](const char* name) { return module != nullptr ? managed::ClassFromName(module, "VeltoEngine", name) : nullptr; };
     SetReader<&ReadGroup<float, kVector3f, kXYZW, 3>>(table, engine("Vector3"), false);

@@ -594,6 +594,9 @@ void FillPPtrRemapCallbackTable(TransferCallbackTable& table)
 {
     // The value rows hold no references, so the references-only lists never call their callbacks.
     streamedfields::FillTable<StreamWriteTransfer>(table);
+    // Fixed buffers hold numbers only: the remapping lists get no command for them.
+    for (TransferCallbackEntry& entry : table.entries)
+        entry.fixedBuffer = nullptr;
     table.serializationCallbackCommand = &remapfields::SerializationCallback;
     table.nestedClassCommand = &streamedfields::NestedClass<StreamWriteTransfer>;
     table.nestedClassArrayElementCommand = &remapfields::NestedClassArray;

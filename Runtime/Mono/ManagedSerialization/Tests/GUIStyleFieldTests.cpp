@@ -254,31 +254,6 @@ namespace
         PartialStyle* style;
     };
 
-    void SafeReadThroughStoredTree(ScriptingObjectPtr source, ScriptingObjectPtr target)
-    {
-        TypeTree tree;
-        {
-            TypeTreeGenerateTransfer generate(tree, 0);
-            generate.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-            TransferScriptFields(kScriptTransferTypeTreeGenerate, &generate, 0, source, managed::ObjectGetClass(source), nullptr);
-            generate.EndTransfer();
-        }
-        const std::vector<uint8_t> written = WriteFields(source);
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.assign(written.data(), written.data() + written.size());
-        MemoryCacheReader memory(bytes);
-        CachedReader reader;
-        reader.InitRead(memory, 0, bytes.size());
-        CachedTransferStreamReader input(reader);
-        TypeTreeReadTransfer read(input);
-        read.Setup(tree.Root(), 0, int64_t(bytes.size()), 0);
-        ConversionFunction conversion = nullptr;
-        (void)read.BeginTransfer("Base", "MonoBehaviour", &conversion, 0);  // the root always matches
-        TransferScriptFields(kScriptTransferTypeTreeRead, &read, 0, target, managed::ObjectGetClass(target), nullptr);
-        read.EndTransfer();
-        reader.End();
-    }
-
     TEST_F(GUIStyleFieldTest, TheSafeReadGivesMissingMembersANewStylesValuesAndRunsTheFixUpOnce)
     {
         StyleHolder* source = NewHolder();
@@ -286,7 +261,7 @@ namespace
         source->styles = managed::ArrayNew(GetClasses().guiStyle, 1);
         managed::ArraySetRef(source->styles, 0, NamedStyle("element", 50));
         StyleHolder* back = NewHolder();
-        SafeReadThroughStoredTree(source, back);
+        SafeReadFields(source, back);
         ASSERT_NE(nullptr, back->style);
         EXPECT_STREQ("full", back->style->m_Ptr->name.c_str());
         EXPECT_EQ(9, back->style->m_Ptr->font);
@@ -319,7 +294,7 @@ namespace
         target->style = NewStyle();
         target->style->m_Ptr->richText = false;
         target->style->m_Ptr->alignment = 3;
-        SafeReadThroughStoredTree(partialSource, target);
+        SafeReadFields(partialSource, target);
         EXPECT_STREQ("partial", target->style->m_Ptr->name.c_str());
         EXPECT_EQ(14, target->style->m_Ptr->fontSize);
         EXPECT_TRUE(target->style->m_Ptr->richText);  // not stored: a new style's value

@@ -148,31 +148,7 @@ namespace
         return managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", name);
     }
 
-    // Reads the fields of the target through the stored tree of the source's class.
-    void SafeRead(ScriptingObjectPtr source, ScriptingObjectPtr target, uint32_t flags)
-    {
-        TypeTree tree;
-        {
-            TypeTreeGenerateTransfer generate(tree, 0);
-            generate.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-            TransferScriptFields(kScriptTransferTypeTreeGenerate, &generate, 0, source, managed::ObjectGetClass(source), nullptr);
-            generate.EndTransfer();
-        }
-        const std::vector<uint8_t> written = field_fixtures::WriteFields(source, nullptr, flags);
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.assign(written.data(), written.data() + written.size());
-        MemoryCacheReader memory(bytes);
-        CachedReader reader;
-        reader.InitRead(memory, 0, bytes.size());
-        CachedTransferStreamReader input(reader);
-        TypeTreeReadTransfer read(input);
-        read.Setup(tree.Root(), 0, int64_t(bytes.size()), flags);
-        ConversionFunction conversion = nullptr;
-        (void)read.BeginTransfer("Base", "MonoBehaviour", &conversion, 0);  // the root always matches
-        TransferScriptFields(kScriptTransferTypeTreeRead, &read, flags, target, managed::ObjectGetClass(target), nullptr);
-        read.EndTransfer();
-        reader.End();
-    }
+    void SafeRead(ScriptingObjectPtr source, ScriptingObjectPtr target, uint32_t flags) { field_fixtures::SafeReadFields(source, target, flags); }
 
     class SafeReadFieldTransferTest : public ScriptComponentTest
     {

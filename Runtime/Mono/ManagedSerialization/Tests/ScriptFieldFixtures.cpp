@@ -62,6 +62,17 @@ namespace field_fixtures
             auto deepScript = DeclareClass<DeepScript>(image, "Fields", "DeepScript", monoBehaviour);
             auto receiver = DeclareClass<Receiver>(image, "Fields", "Receiver", monoBehaviour);
             auto engineValues = DeclareClass<EngineValues>(image, "Fields", "EngineValues", monoBehaviour);
+            Class* fixedBuffer = GetCoreClass("System.Runtime.CompilerServices", "FixedBufferAttribute");
+            auto buffers = DeclareValueType<Buffers>(image, "Fields", "Buffers", kClassPublic | kClassSealed | kClassSerializable);
+            auto intBuffer = DeclareValueType<IntBuffer>(image, "Fields", "<values>e__FixedBuffer", kClassSealed, buffers.Get());
+            auto byteBuffer = DeclareValueType<ByteBuffer>(image, "Fields", "<flags>e__FixedBuffer", kClassSealed, buffers.Get());
+            intBuffer.Field("FixedElementField", &IntBuffer::FixedElementField);
+            byteBuffer.Field("FixedElementField", &ByteBuffer::FixedElementField);
+            buffers.Field("count", &Buffers::count);
+            buffers.Field("values", &Buffers::values).Attribute(fixedBuffer, {int32, 4});
+            buffers.Field("flags", &Buffers::flags).Attribute(fixedBuffer, {GetCoreClass("System", "Byte"), 3});
+            auto bufferScript = DeclareClass<BufferScript>(image, "Fields", "BufferScript", monoBehaviour);
+            bufferScript.Field("buffers", &BufferScript::buffers);
             auto styleHolder = DeclareClass<StyleHolder>(image, "Fields", "StyleHolder", monoBehaviour);
             styleHolder.FieldOf("style", &StyleHolder::style, TypeRef{g_StyleClass});
             styleHolder.FieldOf("styles", &StyleHolder::styles, ArrayOf(g_StyleClass));
@@ -148,7 +159,8 @@ namespace field_fixtures
             engineValues.FieldOf("curves", &EngineValues::curves, ArrayOf(engine("AnimationCurve")));
 
             g_Classes = Classes{all.Get(), inner.Get(), pair.Get(), filtered.Get(), derived.Get(), enums.Get(), deep.Get(), deepScript.Get(),
-                                receiver.Get(), intList, engineValues.Get(), g_StyleClass, styleHolder.Get()};
+                                receiver.Get(), intList, engineValues.Get(), g_StyleClass, styleHolder.Get(),
+                                bufferScript.Get()};
         }
     }
 

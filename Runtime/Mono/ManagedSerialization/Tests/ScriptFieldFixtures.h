@@ -144,6 +144,30 @@ namespace field_fixtures
         managed::Array* curves;      // AnimationCurve[]
     };
 
+    // Fixed-size buffers of a struct: four ints and three bytes (the buffer types the compiler makes,
+    // whose one field names the element type), and a script holding the struct.
+    struct IntBuffer
+    {
+        int32_t FixedElementField;
+        int32_t rest[3];
+    };
+    struct ByteBuffer
+    {
+        uint8_t FixedElementField;
+        uint8_t rest[2];
+    };
+    struct Buffers
+    {
+        int32_t count;
+        IntBuffer values;
+        ByteBuffer flags;
+    };
+    class BufferScript : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        Buffers buffers;
+    };
+
     // The GUI module's style class as a double: its native style is the serialized members
     // themselves; the fix-up after a read counts its calls.
     class GUIStyle : public managed::Object
@@ -164,7 +188,7 @@ namespace field_fixtures
     struct Classes
     {
         managed::Class *allFields, *inner, *pair, *filtered, *derived, *enums, *deep, *deepScript, *receiver, *intList, *engineValues, *guiStyle,
-            *styleHolder;
+            *styleHolder, *bufferScript;
     };
     const Classes& GetClasses();
     // Declares "FieldScripts.dll" and the serialization classes of the core module; after start-up.
