@@ -1,6 +1,12 @@
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 
+#include <map>
+#include <mutex>
+
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Mono/ManagedSerialization/StreamedFieldInternals.h"
 
 namespace field_fixtures
 {
@@ -11,12 +17,57 @@ namespace field_fixtures
         Classes g_Classes;
         managed::Class* g_StyleClass = nullptr;
 
-        void StyleConstruct(GUIStyle* self) { self->m_Ptr = new GUIStyleData(); }
-        void StyleFinalize(GUIStyle* self)
+        // The native values alive, with their deleters.
+        struct LiveNativeValues
         {
-            delete self->m_Ptr;
-            self->m_Ptr = nullptr;
+            std::mutex lock;
+            std::map<void*, void (*)(void*)> values;
+        };
+        LiveNativeValues& NativeValues()
+        {
+            static LiveNativeValues live;
+            return live;
         }
+        template<class T>
+        T* Track(T* value)
+        {
+            std::lock_guard<std::mutex> guard(NativeValues().lock);
+            NativeValues().values[value] = [](void* p) { delete static_cast<T*>(p); };
+            return value;
+        }
+        void** NativeSlot(managed::Object* self) { return reinterpret_cast<void**>(reinterpret_cast<char*>(self) + 16); }
+        void Release(managed::Object* self)
+        {
+            void* value = self != nullptr ? *NativeSlot(self) : nullptr;
+            if (value == nullptr)
+                return;
+            *NativeSlot(self) = nullptr;
+            void (*deleter)(void*) = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(NativeValues().lock);
+                auto found = NativeValues().values.find(value);
+                if (found == NativeValues().values.end())
+                    return;
+                deleter = found->second;
+                NativeValues().values.erase(found);
+            }
+            deleter(value);
+        }
+
+        // A new curve as the engine makes one: no keys, wrap modes 2, rotation order 4.
+        void CurveInit(managed::Object* self, managed::Array*)
+        {
+            AnimationCurve* curve = Track(new AnimationCurve());
+            curve->SetPreInfinity(2);
+            curve->SetPostInfinity(2);
+            curve->SetRotationOrder(4);
+            *NativeSlot(self) = curve;
+        }
+        void GradientInit(managed::Object* self) { *NativeSlot(self) = Track(new Gradient()); }
+        void RectOffsetInit(managed::Object* self) { *NativeSlot(self) = Track(new RectOffsetValue()); }
+
+        void StyleConstruct(GUIStyle* self) { self->m_Ptr = Track(new GUIStyleData()); }
+        void StyleFinalize(GUIStyle* self) { Release(self); }
         void StyleInternalOnAfterDeserialize(GUIStyle* self) { ++self->hookCalls; }
 
         void DeclareStyleModule(managed::Image* image)
@@ -165,6 +216,27 @@ namespace field_fixtures
     }
 
     const Classes& GetClasses() { return g_Classes; }
+
+    void RegisterNativeValueCalls()
+    {
+        managed::AddInternalCall("VeltoEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&CurveInit));
+        managed::AddInternalCall("VeltoEngine.AnimationCurve::Cleanup", reinterpret_cast<const void*>(&Release));
+        managed::AddInternalCall("VeltoEngine.Gradient::Init", reinterpret_cast<const void*>(&GradientInit));
+        managed::AddInternalCall("VeltoEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&Release));
+        managed::AddInternalCall("VeltoEngine.RectOffset::Init", reinterpret_cast<const void*>(&RectOffsetInit));
+        managed::AddInternalCall("VeltoEngine.RectOffset::Cleanup", reinterpret_cast<const void*>(&Release));
+    }
+
+    void ReleaseNativeValues()
+    {
+        std::map<void*, void (*)(void*)> remaining;
+        {
+            std::lock_guard<std::mutex> guard(NativeValues().lock);
+            remaining.swap(NativeValues().values);
+        }
+        for (const auto& [value, deleter] : remaining)
+            deleter(value);
+    }
 
     IIMGUI& GetGUIModuleDouble()
     {

@@ -185,6 +185,12 @@ namespace field_fixtures
     // The GUI module's interface over the double.
     IIMGUI& GetGUIModuleDouble();
 
+    // The engine's calls behind the curve, gradient and rect-offset classes (and the style double),
+    // over native values this double owns: what the collector has not finalized by the end of the
+    // tests is freed by ReleaseNativeValues.
+    void RegisterNativeValueCalls();
+    void ReleaseNativeValues();
+
     struct Classes
     {
         managed::Class *allFields, *inner, *pair, *filtered, *derived, *enums, *deep, *deepScript, *receiver, *intList, *engineValues, *guiStyle,
