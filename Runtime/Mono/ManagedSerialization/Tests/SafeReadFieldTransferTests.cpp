@@ -15,10 +15,22 @@
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
-#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"  // the old-name table
 
 namespace
 {
+    // A nested class whose field was renamed, in its stored and current versions.
+    class OldPart : public managed::Object
+    {
+    public:
+        int32_t oldValue;
+    };
+    class NewPart : public managed::Object
+    {
+    public:
+        int32_t value;
+    };
+
     // The stored version and the current version of one script class.
     class StoredVersion : public VeltoEngine::MonoBehaviour
     {
@@ -29,6 +41,8 @@ namespace
         managed::Array* values;  // int[]
         managed::String* label;
         field_fixtures::Inner* inner;
+        int32_t oldSpeed;
+        OldPart* part;
     };
     class CurrentVersion : public VeltoEngine::MonoBehaviour
     {
@@ -39,6 +53,8 @@ namespace
         managed::Array* values;
         float label;     // was a string: no conversion
         field_fixtures::Inner* inner;
+        int32_t speed;   // was "oldSpeed"
+        NewPart* part;   // its "value" was "oldValue"
     };
 
     struct VersionClasses
@@ -61,6 +77,12 @@ namespace
             stored.FieldOf("values", &StoredVersion::values, ArrayOf(int32));
             stored.Field("label", &StoredVersion::label);
             stored.FieldOf("inner", &StoredVersion::inner, TypeRef{field_fixtures::GetClasses().inner});
+            auto oldPart = DeclareClass<OldPart>(image, "Fields", "OldPart", nullptr, kClassPublic | kClassSerializable);
+            oldPart.Field("oldValue", &OldPart::oldValue);
+            auto newPart = DeclareClass<NewPart>(image, "Fields", "NewPart", nullptr, kClassPublic | kClassSerializable);
+            newPart.Field("value", &NewPart::value);
+            stored.Field("oldSpeed", &StoredVersion::oldSpeed);
+            stored.FieldOf("part", &StoredVersion::part, TypeRef{oldPart.Get()});
             auto current = DeclareClass<CurrentVersion>(image, "Fields", "CurrentVersion", monoBehaviour);
             current.Field("count", &CurrentVersion::count);
             current.Field("retyped", &CurrentVersion::retyped);
@@ -68,6 +90,12 @@ namespace
             current.FieldOf("values", &CurrentVersion::values, ArrayOf(int32));
             current.Field("label", &CurrentVersion::label);
             current.FieldOf("inner", &CurrentVersion::inner, TypeRef{field_fixtures::GetClasses().inner});
+            current.Field("speed", &CurrentVersion::speed);
+            current.FieldOf("part", &CurrentVersion::part, TypeRef{newPart.Get()});
+            // The old-name table: (enclosing type, old name, new name). Script fields are enclosed by
+            // their component's node, nested-class fields by their class.
+            RegisterAllowNameConversion("MonoBehaviour", "oldSpeed", "speed");
+            RegisterAllowNameConversion("NewPart", "oldValue", "value");
             classes = {stored.Get(), current.Get()};
         }
         return classes;
@@ -167,6 +195,9 @@ namespace
             stored->label = managed::StringNew("text");
             stored->inner = static_cast<field_fixtures::Inner*>(managed::ObjectNew(field_fixtures::GetClasses().inner));
             stored->inner->number = 77;
+            stored->oldSpeed = 31;
+            stored->part = static_cast<OldPart*>(managed::ObjectNew(managed::ClassFromName(managed::ImageFromName("FieldScripts.dll"), "Fields", "OldPart")));
+            stored->part->oldValue = 64;
 
             auto* current = static_cast<CurrentVersion*>(managed::ObjectNew(Versions().current));
             current->added = 3;
@@ -181,6 +212,9 @@ namespace
             EXPECT_EQ(1.5f, current->label);
             ASSERT_NE(nullptr, current->inner);
             EXPECT_EQ(77, current->inner->number);
+            EXPECT_EQ(31, current->speed) << flags;  // found under its old name
+            ASSERT_NE(nullptr, current->part);
+            EXPECT_EQ(64, current->part->value) << flags;
         }
     }
 
