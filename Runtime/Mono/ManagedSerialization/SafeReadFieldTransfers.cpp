@@ -134,7 +134,7 @@ namespace safereadfields
         int32_t instanceID = 0;
         transfer.TransferPPtr(instanceID, field.metaFlags);
         transfer.EndTransfer();
-        *static_cast<managed::Object**>(Address(field, context)) = streamedfields::ReferenceForInstanceID(instanceID, field.klass);
+        *static_cast<managed::Object**>(Address(field, context)) = streamedfields::ReferenceForInstanceID(instanceID, field.klass, context.transferFlags);
     }
 
     // Opens a stored array field; the count, checked against the data, or -1 when it is not stored.
@@ -278,7 +278,7 @@ namespace safereadfields
                 transfer.TransferPPtr(instanceID, 0);
                 transfer.EndTransfer();
             }
-            managed::ArraySetRef(access.array, size_t(i), streamedfields::ReferenceForInstanceID(instanceID, field.elementClass));
+            managed::ArraySetRef(access.array, size_t(i), streamedfields::ReferenceForInstanceID(instanceID, field.elementClass, context.transferFlags));
         }
         access.Store();
         EndArray(transfer);
