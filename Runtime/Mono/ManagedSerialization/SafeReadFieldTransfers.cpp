@@ -1,5 +1,6 @@
 // The safe read of script fields through a stored type tree: each field is found by name (or an
 // allowed old name), converted when its stored type differs, and left alone when it is not stored.
+#include <cstring>
 #include <string>
 
 #include "Platform/ManagedRuntime/ManagedObjects.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
+#include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -51,6 +53,13 @@ namespace safereadfields
     {
         (void)ReadString(Reader(context), field.name, *static_cast<managed::Object**>(Address(field, context)));  // a missing field keeps its value
     }
+
+    constexpr char kVector3f[] = "Vector3f", kInt3[] = "int3_storage", kVector2f[] = "Vector2f", kInt2[] = "int2_storage",
+                   kQuaternionf[] = "Quaternionf", kColorRGBA[] = "ColorRGBA", kAABB[] = "AABB", kBoundsInt[] = "BoundsInt",
+                   kVector4f[] = "Vector4f", kRectf[] = "Rectf", kRectInt[] = "RectInt", kMatrix[] = "Matrix4x4f", kBitField[] = "BitField",
+                   kString[] = "string", kCurve[] = "AnimationCurve", kGradient[] = "Gradient", kRectOffset[] = "RectOffset";
+    constexpr char kCenter[] = "m_Center", kExtent[] = "m_Extent", kPosition[] = "m_Position", kSize[] = "m_Size", kRgba[] = "rgba",
+                   kBits[] = "m_Bits", kId[] = "id";
 
     // The readers of one value, found by name under the current node: the field (or array element)
     // at the address, of the class given. A missing node leaves the value as it is.
@@ -103,6 +112,18 @@ namespace safereadfields
             return;
         transfer.Transfer(*static_cast<T*>(address), kChild);
         transfer.EndTransfer();
+    }
+
+    // A 32-bit colour: the "rgba" word holds the bytes r, g, b, a in memory order, which the file
+    // keeps in either byte order; the word read from big-endian data is turned back.
+    void ReadColor32(TypeTreeReadTransfer& transfer, const char* name, void* address, managed::Class* klass)
+    {
+        uint32_t rgba = 0;
+        std::memcpy(&rgba, address, 4);
+        ReadSingleChild<uint32_t, kColorRGBA, kRgba>(transfer, name, &rgba, klass);
+        if ((transfer.GetFlags() & kTransferSwapEndianess) != 0)
+            rgba = (rgba >> 24) | ((rgba >> 8) & 0xff00u) | ((rgba << 8) & 0xff0000u) | (rgba << 24);
+        std::memcpy(address, &rgba, 4);
     }
 
     // A class owning a native value: a default native value read from the node is copied into the
@@ -340,13 +361,6 @@ namespace safereadfields
 
     constexpr char kInt[] = "int", kUInt8[] = "UInt8", kFloat[] = "float", kSInt16[] = "SInt16", kSInt64[] = "SInt64", kUInt16[] = "UInt16",
                    kSInt8[] = "SInt8", kUInt32[] = "unsigned int", kUInt64[] = "UInt64", kDouble[] = "double";
-    constexpr char kVector3f[] = "Vector3f", kInt3[] = "int3_storage", kVector2f[] = "Vector2f", kInt2[] = "int2_storage",
-                   kQuaternionf[] = "Quaternionf", kColorRGBA[] = "ColorRGBA", kAABB[] = "AABB", kBoundsInt[] = "BoundsInt",
-                   kVector4f[] = "Vector4f", kRectf[] = "Rectf", kRectInt[] = "RectInt", kMatrix[] = "Matrix4x4f", kBitField[] = "BitField",
-                   kString[] = "string", kCurve[] = "AnimationCurve", kGradient[] = "Gradient", kRectOffset[] = "RectOffset";
-    constexpr char kCenter[] = "m_Center", kExtent[] = "m_Extent", kPosition[] = "m_Position", kSize[] = "m_Size", kRgba[] = "rgba",
-                   kBits[] = "m_Bits", kId[] = "id";
-
     template<ValueReader kRead>
     void SetReader(TransferCallbackTable& table, managed::Class* klass, bool wrapper)
     {
@@ -408,7 +422,7 @@ void FillTypeTreeReadCallbackTable(TransferCallbackTable& table)
     SetReader<&ReadGroup<float, kRectf, kRectNames, 4>>(table, engine("Rect"), false);
     SetReader<&ReadGroup<int32_t, kRectInt, kRectNames, 4>>(table, engine("RectInt"), false);
     SetReader<&ReadGroup<float, kMatrix, kMatrixNames, 16>>(table, engine("Matrix4x4"), false);
-    SetReader<&ReadSingleChild<uint32_t, kColorRGBA, kRgba>>(table, engine("Color32"), false);
+    SetReader<&ReadColor32>(table, engine("Color32"), false);
     SetReader<&ReadSingleChild<uint32_t, kBitField, kBits>>(table, engine("LayerMask"), false);
     SetReader<&ReadSingleChild<int32_t, kString, kId>>(table, engine("PropertyName"), false);
     SetReader<&ReadWrapper<AnimationCurve, kCurve>>(table, engine("AnimationCurve"), true);

@@ -220,23 +220,28 @@ namespace
 
     TEST_F(SafeReadFieldTransferTest, EveryFieldKindOfTheSameClassReadsBackWithItsCallbackAfter)
     {
-        auto* source = static_cast<field_fixtures::AllFields*>(managed::ObjectNew(field_fixtures::GetClasses().allFields));
-        source->i32 = 9;
-        source->flag = true;
-        source->position = {1.f, 2.f, 3.f};
-        source->color = {1, 2, 3, 4};
-        source->matrix.m[7] = 8.f;
-        source->text = managed::StringNew("safe");
-        auto* back = static_cast<field_fixtures::AllFields*>(managed::ObjectNew(field_fixtures::GetClasses().allFields));
-        SafeRead(source, back, 0);
-        EXPECT_EQ(9, back->i32);
-        EXPECT_TRUE(back->flag);
-        EXPECT_EQ(2.f, back->position.y);
-        EXPECT_EQ(3, back->color.b);
-        EXPECT_EQ(8.f, back->matrix.m[7]);
-        char* text = managed::StringToUtf8(back->text);
-        EXPECT_STREQ("safe", text);
-        managed::FreeText(text);
+        for (uint32_t flags : {0u, uint32_t(kTransferSwapEndianess)})
+        {
+            auto* source = static_cast<field_fixtures::AllFields*>(managed::ObjectNew(field_fixtures::GetClasses().allFields));
+            source->i32 = 9;
+            source->flag = true;
+            source->position = {1.f, 2.f, 3.f};
+            source->color = {1, 2, 3, 4};
+            source->matrix.m[7] = 8.f;
+            source->text = managed::StringNew("safe");
+            auto* back = static_cast<field_fixtures::AllFields*>(managed::ObjectNew(field_fixtures::GetClasses().allFields));
+            SafeRead(source, back, flags);
+            EXPECT_EQ(9, back->i32) << flags;
+            EXPECT_TRUE(back->flag);
+            EXPECT_EQ(2.f, back->position.y) << flags;
+            // The colour's four bytes keep their order in either byte order.
+            EXPECT_EQ(1, back->color.r) << flags;
+            EXPECT_EQ(4, back->color.a) << flags;
+            EXPECT_EQ(8.f, back->matrix.m[7]) << flags;
+            char* text = managed::StringToUtf8(back->text);
+            EXPECT_STREQ("safe", text);
+            managed::FreeText(text);
+        }
 
         auto* receiver = static_cast<field_fixtures::Receiver*>(managed::ObjectNew(field_fixtures::GetClasses().receiver));
         receiver->value = 4;
