@@ -85,11 +85,10 @@ namespace
 
     TEST_F(RemapFieldTransferTest, ANullArrayBecomesEmptyOnlyWithWriteBackAndADestroyedObjectBecomesNull)
     {
-        GameObject* holder = NewGameObject("Holder");
         for (bool writeBack : {false, true})
         {
             SCOPED_TRACE(writeBack ? "write back" : "no write back");
-            MonoBehaviour* gone = AddScript(holder, RemapClasses().derived);
+            MonoBehaviour* gone = AddScript(nullptr, RemapClasses().derived);
             auto* fields = static_cast<field_fixtures::AllFields*>(managed::ObjectNew(RemapClasses().allFields));
             fields->buddy = gone->GetInstance();
             DeleteEngineObject(gone);
