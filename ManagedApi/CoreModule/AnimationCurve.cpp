@@ -15,6 +15,9 @@ namespace VeltoEngine
             managed::CallInternal<void(managed::Object*, managed::Array*)>(slot, self, keys);
         }
 
+        // new AnimationCurve(): a curve without keys (what script-field serialization creates).
+        void AnimationCurveConstructEmpty(AnimationCurve* self) { AnimationCurveConstruct(self, nullptr); }
+
         // The finaliser's thread frees the curve; the call takes no lock and touches nothing else.
         void AnimationCurveFinalize(AnimationCurve* self)
         {
@@ -56,7 +59,9 @@ void DeclareAnimationCurveClasses(managed::Image* image)
     using namespace managed;
     using VeltoEngine::AnimationCurve;
     using VeltoEngine::Keyframe;
-    // Script-field serialization may declare Keyframe too; whichever runs first declares it.
+    // The core module and script-field serialization both need these; whichever runs first declares them.
+    if (ClassFromName(image, "VeltoEngine", "AnimationCurve") != nullptr)
+        return;
     Class* keyframeClass = ClassFromName(image, "VeltoEngine", "Keyframe");
     if (keyframeClass == nullptr)
     {
@@ -73,10 +78,12 @@ void DeclareAnimationCurveClasses(managed::Image* image)
     }
 
     Class* keyArray = ArrayClassOf(keyframeClass, 1);
-    auto curve = DeclareClass<AnimationCurve>(image, "VeltoEngine", "AnimationCurve", GetCoreClass("System", "Object"), kClassPublic | kClassSealed);
+    auto curve = DeclareClass<AnimationCurve>(image, "VeltoEngine", "AnimationCurve", GetCoreClass("System", "Object"),
+                                              kClassPublic | kClassSealed | kClassSerializable);
     curve.Field("m_Ptr", &AnimationCurve::m_Ptr, kFieldPrivate);
+    curve.InstanceMethod<&VeltoEngine::AnimationCurveConstructEmpty>(".ctor");
     curve.InstanceMethod<&VeltoEngine::AnimationCurveConstruct>(".ctor").Param(0, keyArray);
-    curve.InstanceMethod<&VeltoEngine::AnimationCurveFinalize>("Finalize");
+    curve.InstanceMethod<&VeltoEngine::AnimationCurveFinalize>("Finalize", kMethodPrivate | kMethodVirtual);
     curve.InstanceMethod<&VeltoEngine::AnimationCurve_get_keys>("get_keys").Returns(keyArray);
     curve.InstanceMethod<&VeltoEngine::AnimationCurve_set_keys>("set_keys").Param(0, keyArray);
 }

@@ -5,6 +5,7 @@
 
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
+#include "ManagedApi/CoreModule/SerializationApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -134,4 +135,5 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleEngineObjects);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareAnimationCurveClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleSystemClasses);
+    RegisterSerializationApiImage();
 }

@@ -1,5 +1,6 @@
 #include "ManagedApi/CoreModule/SerializationApi.h"
 
+#include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 
 namespace VeltoEngine
@@ -7,6 +8,29 @@ namespace VeltoEngine
     class SerializeField : public managed::Object
     {
     };
+
+    // The finalizers release their native values on the finalizer thread: the releasing calls only
+    // free memory the object owns.
+    void Gradient_Construct(Gradient* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.Gradient::Init"};
+        managed::CallInternal<void(managed::Object*)>(slot, self);
+    }
+    void Gradient_Finalize(Gradient* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.Gradient::Cleanup"};
+        managed::CallInternal<void(managed::Object*)>(slot, self);
+    }
+    void RectOffset_Construct(RectOffset* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.RectOffset::Init"};
+        managed::CallInternal<void(managed::Object*)>(slot, self);
+    }
+    void RectOffset_Finalize(RectOffset* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.RectOffset::Cleanup"};
+        managed::CallInternal<void(managed::Object*)>(slot, self);
+    }
 
     void DeclareSerializationApi(managed::Image* image)
     {
@@ -33,7 +57,35 @@ namespace VeltoEngine
         color32.FieldOf("b", &Color32::b, TypeRef{byteClass});
         color32.FieldOf("a", &Color32::a, TypeRef{byteClass});
         DeclareValueType<Matrix4x4>(image, "VeltoEngine", "Matrix4x4");
+        DeclareValueType<Vector2>(image, "VeltoEngine", "Vector2");
+        DeclareValueType<Vector2Int>(image, "VeltoEngine", "Vector2Int");
+        DeclareValueType<Vector3Int>(image, "VeltoEngine", "Vector3Int");
+        DeclareValueType<Vector4>(image, "VeltoEngine", "Vector4");
+        DeclareValueType<Color>(image, "VeltoEngine", "Color");
+        DeclareValueType<Rect>(image, "VeltoEngine", "Rect");
+        DeclareValueType<RectInt>(image, "VeltoEngine", "RectInt");
+        DeclareValueType<Bounds>(image, "VeltoEngine", "Bounds");
+        DeclareValueType<BoundsInt>(image, "VeltoEngine", "BoundsInt");
+        DeclareValueType<LayerMask>(image, "VeltoEngine", "LayerMask");
+        DeclareValueType<PropertyName>(image, "VeltoEngine", "PropertyName");
+
+        DeclareAnimationCurveClasses(image);
+        auto gradient = DeclareClass<Gradient>(image, "VeltoEngine", "Gradient", nullptr, kClassPublic | kClassSerializable);
+        gradient.Field("m_Ptr", &Gradient::m_Ptr, kFieldPrivate);
+        gradient.InstanceMethod<&Gradient_Construct>(".ctor");
+        gradient.InstanceMethod<&Gradient_Finalize>("Finalize", kMethodPrivate | kMethodVirtual);
+        auto offset = DeclareClass<RectOffset>(image, "VeltoEngine", "RectOffset", nullptr, kClassPublic | kClassSerializable);
+        offset.Field("m_Ptr", &RectOffset::m_Ptr, kFieldPrivate);
+        offset.InstanceMethod<&RectOffset_Construct>(".ctor");
+        offset.InstanceMethod<&RectOffset_Finalize>("Finalize", kMethodPrivate | kMethodVirtual);
     }
 }
 
-void RegisterSerializationApiImage() { managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &VeltoEngine::DeclareSerializationApi); }
+void RegisterSerializationApiImage()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &VeltoEngine::DeclareSerializationApi);
+}
