@@ -506,6 +506,15 @@ TEST(JSONRead, GradientsReadBothFormsAndRepairTooFewKeys)
     Gradient oldForm = JSONReadMember<Gradient>("{\"key0\":{\"r\":255,\"g\":0,\"b\":0,\"a\":255}}", Gradient());
     EXPECT_EQ(oldForm.GetKey(0), ColorRGBAf(1, 0, 0, 1));
 
+    // A key the old form does not hold keeps its own colour (not the key read before it).
+    Gradient partial;
+    GradientColorKey colorKeys[2] = {{ColorRGBAf(0, 0, 1, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 1.0f}};
+    partial.SetColorKeys(colorKeys, 2);
+    partial = JSONReadMember<Gradient>("{\"key0\":{\"r\":255,\"g\":0,\"b\":0,\"a\":255}}", partial);
+    EXPECT_EQ(partial.GetKey(0), ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(partial.GetKey(1).g, 1.0f);
+    EXPECT_EQ(partial.GetKey(1).r, 0.0f);
+
     Gradient current = JSONReadMember<Gradient>("{\"serializedVersion\":\"2\",\"key0\":{\"r\":1,\"g\":0,\"b\":0,\"a\":1}}", Gradient());
     EXPECT_EQ(current.GetKey(0), ColorRGBAf(1, 0, 0, 1));
 
@@ -677,4 +686,35 @@ TEST(JSONRead, EveryValueTypeReadsBackWhatTheWriterPrinted)
         ASSERT_EQ(readPoints.size(), 2u);
         EXPECT_EQ(readPoints[1], Vector3f(4, 5, 6));
     }
+}
+
+TEST(JSONRead, LargeDocumentsReadBackWhatTheWriterPrinted)
+{
+    // Enough members, elements and text that the document's blocks grow well past small sizes.
+    const int kCount = 20000;
+    dynamic_array<int32_t> numbers(kMemTempAlloc);
+    for (int i = 0; i < kCount; ++i)
+        numbers.push_back(i * 7 - 5000);
+    JSONWrite writer;
+    writer.Transfer(numbers, "numbers");
+    for (int i = 0; i < 2000; ++i)
+        writer.Transfer(core::string(std::string(size_t(i % 50), char('a' + i % 26)).c_str()), ("m" + std::to_string(i)).c_str());
+    core::string text;
+    writer.OutputToString(text, true);
+
+    std::vector<char> buffer(text.c_str(), text.c_str() + text.size() + 1);
+    core::string error;
+    JSONRead* reader = CreateJSONReadFromText(buffer.data(), error, 0);
+    ASSERT_NE(reader, nullptr) << JSONReadString(error);
+    dynamic_array<int32_t> read(kMemTempAlloc);
+    reader->Transfer(read, "numbers");
+    ASSERT_EQ(read.size(), size_t(kCount));
+    EXPECT_EQ(memcmp(read.data(), numbers.data(), kCount * sizeof(int32_t)), 0);
+    for (int i = 0; i < 2000; i += 333)
+    {
+        core::string value;
+        reader->Transfer(value, ("m" + std::to_string(i)).c_str());
+        EXPECT_EQ(JSONReadString(value), std::string(size_t(i % 50), char('a' + i % 26))) << i;
+    }
+    DestroyJSONRead(reader);
 }
