@@ -440,6 +440,11 @@ TEST(JSONRead, ArraysOfObjectsCanBeWalkedElementByElement)
         values.push_back(n);
         reader.EndArrayElement();
     }
+    reader.BeginArrayElement(2, "Item");  // past the end: nothing to read
+    int32_t untouched = 5;
+    reader.Transfer(untouched, "n");
+    EXPECT_EQ(untouched, 5);
+    reader.EndArrayElement();
     reader.EndMember();
     EXPECT_EQ(values, (std::vector<int32_t>{1, 2}));
 
