@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 
 #include <atomic>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,16 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+
+// The lists of one class, one per key: nine slots, five for this library's keys and the rest for
+// those the registered builders add.
+struct SerializationCommandCache
+{
+    static constexpr int kSlotCount = 9;
+    int count = 0;
+    uint16_t keys[kSlotCount] = {};
+    SerializationCommandList lists[kSlotCount];
+};
 
 namespace
 {
@@ -20,14 +31,12 @@ namespace
 
     TransferCallbackTable* g_Tables[kScriptTransferKindCount] = {};
 
-    // The lists of one class, one per key.
-    struct SerializationCommandCache
+    // The builders other modules add, ordered by address; each runs once per cache build.
+    std::set<SerializationCommandListBuilder>& CommandListBuilders()
     {
-        static constexpr int kSlotCount = 9;
-        int count = 0;
-        uint16_t keys[kSlotCount] = {};
-        SerializationCommandList lists[kSlotCount];
-    };
+        static std::set<SerializationCommandListBuilder> builders;
+        return builders;
+    }
 
     struct FieldBuildInfo
     {
@@ -240,6 +249,28 @@ namespace
             }
             return;
         }
+        // A fixed-size buffer of a struct: the buffer type's one field names the element class, whose
+        // row (exactly, enums are not mapped) transfers the elements in place.
+        if (info.tag == kTagValueType && info.parent != nullptr &&
+            managed::FieldHasAttribute(info.field, managed::GetCoreClass("System.Runtime.CompilerServices", "FixedBufferAttribute")))
+        {
+            managed::Field* element = managed::ClassGetFieldFromName(info.klass, "FixedElementField");
+            managed::Class* elementClass = element != nullptr ? managed::ClassFromType(managed::FieldGetType(element)) : nullptr;
+            for (const TransferCallbackEntry& entry : table.entries)
+                if (entry.klass == elementClass)
+                {
+                    if (entry.fixedBuffer == nullptr)
+                        return;
+                    info.metaFlags |= entry.metaFlags | kMetaFlagFixedBuffer;
+                    SerializationCommand command;
+                    command.callback = entry.fixedBuffer;
+                    command.field = Describe(info);
+                    command.field.elementClass = elementClass;
+                    list.commands.push_back(command);
+                    return;
+                }
+            return;
+        }
         if (const TransferCallbackEntry* entry = FindFieldTransferCallback(table, info.klass, info.field); entry != nullptr && entry->value != nullptr)
         {
             info.metaFlags |= entry->metaFlags;
@@ -364,13 +395,9 @@ const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* 
         auto* built = new SerializationCommandCache();
         bool reported = false;
         for (uint16_t slotKey : kCachedKeys)
-        {
-            SerializationCommandList& list = built->lists[built->count];
-            list.depthLimitReported = reported;
-            BuildSerializationCommands(cache->klass, slotKey, list);
-            reported = reported || list.depthLimitReported;
-            built->keys[built->count++] = slotKey;
-        }
+            (void)AddSerializationCommandListForKind(slotKey, cache->klass, *built, reported);  // the first five slots are always free
+        for (SerializationCommandListBuilder builder : CommandListBuilders())
+            builder(cache->klass, *built, reported);
         void* expected = nullptr;
         if (cache->serializationCommands.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
             commands = built;
@@ -385,6 +412,26 @@ const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* 
             return &commands->lists[i];
     return nullptr;
 }
+
+bool AddSerializationCommandListForKind(uint16_t key, ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported)
+{
+    if (cache.count >= SerializationCommandCache::kSlotCount)
+        return false;
+    SerializationCommandList& list = cache.lists[cache.count];
+    list.depthLimitReported = depthLimitReported;
+    BuildSerializationCommands(klass, key, list);
+    depthLimitReported = depthLimitReported || list.depthLimitReported;
+    cache.keys[cache.count++] = key;
+    return true;
+}
+
+void RegisterSerializationCommandListBuilder(SerializationCommandListBuilder builder)
+{
+    if (builder != nullptr)
+        CommandListBuilders().insert(builder);
+}
+
+void UnregisterSerializationCommandListBuilder(SerializationCommandListBuilder builder) { CommandListBuilders().erase(builder); }
 
 void DestroySerializationCommandCache(void* commands) { delete static_cast<SerializationCommandCache*>(commands); }
 

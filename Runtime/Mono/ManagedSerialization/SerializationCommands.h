@@ -30,6 +30,9 @@ constexpr uint16_t kPPtrRemapCommandKey = 0x0107;
 // Serialized fields deeper than this are dropped (with one warning per build).
 constexpr int kSerializationDepthLimit = 7;
 
+// Meta flag of a fixed-size buffer field's command.
+constexpr uint32_t kMetaFlagFixedBuffer = 0x8000000;
+
 // Transfer option: skip the serialization callbacks of the script.
 constexpr uint32_t kTransferSkipSerializationCallbacks = 0x80;
 
@@ -138,6 +141,16 @@ void BuildSerializationCommands(ScriptingClassPtr klass, uint16_t key, Serializa
 // The cache's list for the key, building the cache's lists on first use (published once); null when
 // the cache is null or holds no list of the key.
 const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* cache, uint16_t key);
+// Other modules (the JSON kinds) add their keys' lists to every class's cache through a builder,
+// called once at the end of each cache build with the class, the cache and the depth-reported flag.
+struct SerializationCommandCache;
+typedef void (*SerializationCommandListBuilder)(ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported);
+void RegisterSerializationCommandListBuilder(SerializationCommandListBuilder builder);
+void UnregisterSerializationCommandListBuilder(SerializationCommandListBuilder builder);
+// What a builder calls for each of its keys: the key's list built into the cache's next free slot
+// (the depth-limit warning stays logged once for all lists of the class); false when all nine slots
+// are taken.
+[[nodiscard]] bool AddSerializationCommandListForKind(uint16_t key, ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported);
 // Frees a script cache's command lists (when the cache goes away).
 void DestroySerializationCommandCache(void* commands);
 
