@@ -96,6 +96,9 @@ private:
     void SetBoolValue(bool value);
     void SetArrayValue();
     void WriteHex64(const void* value);
+    // The GUI style's parts: a state, and a reference by instance id ({"instanceID": id}).
+    void WriteGUIStyleState(const GUIStyleStateData& state, const char* name);
+    void WriteInstanceIDReference(int32_t instanceID, const char* name);
 #define VELTO_JSON_WRITE_MEMBERS(T) void WriteMembers(const T& value);
     VELTO_JSON_COMPOSITE_TYPES(VELTO_JSON_WRITE_MEMBERS)
 #undef VELTO_JSON_WRITE_MEMBERS
