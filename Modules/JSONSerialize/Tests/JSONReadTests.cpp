@@ -111,6 +111,25 @@ TEST(JSONRead, SkippableMembersAreLeftAloneOnlyUnderTheSkipOption)
     EXPECT_EQ(value, 1);
     JSONRead(text, 0).Transfer(value, "a", kJSONMetaSkippable);
     EXPECT_EQ(value, 5);
+
+    // An enclosing member's flags hold for what is read inside it.
+    JSONRead nested("{\"o\":{\"b\":true,\"i\":{\"b\":true}}}", kJSONSkipMarkedValues);
+    EXPECT_FALSE(nested.BeginMember("o", kJSONMetaSkippable, "Outer"));
+    ASSERT_TRUE(nested.BeginMember("o", kJSONMetaBoolean, "Outer"));
+    uint8_t flag = 7;
+    nested.Transfer(flag, "b");
+    EXPECT_EQ(flag, 1);
+    ASSERT_TRUE(nested.BeginMember("i", 0, "Inner"));
+    flag = 7;
+    nested.Transfer(flag, "b");
+    EXPECT_EQ(flag, 1);
+    nested.EndMember();
+    nested.EndMember();
+    flag = 7;
+    ASSERT_TRUE(nested.BeginMember("o", 0, "Outer"));
+    nested.Transfer(flag, "b");
+    EXPECT_EQ(flag, 0);
+    nested.EndMember();
 }
 
 // One member "a" holding the JSON text read into a T that starts at `initial`.
