@@ -507,32 +507,23 @@ void JSONWrite::EndArray()
 
 // Printing -----------------------------------------------------------------------------------------
 
-// The printers' output: bytes in a growable buffer under "TempAlloc".
-struct JSONOutputBuffer
-{
-    typedef char Ch;
-    dynamic_array<char> bytes{kMemTempAlloc};
-    void Put(char c) { bytes.push_back(c); }
-    void Flush() {}
-};
-
 void JSONWrite::OutputToString(core::string& out, bool pretty) const
 {
-    JSONOutputBuffer buffer;
+    // The printers' output grows by half when full, under "TempAlloc".
     JSONTempAllocator allocator;
+    rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JSONTempAllocator> buffer(&allocator, 1024);
+    typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JSONTempAllocator> Buffer;
     const size_t kLevels = 32;
     if (pretty)
     {
-        rapidjson::PrettyWriter<JSONOutputBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator>
-            writer(buffer, &allocator, kLevels);
+        rapidjson::PrettyWriter<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator> writer(buffer, &allocator, kLevels);
         writer.SetIndent(' ', 4);
         m_Document->document.Accept(writer);
     }
     else
     {
-        rapidjson::Writer<JSONOutputBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator>
-            writer(buffer, &allocator, kLevels);
+        rapidjson::Writer<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator> writer(buffer, &allocator, kLevels);
         m_Document->document.Accept(writer);
     }
-    out.assign(buffer.bytes.data(), buffer.bytes.size());
+    out.assign(buffer.GetString(), buffer.GetSize());
 }
