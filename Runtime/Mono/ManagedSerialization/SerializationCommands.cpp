@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,14 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+
+struct SerializationCommandCache
+{
+    static constexpr int kSlotCount = 9;
+    int count = 0;
+    uint16_t keys[kSlotCount] = {};
+    SerializationCommandList lists[kSlotCount];
+};
 
 namespace
 {
@@ -20,14 +29,11 @@ namespace
 
     TransferCallbackTable* g_Tables[kScriptTransferKindCount] = {};
 
-    // The lists of one class, one per key.
-    struct SerializationCommandCache
+    std::vector<SerializationCommandListBuilder>& CommandListBuilders()
     {
-        static constexpr int kSlotCount = 9;
-        int count = 0;
-        uint16_t keys[kSlotCount] = {};
-        SerializationCommandList lists[kSlotCount];
-    };
+        static std::vector<SerializationCommandListBuilder> builders;
+        return builders;
+    }
 
     struct FieldBuildInfo
     {
@@ -364,13 +370,11 @@ const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* 
         auto* built = new SerializationCommandCache();
         bool reported = false;
         for (uint16_t slotKey : kCachedKeys)
-        {
-            SerializationCommandList& list = built->lists[built->count];
-            list.depthLimitReported = reported;
-            BuildSerializationCommands(cache->klass, slotKey, list);
-            reported = reported || list.depthLimitReported;
-            built->keys[built->count++] = slotKey;
-        }
+            AddSerializationCommandListForKind(slotKey, cache->klass, *built, reported);
+        // A copy: a builder may not change the set while it runs.
+        const std::vector<SerializationCommandListBuilder> builders = CommandListBuilders();
+        for (SerializationCommandListBuilder builder : builders)
+            builder(cache->klass, *built, reported);
         void* expected = nullptr;
         if (cache->serializationCommands.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
             commands = built;
@@ -387,6 +391,30 @@ const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* 
 }
 
 void DestroySerializationCommandCache(void* commands) { delete static_cast<SerializationCommandCache*>(commands); }
+
+void RegisterSerializationCommandListBuilder(SerializationCommandListBuilder builder)
+{
+    std::vector<SerializationCommandListBuilder>& builders = CommandListBuilders();
+    if (builder != nullptr && std::find(builders.begin(), builders.end(), builder) == builders.end())
+        builders.push_back(builder);
+}
+
+void UnregisterSerializationCommandListBuilder(SerializationCommandListBuilder builder)
+{
+    std::vector<SerializationCommandListBuilder>& builders = CommandListBuilders();
+    builders.erase(std::remove(builders.begin(), builders.end(), builder), builders.end());
+}
+
+void AddSerializationCommandListForKind(uint16_t key, ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported)
+{
+    if (cache.count >= SerializationCommandCache::kSlotCount)
+        return;
+    SerializationCommandList& list = cache.lists[cache.count];
+    list.depthLimitReported = depthLimitReported;
+    BuildSerializationCommands(klass, key, list);
+    depthLimitReported = depthLimitReported || list.depthLimitReported;
+    cache.keys[cache.count++] = key;
+}
 
 void ExecuteSerializationCommands(const SerializationCommandList& list, void* transfer, uint32_t transferFlags, const TransferTarget& target)
 {

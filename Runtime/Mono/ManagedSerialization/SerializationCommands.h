@@ -141,6 +141,18 @@ const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* 
 // Frees a script cache's command lists (when the cache goes away).
 void DestroySerializationCommandCache(void* commands);
 
+// The lists of one class, one per key (nine slots).
+struct SerializationCommandCache;
+// Other modules add lists of their own kinds to every class's cache: each registered builder runs once
+// at the end of every cache build (in registration order) and calls AddSerializationCommandListForKind
+// for its keys. Registering a builder twice keeps one entry.
+typedef void (*SerializationCommandListBuilder)(ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported);
+void RegisterSerializationCommandListBuilder(SerializationCommandListBuilder builder);
+void UnregisterSerializationCommandListBuilder(SerializationCommandListBuilder builder);
+// Builds the key's list into the cache's next free slot (nothing when the slots are used up); the
+// depth-limit warning is given at most once over all lists of the class.
+void AddSerializationCommandListForKind(uint16_t key, ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported);
+
 // Runs the list over the target with the kind's transfer object.
 void ExecuteSerializationCommands(const SerializationCommandList& list, void* transfer, uint32_t transferFlags, const TransferTarget& target);
 // Runs the commands of a nested class (those after the current one) over its target.

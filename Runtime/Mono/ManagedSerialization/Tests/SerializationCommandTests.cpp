@@ -107,6 +107,42 @@ namespace
         }
     }
 
+    int g_BuilderCalls = 0;
+    void AddWriteListUnderKind8(ScriptingClassPtr klass, SerializationCommandCache& cache, bool& reported)
+    {
+        ++g_BuilderCalls;
+        // The kind's table is missing here, so the list is empty; the slot is what counts.
+        AddSerializationCommandListForKind(0x0008, klass, cache, reported);
+    }
+    void FillAllSlots(ScriptingClassPtr klass, SerializationCommandCache& cache, bool& reported)
+    {
+        for (uint16_t key : {0x0009, 0x0002, 0x0004, 0x0102, 0x0104})
+            AddSerializationCommandListForKind(key, klass, cache, reported);
+    }
+
+    TEST_F(SerializationCommandCacheTest, RegisteredBuildersAddTheirListsToEveryNewCacheWithinTheNineSlots)
+    {
+        g_BuilderCalls = 0;
+        RegisterSerializationCommandListBuilder(&AddWriteListUnderKind8);
+        RegisterSerializationCommandListBuilder(&AddWriteListUnderKind8);  // one entry
+        MonoScriptCache* cache = BuildMonoScriptCache(Fields().filtered, nullptr, 0);
+        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0008));
+        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0001));
+        EXPECT_EQ(1, g_BuilderCalls);
+        cache->Release();
+
+        UnregisterSerializationCommandListBuilder(&AddWriteListUnderKind8);
+        RegisterSerializationCommandListBuilder(&FillAllSlots);
+        cache = BuildMonoScriptCache(Fields().filtered, nullptr, 0);
+        EXPECT_EQ(nullptr, GetCachedSerializationCommands(cache, 0x0008)) << "a builder that is gone adds nothing first";
+        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0009));
+        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0102));
+        EXPECT_EQ(nullptr, GetCachedSerializationCommands(cache, 0x0104)) << "no tenth slot";
+        EXPECT_EQ(1, g_BuilderCalls);
+        UnregisterSerializationCommandListBuilder(&FillAllSlots);
+        cache->Release();
+    }
+
     TEST(SerializationCommands, ACallbackReceiverGetsItsBeforeCommandFirstAndItsAfterCommandLast)
     {
         SerializationCommandList list;
