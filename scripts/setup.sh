@@ -8,6 +8,7 @@ packages=(
     liblz4-dev liblzma-dev zlib1g-dev libgc-dev
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     python3
+    rapidjson-dev
 )
 
 missing=()
