@@ -21,4 +21,49 @@ namespace VeltoEngine
     {
         float m[16];
     };
+    struct Vector2
+    {
+        float x, y;
+    };
+    struct Vector2Int
+    {
+        int32_t x, y;
+    };
+    struct Vector3Int
+    {
+        int32_t x, y, z;
+    };
+    struct Vector4
+    {
+        float x, y, z, w;
+    };
+    struct Color
+    {
+        float r, g, b, a;
+    };
+    struct Rect
+    {
+        float x, y, width, height;
+    };
+    struct RectInt
+    {
+        int32_t x, y, width, height;
+    };
+    // Centre and extents.
+    struct Bounds
+    {
+        Vector3 center, extents;
+    };
+    struct BoundsInt
+    {
+        Vector3Int position, size;
+    };
+    struct LayerMask
+    {
+        uint32_t m_Mask;
+    };
+    struct PropertyName
+    {
+        int32_t id;
+    };
 }

@@ -8,6 +8,37 @@ namespace VeltoEngine
     {
     };
 
+    void AnimationCurve_Construct(AnimationCurve* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::Init"};
+        managed::CallInternal<void(managed::Object*, managed::Array*)>(slot, self, nullptr);
+    }
+    void AnimationCurve_Finalize(AnimationCurve* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::Cleanup"};
+        managed::CallInternalOnMainThread<managed::Object*>(slot, static_cast<managed::Object*>(self));
+    }
+    void Gradient_Construct(Gradient* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.Gradient::Init"};
+        managed::CallInternal<void(managed::Object*)>(slot, self);
+    }
+    void Gradient_Finalize(Gradient* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.Gradient::Cleanup"};
+        managed::CallInternalOnMainThread<managed::Object*>(slot, static_cast<managed::Object*>(self));
+    }
+    void RectOffset_Construct(RectOffset* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.RectOffset::Init"};
+        managed::CallInternal<void(managed::Object*)>(slot, self);
+    }
+    void RectOffset_Finalize(RectOffset* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.RectOffset::Cleanup"};
+        managed::CallInternalOnMainThread<managed::Object*>(slot, static_cast<managed::Object*>(self));
+    }
+
     void DeclareSerializationApi(managed::Image* image)
     {
         using namespace managed;
@@ -33,6 +64,30 @@ namespace VeltoEngine
         color32.FieldOf("b", &Color32::b, TypeRef{byteClass});
         color32.FieldOf("a", &Color32::a, TypeRef{byteClass});
         DeclareValueType<Matrix4x4>(image, "VeltoEngine", "Matrix4x4");
+        DeclareValueType<Vector2>(image, "VeltoEngine", "Vector2");
+        DeclareValueType<Vector2Int>(image, "VeltoEngine", "Vector2Int");
+        DeclareValueType<Vector3Int>(image, "VeltoEngine", "Vector3Int");
+        DeclareValueType<Vector4>(image, "VeltoEngine", "Vector4");
+        DeclareValueType<Color>(image, "VeltoEngine", "Color");
+        DeclareValueType<Rect>(image, "VeltoEngine", "Rect");
+        DeclareValueType<RectInt>(image, "VeltoEngine", "RectInt");
+        DeclareValueType<Bounds>(image, "VeltoEngine", "Bounds");
+        DeclareValueType<BoundsInt>(image, "VeltoEngine", "BoundsInt");
+        DeclareValueType<LayerMask>(image, "VeltoEngine", "LayerMask");
+        DeclareValueType<PropertyName>(image, "VeltoEngine", "PropertyName");
+
+        auto curve = DeclareClass<AnimationCurve>(image, "VeltoEngine", "AnimationCurve", nullptr, kClassPublic | kClassSealed | kClassSerializable);
+        curve.Field("m_Ptr", &AnimationCurve::m_Ptr, kFieldPrivate);
+        curve.InstanceMethod<&AnimationCurve_Construct>(".ctor");
+        curve.InstanceMethod<&AnimationCurve_Finalize>("Finalize", kMethodPrivate | kMethodVirtual);
+        auto gradient = DeclareClass<Gradient>(image, "VeltoEngine", "Gradient", nullptr, kClassPublic | kClassSerializable);
+        gradient.Field("m_Ptr", &Gradient::m_Ptr, kFieldPrivate);
+        gradient.InstanceMethod<&Gradient_Construct>(".ctor");
+        gradient.InstanceMethod<&Gradient_Finalize>("Finalize", kMethodPrivate | kMethodVirtual);
+        auto offset = DeclareClass<RectOffset>(image, "VeltoEngine", "RectOffset", nullptr, kClassPublic | kClassSerializable);
+        offset.Field("m_Ptr", &RectOffset::m_Ptr, kFieldPrivate);
+        offset.InstanceMethod<&RectOffset_Construct>(".ctor");
+        offset.InstanceMethod<&RectOffset_Finalize>("Finalize", kMethodPrivate | kMethodVirtual);
     }
 }
 

@@ -245,6 +245,9 @@ void FillTypeTreeReadCallbackTable(TransferCallbackTable& table)
     using namespace safereadfields;
     // The read table's classes, order and flags, with this kind's callbacks.
     FillStreamReadCallbackTable(table);
+    // Rows without a safe read of their own get no command.
+    for (TransferCallbackEntry& entry : table.entries)
+        entry.value = entry.array = entry.fixedBuffer = nullptr;
     auto set = [&table](const char* nameSpace, const char* name, SerializationCommandCallback value, SerializationCommandCallback array)
     {
         managed::Class* klass = nameSpace[0] == 'S' ? managed::GetCoreClass(nameSpace, name)

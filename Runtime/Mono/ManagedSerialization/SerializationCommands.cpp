@@ -1,7 +1,7 @@
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 
-#include <algorithm>
 #include <atomic>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +11,8 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
+// The lists of one class, one per key: nine slots, five for this library's keys and the rest for
+// those the registered builders add.
 struct SerializationCommandCache
 {
     static constexpr int kSlotCount = 9;
@@ -29,9 +31,10 @@ namespace
 
     TransferCallbackTable* g_Tables[kScriptTransferKindCount] = {};
 
-    std::vector<SerializationCommandListBuilder>& CommandListBuilders()
+    // The builders other modules add, ordered by address; each runs once per cache build.
+    std::set<SerializationCommandListBuilder>& CommandListBuilders()
     {
-        static std::vector<SerializationCommandListBuilder> builders;
+        static std::set<SerializationCommandListBuilder> builders;
         return builders;
     }
 
@@ -370,10 +373,8 @@ const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* 
         auto* built = new SerializationCommandCache();
         bool reported = false;
         for (uint16_t slotKey : kCachedKeys)
-            AddSerializationCommandListForKind(slotKey, cache->klass, *built, reported);
-        // A copy: a builder may not change the set while it runs.
-        const std::vector<SerializationCommandListBuilder> builders = CommandListBuilders();
-        for (SerializationCommandListBuilder builder : builders)
+            (void)AddSerializationCommandListForKind(slotKey, cache->klass, *built, reported);  // the first five slots are always free
+        for (SerializationCommandListBuilder builder : CommandListBuilders())
             builder(cache->klass, *built, reported);
         void* expected = nullptr;
         if (cache->serializationCommands.compare_exchange_strong(expected, built, std::memory_order_seq_cst))
@@ -390,31 +391,27 @@ const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* 
     return nullptr;
 }
 
-void DestroySerializationCommandCache(void* commands) { delete static_cast<SerializationCommandCache*>(commands); }
-
-void RegisterSerializationCommandListBuilder(SerializationCommandListBuilder builder)
-{
-    std::vector<SerializationCommandListBuilder>& builders = CommandListBuilders();
-    if (builder != nullptr && std::find(builders.begin(), builders.end(), builder) == builders.end())
-        builders.push_back(builder);
-}
-
-void UnregisterSerializationCommandListBuilder(SerializationCommandListBuilder builder)
-{
-    std::vector<SerializationCommandListBuilder>& builders = CommandListBuilders();
-    builders.erase(std::remove(builders.begin(), builders.end(), builder), builders.end());
-}
-
-void AddSerializationCommandListForKind(uint16_t key, ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported)
+bool AddSerializationCommandListForKind(uint16_t key, ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported)
 {
     if (cache.count >= SerializationCommandCache::kSlotCount)
-        return;
+        return false;
     SerializationCommandList& list = cache.lists[cache.count];
     list.depthLimitReported = depthLimitReported;
     BuildSerializationCommands(klass, key, list);
     depthLimitReported = depthLimitReported || list.depthLimitReported;
     cache.keys[cache.count++] = key;
+    return true;
 }
+
+void RegisterSerializationCommandListBuilder(SerializationCommandListBuilder builder)
+{
+    if (builder != nullptr)
+        CommandListBuilders().insert(builder);
+}
+
+void UnregisterSerializationCommandListBuilder(SerializationCommandListBuilder builder) { CommandListBuilders().erase(builder); }
+
+void DestroySerializationCommandCache(void* commands) { delete static_cast<SerializationCommandCache*>(commands); }
 
 void ExecuteSerializationCommands(const SerializationCommandList& list, void* transfer, uint32_t transferFlags, const TransferTarget& target)
 {

@@ -138,20 +138,18 @@ void BuildSerializationCommands(ScriptingClassPtr klass, uint16_t key, Serializa
 // The cache's list for the key, building the cache's lists on first use (published once); null when
 // the cache is null or holds no list of the key.
 const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* cache, uint16_t key);
-// Frees a script cache's command lists (when the cache goes away).
-void DestroySerializationCommandCache(void* commands);
-
-// The lists of one class, one per key (nine slots).
+// Other modules (the JSON kinds) add their keys' lists to every class's cache through a builder,
+// called once at the end of each cache build with the class, the cache and the depth-reported flag.
 struct SerializationCommandCache;
-// Other modules add lists of their own kinds to every class's cache: each registered builder runs once
-// at the end of every cache build (in registration order) and calls AddSerializationCommandListForKind
-// for its keys. Registering a builder twice keeps one entry.
 typedef void (*SerializationCommandListBuilder)(ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported);
 void RegisterSerializationCommandListBuilder(SerializationCommandListBuilder builder);
 void UnregisterSerializationCommandListBuilder(SerializationCommandListBuilder builder);
-// Builds the key's list into the cache's next free slot (nothing when the slots are used up); the
-// depth-limit warning is given at most once over all lists of the class.
-void AddSerializationCommandListForKind(uint16_t key, ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported);
+// What a builder calls for each of its keys: the key's list built into the cache's next free slot
+// (the depth-limit warning stays logged once for all lists of the class); false when all nine slots
+// are taken.
+[[nodiscard]] bool AddSerializationCommandListForKind(uint16_t key, ScriptingClassPtr klass, SerializationCommandCache& cache, bool& depthLimitReported);
+// Frees a script cache's command lists (when the cache goes away).
+void DestroySerializationCommandCache(void* commands);
 
 // Runs the list over the target with the kind's transfer object.
 void ExecuteSerializationCommands(const SerializationCommandList& list, void* transfer, uint32_t transferFlags, const TransferTarget& target);

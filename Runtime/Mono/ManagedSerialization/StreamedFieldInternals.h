@@ -6,6 +6,25 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 
+// The native value behind a managed RectOffset: left, right, top, bottom.
+struct RectOffsetValue
+{
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+
+    static const char* GetTypeString() { return "RectOffset"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(left, "m_Left");
+        transfer.Transfer(right, "m_Right");
+        transfer.Transfer(top, "m_Top");
+        transfer.Transfer(bottom, "m_Bottom");
+    }
+};
+
 namespace streamedfields
 {
     void* FieldAddress(const ScriptFieldDescription& field, const CommandExecutionContext& context);
@@ -19,6 +38,33 @@ namespace streamedfields
     // The nested-class command: its target (the struct in place, or the object, created when null),
     // then its commands.
     void NestedClassCommand(const ScriptFieldDescription& field, CommandExecutionContext& context);
+
+    // The managed classes that own a native value (curves, gradients, rect offsets, styles) hold a
+    // pointer to it in their first field, right after the object header.
+    template<class Native>
+    Native* NativeValueOf(managed::Object* wrapper)
+    {
+        return wrapper != nullptr ? *reinterpret_cast<Native**>(reinterpret_cast<char*>(wrapper) + 16) : nullptr;
+    }
+    // The wrapper's value copied out; a null wrapper gives the value of a new default object of the
+    // class (made for this copy only: the field keeps its null).
+    template<class Native>
+    void CopyOutOfWrapper(managed::Object* wrapper, managed::Class* klass, Native& value)
+    {
+        if (wrapper == nullptr)
+            wrapper = NewConstructed(klass);
+        if (Native* native = NativeValueOf<Native>(wrapper))
+            value = *native;
+    }
+    // The value copied into the slot's wrapper, a new default object being put into a null slot.
+    template<class Native>
+    void CopyIntoWrapper(managed::Object*& slot, managed::Class* klass, const Native& value)
+    {
+        if (slot == nullptr)
+            slot = NewConstructed(klass);
+        if (Native* native = NativeValueOf<Native>(slot))
+            *native = value;
+    }
 
     // The array behind an array field or a List's items, and putting a (new) one back.
     struct ArrayAccess

@@ -9,6 +9,9 @@
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/ManagedSerialization/StreamedFieldInternals.h"
 #include "Runtime/Mono/ManagedSerialization/StreamedFieldTransfers.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -59,51 +62,47 @@ namespace streamedfields
             transfer.Align();
     }
 
-    // Values of several 32-bit scalars written in a given order of the managed scalars.
+    // The values transferred in place: the managed bytes already are the engine form.
     template<class Transfer, class T, int kCount>
-    void TransferScalars(Transfer& transfer, T* values, const int* order)
+    void MoveScalars(Transfer& transfer, void* data, managed::Class*)
     {
+        T* values = static_cast<T*>(data);
         for (int i = 0; i < kCount; ++i)
-            transfer.TransferBasicData(values[order != nullptr ? order[i] : i]);
+            transfer.TransferBasicData(values[i]);
     }
 
-    constexpr int kMatrixRowOrder[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
-
+    // Sixteen floats stored column after column, transferred row by row.
     template<class Transfer>
-    void TransferElement(Transfer& transfer, managed::Class*, void* data, int kind);
-
-    enum ElementKind : int
+    void MoveMatrix(Transfer& transfer, void* data, managed::Class*)
     {
-        kElementVector3 = 0,
-        kElementMatrix = 1,
-        kElementColor32 = 2,
-    };
-
-    template<class Transfer>
-    void TransferInPlace(Transfer& transfer, void* data, int kind)
-    {
-        switch (kind)
-        {
-            case kElementVector3:
-                TransferScalars<Transfer, float, 3>(transfer, static_cast<float*>(data), nullptr);
-                break;
-            case kElementMatrix:
-                TransferScalars<Transfer, float, 16>(transfer, static_cast<float*>(data), kMatrixRowOrder);
-                break;
-            default:
-                // The bytes r, g, b, a as they are, in either byte order.
-                if constexpr (kWriting<Transfer>)
-                    transfer.GetStream().WriteInline(data, 4);
-                else
-                    transfer.GetStream().ReadInline(data, 4);
-                break;
-        }
+        static constexpr int kRowOrder[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+        float* values = static_cast<float*>(data);
+        for (int index : kRowOrder)
+            transfer.TransferBasicData(values[index]);
     }
 
-    template<class Transfer, int kKind>
+    // The bytes r, g, b, a as they are, in either byte order.
+    template<class Transfer>
+    void MoveColor32(Transfer& transfer, void* data, managed::Class*)
+    {
+        if constexpr (kWriting<Transfer>)
+            transfer.GetStream().WriteInline(data, 4);
+        else
+            transfer.GetStream().ReadInline(data, 4);
+    }
+
+    // A 32-bit id followed by an align, alone and as an array element.
+    template<class Transfer>
+    void MoveAlignedInt(Transfer& transfer, void* data, managed::Class*)
+    {
+        transfer.TransferBasicData(*static_cast<int32_t*>(data));
+        transfer.Align();
+    }
+
+    template<class Transfer, void (*kMove)(Transfer&, void*, managed::Class*)>
     void InPlaceValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        TransferInPlace(TransferOf<Transfer>(context), FieldAddress(field, context), kKind);
+        kMove(TransferOf<Transfer>(context), FieldAddress(field, context), field.klass);
     }
 
     // --- Strings -----------------------------------------------------------------------------------
@@ -224,15 +223,54 @@ namespace streamedfields
         ArrayElements<Transfer>(field, context, &ScalarElement<Transfer, T>, sizeof(T), sizeof(T) < 4);
     }
 
-    template<class Transfer, int kKind>
-    void InPlaceElement(Transfer& transfer, void* data, managed::Class*)
-    {
-        TransferInPlace(transfer, data, kKind);
-    }
-    template<class Transfer, int kKind>
+    template<class Transfer, void (*kMove)(Transfer&, void*, managed::Class*), size_t kBytes>
     void InPlaceArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        ArrayElements<Transfer>(field, context, &InPlaceElement<Transfer, kKind>, 4, false);
+        ArrayElements<Transfer>(field, context, kMove, kBytes, false);
+    }
+
+    // --- Classes owning a native value (curves, gradients, rect offsets) -------------------------
+
+    template<class Transfer, class Native>
+    void WrapperValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        Transfer& transfer = TransferOf<Transfer>(context);
+        managed::Object*& slot = FieldReference(field, context);
+        Native value;
+        if constexpr (kWriting<Transfer>)
+        {
+            CopyOutOfWrapper(slot, field.klass, value);
+            transfer.Transfer(value, field.name);
+        }
+        else
+        {
+            transfer.Transfer(value, field.name);
+            CopyIntoWrapper(slot, field.klass, value);
+        }
+    }
+
+    // An array element: a null element is written as the default value, and created when read.
+    template<class Transfer, class Native>
+    void WrapperElement(Transfer& transfer, void* data, managed::Class* elementClass)
+    {
+        auto* slot = static_cast<managed::Object**>(data);
+        Native value;
+        if constexpr (kWriting<Transfer>)
+        {
+            if (Native* native = NativeValueOf<Native>(*slot))
+                value = *native;
+            transfer.Transfer(value, "data");
+        }
+        else
+        {
+            transfer.Transfer(value, "data");
+            CopyIntoWrapper(*slot, elementClass, value);
+        }
+    }
+    template<class Transfer, class Native>
+    void WrapperArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        ArrayElements<Transfer>(field, context, &WrapperElement<Transfer, Native>, 4, false);
     }
 
     template<class Transfer>
@@ -410,17 +448,37 @@ namespace streamedfields
             if (klass != nullptr)
                 table.Push(TransferCallbackEntry{klass, value, array, fixedBuffer, flags, false});
         };
+        auto plain = [&push](managed::Class* klass, SerializationCommandCallback value, SerializationCommandCallback array)
+        { push(klass, value, array, nullptr, 0); };
         push(core("Int32"), &ScalarValue<Transfer, int32_t, false>, &ScalarArray<Transfer, int32_t>, &ScalarFixedBuffer<Transfer, int32_t>, 0);
         push(core("Boolean"), &ScalarValue<Transfer, uint8_t, true>, &ScalarArray<Transfer, uint8_t>, &ScalarFixedBuffer<Transfer, uint8_t>, 0x100);
         push(core("Single"), &ScalarValue<Transfer, float, false>, &ScalarArray<Transfer, float>, &ScalarFixedBuffer<Transfer, float>, 0);
-        push(core("String"), &StringValue<Transfer>, &StringArray<Transfer>, nullptr, 0);
-        push(engine("Vector3"), &InPlaceValue<Transfer, kElementVector3>, &InPlaceArray<Transfer, kElementVector3>, nullptr, 0);
+        plain(core("String"), &StringValue<Transfer>, &StringArray<Transfer>);
+        plain(engine("Vector3"), &InPlaceValue<Transfer, &MoveScalars<Transfer, float, 3>>, &InPlaceArray<Transfer, &MoveScalars<Transfer, float, 3>, 12>);
+        plain(engine("Vector3Int"), &InPlaceValue<Transfer, &MoveScalars<Transfer, int32_t, 3>>,
+              &InPlaceArray<Transfer, &MoveScalars<Transfer, int32_t, 3>, 12>);
+        plain(engine("Vector2"), &InPlaceValue<Transfer, &MoveScalars<Transfer, float, 2>>, &InPlaceArray<Transfer, &MoveScalars<Transfer, float, 2>, 8>);
+        plain(engine("Vector2Int"), &InPlaceValue<Transfer, &MoveScalars<Transfer, int32_t, 2>>,
+              &InPlaceArray<Transfer, &MoveScalars<Transfer, int32_t, 2>, 8>);
+        plain(engine("Quaternion"), &InPlaceValue<Transfer, &MoveScalars<Transfer, float, 4>>, &InPlaceArray<Transfer, &MoveScalars<Transfer, float, 4>, 16>);
+        plain(engine("Color"), &InPlaceValue<Transfer, &MoveScalars<Transfer, float, 4>>, &InPlaceArray<Transfer, &MoveScalars<Transfer, float, 4>, 16>);
+        plain(engine("Bounds"), &InPlaceValue<Transfer, &MoveScalars<Transfer, float, 6>>, &InPlaceArray<Transfer, &MoveScalars<Transfer, float, 6>, 24>);
+        plain(engine("BoundsInt"), &InPlaceValue<Transfer, &MoveScalars<Transfer, int32_t, 6>>,
+              &InPlaceArray<Transfer, &MoveScalars<Transfer, int32_t, 6>, 24>);
         push(core("Byte"), &ScalarValue<Transfer, uint8_t, true>, &ScalarArray<Transfer, uint8_t>, &ScalarFixedBuffer<Transfer, uint8_t>, 0);
         push(core("Int16"), &ScalarValue<Transfer, int16_t, true>, &ScalarArray<Transfer, int16_t>, &ScalarFixedBuffer<Transfer, int16_t>, 0);
         push(core("Int64"), &ScalarValue<Transfer, int64_t, false>, &ScalarArray<Transfer, int64_t>, &ScalarFixedBuffer<Transfer, int64_t>, 0);
         push(core("Char"), &ScalarValue<Transfer, uint16_t, true>, &ScalarArray<Transfer, uint16_t>, &ScalarFixedBuffer<Transfer, uint16_t>, 0x2000000);
-        push(engine("Matrix4x4"), &InPlaceValue<Transfer, kElementMatrix>, &InPlaceArray<Transfer, kElementMatrix>, nullptr, 0);
-        push(engine("Color32"), &InPlaceValue<Transfer, kElementColor32>, &InPlaceArray<Transfer, kElementColor32>, nullptr, 0);
+        plain(engine("Vector4"), &InPlaceValue<Transfer, &MoveScalars<Transfer, float, 4>>, &InPlaceArray<Transfer, &MoveScalars<Transfer, float, 4>, 16>);
+        plain(engine("Rect"), &InPlaceValue<Transfer, &MoveScalars<Transfer, float, 4>>, &InPlaceArray<Transfer, &MoveScalars<Transfer, float, 4>, 16>);
+        plain(engine("RectInt"), &InPlaceValue<Transfer, &MoveScalars<Transfer, int32_t, 4>>, &InPlaceArray<Transfer, &MoveScalars<Transfer, int32_t, 4>, 16>);
+        plain(engine("Matrix4x4"), &InPlaceValue<Transfer, &MoveMatrix<Transfer>>, &InPlaceArray<Transfer, &MoveMatrix<Transfer>, 64>);
+        plain(engine("Color32"), &InPlaceValue<Transfer, &MoveColor32<Transfer>>, &InPlaceArray<Transfer, &MoveColor32<Transfer>, 4>);
+        plain(engine("LayerMask"), &InPlaceValue<Transfer, &MoveScalars<Transfer, uint32_t, 1>>, &InPlaceArray<Transfer, &MoveScalars<Transfer, uint32_t, 1>, 4>);
+        plain(engine("PropertyName"), &InPlaceValue<Transfer, &MoveAlignedInt<Transfer>>, &InPlaceArray<Transfer, &MoveAlignedInt<Transfer>, 4>);
+        plain(engine("AnimationCurve"), &WrapperValue<Transfer, AnimationCurve>, &WrapperArray<Transfer, AnimationCurve>);
+        plain(engine("Gradient"), &WrapperValue<Transfer, Gradient>, &WrapperArray<Transfer, Gradient>);
+        plain(engine("RectOffset"), &WrapperValue<Transfer, RectOffsetValue>, &WrapperArray<Transfer, RectOffsetValue>);
         push(core("SByte"), &ScalarValue<Transfer, int8_t, true>, &ScalarArray<Transfer, int8_t>, &ScalarFixedBuffer<Transfer, int8_t>, 0);
         push(core("UInt16"), &ScalarValue<Transfer, uint16_t, true>, &ScalarArray<Transfer, uint16_t>, &ScalarFixedBuffer<Transfer, uint16_t>, 0);
         push(core("UInt32"), &ScalarValue<Transfer, uint32_t, false>, &ScalarArray<Transfer, uint32_t>, &ScalarFixedBuffer<Transfer, uint32_t>, 0);

@@ -3,7 +3,11 @@
 #include <string>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+#include "Runtime/Mono/ManagedSerialization/StreamedFieldInternals.h"
 #include "Runtime/Mono/ManagedSerialization/TypeTreeFieldTransfers.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
@@ -27,28 +31,54 @@ namespace typetreefields
             transfer.Align();
     }
 
+    enum RowKind : int
+    {
+        kRowScalar,
+        kRowGroup,      // named children of one scalar type
+        kRowPair,       // two children, each a node of another row
+        kRowMatrix,
+        kRowColor32,
+        kRowString,
+        kRowLayerMask,
+        kRowPropertyName,
+        kRowCurve,
+        kRowGradient,
+        kRowRectOffset,
+    };
+
     struct RowType
     {
         const char* typeName;
-        int kind;  // 0 scalar, 1 Vector3, 2 Matrix4x4, 3 Color32, 4 string
-        int scalarSize;
+        RowKind kind;
+        int scalarSize;  // scalars: the byte size; groups: 4 for ints, 0 for floats
         bool aligned;
+        bool marked;
+        const char* const* childNames;
+        int childCount;
+        const RowType* childRow;
+        int version = 0;
     };
 
-    void FloatChildren(TypeTreeGenerateTransfer& transfer, std::initializer_list<const char*> names)
-    {
-        for (const char* name : names)
-            ScalarNode<float>(transfer, name, "float", 0, false);
-    }
+    void RowNode(TypeTreeGenerateTransfer& transfer, const RowType& row, const char* name, uint32_t metaFlags);
 
     void RowChildren(TypeTreeGenerateTransfer& transfer, const RowType& row)
     {
         switch (row.kind)
         {
-            case 1:
-                FloatChildren(transfer, {"x", "y", "z"});
+            case kRowGroup:
+                for (int i = 0; i < row.childCount; ++i)
+                {
+                    if (row.scalarSize == 4)
+                        ScalarNode<int32_t>(transfer, row.childNames[i], "int", 0, false);
+                    else
+                        ScalarNode<float>(transfer, row.childNames[i], "float", 0, false);
+                }
                 break;
-            case 2:
+            case kRowPair:
+                for (int i = 0; i < row.childCount; ++i)
+                    RowNode(transfer, *row.childRow, row.childNames[i], 0);
+                break;
+            case kRowMatrix:
             {
                 static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
                                                        "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
@@ -56,9 +86,16 @@ namespace typetreefields
                     ScalarNode<float>(transfer, name, "float", 0, false);
                 break;
             }
-            case 3:
+            case kRowColor32:
                 transfer.SetVersion(2);
                 ScalarNode<uint32_t>(transfer, "rgba", "unsigned int", 1, false);
+                break;
+            case kRowLayerMask:
+                transfer.SetVersion(2);
+                ScalarNode<uint32_t>(transfer, "m_Bits", "unsigned int", 0x400001, false);
+                break;
+            case kRowPropertyName:
+                ScalarNode<int32_t>(transfer, "id", "int", 0, true);
                 break;
             default:
                 break;
@@ -70,7 +107,7 @@ namespace typetreefields
     {
         switch (row.kind)
         {
-            case 0:
+            case kRowScalar:
                 switch (row.scalarSize)
                 {
                     case 1:
@@ -87,16 +124,36 @@ namespace typetreefields
                         break;
                 }
                 return;
-            case 4:
+            case kRowString:
             {
                 core::string text;
                 transfer.Transfer(text, name, metaFlags);
                 return;
             }
+            // The wrapper rows describe a default value: the managed field is not read.
+            case kRowCurve:
+            {
+                AnimationCurve curve;
+                transfer.TransferWithTypeString(curve, name, row.typeName, metaFlags);
+                return;
+            }
+            case kRowGradient:
+            {
+                Gradient gradient;
+                transfer.TransferWithTypeString(gradient, name, row.typeName, metaFlags);
+                return;
+            }
+            case kRowRectOffset:
+            {
+                RectOffsetValue offset;
+                transfer.TransferWithTypeString(offset, name, row.typeName, metaFlags);
+                return;
+            }
             default:
             {
-                const uint32_t own = row.kind == 1 ? kMarkedFlag : 0;
-                transfer.BeginTransfer(name, row.typeName, nullptr, metaFlags | own);
+                transfer.BeginTransfer(name, row.typeName, nullptr, metaFlags | (row.marked ? kMarkedFlag : 0u));
+                if (row.version != 0)
+                    transfer.SetVersion(row.version);
                 RowChildren(transfer, row);
                 transfer.EndTransfer();
                 return;
@@ -121,24 +178,44 @@ namespace typetreefields
         transfer.EndArrayTransfer();
         transfer.Align();
         transfer.EndTransfer();
-        if (kRow.kind == 0 && kRow.scalarSize < 4)
+        if (kRow.kind == kRowScalar && kRow.scalarSize < 4)
             transfer.Align();
     }
 
-    constexpr RowType kInt{"int", 0, 4, false};
-    constexpr RowType kBool{"UInt8", 0, 1, true};
-    constexpr RowType kFloat{"float", 0, 4, false};
-    constexpr RowType kString{"string", 4, 0, false};
-    constexpr RowType kVector3{"Vector3f", 1, 0, false};
-    constexpr RowType kShort{"SInt16", 0, 2, true};
-    constexpr RowType kLong{"SInt64", 0, 8, false};
-    constexpr RowType kChar{"UInt16", 0, 2, true};
-    constexpr RowType kMatrix{"Matrix4x4f", 2, 0, false};
-    constexpr RowType kColor32{"ColorRGBA", 3, 0, false};
-    constexpr RowType kSByte{"SInt8", 0, 1, true};
-    constexpr RowType kUInt{"unsigned int", 0, 4, false};
-    constexpr RowType kULong{"UInt64", 0, 8, false};
-    constexpr RowType kDouble{"double", 0, 8, false};
+    constexpr RowType kInt{"int", kRowScalar, 4, false, false, nullptr, 0, nullptr};
+    constexpr RowType kBool{"UInt8", kRowScalar, 1, true, false, nullptr, 0, nullptr};
+    constexpr RowType kFloat{"float", kRowScalar, 4, false, false, nullptr, 0, nullptr};
+    constexpr RowType kString{"string", kRowString, 0, false, false, nullptr, 0, nullptr};
+    constexpr const char* kXYZW[] = {"x", "y", "z", "w"};
+    constexpr const char* kRGBA[] = {"r", "g", "b", "a"};
+    constexpr const char* kRectNames[] = {"x", "y", "width", "height"};
+    constexpr const char* kBoundsNames[] = {"m_Center", "m_Extent"};
+    constexpr const char* kBoundsIntNames[] = {"m_Position", "m_Size"};
+    constexpr RowType kVector3{"Vector3f", kRowGroup, 0, false, true, kXYZW, 3, nullptr};
+    constexpr RowType kVector3Int{"int3_storage", kRowGroup, 4, false, true, kXYZW, 3, nullptr};
+    constexpr RowType kVector2{"Vector2f", kRowGroup, 0, false, true, kXYZW, 2, nullptr};
+    constexpr RowType kVector2Int{"int2_storage", kRowGroup, 4, false, true, kXYZW, 2, nullptr};
+    constexpr RowType kQuaternion{"Quaternionf", kRowGroup, 0, false, true, kXYZW, 4, nullptr};
+    constexpr RowType kColor{"ColorRGBA", kRowGroup, 0, false, true, kRGBA, 4, nullptr};
+    constexpr RowType kBounds{"AABB", kRowPair, 0, false, false, kBoundsNames, 2, &kVector3};
+    constexpr RowType kBoundsInt{"BoundsInt", kRowPair, 0, false, false, kBoundsIntNames, 2, &kVector3Int};
+    constexpr RowType kShort{"SInt16", kRowScalar, 2, true, false, nullptr, 0, nullptr};
+    constexpr RowType kLong{"SInt64", kRowScalar, 8, false, false, nullptr, 0, nullptr};
+    constexpr RowType kChar{"UInt16", kRowScalar, 2, true, false, nullptr, 0, nullptr};
+    constexpr RowType kVector4{"Vector4f", kRowGroup, 0, false, true, kXYZW, 4, nullptr};
+    constexpr RowType kRect{"Rectf", kRowGroup, 0, false, false, kRectNames, 4, nullptr, 2};
+    constexpr RowType kRectInt{"RectInt", kRowGroup, 4, false, false, kRectNames, 4, nullptr};
+    constexpr RowType kMatrix{"Matrix4x4f", kRowMatrix, 0, false, false, nullptr, 0, nullptr};
+    constexpr RowType kColor32{"ColorRGBA", kRowColor32, 0, false, false, nullptr, 0, nullptr};
+    constexpr RowType kLayerMask{"BitField", kRowLayerMask, 0, false, false, nullptr, 0, nullptr};
+    constexpr RowType kPropertyName{"string", kRowPropertyName, 0, false, false, nullptr, 0, nullptr};
+    constexpr RowType kCurve{"AnimationCurve", kRowCurve, 0, false, false, nullptr, 0, nullptr};
+    constexpr RowType kGradient{"Gradient", kRowGradient, 0, false, false, nullptr, 0, nullptr};
+    constexpr RowType kRectOffset{"RectOffset", kRowRectOffset, 0, false, false, nullptr, 0, nullptr};
+    constexpr RowType kSByte{"SInt8", kRowScalar, 1, true, false, nullptr, 0, nullptr};
+    constexpr RowType kUInt{"unsigned int", kRowScalar, 4, false, false, nullptr, 0, nullptr};
+    constexpr RowType kULong{"UInt64", kRowScalar, 8, false, false, nullptr, 0, nullptr};
+    constexpr RowType kDouble{"double", kRowScalar, 8, false, false, nullptr, 0, nullptr};
 
     // "PPtr<$Class>": the class name is not cut, however long.
     std::string ReferenceTypeName(ScriptingClassPtr klass) { return std::string("PPtr<$") + (klass != nullptr ? managed::ClassGetName(klass) : "") + ">"; }
@@ -223,12 +300,27 @@ void FillTypeTreeGenerateCallbackTable(TransferCallbackTable& table)
     push(core("Single"), &RowValue<kFloat>, &RowArray<kFloat>, true, 0);
     push(core("String"), &RowValue<kString>, &RowArray<kString>, false, 0);
     push(engine("Vector3"), &RowValue<kVector3>, &RowArray<kVector3>, false, 0);
+    push(engine("Vector3Int"), &RowValue<kVector3Int>, &RowArray<kVector3Int>, false, 0);
+    push(engine("Vector2"), &RowValue<kVector2>, &RowArray<kVector2>, false, 0);
+    push(engine("Vector2Int"), &RowValue<kVector2Int>, &RowArray<kVector2Int>, false, 0);
+    push(engine("Quaternion"), &RowValue<kQuaternion>, &RowArray<kQuaternion>, false, 0);
+    push(engine("Color"), &RowValue<kColor>, &RowArray<kColor>, false, 0);
+    push(engine("Bounds"), &RowValue<kBounds>, &RowArray<kBounds>, false, 0);
+    push(engine("BoundsInt"), &RowValue<kBoundsInt>, &RowArray<kBoundsInt>, false, 0);
     push(core("Byte"), &RowValue<kBool>, &RowArray<kBool>, true, 0);
     push(core("Int16"), &RowValue<kShort>, &RowArray<kShort>, true, 0);
     push(core("Int64"), &RowValue<kLong>, &RowArray<kLong>, true, 0);
     push(core("Char"), &RowValue<kChar>, &RowArray<kChar>, true, 0x2000000);
+    push(engine("Vector4"), &RowValue<kVector4>, &RowArray<kVector4>, false, 0);
+    push(engine("Rect"), &RowValue<kRect>, &RowArray<kRect>, false, 0);
+    push(engine("RectInt"), &RowValue<kRectInt>, &RowArray<kRectInt>, false, 0);
     push(engine("Matrix4x4"), &RowValue<kMatrix>, &RowArray<kMatrix>, false, 0);
     push(engine("Color32"), &RowValue<kColor32>, &RowArray<kColor32>, false, 0);
+    push(engine("LayerMask"), &RowValue<kLayerMask>, &RowArray<kLayerMask>, false, 0);
+    push(engine("PropertyName"), &RowValue<kPropertyName>, &RowArray<kPropertyName>, false, 0);
+    push(engine("AnimationCurve"), &RowValue<kCurve>, &RowArray<kCurve>, false, 0);
+    push(engine("Gradient"), &RowValue<kGradient>, &RowArray<kGradient>, false, 0);
+    push(engine("RectOffset"), &RowValue<kRectOffset>, &RowArray<kRectOffset>, false, 0);
     push(core("SByte"), &RowValue<kSByte>, &RowArray<kSByte>, true, 0);
     push(core("UInt16"), &RowValue<kChar>, &RowArray<kChar>, true, 0);
     push(core("UInt32"), &RowValue<kUInt>, &RowArray<kUInt>, true, 0);

@@ -32,6 +32,7 @@ namespace field_fixtures
             auto deep = DeclareClass<Deep>(image, "Fields", "Deep", nullptr, kClassPublic | kClassSerializable);
             auto deepScript = DeclareClass<DeepScript>(image, "Fields", "DeepScript", monoBehaviour);
             auto receiver = DeclareClass<Receiver>(image, "Fields", "Receiver", monoBehaviour);
+            auto engineValues = DeclareClass<EngineValues>(image, "Fields", "EngineValues", monoBehaviour);
             Class* listDefinition = GetCoreClass("System.Collections.Generic", "List`1");
             Class* intList = ClassInflate(listDefinition, &int32, 1);
 
@@ -93,8 +94,29 @@ namespace field_fixtures
             receiver.VirtualMethod<&Receiver::OnBeforeSerialize>("OnBeforeSerialize");
             receiver.VirtualMethod<&Receiver::OnAfterDeserialize>("OnAfterDeserialize");
 
+            auto engine = [module](const char* name) { return ClassFromName(module, "VeltoEngine", name); };
+            engineValues.FieldOf("vector3Int", &EngineValues::vector3Int, TypeRef{engine("Vector3Int")});
+            engineValues.FieldOf("vector2", &EngineValues::vector2, TypeRef{engine("Vector2")});
+            engineValues.FieldOf("vector2Int", &EngineValues::vector2Int, TypeRef{engine("Vector2Int")});
+            engineValues.FieldOf("rotation", &EngineValues::rotation, TypeRef{engine("Quaternion")});
+            engineValues.FieldOf("tint", &EngineValues::tint, TypeRef{engine("Color")});
+            engineValues.FieldOf("bounds", &EngineValues::bounds, TypeRef{engine("Bounds")});
+            engineValues.FieldOf("boundsInt", &EngineValues::boundsInt, TypeRef{engine("BoundsInt")});
+            engineValues.FieldOf("vector4", &EngineValues::vector4, TypeRef{engine("Vector4")});
+            engineValues.FieldOf("rect", &EngineValues::rect, TypeRef{engine("Rect")});
+            engineValues.FieldOf("rectInt", &EngineValues::rectInt, TypeRef{engine("RectInt")});
+            engineValues.FieldOf("mask", &EngineValues::mask, TypeRef{engine("LayerMask")});
+            engineValues.FieldOf("property", &EngineValues::property, TypeRef{engine("PropertyName")});
+            engineValues.FieldOf("curve", &EngineValues::curve, TypeRef{engine("AnimationCurve")});
+            engineValues.FieldOf("gradient", &EngineValues::gradient, TypeRef{engine("Gradient")});
+            engineValues.FieldOf("offset", &EngineValues::offset, TypeRef{engine("RectOffset")});
+            engineValues.FieldOf("rects", &EngineValues::rects, ArrayOf(engine("Rect")));
+            engineValues.FieldOf("properties", &EngineValues::properties, ArrayOf(engine("PropertyName")));
+            engineValues.FieldOf("offsets", &EngineValues::offsets, ArrayOf(engine("RectOffset")));
+            engineValues.FieldOf("curves", &EngineValues::curves, ArrayOf(engine("AnimationCurve")));
+
             g_Classes = Classes{all.Get(), inner.Get(), pair.Get(), filtered.Get(), derived.Get(), enums.Get(), deep.Get(), deepScript.Get(),
-                                receiver.Get(), intList};
+                                receiver.Get(), intList, engineValues.Get()};
         }
     }
 

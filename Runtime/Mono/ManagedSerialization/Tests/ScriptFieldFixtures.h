@@ -118,9 +118,34 @@ namespace field_fixtures
         }
     };
 
+    // The engine value types, the classes owning a native value, and arrays of them.
+    class EngineValues : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        VeltoEngine::Vector3Int vector3Int;
+        VeltoEngine::Vector2 vector2;
+        VeltoEngine::Vector2Int vector2Int;
+        VeltoEngine::Quaternion rotation;
+        VeltoEngine::Color tint;
+        VeltoEngine::Bounds bounds;
+        VeltoEngine::BoundsInt boundsInt;
+        VeltoEngine::Vector4 vector4;
+        VeltoEngine::Rect rect;
+        VeltoEngine::RectInt rectInt;
+        VeltoEngine::LayerMask mask;
+        VeltoEngine::PropertyName property;
+        VeltoEngine::AnimationCurve* curve;
+        VeltoEngine::Gradient* gradient;
+        VeltoEngine::RectOffset* offset;
+        managed::Array* rects;       // Rect[]
+        managed::Array* properties;  // PropertyName[]
+        managed::Array* offsets;     // RectOffset[]
+        managed::Array* curves;      // AnimationCurve[]
+    };
+
     struct Classes
     {
-        managed::Class *allFields, *inner, *pair, *filtered, *derived, *enums, *deep, *deepScript, *receiver, *intList;
+        managed::Class *allFields, *inner, *pair, *filtered, *derived, *enums, *deep, *deepScript, *receiver, *intList, *engineValues;
     };
     const Classes& GetClasses();
     // Declares "FieldScripts.dll" and the serialization classes of the core module; after start-up.

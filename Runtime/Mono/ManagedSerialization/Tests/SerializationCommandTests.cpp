@@ -3,6 +3,7 @@
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+#include "Runtime/Mono/ManagedSerialization/StreamedFieldTransfers.h"
 #include "Runtime/Mono/ManagedSerialization/Tests/FieldTestSupport.h"
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -107,40 +108,52 @@ namespace
         }
     }
 
+    // A module's builder: the lists of a kind it registered itself, as the JSON kinds are added.
     int g_BuilderCalls = 0;
-    void AddWriteListUnderKind8(ScriptingClassPtr klass, SerializationCommandCache& cache, bool& reported)
+    bool g_LastAddAccepted = true;
+    void AddKindNineList(ScriptingClassPtr klass, SerializationCommandCache& cache, bool& reported)
     {
         ++g_BuilderCalls;
-        // The kind's table is missing here, so the list is empty; the slot is what counts.
-        AddSerializationCommandListForKind(0x0008, klass, cache, reported);
+        EXPECT_TRUE(AddSerializationCommandListForKind(0x0009, klass, cache, reported));
     }
-    void FillAllSlots(ScriptingClassPtr klass, SerializationCommandCache& cache, bool& reported)
+    // Asks for five more lists: only four slots are free.
+    void AddFiveLists(ScriptingClassPtr klass, SerializationCommandCache& cache, bool& reported)
     {
-        for (uint16_t key : {0x0009, 0x0002, 0x0004, 0x0102, 0x0104})
-            AddSerializationCommandListForKind(key, klass, cache, reported);
+        for (int i = 0; i < 5; ++i)
+            g_LastAddAccepted = AddSerializationCommandListForKind(0x0003, klass, cache, reported);
     }
 
-    TEST_F(SerializationCommandCacheTest, RegisteredBuildersAddTheirListsToEveryNewCacheWithinTheNineSlots)
+    TEST_F(SerializationCommandCacheTest, RegisteredBuildersAddTheirListsToEveryCacheBuiltWhileRegistered)
     {
+        auto* table = new TransferCallbackTable();
+        FillStreamWriteCallbackTable(*table);
+        RegisterTransferCallbackTable(kScriptTransferJSONRead, table);
         g_BuilderCalls = 0;
-        RegisterSerializationCommandListBuilder(&AddWriteListUnderKind8);
-        RegisterSerializationCommandListBuilder(&AddWriteListUnderKind8);  // one entry
+        RegisterSerializationCommandListBuilder(&AddKindNineList);
+        RegisterSerializationCommandListBuilder(&AddKindNineList);  // a builder is in the set once
+
         MonoScriptCache* cache = BuildMonoScriptCache(Fields().filtered, nullptr, 0);
-        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0008));
-        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0001));
+        const SerializationCommandList* added = GetCachedSerializationCommands(cache, 0x0009);
+        ASSERT_NE(nullptr, added);
+        EXPECT_EQ(3u, added->commands.size());
+        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0003));
         EXPECT_EQ(1, g_BuilderCalls);
         cache->Release();
 
-        UnregisterSerializationCommandListBuilder(&AddWriteListUnderKind8);
-        RegisterSerializationCommandListBuilder(&FillAllSlots);
+        UnregisterSerializationCommandListBuilder(&AddKindNineList);
         cache = BuildMonoScriptCache(Fields().filtered, nullptr, 0);
-        EXPECT_EQ(nullptr, GetCachedSerializationCommands(cache, 0x0008)) << "a builder that is gone adds nothing first";
-        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0009));
-        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0102));
-        EXPECT_EQ(nullptr, GetCachedSerializationCommands(cache, 0x0104)) << "no tenth slot";
+        EXPECT_EQ(nullptr, GetCachedSerializationCommands(cache, 0x0009));
         EXPECT_EQ(1, g_BuilderCalls);
-        UnregisterSerializationCommandListBuilder(&FillAllSlots);
         cache->Release();
+
+        // Nine slots: a builder cannot add lists past them.
+        RegisterSerializationCommandListBuilder(&AddFiveLists);
+        cache = BuildMonoScriptCache(Fields().filtered, nullptr, 0);
+        EXPECT_NE(nullptr, GetCachedSerializationCommands(cache, 0x0005));
+        EXPECT_FALSE(g_LastAddAccepted);
+        cache->Release();
+        UnregisterSerializationCommandListBuilder(&AddFiveLists);
+        RegisterTransferCallbackTable(kScriptTransferJSONRead, nullptr);
     }
 
     TEST(SerializationCommands, ACallbackReceiverGetsItsBeforeCommandFirstAndItsAfterCommandLast)
