@@ -1,6 +1,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 
+#include "ManagedApi/CoreModule/JsonUtility.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -98,6 +99,7 @@ namespace VeltoEngine
             g_DefaultExecutionOrderClass = order.Get();
 
             DeclarePlayerPrefsClasses(image);
+            DeclareJsonUtilityClass(image);
         }
     }
 
