@@ -11,7 +11,19 @@
 // Both printers write NaN and the infinities as bare words. Set as the library's default flags,
 // because its indenting printer passes only the default flags on to the printer it builds on.
 #define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
+// The library's stacks add an offset to their null pointer when they take their first entry (the
+// parser's and the printers' alike): harmless, but undefined, so the library's own functions are
+// compiled without that one sanitizer check.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/writer.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 class JSONTempAllocator
 {

@@ -12,7 +12,6 @@
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/Word.h"
 
-#include <rapidjson/error/en.h>
 
 struct JSONReadDocument
 {
@@ -230,8 +229,11 @@ size_t JSONRead::GetCurrentArraySize() const
 void JSONRead::BeginArrayElement(size_t index, const char* typeName)
 {
     m_Saved.push_back(SavedPosition{m_CurrentNode, m_TypeName, m_MemberName});
-    const JSONValue& array = *AsValue(m_CurrentNode);
-    m_CurrentNode = AsNode(&array[static_cast<rapidjson::SizeType>(index)]);
+    // An index outside the array makes nothing current, so that reads find nothing.
+    const JSONValue* node = nullptr;
+    if (index < GetCurrentArraySize())
+        node = &(*AsValue(m_CurrentNode))[static_cast<rapidjson::SizeType>(index)];
+    m_CurrentNode = node != nullptr ? AsNode(node) : nullptr;
     m_TypeName = typeName;
 }
 

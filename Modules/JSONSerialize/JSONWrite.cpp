@@ -8,8 +8,6 @@
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Utilities/Word.h"
 
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/writer.h>
 
 struct JSONWriteDocument
 {

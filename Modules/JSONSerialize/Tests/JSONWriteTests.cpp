@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Modules/JSONSerialize/JSONWrite.h"
+#include "Runtime/Utilities/Tests/LogMessageCapture.h"
 
 static std::string JSONWriteText(const JSONWrite& writer, bool pretty = false)
 {
@@ -202,7 +204,11 @@ TEST(JSONWrite, AValueInsideAScalarIsDroppedWithAnError)
     JSONWrite writer;
     ASSERT_TRUE(writer.BeginObject("s"));
     writer.WriteStringValue("text");
-    writer.Transfer(int32_t(5), "lost");
+    {
+        LogMessageCapture log;
+        writer.Transfer(int32_t(5), "lost");
+        EXPECT_EQ(log.messages, std::vector<std::string>{"Unexpected node type."});
+    }
     writer.EndObject();
     writer.Transfer(int32_t(6), "after");
     EXPECT_EQ(JSONWriteText(writer), "{\"s\":\"text\",\"after\":6}");
