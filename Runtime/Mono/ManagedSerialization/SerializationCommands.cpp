@@ -249,6 +249,28 @@ namespace
             }
             return;
         }
+        // A fixed-size buffer of a struct: the buffer type's one field names the element class, whose
+        // row (exactly, enums are not mapped) transfers the elements in place.
+        if (info.tag == kTagValueType && info.parent != nullptr &&
+            managed::FieldHasAttribute(info.field, managed::GetCoreClass("System.Runtime.CompilerServices", "FixedBufferAttribute")))
+        {
+            managed::Field* element = managed::ClassGetFieldFromName(info.klass, "FixedElementField");
+            managed::Class* elementClass = element != nullptr ? managed::ClassFromType(managed::FieldGetType(element)) : nullptr;
+            for (const TransferCallbackEntry& entry : table.entries)
+                if (entry.klass == elementClass)
+                {
+                    if (entry.fixedBuffer == nullptr)
+                        return;
+                    info.metaFlags |= entry.metaFlags | kMetaFlagFixedBuffer;
+                    SerializationCommand command;
+                    command.callback = entry.fixedBuffer;
+                    command.field = Describe(info);
+                    command.field.elementClass = elementClass;
+                    list.commands.push_back(command);
+                    return;
+                }
+            return;
+        }
         if (const TransferCallbackEntry* entry = FindFieldTransferCallback(table, info.klass, info.field); entry != nullptr && entry->value != nullptr)
         {
             info.metaFlags |= entry->metaFlags;

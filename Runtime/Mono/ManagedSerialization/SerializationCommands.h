@@ -30,6 +30,9 @@ constexpr uint16_t kPPtrRemapCommandKey = 0x0107;
 // Serialized fields deeper than this are dropped (with one warning per build).
 constexpr int kSerializationDepthLimit = 7;
 
+// Meta flag of a fixed-size buffer field's command.
+constexpr uint32_t kMetaFlagFixedBuffer = 0x8000000;
+
 // Transfer option: skip the serialization callbacks of the script.
 constexpr uint32_t kTransferSkipSerializationCallbacks = 0x80;
 

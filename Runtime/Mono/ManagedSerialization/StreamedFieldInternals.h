@@ -31,8 +31,10 @@ namespace streamedfields
     managed::Object*& FieldReference(const ScriptFieldDescription& field, const CommandExecutionContext& context);
     // A new object with its default constructor run (an exception is logged, the object used anyway).
     managed::Object* NewConstructed(managed::Class* klass);
-    // The wrapper of a stored id, or null when it is missing or not of the field's class.
-    managed::Object* ReferenceForInstanceID(int32_t instanceID, managed::Class* fieldClass);
+    // The managed object of an engine object's id (option bit 0x800000: the loading thread's lookup).
+    managed::Object* InstanceIDToScriptingObject(int32_t instanceID, uint32_t options);
+    // The same, null when the object is not of the field's class.
+    managed::Object* ReferenceForInstanceID(int32_t instanceID, managed::Class* fieldClass, uint32_t options);
     int32_t InstanceIDOfReference(managed::Object* wrapper);
     void RunRange(const SerializationCommand* first, uint32_t count, CommandExecutionContext& outer, const TransferTarget& target);
     // The nested-class command: its target (the struct in place, or the object, created when null),

@@ -13,8 +13,12 @@
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 
@@ -146,13 +150,27 @@ namespace streamedfields
 
     // --- Engine object references ------------------------------------------------------------------
 
-    // The wrapper of a stored id, or null when it is missing or not of the field's class: a field
-    // declared of one engine class never holds an object of an unrelated one.
-    managed::Object* ReferenceForInstanceID(int32_t instanceID, managed::Class* fieldClass)
+    // The managed object of an engine object's id. A threaded read (loading thread) looks the id up
+    // under the object-table lock and, when no object is registered under it, asks the persistent
+    // manager's threaded load, with no lock held.
+    managed::Object* InstanceIDToScriptingObject(int32_t instanceID, uint32_t options)
     {
         if (instanceID == 0)
             return nullptr;
-        managed::Object* wrapper = GetScriptingWrapperForInstanceID(instanceID);
+        if ((options & kTransferThreadedRead) == 0)
+            return GetScriptingWrapperForInstanceID(instanceID);
+        Object* object = FindRegisteredObject(instanceID);
+        if (object == nullptr)
+            if (ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence)
+                object = persistence->LoadObjectThreaded(instanceID);
+        return object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
+    }
+
+    // The wrapper of a stored id, or null when it is missing or not of the field's class: a field
+    // declared of one engine class never holds an object of an unrelated one.
+    managed::Object* ReferenceForInstanceID(int32_t instanceID, managed::Class* fieldClass, uint32_t options)
+    {
+        managed::Object* wrapper = InstanceIDToScriptingObject(instanceID, options);
         if (wrapper == nullptr || (fieldClass != nullptr && !managed::ClassIsSubclassOf(managed::ObjectGetClass(wrapper), fieldClass)))
             return nullptr;
         return wrapper;
@@ -168,7 +186,7 @@ namespace streamedfields
         int32_t instanceID = kWriting<Transfer> ? InstanceIDOfReference(slot) : 0;
         transfer.TransferPPtr(instanceID, field.metaFlags);
         if constexpr (!kWriting<Transfer>)
-            slot = ReferenceForInstanceID(instanceID, field.klass);
+            slot = ReferenceForInstanceID(instanceID, field.klass, context.transferFlags);
     }
 
     // --- Arrays --------------------------------------------------------------------------------------
@@ -295,7 +313,7 @@ namespace streamedfields
         int32_t instanceID = kWriting<Transfer> ? InstanceIDOfReference(*slot) : 0;
         transfer.TransferPPtr(instanceID, 0);
         if constexpr (!kWriting<Transfer>)
-            *slot = ReferenceForInstanceID(instanceID, elementClass);
+            *slot = ReferenceForInstanceID(instanceID, elementClass, transfer.GetFlags());
     }
     template<class Transfer>
     void ReferenceArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
@@ -484,6 +502,7 @@ namespace streamedfields
         push(core("UInt32"), &ScalarValue<Transfer, uint32_t, false>, &ScalarArray<Transfer, uint32_t>, &ScalarFixedBuffer<Transfer, uint32_t>, 0);
         push(core("UInt64"), &ScalarValue<Transfer, uint64_t, false>, &ScalarArray<Transfer, uint64_t>, &ScalarFixedBuffer<Transfer, uint64_t>, 0);
         push(core("Double"), &ScalarValue<Transfer, double, false>, &ScalarArray<Transfer, double>, &ScalarFixedBuffer<Transfer, double>, 0);
+        AppendGUIStyleRow(table, kWriting<Transfer> ? kScriptTransferStreamWrite : kScriptTransferStreamRead);
         table.serializationCallbackCommand = &SerializationCallback<Transfer>;
         table.arrayCommand = nullptr;
         table.nestedClassCommand = &NestedClass<Transfer>;
@@ -500,15 +519,18 @@ namespace remapfields
 
     PPtrRemapTransfer& Remapper(CommandExecutionContext& context) { return *static_cast<PPtrRemapTransfer*>(context.transfer); }
 
-    // Passes one reference through the functor; the result replaces it only when the pass writes back.
-    void RemapSlot(PPtrRemapTransfer& transfer, managed::Object*& slot, managed::Class* klass)
+    // Passes one reference through the functor; the result replaces its id only when the pass writes
+    // back. The slot then holds the object of the id (null for an object that is gone).
+    void RemapSlot(PPtrRemapTransfer& transfer, managed::Object*& slot, managed::Class* klass, uint32_t options)
     {
         GenerateIDFunctor* functor = transfer.GetGenerateIDFunctor();
         if (functor == nullptr)
             return;
-        const int32_t remapped = (*functor)(InstanceIDOfReference(slot), transfer.GetCurrentMetaFlags());
+        int32_t instanceID = InstanceIDOfReference(slot);
+        const int32_t remapped = (*functor)(instanceID, transfer.GetCurrentMetaFlags());
         if (transfer.IsWriteBack())
-            slot = ReferenceForInstanceID(remapped, klass);
+            instanceID = remapped;
+        slot = ReferenceForInstanceID(instanceID, klass, options);
     }
 
     void ReferenceValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
@@ -518,7 +540,7 @@ namespace remapfields
         PPtrRemapTransfer& transfer = Remapper(context);
         if (field.metaFlags != 0)
             transfer.PushMetaFlag(field.metaFlags);
-        RemapSlot(transfer, FieldReference(field, context), field.klass);
+        RemapSlot(transfer, FieldReference(field, context), field.klass, context.transferFlags);
         if (field.metaFlags != 0)
             transfer.PopMetaFlag();
     }
@@ -535,9 +557,8 @@ namespace remapfields
         for (int32_t i = 0; i < access.length; ++i)
         {
             managed::Object* element = managed::ArrayGetRef(access.array, size_t(i));
-            RemapSlot(transfer, element, field.elementClass);
-            if (transfer.IsWriteBack())
-                managed::ArraySetRef(access.array, size_t(i), element);
+            RemapSlot(transfer, element, field.elementClass, context.transferFlags);
+            managed::ArraySetRef(access.array, size_t(i), element);
         }
         if (field.metaFlags != 0)
             transfer.PopMetaFlag();
@@ -593,9 +614,13 @@ void FillPPtrRemapCallbackTable(TransferCallbackTable& table)
 {
     // The value rows hold no references, so the references-only lists never call their callbacks.
     streamedfields::FillTable<StreamWriteTransfer>(table);
+    // Fixed buffers hold numbers only: the remapping lists get no command for them.
+    for (TransferCallbackEntry& entry : table.entries)
+        entry.fixedBuffer = nullptr;
     table.serializationCallbackCommand = &remapfields::SerializationCallback;
     table.nestedClassCommand = &streamedfields::NestedClass<StreamWriteTransfer>;
     table.nestedClassArrayElementCommand = &remapfields::NestedClassArray;
+    SetGUIStyleRowCallbacks(table, kScriptTransferPPtrRemap);
     table.engineObjectEntry.value = &remapfields::ReferenceValue;
     table.engineObjectEntry.array = &remapfields::ReferenceArray;
 }

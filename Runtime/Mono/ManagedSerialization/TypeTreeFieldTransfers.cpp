@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/ManagedSerialization/StreamedFieldInternals.h"
+#include "Runtime/Mono/ManagedSerialization/StreamedFieldTransfers.h"
 #include "Runtime/Mono/ManagedSerialization/TypeTreeFieldTransfers.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
@@ -326,6 +327,7 @@ void FillTypeTreeGenerateCallbackTable(TransferCallbackTable& table)
     push(core("UInt32"), &RowValue<kUInt>, &RowArray<kUInt>, true, 0);
     push(core("UInt64"), &RowValue<kULong>, &RowArray<kULong>, true, 0);
     push(core("Double"), &RowValue<kDouble>, &RowArray<kDouble>, true, 0);
+    AppendGUIStyleRow(table, kScriptTransferTypeTreeGenerate);
     table.serializationCallbackCommand = nullptr;  // a generation never runs the script's callbacks
     table.nestedClassCommand = &NestedClass;
     table.nestedClassArrayElementCommand = &NestedClassArray;

@@ -6,6 +6,9 @@
 #include "Runtime/Serialize/MemoryCacheStreams.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace field_fixtures
 {
@@ -36,6 +39,31 @@ namespace field_fixtures
         const bool whole = !input.IsOutOfBounds() && input.GetPosition() == int64_t(bytes.size());
         reader.End();
         return whole;
+    }
+
+    void SafeReadFields(ScriptingObjectPtr source, ScriptingObjectPtr target, uint32_t flags)
+    {
+        TypeTree tree;
+        {
+            TypeTreeGenerateTransfer generate(tree, 0);
+            generate.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+            TransferScriptFields(kScriptTransferTypeTreeGenerate, &generate, 0, source, managed::ObjectGetClass(source), nullptr);
+            generate.EndTransfer();
+        }
+        const std::vector<uint8_t> written = WriteFields(source, nullptr, flags);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.assign(written.data(), written.data() + written.size());
+        MemoryCacheReader memory(bytes);
+        CachedReader reader;
+        reader.InitRead(memory, 0, bytes.size());
+        CachedTransferStreamReader input(reader);
+        TypeTreeReadTransfer read(input);
+        read.Setup(tree.Root(), 0, int64_t(bytes.size()), flags);
+        ConversionFunction conversion = nullptr;
+        (void)read.BeginTransfer("Base", "MonoBehaviour", &conversion, 0);  // the root always matches
+        TransferScriptFields(kScriptTransferTypeTreeRead, &read, flags, target, managed::ObjectGetClass(target), nullptr);
+        read.EndTransfer();
+        reader.End();
     }
 
     std::vector<std::string> CommandNames(ScriptingClassPtr klass, uint16_t key)

@@ -13,6 +13,8 @@ namespace field_fixtures
     std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, MonoScriptCache* cache = nullptr, uint32_t flags = 0);
     // Whether the whole data was read and nothing past it.
     bool ReadFields(const std::vector<uint8_t>& bytes, ScriptingObjectPtr instance, MonoScriptCache* cache = nullptr, uint32_t flags = 0);
+    // Reads the target's fields through the type tree and streamed data of the source's fields.
+    void SafeReadFields(ScriptingObjectPtr source, ScriptingObjectPtr target, uint32_t flags = 0);
     // The field names of the list of the key, in order ("" for commands of no field).
     std::vector<std::string> CommandNames(ScriptingClassPtr klass, uint16_t key);
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Misc/AnimationModuleInterface.h"
+
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/ObjectCopy.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 
 namespace
@@ -71,5 +74,46 @@ namespace
         EXPECT_FALSE(root.FindChild("kept").IsNull());
         EXPECT_TRUE(root.FindChild("hidden").IsNull());
         EXPECT_STREQ("shown", root.FindChild("m_Name").Next().Next().Next().Name());
+    }
+
+    TEST_F(ScriptComponentFieldTest, TheAnimatedEnabledSwitchIsStoredBeforeTheScriptAndItsFields)
+    {
+        const AnimationBindingRecord& record = RegisteredAnimationBinding();
+        ASSERT_NE(nullptr, record.binding);
+        ASSERT_TRUE(record.binding->GenerateBinding("m_Enabled", false));
+
+        MonoScript* script = CreateMonoScriptForClass(ComponentClasses().allFields);
+        MonoBehaviour* source = AddScript(NewGameObject("Animated"), ComponentClasses().allFields);
+        source->SetScript(script->GetInstanceID());
+        auto* fields = reinterpret_cast<field_fixtures::AllFields*>(source->GetInstance());
+        ASSERT_NE(nullptr, fields);
+        fields->i32 = 5;
+        record.binding->SetFloatValue(*source, 0.0005f);  // inside a thousandth: off
+        ASSERT_FALSE(source->GetEnabled());
+
+        // The switch the binding animates is the stored "m_Enabled", before the script and its fields.
+        TypeTree tree;
+        GenerateTypeTree(*source, tree, 0);
+        const char* const order[] = {"m_GameObject", "m_Enabled", "m_Script", "m_Name", "i32"};
+        TypeTreeIterator node = tree.Root().Children();
+        for (const char* name : order)
+        {
+            ASSERT_FALSE(node.IsNull()) << name;
+            EXPECT_STREQ(name, node.Name());
+            node = node.Next();
+        }
+        const TypeTreeIterator enabled = tree.Root().FindChild("m_Enabled");
+        EXPECT_STREQ("UInt8", enabled.Type());
+        EXPECT_NE(0u, enabled.GetNode().m_MetaFlag & kMetaFlagAlignBytes);
+
+        dynamic_array<uint8_t> data;
+        WriteObjectToVector(*source, data);
+        MonoBehaviour* read = CreateObjectOfType<MonoBehaviour>();
+        ReadObjectFromVector(*read, data);
+        EXPECT_FALSE(read->GetEnabled());
+        EXPECT_EQ(0.0f, record.binding->GetFloatValue(*read));
+        auto* back = reinterpret_cast<field_fixtures::AllFields*>(read->GetInstance());
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(5, back->i32);
     }
 }

@@ -1,6 +1,12 @@
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 
+#include <map>
+#include <mutex>
+
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Mono/ManagedSerialization/StreamedFieldInternals.h"
 
 namespace field_fixtures
 {
@@ -9,6 +15,80 @@ namespace field_fixtures
     namespace
     {
         Classes g_Classes;
+        managed::Class* g_StyleClass = nullptr;
+
+        // The native values alive, with their deleters.
+        struct LiveNativeValues
+        {
+            std::mutex lock;
+            std::map<void*, void (*)(void*)> values;
+        };
+        LiveNativeValues& NativeValues()
+        {
+            static LiveNativeValues live;
+            return live;
+        }
+        template<class T>
+        T* Track(T* value)
+        {
+            std::lock_guard<std::mutex> guard(NativeValues().lock);
+            NativeValues().values[value] = [](void* p) { delete static_cast<T*>(p); };
+            return value;
+        }
+        void** NativeSlot(managed::Object* self) { return reinterpret_cast<void**>(reinterpret_cast<char*>(self) + 16); }
+        void Release(managed::Object* self)
+        {
+            void* value = self != nullptr ? *NativeSlot(self) : nullptr;
+            if (value == nullptr)
+                return;
+            *NativeSlot(self) = nullptr;
+            void (*deleter)(void*) = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(NativeValues().lock);
+                auto found = NativeValues().values.find(value);
+                if (found == NativeValues().values.end())
+                    return;
+                deleter = found->second;
+                NativeValues().values.erase(found);
+            }
+            deleter(value);
+        }
+
+        // A new curve as the engine makes one: no keys, wrap modes 2, rotation order 4.
+        void CurveInit(managed::Object* self, managed::Array*)
+        {
+            AnimationCurve* curve = Track(new AnimationCurve());
+            curve->SetPreInfinity(2);
+            curve->SetPostInfinity(2);
+            curve->SetRotationOrder(4);
+            *NativeSlot(self) = curve;
+        }
+        void GradientInit(managed::Object* self) { *NativeSlot(self) = Track(new Gradient()); }
+        void RectOffsetInit(managed::Object* self) { *NativeSlot(self) = Track(new RectOffsetValue()); }
+
+        void StyleConstruct(GUIStyle* self) { self->m_Ptr = Track(new GUIStyleData()); }
+        void StyleFinalize(GUIStyle* self) { Release(self); }
+        void StyleInternalOnAfterDeserialize(GUIStyle* self) { ++self->hookCalls; }
+
+        void DeclareStyleModule(managed::Image* image)
+        {
+            using namespace managed;
+            auto style = DeclareClass<GUIStyle>(image, "VeltoEngine", "GUIStyle", nullptr, kClassPublic);
+            style.FieldOf("m_Ptr", &GUIStyle::m_Ptr, TypeRef{GetCoreClass("System", "IntPtr")}, kFieldPrivate);
+            style.Field("hookCalls", &GUIStyle::hookCalls, kFieldPrivate | kFieldNotSerialized);
+            style.InstanceMethod<&StyleConstruct>(".ctor");
+            style.InstanceMethod<&StyleFinalize>("Finalize", kMethodPrivate | kMethodVirtual);
+            style.InstanceMethod<&StyleInternalOnAfterDeserialize>("InternalOnAfterDeserialize", kMethodPrivate);
+            g_StyleClass = style.Get();
+        }
+
+        class GUIModuleDouble : public IIMGUI
+        {
+        public:
+            managed::Class* GetGUIStyleClass() override { return g_StyleClass; }
+            void GetGUIStyleData(const void* nativeStyle, GUIStyleData& data) override { data = *static_cast<const GUIStyleData*>(nativeStyle); }
+            void SetGUIStyleData(void* nativeStyle, const GUIStyleData& data) override { *static_cast<GUIStyleData*>(nativeStyle) = data; }
+        };
 
         void DeclareFieldScripts(managed::Image* image)
         {
@@ -33,6 +113,20 @@ namespace field_fixtures
             auto deepScript = DeclareClass<DeepScript>(image, "Fields", "DeepScript", monoBehaviour);
             auto receiver = DeclareClass<Receiver>(image, "Fields", "Receiver", monoBehaviour);
             auto engineValues = DeclareClass<EngineValues>(image, "Fields", "EngineValues", monoBehaviour);
+            Class* fixedBuffer = GetCoreClass("System.Runtime.CompilerServices", "FixedBufferAttribute");
+            auto buffers = DeclareValueType<Buffers>(image, "Fields", "Buffers", kClassPublic | kClassSealed | kClassSerializable);
+            auto intBuffer = DeclareValueType<IntBuffer>(image, "Fields", "<values>e__FixedBuffer", kClassSealed, buffers.Get());
+            auto byteBuffer = DeclareValueType<ByteBuffer>(image, "Fields", "<flags>e__FixedBuffer", kClassSealed, buffers.Get());
+            intBuffer.Field("FixedElementField", &IntBuffer::FixedElementField);
+            byteBuffer.Field("FixedElementField", &ByteBuffer::FixedElementField);
+            buffers.Field("count", &Buffers::count);
+            buffers.Field("values", &Buffers::values).Attribute(fixedBuffer, {int32, 4});
+            buffers.Field("flags", &Buffers::flags).Attribute(fixedBuffer, {GetCoreClass("System", "Byte"), 3});
+            auto bufferScript = DeclareClass<BufferScript>(image, "Fields", "BufferScript", monoBehaviour);
+            bufferScript.Field("buffers", &BufferScript::buffers);
+            auto styleHolder = DeclareClass<StyleHolder>(image, "Fields", "StyleHolder", monoBehaviour);
+            styleHolder.FieldOf("style", &StyleHolder::style, TypeRef{g_StyleClass});
+            styleHolder.FieldOf("styles", &StyleHolder::styles, ArrayOf(g_StyleClass));
             Class* listDefinition = GetCoreClass("System.Collections.Generic", "List`1");
             Class* intList = ClassInflate(listDefinition, &int32, 1);
 
@@ -116,15 +210,44 @@ namespace field_fixtures
             engineValues.FieldOf("curves", &EngineValues::curves, ArrayOf(engine("AnimationCurve")));
 
             g_Classes = Classes{all.Get(), inner.Get(), pair.Get(), filtered.Get(), derived.Get(), enums.Get(), deep.Get(), deepScript.Get(),
-                                receiver.Get(), intList, engineValues.Get()};
+                                receiver.Get(), intList, engineValues.Get(), g_StyleClass, styleHolder.Get(),
+                                bufferScript.Get()};
         }
     }
 
     const Classes& GetClasses() { return g_Classes; }
 
+    void RegisterNativeValueCalls()
+    {
+        managed::AddInternalCall("VeltoEngine.AnimationCurve::Init", reinterpret_cast<const void*>(&CurveInit));
+        managed::AddInternalCall("VeltoEngine.AnimationCurve::Cleanup", reinterpret_cast<const void*>(&Release));
+        managed::AddInternalCall("VeltoEngine.Gradient::Init", reinterpret_cast<const void*>(&GradientInit));
+        managed::AddInternalCall("VeltoEngine.Gradient::Cleanup", reinterpret_cast<const void*>(&Release));
+        managed::AddInternalCall("VeltoEngine.RectOffset::Init", reinterpret_cast<const void*>(&RectOffsetInit));
+        managed::AddInternalCall("VeltoEngine.RectOffset::Cleanup", reinterpret_cast<const void*>(&Release));
+    }
+
+    void ReleaseNativeValues()
+    {
+        std::map<void*, void (*)(void*)> remaining;
+        {
+            std::lock_guard<std::mutex> guard(NativeValues().lock);
+            remaining.swap(NativeValues().values);
+        }
+        for (const auto& [value, deleter] : remaining)
+            deleter(value);
+    }
+
+    IIMGUI& GetGUIModuleDouble()
+    {
+        static GUIModuleDouble module;
+        return module;
+    }
+
     void DeclareImages()
     {
         RegisterSerializationApiImage();
+        managed::RegisterImageContents("VeltoEngine.IMGUIModule.dll", &DeclareStyleModule);
         managed::RegisterImageContents("FieldScripts.dll", &DeclareFieldScripts);
     }
 }

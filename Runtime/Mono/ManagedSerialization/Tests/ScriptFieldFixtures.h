@@ -8,6 +8,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Runtime/Misc/IMGUIModuleInterface.h"
 
 namespace field_fixtures
 {
@@ -143,9 +144,57 @@ namespace field_fixtures
         managed::Array* curves;      // AnimationCurve[]
     };
 
+    // Fixed-size buffers of a struct: four ints and three bytes (the buffer types the compiler makes,
+    // whose one field names the element type), and a script holding the struct.
+    struct IntBuffer
+    {
+        int32_t FixedElementField;
+        int32_t rest[3];
+    };
+    struct ByteBuffer
+    {
+        uint8_t FixedElementField;
+        uint8_t rest[2];
+    };
+    struct Buffers
+    {
+        int32_t count;
+        IntBuffer values;
+        ByteBuffer flags;
+    };
+    class BufferScript : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        Buffers buffers;
+    };
+
+    // The GUI module's style class as a double: its native style is the serialized members
+    // themselves; the fix-up after a read counts its calls.
+    class GUIStyle : public managed::Object
+    {
+    public:
+        GUIStyleData* m_Ptr;
+        int32_t hookCalls;
+    };
+    class StyleHolder : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        GUIStyle* style;
+        managed::Array* styles;  // GUIStyle[]
+    };
+    // The GUI module's interface over the double.
+    IIMGUI& GetGUIModuleDouble();
+
+    // The engine's calls behind the curve, gradient and rect-offset classes (and the style double),
+    // over native values this double owns: what the collector has not finalized by the end of the
+    // tests is freed by ReleaseNativeValues.
+    void RegisterNativeValueCalls();
+    void ReleaseNativeValues();
+
     struct Classes
     {
-        managed::Class *allFields, *inner, *pair, *filtered, *derived, *enums, *deep, *deepScript, *receiver, *intList, *engineValues;
+        managed::Class *allFields, *inner, *pair, *filtered, *derived, *enums, *deep, *deepScript, *receiver, *intList, *engineValues, *guiStyle,
+            *styleHolder, *bufferScript;
     };
     const Classes& GetClasses();
     // Declares "FieldScripts.dll" and the serialization classes of the core module; after start-up.

@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 
 namespace
@@ -231,5 +233,76 @@ namespace
         source->numbers = IntArray({1, 2});
         EXPECT_EQ(WriteFields(source), WriteFields(source, cache));
         cache->Release();
+    }
+
+    // Records which load the reads ask for.
+    class LoadRecorder : public ObjectPersistenceInterface
+    {
+    public:
+        Object* ReadObject(int32_t instanceID) override
+        {
+            mainThreadLoads.push_back(instanceID);
+            return nullptr;
+        }
+        Object* LoadObjectThreaded(int32_t instanceID) override
+        {
+            threadedLoads.push_back(instanceID);
+            return threadedResult;
+        }
+        Object* FindObjectReadButNotIntegrated(int32_t) override { return nullptr; }
+        bool IsInstanceIDLoadable(int32_t) override { return true; }
+        bool InstanceIDToFileAndPathID(int32_t, SerializedObjectIdentifier&) override { return false; }
+        int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier&) override { return 0; }
+        void MakeObjectUnpersistent(int32_t, int) override {}
+        int32_t GetInstanceIDFromPathAndLocalID(const char*, int64_t) override { return 0; }
+        bool LoadPreloadedObjectsAndFile(Object*, const char*) override { return false; }
+
+        std::vector<int32_t> mainThreadLoads, threadedLoads;
+        Object* threadedResult = nullptr;
+    };
+
+    TEST_F(StreamedFieldTransferTest, AThreadedReadFindsRegisteredObjectsUnderTheLockAndLoadsOthersThroughTheThreadedLoad)
+    {
+        LoadRecorder loads;
+        ObjectServices services = GetObjectServices();
+        services.objectPersistence = &loads;
+        InstallObjectServices(services);
+
+        GameObject* holder = NewGameObject("Holder");
+        MonoBehaviour* registered = AddScript(holder, StreamClasses().derived);
+        MonoBehaviour* loadedLater = AddScript(holder, StreamClasses().derived);
+        constexpr int32_t kUnregistered = 1000001;  // an id no object has: only a load could give it
+        struct Case
+        {
+            int32_t storedID;
+            uint32_t flags;
+            bool threadedLoadGivesAnObject;
+            managed::Object* expected;
+            size_t mainThreadLoads, threadedLoads;
+        };
+        const Case cases[] = {
+            {registered->GetInstanceID(), 0, false, registered->GetInstance(), 0, 0},
+            {registered->GetInstanceID(), kTransferThreadedRead, false, registered->GetInstance(), 0, 0},
+            {kUnregistered, 0, false, nullptr, 1, 0},
+            {kUnregistered, kTransferThreadedRead, false, nullptr, 0, 1},
+            {kUnregistered, kTransferThreadedRead, true, loadedLater->GetInstance(), 0, 1},
+            {0, kTransferThreadedRead, true, nullptr, 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.storedID) + (c.flags != 0 ? " threaded" : ""));
+            loads.mainThreadLoads.clear();
+            loads.threadedLoads.clear();
+            loads.threadedResult = c.threadedLoadGivesAnObject ? loadedLater : nullptr;
+            // The data ends with "target" (12 bytes), "buddy" (12) and the empty "buddies" (4).
+            std::vector<uint8_t> data = WriteFields(NewAllFields());
+            ASSERT_GE(data.size(), 28u);
+            std::memcpy(data.data() + data.size() - 28, &c.storedID, 4);
+            AllFields* back = NewAllFields();
+            ASSERT_TRUE(ReadFields(data, back, nullptr, c.flags));
+            EXPECT_EQ(c.expected, back->target);
+            EXPECT_EQ(c.mainThreadLoads, loads.mainThreadLoads.size());
+            EXPECT_EQ(c.threadedLoads, loads.threadedLoads.size());
+        }
     }
 }

@@ -1,0 +1,176 @@
+// A script component stored in a serialized file by the project's writer (with and without type trees,
+// in both byte orders) loads its script's field values, and its Awake sees them.
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Objects/Core/ObjectPersistence.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+namespace
+{
+    // A script whose Awake notes what its fields held when it ran.
+    class SceneScript : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        int32_t speed;
+        managed::String* title;
+        VeltoEngine::Vector3 spot;
+        managed::Array* steps;  // int[]
+        int32_t speedAtAwake;
+        managed::String* titleAtAwake;
+    };
+    void SceneScriptAwake(SceneScript* self)
+    {
+        self->speedAtAwake = self->speed;
+        self->titleAtAwake = self->title;
+    }
+
+    managed::Class* SceneScriptClass()
+    {
+        static managed::Class* klass = nullptr;
+        if (klass == nullptr)
+        {
+            using namespace managed;
+            Image* module = ImageFromName("VeltoEngine.CoreModule.dll");
+            auto script = DeclareClass<SceneScript>(ImageFromName("FieldScripts.dll"), "Fields", "SceneScript",
+                                                    ClassFromName(module, "VeltoEngine", "MonoBehaviour"));
+            script.FieldOf("speed", &SceneScript::speed, TypeRef{GetCoreClass("System", "Int32")});
+            script.Field("title", &SceneScript::title);
+            script.FieldOf("spot", &SceneScript::spot, TypeRef{ClassFromName(module, "VeltoEngine", "Vector3")});
+            script.FieldOf("steps", &SceneScript::steps, ArrayOf(GetCoreClass("System", "Int32")));
+            script.Field("speedAtAwake", &SceneScript::speedAtAwake, kFieldPublic | kFieldNotSerialized);
+            script.Field("titleAtAwake", &SceneScript::titleAtAwake, kFieldPublic | kFieldNotSerialized);
+            script.InstanceMethod<&SceneScriptAwake>("Awake");
+            klass = script.Get();
+        }
+        return klass;
+    }
+
+    // The file's objects by local id, for the pointers read from it (file index 0: the file itself).
+    class FilePersistence : public ObjectPersistenceInterface
+    {
+    public:
+        Object* ReadObject(int32_t) override { return nullptr; }
+        Object* LoadObjectThreaded(int32_t) override { return nullptr; }
+        Object* FindObjectReadButNotIntegrated(int32_t) override { return nullptr; }
+        bool IsInstanceIDLoadable(int32_t) override { return false; }
+        bool InstanceIDToFileAndPathID(int32_t, SerializedObjectIdentifier&) override { return false; }
+        int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier& identifier) override
+        {
+            auto found = localIDs.find(identifier.localIdentifierInFile);
+            return identifier.serializedFileIndex == 0 && found != localIDs.end() ? found->second : 0;
+        }
+        void MakeObjectUnpersistent(int32_t, int) override {}
+        int32_t GetInstanceIDFromPathAndLocalID(const char*, int64_t) override { return 0; }
+        bool LoadPreloadedObjectsAndFile(Object*, const char*) override { return false; }
+
+        std::unordered_map<int64_t, int32_t> localIDs;
+    };
+
+    class ScriptSceneFileTest : public ScriptComponentTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ScriptComponentTest::SetUp();
+            ScriptingAssemblyTable& table = monoManager->GetAssemblies();
+            table.assemblyNames.push_back("FieldScripts.dll");
+            table.assemblyTypes.push_back(0);
+            table.LoadAssemblies();
+            ObjectServices services = GetObjectServices();
+            services.objectPersistence = &persistence;
+            InstallObjectServices(services);
+            CreateFileSystem();
+            CreateAsyncReadManager();
+        }
+        void TearDown() override
+        {
+            DestroyAsyncReadManager();
+            DestroyFileSystem();
+            ScriptComponentTest::TearDown();
+        }
+
+        // Writes the file and reads object `localID` into `target` as the loader does; whether the
+        // stored layout was used.
+        bool ReadFromFile(serializedwriter::SerializedFileWriter& writer, int64_t localID, Object& target)
+        {
+            char path[] = "/tmp/velto-scriptscene-XXXXXX";
+            const int descriptor = mkstemp(path);
+            EXPECT_GE(descriptor, 0);
+            close(descriptor);
+            EXPECT_TRUE(writer.WriteFile(path));
+            SerializedFile* file = VELTO_NEW(SerializedFile, kMemSerialization, kMemSerialization);
+            ResourceImageGroup images;
+            bool throughTypeTree = false;
+            EXPECT_EQ(file->InitializeRead(core::string(path), images, 7168, false, 0, 0, -1), kSerializedFileLoadOK);
+            file->ReadObject(localID, 0, true, nullptr, &throughTypeTree, target);
+            file->Release();
+            unlink(path);
+            return throughTypeTree;
+        }
+
+        FilePersistence persistence;
+    };
+
+    TEST_F(ScriptSceneFileTest, AStoredScriptComponentLoadsItsFieldsAndAwakeSeesThem)
+    {
+        MonoScript* script = CreateMonoScriptForClass(SceneScriptClass());
+        MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+        stored->SetScript(script->GetInstanceID());
+        auto* fields = reinterpret_cast<SceneScript*>(stored->GetInstance());
+        ASSERT_NE(nullptr, fields);
+        fields->speed = 42;
+        fields->title = managed::StringNew("stored title");
+        fields->spot = {1.f, -2.f, 3.5f};
+        fields->steps = managed::ArrayNew(managed::GetCoreClass("System", "Int32"), 3);
+        *static_cast<int32_t*>(managed::ArrayElementAddress(fields->steps, 4, 2)) = 9;
+        persistence.localIDs[1] = script->GetInstanceID();
+
+        struct Case
+        {
+            bool typeTrees;
+            bool bigEndian;
+        };
+        for (const Case& c : {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}})
+        {
+            SCOPED_TRACE(std::string(c.typeTrees ? "type trees" : "streamed") + (c.bigEndian ? ", big-endian" : ""));
+            serializedwriter::SerializedFileWriter writer;
+            writer.options.typeTrees = c.typeTrees;
+            writer.options.bigEndian = c.bigEndian;
+            writer.AddObject(*script, 1);
+            writer.AddObject(*stored, 2);
+
+            GameObject* holder = NewGameObject("Loaded");
+            MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
+            EXPECT_EQ(c.typeTrees, ReadFromFile(writer, 2, *loaded));
+            EXPECT_EQ(script->GetInstanceID(), loaded->GetScriptInstanceID());
+            auto* back = reinterpret_cast<SceneScript*>(loaded->GetInstance());
+            ASSERT_NE(nullptr, back);
+            EXPECT_EQ(42, back->speed);
+            EXPECT_EQ(-2.f, back->spot.y);
+            ASSERT_NE(nullptr, back->steps);
+            ASSERT_EQ(3u, managed::ArrayGetLength(back->steps));
+            EXPECT_EQ(9, *static_cast<int32_t*>(managed::ArrayElementAddress(back->steps, 4, 2)));
+
+            holder->AddComponentInternal(loaded);
+            loaded->AwakeAfterLoad(kDidLoadFromDisk);
+            EXPECT_EQ(42, back->speedAtAwake);
+            ASSERT_NE(nullptr, back->titleAtAwake);
+            char* title = managed::StringToUtf8(back->titleAtAwake);
+            EXPECT_STREQ("stored title", title);
+            managed::FreeText(title);
+        }
+    }
+}
