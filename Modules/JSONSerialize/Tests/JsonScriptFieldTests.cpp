@@ -126,6 +126,23 @@ namespace
         EXPECT_EQ(9, managed::ListOf<int32_t>(holder->list)[1]);
     }
 
+    TEST(JsonScriptFields, FixedBuffersAreWrittenToTheirCapacityAndReadIntoAtMostThatMany)
+    {
+        auto* holder = NewObject<BufferHolder>(Save().bufferHolder);
+        holder->buffers.count = 1;
+        holder->buffers.values = IntBuffer{1, {2, 3, 4}};
+        holder->buffers.flags = ByteBuffer{0, {1, 255}};
+        EXPECT_EQ("{\"buffers\":{\"count\":1,\"values\":[1,2,3,4],\"flags\":[0,1,255]}}", ToJson(holder));
+
+        ReadInto(holder, "{\"buffers\":{\"values\":[9,8,7,6,5,4],\"flags\":[7]}}");
+        EXPECT_EQ((std::vector<int32_t>{9, 8, 7, 6}), (std::vector<int32_t>{holder->buffers.values.FixedElementField, holder->buffers.values.rest[0],
+                                                                          holder->buffers.values.rest[1], holder->buffers.values.rest[2]}));
+        EXPECT_EQ(7, holder->buffers.flags.FixedElementField);
+        EXPECT_EQ(1, holder->buffers.flags.rest[0]) << "elements past the ones read keep their values";
+        EXPECT_EQ(255, holder->buffers.flags.rest[1]);
+        EXPECT_EQ(1, holder->buffers.count);
+    }
+
     TEST(JsonScriptFields, WrapperFieldsAreReplacedWholeAndStructsKeepWhatTheTextLacks)
     {
         auto* holder = NewObject<Holder>(Save().holder);

@@ -39,6 +39,17 @@ namespace json_fixtures
             auto repeat = DeclareClass<Repeat>(image, "Save", "Repeat", base.Get(), serializable);
             auto linked = DeclareClass<Linked>(image, "Save", "Linked", monoBehaviour);
             auto refHolder = DeclareClass<RefHolder>(image, "Save", "RefHolder", nullptr, serializable);
+            Class* fixedBuffer = GetCoreClass("System.Runtime.CompilerServices", "FixedBufferAttribute");
+            auto buffers = DeclareValueType<Buffers>(image, "Save", "Buffers", kClassPublic | kClassSealed | kClassSerializable);
+            auto intBuffer = DeclareValueType<IntBuffer>(image, "Save", "<values>e__FixedBuffer", kClassSealed, buffers.Get());
+            auto byteBuffer = DeclareValueType<ByteBuffer>(image, "Save", "<flags>e__FixedBuffer", kClassSealed, buffers.Get());
+            intBuffer.Field("FixedElementField", &IntBuffer::FixedElementField);
+            byteBuffer.Field("FixedElementField", &ByteBuffer::FixedElementField);
+            buffers.Field("count", &Buffers::count);
+            buffers.Field("values", &Buffers::values).Attribute(fixedBuffer, {int32, 4});
+            buffers.Field("flags", &Buffers::flags).Attribute(fixedBuffer, {GetCoreClass("System", "Byte"), 3});
+            auto bufferHolder = DeclareClass<BufferHolder>(image, "Save", "BufferHolder", nullptr, serializable);
+            bufferHolder.Field("buffers", &BufferHolder::buffers);
             auto abstractState = DeclareClass<AbstractState>(image, "Save", "AbstractState", nullptr, serializable);
             auto percent = DeclareDerivedClass(image, "Save", "Odd%dScript", monoBehaviour);
             Class* questClass = quest.Get();
@@ -131,7 +142,7 @@ namespace json_fixtures
             refHolder.FieldOf("others", &RefHolder::others, ArrayOf(component));
 
             g_Classes = Classes{save.Get(),    item.Get(),   quest.Get(),          stats.Get(),   forms.Get(), holder.Get(),
-                                receiver.Get(), base.Get(),  repeat.Get(),         linked.Get(),  refHolder.Get(), abstractState.Get(), percent.Get(),
+                                receiver.Get(), base.Get(),  repeat.Get(),         linked.Get(),  refHolder.Get(), bufferHolder.Get(), abstractState.Get(), percent.Get(),
                                 questList,      intList,     stringList};
         }
 

@@ -162,9 +162,32 @@ namespace json_fixtures
         virtual void Touch() = 0;
     };
 
+    // A struct with fixed-size buffers: four ints and three bytes.
+    struct IntBuffer
+    {
+        int32_t FixedElementField;
+        int32_t rest[3];
+    };
+    struct ByteBuffer
+    {
+        uint8_t FixedElementField;
+        uint8_t rest[2];
+    };
+    struct Buffers
+    {
+        int32_t count;
+        IntBuffer values;
+        ByteBuffer flags;
+    };
+    class BufferHolder : public managed::Object
+    {
+    public:
+        Buffers buffers;
+    };
+
     struct Classes
     {
-        managed::Class *saveGame, *item, *quest, *stats, *forms, *holder, *receiver, *base, *repeat, *linked, *refHolder, *abstractState, *percentName,
+        managed::Class *saveGame, *item, *quest, *stats, *forms, *holder, *receiver, *base, *repeat, *linked, *refHolder, *bufferHolder, *abstractState, *percentName,
             *questList, *intList, *stringList;
     };
     const Classes& GetClasses();
