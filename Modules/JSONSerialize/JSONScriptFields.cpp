@@ -4,11 +4,14 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/IMGUIModuleInterface.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/ManagedSerialization/StreamedFieldInternals.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -491,6 +494,219 @@ namespace jsonfields
     }
 
     // =============================================================================================
+    // GUI styles (present only with the GUI module): a style's members, read and written one by one
+    // =============================================================================================
+
+    const char* const kStyleStateNames[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+
+    RectOffset ToJsonOffset(const GUIStyleOffsetData& data) { return RectOffset{data.left, data.right, data.top, data.bottom}; }
+    void FromJsonOffset(const RectOffset& json, GUIStyleOffsetData& data)
+    {
+        data.left = json.m_Left;
+        data.right = json.m_Right;
+        data.top = json.m_Top;
+        data.bottom = json.m_Bottom;
+    }
+
+    // A texture or font reference of a style: an object holding the instance id.
+    void WriteStyleReference(JSONWrite& writer, int32_t instanceID, const char* name)
+    {
+        if (!writer.BeginObject(name, 0))
+            return;
+        writer.Transfer(instanceID, "instanceID");
+        writer.EndObject();
+    }
+    // The id is taken as it is (0 when the object lacks it); a missing member keeps the reference.
+    void ReadStyleReference(JSONRead& reader, int32_t& instanceID, const char* name, const char* typeName)
+    {
+        if (!reader.BeginMember(name, 0, typeName))
+            return;
+        int32_t id = 0;
+        reader.Transfer(id, "instanceID");
+        instanceID = id;
+        reader.EndMember();
+    }
+
+    void WriteStyle(JSONWrite& writer, const GUIStyleData& style, const char* name, uint32_t metaFlags)
+    {
+        if (!writer.BeginObject(name, metaFlags))
+            return;
+        writer.Transfer(style.name, "m_Name");
+        for (int i = 0; i < 8; ++i)
+        {
+            if (!writer.BeginObject(kStyleStateNames[i], 0))
+                continue;
+            WriteStyleReference(writer, style.states[i].background, "m_Background");
+            const float* color = style.states[i].textColor;
+            writer.Transfer(ColorRGBAf(color[0], color[1], color[2], color[3]), "m_TextColor");
+            writer.EndObject();
+        }
+        writer.Transfer(ToJsonOffset(style.border), "m_Border");
+        writer.Transfer(ToJsonOffset(style.margin), "m_Margin");
+        writer.Transfer(ToJsonOffset(style.padding), "m_Padding");
+        writer.Transfer(ToJsonOffset(style.overflow), "m_Overflow");
+        WriteStyleReference(writer, style.font, "m_Font");
+        writer.Transfer(style.fontSize, "m_FontSize");
+        writer.Transfer(style.fontStyle, "m_FontStyle");
+        writer.Transfer(style.alignment, "m_Alignment");
+        writer.Transfer(style.wordWrap, "m_WordWrap");
+        writer.Transfer(style.richText, "m_RichText");
+        writer.Transfer(style.textClipping, "m_TextClipping");
+        writer.Transfer(style.imagePosition, "m_ImagePosition");
+        writer.Transfer(Vector2f(style.contentOffset[0], style.contentOffset[1]), "m_ContentOffset");
+        writer.Transfer(style.fixedWidth, "m_FixedWidth");
+        writer.Transfer(style.fixedHeight, "m_FixedHeight");
+        writer.Transfer(style.stretchWidth, "m_StretchWidth");
+        writer.Transfer(style.stretchHeight, "m_StretchHeight");
+        writer.EndObject();
+    }
+
+    // The members of the current node (a style's object) read into the style.
+    void ReadStyleMembers(JSONRead& reader, GUIStyleData& style)
+    {
+        reader.Transfer(style.name, "m_Name");
+        for (int i = 0; i < 8; ++i)
+        {
+            if (!reader.BeginMember(kStyleStateNames[i], 0, "GUIStyleState"))
+                continue;
+            GUIStyleStateData& state = style.states[i];
+            ReadStyleReference(reader, state.background, "m_Background", "PPtr<Texture2D>");
+            ColorRGBAf color(state.textColor[0], state.textColor[1], state.textColor[2], state.textColor[3]);
+            reader.Transfer(color, "m_TextColor");
+            state.textColor[0] = color.r;
+            state.textColor[1] = color.g;
+            state.textColor[2] = color.b;
+            state.textColor[3] = color.a;
+            reader.EndMember();
+        }
+        GUIStyleOffsetData* const offsets[4] = {&style.border, &style.margin, &style.padding, &style.overflow};
+        const char* const offsetNames[4] = {"m_Border", "m_Margin", "m_Padding", "m_Overflow"};
+        for (int i = 0; i < 4; ++i)
+        {
+            RectOffset json = ToJsonOffset(*offsets[i]);
+            reader.Transfer(json, offsetNames[i]);
+            FromJsonOffset(json, *offsets[i]);
+        }
+        ReadStyleReference(reader, style.font, "m_Font", "PPtr<Font>");
+        reader.Transfer(style.fontSize, "m_FontSize");
+        reader.Transfer(style.fontStyle, "m_FontStyle");
+        reader.Transfer(style.alignment, "m_Alignment");
+        reader.Transfer(style.wordWrap, "m_WordWrap");
+        reader.Transfer(style.richText, "m_RichText");
+        reader.Transfer(style.textClipping, "m_TextClipping");
+        reader.Transfer(style.imagePosition, "m_ImagePosition");
+        Vector2f offset(style.contentOffset[0], style.contentOffset[1]);
+        reader.Transfer(offset, "m_ContentOffset");
+        style.contentOffset[0] = offset.x;
+        style.contentOffset[1] = offset.y;
+        reader.Transfer(style.fixedWidth, "m_FixedWidth");
+        reader.Transfer(style.fixedHeight, "m_FixedHeight");
+        reader.Transfer(style.stretchWidth, "m_StretchWidth");
+        reader.Transfer(style.stretchHeight, "m_StretchHeight");
+    }
+
+    // The serialized members of a managed style; a null style gives a new style's (made for this
+    // copy only: the field stays null).
+    GUIStyleData StyleOf(managed::Object* style, managed::Class* klass)
+    {
+        GUIStyleData data;
+        IIMGUI* module = GetIIMGUI();
+        if (module == nullptr)
+            return data;
+        if (style == nullptr)
+            style = NewConstructed(klass);
+        if (void* native = streamedfields::NativeValueOf<void>(style))
+            module->GetGUIStyleData(native, data);
+        return data;
+    }
+
+    // The members copied into the slot's style (a null slot gets a new style), then the style's own
+    // fix-up after a read, when its class has one.
+    void AssignStyle(managed::Object*& slot, managed::Class* klass, const GUIStyleData& data)
+    {
+        if (slot == nullptr)
+            slot = NewConstructed(klass);
+        IIMGUI* module = GetIIMGUI();
+        void* native = streamedfields::NativeValueOf<void>(slot);
+        if (module != nullptr && native != nullptr)
+            module->SetGUIStyleData(native, data);
+    }
+    void CallStyleAfterDeserialize(managed::Object* style)
+    {
+        managed::Method* method = style != nullptr ? managed::ClassGetMethodFromName(managed::ObjectGetClass(style), "InternalOnAfterDeserialize", -1) : nullptr;
+        if (method == nullptr)
+            return;
+        managed::Object* exception = nullptr;
+        managed::RuntimeInvoke(method, style, nullptr, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, 0, nullptr, false);
+    }
+
+    void WriteStyleValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        WriteStyle(Writer(context), StyleOf(FieldReference(field, context), field.klass), field.name, field.metaFlags);
+    }
+
+    void WriteStyleArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        JSONWrite& writer = Writer(context);
+        if (!writer.BeginArray(field.name, field.metaFlags))
+            return;
+        ArrayAccess access{&field, &context};
+        access.Init(false);
+        for (size_t i = 0; i < ArrayCount(access); ++i)
+            WriteStyle(writer, StyleOf(managed::ArrayGetRef(access.array, i), field.elementClass), "data", 0);
+        writer.EndArray();
+    }
+
+    void ReadStyleValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        JSONRead& reader = Reader(context);
+        if (!reader.BeginMember(field.name, field.metaFlags, "GUIStyle"))
+            return;
+        // The text replaces the whole style: what it lacks takes a new style's values.
+        GUIStyleData style;
+        ReadStyleMembers(reader, style);
+        reader.EndMember();
+        managed::Object*& slot = FieldReference(field, context);
+        AssignStyle(slot, field.klass, style);
+        CallStyleAfterDeserialize(slot);
+    }
+
+    void ReadStyleArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        JSONRead& reader = Reader(context);
+        if (!reader.BeginMember(field.name, field.metaFlags, "vector"))
+            return;
+        std::vector<GUIStyleData> styles;
+        if (reader.IsCurrentArray())
+        {
+            styles.resize(reader.GetCurrentArraySize());
+            for (size_t i = 0; i < styles.size(); ++i)
+            {
+                reader.BeginArrayElement(i, "GUIStyle");
+                ReadStyleMembers(reader, styles[i]);
+                reader.EndArrayElement();
+            }
+        }
+        else if (!reader.IsCurrentNull())
+            ErrorString("Unexpected node type.");
+        reader.EndMember();
+        StoreReadArray(field, context, styles.size(), [&](ArrayAccess& access) {
+            for (size_t i = 0; i < styles.size(); ++i)
+            {
+                managed::Object* element = managed::ArrayGetRef(access.array, i);
+                AssignStyle(element, field.elementClass, styles[i]);
+                managed::ArraySetRef(access.array, i, element);
+            }
+        });
+        ArrayAccess access{&field, &context};
+        access.Init(false);
+        for (size_t i = 0; i < ArrayCount(access); ++i)
+            CallStyleAfterDeserialize(managed::ArrayGetRef(access.array, i));
+    }
+
+    // =============================================================================================
     // The tables
     // =============================================================================================
 
@@ -564,7 +780,15 @@ namespace jsonfields
         push(core("UInt32"), InPlaceRow<kWriting, uint32_t>(true), 0);                             // 29
         push(core("UInt64"), InPlaceRow<kWriting, uint64_t>(true), 0);                             // 30
         push(core("Double"), InPlaceRow<kWriting, double>(true), 0);                               // 31
-        // Row 32, GUIStyle, belongs to the immediate-mode GUI module, which this build does not have.
+        // Row 32: the GUI module's style class, only while the module is there.
+        IIMGUI* gui = GetIIMGUI();
+        if (managed::Class* styleClass = gui != nullptr ? gui->GetGUIStyleClass() : nullptr)
+        {
+            if constexpr (kWriting)
+                table.Push(TransferCallbackEntry{styleClass, &WriteStyleValue, &WriteStyleArray, nullptr, 0, true});
+            else
+                table.Push(TransferCallbackEntry{styleClass, &ReadStyleValue, &ReadStyleArray, nullptr, 0, true});
+        }
         table.serializationCallbackCommand = &SerializationCallback<kWriting>;
         table.arrayCommand = &ArrayCommand;
         if constexpr (kWriting)

@@ -171,6 +171,48 @@ namespace
         EXPECT_EQ(1, curve->GetKeyCount());
     }
 
+    TEST(JsonScriptFields, StylesAreWrittenMemberByMemberAndReadWholeWithTheirFixUpAfterwards)
+    {
+        auto* holder = NewObject<StyleHolder>(Save().styleHolder);
+        EXPECT_EQ(nullptr, holder->style);
+        const std::string text = ToJson(holder);
+        EXPECT_EQ(nullptr, holder->style) << "a null style is written as a new style's members";
+        EXPECT_EQ(0u, text.find("{\"style\":{\"m_Name\":\"\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0},\"m_TextColor\":{\"r\":0.0,"
+                                "\"g\":0.0,\"b\":0.0,\"a\":1.0}},"))
+            << text;
+        EXPECT_NE(std::string::npos, text.find("\"m_Font\":{\"instanceID\":0},\"m_FontSize\":0,\"m_FontStyle\":0,\"m_Alignment\":0,"
+                                               "\"m_WordWrap\":false,\"m_RichText\":true,\"m_TextClipping\":0,\"m_ImagePosition\":0,"
+                                               "\"m_ContentOffset\":{\"x\":0.0,\"y\":0.0},\"m_FixedWidth\":0.0,\"m_FixedHeight\":0.0,"
+                                               "\"m_StretchWidth\":true,\"m_StretchHeight\":false},\"styles\":[]}"))
+            << text;
+
+        ReadInto(holder, "{\"style\":{\"m_Name\":\"box\",\"m_Hover\":{\"m_Background\":{\"instanceID\":77},\"m_TextColor\":{\"g\":0.5}},"
+                         "\"m_Padding\":{\"m_Top\":3},\"m_Font\":{},\"m_FontSize\":12,\"m_RichText\":false},"
+                         "\"styles\":[{\"m_Name\":\"a\"},{\"m_FixedWidth\":20}]}");
+        ASSERT_NE(nullptr, holder->style);
+        const GUIStyleData& style = *holder->style->m_Ptr;
+        EXPECT_EQ("box", std::string(style.name.c_str()));
+        EXPECT_EQ(77, style.states[1].background);
+        EXPECT_EQ(0.5f, style.states[1].textColor[1]);
+        EXPECT_EQ(1.0f, style.states[1].textColor[3]) << "a colour's missing component keeps the new style's";
+        EXPECT_EQ(3, style.padding.top);
+        EXPECT_EQ(0, style.font) << "a font object without an id is no font";
+        EXPECT_EQ(12, style.fontSize);
+        EXPECT_FALSE(style.richText);
+        EXPECT_TRUE(style.stretchWidth);
+        EXPECT_EQ(1, holder->style->hookCalls);
+        ASSERT_EQ(2u, managed::ArrayGetLength(holder->styles));
+        auto* second = static_cast<GUIStyle*>(managed::ArrayGetRef(holder->styles, 1));
+        EXPECT_EQ(20.0f, second->m_Ptr->fixedWidth);
+        EXPECT_EQ(1, second->hookCalls);
+
+        // The text replaces a style whole.
+        ReadInto(holder, "{\"style\":{\"m_FontSize\":9}}");
+        EXPECT_EQ("", std::string(holder->style->m_Ptr->name.c_str()));
+        EXPECT_EQ(0, holder->style->m_Ptr->states[1].background);
+        EXPECT_EQ(2, holder->style->hookCalls);
+    }
+
     TEST(JsonScriptFields, NestedObjectsAndArraysOfThemAreReadMemberByMember)
     {
         auto* holder = NewObject<Holder>(Save().holder);
@@ -250,8 +292,8 @@ namespace
         const TransferCallbackTable* write = GetTransferCommandTable(0x0008);
         ASSERT_NE(nullptr, read);
         ASSERT_NE(nullptr, write);
-        EXPECT_EQ(31u, read->entries.size());
-        EXPECT_EQ(31u, write->entries.size());
+        EXPECT_EQ(32u, read->entries.size()) << "with the GUI module's style row";
+        EXPECT_EQ(32u, write->entries.size());
         EXPECT_NE(read->entries[0].value, write->entries[0].value);
 
         MonoScriptCache* cache = BuildMonoScriptCache(Save().linked, nullptr, 0);

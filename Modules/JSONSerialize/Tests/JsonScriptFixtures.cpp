@@ -1,5 +1,8 @@
 #include "Modules/JSONSerialize/Tests/JsonScriptFixtures.h"
 
+#include <deque>
+#include <mutex>
+
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -10,6 +13,36 @@ namespace json_fixtures
     namespace
     {
         Classes g_Classes;
+
+        // The double's native styles live as long as the process (a style's finalizer may never
+        // run before the tests end).
+        GUIStyleData* NewNativeStyle()
+        {
+            static std::mutex lock;
+            static std::deque<GUIStyleData> styles;
+            std::lock_guard<std::mutex> guard(lock);
+            return &styles.emplace_back();
+        }
+        void StyleConstruct(GUIStyle* self) { self->m_Ptr = NewNativeStyle(); }
+        void StyleInternalOnAfterDeserialize(GUIStyle* self) { ++self->hookCalls; }
+
+        void DeclareStyleModule(managed::Image* image)
+        {
+            using namespace managed;
+            auto style = DeclareClass<GUIStyle>(image, "VeltoEngine", "GUIStyle", nullptr, kClassPublic);
+            style.FieldOf("m_Ptr", &GUIStyle::m_Ptr, TypeRef{GetCoreClass("System", "IntPtr")}, kFieldPrivate);
+            style.Field("hookCalls", &GUIStyle::hookCalls, kFieldPrivate | kFieldNotSerialized);
+            style.InstanceMethod<&StyleConstruct>(".ctor");
+            style.InstanceMethod<&StyleInternalOnAfterDeserialize>("InternalOnAfterDeserialize", kMethodPrivate);
+        }
+
+        class GUIModuleDouble : public IIMGUI
+        {
+        public:
+            managed::Class* GetGUIStyleClass() override { return managed::ClassOf<GUIStyle>(); }
+            void GetGUIStyleData(const void* nativeStyle, GUIStyleData& data) override { data = *static_cast<const GUIStyleData*>(nativeStyle); }
+            void SetGUIStyleData(void* nativeStyle, const GUIStyleData& data) override { *static_cast<GUIStyleData*>(nativeStyle) = data; }
+        };
 
         void DeclareJsonScripts(managed::Image* image)
         {
@@ -50,6 +83,9 @@ namespace json_fixtures
             buffers.Field("flags", &Buffers::flags).Attribute(fixedBuffer, {GetCoreClass("System", "Byte"), 3});
             auto bufferHolder = DeclareClass<BufferHolder>(image, "Save", "BufferHolder", nullptr, serializable);
             bufferHolder.Field("buffers", &BufferHolder::buffers);
+            auto styleHolder = DeclareClass<StyleHolder>(image, "Save", "StyleHolder", nullptr, serializable);
+            styleHolder.Field("style", &StyleHolder::style);
+            styleHolder.FieldOf("styles", &StyleHolder::styles, ArrayOf(managed::ClassOf<GUIStyle>()));
             auto abstractState = DeclareClass<AbstractState>(image, "Save", "AbstractState", nullptr, serializable);
             auto percent = DeclareDerivedClass(image, "Save", "Odd%dScript", monoBehaviour);
             Class* questClass = quest.Get();
@@ -142,7 +178,7 @@ namespace json_fixtures
             refHolder.FieldOf("others", &RefHolder::others, ArrayOf(component));
 
             g_Classes = Classes{save.Get(),    item.Get(),   quest.Get(),          stats.Get(),   forms.Get(), holder.Get(),
-                                receiver.Get(), base.Get(),  repeat.Get(),         linked.Get(),  refHolder.Get(), bufferHolder.Get(), abstractState.Get(), percent.Get(),
+                                receiver.Get(), base.Get(),  repeat.Get(),         linked.Get(),  refHolder.Get(), bufferHolder.Get(), managed::ClassOf<GUIStyle>(), styleHolder.Get(), abstractState.Get(), percent.Get(),
                                 questList,      intList,     stringList};
         }
 
@@ -175,9 +211,16 @@ namespace json_fixtures
 
     const Classes& GetClasses() { return g_Classes; }
 
+    IIMGUI& GetGUIModuleDouble()
+    {
+        static GUIModuleDouble module;
+        return module;
+    }
+
     void DeclareImages()
     {
         RegisterSerializationApiImage();
+        managed::RegisterImageContents("VeltoEngine.IMGUIModule.dll", &DeclareStyleModule);
         managed::RegisterImageContents("JsonScripts.dll", &DeclareJsonScripts);
     }
 

@@ -9,6 +9,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Runtime/Misc/IMGUIModuleInterface.h"
 
 namespace json_fixtures
 {
@@ -185,9 +186,26 @@ namespace json_fixtures
         Buffers buffers;
     };
 
+    // The GUI module's style class as a double (the module comes later): its native style is the
+    // serialized members themselves; the fix-up after a read counts its calls.
+    class GUIStyle : public managed::Object
+    {
+    public:
+        GUIStyleData* m_Ptr;
+        int32_t hookCalls;
+    };
+    class StyleHolder : public managed::Object
+    {
+    public:
+        GUIStyle* style;
+        managed::Array* styles;  // GUIStyle[]
+    };
+    // The GUI module's interface over the double.
+    IIMGUI& GetGUIModuleDouble();
+
     struct Classes
     {
-        managed::Class *saveGame, *item, *quest, *stats, *forms, *holder, *receiver, *base, *repeat, *linked, *refHolder, *bufferHolder, *abstractState, *percentName,
+        managed::Class *saveGame, *item, *quest, *stats, *forms, *holder, *receiver, *base, *repeat, *linked, *refHolder, *bufferHolder, *style, *styleHolder, *abstractState, *percentName,
             *questList, *intList, *stringList;
     };
     const Classes& GetClasses();

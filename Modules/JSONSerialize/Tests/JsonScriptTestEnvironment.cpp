@@ -5,6 +5,7 @@
 #include "Modules/JSONSerialize/JsonUtility.h"
 #include "Modules/JSONSerialize/Tests/JsonScriptFixtures.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 
@@ -17,6 +18,7 @@ namespace
         {
             ScriptComponentTestEnvironment::AfterEngineClasses();
             json_fixtures::DeclareImages();
+            SetIIMGUI(&json_fixtures::GetGUIModuleDouble());
             RegisterManagedSystemCalls();
             RegisterJsonUtilityInternalCalls();
             InstallManagedSerializationLayerServices();
@@ -26,6 +28,7 @@ namespace
         void TearDown() override
         {
             CleanupManagedSerialization();
+            SetIIMGUI(nullptr);
             ScriptComponentTestEnvironment::TearDown();
         }
     };
