@@ -513,16 +513,22 @@ namespace jsonfields
     {
         if (!writer.BeginObject(name, 0))
             return;
+        if (instanceID != 0)
+            NoteJSONWrittenReference(instanceID);
         writer.Transfer(instanceID, "instanceID");
         writer.EndObject();
     }
-    // The id is taken as it is (0 when the object lacks it); a missing member keeps the reference.
+    // The id (0 when the object lacks it); a missing member keeps the reference. The style keeps the
+    // id itself, so the id must already name a live object this run wrote: the GUI module would load
+    // any other one when the style is drawn.
     void ReadStyleReference(JSONRead& reader, int32_t& instanceID, const char* name, const char* typeName)
     {
         if (!reader.BeginMember(name, 0, typeName))
             return;
         int32_t id = 0;
         reader.Transfer(id, "instanceID");
+        if (id != 0 && (reader.GetFlags() & kJSONReferencesAsFileAndPathIDs) == 0 && (!WasJSONReferenceWritten(id) || FindRegisteredObject(id) == nullptr))
+            id = 0;
         instanceID = id;
         reader.EndMember();
     }

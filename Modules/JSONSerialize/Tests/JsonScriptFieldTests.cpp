@@ -12,6 +12,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -171,7 +172,11 @@ namespace
         EXPECT_EQ(1, curve->GetKeyCount());
     }
 
-    TEST(JsonScriptFields, StylesAreWrittenMemberByMemberAndReadWholeWithTheirFixUpAfterwards)
+    class JsonStyleTest : public ScriptComponentTest
+    {
+    };
+
+    TEST_F(JsonStyleTest, StylesAreWrittenMemberByMemberAndReadWholeWithTheirFixUpAfterwards)
     {
         auto* holder = NewObject<StyleHolder>(Save().styleHolder);
         EXPECT_EQ(nullptr, holder->style);
@@ -192,7 +197,7 @@ namespace
         ASSERT_NE(nullptr, holder->style);
         const GUIStyleData& style = *holder->style->m_Ptr;
         EXPECT_EQ("box", std::string(style.name.c_str()));
-        EXPECT_EQ(77, style.states[1].background);
+        EXPECT_EQ(0, style.states[1].background) << "an id this run never wrote is no texture";
         EXPECT_EQ(0.5f, style.states[1].textColor[1]);
         EXPECT_EQ(1.0f, style.states[1].textColor[3]) << "a colour's missing component keeps the new style's";
         EXPECT_EQ(3, style.padding.top);
@@ -206,11 +211,19 @@ namespace
         EXPECT_EQ(20.0f, second->m_Ptr->fixedWidth);
         EXPECT_EQ(1, second->hookCalls);
 
+        // The id of a live object that a write gave out comes back.
+        const int32_t texture = NewGameObject("Texture stand-in")->GetInstanceID();
+        holder->style->m_Ptr->states[1].background = texture;
+        const std::string written = ToJson(holder);
+        holder->style->m_Ptr->states[1].background = 0;
+        ReadInto(holder, written.c_str());
+        EXPECT_EQ(texture, holder->style->m_Ptr->states[1].background);
+
         // The text replaces a style whole.
         ReadInto(holder, "{\"style\":{\"m_FontSize\":9}}");
         EXPECT_EQ("", std::string(holder->style->m_Ptr->name.c_str()));
         EXPECT_EQ(0, holder->style->m_Ptr->states[1].background);
-        EXPECT_EQ(2, holder->style->hookCalls);
+        EXPECT_EQ(3, holder->style->hookCalls);
     }
 
     TEST(JsonScriptFields, NestedObjectsAndArraysOfThemAreReadMemberByMember)
