@@ -28,7 +28,7 @@
 
 namespace
 {
-    constexpr int kItems = 150;
+    constexpr int kItems = 165;
     constexpr int kScores = 400;
 
     class BenchItem : public managed::Object
