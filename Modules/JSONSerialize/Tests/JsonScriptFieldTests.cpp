@@ -21,7 +21,6 @@
 namespace
 {
     using namespace json_fixtures;
-    const Classes& Save() { return GetClasses(); }
 
     template<class T>
     T* NewObject(managed::Class* klass)
@@ -93,21 +92,21 @@ namespace
 
     TEST(JsonScriptFields, ArraysOfTheSameLengthAreReusedOthersReplacedAndAMissingMemberLeavesThem)
     {
-        struct Case
+        struct ArrayReadCase
         {
             const char* text;
             bool sameArray;
             std::vector<int32_t> values;
             bool unexpectedNode;
         };
-        const Case cases[] = {
+        const ArrayReadCase cases[] = {
             {"{\"numbers\":[4,5,6]}", true, {4, 5, 6}, false},
             {"{\"numbers\":[1,2,3,4,5]}", false, {1, 2, 3, 4, 5}, false},
             {"{\"numbers\":null}", false, {}, false},
             {"{\"numbers\":7}", false, {}, true},
             {"{}", true, {1, 2, 3}, false},
         };
-        for (const Case& c : cases)
+        for (const ArrayReadCase& c : cases)
         {
             auto* holder = NewObject<Holder>(Save().holder);
             managed::Array* before = Ints({1, 2, 3});

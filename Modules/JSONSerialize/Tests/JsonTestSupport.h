@@ -3,10 +3,12 @@
 #include <functional>
 #include <string>
 
+#include "Modules/JSONSerialize/Tests/JsonScriptFixtures.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 namespace json_fixtures
 {
+    inline const Classes& Save() { return GetClasses(); }
     // JsonUtility.ToJson(obj, pretty) as text.
     std::string ToJson(ScriptingObjectPtr object, bool pretty = false);
     // JsonUtility.FromJson(text, type of klass); a null text passes a null string.

@@ -17,7 +17,6 @@
 namespace
 {
     using namespace json_fixtures;
-    const Classes& Save() { return GetClasses(); }
 
     template<class T>
     T* ElementOf(managed::Array* array, size_t index)
@@ -88,13 +87,13 @@ namespace
         EXPECT_EQ(nullptr, FromJson("", nullptr)) << "an empty text is checked before the type";
         EXPECT_NE(std::string::npos, RaisedBy([] { (void)FromJson("{}", nullptr); }).find("System.ArgumentNullException"));
 
-        struct Case
+        struct RefusalCase
         {
             const char* text;
             managed::Class* klass;
             std::string raised;
         };
-        const Case cases[] = {
+        const RefusalCase cases[] = {
             {"   ", Save().item, "System.ArgumentException: JSON parse error: The document is empty."},
             {"[1]", Save().item, "System.ArgumentException: JSON must represent an object type."},
             {"\"text\"", Save().item, "System.ArgumentException: JSON must represent an object type."},
@@ -105,7 +104,7 @@ namespace
             {"{}", Save().abstractState, "System.ArgumentException: Cannot deserialize JSON to new instances of type 'AbstractState.'"},
             {"{}", Save().percentName, "System.ArgumentException: Cannot deserialize JSON to new instances of type 'Odd%dScript.'"},
         };
-        for (const Case& c : cases)
+        for (const RefusalCase& c : cases)
             EXPECT_EQ(c.raised, RaisedBy([&] { (void)FromJson(c.text, c.klass); })) << c.text;
 
         // An empty object gives a new instance as its constructor made it.
