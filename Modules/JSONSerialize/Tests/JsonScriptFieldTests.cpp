@@ -283,6 +283,21 @@ namespace
         EXPECT_EQ(11, read->valueSeenAfter) << "after every field was read";
     }
 
+    class JsonExceptionTest : public ScriptComponentTest
+    {
+    };
+
+    TEST_F(JsonExceptionTest, ExceptionsOfConstructorsAndCallbacksAreLoggedAndTheCallGoesOn)
+    {
+        ScriptLogCapture log;
+        auto* faulty = static_cast<Faulty*>(FromJson("{\"value\":5}", Save().faulty));
+        ASSERT_NE(nullptr, faulty) << "the object is used in the state its constructor left it";
+        EXPECT_EQ(5, faulty->value) << "and its fields are read";
+        EXPECT_FALSE(log.messages.empty());
+        faulty->value = 8;
+        EXPECT_EQ("{\"value\":8}", ToJson(faulty)) << "a throwing OnBeforeSerialize stops nothing";
+    }
+
     class JsonModuleTest : public ScriptComponentTest
     {
     };

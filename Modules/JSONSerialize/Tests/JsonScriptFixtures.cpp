@@ -36,6 +36,12 @@ namespace json_fixtures
             style.InstanceMethod<&StyleInternalOnAfterDeserialize>("InternalOnAfterDeserialize", kMethodPrivate);
         }
 
+        void FaultyConstruct(Faulty* self)
+        {
+            self->value = 3;
+            managed::RaiseByName("System", "InvalidOperationException", "the constructor failed");
+        }
+
         class GUIModuleDouble : public IIMGUI
         {
         public:
@@ -68,6 +74,12 @@ namespace json_fixtures
             auto forms = DeclareClass<Forms>(image, "Save", "Forms", nullptr, serializable);
             auto holder = DeclareClass<Holder>(image, "Save", "Holder", nullptr, serializable);
             auto receiver = DeclareClass<Receiver>(image, "Save", "Receiver", nullptr, serializable);
+            auto faulty = DeclareClass<Faulty>(image, "Save", "Faulty", nullptr, serializable);
+            faulty.Implements(receiverInterface);
+            faulty.Field("value", &Faulty::value);
+            faulty.InstanceMethod<&FaultyConstruct>(".ctor");
+            faulty.VirtualMethod<&Faulty::OnBeforeSerialize>("OnBeforeSerialize");
+            faulty.VirtualMethod<&Faulty::OnAfterDeserialize>("OnAfterDeserialize");
             auto base = DeclareClass<Base>(image, "Save", "Base", nullptr, serializable);
             auto repeat = DeclareClass<Repeat>(image, "Save", "Repeat", base.Get(), serializable);
             auto linked = DeclareClass<Linked>(image, "Save", "Linked", monoBehaviour);
@@ -178,7 +190,7 @@ namespace json_fixtures
             refHolder.FieldOf("others", &RefHolder::others, ArrayOf(component));
 
             g_Classes = Classes{save.Get(),    item.Get(),   quest.Get(),          stats.Get(),   forms.Get(), holder.Get(),
-                                receiver.Get(), base.Get(),  repeat.Get(),         linked.Get(),  refHolder.Get(), bufferHolder.Get(), managed::ClassOf<GUIStyle>(), styleHolder.Get(), abstractState.Get(), percent.Get(),
+                                receiver.Get(), faulty.Get(), base.Get(),  repeat.Get(),         linked.Get(),  refHolder.Get(), bufferHolder.Get(), managed::ClassOf<GUIStyle>(), styleHolder.Get(), abstractState.Get(), percent.Get(),
                                 questList,      intList,     stringList};
         }
 
@@ -208,6 +220,8 @@ namespace json_fixtures
             return item;
         }
     }
+
+    void Faulty::OnBeforeSerialize() { managed::RaiseByName("System", "InvalidOperationException", "OnBeforeSerialize failed"); }
 
     const Classes& GetClasses() { return g_Classes; }
 

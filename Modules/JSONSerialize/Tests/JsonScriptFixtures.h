@@ -124,6 +124,15 @@ namespace json_fixtures
         }
     };
 
+    // A receiver whose constructor and OnBeforeSerialize throw (after the constructor set value).
+    class Faulty : public managed::Object
+    {
+    public:
+        int32_t value;
+        void OnBeforeSerialize();
+        void OnAfterDeserialize() {}
+    };
+
     class Base : public managed::Object
     {
     public:
@@ -205,7 +214,7 @@ namespace json_fixtures
 
     struct Classes
     {
-        managed::Class *saveGame, *item, *quest, *stats, *forms, *holder, *receiver, *base, *repeat, *linked, *refHolder, *bufferHolder, *style, *styleHolder, *abstractState, *percentName,
+        managed::Class *saveGame, *item, *quest, *stats, *forms, *holder, *receiver, *faulty, *base, *repeat, *linked, *refHolder, *bufferHolder, *style, *styleHolder, *abstractState, *percentName,
             *questList, *intList, *stringList;
     };
     const Classes& GetClasses();
