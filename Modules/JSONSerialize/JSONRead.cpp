@@ -54,6 +54,7 @@ static const char* JSONReadTypeName(const Keyframe*) { return "Keyframe"; }
 static const char* JSONReadTypeName(const AnimationCurve*) { return "AnimationCurve"; }
 static const char* JSONReadTypeName(const Gradient*) { return "Gradient"; }
 static const char* JSONReadTypeName(const JSONObjectReference*) { return "PPtr<$>"; }
+static const char* JSONReadTypeName(const GUIStyleData*) { return "GUIStyle"; }
 
 // Construction ---------------------------------------------------------------------------------------
 
@@ -721,9 +722,72 @@ void JSONRead::Convert(JSONObjectReference& v)
     Transfer(pathID, "m_PathID");
     if (!read)
         return;
-    if (m_ReferenceFilter != nullptr && instanceID != 0)
-        instanceID = m_ReferenceFilter(instanceID, m_ReferenceFilterData);
-    v.instanceID = instanceID;
+    v.instanceID = FilterReference(instanceID);
+}
+
+int32_t JSONRead::FilterReference(int32_t instanceID) const
+{
+    if (m_ReferenceFilter == nullptr || instanceID == 0)
+        return instanceID;
+    return m_ReferenceFilter(instanceID, m_ReferenceFilterData);
+}
+
+void JSONRead::ReadInstanceIDReference(int32_t& instanceID, const char* name, const char* typeName)
+{
+    if (!EnterMember(name, 0, typeName))
+        return;
+    // A present reference without an id is none.
+    int32_t id = 0;
+    Transfer(id, "instanceID");
+    instanceID = FilterReference(id);
+    LeaveMember();
+}
+
+void JSONRead::ReadGUIStyleState(GUIStyleStateData& state, const char* name)
+{
+    if (!EnterMember(name, 0, "GUIStyleState"))
+        return;
+    ReadInstanceIDReference(state.background, "m_Background", "PPtr<Texture2D>");
+    ColorRGBAf color(state.textColor[0], state.textColor[1], state.textColor[2], state.textColor[3]);
+    Transfer(color, "m_TextColor");
+    memcpy(state.textColor, color.GetPtr(), sizeof(state.textColor));
+    LeaveMember();
+}
+
+void JSONRead::ReadOffset(GUIStyleOffsetData& offset, const char* name)
+{
+    RectOffset value{offset.left, offset.right, offset.top, offset.bottom};
+    Transfer(value, name);
+    offset = GUIStyleOffsetData{value.m_Left, value.m_Right, value.m_Top, value.m_Bottom};
+}
+
+void JSONRead::Convert(GUIStyleData& v)
+{
+    static const char* const kStateNames[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused",
+                                               "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+    Transfer(v.name, "m_Name");
+    for (int i = 0; i < 8; ++i)
+        ReadGUIStyleState(v.states[i], kStateNames[i]);
+    ReadOffset(v.border, "m_Border");
+    ReadOffset(v.margin, "m_Margin");
+    ReadOffset(v.padding, "m_Padding");
+    ReadOffset(v.overflow, "m_Overflow");
+    ReadInstanceIDReference(v.font, "m_Font", "PPtr<Font>");
+    Transfer(v.fontSize, "m_FontSize");
+    Transfer(v.fontStyle, "m_FontStyle");
+    Transfer(v.alignment, "m_Alignment");
+    Transfer(v.wordWrap, "m_WordWrap");
+    Transfer(v.richText, "m_RichText");
+    Transfer(v.textClipping, "m_TextClipping");
+    Transfer(v.imagePosition, "m_ImagePosition");
+    Vector2f contentOffset(v.contentOffset[0], v.contentOffset[1]);
+    Transfer(contentOffset, "m_ContentOffset");
+    v.contentOffset[0] = contentOffset.x;
+    v.contentOffset[1] = contentOffset.y;
+    Transfer(v.fixedWidth, "m_FixedWidth");
+    Transfer(v.fixedHeight, "m_FixedHeight");
+    Transfer(v.stretchWidth, "m_StretchWidth");
+    Transfer(v.stretchHeight, "m_StretchHeight");
 }
 
 // Vectors ------------------------------------------------------------------------------------------

@@ -137,6 +137,11 @@ private:
     template<class T> void TransferVectorOf(dynamic_array<T>& value, const char* name, uint32_t metaFlags);
     template<class T> void TransferValue(T& value, const char* name, uint32_t metaFlags, const char* typeName);
     void ConvertInteger(void* value, int kind);
+    // The GUI style's parts: a state, and a reference by instance id ({"instanceID": id}).
+    void ReadGUIStyleState(GUIStyleStateData& state, const char* name);
+    void ReadInstanceIDReference(int32_t& instanceID, const char* name, const char* typeName);
+    int32_t FilterReference(int32_t instanceID) const;
+    void ReadOffset(GUIStyleOffsetData& offset, const char* name);
     void ReportOutOfRange(const char* typeName) const;
 
     uint32_t m_Options;

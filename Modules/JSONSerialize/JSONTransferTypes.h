@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Misc/IMGUIModuleInterface.h"
 #include "Runtime/Transform/Rectf.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -54,11 +55,11 @@ struct JSONNode;
     X(Vector2f) X(Vector3f) X(Vector4f) X(Quaternionf) X(int2_storage) X(int3_storage) \
     X(ColorRGBAf) X(ColorRGBA32) X(Rectf) X(RectIntStorage) X(AABB) X(BoundsInt) X(Matrix4x4f) \
     X(BitField) X(PropertyNameStorage) X(RectOffset) X(Keyframe) X(AnimationCurve) X(Gradient) \
-    X(JSONObjectReference)
+    X(GUIStyleData) X(JSONObjectReference)
 
 // Every composite value type: X(type).
 #define VELTO_JSON_COMPOSITE_TYPES(X) \
     X(Vector2f) X(Vector3f) X(Vector4f) X(Quaternionf) X(int2_storage) X(int3_storage) \
     X(ColorRGBAf) X(ColorRGBA32) X(Rectf) X(RectIntStorage) X(AABB) X(BoundsInt) X(Matrix4x4f) \
     X(BitField) X(PropertyNameStorage) X(RectOffset) X(Keyframe) X(AnimationCurve) X(Gradient) \
-    X(JSONObjectReference)
+    X(GUIStyleData) X(JSONObjectReference)

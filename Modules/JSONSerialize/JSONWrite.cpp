@@ -406,6 +406,54 @@ void JSONWrite::WriteMembers(const JSONObjectReference& v)
     Transfer(form.pathID, "m_PathID");
 }
 
+void JSONWrite::WriteInstanceIDReference(int32_t instanceID, const char* name)
+{
+    if (!BeginValue(name, 0))
+        return;
+    Transfer(instanceID, "instanceID");
+    EndValue();
+}
+
+void JSONWrite::WriteGUIStyleState(const GUIStyleStateData& state, const char* name)
+{
+    if (!BeginValue(name, 0))
+        return;
+    WriteInstanceIDReference(state.background, "m_Background");
+    Transfer(ColorRGBAf(state.textColor[0], state.textColor[1], state.textColor[2], state.textColor[3]), "m_TextColor");
+    EndValue();
+}
+
+static RectOffset JSONWriteOffset(const GUIStyleOffsetData& offset)
+{
+    return RectOffset{offset.left, offset.right, offset.top, offset.bottom};
+}
+
+void JSONWrite::WriteMembers(const GUIStyleData& v)
+{
+    static const char* const kStateNames[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused",
+                                               "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+    Transfer(v.name, "m_Name");
+    for (int i = 0; i < 8; ++i)
+        WriteGUIStyleState(v.states[i], kStateNames[i]);
+    Transfer(JSONWriteOffset(v.border), "m_Border");
+    Transfer(JSONWriteOffset(v.margin), "m_Margin");
+    Transfer(JSONWriteOffset(v.padding), "m_Padding");
+    Transfer(JSONWriteOffset(v.overflow), "m_Overflow");
+    WriteInstanceIDReference(v.font, "m_Font");
+    Transfer(v.fontSize, "m_FontSize");
+    Transfer(v.fontStyle, "m_FontStyle");
+    Transfer(v.alignment, "m_Alignment");
+    Transfer(v.wordWrap, "m_WordWrap");
+    Transfer(v.richText, "m_RichText");
+    Transfer(v.textClipping, "m_TextClipping");
+    Transfer(v.imagePosition, "m_ImagePosition");
+    Transfer(Vector2f(v.contentOffset[0], v.contentOffset[1]), "m_ContentOffset");
+    Transfer(v.fixedWidth, "m_FixedWidth");
+    Transfer(v.fixedHeight, "m_FixedHeight");
+    Transfer(v.stretchWidth, "m_StretchWidth");
+    Transfer(v.stretchHeight, "m_StretchHeight");
+}
+
 #define VELTO_JSON_WRITE_COMPOSITE(T)                                      \
     void JSONWrite::Transfer(const T& value, const char* name, uint32_t metaFlags) \
     {                                                                      \
@@ -459,32 +507,23 @@ void JSONWrite::EndArray()
 
 // Printing -----------------------------------------------------------------------------------------
 
-// The printers' output: bytes in a growable buffer under "TempAlloc".
-struct JSONOutputBuffer
-{
-    typedef char Ch;
-    dynamic_array<char> bytes{kMemTempAlloc};
-    void Put(char c) { bytes.push_back(c); }
-    void Flush() {}
-};
-
 void JSONWrite::OutputToString(core::string& out, bool pretty) const
 {
-    JSONOutputBuffer buffer;
+    // The printers' output grows by half when full, under "TempAlloc".
     JSONTempAllocator allocator;
+    rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JSONTempAllocator> buffer(&allocator, 1024);
+    typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JSONTempAllocator> Buffer;
     const size_t kLevels = 32;
     if (pretty)
     {
-        rapidjson::PrettyWriter<JSONOutputBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator>
-            writer(buffer, &allocator, kLevels);
+        rapidjson::PrettyWriter<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator> writer(buffer, &allocator, kLevels);
         writer.SetIndent(' ', 4);
         m_Document->document.Accept(writer);
     }
     else
     {
-        rapidjson::Writer<JSONOutputBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator>
-            writer(buffer, &allocator, kLevels);
+        rapidjson::Writer<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator> writer(buffer, &allocator, kLevels);
         m_Document->document.Accept(writer);
     }
-    out.assign(buffer.bytes.data(), buffer.bytes.size());
+    out.assign(buffer.GetString(), buffer.GetSize());
 }

@@ -52,6 +52,8 @@ public:
     void Transfer(const core::string& value, const char* name, uint32_t metaFlags = 0);
     // A string given as bytes up to its first NUL.
     void TransferCString(const char* value, const char* name, uint32_t metaFlags = 0);
+    // A C string would otherwise be taken as a bool: use TransferCString.
+    void Transfer(const char* value, const char* name, uint32_t metaFlags = 0) = delete;
 #define VELTO_JSON_WRITE_COMPOSITE(T) void Transfer(const T& value, const char* name, uint32_t metaFlags = 0);
     VELTO_JSON_COMPOSITE_TYPES(VELTO_JSON_WRITE_COMPOSITE)
 #undef VELTO_JSON_WRITE_COMPOSITE
@@ -96,6 +98,9 @@ private:
     void SetBoolValue(bool value);
     void SetArrayValue();
     void WriteHex64(const void* value);
+    // The GUI style's parts: a state, and a reference by instance id ({"instanceID": id}).
+    void WriteGUIStyleState(const GUIStyleStateData& state, const char* name);
+    void WriteInstanceIDReference(int32_t instanceID, const char* name);
 #define VELTO_JSON_WRITE_MEMBERS(T) void WriteMembers(const T& value);
     VELTO_JSON_COMPOSITE_TYPES(VELTO_JSON_WRITE_MEMBERS)
 #undef VELTO_JSON_WRITE_MEMBERS

@@ -111,6 +111,25 @@ TEST(JSONRead, SkippableMembersAreLeftAloneOnlyUnderTheSkipOption)
     EXPECT_EQ(value, 1);
     JSONRead(text, 0).Transfer(value, "a", kJSONMetaSkippable);
     EXPECT_EQ(value, 5);
+
+    // An enclosing member's flags hold for what is read inside it.
+    JSONRead nested("{\"o\":{\"b\":true,\"i\":{\"b\":true}}}", kJSONSkipMarkedValues);
+    EXPECT_FALSE(nested.BeginMember("o", kJSONMetaSkippable, "Outer"));
+    ASSERT_TRUE(nested.BeginMember("o", kJSONMetaBoolean, "Outer"));
+    uint8_t flag = 7;
+    nested.Transfer(flag, "b");
+    EXPECT_EQ(flag, 1);
+    ASSERT_TRUE(nested.BeginMember("i", 0, "Inner"));
+    flag = 7;
+    nested.Transfer(flag, "b");
+    EXPECT_EQ(flag, 1);
+    nested.EndMember();
+    nested.EndMember();
+    flag = 7;
+    ASSERT_TRUE(nested.BeginMember("o", 0, "Outer"));
+    nested.Transfer(flag, "b");
+    EXPECT_EQ(flag, 0);
+    nested.EndMember();
 }
 
 // One member "a" holding the JSON text read into a T that starts at `initial`.
@@ -722,4 +741,73 @@ TEST(JSONRead, LargeDocumentsReadBackWhatTheWriterPrinted)
         EXPECT_EQ(JSONReadString(value), std::string(size_t(i % 50), char('a' + i % 26))) << i;
     }
     DestroyJSONRead(reader);
+}
+
+TEST(JSONRead, GUIStylesReadBackWhatTheWriterPrintedAndTakeReferencesByInstanceID)
+{
+    GUIStyleData style;
+    style.name = "box";
+    style.states[0].background = 12;
+    style.states[7].textColor[0] = 0.5f;
+    style.border = GUIStyleOffsetData{1, 2, 3, 4};
+    style.overflow.bottom = -1;
+    style.font = 7;
+    style.fontSize = 14;
+    style.alignment = 4;
+    style.wordWrap = true;
+    style.richText = false;
+    style.contentOffset[1] = 2.5f;
+    style.fixedHeight = 20.0f;
+    style.stretchHeight = true;
+
+    JSONWrite writer;
+    writer.Transfer(style, "s");
+    core::string printed;
+    writer.OutputToString(printed);
+    const std::string text = JSONReadString(printed);
+    EXPECT_EQ(text.rfind("{\"s\":{\"m_Name\":\"box\",\"m_Normal\":{\"m_Background\":{\"instanceID\":12},"
+                         "\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}},\"m_Hover\":",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\"m_Border\":{\"m_Left\":1,\"m_Right\":2,\"m_Top\":3,\"m_Bottom\":4},\"m_Margin\":"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"m_Font\":{\"instanceID\":7},\"m_FontSize\":14,\"m_FontStyle\":0,\"m_Alignment\":4,\"m_WordWrap\":true,"
+                        "\"m_RichText\":false,\"m_TextClipping\":0,\"m_ImagePosition\":0,\"m_ContentOffset\":{\"x\":0.0,\"y\":2.5},"
+                        "\"m_FixedWidth\":0.0,\"m_FixedHeight\":20.0,\"m_StretchWidth\":true,\"m_StretchHeight\":true}}"),
+              std::string::npos)
+        << text;
+
+    JSONRead reader(printed.c_str());
+    GUIStyleData read;
+    reader.Transfer(read, "s");
+    EXPECT_EQ(JSONReadString(read.name), "box");
+    EXPECT_EQ(read.states[0].background, 12);
+    EXPECT_EQ(read.states[7].textColor[0], 0.5f);
+    EXPECT_EQ(read.border.top, 3);
+    EXPECT_EQ(read.overflow.bottom, -1);
+    EXPECT_EQ(read.font, 7);
+    EXPECT_EQ(read.fontSize, 14);
+    EXPECT_EQ(read.alignment, 4);
+    EXPECT_TRUE(read.wordWrap);
+    EXPECT_FALSE(read.richText);
+    EXPECT_EQ(read.contentOffset[1], 2.5f);
+    EXPECT_EQ(read.fixedHeight, 20.0f);
+    EXPECT_TRUE(read.stretchHeight);
+
+    // A present reference without an id is none; a missing one keeps the style's; the filter applies.
+    JSONRead partial("{\"empty\":{\"m_Font\":{}},\"none\":{\"m_FontSize\":3},\"other\":{\"m_Font\":{\"instanceID\":99},"
+                     "\"m_Normal\":{\"m_Background\":{\"instanceID\":12}}}}");
+    GUIStyleData target;
+    target.font = 5;
+    partial.Transfer(target, "empty");
+    EXPECT_EQ(target.font, 0);
+    target.font = 5;
+    partial.Transfer(target, "none");
+    EXPECT_EQ(target.font, 5);
+    EXPECT_EQ(target.fontSize, 3);
+    int32_t allowed = 12;
+    partial.SetReferenceFilter(&JSONReadTestFilter, &allowed);
+    partial.Transfer(target, "other");
+    EXPECT_EQ(target.font, 0);
+    EXPECT_EQ(target.states[0].background, 12);
 }
