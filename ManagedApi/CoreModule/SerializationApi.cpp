@@ -13,10 +13,12 @@ namespace VeltoEngine
         static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::Init"};
         managed::CallInternal<void(managed::Object*, managed::Array*)>(slot, self, nullptr);
     }
+    // The finalizers release their native values on the finalizer thread: the releasing calls only
+    // free memory the object owns.
     void AnimationCurve_Finalize(AnimationCurve* self)
     {
         static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::Cleanup"};
-        managed::CallInternalOnMainThread<managed::Object*>(slot, static_cast<managed::Object*>(self));
+        managed::CallInternal<void(managed::Object*)>(slot, self);
     }
     void Gradient_Construct(Gradient* self)
     {
@@ -26,7 +28,7 @@ namespace VeltoEngine
     void Gradient_Finalize(Gradient* self)
     {
         static managed::InternalCallSlot slot{"VeltoEngine.Gradient::Cleanup"};
-        managed::CallInternalOnMainThread<managed::Object*>(slot, static_cast<managed::Object*>(self));
+        managed::CallInternal<void(managed::Object*)>(slot, self);
     }
     void RectOffset_Construct(RectOffset* self)
     {
@@ -36,7 +38,7 @@ namespace VeltoEngine
     void RectOffset_Finalize(RectOffset* self)
     {
         static managed::InternalCallSlot slot{"VeltoEngine.RectOffset::Cleanup"};
-        managed::CallInternalOnMainThread<managed::Object*>(slot, static_cast<managed::Object*>(self));
+        managed::CallInternal<void(managed::Object*)>(slot, self);
     }
 
     void DeclareSerializationApi(managed::Image* image)

@@ -1,6 +1,9 @@
 // Script fields of the GUI module's style class: one style is a name, eight states (background and
 // text colour), four rect offsets, a font and a dozen layout settings, moved through the module's
 // native style. The only row whose values hold object references (nine per style).
+#include <type_traits>
+#include <vector>
+
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Math/Color.h"
@@ -376,9 +379,7 @@ namespace guistylefields
             return;
         PPtrRemapTransfer& transfer = *static_cast<PPtrRemapTransfer*>(context.transfer);
         streamedfields::ArrayAccess access{&field, &context};
-        access.Init(false);
-        if (access.length <= 0)
-            return;
+        access.InitOrEmpty();
         std::vector<GUIStyleData> styles(size_t(access.length));
         for (int32_t i = 0; i < access.length; ++i)
             if (managed::Object* element = managed::ArrayGetRef(access.array, size_t(i)))
@@ -395,6 +396,8 @@ namespace guistylefields
             AssignStyle(element, field.elementClass, styles[size_t(i)]);
             managed::ArraySetRef(access.array, size_t(i), element);
         }
+        if (transfer.IsWriteBack())
+            access.Store();
     }
 
     void Callbacks(int kind, SerializationCommandCallback& value, SerializationCommandCallback& array)

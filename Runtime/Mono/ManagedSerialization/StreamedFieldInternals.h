@@ -98,6 +98,17 @@ namespace streamedfields
                 length = array != nullptr ? int32_t(managed::ArrayGetLength(array)) : -1;
             }
         }
+        // A remapping pass: a field holding no array (or a missing list) is walked as a new empty
+        // one, which Store puts into the field when the pass writes back.
+        void InitOrEmpty()
+        {
+            Init(true);
+            if (length < 0)
+            {
+                array = managed::ArrayNew(field->elementClass, 0);
+                length = 0;
+            }
+        }
         // A read: the same array when the length matches, else a new one.
         void Resize(int32_t count)
         {

@@ -551,7 +551,7 @@ namespace remapfields
             return;
         PPtrRemapTransfer& transfer = Remapper(context);
         streamedfields::ArrayAccess access{&field, &context};
-        access.Init(false);
+        access.InitOrEmpty();
         if (field.metaFlags != 0)
             transfer.PushMetaFlag(field.metaFlags);
         for (int32_t i = 0; i < access.length; ++i)
@@ -562,6 +562,8 @@ namespace remapfields
         }
         if (field.metaFlags != 0)
             transfer.PopMetaFlag();
+        if (transfer.IsWriteBack())
+            access.Store();
     }
 
     void NestedClassArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
@@ -571,7 +573,7 @@ namespace remapfields
         if (context.target.data == nullptr)
             return;
         streamedfields::ArrayAccess access{&field, &context};
-        access.Init(false);
+        access.InitOrEmpty();
         for (int32_t i = 0; i < access.length; ++i)
         {
             TransferTarget target;
@@ -594,6 +596,8 @@ namespace remapfields
             }
             streamedfields::RunRange(first, field.nestedCommandCount, context, target);
         }
+        if (Remapper(context).IsWriteBack())
+            access.Store();
     }
 
     // "Before" unless the option stops it; "after" only when the pass writes back.

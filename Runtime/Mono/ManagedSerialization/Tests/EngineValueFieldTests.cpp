@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
@@ -232,6 +233,68 @@ namespace
             EXPECT_STREQ(node.type, found.Type()) << node.path;
             EXPECT_EQ(node.metaFlags, found.GetNode().m_MetaFlag & node.metaFlags) << node.path;
             EXPECT_EQ(node.version, found.GetNode().m_Version) << node.path;
+        }
+    }
+
+    // Lists of an engine value type and of a class owning a native value.
+    class ValueLists : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        managed::ListObject* rects;    // List<Rect>
+        managed::ListObject* offsets;  // List<RectOffset>
+    };
+
+    managed::Class* ValueListsClass()
+    {
+        static managed::Class* klass = nullptr;
+        if (klass == nullptr)
+        {
+            using namespace managed;
+            Class* list = GetCoreClass("System.Collections.Generic", "List`1");
+            Class* rect = EngineClass("Rect");
+            Class* offset = EngineClass("RectOffset");
+            auto lists = DeclareClass<ValueLists>(ImageFromName("FieldScripts.dll"), "Fields", "ValueLists", EngineClass("MonoBehaviour"));
+            lists.FieldOf("rects", &ValueLists::rects, TypeRef{ClassInflate(list, &rect, 1)});
+            lists.FieldOf("offsets", &ValueLists::offsets, TypeRef{ClassInflate(list, &offset, 1)});
+            klass = lists.Get();
+        }
+        return klass;
+    }
+
+    managed::Class* FieldClass(managed::Class* klass, const char* name)
+    {
+        return managed::ClassFromType(managed::FieldGetType(managed::ClassGetFieldFromName(klass, name)));
+    }
+
+    TEST_F(EngineValueFieldTest, ListsOfEngineValuesRoundTripStreamedAndThroughTheTypeTree)
+    {
+        for (bool safeRead : {false, true})
+        {
+            SCOPED_TRACE(safeRead ? "type tree" : "streamed");
+            auto* source = static_cast<ValueLists*>(managed::ObjectNew(ValueListsClass()));
+            source->rects = static_cast<managed::ListObject*>(managed::ObjectNew(FieldClass(ValueListsClass(), "rects")));
+            source->rects->m_Items = managed::ArrayNew(EngineClass("Rect"), 4);  // capacity 4, two in use
+            source->rects->m_Size = 2;
+            static_cast<VeltoEngine::Rect*>(managed::ArrayElementAddress(source->rects->m_Items, sizeof(VeltoEngine::Rect), 1))->y = 6.5f;
+            source->offsets = static_cast<managed::ListObject*>(managed::ObjectNew(FieldClass(ValueListsClass(), "offsets")));
+            source->offsets->m_Items = managed::ArrayNew(EngineClass("RectOffset"), 1);
+            source->offsets->m_Size = 1;
+            managed::Object* offset = NewWrapper("RectOffset");
+            NativeOf<OffsetValue>(offset)->right = 12;
+            managed::ArraySetRef(source->offsets->m_Items, 0, offset);
+
+            auto* back = static_cast<ValueLists*>(managed::ObjectNew(ValueListsClass()));
+            if (safeRead)
+                SafeReadFields(source, back);
+            else
+                ASSERT_TRUE(ReadFields(WriteFields(source), back));
+            // Null lists are created with the stored elements.
+            ASSERT_NE(nullptr, back->rects);
+            ASSERT_EQ(2, back->rects->m_Size);
+            EXPECT_EQ(6.5f, static_cast<VeltoEngine::Rect*>(managed::ArrayElementAddress(back->rects->m_Items, sizeof(VeltoEngine::Rect), 1))->y);
+            ASSERT_NE(nullptr, back->offsets);
+            ASSERT_EQ(1, back->offsets->m_Size);
+            EXPECT_EQ(12, NativeOf<OffsetValue>(managed::ArrayGetRef(back->offsets->m_Items, 0))->right);
         }
     }
 }

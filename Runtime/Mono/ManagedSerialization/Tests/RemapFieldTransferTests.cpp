@@ -82,4 +82,28 @@ namespace
         EXPECT_EQ(2, receiver->beforeCount);
         EXPECT_EQ(2, receiver->afterCount);
     }
+
+    TEST_F(RemapFieldTransferTest, ANullArrayBecomesEmptyOnlyWithWriteBackAndADestroyedObjectBecomesNull)
+    {
+        for (bool writeBack : {false, true})
+        {
+            SCOPED_TRACE(writeBack ? "write back" : "no write back");
+            MonoBehaviour* gone = AddScript(nullptr, RemapClasses().derived);
+            auto* fields = static_cast<field_fixtures::AllFields*>(managed::ObjectNew(RemapClasses().allFields));
+            fields->buddy = gone->GetInstance();
+            DeleteEngineObject(gone);
+            MappingFunctor functor;
+            Remap(fields, functor, writeBack);
+            // "target", "buddy" (its object gone: id 0), and nothing for the empty "buddies".
+            EXPECT_EQ((std::vector<int32_t>{0, 0}), functor.visited);
+            EXPECT_EQ(nullptr, fields->buddy);
+            if (writeBack)
+            {
+                ASSERT_NE(nullptr, fields->buddies);
+                EXPECT_EQ(0u, managed::ArrayGetLength(fields->buddies));
+            }
+            else
+                EXPECT_EQ(nullptr, fields->buddies);
+        }
+    }
 }

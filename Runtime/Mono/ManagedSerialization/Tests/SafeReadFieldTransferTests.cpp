@@ -43,6 +43,7 @@ namespace
         field_fixtures::Inner* inner;
         int32_t oldSpeed;
         OldPart* part;
+        int32_t note;
     };
     class CurrentVersion : public VeltoEngine::MonoBehaviour
     {
@@ -55,6 +56,7 @@ namespace
         field_fixtures::Inner* inner;
         int32_t speed;   // was "oldSpeed"
         NewPart* part;   // its "value" was "oldValue"
+        managed::String* note;  // was an int: no conversion
     };
 
     struct VersionClasses
@@ -83,6 +85,7 @@ namespace
             newPart.Field("value", &NewPart::value);
             stored.Field("oldSpeed", &StoredVersion::oldSpeed);
             stored.FieldOf("part", &StoredVersion::part, TypeRef{oldPart.Get()});
+            stored.Field("note", &StoredVersion::note);
             auto current = DeclareClass<CurrentVersion>(image, "Fields", "CurrentVersion", monoBehaviour);
             current.Field("count", &CurrentVersion::count);
             current.Field("retyped", &CurrentVersion::retyped);
@@ -92,6 +95,7 @@ namespace
             current.FieldOf("inner", &CurrentVersion::inner, TypeRef{field_fixtures::GetClasses().inner});
             current.Field("speed", &CurrentVersion::speed);
             current.FieldOf("part", &CurrentVersion::part, TypeRef{newPart.Get()});
+            current.Field("note", &CurrentVersion::note);
             // The old-name table: (enclosing type, old name, new name). Script fields are enclosed by
             // their component's node, nested-class fields by their class.
             RegisterAllowNameConversion("MonoBehaviour", "oldSpeed", "speed");
@@ -202,6 +206,8 @@ namespace
             auto* current = static_cast<CurrentVersion*>(managed::ObjectNew(Versions().current));
             current->added = 3;
             current->label = 1.5f;
+            current->note = managed::StringNew("before");
+            stored->note = 8;
             SafeRead(stored, current, flags);
             EXPECT_EQ(12, current->count) << flags;
             EXPECT_EQ(7.f, current->retyped) << flags;
@@ -215,6 +221,11 @@ namespace
             EXPECT_EQ(31, current->speed) << flags;  // found under its old name
             ASSERT_NE(nullptr, current->part);
             EXPECT_EQ(64, current->part->value) << flags;
+            // A string stored as a number has no conversion: it becomes "".
+            ASSERT_NE(nullptr, current->note);
+            char* note = managed::StringToUtf8(current->note);
+            EXPECT_STREQ("", note);
+            managed::FreeText(note);
         }
     }
 
