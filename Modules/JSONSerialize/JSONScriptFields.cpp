@@ -494,122 +494,8 @@ namespace jsonfields
     }
 
     // =============================================================================================
-    // GUI styles (present only with the GUI module): a style's members, read and written one by one
+    // GUI styles (present only with the GUI module)
     // =============================================================================================
-
-    const char* const kStyleStateNames[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
-
-    RectOffset ToJsonOffset(const GUIStyleOffsetData& data) { return RectOffset{data.left, data.right, data.top, data.bottom}; }
-    void FromJsonOffset(const RectOffset& json, GUIStyleOffsetData& data)
-    {
-        data.left = json.m_Left;
-        data.right = json.m_Right;
-        data.top = json.m_Top;
-        data.bottom = json.m_Bottom;
-    }
-
-    // A texture or font reference of a style: an object holding the instance id.
-    void WriteStyleReference(JSONWrite& writer, int32_t instanceID, const char* name)
-    {
-        if (!writer.BeginObject(name, 0))
-            return;
-        if (instanceID != 0)
-            NoteJSONWrittenReference(instanceID);
-        writer.Transfer(instanceID, "instanceID");
-        writer.EndObject();
-    }
-    // The id (0 when the object lacks it); a missing member keeps the reference. The style keeps the
-    // id itself, so the id must already name a live object this run wrote: the GUI module would load
-    // any other one when the style is drawn.
-    void ReadStyleReference(JSONRead& reader, int32_t& instanceID, const char* name, const char* typeName)
-    {
-        if (!reader.BeginMember(name, 0, typeName))
-            return;
-        int32_t id = 0;
-        reader.Transfer(id, "instanceID");
-        if (id != 0 && (reader.GetFlags() & kJSONReferencesAsFileAndPathIDs) == 0 && (!WasJSONReferenceWritten(id) || FindRegisteredObject(id) == nullptr))
-            id = 0;
-        instanceID = id;
-        reader.EndMember();
-    }
-
-    void WriteStyle(JSONWrite& writer, const GUIStyleData& style, const char* name, uint32_t metaFlags)
-    {
-        if (!writer.BeginObject(name, metaFlags))
-            return;
-        writer.Transfer(style.name, "m_Name");
-        for (int i = 0; i < 8; ++i)
-        {
-            if (!writer.BeginObject(kStyleStateNames[i], 0))
-                continue;
-            WriteStyleReference(writer, style.states[i].background, "m_Background");
-            const float* color = style.states[i].textColor;
-            writer.Transfer(ColorRGBAf(color[0], color[1], color[2], color[3]), "m_TextColor");
-            writer.EndObject();
-        }
-        writer.Transfer(ToJsonOffset(style.border), "m_Border");
-        writer.Transfer(ToJsonOffset(style.margin), "m_Margin");
-        writer.Transfer(ToJsonOffset(style.padding), "m_Padding");
-        writer.Transfer(ToJsonOffset(style.overflow), "m_Overflow");
-        WriteStyleReference(writer, style.font, "m_Font");
-        writer.Transfer(style.fontSize, "m_FontSize");
-        writer.Transfer(style.fontStyle, "m_FontStyle");
-        writer.Transfer(style.alignment, "m_Alignment");
-        writer.Transfer(style.wordWrap, "m_WordWrap");
-        writer.Transfer(style.richText, "m_RichText");
-        writer.Transfer(style.textClipping, "m_TextClipping");
-        writer.Transfer(style.imagePosition, "m_ImagePosition");
-        writer.Transfer(Vector2f(style.contentOffset[0], style.contentOffset[1]), "m_ContentOffset");
-        writer.Transfer(style.fixedWidth, "m_FixedWidth");
-        writer.Transfer(style.fixedHeight, "m_FixedHeight");
-        writer.Transfer(style.stretchWidth, "m_StretchWidth");
-        writer.Transfer(style.stretchHeight, "m_StretchHeight");
-        writer.EndObject();
-    }
-
-    // The members of the current node (a style's object) read into the style.
-    void ReadStyleMembers(JSONRead& reader, GUIStyleData& style)
-    {
-        reader.Transfer(style.name, "m_Name");
-        for (int i = 0; i < 8; ++i)
-        {
-            if (!reader.BeginMember(kStyleStateNames[i], 0, "GUIStyleState"))
-                continue;
-            GUIStyleStateData& state = style.states[i];
-            ReadStyleReference(reader, state.background, "m_Background", "PPtr<Texture2D>");
-            ColorRGBAf color(state.textColor[0], state.textColor[1], state.textColor[2], state.textColor[3]);
-            reader.Transfer(color, "m_TextColor");
-            state.textColor[0] = color.r;
-            state.textColor[1] = color.g;
-            state.textColor[2] = color.b;
-            state.textColor[3] = color.a;
-            reader.EndMember();
-        }
-        GUIStyleOffsetData* const offsets[4] = {&style.border, &style.margin, &style.padding, &style.overflow};
-        const char* const offsetNames[4] = {"m_Border", "m_Margin", "m_Padding", "m_Overflow"};
-        for (int i = 0; i < 4; ++i)
-        {
-            RectOffset json = ToJsonOffset(*offsets[i]);
-            reader.Transfer(json, offsetNames[i]);
-            FromJsonOffset(json, *offsets[i]);
-        }
-        ReadStyleReference(reader, style.font, "m_Font", "PPtr<Font>");
-        reader.Transfer(style.fontSize, "m_FontSize");
-        reader.Transfer(style.fontStyle, "m_FontStyle");
-        reader.Transfer(style.alignment, "m_Alignment");
-        reader.Transfer(style.wordWrap, "m_WordWrap");
-        reader.Transfer(style.richText, "m_RichText");
-        reader.Transfer(style.textClipping, "m_TextClipping");
-        reader.Transfer(style.imagePosition, "m_ImagePosition");
-        Vector2f offset(style.contentOffset[0], style.contentOffset[1]);
-        reader.Transfer(offset, "m_ContentOffset");
-        style.contentOffset[0] = offset.x;
-        style.contentOffset[1] = offset.y;
-        reader.Transfer(style.fixedWidth, "m_FixedWidth");
-        reader.Transfer(style.fixedHeight, "m_FixedHeight");
-        reader.Transfer(style.stretchWidth, "m_StretchWidth");
-        reader.Transfer(style.stretchHeight, "m_StretchHeight");
-    }
 
     // The serialized members of a managed style; a null style gives a new style's (made for this
     // copy only: the field stays null).
@@ -648,32 +534,42 @@ namespace jsonfields
             LogScriptingException(exception, 0, nullptr, false);
     }
 
+    // A style's texture and font ids are references this run gave out.
+    const GUIStyleData& NoteStyleReferences(const GUIStyleData& style)
+    {
+        for (const GUIStyleStateData& state : style.states)
+            if (state.background != 0)
+                NoteJSONWrittenReference(state.background);
+        if (style.font != 0)
+            NoteJSONWrittenReference(style.font);
+        return style;
+    }
+
     void WriteStyleValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        WriteStyle(Writer(context), StyleOf(FieldReference(field, context), field.klass), field.name, field.metaFlags);
+        const GUIStyleData style = StyleOf(FieldReference(field, context), field.klass);
+        Writer(context).Transfer(NoteStyleReferences(style), field.name, field.metaFlags);
     }
 
     void WriteStyleArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        JSONWrite& writer = Writer(context);
-        if (!writer.BeginArray(field.name, field.metaFlags))
-            return;
         ArrayAccess access{&field, &context};
         access.Init(false);
-        for (size_t i = 0; i < ArrayCount(access); ++i)
-            WriteStyle(writer, StyleOf(managed::ArrayGetRef(access.array, i), field.elementClass), "data", 0);
-        writer.EndArray();
+        dynamic_array<GUIStyleData> styles(kMemTempAlloc);
+        styles.resize_initialized(ArrayCount(access));
+        for (size_t i = 0; i < styles.size(); ++i)
+            NoteStyleReferences(styles[i] = StyleOf(managed::ArrayGetRef(access.array, i), field.elementClass));
+        Writer(context).Transfer(styles, field.name, field.metaFlags);
     }
 
+    // The text replaces the whole style: what it lacks takes a new style's values.
     void ReadStyleValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
         JSONRead& reader = Reader(context);
-        if (!reader.BeginMember(field.name, field.metaFlags, "GUIStyle"))
-            return;
-        // The text replaces the whole style: what it lacks takes a new style's values.
         GUIStyleData style;
-        ReadStyleMembers(reader, style);
-        reader.EndMember();
+        reader.Transfer(style, field.name, field.metaFlags);
+        if (!reader.DidReadLastProperty())
+            return;
         managed::Object*& slot = FieldReference(field, context);
         AssignStyle(slot, field.klass, style);
         CallStyleAfterDeserialize(slot);
@@ -682,22 +578,10 @@ namespace jsonfields
     void ReadStyleArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
         JSONRead& reader = Reader(context);
-        if (!reader.BeginMember(field.name, field.metaFlags, "vector"))
+        dynamic_array<GUIStyleData> styles(kMemTempAlloc);
+        reader.TransferVector(styles, field.name, field.metaFlags);
+        if (!reader.DidReadLastProperty())
             return;
-        std::vector<GUIStyleData> styles;
-        if (reader.IsCurrentArray())
-        {
-            styles.resize(reader.GetCurrentArraySize());
-            for (size_t i = 0; i < styles.size(); ++i)
-            {
-                reader.BeginArrayElement(i, "GUIStyle");
-                ReadStyleMembers(reader, styles[i]);
-                reader.EndArrayElement();
-            }
-        }
-        else if (!reader.IsCurrentNull())
-            ErrorString("Unexpected node type.");
-        reader.EndMember();
         StoreReadArray(field, context, styles.size(), [&](ArrayAccess& access) {
             for (size_t i = 0; i < styles.size(); ++i)
             {
@@ -706,6 +590,7 @@ namespace jsonfields
                 managed::ArraySetRef(access.array, i, element);
             }
         });
+        // Every element's fix-up, once all are assigned.
         ArrayAccess access{&field, &context};
         access.Init(false);
         for (size_t i = 0; i < ArrayCount(access); ++i)
@@ -824,6 +709,11 @@ bool WasJSONReferenceWritten(int32_t instanceID)
     jsonfields::WrittenReferences& written = jsonfields::Written();
     std::lock_guard<std::mutex> lock(written.mutex);
     return written.ids.count(instanceID) != 0;
+}
+
+int32_t FilterJSONReadReference(int32_t instanceID, void*)
+{
+    return instanceID != 0 && WasJSONReferenceWritten(instanceID) && FindRegisteredObject(instanceID) != nullptr ? instanceID : 0;
 }
 
 ScriptingObjectPtr JSONReferenceToScriptingObject(int32_t instanceID, ScriptingClassPtr fieldClass, uint32_t options)

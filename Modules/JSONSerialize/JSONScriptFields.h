@@ -23,5 +23,8 @@ void AddJSONSerializationCommandLists(ScriptingClassPtr klass, SerializationComm
 // is ever loaded because of an id in the text.
 void NoteJSONWrittenReference(int32_t instanceID);
 [[nodiscard]] bool WasJSONReferenceWritten(int32_t instanceID);
+// The reader's reference filter of the rule above (for ids a reader keeps as they are, such as a
+// style's texture and font): the id, or 0.
+int32_t FilterJSONReadReference(int32_t instanceID, void* userData);
 // The managed object for a reference read from JSON (null when the rule above refuses it).
 ScriptingObjectPtr JSONReferenceToScriptingObject(int32_t instanceID, ScriptingClassPtr fieldClass, uint32_t options);

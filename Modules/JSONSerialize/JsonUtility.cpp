@@ -1,6 +1,7 @@
 #include "Modules/JSONSerialize/JsonUtility.h"
 
 #include "Modules/JSONSerialize/JSONRead.h"
+#include "Modules/JSONSerialize/JSONScriptFields.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
@@ -55,6 +56,7 @@ ScriptingObjectPtr DeserializeJsonToNewInstance(core::string& text, ScriptingCla
     JSONRead* reader = CreateJSONReadFromText(text.data(), error, options);
     if (reader == nullptr)
         return nullptr;
+    reader->SetReferenceFilter(&FilterJSONReadReference, nullptr);
     ScriptingObjectPtr object = CreateScriptingObjectWithDefaultConstructor(klass);
     jsonutility::TransferScriptingObject(kScriptTransferJSONRead, reader, options, object, klass);
     DestroyJSONRead(reader);

@@ -2,6 +2,7 @@
 
 #include "ManagedApi/CoreModule/JsonUtility.h"
 #include "Modules/JSONSerialize/JSONRead.h"
+#include "Modules/JSONSerialize/JSONScriptFields.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
@@ -42,6 +43,7 @@ namespace json_fixtures
     void ReadInto(ScriptingObjectPtr object, const char* text)
     {
         JSONRead reader(text, kJSONUtilityOptions);
+        reader.SetReferenceFilter(&FilterJSONReadReference, nullptr);
         SerializationCommandList list;
         ScriptingClassPtr klass = managed::ObjectGetClass(object);
         BuildSerializationCommands(klass, MakeTransferKindKey(kScriptTransferJSONRead, false), list);
