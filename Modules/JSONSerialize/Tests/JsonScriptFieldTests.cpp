@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
 
@@ -266,6 +267,20 @@ namespace
         holder->item = NewObject<Item>(Save().item);
         managed::ArraySetRef(holder->items, 0, NewObject<Item>(Save().item));
         EXPECT_EQ(text, ToJson(holder));
+    }
+
+    TEST(JsonScriptFields, OldFieldNamesAreLookedUpInsideNestedObjectsUnderTheirClassName)
+    {
+        RegisterAllowNameConversion("Item", "amount", "count");
+        auto* holder = NewObject<Holder>(Save().holder);
+        ReadInto(holder, "{\"item\":{\"amount\":4},\"items\":[{\"amount\":6}]}");
+        ASSERT_NE(nullptr, holder->item);
+        EXPECT_EQ(4, holder->item->count);
+        EXPECT_EQ(6, static_cast<Item*>(managed::ArrayGetRef(holder->items, 0))->count);
+        // An object read at the top has no type to look old names up under.
+        auto* item = static_cast<Item*>(FromJson("{\"amount\":5}", Save().item));
+        ASSERT_NE(nullptr, item);
+        EXPECT_EQ(0, item->count);
     }
 
     TEST(JsonScriptFields, SerializationCallbacksRunOnceBeforeAWriteAndOnceAfterARead)
