@@ -63,13 +63,18 @@ function(velto_link_whole target)
         list(APPEND seen ${item})
         list(APPEND work ${VELTO_LAYER_${item}_PUBLIC} ${VELTO_LAYER_${item}_PRIVATE})
     endwhile()
+    # One option group for all of them: CMake drops repeated link options, so a second
+    # "--whole-archive" of its own would vanish and its archive be linked plainly.
+    set(archives "")
     foreach(item IN LISTS seen)
         if("whole" IN_LIST VELTO_LAYER_${item}_FLAGS)
-            target_link_options(${target} PRIVATE
-                "LINKER:--whole-archive" "$<TARGET_FILE:${item}>" "LINKER:--no-whole-archive")
+            string(APPEND archives " $<TARGET_FILE:${item}>")
             add_dependencies(${target} ${item})
         endif()
     endforeach()
+    if(archives)
+        target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
+    endif()
 endfunction()
 
 # The standard library headers most engine files use. In C++20 each of them costs tens of thousands of

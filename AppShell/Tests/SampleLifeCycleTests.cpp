@@ -15,6 +15,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Utilities/CoreServices.h"
@@ -129,6 +130,10 @@ TEST(SampleLifeCycleTest, TheSampleScriptRunsAndHearsOfFocusAndPauseInsideFrames
     EXPECT_EQ((std::vector<std::string>{"OnApplicationFocus(True) outside frames"}), PauseAndFocusLines());
     // The script's lines reach standard output too.
     EXPECT_NE(std::string::npos, launchOutput.find("SampleScript: Awake")) << launchOutput;
+    // The statically linked JSON module initialised with the engine: once the script manager loaded,
+    // the JSON transfer kinds have their tables.
+    EXPECT_NE(nullptr, GetTransferCommandTable(MakeTransferKindKey(kScriptTransferJSONRead, false)));
+    EXPECT_NE(nullptr, GetTransferCommandTable(MakeTransferKindKey(kScriptTransferJSONWrite, false)));
 
     // Resign, then become active: the pause message inside the last frame before pausing, the
     // resume message inside the first frame after resuming; no frames while paused and inactive.

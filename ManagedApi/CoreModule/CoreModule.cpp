@@ -4,6 +4,7 @@
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 
 #include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/JsonUtility.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 
@@ -103,6 +104,7 @@ namespace VeltoEngine
 
             DeclarePlayerPrefsClasses(image);
             DeclareDebugClass(image);
+            DeclareJsonUtilityClass(image);
         }
     }
 

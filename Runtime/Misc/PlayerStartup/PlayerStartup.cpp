@@ -36,6 +36,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -192,6 +193,8 @@ void EngineCoreShutdown()
 {
     if (!g_CoreStarted)
         return;
+    if (g_EngineInitialized)
+        ModuleRegistry::Get().cleanup.Invoke();
     g_CoreStarted = false;
 }
 
@@ -223,6 +226,9 @@ bool InitializeEngine()
     CreateAsyncReadManager();
     GetMessageHandlerTable().Initialize(TYPEOF(Object));
     BuildManagerTypeTable();
+    // The statically linked modules hand in their requirement tables and callbacks, then initialise.
+    RegisterStaticModules();
+    ModuleRegistry::Get().initialize.Invoke();
     GetTypeRegistry().CallTypeInitCallbacks();
     InstallLayerServices();
     return true;

@@ -1,0 +1,42 @@
+#include "Modules/JSONSerialize/JSONSerializeModule.h"
+
+#include "Modules/JSONSerialize/JSONScriptFields.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
+
+namespace jsonmodule
+{
+    void SecondPhase() {}
+
+    struct StaticRegistration
+    {
+        StaticRegistration() { AddStaticModuleRegistration(&RegisterJSONSerializeModule); }
+    };
+}
+
+void RegisterJSONSerializeModule()
+{
+    ModuleRegistry& registry = ModuleRegistry::Get();
+    registry.initialize.Register(&JSONSerializeModuleInitialize);
+    registry.secondPhase.Register(&jsonmodule::SecondPhase);
+    registry.cleanup.Register(&JSONSerializeModuleCleanup);
+}
+
+void JSONSerializeModuleInitialize()
+{
+    GetGlobalCallbacks().onScriptManagerLoaded.Register(&CreateJSONTransferCallbackTables);
+    RegisterSerializationCommandListBuilder(&AddJSONSerializationCommandLists);
+}
+
+void JSONSerializeModuleCleanup()
+{
+    GetGlobalCallbacks().onScriptManagerLoaded.Unregister(&CreateJSONTransferCallbackTables);
+    UnregisterSerializationCommandListBuilder(&AddJSONSerializationCommandLists);
+}
+
+namespace
+{
+    jsonmodule::StaticRegistration s_JSONSerializeModuleRegistration;
+}

@@ -1,0 +1,37 @@
+// The JSON script-field tests: the script component's environment with the JSON test scripts, the
+// managed serialization tables of every kind (the JSON ones included) and the calls the managed
+// JsonUtility, curve, gradient and rect-offset classes make.
+#include "Modules/JSONSerialize/JSONScriptFields.h"
+#include "Modules/JSONSerialize/JsonUtility.h"
+#include "Modules/JSONSerialize/Tests/JsonScriptFixtures.h"
+#include "Runtime/Export/System/ManagedSystemCalls.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+
+namespace
+{
+    class JsonScriptTestEnvironment : public ScriptComponentTestEnvironment
+    {
+    protected:
+        void AfterEngineClasses() override
+        {
+            ScriptComponentTestEnvironment::AfterEngineClasses();
+            json_fixtures::DeclareImages();
+            SetIIMGUI(&json_fixtures::GetGUIModuleDouble());
+            RegisterManagedSystemCalls();
+            RegisterJsonUtilityInternalCalls();
+            InstallManagedSerializationLayerServices();
+            InitializeManagedSerialization();
+            CreateJSONTransferCallbackTables();
+        }
+        void TearDown() override
+        {
+            CleanupManagedSerialization();
+            SetIIMGUI(nullptr);
+            ScriptComponentTestEnvironment::TearDown();
+        }
+    };
+}
+
+VELTO_TEST_ENVIRONMENT(JsonScriptTestEnvironment);

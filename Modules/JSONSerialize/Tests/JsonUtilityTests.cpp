@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ManagedApi/CoreModule/SerializationApi.h"
+#include "Modules/JSONSerialize/Tests/JsonScriptFixtures.h"
+#include "Modules/JSONSerialize/Tests/JsonTestSupport.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Objects/GameObject.h"
+
+namespace
+{
+    using namespace json_fixtures;
+
+    template<class T>
+    T* ElementOf(managed::Array* array, size_t index)
+    {
+        return static_cast<T*>(managed::ArrayGetRef(array, index));
+    }
+
+    TEST(JsonUtility, ASaveWrittenAndReadBackGivesBackEveryField)
+    {
+        SaveGame* save = NewFilledSave();
+        const std::string text = ToJson(save);
+        auto* back = static_cast<SaveGame*>(FromJson(text.c_str(), Save().saveGame));
+        ASSERT_NE(nullptr, back);
+        EXPECT_NE(save, back);
+        EXPECT_EQ(text, ToJson(back));
+        EXPECT_EQ(ToJson(save, true), ToJson(back, true));
+
+        EXPECT_EQ(42, back->level);
+        EXPECT_EQ(0.75f, back->health);
+        EXPECT_TRUE(back->hardcore);
+        EXPECT_EQ("Zo\xC3\xAB \"the\" \\ brave\t", ToStd(back->playerName));
+        EXPECT_EQ(Difficulty::kHard, back->difficulty);
+        EXPECT_EQ(200, back->lives);
+        EXPECT_EQ(u'A', back->grade);
+        EXPECT_EQ(-9007199254740993LL, back->gold) << "64-bit integers keep every digit";
+        EXPECT_EQ(4000000000u, back->seed);
+        EXPECT_EQ(1234.5678, back->playTime);
+        EXPECT_EQ(1e-7f, back->position.z);
+        EXPECT_EQ(0.70710677f, back->rotation.y);
+        EXPECT_EQ(0.2f, back->tint.g);
+        EXPECT_EQ(400.5f, back->area.height);
+        EXPECT_EQ(0x80000021u, back->mask.m_Mask);
+        ASSERT_EQ(4u, managed::ArrayGetLength(back->scores));
+        EXPECT_EQ(2147483647, *static_cast<int32_t*>(managed::ArrayElementAddress(back->scores, 4, 3)));
+        ASSERT_NE(nullptr, back->visited);
+        ASSERT_EQ(3, back->visited->m_Size);
+        EXPECT_EQ("Old Mill", ToStd(managed::ListOf<managed::String*>(back->visited)[1]));
+        EXPECT_EQ("100%", ToStd(reinterpret_cast<managed::String*>(managed::ArrayGetRef(back->tags, 1))));
+        EXPECT_EQ(17, back->stats.strength);
+        ASSERT_EQ(3u, managed::ArrayGetLength(back->statHistory));
+        EXPECT_EQ(1.0f, static_cast<Stats*>(managed::ArrayElementAddress(back->statHistory, sizeof(Stats), 2))->speed);
+        EXPECT_EQ("Sword", ToStd(back->mainItem->name));
+        ASSERT_EQ(3u, managed::ArrayGetLength(back->inventory));
+        EXPECT_TRUE(ElementOf<Item>(back->inventory, 2)->equipped);
+        ASSERT_EQ(2, back->quests->m_Size);
+        Quest* quest = managed::ListOf<Quest*>(back->quests)[1];
+        EXPECT_EQ("open-the-gate", ToStd(quest->id));
+        EXPECT_EQ("Crown", ToStd(quest->reward->name));
+        EXPECT_TRUE(*static_cast<bool*>(managed::ArrayElementAddress(quest->flags, 1, 1)));
+        const auto* curve = static_cast<const AnimationCurve*>(back->curve->m_Ptr);
+        ASSERT_EQ(3, curve->GetKeyCount());
+        EXPECT_EQ(4.0f, curve->GetKey(2).value);
+        EXPECT_EQ(1, curve->GetPreInfinity());
+        const auto* gradient = static_cast<const Gradient*>(back->gradient->m_Ptr);
+        EXPECT_EQ(3, gradient->GetNumColorKeys());
+        EXPECT_EQ(0.25f, gradient->GetKey(1).a);
+        EXPECT_EQ(4, static_cast<const int32_t*>(back->padding->m_Ptr)[3]);
+        ASSERT_EQ(2u, managed::ArrayGetLength(back->curves));
+        EXPECT_NE(nullptr, managed::ArrayGetRef(back->curves, 1)) << "a null curve element is written as a default curve";
+        EXPECT_EQ(nullptr, managed::ArrayGetRef(save->curves, 1)) << "and stays null in the source";
+    }
+
+    TEST(JsonUtility, ArgumentsAndTextsItRefusesRaiseOrGiveNull)
+    {
+        EXPECT_EQ("", ToJson(nullptr));
+        EXPECT_EQ(nullptr, FromJson(nullptr, Save().item));
+        EXPECT_EQ(nullptr, FromJson("", Save().item));
+        EXPECT_EQ(nullptr, FromJson("", nullptr)) << "an empty text is checked before the type";
+        EXPECT_NE(std::string::npos, RaisedBy([] { (void)FromJson("{}", nullptr); }).find("System.ArgumentNullException"));
+
+        struct RefusalCase
+        {
+            const char* text;
+            managed::Class* klass;
+            std::string raised;
+        };
+        const RefusalCase cases[] = {
+            {"   ", Save().item, "System.ArgumentException: JSON parse error: The document is empty."},
+            {"[1]", Save().item, "System.ArgumentException: JSON must represent an object type."},
+            {"\"text\"", Save().item, "System.ArgumentException: JSON must represent an object type."},
+            {"{\"count\":1,}", Save().item, "System.ArgumentException: JSON parse error: Missing a name for object member."},
+            {"\xEF\xBB\xBF{}", Save().item, "System.ArgumentException: JSON parse error: Invalid value."},
+            {"{}{}", Save().item, "System.ArgumentException: JSON parse error: The document root must not be followed by other values."},
+            {"{}", Save().linked, "System.ArgumentException: Cannot deserialize JSON to new instances of type 'Linked.'"},
+            {"{}", Save().abstractState, "System.ArgumentException: Cannot deserialize JSON to new instances of type 'AbstractState.'"},
+            {"{}", Save().percentName, "System.ArgumentException: Cannot deserialize JSON to new instances of type 'Odd%dScript.'"},
+        };
+        for (const RefusalCase& c : cases)
+            EXPECT_EQ(c.raised, RaisedBy([&] { (void)FromJson(c.text, c.klass); })) << c.text;
+
+        // An empty object gives a new instance as its constructor made it.
+        auto* item = static_cast<Item*>(FromJson("{}", Save().item));
+        ASSERT_NE(nullptr, item);
+        EXPECT_EQ(0, item->count);
+    }
+
+    TEST(JsonUtility, AStructIsWrittenFromItsBoxAndReadIntoANewOne)
+    {
+        const Stats stats{3, 1.5f};
+        managed::Object* boxed = managed::ValueBox(Save().stats, &stats);
+        EXPECT_EQ("{\"strength\":3,\"speed\":1.5}", ToJson(boxed));
+        managed::Object* back = FromJson("{\"speed\":2.0}", Save().stats);
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(2.0f, static_cast<Stats*>(managed::ObjectUnbox(back))->speed);
+    }
+
+    class JsonUtilityScriptTest : public ScriptComponentTest
+    {
+    };
+
+    TEST_F(JsonUtilityScriptTest, ScriptsAreWrittenWithTheirOwnFieldsAndOtherEngineObjectsAreRefused)
+    {
+        GameObject* gameObject = NewGameObject("Hero");
+        MonoBehaviour* script = AddScript(gameObject, Save().linked);
+        auto* linked = static_cast<Linked*>(script->GetInstance());
+        ASSERT_NE(nullptr, linked);
+        linked->score = 12;
+        EXPECT_EQ("{\"score\":12,\"target\":{\"m_FileID\":0,\"m_PathID\":0},\"partner\":{\"m_FileID\":0,\"m_PathID\":0},\"others\":[]}",
+                  ToJson(linked));
+
+        ScriptingObjectPtr transform = GetOrCreateScriptingWrapper(gameObject->GetTransformComponent());
+        ASSERT_NE(nullptr, transform);
+        EXPECT_EQ("System.ArgumentException: JsonUtility.ToJson does not support engine types.", RaisedBy([&] { (void)ToJson(transform); }));
+    }
+
+    TEST_F(JsonUtilityScriptTest, ReferencesReadBackOnlyToLiveObjectsThisRunWroteAndOfTheFieldsClass)
+    {
+        GameObject* gameObject = NewGameObject("Hero");
+        auto* partner = static_cast<Linked*>(AddScript(gameObject, Save().linked)->GetInstance());
+        ScriptingObjectPtr transform = GetOrCreateScriptingWrapper(gameObject->GetTransformComponent());
+        auto* holder = static_cast<RefHolder*>(FromJson("{}", Save().refHolder));
+        ASSERT_NE(nullptr, holder);
+        holder->target = static_cast<VeltoEngine::Component*>(transform);
+        holder->partner = partner;
+        holder->others = managed::ArrayNew(managed::ClassOf<VeltoEngine::Component>(), 2);
+        managed::ArraySetRef(holder->others, 0, partner);
+
+        const std::string text = ToJson(holder);
+        auto* back = static_cast<RefHolder*>(FromJson(text.c_str(), Save().refHolder));
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(transform, back->target);
+        EXPECT_EQ(static_cast<managed::Object*>(partner), back->partner);
+        ASSERT_EQ(2u, managed::ArrayGetLength(back->others));
+        EXPECT_EQ(static_cast<managed::Object*>(partner), managed::ArrayGetRef(back->others, 0));
+        EXPECT_EQ(nullptr, managed::ArrayGetRef(back->others, 1));
+
+        // Ids the text names on its own: a live object never written, an object of another class
+        // than the field's, an id of no object.
+        GameObject* other = NewGameObject("Unwritten");
+        const int32_t unwritten = other->GetTransformComponent()->GetInstanceID();
+        const int32_t transformID = gameObject->GetTransformComponent()->GetInstanceID();
+        const std::string forged = "{\"target\":{\"m_FileID\":" + std::to_string(unwritten) + "},\"partner\":{\"m_FileID\":" +
+                                   std::to_string(transformID) + "},\"others\":[{\"m_FileID\":987654},{\"m_FileID\":" + std::to_string(transformID) + "}]}";
+        auto* forgedHolder = static_cast<RefHolder*>(FromJson(forged.c_str(), Save().refHolder));
+        ASSERT_NE(nullptr, forgedHolder);
+        EXPECT_EQ(nullptr, forgedHolder->target);
+        EXPECT_EQ(nullptr, forgedHolder->partner);
+        EXPECT_EQ(nullptr, managed::ArrayGetRef(forgedHolder->others, 0));
+        EXPECT_EQ(transform, managed::ArrayGetRef(forgedHolder->others, 1)) << "a written id of the element class resolves";
+    }
+}
