@@ -19,6 +19,9 @@ namespace jsonmodule
 void RegisterJSONSerializeModule()
 {
     ModuleRegistry& registry = ModuleRegistry::Get();
+    // The module's record: it requires no components of its own (the JSON utility's internal calls
+    // register with the engine's other internal calls).
+    registry.classTables.push_back(ModuleClassTable{nullptr, 0});
     registry.initialize.Register(&JSONSerializeModuleInitialize);
     registry.secondPhase.Register(&jsonmodule::SecondPhase);
     registry.cleanup.Register(&JSONSerializeModuleCleanup);

@@ -321,8 +321,12 @@ namespace
     {
         ModuleRegistry& registry = ModuleRegistry::Get();
         const size_t initializers = registry.initialize.GetCount();
+        const size_t records = registry.classTables.size();
         RegisterJSONSerializeModule();
         EXPECT_EQ(initializers + 1, registry.initialize.GetCount());
+        ASSERT_EQ(records + 1, registry.classTables.size());
+        EXPECT_EQ(0u, registry.classTables.back().count) << "the module requires no components";
+        registry.classTables.pop_back();
         registry.initialize.Unregister(&JSONSerializeModuleInitialize);
         registry.cleanup.Unregister(&JSONSerializeModuleCleanup);
 
