@@ -258,16 +258,9 @@ namespace jsonfields
         const size_t count = ArrayCount(access);
         for (size_t i = 0; i < count; ++i)
         {
-            TransferTarget target;
-            target.klass = field.elementClass;
-            if (field.isValueType)
-            {
-                target.isObject = false;
-                target.data = access.array;
-                target.baseOffset = int32_t(32 + i * size_t(field.elementSize));
-            }
-            else
-                target.data = ObjectOrDefault(managed::ArrayGetRef(access.array, i), field.elementClass);
+            TransferTarget target = access.ElementTarget(i, false);
+            if (target.isObject)
+                target.data = ObjectOrDefault(static_cast<managed::Object*>(target.data), field.elementClass);
             if (writer.BeginObject("data", 0))
             {
                 streamedfields::RunRange(first, field.nestedCommandCount, context, target);
@@ -466,24 +459,7 @@ namespace jsonfields
             StoreReadArray(field, context, count, [&](ArrayAccess& access) {
                 for (size_t i = 0; i < count; ++i)
                 {
-                    TransferTarget target;
-                    target.klass = field.elementClass;
-                    if (field.isValueType)
-                    {
-                        target.isObject = false;
-                        target.data = access.array;
-                        target.baseOffset = int32_t(32 + i * size_t(field.elementSize));
-                    }
-                    else
-                    {
-                        managed::Object* element = managed::ArrayGetRef(access.array, i);
-                        if (element == nullptr)
-                        {
-                            element = NewConstructed(field.elementClass);
-                            managed::ArraySetRef(access.array, i, element);
-                        }
-                        target.data = element;
-                    }
+                    const TransferTarget target = access.ElementTarget(i, true);
                     reader.BeginArrayElement(i, NestedTypeName(field.elementClass));
                     streamedfields::RunRange(first, field.nestedCommandCount, context, target);
                     reader.EndArrayElement();

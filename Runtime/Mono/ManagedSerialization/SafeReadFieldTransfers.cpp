@@ -331,24 +331,7 @@ namespace safereadfields
         access.Resize(count);
         for (int32_t i = 0; i < count; ++i)
         {
-            TransferTarget target;
-            target.klass = field.elementClass;
-            if (field.isValueType)
-            {
-                target.isObject = false;
-                target.data = access.array;
-                target.baseOffset = 32 + i * field.elementSize;
-            }
-            else
-            {
-                managed::Object* element = managed::ArrayGetRef(access.array, size_t(i));
-                if (element == nullptr)
-                {
-                    element = streamedfields::NewConstructed(field.elementClass);
-                    managed::ArraySetRef(access.array, size_t(i), element);
-                }
-                target.data = element;
-            }
+            const TransferTarget target = access.ElementTarget(size_t(i), true);
             ConversionFunction conversion = nullptr;
             if (transfer.BeginTransfer("data", field.elementClassName, &conversion, kSafeReadIgnoreTypeName) == kSafeReadNotFound)
                 continue;

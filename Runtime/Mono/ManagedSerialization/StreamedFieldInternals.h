@@ -137,6 +137,10 @@ namespace streamedfields
                 slot = reinterpret_cast<managed::Object*>(array);
         }
         void* Element(size_t index) const { return managed::ArrayElementAddress(array, size_t(field->elementSize), index); }
+        // Where the commands of a nested-class array run for one element: a struct element in place;
+        // a class element as its object, made and stored when the slot is null and `create` is set
+        // (else left null).
+        TransferTarget ElementTarget(size_t index, bool create) const;
     };
 
 }

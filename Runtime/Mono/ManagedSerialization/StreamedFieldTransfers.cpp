@@ -24,6 +24,27 @@
 
 namespace streamedfields
 {
+    TransferTarget ArrayAccess::ElementTarget(size_t index, bool create) const
+    {
+        TransferTarget target;
+        target.klass = field->elementClass;
+        if (field->isValueType)
+        {
+            target.isObject = false;
+            target.data = array;
+            target.baseOffset = int32_t(32 + index * size_t(field->elementSize));
+            return target;
+        }
+        managed::Object* element = managed::ArrayGetRef(array, index);
+        if (element == nullptr && create)
+        {
+            element = NewConstructed(field->elementClass);
+            managed::ArraySetRef(array, index, element);
+        }
+        target.data = element;
+        return target;
+    }
+
     template<class T>
     constexpr bool kWriting = std::is_same_v<T, StreamWriteTransfer>;
 
@@ -410,24 +431,7 @@ namespace streamedfields
         }
         for (int32_t i = 0; i < count; ++i)
         {
-            TransferTarget target;
-            target.klass = field.elementClass;
-            if (field.isValueType)
-            {
-                target.isObject = false;
-                target.data = access.array;
-                target.baseOffset = 32 + i * field.elementSize;
-            }
-            else
-            {
-                managed::Object* element = managed::ArrayGetRef(access.array, size_t(i));
-                if (element == nullptr)
-                {
-                    element = NewConstructed(field.elementClass);
-                    managed::ArraySetRef(access.array, size_t(i), element);
-                }
-                target.data = element;
-            }
+            const TransferTarget target = access.ElementTarget(size_t(i), true);
             RunRange(first, field.nestedCommandCount, context, target);
         }
         if constexpr (!kWriting<Transfer>)
@@ -576,24 +580,7 @@ namespace remapfields
         access.InitOrEmpty();
         for (int32_t i = 0; i < access.length; ++i)
         {
-            TransferTarget target;
-            target.klass = field.elementClass;
-            if (field.isValueType)
-            {
-                target.isObject = false;
-                target.data = access.array;
-                target.baseOffset = 32 + i * field.elementSize;
-            }
-            else
-            {
-                managed::Object* element = managed::ArrayGetRef(access.array, size_t(i));
-                if (element == nullptr)
-                {
-                    element = streamedfields::NewConstructed(field.elementClass);
-                    managed::ArraySetRef(access.array, size_t(i), element);
-                }
-                target.data = element;
-            }
+            const TransferTarget target = access.ElementTarget(size_t(i), true);
             streamedfields::RunRange(first, field.nestedCommandCount, context, target);
         }
         if (Remapper(context).IsWriteBack())
