@@ -309,12 +309,8 @@ TEST(AppControllerTest, TheSampleRunsToTheFrameLimitAndTerminates)
     char pattern[] = "/tmp/velto-shell-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     const std::string bundle = pattern;
-    EngineCoreStartup();
-    // The engine classes start with the first phase 1; the content builder needs them to write.
-    ASSERT_EQ(0, mkdir((bundle + "/Data").c_str(), 0755));
-    (void)PlayerInitEngineNoGraphics(core::string((bundle + "/Data").c_str()), core::string(bundle.c_str()));
     std::string error;
-    ASSERT_TRUE(contentbuilder::WriteSampleBundle(bundle, contentbuilder::SampleOptions(), error)) << error;
+    ASSERT_TRUE(contentbuilder::StartEngineAndWriteSampleBundle(bundle, error)) << error;
 
     PausingController controller(bundle, 5);
     ShellApplication application(controller);

@@ -83,12 +83,8 @@ TEST(SampleLifeCycleTest, TheSampleScriptRunsAndHearsOfFocusAndPauseInsideFrames
     char pattern[] = "/tmp/velto-sample-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     const std::string bundle = pattern;
-    EngineCoreStartup();
-    // The content builder writes with live objects: the engine classes start with a first phase 1.
-    ASSERT_EQ(0, mkdir((bundle + "/Data").c_str(), 0755));
-    (void)PlayerInitEngineNoGraphics(core::string((bundle + "/Data").c_str()), core::string(bundle.c_str()));
     std::string error;
-    ASSERT_TRUE(contentbuilder::WriteSampleBundle(bundle, contentbuilder::SampleOptions(), error)) << error;
+    ASSERT_TRUE(contentbuilder::StartEngineAndWriteSampleBundle(bundle, error)) << error;
     RegisterSampleScripts();
 
     CoreServices core = GetCoreServices();

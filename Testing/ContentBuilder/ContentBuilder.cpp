@@ -216,4 +216,17 @@ namespace contentbuilder
         }
         return true;
     }
+
+    bool StartEngineAndWriteSampleBundle(const std::string& bundleFolder, std::string& error)
+    {
+        EngineCoreStartup();
+        const std::string dataFolder = bundleFolder + "/Data";
+        if (mkdir(dataFolder.c_str(), 0755) != 0 && errno != EEXIST)
+        {
+            error = "cannot create " + dataFolder;
+            return false;
+        }
+        (void)PlayerInitEngineNoGraphics(core::string(dataFolder.c_str()), core::string(bundleFolder.c_str()));
+        return WriteSampleBundle(bundleFolder, SampleOptions(), error);
+    }
 }
