@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
+#include "Testing/Harness/Objects/GameSkinPersistence.h"
 
 namespace ve = VeltoEngine;
 
@@ -179,27 +180,6 @@ TEST_F(ResourceCallTest, ANullTypeRaises)
 
 namespace
 {
-    // The default-resources file as far as the built-in table asks for it: the game skin (local id
-    // 11000) is the given object.
-    class SkinOnlyPersistence : public ObjectPersistenceInterface
-    {
-    public:
-        Object* ReadObject(int32_t) override { return nullptr; }
-        Object* LoadObjectThreaded(int32_t) override { return nullptr; }
-        Object* FindObjectReadButNotIntegrated(int32_t) override { return nullptr; }
-        bool IsInstanceIDLoadable(int32_t) override { return false; }
-        bool InstanceIDToFileAndPathID(int32_t, SerializedObjectIdentifier&) override { return false; }
-        int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier&) override { return 0; }
-        void MakeObjectUnpersistent(int32_t, int) override {}
-        int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) override
-        {
-            return std::string(path) == "Library/velto default resources" && localID == 11000 ? skinID : 0;
-        }
-        bool LoadPreloadedObjectsAndFile(Object*, const char*) override { return false; }
-
-        int32_t skinID = 0;
-    };
-
     using BuiltinResourceCallTest = ScriptComponentTest;
 }
 
@@ -215,7 +195,7 @@ TEST_F(BuiltinResourceCallTest, BuiltinResourcesByNameAndType)
 
     // The game skin is a scriptable object (a script component without game object).
     MonoBehaviour* skin = AddScript(nullptr, classes.settings);
-    SkinOnlyPersistence persistence;
+    GameSkinPersistence persistence;
     persistence.skinID = skin->GetInstanceID();
     ObjectServices objects = GetObjectServices();
     objects.objectPersistence = &persistence;

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Testing/Harness/Objects/GameSkinPersistence.h"
 
 namespace
 {
@@ -19,30 +20,6 @@ TEST_F(BuiltinResourceScriptingTest, AnEmptyNameRaisesInvalidPathAndAnUnknownRes
     ScriptingObjectPtr answer = reinterpret_cast<ScriptingObjectPtr>(1);
     EXPECT_EQ(RaisedBy([&] { answer = GetBuiltinResource(type, core::string("GameSkin/GameSkin.guiskin")); }), "");
     EXPECT_EQ(answer, nullptr);  // the built-in resources are not initialised in this process
-}
-
-namespace
-{
-    // A default-resources file holding only the game skin (a script object), at the path the
-    // built-in manager asks for.
-    class GameSkinPersistence : public ObjectPersistenceInterface
-    {
-    public:
-        Object* ReadObject(int32_t) override { return nullptr; }
-        Object* LoadObjectThreaded(int32_t) override { return nullptr; }
-        Object* FindObjectReadButNotIntegrated(int32_t) override { return nullptr; }
-        bool IsInstanceIDLoadable(int32_t) override { return false; }
-        bool InstanceIDToFileAndPathID(int32_t, SerializedObjectIdentifier&) override { return false; }
-        int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier&) override { return 0; }
-        void MakeObjectUnpersistent(int32_t, int) override {}
-        int32_t GetInstanceIDFromPathAndLocalID(const char* path, int64_t localID) override
-        {
-            return std::string(path) == "Library/velto default resources" && localID == 11000 ? skinID : 0;
-        }
-        bool LoadPreloadedObjectsAndFile(Object*, const char*) override { return false; }
-
-        int32_t skinID = 0;
-    };
 }
 
 TEST_F(BuiltinResourceScriptingTest, TheWrapperIsGivenOnlyForTheAskedManagedTypeOrABaseOfIt)
