@@ -46,7 +46,14 @@ namespace
         return values;
     }
 
-    TEST(JsonScriptFields, EachFieldKindHasItsTextFormAndNullsAreWrittenAsEmptyValuesWithoutBeingStored)
+    // The JSON scripts' assembly is loaded, so their serializable classes are nested classes.
+    class JsonScriptFields : public ScriptComponentTest
+    {
+    protected:
+        JsonScriptFields() : ScriptComponentTest({json_fixtures::kJsonScriptsAssembly}) {}
+    };
+
+    TEST_F(JsonScriptFields, EachFieldKindHasItsTextFormAndNullsAreWrittenAsEmptyValuesWithoutBeingStored)
     {
         auto* forms = NewObject<Forms>(Save().forms);
         forms->flag = true;
@@ -75,7 +82,7 @@ namespace
         EXPECT_TRUE(forms->flag);
     }
 
-    TEST(JsonScriptFields, BaseClassFieldsComeFirstAndARepeatedNameIsWrittenTwiceInTheIndentedForm)
+    TEST_F(JsonScriptFields, BaseClassFieldsComeFirstAndARepeatedNameIsWrittenTwiceInTheIndentedForm)
     {
         auto* repeat = NewObject<Repeat>(Save().repeat);
         repeat->shared = 1;
@@ -91,7 +98,7 @@ namespace
         EXPECT_EQ(9, repeat->last);
     }
 
-    TEST(JsonScriptFields, ArraysOfTheSameLengthAreReusedOthersReplacedAndAMissingMemberLeavesThem)
+    TEST_F(JsonScriptFields, ArraysOfTheSameLengthAreReusedOthersReplacedAndAMissingMemberLeavesThem)
     {
         struct ArrayReadCase
         {
@@ -127,7 +134,7 @@ namespace
         EXPECT_EQ(9, managed::ListOf<int32_t>(holder->list)[1]);
     }
 
-    TEST(JsonScriptFields, FixedBuffersAreWrittenToTheirCapacityAndReadIntoAtMostThatMany)
+    TEST_F(JsonScriptFields, FixedBuffersAreWrittenToTheirCapacityAndReadIntoAtMostThatMany)
     {
         auto* holder = NewObject<BufferHolder>(Save().bufferHolder);
         holder->buffers.count = 1;
@@ -144,7 +151,7 @@ namespace
         EXPECT_EQ(1, holder->buffers.count);
     }
 
-    TEST(JsonScriptFields, WrapperFieldsAreReplacedWholeAndStructsKeepWhatTheTextLacks)
+    TEST_F(JsonScriptFields, WrapperFieldsAreReplacedWholeAndStructsKeepWhatTheTextLacks)
     {
         auto* holder = NewObject<Holder>(Save().holder);
         holder->curve = NewObject<VeltoEngine::AnimationCurve>(managed::ClassOf<VeltoEngine::AnimationCurve>());
@@ -174,6 +181,8 @@ namespace
 
     class JsonStyleTest : public ScriptComponentTest
     {
+    protected:
+        JsonStyleTest() : ScriptComponentTest({json_fixtures::kJsonScriptsAssembly}) {}
     };
 
     TEST_F(JsonStyleTest, StylesAreWrittenMemberByMemberAndReadWholeWithTheirFixUpAfterwards)
@@ -226,7 +235,7 @@ namespace
         EXPECT_EQ(3, holder->style->hookCalls);
     }
 
-    TEST(JsonScriptFields, NestedObjectsAndArraysOfThemAreReadMemberByMember)
+    TEST_F(JsonScriptFields, NestedObjectsAndArraysOfThemAreReadMemberByMember)
     {
         auto* holder = NewObject<Holder>(Save().holder);
         ReadInto(holder, "{\"items\":[{\"name\":\"a\"},{\"count\":3}],\"statsArray\":[{\"strength\":4},{\"speed\":2.5}]}");
@@ -248,7 +257,7 @@ namespace
         EXPECT_EQ(0u, managed::ArrayGetLength(holder->statsArray));
     }
 
-    TEST(JsonScriptFields, WritingLeavesNullNestedObjectsAndElementsNullAndWritesDefaultObjects)
+    TEST_F(JsonScriptFields, WritingLeavesNullNestedObjectsAndElementsNullAndWritesDefaultObjects)
     {
         auto* holder = NewObject<Holder>(Save().holder);
         holder->items = managed::ArrayNew(Save().item, 2);
@@ -269,7 +278,7 @@ namespace
         EXPECT_EQ(text, ToJson(holder));
     }
 
-    TEST(JsonScriptFields, OldFieldNamesAreLookedUpInsideNestedObjectsUnderTheirClassName)
+    TEST_F(JsonScriptFields, OldFieldNamesAreLookedUpInsideNestedObjectsUnderTheirClassName)
     {
         RegisterAllowNameConversion("Item", "amount", "count");
         auto* holder = NewObject<Holder>(Save().holder);
@@ -283,7 +292,7 @@ namespace
         EXPECT_EQ(0, item->count);
     }
 
-    TEST(JsonScriptFields, SerializationCallbacksRunOnceBeforeAWriteAndOnceAfterARead)
+    TEST_F(JsonScriptFields, SerializationCallbacksRunOnceBeforeAWriteAndOnceAfterARead)
     {
         auto* receiver = NewObject<Receiver>(Save().receiver);
         receiver->value = 5;
@@ -300,6 +309,8 @@ namespace
 
     class JsonExceptionTest : public ScriptComponentTest
     {
+    protected:
+        JsonExceptionTest() : ScriptComponentTest({json_fixtures::kJsonScriptsAssembly}) {}
     };
 
     TEST_F(JsonExceptionTest, ExceptionsOfConstructorsAndCallbacksAreLoggedAndTheCallGoesOn)
@@ -315,6 +326,8 @@ namespace
 
     class JsonModuleTest : public ScriptComponentTest
     {
+    protected:
+        JsonModuleTest() : ScriptComponentTest({json_fixtures::kJsonScriptsAssembly}) {}
     };
 
     TEST_F(JsonModuleTest, TheModuleFilesBothTablesWhenTheScriptManagerHasLoadedAndAddsBothListsToScriptCaches)

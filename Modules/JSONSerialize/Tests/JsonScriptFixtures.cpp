@@ -235,7 +235,7 @@ namespace json_fixtures
     {
         RegisterSerializationApiImage();
         managed::RegisterImageContents("VeltoEngine.IMGUIModule.dll", &DeclareStyleModule);
-        managed::RegisterImageContents("JsonScripts.dll", &DeclareJsonScripts);
+        managed::RegisterImageContents(kJsonScriptsAssembly, &DeclareJsonScripts);
     }
 
     SaveGame* NewFilledSave()

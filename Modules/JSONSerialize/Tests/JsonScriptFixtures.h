@@ -13,6 +13,9 @@
 
 namespace json_fixtures
 {
+    // The assembly of the JSON test scripts.
+    inline constexpr const char* kJsonScriptsAssembly = "JsonScripts.dll";
+
     enum class Difficulty : int32_t
     {
         kEasy = 0,

@@ -27,6 +27,9 @@ namespace
         }
         void TearDown() override
         {
+            // The last test's objects were still on the stack at its own collection: their
+            // finalisers release the native curves and gradients they own.
+            CollectManagedGarbage();
             CleanupManagedSerialization();
             SetIIMGUI(nullptr);
             ScriptComponentTestEnvironment::TearDown();

@@ -24,7 +24,14 @@ namespace
         return static_cast<T*>(managed::ArrayGetRef(array, index));
     }
 
-    TEST(JsonUtility, ASaveWrittenAndReadBackGivesBackEveryField)
+    // The JSON scripts' assembly is loaded, so their serializable classes are nested classes.
+    class JsonUtility : public ScriptComponentTest
+    {
+    protected:
+        JsonUtility() : ScriptComponentTest({json_fixtures::kJsonScriptsAssembly}) {}
+    };
+
+    TEST_F(JsonUtility, ASaveWrittenAndReadBackGivesBackEveryField)
     {
         SaveGame* save = NewFilledSave();
         const std::string text = ToJson(save);
@@ -55,16 +62,25 @@ namespace
         ASSERT_EQ(3, back->visited->m_Size);
         EXPECT_EQ("Old Mill", ToStd(managed::ListOf<managed::String*>(back->visited)[1]));
         EXPECT_EQ("100%", ToStd(reinterpret_cast<managed::String*>(managed::ArrayGetRef(back->tags, 1))));
+        // Nested objects and arrays of them come back (a field the filter dropped would stay null:
+        // it is checked before it is used, so such a fault fails this test instead of crashing it).
         EXPECT_EQ(17, back->stats.strength);
+        ASSERT_NE(nullptr, back->statHistory);
         ASSERT_EQ(3u, managed::ArrayGetLength(back->statHistory));
         EXPECT_EQ(1.0f, static_cast<Stats*>(managed::ArrayElementAddress(back->statHistory, sizeof(Stats), 2))->speed);
+        ASSERT_NE(nullptr, back->mainItem);
         EXPECT_EQ("Sword", ToStd(back->mainItem->name));
+        ASSERT_NE(nullptr, back->inventory);
         ASSERT_EQ(3u, managed::ArrayGetLength(back->inventory));
         EXPECT_TRUE(ElementOf<Item>(back->inventory, 2)->equipped);
+        ASSERT_NE(nullptr, back->quests);
         ASSERT_EQ(2, back->quests->m_Size);
         Quest* quest = managed::ListOf<Quest*>(back->quests)[1];
+        ASSERT_NE(nullptr, quest);
         EXPECT_EQ("open-the-gate", ToStd(quest->id));
+        ASSERT_NE(nullptr, quest->reward);
         EXPECT_EQ("Crown", ToStd(quest->reward->name));
+        ASSERT_NE(nullptr, quest->flags);
         EXPECT_TRUE(*static_cast<bool*>(managed::ArrayElementAddress(quest->flags, 1, 1)));
         const auto* curve = static_cast<const AnimationCurve*>(back->curve->m_Ptr);
         ASSERT_EQ(3, curve->GetKeyCount());
@@ -79,7 +95,7 @@ namespace
         EXPECT_EQ(nullptr, managed::ArrayGetRef(save->curves, 1)) << "and stays null in the source";
     }
 
-    TEST(JsonUtility, ArgumentsAndTextsItRefusesRaiseOrGiveNull)
+    TEST_F(JsonUtility, ArgumentsAndTextsItRefusesRaiseOrGiveNull)
     {
         EXPECT_EQ("", ToJson(nullptr));
         EXPECT_EQ(nullptr, FromJson(nullptr, Save().item));
@@ -113,7 +129,7 @@ namespace
         EXPECT_EQ(0, item->count);
     }
 
-    TEST(JsonUtility, AStructIsWrittenFromItsBoxAndReadIntoANewOne)
+    TEST_F(JsonUtility, AStructIsWrittenFromItsBoxAndReadIntoANewOne)
     {
         const Stats stats{3, 1.5f};
         managed::Object* boxed = managed::ValueBox(Save().stats, &stats);
@@ -125,6 +141,8 @@ namespace
 
     class JsonUtilityScriptTest : public ScriptComponentTest
     {
+    protected:
+        JsonUtilityScriptTest() : ScriptComponentTest({json_fixtures::kJsonScriptsAssembly}) {}
     };
 
     TEST_F(JsonUtilityScriptTest, ScriptsAreWrittenWithTheirOwnFieldsAndOtherEngineObjectsAreRefused)
@@ -176,5 +194,45 @@ namespace
         EXPECT_EQ(nullptr, forgedHolder->partner);
         EXPECT_EQ(nullptr, managed::ArrayGetRef(forgedHolder->others, 0));
         EXPECT_EQ(transform, managed::ArrayGetRef(forgedHolder->others, 1)) << "a written id of the element class resolves";
+    }
+
+    // The script manager here loads no JSON scripts: their serializable classes are no nested classes.
+    class JsonUnloadedAssemblyTest : public ScriptComponentTest
+    {
+    };
+
+    TEST_F(JsonUnloadedAssemblyTest, NestedFieldsOfAClassFromAnAssemblyNotLoadedAreSkippedByWritingAndReading)
+    {
+        SaveGame* save = NewFilledSave();
+        for (const bool pretty : {false, true})
+        {
+            const std::string text = ToJson(save, pretty);
+            EXPECT_NE(std::string::npos, text.find("\"level\":")) << text;
+            EXPECT_NE(std::string::npos, text.find("\"curves\":")) << "the fields after them are written: " << text;
+            for (const char* member : {"\"stats\"", "\"statHistory\"", "\"mainItem\"", "\"inventory\"", "\"quests\""})
+                EXPECT_EQ(std::string::npos, text.find(member)) << member << " in " << text;
+        }
+
+        // A text that has those members: the rest is read, they are left as they were.
+        const char* text = "{\"level\":7,\"stats\":{\"strength\":99,\"speed\":9.0},\"statHistory\":[{\"strength\":1},{\"speed\":2.0}],"
+                           "\"mainItem\":{\"name\":\"Axe\",\"count\":2},\"inventory\":[{\"name\":\"Key\"},null],"
+                           "\"quests\":[{\"id\":\"q\",\"reward\":{\"name\":\"Crown\"}}],\"lives\":3}";
+        auto* fresh = static_cast<SaveGame*>(FromJson(text, Save().saveGame));
+        ASSERT_NE(nullptr, fresh);
+        EXPECT_EQ(7, fresh->level);
+        EXPECT_EQ(3, fresh->lives);
+        EXPECT_EQ(0, fresh->stats.strength);
+        EXPECT_EQ(nullptr, fresh->statHistory);
+        EXPECT_EQ(nullptr, fresh->mainItem);
+        EXPECT_EQ(nullptr, fresh->inventory);
+        EXPECT_EQ(nullptr, fresh->quests);
+
+        ReadInto(save, text);
+        EXPECT_EQ(7, save->level);
+        EXPECT_EQ(17, save->stats.strength);
+        EXPECT_EQ("Sword", ToStd(save->mainItem->name));
+        ASSERT_EQ(3u, managed::ArrayGetLength(save->inventory));
+        EXPECT_EQ("Potion", ToStd(ElementOf<Item>(save->inventory, 0)->name));
+        EXPECT_EQ(2, save->quests->m_Size);
     }
 }

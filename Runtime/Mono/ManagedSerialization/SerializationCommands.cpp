@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
@@ -166,7 +168,16 @@ namespace
             return false;
         if (managed::ClassIsAbstract(klass) || managed::ClassIsInterface(klass))
             return false;
-        return managed::ClassGetImage(klass) != managed::ClassGetImage(managed::GetCoreClass("System", "Object"));
+        ScriptingImagePtr image = managed::ClassGetImage(klass);
+        if (image == nullptr || image == managed::ClassGetImage(managed::GetCoreClass("System", "Object")))
+            return false;
+        // Only classes of the assemblies the script manager loaded are user data; a class of any
+        // other image is not serialized as a nested class.
+        const MonoManager* manager = GetMonoManagerPtr();
+        if (manager == nullptr)
+            return false;
+        const std::vector<ScriptingImagePtr>& images = manager->GetAssemblies().images;
+        return std::find(images.begin(), images.end(), image) != images.end();
     }
 
     void BuildClassCommands(ScriptingClassPtr klass, int depth, uint16_t key, const TransferCallbackTable& table, SerializationCommandList& list,

@@ -115,12 +115,17 @@ void CollectManagedGarbage()
     }
 }
 
-MonoManager* CreateWokenScriptManager()
+MonoManager* CreateWokenScriptManager(const std::vector<const char*>& testAssemblies)
 {
     MonoManager* manager = CreateObjectOfType<MonoManager>();
     ScriptingAssemblyTable& table = manager->GetAssemblies();
     table.assemblyNames = {"VeltoEngine.dll", "VeltoEngine.CoreModule.dll", "Assembly-CSharp.dll"};
     table.assemblyTypes = {0, 2, 0};
+    for (const char* name : testAssemblies)
+    {
+        table.assemblyNames.push_back(name);
+        table.assemblyTypes.push_back(0);
+    }
     manager->AwakeAfterLoad(kDidLoadFromDisk);
     return manager;
 }
@@ -133,7 +138,7 @@ void ScriptComponentTest::SetUp()
     InstallObjectServices(services);
     delayedCalls = CreateObjectOfType<DelayedCallManager>();
     SetManagerInSlot(kDelayedCallManagerSlot, delayedCalls);
-    monoManager = CreateWokenScriptManager();
+    monoManager = CreateWokenScriptManager(m_TestAssemblies);
     RebuildScriptingClassTables();
     Log().clear();
     script_fixtures::LastArgument().clear();

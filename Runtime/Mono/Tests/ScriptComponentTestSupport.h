@@ -4,6 +4,7 @@
 // scripts, the layer's wiring installed. A fixture stands up a woken script manager and a
 // delayed-call manager on a test clock, and runs frames the way the player loop orders its passes.
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,15 @@ const AnimationBindingRecord& RegisteredAnimationBinding();
 // Collects, waits for the finalisers and runs the calls they queued for the main thread.
 void CollectManagedGarbage();
 
-// A script manager woken as a player's would be, with the engine, core module and game assemblies.
-MonoManager* CreateWokenScriptManager();
+// A script manager woken as a player's would be, with the engine, core module and game assemblies,
+// then the named test assemblies (their classes are the loaded user classes, as a game's are).
+MonoManager* CreateWokenScriptManager(const std::vector<const char*>& testAssemblies = {});
 
 class ScriptComponentTest : public testing::Test
 {
 protected:
+    // The fixture's script manager also loads these test assemblies.
+    explicit ScriptComponentTest(std::initializer_list<const char*> testAssemblies = {}) : m_TestAssemblies(testAssemblies) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -93,4 +97,5 @@ protected:
 
 private:
     ObjectServices m_SavedObjectServices;
+    std::vector<const char*> m_TestAssemblies;
 };

@@ -86,6 +86,8 @@ namespace
 
     class EngineValueFieldTest : public ScriptComponentTest
     {
+    protected:
+        EngineValueFieldTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
     };
 
     TEST_F(EngineValueFieldTest, PlainValuesAreWrittenInPlaceAndANullCurveAsTheDefaultCurve)

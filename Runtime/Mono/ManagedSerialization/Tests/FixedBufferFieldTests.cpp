@@ -44,6 +44,8 @@ namespace
 
     class FixedBufferFieldTest : public ScriptComponentTest
     {
+    protected:
+        FixedBufferFieldTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
     };
 
     TEST_F(FixedBufferFieldTest, ABufferGetsOneCommandMarkedAsAFixedBufferAndNoneWhenRemapping)

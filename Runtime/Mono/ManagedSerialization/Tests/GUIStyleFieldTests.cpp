@@ -99,6 +99,8 @@ namespace
 
     class GUIStyleFieldTest : public ScriptComponentTest
     {
+    protected:
+        GUIStyleFieldTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
     };
 
     TEST_F(GUIStyleFieldTest, ANullStyleIsWrittenAsANewStyleAndStaysNullAndNullElementsAsWell)

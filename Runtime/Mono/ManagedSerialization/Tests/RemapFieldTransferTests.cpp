@@ -35,6 +35,8 @@ namespace
 
     class RemapFieldTransferTest : public ScriptComponentTest
     {
+    protected:
+        RemapFieldTransferTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
     };
 
     TEST_F(RemapFieldTransferTest, OnlyFieldsThatMayHoldReferencesGetCommands)

@@ -184,6 +184,8 @@ namespace
 
     class SafeReadFieldTransferTest : public ScriptComponentTest
     {
+    protected:
+        SafeReadFieldTransferTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
     };
 
     TEST_F(SafeReadFieldTransferTest, AChangedClassReadsWhatMatchesConvertsRetypedFieldsAndKeepsTheRest)

@@ -15,18 +15,11 @@ namespace
 {
     const field_fixtures::Classes& ComponentClasses() { return field_fixtures::GetClasses(); }
 
+    // The field scripts' assembly is one of the loaded ones, so their script assets find them.
     class ScriptComponentFieldTest : public ScriptComponentTest
     {
     protected:
-        void SetUp() override
-        {
-            ScriptComponentTest::SetUp();
-            // The field scripts' assembly is one of the loaded ones, so their script assets find them.
-            ScriptingAssemblyTable& table = monoManager->GetAssemblies();
-            table.assemblyNames.push_back("FieldScripts.dll");
-            table.assemblyTypes.push_back(0);
-            table.LoadAssemblies();
-        }
+        ScriptComponentFieldTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
     };
 
     TEST_F(ScriptComponentFieldTest, AStreamedScriptComponentCarriesItsScriptsFields)

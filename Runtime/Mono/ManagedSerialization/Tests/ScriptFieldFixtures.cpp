@@ -248,6 +248,6 @@ namespace field_fixtures
     {
         RegisterSerializationApiImage();
         managed::RegisterImageContents("VeltoEngine.IMGUIModule.dll", &DeclareStyleModule);
-        managed::RegisterImageContents("FieldScripts.dll", &DeclareFieldScripts);
+        managed::RegisterImageContents(kFieldScriptsAssembly, &DeclareFieldScripts);
     }
 }

@@ -12,6 +12,9 @@
 
 namespace field_fixtures
 {
+    // The assembly of the field scripts.
+    inline constexpr const char* kFieldScriptsAssembly = "FieldScripts.dll";
+
     // A serializable class and a serializable struct nested in scripts.
     class Inner : public managed::Object
     {

@@ -82,13 +82,10 @@ namespace
     class ScriptSceneFileTest : public ScriptComponentTest
     {
     protected:
+        ScriptSceneFileTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
         void SetUp() override
         {
             ScriptComponentTest::SetUp();
-            ScriptingAssemblyTable& table = monoManager->GetAssemblies();
-            table.assemblyNames.push_back("FieldScripts.dll");
-            table.assemblyTypes.push_back(0);
-            table.LoadAssemblies();
             ObjectServices services = GetObjectServices();
             services.objectPersistence = &persistence;
             InstallObjectServices(services);

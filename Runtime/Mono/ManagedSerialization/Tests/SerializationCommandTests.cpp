@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -15,14 +16,21 @@ namespace
     const field_fixtures::Classes& Fields() { return field_fixtures::GetClasses(); }
     using Names = std::vector<std::string>;
 
-    TEST(SerializationCommands, TheFilterKeepsPublicAndSerializeFieldFieldsWithTheBaseScriptsFieldsFirst)
+    // The field scripts' assembly is loaded, so their serializable classes are nested classes.
+    class SerializationCommands : public ScriptComponentTest
+    {
+    protected:
+        SerializationCommands() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
+    };
+
+    TEST_F(SerializationCommands, TheFilterKeepsPublicAndSerializeFieldFieldsWithTheBaseScriptsFieldsFirst)
     {
         EXPECT_EQ((Names{"visible", "kept", "shown"}), CommandNames(Fields().filtered, 0x0003));
         EXPECT_EQ((Names{"visible", "kept", "shown", "own"}), CommandNames(Fields().derived, 0x0003));
         EXPECT_EQ((Names{"visible", "kept", "shown", "own"}), CommandNames(Fields().derived, 0x0001));
     }
 
-    TEST(SerializationCommands, NestedClassesAreInlinedAfterTheirCommandWithTheirCount)
+    TEST_F(SerializationCommands, NestedClassesAreInlinedAfterTheirCommandWithTheirCount)
     {
         SerializationCommandList list;
         BuildSerializationCommands(Fields().allFields, 0x0003, list);
@@ -49,15 +57,42 @@ namespace
         }
     }
 
-    TEST(SerializationCommands, A64BitEnumIsRefusedWithAnErrorOtherEnumsUseTheirUnderlyingType)
+    TEST_F(SerializationCommands, A64BitEnumIsRefusedWithAnErrorOtherEnumsUseTheirUnderlyingType)
     {
         ScriptLogCapture log;
         EXPECT_EQ((Names{"narrow"}), CommandNames(Fields().enums, 0x0003));
         EXPECT_EQ(1, log.Count("Unsupported enum type 'Int64' used for field 'wide' in class 'Enums'")) << (log.messages.empty() ? "" : log.messages[0]);
     }
 
+    // The script manager here loads the game's assemblies but not the field scripts' one.
+    class SerializationCommandsWithoutFieldScripts : public ScriptComponentTest
+    {
+    };
+
+    TEST_F(SerializationCommandsWithoutFieldScripts, ASerializableClassOfAnAssemblyNotLoadedGetsNoNestedCommand)
+    {
+        // Every field but the nested classes and the arrays of them, which are serializable classes
+        // of the field scripts' assembly.
+        const Names withoutNested{"i32",       "flag",       "single",     "text",        "position",  "byteValue",  "shortValue", "longValue",
+                                  "character", "matrix",     "color",      "sbyteValue",  "ushortValue", "uintValue", "ulongValue", "doubleValue",
+                                  "numbers",   "list",       "words",      "target",      "buddy",     "buddies"};
+        for (const uint16_t key : {uint16_t(0x0003), uint16_t(0x0001)})
+            EXPECT_EQ(withoutNested, CommandNames(Fields().allFields, key)) << "key " << key;
+
+        // Once the script manager has loaded that assembly, the same class's nested fields are back.
+        ScriptingAssemblyTable& table = monoManager->GetAssemblies();
+        table.assemblyNames.push_back(field_fixtures::kFieldScriptsAssembly);
+        table.assemblyTypes.push_back(0);
+        table.LoadAssemblies();
+        const Names withNested = CommandNames(Fields().allFields, 0x0003);
+        for (const char* nested : {"inner", "pair", "inners", "pairs"})
+            EXPECT_NE(withNested.end(), std::find(withNested.begin(), withNested.end(), nested)) << nested;
+    }
+
     class SerializationCommandCacheTest : public ScriptComponentTest
     {
+    protected:
+        SerializationCommandCacheTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
     };
 
     TEST_F(SerializationCommandCacheTest, ListsAreBuiltOncePerClassAndKeyAndTheDepthWarningIsLoggedOnceForAllKinds)
@@ -156,7 +191,7 @@ namespace
         RegisterTransferCallbackTable(kScriptTransferJSONRead, nullptr);
     }
 
-    TEST(SerializationCommands, ACallbackReceiverGetsItsBeforeCommandFirstAndItsAfterCommandLast)
+    TEST_F(SerializationCommands, ACallbackReceiverGetsItsBeforeCommandFirstAndItsAfterCommandLast)
     {
         SerializationCommandList list;
         BuildSerializationCommands(Fields().receiver, 0x0001, list);

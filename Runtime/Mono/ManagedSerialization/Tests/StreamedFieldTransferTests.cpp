@@ -69,6 +69,8 @@ namespace
 
     class StreamedFieldTransferTest : public ScriptComponentTest
     {
+    protected:
+        StreamedFieldTransferTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
     };
 
     TEST_F(StreamedFieldTransferTest, ScalarFieldsAreWrittenInTheirByteForms)

@@ -31,6 +31,8 @@ namespace
 
     class TypeTreeFieldTransferTest : public ScriptComponentTest
     {
+    protected:
+        TypeTreeFieldTransferTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
     };
 
     TEST_F(TypeTreeFieldTransferTest, FieldNodesCarryTheirTypeNamesAndFlags)
