@@ -265,6 +265,7 @@ private:
     // Takes a completed entry out of the activation queue and registers its object (integration lock held).
     bool TakeCompletedEntry(int32_t instanceID, Object*& outObject);
     // Empties the activation queue's buckets of erased entries once no entry is left.
+    void ReserveActivationQueue(size_t objectCount, int held);
     void ForgetErasedEntriesWhenEmpty();
     Object* FindLiveObject(int32_t instanceID);
     // Produces the object and inserts its activation entry; the caller holds the integration lock

@@ -353,6 +353,7 @@ void PersistentManager::LoadObjects(const int32_t* instanceIDs, int count, LoadP
     Mutex::AutoLock lock(m_Mutex);
     dynamic_array<int32_t> ids(kMemTempAlloc);
     ids.assign(instanceIDs, instanceIDs + count);
+    ReserveActivationQueue(size_t(count), kMutexLock);
     ClearAlreadyLoadedInstanceIDs(ids.data(), count, kMutexLock);
     dynamic_array<LoadRequest> requests(kMemTempAlloc);
     FillRequests(requests, ids.data(), count, sort);
@@ -402,6 +403,7 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
         instanceIDs = ownInstanceIDs.data();
     }
 
+    ReserveActivationQueue(size_t(count), locked);
     const bool preallocate = (flags & kLoadFilePreallocateInstanceIDs) != 0;
     if (preallocate)
     {
@@ -469,6 +471,16 @@ void PersistentManager::IntegrateObjects(const int32_t* instanceIDs, int count, 
         m_ActivationQueue.erase(found);
     }
     ForgetErasedEntriesWhenEmpty();
+}
+
+void PersistentManager::ReserveActivationQueue(size_t objectCount, int held)
+{
+    // Room for a batch's objects up front (with the table's headroom), so that queueing them does
+    // not rebuild the table again and again as it fills.
+    if (objectCount == 0)
+        return;
+    ScopedLocks integration(*this, kIntegrationMutexLock, held);
+    (void)m_ActivationQueue.reserve(m_ActivationQueue.size() + objectCount + objectCount / 2);  // a capacity hint: inserting grows the table on its own
 }
 
 void PersistentManager::ForgetErasedEntriesWhenEmpty()
