@@ -149,6 +149,7 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
 {
     ScopedLocks locks(*this, kMutexLock, held);
     const int locked = held | kMutexLock;
+    const bool callerKeepsFile = file != nullptr;
     if (file == nullptr)
         file = GetStreamContainingObject(identifier, locked);
     if (file == nullptr)
@@ -158,7 +159,8 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
         return nullptr;
 
     // The file stays alive for the read whatever the object's hooks do to the open files.
-    file->Retain();
+    if (!callerKeepsFile)
+        file->Retain();
     const TypeTree* typeTree = nullptr;
     bool readThroughTypeTree = false;
     const int32_t previousFile = m_ActiveFileIndex;
@@ -177,7 +179,8 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
             entry->second.completed = true;
         }
     }
-    file->Release();
+    if (!callerKeepsFile)
+        file->Release();
     return object;
 }
 
@@ -426,6 +429,8 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
         ClearAlreadyLoadedInstanceIDs(instanceIDs, count, locked);
     }
 
+    // The file stays alive for the whole batch whatever the objects' hooks do to the open files.
+    file->Retain();
     for (int i = 0; i < count && !m_AbortLoading; ++i)
     {
         progress.Step();
@@ -437,6 +442,7 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
         if (Object* object = LoadObjectFromFile(instanceIDs[i], identifier, file, !preallocate, locked))
             progress.ObjectLoaded(object);
     }
+    file->Release();
     LoadRemainingQueuedObjects(locked);
     if (preallocate)
         ReleaseInstanceIDBlock();
