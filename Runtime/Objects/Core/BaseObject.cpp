@@ -11,6 +11,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/hash_map.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -50,11 +51,46 @@ namespace
                 set = ObjectSet(kMemBaseObject);
         }
         hash_map<int32_t, Object*, InstanceIDRegionHash> instanceIDMap;
+        // One bit per positive id below kPresenceBitLimit, set while an object is registered under
+        // it: loading asks about many ids that are not registered, and the bit answers those
+        // without a probe into the large map. Ids beyond the bits always go to the map.
+        dynamic_array<uint64_t> presentBits{kMemBaseObject};
         // Ids erased from the map since it was last emptied: each leaves a mark that later probes
         // step over until the map is cleared.
         size_t erasedSinceClear = 0;
         ObjectSet perType[kPerTypeSetCount];
     };
+
+    const uint32_t kPresenceBitLimit = 1u << 24;
+
+    bool HasPresenceBit(int32_t instanceID) { return instanceID > 0 && uint32_t(instanceID) < kPresenceBitLimit; }
+
+    void SetPresenceBit(ObjectTable& table, int32_t instanceID, bool present)
+    {
+        if (!HasPresenceBit(instanceID))
+            return;
+        const size_t word = size_t(instanceID) / 64;
+        const uint64_t bit = uint64_t(1) << (uint32_t(instanceID) % 64);
+        if (word >= table.presentBits.size())
+        {
+            if (!present)
+                return;
+            table.presentBits.resize_initialized(word + 1, 0, true);
+        }
+        if (present)
+            table.presentBits[word] |= bit;
+        else
+            table.presentBits[word] &= ~bit;
+    }
+
+    // False only when no object is registered under the id; the caller holds the object-table lock.
+    bool MayBeRegistered(const ObjectTable& table, int32_t instanceID)
+    {
+        if (!HasPresenceBit(instanceID))
+            return true;
+        const size_t word = size_t(instanceID) / 64;
+        return word < table.presentBits.size() && (table.presentBits[word] >> (uint32_t(instanceID) % 64) & 1u) != 0;
+    }
 
     ObjectTable* gObjectTable = nullptr;
     // Event callback nodes: 32-byte blocks from 4,096-byte bubbles.
@@ -215,6 +251,7 @@ struct ObjectTableAccess
         auto inserted = gObjectTable->instanceIDMap.insert(object->m_InstanceID, object);
         if (!inserted.second)
             return;  // an id already in the map keeps its entry
+        SetPresenceBit(*gObjectTable, object->m_InstanceID, true);
         uint32_t index = object->GetRuntimeTypeIndex();
         if (index < kPerTypeSetCount)
             gObjectTable->perType[index].insert(object, 0);
@@ -264,6 +301,7 @@ struct ObjectTableAccess
             if (found != gObjectTable->instanceIDMap.end() && found->second == object)
             {
                 gObjectTable->instanceIDMap.erase(found);
+                SetPresenceBit(*gObjectTable, object->m_InstanceID, false);
                 uint32_t index = object->GetRuntimeTypeIndex();
                 if (index < kPerTypeSetCount)
                     gObjectTable->perType[index].erase(object);
@@ -386,6 +424,8 @@ Object* FindRegisteredObject(int32_t instanceID)
     if (instanceID == 0 || gObjectTable == nullptr)
         return nullptr;
     Mutex::AutoLock lock(gObjectTableLock);
+    if (!MayBeRegistered(*gObjectTable, instanceID))
+        return nullptr;
     auto found = gObjectTable->instanceIDMap.find(instanceID);
     return found != gObjectTable->instanceIDMap.end() ? found->second : nullptr;
 }
@@ -414,8 +454,10 @@ bool Object::IsInstanceIDAvailable(int32_t instanceID)
 void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
 {
     Mutex::AutoLock lock(gObjectTableLock);
+    if (gObjectTable == nullptr)
+        return;
     for (size_t i = 0; i < count; ++i)
-        if (instanceIDs[i] != 0 && IsRegistered(instanceIDs[i]))
+        if (instanceIDs[i] != 0 && MayBeRegistered(*gObjectTable, instanceIDs[i]) && IsRegistered(instanceIDs[i]))
             instanceIDs[i] = 0;
 }
 

@@ -105,6 +105,37 @@ TEST_F(BaseObjectTest, DenseRunsOfIdsResolveThroughDeletionAndRefilling)
     EXPECT_TRUE(persistence.readCalls.empty());
 }
 
+// Whatever range an id falls in (small, odd, far beyond any load, the largest positive id), the table
+// answers registered and unregistered ids alike, while the object lives and after it is gone.
+TEST_F(BaseObjectTest, LookupsOfRegisteredAndAbsentIdsAgreeOverTheWholeIdRange)
+{
+    const int32_t cases[] = {2, 63, 64, 65, 4097, (1 << 24) - 2, (1 << 24) - 1, 1 << 24, (1 << 24) + 1, 0x7FFFFFF0, 0x7FFFFFFF};
+    for (int32_t id : cases)
+    {
+        SCOPED_TRACE(id);
+        int32_t neighbours[] = {id - 1, id, id == 0x7FFFFFFF ? id - 2 : id + 1};
+        FilterLoadedInstanceIDs(neighbours, 3);
+        EXPECT_EQ(neighbours[1], id);  // not registered yet
+
+        Object* object = ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), id, kMemBaseObject, kCreateObjectDefault);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(FindRegisteredObject(id), object);
+        EXPECT_EQ(FindRegisteredObject(id - 1), nullptr);
+        int32_t ids[] = {id - 1, id, id == 0x7FFFFFFF ? id - 2 : id + 1};
+        FilterLoadedInstanceIDs(ids, 3);
+        EXPECT_EQ(ids[0], id - 1);
+        EXPECT_EQ(ids[1], 0);
+        EXPECT_NE(ids[2], 0);
+
+        DeleteEngineObject(object);
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        int32_t after[] = {id};
+        FilterLoadedInstanceIDs(after, 1);
+        EXPECT_EQ(after[0], id);
+    }
+    EXPECT_TRUE(persistence.readCalls.empty());
+}
+
 TEST_F(BaseObjectTest, ProductionFailsForMismatchedAbstractOrMissingTypes)
 {
     size_t before = GetRegisteredObjectCount();

@@ -259,12 +259,15 @@ private:
     bool IsDestroyed(const StreamEntry& entry, int64_t localID) const;
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID, ObjectCreationMode mode);
     Object* PreallocateObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID, bool requested, int held);
+    // A file passed in is kept alive by the caller for the read; without one, the file holding the
+    // object is looked up and kept alive here.
     Object* LoadObjectFromFile(int32_t instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file,
                                bool persistent, int held);
     void FillRequests(dynamic_array<LoadRequest>& requests, const int32_t* instanceIDs, int count, bool sort);
     // Takes a completed entry out of the activation queue and registers its object (integration lock held).
     bool TakeCompletedEntry(int32_t instanceID, Object*& outObject);
     // Empties the activation queue's buckets of erased entries once no entry is left.
+    void ReserveActivationQueue(size_t objectCount, int held);
     void ForgetErasedEntriesWhenEmpty();
     Object* FindLiveObject(int32_t instanceID);
     // Produces the object and inserts its activation entry; the caller holds the integration lock

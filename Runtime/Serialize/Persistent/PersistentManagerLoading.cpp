@@ -149,6 +149,7 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
 {
     ScopedLocks locks(*this, kMutexLock, held);
     const int locked = held | kMutexLock;
+    const bool callerKeepsFile = file != nullptr;
     if (file == nullptr)
         file = GetStreamContainingObject(identifier, locked);
     if (file == nullptr)
@@ -158,7 +159,8 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
         return nullptr;
 
     // The file stays alive for the read whatever the object's hooks do to the open files.
-    file->Retain();
+    if (!callerKeepsFile)
+        file->Retain();
     const TypeTree* typeTree = nullptr;
     bool readThroughTypeTree = false;
     const int32_t previousFile = m_ActiveFileIndex;
@@ -177,7 +179,8 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
             entry->second.completed = true;
         }
     }
-    file->Release();
+    if (!callerKeepsFile)
+        file->Release();
     return object;
 }
 
@@ -353,6 +356,7 @@ void PersistentManager::LoadObjects(const int32_t* instanceIDs, int count, LoadP
     Mutex::AutoLock lock(m_Mutex);
     dynamic_array<int32_t> ids(kMemTempAlloc);
     ids.assign(instanceIDs, instanceIDs + count);
+    ReserveActivationQueue(size_t(count), kMutexLock);
     ClearAlreadyLoadedInstanceIDs(ids.data(), count, kMutexLock);
     dynamic_array<LoadRequest> requests(kMemTempAlloc);
     FillRequests(requests, ids.data(), count, sort);
@@ -402,6 +406,7 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
         instanceIDs = ownInstanceIDs.data();
     }
 
+    ReserveActivationQueue(size_t(count), locked);
     const bool preallocate = (flags & kLoadFilePreallocateInstanceIDs) != 0;
     if (preallocate)
     {
@@ -424,6 +429,8 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
         ClearAlreadyLoadedInstanceIDs(instanceIDs, count, locked);
     }
 
+    // The file stays alive for the whole batch whatever the objects' hooks do to the open files.
+    file->Retain();
     for (int i = 0; i < count && !m_AbortLoading; ++i)
     {
         progress.Step();
@@ -435,6 +442,7 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
         if (Object* object = LoadObjectFromFile(instanceIDs[i], identifier, file, !preallocate, locked))
             progress.ObjectLoaded(object);
     }
+    file->Release();
     LoadRemainingQueuedObjects(locked);
     if (preallocate)
         ReleaseInstanceIDBlock();
@@ -469,6 +477,16 @@ void PersistentManager::IntegrateObjects(const int32_t* instanceIDs, int count, 
         m_ActivationQueue.erase(found);
     }
     ForgetErasedEntriesWhenEmpty();
+}
+
+void PersistentManager::ReserveActivationQueue(size_t objectCount, int held)
+{
+    // Room for a batch's objects up front (with the table's headroom), so that queueing them does
+    // not rebuild the table again and again as it fills.
+    if (objectCount == 0)
+        return;
+    ScopedLocks integration(*this, kIntegrationMutexLock, held);
+    (void)m_ActivationQueue.reserve(m_ActivationQueue.size() + objectCount + objectCount / 2);  // a capacity hint: inserting grows the table on its own
 }
 
 void PersistentManager::ForgetErasedEntriesWhenEmpty()
