@@ -140,7 +140,10 @@ namespace
             CollectUntimed(state);
             BenchSave* back = EngineRoundTrip();
             if (!CameBack(back))
+            {
                 state.SkipWithError("the object did not come back");
+                break;
+            }
             benchmark::DoNotOptimize(back);
         }
         state.SetItemsProcessed(int64_t(state.iterations()));
@@ -273,7 +276,10 @@ namespace
             CollectUntimed(state);
             BenchSave* back = LibraryRoundTrip();
             if (!CameBack(back))
+            {
                 state.SkipWithError("the object did not come back");
+                break;
+            }
             benchmark::DoNotOptimize(back);
         }
         state.SetItemsProcessed(int64_t(state.iterations()));
@@ -299,6 +305,8 @@ int main(int argc, char** argv)
 
     RegisterSerializationApiImage();
     managed::RegisterImageContents("Bench.dll", &DeclareSaves);
+    // Nested classes serialize only from assemblies the script manager loaded.
+    MonoManager* scriptManager = CreateWokenScriptManager({"Bench.dll"});
     InitializeManagedSerialization();
     CreateJSONTransferCallbackTables();
     Build();
@@ -322,6 +330,7 @@ int main(int argc, char** argv)
                     gTextBytes, engine / library, engine / library >= 0.5 ? "above" : "BELOW");
     benchmark::Shutdown();
     CleanupManagedSerialization();
+    DeleteEngineObject(scriptManager);
     environment.TearDown();
     return 0;
 }
