@@ -432,22 +432,21 @@ namespace guistylefields
     }
 }
 
-void AppendGUIStyleRow(TransferCallbackTable& table, int kind)
+void FillGUIStyleRow(TransferCallbackTable& table, int kind)
 {
     IIMGUI* module = GetIIMGUI();
     managed::Class* klass = module != nullptr ? module->GetGUIStyleClass() : nullptr;
     if (klass == nullptr)
         return;
+    for (TransferCallbackEntry& entry : table.entries)
+    {
+        if (entry.klass == klass)
+        {
+            guistylefields::Callbacks(kind, entry.value, entry.array);
+            return;
+        }
+    }
     TransferCallbackEntry entry{klass, nullptr, nullptr, nullptr, 0, true};
     guistylefields::Callbacks(kind, entry.value, entry.array);
     table.Push(entry);
-}
-
-void SetGUIStyleRowCallbacks(TransferCallbackTable& table, int kind)
-{
-    IIMGUI* module = GetIIMGUI();
-    managed::Class* klass = module != nullptr ? module->GetGUIStyleClass() : nullptr;
-    for (TransferCallbackEntry& entry : table.entries)
-        if (klass != nullptr && entry.klass == klass)
-            guistylefields::Callbacks(kind, entry.value, entry.array);
 }

@@ -411,7 +411,7 @@ void FillTypeTreeReadCallbackTable(TransferCallbackTable& table)
     SetReader<&ReadWrapper<AnimationCurve, kCurve>>(table, engine("AnimationCurve"), true);
     SetReader<&ReadWrapper<Gradient, kGradient>>(table, engine("Gradient"), true);
     SetReader<&ReadWrapper<RectOffsetValue, kRectOffset>>(table, engine("RectOffset"), true);
-    SetGUIStyleRowCallbacks(table, kScriptTransferTypeTreeRead);
+    FillGUIStyleRow(table, kScriptTransferTypeTreeRead);
     table.nestedClassCommand = &NestedClass;
     table.nestedClassArrayElementCommand = &NestedClassArray;
     table.engineObjectEntry.value = &ReferenceValue;

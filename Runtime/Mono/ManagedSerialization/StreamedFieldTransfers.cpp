@@ -506,7 +506,7 @@ namespace streamedfields
         push(core("UInt32"), &ScalarValue<Transfer, uint32_t, false>, &ScalarArray<Transfer, uint32_t>, &ScalarFixedBuffer<Transfer, uint32_t>, 0);
         push(core("UInt64"), &ScalarValue<Transfer, uint64_t, false>, &ScalarArray<Transfer, uint64_t>, &ScalarFixedBuffer<Transfer, uint64_t>, 0);
         push(core("Double"), &ScalarValue<Transfer, double, false>, &ScalarArray<Transfer, double>, &ScalarFixedBuffer<Transfer, double>, 0);
-        AppendGUIStyleRow(table, kWriting<Transfer> ? kScriptTransferStreamWrite : kScriptTransferStreamRead);
+        FillGUIStyleRow(table, kWriting<Transfer> ? kScriptTransferStreamWrite : kScriptTransferStreamRead);
         table.serializationCallbackCommand = &SerializationCallback<Transfer>;
         table.arrayCommand = nullptr;
         table.nestedClassCommand = &NestedClass<Transfer>;
@@ -611,7 +611,7 @@ void FillPPtrRemapCallbackTable(TransferCallbackTable& table)
     table.serializationCallbackCommand = &remapfields::SerializationCallback;
     table.nestedClassCommand = &streamedfields::NestedClass<StreamWriteTransfer>;
     table.nestedClassArrayElementCommand = &remapfields::NestedClassArray;
-    SetGUIStyleRowCallbacks(table, kScriptTransferPPtrRemap);
+    FillGUIStyleRow(table, kScriptTransferPPtrRemap);
     table.engineObjectEntry.value = &remapfields::ReferenceValue;
     table.engineObjectEntry.array = &remapfields::ReferenceArray;
 }

@@ -8,7 +8,7 @@ void FillStreamReadCallbackTable(TransferCallbackTable& table);
 void FillPPtrRemapCallbackTable(TransferCallbackTable& table);
 // The safe read through a stored type tree.
 void FillTypeTreeReadCallbackTable(TransferCallbackTable& table);
-// The GUI module's style class as the table's last row (only when the module is present), with the
-// kind's callbacks; and the kind's callbacks set on a table that already has the row.
-void AppendGUIStyleRow(TransferCallbackTable& table, int kind);
-void SetGUIStyleRowCallbacks(TransferCallbackTable& table, int kind);
+// The GUI module's style class as a row with the kind's callbacks (only when the module is present):
+// appended as the table's last row, or given the kind's callbacks where a table filled from another
+// kind's already has it.
+void FillGUIStyleRow(TransferCallbackTable& table, int kind);

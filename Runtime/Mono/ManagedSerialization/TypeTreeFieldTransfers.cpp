@@ -327,7 +327,7 @@ void FillTypeTreeGenerateCallbackTable(TransferCallbackTable& table)
     push(core("UInt32"), &RowValue<kUInt>, &RowArray<kUInt>, true, 0);
     push(core("UInt64"), &RowValue<kULong>, &RowArray<kULong>, true, 0);
     push(core("Double"), &RowValue<kDouble>, &RowArray<kDouble>, true, 0);
-    AppendGUIStyleRow(table, kScriptTransferTypeTreeGenerate);
+    FillGUIStyleRow(table, kScriptTransferTypeTreeGenerate);
     table.serializationCallbackCommand = nullptr;  // a generation never runs the script's callbacks
     table.nestedClassCommand = &NestedClass;
     table.nestedClassArrayElementCommand = &NestedClassArray;
