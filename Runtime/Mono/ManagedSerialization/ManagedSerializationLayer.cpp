@@ -67,7 +67,8 @@ namespace
 
 void InitializeManagedSerialization()
 {
-    for (int kind : {1, 2, 3, 6, 7, 5})
+    for (int kind : {kScriptTransferStreamRead, kScriptTransferStreamReadSwapped, kScriptTransferStreamWrite, kScriptTransferTypeTreeGenerate,
+                     kScriptTransferPPtrRemap, kScriptTransferTypeTreeRead})
         FillTable(kind);
 }
 
