@@ -185,6 +185,25 @@ namespace safereadfields
         transfer.EndTransfer();
     }
 
+    // A stored array field: the field's array sized to the stored count (the same array when the
+    // length matches), each stored element handed to readElement(transfer, access, index), and the
+    // array put back. A field that is not stored keeps its value.
+    template<class ReadElement>
+    void ReadStoredArray(const ScriptFieldDescription& field, CommandExecutionContext& context, const char* typeName, ReadElement readElement)
+    {
+        TypeTreeReadTransfer& transfer = Reader(context);
+        const int32_t count = BeginArray(transfer, field.name, typeName);
+        if (count < 0)
+            return;
+        streamedfields::ArrayAccess access{&field, &context};
+        access.Init(true);
+        access.Resize(count);
+        for (int32_t i = 0; i < count; ++i)
+            readElement(transfer, access, size_t(i));
+        access.Store();
+        EndArray(transfer);
+    }
+
     // A fixed buffer: as many stored elements as it holds; the others keep their values.
     template<class T, const char* kTypeName>
     void ScalarFixedBuffer(const ScriptFieldDescription& field, CommandExecutionContext& context)
@@ -210,88 +229,44 @@ namespace safereadfields
     template<ValueReader kRead>
     void ReaderArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        TypeTreeReadTransfer& transfer = Reader(context);
-        const int32_t count = BeginArray(transfer, field.name, "vector");
-        if (count < 0)
-            return;
-        streamedfields::ArrayAccess access{&field, &context};
-        access.Init(true);
-        access.Resize(count);
-        for (int32_t i = 0; i < count; ++i)
-            kRead(transfer, "data", access.Element(size_t(i)), field.elementClass);
-        access.Store();
-        EndArray(transfer);
+        ReadStoredArray(field, context, "vector", [&field](TypeTreeReadTransfer& transfer, streamedfields::ArrayAccess& access, size_t i) {
+            kRead(transfer, "data", access.Element(i), field.elementClass);
+        });
     }
 
     // Arrays of classes owning a native value: null elements get new objects.
     template<ValueReader kRead>
     void WrapperArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        TypeTreeReadTransfer& transfer = Reader(context);
-        const int32_t count = BeginArray(transfer, field.name, "vector");
-        if (count < 0)
-            return;
-        streamedfields::ArrayAccess access{&field, &context};
-        access.Init(true);
-        access.Resize(count);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            managed::Object* element = managed::ArrayGetRef(access.array, size_t(i));
+        ReadStoredArray(field, context, "vector", [&field](TypeTreeReadTransfer& transfer, streamedfields::ArrayAccess& access, size_t i) {
+            managed::Object* element = managed::ArrayGetRef(access.array, i);
             kRead(transfer, "data", &element, field.elementClass);
             if (element == nullptr)
                 element = streamedfields::NewConstructed(field.elementClass);
-            managed::ArraySetRef(access.array, size_t(i), element);
-        }
-        access.Store();
-        EndArray(transfer);
+            managed::ArraySetRef(access.array, i, element);
+        });
     }
 
     template<class T, const char* kTypeName>
     void ScalarArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        TypeTreeReadTransfer& transfer = Reader(context);
-        const int32_t count = BeginArray(transfer, field.name, "vector");
-        if (count < 0)
-            return;
-        streamedfields::ArrayAccess access{&field, &context};
-        access.Init(true);
-        access.Resize(count);
-        for (int32_t i = 0; i < count; ++i)
-            ReadScalar<T>(transfer, access.Element(size_t(i)), "data", kTypeName);
-        access.Store();
-        EndArray(transfer);
+        ReadStoredArray(field, context, "vector", [](TypeTreeReadTransfer& transfer, streamedfields::ArrayAccess& access, size_t i) {
+            ReadScalar<T>(transfer, access.Element(i), "data", kTypeName);
+        });
     }
 
     void StringArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        TypeTreeReadTransfer& transfer = Reader(context);
-        const int32_t count = BeginArray(transfer, field.name, "vector");
-        if (count < 0)
-            return;
-        streamedfields::ArrayAccess access{&field, &context};
-        access.Init(true);
-        access.Resize(count);
-        for (int32_t i = 0; i < count; ++i)
-        {
+        ReadStoredArray(field, context, "vector", [](TypeTreeReadTransfer& transfer, streamedfields::ArrayAccess& access, size_t i) {
             managed::Object* text = reinterpret_cast<managed::Object*>(managed::StringNew(""));
             (void)ReadString(transfer, "data", text);  // a missing element stays ""
-            managed::ArraySetRef(access.array, size_t(i), text);
-        }
-        access.Store();
-        EndArray(transfer);
+            managed::ArraySetRef(access.array, i, text);
+        });
     }
 
     void ReferenceArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        TypeTreeReadTransfer& transfer = Reader(context);
-        const int32_t count = BeginArray(transfer, field.name, "vector");
-        if (count < 0)
-            return;
-        streamedfields::ArrayAccess access{&field, &context};
-        access.Init(true);
-        access.Resize(count);
-        for (int32_t i = 0; i < count; ++i)
-        {
+        ReadStoredArray(field, context, "vector", [&](TypeTreeReadTransfer& transfer, streamedfields::ArrayAccess& access, size_t i) {
             ConversionFunction conversion = nullptr;
             int32_t instanceID = 0;
             if (transfer.BeginTransfer("data", "PPtr<$>", &conversion, kSafeReadIgnoreTypeName) != kSafeReadNotFound)
@@ -299,10 +274,8 @@ namespace safereadfields
                 transfer.TransferPPtr(instanceID, 0);
                 transfer.EndTransfer();
             }
-            managed::ArraySetRef(access.array, size_t(i), streamedfields::ReferenceForInstanceID(instanceID, field.elementClass, context.transferFlags));
-        }
-        access.Store();
-        EndArray(transfer);
+            managed::ArraySetRef(access.array, i, streamedfields::ReferenceForInstanceID(instanceID, field.elementClass, context.transferFlags));
+        });
     }
 
     void NestedClass(const ScriptFieldDescription& field, CommandExecutionContext& context)
@@ -320,26 +293,17 @@ namespace safereadfields
 
     void NestedClassArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        TypeTreeReadTransfer& transfer = Reader(context);
         const SerializationCommand* first = context.iterator->current;
         context.iterator->current += field.nestedCommandCount;
-        const int32_t count = BeginArray(transfer, field.name, field.elementClassName);
-        if (count < 0)
-            return;
-        streamedfields::ArrayAccess access{&field, &context};
-        access.Init(true);
-        access.Resize(count);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            const TransferTarget target = access.ElementTarget(size_t(i), true);
-            ConversionFunction conversion = nullptr;
-            if (transfer.BeginTransfer("data", field.elementClassName, &conversion, kSafeReadIgnoreTypeName) == kSafeReadNotFound)
-                continue;
-            streamedfields::RunRange(first, field.nestedCommandCount, context, target);
-            transfer.EndTransfer();
-        }
-        access.Store();
-        EndArray(transfer);
+        ReadStoredArray(field, context, field.elementClassName,
+                        [&](TypeTreeReadTransfer& transfer, streamedfields::ArrayAccess& access, size_t i) {
+                            const TransferTarget target = access.ElementTarget(i, true);
+                            ConversionFunction conversion = nullptr;
+                            if (transfer.BeginTransfer("data", field.elementClassName, &conversion, kSafeReadIgnoreTypeName) == kSafeReadNotFound)
+                                return;
+                            streamedfields::RunRange(first, field.nestedCommandCount, context, target);
+                            transfer.EndTransfer();
+                        });
     }
 
     constexpr char kInt[] = "int", kUInt8[] = "UInt8", kFloat[] = "float", kSInt16[] = "SInt16", kSInt64[] = "SInt64", kUInt16[] = "UInt16",
