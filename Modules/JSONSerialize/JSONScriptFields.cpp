@@ -478,36 +478,8 @@ namespace jsonfields
     GUIStyleData StyleOf(managed::Object* style, managed::Class* klass)
     {
         GUIStyleData data;
-        IIMGUI* module = GetIIMGUI();
-        if (module == nullptr)
-            return data;
-        if (style == nullptr)
-            style = NewConstructed(klass);
-        if (void* native = streamedfields::NativeValueOf<void>(style))
-            module->GetGUIStyleData(native, data);
+        streamedfields::StyleOf(style, klass, data);
         return data;
-    }
-
-    // The members copied into the slot's style (a null slot gets a new style), then the style's own
-    // fix-up after a read, when its class has one.
-    void AssignStyle(managed::Object*& slot, managed::Class* klass, const GUIStyleData& data)
-    {
-        if (slot == nullptr)
-            slot = NewConstructed(klass);
-        IIMGUI* module = GetIIMGUI();
-        void* native = streamedfields::NativeValueOf<void>(slot);
-        if (module != nullptr && native != nullptr)
-            module->SetGUIStyleData(native, data);
-    }
-    void CallStyleAfterDeserialize(managed::Object* style)
-    {
-        managed::Method* method = style != nullptr ? managed::ClassGetMethodFromName(managed::ObjectGetClass(style), "InternalOnAfterDeserialize", -1) : nullptr;
-        if (method == nullptr)
-            return;
-        managed::Object* exception = nullptr;
-        managed::RuntimeInvoke(method, style, nullptr, &exception);
-        if (exception != nullptr)
-            LogScriptingException(exception, 0, nullptr, false);
     }
 
     // A style's texture and font ids are references this run gave out.
@@ -547,8 +519,8 @@ namespace jsonfields
         if (!reader.DidReadLastProperty())
             return;
         managed::Object*& slot = FieldReference(field, context);
-        AssignStyle(slot, field.klass, style);
-        CallStyleAfterDeserialize(slot);
+        streamedfields::AssignStyle(slot, field.klass, style);
+        streamedfields::CallStyleAfterDeserialize(slot);
     }
 
     void ReadStyleArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
@@ -562,15 +534,12 @@ namespace jsonfields
             for (size_t i = 0; i < styles.size(); ++i)
             {
                 managed::Object* element = managed::ArrayGetRef(access.array, i);
-                AssignStyle(element, field.elementClass, styles[i]);
+                streamedfields::AssignStyle(element, field.elementClass, styles[i]);
                 managed::ArraySetRef(access.array, i, element);
             }
         });
         // Every element's fix-up, once all are assigned.
-        ArrayAccess access{&field, &context};
-        access.Init(false);
-        for (size_t i = 0; i < ArrayCount(access); ++i)
-            CallStyleAfterDeserialize(managed::ArrayGetRef(access.array, i));
+        streamedfields::CallStyleArrayAfterDeserialize(field, context);
     }
 
     // =============================================================================================

@@ -21,6 +21,55 @@
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
+namespace streamedfields
+{
+    // The serialized members of a managed style; a null style gives a new style's (made for this
+    // copy only).
+    void StyleOf(managed::Object* style, managed::Class* klass, GUIStyleData& data)
+    {
+        IIMGUI* module = GetIIMGUI();
+        if (module == nullptr)
+            return;
+        if (style == nullptr)
+            style = NewConstructed(klass);
+        if (void* native = NativeValueOf<void>(style))
+            module->GetGUIStyleData(native, data);
+    }
+    // The members copied into the slot's style, a new style being put into a null slot.
+    void AssignStyle(managed::Object*& slot, managed::Class* klass, const GUIStyleData& data)
+    {
+        if (slot == nullptr)
+            slot = NewConstructed(klass);
+        IIMGUI* module = GetIIMGUI();
+        void* native = NativeValueOf<void>(slot);
+        if (module != nullptr && native != nullptr)
+            module->SetGUIStyleData(native, data);
+    }
+
+    // The style's own fix-up after a read, when its class (or a base) has one.
+    void CallStyleAfterDeserialize(managed::Object* style)
+    {
+        if (style == nullptr)
+            return;
+        managed::Method* method = managed::ClassGetMethodFromName(managed::ObjectGetClass(style), "InternalOnAfterDeserialize", 0);
+        if (method == nullptr)
+            return;
+        managed::Object* exception = nullptr;
+        managed::RuntimeInvoke(method, style, nullptr, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, 0, nullptr, false);
+    }
+
+    // The hook of every element of the field's array, after all were assigned.
+    void CallStyleArrayAfterDeserialize(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        ArrayAccess access{&field, &context};
+        access.Init(false);
+        for (int32_t i = 0; i < access.length; ++i)
+            CallStyleAfterDeserialize(managed::ArrayGetRef(access.array, size_t(i)));
+    }
+}
+
 namespace guistylefields
 {
     constexpr uint32_t kStyleMarkedFlag = 0x200000;
@@ -146,54 +195,12 @@ struct SerializeTraits<GUIStyleData>
 
 namespace guistylefields
 {
+    using streamedfields::AssignStyle;
+    using streamedfields::CallStyleAfterDeserialize;
+    using streamedfields::CallStyleArrayAfterDeserialize;
     using streamedfields::FieldReference;
     using streamedfields::NewConstructed;
-
-    // The serialized members of a managed style; a null style gives a new style's (made for this
-    // copy only).
-    void StyleOf(managed::Object* style, managed::Class* klass, GUIStyleData& data)
-    {
-        IIMGUI* module = GetIIMGUI();
-        if (module == nullptr)
-            return;
-        if (style == nullptr)
-            style = NewConstructed(klass);
-        if (void* native = streamedfields::NativeValueOf<void>(style))
-            module->GetGUIStyleData(native, data);
-    }
-    // The members copied into the slot's style, a new style being put into a null slot.
-    void AssignStyle(managed::Object*& slot, managed::Class* klass, const GUIStyleData& data)
-    {
-        if (slot == nullptr)
-            slot = NewConstructed(klass);
-        IIMGUI* module = GetIIMGUI();
-        void* native = streamedfields::NativeValueOf<void>(slot);
-        if (module != nullptr && native != nullptr)
-            module->SetGUIStyleData(native, data);
-    }
-
-    // The style's own fix-up after a read, when its class (or a base) has one.
-    void CallInternalOnAfterDeserialize(managed::Object* style)
-    {
-        if (style == nullptr)
-            return;
-        managed::Method* method = managed::ClassGetMethodFromName(managed::ObjectGetClass(style), "InternalOnAfterDeserialize", 0);
-        if (method == nullptr)
-            return;
-        managed::Object* exception = nullptr;
-        managed::RuntimeInvoke(method, style, nullptr, &exception);
-        if (exception != nullptr)
-            LogScriptingException(exception, 0, nullptr, false);
-    }
-
-    // The hook of every element of the field's array, after all were assigned.
-    void CallArrayHooks(const ScriptFieldDescription& field, CommandExecutionContext& context)
-    {
-        streamedfields::ArrayAccess access{&field, &context};
-        access.Init(false);
-        for (int32_t i = 0; i < access.length; ++i)
-            CallInternalOnAfterDeserialize(managed::ArrayGetRef(access.array, size_t(i)));
-    }
+    using streamedfields::StyleOf;
 
     // --- Streamed write and read ------------------------------------------------------------------
 
@@ -215,7 +222,7 @@ namespace guistylefields
         {
             transfer.Transfer(data, field.name);
             AssignStyle(slot, field.klass, data);
-            CallInternalOnAfterDeserialize(slot);
+            CallStyleAfterDeserialize(slot);
         }
     }
 
@@ -255,7 +262,7 @@ namespace guistylefields
             }
             access.Store();
             transfer.Align();
-            CallArrayHooks(field, context);
+            CallStyleArrayAfterDeserialize(field, context);
         }
     }
 
@@ -298,7 +305,7 @@ namespace guistylefields
             return;
         managed::Object*& slot = FieldReference(field, context);
         AssignStyle(slot, field.klass, data);
-        CallInternalOnAfterDeserialize(slot);
+        CallStyleAfterDeserialize(slot);
     }
 
     void SafeReadArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
@@ -334,7 +341,7 @@ namespace guistylefields
         access.Store();
         transfer.EndArrayTransfer();
         transfer.EndTransfer();
-        CallArrayHooks(field, context);
+        CallStyleArrayAfterDeserialize(field, context);
     }
 
     // --- Reference remapping ----------------------------------------------------------------------

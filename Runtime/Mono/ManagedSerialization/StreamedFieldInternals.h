@@ -6,6 +6,8 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 
+struct GUIStyleData;
+
 // The native value behind a managed RectOffset: left, right, top, bottom.
 struct RectOffsetValue
 {
@@ -67,6 +69,16 @@ namespace streamedfields
         if (Native* native = NativeValueOf<Native>(slot))
             *native = value;
     }
+
+    // Styles of the GUI module (nothing happens while the module is not there). The serialized
+    // members of a managed style; a null style gives a new style's (made for this copy only).
+    void StyleOf(managed::Object* style, managed::Class* klass, GUIStyleData& data);
+    // The members copied into the slot's style, a new style being put into a null slot.
+    void AssignStyle(managed::Object*& slot, managed::Class* klass, const GUIStyleData& data);
+    // The style's own parameterless fix-up after a read, when its class (or a base) has one.
+    void CallStyleAfterDeserialize(managed::Object* style);
+    // The fix-up of every element of the field's array, after all were assigned.
+    void CallStyleArrayAfterDeserialize(const ScriptFieldDescription& field, CommandExecutionContext& context);
 
     // The array behind an array field or a List's items, and putting a (new) one back.
     struct ArrayAccess
