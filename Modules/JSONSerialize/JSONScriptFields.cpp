@@ -292,15 +292,25 @@ namespace jsonfields
         access.Store();
     }
 
+    // The member read as a vector of values; when the text has it, the field's array is resized to
+    // it, fill(access, values) sets the elements and the array is stored back. False when the text
+    // lacks the member: the field keeps its value.
+    template<class Value, class Fill>
+    bool ReadArrayMember(const ScriptFieldDescription& field, CommandExecutionContext& context, Fill fill)
+    {
+        JSONRead& reader = Reader(context);
+        dynamic_array<Value> values(kMemTempAlloc);
+        reader.TransferVector(values, field.name, field.metaFlags);
+        if (!reader.DidReadLastProperty())
+            return false;
+        StoreReadArray(field, context, values.size(), [&](ArrayAccess& access) { fill(access, values); });
+        return true;
+    }
+
     template<class Native>
     void ReadArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        JSONRead& reader = Reader(context);
-        dynamic_array<Native> values(kMemTempAlloc);
-        reader.TransferVector(values, field.name, field.metaFlags);
-        if (!reader.DidReadLastProperty())
-            return;
-        StoreReadArray(field, context, values.size(), [&](ArrayAccess& access) {
+        ReadArrayMember<Native>(field, context, [](ArrayAccess& access, const dynamic_array<Native>& values) {
             if (!values.empty())
                 std::memcpy(access.Element(0), values.data(), values.size() * sizeof(Native));
         });
@@ -332,12 +342,7 @@ namespace jsonfields
 
     void ReadStringArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        JSONRead& reader = Reader(context);
-        dynamic_array<core::string> values(kMemTempAlloc);
-        reader.TransferVector(values, field.name, field.metaFlags);
-        if (!reader.DidReadLastProperty())
-            return;
-        StoreReadArray(field, context, values.size(), [&](ArrayAccess& access) {
+        ReadArrayMember<core::string>(field, context, [](ArrayAccess& access, const dynamic_array<core::string>& values) {
             for (size_t i = 0; i < values.size(); ++i)
                 managed::ArraySetRef(access.array, i,
                                      reinterpret_cast<managed::Object*>(managed::StringNewLength(values[i].c_str(), values[i].size())));
@@ -346,12 +351,6 @@ namespace jsonfields
 
     // Wrappers: the member is read into a default value, which then replaces the wrapper's value
     // whole (a null field gets a new wrapper).
-    template<class Json>
-    void DefaultJsonValue(Json& value)
-    {
-        value = Json();
-    }
-
     template<class Wrapped, class Json>
     void CopyJsonIntoSlot(managed::Object*& slot, managed::Class* klass, const Json& json)
     {
@@ -375,12 +374,7 @@ namespace jsonfields
     template<class Wrapped, class Json>
     void ReadWrapperArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        JSONRead& reader = Reader(context);
-        dynamic_array<Json> values(kMemTempAlloc);
-        reader.TransferVector(values, field.name, field.metaFlags);
-        if (!reader.DidReadLastProperty())
-            return;
-        StoreReadArray(field, context, values.size(), [&](ArrayAccess& access) {
+        ReadArrayMember<Json>(field, context, [&field](ArrayAccess& access, const dynamic_array<Json>& values) {
             for (size_t i = 0; i < values.size(); ++i)
             {
                 managed::Object* element = managed::ArrayGetRef(access.array, i);
@@ -401,14 +395,10 @@ namespace jsonfields
 
     void ReadReferenceArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        JSONRead& reader = Reader(context);
-        dynamic_array<JSONObjectReference> references(kMemTempAlloc);
-        reader.TransferVector(references, field.name, field.metaFlags);
-        if (!reader.DidReadLastProperty())
-            return;
-        StoreReadArray(field, context, references.size(), [&](ArrayAccess& access) {
+        const uint32_t options = Reader(context).GetFlags();
+        ReadArrayMember<JSONObjectReference>(field, context, [&field, options](ArrayAccess& access, const dynamic_array<JSONObjectReference>& references) {
             for (size_t i = 0; i < references.size(); ++i)
-                managed::ArraySetRef(access.array, i, JSONReferenceToScriptingObject(references[i].instanceID, field.elementClass, reader.GetFlags()));
+                managed::ArraySetRef(access.array, i, JSONReferenceToScriptingObject(references[i].instanceID, field.elementClass, options));
         });
     }
 
@@ -525,12 +515,7 @@ namespace jsonfields
 
     void ReadStyleArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
-        JSONRead& reader = Reader(context);
-        dynamic_array<GUIStyleData> styles(kMemTempAlloc);
-        reader.TransferVector(styles, field.name, field.metaFlags);
-        if (!reader.DidReadLastProperty())
-            return;
-        StoreReadArray(field, context, styles.size(), [&](ArrayAccess& access) {
+        const bool read = ReadArrayMember<GUIStyleData>(field, context, [&field](ArrayAccess& access, const dynamic_array<GUIStyleData>& styles) {
             for (size_t i = 0; i < styles.size(); ++i)
             {
                 managed::Object* element = managed::ArrayGetRef(access.array, i);
@@ -539,7 +524,8 @@ namespace jsonfields
             }
         });
         // Every element's fix-up, once all are assigned.
-        streamedfields::CallStyleArrayAfterDeserialize(field, context);
+        if (read)
+            streamedfields::CallStyleArrayAfterDeserialize(field, context);
     }
 
     // =============================================================================================
