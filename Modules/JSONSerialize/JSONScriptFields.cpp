@@ -232,17 +232,7 @@ namespace jsonfields
             context.iterator->current += field.nestedCommandCount;
             return;
         }
-        TransferTarget target;
-        target.klass = field.klass;
-        if (field.isValueType)
-        {
-            target.isObject = false;
-            target.data = context.target.data;
-            target.baseOffset = field.offset + (context.target.isObject ? 0 : context.target.baseOffset - 16);
-        }
-        else
-            target.data = ObjectOrDefault(FieldReference(field, context), field.klass);
-        ExecuteNestedSerializationCommands(context, field.nestedCommandCount, target);
+        ExecuteNestedSerializationCommands(context, field.nestedCommandCount, streamedfields::NestedClassTarget(field, context, false));
         writer.EndObject();
     }
 
@@ -407,21 +397,7 @@ namespace jsonfields
     void ReadNestedClass(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
         // A null nested object gets a new default object, also when the text has no member for it.
-        TransferTarget target;
-        target.klass = field.klass;
-        if (field.isValueType)
-        {
-            target.isObject = false;
-            target.data = context.target.data;
-            target.baseOffset = field.offset + (context.target.isObject ? 0 : context.target.baseOffset - 16);
-        }
-        else
-        {
-            managed::Object*& slot = FieldReference(field, context);
-            if (slot == nullptr)
-                slot = NewConstructed(field.klass);
-            target.data = slot;
-        }
+        const TransferTarget target = streamedfields::NestedClassTarget(field, context, true);
         JSONRead& reader = Reader(context);
         if (!reader.BeginMember(field.name, field.metaFlags, NestedTypeName(field.klass)))
         {

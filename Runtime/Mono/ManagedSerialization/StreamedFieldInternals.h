@@ -39,8 +39,12 @@ namespace streamedfields
     managed::Object* ReferenceForInstanceID(int32_t instanceID, managed::Class* fieldClass, uint32_t options);
     int32_t InstanceIDOfReference(managed::Object* wrapper);
     void RunRange(const SerializationCommand* first, uint32_t count, CommandExecutionContext& outer, const TransferTarget& target);
-    // The nested-class command: its target (the struct in place, or the object, created when null),
-    // then its commands.
+    // Where a nested-class field's commands run: a struct field in place, inside the containing
+    // object or struct; a class field as its object, a null slot getting a new object that is
+    // stored into the field when `store` is set (else made for this pass only).
+    TransferTarget NestedClassTarget(const ScriptFieldDescription& field, const CommandExecutionContext& context, bool store);
+    // The nested-class command: its target (the object created and stored when null), then its
+    // commands.
     void NestedClassCommand(const ScriptFieldDescription& field, CommandExecutionContext& context);
 
     // The managed classes that own a native value (curves, gradients, rect offsets, styles) hold a

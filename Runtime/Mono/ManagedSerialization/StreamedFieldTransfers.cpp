@@ -388,11 +388,8 @@ namespace streamedfields
         }
     }
 
-    template<class Transfer>
-    void NestedClass(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    TransferTarget NestedClassTarget(const ScriptFieldDescription& field, const CommandExecutionContext& context, bool store)
     {
-        const SerializationCommand* first = context.iterator->current;
-        context.iterator->current += field.nestedCommandCount;
         TransferTarget target;
         target.klass = field.klass;
         if (field.isValueType)
@@ -401,15 +398,23 @@ namespace streamedfields
             target.isObject = false;
             target.data = context.target.data;
             target.baseOffset = field.offset + (context.target.isObject ? 0 : context.target.baseOffset - 16);
+            return target;
         }
-        else
-        {
-            managed::Object*& slot = FieldReference(field, context);
-            if (slot == nullptr)
-                slot = NewConstructed(field.klass);
+        managed::Object*& slot = FieldReference(field, context);
+        if (slot != nullptr)
             target.data = slot;
-        }
-        RunRange(first, field.nestedCommandCount, context, target);
+        else if (store)
+            target.data = slot = NewConstructed(field.klass);
+        else
+            target.data = NewConstructed(field.klass);
+        return target;
+    }
+
+    void NestedClassCommand(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        const SerializationCommand* first = context.iterator->current;
+        context.iterator->current += field.nestedCommandCount;
+        RunRange(first, field.nestedCommandCount, context, NestedClassTarget(field, context, true));
     }
 
     template<class Transfer>
@@ -509,7 +514,7 @@ namespace streamedfields
         FillGUIStyleRow(table, kWriting<Transfer> ? kScriptTransferStreamWrite : kScriptTransferStreamRead);
         table.serializationCallbackCommand = &SerializationCallback<Transfer>;
         table.arrayCommand = nullptr;
-        table.nestedClassCommand = &NestedClass<Transfer>;
+        table.nestedClassCommand = &NestedClassCommand;
         table.nestedClassArrayElementCommand = &NestedClassArray<Transfer>;
         table.engineObjectEntry = TransferCallbackEntry{engine("Object"), &ReferenceValue<Transfer>, &ReferenceArray<Transfer>, nullptr, 0, true};
     }
@@ -609,16 +614,11 @@ void FillPPtrRemapCallbackTable(TransferCallbackTable& table)
     for (TransferCallbackEntry& entry : table.entries)
         entry.fixedBuffer = nullptr;
     table.serializationCallbackCommand = &remapfields::SerializationCallback;
-    table.nestedClassCommand = &streamedfields::NestedClass<StreamWriteTransfer>;
+    table.nestedClassCommand = &streamedfields::NestedClassCommand;
     table.nestedClassArrayElementCommand = &remapfields::NestedClassArray;
     FillGUIStyleRow(table, kScriptTransferPPtrRemap);
     table.engineObjectEntry.value = &remapfields::ReferenceValue;
     table.engineObjectEntry.array = &remapfields::ReferenceArray;
-}
-
-void streamedfields::NestedClassCommand(const ScriptFieldDescription& field, CommandExecutionContext& context)
-{
-    NestedClass<StreamWriteTransfer>(field, context);
 }
 
 void FillStreamWriteCallbackTable(TransferCallbackTable& table) { streamedfields::FillTable<StreamWriteTransfer>(table); }
