@@ -53,15 +53,10 @@ Object& ScriptingObjectToNativeOrThrow(ScriptingObjectPtr self)
 
 Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr argument) { return ScriptingObjectGetCachedPointer(argument); }
 
-void* ScriptingObjectGetNativeRecord(ScriptingObjectPtr self)
-{
-    return self != nullptr ? *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(self) + kScriptingWrapperCachedPtrOffset) : nullptr;
-}
+// The record shares the wrappers' cached-pointer slot; the pointer only passes through it unchanged.
+void* ScriptingObjectGetNativeRecord(ScriptingObjectPtr self) { return ScriptingObjectGetCachedPointer(self); }
 
-void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record)
-{
-    *reinterpret_cast<void**>(reinterpret_cast<char*>(self) + kScriptingWrapperCachedPtrOffset) = record;
-}
+void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record) { ScriptingObjectSetCachedPointer(self, static_cast<Object*>(record)); }
 
 void* ScriptingObjectGetNativeRecordOrThrow(ScriptingObjectPtr self)
 {
