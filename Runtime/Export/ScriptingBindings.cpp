@@ -58,6 +58,14 @@ void* ScriptingObjectGetNativeRecord(ScriptingObjectPtr self) { return Scripting
 
 void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record) { ScriptingObjectSetCachedPointer(self, static_cast<Object*>(record)); }
 
+void* ScriptingObjectTakeNativeRecord(ScriptingObjectPtr self)
+{
+    void* record = ScriptingObjectGetNativeRecord(self);
+    if (record != nullptr)
+        ScriptingObjectSetNativeRecord(self, nullptr);
+    return record;
+}
+
 void* ScriptingObjectGetNativeRecordOrThrow(ScriptingObjectPtr self)
 {
     void* record = ScriptingObjectGetNativeRecord(self);
