@@ -64,6 +64,18 @@ namespace
         return it != store.entries.end() ? &it->second : nullptr;
     }
 
+    // The key's entry emptied and given the type, created when missing; null while the store is closed.
+    PrefsEntry* ResetPrefsEntry(const char* key, PrefsEntryType type)
+    {
+        PrefsStore& store = Store();
+        if (!store.open)
+            return nullptr;
+        PrefsEntry& entry = store.entries[MapPrefsKey(key)];
+        entry = PrefsEntry();
+        entry.type = type;
+        return &entry;
+    }
+
     // Reads the little-endian fields of the file's bytes, refusing any size the rest cannot hold.
     struct PrefsReader
     {
@@ -218,37 +230,28 @@ const char* PlayerPrefsFilePath()
 
 bool PlayerPrefsSetInt(const char* key, int32_t value)
 {
-    PrefsStore& store = Store();
-    if (!store.open)
+    PrefsEntry* entry = ResetPrefsEntry(key, kPrefsInt);
+    if (entry == nullptr)
         return false;
-    PrefsEntry& entry = store.entries[MapPrefsKey(key)];
-    entry = PrefsEntry();
-    entry.type = kPrefsInt;
-    entry.intValue = value;
+    entry->intValue = value;
     return true;
 }
 
 bool PlayerPrefsSetFloat(const char* key, float value)
 {
-    PrefsStore& store = Store();
-    if (!store.open)
+    PrefsEntry* entry = ResetPrefsEntry(key, kPrefsFloat);
+    if (entry == nullptr)
         return false;
-    PrefsEntry& entry = store.entries[MapPrefsKey(key)];
-    entry = PrefsEntry();
-    entry.type = kPrefsFloat;
-    entry.floatValue = value;
+    entry->floatValue = value;
     return true;
 }
 
 bool PlayerPrefsSetString(const char* key, const char* value)
 {
-    PrefsStore& store = Store();
-    if (!store.open)
+    PrefsEntry* entry = ResetPrefsEntry(key, kPrefsString);
+    if (entry == nullptr)
         return false;
-    PrefsEntry& entry = store.entries[MapPrefsKey(key)];
-    entry = PrefsEntry();
-    entry.type = kPrefsString;
-    entry.stringValue = value != nullptr ? value : "";
+    entry->stringValue = value != nullptr ? value : "";
     return true;
 }
 

@@ -45,15 +45,20 @@ namespace gameobject_bindings
         reinterpret_cast<ScriptingObjectPtr*>(oneFurtherThanResult)[-1] = value;
     }
 
-    void GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResult)
+    // Both fast paths: a missing game object clears the slot before the exception is raised.
+    void WriteFastPathComponent(GameObject* gameObject, ScriptingObjectPtr type, void* oneFurtherThanResult)
     {
-        GameObject* gameObject = ScriptingObjectGetCachedPtr<GameObject>(self);
         if (gameObject == nullptr)
         {
             WriteFastPathResult(oneFurtherThanResult, nullptr);
             RaiseNullReferenceExceptionObject();
         }
         WriteFastPathResult(oneFurtherThanResult, GetComponentFromScript(*gameObject, type));
+    }
+
+    void GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResult)
+    {
+        WriteFastPathComponent(ScriptingObjectGetCachedPtr<GameObject>(self), type, oneFurtherThanResult);
     }
 
     ScriptingObjectPtr GetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type, int32_t includeInactive)
@@ -175,13 +180,7 @@ namespace gameobject_bindings
 
     void ComponentGetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* oneFurtherThanResult)
     {
-        GameObject* gameObject = ComponentSelf(self).GetGameObjectPtr();
-        if (gameObject == nullptr)
-        {
-            WriteFastPathResult(oneFurtherThanResult, nullptr);
-            RaiseNullReferenceExceptionObject();
-        }
-        WriteFastPathResult(oneFurtherThanResult, GetComponentFromScript(*gameObject, type));
+        WriteFastPathComponent(ComponentSelf(self).GetGameObjectPtr(), type, oneFurtherThanResult);
     }
 
     GameObject& OwnerOrThrow(ScriptingObjectPtr self)

@@ -53,14 +53,17 @@ Object& ScriptingObjectToNativeOrThrow(ScriptingObjectPtr self)
 
 Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr argument) { return ScriptingObjectGetCachedPointer(argument); }
 
-void* ScriptingObjectGetNativeRecord(ScriptingObjectPtr self)
-{
-    return self != nullptr ? *reinterpret_cast<void* const*>(reinterpret_cast<const char*>(self) + kScriptingWrapperCachedPtrOffset) : nullptr;
-}
+// The record shares the wrappers' cached-pointer slot; the pointer only passes through it unchanged.
+void* ScriptingObjectGetNativeRecord(ScriptingObjectPtr self) { return ScriptingObjectGetCachedPointer(self); }
 
-void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record)
+void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record) { ScriptingObjectSetCachedPointer(self, static_cast<Object*>(record)); }
+
+void* ScriptingObjectTakeNativeRecord(ScriptingObjectPtr self)
 {
-    *reinterpret_cast<void**>(reinterpret_cast<char*>(self) + kScriptingWrapperCachedPtrOffset) = record;
+    void* record = ScriptingObjectGetNativeRecord(self);
+    if (record != nullptr)
+        ScriptingObjectSetNativeRecord(self, nullptr);
+    return record;
 }
 
 void* ScriptingObjectGetNativeRecordOrThrow(ScriptingObjectPtr self)

@@ -67,6 +67,9 @@ T& ScriptingObjectGetNativeRecordOrThrow(ScriptingObjectPtr self)
 // The record or null (calls that quietly do nothing on a released record).
 void* ScriptingObjectGetNativeRecord(ScriptingObjectPtr self);
 void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record);
+// Takes the record out of the managed object, leaving null in its place (the finalisers' release);
+// null when the managed object or the record is null.
+void* ScriptingObjectTakeNativeRecord(ScriptingObjectPtr self);
 
 // The byte offset of the instance id inside an engine object (managed code reads it directly).
 int32_t GetInstanceIDOffsetInNativeObject();

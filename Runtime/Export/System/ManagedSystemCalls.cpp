@@ -85,11 +85,7 @@ void AnimationCurveCall_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
 
 void AnimationCurveCall_Cleanup(ScriptingObjectPtr self)
 {
-    ScriptCurve* curve = static_cast<ScriptCurve*>(ScriptingObjectGetNativeRecord(self));
-    if (curve == nullptr)
-        return;
-    ScriptingObjectSetNativeRecord(self, nullptr);
-    CurveCall_Destroy(curve);
+    CurveCall_Destroy(static_cast<ScriptCurve*>(ScriptingObjectTakeNativeRecord(self)));
 }
 
 void AnimationCurveCall_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys)
@@ -146,11 +142,7 @@ void GradientCall_Init(ScriptingObjectPtr self)
 
 void GradientCall_Cleanup(ScriptingObjectPtr self)
 {
-    Gradient* gradient = static_cast<Gradient*>(ScriptingObjectGetNativeRecord(self));
-    if (gradient == nullptr)
-        return;
-    ScriptingObjectSetNativeRecord(self, nullptr);
-    GradientCall_Destroy(gradient);
+    GradientCall_Destroy(static_cast<Gradient*>(ScriptingObjectTakeNativeRecord(self)));
 }
 
 void RectOffsetCall_Init(ScriptingObjectPtr self)
@@ -160,11 +152,7 @@ void RectOffsetCall_Init(ScriptingObjectPtr self)
 
 void RectOffsetCall_Cleanup(ScriptingObjectPtr self)
 {
-    RectOffsetRecord* record = static_cast<RectOffsetRecord*>(ScriptingObjectGetNativeRecord(self));
-    if (record == nullptr)
-        return;
-    ScriptingObjectSetNativeRecord(self, nullptr);
-    delete record;
+    delete static_cast<RectOffsetRecord*>(ScriptingObjectTakeNativeRecord(self));
 }
 
 int32_t RectOffsetCall_GetLeft(ScriptingObjectPtr self) { return RectOffsetOf(self).left; }

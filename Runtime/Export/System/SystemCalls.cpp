@@ -9,6 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Random.h"
@@ -26,13 +27,6 @@ namespace
         float scale;
         memcpy(&scale, &bits, sizeof scale);
         return (float)(random.Get() & 0x7FFFFFu) * scale;
-    }
-
-    float ClampUnit(float t)
-    {
-        if (t < 0.0f)
-            t = 0.0f;
-        return std::min(t, 1.0f);
     }
 }
 
@@ -89,7 +83,7 @@ float MathCall_LinearToGammaSpace(float value)
 
 void MathCall_Vector3Slerp(const Vector3f* a, const Vector3f* b, float t, Vector3f* result)
 {
-    *result = Vector3Slerp(*a, *b, ClampUnit(t));
+    *result = Vector3Slerp(*a, *b, Clamp01(t));
 }
 
 void MathCall_QuaternionInverse(const Quaternionf* q, Quaternionf* result)
@@ -99,7 +93,7 @@ void MathCall_QuaternionInverse(const Quaternionf* q, Quaternionf* result)
 
 void MathCall_QuaternionSlerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result)
 {
-    *result = Slerp(*a, *b, ClampUnit(t));
+    *result = Slerp(*a, *b, Clamp01(t));
 }
 
 void MathCall_QuaternionSlerpUnclamped(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result)
@@ -109,7 +103,7 @@ void MathCall_QuaternionSlerpUnclamped(const Quaternionf* a, const Quaternionf* 
 
 void MathCall_QuaternionLerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result)
 {
-    t = ClampUnit(t);
+    t = Clamp01(t);
     Quaternionf to = *b;
     if (Dot(*a, to) < 0.0f)
         to = -to;

@@ -51,11 +51,7 @@ void TouchKeyboardCall_Construct(ScriptingObjectPtr self, const TouchKeyboardArg
 
 void TouchKeyboardCall_Destroy(ScriptingObjectPtr self)
 {
-    TouchKeyboardRecord* record = RecordOf(self);
-    if (record == nullptr)
-        return;
-    ScriptingObjectSetNativeRecord(self, nullptr);
-    delete record;
+    delete static_cast<TouchKeyboardRecord*>(ScriptingObjectTakeNativeRecord(self));
 }
 
 ScriptingStringPtr TouchKeyboardCall_GetText(ScriptingObjectPtr self)
