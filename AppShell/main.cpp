@@ -8,25 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/Sample/SampleScript.h"
+#include "Runtime/Files/PlatformFolders.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 #include "Runtime/Utilities/BootConfig.h"
 
 namespace
 {
-    std::string ExecutableFolder()
-    {
-        char path[PATH_MAX] = {};
-        const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-        std::string folder = length > 0 ? std::string(path, size_t(length)) : std::string(".");
-        const size_t slash = folder.rfind('/');
-        return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-    }
-
     bool ParseFrameCount(const char* text, int& frames)
     {
         char* end = nullptr;
@@ -45,7 +36,10 @@ int main(int argc, char** argv)
     // Life-cycle and engine lines appear as they are written, also through a pipe or into a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     VeltoInitShell("velto-player");
-    std::string bundle = ExecutableFolder();
+    // The file layer's bundle path, the executable's own folder; "." when it cannot be found.
+    std::string bundle = VeltoDataBundlePath().c_str();
+    if (bundle.empty())
+        bundle = ".";
     int frames = 0;
     for (int i = 1; i < argc; ++i)
     {

@@ -5,10 +5,7 @@
 
 bool InvokeStartupMethod(const char* assembly, const char* nameSpace, const char* className, const char* methodName)
 {
-    ScriptingClassPtr klass = GetScriptingClassByAssemblyAndName(assembly, nameSpace, className);
-    if (klass == nullptr)
-        return false;
-    ScriptingMethodPtr method = ScriptingFindMethod(klass, methodName, -1);
+    ScriptingMethodPtr method = FindMethodByNames(assembly, nameSpace, className, methodName);
     if (method == nullptr)
         return false;
     ScriptingInvocation invocation(method);

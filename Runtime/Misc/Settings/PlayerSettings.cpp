@@ -176,8 +176,7 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CompanyName, "companyName");
     transfer.Transfer(m_ProductName, "productName");
     transfer.Transfer(v.defaultCursor, "defaultCursor");
-    Vector2fField hotspot{ v.cursorHotspot };
-    transfer.Transfer(hotspot, "cursorHotspot", kMetaFlagVectorValue);
+    transfer.Transfer(v.cursorHotspot, "cursorHotspot", kMetaFlagVectorValue);
     m_SplashScreen.Transfer(transfer);
     transfer.Transfer(v.m_HolographicTrackingLossScreen, "m_HolographicTrackingLossScreen");
     transfer.Transfer(v.defaultScreenWidth, "defaultScreenWidth");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -10,8 +11,6 @@ const char kGraphicsQualityPreference[] = "VeltoGraphicsQuality";
 
 namespace
 {
-    int ClampInt(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
-
     // The names of the six levels of data stored before the levels had names of their own, and the
     // fields that held them before they were a list.
     const char* const kBuiltinLevelNames[QualitySettings::kBuiltinLevelCount] = {
@@ -66,10 +65,10 @@ void QualitySetting::Transfer(TransferFunction& transfer)
 void QualitySetting::CheckConsistency()
 {
     pixelLightCount = std::max(pixelLightCount, 0);
-    shadows = ClampInt(shadows, 0, 2);
-    shadowResolution = ClampInt(shadowResolution, 0, 3);
-    shadowProjection = ClampInt(shadowProjection, 0, 1);
-    shadowCascades = ClampInt(shadowCascades, 1, 4);
+    shadows = Clamp<int>(shadows, 0, 2);
+    shadowResolution = Clamp<int>(shadowResolution, 0, 3);
+    shadowProjection = Clamp<int>(shadowProjection, 0, 1);
+    shadowCascades = Clamp<int>(shadowCascades, 1, 4);
     if (shadowCascades == 3)
         shadowCascades = 2;
     if (antiAliasing <= 1)
@@ -82,16 +81,16 @@ void QualitySetting::CheckConsistency()
         antiAliasing = 8;
     shadowDistance = std::max(shadowDistance, 0.0f);
     shadowNearPlaneOffset = std::max(shadowNearPlaneOffset, 0.0f);
-    blendWeights = ClampInt(blendWeights, 1, 4);
+    blendWeights = Clamp<int>(blendWeights, 1, 4);
     if (blendWeights == 3)
         blendWeights = 2;
-    textureQuality = ClampInt(textureQuality, 0, 10);
-    anisotropicTextures = ClampInt(anisotropicTextures, 0, 2);
-    vSyncCount = ClampInt(vSyncCount, 0, 4);
+    textureQuality = Clamp<int>(textureQuality, 0, 10);
+    anisotropicTextures = Clamp<int>(anisotropicTextures, 0, 2);
+    vSyncCount = Clamp<int>(vSyncCount, 0, 4);
     // Also catches a bias that is not a number.
     if (!(lodBias > 0.01f))
         lodBias = 0.01f;
-    maximumLODLevel = ClampInt(maximumLODLevel, 0, 7);
+    maximumLODLevel = Clamp<int>(maximumLODLevel, 0, 7);
 }
 
 QualitySetting QualitySettings::GetBuiltinLevel(int index)
@@ -113,9 +112,9 @@ QualitySetting QualitySettings::GetBuiltinLevel(int index)
         { 3, 2, 2, 2, 70, 1, 4, 0, 2, 2, 1, true, true, true, true, 1.5f, 1024 },
         { 4, 2, 2, 4, 150, 1, 4, 0, 2, 2, 1, true, true, true, true, 2.0f, 4096 },
     };
-    const Row& row = kRows[ClampInt(index, 0, kBuiltinLevelCount - 1)];
+    const Row& row = kRows[Clamp<int>(index, 0, kBuiltinLevelCount - 1)];
     QualitySetting level;
-    level.name = core::string(kBuiltinLevelNames[ClampInt(index, 0, kBuiltinLevelCount - 1)]);
+    level.name = core::string(kBuiltinLevelNames[Clamp<int>(index, 0, kBuiltinLevelCount - 1)]);
     level.pixelLightCount = row.pixelLights;
     level.shadows = row.shadows;
     level.shadowResolution = row.shadowResolution;
@@ -160,7 +159,7 @@ void QualitySettings::CheckConsistency()
         m_QualitySettings.push_back(GetBuiltinLevel(kDefaultLevel));
     for (QualitySetting& level : m_QualitySettings)
         level.CheckConsistency();
-    m_CurrentQuality = ClampInt(m_CurrentQuality, 0, GetLevelCount() - 1);
+    m_CurrentQuality = Clamp<int>(m_CurrentQuality, 0, GetLevelCount() - 1);
 }
 
 void QualitySettings::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -169,14 +168,14 @@ void QualitySettings::AwakeAfterLoad(AwakeFromLoadMode mode)
     int stored = m_CurrentQuality;
     if (GetSettingsServices().playerPrefsGetInt != nullptr)
         stored = GetSettingsServices().playerPrefsGetInt(kGraphicsQualityPreference, m_CurrentQuality);
-    m_CurrentQuality = ClampInt(stored, 0, GetLevelCount() - 1);
+    m_CurrentQuality = Clamp<int>(stored, 0, GetLevelCount() - 1);
     ApplySettings(-1, false);
 }
 
 void QualitySettings::SetQualityLevel(int index, bool applyExpensiveChanges)
 {
     const int previous = m_CurrentQuality;
-    m_CurrentQuality = ClampInt(index, 0, GetLevelCount() - 1);
+    m_CurrentQuality = Clamp<int>(index, 0, GetLevelCount() - 1);
     if (GetSettingsServices().playerPrefsSetInt != nullptr)
         GetSettingsServices().playerPrefsSetInt(kGraphicsQualityPreference, m_CurrentQuality);
     ApplySettings(previous, applyExpensiveChanges);

@@ -1,10 +1,9 @@
 #pragma once
 // Field types of the settings managers' serialized forms: references to objects of classes this
-// layer does not implement ("PPtr<Texture2D>" ...), 128-bit hashes, and the value wrappers for GUIDs,
-// two-component vectors and rectangles, which transfer a value held elsewhere.
+// layer does not implement ("PPtr<Texture2D>" ...), 128-bit hashes, the GUID wrapper, which transfers
+// a value held elsewhere, and rectangles.
 #include <cstdint>
 
-#include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Utilities/GUID.h"
 
@@ -84,20 +83,6 @@ struct GUIDField
         transfer.Transfer(value.data[1], "data[1]");
         transfer.Transfer(value.data[2], "data[2]");
         transfer.Transfer(value.data[3], "data[3]");
-    }
-};
-
-// "Vector2f" with "x" and "y".
-struct Vector2fField
-{
-    Vector2f& value;
-
-    static const char* GetTypeString() { return "Vector2f"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.x, "x");
-        transfer.Transfer(value.y, "y");
     }
 };
 
