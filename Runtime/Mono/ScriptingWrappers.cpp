@@ -165,8 +165,6 @@ const TypeRecord* NativeTypeForScriptingClass(ScriptingClassPtr klass)
 
 void ResetAndAwakeObject(Object& object, bool awake)
 {
-    if (void (*reset)(Object&, bool) = GetMonoServices().resetAndAwakeObject)
-        return reset(object, awake);
     object.Reset();
     object.ResetWithContext();
     if (awake)
