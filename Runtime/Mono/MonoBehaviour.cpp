@@ -368,14 +368,6 @@ void MonoBehaviour::ResetWithContext()
         (void)CallMethodByName("Reset");  // a script without Reset needs nothing
 }
 
-void MonoBehaviour::ResetAndAwake(bool awake)
-{
-    Reset();
-    ResetWithContext();
-    if (awake)
-        AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-}
-
 // --- Script binding ------------------------------------------------------------------------------------
 
 void MonoBehaviour::ReleaseMonoInstance()

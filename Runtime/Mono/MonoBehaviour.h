@@ -71,7 +71,6 @@ public:
     bool DidStart() const { return m_DidStart; }
     void CallOnRenderObject();
     [[nodiscard]] bool CallOnDisable();
-    void ResetAndAwake(bool awake);
     int DoGUI(int a, int b, int c);
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }

@@ -58,18 +58,6 @@ namespace
         (void)AsBehaviour(behaviour).CallMethodAndStartCoroutine(method, argument);  // a started coroutine belongs to the behaviour
     }
     bool ScriptComponentInvokeByName(Object& behaviour, const char* name) { return AsBehaviour(behaviour).CallMethodByName(name); }
-    void ScriptComponentResetAndAwake(Object& object, bool awake)
-    {
-        if (object.Is(TYPEOF(MonoBehaviour)))
-        {
-            AsBehaviour(object).ResetAndAwake(awake);
-            return;
-        }
-        object.Reset();
-        object.ResetWithContext();
-        if (awake)
-            object.AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    }
     void ScriptComponentBindScript(Object& behaviour, int32_t scriptInstanceID, Object*, ScriptingObjectPtr wrapper)
     {
         AsBehaviour(behaviour).SetScript(scriptInstanceID, wrapper);
@@ -125,7 +113,6 @@ void InstallMonoLayerServices()
     mono.findMethodCached = &FindMethodCached;
     mono.callMethodAndStartCoroutine = &ScriptComponentCallAndStart;
     mono.invokeMethodByName = &ScriptComponentInvokeByName;
-    mono.resetAndAwakeObject = &ScriptComponentResetAndAwake;
     mono.scriptCacheReferenceCount = &GetMonoScriptCacheReferenceCount;
     mono.releaseScriptCache = &FreeMonoScriptCache;
     InstallMonoServices(mono);

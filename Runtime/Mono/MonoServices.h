@@ -1,6 +1,6 @@
 #pragma once
 // What the script manager's layer needs from the layers above it: the script component (a script
-// behaviour's class and script kind, its script asset, calling its methods, resetting new objects),
+// behaviour's class and script kind, its script asset, calling its methods),
 // the engine's add and destroy rules and the playable graphs. Each provider fills its members once at
 // start-up (copy the current record, set the members, install it); tests install doubles the same way.
 // Without a provider each entry does what its comment names.
@@ -39,8 +39,6 @@ struct MonoServices
     // Calls the parameterless method of that name (class and bases); whether one was found. Null:
     // false.
     bool (*invokeMethodByName)(Object& behaviour, const char* name) = nullptr;
-    // Reset, ResetWithContext and, with awake, AwakeAfterLoad(4). Null: the same done here.
-    void (*resetAndAwakeObject)(Object& object, bool awake) = nullptr;
     // The reference count of a script cache and its release, for the script manager's cache map.
     // Null: a count of 1 and no release.
     int (*scriptCacheReferenceCount)(MonoScriptCache* cache) = nullptr;

@@ -19,6 +19,18 @@
 
 namespace
 {
+    // The instance ids of the game object's direct children. Script code run for one child may change
+    // the hierarchy, so callers resolve each id again before using it.
+    std::vector<int32_t> ChildGameObjectIDs(GameObject& gameObject)
+    {
+        std::vector<int32_t> children;
+        if (Transform* transform = static_cast<Transform*>(gameObject.GetTransformComponent()))
+            for (size_t i = 0; i < transform->GetChildCount(); ++i)
+                if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                    children.push_back(child->GetInstanceID());
+        return children;
+    }
+
     // Disables the script behaviours among the game object's components. OnDisable runs script code,
     // which may add or remove components or destroy the game object: the list is read again after
     // each disable and the game object looked up again by its id (among the live objects: a destroyed
@@ -40,13 +52,10 @@ namespace
     void DisableScriptBehavioursOfHierarchyTop(int32_t gameObjectID)
     {
         DisableScriptBehavioursOf(gameObjectID);
-        std::vector<int32_t> children;
-        if (GameObject* gameObject = static_cast<GameObject*>(FindRegisteredObject(gameObjectID)))
-            if (Transform* transform = static_cast<Transform*>(gameObject->GetTransformComponent()))
-                for (size_t i = 0; i < transform->GetChildCount(); ++i)
-                    if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                        children.push_back(child->GetInstanceID());
-        for (int32_t child : children)
+        GameObject* gameObject = static_cast<GameObject*>(FindRegisteredObject(gameObjectID));
+        if (gameObject == nullptr)
+            return;
+        for (int32_t child : ChildGameObjectIDs(*gameObject))
             DisableScriptBehavioursOf(child);
     }
 
@@ -135,13 +144,9 @@ bool GameObjectSendMessage(GameObject& gameObject, const char* methodName, Scrip
 bool GameObjectBroadcastMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument)
 {
     bool received = GameObjectSendMessage(gameObject, methodName, argument);
-    std::vector<int32_t> children;
-    if (ResolveInstanceID(gameObject.GetInstanceID()) != nullptr)
-        if (Transform* transform = static_cast<Transform*>(gameObject.GetTransformComponent()))
-            for (size_t i = 0; i < transform->GetChildCount(); ++i)
-                if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                    children.push_back(child->GetInstanceID());
-    for (int32_t childID : children)
+    if (ResolveInstanceID(gameObject.GetInstanceID()) == nullptr)
+        return received;
+    for (int32_t childID : ChildGameObjectIDs(gameObject))
         if (GameObject* child = dynamic_engine_cast<GameObject>(ResolveInstanceID(childID)))
             received |= GameObjectBroadcastMessage(*child, methodName, argument);
     return received;

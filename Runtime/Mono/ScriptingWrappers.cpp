@@ -42,8 +42,7 @@ void AcquireStrongScriptingGCHandle(ScriptingGCHandle& record, ScriptingObjectPt
 
 void ReleaseAndClearScriptingGCHandle(ScriptingGCHandle& record)
 {
-    if (record.handle != -1)
-        managed::GCHandleFree(managed::GCHandle(record.handle));
+    FreeScriptingGCHandleValue(record.handle);
     record = ScriptingGCHandle();
 }
 
@@ -56,7 +55,7 @@ ScriptingObjectPtr GetScriptingGCHandleTarget(const ScriptingGCHandle& record)
 {
     if (record.kind == 2)
         return record.object;
-    return record.handle != -1 ? ResolveScriptingGCHandle(record.handle) : nullptr;
+    return ResolveScriptingGCHandle(record.handle);
 }
 
 ScriptingObjectPtr GetCachedScriptingObject(const Object& object) { return GetScriptingGCHandleTarget(object.GetCachedScriptingHandle()); }
@@ -165,8 +164,6 @@ const TypeRecord* NativeTypeForScriptingClass(ScriptingClassPtr klass)
 
 void ResetAndAwakeObject(Object& object, bool awake)
 {
-    if (void (*reset)(Object&, bool) = GetMonoServices().resetAndAwakeObject)
-        return reset(object, awake);
     object.Reset();
     object.ResetWithContext();
     if (awake)

@@ -75,5 +75,5 @@ ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType,
 // From the managed constructor of ScriptableObject: a wrapper without a native side was made with
 // new. Warns and makes the native side anyway.
 void WarnScriptableObjectCreatedWithNew(ScriptingObjectPtr wrapper);
-// Reset, ResetWithContext and, with awake, AwakeAfterLoad(4) (the script component's when installed).
+// Reset, ResetWithContext and, with awake, AwakeAfterLoad(4) (each the object's own override).
 void ResetAndAwakeObject(Object& object, bool awake);

@@ -1,6 +1,5 @@
 #include "Runtime/SceneLoading/AsyncOperation.h"
 
-#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 
 AsyncOperation::AsyncOperation(MemLabelId label)
@@ -19,22 +18,12 @@ AsyncOperation::~AsyncOperation()
 
 void AsyncOperation::SetCachedScriptingObject(ScriptingObjectPtr wrapper)
 {
-    ReleaseScriptingObject();
-    if (wrapper == nullptr)
-        return;
-    m_Wrapper.kind = 2;
-    m_Wrapper.object = wrapper;
-    m_Wrapper.handle = GetObjectServices().acquireScriptingHandle != nullptr ? GetObjectServices().acquireScriptingHandle(wrapper, 2) : 0;
+    m_Wrapper.Release();
+    if (wrapper != nullptr)
+        m_Wrapper.AcquireStrong(wrapper);
 }
 
-void AsyncOperation::ReleaseScriptingObject()
-{
-    if (!m_Wrapper.HasTarget())
-        return;
-    if (GetObjectServices().releaseScriptingHandle != nullptr)
-        GetObjectServices().releaseScriptingHandle(m_Wrapper.handle);
-    m_Wrapper = ScriptingGCHandle();
-}
+void AsyncOperation::ReleaseScriptingObject() { m_Wrapper.Release(); }
 
 void AsyncOperation::CleanCoroutine()
 {

@@ -619,37 +619,24 @@ void ApiGLES::BindArrayBuffer(uint32_t buffer)
     GLES_CALL(glBindBuffer, GL_ARRAY_BUFFER, buffer);
 }
 
-void ApiGLES::BindUniformBuffer(int slot, uint32_t buffer)
+void ApiGLES::BindIndexedBuffer(uint32_t* bound, uint32_t target, int slot, uint32_t buffer)
 {
-    if (m_CacheEnabled && m_UniformBuffers[slot] == buffer)
+    if (m_CacheEnabled && bound[slot] == buffer)
         return;
-    m_UniformBuffers[slot] = buffer;
-    GLES_CALL(glBindBufferBase, GL_UNIFORM_BUFFER, (GLuint)slot, buffer);
+    bound[slot] = buffer;
+    GLES_CALL(glBindBufferBase, target, (GLuint)slot, buffer);
 }
+
+void ApiGLES::BindUniformBuffer(int slot, uint32_t buffer) { BindIndexedBuffer(m_UniformBuffers, GL_UNIFORM_BUFFER, slot, buffer); }
 
 void ApiGLES::BindTransformFeedbackBuffer(int slot, uint32_t buffer)
 {
-    if (m_CacheEnabled && m_TransformFeedbackBuffers[slot] == buffer)
-        return;
-    m_TransformFeedbackBuffers[slot] = buffer;
-    GLES_CALL(glBindBufferBase, GL_TRANSFORM_FEEDBACK_BUFFER, (GLuint)slot, buffer);
+    BindIndexedBuffer(m_TransformFeedbackBuffers, GL_TRANSFORM_FEEDBACK_BUFFER, slot, buffer);
 }
 
-void ApiGLES::BindShaderStorageBuffer(int slot, uint32_t buffer)
-{
-    if (m_CacheEnabled && m_StorageBuffers[slot] == buffer)
-        return;
-    m_StorageBuffers[slot] = buffer;
-    GLES_CALL(glBindBufferBase, GL_SHADER_STORAGE_BUFFER, (GLuint)slot, buffer);
-}
+void ApiGLES::BindShaderStorageBuffer(int slot, uint32_t buffer) { BindIndexedBuffer(m_StorageBuffers, GL_SHADER_STORAGE_BUFFER, slot, buffer); }
 
-void ApiGLES::BindAtomicCounterBuffer(int slot, uint32_t buffer)
-{
-    if (m_CacheEnabled && m_AtomicCounterBuffers[slot] == buffer)
-        return;
-    m_AtomicCounterBuffers[slot] = buffer;
-    GLES_CALL(glBindBufferBase, GL_ATOMIC_COUNTER_BUFFER, (GLuint)slot, buffer);
-}
+void ApiGLES::BindAtomicCounterBuffer(int slot, uint32_t buffer) { BindIndexedBuffer(m_AtomicCounterBuffers, GL_ATOMIC_COUNTER_BUFFER, slot, buffer); }
 
 void ApiGLES::SetPatchVertices(int count)
 {

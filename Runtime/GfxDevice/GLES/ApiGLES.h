@@ -167,6 +167,8 @@ private:
     uint32_t ForeignSafeName(const GLContainerHandle& handle) const;
     void LoadFallback(GLEntry entry, const char* name, const char* extension, bool replace = false);
     void* Resolve(const char* name) const;
+    // One slot of an indexed binding point (its cached names in bound), skipped when the cache holds it.
+    void BindIndexedBuffer(uint32_t* bound, uint32_t target, int slot, uint32_t buffer);
 
     void* m_Entries[kGLEntryCount];
     int m_Level = 0;

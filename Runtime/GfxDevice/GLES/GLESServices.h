@@ -35,5 +35,5 @@ const GLESServices& GetGLESServices();
 void InstallGLESServices(const GLESServices& services);
 void ResetGLESServices();
 
-// The shell's current context, or the marker 0xdeaddeaddeaddead when there is none.
+// The shell's current context, or the marker kGLESNoContext (0xdeaddeaddeaddead) when there is none.
 int64_t GetShellCurrentContextGLES();

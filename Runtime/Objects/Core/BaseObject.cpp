@@ -205,26 +205,35 @@ void Object::SetHideFlags(int flags)
     m_Flags = (m_Flags & ~uint32_t(kHideFlagsMask)) | ((uint32_t(flags) & 0x7Fu) << kHideFlagsShift);
 }
 
+void ScriptingGCHandle::AcquireStrong(ScriptingObjectPtr target)
+{
+    kind = 2;
+    object = target;
+    handle = GetObjectServices().acquireScriptingHandle ? GetObjectServices().acquireScriptingHandle(target, 2) : 0;
+}
+
+void ScriptingGCHandle::Release()
+{
+    if (HasTarget() && GetObjectServices().releaseScriptingHandle)
+        GetObjectServices().releaseScriptingHandle(handle);
+    *this = ScriptingGCHandle();
+}
+
 void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
 {
     if (object != nullptr)
     {
         if (m_ScriptingHandle.HasTarget() && m_ScriptingHandle.object == object)
             return;
-        if (m_ScriptingHandle.HasTarget() && GetObjectServices().releaseScriptingHandle)
-            GetObjectServices().releaseScriptingHandle(m_ScriptingHandle.handle);
-        m_ScriptingHandle.kind = 2;
-        m_ScriptingHandle.object = object;
-        m_ScriptingHandle.handle = GetObjectServices().acquireScriptingHandle ? GetObjectServices().acquireScriptingHandle(object, 2) : 0;
+        m_ScriptingHandle.Release();
+        m_ScriptingHandle.AcquireStrong(object);
         return;
     }
     if (!m_ScriptingHandle.HasTarget())
         return;
     if (GetObjectServices().clearNativePointer && m_ScriptingHandle.object)
         GetObjectServices().clearNativePointer(m_ScriptingHandle.object);
-    if (GetObjectServices().releaseScriptingHandle)
-        GetObjectServices().releaseScriptingHandle(m_ScriptingHandle.handle);
-    m_ScriptingHandle = ScriptingGCHandle();
+    m_ScriptingHandle.Release();
 }
 
 void Object::SetRuntimeTypeIndexFromType()

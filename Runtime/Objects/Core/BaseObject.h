@@ -39,6 +39,10 @@ struct ScriptingGCHandle
     ScriptingObjectPtr object = nullptr;
 
     bool HasTarget() const { return handle != -1; }
+    // Holds the object by a strong handle (kind 2) from the object services, keeping its pointer.
+    void AcquireStrong(ScriptingObjectPtr target);
+    // Frees the handle when one is held (through the object services) and resets the record.
+    void Release();
 };
 
 enum AwakeFromLoadMode : int  // bit flags: any combination is a valid mode
