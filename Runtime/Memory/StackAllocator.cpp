@@ -61,10 +61,14 @@ bool StackAllocator::TryDeallocateOther(void* ptr)
             overflow->Deallocate(ptr);
         return true;
     }
-    // Below the top: marked, its space returns when the blocks above it are freed.
+    // Below the top: marked, its space returns when the blocks above it are freed. A block freed
+    // twice, or one the top already moved past, is not counted again.
+    if (user >= m_Cursor.top || IsFreed(user))
+        return true;
     size_t size = SizeOf(user);
     UncountStackBlock(m_Cursor, size);
     MarkFreed(user);
+    ++m_Cursor.freedUnderTop;
     VELTO_POISON_MEMORY(user, size);
     return true;
 }
@@ -95,19 +99,15 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
             size_t rounded = (size + 15) & ~size_t(15);
             m_Cursor.top = rounded <= static_cast<size_t>(m_Cursor.end - user) ? user + rounded : m_Cursor.end;
         }
-        size_t requested = RelaxedLoad(m_Cursor.requestedBytes);
         if (size > oldSize)
         {
             VELTO_UNPOISON_MEMORY(user, size);
-            requested += size - oldSize;
-            RelaxedStore(m_Cursor.requestedBytes, requested);
-            if (requested > RelaxedLoad(m_Cursor.peakRequestedBytes))
-                RelaxedStore(m_Cursor.peakRequestedBytes, requested);
+            RelaxedStore(m_Cursor.requestedBytes, RelaxedLoad(m_Cursor.requestedBytes) + (size - oldSize));
         }
         else
         {
             VELTO_POISON_MEMORY(user + size, oldSize - size);
-            RelaxedStore(m_Cursor.requestedBytes, requested - (oldSize - size));
+            LowerRequestedBytes(m_Cursor, oldSize - size);
         }
         return user;
     }

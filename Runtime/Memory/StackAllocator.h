@@ -48,7 +48,7 @@ public:
         if (candidate >= end || end - candidate < need)
             return nullptr;
         char* user = reinterpret_cast<char*>(candidate) + headerRoom;
-        memory_internal::WriteStackHeader(user, m_Cursor.lastBlock, size, static_cast<size_t>(user - top));
+        memory_internal::WriteStackHeader(user, m_Cursor.lastBlock, size, static_cast<size_t>(user - kHeaderSize - top));
         m_Cursor.lastBlock = user;
         m_Cursor.top = user + ((size + 15) & ~size_t(15));
         VELTO_UNPOISON_MEMORY(user, size);
@@ -71,6 +71,7 @@ public:
         {
             top = TopBefore(last);
             last = PrevOf(last);
+            --m_Cursor.freedUnderTop;
         }
         m_Cursor.lastBlock = last;
         m_Cursor.top = top;
@@ -85,7 +86,7 @@ public:
     // The statistics live in the cursor, where the owning thread keeps them without locked
     // instructions; any thread may read them.
     size_t GetAllocatedMemorySize() const override { return memory_internal::RelaxedLoad(m_Cursor.requestedBytes); }
-    size_t GetPeakAllocatedMemorySize() const override { return memory_internal::RelaxedLoad(m_Cursor.peakRequestedBytes); }
+    size_t GetPeakAllocatedMemorySize() const override { return memory_internal::PeakRequestedBytes(m_Cursor); }
     int32_t GetNumberOfAllocations() const override { return memory_internal::RelaxedLoad(m_Cursor.allocations); }
     size_t GetBookkeepingMemorySize() const override { return kHeaderSize * static_cast<size_t>(GetNumberOfAllocations()); }
 
@@ -110,7 +111,7 @@ private:
     static uint32_t SizeWord(const char* user) { return memory_internal::LoadU32(user - 8); }
     static size_t SizeOf(const char* user) { return SizeWord(user) >> 1; }
     static bool IsFreed(const char* user) { return (SizeWord(user) & 1) != 0; }
-    static char* TopBefore(char* user) { return user - memory_internal::LoadU32(user - 4); }
+    static char* TopBefore(char* user) { return user - kHeaderSize - memory_internal::LoadU32(user - 4); }
 
     [[nodiscard]] void* AllocateOverflow(size_t size, size_t alignment);
     [[nodiscard]] bool TryDeallocateOther(void* ptr);

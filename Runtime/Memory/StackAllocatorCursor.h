@@ -4,9 +4,9 @@
 // is created, and found through one thread-local pointer; no label table, no virtual call, no lock.
 //
 // Blocks: a 16-byte header right before the user pointer holds the previous top block (64 bits),
-// size * 2 with bit 0 meaning freed (32 bits), and the distance back to where the top stood before
-// the block (32 bits), so that freeing the top block restores the top without reading further
-// headers. The top is always a multiple of 16 from the buffer's start.
+// size * 2 with bit 0 meaning freed (32 bits), and how far the top stood below the header (32 bits;
+// zero unless the block was aligned beyond 16), so that freeing the top block restores the top
+// without reading further headers. The top is always a multiple of 16 from the buffer's start.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Memory/MemoryPoisoning.h"
@@ -16,19 +16,24 @@ struct StackAllocatorCursor
     char* top;        // where the next block's header may start
     char* end;        // the buffer's end
     char* lastBlock;  // the top block's user pointer, null when the stack is empty
+    // Blocks freed out of order and still under the top. While there are none, the block under the
+    // top is live and freeing the top block moves the top down by that block alone.
+    uint32_t freedUnderTop;
     // Statistics. Only the owning thread changes them, with plain loads and stores (no locked
     // instruction); they are accessed as relaxed atomics only so that a report read on another
     // thread is well defined.
     int32_t allocations;
     size_t requestedBytes;
-    size_t peakRequestedBytes;
+    size_t peakRequestedBytes;  // as of the last time the requested bytes went down
 };
 
 namespace memory_internal
 {
-    // The calling thread's "TempAlloc" stack, or null (a thread the engine did not start, or
-    // debug-allocator mode). Bound and cleared by the TLSAllocator.
+    // The calling thread's "TempAlloc" stack. A thread without one (a thread the engine did not
+    // start, or debug-allocator mode) sees kNoTempStack: an empty cursor with no room, which sends
+    // every request to the full path and is never written. Bound and cleared by the TLSAllocator.
     extern __thread StackAllocatorCursor* t_TempStack;
+    extern StackAllocatorCursor kNoTempStack;
 
     enum { kStackHeaderSize = 16 };
     const size_t kStackMaxBlockSize = 0x7FFFFFFF;  // the size field keeps 31 bits
@@ -38,29 +43,44 @@ namespace memory_internal
     template<class T>
     inline void RelaxedStore(T& value, T newValue) { __atomic_store_n(&value, newValue, __ATOMIC_RELAXED); }
 
+    // The peak is brought up to date only when the requested bytes go down (they are at a local
+    // maximum then), which keeps the allocation path to two plain additions; readers take the larger
+    // of the peak and the current bytes (PeakRequestedBytes).
     inline void CountStackBlock(StackAllocatorCursor& cursor, size_t size)
     {
         RelaxedStore(cursor.allocations, RelaxedLoad(cursor.allocations) + 1);
-        size_t requested = RelaxedLoad(cursor.requestedBytes) + size;
-        RelaxedStore(cursor.requestedBytes, requested);
+        RelaxedStore(cursor.requestedBytes, RelaxedLoad(cursor.requestedBytes) + size);
+    }
+
+    inline void LowerRequestedBytes(StackAllocatorCursor& cursor, size_t size)
+    {
+        size_t requested = RelaxedLoad(cursor.requestedBytes);
         if (requested > RelaxedLoad(cursor.peakRequestedBytes))
             RelaxedStore(cursor.peakRequestedBytes, requested);
+        RelaxedStore(cursor.requestedBytes, requested - size);
     }
 
     inline void UncountStackBlock(StackAllocatorCursor& cursor, size_t size)
     {
         RelaxedStore(cursor.allocations, RelaxedLoad(cursor.allocations) - 1);
-        RelaxedStore(cursor.requestedBytes, RelaxedLoad(cursor.requestedBytes) - size);
+        LowerRequestedBytes(cursor, size);
     }
 
-    inline void WriteStackHeader(char* user, const char* previous, size_t size, size_t distanceToTop)
+    inline size_t PeakRequestedBytes(const StackAllocatorCursor& cursor)
+    {
+        size_t peak = RelaxedLoad(cursor.peakRequestedBytes);
+        size_t requested = RelaxedLoad(cursor.requestedBytes);
+        return requested > peak ? requested : peak;
+    }
+
+    inline void WriteStackHeader(char* user, const char* previous, size_t size, size_t paddingBelow)
     {
         StoreU64(user - 16, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(previous)));
         // Two 8-byte stores, not one merged 16-byte store: freeing reads the second word on its own,
         // often while the store is still in flight, and only a load that matches its store is
         // forwarded from it.
         __asm__("" : "+m"(*reinterpret_cast<uint64_t*>(user - 16)));
-        StoreU64(user - 8, static_cast<uint64_t>(size * 2) | (static_cast<uint64_t>(distanceToTop) << 32));
+        StoreU64(user - 8, static_cast<uint64_t>(size * 2) | (static_cast<uint64_t>(paddingBelow) << 32));
     }
 
     // A block of `size` bytes, 16-byte aligned, from the calling thread's stack; null when the
@@ -68,14 +88,14 @@ namespace memory_internal
     inline void* TryAllocateTemp(size_t size)
     {
         StackAllocatorCursor* cursor = t_TempStack;
-        if (cursor == nullptr || size - 1 >= kStackMaxBlockSize)
+        if (size - 1 >= kStackMaxBlockSize)
             return nullptr;
         size_t rounded = (size + 15) & ~size_t(15);
         char* top = cursor->top;
         if (static_cast<size_t>(cursor->end - top) < rounded + kStackHeaderSize)
             return nullptr;
         char* user = top + kStackHeaderSize;
-        WriteStackHeader(user, cursor->lastBlock, size, kStackHeaderSize);
+        WriteStackHeader(user, cursor->lastBlock, size, 0);
         cursor->lastBlock = user;
         cursor->top = user + rounded;
         VELTO_UNPOISON_MEMORY(user, size);
@@ -83,21 +103,19 @@ namespace memory_internal
         return user;
     }
 
-    // Frees the calling thread's top block when `ptr` is it and the block under it is live (or there
-    // is none); false otherwise (the full path pops freed blocks and handles everything else).
+    // Frees the calling thread's top block when `ptr` is it and no block under it waits to be popped;
+    // false otherwise (the full path pops freed blocks and handles everything else).
     inline bool TryFreeTempTop(void* ptr)
     {
         StackAllocatorCursor* cursor = t_TempStack;
         char* user = static_cast<char*>(ptr);
-        if (cursor == nullptr || user != cursor->lastBlock || user == nullptr)
+        if (user != cursor->lastBlock || user == nullptr || cursor->freedUnderTop != 0)
             return false;
         char* previous = reinterpret_cast<char*>(static_cast<uintptr_t>(LoadU64(user - 16)));
-        if (previous != nullptr && (LoadU32(previous - 8) & 1) != 0)
-            return false;
         uint64_t word = LoadU64(user - 8);
         size_t size = static_cast<uint32_t>(word) >> 1;
         cursor->lastBlock = previous;
-        cursor->top = user - static_cast<uint32_t>(word >> 32);
+        cursor->top = user - kStackHeaderSize - static_cast<uint32_t>(word >> 32);
         UncountStackBlock(*cursor, size);
         VELTO_POISON_MEMORY(user, size);
         return true;

@@ -9,7 +9,8 @@ template<class T> __thread T* TLSAllocator<T>::s_ThreadAllocator = nullptr;
 
 namespace memory_internal
 {
-    __thread StackAllocatorCursor* t_TempStack = nullptr;
+    StackAllocatorCursor kNoTempStack{};
+    __thread StackAllocatorCursor* t_TempStack = &kNoTempStack;
 }
 
 namespace
@@ -18,7 +19,7 @@ namespace
     void BindThreadAllocator(StackAllocator*& slot, StackAllocator* allocator)
     {
         slot = allocator;
-        memory_internal::t_TempStack = allocator ? allocator->GetCursor() : nullptr;
+        memory_internal::t_TempStack = allocator ? allocator->GetCursor() : &memory_internal::kNoTempStack;
     }
 
     // The table's lock lives as long as the process: threads may end after static destruction began.

@@ -53,6 +53,41 @@ TEST(StackAllocator, OutOfOrderFreesComeBackWithTheTop)
     EXPECT_EQ(a, stack.Allocate(100, 16)) << "the whole buffer is free again";
 }
 
+TEST(StackAllocator, PeakAndCountsHoldThroughShrinkingAndRepeatedFrees)
+{
+    StackAllocator stack(4096, kMemTempOverflow, "TEST_STACK");
+    char* a = static_cast<char*>(stack.Allocate(100, 16));
+    char* b = static_cast<char*>(stack.Allocate(200, 16));
+    EXPECT_EQ(300u, stack.GetPeakAllocatedMemorySize()) << "the peak includes blocks still live";
+    b = static_cast<char*>(stack.Reallocate(b, 50, 16));
+    EXPECT_EQ(150u, stack.GetAllocatedMemorySize());
+    char* c = static_cast<char*>(stack.Allocate(500, 16));
+    EXPECT_EQ(650u, stack.GetPeakAllocatedMemorySize());
+
+    stack.Deallocate(a);
+    stack.Deallocate(a);  // freed twice: counted once
+    EXPECT_EQ(2, stack.GetNumberOfAllocations());
+    EXPECT_EQ(550u, stack.GetAllocatedMemorySize());
+    stack.Deallocate(c);
+    stack.Deallocate(b);
+    EXPECT_TRUE(stack.IsEmpty());
+    stack.Deallocate(c);  // the top already moved past it
+    EXPECT_EQ(0, stack.GetNumberOfAllocations());
+    EXPECT_EQ(0u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(650u, stack.GetPeakAllocatedMemorySize());
+
+    // With nothing left marked under the top, blocks come and go at the top again.
+    for (int round = 0; round < 2; ++round)
+    {
+        void* first = stack.Allocate(32, 16);
+        void* second = stack.Allocate(32, 16);
+        EXPECT_EQ(a, first);
+        stack.Deallocate(second);
+        stack.Deallocate(first);
+        EXPECT_TRUE(stack.IsEmpty());
+    }
+}
+
 TEST(StackAllocator, AlignsBlocksAndLeavesHeaderRoom)
 {
     StackAllocator stack(65536, kMemTempOverflow, "TEST_STACK");
