@@ -1,7 +1,7 @@
 // Temporary allocations from the calling thread's stack allocator (the "TempAlloc" label entry
 // point) against the system heap, for the same sizes and the same last-in-first-out order. Both run
-// in one process; the closing line gives the ratio of their fastest repetitions (the machine may be
-// shared, so the minimum is the steadiest figure).
+// in one process, their repetitions interleaved; the closing line gives the ratio of their fastest
+// repetitions (the machine may be shared, so the minimum is the steadiest figure).
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
@@ -84,7 +84,13 @@ int main(int argc, char** argv)
     // Started the way the runtime starts: the main thread gets its 1 MB temporary stack.
     SetMainThreadID(CurrentThreadID());
     GetMemoryManager().InitializeMainThreadAllocators();
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of both sides are interleaved, so that a busy stretch of a shared machine
+    // falls on both rather than on one (a flag given on the command line still wins).
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
