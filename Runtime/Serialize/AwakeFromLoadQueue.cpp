@@ -11,7 +11,7 @@ namespace
     // A batch touches each object once, long after it was read: the object a few items ahead is asked
     // for early so that it is in the cache by its turn. A stale pointer is harmless here (a prefetch
     // never faults).
-    enum { kAwakePrefetchDistance = 8 };
+    enum { kAwakePrefetchDistance = 16, kTablePrefetchDistance = 6 };
     inline void PrefetchObject(const void* object)
     {
         __builtin_prefetch(object);
@@ -49,6 +49,8 @@ namespace
         {
             if (i + kAwakePrefetchDistance < count)
                 PrefetchObject(items[i + kAwakePrefetchDistance].object);
+            if (i + kTablePrefetchDistance < count)
+                PrefetchInstanceIDLookup(items[i + kTablePrefetchDistance].instanceID);
             if (Object* object = ResolveInstanceID(items[i].instanceID))
                 object->AwakeAfterLoad(mode);
         }
@@ -229,6 +231,8 @@ void AwakeFromLoadQueue::RegisterObjectTypes()
         {
             if (i + kAwakePrefetchDistance < count)
                 PrefetchObject(list[i + kAwakePrefetchDistance].object);
+            if (i + kTablePrefetchDistance < count)
+                Object::PrefetchRegistration(list[i + kTablePrefetchDistance].object);
             Object::SetTypeAndRegister(list[i].object);
         }
     }

@@ -147,7 +147,8 @@ namespace
 // from it. Larger hierarchies have a block of their own.
 struct HierarchySlab
 {
-    // Hierarchies carved and not destroyed yet, plus one while the slab is being carved from.
+    // Blocks not carved yet and hierarchies not destroyed yet, plus one while the slab is being carved
+    // from: carving needs no atomic operation, retiring takes away the blocks never carved at once.
     std::atomic<uint32_t> live;
     uint32_t carved;
     MemLabelId label;
@@ -181,9 +182,9 @@ namespace
         SlabLock& operator=(const SlabLock&) = delete;
     };
 
-    void ReleaseSlabReference(HierarchySlab* slab)
+    void ReleaseSlabReferences(HierarchySlab* slab, uint32_t count)
     {
-        if (slab->live.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        if (slab->live.fetch_sub(count, std::memory_order_acq_rel) != count)
             return;
         const MemLabelId label = slab->label;
         slab->~HierarchySlab();
@@ -196,7 +197,7 @@ namespace
         HierarchySlab* slab = gCarvedSlabs[i];
         gCarvedSlabs[i] = nullptr;
         if (slab != nullptr)
-            ReleaseSlabReference(slab);
+            ReleaseSlabReferences(slab, kSlabBlocks - slab->carved + 1);
     }
 
     // A block for a one-node hierarchy with the label, or null when no slab could be had.
@@ -222,14 +223,13 @@ namespace
             if (memory == nullptr)
                 return nullptr;
             HierarchySlab* slab = new (memory) HierarchySlab();
-            slab->live.store(1, std::memory_order_relaxed);
+            slab->live.store(kSlabBlocks + 1, std::memory_order_relaxed);
             slab->carved = 0;
             slab->label = label;
             gCarvedSlabs[slot] = slab;
         }
         HierarchySlab* slab = gCarvedSlabs[slot];
         char* block = reinterpret_cast<char*>(slab) + kSlabHeaderSize + blockSize * slab->carved;
-        slab->live.fetch_add(1, std::memory_order_relaxed);
         if (++slab->carved == kSlabBlocks)
             RetireCarvedSlab(slot);
         from = slab;
@@ -240,14 +240,13 @@ namespace
     {
         // The last hierarchy of a slab that is still being carved from: the slab is retired, so that
         // nothing stays allocated once every hierarchy is gone.
-        if (slab->live.load(std::memory_order_acquire) == 2)
         {
             SlabLock lock;
             for (uint32_t i = 0; i < kSlabLabels; ++i)
-                if (gCarvedSlabs[i] == slab && slab->live.load(std::memory_order_acquire) == 2)
+                if (gCarvedSlabs[i] == slab && slab->live.load(std::memory_order_acquire) == kSlabBlocks - slab->carved + 2)
                     RetireCarvedSlab(i);
         }
-        ReleaseSlabReference(slab);
+        ReleaseSlabReferences(slab, 1);
     }
 }
 
