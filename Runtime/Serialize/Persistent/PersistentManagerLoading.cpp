@@ -335,8 +335,11 @@ void PersistentManager::IntegrateAllThreadedObjects()
         else
             for (int32_t id : done)
                 m_ActivationQueue.erase(id);
+        // Registered before the integration lock is let go (the object-table lock comes second): a
+        // loading thread that asks for one of these objects finds it either queued or registered,
+        // never in between, where it would produce a second object under the same id.
+        queue.RegisterObjectTypes();
     }
-    queue.RegisterObjectTypes();
     queue.AwakeFromLoadAll();
 }
 
