@@ -14,8 +14,9 @@ namespace
     enum { kAwakePrefetchDistance = 16, kTablePrefetchDistance = 6 };
     inline void PrefetchObject(const void* object)
     {
-        __builtin_prefetch(object);
-        __builtin_prefetch(static_cast<const char*>(object) + 64);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(object);
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
     }
 
     bool IsExactly(const TypeRecord* type, const TypeRecord* other) { return type == other; }
