@@ -8,6 +8,17 @@ namespace
 {
     thread_local void* t_LoadingThreadLocal = nullptr;
 
+    // A batch touches each object once, long after it was read: the object a few items ahead is asked
+    // for early so that it is in the cache by its turn. A stale pointer is harmless here (a prefetch
+    // never faults).
+    enum { kAwakePrefetchDistance = 16, kTablePrefetchDistance = 6 };
+    inline void PrefetchObject(const void* object)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(object);
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
+    }
+
     bool IsExactly(const TypeRecord* type, const TypeRecord* other) { return type == other; }
 
     // Clears the calling thread's loading slot and puts a non-null saved value back afterwards, also
@@ -36,8 +47,14 @@ namespace
     {
         LoadingSlotCleared cleared;
         for (size_t i = 0; i < count; ++i)
+        {
+            if (i + kAwakePrefetchDistance < count)
+                PrefetchObject(items[i + kAwakePrefetchDistance].object);
+            if (i + kTablePrefetchDistance < count)
+                PrefetchInstanceIDLookup(items[i + kTablePrefetchDistance].instanceID);
             if (Object* object = ResolveInstanceID(items[i].instanceID))
                 object->AwakeAfterLoad(mode);
+        }
     }
 
     void CheckConsistencyItems(const AwakeFromLoadQueue::Item* items, size_t count)
@@ -195,12 +212,31 @@ void AwakeFromLoadQueue::Add(Object& object)
     m_ItemArrays[fromScripts >= 0 ? fromScripts : cached.priority].push_back(item);
 }
 
+void AwakeFromLoadQueue::Add(Object* const* objects, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kAwakePrefetchDistance < count)
+            PrefetchObject(objects[i + kAwakePrefetchDistance]);
+        Add(*objects[i]);
+    }
+}
+
 void AwakeFromLoadQueue::RegisterObjectTypes()
 {
     LockObjectTable();
     for (dynamic_array<Item>& list : m_ItemArrays)
-        for (Item& item : list)
-            Object::SetTypeAndRegister(item.object);
+    {
+        const size_t count = list.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + kAwakePrefetchDistance < count)
+                PrefetchObject(list[i + kAwakePrefetchDistance].object);
+            if (i + kTablePrefetchDistance < count)
+                Object::PrefetchRegistration(list[i + kTablePrefetchDistance].object);
+            Object::SetTypeAndRegister(list[i].object);
+        }
+    }
     UnlockObjectTable();
 }
 

@@ -28,6 +28,8 @@ public:
     // Room for n more items in lists 1 to 17 (list 0 grows on demand).
     void Reserve(size_t n);
     void Add(Object& object);
+    // Each object in order, as Add files it.
+    void Add(Object* const* objects, size_t count);
     // Empties every list and frees its storage.
     void Clear();
 

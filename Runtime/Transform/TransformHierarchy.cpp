@@ -1,5 +1,6 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -140,15 +141,128 @@ namespace
     }
 }
 
+// Every transform of a loaded scene starts in a hierarchy of its own, so one-node hierarchies come
+// in thousands at a time. They are carved from shared slabs, one allocation for many; a slab goes
+// back to the heap when the last hierarchy carved from it is destroyed and no more can be carved
+// from it. Larger hierarchies have a block of their own.
+struct HierarchySlab
+{
+    // Blocks not carved yet and hierarchies not destroyed yet, plus one while the slab is being carved
+    // from: carving needs no atomic operation, retiring takes away the blocks never carved at once.
+    std::atomic<uint32_t> live;
+    uint32_t carved;
+    MemLabelId label;
+};
+
+namespace
+{
+    enum { kSlabBlocks = 64, kSlabLabels = 4 };
+    const size_t kSlabHeaderSize = (sizeof(HierarchySlab) + 63) & ~size_t(63);
+
+    size_t SingleNodeBlockSize() { return AlignUp(ComputeOffsets(1).total, 16); }
+
+    // The slabs being carved from, one per label in use; guarded by a short spin lock (carving is a
+    // few stores, and a hierarchy is rarely created on two threads at once).
+    HierarchySlab* gCarvedSlabs[kSlabLabels];
+    uint32_t gNextSlabToRetire = 0;
+    std::atomic<bool> gSlabLock{ false };
+
+    class SlabLock
+    {
+    public:
+        SlabLock()
+        {
+            while (gSlabLock.exchange(true, std::memory_order_acquire))
+                while (gSlabLock.load(std::memory_order_relaxed))
+                {
+                }
+        }
+        ~SlabLock() { gSlabLock.store(false, std::memory_order_release); }
+        SlabLock(const SlabLock&) = delete;
+        SlabLock& operator=(const SlabLock&) = delete;
+    };
+
+    void ReleaseSlabReferences(HierarchySlab* slab, uint32_t count)
+    {
+        if (slab->live.fetch_sub(count, std::memory_order_acq_rel) != count)
+            return;
+        const MemLabelId label = slab->label;
+        slab->~HierarchySlab();
+        VELTO_FREE(label, slab);
+    }
+
+    // With the slab lock held: stop carving from slot i.
+    void RetireCarvedSlab(uint32_t i)
+    {
+        HierarchySlab* slab = gCarvedSlabs[i];
+        gCarvedSlabs[i] = nullptr;
+        if (slab != nullptr)
+            ReleaseSlabReferences(slab, kSlabBlocks - slab->carved + 1);
+    }
+
+    // A block for a one-node hierarchy with the label, or null when no slab could be had.
+    char* CarveSingleNodeBlock(MemLabelId label, HierarchySlab*& from)
+    {
+        const size_t blockSize = SingleNodeBlockSize();
+        SlabLock lock;
+        uint32_t slot = kSlabLabels;
+        for (uint32_t i = 0; i < kSlabLabels; ++i)
+            if (gCarvedSlabs[i] != nullptr && gCarvedSlabs[i]->label.identifier == label.identifier)
+                slot = i;
+        if (slot == kSlabLabels)
+        {
+            for (uint32_t i = 0; i < kSlabLabels && slot == kSlabLabels; ++i)
+                if (gCarvedSlabs[i] == nullptr)
+                    slot = i;
+            if (slot == kSlabLabels)
+            {
+                slot = gNextSlabToRetire++ % kSlabLabels;
+                RetireCarvedSlab(slot);
+            }
+            void* memory = VELTO_MALLOC_ALIGNED(label, kSlabHeaderSize + blockSize * kSlabBlocks, 64);
+            if (memory == nullptr)
+                return nullptr;
+            HierarchySlab* slab = new (memory) HierarchySlab();
+            slab->live.store(kSlabBlocks + 1, std::memory_order_relaxed);
+            slab->carved = 0;
+            slab->label = label;
+            gCarvedSlabs[slot] = slab;
+        }
+        HierarchySlab* slab = gCarvedSlabs[slot];
+        char* block = reinterpret_cast<char*>(slab) + kSlabHeaderSize + blockSize * slab->carved;
+        if (++slab->carved == kSlabBlocks)
+            RetireCarvedSlab(slot);
+        from = slab;
+        return block;
+    }
+
+    void ReleaseSingleNodeBlock(HierarchySlab* slab)
+    {
+        // The last hierarchy of a slab that is still being carved from: the slab is retired, so that
+        // nothing stays allocated once every hierarchy is gone.
+        {
+            SlabLock lock;
+            for (uint32_t i = 0; i < kSlabLabels; ++i)
+                if (gCarvedSlabs[i] == slab && slab->live.load(std::memory_order_acquire) == kSlabBlocks - slab->carved + 2)
+                    RetireCarvedSlab(i);
+        }
+        ReleaseSlabReferences(slab, 1);
+    }
+}
+
 TransformHierarchy* CreateTransformHierarchy(uint32_t capacity, MemLabelId label)
 {
     if (capacity == 0)
         capacity = 1;
     const ArrayOffsets offsets = ComputeOffsets(capacity);
-    char* block = static_cast<char*>(VELTO_MALLOC_ALIGNED(label, offsets.total, 16));
+    HierarchySlab* slab = nullptr;
+    char* block = capacity == 1 ? CarveSingleNodeBlock(label, slab) : nullptr;
+    if (block == nullptr)
+        block = static_cast<char*>(VELTO_MALLOC_ALIGNED(label, offsets.total, 16));
     if (block == nullptr)
         return nullptr;
     TransformHierarchy* h = new (block) TransformHierarchy();
+    h->slab = slab;
     AssignArrays(*h, block, offsets);
     h->fence = TransformJobFence();
     h->capacity = capacity;
@@ -186,8 +300,12 @@ void DestroyTransformHierarchy(TransformHierarchy* hierarchy)
             dispatch->RemoveFromQueue(*hierarchy);
     }
     const MemLabelId label = hierarchy->memLabel;
+    HierarchySlab* slab = hierarchy->slab;
     hierarchy->~TransformHierarchy();
-    VELTO_FREE(label, hierarchy);
+    if (slab != nullptr)
+        ReleaseSingleNodeBlock(slab);
+    else
+        VELTO_FREE(label, hierarchy);
 }
 
 void TakeFirstNodes(TransformHierarchy& h, uint32_t last)

@@ -50,6 +50,7 @@ struct TransformHierarchy
     int32_t* nextIndices;                 // depth-first successor, or next free node
     int32_t* prevIndices;                 // depth-first predecessor, or previous free node
     MemLabelId memLabel;
+    struct HierarchySlab* slab;           // the shared block a one-node hierarchy was carved from, or null
 };
 
 // The (hierarchy, node) pair by which a transform's data is read and written.

@@ -38,6 +38,26 @@ TransformHierarchyChangeDispatch::TransformHierarchyChangeDispatch() : m_Registe
 {
     for (System& s : m_Systems)
         s = System{ 0, nullptr };
+    RecomputeSlotsByKind();
+}
+
+void TransformHierarchyChangeDispatch::RecomputeSlotsByKind()
+{
+    for (int k = 0; k < kKindBits; ++k)
+    {
+        m_SlotsByKind[k] = 0;
+        for (int32_t slot = 0; slot < kMaxTransformHierarchyChangeSystems; ++slot)
+            if ((m_Systems[slot].kinds & (1u << k)) != 0 && m_Systems[slot].callback != nullptr)
+                m_SlotsByKind[k] |= 1u << slot;
+    }
+}
+
+uint32_t TransformHierarchyChangeDispatch::SlotsWanting(uint32_t kinds) const
+{
+    uint32_t slots = 0;
+    for (uint32_t rest = kinds; rest != 0; rest &= rest - 1)
+        slots |= m_SlotsByKind[__builtin_ctz(rest)];
+    return slots;
 }
 
 TransformHierarchyChangeSystemHandle TransformHierarchyChangeDispatch::RegisterSystem(uint32_t kinds, TransformHierarchyChangeCallback callback)
@@ -48,6 +68,7 @@ TransformHierarchyChangeSystemHandle TransformHierarchyChangeDispatch::RegisterS
             continue;
         m_Systems[slot] = System{ kinds, callback };
         m_RegisteredSlots |= 1u << slot;
+        RecomputeSlotsByKind();
         return slot;
     }
     ErrorString("TransformHierarchyChangeDispatch only supports up to 31 systems");
@@ -60,6 +81,7 @@ void TransformHierarchyChangeDispatch::UnregisterSystem(TransformHierarchyChange
     {
         m_RegisteredSlots &= ~(1u << handle);
         m_Systems[handle] = System{ 0, nullptr };
+        RecomputeSlotsByKind();
     }
     handle = -1;
 }
@@ -105,6 +127,22 @@ void TransformHierarchyChangeDispatch::Deliver(TransformAccess start, uint32_t c
     if (count == 0)
         return;
     const TransformHierarchy& h = *start.hierarchy;
+    // Most nodes interest no system (a freshly loaded transform, for one): when none of the candidates
+    // interests a system that wants these kinds, there is nobody to call.
+    const uint32_t wanted = SlotsWanting(kinds);
+    if (wanted == 0)
+        return;
+    uint32_t interested = 0;
+    {
+        int32_t node = static_cast<int32_t>(start.index);
+        for (uint32_t i = 0; i < count && (interested & wanted) == 0; ++i)
+        {
+            interested |= h.hierarchySystemInterested[node];
+            node = subtree ? h.nextIndices[node] : h.parentIndices[node];
+        }
+    }
+    if ((interested & wanted) == 0)
+        return;
     CandidateArray gathered(count);
     for (int32_t slot = 0; slot < kMaxTransformHierarchyChangeSystems; ++slot)
     {

@@ -50,7 +50,13 @@ private:
         uint32_t kinds;
         TransformHierarchyChangeCallback callback;
     };
+    // The slots that want a kind and have a callback, one mask per kind bit.
+    enum { kKindBits = 32 };
+    uint32_t SlotsWanting(uint32_t kinds) const;
+    void RecomputeSlotsByKind();
+
     uint32_t m_RegisteredSlots;
+    uint32_t m_SlotsByKind[kKindBits];
     System m_Systems[kMaxTransformHierarchyChangeSystems];
 };
 

@@ -268,6 +268,12 @@ public:
     size_type size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     size_type bucket_count() const { return m_bucketCount; }
+    // Asks the processor for the key's home bucket ahead of a lookup or insertion (nothing else).
+    void prefetch(const Key& key) const
+    {
+        if (m_buckets != nullptr)
+            __builtin_prefetch(&m_buckets[home_bucket(stored_hash(key), m_bucketCount - 1)]);
+    }
     MemLabelId label() const { return m_label; }
 
 private:

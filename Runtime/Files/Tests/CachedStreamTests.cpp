@@ -315,6 +315,42 @@ TEST_F(FileCacherTest, AStreamReadsAWholeFileThroughTwoBuffers)
     }
 }
 
+TEST_F(FileCacherTest, FilesAroundTheBlockSizeReadWholeAndEndInAnEmptyBlock)
+{
+    // The buffers are no larger than the file: a file below one block must still read whole, and one
+    // just past a block must still fill a whole first block.
+    const size_t kBlock = 65536;
+    for (size_t size : { size_t(0), size_t(5), size_t(100), kBlock - 1, kBlock, kBlock + 1 })
+    {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = char('a' + i % 23);
+        const std::string path = *temp / ("sized" + std::to_string(size));
+        ASSERT_TRUE(WriteTextFile(path, bytes));
+        for (bool prefetch : { false, true })
+        {
+            FileCacherRead cacher(kMemFile, core::string(path.c_str()), kBlock, prefetch);
+            ASSERT_EQ(size, cacher.GetLength());
+            std::string out;
+            size_t block = 0;
+            for (;; ++block)
+            {
+                uint8_t* start = nullptr;
+                uint8_t* end = nullptr;
+                ASSERT_TRUE(cacher.AcquireBlock(block, start, end));
+                cacher.ReleaseBlock(block);
+                if (start == end)
+                    break;
+                EXPECT_LE(size_t(end - start), kBlock);
+                out.append(reinterpret_cast<const char*>(start), size_t(end - start));
+            }
+            EXPECT_EQ(bytes, out);
+            EXPECT_EQ((size + kBlock - 1) / kBlock, block);
+        }
+    }
+}
+
 TEST_F(FileCacherTest, TheReadAheadFillsTheOtherBufferWithTheNextBlock)
 {
     WatchedFiles watched;

@@ -130,6 +130,9 @@ public:
     static void AssignNewInstanceIDNoLock(Object* object);
     static void SetTypeAndRegister(Object* object);
     static void RegisterInTablesLocked(Object* object);
+    // Asks the processor for the table entries that registering the object will touch, so that a
+    // batch registers without waiting on memory for each object. Changes nothing.
+    static void PrefetchRegistration(const Object* object);
     static bool IsInstanceIDAvailable(int32_t instanceID);
     static void CollectInstanceIDsOfType(const TypeRecord* type, std::vector<int32_t>& out, bool sort);
     static void CollectObjectsOfType(const TypeRecord* type, std::vector<Object*>& out, bool sort);
@@ -173,6 +176,8 @@ Object* ProduceObjectFromType(const TypeRecord* requestedType, const TypeRecord*
                               MemLabelId label, ObjectCreationMode mode);
 Object* ResolveInstanceID(int32_t instanceID);
 Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock);
+// Asks the processor for the object table's entry of the id ahead of a lookup. Changes nothing.
+void PrefetchInstanceIDLookup(int32_t instanceID);
 // The registered object of the id, looked up under the object-table lock; never asks the persistent
 // manager (for the persistent manager itself, which keeps the objects it has not integrated yet).
 Object* FindRegisteredObject(int32_t instanceID);

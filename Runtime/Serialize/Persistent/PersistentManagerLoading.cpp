@@ -314,24 +314,32 @@ void PersistentManager::IntegrateAllThreadedObjects()
         Mutex::AutoLock integration(m_IntegrationMutex);
         // Entries still waiting for their data stay queued: they are integrated once read.
         dynamic_array<int32_t> done(kMemTempAlloc);
-        (void)done.reserve(m_ActivationQueue.size());  // a capacity hint: appending grows the array on its own
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        (void)done.reserve(m_ActivationQueue.size());  // capacity hints: appending grows the arrays on their own
+        (void)objects.reserve(m_ActivationQueue.size());
         queue.Reserve(m_ActivationQueue.size());
+        // The entries first, then the objects: adding reads each object, and a run of pointers lets the
+        // queue fetch the next objects while it files the current one.
         for (const auto& queued : m_ActivationQueue)
         {
             if (!queued.second.completed)
                 continue;
             if (queued.second.object != nullptr)
-                queue.Add(*queued.second.object);
+                objects.push_back(queued.second.object);
             done.push_back(queued.first);
         }
+        queue.Add(objects.data(), objects.size());
         // Usually every entry is done: the queue is emptied at once rather than id by id.
         if (done.size() == m_ActivationQueue.size())
             m_ActivationQueue.clear();
         else
             for (int32_t id : done)
                 m_ActivationQueue.erase(id);
+        // Registered before the integration lock is let go (the object-table lock comes second): a
+        // loading thread that asks for one of these objects finds it either queued or registered,
+        // never in between, where it would produce a second object under the same id.
+        queue.RegisterObjectTypes();
     }
-    queue.RegisterObjectTypes();
     queue.AwakeFromLoadAll();
 }
 

@@ -127,3 +127,41 @@ TEST_F(TransformHierarchyChangeDispatchTest, ALargeSubtreeIsDeliveredInOneCall)
     EXPECT_EQ(1u, gHeard[0].nodes.front());
     DestroyTransformHierarchy(h);
 }
+
+TEST_F(TransformHierarchyChangeDispatchTest, AFreedSlotFallsSilentAndItsNextOwnerHearsOnlyItsOwnKinds)
+{
+    TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
+    TransformHierarchyChangeSystemHandle first = dispatch.RegisterSystem(kHierarchyChangeStorageMoved, Listener<0>);
+    const TransformHierarchyChangeSystemHandle second = dispatch.RegisterSystem(kHierarchyChangeParentChanged, Listener<1>);
+    TransformHierarchy* h = MakeHierarchy({ -1, 0 });
+    for (uint32_t n : { 0u, 1u })
+    {
+        TransformHierarchyChangeDispatch::SetSystemInterested(TransformAccess{ h, n }, first, true);
+        TransformHierarchyChangeDispatch::SetSystemInterested(TransformAccess{ h, n }, second, true);
+    }
+    gHeard.clear();
+    dispatch.DispatchSelfAndChildren(TransformAccess{ h, 0 }, kHierarchyChangeStorageMoved);
+    EXPECT_EQ(std::vector<Heard>({ { 0, { 0, 1 } } }), gHeard);
+
+    const TransformHierarchyChangeSystemHandle freed = first;
+    dispatch.UnregisterSystem(first);
+    gHeard.clear();
+    dispatch.DispatchSelfAndChildren(TransformAccess{ h, 0 }, kHierarchyChangeStorageMoved);
+    EXPECT_TRUE(gHeard.empty());
+
+    // The slot's next owner finds the nodes' bits still set, and hears only the kind it asked for.
+    TransformHierarchyChangeSystemHandle third = dispatch.RegisterSystem(kHierarchyChangeDestroyed, Listener<2>);
+    EXPECT_EQ(freed, third);
+    dispatch.DispatchSelfAndChildren(TransformAccess{ h, 0 }, kHierarchyChangeStorageMoved);
+    EXPECT_TRUE(gHeard.empty());
+    dispatch.DispatchSelfAndParents(TransformAccess{ h, 1 }, kHierarchyChangeDestroyed | kHierarchyChangeParentChanged);
+    EXPECT_EQ(std::vector<Heard>({ { 2, { 1, 0 } }, { 1, { 1, 0 } } }), gHeard);
+
+    // A system without a callback is never called.
+    dispatch.UnregisterSystem(third);
+    third = dispatch.RegisterSystem(kHierarchyChangeDestroyed, nullptr);
+    gHeard.clear();
+    dispatch.DispatchSelfAndChildren(TransformAccess{ h, 0 }, kHierarchyChangeDestroyed);
+    EXPECT_TRUE(gHeard.empty());
+    DestroyTransformHierarchy(h);
+}

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Transform/Tests/TransformTestSupport.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -267,4 +270,57 @@ TEST_F(TransformHierarchyStorage, SubtreesFarDeeperThanSixtyFourLevelsCopyWithTh
     EXPECT_EQ(std::make_pair(uintptr_t(301), uintptr_t(1)), tree[301]);
     DestroyTransformHierarchy(h);
     DestroyTransformHierarchy(into);
+}
+
+TEST_F(TransformHierarchyStorage, ManyOneNodeHierarchiesAreSeparateAndGiveBackAllTheirMemory)
+{
+    // More one-node hierarchies than share an allocation, under more labels than are carved from at
+    // once, destroyed in an order unrelated to their creation.
+    const MemLabelId labels[] = { kMemTransform, kMemBaseObject, kMemDefault, kMemAnimation, kMemAudio, kMemTransform };
+    std::vector<size_t> before;
+    for (const MemLabelId& label : labels)
+        before.push_back(GetMemoryManager().GetAllocator(label)->GetAllocatedMemorySize());
+
+    std::vector<TransformHierarchy*> made;
+    for (int i = 0; i < 300; ++i)
+    {
+        const MemLabelId label = labels[(i / 7) % 6];
+        TransformHierarchy* h = CreateTransformHierarchy(1, label);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(label, h->memLabel);
+        EXPECT_EQ(1u, h->capacity);
+        EXPECT_EQ(0, h->firstFree);
+        EXPECT_EQ(-1, h->nextIndices[0]);
+        EXPECT_EQ(-1, h->prevIndices[0]);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(h->localTransforms) % 16);
+        TakeFirstNodes(*h, 0);
+        h->transforms[0] = Tag(uintptr_t(i) + 1);
+        h->localTransforms[0].position = Vector3f(float(i), 0, 0);
+        h->nextIndices[0] = -1;
+        made.push_back(h);
+    }
+    // Every block is its own: nothing written into one shows in another.
+    std::set<const void*> distinct;
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        EXPECT_EQ(uintptr_t(i) + 1, TagOf(made[i]->transforms[0]));
+        EXPECT_EQ(float(i), made[i]->localTransforms[0].position.x);
+        distinct.insert(made[i]);
+    }
+    EXPECT_EQ(made.size(), distinct.size());
+    EXPECT_GT(GetMemoryManager().GetAllocator(kMemTransform)->GetAllocatedMemorySize(), before[0]);
+
+    for (size_t step : { size_t(3), size_t(1) })
+        for (size_t i = 0; i < made.size(); i += step)
+            if (made[i] != nullptr)
+            {
+                DestroyTransformHierarchy(made[i]);
+                made[i] = nullptr;
+            }
+    for (size_t k = 0; k < before.size(); ++k)
+        EXPECT_EQ(before[k], GetMemoryManager().GetAllocator(labels[k])->GetAllocatedMemorySize()) << k;
+
+    // A hierarchy made and destroyed alone leaves nothing behind either.
+    DestroyTransformHierarchy(CreateTransformHierarchy(1, kMemTransform));
+    EXPECT_EQ(before[0], GetMemoryManager().GetAllocator(kMemTransform)->GetAllocatedMemorySize());
 }

@@ -221,3 +221,36 @@ TEST_F(AwakeFromLoadQueueTest, ALargeListWakesInAscendingIdWhateverTheOrderItWas
         woken.push_back(item.instanceID);
     EXPECT_EQ(woken, expected);
 }
+
+TEST_F(AwakeFromLoadQueueTest, ARunOfObjectsIsFiledAndRegisteredAsSingleAddsWouldBe)
+{
+    // More objects than the batch looks ahead, of classes of several lists, read on the loading thread.
+    const TypeRecord* types[] = { TYPEOF(GameObject), TYPEOF(Transform), TYPEOF(Texture2D), TYPEOF(Shader), TYPEOF(Material) };
+    std::vector<Object*> objects;
+    for (int i = 0; i < 60; ++i)
+    {
+        objects.push_back(ProduceObjectFromType(nullptr, types[i % 5], 3000 + 2 * i, kMemBaseObject, kCreateObjectFromNonMainThread));
+        ASSERT_NE(objects.back(), nullptr) << types[i % 5]->className;
+    }
+    AwakeFromLoadQueue one(kMemTempAlloc);
+    for (Object* object : objects)
+        one.Add(*object);
+    AwakeFromLoadQueue batch(kMemTempAlloc);
+    batch.Add(objects.data(), objects.size());
+    batch.Add(objects.data(), 0);
+    for (int list = 0; list < AwakeFromLoadQueue::kMaxQueues; ++list)
+    {
+        const dynamic_array<AwakeFromLoadQueue::Item>& expected = one.GetList(list);
+        const dynamic_array<AwakeFromLoadQueue::Item>& got = batch.GetList(list);
+        ASSERT_EQ(expected.size(), got.size()) << "list " << list;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            EXPECT_EQ(expected[i].object, got[i].object);
+            EXPECT_EQ(expected[i].instanceID, got[i].instanceID);
+            EXPECT_EQ(expected[i].type, got[i].type);
+        }
+    }
+    batch.RegisterObjectTypes();
+    for (Object* object : objects)
+        EXPECT_EQ(ResolveInstanceIDThreadSafe(object->GetInstanceID(), true), object);
+}

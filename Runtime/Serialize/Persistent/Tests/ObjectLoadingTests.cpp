@@ -462,3 +462,69 @@ TEST_F(ObjectLoadingTest, GameManagerAssetsLoadThePreloadListThenTheWholeFile)
     }
     EXPECT_FALSE(persistence->LoadPreloadedObjectsAndFile(preload, Path("missing.assets").c_str()));
 }
+
+namespace
+{
+    // Asks for every id again and again until told to stop, counting the answers that are not the
+    // object read for that id.
+    struct AskingJob
+    {
+        PersistentManager* manager;
+        std::vector<int32_t> ids;
+        std::vector<Object*> expected;
+        std::atomic<bool> stop{ false };
+        std::atomic<int> asked{ 0 };
+        std::atomic<int> wrong{ 0 };
+    };
+
+    void* AskRepeatedly(void* userData)
+    {
+        AskingJob* job = static_cast<AskingJob*>(userData);
+        while (!job->stop.load())
+            for (size_t i = 0; i < job->ids.size(); ++i)
+            {
+                if (job->manager->LoadObjectThreaded(job->ids[i], kLockFlagNone) != job->expected[i])
+                    job->wrong.fetch_add(1);
+                job->asked.fetch_add(1);
+            }
+        return nullptr;
+    }
+}
+
+TEST_F(ObjectLoadingTest, ALoadingThreadAskingDuringIntegrationAlwaysGetsTheObjectsRead)
+{
+    const int count = 300;
+    std::vector<std::string> paths;
+    for (int round = 0; round < 5; ++round)
+        paths.push_back(WriteGameObjects("asked" + std::to_string(round) + ".assets", count));
+    for (const std::string& path : paths)
+    {
+        SCOPED_TRACE(path);
+        AskingJob job;
+        job.manager = &PM();
+        for (int64_t local = 1; local <= 2 * count; ++local)
+            job.ids.push_back(IDOf(path, local));
+        LoadProgress progress;
+        PM().LoadObjects(job.ids.data(), int(job.ids.size()), progress, true);
+        for (int32_t id : job.ids)
+        {
+            job.expected.push_back(PM().FindCompletedQueuedObject(id));
+            ASSERT_NE(job.expected.back(), nullptr);
+        }
+        Thread thread;
+        thread.Run(&AskRepeatedly, &job);
+        while (job.asked.load() < count)
+            std::this_thread::yield();
+        // Between leaving the activation queue and entering the object table, an object must stay
+        // findable: otherwise the asking thread produces a second object under its id.
+        PM().IntegrateAllThreadedObjects();
+        job.stop.store(true);
+        thread.WaitForExit(false);
+        EXPECT_EQ(job.wrong.load(), 0);
+        std::set<int32_t> queued;
+        PM().CollectQueuedInstanceIDs(queued);
+        EXPECT_TRUE(queued.empty());
+        for (size_t i = 0; i < job.ids.size(); ++i)
+            EXPECT_EQ(ResolveInstanceID(job.ids[i]), job.expected[i]);
+    }
+}
