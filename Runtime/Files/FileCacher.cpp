@@ -9,10 +9,8 @@ FileCacherRead::FileCacherRead(MemLabelId label, const core::string& path, size_
     : m_Label(label), m_BlockSize(blockSize), m_Path(PathToAbsolutePath(path)), m_Prefetch(prefetch)
 {
     m_FileSize = (size_t)GetFileLength(m_Path);
-    // A block never holds more than the file: a small file gets small buffers however large the blocks.
-    const size_t bufferSize = m_FileSize < blockSize ? (m_FileSize > 16 ? m_FileSize : 16) : blockSize;
     for (Slot& slot : m_Slots)
-        slot.buffer = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(label, bufferSize, 16));
+        slot.buffer = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(label, blockSize, 16));
     for (AsyncReadCommand* c : { &m_Commands[0], &m_Commands[1], &m_DirectCommand })
         c->fileName = m_Path;
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformMath.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -161,26 +162,18 @@ namespace
 
     size_t SingleNodeBlockSize() { return AlignUp(ComputeOffsets(1).total, 16); }
 
-    // The slabs being carved from, one per label in use; guarded by a short spin lock (carving is a
-    // few stores, and a hierarchy is rarely created on two threads at once).
+    // The slabs being carved from, one per label in use, guarded by SlabMutex() (a hierarchy is rarely
+    // created on two threads at once). The lock lives as long as the process: hierarchies may be
+    // destroyed after static destruction began.
     HierarchySlab* gCarvedSlabs[kSlabLabels];
     uint32_t gNextSlabToRetire = 0;
-    std::atomic<bool> gSlabLock{ false };
 
-    class SlabLock
+    Mutex& SlabMutex()
     {
-    public:
-        SlabLock()
-        {
-            while (gSlabLock.exchange(true, std::memory_order_acquire))
-                while (gSlabLock.load(std::memory_order_relaxed))
-                {
-                }
-        }
-        ~SlabLock() { gSlabLock.store(false, std::memory_order_release); }
-        SlabLock(const SlabLock&) = delete;
-        SlabLock& operator=(const SlabLock&) = delete;
-    };
+        alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+        static Mutex* mutex = new (storage) Mutex();
+        return *mutex;
+    }
 
     void ReleaseSlabReferences(HierarchySlab* slab, uint32_t count)
     {
@@ -204,7 +197,7 @@ namespace
     char* CarveSingleNodeBlock(MemLabelId label, HierarchySlab*& from)
     {
         const size_t blockSize = SingleNodeBlockSize();
-        SlabLock lock;
+        Mutex::AutoLock lock(SlabMutex());
         uint32_t slot = kSlabLabels;
         for (uint32_t i = 0; i < kSlabLabels; ++i)
             if (gCarvedSlabs[i] != nullptr && gCarvedSlabs[i]->label.identifier == label.identifier)
@@ -241,7 +234,7 @@ namespace
         // The last hierarchy of a slab that is still being carved from: the slab is retired, so that
         // nothing stays allocated once every hierarchy is gone.
         {
-            SlabLock lock;
+            Mutex::AutoLock lock(SlabMutex());
             for (uint32_t i = 0; i < kSlabLabels; ++i)
                 if (gCarvedSlabs[i] == slab && slab->live.load(std::memory_order_acquire) == kSlabBlocks - slab->carved + 2)
                     RetireCarvedSlab(i);

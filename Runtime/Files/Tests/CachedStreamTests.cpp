@@ -317,9 +317,8 @@ TEST_F(FileCacherTest, AStreamReadsAWholeFileThroughTwoBuffers)
 
 TEST_F(FileCacherTest, FilesAroundTheBlockSizeReadWholeAndEndInAnEmptyBlock)
 {
-    // The buffers are no larger than the file: a file below one block must still read whole, and one
-    // just past a block must still fill a whole first block.
-    const size_t kBlock = 65536;
+    // A file below one block reads whole, and one just past a block fills a whole first block.
+    const size_t kBlock = 7168;
     for (size_t size : { size_t(0), size_t(5), size_t(100), kBlock - 1, kBlock, kBlock + 1 })
     {
         SCOPED_TRACE(size);

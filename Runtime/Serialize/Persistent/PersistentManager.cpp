@@ -15,7 +15,7 @@
 namespace
 {
     PathNamePersistentManager* s_PersistentManager = nullptr;
-    const size_t kSerializedFileBlockSize = 65536;
+    const size_t kSerializedFileBlockSize = 7168;
 
     bool EqualsIgnoringCase(const core::string& a, const char* b) { return StrICmp(a.c_str(), b) == 0; }
 
