@@ -57,13 +57,13 @@ void ConstantString::assign(const char* text, MemLabelId label)
     const char* result = FindCommonString(text);
     if (result == nullptr)
     {
+        const size_t length = strlen(text);
         ConstantStringSharingScope* scope = t_ConstantStringSharingScope;
-        const uint32_t hash = scope != nullptr ? CommonStringHash(text) : 0;
-        if (scope != nullptr && (result = scope->Find(text, hash, label)) != nullptr)
+        const uint32_t hash = scope != nullptr ? ConstantStringSharingScope::Hash(text, length) : 0;
+        if (scope != nullptr && (result = scope->Find(text, length, hash, label)) != nullptr)
             __atomic_add_fetch(CountOf(result), 1, __ATOMIC_SEQ_CST);
         else
         {
-            size_t length = strlen(text);
             char* block = static_cast<char*>(AllocateWithLabel(length + kHeaderSize + 1, 16, label, kAllocateOptionNone, __FILE__, __LINE__));
             if (block == nullptr)
                 return;
@@ -73,7 +73,7 @@ void ConstantString::assign(const char* text, MemLabelId label)
             memcpy(block + kHeaderSize, text, length + 1);
             result = block + kHeaderSize;
             if (scope != nullptr)
-                scope->Remember(result, hash);
+                scope->Remember(result, length, hash);
         }
     }
     Release();
@@ -97,7 +97,8 @@ void ConstantString::Release()
 // ---------------------------------------------------------------------------------------------------
 // Sharing scope
 
-ConstantStringSharingScope::ConstantStringSharingScope() : m_Outer(t_ConstantStringSharingScope), m_Texts(), m_Hashes()
+ConstantStringSharingScope::ConstantStringSharingScope()
+    : m_Outer(t_ConstantStringSharingScope), m_Texts(), m_Hashes(), m_Lengths()
 {
     t_ConstantStringSharingScope = this;
 }
@@ -117,7 +118,32 @@ namespace
     const uint32_t kConstantStringSharingProbes = 4;
 }
 
-const char* ConstantStringSharingScope::Find(const char* text, uint32_t hash, MemLabelId label) const
+uint32_t ConstantStringSharingScope::Hash(const char* text, size_t length)
+{
+    // Eight bytes at a time: names are short, and the hash only picks a slot (the text is compared).
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8)
+    {
+        uint64_t word;
+        memcpy(&word, text + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    }
+    if (at < length)
+    {
+        uint64_t word = 0;
+        memcpy(&word, text + at, length - at);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    }
+    // The multiplications only carry bits upwards: mix the high bits back down before a slot is
+    // taken from the low ones (names that differ only in their last characters differ only there).
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
+    return uint32_t(hash);
+}
+
+const char* ConstantStringSharingScope::Find(const char* text, size_t length, uint32_t hash, MemLabelId label) const
 {
     for (uint32_t probe = 0; probe < kConstantStringSharingProbes; ++probe)
     {
@@ -125,14 +151,16 @@ const char* ConstantStringSharingScope::Find(const char* text, uint32_t hash, Me
         const char* remembered = m_Texts[slot];
         if (remembered == nullptr)
             return nullptr;
-        if (m_Hashes[slot] == hash && LabelOf(remembered) == label && strcmp(remembered, text) == 0)
+        if (m_Hashes[slot] == hash && m_Lengths[slot] == length && LabelOf(remembered) == label && memcmp(remembered, text, length) == 0)
             return remembered;
     }
     return nullptr;
 }
 
-void ConstantStringSharingScope::Remember(const char* block, uint32_t hash)
+void ConstantStringSharingScope::Remember(const char* block, size_t length, uint32_t hash)
 {
+    if (length >= UINT32_MAX)
+        return;  // never asked for again: its length is not kept
     uint32_t slot = hash % kSlotCount;
     for (uint32_t probe = 0; probe < kConstantStringSharingProbes; ++probe)
         if (m_Texts[(hash + probe) % kSlotCount] == nullptr)
@@ -145,4 +173,5 @@ void ConstantStringSharingScope::Remember(const char* block, uint32_t hash)
     __atomic_add_fetch(CountOf(block), 1, __ATOMIC_SEQ_CST);
     m_Texts[slot] = block;
     m_Hashes[slot] = hash;
+    m_Lengths[slot] = uint32_t(length);
 }

@@ -41,11 +41,13 @@ public:
 private:
     friend class ConstantString;
     enum { kSlotCount = 256 };
+    static uint32_t Hash(const char* text, size_t length);
     // The remembered block of the text, or null; remembers a new block in its slot.
-    const char* Find(const char* text, uint32_t hash, MemLabelId label) const;
-    void Remember(const char* block, uint32_t hash);
+    const char* Find(const char* text, size_t length, uint32_t hash, MemLabelId label) const;
+    void Remember(const char* block, size_t length, uint32_t hash);
 
     ConstantStringSharingScope* m_Outer;
     const char* m_Texts[kSlotCount];   // counted blocks (characters), or null
     uint32_t m_Hashes[kSlotCount];
+    uint32_t m_Lengths[kSlotCount];
 };

@@ -139,13 +139,16 @@ public:
     public:
         ScopedLocks(PersistentManager& manager, int wanted, int held) : m_Manager(manager), m_Taken(wanted & ~held)
         {
-            manager.Lock(m_Taken);
+            if (m_Taken != kLockFlagNone)
+                manager.Lock(m_Taken);
         }
         ~ScopedLocks() { Release(); }
         void Release()
         {
+            if (m_Taken == kLockFlagNone)
+                return;
             m_Manager.Unlock(m_Taken);
-            m_Taken = 0;
+            m_Taken = kLockFlagNone;
         }
         ScopedLocks(const ScopedLocks&) = delete;
         ScopedLocks& operator=(const ScopedLocks&) = delete;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "Runtime/Utilities/CommonString.h"
 #include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/Tests/ContainerTestSupport.h"
@@ -220,4 +221,22 @@ TEST_F(CommonStringTableFixture, SharingScopeFreesNamesOnlyItStillHolds)
     }
     EXPECT_STREQ("name500", kept.c_str());
     EXPECT_EQ(1, CountOf(kept));
+}
+
+TEST_F(CommonStringTableFixture, SharingScopeSharesEachOfManyNamesThatDifferOnlyAtTheEnd)
+{
+    // A scene's names often count up ("object0", "object1" ...): every one of them must be found
+    // again, not only those that happen to land in different slots.
+    ConstantStringSharingScope scope;
+    std::vector<ConstantString> first(100), second(100);
+    for (int i = 0; i < 100; ++i)
+        first[size_t(i)].assign(("object" + std::to_string(i)).c_str(), kMemDefault);
+    int shared = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        second[size_t(i)].assign(("object" + std::to_string(i)).c_str(), kMemDefault);
+        EXPECT_STREQ(first[size_t(i)].c_str(), second[size_t(i)].c_str());
+        shared += first[size_t(i)].c_str() == second[size_t(i)].c_str() ? 1 : 0;
+    }
+    EXPECT_EQ(100, shared);
 }
