@@ -208,6 +208,9 @@ GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
     , m_SupportedMessages(0)
 {
     m_ActiveNode.owner = this;
+    // An empty list over the inline storage: reading or adding the first components allocates nothing.
+    m_Components.assign_external(m_InlineComponents, m_InlineComponents + kInlineComponentCount);
+    m_Components.resize_uninitialized(0);
 }
 
 GameObject::~GameObject()

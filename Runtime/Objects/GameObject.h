@@ -184,6 +184,10 @@ private:
     template<class TransferFunction>
     void TransferOldComponentList(TransferFunction& transfer);
 
+    // Most game objects carry one or two components: their list starts in m_InlineComponents (not
+    // owned by the array, so never freed) and moves to a block under the object's label once it
+    // needs more room. The list is never moved or swapped out of the object.
+    enum { kInlineComponentCount = 2 };
     Container m_Components;  // under the object's label
     uint64_t m_SceneMask;
     uint32_t m_Layer;
@@ -194,6 +198,7 @@ private:
     uint32_t m_SupportedMessages;
     ConstantString m_Name;   // under the object's label
     ActiveListNode m_ActiveNode;
+    ComponentPair m_InlineComponents[kInlineComponentCount];
 };
 
 // The component-adding rules (requirements, exclusions; createAndAddComponent in the object service

@@ -109,11 +109,8 @@ void StreamReadTransfer::TransferTypelessData(uint32_t size, void* destination)
 void StreamReadTransfer::TransferPPtr(int32_t& instanceID, uint32_t)
 {
     // The two fields come in as one 12-byte record.
-    uint8_t record[12];
-    m_Reader.ReadInline(record, sizeof(record));
     PPtrFileForm form;
-    memcpy(&form.fileID, record, 4);
-    memcpy(&form.pathID, record + 4, 8);
+    m_Reader.ReadInlinePair(form.fileID, form.pathID);
     if (ConvertEndianess())
     {
         SwapEndianBytes(form.fileID);

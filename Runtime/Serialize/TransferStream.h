@@ -54,6 +54,24 @@ public:
         else
             Read(destination, size);
     }
+    // A 12-byte record of a 32-bit and a 64-bit value, each loaded from the window with its own
+    // width (copying the record whole and taking the 64-bit value from the copy would load across
+    // two fresh stores and wait for both).
+    void ReadInlinePair(int32_t& first, int64_t& second)
+    {
+        uint8_t*& cursor = *m_Cursor;
+        if (*m_WindowEnd - cursor >= 12)
+        {
+            memcpy(&first, cursor, 4);
+            memcpy(&second, cursor + 4, 8);
+            cursor += 12;
+            return;
+        }
+        uint8_t record[12];
+        Read(record, sizeof(record));
+        memcpy(&first, record, 4);
+        memcpy(&second, record + 4, 8);
+    }
     // The bytes left in the window (all of them readable).
     size_t WindowBytes() const
     {

@@ -44,7 +44,7 @@ uint32_t CommonStringHash(const char* text)
     return hash;
 }
 
-CommonStringTable::CommonStringTable(MemLabelId label)
+CommonStringTable::CommonStringTable(MemLabelId label) : m_LengthsByFirstByte()
 {
     for (dynamic_array<Entry>& bucket : m_Buckets)
         bucket.set_memory_label(label);
@@ -54,7 +54,9 @@ CommonStringTable::CommonStringTable(MemLabelId label)
     {
         Entry e = { CommonStringHash(p), p };
         m_Buckets[e.hash % kBucketCount].push_back(e);
-        p += strlen(p) + 1;
+        const size_t length = strlen(p);
+        m_LengthsByFirstByte[static_cast<unsigned char>(p[0])] |= uint64_t(1) << LengthBit(length);
+        p += length + 1;
     }
     for (dynamic_array<Entry>& bucket : m_Buckets)
         bucket.shrink_to_fit();
@@ -66,6 +68,8 @@ const char* CommonStringTable::Find(const char* text) const
         return nullptr;
     if (IsCommonStringPointer(text))
         return text;
+    if ((m_LengthsByFirstByte[static_cast<unsigned char>(text[0])] & (uint64_t(1) << LengthBit(strlen(text)))) == 0)
+        return nullptr;
     uint32_t hash = CommonStringHash(text);
     const dynamic_array<Entry>& bucket = m_Buckets[hash % kBucketCount];
     for (const Entry& e : bucket)

@@ -35,6 +35,10 @@ public:
     const char* Find(const char* text) const;
 
 private:
+    // Bit min(length, 63) of entry b is set when a common name of that length starts with byte b:
+    // most names that are not common are turned away before hashing.
+    static size_t LengthBit(size_t length) { return length < 63 ? length : 63; }
+    uint64_t m_LengthsByFirstByte[256];
     dynamic_array<Entry> m_Buckets[kBucketCount];
 };
 

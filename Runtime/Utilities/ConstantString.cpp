@@ -17,6 +17,15 @@ namespace
         memcpy(&label.identifier, text - 4, sizeof(label.identifier));
         return label;
     }
+
+    // Drops one count of a counted block, freeing it with the last.
+    void ReleaseCountedBlock(const char* text)
+    {
+        if (__atomic_sub_fetch(CountOf(text), 1, __ATOMIC_SEQ_CST) == 0)
+            FreeWithLabel(const_cast<char*>(text) - kHeaderSize, LabelOf(text));
+    }
+
+    thread_local ConstantStringSharingScope* t_ConstantStringSharingScope = nullptr;
 }
 
 ConstantString::ConstantString() : m_Buffer(kEmpty) {}
@@ -48,15 +57,24 @@ void ConstantString::assign(const char* text, MemLabelId label)
     const char* result = FindCommonString(text);
     if (result == nullptr)
     {
-        size_t length = strlen(text);
-        char* block = static_cast<char*>(AllocateWithLabel(length + kHeaderSize + 1, 16, label, kAllocateOptionNone, __FILE__, __LINE__));
-        if (block == nullptr)
-            return;
-        int32_t count = 1;
-        memcpy(block, &count, sizeof(count));
-        memcpy(block + 4, &label.identifier, sizeof(label.identifier));
-        memcpy(block + kHeaderSize, text, length + 1);
-        result = block + kHeaderSize;
+        const size_t length = strlen(text);
+        ConstantStringSharingScope* scope = t_ConstantStringSharingScope;
+        const uint32_t hash = scope != nullptr ? ConstantStringSharingScope::Hash(text, length) : 0;
+        if (scope != nullptr && (result = scope->Find(text, length, hash, label)) != nullptr)
+            __atomic_add_fetch(CountOf(result), 1, __ATOMIC_SEQ_CST);
+        else
+        {
+            char* block = static_cast<char*>(AllocateWithLabel(length + kHeaderSize + 1, 16, label, kAllocateOptionNone, __FILE__, __LINE__));
+            if (block == nullptr)
+                return;
+            int32_t count = 1;
+            memcpy(block, &count, sizeof(count));
+            memcpy(block + 4, &label.identifier, sizeof(label.identifier));
+            memcpy(block + kHeaderSize, text, length + 1);
+            result = block + kHeaderSize;
+            if (scope != nullptr)
+                scope->Remember(result, length, hash);
+        }
     }
     Release();
     m_Buffer = result;
@@ -72,7 +90,88 @@ void ConstantString::Release()
 {
     if (!IsCounted(m_Buffer))
         return;
-    if (__atomic_sub_fetch(CountOf(m_Buffer), 1, __ATOMIC_SEQ_CST) == 0)
-        FreeWithLabel(const_cast<char*>(m_Buffer) - kHeaderSize, LabelOf(m_Buffer));
+    ReleaseCountedBlock(m_Buffer);
     m_Buffer = kEmpty;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sharing scope
+
+ConstantStringSharingScope::ConstantStringSharingScope()
+    : m_Outer(t_ConstantStringSharingScope), m_Texts(), m_Hashes(), m_Lengths()
+{
+    t_ConstantStringSharingScope = this;
+}
+
+ConstantStringSharingScope::~ConstantStringSharingScope()
+{
+    t_ConstantStringSharingScope = m_Outer;
+    for (const char* text : m_Texts)
+        if (text != nullptr)
+            ReleaseCountedBlock(text);
+}
+
+namespace
+{
+    // A name is looked for in its hash's slot and the few after it (so that names whose hashes meet
+    // do not keep pushing each other out); a new name takes the first free one of them, else its own.
+    const uint32_t kConstantStringSharingProbes = 4;
+}
+
+uint32_t ConstantStringSharingScope::Hash(const char* text, size_t length)
+{
+    // Eight bytes at a time: names are short, and the hash only picks a slot (the text is compared).
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8)
+    {
+        uint64_t word;
+        memcpy(&word, text + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    }
+    if (at < length)
+    {
+        uint64_t word = 0;
+        memcpy(&word, text + at, length - at);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    }
+    // The multiplications only carry bits upwards: mix the high bits back down before a slot is
+    // taken from the low ones (names that differ only in their last characters differ only there).
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 33;
+    return uint32_t(hash);
+}
+
+const char* ConstantStringSharingScope::Find(const char* text, size_t length, uint32_t hash, MemLabelId label) const
+{
+    for (uint32_t probe = 0; probe < kConstantStringSharingProbes; ++probe)
+    {
+        const uint32_t slot = (hash + probe) % kSlotCount;
+        const char* remembered = m_Texts[slot];
+        if (remembered == nullptr)
+            return nullptr;
+        if (m_Hashes[slot] == hash && m_Lengths[slot] == length && LabelOf(remembered) == label && memcmp(remembered, text, length) == 0)
+            return remembered;
+    }
+    return nullptr;
+}
+
+void ConstantStringSharingScope::Remember(const char* block, size_t length, uint32_t hash)
+{
+    if (length >= UINT32_MAX)
+        return;  // never asked for again: its length is not kept
+    uint32_t slot = hash % kSlotCount;
+    for (uint32_t probe = 0; probe < kConstantStringSharingProbes; ++probe)
+        if (m_Texts[(hash + probe) % kSlotCount] == nullptr)
+        {
+            slot = (hash + probe) % kSlotCount;
+            break;
+        }
+    if (m_Texts[slot] != nullptr)
+        ReleaseCountedBlock(m_Texts[slot]);
+    __atomic_add_fetch(CountOf(block), 1, __ATOMIC_SEQ_CST);
+    m_Texts[slot] = block;
+    m_Hashes[slot] = hash;
+    m_Lengths[slot] = uint32_t(length);
 }

@@ -422,3 +422,59 @@ TEST_F(GameObjectTest, CopyStateFromTakesLayerTagActivityAndName)
     EXPECT_TRUE(copy->IsActiveInHierarchy());
     EXPECT_STREQ(copy->GetName(), "source");
 }
+
+TEST_F(GameObjectTest, ComponentListKeepsItsEntriesAcrossEveryWayItGrowsAndShrinks)
+{
+    // The first entries live inside the game object; every change that crosses into a larger list
+    // and back must keep the entries and their order.
+    GameObject* go = CreateObjectOfType<GameObject>();
+    created.push_back(go);
+    std::vector<Component*> expected;
+    auto check = [&](const char* step) {
+        ASSERT_EQ(go->GetComponentCount(), expected.size()) << step;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(go->GetComponentPtrAtIndex(i), expected[i]) << step << " entry " << i;
+            EXPECT_EQ(go->GetComponentContainer()[i].typeIndex, expected[i]->GetRuntimeTypeIndex()) << step << " entry " << i;
+            EXPECT_EQ(expected[i]->GetGameObjectPtr(), go) << step << " entry " << i;
+        }
+    };
+    auto make = [] { return static_cast<Component*>(CreateObjectOfType<RecordingComponent>()); };
+
+    Component* first = make();
+    go->InsertComponentFirst(first);  // into the empty list
+    expected = {first};
+    check("insert into empty");
+    Component* front = make();
+    go->InsertComponentFirst(front);  // before the one entry, still room inside
+    expected.insert(expected.begin(), front);
+    check("insert before one");
+    Component* third = make();
+    go->AddComponentAndLink(third);  // the third entry outgrows the inline room
+    expected.push_back(third);
+    check("append a third");
+    for (int i = 0; i < 3; ++i)
+    {
+        Component* more = make();
+        go->AddComponentInternal(more);
+        expected.push_back(more);
+    }
+    check("append three more");
+    while (go->GetComponentCount() > 1)
+    {
+        Component* removed = go->GetComponentPtrAtIndex(1);
+        go->RemoveComponentAtIndex(1);
+        DeleteEngineObject(removed);
+        expected.erase(expected.begin() + 1);
+        check("remove");
+    }
+    Component* again = make();
+    go->AddComponentInternal(again);
+    expected.push_back(again);
+    check("append after shrinking");
+
+    // A second game object's list is its own.
+    GameObject* other = Make("other");
+    ASSERT_EQ(other->GetComponentCount(), 2u);
+    check("another object");
+}

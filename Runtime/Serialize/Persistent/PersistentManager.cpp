@@ -73,6 +73,8 @@ void PersistentManager::FileIDMap::Set(int32_t key, int32_t value)
         pairs.insert(at, std::make_pair(key, value));
 }
 
+thread_local const PersistentManager* PersistentManager::s_ReadingManager = nullptr;
+
 // ---------------------------------------------------------------------------------------------------
 // Life
 
@@ -733,7 +735,8 @@ bool PersistentManager::InstanceIDToFileAndPathID(int32_t instanceID, Serialized
 
 int32_t PersistentManager::FileAndPathIDToInstanceID(const SerializedObjectIdentifier& identifier)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    // Every pointer a read meets comes here: the reading thread already holds the main lock.
+    ScopedLocks lock(*this, kMutexLock, LocksHeldByThisThread());
     if (m_ActiveFileIndex != -1)
     {
         int32_t instanceID = 0;

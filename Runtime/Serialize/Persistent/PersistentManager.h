@@ -139,13 +139,16 @@ public:
     public:
         ScopedLocks(PersistentManager& manager, int wanted, int held) : m_Manager(manager), m_Taken(wanted & ~held)
         {
-            manager.Lock(m_Taken);
+            if (m_Taken != kLockFlagNone)
+                manager.Lock(m_Taken);
         }
         ~ScopedLocks() { Release(); }
         void Release()
         {
+            if (m_Taken == kLockFlagNone)
+                return;
             m_Manager.Unlock(m_Taken);
-            m_Taken = 0;
+            m_Taken = kLockFlagNone;
         }
         ScopedLocks(const ScopedLocks&) = delete;
         ScopedLocks& operator=(const ScopedLocks&) = delete;
@@ -187,7 +190,8 @@ public:
     MemLabelId GetMemLabel() const { return m_Label; }
 
     // --- The object model's seam ----------------------------------------------------------------
-    Object* LoadObjectThreaded(int32_t instanceID) override { return LoadObjectThreaded(instanceID, kLockFlagNone); }
+    // Pointers resolved from inside a read on the reading thread come here with the main lock held.
+    Object* LoadObjectThreaded(int32_t instanceID) override { return LoadObjectThreaded(instanceID, LocksHeldByThisThread()); }
     Object* FindObjectReadButNotIntegrated(int32_t instanceID) override { return FindCompletedQueuedObject(instanceID); }
     bool IsInstanceIDLoadable(int32_t instanceID) override { return IsObjectAvailable(instanceID); }
     // While a file is written: its pointer form; otherwise the global (file index, local id).
@@ -251,6 +255,24 @@ private:
         int32_t instanceID;     // 0: skipped
         int32_t requestedID;    // the id as asked for
     };
+
+    // The reading thread holds the main lock for the whole read of an object. The pointers the read
+    // resolves come back through the object model's interface, which carries no lock bits: this
+    // marks the thread that reads (set and cleared by that thread only, with the main lock held).
+    class ReadingOnThisThread
+    {
+    public:
+        explicit ReadingOnThisThread(const PersistentManager& manager) : m_Previous(s_ReadingManager) { s_ReadingManager = &manager; }
+        ~ReadingOnThisThread() { s_ReadingManager = m_Previous; }
+        ReadingOnThisThread(const ReadingOnThisThread&) = delete;
+        ReadingOnThisThread& operator=(const ReadingOnThisThread&) = delete;
+
+    private:
+        const PersistentManager* m_Previous;
+    };
+    // kMutexLock while this thread reads an object of this manager, else none.
+    int LocksHeldByThisThread() const { return s_ReadingManager == this ? kMutexLock : kLockFlagNone; }
+    static thread_local const PersistentManager* s_ReadingManager;
 
     int TakeLocks(int wanted, int held);
     void ReleaseLocks(int taken);

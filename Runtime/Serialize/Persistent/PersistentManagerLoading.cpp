@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/SerializeServices.h"
+#include "Runtime/Utilities/ConstantString.h"
 
 const int kScriptReferenceAttributeKind = 3;
 
@@ -165,7 +166,10 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
     bool readThroughTypeTree = false;
     const int32_t previousFile = m_ActiveFileIndex;
     m_ActiveFileIndex = identifier.serializedFileIndex;
-    file->ReadObject(identifier.localIdentifierInFile, 1, persistent, &typeTree, &readThroughTypeTree, *object);
+    {
+        ReadingOnThisThread reading(*this);
+        file->ReadObject(identifier.localIdentifierInFile, 1, persistent, &typeTree, &readThroughTypeTree, *object);
+    }
     m_ActiveFileIndex = previousFile;
 
     {
@@ -368,6 +372,7 @@ void PersistentManager::LoadObjects(const int32_t* instanceIDs, int count, LoadP
     ClearAlreadyLoadedInstanceIDs(ids.data(), count, kMutexLock);
     dynamic_array<LoadRequest> requests(kMemTempAlloc);
     FillRequests(requests, ids.data(), count, sort);
+    ConstantStringSharingScope sharedNames;
     for (const LoadRequest& request : requests)
     {
         if (m_AbortLoading)
@@ -437,6 +442,8 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
         ClearAlreadyLoadedInstanceIDs(instanceIDs, count, locked);
     }
 
+    // Objects of a file mostly repeat a few names: each is made once and shared.
+    ConstantStringSharingScope sharedNames;
     // The file stays alive for the whole batch whatever the objects' hooks do to the open files.
     file->Retain();
     for (int i = 0; i < count && !m_AbortLoading; ++i)
@@ -559,7 +566,10 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     file->Retain();
     const int32_t previousFile = m_ActiveFileIndex;
     m_ActiveFileIndex = identifier.serializedFileIndex;
-    file->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, object);
+    {
+        ReadingOnThisThread reading(*this);
+        file->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, object);
+    }
     object.AfterReload();
     m_ActiveFileIndex = previousFile;
     file->Release();

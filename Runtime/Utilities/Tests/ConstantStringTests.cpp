@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "Runtime/Utilities/CommonString.h"
 #include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/Tests/ContainerTestSupport.h"
@@ -129,4 +131,112 @@ TEST_F(CommonStringTableFixture, AssigningItsOwnTextIsSafe)
     EXPECT_TRUE(IsCommonStringPointer(s.c_str()));
     s.Reset();
     EXPECT_STREQ("", s.c_str());
+}
+
+TEST_F(CommonStringTableFixture, NamesThatAreNotCommonAreNotFound)
+{
+    // Same first letter and length as a common name, longer than any, empty-looking and near misses.
+    const char* const misses[] = {
+        "m_Namf", "Bas", "Basee", "A", "PPtr<Component", "PPtr<Component>>", "object12",
+        "unsigned long long and a name longer than sixty-three characters in all",
+    };
+    for (const char* miss : misses)
+        EXPECT_EQ(nullptr, FindCommonString(miss)) << miss;
+}
+
+TEST_F(CommonStringTableFixture, SharingScopeGivesEqualNamesOneBlockPerLabel)
+{
+    ConstantString outside;
+    outside.assign("Enemy", kMemDefault);
+    ConstantString first, second, otherLabel, common, different;
+    {
+        ConstantStringSharingScope scope;
+        first.assign("Enemy", kMemDefault);
+        EXPECT_NE(outside.c_str(), first.c_str());  // blocks made before the scope are not looked at
+        second.assign("Enemy", kMemDefault);
+        EXPECT_EQ(first.c_str(), second.c_str());
+        EXPECT_EQ(3, CountOf(first));  // both strings and the scope
+
+        common.assign("m_Name", kMemDefault);
+        EXPECT_TRUE(IsCommonStringPointer(common.c_str()));
+        different.assign("Enemy2", kMemDefault);
+        EXPECT_STREQ("Enemy2", different.c_str());
+
+        // An inner scope does not see the outer one's names and gives its own back when it ends.
+        {
+            ConstantStringSharingScope inner;
+            ConstantString a, b;
+            a.assign("Enemy", kMemDefault);
+            b.assign("Enemy", kMemDefault);
+            EXPECT_NE(first.c_str(), a.c_str());
+            EXPECT_EQ(a.c_str(), b.c_str());
+        }
+        ConstantString afterInner;
+        afterInner.assign("Enemy", kMemDefault);
+        EXPECT_EQ(first.c_str(), afterInner.c_str());
+
+        otherLabel.assign("Enemy", kMemTempAlloc);
+        EXPECT_NE(first.c_str(), otherLabel.c_str());
+        EXPECT_EQ(kMemTempAlloc.identifier, LabelOf(otherLabel));
+    }
+    // The scope's counts are gone; the strings keep their names.
+    EXPECT_EQ(2, CountOf(first));
+    EXPECT_EQ(1, CountOf(otherLabel));
+    EXPECT_STREQ("Enemy", second.c_str());
+
+    // Renaming one of the sharers leaves the other alone.
+    second.assign("Boss", kMemDefault);
+    EXPECT_STREQ("Enemy", first.c_str());
+    EXPECT_EQ(1, CountOf(first));
+
+    // Without a scope equal names get blocks of their own again.
+    ConstantString later;
+    later.assign("Enemy", kMemDefault);
+    EXPECT_NE(first.c_str(), later.c_str());
+}
+
+TEST_F(CommonStringTableFixture, SharingScopeFreesNamesOnlyItStillHolds)
+{
+    // A name whose strings are all gone lives until the scope ends (the sanitizer build reports a
+    // leak or a double free), and the scope keeps working when names collide in its slots.
+    ConstantString kept;
+    {
+        ConstantStringSharingScope scope;
+        {
+            ConstantString gone;
+            gone.assign("Temporary", kMemDefault);
+        }
+        ConstantString again;
+        again.assign("Temporary", kMemDefault);
+        EXPECT_EQ(2, CountOf(again));
+        for (int i = 0; i < 1000; ++i)
+        {
+            ConstantString name;
+            const std::string text = "name" + std::to_string(i);
+            name.assign(text.c_str(), kMemDefault);
+            EXPECT_STREQ(text.c_str(), name.c_str());
+            if (i == 500)
+                kept = name;
+        }
+    }
+    EXPECT_STREQ("name500", kept.c_str());
+    EXPECT_EQ(1, CountOf(kept));
+}
+
+TEST_F(CommonStringTableFixture, SharingScopeSharesEachOfManyNamesThatDifferOnlyAtTheEnd)
+{
+    // A scene's names often count up ("object0", "object1" ...): every one of them must be found
+    // again, not only those that happen to land in different slots.
+    ConstantStringSharingScope scope;
+    std::vector<ConstantString> first(100), second(100);
+    for (int i = 0; i < 100; ++i)
+        first[size_t(i)].assign(("object" + std::to_string(i)).c_str(), kMemDefault);
+    int shared = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        second[size_t(i)].assign(("object" + std::to_string(i)).c_str(), kMemDefault);
+        EXPECT_STREQ(first[size_t(i)].c_str(), second[size_t(i)].c_str());
+        shared += first[size_t(i)].c_str() == second[size_t(i)].c_str() ? 1 : 0;
+    }
+    EXPECT_EQ(100, shared);
 }

@@ -2,6 +2,7 @@
 // order and progress, whole files, recursion, classes the build lacks, reloading, and objects pulled
 // in by the pointers of those read.
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
 #include <thread>
@@ -203,6 +204,60 @@ TEST_F(ObjectLoadingTest, TheMainThreadIntegratesObjectsOneByOneWhileTheLoadingT
     EXPECT_EQ(TransformOf(last)->GetLocalPosition().x, float(count - 1));
 }
 
+TEST_F(ObjectLoadingTest, PointerResolutionOnAnotherThreadWaitsForTheReadInProgress)
+{
+    // The reading thread resolves the pointers of its read without taking the main lock again; any
+    // other thread still takes it, so it waits until the read is over.
+    const std::string path = WriteReferencingPair("waiting.assets");
+    const int32_t firstID = IDOf(path, 1);
+    static std::atomic<int> s_Stage;  // 1: the reader is inside its read; 2: it may go on
+    s_Stage.store(0);
+    SavedAsset::s_WhileReading = [] {
+        if (s_Stage.load() != 0)
+            return;
+        s_Stage.store(1);
+        while (s_Stage.load() == 1)
+            std::this_thread::yield();
+    };
+    BatchJob job;
+    job.manager = &PM();
+    job.ids.push_back(firstID);
+    LoadProgress progress;
+    job.progress = &progress;
+    Thread reader;
+    reader.Run(&LoadBatch, &job);
+    while (s_Stage.load() != 1)
+        std::this_thread::yield();
+
+    std::atomic<int> answered{ 0 };
+    Object* handedOut = nullptr;
+    int32_t relativeID = 0;
+    std::thread other([&] {
+        ObjectPersistenceInterface& persistence = PM();
+        SerializedObjectIdentifier stored;
+        stored.serializedFileIndex = 0;
+        stored.localIdentifierInFile = 2;
+        relativeID = persistence.FileAndPathIDToInstanceID(stored);
+        answered.fetch_add(1);
+        handedOut = persistence.LoadObjectThreaded(firstID);
+        answered.fetch_add(1);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(answered.load(), 0);
+    s_Stage.store(2);
+    other.join();
+    reader.WaitForExit(false);
+    ASSERT_TRUE(job.done.load());
+    EXPECT_EQ(answered.load(), 2);
+    // After the read no file is active: the stored form is taken as a global identifier.
+    EXPECT_NE(relativeID, 0);
+    SavedAsset* first = dynamic_engine_cast<SavedAsset>(handedOut);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, PM().FindCompletedQueuedObject(firstID));
+    EXPECT_STREQ(first->name.c_str(), "first");
+    PM().IntegrateAllThreadedObjects();
+}
+
 TEST_F(ObjectLoadingTest, SortedRequestsReadEachFileFrontToBack)
 {
     std::vector<std::string> paths;
@@ -308,6 +363,39 @@ TEST_F(ObjectLoadingTest, WholeFilesLoadWithOrWithoutTheirOwnInstanceIDBlock)
     EXPECT_FALSE(PM().LoadFile(Path("missing.assets").c_str(), nullptr, nullptr, -1, kLoadFileReferencedObjectsImmediately, progress));
     EXPECT_FALSE(PM().GetLoadReferencedObjectsImmediately());
     EXPECT_FALSE(PM().LoadFileCompletely(Path("missing.assets").c_str()));
+}
+
+TEST_F(ObjectLoadingTest, GameObjectsOfAFileThatShareANameShareItsText)
+{
+    const char* const names[] = { "enemy", "enemy", "boss", "enemy", "Transform" };
+    SerializedFileWriter writer;
+    const int count = int(sizeof(names) / sizeof(names[0]));
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject* gameObject = MakeGameObject(names[i], float(i), 0, 0);
+        writer.AddObject(*gameObject, 2 * i + 1);
+        writer.AddObject(*TransformOf(gameObject), 2 * i + 2);
+    }
+    const std::string path = Write(writer, "names.assets");
+    DeleteAllObjects();
+    ASSERT_TRUE(PM().LoadFileCompletely(path.c_str()));
+
+    std::vector<GameObject*> loaded;
+    for (int i = 0; i < count; ++i)
+    {
+        loaded.push_back(dynamic_engine_cast<GameObject>(ResolveInstanceID(IDOf(path, 2 * i + 1))));
+        ASSERT_NE(loaded.back(), nullptr) << i;
+        EXPECT_STREQ(loaded.back()->GetName(), names[i]) << i;
+        EXPECT_EQ(TransformOf(loaded.back())->GetLocalPosition().x, float(i)) << i;
+    }
+    EXPECT_EQ(loaded[0]->GetName(), loaded[1]->GetName());
+    EXPECT_EQ(loaded[0]->GetName(), loaded[3]->GetName());
+    EXPECT_NE(loaded[0]->GetName(), loaded[2]->GetName());
+    // Renaming one leaves the others' names alone.
+    loaded[1]->SetName("renamed");
+    EXPECT_STREQ(loaded[1]->GetName(), "renamed");
+    EXPECT_STREQ(loaded[0]->GetName(), "enemy");
+    EXPECT_STREQ(loaded[3]->GetName(), "enemy");
 }
 
 TEST_F(ObjectLoadingTest, ReferencedObjectsLoadImmediatelyOnlyWhenAsked)

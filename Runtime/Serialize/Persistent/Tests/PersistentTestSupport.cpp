@@ -92,6 +92,7 @@ std::vector<std::string> TakeEvents()
 // Classes
 
 bool SavedAsset::s_DereferenceWhileReading = false;
+void (*SavedAsset::s_WhileReading)() = nullptr;
 void (*WatchedGameObject::s_OnAwake)(GameObject*) = nullptr;
 
 void WatchedGameObject::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -203,6 +204,7 @@ void PersistentTest::TearDown()
     if (!m_Folder.empty())
         nftw(m_Folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
     SavedAsset::s_DereferenceWhileReading = false;
+    SavedAsset::s_WhileReading = nullptr;
     WatchedGameObject::s_OnAwake = nullptr;
     TakeEvents();
 }

@@ -78,6 +78,8 @@ public:
         transfer.Transfer(reference, "m_Reference");
         if (transfer.IsReading() && s_DereferenceWhileReading)
             dereferenced = reference.Resolve();
+        if (transfer.IsReading() && s_WhileReading != nullptr)
+            s_WhileReading();
     }
 
     core::string name;
@@ -90,6 +92,8 @@ public:
 
     // Makes every read dereference the pointer it just read (a read that loads another object).
     static bool s_DereferenceWhileReading;
+    // Called at the end of every read of an asset, on the reading thread (null: nothing).
+    static void (*s_WhileReading)();
 };
 
 // The same asset as an older build stored it: the value was an int. Written by hand with its tree.
