@@ -285,6 +285,20 @@ private:
     // object is looked up and kept alive here.
     Object* LoadObjectFromFile(int32_t instanceID, const SerializedObjectIdentifier& identifier, SerializedFile* file,
                                bool persistent, int held);
+    // An object read but not yet marked complete in the activation queue.
+    struct ReadObjectState
+    {
+        Object* object = nullptr;
+        int32_t instanceID = 0;
+        const TypeTree* typeTree = nullptr;
+        bool readThroughTypeTree = false;
+    };
+    // Reads a produced object from the file; the caller holds the main lock and no integration lock.
+    void ReadProducedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, bool persistent,
+                            ReadObjectState& read);
+    // Runs the object's after-reload step and marks its entry complete; the caller holds the
+    // integration lock. Clears read.object.
+    void CompleteReadObject(ReadObjectState& read);
     void FillRequests(dynamic_array<LoadRequest>& requests, const int32_t* instanceIDs, int count, bool sort);
     // Takes a completed entry out of the activation queue and registers its object (integration lock held).
     bool TakeCompletedEntry(int32_t instanceID, Object*& outObject);

@@ -162,30 +162,42 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
     // The file stays alive for the read whatever the object's hooks do to the open files.
     if (!callerKeepsFile)
         file->Retain();
-    const TypeTree* typeTree = nullptr;
-    bool readThroughTypeTree = false;
-    const int32_t previousFile = m_ActiveFileIndex;
-    m_ActiveFileIndex = identifier.serializedFileIndex;
-    {
-        ReadingOnThisThread reading(*this);
-        file->ReadObject(identifier.localIdentifierInFile, 1, persistent, &typeTree, &readThroughTypeTree, *object);
-    }
-    m_ActiveFileIndex = previousFile;
-
+    ReadObjectState read;
+    read.object = object;
+    read.instanceID = instanceID;
+    ReadProducedObject(*file, identifier, persistent, read);
     {
         ScopedLocks integration(*this, kIntegrationMutexLock, locked);
-        object->AfterReload();
-        auto entry = m_ActivationQueue.find(instanceID);
-        if (entry != m_ActivationQueue.end())
-        {
-            entry->second.typeTree = typeTree;
-            entry->second.readThroughTypeTree = readThroughTypeTree;
-            entry->second.completed = true;
-        }
+        CompleteReadObject(read);
     }
     if (!callerKeepsFile)
         file->Release();
     return object;
+}
+
+void PersistentManager::ReadProducedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, bool persistent,
+                                           ReadObjectState& read)
+{
+    const int32_t previousFile = m_ActiveFileIndex;
+    m_ActiveFileIndex = identifier.serializedFileIndex;
+    {
+        ReadingOnThisThread reading(*this);
+        file.ReadObject(identifier.localIdentifierInFile, 1, persistent, &read.typeTree, &read.readThroughTypeTree, *read.object);
+    }
+    m_ActiveFileIndex = previousFile;
+}
+
+void PersistentManager::CompleteReadObject(ReadObjectState& read)
+{
+    read.object->AfterReload();
+    auto entry = m_ActivationQueue.find(read.instanceID);
+    if (entry != m_ActivationQueue.end())
+    {
+        entry->second.typeTree = read.typeTree;
+        entry->second.readThroughTypeTree = read.readThroughTypeTree;
+        entry->second.completed = true;
+    }
+    read.object = nullptr;
 }
 
 Object* PersistentManager::LoadObject(int32_t instanceID, int held)
@@ -446,6 +458,10 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
     ConstantStringSharingScope sharedNames;
     // The file stays alive for the whole batch whatever the objects' hooks do to the open files.
     file->Retain();
+    // Without load callbacks nothing can tell when an object's read is marked complete between its
+    // read and the next object's production, so both share one round trip of the integration lock.
+    const bool completeWithNext = progress.callbacks.empty();
+    ReadObjectState read;
     for (int i = 0; i < count && !m_AbortLoading; ++i)
     {
         progress.Step();
@@ -454,8 +470,32 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
         SerializedObjectIdentifier identifier;
         identifier.serializedFileIndex = fileIndex;
         identifier.localIdentifierInFile = localIDs[i];
-        if (Object* object = LoadObjectFromFile(instanceIDs[i], identifier, file, !preallocate, locked))
+        Object* object;
+        {
+            ScopedLocks integration(*this, kIntegrationMutexLock, locked);
+            if (read.object != nullptr)
+                CompleteReadObject(read);
+            object = PreallocateObject(*file, fileIndex, identifier.localIdentifierInFile, instanceIDs[i], true,
+                                       locked | kIntegrationMutexLock);
+        }
+        if (object == nullptr)
+            continue;
+        read.object = object;
+        read.instanceID = instanceIDs[i];
+        ReadProducedObject(*file, identifier, !preallocate, read);
+        if (!completeWithNext)
+        {
+            {
+                ScopedLocks integration(*this, kIntegrationMutexLock, locked);
+                CompleteReadObject(read);
+            }
             progress.ObjectLoaded(object);
+        }
+    }
+    if (read.object != nullptr)
+    {
+        ScopedLocks integration(*this, kIntegrationMutexLock, locked);
+        CompleteReadObject(read);
     }
     file->Release();
     LoadRemainingQueuedObjects(locked);

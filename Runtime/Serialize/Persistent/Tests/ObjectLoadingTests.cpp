@@ -365,6 +365,46 @@ TEST_F(ObjectLoadingTest, WholeFilesLoadWithOrWithoutTheirOwnInstanceIDBlock)
     EXPECT_FALSE(PM().LoadFileCompletely(Path("missing.assets").c_str()));
 }
 
+TEST_F(ObjectLoadingTest, AWholeFileLeavesEveryObjectCompleteAndReloadedInFileOrder)
+{
+    // Every object of the file, the last one too, is complete once the load returns; each is
+    // reloaded after its own read and, with load callbacks, handed to them before the next read.
+    struct Case
+    {
+        bool withCallback;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { false, { "TextAsset:all.assets#1:Reload", "TextAsset:all.assets#2:Reload", "TextAsset:all.assets#3:Reload" } },
+        { true,
+          { "TextAsset:all.assets#1:Reload", "Loaded:all.assets#1", "TextAsset:all.assets#2:Reload", "Loaded:all.assets#2", "TextAsset:all.assets#3:Reload",
+            "Loaded:all.assets#3" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.withCallback ? "with a callback" : "without callbacks");
+        const std::string path = WriteAssets("all.assets", { 1, 2, 3 });
+        TakeEvents();
+        LoadProgress progress;
+        if (c.withCallback)
+            progress.callbacks.push_back(LoadProgress::Callback{ [](Object* object, void*) {
+                NoteEvent(std::string("Loaded:") + dynamic_engine_cast<SavedAsset>(object)->name.c_str());
+            }, nullptr });
+        ASSERT_TRUE(PM().LoadFile(path.c_str(), nullptr, nullptr, -1, 0, progress));
+        for (int64_t local = 1; local <= 3; ++local)
+        {
+            SavedAsset* asset = dynamic_engine_cast<SavedAsset>(PM().FindCompletedQueuedObject(IDOf(path, local)));
+            ASSERT_NE(asset, nullptr);
+            EXPECT_EQ(asset->value, float(local));
+        }
+        EXPECT_EQ(TakeEvents(), c.expected);
+        PM().IntegrateAllThreadedObjects();
+        EXPECT_EQ(Events(":Awake").size(), 3u);
+        DeleteAllObjects();
+        PM().UnloadStream(path.c_str(), true);
+    }
+}
+
 TEST_F(ObjectLoadingTest, GameObjectsOfAFileThatShareANameShareItsText)
 {
     const char* const names[] = { "enemy", "enemy", "boss", "enemy", "Transform" };
