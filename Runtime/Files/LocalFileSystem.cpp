@@ -36,8 +36,17 @@ FileSystemError FileSystemErrorFromErrno(int error)
 
 namespace
 {
-    int* Cell(FileEntryData& entry) { return static_cast<int*>(entry.openFile); }
-    int Descriptor(FileEntryData& entry) { int* c = Cell(entry); return c != nullptr ? *c : -1; }
+    // An open entry's descriptor, with its offset as this handler last moved it (-1 when not known,
+    // e.g. after a write to a file opened for appending), so a positioned read that continues where
+    // the previous read ended needs no seek.
+    struct LocalDescriptorCell
+    {
+        int fd;
+        int64_t offset;
+    };
+
+    LocalDescriptorCell* Cell(FileEntryData& entry) { return static_cast<LocalDescriptorCell*>(entry.openFile); }
+    int Descriptor(FileEntryData& entry) { LocalDescriptorCell* c = Cell(entry); return c != nullptr ? c->fd : -1; }
 }
 
 bool LocalFileSystemPosix::Open(FileEntryData& entry, FileOpenMode mode, uint32_t)
@@ -65,8 +74,9 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FileOpenMode mode, uint32_
             break;
     }
     const int error = fd == -1 ? errno : 0;
-    int* cell = static_cast<int*>(VELTO_MALLOC(kMemFile, sizeof(int)));
-    *cell = fd;
+    LocalDescriptorCell* cell = static_cast<LocalDescriptorCell*>(VELTO_MALLOC(kMemFile, sizeof(LocalDescriptorCell)));
+    cell->fd = fd;
+    cell->offset = mode == kFileOpenAppend ? -1 : 0;
     entry.openFile = cell;
     entry.handler = this;
     entry.ioHandler = this;
@@ -82,6 +92,11 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, uint64_t size, void* buffe
     errno = 0;
     ssize_t n;
     RETRY_EINTR(n, read(fd, buffer, size));
+    LocalDescriptorCell* cell = Cell(entry);
+    if (n < 0)
+        cell->offset = -1;
+    else if (cell->offset >= 0)
+        cell->offset += n;
     if (n >= 1)
     {
         if (bytesRead)
@@ -101,6 +116,8 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t size, const void
         return false;
     ssize_t n;
     RETRY_EINTR(n, write(fd, data, size));
+    // A file opened for appending writes at its end, wherever the offset was.
+    Cell(entry)->offset = -1;
     if (n >= 0)
     {
         if (bytesWritten)
@@ -115,7 +132,10 @@ bool LocalFileSystemPosix::Write(FileEntryData& entry, uint64_t size, const void
 
 bool LocalFileSystemPosix::ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
-    if (!Seek(entry, (int64_t)position, kFileOriginBegin))
+    // Reading a file block after block: the descriptor already stands where this read starts.
+    const LocalDescriptorCell* cell = Cell(entry);
+    const bool inPlace = cell != nullptr && cell->fd != -1 && cell->offset >= 0 && uint64_t(cell->offset) == position;
+    if (!inPlace && !Seek(entry, (int64_t)position, kFileOriginBegin))
         return false;
     return Read(entry, size, buffer, bytesRead);
 }
@@ -129,10 +149,10 @@ bool LocalFileSystemPosix::WriteAt(FileEntryData& entry, uint64_t position, uint
 
 bool LocalFileSystemPosix::Close(FileEntryData& entry)
 {
-    int* cell = Cell(entry);
+    LocalDescriptorCell* cell = Cell(entry);
     if (cell == nullptr)
         return true;
-    const int fd = *cell;
+    const int fd = cell->fd;
     VELTO_FREE(kMemFile, cell);
     entry.openFile = nullptr;
     if (fd == -1)
@@ -154,6 +174,7 @@ bool LocalFileSystemPosix::Seek(FileEntryData& entry, int64_t offset, FileOrigin
     else if (origin == kFileOriginEnd)
         whence = SEEK_END;
     const off_t result = lseek(fd, (off_t)offset, whence);
+    Cell(entry)->offset = result >= 0 ? int64_t(result) : -1;
     if (result < 0)
         entry.lastError = FileSystemErrorFromErrno(errno);
     return result >= 0;

@@ -78,6 +78,55 @@ TEST_F(LocalFileSystemTest, ReadsSeeksAndPositions)
     EXPECT_EQ('9', buffer[0]);
 }
 
+TEST_F(LocalFileSystemTest, PositionedReadsReadTheirOwnBytesWhateverMovedTheDescriptorBefore)
+{
+    // Positioned reads that continue where the previous read ended skip the seek; every other move
+    // of the descriptor (a seek, a plain read, a write, a failed seek) must not fool them.
+    ASSERT_TRUE(WriteTextFile(Path("rw"), "0123456789"));
+    FileAccessor f;
+    ASSERT_TRUE(f.OpenPath(Path("rw").c_str(), kFileOpenReadWrite));
+    enum Op { kReadAt, kRead, kSeek, kWrite };
+    struct Step { Op op; int64_t at; const char* text; bool ok; int64_t positionAfter; };
+    const Step steps[] = {
+        { kReadAt, 0, "012", true, 3 },
+        { kReadAt, 3, "345", true, 6 },      // continues
+        { kReadAt, 3, "345", true, 6 },      // the same bytes again
+        { kSeek, 1, nullptr, true, 1 },
+        { kReadAt, 6, "67", true, 8 },       // where the previous positioned read ended, but the seek moved away
+        { kRead, 0, "89", true, 10 },
+        { kReadAt, 8, "89", true, 10 },      // back before a plain read
+        { kWrite, 0, "ab", true, 12 },
+        { kReadAt, 10, "ab", true, 12 },     // before a write
+        { kSeek, -20, nullptr, false, 12 },
+        { kReadAt, 12, "", false, 12 },      // the end, after a failed seek
+        { kReadAt, 0, "0", true, 1 },
+    };
+    int index = 0;
+    for (const Step& s : steps)
+    {
+        char buffer[16] = {};
+        uint64_t n = 0;
+        const size_t length = s.text != nullptr ? strlen(s.text) : 0;
+        bool ok = false;
+        switch (s.op)
+        {
+            case kReadAt: ok = f.ReadAt(uint64_t(s.at), length == 0 ? 4 : length, buffer, &n); break;
+            case kRead: ok = f.Read(length, buffer, &n); break;
+            case kSeek: ok = f.Seek(s.at, kFileOriginBegin); break;
+            case kWrite: ok = f.Write(length, s.text, &n); break;
+        }
+        EXPECT_EQ(s.ok, ok) << "step " << index;
+        if (s.op == kReadAt || s.op == kRead)
+        {
+            EXPECT_EQ(length, n) << "step " << index;
+            EXPECT_EQ(std::string(s.text), std::string(buffer, size_t(n))) << "step " << index;
+        }
+        EXPECT_EQ(s.positionAfter, f.Position()) << "step " << index;
+        ++index;
+    }
+    EXPECT_TRUE(f.Close());
+}
+
 TEST_F(LocalFileSystemTest, SetLengthTruncatesAndGetFileLocationNamesTheWholeFile)
 {
     ASSERT_TRUE(WriteTextFile(Path("f"), "0123456789"));

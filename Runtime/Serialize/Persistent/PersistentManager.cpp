@@ -366,6 +366,9 @@ void PersistentManager::ListObjectsInFile(const core::string& path, dynamic_arra
     dynamic_array<int64_t> all(kMemTempAlloc);
     file->ListProducibleObjects(all);
     const StreamEntry& entry = m_Streams[size_t(index)];
+    // Capacity hints: appending grows the arrays on its own.
+    (void)outLocalIDs.reserve(outLocalIDs.size() + all.size());
+    (void)outTypes.reserve(outTypes.size() + all.size());
     for (int64_t localID : all)
     {
         if (IsDestroyed(entry, localID))
@@ -377,8 +380,22 @@ void PersistentManager::ListObjectsInFile(const core::string& path, dynamic_arra
 
 void PersistentManager::ListLocalIDsInFile(const core::string& path, dynamic_array<int64_t>& outLocalIDs)
 {
-    dynamic_array<const TypeRecord*> types(kMemTempAlloc);
-    ListObjectsInFile(path, outLocalIDs, types);
+    // The same list as ListObjectsInFile without looking up every object's type.
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = InsertPathName(path, true);
+    SerializedFile* file = GetSerializedFileByIndex(index, kMutexLock);
+    if (file == nullptr)
+        return;
+    const size_t first = outLocalIDs.size();
+    file->ListProducibleObjects(outLocalIDs);
+    const StreamEntry& entry = m_Streams[size_t(index)];
+    if (entry.destroyedLocalIDs == nullptr || entry.destroyedLocalIDs->empty())
+        return;
+    size_t kept = first;
+    for (size_t i = first; i < outLocalIDs.size(); ++i)
+        if (!IsDestroyed(entry, outLocalIDs[i]))
+            outLocalIDs[kept++] = outLocalIDs[i];
+    outLocalIDs.resize_uninitialized(kept);
 }
 
 void PersistentManager::UnloadUnusedSerializedFiles()

@@ -618,6 +618,7 @@ int64_t SerializedFile::GetHighestLocalID() const
 
 void SerializedFile::ListProducibleObjects(dynamic_array<int64_t>& outLocalIDs) const
 {
+    (void)outLocalIDs.reserve(outLocalIDs.size() + m_Objects.size());  // a capacity hint: appending grows the array on its own
     for (const ObjectInfo& info : m_Objects)
     {
         const TypeRecord* type = m_Types[info.typeIndex].stored.m_Type;

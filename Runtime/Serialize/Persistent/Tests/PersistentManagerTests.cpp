@@ -332,6 +332,21 @@ TEST_F(PersistentManagerTest, DestroyedObjectsAreNeverReadAgainAndKeepTheirFileO
     identifier.localIdentifierInFile = 2;
     EXPECT_NE(pm.GetStreamContainingObject(identifier), nullptr);
 
+    // The file's listings leave the destroyed object out and append to what the arrays hold.
+    dynamic_array<int64_t> localIDs(kMemTempAlloc);
+    localIDs.push_back(77);
+    pm.ListLocalIDsInFile(kept.c_str(), localIDs);
+    ASSERT_EQ(localIDs.size(), 2u);
+    EXPECT_EQ(localIDs[0], 77);
+    EXPECT_EQ(localIDs[1], 2);
+    dynamic_array<int64_t> listed(kMemTempAlloc);
+    dynamic_array<const TypeRecord*> types(kMemTempAlloc);
+    pm.ListObjectsInFile(kept.c_str(), listed, types);
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_EQ(listed[0], 2);
+    EXPECT_EQ(types[0], TYPEOF(TextAsset));
+
     LogLines log;
     pm.UnloadUnusedSerializedFiles();
     EXPECT_TRUE(log.Contains("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)\n")) << log.Text();
