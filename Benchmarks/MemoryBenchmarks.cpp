@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -84,13 +85,7 @@ int main(int argc, char** argv)
     // Started the way the runtime starts: the main thread gets its 1 MB temporary stack.
     SetMainThreadID(CurrentThreadID());
     GetMemoryManager().InitializeMainThreadAllocators();
-    // The repetitions of both sides are interleaved, so that a busy stretch of a shared machine
-    // falls on both rather than on one (a flag given on the command line still wins).
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    InitializeInterleaved(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

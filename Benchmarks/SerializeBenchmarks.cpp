@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
@@ -128,13 +129,7 @@ BENCHMARK(BM_LoadFileThroughPersistentManager)->Unit(benchmark::kMillisecond)->M
 
 int main(int argc, char** argv)
 {
-    // The repetitions of both sides are interleaved, so that a busy stretch of a shared machine
-    // falls on both rather than on one (a flag given on the command line still wins).
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    InitializeInterleaved(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (gLoadTime > 0 && gProduceTime > 0)
