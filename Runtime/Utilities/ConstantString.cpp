@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Utilities/CommonString.h"
+#include "Runtime/Utilities/hash_map.h"
 
 namespace
 {
@@ -17,6 +18,8 @@ namespace
         memcpy(&label.identifier, text - 4, sizeof(label.identifier));
         return label;
     }
+
+    void RetainCountedBlock(const char* text) { __atomic_add_fetch(CountOf(text), 1, __ATOMIC_SEQ_CST); }
 
     // Drops one count of a counted block, freeing it with the last.
     void ReleaseCountedBlock(const char* text)
@@ -33,7 +36,7 @@ ConstantString::ConstantString() : m_Buffer(kEmpty) {}
 ConstantString::ConstantString(const ConstantString& other) : m_Buffer(other.m_Buffer)
 {
     if (IsCounted(m_Buffer))
-        __atomic_add_fetch(CountOf(m_Buffer), 1, __ATOMIC_SEQ_CST);
+        RetainCountedBlock(m_Buffer);
 }
 
 ConstantString::~ConstantString() { Release(); }
@@ -43,7 +46,7 @@ ConstantString& ConstantString::operator=(const ConstantString& other)
     // Count the source first: releasing first would free a block shared with the source.
     const char* text = other.m_Buffer;
     if (IsCounted(text))
-        __atomic_add_fetch(CountOf(text), 1, __ATOMIC_SEQ_CST);
+        RetainCountedBlock(text);
     Release();
     m_Buffer = text;
     return *this;
@@ -59,9 +62,9 @@ void ConstantString::assign(const char* text, MemLabelId label)
     {
         const size_t length = strlen(text);
         ConstantStringSharingScope* scope = t_ConstantStringSharingScope;
-        const uint32_t hash = scope != nullptr ? ConstantStringSharingScope::Hash(text, length) : 0;
+        const uint32_t hash = scope != nullptr ? hash_map_detail::HashBytes(text, length) : 0;
         if (scope != nullptr && (result = scope->Find(text, length, hash, label)) != nullptr)
-            __atomic_add_fetch(CountOf(result), 1, __ATOMIC_SEQ_CST);
+            RetainCountedBlock(result);
         else
         {
             char* block = static_cast<char*>(AllocateWithLabel(length + kHeaderSize + 1, 16, label, kAllocateOptionNone, __FILE__, __LINE__));
@@ -118,31 +121,6 @@ namespace
     const uint32_t kConstantStringSharingProbes = 4;
 }
 
-uint32_t ConstantStringSharingScope::Hash(const char* text, size_t length)
-{
-    // Eight bytes at a time: names are short, and the hash only picks a slot (the text is compared).
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
-    size_t at = 0;
-    for (; at + 8 <= length; at += 8)
-    {
-        uint64_t word;
-        memcpy(&word, text + at, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-    }
-    if (at < length)
-    {
-        uint64_t word = 0;
-        memcpy(&word, text + at, length - at);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-    }
-    // The multiplications only carry bits upwards: mix the high bits back down before a slot is
-    // taken from the low ones (names that differ only in their last characters differ only there).
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ull;
-    hash ^= hash >> 33;
-    return uint32_t(hash);
-}
-
 const char* ConstantStringSharingScope::Find(const char* text, size_t length, uint32_t hash, MemLabelId label) const
 {
     for (uint32_t probe = 0; probe < kConstantStringSharingProbes; ++probe)
@@ -170,7 +148,7 @@ void ConstantStringSharingScope::Remember(const char* block, size_t length, uint
         }
     if (m_Texts[slot] != nullptr)
         ReleaseCountedBlock(m_Texts[slot]);
-    __atomic_add_fetch(CountOf(block), 1, __ATOMIC_SEQ_CST);
+    RetainCountedBlock(block);
     m_Texts[slot] = block;
     m_Hashes[slot] = hash;
     m_Lengths[slot] = uint32_t(length);

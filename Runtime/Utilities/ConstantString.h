@@ -41,7 +41,6 @@ public:
 private:
     friend class ConstantString;
     enum { kSlotCount = 256 };
-    static uint32_t Hash(const char* text, size_t length);
     // The remembered block of the text, or null; remembers a new block in its slot.
     const char* Find(const char* text, size_t length, uint32_t hash, MemLabelId label) const;
     void Remember(const char* block, size_t length, uint32_t hash);

@@ -357,20 +357,20 @@ void Object::SetTypeAndRegister(Object* object)
     ObjectTableAccess::Register(object);
 }
 
-void Object::PrefetchRegistration(const Object* object)
-{
-    if (gObjectTable == nullptr)
-        return;
-    gObjectTable->instanceIDMap.prefetch(object->m_InstanceID);
-    const uint32_t index = object->GetRuntimeTypeIndex();
-    if (index < kPerTypeSetCount)
-        gObjectTable->perType[index].prefetch(const_cast<Object*>(object));
-}
-
 void PrefetchInstanceIDLookup(int32_t instanceID)
 {
     if (gObjectTable != nullptr)
         gObjectTable->instanceIDMap.prefetch(instanceID);
+}
+
+void Object::PrefetchRegistration(const Object* object)
+{
+    if (gObjectTable == nullptr)
+        return;
+    PrefetchInstanceIDLookup(object->m_InstanceID);
+    const uint32_t index = object->GetRuntimeTypeIndex();
+    if (index < kPerTypeSetCount)
+        gObjectTable->perType[index].prefetch(const_cast<Object*>(object));
 }
 
 void Object::RegisterInTablesLocked(Object* object)
