@@ -60,16 +60,12 @@ static const char* JSONReadTypeName(const GUIStyleData*) { return "GUIStyle"; }
 
 static const unsigned kJSONParseFlags = rapidjson::kParseNanAndInfFlag;
 
-JSONRead::JSONRead(const char* text, uint32_t options)
-    : m_Options(options), m_TypeName(nullptr), m_MemberName(""), m_DidRead(false), m_DeclaredVersion(1), m_CurrentNode(nullptr),
-      m_Levels(kMemTempAlloc), m_Saved(kMemTempAlloc), m_ReferenceFilter(nullptr), m_ReferenceFilterData(nullptr), m_Document(nullptr)
+JSONRead::JSONRead(const char* text, uint32_t options) : m_Options(options)
 {
     Construct(text, nullptr);
 }
 
-JSONRead::JSONRead(char* text, uint32_t options, bool inSitu)
-    : m_Options(options), m_TypeName(nullptr), m_MemberName(""), m_DidRead(false), m_DeclaredVersion(1), m_CurrentNode(nullptr),
-      m_Levels(kMemTempAlloc), m_Saved(kMemTempAlloc), m_ReferenceFilter(nullptr), m_ReferenceFilterData(nullptr), m_Document(nullptr)
+JSONRead::JSONRead(char* text, uint32_t options, bool inSitu) : m_Options(options)
 {
     Construct(text, inSitu ? text : nullptr);
 }
