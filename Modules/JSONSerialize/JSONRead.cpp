@@ -60,16 +60,12 @@ static const char* JSONReadTypeName(const GUIStyleData*) { return "GUIStyle"; }
 
 static const unsigned kJSONParseFlags = rapidjson::kParseNanAndInfFlag;
 
-JSONRead::JSONRead(const char* text, uint32_t options)
-    : m_Options(options), m_TypeName(nullptr), m_MemberName(""), m_DidRead(false), m_DeclaredVersion(1), m_CurrentNode(nullptr),
-      m_Levels(kMemTempAlloc), m_Saved(kMemTempAlloc), m_ReferenceFilter(nullptr), m_ReferenceFilterData(nullptr), m_Document(nullptr)
+JSONRead::JSONRead(const char* text, uint32_t options) : m_Options(options)
 {
     Construct(text, nullptr);
 }
 
-JSONRead::JSONRead(char* text, uint32_t options, bool inSitu)
-    : m_Options(options), m_TypeName(nullptr), m_MemberName(""), m_DidRead(false), m_DeclaredVersion(1), m_CurrentNode(nullptr),
-      m_Levels(kMemTempAlloc), m_Saved(kMemTempAlloc), m_ReferenceFilter(nullptr), m_ReferenceFilterData(nullptr), m_Document(nullptr)
+JSONRead::JSONRead(char* text, uint32_t options, bool inSitu) : m_Options(options)
 {
     Construct(text, inSitu ? text : nullptr);
 }
@@ -658,11 +654,9 @@ void JSONRead::Convert(BoundsInt& v)
 
 void JSONRead::Convert(Matrix4x4f& v)
 {
-    static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
-                                           "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
-            Transfer(v.Get(row, column), kNames[row * 4 + column]);
+            Transfer(v.Get(row, column), GetMatrix4x4ElementName(row, column));
 }
 
 void JSONRead::Convert(BitField& v)
@@ -763,11 +757,9 @@ void JSONRead::ReadOffset(GUIStyleOffsetData& offset, const char* name)
 
 void JSONRead::Convert(GUIStyleData& v)
 {
-    static const char* const kStateNames[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused",
-                                               "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
     Transfer(v.name, "m_Name");
     for (int i = 0; i < 8; ++i)
-        ReadGUIStyleState(v.states[i], kStateNames[i]);
+        ReadGUIStyleState(v.states[i], kJSONStyleStateNames[i]);
     ReadOffset(v.border, "m_Border");
     ReadOffset(v.margin, "m_Margin");
     ReadOffset(v.padding, "m_Padding");

@@ -145,16 +145,16 @@ private:
     void ReportOutOfRange(const char* typeName) const;
 
     uint32_t m_Options;
-    const char* m_TypeName;
-    const char* m_MemberName;
-    bool m_DidRead;
-    int32_t m_DeclaredVersion;
-    const JSONNode* m_CurrentNode;
-    dynamic_array<Level> m_Levels;
-    dynamic_array<SavedPosition> m_Saved;
-    JSONReferenceFilter m_ReferenceFilter;
-    void* m_ReferenceFilterData;
-    JSONReadDocument* m_Document;
+    const char* m_TypeName = nullptr;
+    const char* m_MemberName = "";
+    bool m_DidRead = false;
+    int32_t m_DeclaredVersion = 1;
+    const JSONNode* m_CurrentNode = nullptr;
+    dynamic_array<Level> m_Levels{kMemTempAlloc};
+    dynamic_array<SavedPosition> m_Saved{kMemTempAlloc};
+    JSONReferenceFilter m_ReferenceFilter = nullptr;
+    void* m_ReferenceFilterData = nullptr;
+    JSONReadDocument* m_Document = nullptr;
 };
 
 // The JSON utility's reader: parses the text in place (it must outlive the reader) and checks it.

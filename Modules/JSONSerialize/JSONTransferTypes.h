@@ -45,6 +45,10 @@ enum JSONMetaFlags : uint32_t
     kJSONMetaCharacter = 0x2000000,
 };
 
+// The member names of a style's states, in the order of GUIStyleData::states.
+inline constexpr const char* kJSONStyleStateNames[8] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
+                                                        "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+
 // A node of a JSON document (only ever handled by pointer).
 struct JSONNode;
 

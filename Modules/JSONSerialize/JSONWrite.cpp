@@ -335,11 +335,9 @@ void JSONWrite::WriteMembers(const BoundsInt& v)
 
 void JSONWrite::WriteMembers(const Matrix4x4f& v)
 {
-    static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
-                                           "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
-            Transfer(v.Get(row, column), kNames[row * 4 + column]);
+            Transfer(v.Get(row, column), GetMatrix4x4ElementName(row, column));
 }
 
 void JSONWrite::WriteMembers(const BitField& v)
@@ -430,11 +428,9 @@ static RectOffset JSONWriteOffset(const GUIStyleOffsetData& offset)
 
 void JSONWrite::WriteMembers(const GUIStyleData& v)
 {
-    static const char* const kStateNames[8] = {"m_Normal", "m_Hover", "m_Active", "m_Focused",
-                                               "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
     Transfer(v.name, "m_Name");
     for (int i = 0; i < 8; ++i)
-        WriteGUIStyleState(v.states[i], kStateNames[i]);
+        WriteGUIStyleState(v.states[i], kJSONStyleStateNames[i]);
     Transfer(JSONWriteOffset(v.border), "m_Border");
     Transfer(JSONWriteOffset(v.margin), "m_Margin");
     Transfer(JSONWriteOffset(v.padding), "m_Padding");

@@ -23,21 +23,6 @@ namespace
 {
     using namespace json_fixtures;
 
-    template<class T>
-    T* NewObject(managed::Class* klass)
-    {
-        managed::Object* exception = nullptr;
-        return static_cast<T*>(managed::ObjectNewAndConstruct(klass, &exception));
-    }
-
-    managed::Array* Ints(std::initializer_list<int32_t> values)
-    {
-        managed::Array* array = managed::ArrayNew(managed::GetCoreClass("System", "Int32"), values.size());
-        size_t i = 0;
-        for (int32_t value : values)
-            *static_cast<int32_t*>(managed::ArrayElementAddress(array, 4, i++)) = value;
-        return array;
-    }
     std::vector<int32_t> IntsOf(managed::Array* array)
     {
         std::vector<int32_t> values;
@@ -55,7 +40,7 @@ namespace
 
     TEST_F(JsonScriptFields, EachFieldKindHasItsTextFormAndNullsAreWrittenAsEmptyValuesWithoutBeingStored)
     {
-        auto* forms = NewObject<Forms>(Save().forms);
+        auto* forms = New<Forms>(Save().forms);
         forms->flag = true;
         forms->small = 200;
         forms->letter = u'A';
@@ -84,7 +69,7 @@ namespace
 
     TEST_F(JsonScriptFields, BaseClassFieldsComeFirstAndARepeatedNameIsWrittenTwiceInTheIndentedForm)
     {
-        auto* repeat = NewObject<Repeat>(Save().repeat);
+        auto* repeat = New<Repeat>(Save().repeat);
         repeat->shared = 1;
         repeat->first = 2;
         repeat->shared2 = 3;
@@ -116,8 +101,8 @@ namespace
         };
         for (const ArrayReadCase& c : cases)
         {
-            auto* holder = NewObject<Holder>(Save().holder);
-            managed::Array* before = Ints({1, 2, 3});
+            auto* holder = New<Holder>(Save().holder);
+            managed::Array* before = IntArray({1, 2, 3});
             holder->numbers = before;
             ScriptLogCapture log;
             ReadInto(holder, c.text);
@@ -127,7 +112,7 @@ namespace
         }
 
         // A null list is created and stored with the count read.
-        auto* holder = NewObject<Holder>(Save().holder);
+        auto* holder = New<Holder>(Save().holder);
         ReadInto(holder, "{\"list\":[8,9]}");
         ASSERT_NE(nullptr, holder->list);
         EXPECT_EQ(2, holder->list->m_Size);
@@ -136,7 +121,7 @@ namespace
 
     TEST_F(JsonScriptFields, FixedBuffersAreWrittenToTheirCapacityAndReadIntoAtMostThatMany)
     {
-        auto* holder = NewObject<BufferHolder>(Save().bufferHolder);
+        auto* holder = New<BufferHolder>(Save().bufferHolder);
         holder->buffers.count = 1;
         holder->buffers.values = IntBuffer{1, {2, 3, 4}};
         holder->buffers.flags = ByteBuffer{0, {1, 255}};
@@ -153,8 +138,8 @@ namespace
 
     TEST_F(JsonScriptFields, WrapperFieldsAreReplacedWholeAndStructsKeepWhatTheTextLacks)
     {
-        auto* holder = NewObject<Holder>(Save().holder);
-        holder->curve = NewObject<VeltoEngine::AnimationCurve>(managed::ClassOf<VeltoEngine::AnimationCurve>());
+        auto* holder = New<Holder>(Save().holder);
+        holder->curve = New<VeltoEngine::AnimationCurve>(managed::ClassOf<VeltoEngine::AnimationCurve>());
         VeltoEngine::AnimationCurve* wrapper = holder->curve;
         auto* curve = static_cast<AnimationCurve*>(wrapper->m_Ptr);
         Keyframe key;
@@ -187,7 +172,7 @@ namespace
 
     TEST_F(JsonStyleTest, StylesAreWrittenMemberByMemberAndReadWholeWithTheirFixUpAfterwards)
     {
-        auto* holder = NewObject<StyleHolder>(Save().styleHolder);
+        auto* holder = New<StyleHolder>(Save().styleHolder);
         EXPECT_EQ(nullptr, holder->style);
         const std::string text = ToJson(holder);
         EXPECT_EQ(nullptr, holder->style) << "a null style is written as a new style's members";
@@ -237,7 +222,7 @@ namespace
 
     TEST_F(JsonScriptFields, NestedObjectsAndArraysOfThemAreReadMemberByMember)
     {
-        auto* holder = NewObject<Holder>(Save().holder);
+        auto* holder = New<Holder>(Save().holder);
         ReadInto(holder, "{\"items\":[{\"name\":\"a\"},{\"count\":3}],\"statsArray\":[{\"strength\":4},{\"speed\":2.5}]}");
         ASSERT_NE(nullptr, holder->item) << "a null nested object is created even without its member";
         ASSERT_NE(nullptr, holder->items);
@@ -259,9 +244,9 @@ namespace
 
     TEST_F(JsonScriptFields, WritingLeavesNullNestedObjectsAndElementsNullAndWritesDefaultObjects)
     {
-        auto* holder = NewObject<Holder>(Save().holder);
+        auto* holder = New<Holder>(Save().holder);
         holder->items = managed::ArrayNew(Save().item, 2);
-        auto* second = NewObject<Item>(Save().item);
+        auto* second = New<Item>(Save().item);
         second->count = 9;
         managed::ArraySetRef(holder->items, 1, second);
         const std::string text = ToJson(holder);
@@ -273,15 +258,15 @@ namespace
                                                "{\"name\":\"\",\"count\":9,"))
             << text;
         // The text is what it was when the defaults were stored.
-        holder->item = NewObject<Item>(Save().item);
-        managed::ArraySetRef(holder->items, 0, NewObject<Item>(Save().item));
+        holder->item = New<Item>(Save().item);
+        managed::ArraySetRef(holder->items, 0, New<Item>(Save().item));
         EXPECT_EQ(text, ToJson(holder));
     }
 
     TEST_F(JsonScriptFields, OldFieldNamesAreLookedUpInsideNestedObjectsUnderTheirClassName)
     {
         RegisterAllowNameConversion("Item", "amount", "count");
-        auto* holder = NewObject<Holder>(Save().holder);
+        auto* holder = New<Holder>(Save().holder);
         ReadInto(holder, "{\"item\":{\"amount\":4},\"items\":[{\"amount\":6}]}");
         ASSERT_NE(nullptr, holder->item);
         EXPECT_EQ(4, holder->item->count);
@@ -294,7 +279,7 @@ namespace
 
     TEST_F(JsonScriptFields, SerializationCallbacksRunOnceBeforeAWriteAndOnceAfterARead)
     {
-        auto* receiver = NewObject<Receiver>(Save().receiver);
+        auto* receiver = New<Receiver>(Save().receiver);
         receiver->value = 5;
         EXPECT_EQ("{\"value\":5}", ToJson(receiver));
         EXPECT_EQ(1, receiver->beforeCount);

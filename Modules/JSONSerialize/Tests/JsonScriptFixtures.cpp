@@ -194,22 +194,6 @@ namespace json_fixtures
                                 questList,      intList,     stringList};
         }
 
-        template<class T>
-        T* New(managed::Class* klass)
-        {
-            managed::Object* exception = nullptr;
-            return static_cast<T*>(managed::ObjectNewAndConstruct(klass, &exception));
-        }
-
-        managed::Array* IntArray(std::initializer_list<int32_t> values)
-        {
-            managed::Array* array = managed::ArrayNew(managed::GetCoreClass("System", "Int32"), values.size());
-            size_t i = 0;
-            for (int32_t value : values)
-                *static_cast<int32_t*>(managed::ArrayElementAddress(array, 4, i++)) = value;
-            return array;
-        }
-
         Item* NewItem(const char* name, int32_t count, float weight, bool equipped)
         {
             Item* item = New<Item>(g_Classes.item);
@@ -236,6 +220,21 @@ namespace json_fixtures
         RegisterSerializationApiImage();
         managed::RegisterImageContents("VeltoEngine.IMGUIModule.dll", &DeclareStyleModule);
         managed::RegisterImageContents(kJsonScriptsAssembly, &DeclareJsonScripts);
+    }
+
+    managed::Object* NewConstructed(managed::Class* klass)
+    {
+        managed::Object* exception = nullptr;
+        return managed::ObjectNewAndConstruct(klass, &exception);
+    }
+
+    managed::Array* IntArray(std::initializer_list<int32_t> values)
+    {
+        managed::Array* array = managed::ArrayNew(managed::GetCoreClass("System", "Int32"), values.size());
+        size_t i = 0;
+        for (int32_t value : values)
+            *static_cast<int32_t*>(managed::ArrayElementAddress(array, 4, i++)) = value;
+        return array;
     }
 
     SaveGame* NewFilledSave()

@@ -5,6 +5,7 @@
 // receiver, a derived class repeating a base field's name, a script component with a reference, and
 // classes FromJson refuses.
 #include <cstdint>
+#include <initializer_list>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
@@ -226,4 +227,14 @@ namespace json_fixtures
 
     // A save with every field set: nested objects, arrays, lists, a curve with keys, a gradient.
     SaveGame* NewFilledSave();
+
+    // A new object of the class with its constructor run (an exception it raises is dropped).
+    managed::Object* NewConstructed(managed::Class* klass);
+    template<class T>
+    T* New(managed::Class* klass)
+    {
+        return static_cast<T*>(NewConstructed(klass));
+    }
+    // A new int[] holding the values.
+    managed::Array* IntArray(std::initializer_list<int32_t> values);
 }
