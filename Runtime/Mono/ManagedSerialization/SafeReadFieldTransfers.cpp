@@ -158,7 +158,6 @@ namespace safereadfields
         *static_cast<managed::Object**>(Address(field, context)) = streamedfields::ReferenceForInstanceID(instanceID, field.klass, context.transferFlags);
     }
 
-    // Opens a stored array field; the count, checked against the data, or -1 when it is not stored.
     int32_t BeginArray(TypeTreeReadTransfer& transfer, const char* name, const char* typeName)
     {
         ConversionFunction conversion = nullptr;

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 
 struct GUIStyleData;
+class TypeTreeReadTransfer;
 
 // The native value behind a managed RectOffset: left, right, top, bottom.
 struct RectOffsetValue
@@ -84,6 +85,14 @@ namespace streamedfields
     // The fix-up of every element of the field's array, after all were assigned.
     void CallStyleArrayAfterDeserialize(const ScriptFieldDescription& field, CommandExecutionContext& context);
 
+    // The streamed write or read (StreamWriteTransfer, StreamReadTransfer) of an array field: the
+    // count, then `element` on each element's slot, then the alignment (twice with `doubleAlign`). A
+    // read refuses a count the data cannot hold at `minimumElementBytes` each, leaving the field as
+    // it was; else it puts the array read into the field and then runs `afterRead`, when given.
+    template<class Transfer>
+    void ArrayElements(const ScriptFieldDescription& field, CommandExecutionContext& context, void (*element)(Transfer&, void*, managed::Class*),
+                       size_t minimumElementBytes, bool doubleAlign, SerializationCommandCallback afterRead = nullptr);
+
     // The array behind an array field or a List's items, and putting a (new) one back.
     struct ArrayAccess
     {
@@ -159,4 +168,12 @@ namespace streamedfields
         TransferTarget ElementTarget(size_t index, bool create) const;
     };
 
+}
+
+namespace safereadfields
+{
+    // Opens a stored array field (its node, then the array) for a safe read; the count, checked
+    // against the data, or -1 when it is not stored (nothing is left open then). EndArray closes both.
+    int32_t BeginArray(TypeTreeReadTransfer& transfer, const char* name, const char* typeName);
+    void EndArray(TypeTreeReadTransfer& transfer);
 }

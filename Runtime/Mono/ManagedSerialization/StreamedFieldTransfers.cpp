@@ -224,7 +224,7 @@ namespace streamedfields
 
     template<class Transfer>
     void ArrayElements(const ScriptFieldDescription& field, CommandExecutionContext& context, void (*element)(Transfer&, void*, managed::Class*),
-                       size_t minimumElementBytes, bool doubleAlign)
+                       size_t minimumElementBytes, bool doubleAlign, SerializationCommandCallback afterRead)
     {
         Transfer& transfer = TransferOf<Transfer>(context);
         ArrayAccess access{&field, &context};
@@ -249,7 +249,13 @@ namespace streamedfields
         transfer.Align();
         if (doubleAlign)
             transfer.Align();
+        if (!kWriting<Transfer> && afterRead != nullptr)
+            afterRead(field, context);
     }
+    template void ArrayElements<StreamWriteTransfer>(const ScriptFieldDescription&, CommandExecutionContext&,
+                                                     void (*)(StreamWriteTransfer&, void*, managed::Class*), size_t, bool, SerializationCommandCallback);
+    template void ArrayElements<StreamReadTransfer>(const ScriptFieldDescription&, CommandExecutionContext&,
+                                                    void (*)(StreamReadTransfer&, void*, managed::Class*), size_t, bool, SerializationCommandCallback);
 
     template<class Transfer, class T>
     void ScalarElement(Transfer& transfer, void* data, managed::Class*)
