@@ -1,7 +1,6 @@
 // Script fields of the GUI module's style class: one style is a name, eight states (background and
 // text colour), four rect offsets, a font and a dozen layout settings, moved through the module's
 // native style. The only row whose values hold object references (nine per style).
-#include <type_traits>
 #include <vector>
 
 #include "Platform/ManagedRuntime/ManagedObjects.h"
@@ -199,13 +198,11 @@ namespace guistylefields
     using streamedfields::CallStyleAfterDeserialize;
     using streamedfields::CallStyleArrayAfterDeserialize;
     using streamedfields::FieldReference;
+    using streamedfields::kWriting;
     using streamedfields::NewConstructed;
     using streamedfields::StyleOf;
 
     // --- Streamed write and read ------------------------------------------------------------------
-
-    template<class Transfer>
-    constexpr bool kWritingStyle = std::is_same_v<Transfer, StreamWriteTransfer>;
 
     template<class Transfer>
     void StreamValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
@@ -213,7 +210,7 @@ namespace guistylefields
         Transfer& transfer = *static_cast<Transfer*>(context.transfer);
         managed::Object*& slot = FieldReference(field, context);
         GUIStyleData data;
-        if constexpr (kWritingStyle<Transfer>)
+        if constexpr (kWriting<Transfer>)
         {
             StyleOf(slot, field.klass, data);
             transfer.Transfer(data, field.name);
@@ -232,7 +229,7 @@ namespace guistylefields
     {
         auto* slot = static_cast<managed::Object**>(data);
         GUIStyleData style;
-        if constexpr (kWritingStyle<Transfer>)
+        if constexpr (kWriting<Transfer>)
         {
             if (*slot != nullptr)
                 StyleOf(*slot, elementClass, style);

@@ -2,11 +2,13 @@
 // What the kinds' callbacks share: field slots, new default objects, the reference lookup with its
 // class check, running a range of commands and the array behind an array or list field.
 #include <cstdint>
+#include <type_traits>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 
 struct GUIStyleData;
+class StreamWriteTransfer;
 class TypeTreeReadTransfer;
 
 // The native value behind a managed RectOffset: left, right, top, bottom.
@@ -30,6 +32,10 @@ struct RectOffsetValue
 
 namespace streamedfields
 {
+    // Whether a streamed callback's transfer (StreamWriteTransfer or StreamReadTransfer) writes.
+    template<class T>
+    constexpr bool kWriting = std::is_same_v<T, StreamWriteTransfer>;
+
     void* FieldAddress(const ScriptFieldDescription& field, const CommandExecutionContext& context);
     managed::Object*& FieldReference(const ScriptFieldDescription& field, const CommandExecutionContext& context);
     // A new object with its default constructor run (an exception is logged, the object used anyway).

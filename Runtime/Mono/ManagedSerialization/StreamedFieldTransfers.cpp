@@ -2,7 +2,6 @@
 // type, and the structural commands (arrays, nested classes, object references, serialization
 // callbacks). The swapped read shares the read's callbacks: the read transfer swaps its scalars.
 #include <cstring>
-#include <type_traits>
 
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -44,9 +43,6 @@ namespace streamedfields
         target.data = element;
         return target;
     }
-
-    template<class T>
-    constexpr bool kWriting = std::is_same_v<T, StreamWriteTransfer>;
 
     template<class T>
     T& TransferOf(CommandExecutionContext& context)
