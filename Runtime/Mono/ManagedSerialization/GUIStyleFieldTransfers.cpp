@@ -1,7 +1,6 @@
 // Script fields of the GUI module's style class: one style is a name, eight states (background and
 // text colour), four rect offsets, a font and a dozen layout settings, moved through the module's
 // native style. The only row whose values hold object references (nine per style).
-#include <type_traits>
 #include <vector>
 
 #include "Platform/ManagedRuntime/ManagedObjects.h"
@@ -199,13 +198,11 @@ namespace guistylefields
     using streamedfields::CallStyleAfterDeserialize;
     using streamedfields::CallStyleArrayAfterDeserialize;
     using streamedfields::FieldReference;
+    using streamedfields::kWriting;
     using streamedfields::NewConstructed;
     using streamedfields::StyleOf;
 
     // --- Streamed write and read ------------------------------------------------------------------
-
-    template<class Transfer>
-    constexpr bool kWritingStyle = std::is_same_v<Transfer, StreamWriteTransfer>;
 
     template<class Transfer>
     void StreamValue(const ScriptFieldDescription& field, CommandExecutionContext& context)
@@ -213,7 +210,7 @@ namespace guistylefields
         Transfer& transfer = *static_cast<Transfer*>(context.transfer);
         managed::Object*& slot = FieldReference(field, context);
         GUIStyleData data;
-        if constexpr (kWritingStyle<Transfer>)
+        if constexpr (kWriting<Transfer>)
         {
             StyleOf(slot, field.klass, data);
             transfer.Transfer(data, field.name);
@@ -226,44 +223,29 @@ namespace guistylefields
         }
     }
 
+    // An array element: a null element is written as a new style, and created when read.
     template<class Transfer>
-    void StreamElements(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    void StreamElement(Transfer& transfer, void* data, managed::Class* elementClass)
     {
-        Transfer& transfer = *static_cast<Transfer*>(context.transfer);
-        streamedfields::ArrayAccess access{&field, &context};
-        access.Init(!kWritingStyle<Transfer>);
-        if constexpr (kWritingStyle<Transfer>)
+        auto* slot = static_cast<managed::Object**>(data);
+        GUIStyleData style;
+        if constexpr (kWriting<Transfer>)
         {
-            int32_t count = access.length > 0 ? access.length : 0;
-            transfer.TransferBasicData(count);
-            for (int32_t i = 0; i < count; ++i)
-            {
-                // A null element is written as a new style.
-                GUIStyleData data;
-                if (managed::Object* element = managed::ArrayGetRef(access.array, size_t(i)))
-                    StyleOf(element, field.elementClass, data);
-                transfer.Transfer(data, "data");
-            }
-            transfer.Align();
+            if (*slot != nullptr)
+                StyleOf(*slot, elementClass, style);
+            transfer.Transfer(style, "data");
         }
         else
         {
-            int32_t count = transfer.ReadArraySize();
-            if (!transfer.CheckArrayCount(count, 4))
-                return;
-            access.Resize(count);
-            for (int32_t i = 0; i < count; ++i)
-            {
-                GUIStyleData data;
-                transfer.Transfer(data, "data");
-                managed::Object* element = managed::ArrayGetRef(access.array, size_t(i));
-                AssignStyle(element, field.elementClass, data);
-                managed::ArraySetRef(access.array, size_t(i), element);
-            }
-            access.Store();
-            transfer.Align();
-            CallStyleArrayAfterDeserialize(field, context);
+            transfer.Transfer(style, "data");
+            AssignStyle(*slot, elementClass, style);
         }
+    }
+
+    template<class Transfer>
+    void StreamElements(const ScriptFieldDescription& field, CommandExecutionContext& context)
+    {
+        streamedfields::ArrayElements<Transfer>(field, context, &StreamElement<Transfer>, 4, false, &CallStyleArrayAfterDeserialize);
     }
 
     // --- Type trees -----------------------------------------------------------------------------------
@@ -311,22 +293,9 @@ namespace guistylefields
     void SafeReadArray(const ScriptFieldDescription& field, CommandExecutionContext& context)
     {
         TypeTreeReadTransfer& transfer = *static_cast<TypeTreeReadTransfer*>(context.transfer);
-        ConversionFunction conversion = nullptr;
-        if (transfer.BeginTransfer(field.name, "vector", &conversion, kSafeReadIgnoreTypeName) == kSafeReadNotFound)
+        const int32_t count = safereadfields::BeginArray(transfer, field.name, "vector");
+        if (count < 0)
             return;
-        int32_t count = 0;
-        if (!transfer.BeginArrayTransfer("Array", "Array", count))
-        {
-            transfer.EndTransfer();
-            return;
-        }
-        TransferStreamReader& stream = transfer.GetStream();
-        if (count < 0 || !stream.CheckRange(stream.GetPosition(), count))
-        {
-            transfer.EndArrayTransfer();
-            transfer.EndTransfer();
-            return;
-        }
         streamedfields::ArrayAccess access{&field, &context};
         access.Init(true);
         access.Resize(count);
@@ -339,8 +308,7 @@ namespace guistylefields
             managed::ArraySetRef(access.array, size_t(i), element);
         }
         access.Store();
-        transfer.EndArrayTransfer();
-        transfer.EndTransfer();
+        safereadfields::EndArray(transfer);
         CallStyleArrayAfterDeserialize(field, context);
     }
 

@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/SerializationFlags.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -122,7 +123,7 @@ namespace safereadfields
         std::memcpy(&rgba, address, 4);
         ReadSingleChild<uint32_t, kColorRGBA, kRgba>(transfer, name, &rgba, klass);
         if ((transfer.GetFlags() & kTransferSwapEndianess) != 0)
-            rgba = (rgba >> 24) | ((rgba >> 8) & 0xff00u) | ((rgba << 8) & 0xff0000u) | (rgba << 24);
+            rgba = SwapBytes32(rgba);
         std::memcpy(address, &rgba, 4);
     }
 
@@ -158,7 +159,6 @@ namespace safereadfields
         *static_cast<managed::Object**>(Address(field, context)) = streamedfields::ReferenceForInstanceID(instanceID, field.klass, context.transferFlags);
     }
 
-    // Opens a stored array field; the count, checked against the data, or -1 when it is not stored.
     int32_t BeginArray(TypeTreeReadTransfer& transfer, const char* name, const char* typeName)
     {
         ConversionFunction conversion = nullptr;

@@ -2,11 +2,14 @@
 // What the kinds' callbacks share: field slots, new default objects, the reference lookup with its
 // class check, running a range of commands and the array behind an array or list field.
 #include <cstdint>
+#include <type_traits>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 
 struct GUIStyleData;
+class StreamWriteTransfer;
+class TypeTreeReadTransfer;
 
 // The native value behind a managed RectOffset: left, right, top, bottom.
 struct RectOffsetValue
@@ -29,6 +32,10 @@ struct RectOffsetValue
 
 namespace streamedfields
 {
+    // Whether a streamed callback's transfer (StreamWriteTransfer or StreamReadTransfer) writes.
+    template<class T>
+    constexpr bool kWriting = std::is_same_v<T, StreamWriteTransfer>;
+
     void* FieldAddress(const ScriptFieldDescription& field, const CommandExecutionContext& context);
     managed::Object*& FieldReference(const ScriptFieldDescription& field, const CommandExecutionContext& context);
     // A new object with its default constructor run (an exception is logged, the object used anyway).
@@ -83,6 +90,14 @@ namespace streamedfields
     void CallStyleAfterDeserialize(managed::Object* style);
     // The fix-up of every element of the field's array, after all were assigned.
     void CallStyleArrayAfterDeserialize(const ScriptFieldDescription& field, CommandExecutionContext& context);
+
+    // The streamed write or read (StreamWriteTransfer, StreamReadTransfer) of an array field: the
+    // count, then `element` on each element's slot, then the alignment (twice with `doubleAlign`). A
+    // read refuses a count the data cannot hold at `minimumElementBytes` each, leaving the field as
+    // it was; else it puts the array read into the field and then runs `afterRead`, when given.
+    template<class Transfer>
+    void ArrayElements(const ScriptFieldDescription& field, CommandExecutionContext& context, void (*element)(Transfer&, void*, managed::Class*),
+                       size_t minimumElementBytes, bool doubleAlign, SerializationCommandCallback afterRead = nullptr);
 
     // The array behind an array field or a List's items, and putting a (new) one back.
     struct ArrayAccess
@@ -159,4 +174,12 @@ namespace streamedfields
         TransferTarget ElementTarget(size_t index, bool create) const;
     };
 
+}
+
+namespace safereadfields
+{
+    // Opens a stored array field (its node, then the array) for a safe read; the count, checked
+    // against the data, or -1 when it is not stored (nothing is left open then). EndArray closes both.
+    int32_t BeginArray(TypeTreeReadTransfer& transfer, const char* name, const char* typeName);
+    void EndArray(TypeTreeReadTransfer& transfer);
 }

@@ -2,7 +2,6 @@
 // type, and the structural commands (arrays, nested classes, object references, serialization
 // callbacks). The swapped read shares the read's callbacks: the read transfer swaps its scalars.
 #include <cstring>
-#include <type_traits>
 
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -44,9 +43,6 @@ namespace streamedfields
         target.data = element;
         return target;
     }
-
-    template<class T>
-    constexpr bool kWriting = std::is_same_v<T, StreamWriteTransfer>;
 
     template<class T>
     T& TransferOf(CommandExecutionContext& context)
@@ -224,7 +220,7 @@ namespace streamedfields
 
     template<class Transfer>
     void ArrayElements(const ScriptFieldDescription& field, CommandExecutionContext& context, void (*element)(Transfer&, void*, managed::Class*),
-                       size_t minimumElementBytes, bool doubleAlign)
+                       size_t minimumElementBytes, bool doubleAlign, SerializationCommandCallback afterRead)
     {
         Transfer& transfer = TransferOf<Transfer>(context);
         ArrayAccess access{&field, &context};
@@ -249,7 +245,13 @@ namespace streamedfields
         transfer.Align();
         if (doubleAlign)
             transfer.Align();
+        if (!kWriting<Transfer> && afterRead != nullptr)
+            afterRead(field, context);
     }
+    template void ArrayElements<StreamWriteTransfer>(const ScriptFieldDescription&, CommandExecutionContext&,
+                                                     void (*)(StreamWriteTransfer&, void*, managed::Class*), size_t, bool, SerializationCommandCallback);
+    template void ArrayElements<StreamReadTransfer>(const ScriptFieldDescription&, CommandExecutionContext&,
+                                                    void (*)(StreamReadTransfer&, void*, managed::Class*), size_t, bool, SerializationCommandCallback);
 
     template<class Transfer, class T>
     void ScalarElement(Transfer& transfer, void* data, managed::Class*)

@@ -13,7 +13,6 @@
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 
 namespace
 {
@@ -181,13 +180,7 @@ namespace
     TEST_F(EngineValueFieldTest, TypeTreeNodesOfTheEngineValueTypes)
     {
         TypeTree tree;
-        {
-            TypeTreeGenerateTransfer transfer(tree, 0);
-            transfer.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-            managed::Object* instance = managed::ObjectNew(GetClasses().engineValues);
-            TransferScriptFields(kScriptTransferTypeTreeGenerate, &transfer, 0, instance, managed::ObjectGetClass(instance), nullptr);
-            transfer.EndTransfer();
-        }
+        GenerateFieldTree(tree, NewEngineValues());
         struct Node
         {
             const char* path;

@@ -41,15 +41,18 @@ namespace field_fixtures
         return whole;
     }
 
+    void GenerateFieldTree(TypeTree& tree, ScriptingObjectPtr instance)
+    {
+        TypeTreeGenerateTransfer transfer(tree, 0);
+        transfer.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+        TransferScriptFields(kScriptTransferTypeTreeGenerate, &transfer, 0, instance, managed::ObjectGetClass(instance), nullptr);
+        transfer.EndTransfer();
+    }
+
     void SafeReadFields(ScriptingObjectPtr source, ScriptingObjectPtr target, uint32_t flags)
     {
         TypeTree tree;
-        {
-            TypeTreeGenerateTransfer generate(tree, 0);
-            generate.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-            TransferScriptFields(kScriptTransferTypeTreeGenerate, &generate, 0, source, managed::ObjectGetClass(source), nullptr);
-            generate.EndTransfer();
-        }
+        GenerateFieldTree(tree, source);
         const std::vector<uint8_t> written = WriteFields(source, nullptr, flags);
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         bytes.assign(written.data(), written.data() + written.size());

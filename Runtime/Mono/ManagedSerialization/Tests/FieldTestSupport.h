@@ -7,12 +7,15 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class MonoScriptCache;
+class TypeTree;
 
 namespace field_fixtures
 {
     std::vector<uint8_t> WriteFields(ScriptingObjectPtr instance, MonoScriptCache* cache = nullptr, uint32_t flags = 0);
     // Whether the whole data was read and nothing past it.
     bool ReadFields(const std::vector<uint8_t>& bytes, ScriptingObjectPtr instance, MonoScriptCache* cache = nullptr, uint32_t flags = 0);
+    // Fills the tree with a "Base" MonoBehaviour root holding the type-tree nodes of the instance's fields.
+    void GenerateFieldTree(TypeTree& tree, ScriptingObjectPtr instance);
     // Reads the target's fields through the type tree and streamed data of the source's fields.
     void SafeReadFields(ScriptingObjectPtr source, ScriptingObjectPtr target, uint32_t flags = 0);
     // The field names of the list of the key, in order ("" for commands of no field).

@@ -10,7 +10,6 @@
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 
 namespace
 {
@@ -110,13 +109,7 @@ namespace
     TEST_F(FixedBufferFieldTest, TheTypeTreeShowsABufferAsAVector)
     {
         TypeTree tree;
-        {
-            TypeTreeGenerateTransfer transfer(tree, 0);
-            transfer.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-            BufferScript* script = NewBufferScript();
-            TransferScriptFields(kScriptTransferTypeTreeGenerate, &transfer, 0, script, managed::ObjectGetClass(script), nullptr);
-            transfer.EndTransfer();
-        }
+        GenerateFieldTree(tree, NewBufferScript());
         const TypeTreeIterator root = tree.Root();
         const std::pair<const char*, const char*> expected[] = {
             {"buffers", "Buffers"},

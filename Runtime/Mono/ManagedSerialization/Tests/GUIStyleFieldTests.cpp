@@ -15,7 +15,6 @@
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
@@ -159,13 +158,7 @@ namespace
     TEST_F(GUIStyleFieldTest, TheStyleNodesFollowTheSerializedForm)
     {
         TypeTree tree;
-        {
-            TypeTreeGenerateTransfer transfer(tree, 0);
-            transfer.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-            StyleHolder* holder = NewHolder();
-            TransferScriptFields(kScriptTransferTypeTreeGenerate, &transfer, 0, holder, managed::ObjectGetClass(holder), nullptr);
-            transfer.EndTransfer();
-        }
+        GenerateFieldTree(tree, NewHolder());
         struct Node
         {
             const char* path;

@@ -12,10 +12,10 @@
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
-#include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Testing/Harness/Objects/NullPersistence.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace
@@ -59,22 +59,14 @@ namespace
     }
 
     // The file's objects by local id, for the pointers read from it (file index 0: the file itself).
-    class FilePersistence : public ObjectPersistenceInterface
+    class FilePersistence : public NullPersistence
     {
     public:
-        Object* ReadObject(int32_t) override { return nullptr; }
-        Object* LoadObjectThreaded(int32_t) override { return nullptr; }
-        Object* FindObjectReadButNotIntegrated(int32_t) override { return nullptr; }
-        bool IsInstanceIDLoadable(int32_t) override { return false; }
-        bool InstanceIDToFileAndPathID(int32_t, SerializedObjectIdentifier&) override { return false; }
         int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier& identifier) override
         {
             auto found = localIDs.find(identifier.localIdentifierInFile);
             return identifier.serializedFileIndex == 0 && found != localIDs.end() ? found->second : 0;
         }
-        void MakeObjectUnpersistent(int32_t, int) override {}
-        int32_t GetInstanceIDFromPathAndLocalID(const char*, int64_t) override { return 0; }
-        bool LoadPreloadedObjectsAndFile(Object*, const char*) override { return false; }
 
         std::unordered_map<int64_t, int32_t> localIDs;
     };

@@ -7,9 +7,9 @@
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
-#include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Serialize/SerializationFlags.h"
+#include "Testing/Harness/Objects/NullPersistence.h"
 
 namespace
 {
@@ -238,7 +238,7 @@ namespace
     }
 
     // Records which load the reads ask for.
-    class LoadRecorder : public ObjectPersistenceInterface
+    class LoadRecorder : public NullPersistence
     {
     public:
         Object* ReadObject(int32_t instanceID) override
@@ -251,13 +251,7 @@ namespace
             threadedLoads.push_back(instanceID);
             return threadedResult;
         }
-        Object* FindObjectReadButNotIntegrated(int32_t) override { return nullptr; }
         bool IsInstanceIDLoadable(int32_t) override { return true; }
-        bool InstanceIDToFileAndPathID(int32_t, SerializedObjectIdentifier&) override { return false; }
-        int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier&) override { return 0; }
-        void MakeObjectUnpersistent(int32_t, int) override {}
-        int32_t GetInstanceIDFromPathAndLocalID(const char*, int64_t) override { return 0; }
-        bool LoadPreloadedObjectsAndFile(Object*, const char*) override { return false; }
 
         std::vector<int32_t> mainThreadLoads, threadedLoads;
         Object* threadedResult = nullptr;

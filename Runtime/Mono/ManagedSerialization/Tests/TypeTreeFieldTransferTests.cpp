@@ -4,23 +4,15 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+#include "Runtime/Mono/ManagedSerialization/Tests/FieldTestSupport.h"
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 
 namespace
 {
     const field_fixtures::Classes& TreeClasses() { return field_fixtures::GetClasses(); }
-
-    void GenerateFieldTree(TypeTree& tree, ScriptingObjectPtr instance)
-    {
-        TypeTreeGenerateTransfer transfer(tree, 0);
-        transfer.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-        TransferScriptFields(kScriptTransferTypeTreeGenerate, &transfer, 0, instance, managed::ObjectGetClass(instance), nullptr);
-        transfer.EndTransfer();
-    }
 
     struct ExpectedNode
     {
@@ -38,7 +30,7 @@ namespace
     TEST_F(TypeTreeFieldTransferTest, FieldNodesCarryTheirTypeNamesAndFlags)
     {
         TypeTree tree;
-        GenerateFieldTree(tree, managed::ObjectNew(TreeClasses().allFields));
+        field_fixtures::GenerateFieldTree(tree, managed::ObjectNew(TreeClasses().allFields));
         const TypeTreeIterator root = tree.Root();
         const ExpectedNode expected[] = {
             {"i32", "int", 0},
@@ -96,7 +88,7 @@ namespace
                                                    managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "MonoBehaviour"));
         script.FieldAt("reference", managed::TypeRef{target.Get()});
         TypeTree tree;
-        GenerateFieldTree(tree, managed::ObjectNew(script.Get()));
+        field_fixtures::GenerateFieldTree(tree, managed::ObjectNew(script.Get()));
         const TypeTreeIterator node = tree.Root().FindChild("reference");
         ASSERT_FALSE(node.IsNull());
         EXPECT_EQ("PPtr<$" + longName + ">", std::string(node.Type()));
