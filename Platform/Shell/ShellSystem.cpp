@@ -1,6 +1,6 @@
 #include "Platform/Shell/ShellSystem.h"
 
-#include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -27,19 +27,13 @@ bool ParseTracerPid(std::string_view statusText, long& tracerPid)
             line.remove_prefix(1);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
             line.remove_suffix(1);
-        if (line.empty())
+        // Digits only (an unsigned parse takes no sign), all of them, and a value that fits.
+        unsigned long value = 0;
+        const char* last = line.data() + line.size();
+        const std::from_chars_result parsed = std::from_chars(line.data(), last, value);
+        if (parsed.ec != std::errc() || parsed.ptr != last || value > (unsigned long)LONG_MAX)
             return false;
-        long value = 0;
-        for (char c : line)
-        {
-            if (c < '0' || c > '9')
-                return false;
-            const int digit = c - '0';
-            if (value > (LONG_MAX - digit) / 10)
-                return false;
-            value = value * 10 + digit;
-        }
-        tracerPid = value;
+        tracerPid = long(value);
         return true;
     }
     return false;

@@ -56,10 +56,7 @@ namespace
     void InstallEngineEntryLoopService()
     {
         PlayerLoopServices loop = GetPlayerLoopServices();
-        if (loop.runService == &RunEngineEntryLoopService)
-            return;
-        s_NextEngineEntryLoopService = loop.runService;
-        loop.runService = &RunEngineEntryLoopService;
+        ChainPlayerLoopService(loop, &RunEngineEntryLoopService, s_NextEngineEntryLoopService);
         InstallPlayerLoopServices(loop);
     }
 

@@ -76,3 +76,8 @@ struct PlayerLoopServices
 const PlayerLoopServices& GetPlayerLoopServices();
 void InstallPlayerLoopServices(const PlayerLoopServices& services);
 void ResetPlayerLoopServices();
+
+// Puts the runner in front of the record's service chain: the runner handles the steps of its layer
+// and hands every other step to `next`, which receives the runner the record held before. Chaining a
+// runner that already heads the chain changes nothing, so a layer may be wired more than once.
+void ChainPlayerLoopService(PlayerLoopServices& services, void (*runner)(PlayerLoopService), void (*&next)(PlayerLoopService));

@@ -38,10 +38,6 @@ void InstallAssetsLayerServices()
     InstallLoadingServices(loading);
 
     PlayerLoopServices loop = GetPlayerLoopServices();
-    if (loop.runService != &RunAssetsLoopService)
-    {
-        s_NextAssetsLoopService = loop.runService;
-        loop.runService = &RunAssetsLoopService;
-    }
+    ChainPlayerLoopService(loop, &RunAssetsLoopService, s_NextAssetsLoopService);
     InstallPlayerLoopServices(loop);
 }

@@ -289,11 +289,7 @@ void InstallPlayerLayerServices()
     InstallLoadingServices(loading);
 
     PlayerLoopServices loop = GetPlayerLoopServices();
-    if (loop.runService != &RunPlayerBehaviourStep)
-    {
-        s_NextPlayerLoopService = loop.runService;
-        loop.runService = &RunPlayerBehaviourStep;
-    }
+    ChainPlayerLoopService(loop, &RunPlayerBehaviourStep, s_NextPlayerLoopService);
     loop.runDelayedCalls = &RunPlayerDelayedCalls;
     InstallPlayerLoopServices(loop);
 }
