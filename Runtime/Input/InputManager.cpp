@@ -499,11 +499,7 @@ namespace
 void InstallInputLayerServices()
 {
     PlayerLoopServices services = GetPlayerLoopServices();
-    if (services.runService != &RunInputLoopService)
-    {
-        s_NextLoopService = services.runService;
-        services.runService = &RunInputLoopService;
-    }
+    ChainPlayerLoopService(services, &RunInputLoopService, s_NextLoopService);
     services.getTextFieldInput = &GetLoopTextFieldInput;
     InstallPlayerLoopServices(services);
 }
