@@ -13,6 +13,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
@@ -129,6 +130,8 @@ BENCHMARK(BM_LoadFileThroughPersistentManager)->Unit(benchmark::kMillisecond)->M
 
 int main(int argc, char** argv)
 {
+    // Started the way the runtime starts: this thread is the main thread.
+    SetMainThreadID(CurrentThreadID());
     InitializeInterleaved(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,12 +1,10 @@
 #include "Runtime/Transform/TransformHierarchy.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
-#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/TransformMath.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -145,12 +143,14 @@ namespace
 // Every transform of a loaded scene starts in a hierarchy of its own, so one-node hierarchies come
 // in thousands at a time. They are carved from shared slabs, one allocation for many; a slab goes
 // back to the heap when the last hierarchy carved from it is destroyed and no more can be carved
-// from it. Larger hierarchies have a block of their own.
+// from it. Larger hierarchies have a block of their own. Hierarchies are made and destroyed on the
+// main thread only, like every structural change (the change queue they join is not locked either),
+// so the slabs take no lock.
 struct HierarchySlab
 {
     // Blocks not carved yet and hierarchies not destroyed yet, plus one while the slab is being carved
-    // from: carving needs no atomic operation, retiring takes away the blocks never carved at once.
-    std::atomic<uint32_t> live;
+    // from: carving leaves it alone, retiring takes away the blocks never carved at once.
+    uint32_t live;
     uint32_t carved;
     MemLabelId label;
 };
@@ -162,29 +162,21 @@ namespace
 
     size_t SingleNodeBlockSize() { return AlignUp(ComputeOffsets(1).total, 16); }
 
-    // The slabs being carved from, one per label in use, guarded by SlabMutex() (a hierarchy is rarely
-    // created on two threads at once). The lock lives as long as the process: hierarchies may be
-    // destroyed after static destruction began.
+    // The slabs being carved from, one per label in use.
     HierarchySlab* gCarvedSlabs[kSlabLabels];
     uint32_t gNextSlabToRetire = 0;
 
-    Mutex& SlabMutex()
-    {
-        alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
-        static Mutex* mutex = new (storage) Mutex();
-        return *mutex;
-    }
-
     void ReleaseSlabReferences(HierarchySlab* slab, uint32_t count)
     {
-        if (slab->live.fetch_sub(count, std::memory_order_acq_rel) != count)
+        slab->live -= count;
+        if (slab->live != 0)
             return;
         const MemLabelId label = slab->label;
         slab->~HierarchySlab();
         VELTO_FREE(label, slab);
     }
 
-    // With the slab lock held: stop carving from slot i.
+    // Stops carving from slot i.
     void RetireCarvedSlab(uint32_t i)
     {
         HierarchySlab* slab = gCarvedSlabs[i];
@@ -197,7 +189,6 @@ namespace
     char* CarveSingleNodeBlock(MemLabelId label, HierarchySlab*& from)
     {
         const size_t blockSize = SingleNodeBlockSize();
-        Mutex::AutoLock lock(SlabMutex());
         uint32_t slot = kSlabLabels;
         for (uint32_t i = 0; i < kSlabLabels; ++i)
             if (gCarvedSlabs[i] != nullptr && gCarvedSlabs[i]->label.identifier == label.identifier)
@@ -216,7 +207,7 @@ namespace
             if (memory == nullptr)
                 return nullptr;
             HierarchySlab* slab = new (memory) HierarchySlab();
-            slab->live.store(kSlabBlocks + 1, std::memory_order_relaxed);
+            slab->live = kSlabBlocks + 1;
             slab->carved = 0;
             slab->label = label;
             gCarvedSlabs[slot] = slab;
@@ -233,12 +224,9 @@ namespace
     {
         // The last hierarchy of a slab that is still being carved from: the slab is retired, so that
         // nothing stays allocated once every hierarchy is gone.
-        {
-            Mutex::AutoLock lock(SlabMutex());
-            for (uint32_t i = 0; i < kSlabLabels; ++i)
-                if (gCarvedSlabs[i] == slab && slab->live.load(std::memory_order_acquire) == kSlabBlocks - slab->carved + 2)
-                    RetireCarvedSlab(i);
-        }
+        for (uint32_t i = 0; i < kSlabLabels; ++i)
+            if (gCarvedSlabs[i] == slab && slab->live == kSlabBlocks - slab->carved + 2)
+                RetireCarvedSlab(i);
         ReleaseSlabReferences(slab, 1);
     }
 }

@@ -74,6 +74,7 @@ void PersistentManager::FileIDMap::Set(int32_t key, int32_t value)
 }
 
 thread_local const PersistentManager* PersistentManager::s_ReadingManager = nullptr;
+thread_local int PersistentManager::s_ReadingLocks = kLockFlagNone;
 
 // ---------------------------------------------------------------------------------------------------
 // Life
@@ -459,12 +460,19 @@ void PersistentManager::InstanceIDRemapper::Set(int32_t instanceID, const Serial
     if (instanceID <= 0 || (instanceID & 1) != 0)
         return;
     const size_t index = size_t(instanceID / 2 - 1);
-    if (index >= instanceIDToIdentifier.size())
+    if (index == instanceIDToIdentifier.size())
+    {
+        instanceIDToIdentifier.push_back(identifier);  // the usual case: ids are handed out in order
+        return;
+    }
+    if (index > instanceIDToIdentifier.size())
     {
         SerializedObjectIdentifier none;
         none.serializedFileIndex = -1;
         none.localIdentifierInFile = 0;
         instanceIDToIdentifier.resize_initialized(index + 1, none, true);
+        if (index >= instanceIDToIdentifier.size())
+            return;  // no memory for the table: the id stays without an identifier
     }
     instanceIDToIdentifier[index] = identifier;
 }
@@ -476,6 +484,32 @@ namespace
     const int64_t kLocalIDTableMinimumBound = 16384;
     // File indexes beyond this (never given out in practice) use the hash map.
     const int32_t kLocalIDTableFileLimit = 65536;
+}
+
+namespace
+{
+    // At least doubles a capacity it raises, so that many small files loaded one after another do not
+    // copy the tables once each.
+    template<class Array>
+    void ReserveGrowing(Array& array, size_t needed)
+    {
+        if (array.capacity() < needed)
+            (void)array.reserve(std::max(needed, 2 * array.capacity()));  // a capacity hint
+    }
+}
+
+void PersistentManager::InstanceIDRemapper::ReserveForFile(int32_t file, int64_t highestLocalID, size_t count)
+{
+    // Ids are handed out as 2, 4, 6 ...: the next count ids end at entry highestInstanceID / 2 + count - 1.
+    ReserveGrowing(instanceIDToIdentifier, size_t(highestInstanceID / 2) + count);
+    if (file < 0 || file >= kLocalIDTableFileLimit || highestLocalID <= 0)
+        return;
+    if (size_t(file) >= byFile.size())
+        byFile.resize(size_t(file) + 1);
+    LocalIDTable& table = byFile[size_t(file)];
+    // Only as far as the table would reach once every id is in it (the bound of FindOrAdd).
+    if (highestLocalID < std::max(kLocalIDTableMinimumBound, 4 * int64_t(table.used + count)))
+        ReserveGrowing(table.ids, size_t(highestLocalID) + 1);
 }
 
 int32_t PersistentManager::InstanceIDRemapper::FindOrAdd(const SerializedObjectIdentifier& identifier)

@@ -243,6 +243,9 @@ private:
         void Set(int32_t instanceID, const SerializedObjectIdentifier& identifier);
         // The id mapped to the identifier, or else a new one (highestInstanceID + 2).
         int32_t FindOrAdd(const SerializedObjectIdentifier& identifier);
+        // Makes room for `count` new identifiers of the file, local ids up to `highestLocalID`, so
+        // that mapping a whole file does not grow the tables step by step. Changes no mapping.
+        void ReserveForFile(int32_t file, int64_t highestLocalID, size_t count);
         void Erase(const SerializedObjectIdentifier& identifier);
         int32_t highestInstanceID = 0;
         int32_t preallocatedStart = 0;
@@ -256,23 +259,35 @@ private:
         int32_t requestedID;    // the id as asked for
     };
 
-    // The reading thread holds the main lock for the whole read of an object. The pointers the read
-    // resolves come back through the object model's interface, which carries no lock bits: this
-    // marks the thread that reads (set and cleared by that thread only, with the main lock held).
+    // The reading thread holds the main lock for the whole read of an object, and on the main thread
+    // the integration lock as well. The pointers the read resolves come back through the object
+    // model's interface, which carries no lock bits: this marks the thread that reads and the locks
+    // it holds (set and cleared by that thread only, with those locks held).
     class ReadingOnThisThread
     {
     public:
-        explicit ReadingOnThisThread(const PersistentManager& manager) : m_Previous(s_ReadingManager) { s_ReadingManager = &manager; }
-        ~ReadingOnThisThread() { s_ReadingManager = m_Previous; }
+        ReadingOnThisThread(const PersistentManager& manager, int held)
+            : m_Previous(s_ReadingManager), m_PreviousLocks(s_ReadingLocks)
+        {
+            s_ReadingManager = &manager;
+            s_ReadingLocks = held;
+        }
+        ~ReadingOnThisThread()
+        {
+            s_ReadingManager = m_Previous;
+            s_ReadingLocks = m_PreviousLocks;
+        }
         ReadingOnThisThread(const ReadingOnThisThread&) = delete;
         ReadingOnThisThread& operator=(const ReadingOnThisThread&) = delete;
 
     private:
         const PersistentManager* m_Previous;
+        int m_PreviousLocks;
     };
-    // kMutexLock while this thread reads an object of this manager, else none.
-    int LocksHeldByThisThread() const { return s_ReadingManager == this ? kMutexLock : kLockFlagNone; }
+    // The locks held while this thread reads an object of this manager, else none.
+    int LocksHeldByThisThread() const { return s_ReadingManager == this ? s_ReadingLocks : kLockFlagNone; }
     static thread_local const PersistentManager* s_ReadingManager;
+    static thread_local int s_ReadingLocks;
 
     int TakeLocks(int wanted, int held);
     void ReleaseLocks(int taken);
@@ -293,9 +308,10 @@ private:
         const TypeTree* typeTree = nullptr;
         bool readThroughTypeTree = false;
     };
-    // Reads a produced object from the file; the caller holds the main lock and no integration lock.
+    // Reads a produced object from the file; the caller holds the main lock and, when `held` says
+    // so, the integration lock.
     void ReadProducedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, bool persistent,
-                            ReadObjectState& read);
+                            ReadObjectState& read, int held);
     // Runs the object's after-reload step and marks its entry complete; the caller holds the
     // integration lock. Clears read.object.
     void CompleteReadObject(ReadObjectState& read);

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/SerializeServices.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/ConstantString.h"
 
 const int kScriptReferenceAttributeKind = 3;
@@ -165,7 +166,7 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
     ReadObjectState read;
     read.object = object;
     read.instanceID = instanceID;
-    ReadProducedObject(*file, identifier, persistent, read);
+    ReadProducedObject(*file, identifier, persistent, read, locked);
     {
         ScopedLocks integration(*this, kIntegrationMutexLock, locked);
         CompleteReadObject(read);
@@ -176,12 +177,12 @@ Object* PersistentManager::LoadObjectFromFile(int32_t instanceID, const Serializ
 }
 
 void PersistentManager::ReadProducedObject(SerializedFile& file, const SerializedObjectIdentifier& identifier, bool persistent,
-                                           ReadObjectState& read)
+                                           ReadObjectState& read, int held)
 {
     const int32_t previousFile = m_ActiveFileIndex;
     m_ActiveFileIndex = identifier.serializedFileIndex;
     {
-        ReadingOnThisThread reading(*this);
+        ReadingOnThisThread reading(*this, held | kMutexLock);
         file.ReadObject(identifier.localIdentifierInFile, 1, persistent, &read.typeTree, &read.readThroughTypeTree, *read.object);
     }
     m_ActiveFileIndex = previousFile;
@@ -433,17 +434,18 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
 
     ReserveActivationQueue(size_t(count), locked);
     const bool preallocate = (flags & kLoadFilePreallocateInstanceIDs) != 0;
+    int64_t highest = 0;
+    for (int i = 0; i < count; ++i)
+        highest = std::max(highest, localIDs[i]);
     if (preallocate)
     {
-        int64_t highest = 0;
-        for (int i = 0; i < count; ++i)
-            highest = std::max(highest, localIDs[i]);
         const int32_t start = PreallocateInstanceIDBlock(fileIndex, highest);
         for (int i = 0; i < count; ++i)
             instanceIDs[i] = localIDs[i] >= 0 ? int32_t(localIDs[i] * 2 + start) : 0;
     }
     else
     {
+        m_Remapper->ReserveForFile(fileIndex, highest, size_t(count));
         for (int i = 0; i < count; ++i)
         {
             SerializedObjectIdentifier identifier;
@@ -461,41 +463,50 @@ bool PersistentManager::LoadFile(const core::string& path, const int64_t* localI
     // Without load callbacks nothing can tell when an object's read is marked complete between its
     // read and the next object's production, so both share one round trip of the integration lock.
     const bool completeWithNext = progress.callbacks.empty();
-    ReadObjectState read;
-    for (int i = 0; i < count && !m_AbortLoading; ++i)
+    // Integration runs on the main thread only, and every other loader waits for the main lock, so
+    // while the main thread reads a batch nothing else changes the activation queue: the integration
+    // lock is then held through the whole batch, and the pointers the reads follow find it held.
+    // Another thread that only looks for completed objects waits for the batch.
+    const bool holdThroughBatch = completeWithNext && CurrentThreadIsMainThread();
     {
-        progress.Step();
-        if (instanceIDs[i] == 0)
-            continue;
-        SerializedObjectIdentifier identifier;
-        identifier.serializedFileIndex = fileIndex;
-        identifier.localIdentifierInFile = localIDs[i];
-        Object* object;
+        ScopedLocks batch(*this, holdThroughBatch ? kIntegrationMutexLock : kLockFlagNone, locked);
+        const int batchLocked = holdThroughBatch ? locked | kIntegrationMutexLock : locked;
+        ReadObjectState read;
+        for (int i = 0; i < count && !m_AbortLoading; ++i)
         {
-            ScopedLocks integration(*this, kIntegrationMutexLock, locked);
-            if (read.object != nullptr)
-                CompleteReadObject(read);
-            object = PreallocateObject(*file, fileIndex, identifier.localIdentifierInFile, instanceIDs[i], true,
-                                       locked | kIntegrationMutexLock);
-        }
-        if (object == nullptr)
-            continue;
-        read.object = object;
-        read.instanceID = instanceIDs[i];
-        ReadProducedObject(*file, identifier, !preallocate, read);
-        if (!completeWithNext)
-        {
+            progress.Step();
+            if (instanceIDs[i] == 0)
+                continue;
+            SerializedObjectIdentifier identifier;
+            identifier.serializedFileIndex = fileIndex;
+            identifier.localIdentifierInFile = localIDs[i];
+            Object* object;
             {
-                ScopedLocks integration(*this, kIntegrationMutexLock, locked);
-                CompleteReadObject(read);
+                ScopedLocks integration(*this, kIntegrationMutexLock, batchLocked);
+                if (read.object != nullptr)
+                    CompleteReadObject(read);
+                object = PreallocateObject(*file, fileIndex, identifier.localIdentifierInFile, instanceIDs[i], true,
+                                           batchLocked | kIntegrationMutexLock);
             }
-            progress.ObjectLoaded(object);
+            if (object == nullptr)
+                continue;
+            read.object = object;
+            read.instanceID = instanceIDs[i];
+            ReadProducedObject(*file, identifier, !preallocate, read, batchLocked);
+            if (!completeWithNext)
+            {
+                {
+                    ScopedLocks integration(*this, kIntegrationMutexLock, batchLocked);
+                    CompleteReadObject(read);
+                }
+                progress.ObjectLoaded(object);
+            }
         }
-    }
-    if (read.object != nullptr)
-    {
-        ScopedLocks integration(*this, kIntegrationMutexLock, locked);
-        CompleteReadObject(read);
+        if (read.object != nullptr)
+        {
+            ScopedLocks integration(*this, kIntegrationMutexLock, batchLocked);
+            CompleteReadObject(read);
+        }
     }
     file->Release();
     LoadRemainingQueuedObjects(locked);
@@ -607,7 +618,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     const int32_t previousFile = m_ActiveFileIndex;
     m_ActiveFileIndex = identifier.serializedFileIndex;
     {
-        ReadingOnThisThread reading(*this);
+        ReadingOnThisThread reading(*this, kMutexLock);
         file->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, object);
     }
     object.AfterReload();

@@ -656,3 +656,64 @@ TEST_F(ObjectLoadingTest, ALoadingThreadAskingDuringIntegrationAlwaysGetsTheObje
             EXPECT_EQ(ResolveInstanceID(job.ids[i]), job.expected[i]);
     }
 }
+
+TEST_F(ObjectLoadingTest, AWholeFileReadOnTheMainThreadIsSeenByOtherThreadsOnlyOnceItIsComplete)
+{
+    // An asset, then a game object whose component list points forward to its transform. On the main
+    // thread nothing integrates while the file is read, so the batch keeps the integration lock to
+    // the end: another thread asking for the asset from inside the first read gets it complete once
+    // the batch is over, the forward pointer resolves inside the batch, and the lock is free after.
+    SerializedFileWriter writer;
+    writer.AddObject(*NewAsset("first", 1), 1);
+    GameObject* written = MakeGameObject("holder", 4, 5, 6);
+    writer.AddObject(*written, 2);
+    writer.AddObject(*TransformOf(written), 3);
+    const std::string path = Write(writer, "mainthread.assets");
+    DeleteAllObjects();
+    static std::atomic<int32_t> s_FirstID;
+    static std::atomic<bool> s_Answered;
+    static std::atomic<bool> s_AnsweredDuringRead;
+    static std::atomic<Object*> s_Found;
+    static std::thread* s_Other;
+    s_FirstID.store(IDOf(path, 1));
+    s_AnsweredDuringRead.store(false);
+    s_Found.store(nullptr);
+    s_Answered.store(false);
+    SavedAsset::s_WhileReading = [] {
+        s_Other = new std::thread([] {
+            s_Found.store(GetPersistentManager()->FindCompletedQueuedObject(s_FirstID.load()));
+            s_Answered.store(true);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s_AnsweredDuringRead.store(s_Answered.load());
+    };
+
+    LoadProgress progress;
+    ASSERT_TRUE(PM().LoadFile(path.c_str(), nullptr, nullptr, -1, 0, progress));
+    SavedAsset::s_WhileReading = nullptr;
+    ASSERT_NE(s_Other, nullptr);
+    s_Other->join();
+    delete s_Other;
+    s_Other = nullptr;
+    EXPECT_FALSE(s_AnsweredDuringRead.load());
+    SavedAsset* first = dynamic_engine_cast<SavedAsset>(s_Found.load());
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->name.c_str(), "first");
+
+    bool lockedElsewhere = false;
+    std::thread probe([&] {
+        lockedElsewhere = PM().TryLockIntegration();
+        if (lockedElsewhere)
+            PM().Unlock(kIntegrationMutexLock);
+    });
+    probe.join();
+    EXPECT_TRUE(lockedElsewhere);
+
+    PM().IntegrateAllThreadedObjects();
+    GameObject* holder = dynamic_engine_cast<GameObject>(ResolveInstanceID(IDOf(path, 2)));
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(TransformOf(holder), nullptr);
+    EXPECT_EQ(TransformOf(holder)->GetInstanceID(), IDOf(path, 3));
+    EXPECT_EQ(TransformOf(holder)->GetGameObjectPtr(), holder);
+    EXPECT_EQ(TransformOf(holder)->GetLocalPosition(), Vector3f(4, 5, 6));
+}
