@@ -41,6 +41,82 @@ namespace
         }
     };
 
+    const uint32_t kPresenceBitLimit = 1u << 24;
+    const uint32_t kPresenceChunkBits = 1u << 16;
+    const uint32_t kPresenceChunkWords = kPresenceChunkBits / 64;
+    const uint32_t kPresenceChunkCount = kPresenceBitLimit / kPresenceChunkBits;
+
+    // One bit per positive id below kPresenceBitLimit, set while an object is registered under it:
+    // loading asks about many ids that are not registered, and the bit answers those without the
+    // lock or a probe into the large map. Ids beyond the bits always go to the map. The bits come in
+    // chunks of 65,536, each made the first time an id of its range is registered and kept as long
+    // as the table, so that a reader without the lock never sees one move. Changed only with the
+    // object-table lock held.
+    class PresenceBits
+    {
+    public:
+        PresenceBits()
+        {
+            for (std::atomic<std::atomic<uint64_t>*>& chunk : m_Chunks)
+                chunk.store(nullptr, std::memory_order_relaxed);
+        }
+        ~PresenceBits()
+        {
+            for (std::atomic<std::atomic<uint64_t>*>& chunk : m_Chunks)
+                if (std::atomic<uint64_t>* words = chunk.load(std::memory_order_relaxed))
+                    VELTO_FREE(kMemBaseObject, words);
+        }
+        PresenceBits(const PresenceBits&) = delete;
+        PresenceBits& operator=(const PresenceBits&) = delete;
+
+        static bool Covers(int32_t instanceID) { return instanceID > 0 && uint32_t(instanceID) < kPresenceBitLimit; }
+
+        void Set(int32_t instanceID, bool present)
+        {
+            if (!Covers(instanceID))
+                return;
+            std::atomic<std::atomic<uint64_t>*>& slot = m_Chunks[uint32_t(instanceID) / kPresenceChunkBits];
+            std::atomic<uint64_t>* words = slot.load(std::memory_order_relaxed);
+            if (words == nullptr)
+            {
+                if (!present)
+                    return;
+                words = static_cast<std::atomic<uint64_t>*>(
+                    VELTO_MALLOC_NULL(kMemBaseObject, kPresenceChunkWords * sizeof(std::atomic<uint64_t>)));
+                if (words == nullptr)
+                {
+                    // Without its bits the range can no longer say "absent".
+                    m_Incomplete.store(true, std::memory_order_release);
+                    return;
+                }
+                for (uint32_t i = 0; i < kPresenceChunkWords; ++i)
+                    new (&words[i]) std::atomic<uint64_t>(0);
+                slot.store(words, std::memory_order_release);
+            }
+            std::atomic<uint64_t>& word = words[(uint32_t(instanceID) % kPresenceChunkBits) / 64];
+            const uint64_t bit = uint64_t(1) << (uint32_t(instanceID) % 64);
+            const uint64_t value = word.load(std::memory_order_relaxed);
+            word.store(present ? value | bit : value & ~bit, std::memory_order_release);
+        }
+
+        // False only when no object is registered under the id, or its registration has not finished
+        // (the caller then answers as if it had asked a moment earlier). Needs no lock.
+        bool MayBeSet(int32_t instanceID) const
+        {
+            if (!Covers(instanceID) || m_Incomplete.load(std::memory_order_acquire))
+                return true;
+            const std::atomic<uint64_t>* words = m_Chunks[uint32_t(instanceID) / kPresenceChunkBits].load(std::memory_order_acquire);
+            if (words == nullptr)
+                return false;
+            const uint64_t value = words[(uint32_t(instanceID) % kPresenceChunkBits) / 64].load(std::memory_order_acquire);
+            return (value >> (uint32_t(instanceID) % 64) & 1u) != 0;
+        }
+
+    private:
+        std::atomic<std::atomic<uint64_t>*> m_Chunks[kPresenceChunkCount];
+        std::atomic<bool> m_Incomplete{ false };
+    };
+
     struct ObjectTable
     {
         ObjectTable() : instanceIDMap(kMemBaseObject)
@@ -51,46 +127,17 @@ namespace
                 set = ObjectSet(kMemBaseObject);
         }
         hash_map<int32_t, Object*, InstanceIDRegionHash> instanceIDMap;
-        // One bit per positive id below kPresenceBitLimit, set while an object is registered under
-        // it: loading asks about many ids that are not registered, and the bit answers those
-        // without a probe into the large map. Ids beyond the bits always go to the map.
-        dynamic_array<uint64_t> presentBits{kMemBaseObject};
+        PresenceBits present;
         // Ids erased from the map since it was last emptied: each leaves a mark that later probes
         // step over until the map is cleared.
         size_t erasedSinceClear = 0;
         ObjectSet perType[kPerTypeSetCount];
     };
 
-    const uint32_t kPresenceBitLimit = 1u << 24;
+    void SetPresenceBit(ObjectTable& table, int32_t instanceID, bool present) { table.present.Set(instanceID, present); }
 
-    bool HasPresenceBit(int32_t instanceID) { return instanceID > 0 && uint32_t(instanceID) < kPresenceBitLimit; }
-
-    void SetPresenceBit(ObjectTable& table, int32_t instanceID, bool present)
-    {
-        if (!HasPresenceBit(instanceID))
-            return;
-        const size_t word = size_t(instanceID) / 64;
-        const uint64_t bit = uint64_t(1) << (uint32_t(instanceID) % 64);
-        if (word >= table.presentBits.size())
-        {
-            if (!present)
-                return;
-            table.presentBits.resize_initialized(word + 1, 0, true);
-        }
-        if (present)
-            table.presentBits[word] |= bit;
-        else
-            table.presentBits[word] &= ~bit;
-    }
-
-    // False only when no object is registered under the id; the caller holds the object-table lock.
-    bool MayBeRegistered(const ObjectTable& table, int32_t instanceID)
-    {
-        if (!HasPresenceBit(instanceID))
-            return true;
-        const size_t word = size_t(instanceID) / 64;
-        return word < table.presentBits.size() && (table.presentBits[word] >> (uint32_t(instanceID) % 64) & 1u) != 0;
-    }
+    // False only when no object is registered under the id (see PresenceBits::MayBeSet).
+    bool MayBeRegistered(const ObjectTable& table, int32_t instanceID) { return table.present.MayBeSet(instanceID); }
 
     ObjectTable* gObjectTable = nullptr;
     // Event callback nodes: 32-byte blocks from 4,096-byte bubbles.
@@ -448,9 +495,10 @@ Object* FindRegisteredObject(int32_t instanceID)
 {
     if (instanceID == 0 || gObjectTable == nullptr)
         return nullptr;
-    Mutex::AutoLock lock(gObjectTableLock);
+    // A clear bit answers without the lock: most ids a load asks about are not registered.
     if (!MayBeRegistered(*gObjectTable, instanceID))
         return nullptr;
+    Mutex::AutoLock lock(gObjectTableLock);
     auto found = gObjectTable->instanceIDMap.find(instanceID);
     return found != gObjectTable->instanceIDMap.end() ? found->second : nullptr;
 }

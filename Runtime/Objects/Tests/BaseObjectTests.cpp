@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
@@ -109,7 +112,7 @@ TEST_F(BaseObjectTest, DenseRunsOfIdsResolveThroughDeletionAndRefilling)
 // answers registered and unregistered ids alike, while the object lives and after it is gone.
 TEST_F(BaseObjectTest, LookupsOfRegisteredAndAbsentIdsAgreeOverTheWholeIdRange)
 {
-    const int32_t cases[] = {2, 63, 64, 65, 4097, (1 << 24) - 2, (1 << 24) - 1, 1 << 24, (1 << 24) + 1, 0x7FFFFFF0, 0x7FFFFFFF};
+    const int32_t cases[] = {2, 63, 64, 65, 4097, 65535, 65536, 65537, (1 << 24) - 2, (1 << 24) - 1, 1 << 24, (1 << 24) + 1, 0x7FFFFFF0, 0x7FFFFFFF};
     for (int32_t id : cases)
     {
         SCOPED_TRACE(id);
@@ -134,6 +137,47 @@ TEST_F(BaseObjectTest, LookupsOfRegisteredAndAbsentIdsAgreeOverTheWholeIdRange)
         EXPECT_EQ(after[0], id);
     }
     EXPECT_TRUE(persistence.readCalls.empty());
+}
+
+// Lookups of absent ids take no lock: a thread asking while another registers objects in ranges
+// never used before (so the table grows under it) gets either nothing or the registered object.
+TEST_F(BaseObjectTest, LookupsWhileAnotherThreadRegistersSeeNothingOrTheObject)
+{
+    const int count = 64;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(2 + 2 * 65536 * i + 2 * i);  // a new range of bits for every object
+    std::vector<std::atomic<Object*>> produced(static_cast<size_t>(count));
+    for (std::atomic<Object*>& slot : produced)
+        slot.store(nullptr);
+    std::atomic<bool> done{ false };
+    std::atomic<int> wrong{ 0 };
+    std::thread asker([&] {
+        while (!done.load())
+            for (int i = 0; i < count; ++i)
+            {
+                Object* expected = produced[size_t(i)].load();
+                Object* found = FindRegisteredObject(ids[size_t(i)]);
+                if (expected != nullptr && found != expected)
+                    wrong.fetch_add(1);
+            }
+    });
+    for (int i = 0; i < count; ++i)
+    {
+        Object* object = ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), ids[size_t(i)], kMemBaseObject, kCreateObjectDefault);
+        EXPECT_NE(object, nullptr);
+        produced[size_t(i)].store(object);
+    }
+    done.store(true);
+    asker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ(FindRegisteredObject(ids[size_t(i)]), produced[size_t(i)].load());
+        if (produced[size_t(i)].load() != nullptr)
+            DeleteEngineObject(produced[size_t(i)].load());
+        EXPECT_EQ(FindRegisteredObject(ids[size_t(i)]), nullptr);
+    }
 }
 
 TEST_F(BaseObjectTest, ProductionFailsForMismatchedAbstractOrMissingTypes)

@@ -259,10 +259,10 @@ private:
         int32_t requestedID;    // the id as asked for
     };
 
-    // The reading thread holds the main lock for the whole read of an object, and on the main thread
-    // the integration lock as well. The pointers the read resolves come back through the object
-    // model's interface, which carries no lock bits: this marks the thread that reads and the locks
-    // it holds (set and cleared by that thread only, with those locks held).
+    // The reading thread holds the main lock for the whole read of an object, and during a batch read
+    // on the main thread the integration lock as well. The pointers the read resolves come back
+    // through the object model's interface, which carries no lock bits: this marks the thread that
+    // reads and the locks it holds (set and cleared by that thread only, with those locks held).
     class ReadingOnThisThread
     {
     public:
