@@ -484,10 +484,7 @@ namespace
     const int64_t kLocalIDTableMinimumBound = 16384;
     // File indexes beyond this (never given out in practice) use the hash map.
     const int32_t kLocalIDTableFileLimit = 65536;
-}
 
-namespace
-{
     // At least doubles a capacity it raises, so that many small files loaded one after another do not
     // copy the tables once each.
     template<class Array>
