@@ -222,6 +222,29 @@ void AwakeFromLoadQueue::Add(Object* const* objects, size_t count)
     }
 }
 
+void AwakeFromLoadQueue::Add(const Item* items, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Item& item = items[i];
+        if (item.type == nullptr)
+        {
+            Add(*item.object);
+            continue;
+        }
+        const uint32_t runtimeTypeIndex = Object::RuntimeTypeIndexOf(item.type);
+        PriorityCacheEntry& cached = m_PriorityCache[runtimeTypeIndex % kPriorityCacheSize];
+        if (cached.type != item.type)
+        {
+            cached.type = item.type;
+            cached.runtimeTypeIndex = runtimeTypeIndex;
+            cached.priority = PriorityOfClass(item.type);
+        }
+        const int fromScripts = PriorityFromExecutionOrder(item.type);
+        m_ItemArrays[fromScripts >= 0 ? fromScripts : cached.priority].push_back(item);
+    }
+}
+
 void AwakeFromLoadQueue::RegisterObjectTypes()
 {
     LockObjectTable();
@@ -233,7 +256,10 @@ void AwakeFromLoadQueue::RegisterObjectTypes()
             if (i + kAwakePrefetchDistance < count)
                 PrefetchObject(list[i + kAwakePrefetchDistance].object);
             if (i + kTablePrefetchDistance < count)
-                Object::PrefetchRegistration(list[i + kTablePrefetchDistance].object);
+            {
+                const Item& ahead = list[i + kTablePrefetchDistance];
+                Object::PrefetchRegistration(ahead.object, ahead.instanceID, ahead.type);
+            }
             Object::SetTypeAndRegister(list[i].object);
         }
     }

@@ -30,6 +30,9 @@ public:
     void Add(Object& object);
     // Each object in order, as Add files it.
     void Add(Object* const* objects, size_t count);
+    // Items whose id and type the caller already has (an item without a type is filed from its
+    // object), each filed as Add files its object, without reading the objects.
+    void Add(const Item* items, size_t count);
     // Empties every list and frees its storage.
     void Clear();
 

@@ -285,7 +285,7 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr object)
 
 void Object::SetRuntimeTypeIndexFromType()
 {
-    uint32_t index = GetType()->runtimeTypeIndex & 0x7FFu;
+    uint32_t index = RuntimeTypeIndexOf(GetType());
     m_Flags = (m_Flags & ~uint32_t(kTypeIndexMask)) | (index << kTypeIndexShift);
 }
 
@@ -410,12 +410,12 @@ void PrefetchInstanceIDLookup(int32_t instanceID)
         gObjectTable->instanceIDMap.prefetch(instanceID);
 }
 
-void Object::PrefetchRegistration(const Object* object)
+void Object::PrefetchRegistration(const Object* object, int32_t instanceID, const TypeRecord* type)
 {
-    if (gObjectTable == nullptr)
+    if (gObjectTable == nullptr || type == nullptr)
         return;
-    PrefetchInstanceIDLookup(object->m_InstanceID);
-    const uint32_t index = object->GetRuntimeTypeIndex();
+    PrefetchInstanceIDLookup(instanceID);
+    const uint32_t index = RuntimeTypeIndexOf(type);
     if (index < kPerTypeSetCount)
         gObjectTable->perType[index].prefetch(const_cast<Object*>(object));
 }

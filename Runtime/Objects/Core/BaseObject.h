@@ -116,6 +116,8 @@ public:
     int GetHideFlags() const { return int((m_Flags >> kHideFlagsShift) & 0x7F); }
     bool IsPersistent() const { return (m_Flags & kPersistentBit) != 0; }
     uint32_t GetRuntimeTypeIndex() const { return m_Flags >> kTypeIndexShift; }
+    // The index an object of the type keeps in its flag word.
+    static uint32_t RuntimeTypeIndexOf(const TypeRecord* type) { return type->runtimeTypeIndex & (kTypeIndexMask >> kTypeIndexShift); }
     uint32_t GetFlagWord() const { return m_Flags; }
 
     // Type test on the index bits of the flag word; no virtual call.
@@ -130,9 +132,10 @@ public:
     static void AssignNewInstanceIDNoLock(Object* object);
     static void SetTypeAndRegister(Object* object);
     static void RegisterInTablesLocked(Object* object);
-    // Asks the processor for the table entries that registering the object will touch, so that a
-    // batch registers without waiting on memory for each object. Changes nothing.
-    static void PrefetchRegistration(const Object* object);
+    // Asks the processor for the table entries that registering the object (with this id and type)
+    // will touch, so that a batch registers without waiting on memory for each object. Reads nothing
+    // of the object and changes nothing.
+    static void PrefetchRegistration(const Object* object, int32_t instanceID, const TypeRecord* type);
     static bool IsInstanceIDAvailable(int32_t instanceID);
     static void CollectInstanceIDsOfType(const TypeRecord* type, std::vector<int32_t>& out, bool sort);
     static void CollectObjectsOfType(const TypeRecord* type, std::vector<Object*>& out, bool sort);

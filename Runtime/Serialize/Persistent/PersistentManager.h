@@ -49,6 +49,7 @@ struct ActivationEntry
     int32_t instanceID = 0;
     const TypeTree* typeTree = nullptr;   // borrowed from the file
     Object* object = nullptr;
+    const TypeRecord* type = nullptr;     // the object's type, taken when it was produced
     bool readThroughTypeTree = false;
     bool completed = false;
     bool readRequested = false;

@@ -116,6 +116,7 @@ Object* PersistentManager::QueueNewObject(SerializedFile& file, int32_t fileInde
     ActivationEntry entry;
     entry.instanceID = instanceID;
     entry.object = object;
+    entry.type = object->GetType();
     entry.readRequested = requested;
     m_ActivationQueue.insert(instanceID, entry);
     return object;
@@ -331,21 +332,20 @@ void PersistentManager::IntegrateAllThreadedObjects()
         Mutex::AutoLock integration(m_IntegrationMutex);
         // Entries still waiting for their data stay queued: they are integrated once read.
         dynamic_array<int32_t> done(kMemTempAlloc);
-        dynamic_array<Object*> objects(kMemTempAlloc);
+        dynamic_array<AwakeFromLoadQueue::Item> items(kMemTempAlloc);
         (void)done.reserve(m_ActivationQueue.size());  // capacity hints: appending grows the arrays on their own
-        (void)objects.reserve(m_ActivationQueue.size());
+        (void)items.reserve(m_ActivationQueue.size());
         queue.Reserve(m_ActivationQueue.size());
-        // The entries first, then the objects: adding reads each object, and a run of pointers lets the
-        // queue fetch the next objects while it files the current one.
+        // The entries carry each object's id and type, so filing them needs no object read.
         for (const auto& queued : m_ActivationQueue)
         {
             if (!queued.second.completed)
                 continue;
             if (queued.second.object != nullptr)
-                objects.push_back(queued.second.object);
+                items.push_back(AwakeFromLoadQueue::Item{ queued.second.object, queued.first, queued.second.type });
             done.push_back(queued.first);
         }
-        queue.Add(objects.data(), objects.size());
+        queue.Add(items.data(), items.size());
         // Usually every entry is done: the queue is emptied at once rather than id by id.
         if (done.size() == m_ActivationQueue.size())
             m_ActivationQueue.clear();

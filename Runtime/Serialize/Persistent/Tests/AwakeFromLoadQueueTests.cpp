@@ -238,18 +238,25 @@ TEST_F(AwakeFromLoadQueueTest, ARunOfObjectsIsFiledAndRegisteredAsSingleAddsWoul
     AwakeFromLoadQueue batch(kMemTempAlloc);
     batch.Add(objects.data(), objects.size());
     batch.Add(objects.data(), 0);
-    for (int list = 0; list < AwakeFromLoadQueue::kMaxQueues; ++list)
-    {
-        const dynamic_array<AwakeFromLoadQueue::Item>& expected = one.GetList(list);
-        const dynamic_array<AwakeFromLoadQueue::Item>& got = batch.GetList(list);
-        ASSERT_EQ(expected.size(), got.size()) << "list " << list;
-        for (size_t i = 0; i < got.size(); ++i)
+    // Items that carry their id and type, as integration files them; every third without a type.
+    std::vector<AwakeFromLoadQueue::Item> items;
+    for (size_t i = 0; i < objects.size(); ++i)
+        items.push_back(AwakeFromLoadQueue::Item{ objects[i], objects[i]->GetInstanceID(), i % 3 == 2 ? nullptr : objects[i]->GetType() });
+    AwakeFromLoadQueue typed(kMemTempAlloc);
+    typed.Add(items.data(), items.size());
+    for (const AwakeFromLoadQueue* filed : { &batch, &typed })
+        for (int list = 0; list < AwakeFromLoadQueue::kMaxQueues; ++list)
         {
-            EXPECT_EQ(expected[i].object, got[i].object);
-            EXPECT_EQ(expected[i].instanceID, got[i].instanceID);
-            EXPECT_EQ(expected[i].type, got[i].type);
+            const dynamic_array<AwakeFromLoadQueue::Item>& expected = one.GetList(list);
+            const dynamic_array<AwakeFromLoadQueue::Item>& got = filed->GetList(list);
+            ASSERT_EQ(expected.size(), got.size()) << "list " << list;
+            for (size_t i = 0; i < got.size(); ++i)
+            {
+                EXPECT_EQ(expected[i].object, got[i].object);
+                EXPECT_EQ(expected[i].instanceID, got[i].instanceID);
+                EXPECT_EQ(expected[i].type, got[i].type);
+            }
         }
-    }
     batch.RegisterObjectTypes();
     for (Object* object : objects)
         EXPECT_EQ(ResolveInstanceIDThreadSafe(object->GetInstanceID(), true), object);
