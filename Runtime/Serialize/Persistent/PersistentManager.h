@@ -47,12 +47,13 @@ enum LoadFileFlags
 struct ActivationEntry
 {
     int32_t instanceID = 0;
-    const TypeTree* typeTree = nullptr;   // borrowed from the file
-    Object* object = nullptr;
-    const TypeRecord* type = nullptr;     // the object's type, taken when it was produced
+    // The flags share the id's word, so that the type below costs the entry no room.
     bool readThroughTypeTree = false;
     bool completed = false;
     bool readRequested = false;
+    const TypeTree* typeTree = nullptr;   // borrowed from the file
+    Object* object = nullptr;
+    const TypeRecord* type = nullptr;     // the object's type, taken when it was produced
 };
 
 // Called for every object the manager produces; a non-null result becomes the object's managed
