@@ -187,29 +187,36 @@ int AwakeFromLoadQueue::PriorityOfClass(const TypeRecord* type)
     return 7;
 }
 
+void AwakeFromLoadQueue::FileItem(const Item& item, uint32_t runtimeTypeIndex)
+{
+    PriorityCacheEntry& cached = m_PriorityCache[runtimeTypeIndex % kPriorityCacheSize];
+    if (cached.type != item.type || cached.runtimeTypeIndex != runtimeTypeIndex)
+    {
+        cached.type = item.type;
+        cached.runtimeTypeIndex = runtimeTypeIndex;
+        cached.priority = PriorityOfClass(item.type);
+    }
+    // The execution-order table is asked for every object: only the class tests are remembered.
+    const int fromScripts = PriorityFromExecutionOrder(item.type);
+    m_ItemArrays[fromScripts >= 0 ? fromScripts : cached.priority].push_back(item);
+}
+
 void AwakeFromLoadQueue::Add(Object& object)
 {
     const uint32_t runtimeTypeIndex = object.GetRuntimeTypeIndex();
-    PriorityCacheEntry& cached = m_PriorityCache[runtimeTypeIndex % kPriorityCacheSize];
-    if (cached.type == nullptr || cached.runtimeTypeIndex != runtimeTypeIndex)
+    const PriorityCacheEntry& cached = m_PriorityCache[runtimeTypeIndex % kPriorityCacheSize];
+    const TypeRecord* type = cached.type != nullptr && cached.runtimeTypeIndex == runtimeTypeIndex ? cached.type
+                             : HasTypeRegistry() ? GetTypeByRuntimeIndex(runtimeTypeIndex)
+                                                 : nullptr;
+    if (type == nullptr)
     {
-        const TypeRecord* type = HasTypeRegistry() ? GetTypeByRuntimeIndex(runtimeTypeIndex) : nullptr;
-        if (type == nullptr)
-        {
-            // No type index yet: the object's own type, not remembered for the index.
-            type = object.GetType();
-            Item item = { &object, object.GetInstanceID(), type };
-            m_ItemArrays[DeterminePriority(type)].push_back(item);
-            return;
-        }
-        cached.type = type;
-        cached.runtimeTypeIndex = runtimeTypeIndex;
-        cached.priority = PriorityOfClass(type);
+        // No type index yet: the object's own type, not remembered for the index.
+        type = object.GetType();
+        Item item = { &object, object.GetInstanceID(), type };
+        m_ItemArrays[DeterminePriority(type)].push_back(item);
+        return;
     }
-    // The execution-order table is asked for every object: only the class tests are remembered.
-    const int fromScripts = PriorityFromExecutionOrder(cached.type);
-    Item item = { &object, object.GetInstanceID(), cached.type };
-    m_ItemArrays[fromScripts >= 0 ? fromScripts : cached.priority].push_back(item);
+    FileItem(Item{ &object, object.GetInstanceID(), type }, runtimeTypeIndex);
 }
 
 void AwakeFromLoadQueue::Add(Object* const* objects, size_t count)
@@ -222,27 +229,12 @@ void AwakeFromLoadQueue::Add(Object* const* objects, size_t count)
     }
 }
 
-void AwakeFromLoadQueue::Add(const Item* items, size_t count)
+void AwakeFromLoadQueue::Add(const Item& item)
 {
-    for (size_t i = 0; i < count; ++i)
-    {
-        const Item& item = items[i];
-        if (item.type == nullptr)
-        {
-            Add(*item.object);
-            continue;
-        }
-        const uint32_t runtimeTypeIndex = Object::RuntimeTypeIndexOf(item.type);
-        PriorityCacheEntry& cached = m_PriorityCache[runtimeTypeIndex % kPriorityCacheSize];
-        if (cached.type != item.type)
-        {
-            cached.type = item.type;
-            cached.runtimeTypeIndex = runtimeTypeIndex;
-            cached.priority = PriorityOfClass(item.type);
-        }
-        const int fromScripts = PriorityFromExecutionOrder(item.type);
-        m_ItemArrays[fromScripts >= 0 ? fromScripts : cached.priority].push_back(item);
-    }
+    if (item.type == nullptr)
+        Add(*item.object);
+    else
+        FileItem(item, Object::RuntimeTypeIndexOf(item.type));
 }
 
 void AwakeFromLoadQueue::RegisterObjectTypes()

@@ -30,9 +30,9 @@ public:
     void Add(Object& object);
     // Each object in order, as Add files it.
     void Add(Object* const* objects, size_t count);
-    // Items whose id and type the caller already has (an item without a type is filed from its
-    // object), each filed as Add files its object, without reading the objects.
-    void Add(const Item* items, size_t count);
+    // An item whose id and type the caller already has, filed as Add files its object without
+    // reading the object (an item without a type is filed from its object).
+    void Add(const Item& item);
     // Empties every list and frees its storage.
     void Clear();
 
@@ -59,6 +59,8 @@ private:
     static int PriorityFromExecutionOrder(const TypeRecord* type);
     // The list of the type's class alone.
     static int PriorityOfClass(const TypeRecord* type);
+    // Appends an item whose type is known (objects of it carry the runtime type index) to its list.
+    void FileItem(const Item& item, uint32_t runtimeTypeIndex);
 
     // The class list (the execution-order table aside) of the classes seen last, by runtime type
     // index, so that a batch of a few classes runs each class's tests once.

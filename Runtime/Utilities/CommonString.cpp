@@ -64,11 +64,16 @@ CommonStringTable::CommonStringTable(MemLabelId label) : m_LengthsByFirstByte()
 
 const char* CommonStringTable::Find(const char* text) const
 {
+    return text != nullptr ? Find(text, strlen(text)) : nullptr;
+}
+
+const char* CommonStringTable::Find(const char* text, size_t length) const
+{
     if (text == nullptr)
         return nullptr;
     if (IsCommonStringPointer(text))
         return text;
-    if ((m_LengthsByFirstByte[static_cast<unsigned char>(text[0])] & (uint64_t(1) << LengthBit(strlen(text)))) == 0)
+    if ((m_LengthsByFirstByte[static_cast<unsigned char>(text[0])] & (uint64_t(1) << LengthBit(length))) == 0)
         return nullptr;
     uint32_t hash = CommonStringHash(text);
     const dynamic_array<Entry>& bucket = m_Buckets[hash % kBucketCount];
@@ -96,9 +101,14 @@ const CommonStringTable* GetCommonStringTable() { return s_Table; }
 
 const char* FindCommonString(const char* text)
 {
+    return text != nullptr ? FindCommonString(text, strlen(text)) : nullptr;
+}
+
+const char* FindCommonString(const char* text, size_t length)
+{
     if (text == nullptr)
         return nullptr;
     if (s_Table != nullptr)
-        return s_Table->Find(text);
+        return s_Table->Find(text, length);
     return IsCommonStringPointer(text) ? text : nullptr;
 }

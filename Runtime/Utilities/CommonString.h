@@ -33,6 +33,8 @@ public:
 
     // The buffer's copy of the text, or null. A pointer already inside the buffer is returned as is.
     const char* Find(const char* text) const;
+    // The same for a text whose length (strlen) the caller already has.
+    const char* Find(const char* text, size_t length) const;
 
 private:
     // Bit min(length, 63) of entry b is set when a common name of that length starts with byte b:
@@ -50,3 +52,4 @@ void DestroyCommonStringTable();
 const CommonStringTable* GetCommonStringTable();
 // Find through the global table: without the table only in-buffer pointers are answered.
 const char* FindCommonString(const char* text);
+const char* FindCommonString(const char* text, size_t length);

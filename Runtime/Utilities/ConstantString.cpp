@@ -57,10 +57,10 @@ void ConstantString::assign(const char* text, MemLabelId label)
     if (text == nullptr)
         text = kEmpty;
     // Build the new text before releasing the old one: the text may be this string's own block.
-    const char* result = FindCommonString(text);
+    const size_t length = strlen(text);
+    const char* result = FindCommonString(text, length);
     if (result == nullptr)
     {
-        const size_t length = strlen(text);
         ConstantStringSharingScope* scope = t_ConstantStringSharingScope;
         const uint32_t hash = scope != nullptr ? hash_map_detail::HashBytes(text, length) : 0;
         if (scope != nullptr && (result = scope->Find(text, length, hash, label)) != nullptr)

@@ -134,11 +134,6 @@ namespace
         ObjectSet perType[kPerTypeSetCount];
     };
 
-    void SetPresenceBit(ObjectTable& table, int32_t instanceID, bool present) { table.present.Set(instanceID, present); }
-
-    // False only when no object is registered under the id (see PresenceBits::MayBeSet).
-    bool MayBeRegistered(const ObjectTable& table, int32_t instanceID) { return table.present.MayBeSet(instanceID); }
-
     ObjectTable* gObjectTable = nullptr;
     // Event callback nodes: 32-byte blocks from 4,096-byte bubbles.
     MemoryPool* gEventManagerPool = nullptr;
@@ -307,7 +302,7 @@ struct ObjectTableAccess
         auto inserted = gObjectTable->instanceIDMap.insert(object->m_InstanceID, object);
         if (!inserted.second)
             return;  // an id already in the map keeps its entry
-        SetPresenceBit(*gObjectTable, object->m_InstanceID, true);
+        gObjectTable->present.Set(object->m_InstanceID, true);
         uint32_t index = object->GetRuntimeTypeIndex();
         if (index < kPerTypeSetCount)
             gObjectTable->perType[index].insert(object, 0);
@@ -357,7 +352,7 @@ struct ObjectTableAccess
             if (found != gObjectTable->instanceIDMap.end() && found->second == object)
             {
                 gObjectTable->instanceIDMap.erase(found);
-                SetPresenceBit(*gObjectTable, object->m_InstanceID, false);
+                gObjectTable->present.Set(object->m_InstanceID, false);
                 uint32_t index = object->GetRuntimeTypeIndex();
                 if (index < kPerTypeSetCount)
                     gObjectTable->perType[index].erase(object);
@@ -496,7 +491,7 @@ Object* FindRegisteredObject(int32_t instanceID)
     if (instanceID == 0 || gObjectTable == nullptr)
         return nullptr;
     // A clear bit answers without the lock: most ids a load asks about are not registered.
-    if (!MayBeRegistered(*gObjectTable, instanceID))
+    if (!gObjectTable->present.MayBeSet(instanceID))
         return nullptr;
     Mutex::AutoLock lock(gObjectTableLock);
     auto found = gObjectTable->instanceIDMap.find(instanceID);
@@ -530,7 +525,7 @@ void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
     if (gObjectTable == nullptr)
         return;
     for (size_t i = 0; i < count; ++i)
-        if (instanceIDs[i] != 0 && MayBeRegistered(*gObjectTable, instanceIDs[i]) && IsRegistered(instanceIDs[i]))
+        if (instanceIDs[i] != 0 && gObjectTable->present.MayBeSet(instanceIDs[i]) && IsRegistered(instanceIDs[i]))
             instanceIDs[i] = 0;
 }
 

@@ -181,8 +181,9 @@ Object* ResolveInstanceID(int32_t instanceID);
 Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock);
 // Asks the processor for the object table's entry of the id ahead of a lookup. Changes nothing.
 void PrefetchInstanceIDLookup(int32_t instanceID);
-// The registered object of the id, looked up under the object-table lock; never asks the persistent
-// manager (for the persistent manager itself, which keeps the objects it has not integrated yet).
+// The registered object of the id, looked up under the object-table lock (an id nothing is
+// registered under is answered without it); never asks the persistent manager (for the persistent
+// manager itself, which keeps the objects it has not integrated yet).
 Object* FindRegisteredObject(int32_t instanceID);
 Object* LoadObjectByInstanceID(int32_t instanceID);
 void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count);

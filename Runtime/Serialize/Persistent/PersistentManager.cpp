@@ -360,28 +360,18 @@ void PersistentManager::ListObjectsInFile(const core::string& path, dynamic_arra
                                           dynamic_array<const TypeRecord*>& outTypes)
 {
     Mutex::AutoLock lock(m_Mutex);
-    const int32_t index = InsertPathName(path, true);
-    SerializedFile* file = GetSerializedFileByIndex(index, kMutexLock);
-    if (file == nullptr)
+    const size_t first = outLocalIDs.size();
+    ListLocalIDsInFile(path, outLocalIDs);
+    if (outLocalIDs.size() == first)
         return;
-    dynamic_array<int64_t> all(kMemTempAlloc);
-    file->ListProducibleObjects(all);
-    const StreamEntry& entry = m_Streams[size_t(index)];
-    // Capacity hints: appending grows the arrays on its own.
-    (void)outLocalIDs.reserve(outLocalIDs.size() + all.size());
-    (void)outTypes.reserve(outTypes.size() + all.size());
-    for (int64_t localID : all)
-    {
-        if (IsDestroyed(entry, localID))
-            continue;
-        outLocalIDs.push_back(localID);
-        outTypes.push_back(file->GetTypeOfObject(localID));
-    }
+    const SerializedFile* file = GetSerializedFileByIndex(InsertPathName(path, true), kMutexLock);
+    (void)outTypes.reserve(outTypes.size() + outLocalIDs.size() - first);  // a capacity hint: appending grows the array on its own
+    for (size_t i = first; i < outLocalIDs.size(); ++i)
+        outTypes.push_back(file->GetTypeOfObject(outLocalIDs[i]));
 }
 
 void PersistentManager::ListLocalIDsInFile(const core::string& path, dynamic_array<int64_t>& outLocalIDs)
 {
-    // The same list as ListObjectsInFile without looking up every object's type.
     Mutex::AutoLock lock(m_Mutex);
     const int32_t index = InsertPathName(path, true);
     SerializedFile* file = GetSerializedFileByIndex(index, kMutexLock);

@@ -332,9 +332,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
         Mutex::AutoLock integration(m_IntegrationMutex);
         // Entries still waiting for their data stay queued: they are integrated once read.
         dynamic_array<int32_t> done(kMemTempAlloc);
-        dynamic_array<AwakeFromLoadQueue::Item> items(kMemTempAlloc);
-        (void)done.reserve(m_ActivationQueue.size());  // capacity hints: appending grows the arrays on their own
-        (void)items.reserve(m_ActivationQueue.size());
+        (void)done.reserve(m_ActivationQueue.size());  // a capacity hint: appending grows the array on its own
         queue.Reserve(m_ActivationQueue.size());
         // The entries carry each object's id and type, so filing them needs no object read.
         for (const auto& queued : m_ActivationQueue)
@@ -342,10 +340,9 @@ void PersistentManager::IntegrateAllThreadedObjects()
             if (!queued.second.completed)
                 continue;
             if (queued.second.object != nullptr)
-                items.push_back(AwakeFromLoadQueue::Item{ queued.second.object, queued.first, queued.second.type });
+                queue.Add(AwakeFromLoadQueue::Item{ queued.second.object, queued.first, queued.second.type });
             done.push_back(queued.first);
         }
-        queue.Add(items.data(), items.size());
         // Usually every entry is done: the queue is emptied at once rather than id by id.
         if (done.size() == m_ActivationQueue.size())
             m_ActivationQueue.clear();

@@ -243,7 +243,8 @@ TEST_F(AwakeFromLoadQueueTest, ARunOfObjectsIsFiledAndRegisteredAsSingleAddsWoul
     for (size_t i = 0; i < objects.size(); ++i)
         items.push_back(AwakeFromLoadQueue::Item{ objects[i], objects[i]->GetInstanceID(), i % 3 == 2 ? nullptr : objects[i]->GetType() });
     AwakeFromLoadQueue typed(kMemTempAlloc);
-    typed.Add(items.data(), items.size());
+    for (const AwakeFromLoadQueue::Item& item : items)
+        typed.Add(item);
     for (const AwakeFromLoadQueue* filed : { &batch, &typed })
         for (int list = 0; list < AwakeFromLoadQueue::kMaxQueues; ++list)
         {
