@@ -361,10 +361,9 @@ void PersistentManager::ListObjectsInFile(const core::string& path, dynamic_arra
 {
     Mutex::AutoLock lock(m_Mutex);
     const size_t first = outLocalIDs.size();
-    ListLocalIDsInFile(path, outLocalIDs);
-    if (outLocalIDs.size() == first)
+    const SerializedFile* file = AppendLocalIDsInFile(path, outLocalIDs);
+    if (file == nullptr)
         return;
-    const SerializedFile* file = GetSerializedFileByIndex(InsertPathName(path, true), kMutexLock);
     (void)outTypes.reserve(outTypes.size() + outLocalIDs.size() - first);  // a capacity hint: appending grows the array on its own
     for (size_t i = first; i < outLocalIDs.size(); ++i)
         outTypes.push_back(file->GetTypeOfObject(outLocalIDs[i]));
@@ -373,20 +372,26 @@ void PersistentManager::ListObjectsInFile(const core::string& path, dynamic_arra
 void PersistentManager::ListLocalIDsInFile(const core::string& path, dynamic_array<int64_t>& outLocalIDs)
 {
     Mutex::AutoLock lock(m_Mutex);
+    (void)AppendLocalIDsInFile(path, outLocalIDs);
+}
+
+SerializedFile* PersistentManager::AppendLocalIDsInFile(const core::string& path, dynamic_array<int64_t>& outLocalIDs)
+{
     const int32_t index = InsertPathName(path, true);
     SerializedFile* file = GetSerializedFileByIndex(index, kMutexLock);
     if (file == nullptr)
-        return;
+        return nullptr;
     const size_t first = outLocalIDs.size();
     file->ListProducibleObjects(outLocalIDs);
     const StreamEntry& entry = m_Streams[size_t(index)];
     if (entry.destroyedLocalIDs == nullptr || entry.destroyedLocalIDs->empty())
-        return;
+        return file;
     size_t kept = first;
     for (size_t i = first; i < outLocalIDs.size(); ++i)
         if (!IsDestroyed(entry, outLocalIDs[i]))
             outLocalIDs[kept++] = outLocalIDs[i];
     outLocalIDs.resize_uninitialized(kept);
+    return file;
 }
 
 void PersistentManager::UnloadUnusedSerializedFiles()

@@ -293,6 +293,9 @@ private:
 
     int TakeLocks(int wanted, int held);
     void ReleaseLocks(int taken);
+    // Appends the producible, not destroyed local ids of the file (main lock held); the file, or null
+    // when it cannot be opened.
+    [[nodiscard]] SerializedFile* AppendLocalIDsInFile(const core::string& path, dynamic_array<int64_t>& outLocalIDs);
     void RegisterExternals(int32_t fileIndex);
     void CloseStream(StreamEntry& entry, bool freeDestroyedList);
     bool IsDestroyed(const StreamEntry& entry, int64_t localID) const;

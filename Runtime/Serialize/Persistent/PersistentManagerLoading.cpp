@@ -612,14 +612,11 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         return false;
     }
     file->Retain();
-    const int32_t previousFile = m_ActiveFileIndex;
-    m_ActiveFileIndex = identifier.serializedFileIndex;
-    {
-        ReadingOnThisThread reading(*this, kMutexLock);
-        file->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, object);
-    }
+    ReadObjectState read;
+    read.object = &object;
+    read.instanceID = object.GetInstanceID();
+    ReadProducedObject(*file, identifier, true, read, kMutexLock);
     object.AfterReload();
-    m_ActiveFileIndex = previousFile;
     file->Release();
     AwakeObjectFromLoad(object, kDidLoadFromDisk);
     LoadAndIntegrateRemaining(kMutexLock);
