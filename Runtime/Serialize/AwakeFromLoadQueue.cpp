@@ -219,16 +219,6 @@ void AwakeFromLoadQueue::Add(Object& object)
     FileItem(Item{ &object, object.GetInstanceID(), type }, runtimeTypeIndex);
 }
 
-void AwakeFromLoadQueue::Add(Object* const* objects, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (i + kAwakePrefetchDistance < count)
-            PrefetchObject(objects[i + kAwakePrefetchDistance]);
-        Add(*objects[i]);
-    }
-}
-
 void AwakeFromLoadQueue::Add(const Item& item)
 {
     if (item.type == nullptr)

@@ -28,8 +28,6 @@ public:
     // Room for n more items in lists 1 to 17 (list 0 grows on demand).
     void Reserve(size_t n);
     void Add(Object& object);
-    // Each object in order, as Add files it.
-    void Add(Object* const* objects, size_t count);
     // An item whose id and type the caller already has, filed as Add files its object without
     // reading the object (an item without a type is filed from its object).
     void Add(const Item& item);

@@ -222,9 +222,9 @@ TEST_F(AwakeFromLoadQueueTest, ALargeListWakesInAscendingIdWhateverTheOrderItWas
     EXPECT_EQ(woken, expected);
 }
 
-TEST_F(AwakeFromLoadQueueTest, ARunOfObjectsIsFiledAndRegisteredAsSingleAddsWouldBe)
+TEST_F(AwakeFromLoadQueueTest, ItemsCarryingTheirTypeAreFiledAndRegisteredAsSingleAddsWouldBe)
 {
-    // More objects than the batch looks ahead, of classes of several lists, read on the loading thread.
+    // More objects than registration looks ahead, of classes of several lists, read on the loading thread.
     const TypeRecord* types[] = { TYPEOF(GameObject), TYPEOF(Transform), TYPEOF(Texture2D), TYPEOF(Shader), TYPEOF(Material) };
     std::vector<Object*> objects;
     for (int i = 0; i < 60; ++i)
@@ -235,9 +235,6 @@ TEST_F(AwakeFromLoadQueueTest, ARunOfObjectsIsFiledAndRegisteredAsSingleAddsWoul
     AwakeFromLoadQueue one(kMemTempAlloc);
     for (Object* object : objects)
         one.Add(*object);
-    AwakeFromLoadQueue batch(kMemTempAlloc);
-    batch.Add(objects.data(), objects.size());
-    batch.Add(objects.data(), 0);
     // Items that carry their id and type, as integration files them; every third without a type.
     std::vector<AwakeFromLoadQueue::Item> items;
     for (size_t i = 0; i < objects.size(); ++i)
@@ -245,20 +242,19 @@ TEST_F(AwakeFromLoadQueueTest, ARunOfObjectsIsFiledAndRegisteredAsSingleAddsWoul
     AwakeFromLoadQueue typed(kMemTempAlloc);
     for (const AwakeFromLoadQueue::Item& item : items)
         typed.Add(item);
-    for (const AwakeFromLoadQueue* filed : { &batch, &typed })
-        for (int list = 0; list < AwakeFromLoadQueue::kMaxQueues; ++list)
+    for (int list = 0; list < AwakeFromLoadQueue::kMaxQueues; ++list)
+    {
+        const dynamic_array<AwakeFromLoadQueue::Item>& expected = one.GetList(list);
+        const dynamic_array<AwakeFromLoadQueue::Item>& got = typed.GetList(list);
+        ASSERT_EQ(expected.size(), got.size()) << "list " << list;
+        for (size_t i = 0; i < got.size(); ++i)
         {
-            const dynamic_array<AwakeFromLoadQueue::Item>& expected = one.GetList(list);
-            const dynamic_array<AwakeFromLoadQueue::Item>& got = filed->GetList(list);
-            ASSERT_EQ(expected.size(), got.size()) << "list " << list;
-            for (size_t i = 0; i < got.size(); ++i)
-            {
-                EXPECT_EQ(expected[i].object, got[i].object);
-                EXPECT_EQ(expected[i].instanceID, got[i].instanceID);
-                EXPECT_EQ(expected[i].type, got[i].type);
-            }
+            EXPECT_EQ(expected[i].object, got[i].object);
+            EXPECT_EQ(expected[i].instanceID, got[i].instanceID);
+            EXPECT_EQ(expected[i].type, got[i].type);
         }
-    batch.RegisterObjectTypes();
+    }
+    typed.RegisterObjectTypes();
     for (Object* object : objects)
         EXPECT_EQ(ResolveInstanceIDThreadSafe(object->GetInstanceID(), true), object);
 }
