@@ -113,19 +113,37 @@ function(velto_add_library name)
 endfunction()
 
 # velto_test_code_options(<target>)
-#   What test code compiles with: the test optimisation level and, when precompiled, the test
-#   framework's header. The harness owns the precompiled header; every other test target reuses it,
-#   so all must see the same flags (the header is only reused when they match).
+#   What test executables compile with: the test optimisation level and, when precompiled, the test
+#   framework's header, which VeltoTestHeaders owns and every test executable reuses (it is only
+#   reused where the flags match).
+if(VELTO_TEST_PCH)
+    add_library(VeltoTestHeaders STATIC ${PROJECT_SOURCE_DIR}/cmake/TestHeaders.cpp)
+    target_link_libraries(VeltoTestHeaders PRIVATE GTest::gtest GTest::gmock)
+    if(VELTO_TEST_OPTIMIZE)
+        target_compile_options(VeltoTestHeaders PRIVATE ${VELTO_TEST_OPTIMIZE})
+    endif()
+    target_precompile_headers(VeltoTestHeaders PRIVATE <gtest/gtest.h>)
+endif()
+
 function(velto_test_code_options name)
     if(VELTO_TEST_OPTIMIZE)
         target_compile_options(${name} PRIVATE ${VELTO_TEST_OPTIMIZE})
     endif()
     if(VELTO_TEST_PCH)
-        if(name STREQUAL "VeltoTestHarness")
-            target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-        else()
-            target_precompile_headers(${name} REUSE_FROM VeltoTestHarness)
-        endif()
+        target_precompile_headers(${name} REUSE_FROM VeltoTestHeaders)
+    endif()
+endfunction()
+
+# velto_test_support_options(<target>)
+#   What the harness and the test support libraries compile with. Benchmarks link them too, and an
+#   executable takes each inline function and template instance from the first object that defines
+#   it: where benchmarks are built, they compile like the engine, so that no benchmark runs engine
+#   code compiled at the test optimisation level. Elsewhere they compile like the tests.
+function(velto_test_support_options name)
+    if(VELTO_BENCHMARKS AND NOT VELTO_SANITIZE)
+        velto_std_headers(${name})
+    else()
+        velto_test_code_options(${name})
     endif()
 endfunction()
 
@@ -176,7 +194,7 @@ function(velto_add_test_support name)
     cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC GTest::gtest ${ARG_LIBRARY} ${VELTO_LAYER_${ARG_LIBRARY}_TESTS} ${ARG_DEPS})
-    velto_test_code_options(${name})
+    velto_test_support_options(${name})
 endfunction()
 
 # velto_add_benchmark(<name> SOURCES <files> [DEPS <targets>])

@@ -3,8 +3,10 @@
 # (AddressSanitizer and UndefinedBehaviorSanitizer). Skip the sanitizer pass with VELTO_NO_SANITIZE=1.
 # Both builds carry line tables only (file:line in sanitizer reports and backtraces, no variable
 # locations), which compiles markedly faster; VELTO_DEBUG_INFO=full restores full debug information.
-# Test code compiles without optimisation (the engine libraries keep -O2): it is compiled far more
-# often than it runs, and unoptimised code also keeps the sanitizer build cheap.
+# The tests compile without optimisation (the engine libraries keep -O2): they are compiled far more
+# often than they run, and unoptimised code also keeps the sanitizer build cheap. The harness and
+# the test support libraries compile like the engine in the normal build, where the benchmarks
+# link them.
 # VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
 # The normal build compiles every file on its own, with the most used standard headers precompiled;
 # the sanitizer build compiles the files of each library in units of 16 and each test executable as
