@@ -140,7 +140,7 @@ endfunction()
 #   it: where benchmarks are built, they compile like the engine, so that no benchmark runs engine
 #   code compiled at the test optimisation level. Elsewhere they compile like the tests.
 function(velto_test_support_options name)
-    if(VELTO_BENCHMARKS AND NOT VELTO_SANITIZE)
+    if(VELTO_BUILDS_BENCHMARKS)
         velto_std_headers(${name})
     else()
         velto_test_code_options(${name})
