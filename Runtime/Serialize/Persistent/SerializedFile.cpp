@@ -62,12 +62,16 @@ namespace
         template<class T>
         bool Read(T& value)
         {
-            if (size_t(m_End - m_Position) < sizeof(T))
+            return ReadAll(value);
+        }
+        // Several values in a row, with one check that all of them are there; nothing is read
+        // when they are not.
+        template<class... T>
+        bool ReadAll(T&... values)
+        {
+            if (size_t(m_End - m_Position) < (sizeof(T) + ...))
                 return false;
-            memcpy(&value, m_Position, sizeof(T));
-            m_Position += sizeof(T);
-            if (sizeof(T) > 1 && m_Swap)
-                SwapEndianBytes(value);
+            (ReadUnchecked(values), ...);
             return true;
         }
         bool ReadBytes(void* destination, size_t size)
@@ -110,6 +114,15 @@ namespace
         const uint8_t* End() const { return m_End; }
 
     private:
+        template<class T>
+        void ReadUnchecked(T& value)
+        {
+            memcpy(&value, m_Position, sizeof(T));
+            m_Position += sizeof(T);
+            if (sizeof(T) > 1 && m_Swap)
+                SwapEndianBytes(value);
+        }
+
         const uint8_t* m_Begin;
         const uint8_t* m_Position;
         const uint8_t* m_End;
@@ -357,19 +370,16 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t da
     for (int32_t i = 0; i < objectCount; ++i)
     {
         int64_t localID;
+        uint32_t byteStart, byteSize;
+        int32_t typeField;
         if (version < 14)
         {
             int32_t small;
-            if (!reader.Read(small))
+            if (!reader.ReadAll(small, byteStart, byteSize, typeField))
                 return false;
             localID = small;
         }
-        else if (!reader.Align() || !reader.Read(localID))
-            return false;
-
-        uint32_t byteStart, byteSize;
-        int32_t typeField;
-        if (!reader.Read(byteStart) || !reader.Read(byteSize) || !reader.Read(typeField))
+        else if (!reader.Align() || !reader.ReadAll(localID, byteStart, byteSize, typeField))
             return false;
         int16_t classID = -1;
         if (version < 16 && !reader.Read(classID))
