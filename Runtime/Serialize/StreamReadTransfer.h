@@ -26,7 +26,12 @@ public:
     void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags)
     {
         if constexpr (IsFloatBlockSerializeType<T>())
-            ReadBasicArray(&data, sizeof(float), sizeof(T) / sizeof(float));
+        {
+            // A fixed number of bytes: inline from the current block like a single value.
+            m_Reader.ReadInline(&data, sizeof(T));
+            if (ConvertEndianess())
+                SwapEndianArray(&data, sizeof(float), sizeof(T) / sizeof(float));
+        }
         else
             SerializeTraits<T>::Transfer(data, *this);
     }
@@ -79,13 +84,26 @@ public:
     void TransferStreamingInfo(const char* name, StreamingInfo& info) { Transfer(info, name); }
 
     void Align() { m_Reader.Align4(); }
-    int32_t ReadArraySize();
+    int32_t ReadArraySize()
+    {
+        int32_t count = 0;
+        TransferBasicData(count);
+        return count;
+    }
     void ReadBasicArray(void* data, size_t elementSize, size_t count);
     // False (with the corrupted-data report) when count elements of at least minimumElementBytes
     // each cannot lie in the readable data.
-    bool CheckArrayCount(int32_t count, size_t minimumElementBytes);
+    bool CheckArrayCount(int32_t count, size_t minimumElementBytes)
+    {
+        // Inside the current block the bytes are readable (it is empty once the stream is out of bounds).
+        if (count >= 0 && uint64_t(count) * minimumElementBytes <= m_Reader.WindowBytes())
+            return true;
+        return CheckArrayCountBeyondWindow(count, minimumElementBytes);
+    }
 
 private:
+    bool CheckArrayCountBeyondWindow(int32_t count, size_t minimumElementBytes);
+
     TransferStreamReader& m_Reader;
     MemLabelId m_Label;
 };

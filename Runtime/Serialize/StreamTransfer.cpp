@@ -61,18 +61,8 @@ void StreamWriteTransfer::TransferPPtr(int32_t& instanceID, uint32_t)
 // ---------------------------------------------------------------------------------------------------
 // Read
 
-int32_t StreamReadTransfer::ReadArraySize()
+bool StreamReadTransfer::CheckArrayCountBeyondWindow(int32_t count, size_t minimumElementBytes)
 {
-    int32_t count = 0;
-    TransferBasicData(count);
-    return count;
-}
-
-bool StreamReadTransfer::CheckArrayCount(int32_t count, size_t minimumElementBytes)
-{
-    // Inside the window the bytes are readable (the window is empty once the stream is out of bounds).
-    if (count >= 0 && uint64_t(count) * minimumElementBytes <= m_Reader.WindowBytes())
-        return true;
     if (m_Reader.IsOutOfBounds())
         return false;
     // A negative count is a count past any data.
