@@ -165,7 +165,21 @@ bool IsAbsolutePath(const core::string& path)
 
 // ---- File ----
 
-File::File() : m_Entry(nullptr), m_Accessor(nullptr), m_Position(0), m_Reserved(0) {}
+namespace
+{
+    const uint64_t kReadWindowSize = 65536;
+    // Larger reads go to the file directly: the window would only add a copy.
+    const uint64_t kWindowedReadLimit = kReadWindowSize / 4;
+}
+
+struct File::ReadWindow
+{
+    uint64_t start;   // the file position of data[0]
+    uint64_t length;  // how many bytes from start the window holds
+    uint8_t data[kReadWindowSize];
+};
+
+File::File() : m_Entry(nullptr), m_Accessor(nullptr), m_Position(0), m_Window(nullptr) {}
 
 File::~File() { Close(); }
 
@@ -184,7 +198,15 @@ bool File::Open(const core::string& path, FileOpenMode mode, uint32_t flags)
             m_Accessor->Close();
         }
         if (m_Accessor->Open(*m_Entry, mode, flags))
+        {
+            if (mode == kFileOpenRead)
+            {
+                m_Window = static_cast<ReadWindow*>(VELTO_MALLOC_NULL(kMemFile, sizeof(ReadWindow)));
+                if (m_Window != nullptr)
+                    m_Window->start = m_Window->length = 0;
+            }
             return true;
+        }
     }
     Close();
     return false;
@@ -205,7 +227,8 @@ bool File::Close()
     m_Accessor = nullptr;
     m_Entry = nullptr;
     m_Position = 0;
-    m_Reserved = 0;
+    VELTO_FREE(kMemFile, m_Window);
+    m_Window = nullptr;
     return result;
 }
 
@@ -219,10 +242,34 @@ uint64_t File::ReadAt(uint64_t position, void* buffer, uint64_t size)
     if (!IsOpen())
         return 0;
     uint64_t got = 0;
-    if (!m_Accessor->ReadAt(position, size, buffer, &got))
+    if (m_Window != nullptr && size <= kWindowedReadLimit)
+        got = ReadThroughWindow(position, buffer, size);
+    else if (!m_Accessor->ReadAt(position, size, buffer, &got))
         got = 0;
     m_Position = position + got;
     return got;
+}
+
+uint64_t File::ReadThroughWindow(uint64_t position, void* buffer, uint64_t size)
+{
+    ReadWindow& window = *m_Window;
+    const bool inside = position >= window.start && position - window.start <= window.length &&
+                        window.length - (position - window.start) >= size;
+    if (!inside)
+    {
+        // The window moves to the position; near the file's end it holds what is left.
+        uint64_t filled = 0;
+        if (!m_Accessor->ReadAt(position, kReadWindowSize, window.data, &filled) || filled > kReadWindowSize)
+            filled = 0;
+        window.start = position;
+        window.length = filled;
+    }
+    const uint64_t offset = position - window.start;
+    const uint64_t available = window.length - offset;
+    const uint64_t count = size < available ? size : available;
+    if (count > 0)
+        memcpy(buffer, window.data + offset, size_t(count));
+    return count;
 }
 
 uint64_t File::GetFileLength()

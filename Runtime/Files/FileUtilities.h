@@ -53,9 +53,16 @@ public:
     const core::string& GetPath() const { return m_Path; }
 
 private:
+    struct ReadWindow;
+    uint64_t ReadThroughWindow(uint64_t position, void* buffer, uint64_t size);
+
     FileEntryData* m_Entry;
     FileAccessor* m_Accessor;
     uint64_t m_Position;
     core::string m_Path;
-    uint64_t m_Reserved;
+    // A file opened for reading reads small pieces through a window of the bytes that follow
+    // them, so that a reader walking the file in small blocks makes one system read per window,
+    // not one per block. Null when the file is closed, not opened for reading, or had no memory
+    // for it (then every read goes to the file).
+    ReadWindow* m_Window;
 };

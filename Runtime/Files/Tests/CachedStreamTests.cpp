@@ -352,27 +352,30 @@ TEST_F(FileCacherTest, FilesAroundTheBlockSizeReadWholeAndEndInAnEmptyBlock)
 
 TEST_F(FileCacherTest, TheReadAheadFillsTheOtherBufferWithTheNextBlock)
 {
+    const uint64_t kLargeBlock = 20480;
     WatchedFiles watched;
     ASSERT_TRUE(FS().Mount(&watched));
     {
         FileAccessor writer;
         ASSERT_TRUE(writer.OpenPath("watched:/big", kFileOpenWrite));
-        std::string bytes(1024 * 8, 'q');
+        // Blocks larger than the pieces a file reads through its window, so that every block read
+        // reaches the file system and shows in its log.
+        std::string bytes(kLargeBlock * 8, 'q');
         uint64_t n = 0;
         EXPECT_TRUE(writer.Write(bytes.size(), bytes.data(), &n));
     }
     {
-        FileCacherRead cacher(kMemFile, core::string("watched:/big"), 1024, true);
+        FileCacherRead cacher(kMemFile, core::string("watched:/big"), kLargeBlock, true);
         uint8_t* start = nullptr;
         uint8_t* end = nullptr;
         ASSERT_TRUE(cacher.AcquireBlock(4, start, end));
         cacher.ReleaseBlock(4);
-        EXPECT_EQ(1024, end - start);
+        EXPECT_EQ(ptrdiff_t(kLargeBlock), end - start);
         // Waiting for the read-ahead: acquiring block 5 waits for it, and reads nothing more.
         ASSERT_TRUE(cacher.AcquireBlock(5, start, end));
         const std::vector<uint64_t> sofar = watched.Reads(); // block 6 may be on its way already
         ASSERT_GE(sofar.size(), 2u);
-        EXPECT_EQ((std::vector<uint64_t>{ 4096, 5120 }), std::vector<uint64_t>(sofar.begin(), sofar.begin() + 2));
+        EXPECT_EQ((std::vector<uint64_t>{ 4 * kLargeBlock, 5 * kLargeBlock }), std::vector<uint64_t>(sofar.begin(), sofar.begin() + 2));
         EXPECT_EQ('q', start[0]);
         cacher.ReleaseBlock(5);
         ASSERT_TRUE(cacher.AcquireBlock(7, start, end));
@@ -383,28 +386,30 @@ TEST_F(FileCacherTest, TheReadAheadFillsTheOtherBufferWithTheNextBlock)
     // Block 6 was read ahead while block 5 was in use; every block was read once.
     std::vector<uint64_t> reads = watched.Reads();
     std::sort(reads.begin(), reads.end());
-    EXPECT_EQ((std::vector<uint64_t>{ 4096, 5120, 6144, 7168 }), reads);
+    EXPECT_EQ((std::vector<uint64_t>{ 4 * kLargeBlock, 5 * kLargeBlock, 6 * kLargeBlock, 7 * kLargeBlock }), reads);
     DestroyAsyncReadManager();
     ASSERT_TRUE(FS().Unmount(&watched));
 }
 
 TEST_F(FileCacherTest, ABlockThatCannotBeReadIsReportedAndNeverParsed)
 {
+    // Blocks of the serialized-file reader's size, in a file longer than what one system read
+    // brings in: the block read after the shrink lies beyond the bytes read before it.
     const std::string path = *temp / "shrinking";
-    ASSERT_TRUE(WriteTextFile(path, std::string(3000, 'A') + std::string(3000, 'B') + std::string(3000, 'C')));
-    FileCacherRead cacher(kMemFile, core::string(path.c_str()), 3000, false);
+    ASSERT_TRUE(WriteTextFile(path, std::string(7168, 'A') + std::string(7168, 'B') + std::string(90000, 'C')));
+    FileCacherRead cacher(kMemFile, core::string(path.c_str()), 7168, false);
     CachedReader reader;
-    reader.InitRead(cacher, 0, 9000);
+    reader.InitRead(cacher, 0, 104336);
     char c = 0;
     reader.Read(c);
     EXPECT_EQ('A', c);
-    reader.SetPosition(3000);
+    reader.SetPosition(7168);
     reader.Read(c);
     EXPECT_EQ('B', c);
-    ASSERT_EQ(0, truncate(path.c_str(), 4500)); // the file shrinks under the reader
+    ASSERT_EQ(0, truncate(path.c_str(), 10000)); // the file shrinks under the reader
 
     LogCapture log;
-    reader.SetPosition(7000);
+    reader.SetPosition(100000);
     char rest[4] = { 'x', 'x', 'x', 'x' };
     reader.Read(rest, 4);
     const bool reported = log.Contains("The file '" + path + "' is corrupted! Remove it and launch velto again!\n[Block read failed!]");
@@ -413,9 +418,9 @@ TEST_F(FileCacherTest, ABlockThatCannotBeReadIsReportedAndNeverParsed)
     EXPECT_TRUE(reader.IsOutOfBounds());
     reader.End();
 
-    std::string direct(6000, 'x');
+    std::string direct(60000, 'x');
     LogCapture log2;
-    EXPECT_FALSE(cacher.ReadDirect(&direct[0], 3000, 6000));
+    EXPECT_FALSE(cacher.ReadDirect(&direct[0], 7168, 60000));
     EXPECT_FALSE(log2.Contains("m_FileSize - position < size")) << "the size known at construction still covers it";
     EXPECT_TRUE(log2.Contains("Could not open") == false);
 }

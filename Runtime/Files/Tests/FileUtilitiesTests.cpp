@@ -4,6 +4,9 @@
 #include "Runtime/Files/MemoryFileSystem.h"
 #include <chrono>
 #include <sys/stat.h>
+#include <string>
+#include <vector>
+#include <algorithm>
 
 using FileUtilitiesTest = FileSystemTest;
 
@@ -85,6 +88,58 @@ TEST_F(FileUtilitiesTest, FileReadsAtItsPositionAndCloses)
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_TRUE(file.Close());
+}
+
+// Small reads go through the file's read window: whatever mix of positions and sizes, each read
+// answers the file's bytes, short only at the file's end, and nothing of the window outlives Close.
+TEST_F(FileUtilitiesTest, ReadsThroughTheWindowAnswerTheFilesBytes)
+{
+    const size_t length = 200003;
+    std::string data(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        data[i] = char((i * 2654435761u) >> 13);
+    ASSERT_TRUE(WriteTextFile(*temp / "w", data));
+
+    File file;
+    ASSERT_TRUE(file.Open(C(*temp / "w"), kFileOpenRead));
+    std::vector<char> buffer(70000);
+    auto check = [&](uint64_t position, uint64_t size) {
+        SCOPED_TRACE("read of " + std::to_string(size) + " at " + std::to_string(position));
+        const uint64_t expected = position >= length ? 0 : std::min<uint64_t>(size, length - position);
+        ASSERT_EQ(expected, file.ReadAt(position, buffer.data(), size));
+        EXPECT_EQ(0, memcmp(buffer.data(), data.data() + std::min<uint64_t>(position, length), size_t(expected)));
+    };
+    // Walking the file block by block, as the serialized-file reader does, and the last block short.
+    for (uint64_t position = 0; position < length; position += 7168)
+        check(position, 7168);
+    const struct { uint64_t position, size; } reads[] = {
+        { 65530, 12 },        // across a window's end
+        { 100, 16384 },       // the largest windowed read, backwards
+        { 100, 16385 },       // one more byte: straight from the file
+        { 0, 0 },
+        { 199990, 100 },      // short at the end
+        { length, 4 },        // at the end: nothing
+        { length + 10, 4 },   // past it: nothing
+        { 131072, 65536 },    // large
+        { 131080, 8 },        // small, just read by a large read that left the window elsewhere
+    };
+    for (const auto& read : reads)
+        check(read.position, read.size);
+    for (uint32_t i = 0, seed = 7; i < 2000; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        check(seed % (length + 100), (seed >> 8) % 9000);
+    }
+    EXPECT_TRUE(file.Close());
+
+    // The same path with other contents: a reopened file reads them, not what a window held.
+    std::string changed = data;
+    changed[10] = char(data[10] ^ 0x5A);
+    ASSERT_TRUE(WriteTextFile(*temp / "w", changed));
+    ASSERT_TRUE(file.Open(C(*temp / "w"), kFileOpenRead));
+    char byte = 0;
+    EXPECT_EQ(1u, file.ReadAt(10, &byte, 1));
+    EXPECT_EQ(changed[10], byte);
 }
 
 TEST_F(FileUtilitiesTest, OpeningAMissingFileRetriesOnlyWhenAsked)

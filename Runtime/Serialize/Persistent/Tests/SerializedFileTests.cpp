@@ -474,8 +474,13 @@ TEST_F(SerializedFileTest, ObjectsOfTheBuiltinResourcesAreHidden)
 TEST_F(SerializedFileTest, AShortReadIsNeverParsedAsObjectData)
 {
     SerializedFileWriter writer;
+    // Longer than what one system read brings in, so that the object's end is read only after
+    // the file has shrunk.
     SavedAsset* big = NewAsset("", 3.0f, 5);
-    big->name = core::string(std::string(30000, 'x').c_str());
+    std::string text(100000, ' ');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = char('a' + i % 26);
+    big->name = core::string(text.c_str());
     writer.AddObject(*big, 1);
     BuildInfo info;
     const std::string path = Write(writer, "shrinking", &info);
@@ -490,7 +495,13 @@ TEST_F(SerializedFileTest, AShortReadIsNeverParsedAsObjectData)
     EXPECT_TRUE(log.Contains("is corrupted!")) << log.Text();
     EXPECT_EQ(asset->value, 0.0f);
     EXPECT_EQ(asset->count, 0);
-    EXPECT_TRUE(asset->name.empty() || asset->name.size() < 30000);
+    // What was read before the shrink is the file's own text; after it only zeros, never the bytes
+    // a buffer held for another position.
+    const std::string name(asset->name.c_str(), asset->name.size());
+    const size_t readable = name.find('\0') == std::string::npos ? name.size() : name.find('\0');
+    EXPECT_LT(readable, text.size());
+    EXPECT_EQ(text.substr(0, readable), name.substr(0, readable));
+    EXPECT_EQ(std::string(name.size() - readable, '\0'), name.substr(readable));
 }
 
 TEST_F(SerializedFileTest, RetiredBuiltinScriptsAreRetyped)
