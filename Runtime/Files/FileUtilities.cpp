@@ -257,12 +257,21 @@ uint64_t File::ReadThroughWindow(uint64_t position, void* buffer, uint64_t size)
                         window.length - (position - window.start) >= size;
     if (!inside)
     {
-        // The window moves to the position; near the file's end it holds what is left.
+        // The window moves to the position; near the file's end it holds what is left. A piece that
+        // begins inside the window keeps the bytes it already has, and the file is read on from
+        // where the window ended, without moving the file's position.
+        uint64_t kept = 0;
+        if (position >= window.start && position - window.start < window.length)
+        {
+            kept = window.length - (position - window.start);
+            memmove(window.data, window.data + (position - window.start), size_t(kept));
+        }
         uint64_t filled = 0;
-        if (!m_Accessor->ReadAt(position, kReadWindowSize, window.data, &filled) || filled > kReadWindowSize)
+        if (!m_Accessor->ReadAt(position + kept, kReadWindowSize - kept, window.data + kept, &filled) ||
+            filled > kReadWindowSize - kept)
             filled = 0;
         window.start = position;
-        window.length = filled;
+        window.length = kept + filled;
     }
     const uint64_t offset = position - window.start;
     const uint64_t available = window.length - offset;
