@@ -72,6 +72,8 @@ namespace
             if (size_t(m_End - m_Position) < (sizeof(T) + ...))
                 return false;
             (ReadUnchecked(values), ...);
+            if (m_Swap)
+                (SwapEndianBytes(values), ...);
             return true;
         }
         bool ReadBytes(void* destination, size_t size)
@@ -119,8 +121,6 @@ namespace
         {
             memcpy(&value, m_Position, sizeof(T));
             m_Position += sizeof(T);
-            if (sizeof(T) > 1 && m_Swap)
-                SwapEndianBytes(value);
         }
 
         const uint8_t* m_Begin;
