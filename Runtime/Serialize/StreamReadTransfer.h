@@ -26,12 +26,7 @@ public:
     void Transfer(T& data, const char*, uint32_t = kNoTransferMetaFlags)
     {
         if constexpr (IsFloatBlockSerializeType<T>())
-        {
-            // A fixed number of bytes: inline from the current block like a single value.
-            m_Reader.ReadInline(&data, sizeof(T));
-            if (ConvertEndianess())
-                SwapEndianArray(&data, sizeof(float), sizeof(T) / sizeof(float));
-        }
+            ReadBasicArray(&data, sizeof(float), sizeof(T) / sizeof(float));
         else
             SerializeTraits<T>::Transfer(data, *this);
     }
@@ -90,7 +85,16 @@ public:
         TransferBasicData(count);
         return count;
     }
-    void ReadBasicArray(void* data, size_t elementSize, size_t count);
+    // Inline from the current block, like a single value: a fixed-size block (a vector, a
+    // quaternion) compiles into a plain copy.
+    void ReadBasicArray(void* data, size_t elementSize, size_t count)
+    {
+        if (count == 0)
+            return;
+        m_Reader.ReadInline(data, elementSize * count);
+        if (elementSize > 1 && ConvertEndianess())
+            SwapEndianArray(data, elementSize, count);
+    }
     // False (with the corrupted-data report) when count elements of at least minimumElementBytes
     // each cannot lie in the readable data.
     bool CheckArrayCount(int32_t count, size_t minimumElementBytes)

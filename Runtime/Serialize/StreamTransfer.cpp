@@ -70,15 +70,6 @@ bool StreamReadTransfer::CheckArrayCountBeyondWindow(int32_t count, size_t minim
     return m_Reader.CheckRange(m_Reader.GetPosition(), bytes);
 }
 
-void StreamReadTransfer::ReadBasicArray(void* data, size_t elementSize, size_t count)
-{
-    if (count == 0)
-        return;
-    m_Reader.ReadInline(data, elementSize * count);
-    if (elementSize > 1 && ConvertEndianess())
-        SwapEndianArray(data, elementSize, count);
-}
-
 void StreamReadTransfer::TransferTypelessDataHeader(const char*, uint32_t& size, uint32_t)
 {
     int32_t count = ReadArraySize();

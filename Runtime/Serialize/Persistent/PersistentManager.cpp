@@ -501,13 +501,10 @@ void PersistentManager::InstanceIDRemapper::ReserveForFile(int32_t file, int64_t
     LocalIDTable& table = byFile[size_t(file)];
     // Only as far as the table would reach once every id is in it (the bound of FindOrAdd). The
     // entries are made at once, empty (0), so that mapping the file's ids one by one does not extend
-    // the table once per id.
-    if (highestLocalID < std::max(kLocalIDTableMinimumBound, 4 * int64_t(table.used + count)))
-    {
-        ReserveGrowing(table.ids, size_t(highestLocalID) + 1);
-        if (table.ids.size() < size_t(highestLocalID) + 1)
-            table.ids.resize_initialized(size_t(highestLocalID) + 1, 0);
-    }
+    // the table once per id (a table that grows at least doubles, as above).
+    if (highestLocalID < std::max(kLocalIDTableMinimumBound, 4 * int64_t(table.used + count)) &&
+        table.ids.size() < size_t(highestLocalID) + 1)
+        table.ids.resize_initialized(size_t(highestLocalID) + 1, 0, true);
 }
 
 int32_t PersistentManager::InstanceIDRemapper::FindOrAdd(const SerializedObjectIdentifier& identifier)
