@@ -102,7 +102,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
         if (size > oldSize)
         {
             VELTO_UNPOISON_MEMORY(user, size);
-            RelaxedStore(m_Cursor.requestedBytes, RelaxedLoad(m_Cursor.requestedBytes) + (size - oldSize));
+            RaiseRequestedBytes(m_Cursor, size - oldSize);
         }
         else
         {

@@ -24,7 +24,7 @@ struct StackAllocatorCursor
     // thread is well defined.
     int32_t allocations;
     size_t requestedBytes;
-    size_t peakRequestedBytes;  // as of the last time the requested bytes went down
+    size_t peakRequestedBytes;
 };
 
 namespace memory_internal
@@ -43,34 +43,30 @@ namespace memory_internal
     template<class T>
     inline void RelaxedStore(T& value, T newValue) { __atomic_store_n(&value, newValue, __ATOMIC_RELAXED); }
 
-    // The peak is brought up to date only when the requested bytes go down (they are at a local
-    // maximum then), which keeps the allocation path to two plain additions; readers take the larger
-    // of the peak and the current bytes (PeakRequestedBytes).
-    inline void CountStackBlock(StackAllocatorCursor& cursor, size_t size)
+    // The requested bytes go up by `size`, and the peak follows them.
+    inline void RaiseRequestedBytes(StackAllocatorCursor& cursor, size_t size)
     {
-        RelaxedStore(cursor.allocations, RelaxedLoad(cursor.allocations) + 1);
-        RelaxedStore(cursor.requestedBytes, RelaxedLoad(cursor.requestedBytes) + size);
+        size_t requested = RelaxedLoad(cursor.requestedBytes) + size;
+        RelaxedStore(cursor.requestedBytes, requested);
+        if (requested > RelaxedLoad(cursor.peakRequestedBytes))
+            RelaxedStore(cursor.peakRequestedBytes, requested);
     }
 
     inline void LowerRequestedBytes(StackAllocatorCursor& cursor, size_t size)
     {
-        size_t requested = RelaxedLoad(cursor.requestedBytes);
-        if (requested > RelaxedLoad(cursor.peakRequestedBytes))
-            RelaxedStore(cursor.peakRequestedBytes, requested);
-        RelaxedStore(cursor.requestedBytes, requested - size);
+        RelaxedStore(cursor.requestedBytes, RelaxedLoad(cursor.requestedBytes) - size);
+    }
+
+    inline void CountStackBlock(StackAllocatorCursor& cursor, size_t size)
+    {
+        RelaxedStore(cursor.allocations, RelaxedLoad(cursor.allocations) + 1);
+        RaiseRequestedBytes(cursor, size);
     }
 
     inline void UncountStackBlock(StackAllocatorCursor& cursor, size_t size)
     {
         RelaxedStore(cursor.allocations, RelaxedLoad(cursor.allocations) - 1);
         LowerRequestedBytes(cursor, size);
-    }
-
-    inline size_t PeakRequestedBytes(const StackAllocatorCursor& cursor)
-    {
-        size_t peak = RelaxedLoad(cursor.peakRequestedBytes);
-        size_t requested = RelaxedLoad(cursor.requestedBytes);
-        return requested > peak ? requested : peak;
     }
 
     inline void WriteStackHeader(char* user, const char* previous, size_t size, size_t paddingBelow)
@@ -90,14 +86,15 @@ namespace memory_internal
         StackAllocatorCursor* cursor = t_TempStack;
         if (size - 1 >= kStackMaxBlockSize)
             return nullptr;
-        size_t rounded = (size + 15) & ~size_t(15);
+        // Where the top would stand after the block; it cannot wrap, the block being under 2 GiB.
         char* top = cursor->top;
-        if (static_cast<size_t>(cursor->end - top) < rounded + kStackHeaderSize)
+        size_t extent = kStackHeaderSize + ((size + 15) & ~size_t(15));
+        if (reinterpret_cast<uintptr_t>(top) + extent > reinterpret_cast<uintptr_t>(cursor->end))
             return nullptr;
         char* user = top + kStackHeaderSize;
         WriteStackHeader(user, cursor->lastBlock, size, 0);
         cursor->lastBlock = user;
-        cursor->top = user + rounded;
+        cursor->top = top + extent;
         VELTO_UNPOISON_MEMORY(user, size);
         CountStackBlock(*cursor, size);
         return user;

@@ -86,6 +86,15 @@ TEST(StackAllocator, PeakAndCountsHoldThroughShrinkingAndRepeatedFrees)
         stack.Deallocate(first);
         EXPECT_TRUE(stack.IsEmpty());
     }
+
+    // The top block grown in place raises the peak at once, and shrinking it leaves the peak.
+    char* grown = static_cast<char*>(stack.Allocate(100, 16));
+    ASSERT_EQ(grown, stack.Reallocate(grown, 900, 16));
+    EXPECT_EQ(900u, stack.GetPeakAllocatedMemorySize());
+    ASSERT_EQ(grown, stack.Reallocate(grown, 10, 16));
+    EXPECT_EQ(10u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(900u, stack.GetPeakAllocatedMemorySize());
+    stack.Deallocate(grown);
 }
 
 TEST(StackAllocator, AlignsBlocksAndLeavesHeaderRoom)
