@@ -85,7 +85,7 @@ public:
 
     // The statistics live in the cursor, where the owning thread keeps them without locked
     // instructions; any thread may read them.
-    size_t GetAllocatedMemorySize() const override { return memory_internal::RelaxedLoad(m_Cursor.requestedBytes); }
+    size_t GetAllocatedMemorySize() const override { return memory_internal::RequestedBytes(m_Cursor); }
     size_t GetPeakAllocatedMemorySize() const override { return memory_internal::RelaxedLoad(m_Cursor.peakRequestedBytes); }
     int32_t GetNumberOfAllocations() const override { return memory_internal::RelaxedLoad(m_Cursor.allocations); }
     size_t GetBookkeepingMemorySize() const override { return kHeaderSize * static_cast<size_t>(GetNumberOfAllocations()); }

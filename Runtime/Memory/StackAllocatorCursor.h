@@ -22,8 +22,10 @@ struct StackAllocatorCursor
     // Statistics. Only the owning thread changes them, with plain loads and stores (no locked
     // instruction); they are accessed as relaxed atomics only so that a report read on another
     // thread is well defined.
+    // The requested bytes are kept as the peak and the room under it (requested = peak - room), so
+    // that a block that stays under the peak costs one subtraction, with no second value to compare.
     int32_t allocations;
-    size_t requestedBytes;
+    size_t roomUnderPeak;
     size_t peakRequestedBytes;
 };
 
@@ -43,18 +45,32 @@ namespace memory_internal
     template<class T>
     inline void RelaxedStore(T& value, T newValue) { __atomic_store_n(&value, newValue, __ATOMIC_RELAXED); }
 
-    // The requested bytes go up by `size`, and the peak follows them.
+    // The requested bytes go up by `size`, and the peak follows them. The room is cleared before the
+    // peak is raised, so that a reader on another thread never sees more room than peak.
     inline void RaiseRequestedBytes(StackAllocatorCursor& cursor, size_t size)
     {
-        size_t requested = RelaxedLoad(cursor.requestedBytes) + size;
-        RelaxedStore(cursor.requestedBytes, requested);
-        if (requested > RelaxedLoad(cursor.peakRequestedBytes))
-            RelaxedStore(cursor.peakRequestedBytes, requested);
+        size_t room = RelaxedLoad(cursor.roomUnderPeak);
+        if (__builtin_expect(size <= room, 1))
+        {
+            RelaxedStore(cursor.roomUnderPeak, room - size);
+            return;
+        }
+        RelaxedStore(cursor.roomUnderPeak, size_t(0));
+        RelaxedStore(cursor.peakRequestedBytes, RelaxedLoad(cursor.peakRequestedBytes) + (size - room));
     }
 
     inline void LowerRequestedBytes(StackAllocatorCursor& cursor, size_t size)
     {
-        RelaxedStore(cursor.requestedBytes, RelaxedLoad(cursor.requestedBytes) - size);
+        RelaxedStore(cursor.roomUnderPeak, RelaxedLoad(cursor.roomUnderPeak) + size);
+    }
+
+    // Exact on the owning thread. Another thread may see the room and the peak of different moments;
+    // it then gets a value between zero and the peak, never a wrapped one.
+    inline size_t RequestedBytes(const StackAllocatorCursor& cursor)
+    {
+        size_t room = RelaxedLoad(cursor.roomUnderPeak);
+        size_t peak = RelaxedLoad(cursor.peakRequestedBytes);
+        return room < peak ? peak - room : 0;
     }
 
     inline void CountStackBlock(StackAllocatorCursor& cursor, size_t size)
