@@ -21,9 +21,9 @@ struct StackAllocatorCursor
     uint32_t freedUnderTop;
     // Statistics. Only the owning thread changes them, with plain loads and stores (no locked
     // instruction); they are accessed as relaxed atomics only so that a report read on another
-    // thread is well defined.
-    // The requested bytes are kept as the peak and the room under it (requested = peak - room), so
-    // that a block that stays under the peak costs one subtraction, with no second value to compare.
+    // thread is well defined. The requested bytes are kept as the peak and the room under it
+    // (requested = peak - room), so that a block that stays under the peak costs one subtraction,
+    // with no second value to compare.
     int32_t allocations;
     size_t roomUnderPeak;
     size_t peakRequestedBytes;
