@@ -27,7 +27,8 @@ namespace memory_internal
 {
     if (__builtin_constant_p(label.identifier) && label.identifier == kMemTempAllocId && __builtin_constant_p(alignment) && alignment <= 16)
     {
-        if (void* ptr = memory_internal::TryAllocateTemp(size))
+        void* ptr = memory_internal::TryAllocateTemp(size);
+        if (__builtin_expect(ptr != nullptr, 1))
             return ptr;
     }
     return memory_internal::AllocateWithLabelOutOfLine(size, alignment, label, options, file, line);
@@ -35,7 +36,7 @@ namespace memory_internal
 
 inline void FreeWithLabel(void* ptr, MemLabelId label)
 {
-    if (__builtin_constant_p(label.identifier) && label.identifier == kMemTempAllocId && memory_internal::TryFreeTempTop(ptr))
+    if (__builtin_constant_p(label.identifier) && label.identifier == kMemTempAllocId && __builtin_expect(memory_internal::TryFreeTempTop(ptr), 1))
         return;
     memory_internal::FreeWithLabelOutOfLine(ptr, label);
 }
