@@ -45,8 +45,8 @@ namespace memory_internal
     template<class T>
     inline void RelaxedStore(T& value, T newValue) { __atomic_store_n(&value, newValue, __ATOMIC_RELAXED); }
 
-    // The requested bytes go up by `size`, and the peak follows them. The room is cleared before the
-    // peak is raised, so that a reader on another thread never sees more room than peak.
+    // The requested bytes go up by `size`, and the peak follows them (readers on other threads are
+    // kept from a wrapped value by RequestedBytes, not by the order of these stores).
     inline void RaiseRequestedBytes(StackAllocatorCursor& cursor, size_t size)
     {
         size_t room = RelaxedLoad(cursor.roomUnderPeak);
