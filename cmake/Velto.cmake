@@ -10,6 +10,14 @@ pkg_check_modules(VELTO_GC REQUIRED IMPORTED_TARGET GLOBAL bdw-gc)
 pkg_check_modules(VELTO_EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
 pkg_check_modules(VELTO_GLESV2 REQUIRED IMPORTED_TARGET GLOBAL glesv2)
 pkg_check_modules(VELTO_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+# SDL's flags define _REENTRANT, which the C library has long ignored (the compilers' default feature
+# level already covers threads). Only the files of libraries that use SDL would carry it, and GCC then
+# refuses the precompiled standard headers, built without it, for those files.
+get_target_property(velto_sdl2_options PkgConfig::VELTO_SDL2 INTERFACE_COMPILE_OPTIONS)
+if(velto_sdl2_options)
+    list(REMOVE_ITEM velto_sdl2_options -D_REENTRANT)
+    set_target_properties(PkgConfig::VELTO_SDL2 PROPERTIES INTERFACE_COMPILE_OPTIONS "${velto_sdl2_options}")
+endif()
 
 # Reads the table into VELTO_LAYER_<name>_{PUBLIC,PRIVATE,TESTS,FLAGS} and VELTO_LAYER_LIBRARIES.
 function(velto_read_layer_table file)

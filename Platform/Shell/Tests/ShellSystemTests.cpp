@@ -57,7 +57,9 @@ TEST(DebuggerDetectionTest, TheTracerPidIsReadDefensively)
         long tracer = -5;
         EXPECT_EQ(c.parsed, ParseTracerPid(c.status, tracer)) << c.status;
         if (c.parsed)
+        {
             EXPECT_EQ(c.tracer, tracer) << c.status;
+        }
     }
 
     // This process, as its own status tells.

@@ -165,7 +165,9 @@ void ScriptComponentTest::TearDown()
     CollectManagedGarbage();
     InstallObjectServices(m_SavedObjectServices);
     if (expectAllCoroutinesFreed)
+    {
         EXPECT_LE(LiveCoroutines(), 0);
+    }
 }
 
 GameObject* ScriptComponentTest::NewGameObject(const char* name, bool active)

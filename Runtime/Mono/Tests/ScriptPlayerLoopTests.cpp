@@ -96,7 +96,9 @@ TEST_F(ScriptPlayerLoopTest, TheLoopDeliversAScriptsMessagesInPhaseOrder)
     EXPECT_EQ(std::count(Log().begin(), Log().end(), "Lifecycle.LateUpdate"), 3);
     for (size_t i = 0; i + 1 < Log().size(); ++i)
         if (Log()[i] == "Lifecycle.Update")
+        {
             EXPECT_EQ(Log()[i + 1], "Lifecycle.LateUpdate");
+        }
     EXPECT_EQ(Log().back(), "Lifecycle.LateUpdate");
 
     Log().clear();

@@ -102,7 +102,9 @@ namespace
             for (int64_t localID = 1; localID <= 5; ++localID)
                 ids.push_back(IDOf(localID));
             if (GameObject* hero = static_cast<GameObject*>(FindRegisteredObject(ids[2])))
+            {
                 EXPECT_TRUE(DestroyObjectChecked(hero, true));
+            }
             for (int32_t id : ids)
                 if (::Object* object = FindRegisteredObject(id))
                     DeleteEngineObject(object);
@@ -211,7 +213,7 @@ TEST_F(BuiltinResourceCallTest, BuiltinResourcesByNameAndType)
     EXPECT_TRUE(log.messages.empty());
     // No built-in game object of that name: null, and the table's error.
     EXPECT_EQ(nullptr, ve::Resources_GetBuiltinResource(resourcecalls::TypeOf(managed::ClassOf<ve::GameObject>()), ManagedText(name)));
-    EXPECT_EQ(1, log.Count(std::string("The resource ") + name + " could not be loaded from the resource file!"));
+    EXPECT_EQ(1, log.Count("The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!"));
     // Nor a resource of another name.
     EXPECT_EQ(nullptr, ve::Resources_GetBuiltinResource(scriptable, ManagedText("GameSkin/Other.guiskin")));
     EXPECT_EQ(1, log.Count("The resource GameSkin/Other.guiskin could not be loaded from the resource file!"));

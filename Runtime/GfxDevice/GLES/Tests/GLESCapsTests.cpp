@@ -133,7 +133,9 @@ TEST(GLESCaps, ExtensionsAndVendorTraits)
     // Every renderable format also renders multisampled.
     for (uint32_t bits : GetGraphicsCaps().formatCaps)
         if ((bits & 8u) != 0)
+        {
             EXPECT_EQ(bits & 0x70u, 0x70u);
+        }
 }
 
 TEST(GLESCaps, ZeroSamplesDisableMultisampling)

@@ -51,7 +51,9 @@ TEST(ComponentRulesTest, RefusedAddsLeaveTheGameObjectUnchanged)
     {
         GameObject* go = NewRulesObject("Box");
         if (c.existing != nullptr)
+        {
             ASSERT_NE(AddComponentWithRequirements(*go, c.existing, nullptr, nullptr), nullptr);
+        }
         const std::vector<const TypeRecord*> before = ComponentTypes(*go);
         core::string error;
         EXPECT_EQ(AddComponentWithRequirements(*go, c.added, nullptr, &error), nullptr);

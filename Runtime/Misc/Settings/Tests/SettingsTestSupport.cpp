@@ -181,7 +181,7 @@ void SettingsServicesDouble::Install()
     services.destroyRenderManager = []() { Call("destroy-render-manager"); };
     services.createLightHalos = []() { Call("create-light-halos"); };
     services.destroyLightHalos = []() { Call("destroy-light-halos"); };
-    services.recomputeLightColors = [](bool linear) { Call(std::string("recompute-lights ") + (linear ? "1" : "0")); };
+    services.recomputeLightColors = [](bool linear) { Call(linear ? "recompute-lights 1" : "recompute-lights 0"); };
     services.getShaderPassCount = &DoubleShaderPasses;
     services.createMaterial = &DoubleCreateMaterial;
     services.getMaterialShader = &DoubleMaterialShader;

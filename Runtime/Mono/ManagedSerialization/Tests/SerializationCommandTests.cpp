@@ -47,13 +47,21 @@ namespace
         {
             const std::string name = command.field.name;
             if (name == "inner" || name == "pair" || name == "inners" || name == "pairs")
+            {
                 EXPECT_EQ(2u, command.field.nestedCommandCount) << name;
+            }
             if (name == "flag")
+            {
                 EXPECT_EQ(0x100u, command.field.metaFlags);
+            }
             if (name == "character")
+            {
                 EXPECT_EQ(0x2000000u, command.field.metaFlags);
+            }
             if (name == "byteValue")
+            {
                 EXPECT_EQ(0u, command.field.metaFlags);
+            }
         }
     }
 
