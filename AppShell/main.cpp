@@ -13,8 +13,7 @@
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Files/PlatformFolders.h"
-#include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
-#include "Runtime/Utilities/BootConfig.h"
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 
 namespace
 {
@@ -64,8 +63,7 @@ int main(int argc, char** argv)
     char absolute[PATH_MAX];
     if (realpath(bundle.c_str(), absolute) != nullptr)
         bundle = absolute;
-    EngineCoreStartup();
-    LoadBootConfigAndCommandLine(bundle.c_str(), argc, argv);
+    VeltoInitRuntime(bundle.c_str(), argc, argv);
     RegisterSampleScripts();  // the game's assembly
     ShellApplication::InstallSignalHandlers();
 

@@ -14,6 +14,7 @@
 
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
+#include "Platform/EGL/EGLShell.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
@@ -21,6 +22,7 @@
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Utilities/CoreServices.h"
+#include "Runtime/Utilities/Version.h"
 #include "Testing/Harness/ScopedServices.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
@@ -104,9 +106,29 @@ namespace
         std::string output;  // standard output and error
     };
 
+    // A folder of its own under /tmp, removed with everything in it when the object goes.
+    struct TemporaryFolder
+    {
+        TemporaryFolder()
+        {
+            char pattern[] = "/tmp/velto-player-XXXXXX";
+            if (mkdtemp(pattern) != nullptr)
+                path = pattern;
+        }
+        ~TemporaryFolder()
+        {
+            if (!path.empty())
+                std::filesystem::remove_all(path);
+        }
+        std::string path;
+    };
+
     // Runs the player executable (never with a window: SDL gets its dummy driver) and sends the signal
-    // (0: none) once the application became active. Gives up after two minutes.
-    PlayerRun RunPlayerProcess(const std::vector<std::string>& arguments, int signalWhenActive)
+    // (0: none) once the application became active. Gives up after two minutes. The environment's
+    // "NAME=value" entries replace the inherited ones; without a HOME of its own the player gets an
+    // empty temporary one, so that its preferences land nowhere else.
+    PlayerRun RunPlayerProcess(const std::vector<std::string>& arguments, int signalWhenActive,
+                               std::vector<std::string> environment = {})
     {
         std::vector<std::string> argumentText{VELTO_PLAYER_EXECUTABLE};
         argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
@@ -114,10 +136,23 @@ namespace
         for (std::string& argument : argumentText)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        std::vector<std::string> environmentText{"SDL_VIDEODRIVER=dummy"};
+        TemporaryFolder home;
+        environment.push_back("SDL_VIDEODRIVER=dummy");
+        environment.push_back("HOME=" + home.path);  // unless the caller named one
+        std::vector<std::string> environmentText;
+        auto named = [&environmentText](std::string_view variable) {
+            const std::string_view name = variable.substr(0, variable.find('=') + 1);
+            for (const std::string& taken : environmentText)
+                if (std::string_view(taken).substr(0, name.size()) == name)
+                    return true;
+            return false;
+        };
+        for (const std::string& variable : environment)
+            if (!named(variable))
+                environmentText.push_back(variable);
         for (char** variable = environ; *variable != nullptr; ++variable)
         {
-            if (std::string_view(*variable).substr(0, 16) != "SDL_VIDEODRIVER=")
+            if (!named(*variable))
                 environmentText.emplace_back(*variable);
         }
         std::vector<char*> envp;
@@ -312,11 +347,15 @@ TEST(AppControllerTest, TheSampleRunsToTheFrameLimitAndTerminates)
     std::string error;
     ASSERT_TRUE(contentbuilder::StartEngineAndWriteSampleBundle(bundle, error)) << error;
 
+    // The player's preferences go into the test's own folder.
+    const std::string savedHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
+    ASSERT_EQ(0, setenv("HOME", bundle.c_str(), 1));
     PausingController controller(bundle, 5);
     ShellApplication application(controller);
     controller.SetApplication(&application);
     ::testing::internal::CaptureStdout();
     application.Run();
+    (void)setenv("HOME", savedHome.c_str(), 1);
     const std::string output = ::testing::internal::GetCapturedStdout();
     const size_t launched = output.find("-> applicationDidFinishLaunching()");
     const size_t active = output.find("-> applicationDidBecomeActive()");
@@ -425,4 +464,76 @@ TEST(PlayerProcessTest, ABadOptionEndsThePlayerBeforeItStarts)
         EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidFinishLaunching()")) << c.message;
     }
+}
+
+// Preferences persist across runs: a first run's script finds none, stores an int, a float, a string
+// and a quality level, and quits (the store is written at clean-up into the persistent data folder
+// under HOME); a second run's script reads the same values back.
+TEST(PlayerProcessTest, PreferencesAndTheQualityLevelAScriptStoresAreReadBackByTheNextRun)
+{
+    TemporaryFolder home;
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/PrefsScript";
+    const PlayerRun first = RunPlayerProcess({"--bundle", bundle, "--frames", "20"}, 0, {"HOME=" + home.path});
+    EXPECT_TRUE(first.exited) << first.output;
+    EXPECT_EQ(0, first.exitCode) << first.output;
+    EXPECT_NE(std::string::npos, first.output.find("PrefsScript: read int=-1 float=-1 string=none quality=5")) << first.output;
+    EXPECT_NE(std::string::npos, first.output.find("PrefsScript: stored")) << first.output;
+    // The script's quit ended the run before the frame limit.
+    EXPECT_EQ(std::string::npos, first.output.find("-> applicationWillTerminate()")) << first.output;
+    EXPECT_TRUE(std::filesystem::exists(home.path + "/.local/share/velto3d/Documents/PrefsScript.prefs"));
+
+    const PlayerRun second = RunPlayerProcess({"--bundle", bundle, "--frames", "20"}, 0, {"HOME=" + home.path});
+    EXPECT_EQ(0, second.exitCode) << second.output;
+    EXPECT_NE(std::string::npos, second.output.find("PrefsScript: read int=42 float=2.5 string=wired player quality=2")) << second.output;
+}
+
+// On a machine without OpenGL ES 3 (withheld through the EGL glue's seam) the player starts its
+// device on OpenGL ES 2 and runs; a script reads the device's answers through SystemInfo.
+TEST(PlayerProcessTest, WithoutES3ThePlayerStartsOnES2AndScriptsReadSystemInfo)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/SystemInfoScript";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> environment;
+        const char* contextLevel;
+        int deviceType;
+    };
+    const Case cases[] = {
+        {"ES 3", {}, "Context level  <OpenGL ES 3.0> ;", 11},
+        {"ES 3 withheld", {std::string(kEGLWithholdES3Variable) + "=1"}, "Context level  <OpenGL ES 2.0> ;", 8},
+    };
+    for (const Case& c : cases)
+    {
+        const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "3"}, 0, c.environment);
+        EXPECT_TRUE(run.exited) << c.what << "\n" << run.output;
+        EXPECT_EQ(0, run.exitCode) << c.what << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.contextLevel)) << c.what << "\n" << run.output;
+        const size_t renderer = run.output.find("Renderer: ");
+        ASSERT_NE(std::string::npos, renderer) << c.what << "\n" << run.output;
+        const std::string device = run.output.substr(renderer + 10, run.output.find('\n', renderer) - renderer - 10);
+        const std::string expected = "SystemInfoScript: device=" + device + " type=" + std::to_string(c.deviceType) + " maxTextureSize=";
+        const size_t line = run.output.find(expected);
+        ASSERT_NE(std::string::npos, line) << c.what << "\n" << run.output;
+        EXPECT_GT(std::atoi(run.output.c_str() + line + expected.size()), 256) << c.what;  // the context's, not the default
+    }
+}
+
+// The start-up order: the version banner, then the boot configuration (whose absence is noticed)
+// before the engine core's initialisations, then the launch.
+TEST(PlayerProcessTest, TheBannerAndTheBootConfigurationComeBeforeTheLaunch)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.path + "/bundle";
+    std::filesystem::copy(VELTO_SAMPLE_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(bundle + "/Data/boot.config"));
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "1"}, 0);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::string banner = std::string("Built from '") + GetVeltoBuildBranch() + "' branch, Version '" + GetVeltoBuildFullVersion() +
+                               "', Build type 'Release', Scripting Backend 'aotrun'";
+    const size_t bannerAt = run.output.find(banner);
+    const size_t noticeAt = run.output.find("no boot config - using default values");
+    ASSERT_NE(std::string::npos, bannerAt) << run.output;
+    EXPECT_LT(bannerAt, noticeAt);
+    EXPECT_LT(noticeAt, run.output.find("-> applicationDidFinishLaunching()"));
 }

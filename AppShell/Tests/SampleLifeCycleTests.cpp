@@ -86,6 +86,7 @@ TEST(SampleLifeCycleTest, TheSampleScriptRunsAndHearsOfFocusAndPauseInsideFrames
     std::string error;
     ASSERT_TRUE(contentbuilder::StartEngineAndWriteSampleBundle(bundle, error)) << error;
     RegisterSampleScripts();
+    ASSERT_EQ(0, setenv("HOME", bundle.c_str(), 1));  // the player's preferences go into the test's folder
 
     CoreServices core = GetCoreServices();
     g_NextLogInvoker = core.logEntryHandlersInvoker;

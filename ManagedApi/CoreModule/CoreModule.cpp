@@ -7,6 +7,7 @@
 #include "ManagedApi/CoreModule/JsonUtility.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
+#include "ManagedApi/CoreModule/SystemInfo.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -105,6 +106,7 @@ namespace VeltoEngine
             DeclarePlayerPrefsClasses(image);
             DeclareDebugClass(image);
             DeclareJsonUtilityClass(image);
+            DeclareSystemInfoClasses(image);
         }
     }
 

@@ -68,6 +68,12 @@ namespace VeltoEngine
         }
     }
 
+    void Application_Quit()
+    {
+        static InternalCallSlot slot{"VeltoEngine.Application::Quit()"};
+        CallInternal<void()>(slot);
+    }
+
     Object* Resources_Load(managed::String* path, managed::Object* systemType)
     {
         static InternalCallSlot slot{"VeltoEngine.Resources::Load(System.String,System.Type)"};
@@ -111,6 +117,7 @@ void DeclareCoreModuleSystemClasses(managed::Image* image)
 
     auto application = DeclareDerivedClass(image, "VeltoEngine", "Application", systemObject, kClassPublic | kClassSealed);
     application.Method<&ApplicationCallLogCallback>("CallLogCallback", kMethodPrivate);
+    application.Method<&Application_Quit>("Quit");
     auto resources = DeclareDerivedClass(image, "VeltoEngine", "Resources", systemObject, kClassPublic | kClassSealed);
     resources.Method<&Resources_Load>("Load").Param(1, type);
     resources.Method<&Resources_GetBuiltinResource>("GetBuiltinResource").Param(0, type);

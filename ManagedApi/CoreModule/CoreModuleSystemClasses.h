@@ -1,6 +1,6 @@
 #pragma once
 // The core module's system classes that reach the engine through internal calls: Application's log
-// callback, Resources, TextAsset, SceneManager's scene loads and AsyncOperation. Each member
+// callback and quit, Resources, TextAsset, SceneManager's scene loads and AsyncOperation. Each member
 // resolves its call by full name with the parameter list.
 #include <cstdint>
 
@@ -24,6 +24,8 @@ namespace VeltoEngine
     typedef void (*LogCallback)(managed::String* condition, managed::String* stackTrace, int32_t type);
     void Application_add_logMessageReceived(LogCallback handler);
     void Application_remove_logMessageReceived(LogCallback handler);
+    // Application.Quit: the player quits after the current frame.
+    void Application_Quit();
 
     // Resources.Load(path, systemType) and Resources.GetBuiltinResource(systemType, path).
     Object* Resources_Load(managed::String* path, managed::Object* systemType);

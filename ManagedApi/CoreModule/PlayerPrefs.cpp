@@ -12,27 +12,51 @@ namespace VeltoEngine
             managed::Image* image = managed::ImageFromName("VeltoEngine.CoreModule.dll");
             managed::RaiseException(managed::ExceptionNewByName(image, "VeltoEngine", "PlayerPrefsException", message));
         }
+    }
 
-        void PlayerPrefsSetInt(managed::String* key, int32_t value)
-        {
-            static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)"};
-            if (!managed::CallInternal<bool(managed::String* const*, int32_t)>(slot, &key, value))
-                RaisePlayerPrefsException("Could not store preference value");
-        }
+    void PlayerPrefs_SetInt(managed::String* key, int32_t value)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)"};
+        if (!managed::CallInternal<bool(managed::String* const*, int32_t)>(slot, &key, value))
+            RaisePlayerPrefsException("Could not store preference value");
+    }
 
-        void PlayerPrefsSetFloat(managed::String* key, float value)
-        {
-            static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)"};
-            if (!managed::CallInternal<bool(managed::String* const*, float)>(slot, &key, value))
-                RaisePlayerPrefsException("Could not store preference value");
-        }
+    void PlayerPrefs_SetFloat(managed::String* key, float value)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)"};
+        if (!managed::CallInternal<bool(managed::String* const*, float)>(slot, &key, value))
+            RaisePlayerPrefsException("Could not store preference value");
+    }
 
-        void PlayerPrefsSetString(managed::String* key, managed::String* value)
-        {
-            static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)"};
-            if (!managed::CallInternal<bool(managed::String* const*, managed::String* const*)>(slot, &key, &value))
-                RaisePlayerPrefsException("Could not store preference value");
-        }
+    void PlayerPrefs_SetString(managed::String* key, managed::String* value)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)"};
+        if (!managed::CallInternal<bool(managed::String* const*, managed::String* const*)>(slot, &key, &value))
+            RaisePlayerPrefsException("Could not store preference value");
+    }
+
+    int32_t PlayerPrefs_GetInt(managed::String* key, int32_t defaultValue)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)"};
+        return managed::CallInternal<int32_t(managed::String* const*, int32_t)>(slot, &key, defaultValue);
+    }
+
+    float PlayerPrefs_GetFloat(managed::String* key, float defaultValue)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::GetFloat(System.String,System.Single)"};
+        return managed::CallInternal<float(managed::String* const*, float)>(slot, &key, defaultValue);
+    }
+
+    managed::String* PlayerPrefs_GetString(managed::String* key, managed::String* defaultValue)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::GetString(System.String,System.String)"};
+        return managed::CallInternal<managed::String*(managed::String* const*, managed::String* const*)>(slot, &key, &defaultValue);
+    }
+
+    void PlayerPrefs_Save()
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::Save()"};
+        managed::CallInternal<void()>(slot);
     }
 }
 
@@ -41,7 +65,11 @@ void DeclarePlayerPrefsClasses(managed::Image* image)
     using namespace managed;
     DeclareDerivedClass(image, "VeltoEngine", "PlayerPrefsException", GetCoreClass("System", "Exception"), kClassPublic | kClassSealed);
     auto prefs = DeclareDerivedClass(image, "VeltoEngine", "PlayerPrefs", GetCoreClass("System", "Object"), kClassPublic | kClassSealed);
-    prefs.Method<&VeltoEngine::PlayerPrefsSetInt>("SetInt");
-    prefs.Method<&VeltoEngine::PlayerPrefsSetFloat>("SetFloat");
-    prefs.Method<&VeltoEngine::PlayerPrefsSetString>("SetString");
+    prefs.Method<&VeltoEngine::PlayerPrefs_SetInt>("SetInt");
+    prefs.Method<&VeltoEngine::PlayerPrefs_SetFloat>("SetFloat");
+    prefs.Method<&VeltoEngine::PlayerPrefs_SetString>("SetString");
+    prefs.Method<&VeltoEngine::PlayerPrefs_GetInt>("GetInt");
+    prefs.Method<&VeltoEngine::PlayerPrefs_GetFloat>("GetFloat");
+    prefs.Method<&VeltoEngine::PlayerPrefs_GetString>("GetString");
+    prefs.Method<&VeltoEngine::PlayerPrefs_Save>("Save");
 }

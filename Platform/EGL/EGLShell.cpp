@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
@@ -21,16 +22,43 @@ namespace
         EGLSurface surface = EGL_NO_SURFACE;
         EGLContext mainContext = EGL_NO_CONTEXT;
         int mainApi = 0;
+        int configApi = 0;  // the API the config and surface were chosen for
     };
     EGLShellState s_EGL;
     // The EGL display stays initialised for the process's life: terminating it unloads the driver,
     // whose own allocations then look leaked.
     EGLDisplay s_EGLProcessDisplay = EGL_NO_DISPLAY;
 
-    bool OpenEGLDisplay()
+    // The test seam that stands for a machine without OpenGL ES 3: no config offers it and no ES 3
+    // context can be made.
+    bool IsES3Withheld()
     {
-        if (s_EGL.display != EGL_NO_DISPLAY)
+        const char* value = getenv(kEGLWithholdES3Variable);
+        return value != nullptr && value[0] != '\0' && strcmp(value, "0") != 0;
+    }
+
+    void ReleaseMainSurface()
+    {
+        if (s_EGL.display == EGL_NO_DISPLAY)
+            return;
+        eglMakeCurrent(s_EGL.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (s_EGL.mainContext != EGL_NO_CONTEXT)
+            eglDestroyContext(s_EGL.display, s_EGL.mainContext);
+        if (s_EGL.surface != EGL_NO_SURFACE)
+            eglDestroySurface(s_EGL.display, s_EGL.surface);
+        s_EGL = EGLShellState();
+    }
+
+    // Opens the display with a config and main surface that can render the API (2: OpenGL ES 2, 3:
+    // OpenGL ES 3). A display already open for the other API is opened again for this one, unless
+    // its main context is in use (a further context then shares the main context's config).
+    bool OpenEGLDisplay(int api)
+    {
+        if (s_EGL.display != EGL_NO_DISPLAY && (s_EGL.configApi == api || s_EGL.mainContext != EGL_NO_CONTEXT))
             return true;
+        ReleaseMainSurface();
+        if (api == 3 && IsES3Withheld())
+            return false;
         if (s_EGLProcessDisplay == EGL_NO_DISPLAY)
         {
             // Without a window system: Mesa's surfaceless platform, asked for by name.
@@ -44,7 +72,7 @@ namespace
         }
         EGLDisplay display = s_EGLProcessDisplay;
         const EGLint configAttributes[] = {
-            EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+            EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, api == 2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES3_BIT,
             EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
             EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
         EGLint count = 0;
@@ -56,6 +84,7 @@ namespace
             return false;
         eglBindAPI(EGL_OPENGL_ES_API);
         s_EGL.display = display;
+        s_EGL.configApi = api;
         return true;
     }
 
@@ -68,13 +97,12 @@ namespace
     bool EnsureMainForDevice() { return EnsureMainRenderingSurface(); }
     bool InitializeDisplayForDevice(int api) { return InitializeDisplayForGLES(api); }
 
+    // The launch's choice; the processor count and memory are this machine's.
     int64_t QueryShellForEGL(GfxShellQuery query)
     {
         if (query == GfxShellQuery::SelectedRenderingAPI)
             return GetSelectedRenderingAPI();
-        if (query == GfxShellQuery::ProcessorCount)
-            return 4;
-        return 0;
+        return MachineGfxShellAnswer(query);
     }
 }
 
@@ -107,7 +135,7 @@ int GetSelectedRenderingAPI() { return s_SelectedRenderingAPI; }
 
 intptr_t CreateEAGLContext(int api)
 {
-    if (!OpenEGLDisplay())
+    if ((api == 3 && IsES3Withheld()) || !OpenEGLDisplay(api))
         return 0;
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
     EGLContext context = eglCreateContext(s_EGL.display, s_EGL.config, EGL_NO_CONTEXT, attributes);
@@ -169,17 +197,7 @@ float EstimateVideoMemoryMB() { return 256.0f; }
 
 int VeltoDeviceGeneration() { return 0; }
 
-void ShutdownDisplayForGLES()
-{
-    if (s_EGL.display == EGL_NO_DISPLAY)
-        return;
-    eglMakeCurrent(s_EGL.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (s_EGL.mainContext != EGL_NO_CONTEXT)
-        eglDestroyContext(s_EGL.display, s_EGL.mainContext);
-    if (s_EGL.surface != EGL_NO_SURFACE)
-        eglDestroySurface(s_EGL.display, s_EGL.surface);
-    s_EGL = EGLShellState();
-}
+void ShutdownDisplayForGLES() { ReleaseMainSurface(); }
 
 void InstallEGLLayerServices()
 {

@@ -2,7 +2,13 @@
 // The shell's OpenGL ES glue on EGL: a display without a window system (Mesa's surfaceless
 // platform), an ES context with a pbuffer of the display size, and the calls the OpenGL ES device
 // makes of the shell. Contexts are handed out as pointer-sized handles.
+//
+// Test seam: with the environment variable VELTO_EGL_WITHHOLD_ES3 set (to anything but "" or "0")
+// the glue behaves as on a machine without OpenGL ES 3: no config offers it and no ES 3 context can
+// be made, so the launch's choice falls back to OpenGL ES 2.
 #include <cstdint>
+
+inline constexpr const char kEGLWithholdES3Variable[] = "VELTO_EGL_WITHHOLD_ES3";
 
 // The shell's rendering-API choice at launch: the first entry of the preference list (2 OpenGL ES
 // 2, 3 OpenGL ES 3, 4 Metal) whose context can be made through the OpenGL ES glue's display start;
@@ -10,8 +16,9 @@
 int SelectRenderingAPI(const int* apis, int count);
 // The kept choice: 3 (OpenGL ES 3) until SelectRenderingAPI ran.
 int GetSelectedRenderingAPI();
-// Creates (once) the display, the context for API 2 (ES 2.0) or 3 (ES 3.0) and the main surface,
-// and makes them current; false when EGL gives no display, config or context.
+// Creates (once) the display, the context for API 2 (ES 2.0) or 3 (ES 3.0) and the main surface on a
+// config that renders that API, and makes them current; false when EGL gives no display, config or
+// context.
 [[nodiscard]] bool InitializeDisplayForGLES(int api);
 // The main display's context, 0 before InitializeDisplayForGLES.
 intptr_t VeltoGetEAGLContext();
@@ -34,6 +41,7 @@ int VeltoDeviceGeneration();
 // Releases the main context and surface; the EGL display itself stays initialised for the process.
 void ShutdownDisplayForGLES();
 
-// Fills the graphics device's shell hook and the OpenGL ES device's services, and registers the
-// OpenGL ES device for renderers 8, 11 and 17.
+// Fills the graphics device's shell hook (the rendering API chosen at launch; this machine's processor
+// count and physical memory) and the OpenGL ES device's services, and registers the OpenGL ES device
+// for renderers 8, 11 and 17.
 void InstallEGLLayerServices();

@@ -15,6 +15,8 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/BootConfig.h"
+#include "Runtime/Utilities/Version.h"
 
 namespace
 {
@@ -100,12 +102,22 @@ int VeltoGetRenderingAPIs(int maxCount, int* out)
     return RenderingAPIsFromRendererCodes(codes.data(), int(codes.size()), maxCount, out);
 }
 
+void VeltoInitRuntime(const char* bundlePath, int argc, const char* const* argv)
+{
+    LogPrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", GetVeltoBuildBranch(),
+              GetVeltoBuildFullVersion(), GetVeltoBuildType(), GetScriptingBackendName());
+    LoadBootConfigAndCommandLine(bundlePath, argc, argv);
+    EngineCoreStartup();
+}
+
 void VeltoInitApplicationNoGraphics(const char* bundlePath)
 {
     const core::string bundle(bundlePath);
     const core::string data = bundle + "/Data";
     if (!InitializePlayerScriptingRuntime(data + "/Managed"))
         FailStart("AOTRUN intialization failed");
+    // The quality settings among the early managers read their level from the preferences.
+    (void)OpenPlayerPreferences(bundle);  // without a store the player runs on, keeping nothing
     if (!PlayerInitEngineNoGraphics(data, bundle))
         FailStart("engine intialization failed");
     InstallEngineEntryLoopService();

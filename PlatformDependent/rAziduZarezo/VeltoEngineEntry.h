@@ -29,7 +29,14 @@ int RenderingAPIsFromRendererCodes(const int32_t* codes, int count, int maxCount
 // The same over the loaded build settings.
 int VeltoGetRenderingAPIs(int maxCount, int* out);
 
-// The managed runtime over the bundle's "Data/Managed", then phase 1 over the bundle folder; on
+// The runtime's start, once per process before anything else of the engine: the version banner
+// "Built from '<branch>' branch, Version '<version>', Build type 'Release', Scripting Backend
+// 'aotrun'", the boot configuration "<bundle>/Data/boot.config" with the command line after it
+// (without the file: the notice "no boot config - using default values" and the command line alone),
+// then the engine core (EngineCoreStartup), whose runtime initialisations read both.
+void VeltoInitRuntime(const char* bundlePath, int argc, const char* const* argv);
+
+// The managed runtime over the bundle's "Data/Managed", the player's preference store, then phase 1 over the bundle folder; on
 // failure prints "   AOTRUN intialization failed" or "   engine intialization failed" and exits
 // with 1. Also gives the player loop the platform-event step (below).
 void VeltoInitApplicationNoGraphics(const char* bundlePath);

@@ -10,6 +10,11 @@ int64_t QueryGfxShell(GfxShellQuery query)
 {
     if (GetGfxDeviceServices().queryShell != nullptr)
         return GetGfxDeviceServices().queryShell(query);
+    return MachineGfxShellAnswer(query);
+}
+
+int64_t MachineGfxShellAnswer(GfxShellQuery query)
+{
     switch (query)
     {
         case GfxShellQuery::ProcessorCount:

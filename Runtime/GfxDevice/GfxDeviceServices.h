@@ -31,7 +31,8 @@ enum class GfxTextureService : int32_t
 struct GfxDeviceServices
 {
     // The shell's answers. Null: no rendering API chosen (0), nothing notified, this machine's
-    // processor count and physical memory.
+    // processor count and physical memory (MachineGfxShellAnswer).
+    // Filled by VeltoEGL.
     int64_t (*queryShell)(GfxShellQuery query) = nullptr;
     // The OpenGL ES device for renderer 8, 11 or 17, and the Metal device (renderer 16), allocated
     // with VELTO_NEW under the GfxDevice label. Null: no device for those renderers.
@@ -58,4 +59,8 @@ void ResetGfxDeviceServices();
 
 // The shell's answer, or the default named above.
 int64_t QueryGfxShell(GfxShellQuery query);
+// The default answer without a shell: this machine's processor count (at least 1) and physical
+// memory in megabytes (0 when unknown); 0 for the other queries. A shell hook passes the queries it
+// has no answer of its own for to it.
+int64_t MachineGfxShellAnswer(GfxShellQuery query);
 void RunGfxTextureService(GfxTextureService service);

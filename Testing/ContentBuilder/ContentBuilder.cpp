@@ -110,8 +110,9 @@ namespace contentbuilder
             error = "the script or preload classes are not registered";
             return false;
         }
-        script->Init(core::string(), core::string(kSampleClass), core::string(kSampleNamespace), core::string(kSampleAssembly), false);
-        script->SetName(kSampleClass);
+        script->Init(core::string(), core::string(options.scriptClass.c_str()), core::string(options.scriptNamespace.c_str()),
+                     core::string(options.scriptAssembly.c_str()), false);
+        script->SetName(options.scriptClass.c_str());
         managerPreload->GetAssets().push_back(PPtr<Object>(script));
         serializedwriter::SerializedFileWriter managerAssets;
         managerAssets.AddObject(*managerPreload, 1);
@@ -148,7 +149,7 @@ namespace contentbuilder
                 MonoManager& mono = static_cast<MonoManager&>(*manager);
                 // The engine assembly first: engine classes missing there are looked up in the module.
                 mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.dll"), core::string("VeltoEngine.CoreModule.dll"),
-                                                      core::string(kSampleAssembly)};
+                                                      core::string(options.scriptAssembly.c_str())};
                 mono.GetAssemblies().assemblyTypes = {0, 2, 0};
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();

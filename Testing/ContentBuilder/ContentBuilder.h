@@ -21,6 +21,11 @@ namespace contentbuilder
         bool globalGameManagers = true;            // false: the archive holds no "globalgamemanagers"
         int32_t managerInBuildSettingsSlot = 0;    // a class id put into the build settings' slot instead (0: none)
         std::vector<int32_t> graphicsAPIs = {16, 11, 8};
+        // The behaviour of the first scene's "Sample" game object: the sample script, or another
+        // script class the player has (the process tests' scripts).
+        std::string scriptAssembly = kSampleAssembly;
+        std::string scriptNamespace = kSampleNamespace;
+        std::string scriptClass = kSampleClass;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -1,5 +1,7 @@
-// Writes the player's sample bundle at build time: VeltoContentBuilder <bundle folder>.
+// Writes the player's sample bundle at build time: VeltoContentBuilder <bundle folder>
+// [--script <assembly> <namespace> <class>] (the first scene's behaviour; the sample script without).
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Memory/MemoryManager.h"
@@ -13,9 +15,16 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    contentbuilder::SampleOptions options;
+    if (argc == 6 && std::strcmp(argv[2], "--script") == 0)
     {
-        std::fprintf(stderr, "usage: %s <bundle folder>\n", argv[0]);
+        options.scriptAssembly = argv[3];
+        options.scriptNamespace = argv[4];
+        options.scriptClass = argv[5];
+    }
+    else if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>]\n", argv[0]);
         return 2;
     }
     SetMainThreadID(CurrentThreadID());
@@ -30,7 +39,7 @@ int main(int argc, char** argv)
     contentbuilder::InstallBundleLayerServices();
 
     std::string error;
-    if (!contentbuilder::WriteSampleBundle(argv[1], contentbuilder::SampleOptions(), error))
+    if (!contentbuilder::WriteSampleBundle(argv[1], options, error))
     {
         std::fprintf(stderr, "VeltoContentBuilder: %s\n", error.c_str());
         return 1;

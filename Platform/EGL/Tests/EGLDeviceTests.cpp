@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <sys/sysinfo.h>
+#include <thread>
 #include <string>
 
 #include "Platform/EGL/EGLShell.h"
@@ -282,4 +285,59 @@ TEST(EGLDevice, TheLaunchChoosesTheFirstAPIWhoseContextCanBeMade)
     const int es3 = 3;
     EXPECT_EQ(3, SelectRenderingAPI(&es3, 1));  // the other tests start on OpenGL ES 3
     ShutdownDisplayForGLES();
+}
+
+// On a machine without OpenGL ES 3 (the glue's seam withholds it) the launch's choice falls back to
+// OpenGL ES 2 on a config that renders it: the device starts at the ES 2.0 level, and no ES 3
+// context can be made meanwhile. Without the seam the next launch is on ES 3 again.
+TEST(EGLDevice, WithoutES3TheLaunchStartsTheDeviceOnAnES2Config)
+{
+    InstallEGLLayerServices();
+    ASSERT_EQ(0, setenv(kEGLWithholdES3Variable, "1", 1));
+    const int preferences[] = {4, 3, 2};
+    const int chosen = SelectRenderingAPI(preferences, 3);
+    const intptr_t refused = CreateEAGLContext(3);
+    GfxDevice* device = chosen == 2 ? StartDevice() : nullptr;
+    unsetenv(kEGLWithholdES3Variable);
+    ASSERT_EQ(2, chosen);
+    EXPECT_EQ(0, refused);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(kGfxRendererOpenGLES20, device->GetRenderer());
+    EXPECT_EQ(1, device->GetDeviceLevel());
+    EXPECT_NE(s_EGLPrinted.find("Context level  <OpenGL ES 2.0> ;"), std::string::npos) << s_EGLPrinted;
+    EXPECT_TRUE(CheckGPURequirements(GetGraphicsCaps()).empty()) << CheckGPURequirements(GetGraphicsCaps()).c_str();
+    DestroyGfxDevice();
+    SetRealGfxDevice(nullptr);
+    ShutdownDisplayForGLES();
+
+    EXPECT_EQ(3, SelectRenderingAPI(preferences, 3));
+    const intptr_t es3 = CreateEAGLContext(3);
+    EXPECT_NE(0, es3);
+    DestroyEAGLContext(es3);
+    ShutdownDisplayForGLES();
+}
+
+// The shell hook answers with this machine's processor count and physical memory, so the threading
+// mode's choice and the capabilities' memory rule for the prepass and deferred paths see them.
+TEST(EGLDevice, TheShellHookAnswersThisMachinesProcessorCountAndMemory)
+{
+    InstallEGLLayerServices();
+    const int64_t processors = QueryGfxShell(GfxShellQuery::ProcessorCount);
+    EXPECT_EQ(int64_t(std::thread::hardware_concurrency()), processors);
+    struct sysinfo machine{};
+    ASSERT_EQ(0, sysinfo(&machine));
+    const int64_t memoryMB = int64_t(machine.totalram) * machine.mem_unit / (1024 * 1024);
+    EXPECT_EQ(memoryMB, QueryGfxShell(GfxShellQuery::PhysicalMemoryMB));
+    ASSERT_GT(memoryMB, 0);
+
+    ASSERT_TRUE(IsInteractive());
+    EXPECT_EQ(processors < 2 ? kGfxThreadingModeDirect : kGfxThreadingModeThreaded, GetGfxThreadingMode());
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.shaderCaps |= kShaderCapsDeferred;
+    caps.formatCaps[kGraphicsFormatOfDepthRenderTexture] |= 1u << kFormatRenderBit;
+    caps.supportedRenderTargetCount = 4;
+    caps.FinishInitialization();
+    EXPECT_EQ(memoryMB >= 450, caps.hasPrePassRenderLoop);
+    EXPECT_EQ(memoryMB >= 450, caps.hasDeferredRenderLoop);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Export/System/InputCalls.h"
 #include "Runtime/Export/System/SceneCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
+#include "Runtime/Export/System/QualitySettingsCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Export/System/TimeCalls.h"
 #include "Runtime/Export/System/TouchKeyboardCalls.h"
@@ -21,4 +22,5 @@ void InstallExportSystemLayerServices()
     InternalCallRegistration application(&RegisterApplicationCalls);
     InternalCallRegistration scenes(&RegisterSceneCalls);
     InternalCallRegistration keyboard(&RegisterTouchKeyboardCalls);
+    InternalCallRegistration quality(&RegisterQualitySettingsCalls);
 }

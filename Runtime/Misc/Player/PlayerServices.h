@@ -48,6 +48,8 @@ struct PlayerServices
     // --- Shutdown of modules that own resources ------------------------------------------------------
     // The graphics device: waits for its geometry jobs and finishes rendering. Null: no device.
     void (*finishGraphics)() = nullptr;
+    // Writes the player preferences to disk (at pause and at clean-up). Null: nothing is written.
+    // Filled by VeltoPlayerStartup.
     void (*writePlayerPrefs)() = nullptr;
     void (*releaseTouches)() = nullptr;
     void (*releaseTextCaches)() = nullptr;

@@ -2,10 +2,12 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/EGL/EGLShell.h"
+#include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ExportSystemLayer.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -29,6 +31,7 @@
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/MonoLayer.h"
@@ -119,11 +122,22 @@ namespace
         return static_cast<AsyncOperation*>(ScriptingObjectGetNativeRecord(yielded));
     }
 
+    // The preference store behind the settings (the quality level) and the player's writes at pause
+    // and clean-up. A closed store answers the defaults, refuses values and writes nothing.
+    void SetPlayerPrefsInt(const char* key, int32_t value) { (void)PlayerPrefsSetInt(key, value); }  // refused while closed
+    void WritePlayerPrefs() { (void)PlayerPrefsSynchronize(); }  // a failed write has logged the file and the reason
+
     // What the player layer itself provides to the layers below it: batch deletion behind the
-    // asset collection, the built-in resources' unload, the engine services' stop at clean-up, and
-    // the operation behind a yielded wrapper, which a coroutine then waits for directly.
+    // asset collection, the built-in resources' unload, the engine services' stop at clean-up, the
+    // preference store, and the operation behind a yielded wrapper, which a coroutine then waits for
+    // directly.
     void InstallPlayerStartupServices()
     {
+        SettingsServices settings = GetSettingsServices();
+        settings.playerPrefsGetInt = &PlayerPrefsGetInt;
+        settings.playerPrefsSetInt = &SetPlayerPrefsInt;
+        InstallSettingsServices(settings);
+
         MonoServices mono = GetMonoServices();
         mono.asyncOperationForObject = &AsyncOperationOfWrapper;
         InstallMonoServices(mono);
@@ -135,6 +149,7 @@ namespace
         PlayerServices player = GetPlayerServices();
         player.unloadBuiltinResources = &UnloadBuiltinResources;
         player.shutdownEngineServices = &ShutdownPlayerEngineServices;
+        player.writePlayerPrefs = &WritePlayerPrefs;
         InstallPlayerServices(player);
     }
 
@@ -158,6 +173,20 @@ namespace
         InstallEGLLayerServices();
         InstallPlayerStartupServices();
     }
+}
+
+bool OpenPlayerPreferences(const core::string& applicationFolder)
+{
+    const core::string folder = GetPersistentDataPath();
+    if (folder.empty())
+    {
+        WarningString("There is no persistent data folder: player preferences are not kept.");
+        return false;
+    }
+    core::string application = GetLastPathNameComponent(applicationFolder);
+    if (application.empty())
+        application = "player";
+    return PlayerPrefsOpen(folder.c_str(), application.c_str());
 }
 
 void ProvidePlayerClassImplementations()
@@ -208,6 +237,7 @@ bool InitializePlayerScriptingRuntime(const core::string& managedFolder)
     InstallExportLayerServices();
     InstallExportSystemLayerServices();
     RegisterCoreModuleImage();
+    RegisterSystemInfoBindings();
     g_ScriptingRuntimeStarted = InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr);
     g_ScriptingRuntimeRunning = g_ScriptingRuntimeStarted;
     return g_ScriptingRuntimeStarted;
@@ -337,15 +367,19 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
-bool StartFirstSceneLoad()
+bool LoadFirstScene()
 {
-    RuntimeSceneManager& scenes = GetSceneManager();
-    scenes.CreateEmptySceneAndActivate();
-    GetGlobalCallbacks().onBeforeFirstSceneLoad.Invoke();
+    GetTimeManager().ResetTime(true);
     BuildSettings* build = GetBuildSettingsPtr();
     if (build == nullptr || build->GetSceneCount() == 0)
         return false;
-    GetTimeManager().ResetTime(true);
     static const uint8_t kNoGUID[16] = {};
-    return scenes.LoadScene(build->GetScenePath(0), core::string("level0"), core::string("sharedassets0.assets"), kNoGUID, 0, kLoadSceneFirst) != nullptr;
+    return GetSceneManager().LoadScene(build->GetScenePath(0), core::string("level0"), core::string("sharedassets0.assets"), kNoGUID, 0, kLoadSceneFirst) != nullptr;
+}
+
+bool StartFirstSceneLoad()
+{
+    GetSceneManager().CreateEmptySceneAndActivate();
+    GetGlobalCallbacks().onBeforeFirstSceneLoad.Invoke();
+    return LoadFirstScene();
 }

@@ -15,6 +15,12 @@ void EngineCoreShutdown();
 // contents before or after. False when the runtime cannot start.
 [[nodiscard]] bool InitializePlayerScriptingRuntime(const core::string& managedFolder);
 
+// Opens the player's preference store, "<persistent data folder>/<name>.prefs" with the application
+// named by its bundle folder (applicationFolder's last component), before the managers that read it
+// load. False, logged, when there is no persistent data folder (the store stays closed: preferences
+// are then not kept) or the stored file is damaged (the store opens empty).
+[[nodiscard]] bool OpenPlayerPreferences(const core::string& applicationFolder);
+
 // Gives the type registry the classes the player data holds (transforms, settings, input, script
 // manager and scripts, time, preload data, resources, start-up methods) and the conversions.
 void ProvidePlayerClassImplementations();
@@ -29,6 +35,9 @@ void RemapDefaultResourcePaths(const core::string& applicationFolder);
 // After the graphics device exists: the remaining managers and the preloaded manager assets.
 [[nodiscard]] bool PlayerInitEngineGraphics();
 [[nodiscard]] bool InitializeEngineGraphics();
-// Creates the active empty scene, then loads "level0" with "sharedassets0.assets" synchronously.
-// False when the build lists no scene.
+// Creates the active empty scene, runs the before-first-scene-load callbacks, then LoadFirstScene.
 [[nodiscard]] bool StartFirstSceneLoad();
+// Resets the time for the start of play, then loads the build's first scene as "level0" with
+// "sharedassets0.assets" in first-scene mode, synchronously (there is no splash screen to hold it).
+// False when the build lists no scene.
+[[nodiscard]] bool LoadFirstScene();

@@ -10,7 +10,10 @@ struct SettingsServices
 {
     // --- Player preferences -----------------------------------------------------------------------
     // The stored integer of a key, or the default when none is stored. Null: the default.
+    // Filled by VeltoPlayerStartup.
     int32_t (*playerPrefsGetInt)(const char* key, int32_t defaultValue) = nullptr;
+    // Stores an integer under a key. Null: nothing is stored.
+    // Filled by VeltoPlayerStartup.
     void (*playerPrefsSetInt)(const char* key, int32_t value) = nullptr;
 
     // --- Textures and LOD -------------------------------------------------------------------------
