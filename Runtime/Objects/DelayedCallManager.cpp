@@ -106,6 +106,11 @@ void DelayedCallManager::Update(int modeMask)
                 next.time = std::numeric_limits<double>::infinity();
             if (next.modeFlags & kNotBeforeNextFrame)
                 next.frame = frame + 1;
+            // A rate too small to move the time on (or not above 0) would put the copy where this
+            // pass meets it again and again: such a copy waits for the next pass. A copy whose time
+            // advances still catches up, once per period, within this pass.
+            if (!(next.time > call.time))
+                next.registeredAt = pass;
             m_Calls.emplace(next.time, next);
             // The copy lies after the old entry; it is visited in this pass when it comes before the
             // call that was next and is already due.

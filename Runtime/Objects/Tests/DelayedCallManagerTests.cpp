@@ -183,6 +183,53 @@ TEST_F(DelayedCallTest, ALateRepeatingCallRunsOncePerMissedPeriod)
     EXPECT_EQ(gRan, (std::vector<std::string>{"framed"}));
 }
 
+namespace
+{
+    int gRepeats = 0;
+    // Counts its runs; past 100 in one pass it cancels itself, so a pass that would never end
+    // fails the test instead of hanging it.
+    int CountedRepeat(Object* object, void*)
+    {
+        if (++gRepeats > 100)
+            gTest->manager->CancelCalls(object->GetInstanceID(), &CountedRepeat);
+        return 1;
+    }
+}
+
+TEST_F(DelayedCallTest, ARepeatingCallCatchesUpOncePerPeriodButRunsOncePerPassWhenItsTimeCannotAdvance)
+{
+    gTest = this;
+    struct Case
+    {
+        const char* name;
+        double clock;      // when the call is made, due at once
+        float rate;
+        double passAt;     // the clock of each of the three passes
+        int runsPerPass;
+    };
+    const Case cases[] = {
+        // Behind by 0.35 s at a rate of 0.1 s: T, T + 0.1, T + 0.2 and T + 0.3 in the first pass.
+        {"catch-up", 1.0, 0.1f, 1.35, 4},
+        {"rate below the clock's resolution", 100.0, 1e-30f, 100.0, 1},
+        {"rate far below the clock's resolution", 1e14, 1e-3f, 1e14, 1},
+        {"negative rate", 100.0, -1.0f, 100.0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        clock.Set(c.clock, 1);
+        Call("tick", kRunDynamicFrameRate, 0.0f, c.rate, &CountedRepeat);
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            gRepeats = 0;
+            clock.Set(c.passAt, 2 + pass);
+            manager->Update(kRunDynamicFrameRate);
+            EXPECT_EQ(gRepeats, pass == 0 ? c.runsPerPass : (c.runsPerPass == 1 ? 1 : 0)) << "pass " << pass;
+        }
+        manager->CancelCalls(owner->GetInstanceID(), &CountedRepeat);
+    }
+}
+
 TEST_F(DelayedCallTest, CleanUpRunsForDroppedAndFinishedCallsButNotForKeptData)
 {
     clock.Set(0.0, 1);
