@@ -52,6 +52,21 @@ void Coroutine::ScheduleContinuation(int modeFlags, float delay)
 
 bool Coroutine::Run(Coroutine* coroutine, bool* raisedException)
 {
+    bool goesOnAtOnce = false;
+    const bool alive = RunStep(coroutine, raisedException, &goesOnAtOnce);
+    // A step that yielded a finished coroutine is followed at once by the next one. The steps run
+    // here one after the other: a script may yield finished coroutines in a loop, any number of
+    // times, without the stack growing.
+    while (goesOnAtOnce)
+    {
+        goesOnAtOnce = false;
+        (void)RunStep(coroutine, nullptr, &goesOnAtOnce);
+    }
+    return alive;
+}
+
+bool Coroutine::RunStep(Coroutine* coroutine, bool* raisedException, bool* goesOnAtOnce)
+{
     coroutine->Retain();
     const int32_t context = coroutine->m_Behaviour != nullptr ? coroutine->m_Behaviour->GetInstanceID() : 0;
     CoreScriptingClasses* core = GetCoreScriptingClasses();
@@ -78,7 +93,7 @@ bool Coroutine::Run(Coroutine* coroutine, bool* raisedException)
     if (more)
     {
         if (coroutine->m_Behaviour != nullptr)
-            coroutine->ProcessCurrent();
+            *goesOnAtOnce = coroutine->ProcessCurrent();
         return true;
     }
 
@@ -99,7 +114,7 @@ bool Coroutine::Run(Coroutine* coroutine, bool* raisedException)
     return count != 1;
 }
 
-void Coroutine::ProcessCurrent()
+bool Coroutine::ProcessCurrent()
 {
     ScriptingObjectPtr enumerator = GetEnumerator();
     ScriptingInvocation invocation(m_Current);
@@ -111,17 +126,15 @@ void Coroutine::ProcessCurrent()
     ScriptingObjectPtr exception = nullptr;
     ScriptingObjectPtr value = invocation.Invoke(&exception);
     if (exception != nullptr)
-        return;
+        return false;
     if (value != nullptr)
-    {
-        ProcessYieldInstruction(value);
-        return;
-    }
+        return ProcessYieldInstruction(value);
     Retain();
     ScheduleContinuation(kContinueNextFrame, 0.0f);
+    return false;
 }
 
-void Coroutine::ProcessYieldInstruction(ScriptingObjectPtr value)
+bool Coroutine::ProcessYieldInstruction(ScriptingObjectPtr value)
 {
     CoreScriptingClasses* core = GetCoreScriptingClasses();
     CommonScriptingClasses* common = GetCommonScriptingClasses();
@@ -135,19 +148,19 @@ void Coroutine::ProcessYieldInstruction(ScriptingObjectPtr value)
         if (std::isnan(seconds))
             ErrorStringObject("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.", m_Behaviour->GetInstanceID());
         ScheduleContinuation(kContinueNextFrame, seconds);
-        return;
+        return false;
     }
     if (core != nullptr && core->waitForFixedUpdate != nullptr && ScriptingClassIsSubclassOf(klass, core->waitForFixedUpdate))
     {
         Retain();
         ScheduleContinuation(kContinueFixedUpdate, 0.0f);
-        return;
+        return false;
     }
     if (core != nullptr && core->waitForEndOfFrame != nullptr && ScriptingClassIsSubclassOf(klass, core->waitForEndOfFrame))
     {
         Retain();
         ScheduleContinuation(kContinueEndOfFrame, -1.0f);
-        return;
+        return false;
     }
     if (common != nullptr && common->iEnumerator != nullptr && ScriptingClassIsSubclassOf(klass, common->iEnumerator))
     {
@@ -158,35 +171,32 @@ void Coroutine::ProcessYieldInstruction(ScriptingObjectPtr value)
             // The child could not start: this coroutine is not resumed, and the reference taken for
             // the link goes with it.
             Release(this);
-            return;
+            return false;
         }
         if (child == nullptr)
         {
             ScheduleContinuation(kContinueNextFrame, 0.0f);
-            return;
+            return false;
         }
         m_Nested = child->m_Nested = true;
         child->m_Waiter = this;
         m_WaitingFor = child;
-        return;
+        return false;
     }
     if (core != nullptr && core->coroutine != nullptr && ScriptingClassIsSubclassOf(klass, core->coroutine))
     {
         Coroutine* other = GetCoroutineFromManaged(value);
         if (other == nullptr || other->m_Done)
-        {
-            ContinueCoroutine(m_Behaviour, this);
-            return;
-        }
+            return true;  // goes on within this step
         if (other->m_Waiter == nullptr)
         {
             Retain();
             other->m_Waiter = this;
             m_WaitingFor = other;
-            return;
+            return false;
         }
         LogStringFormat("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!");
-        return;
+        return false;
     }
     AsyncOperation* (*resolve)(ScriptingObjectPtr) = GetMonoServices().asyncOperationForObject;
     if (AsyncOperation* operation = resolve != nullptr ? resolve(value) : nullptr)
@@ -195,24 +205,25 @@ void Coroutine::ProcessYieldInstruction(ScriptingObjectPtr value)
         if (operation->IsDone())
         {
             ScheduleContinuation(kContinueNextFrame, 0.0f);
-            return;
+            return false;
         }
         if (operation->HasCoroutineCallback())
         {
             ErrorStringObject("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.",
                               m_Behaviour->GetInstanceID());
             ScheduleContinuation(kContinueNextFrame, 0.0f);
-            return;
+            return false;
         }
         operation->SetCompletionCallback(&ContinueAfterOperation, m_Behaviour->GetInstanceID(), this, &CleanupCoroutine);
         if (m_AsyncOperation != nullptr)
             m_AsyncOperation->Release();
         operation->AddRef();
         m_AsyncOperation = operation;
-        return;
+        return false;
     }
     Retain();
     ScheduleContinuation(kContinueNextFrame, 0.0f);
+    return false;
 }
 
 int Coroutine::ContinueCoroutine(Object* behaviour, void* userData)

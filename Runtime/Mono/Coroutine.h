@@ -31,13 +31,17 @@ public:
     // The managed handle's finaliser.
     static void CleanupFromScript(void* coroutine);
 
-    // One step; answers whether the coroutine still holds references.
+    // One step, and the steps that follow at once (after a yield of a finished coroutine); answers
+    // whether the coroutine still held references after the first. The exception flag is the
+    // first step's.
     static bool Run(Coroutine* coroutine, bool* raisedException);
     // -1; at 0 the record is finished and, unless script references it, freed. True while alive.
     static bool Release(Coroutine* coroutine);
     static void Stop(Coroutine* coroutine);
-    void ProcessCurrent();
-    void ProcessYieldInstruction(ScriptingObjectPtr value);
+    // Acts on the value the step yielded; true when the coroutine goes on at once (it yielded a
+    // coroutine that has finished), which the caller does without recursion.
+    [[nodiscard]] bool ProcessCurrent();
+    [[nodiscard]] bool ProcessYieldInstruction(ScriptingObjectPtr value);
 
     bool IsDone() const { return m_Done; }
     int GetReferenceCount() const { return m_RefCount; }
@@ -54,6 +58,7 @@ public:
 private:
     friend class MonoBehaviour;
     void ScheduleContinuation(int modeFlags, float delay);
+    static bool RunStep(Coroutine* coroutine, bool* raisedException, bool* goesOnAtOnce);
     void Retain() { ++m_RefCount; }
 
     ListNode<Coroutine> m_Node;

@@ -1,5 +1,6 @@
 // Coroutines: starting, every yield kind, nesting, waiting on another coroutine, stopping, and the
 // single release of every record.
+#include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -130,6 +131,29 @@ TEST_F(ScriptComponentTest, WaitingOnAnotherCoroutineResumesOneWaiterAndAFinishe
     // The finished record goes with its handle's finaliser, which a stale pointer on the stack may
     // hold back beyond the test (the collector is conservative).
     expectAllCoroutinesFreed = false;
+}
+
+TEST_F(ScriptComponentTest, YieldingAFinishedCoroutineAnyNumberOfTimesGoesOnWithinTheStep)
+{
+    MonoBehaviour* behaviour = AddScript(NewGameObject("Co"), classes.coroutines);
+    script_fixtures::SharedCoroutine() = behaviour->StartCoroutineManaged("YieldNull", nullptr);
+    ASSERT_NE(script_fixtures::SharedCoroutine(), nullptr);
+    RunFrame();
+    RunFrame();
+    ASSERT_TRUE(GetCoroutineFromManaged(script_fixtures::SharedCoroutine())->IsDone());
+    Log().clear();
+    script_fixtures::Ticks() = 0;
+    // Each yield resumes at once; a resume that nested one call per yield would run out of stack.
+    EXPECT_EQ(behaviour->StartCoroutineManaged("WaitOnSharedOften", nullptr), nullptr);
+    EXPECT_EQ(script_fixtures::Ticks(), script_fixtures::kSharedCoroutineYields);
+    EXPECT_EQ(Log(), (Messages{"Coroutines.WaitOnSharedOften:end"}));
+    EXPECT_EQ(behaviour->GetCoroutineCount(), 0u);
+    EXPECT_EQ(delayedCalls->GetCallCount(), 0u);
+    // What the handle's finaliser does, now: the finished record goes.
+    auto* handle = reinterpret_cast<VeltoEngine::Coroutine*>(script_fixtures::SharedCoroutine());
+    Coroutine::CleanupFromScript(handle->m_Ptr);
+    handle->m_Ptr = nullptr;
+    script_fixtures::SharedCoroutine() = nullptr;
 }
 
 TEST_F(ScriptComponentTest, CoroutinesStopByNameEnumeratorHandleAllAndDeactivation)

@@ -157,6 +157,15 @@ namespace script_fixtures
             co_yield SharedCoroutine();
             Record(self, "WaitOnShared:2");
         }
+        managed::Iterator WaitOnSharedOften(MonoBehaviour* self)
+        {
+            for (int i = 0; i < kSharedCoroutineYields; ++i)
+            {
+                ++Ticks();
+                co_yield SharedCoroutine();
+            }
+            Record(self, "WaitOnSharedOften:end");
+        }
         managed::Iterator WaitOnOperation(MonoBehaviour* self)
         {
             Record(self, "WaitOnOperation:1");
@@ -261,6 +270,7 @@ namespace script_fixtures
             coroutines.InstanceMethod<&Throws>("Throws");
             coroutines.InstanceMethod<&TakesArgument>("TakesArgument");
             coroutines.InstanceMethod<&WaitOnShared>("WaitOnShared");
+            coroutines.InstanceMethod<&WaitOnSharedOften>("WaitOnSharedOften");
             coroutines.InstanceMethod<&WaitOnOperation>("WaitOnOperation");
             c.coroutines = coroutines;
 

@@ -19,12 +19,14 @@ namespace script_fixtures
     const Classes& GetClasses();
     // "Class.Message" entries in call order (coroutine steps add their own words).
     std::vector<std::string>& Log();
-    // How many times Game.Ticker's Update ran.
+    // How many times Game.Ticker's Update ran (and "WaitOnSharedOften" yielded).
     int64_t& Ticks();
     // What the argument methods received.
     std::string& LastArgument();
-    // The coroutine handle that "WaitOnShared" yields (a static: the collector scans it).
+    // The coroutine handle that "WaitOnShared" yields once and "WaitOnSharedOften" yields
+    // kSharedCoroutineYields times, counting each yield in Ticks() (a static: the collector scans it).
     ScriptingObjectPtr& SharedCoroutine();
+    constexpr int kSharedCoroutineYields = 100000;
     // The object "WaitOnOperation" yields (a static: the collector scans it).
     ScriptingObjectPtr& SharedOperation();
     // Compiles the core module and the fixture images in; before the runtime starts.
