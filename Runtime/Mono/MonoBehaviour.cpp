@@ -112,6 +112,14 @@ bool MonoBehaviour::IsObjectMonoBehaviour(Object* object) { return object != nul
 
 // --- Calling message methods -------------------------------------------------------------------------
 
+namespace
+{
+    // Script code may destroy the behaviour it runs for (DestroyImmediate of the behaviour or of its
+    // game object): after each script call the behaviour is looked up by its id before it is
+    // touched again. The pointer is only compared, never read.
+    bool StillExists(const MonoBehaviour* behaviour, int32_t instanceID) { return FindRegisteredObject(instanceID) == behaviour; }
+}
+
 void MonoBehaviour::InvokeSlot(int slot)
 {
     ScriptingMethodPtr method = GetMethod(slot);
@@ -136,34 +144,55 @@ bool MonoBehaviour::CallMethodNoArgs(ScriptingMethodPtr method)
     return exception == nullptr;
 }
 
-void MonoBehaviour::CallAwake()
+bool MonoBehaviour::CallAwake()
 {
+    const int32_t instanceID = GetInstanceID();
     m_DidAwake = true;
     if (ScriptingMethodPtr internalAwake = GetMethod(kSlotInternalAwake))
+    {
         (void)CallMethodNoArgs(internalAwake);  // its failure is logged; Awake still runs
+        if (!StillExists(this, instanceID))
+            return false;
+    }
     if (ScriptingMethodPtr awake = GetMethod(kSlotAwake))
     {
-        if (!CallMethodNoArgs(awake) && GetInstance() != nullptr && IsInstanceStillBound())
-            SetEnabled(false);
+        const bool succeeded = CallMethodNoArgs(awake);
+        if (!StillExists(this, instanceID))
+            return false;
+        if (!succeeded && GetInstance() != nullptr && IsInstanceStillBound())
+        {
+            SetEnabled(false);  // OnDisable runs
+            return StillExists(this, instanceID);
+        }
     }
+    return true;
 }
 
-void MonoBehaviour::CallStartIfNeeded()
+bool MonoBehaviour::CallStartIfNeeded()
 {
     if (m_DidStart)
-        return;
+        return true;
+    const int32_t instanceID = GetInstanceID();
     m_DidStart = true;
     if (ScriptingMethodPtr main = GetMethod(kSlotMain))
+    {
         CallMethodAndStartCoroutine(main, nullptr);
+        if (!StillExists(this, instanceID))
+            return false;
+    }
     if (!IsInstanceStillBound())
-        return;
+        return true;
     if (ScriptingMethodPtr start = GetMethod(kSlotStart))
+    {
         CallMethodAndStartCoroutine(start, nullptr);
+        return StillExists(this, instanceID);
+    }
+    return true;
 }
 
 int MonoBehaviour::DelayedStartCall(Object* object, void*)
 {
-    static_cast<MonoBehaviour*>(object)->CallStartIfNeeded();
+    (void)static_cast<MonoBehaviour*>(object)->CallStartIfNeeded();  // nothing follows the call
     return 1;
 }
 
@@ -176,8 +205,7 @@ void MonoBehaviour::CallUpdateMethod(int slot)
         return;
     if (!m_DidStart)
     {
-        CallStartIfNeeded();
-        if (!IsInstanceStillBound())
+        if (!CallStartIfNeeded() || !IsInstanceStillBound())
             return;
         instance = GetInstance();
     }
@@ -194,9 +222,8 @@ void MonoBehaviour::CallUpdateMethod(int slot)
 
 void MonoBehaviour::CallOnRenderObject()
 {
-    if (GetInstance() == nullptr)
+    if (GetInstance() == nullptr || !CallStartIfNeeded())
         return;
-    CallStartIfNeeded();
     if (IsInstanceStillBound() && GetMethod(kSlotOnRenderObject) != nullptr && IsGameObjectActive())
         InvokeSlot(kSlotOnRenderObject);
 }
@@ -205,7 +232,7 @@ int MonoBehaviour::DoGUI(int, int, int)
 {
     if (GetInstance() == nullptr || GetMethod(kSlotOnGUI) == nullptr)
         return 0;
-    CallStartIfNeeded();
+    (void)CallStartIfNeeded();  // nothing follows the call
     return 0;  // without the immediate-mode GUI module nothing draws
 }
 
@@ -220,9 +247,14 @@ void MonoBehaviour::AwakeAfterLoad(AwakeFromLoadMode mode)
         Behaviour::AwakeAfterLoad(mode);
         return;
     }
+    const int32_t instanceID = GetInstanceID();
     const bool stateMachine = IsStateMachineBehaviour();
     if ((int(mode) & 0x10) != 0 && IsGameObjectActive() && !stateMachine && GetMethod(kSlotOnDidApplyAnimationProperties) != nullptr)
+    {
         InvokeSlot(kSlotOnDidApplyAnimationProperties);
+        if (!StillExists(this, instanceID))
+            return;
+    }
     if (!stateMachine && GetEnabled() && IsGameObjectActive())
     {
         Behaviour::AwakeAfterLoad(mode);
@@ -233,14 +265,13 @@ void MonoBehaviour::AwakeAfterLoad(AwakeFromLoadMode mode)
     const bool stateMachineLife = stateMachine && !m_DidAwake && GetEnabled() && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent());
     if (plainAwake || scriptObject || stateMachineLife)
     {
-        CallAwake();
-        if (!IsInstanceStillBound())
+        if (!CallAwake() || !IsInstanceStillBound())
             return;
     }
     if ((scriptObject || stateMachineLife) && GetMethod(kSlotOnEnable) != nullptr)
     {
         InvokeSlot(kSlotOnEnable);
-        if (!IsInstanceStillBound())
+        if (!StillExists(this, instanceID) || !IsInstanceStillBound())
             return;
     }
     Behaviour::AwakeAfterLoad(mode);
@@ -254,16 +285,20 @@ void MonoBehaviour::AddToManager()
         GetDelayedCallManager().CallDelayed(&DelayedStartCall, GetInstanceID(), nullptr, nullptr,
                                             kRunFixedFrameRate | kRunDynamicFrameRate | kRunStartupFrame, -10.0f, 0.0f);
     AddToUpdateLists();
+    const int32_t instanceID = GetInstanceID();
     if (!m_DidAwake)
     {
-        CallAwake();
-        if (!IsInstanceStillBound() || !GetEnabled())
+        if (!CallAwake() || !IsInstanceStillBound() || !GetEnabled())
             return;
     }
     if (GetMethod(kSlotOnEnable) != nullptr)
     {
         if (IsGameObjectActive())
+        {
             InvokeSlot(kSlotOnEnable);
+            if (!StillExists(this, instanceID))
+                return;
+        }
         if (!IsInstanceStillBound() || !GetEnabled())
             return;
     }
@@ -298,19 +333,17 @@ void MonoBehaviour::RemoveFromManager()
     RemoveFromUpdateLists();
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
-    // OnDisable may destroy this very behaviour (DestroyImmediate of its game object): after each
-    // script call the object is looked up by its id before it is touched again.
     const int32_t instanceID = GetInstanceID();
     if (IsInstanceStillBound() && GetMethod(kSlotOnDisable) != nullptr && m_DidAwake)
     {
         InvokeSlot(kSlotOnDisable);
-        if (FindRegisteredObject(instanceID) != this)
+        if (!StillExists(this, instanceID))
             return;
     }
     if (IsInstanceStillBound() && GetMethod(kSlotOnDisableInternal) != nullptr && m_DidAwake)
     {
         InvokeSlot(kSlotOnDisableInternal);
-        if (FindRegisteredObject(instanceID) != this)
+        if (!StillExists(this, instanceID))
             return;
     }
     if (IsInstanceStillBound() && (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr))
@@ -725,14 +758,15 @@ ScriptingObjectPtr MonoBehaviour::CallMethod(ScriptingMethodPtr method, Scriptin
 
 Coroutine* MonoBehaviour::CallMethodAndStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
+    const int32_t instanceID = GetInstanceID();
     ScriptingObjectPtr exception = nullptr;
     ScriptingObjectPtr result = CallMethod(method, argument, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceID(), nullptr, true);
+        LogScriptingException(exception, instanceID, nullptr, true);
         return nullptr;
     }
-    return result != nullptr ? TryStartCoroutine(method, result) : nullptr;
+    return result != nullptr && StillExists(this, instanceID) ? TryStartCoroutine(method, result) : nullptr;
 }
 
 void MonoBehaviour::CallMessage(Component* receiver, int messageIndex, MessageData& data)
@@ -775,9 +809,10 @@ void MonoBehaviour::CallMessage(Component* receiver, int messageIndex, MessageDa
         else
             invocation.arguments.AddObject(GetOrCreateScriptingWrapper(data.GetData<Object*>()));
     }
+    const int32_t instanceID = self.GetInstanceID();
     ScriptingObjectPtr exception = nullptr;
     ScriptingObjectPtr result = invocation.Invoke(&exception);
-    if (result != nullptr && exception == nullptr && self.IsInstanceStillBound())
+    if (result != nullptr && exception == nullptr && StillExists(&self, instanceID) && self.IsInstanceStillBound())
         self.TryStartCoroutine(method, result);
 }
 

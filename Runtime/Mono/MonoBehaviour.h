@@ -110,8 +110,9 @@ private:
     ScriptingMethodPtr GetMethod(int slot) const;
     void InvokeSlot(int slot);
     bool CallMethodNoArgs(ScriptingMethodPtr method);
-    void CallAwake();
-    void CallStartIfNeeded();
+    // Both run script code that may destroy this behaviour: they answer whether it still exists.
+    [[nodiscard]] bool CallAwake();
+    [[nodiscard]] bool CallStartIfNeeded();
     void CallUpdateMethod(int slot);
     void AddToUpdateLists();
     void RemoveFromUpdateLists();

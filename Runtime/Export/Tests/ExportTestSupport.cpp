@@ -1,5 +1,8 @@
 #include "Runtime/Export/Tests/ExportTestSupport.h"
 
+#include <map>
+#include <utility>
+
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ExportLayer.h"
@@ -35,6 +38,52 @@ namespace export_fixtures
             VeltoEngine::Object_DestroyImmediate(VeltoEngine::Component_get_gameObject(self));
         }
 
+        // Scripts that destroy themselves or their game object from one early life-cycle message
+        // and record every message they get by its name alone.
+        constexpr char kAwake[] = "Awake";
+        constexpr char kOnEnable[] = "OnEnable";
+        constexpr char kStart[] = "Start";
+        constexpr char kUpdate[] = "Update";
+        constexpr char kOnDisable[] = "OnDisable";
+        constexpr char kOnDestroy[] = "OnDestroy";
+        std::map<std::pair<std::string, bool>, managed::Class*> g_EarlyDestroyers;
+
+        template<const char* Message>
+        void RecordMessage(MonoBehaviour*)
+        {
+            Calls().push_back(Message);
+        }
+        template<const char* Message, bool WholeGameObject>
+        void DestroyIn(MonoBehaviour* self)
+        {
+            Calls().push_back(Message);
+            if (WholeGameObject)
+                VeltoEngine::Object_DestroyImmediate(VeltoEngine::Component_get_gameObject(self));
+            else
+                VeltoEngine::Object_DestroyImmediate(self);
+        }
+        template<const char* Message, const char* Destroying, bool WholeGameObject, class Builder>
+        void DeclareLifeMessage(Builder& klass)
+        {
+            if constexpr (Message == Destroying)
+                klass.template InstanceMethod<&DestroyIn<Message, WholeGameObject>>(Message);
+            else
+                klass.template InstanceMethod<&RecordMessage<Message>>(Message);
+        }
+        template<const char* Destroying, bool WholeGameObject>
+        void DeclareEarlyDestroyer(managed::Image* image)
+        {
+            const std::string name = std::string(WholeGameObject ? "DestroysGameObjectIn" : "DestroysSelfIn") + Destroying;
+            auto klass = managed::DeclareDerivedClass(image, "ExportTests", name.c_str(), managed::ClassOf<MonoBehaviour>());
+            DeclareLifeMessage<kAwake, Destroying, WholeGameObject>(klass);
+            DeclareLifeMessage<kOnEnable, Destroying, WholeGameObject>(klass);
+            DeclareLifeMessage<kStart, Destroying, WholeGameObject>(klass);
+            DeclareLifeMessage<kUpdate, Destroying, WholeGameObject>(klass);
+            DeclareLifeMessage<kOnDisable, Destroying, WholeGameObject>(klass);
+            DeclareLifeMessage<kOnDestroy, Destroying, WholeGameObject>(klass);
+            g_EarlyDestroyers[{Destroying, WholeGameObject}] = klass.Get();
+        }
+
         void DeclareReceivers(managed::Image* image)
         {
             using namespace managed;
@@ -49,6 +98,12 @@ namespace export_fixtures
             auto disableDestroyer = DeclareDerivedClass(image, "ExportTests", "DisableDestroyer", ClassOf<MonoBehaviour>());
             disableDestroyer.InstanceMethod<&DestroyOnDisable>("OnDisable");
             g_DisableDestroyerClass = disableDestroyer.Get();
+            DeclareEarlyDestroyer<kAwake, false>(image);
+            DeclareEarlyDestroyer<kAwake, true>(image);
+            DeclareEarlyDestroyer<kOnEnable, false>(image);
+            DeclareEarlyDestroyer<kOnEnable, true>(image);
+            DeclareEarlyDestroyer<kStart, false>(image);
+            DeclareEarlyDestroyer<kStart, true>(image);
         }
     }
 
@@ -60,6 +115,11 @@ namespace export_fixtures
 
     ScriptingClassPtr ReceiverClass() { return g_ReceiverClass; }
     ScriptingClassPtr DisableDestroyerClass() { return g_DisableDestroyerClass; }
+    ScriptingClassPtr EarlyDestroyerClass(const char* message, bool wholeGameObject)
+    {
+        auto found = g_EarlyDestroyers.find({message, wholeGameObject});
+        return found != g_EarlyDestroyers.end() ? found->second : nullptr;
+    }
 }
 
 void ExportTestEnvironment::BeforeEngineClasses()

@@ -37,6 +37,10 @@ namespace export_fixtures
     ScriptingClassPtr ReceiverClass();
     // ExportTests.DisableDestroyer: OnDisable records and destroys its game object at once.
     ScriptingClassPtr DisableDestroyerClass();
+    // ExportTests.DestroysSelfIn<Message> / DestroysGameObjectIn<Message> for "Awake", "OnEnable" or
+    // "Start": that message destroys the behaviour (or its game object) at once. Every message of
+    // the life cycle is recorded by its name alone.
+    ScriptingClassPtr EarlyDestroyerClass(const char* message, bool wholeGameObject);
 }
 
 // Runs the call and answers the managed exception it raised ("" and no class when none).

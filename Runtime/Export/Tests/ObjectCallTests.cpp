@@ -89,6 +89,54 @@ TEST_F(ObjectCallTest, DestroyWithoutDelayGoesOnWhenADisabledScriptDestroysItsGa
     RunFrame();
 }
 
+TEST_F(ObjectCallTest, AScriptThatDestroysItselfOrItsGameObjectEarlyGetsNoFurtherMessages)
+{
+    // Start is run by the first Update here, before any delayed-call pass.
+    struct Case
+    {
+        const char* message;
+        bool wholeGameObject;
+        bool loadedDisabled;  // woken by the load while disabled: Awake alone
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"Awake", false, false, {"Awake", "OnDisable", "OnDestroy"}},
+        {"Awake", true, false, {"Awake", "OnDisable", "OnDestroy"}},
+        {"Awake", false, true, {"Awake", "OnDestroy"}},
+        {"Awake", true, true, {"Awake", "OnDestroy"}},
+        {"OnEnable", false, false, {"Awake", "OnEnable", "OnDisable", "OnDestroy"}},
+        {"OnEnable", true, false, {"Awake", "OnEnable", "OnDisable", "OnDestroy"}},
+        {"Start", false, false, {"Awake", "OnEnable", "Start", "OnDisable", "OnDestroy"}},
+        {"Start", true, false, {"Awake", "OnEnable", "Start", "OnDisable", "OnDestroy"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.message) + (c.wholeGameObject ? ", game object" : ", behaviour") + (c.loadedDisabled ? ", disabled" : ""));
+        export_fixtures::Calls().clear();
+        GameObject* gameObject = NewGameObject("Doomed");
+        const int32_t gameObjectID = gameObject->GetInstanceID();
+        // Added at run time, binding its class starts the life cycle of an enabled behaviour; a
+        // disabled one awakes after its load. Either way it may be gone when the call returns.
+        MonoBehaviour* behaviour = CreateObjectOfType<MonoBehaviour>();
+        if (c.loadedDisabled)
+            behaviour->SetEnabledFlagInternal(false);
+        gameObject->AddComponentInternal(behaviour);
+        behaviour->SetScriptClass(export_fixtures::EarlyDestroyerClass(c.message, c.wholeGameObject));
+        if (c.loadedDisabled)
+            behaviour->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        GetBehaviourManager().Update();
+        RunFrame();
+        RunFrame();
+        EXPECT_EQ(export_fixtures::Calls(), c.calls);
+        GameObject* survivor = static_cast<GameObject*>(ResolveInstanceID(gameObjectID));
+        EXPECT_EQ(survivor == nullptr, c.wholeGameObject);
+        if (survivor != nullptr)
+        {
+            EXPECT_EQ(survivor->QueryComponent(TYPEOF(MonoBehaviour)), nullptr);
+        }
+    }
+}
+
 TEST_F(ObjectCallTest, DestroyWithADelayDisablesNothingUntilItHappens)
 {
     GameObject* root = NewGameObject("Root");
