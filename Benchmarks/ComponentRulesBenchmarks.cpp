@@ -33,7 +33,7 @@ namespace
             CreateTransformHierarchyChangeDispatch();
             ProvideTransformClassImplementations();
         }
-        void AfterEngineClasses() override { InstallComponentRulesLayerServices(); }
+        void AfterEngineClasses() override { InstallComponentRulesLayer(); }
     };
 
     Transform& TransformOf(GameObject& gameObject) { return *static_cast<Transform*>(gameObject.GetTransformComponent()); }

@@ -48,7 +48,7 @@ namespace
 
 int main(int argc, char** argv)
 {
-    InstallEGLLayerServices();
+    InstallEGLLayer();
     if (!InitializeDisplayForGLES(3))
     {
         printf("no headless OpenGL ES context: nothing to measure\n");

@@ -56,6 +56,23 @@ endfunction()
 
 velto_read_layer_table("${PROJECT_SOURCE_DIR}/Layers.txt")
 
+# The table's order for the engine's layer registry (Runtime/Utilities/LayerRegistry.h): the
+# installers of the registered libraries run in it, bottom first. Rewritten only when it changes.
+set(velto_layer_table "// Written by the build from Layers.txt: the libraries in table order, bottom first.\n#pragma once\nstatic const char* const kVeltoLayerTable[] = {\n")
+foreach(library IN LISTS VELTO_LAYER_LIBRARIES)
+    string(APPEND velto_layer_table "    \"${library}\",\n")
+endforeach()
+string(APPEND velto_layer_table "};\n")
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/Generated/VeltoLayerTable.h" CONTENT "${velto_layer_table}" @ONLY)
+
+# The libraries the player links: every row flagged 'player'.
+set(VELTO_PLAYER_LIBRARIES "")
+foreach(library IN LISTS VELTO_LAYER_LIBRARIES)
+    if("player" IN_LIST VELTO_LAYER_${library}_FLAGS)
+        list(APPEND VELTO_PLAYER_LIBRARIES ${library})
+    endif()
+endforeach()
+
 # Libraries flagged 'whole' in the table are linked whole into every executable that uses them, so
 # start-up registrations in files nothing else references are never dropped by the linker. Each is
 # loaded whole once per executable (twice would define everything twice); libraries link each other
@@ -75,7 +92,7 @@ function(velto_link_whole target)
     # "--whole-archive" of its own would vanish and its archive be linked plainly.
     set(archives "")
     foreach(item IN LISTS seen)
-        if("whole" IN_LIST VELTO_LAYER_${item}_FLAGS)
+        if("whole" IN_LIST VELTO_LAYER_${item}_FLAGS OR (VELTO_LINK_WHOLE_PLAYER AND "player" IN_LIST VELTO_LAYER_${item}_FLAGS))
             string(APPEND archives " $<TARGET_FILE:${item}>")
             add_dependencies(${target} ${item})
         endif()
@@ -83,6 +100,15 @@ function(velto_link_whole target)
     if(archives)
         target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
     endif()
+endfunction()
+
+# velto_link_player(<target> [<more libraries>])
+#   Links every library flagged 'player' in the layer table into the target, whole: their layer
+#   registrations (installer, start-up, clean-up) are reached only through static registration.
+function(velto_link_player target)
+    target_link_libraries(${target} PRIVATE ${VELTO_PLAYER_LIBRARIES} ${ARGN})
+    set(VELTO_LINK_WHOLE_PLAYER ON)
+    velto_link_whole(${target} ${VELTO_PLAYER_LIBRARIES} ${ARGN})
 endfunction()
 
 # The standard library headers most engine files use. In C++20 each of them costs tens of thousands of
@@ -155,18 +181,23 @@ function(velto_test_support_options name)
     endif()
 endfunction()
 
-# velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>])
+# velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>] [PLAYER])
 #   The GoogleTest executable of one library's tests: it links the library, what the table lets its
 #   tests use, any extra DEPS (test support targets of the same area) and the harness, whose main
 #   starts the engine once and resets it after every test. ctest runs the executable whole, as one
-#   test.
+#   test. PLAYER also links every library the player links, as the player does.
 function(velto_add_test name)
-    cmake_parse_arguments(ARG "" "LIBRARY" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "PLAYER" "LIBRARY" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_LIBRARY OR NOT ARG_LIBRARY IN_LIST VELTO_LAYER_LIBRARIES)
         message(FATAL_ERROR "velto_add_test(${name}): LIBRARY must name a library of the layer table")
     endif()
     add_executable(${name} ${ARG_SOURCES})
     set(items ${ARG_LIBRARY} ${VELTO_LAYER_${ARG_LIBRARY}_TESTS})
+    if(ARG_PLAYER)
+        # The player's libraries, linked as the player links them (its engine, as main starts it).
+        list(APPEND items ${VELTO_PLAYER_LIBRARIES})
+        set(VELTO_LINK_WHOLE_PLAYER ON)
+    endif()
     target_link_libraries(${name} PRIVATE VeltoTestHarness GTest::gtest GTest::gmock ${items} ${ARG_DEPS})
     velto_link_whole(${name} ${items})
     velto_test_code_options(${name})

@@ -199,14 +199,11 @@ int VeltoDeviceGeneration() { return 0; }
 
 void ShutdownDisplayForGLES() { ReleaseMainSurface(); }
 
-void InstallEGLLayerServices()
+void FillEGLLayer(GfxDeviceServices& gfx, GLESServices& gles)
 {
-    GfxDeviceServices gfx = GetGfxDeviceServices();
     gfx.queryShell = &QueryShellForEGL;
     gfx.createGLESDevice = &CreateGfxDeviceGLES;
-    InstallGfxDeviceServices(gfx);
 
-    GLESServices gles = GetGLESServices();
     gles.initializeDisplay = &InitializeDisplayForDevice;
     gles.getCurrentContext = &CurrentContextForDevice;
     gles.ensureMainRenderingSurface = &EnsureMainForDevice;
@@ -217,5 +214,4 @@ void InstallEGLLayerServices()
     gles.estimateVideoMemoryMB = &EstimateVideoMemoryMB;
     gles.deviceGeneration = &VeltoDeviceGeneration;
     gles.getExtensionProcAddress = &GetEGLExtensionProcAddress;
-    InstallGLESServices(gles);
 }

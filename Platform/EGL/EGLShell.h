@@ -44,4 +44,8 @@ void ShutdownDisplayForGLES();
 // Fills the graphics device's shell hook (the rendering API chosen at launch; this machine's processor
 // count and physical memory) and the OpenGL ES device's services, and registers the OpenGL ES device
 // for renderers 8, 11 and 17.
-void InstallEGLLayerServices();
+void InstallEGLLayer();
+// What InstallEGLLayer writes into the records of the layers below (EGLLayer.cpp writes them).
+struct GfxDeviceServices;
+struct GLESServices;
+void FillEGLLayer(GfxDeviceServices& gfx, GLESServices& gles);

@@ -55,12 +55,6 @@ namespace
             s_NextEngineEntryLoopService(service);
     }
 
-    void InstallEngineEntryLoopService()
-    {
-        PlayerLoopServices loop = GetPlayerLoopServices();
-        ChainPlayerLoopService(loop, &RunEngineEntryLoopService, s_NextEngineEntryLoopService);
-        InstallPlayerLoopServices(loop);
-    }
 
     [[noreturn]] void FailStart(const char* reason)
     {
@@ -68,6 +62,11 @@ namespace
         std::fflush(nullptr);
         std::exit(1);
     }
+}
+
+void FillEngineEntryLayer(PlayerLoopServices& loop)
+{
+    ChainPlayerLoopService(loop, &RunEngineEntryLoopService, s_NextEngineEntryLoopService);
 }
 
 const EngineEntryServices& GetEngineEntryServices() { return g_EngineEntryServices; }
@@ -120,7 +119,6 @@ void VeltoInitApplicationNoGraphics(const char* bundlePath)
     (void)OpenPlayerPreferences(bundle);  // without a store the player runs on, keeping nothing
     if (!PlayerInitEngineNoGraphics(data, bundle))
         FailStart("engine intialization failed");
-    InstallEngineEntryLoopService();
 }
 
 void VeltoInitApplicationGraphics()

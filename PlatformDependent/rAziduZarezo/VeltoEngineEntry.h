@@ -22,6 +22,11 @@ const EngineEntryServices& GetEngineEntryServices();
 void InstallEngineEntryServices(const EngineEntryServices& services);
 void ResetEngineEntryServices();
 
+// The engine entry's installer (EngineEntryLayer.cpp): the platform-events step of the player loop.
+void InstallEngineEntryLayer();
+struct PlayerLoopServices;
+void FillEngineEntryLayer(PlayerLoopServices& loop);
+
 // The shell's preference list from the build's renderer codes (16 Metal, 11 OpenGL ES 3, 8 OpenGL
 // ES 2): the first min(count, maxCount) entries are mapped in order, others skipped; an empty result
 // becomes the single entry OpenGL ES 2. Returns the number written.

@@ -2,10 +2,16 @@
 
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Scripting/ScriptingServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 
-void InstallExportLayerServices()
+void InstallExportLayer()
 {
     ScriptingServices scripting = GetScriptingServices();
     scripting.registerInternalCalls = &RegisterExportInternalCalls;
     InstallScriptingServices(scripting);
+}
+
+namespace
+{
+    LayerRegistration s_ExportLayer({"VeltoExport", &InstallExportLayer, nullptr, nullptr});
 }

@@ -1,4 +1,4 @@
 #pragma once
 // The export layer's wiring: the scripting layer's internal-call registration runs every family of
 // the engine's managed API calls (RegisterExportInternalCalls).
-void InstallExportLayerServices();
+void InstallExportLayer();

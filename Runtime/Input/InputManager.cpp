@@ -496,10 +496,8 @@ namespace
     }
 }
 
-void InstallInputLayerServices()
+void FillInputLayer(PlayerLoopServices& services)
 {
-    PlayerLoopServices services = GetPlayerLoopServices();
     ChainPlayerLoopService(services, &RunInputLoopService, s_NextLoopService);
     services.getTextFieldInput = &GetLoopTextFieldInput;
-    InstallPlayerLoopServices(services);
 }

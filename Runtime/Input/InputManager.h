@@ -198,4 +198,7 @@ void ProvideInputManagerClassImplementation();
 // The input layer's one wiring call at start-up: the player loop's input steps (axis update, end of
 // frame, axis reset, event-queue clear) and its text-field state come from this layer. The loop's
 // service runner installed before stays in charge of every other step's service.
-void InstallInputLayerServices();
+void InstallInputLayer();
+// The input steps and text-field query of the player loop the installer fills (InputLayer.cpp).
+struct PlayerLoopServices;
+void FillInputLayer(PlayerLoopServices& services);

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingServices.h"
 #include "Runtime/Serialize/SerializeServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
 {
@@ -87,7 +88,7 @@ namespace
     void ReleaseCoroutineFromScript(void* coroutine) { Coroutine::CleanupFromScript(coroutine); }
 }
 
-void InstallMonoLayerServices()
+void InstallMonoLayer()
 {
     ScriptingServices scripting = GetScriptingServices();
     scripting.getAssemblyTable = &MonoLayerAssemblyTable;
@@ -134,4 +135,9 @@ void InstallMonoLayerServices()
     if (!invalidated.IsRegistered(&ClearMethodCache))
         (void)invalidated.Register(&ClearMethodCache);  // the list has room for every wiring
     AddInternalCall("VeltoEngine.Coroutine::ReleaseCoroutine", reinterpret_cast<const void*>(&ReleaseCoroutineFromScript));
+}
+
+namespace
+{
+    LayerRegistration s_MonoLayer({"VeltoMono", &InstallMonoLayer, nullptr, nullptr});
 }

@@ -5,4 +5,4 @@
 // when its engine object dies. The script component fills the hooks of the object model (handles of
 // managed objects, the script message dispatch), of serialization (script binding, class names,
 // execution orders), of cloning (a clone's script) and the script manager's own record.
-void InstallMonoLayerServices();
+void InstallMonoLayer();

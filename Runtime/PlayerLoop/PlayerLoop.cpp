@@ -321,10 +321,9 @@ namespace
     }
 }
 
-void InstallPlayerLoopLayerServices()
+void FillPlayerLoopLayer()
 {
     RegisterCorePlayerLoopCallbacks();
-    InstallTimeManagerServices();
 }
 
 void BuildDefaultPlayerLoop()

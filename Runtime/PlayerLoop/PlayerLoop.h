@@ -88,7 +88,9 @@ int GetPlayerLoopStepPhase(int step);
 // The layer's one wiring call at start-up, after the modules have written their steps: writes the
 // core native steps into the callback table and makes the time manager the delayed calls' clock and
 // the loading's first-frame mark.
-void InstallPlayerLoopLayerServices();
+void InstallPlayerLoopLayer();
+// The core native steps the installer writes into the callback table (PlayerLoopLayer.cpp).
+void FillPlayerLoopLayer();
 void PlayerLoop();
 void BuildDefaultPlayerLoop();
 void RunPlayerLoopNodes(const PlayerLoopNode& node);

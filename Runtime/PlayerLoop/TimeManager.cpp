@@ -231,12 +231,8 @@ namespace
     }
 }
 
-void InstallTimeManagerServices()
+void FillTimeManagerServices(ObjectServices& objectServices, LoadingServices& loadingServices)
 {
-    ObjectServices objectServices = GetObjectServices();
     objectServices.delayedCallTimeSource = &gTimeManagerDelayedCallClocks;
-    InstallObjectServices(objectServices);
-    LoadingServices loadingServices = GetLoadingServices();
     loadingServices.markFirstFrame = &MarkTimeManagerFirstFrame;
-    InstallLoadingServices(loadingServices);
 }

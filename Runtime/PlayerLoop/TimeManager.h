@@ -94,3 +94,7 @@ double GetPlayerLoopTimeSinceStartup();
 void ProvideTimeManagerClassImplementation();
 // Makes the time manager the delayed calls' clock source and the loading's first-frame mark.
 void InstallTimeManagerServices();
+// What InstallTimeManagerServices writes (PlayerLoopLayer.cpp writes it).
+struct ObjectServices;
+struct LoadingServices;
+void FillTimeManagerServices(ObjectServices& objectServices, LoadingServices& loadingServices);

@@ -90,7 +90,7 @@ public:
 
 struct LoadingServices
 {
-    // --- Persistent manager (InstallSceneLoadingLayerServices) ----------------------------------
+    // --- Persistent manager (InstallSceneLoadingLayer) ----------------------------------
     // Null: nothing can be loaded; loads finish without objects.
     LoadingPersistence* persistence = nullptr;
 
@@ -116,7 +116,7 @@ struct LoadingServices
     // hand-over (non-zero); false for anything else.
     bool (*getUploadFence)(Object* object, const std::atomic<uint64_t>** fence, uint64_t* value) = nullptr;
 
-    // --- Memory (InstallSceneLoadingLayerServices) -------------------------------------------
+    // --- Memory (InstallSceneLoadingLayer) -------------------------------------------
     // The frame maintenance of the calling thread's temporary allocator; the loading thread runs it
     // after every wake. Null: skipped.
     void (*threadTempAllocatorFrameMaintenance)() = nullptr;

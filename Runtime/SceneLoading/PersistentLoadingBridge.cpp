@@ -91,15 +91,11 @@ namespace
     }
 }
 
-void InstallSceneLoadingLayerServices()
+void FillSceneLoadingLayer(LoadingServices& loading, SerializeServices& serialize)
 {
-    LoadingServices loading = GetLoadingServices();
     loading.persistence = &gBridge;
     loading.threadTempAllocatorFrameMaintenance = &TempAllocatorFrameMaintenance;
-    InstallLoadingServices(loading);
-    SerializeServices serialize = GetSerializeServices();
     serialize.preloadDataAssets = &PreloadDataAssets;
-    InstallSerializeServices(serialize);
 }
 
 void RemoveSceneLoadingLayerServices()

@@ -7,6 +7,10 @@
 // the loading service record's persistence (the persistent manager must exist when loads run), the
 // loading thread's temporary-allocator frame maintenance (the memory manager's), and the serialize
 // service record's reading of a preload-data object's assets.
-void InstallSceneLoadingLayerServices();
+void InstallSceneLoadingLayer();
+// What InstallSceneLoadingLayer writes into the records of the layers below (SceneLoadingLayer.cpp writes them).
+struct LoadingServices;
+struct SerializeServices;
+void FillSceneLoadingLayer(LoadingServices& loading, SerializeServices& serialize);
 // Takes them out again (the loading record's members only while they are these).
 void RemoveSceneLoadingLayerServices();

@@ -74,7 +74,7 @@ bool InitializeScriptingRuntime(const char* dataFolder, const char* configuratio
     managed::SetApplicationConfigurationName("unused_application_configuration");
     CreateManagedProfilerState();
     // Loading threads attach to the runtime now that it runs.
-    InstallScriptingLoadingServices();
+    InstallScriptingLayer();
     return true;
 }
 
@@ -152,11 +152,9 @@ namespace
     void LoadingThreadDetach(void* thread) { managed::ThreadDetach(static_cast<managed::Thread*>(thread)); }
 }
 
-void InstallScriptingLoadingServices()
+void FillScriptingLayer(LoadingServices& services)
 {
-    LoadingServices services = GetLoadingServices();
     services.getRootDomain = &LoadingRootDomain;
     services.threadAttach = &LoadingThreadAttach;
     services.threadDetach = &LoadingThreadDetach;
-    InstallLoadingServices(services);
 }

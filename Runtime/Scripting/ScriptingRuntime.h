@@ -39,4 +39,7 @@ public:
 };
 
 // Fills the loading services' thread attach and detach and root domain from the runtime.
-void InstallScriptingLoadingServices();
+void InstallScriptingLayer();
+// What InstallScriptingLayer writes into the records of the layers below (ScriptingLayer.cpp writes them).
+struct LoadingServices;
+void FillScriptingLayer(LoadingServices& services);

@@ -46,7 +46,7 @@ struct SerializeServices
     // Null: every script behaviour has order 0.
     ExecutionOrderForInstanceIDFunction executionOrderForInstanceID = nullptr;
 
-    // --- Scene loading layer (InstallSceneLoadingLayerServices) ---------------------------------
+    // --- Scene loading layer (InstallSceneLoadingLayer) ---------------------------------
     // The assets of a preload-data object. Null: preloading loads only the file's own objects.
     PreloadDataAssetsFunction preloadDataAssets = nullptr;
 };

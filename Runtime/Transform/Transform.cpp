@@ -647,7 +647,7 @@ namespace
             gTransformSystem = dispatch->RegisterSystemForType(TYPEOF(Transform), kTransformInterestPosition | kTransformInterestRotation | kTransformInterestScale);
             dispatch->SetExcludedSystem(gTransformSystem);
         }
-        InstallTransformLayerServices();
+        InstallTransformLayer();
     }
 
     void CleanupTransformClass()

@@ -617,9 +617,7 @@ namespace
     TransformHierarchyImplementation gHierarchyImplementation;
 }
 
-void InstallTransformLayerServices()
+void FillTransformLayer(ObjectServices& services)
 {
-    ObjectServices services = GetObjectServices();
     services.transformHierarchy = &gHierarchyImplementation;
-    InstallObjectServices(services);
 }

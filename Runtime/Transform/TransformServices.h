@@ -76,4 +76,7 @@ void ResetTransformServices();
 // The transform layer's wiring of the object model below it: installs the transform implementation of
 // the object service record's transform hierarchy. Called once at start-up (the Transform class's
 // registration calls it).
-void InstallTransformLayerServices();
+void InstallTransformLayer();
+// What InstallTransformLayer writes into the records of the layers below (TransformLayer.cpp writes them).
+struct ObjectServices;
+void FillTransformLayer(ObjectServices& services);

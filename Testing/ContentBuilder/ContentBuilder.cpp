@@ -78,7 +78,7 @@ namespace contentbuilder
         ProvidePlayerClassImplementations();
     }
 
-    void InstallBundleLayerServices() { InstallMonoLayerServices(); }
+    void InstallBundleLayerServices() { InstallMonoLayer(); }
 
     bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error)
     {

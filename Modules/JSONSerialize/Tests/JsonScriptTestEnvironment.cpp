@@ -21,7 +21,7 @@ namespace
             SetIIMGUI(&json_fixtures::GetGUIModuleDouble());
             RegisterManagedSystemCalls();
             RegisterJsonUtilityInternalCalls();
-            InstallManagedSerializationLayerServices();
+            InstallManagedSerializationLayer();
             InitializeManagedSerialization();
             CreateJSONTransferCallbackTables();
         }

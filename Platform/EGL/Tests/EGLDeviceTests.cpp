@@ -65,7 +65,7 @@ namespace
     // Starts the engine's device on the headless context, printing into s_EGLPrinted.
     GfxDevice* StartDevice()
     {
-        InstallEGLLayerServices();
+        InstallEGLLayer();
         GetGlobalBootConfig().Parse("force-gfx-direct=1\n", nullptr, 0);
         SetLogPrintHook(&CaptureEGLPrint);
         return InitializeGfxDevice();
@@ -259,7 +259,7 @@ TEST(EGLDevice, TheLaunchChoosesTheFirstAPIWhoseContextCanBeMade)
     const int preferences[] = {4, 3, 2};
     for (const Case& c : cases)
     {
-        InstallEGLLayerServices();
+        InstallEGLLayer();
         GLESServices gles = GetGLESServices();
         s_RealInitializeDisplay = gles.initializeDisplay;
         gles.initializeDisplay = &RefusingInitializeDisplay;
@@ -292,7 +292,7 @@ TEST(EGLDevice, TheLaunchChoosesTheFirstAPIWhoseContextCanBeMade)
 // context can be made meanwhile. Without the seam the next launch is on ES 3 again.
 TEST(EGLDevice, WithoutES3TheLaunchStartsTheDeviceOnAnES2Config)
 {
-    InstallEGLLayerServices();
+    InstallEGLLayer();
     ASSERT_EQ(0, setenv(kEGLWithholdES3Variable, "1", 1));
     const int preferences[] = {4, 3, 2};
     const int chosen = SelectRenderingAPI(preferences, 3);
@@ -321,7 +321,7 @@ TEST(EGLDevice, WithoutES3TheLaunchStartsTheDeviceOnAnES2Config)
 // mode's choice and the capabilities' memory rule for the prepass and deferred paths see them.
 TEST(EGLDevice, TheShellHookAnswersThisMachinesProcessorCountAndMemory)
 {
-    InstallEGLLayerServices();
+    InstallEGLLayer();
     const int64_t processors = QueryGfxShell(GfxShellQuery::ProcessorCount);
     EXPECT_EQ(int64_t(std::thread::hardware_concurrency()), processors);
     struct sysinfo machine{};

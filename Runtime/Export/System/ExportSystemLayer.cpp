@@ -10,8 +10,9 @@
 #include "Runtime/Export/System/SystemCalls.h"
 #include "Runtime/Export/System/TimeCalls.h"
 #include "Runtime/Export/System/TouchKeyboardCalls.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 
-void InstallExportSystemLayerServices()
+void InstallExportSystemLayer()
 {
     // The list ignores a family that is already on it.
     InternalCallRegistration randomMathCurves(&RegisterRandomMathCurveCalls);
@@ -23,4 +24,9 @@ void InstallExportSystemLayerServices()
     InternalCallRegistration scenes(&RegisterSceneCalls);
     InternalCallRegistration keyboard(&RegisterTouchKeyboardCalls);
     InternalCallRegistration quality(&RegisterQualitySettingsCalls);
+}
+
+namespace
+{
+    LayerRegistration s_ExportSystemLayer({"VeltoExportSystem", &InstallExportSystemLayer, nullptr, nullptr});
 }

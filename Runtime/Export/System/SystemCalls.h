@@ -13,7 +13,7 @@ template<class T> class AnimationCurveTpl;
 class Gradient;
 
 // Registers the random, math and curve calls under their full names (a family of the export
-// layer's registration list, joined by InstallExportSystemLayerServices).
+// layer's registration list, joined by InstallExportSystemLayer).
 void RegisterRandomMathCurveCalls();
 
 // VeltoEngine.Random: all draw from the global generator.

@@ -98,7 +98,7 @@ TEST_F(BindingFrameTest, TheWiringHandsTheRegistrationListToTheScriptingLayer)
 {
     const ScriptingServices saved = GetScriptingServices();
     ResetScriptingServices();
-    InstallExportLayerServices();
+    InstallExportLayer();
     EXPECT_EQ(GetScriptingServices().registerInternalCalls, &RegisterExportInternalCalls);
     InstallScriptingServices(saved);
 }

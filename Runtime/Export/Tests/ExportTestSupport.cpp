@@ -130,12 +130,12 @@ void ExportTestEnvironment::BeforeEngineClasses()
 
 void ExportTestEnvironment::AfterEngineClasses()
 {
-    InstallExportLayerServices();
+    InstallExportLayer();
     ScriptComponentTestEnvironment::AfterEngineClasses();
     // After the core module: the receivers derive from its MonoBehaviour.
     managed::RegisterImageContents("Assembly-CSharp.dll", &export_fixtures::DeclareReceivers);
     // Destroying goes through the engine's rules, as in the player.
-    InstallComponentRulesLayerServices();
+    InstallComponentRulesLayer();
     RegisterStaticModules();  // the modules' component requirements, as at engine start
 }
 

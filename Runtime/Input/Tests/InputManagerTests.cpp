@@ -282,8 +282,8 @@ TEST_F(InputManagerTest, TheLayerWiringRunsTheInputStepsAndForwardsTheRest)
     previous.runService = &RecordForwardedService;
     InstallPlayerLoopServices(previous);
     ForwardedServices().clear();
-    InstallInputLayerServices();
-    InstallInputLayerServices();  // a second wiring does not chain the layer to itself
+    InstallInputLayer();
+    InstallInputLayer();  // a second wiring does not chain the layer to itself
     const PlayerLoopServices& services = GetPlayerLoopServices();
     ASSERT_NE(services.runService, nullptr);
     ASSERT_NE(services.getTextFieldInput, nullptr);
@@ -353,8 +353,8 @@ TEST_F(InputManagerTest, APlayerLoopFrameRunsTheInputSteps)
     PlayerLoopServices services;
     services.runService = &ObserveBehaviourUpdate;
     InstallPlayerLoopServices(services);
-    InstallPlayerLoopLayerServices();
-    InstallInputLayerServices();
+    InstallPlayerLoopLayer();
+    InstallInputLayer();
     Observations().clear();
 
     const int32_t space = StringToKeyCode("space");

@@ -5,6 +5,7 @@
 #include "Runtime/Misc/Assets/UnusedAssetCollection.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ namespace
     }
 }
 
-void InstallAssetsLayerServices()
+void InstallAssetsLayer()
 {
     LoadingServices loading = GetLoadingServices();
     loading.collectUnusedAssets = &CollectUnusedAssetsOfOperation;
@@ -40,4 +41,9 @@ void InstallAssetsLayerServices()
     PlayerLoopServices loop = GetPlayerLoopServices();
     ChainPlayerLoopService(loop, &RunAssetsLoopService, s_NextAssetsLoopService);
     InstallPlayerLoopServices(loop);
+}
+
+namespace
+{
+    LayerRegistration s_AssetsLayer({"VeltoAssets", &InstallAssetsLayer, nullptr, nullptr});
 }

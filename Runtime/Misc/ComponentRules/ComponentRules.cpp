@@ -644,22 +644,16 @@ void SendEngineMessageToAllActiveGameObjects(const MessageDescriptor& message, M
     }
 }
 
-void InstallComponentRulesLayerServices()
+void FillComponentRulesLayer(ObjectServices& objects, LoadingServices& loading, MonoServices& mono)
 {
-    ObjectServices objects = GetObjectServices();
     objects.createAndAddComponent = &AddComponentForObjectModel;
     objects.delayedDestroy = &DestroyForDelayedCall;
-    InstallObjectServices(objects);
 
-    LoadingServices loading = GetLoadingServices();
     loading.destroyObject = &DestroyForSceneLoading;
     loading.sendMessageToAllActiveGameObjects = &SendEngineMessageToAllActiveGameObjects;
-    InstallLoadingServices(loading);
 
-    MonoServices mono = GetMonoServices();
     mono.addComponentWithRequirements = &AddComponentForScripts;
     mono.createGameObjectWithComponents = &CreateGameObjectWithComponents;
     mono.checkDestroyAllowed = &CheckDestroyAllowedForScripts;
     mono.destroyObjectChecked = &DestroyForScripts;
-    InstallMonoServices(mono);
 }

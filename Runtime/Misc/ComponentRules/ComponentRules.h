@@ -44,4 +44,9 @@ void SendEngineMessageToAllActiveGameObjects(const MessageDescriptor& message, M
 // Wires the rules into the layers below: the object model's component adding and delayed destroy,
 // the scene loader's destroy and message to all game objects, and the script operations' add,
 // create and destroy hooks.
-void InstallComponentRulesLayerServices();
+void InstallComponentRulesLayer();
+// What InstallComponentRulesLayer writes into the records of the layers below (ComponentRulesLayer.cpp writes them).
+struct ObjectServices;
+struct LoadingServices;
+struct MonoServices;
+void FillComponentRulesLayer(ObjectServices& objects, LoadingServices& loading, MonoServices& mono);

@@ -282,16 +282,12 @@ namespace
     }
 }
 
-void InstallPlayerLayerServices()
+void FillPlayerLayer(LoadingServices& loading, PlayerLoopServices& loop)
 {
-    LoadingServices loading = GetLoadingServices();
     loading.afterSceneLoadCleanup = &CleanupForSceneUnload;
-    InstallLoadingServices(loading);
 
-    PlayerLoopServices loop = GetPlayerLoopServices();
     ChainPlayerLoopService(loop, &RunPlayerBehaviourStep, s_NextPlayerLoopService);
     loop.runDelayedCalls = &RunPlayerDelayedCalls;
-    InstallPlayerLoopServices(loop);
 }
 
 void ResetPlayerLifecycleState()

@@ -43,7 +43,11 @@ void BeforeSceneUnloadCleanup();
 // Gives the scene loader the player's clean-up after a single load (the loader raises
 // onBeforeSceneUnload itself), and the player loop its behaviour steps (the fixed, normal and late
 // behaviour managers) and its delayed-call passes.
-void InstallPlayerLayerServices();
+void InstallPlayerLayer();
+// What InstallPlayerLayer writes into the records of the layers below (PlayerLayer.cpp writes them).
+struct LoadingServices;
+struct PlayerLoopServices;
+void FillPlayerLayer(LoadingServices& loading, PlayerLoopServices& loop);
 
 // Puts the player's state back to running without focus (a new start in tests).
 void ResetPlayerLifecycleState();

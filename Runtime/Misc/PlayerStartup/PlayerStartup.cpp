@@ -39,6 +39,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -126,53 +127,20 @@ namespace
     // and clean-up. A closed store answers the defaults, refuses values and writes nothing.
     void SetPlayerPrefsInt(const char* key, int32_t value) { (void)PlayerPrefsSetInt(key, value); }  // refused while closed
     void WritePlayerPrefs() { (void)PlayerPrefsSynchronize(); }  // a failed write has logged the file and the reason
+}
 
-    // What the player layer itself provides to the layers below it: batch deletion behind the
-    // asset collection, the built-in resources' unload, the engine services' stop at clean-up, the
-    // preference store, and the operation behind a yielded wrapper, which a coroutine then waits for
-    // directly.
-    void InstallPlayerStartupServices()
-    {
-        SettingsServices settings = GetSettingsServices();
-        settings.playerPrefsGetInt = &PlayerPrefsGetInt;
-        settings.playerPrefsSetInt = &SetPlayerPrefsInt;
-        InstallSettingsServices(settings);
-
-        MonoServices mono = GetMonoServices();
-        mono.asyncOperationForObject = &AsyncOperationOfWrapper;
-        InstallMonoServices(mono);
-
-        AssetsServices assets = GetAssetsServices();
-        assets.deleteObjectsByInstanceID = &BatchDeleteInstanceIDs;
-        InstallAssetsServices(assets);
-
-        PlayerServices player = GetPlayerServices();
-        player.unloadBuiltinResources = &UnloadBuiltinResources;
-        player.shutdownEngineServices = &ShutdownPlayerEngineServices;
-        player.writePlayerPrefs = &WritePlayerPrefs;
-        InstallPlayerServices(player);
-    }
-
-    // Each layer wires the one below it.
-    void InstallLayerServices()
-    {
-        InstallTransformLayerServices();
-        InstallSceneLoadingLayerServices();
-        InstallPlayerLoopLayerServices();
-        InstallScriptingClassTableServices();
-        InstallMonoLayerServices();
-        InstallManagedSerializationLayerServices();
-        InstallSettingsLayerServices();
-        InstallInputLayerServices();
-        InstallRuntimeInitializeLayerServices();
-        InstallAssetsLayerServices();
-        InstallComponentRulesLayerServices();
-        InstallPlayerLayerServices();
-        InstallExportLayerServices();
-        InstallExportSystemLayerServices();
-        InstallEGLLayerServices();
-        InstallPlayerStartupServices();
-    }
+// What the player layer itself provides to the layers below it: batch deletion behind the asset
+// collection, the built-in resources' unload, the engine services' stop at clean-up, the preference
+// store, and the operation behind a yielded wrapper, which a coroutine then waits for directly.
+void FillPlayerStartupLayer(SettingsServices& settings, MonoServices& mono, AssetsServices& assets, PlayerServices& player)
+{
+    settings.playerPrefsGetInt = &PlayerPrefsGetInt;
+    settings.playerPrefsSetInt = &SetPlayerPrefsInt;
+    mono.asyncOperationForObject = &AsyncOperationOfWrapper;
+    assets.deleteObjectsByInstanceID = &BatchDeleteInstanceIDs;
+    player.unloadBuiltinResources = &UnloadBuiltinResources;
+    player.shutdownEngineServices = &ShutdownPlayerEngineServices;
+    player.writePlayerPrefs = &WritePlayerPrefs;
 }
 
 bool OpenPlayerPreferences(const core::string& applicationFolder)
@@ -234,8 +202,8 @@ bool InitializePlayerScriptingRuntime(const core::string& managedFolder)
     if (g_ScriptingRuntimeStarted)
         return true;
     // The engine's internal calls register as the runtime starts: their wiring comes first.
-    InstallExportLayerServices();
-    InstallExportSystemLayerServices();
+    InstallExportLayer();
+    InstallExportSystemLayer();
     RegisterCoreModuleImage();
     RegisterSystemInfoBindings();
     g_ScriptingRuntimeStarted = InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr);
@@ -260,7 +228,8 @@ bool InitializeEngine()
     RegisterStaticModules();
     ModuleRegistry::Get().initialize.Invoke();
     GetTypeRegistry().CallTypeInitCallbacks();
-    InstallLayerServices();
+    // Every library the player links fills the records of the layers below, bottom layer first.
+    InstallRegisteredLayers();
     return true;
 }
 

@@ -24,6 +24,13 @@ void EngineCoreShutdown();
 // Gives the type registry the classes the player data holds (transforms, settings, input, script
 // manager and scripts, time, preload data, resources, start-up methods) and the conversions.
 void ProvidePlayerClassImplementations();
+// What the player's own installer (InstallPlayerStartupLayer, PlayerStartupLayer.cpp) writes.
+struct SettingsServices;
+struct MonoServices;
+struct AssetsServices;
+struct PlayerServices;
+void FillPlayerStartupLayer(SettingsServices& settings, MonoServices& mono, AssetsServices& assets, PlayerServices& player);
+void InstallPlayerStartupLayer();
 // Registers every engine class, builds the message and manager tables and wires the layers (the
 // player's own part: batch deletion behind the asset collection, the built-in resources' unload and
 // the managed runtime's stop at clean-up). Runs its steps once per process; always true.

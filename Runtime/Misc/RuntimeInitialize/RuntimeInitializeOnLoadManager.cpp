@@ -126,9 +126,7 @@ void ProvideRuntimeInitializeOnLoadManagerClassImplementation()
                                                                                                   &CleanupRuntimeInitializeOnLoadClass));
 }
 
-void InstallRuntimeInitializeLayerServices()
+void FillRuntimeInitializeLayer(LoadingServices& services)
 {
-    LoadingServices services = GetLoadingServices();
     services.runAfterSceneLoadInitializers = &RunAfterSceneLoadInitializers;
-    InstallLoadingServices(services);
 }

@@ -74,4 +74,7 @@ RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManager();
 void ProvideRuntimeInitializeOnLoadManagerClassImplementation();
 // The layer's one wiring call at start-up: the scene loading runs the "after" groups when the first
 // scene's load completes.
-void InstallRuntimeInitializeLayerServices();
+void InstallRuntimeInitializeLayer();
+// What InstallRuntimeInitializeLayer writes into the records of the layers below (RuntimeInitializeLayer.cpp writes them).
+struct LoadingServices;
+void FillRuntimeInitializeLayer(LoadingServices& services);

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ void ProvideSettingsClassImplementations()
                                      ConcreteClassImplementation<GraphicsSettings>(&GraphicsSettings::InitializeClass, &GraphicsSettings::CleanupClass));
 }
 
-void InstallSettingsLayerServices()
+void InstallSettingsLayer()
 {
     MathServices math = GetMathServices();
     math.activeColorSpaceReader = &ReadPlayerSettingsColorSpace;
@@ -53,4 +54,9 @@ void InstallSettingsLayerServices()
     loop.usesMouseEvents = &BuildSettingsUsesMouseEvents;
     loop.getVSyncCount = &QualityVSyncCount;
     InstallPlayerLoopServices(loop);
+}
+
+namespace
+{
+    LayerRegistration s_SettingsLayer({"VeltoSettings", &InstallSettingsLayer, nullptr, nullptr});
 }

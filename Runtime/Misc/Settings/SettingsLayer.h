@@ -6,4 +6,4 @@
 void ProvideSettingsClassImplementations();
 // Makes the player settings the math library's colour-space source and the build and quality
 // settings the player loop's mouse-event switch and vSync count.
-void InstallSettingsLayerServices();
+void InstallSettingsLayer();

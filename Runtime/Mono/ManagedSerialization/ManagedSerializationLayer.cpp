@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ void InitializeManagedSerialization()
         FillTable(kind);
 }
 
-void InstallManagedSerializationLayerServices()
+void InstallManagedSerializationLayer()
 {
     MonoServices mono = GetMonoServices();
     mono.transferScriptFields = &TransferBehaviourFields;
@@ -81,4 +82,9 @@ void InstallManagedSerializationLayerServices()
     ScriptingServices scripting = GetScriptingServices();
     scripting.initializeManagedSerialization = &InitializeManagedSerialization;
     InstallScriptingServices(scripting);
+}
+
+namespace
+{
+    LayerRegistration s_ManagedSerializationLayer({"VeltoManagedSerialization", &InstallManagedSerializationLayer, nullptr, nullptr});
 }

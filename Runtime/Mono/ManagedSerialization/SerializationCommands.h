@@ -164,4 +164,4 @@ void TransferScriptFields(int kind, void* transfer, uint32_t transferFlags, Scri
                           MonoScriptCache* cache);
 
 // Installs the hooks of the script manager's layer that this library fills.
-void InstallManagedSerializationLayerServices();
+void InstallManagedSerializationLayer();

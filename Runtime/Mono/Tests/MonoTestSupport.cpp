@@ -36,7 +36,7 @@ void MonoTestEnvironment::AfterEngineClasses()
     mono_fixtures::RegisterFixtureImages();
     const char* arguments[] = {"VeltoMonoTests"};
     ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments));
-    InstallMonoLayerServices();
+    InstallMonoLayer();
     // The objects' wrappers are held by strong handles (the collector does not scan engine objects).
     ObjectServices objects = GetObjectServices();
     objects.acquireScriptingHandle = &MonoTestAcquireHandle;

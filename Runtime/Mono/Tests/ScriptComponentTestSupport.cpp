@@ -50,8 +50,8 @@ void ScriptComponentTestEnvironment::AfterEngineClasses()
     script_fixtures::RegisterImages();
     const char* arguments[] = {"VeltoScriptComponentTests"};
     ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments));
-    InstallScriptingClassTableServices();
-    InstallMonoLayerServices();
+    InstallScriptingClassesLayer();
+    InstallMonoLayer();
 }
 
 void ScriptComponentTestEnvironment::TearDown() { ShutdownScriptingRuntime(); }

@@ -40,7 +40,7 @@ namespace
             services.runService = &RunBehaviourSteps;
             services.runDelayedCalls = &RunDelayedCalls;
             InstallPlayerLoopServices(services);
-            InstallPlayerLoopLayerServices();
+            InstallPlayerLoopLayer();
             time = CreateObjectOfType<TimeManager>();
             time->Reset();
             time->AwakeAfterLoad(AwakeFromLoadMode(0));

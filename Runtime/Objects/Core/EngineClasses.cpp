@@ -10,6 +10,7 @@
 // Every class storage starts out as a placeholder; registration fills it.
 #define VELTO_ENGINE_CLASS(Name, id, Base, ns, module, isAbstract, isSealed, weakRefs) TypeRecord gTypeStorage_##Name = VELTO_PLACEHOLDER_TYPE_RECORD;
 #include "Runtime/Objects/Core/EngineClassList.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 #undef VELTO_ENGINE_CLASS
 TypeRecord gTypeStorage_Object = VELTO_PLACEHOLDER_TYPE_RECORD;
 
@@ -92,4 +93,6 @@ void RegisterStaticModules()
     RegisterStaticModuleCore(ModuleClassTable{kCoreModuleRequirements, uint32_t(std::size(kCoreModuleRequirements))});
     for (StaticModuleRegistrationFunction function : StaticModuleRegistrations())
         function();
+    // The registered libraries' and modules' own start-ups and clean-ups.
+    RegisterLayerModuleCallbacks();
 }

@@ -35,7 +35,7 @@ struct ObjectServices
     // the managed object keeps it.
     void (*clearNativePointer)(ScriptingObjectPtr object) = nullptr;
 
-    // --- Transform layer (InstallTransformLayerServices) ----------------------------------------
+    // --- Transform layer (InstallTransformLayer) ----------------------------------------
     // Null: transforms have no parent and no children, and merging moves nothing.
     TransformHierarchyInterface* transformHierarchy = nullptr;
 

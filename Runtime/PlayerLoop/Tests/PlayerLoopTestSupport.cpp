@@ -74,7 +74,7 @@ void PlayerLoopFixture::SetUp()
     services = PlayerLoopServices();
     services.getTimeSinceStartup = &InjectedClock;
     InstallPlayerLoopServices(services);
-    InstallPlayerLoopLayerServices();
+    InstallPlayerLoopLayer();
     time = CreateObjectOfType<TimeManager>();
     time->Reset();
     time->AwakeAfterLoad(AwakeFromLoadMode(0));

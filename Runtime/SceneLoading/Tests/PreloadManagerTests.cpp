@@ -241,7 +241,7 @@ TEST_F(PreloadManagerTest, TheLoadingThreadRunsItsTemporaryAllocatorsFrameMainte
 
     // The layer's wiring fills it with the memory manager's, which serves the calling thread.
     InstallLoadingServices(LoadingServices());
-    InstallSceneLoadingLayerServices();
+    InstallSceneLoadingLayer();
     void (*installed)() = GetLoadingServices().threadTempAllocatorFrameMaintenance;
     ASSERT_NE(nullptr, installed);
     installed();

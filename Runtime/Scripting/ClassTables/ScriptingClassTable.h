@@ -79,7 +79,7 @@ void FillScriptingClassTable(void** slots, const ScriptingClassTableDescription&
 // The wiring of this layer, once at start-up: the scripting layer's class-table, accessor and
 // core-member services, the player loop's player-loop classes, the loading services' scene events and
 // the rect transform's driven-properties call.
-void InstallScriptingClassTableServices();
+void InstallScriptingClassesLayer();
 
 
 // What this layer needs from the layers above it (the script manager's managed wrappers). Each

@@ -169,7 +169,7 @@ TEST(ScriptingRuntime, ForeignThreadsAttachOnceAndTheMainThreadNever)
 TEST(ScriptingRuntime, LoadingServicesAttachThroughTheRuntime)
 {
     LoadingServices previous = GetLoadingServices();
-    InstallScriptingLoadingServices();
+    InstallScriptingLayer();
     const LoadingServices& services = GetLoadingServices();
     ASSERT_NE(services.threadAttach, nullptr);
     EXPECT_EQ(services.getRootDomain(), ScriptingGetRootDomain());

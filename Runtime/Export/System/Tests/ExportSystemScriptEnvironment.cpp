@@ -20,7 +20,7 @@ namespace
         }
         void AfterEngineClasses() override
         {
-            InstallExportSystemLayerServices();
+            InstallExportSystemLayer();
             ExportTestEnvironment::AfterEngineClasses();
         }
     };

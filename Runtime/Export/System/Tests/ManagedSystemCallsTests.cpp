@@ -155,8 +155,8 @@ TEST(ManagedSystemCalls, RectOffsetRecord)
 
 TEST(ManagedSystemCalls, OneWiringCallRegistersEveryFamily)
 {
-    InstallExportSystemLayerServices();
-    InstallExportSystemLayerServices();
+    InstallExportSystemLayer();
+    InstallExportSystemLayer();
     RegisterExportInternalCalls();
     EXPECT_EQ(reinterpret_cast<const void*>(&PlayerPrefsCall_TrySetSetString),
               managed::LookupInternalCall("VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)"));
@@ -171,7 +171,7 @@ TEST(ManagedSystemCalls, OneWiringCallRegistersEveryFamily)
 
 TEST(ManagedSystemCalls, ManagedSetterRaisesWhenTheStoreRefuses)
 {
-    InstallExportSystemLayerServices();
+    InstallExportSystemLayer();
     RegisterExportInternalCalls();
     managed::Image* image = managed::ImageFromName("VeltoEngine.CoreModule.dll");
     ASSERT_NE(nullptr, image);

@@ -94,7 +94,7 @@ namespace
             CreateFileSystem();
             CreateAsyncReadManager();
             CreatePersistentManager();
-            InstallSceneLoadingLayerServices();
+            InstallSceneLoadingLayer();
             m_Mounted = true;
             ASSERT_TRUE(GetFileSystem()->MountDataArchive(data.c_str(), (data + "/data.velto3d").c_str()));
             m_PreviousDirectory = GetFileSystem()->SetCurrentDirectory(data.c_str());

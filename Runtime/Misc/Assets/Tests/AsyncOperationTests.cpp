@@ -55,7 +55,7 @@ namespace
         {
             AssetsTest::SetUp();
             OperationLog().clear();
-            InstallAssetsLayerServices();
+            InstallAssetsLayer();
             LoadingServices loading = GetLoadingServices();
             loading.invokeCompletionEvent = &CompletionEventDouble;
             InstallLoadingServices(loading);
@@ -134,7 +134,7 @@ TEST_F(AsyncOperationTest, CleaningTheCoroutineReleasesItWithoutContinuingIt)
 TEST_F(AsyncOperationTest, TheLayerFillsTheCompletionEventOfTheLoadingServices)
 {
     ResetLoadingServices();
-    InstallAssetsLayerServices();
+    InstallAssetsLayer();
     EXPECT_EQ(GetLoadingServices().invokeCompletionEvent, &InvokeAsyncOperationCompletionEvent);
     EXPECT_NE(GetLoadingServices().collectUnusedAssets, nullptr);
     EXPECT_NE(GetLoadingServices().markInstanceIDUsed, nullptr);
@@ -148,7 +148,7 @@ TEST_F(AsyncOperationTest, TheManagedCompletionEventRunsOnceOnTheWrapper)
     }
     ASSERT_NE(GetCoreScriptingClasses()->asyncOperation_InvokeCompletionEvent, nullptr);
     ResetLoadingServices();
-    InstallAssetsLayerServices();
+    InstallAssetsLayer();
     CompletionEventCount() = 0;
     operation->SetCachedScriptingObject(ScriptingObjectNew(AsyncOperationClass()));
     operation->InvokeCompletion();

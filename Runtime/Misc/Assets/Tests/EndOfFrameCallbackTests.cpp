@@ -113,8 +113,8 @@ TEST_F(EndOfFrameTest, ThePlayerLoopStepRunsTheQueueAndPassesOtherServicesOn)
     loop.runService = &ForwardedService;
     InstallPlayerLoopServices(loop);
     ForwardedServices().clear();
-    InstallAssetsLayerServices();
-    InstallAssetsLayerServices();  // wiring twice keeps one link in the chain
+    InstallAssetsLayer();
+    InstallAssetsLayer();  // wiring twice keeps one link in the chain
 
     QueueNoting("step", false);
     GetPlayerLoopServices().runService(PlayerLoopService::EndOfFrameCallbacks);

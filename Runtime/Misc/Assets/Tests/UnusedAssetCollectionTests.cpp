@@ -52,7 +52,7 @@ namespace
         void SetUp() override
         {
             AssetsTest::SetUp();
-            InstallAssetsLayerServices();
+            InstallAssetsLayer();
             DisabledScripts().clear();
             BatchDeleted().clear();
             // Leftovers of the environment's start go in a first pass.

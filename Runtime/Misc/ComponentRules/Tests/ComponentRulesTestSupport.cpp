@@ -58,7 +58,7 @@ namespace
         void AfterEngineClasses() override
         {
             RegisterStaticModules();
-            InstallComponentRulesLayerServices();
+            InstallComponentRulesLayer();
             GetGlobalCallbacks().onLogEntry.Register(&RecordLoggedError, nullptr);
         }
 

@@ -95,8 +95,8 @@ namespace
 
         void AfterEngineClasses() override
         {
-            InstallComponentRulesLayerServices();
-            InstallPlayerLayerServices();
+            InstallComponentRulesLayer();
+            InstallPlayerLayer();
             GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnApplicationFocusMessage, &RecordFocus, nullptr);
             GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnApplicationQuitMessage, &RecordQuit, nullptr);
         }

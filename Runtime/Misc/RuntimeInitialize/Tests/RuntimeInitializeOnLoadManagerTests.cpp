@@ -143,7 +143,7 @@ TEST_F(RuntimeInitializeTest, TheLayerWiringRunsTheAfterGroupWhenTheLoadComplete
     const LoadingServices saved = GetLoadingServices();
     Assign(manager->m_AfterVeltoMethodExecutionOrders, {kEngineAfter});
     Assign(manager->m_BeforeVeltoMethodExecutionOrders, {kEngineFirst});
-    InstallRuntimeInitializeLayerServices();
+    InstallRuntimeInitializeLayer();
     ASSERT_NE(GetLoadingServices().runAfterSceneLoadInitializers, nullptr);
     GetLoadingServices().runAfterSceneLoadInitializers();
     EXPECT_EQ(Calls(), Names{"VeltoEngine.EngineStartup.After"});

@@ -26,7 +26,7 @@ TEST_F(SettingsLayerTest, TheClassesAreProducedWithTheirOwnCode)
 
 TEST_F(SettingsLayerTest, ColorSpaceMouseEventsAndVSyncComeFromTheManagersInTheirSlots)
 {
-    InstallSettingsLayerServices();
+    InstallSettingsLayer();
     EXPECT_EQ(GetActiveColorSpace(), -1);
     const PlayerLoopServices& loop = GetPlayerLoopServices();
     ASSERT_NE(loop.usesMouseEvents, nullptr);

@@ -16,7 +16,7 @@ namespace
             field_fixtures::DeclareImages();
             // The curve, gradient and rect-offset classes create their native values through these.
             field_fixtures::RegisterNativeValueCalls();
-            InstallManagedSerializationLayerServices();
+            InstallManagedSerializationLayer();
             // The style rows are covered through a double of the GUI module.
             SetIIMGUI(&field_fixtures::GetGUIModuleDouble());
             InitializeManagedSerialization();

@@ -281,7 +281,7 @@ namespace class_table_fixtures
     {
         g_ClassTableFixtureScope = new FixtureScope;
         State() = FixtureState();
-        InstallScriptingClassTableServices();
+        InstallScriptingClassesLayer();
         ScriptingServices services = GetScriptingServices();
         services.getAssemblyTable = [] { return &g_ClassTableFixtureScope->table; };
         services.getCommonScriptingClasses = [] { return &g_ClassTableFixtureScope->common; };

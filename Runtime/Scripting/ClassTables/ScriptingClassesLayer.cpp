@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingServices.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ namespace
     }
 }
 
-void InstallScriptingClassTableServices()
+void InstallScriptingClassesLayer()
 {
     ScriptingServices scripting = GetScriptingServices();
     scripting.getCoreMember = &GetCoreTableMember;
@@ -74,4 +75,9 @@ void InstallScriptingClassTableServices()
     TransformServices transform = GetTransformServices();
     transform.rectTransform.reapplyDrivenProperties = &ReapplyDrivenPropertiesThroughCoreTable;
     InstallTransformServices(transform);
+}
+
+namespace
+{
+    LayerRegistration s_ScriptingClassesLayer({"VeltoScriptingClasses", &InstallScriptingClassesLayer, nullptr, nullptr});
 }

@@ -4,16 +4,12 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
 
 namespace jsonmodule
 {
     void SecondPhase() {}
-
-    struct StaticRegistration
-    {
-        StaticRegistration() { AddStaticModuleRegistration(&RegisterJSONSerializeModule); }
-    };
 }
 
 void RegisterJSONSerializeModule()
@@ -41,5 +37,7 @@ void JSONSerializeModuleCleanup()
 
 namespace
 {
-    jsonmodule::StaticRegistration s_JSONSerializeModuleRegistration;
+    // The module's registration record: its initialise and clean-up join the module registry's
+    // lists at engine start; it fills no service record.
+    LayerRegistration s_JSONSerializeLayer({"VeltoJSONSerialize", nullptr, &JSONSerializeModuleInitialize, &JSONSerializeModuleCleanup});
 }

@@ -1,0 +1,26 @@
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
+
+void InstallTimeManagerServices()
+{
+    ObjectServices objects = GetObjectServices();
+    LoadingServices loading = GetLoadingServices();
+    FillTimeManagerServices(objects, loading);
+    InstallObjectServices(objects);
+    InstallLoadingServices(loading);
+}
+
+void InstallPlayerLoopLayer()
+{
+    FillPlayerLoopLayer();
+    InstallTimeManagerServices();
+}
+
+namespace
+{
+    LayerRegistration s_PlayerLoopLayer({"VeltoPlayerLoop", &InstallPlayerLoopLayer, nullptr, nullptr});
+}
