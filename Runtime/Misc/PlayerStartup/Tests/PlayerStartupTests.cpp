@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Utilities/LayerRegistry.h"
 #include "Runtime/Utilities/Version.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
@@ -209,4 +210,22 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     for (Object* object : gameObjects)
         camera = camera || std::string(object->GetName()) == "Main Camera";
     EXPECT_TRUE(camera);
+}
+
+// The player's link: every library flagged 'player' in Layers.txt (VELTO_PLAYER_LIBRARIES) registers
+// its layer once, and the installers run bottom layer first.
+TEST(PlayerLayers, EveryPlayerLibraryRegistersOnceAndTheyRunInTableOrder)
+{
+    const std::string expected = VELTO_PLAYER_LIBRARIES;
+    std::string registered;
+    int previous = -1;
+    for (size_t i = 0; i < GetRegisteredLayerCount(); ++i)
+    {
+        const LayerRecord& record = GetRegisteredLayer(i);
+        const int index = GetLayerTableIndex(record.library);
+        EXPECT_GT(index, previous) << record.library << " is registered twice, out of order or not in Layers.txt";
+        previous = index;
+        registered += (registered.empty() ? "" : ",") + std::string(record.library);
+    }
+    EXPECT_EQ(expected, registered);
 }
