@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -36,6 +39,9 @@ namespace
     struct PrefsStore
     {
         bool open = false;
+        // The file exists but could not be read (or a damaged one could not be moved aside): a save
+        // would replace the user's data with what this run set, so saving is refused.
+        bool keepFile = false;
         std::string path;
         std::map<std::string, PrefsEntry> entries;
     };
@@ -156,6 +162,28 @@ namespace
         return "";
     }
 
+    // Moves a damaged file to "<file>.damaged" (then ".damaged.1", ".damaged.2" ... when that name
+    // is taken, so that an earlier damaged copy is never replaced). The new name; empty, with the
+    // reason in *error, when the file stays where it is.
+    std::string MoveDamagedFileAside(const std::string& path, int* error)
+    {
+        *error = EEXIST;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            std::string aside = path + ".damaged";
+            if (attempt > 0)
+                aside += "." + std::to_string(attempt);
+            struct stat info;
+            if (lstat(aside.c_str(), &info) == 0)
+                continue;
+            if (errno == ENOENT && rename(path.c_str(), aside.c_str()) == 0)
+                return aside;
+            *error = errno;
+            return std::string();
+        }
+        return std::string();
+    }
+
     void AppendU32(std::string* out, uint32_t value)
     {
         for (int shift = 0; shift < 32; shift += 8)
@@ -176,13 +204,16 @@ bool PlayerPrefsOpen(const char* persistentDataPath, const char* applicationName
     store.path = std::string(persistentDataPath != nullptr ? persistentDataPath : "") + "/" +
                  (applicationName != nullptr ? applicationName : "") + ".prefs";
     store.open = true;
+    store.keepFile = false;
 
     FILE* file = fopen(store.path.c_str(), "rb");
     if (file == nullptr)
     {
         if (errno == ENOENT)
             return true;
-        ErrorStringFormat("Could not read the player preferences \"%s\": %s", store.path.c_str(), strerror(errno));
+        store.keepFile = true;
+        ErrorStringFormat("Could not read the player preferences \"%s\": %s; they will not be saved this run.",
+                          store.path.c_str(), strerror(errno));
         return false;
     }
     std::vector<uint8_t> bytes;
@@ -190,11 +221,13 @@ bool PlayerPrefsOpen(const char* persistentDataPath, const char* applicationName
     size_t got = 0;
     while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool readError = ferror(file) != 0;
+    const int readError = ferror(file) != 0 ? errno : 0;
     fclose(file);
-    if (readError)
+    if (readError != 0)
     {
-        ErrorStringFormat("Could not read the player preferences \"%s\": read error", store.path.c_str());
+        store.keepFile = true;
+        ErrorStringFormat("Could not read the player preferences \"%s\": %s; they will not be saved this run.",
+                          store.path.c_str(), strerror(readError));
         return false;
     }
 
@@ -202,8 +235,18 @@ bool PlayerPrefsOpen(const char* persistentDataPath, const char* applicationName
     const char* problem = ParsePrefsFile(bytes, &entries);
     if (problem[0] != '\0')
     {
-        ErrorStringFormat("The player preferences \"%s\" are damaged (%s); starting with empty preferences.",
-                          store.path.c_str(), problem);
+        int error = 0;
+        const std::string aside = MoveDamagedFileAside(store.path, &error);
+        if (aside.empty())
+        {
+            store.keepFile = true;
+            ErrorStringFormat("The player preferences \"%s\" are damaged (%s) and could not be moved aside (%s); "
+                              "starting with empty preferences that will not be saved this run.",
+                              store.path.c_str(), problem, strerror(error));
+        }
+        else
+            ErrorStringFormat("The player preferences \"%s\" are damaged (%s); kept as \"%s\", starting with empty preferences.",
+                              store.path.c_str(), problem, aside.c_str());
         return false;
     }
     store.entries = std::move(entries);
@@ -214,6 +257,7 @@ void PlayerPrefsClose()
 {
     PrefsStore& store = Store();
     store.open = false;
+    store.keepFile = false;
     store.path.clear();
     store.entries.clear();
 }
@@ -298,6 +342,12 @@ bool PlayerPrefsSynchronize()
     PrefsStore& store = Store();
     if (!store.open)
         return true;
+    if (store.keepFile)
+    {
+        ErrorStringFormat("Did not save the player preferences \"%s\": the file could not be read when they were opened "
+                          "and is left as it is.", store.path.c_str());
+        return false;
+    }
 
     std::string bytes(kPrefsSignature, sizeof kPrefsSignature);
     AppendU32(&bytes, (uint32_t)store.entries.size());
@@ -324,7 +374,10 @@ bool PlayerPrefsSynchronize()
         ErrorStringFormat("Could not save the player preferences \"%s\": %s", store.path.c_str(), strerror(errno));
         return false;
     }
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // The data reaches the disk before the rename, so that the file is the old one or the whole new
+    // one after a power loss.
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && fflush(file) == 0 &&
+                         fsync(fileno(file)) == 0;
     const bool closed = fclose(file) == 0;
     if (!written || !closed)
     {

@@ -13,8 +13,11 @@
 template<class... Args> class CallbackArray;
 
 // Opens the store of the file "<persistentDataPath>/<applicationName>.prefs" and reads it. A missing
-// file gives an empty store. A damaged file logs an error naming it and gives an empty store; the
-// answer is then false (the store is open either way).
+// file gives an empty store. A damaged file is moved aside to "<file>.damaged" (".damaged.1" ... when
+// that name is taken), with an error naming both, and gives an empty store that saves a new file. A
+// file that exists but cannot be read (no descriptor left, a folder in its place ...) logs an error
+// naming it and gives an empty store that never saves over it. The answer is false in both cases
+// (the store is open either way).
 [[nodiscard]] bool PlayerPrefsOpen(const char* persistentDataPath, const char* applicationName);
 // Drops the memory copy without writing; the setters fail until the store is opened again.
 void PlayerPrefsClose();
@@ -41,7 +44,8 @@ void PlayerPrefsDeleteAll();
 // own entries in the store writes them again from the "after" call.
 CallbackArray<int>& PlayerPrefsDeleteAllCallbacks();
 
-// Writes the store to its file: a temporary file beside it, then renamed over it, so a failed write
-// never leaves a cut file. A failure logs an error naming the file and answers false. True without
-// writing while closed.
+// Writes the store to its file: a temporary file beside it, flushed to the disk, then renamed over
+// it, so a failed write or a power loss never leaves a cut file. A failure logs an error naming the
+// file and answers false; so does a store whose file could not be read at open, which writes
+// nothing. True without writing while closed.
 [[nodiscard]] bool PlayerPrefsSynchronize();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/CoreServices.h"
@@ -52,6 +54,22 @@ namespace
         }
 
         std::string FilePath() const { return folder + "/Game.prefs"; }
+
+        static std::string ReadBytes(const std::string& path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+
+        // The bytes of a store holding "kept" = 5, written by the store itself.
+        std::string WriteKeptFile()
+        {
+            EXPECT_TRUE(PlayerPrefsOpen(folder.c_str(), "Game"));
+            EXPECT_TRUE(PlayerPrefsSetInt("kept", 5));
+            EXPECT_TRUE(PlayerPrefsSynchronize());
+            PlayerPrefsClose();
+            return ReadBytes(FilePath());
+        }
 
         typedef ScopedServices<CoreServices, GetCoreServices, InstallCoreServices> LogScope;
         std::unique_ptr<LogScope> logScope;
@@ -199,5 +217,104 @@ TEST_F(PlayerPreferencesTest, DamagedFileIsReportedByNameAndGivesAnEmptyStore)
         EXPECT_FALSE(PlayerPrefsHasKey("key"));
         ASSERT_EQ(1u, g_PrefsErrors.size());
         EXPECT_NE(std::string::npos, g_PrefsErrors[0].find(FilePath()));
+    }
+}
+
+TEST_F(PlayerPreferencesTest, DamagedFileIsKeptAsideAndTheNextSaveWritesANewOne)
+{
+    const std::string damaged[] = { "hello world, no prefs", "another damaged file" };
+    // Each damaged file gets its own name beside the store's; an earlier copy is never replaced.
+    const std::string aside[] = { FilePath() + ".damaged", FilePath() + ".damaged.1" };
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        {
+            std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
+            out << damaged[i];
+        }
+        g_PrefsErrors.clear();
+        EXPECT_FALSE(PlayerPrefsOpen(folder.c_str(), "Game"));
+        ASSERT_EQ(1u, g_PrefsErrors.size());
+        EXPECT_NE(std::string::npos, g_PrefsErrors[0].find(aside[i])) << g_PrefsErrors[0];
+        EXPECT_FALSE(std::filesystem::exists(FilePath()));
+
+        ASSERT_TRUE(PlayerPrefsSetInt("new", i));
+        EXPECT_TRUE(PlayerPrefsSynchronize());
+        ASSERT_TRUE(PlayerPrefsOpen(folder.c_str(), "Game"));
+        EXPECT_EQ(i, PlayerPrefsGetInt("new", -1));
+        for (int kept = 0; kept <= i; ++kept)
+            EXPECT_EQ(damaged[kept], ReadBytes(aside[kept]));
+    }
+}
+
+TEST_F(PlayerPreferencesTest, FileThatCouldNotBeReadIsNeverWrittenOver)
+{
+    struct Case
+    {
+        const char* name;
+        // Makes the store's file unreadable at open; undone by the second call.
+        void (*block)(const std::string& path, bool on);
+    };
+    const Case cases[] = {
+        // A folder in the file's place: opening it for reading works, reading it fails.
+        { "a folder in its place",
+          [](const std::string& path, bool on) {
+              if (on)
+              {
+                  std::filesystem::rename(path, path + ".held");
+                  std::filesystem::create_directory(path);
+                  std::ofstream(path + "/inside") << "x";
+              }
+              else
+              {
+                  std::filesystem::remove_all(path);
+                  std::filesystem::rename(path + ".held", path);
+              }
+          } },
+        // No descriptor left for the process ("too many open files"); permission bits do not stop
+        // a process that runs as root, this does.
+        { "too many open files",
+          [](const std::string&, bool on) {
+              static rlimit saved;
+              if (on)
+              {
+                  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+                  rlimit none = saved;
+                  none.rlim_cur = 0;
+                  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &none));
+              }
+              else
+                  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+          } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = WriteKeptFile();
+        ASSERT_FALSE(bytes.empty());
+        g_PrefsErrors.clear();
+        c.block(FilePath(), true);
+        const bool opened = PlayerPrefsOpen(folder.c_str(), "Game");
+        c.block(FilePath(), false);
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(PlayerPrefsIsOpen());
+        ASSERT_EQ(1u, g_PrefsErrors.size());
+        EXPECT_NE(std::string::npos, g_PrefsErrors[0].find(FilePath())) << g_PrefsErrors[0];
+
+        // The store works in memory, but a save refuses to replace the file it could not read.
+        ASSERT_TRUE(PlayerPrefsSetInt("other", 1));
+        g_PrefsErrors.clear();
+        EXPECT_FALSE(PlayerPrefsSynchronize());
+        ASSERT_EQ(1u, g_PrefsErrors.size());
+        EXPECT_NE(std::string::npos, g_PrefsErrors[0].find(FilePath())) << g_PrefsErrors[0];
+        EXPECT_EQ(bytes, ReadBytes(FilePath()));
+        EXPECT_FALSE(std::filesystem::exists(FilePath() + ".tmp"));
+        EXPECT_FALSE(std::filesystem::exists(FilePath() + ".damaged"));
+
+        // Opened again once it can be read, the store has the user's values and saves as usual.
+        ASSERT_TRUE(PlayerPrefsOpen(folder.c_str(), "Game"));
+        EXPECT_EQ(5, PlayerPrefsGetInt("kept", 0));
+        EXPECT_TRUE(PlayerPrefsSynchronize());
+        PlayerPrefsClose();
     }
 }
