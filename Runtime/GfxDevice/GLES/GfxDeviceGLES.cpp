@@ -256,6 +256,11 @@ void GfxDeviceGLES::InvalidateState()
     GfxThreadableDevice::InvalidateState();
     m_StateCache.matricesDirty = true;
     ResetRenderStateForContext();
+    // GL calls made outside the device (a plug-in, another library) leave the context in a state the
+    // GL cache does not know: the context is put back into the default state and the cache forgets
+    // everything it held, so that no later request is skipped.
+    if (m_Contexts != nullptr)
+        m_Api.Invalidate(m_Contexts);
     // The front face follows the back-face mode the cache holds against the user's flag.
     m_Api.SetFrontFace(m_StateCache.backfaceMode == m_State.userBackface);
     if (m_Contexts != nullptr && m_Contexts->GetCurrentRecord() != nullptr)

@@ -318,8 +318,13 @@ TEST(GfxDeviceGLESOnRecordingGL, ContextsGetTheirOwnRecords)
     EXPECT_TRUE(device->IsValidState());
     gl.ClearLog();
     EXPECT_TRUE(device->HandleInvalidState());
-    // Invalidation keeps the context and sets the clockwise front face again.
-    EXPECT_EQ(gl.Count(GLCall("glFrontFace", {GL_CW})), 1);
+    // Invalidation keeps the context and sets the clockwise front face again (the context's reset
+    // sets it, and so does the device from its back-face state).
+    std::string lastFrontFace;
+    for (const std::string& call : gl.calls)
+        if (call.rfind("glFrontFace", 0) == 0)
+            lastFrontFace = call;
+    EXPECT_EQ(lastFrontFace, GLCall("glFrontFace", {GL_CW}));
     EXPECT_EQ(contexts->GetCurrentRecord(), master);
     VELTO_DELETE(device, kMemGfxDevice);
 }
@@ -333,4 +338,48 @@ TEST(GfxDeviceGLESOnRecordingGL, StartUpLogNamesTheLevelAndTheWholeHandle)
     ASSERT_NE(device, nullptr);
     EXPECT_NE(gl.printed.find("OPENGL LOG: Creating OpenGL ES 3.0 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle 1250999896491\n"), std::string::npos) << gl.printed;
     VELTO_DELETE(device, kMemGfxDevice);
+}
+
+TEST(GfxDeviceGLESOnRecordingGL, InvalidatingTheDeviceStateForgetsTheGLCache)
+{
+    // After GL calls the device did not make (a plug-in, an outside library), what the cache holds
+    // may no longer be what the context holds: every request must reach GL again.
+    struct Case
+    {
+        const char* name;
+        void (*invalidate)(GfxDevice& device);
+    };
+    const Case cases[] = {
+        {"InvalidateState", [](GfxDevice& device) { device.InvalidateState(); }},
+        {"AfterPluginRender", [](GfxDevice& device) { device.AfterPluginRender(); }},
+        {"HandleInvalidState", [](GfxDevice& device) { EXPECT_TRUE(device.HandleInvalidState()); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingGL gl;
+        gl.ScriptES3Limits();
+        GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        ASSERT_NE(device, nullptr);
+        ApiGLES& api = static_cast<GfxDeviceGLES*>(device)->GetApi();
+        auto request = [&api]() {
+            api.UseProgram(9);
+            api.BindTexture(2, 5, GL_TEXTURE_2D);
+            api.Enable(kGLCapBlend);
+            api.BindArrayBuffer(4);
+        };
+        request();
+        gl.ClearLog();
+        request();
+        EXPECT_TRUE(gl.calls.empty()) << "held state is not asked for again";
+
+        c.invalidate(*device);
+        gl.ClearLog();
+        request();
+        EXPECT_EQ(gl.Count(GLCall("glUseProgram", {9})), 1);
+        EXPECT_EQ(gl.Count(GLCall("glBindTexture", {GL_TEXTURE_2D, 5})), 1);
+        EXPECT_EQ(gl.Count(GLCall("glEnable", {GL_BLEND})), 1);
+        EXPECT_EQ(gl.Count(GLCall("glBindBuffer", {GL_ARRAY_BUFFER, 4})), 1);
+        VELTO_DELETE(device, kMemGfxDevice);
+    }
 }
