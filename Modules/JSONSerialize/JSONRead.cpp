@@ -17,9 +17,72 @@ struct JSONReadDocument
 {
     JSONTempAllocator allocator;
     JSONDocumentType document;
+    rapidjson::ParseResult parseResult;
+    // The parse stopped at a container opening past kJSONMaxNestingDepth.
+    bool tooDeep = false;
 
     JSONReadDocument() : document(&allocator, 1024, &allocator) {}
 };
+
+namespace
+{
+    // Hands the parser's events on to the document and refuses a container that would open past the
+    // nesting limit, which stops the parse there: neither the parse nor the freeing of the document
+    // then recurse deeper than the limit.
+    struct JSONDepthLimitedHandler
+    {
+        JSONDocumentType& document;
+        int depth = 0;
+        bool tooDeep = false;
+
+        bool Null() { return document.Null(); }
+        bool Bool(bool value) { return document.Bool(value); }
+        bool Int(int value) { return document.Int(value); }
+        bool Uint(unsigned value) { return document.Uint(value); }
+        bool Int64(int64_t value) { return document.Int64(value); }
+        bool Uint64(uint64_t value) { return document.Uint64(value); }
+        bool Double(double value) { return document.Double(value); }
+        bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) { return document.RawNumber(text, length, copy); }
+        bool String(const char* text, rapidjson::SizeType length, bool copy) { return document.String(text, length, copy); }
+        bool Key(const char* text, rapidjson::SizeType length, bool copy) { return document.Key(text, length, copy); }
+        bool StartObject() { return Enter() && document.StartObject(); }
+        bool EndObject(rapidjson::SizeType count)
+        {
+            --depth;
+            return document.EndObject(count);
+        }
+        bool StartArray() { return Enter() && document.StartArray(); }
+        bool EndArray(rapidjson::SizeType count)
+        {
+            --depth;
+            return document.EndArray(count);
+        }
+
+        bool Enter()
+        {
+            if (depth == kJSONMaxNestingDepth)
+            {
+                tooDeep = true;
+                return false;
+            }
+            ++depth;
+            return true;
+        }
+    };
+
+    template<unsigned kFlags, class Stream>
+    void ParseJSONDocument(JSONReadDocument& parsed, Stream& stream)
+    {
+        JSONDepthLimitedHandler handler{parsed.document};
+        auto generate = [&parsed, &stream, &handler](JSONDocumentType&) {
+            rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JSONTempAllocator> reader(&parsed.allocator);
+            parsed.parseResult = reader.Parse<kFlags>(stream, handler);
+            return !parsed.parseResult.IsError();
+        };
+        parsed.document.Populate(generate);
+        parsed.tooDeep = handler.tooDeep;
+    }
+}
 
 // The type names the reader works under (the first half of the old-name key).
 static const char* JSONReadTypeName(const uint8_t*) { return "UInt8"; }
@@ -77,11 +140,17 @@ void JSONRead::Construct(const char* text, char* inSituText)
     m_Levels.push_back(Level{-1, 0});
     JSONDocumentType& document = m_Document->document;
     if (inSituText != nullptr)
-        document.ParseInsitu<kJSONParseFlags>(inSituText);
+    {
+        rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> stream(inSituText);
+        ParseJSONDocument<kJSONParseFlags | rapidjson::kParseInsituFlag>(*m_Document, stream);
+    }
     else
-        document.Parse<kJSONParseFlags>(text);
+    {
+        rapidjson::GenericStringStream<rapidjson::UTF8<>> stream(text);
+        ParseJSONDocument<kJSONParseFlags>(*m_Document, stream);
+    }
     // The root stays null when parsing fails, so that every operation finds nothing.
-    if (document.HasParseError())
+    if (HasParseError())
         document.SetNull();
     m_CurrentNode = AsNode(static_cast<const JSONValue*>(&document));
 }
@@ -93,14 +162,16 @@ JSONRead::~JSONRead()
 
 bool JSONRead::HasParseError() const
 {
-    return m_Document->document.HasParseError();
+    return m_Document->parseResult.IsError();
 }
 
 core::string JSONRead::GetParseErrorMessage() const
 {
     if (!HasParseError())
         return core::string();
-    return Format("JSON parse error: %s", rapidjson::GetParseError_En(m_Document->document.GetParseError()));
+    if (m_Document->tooDeep)
+        return Format("JSON parse error: The document is nested deeper than %d levels.", kJSONMaxNestingDepth);
+    return Format("JSON parse error: %s", rapidjson::GetParseError_En(m_Document->parseResult.Code()));
 }
 
 bool JSONRead::IsRootObject() const

@@ -12,6 +12,11 @@
 
 struct JSONReadDocument;
 
+// The deepest nesting of objects and arrays a text may hold, the root object being the first level.
+// Parsing and freeing a document take stack in proportion to its depth: deeper text is refused with
+// the parse error "The document is nested deeper than <limit> levels."
+constexpr int kJSONMaxNestingDepth = 256;
+
 // Maps an instance id read from a reference (with kJSONReferencesAsFileAndPathIDs clear the text
 // names instance ids directly) to the id the reference takes; 0 makes it none. The JSON utility
 // installs one so that text from outside cannot point at arbitrary objects.
@@ -31,7 +36,8 @@ public:
 
     uint32_t GetFlags() const { return m_Options; }
     [[nodiscard]] bool HasParseError() const;
-    // "JSON parse error: <the library's English message>"; empty without an error.
+    // "JSON parse error: <the library's English message>", or "JSON parse error: The document is
+    // nested deeper than <kJSONMaxNestingDepth> levels."; empty without an error.
     core::string GetParseErrorMessage() const;
     // True when the document's root is an object.
     [[nodiscard]] bool IsRootObject() const;

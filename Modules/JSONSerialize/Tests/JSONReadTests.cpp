@@ -72,6 +72,57 @@ TEST(JSONRead, CreateFromTextReportsParseErrorsWordForWord)
     DestroyJSONRead(reader);
 }
 
+// An object holding "a": arrays nested so that the whole text is depth levels deep.
+static std::string JSONReadNestedText(int depth)
+{
+    return "{\"a\":" + std::string(size_t(depth - 1), '[') + std::string(size_t(depth - 1), ']') + "}";
+}
+
+TEST(JSONRead, NestingDeeperThanTheLimitIsRefusedByName)
+{
+    const std::string tooDeep = "JSON parse error: The document is nested deeper than " + std::to_string(kJSONMaxNestingDepth) + " levels.";
+    // Objects count like arrays; the root is the first level.
+    std::string objects;
+    for (int i = 0; i < kJSONMaxNestingDepth; ++i)
+        objects += "{\"o\":";
+    objects += "1" + std::string(size_t(kJSONMaxNestingDepth), '}');
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"arrays at the limit", JSONReadNestedText(kJSONMaxNestingDepth), false},
+        {"objects at the limit", objects, false},
+        {"arrays one past the limit", JSONReadNestedText(kJSONMaxNestingDepth + 1), true},
+        {"objects one past the limit", "{\"o\":" + objects + "}", true},
+        // 200 KB of brackets: neither the parse nor the freeing of the document may go that deep.
+        {"100,000 levels", JSONReadNestedText(100000), true},
+        {"100,000 levels, never closed", "{\"a\":" + std::string(100000, '['), true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // In place, as the JSON utility reads.
+        std::vector<char> text(row.text.begin(), row.text.end());
+        text.push_back('\0');
+        core::string error("unchanged");
+        JSONRead* reader = CreateJSONReadFromText(text.data(), error, 0);
+        EXPECT_EQ(reader == nullptr, row.refused);
+        EXPECT_EQ(JSONReadString(error), row.refused ? tooDeep : "unchanged");
+        if (reader != nullptr)
+            EXPECT_NE(reader->GetMember(row.text[2] == 'a' ? "a" : "o"), nullptr);
+        DestroyJSONRead(reader);
+
+        // From a copy, as other readers do.
+        JSONRead copied(row.text.c_str());
+        EXPECT_EQ(copied.HasParseError(), row.refused);
+        EXPECT_EQ(JSONReadString(copied.GetParseErrorMessage()), row.refused ? tooDeep : "");
+        EXPECT_EQ(copied.IsRootObject(), !row.refused);
+    }
+}
+
 TEST(JSONRead, AReaderOverBadTextFindsNothing)
 {
     JSONRead reader("{\"a\":1,}");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ManagedApi/CoreModule/SerializationApi.h"
+#include "Modules/JSONSerialize/JSONRead.h"
 #include "Modules/JSONSerialize/Tests/JsonScriptFixtures.h"
 #include "Modules/JSONSerialize/Tests/JsonTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -103,6 +104,10 @@ namespace
         EXPECT_EQ(nullptr, FromJson("", nullptr)) << "an empty text is checked before the type";
         EXPECT_NE(std::string::npos, RaisedBy([] { (void)FromJson("{}", nullptr); }).find("System.ArgumentNullException"));
 
+        // 100,000 levels: refused before the parse or the freeing of the document go that deep.
+        const std::string deep = "{\"count\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+        const std::string tooDeep = "System.ArgumentException: JSON parse error: The document is nested deeper than " +
+                                    std::to_string(kJSONMaxNestingDepth) + " levels.";
         struct RefusalCase
         {
             const char* text;
@@ -116,6 +121,7 @@ namespace
             {"{\"count\":1,}", Save().item, "System.ArgumentException: JSON parse error: Missing a name for object member."},
             {"\xEF\xBB\xBF{}", Save().item, "System.ArgumentException: JSON parse error: Invalid value."},
             {"{}{}", Save().item, "System.ArgumentException: JSON parse error: The document root must not be followed by other values."},
+            {deep.c_str(), Save().item, tooDeep},
             {"{}", Save().linked, "System.ArgumentException: Cannot deserialize JSON to new instances of type 'Linked.'"},
             {"{}", Save().abstractState, "System.ArgumentException: Cannot deserialize JSON to new instances of type 'AbstractState.'"},
             {"{}", Save().percentName, "System.ArgumentException: Cannot deserialize JSON to new instances of type 'Odd%dScript.'"},
