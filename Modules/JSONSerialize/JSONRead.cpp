@@ -7,6 +7,7 @@
 
 #include "Modules/JSONSerialize/JSONDocument.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Utilities/StringFormat.h"
@@ -787,24 +788,24 @@ void JSONRead::Convert(JSONObjectReference& v)
     Transfer(pathID, "m_PathID");
     if (!read)
         return;
-    v.instanceID = FilterReference(instanceID);
+    v.instanceID = FilterReference(instanceID, nullptr);
 }
 
-int32_t JSONRead::FilterReference(int32_t instanceID) const
+int32_t JSONRead::FilterReference(int32_t instanceID, const TypeRecord* type) const
 {
     if (m_ReferenceFilter == nullptr || instanceID == 0)
         return instanceID;
-    return m_ReferenceFilter(instanceID, m_ReferenceFilterData);
+    return m_ReferenceFilter(instanceID, type, m_ReferenceFilterData);
 }
 
-void JSONRead::ReadInstanceIDReference(int32_t& instanceID, const char* name, const char* typeName)
+void JSONRead::ReadInstanceIDReference(int32_t& instanceID, const char* name, const char* typeName, const TypeRecord* type)
 {
     if (!EnterMember(name, 0, typeName))
         return;
     // A present reference without an id is none.
     int32_t id = 0;
     Transfer(id, "instanceID");
-    instanceID = FilterReference(id);
+    instanceID = FilterReference(id, type);
     LeaveMember();
 }
 
@@ -812,7 +813,7 @@ void JSONRead::ReadGUIStyleState(GUIStyleStateData& state, const char* name)
 {
     if (!EnterMember(name, 0, "GUIStyleState"))
         return;
-    ReadInstanceIDReference(state.background, "m_Background", "PPtr<Texture2D>");
+    ReadInstanceIDReference(state.background, "m_Background", "PPtr<Texture2D>", TYPEOF(Texture2D));
     ColorRGBAf color(state.textColor[0], state.textColor[1], state.textColor[2], state.textColor[3]);
     Transfer(color, "m_TextColor");
     memcpy(state.textColor, color.GetPtr(), sizeof(state.textColor));
@@ -835,7 +836,7 @@ void JSONRead::Convert(GUIStyleData& v)
     ReadOffset(v.margin, "m_Margin");
     ReadOffset(v.padding, "m_Padding");
     ReadOffset(v.overflow, "m_Overflow");
-    ReadInstanceIDReference(v.font, "m_Font", "PPtr<Font>");
+    ReadInstanceIDReference(v.font, "m_Font", "PPtr<Font>", TYPEOF(Font));
     Transfer(v.fontSize, "m_FontSize");
     Transfer(v.fontStyle, "m_FontStyle");
     Transfer(v.alignment, "m_Alignment");

@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct JSONReadDocument;
+struct TypeRecord;
 
 // The deepest nesting of objects and arrays a text may hold, the root object being the first level.
 // Parsing and freeing a document take stack in proportion to its depth: deeper text is refused with
@@ -18,9 +19,11 @@ struct JSONReadDocument;
 constexpr int kJSONMaxNestingDepth = 256;
 
 // Maps an instance id read from a reference (with kJSONReferencesAsFileAndPathIDs clear the text
-// names instance ids directly) to the id the reference takes; 0 makes it none. The JSON utility
-// installs one so that text from outside cannot point at arbitrary objects.
-typedef int32_t (*JSONReferenceFilter)(int32_t instanceID, void* userData);
+// names instance ids directly) to the id the reference takes; 0 makes it none. type is the engine
+// class the object must be of (a style's background texture and font); null for the references
+// whose class the caller checks against its field. The JSON utility installs one so that text from
+// outside cannot point at arbitrary objects.
+typedef int32_t (*JSONReferenceFilter)(int32_t instanceID, const TypeRecord* type, void* userData);
 
 class JSONRead
 {
@@ -145,8 +148,8 @@ private:
     void ConvertInteger(void* value, int kind);
     // The GUI style's parts: a state, and a reference by instance id ({"instanceID": id}).
     void ReadGUIStyleState(GUIStyleStateData& state, const char* name);
-    void ReadInstanceIDReference(int32_t& instanceID, const char* name, const char* typeName);
-    int32_t FilterReference(int32_t instanceID) const;
+    void ReadInstanceIDReference(int32_t& instanceID, const char* name, const char* typeName, const TypeRecord* type);
+    int32_t FilterReference(int32_t instanceID, const TypeRecord* type) const;
     void ReadOffset(GUIStyleOffsetData& offset, const char* name);
     void ReportOutOfRange(const char* typeName) const;
 

@@ -618,9 +618,14 @@ bool WasJSONReferenceWritten(int32_t instanceID)
     return written.ids.count(instanceID) != 0;
 }
 
-int32_t FilterJSONReadReference(int32_t instanceID, void*)
+int32_t FilterJSONReadReference(int32_t instanceID, const TypeRecord* type, void*)
 {
-    return instanceID != 0 && WasJSONReferenceWritten(instanceID) && FindRegisteredObject(instanceID) != nullptr ? instanceID : 0;
+    if (instanceID == 0 || !WasJSONReferenceWritten(instanceID))
+        return 0;
+    Object* object = FindRegisteredObject(instanceID);
+    if (object == nullptr || (type != nullptr && !object->Is(type)))
+        return 0;
+    return instanceID;
 }
 
 ScriptingObjectPtr JSONReferenceToScriptingObject(int32_t instanceID, ScriptingClassPtr fieldClass, uint32_t options)

@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 struct TransferCallbackTable;
+struct TypeRecord;
 struct SerializationCommandCache;
 
 void FillJSONWriteCallbackTable(TransferCallbackTable& table);
@@ -24,7 +25,8 @@ void AddJSONSerializationCommandLists(ScriptingClassPtr klass, SerializationComm
 void NoteJSONWrittenReference(int32_t instanceID);
 [[nodiscard]] bool WasJSONReferenceWritten(int32_t instanceID);
 // The reader's reference filter of the rule above (for ids a reader keeps as they are, such as a
-// style's texture and font): the id, or 0.
-int32_t FilterJSONReadReference(int32_t instanceID, void* userData);
+// style's texture and font, whose class is type): the id, or 0. With a null type the class is left
+// to the caller.
+int32_t FilterJSONReadReference(int32_t instanceID, const TypeRecord* type, void* userData);
 // The managed object for a reference read from JSON (null when the rule above refuses it).
 ScriptingObjectPtr JSONReferenceToScriptingObject(int32_t instanceID, ScriptingClassPtr fieldClass, uint32_t options);

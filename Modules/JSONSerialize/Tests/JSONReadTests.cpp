@@ -630,7 +630,7 @@ TEST(JSONRead, CurvesReadTheirKeysAndAlwaysInvalidateTheirCache)
     EXPECT_EQ(curve.GetKeyCount(), 2);
 }
 
-static int32_t JSONReadTestFilter(int32_t instanceID, void* userData)
+static int32_t JSONReadTestFilter(int32_t instanceID, const TypeRecord*, void* userData)
 {
     return instanceID == *static_cast<int32_t*>(userData) ? instanceID : 0;
 }

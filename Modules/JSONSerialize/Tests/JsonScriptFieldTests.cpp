@@ -205,19 +205,44 @@ namespace
         EXPECT_EQ(20.0f, second->m_Ptr->fixedWidth);
         EXPECT_EQ(1, second->hookCalls);
 
-        // The id of a live object that a write gave out comes back.
-        const int32_t texture = NewGameObject("Texture stand-in")->GetInstanceID();
-        holder->style->m_Ptr->states[1].background = texture;
-        const std::string written = ToJson(holder);
-        holder->style->m_Ptr->states[1].background = 0;
-        ReadInto(holder, written.c_str());
-        EXPECT_EQ(texture, holder->style->m_Ptr->states[1].background);
+        // The id of a live object that a write gave out comes back when the object is of the
+        // reference's class (a texture for a background, a font for the font); else it is none.
+        auto newAsset = [](const TypeRecord* type) {
+            Object* object = ProduceObjectFromType(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+            EXPECT_NE(nullptr, object);
+            return object != nullptr ? object->GetInstanceID() : 0;
+        };
+        const int32_t texture = newAsset(TYPEOF(Texture2D));
+        const int32_t font = newAsset(TYPEOF(Font));
+        const int32_t gameObject = NewGameObject("Neither")->GetInstanceID();
+        struct ReferenceRow
+        {
+            const char* name;
+            int32_t background, font;
+            int32_t backgroundRead, fontRead;
+        };
+        const ReferenceRow rows[] = {
+            {"of their classes", texture, font, texture, font},
+            {"crossed", font, texture, 0, 0},
+            {"a game object", gameObject, gameObject, 0, 0},
+        };
+        for (const ReferenceRow& row : rows)
+        {
+            holder->style->m_Ptr->states[1].background = row.background;
+            holder->style->m_Ptr->font = row.font;
+            const std::string written = ToJson(holder);
+            holder->style->m_Ptr->states[1].background = 0;
+            holder->style->m_Ptr->font = 0;
+            ReadInto(holder, written.c_str());
+            EXPECT_EQ(row.backgroundRead, holder->style->m_Ptr->states[1].background) << row.name;
+            EXPECT_EQ(row.fontRead, holder->style->m_Ptr->font) << row.name;
+        }
 
         // The text replaces a style whole.
         ReadInto(holder, "{\"style\":{\"m_FontSize\":9}}");
         EXPECT_EQ("", std::string(holder->style->m_Ptr->name.c_str()));
         EXPECT_EQ(0, holder->style->m_Ptr->states[1].background);
-        EXPECT_EQ(3, holder->style->hookCalls);
+        EXPECT_EQ(5, holder->style->hookCalls);
     }
 
     TEST_F(JsonScriptFields, NestedObjectsAndArraysOfThemAreReadMemberByMember)

@@ -8,12 +8,31 @@
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Objects/NamedObject.h"
 
 namespace
 {
+    // Objects of the classes a style refers to: its backgrounds' texture and its font.
+    template<const TypeRecord* (*kType)()>
+    class AssetStandIn : public NamedObject
+    {
+    public:
+        AssetStandIn(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+        const TypeRecord* GetType() const override { return kType(); }
+    };
+    const TypeRecord* TextureType() { return TYPEOF(Texture2D); }
+    const TypeRecord* FontType() { return TYPEOF(Font); }
+
     class JsonScriptTestEnvironment : public ScriptComponentTestEnvironment
     {
     protected:
+        void BeforeEngineClasses() override
+        {
+            ScriptComponentTestEnvironment::BeforeEngineClasses();
+            ProvideEngineClassImplementation(ClassID::Texture2D, ConcreteClassImplementation<AssetStandIn<&TextureType>>());
+            ProvideEngineClassImplementation(ClassID::Font, ConcreteClassImplementation<AssetStandIn<&FontType>>());
+        }
         void AfterEngineClasses() override
         {
             ScriptComponentTestEnvironment::AfterEngineClasses();
