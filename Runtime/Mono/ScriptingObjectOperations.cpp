@@ -31,11 +31,11 @@ namespace
         return children;
     }
 
-    // Disables the script behaviours among the game object's components. OnDisable runs script code,
-    // which may add or remove components or destroy the game object: the list is read again after
-    // each disable and the game object looked up again by its id (among the live objects: a destroyed
-    // one is not loaded again).
-    void DisableScriptBehavioursOf(int32_t gameObjectID)
+    // Disables every behaviour among the game object's components, script or engine. OnDisable runs
+    // script code, which may add or remove components or destroy the game object: the list is read
+    // again after each disable and the game object looked up again by its id (among the live objects:
+    // a destroyed one is not loaded again).
+    void DisableBehavioursOf(int32_t gameObjectID)
     {
         for (size_t i = 0;; ++i)
         {
@@ -43,20 +43,20 @@ namespace
             if (gameObject == nullptr || i >= gameObject->GetComponentCount())
                 return;
             Component* component = gameObject->GetComponentPtrAtIndex(i);
-            if (component->Is(TYPEOF(MonoBehaviour)))
+            if (component->Is(TYPEOF(Behaviour)))
                 static_cast<Behaviour*>(component)->SetEnabled(false);
         }
     }
 
-    // The script behaviours of the game object and of its direct children (not further down).
-    void DisableScriptBehavioursOfHierarchyTop(int32_t gameObjectID)
+    // The behaviours of the game object and of its direct children (not further down).
+    void DisableBehavioursOfHierarchyTop(int32_t gameObjectID)
     {
-        DisableScriptBehavioursOf(gameObjectID);
+        DisableBehavioursOf(gameObjectID);
         GameObject* gameObject = static_cast<GameObject*>(FindRegisteredObject(gameObjectID));
         if (gameObject == nullptr)
             return;
         for (int32_t child : ChildGameObjectIDs(*gameObject))
-            DisableScriptBehavioursOf(child);
+            DisableBehavioursOf(child);
     }
 
     bool DestroyAllowed(Object& object)
@@ -81,11 +81,11 @@ void ScriptingDestroyObject(int32_t instanceID, float delay)
     // A delay that is not a number counts as a delay: nothing stops early.
     if (delay <= 0.0f)
     {
-        // Only script behaviours stop at once; engine behaviours run until the deferred destroy.
-        if (object->Is(TYPEOF(MonoBehaviour)))
+        // Every behaviour, script or engine, stops at once; the object goes later in the frame.
+        if (object->Is(TYPEOF(Behaviour)))
             static_cast<Behaviour*>(object)->SetEnabled(false);
         else if (object->Is(TYPEOF(GameObject)))
-            DisableScriptBehavioursOfHierarchyTop(instanceID);
+            DisableBehavioursOfHierarchyTop(instanceID);
     }
     // Disabling runs script code, which may have destroyed the object already.
     object = ResolveInstanceID(instanceID);

@@ -10,9 +10,8 @@ class GameObject;
 class Object;
 
 // Schedules the destruction of the object of the id after the delay. With a delay of 0 or less the
-// script behaviours of the object (a script behaviour itself, or those of a game object and of its
-// direct children) are disabled at once; engine behaviours run until the destroy. Outside play mode
-// only an error.
+// behaviours of the object, script and engine ones alike (a behaviour itself, or those of a game
+// object and of its direct children), are disabled at once. Outside play mode only an error.
 void ScriptingDestroyObject(int32_t instanceID, float delay);
 // Destroys at once under the engine's rules; whether destroyed.
 bool ScriptingDestroyObjectImmediate(Object* object);

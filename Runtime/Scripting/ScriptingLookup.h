@@ -6,11 +6,12 @@
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 
-// Flags of the method search.
+// Flags of the method search. Their values are shared with the callers that pass them as numbers:
+// 1 rejects instance methods, 2 rejects static ones.
 enum ScriptingMethodSearchFlags
 {
-    kScriptingMethodInstanceOnly = 1,     // static methods are rejected
-    kScriptingMethodStaticOnly = 2,       // instance methods are rejected
+    kScriptingMethodStaticOnly = 1,       // instance methods are rejected
+    kScriptingMethodInstanceOnly = 2,     // static methods are rejected
     kScriptingMethodNoParameters = 4,     // methods with parameters are rejected
     kScriptingMethodDontSearchBases = 8,  // the class itself only
 };

@@ -29,7 +29,7 @@ TEST_F(ObjectCallTest, DestroyWaitsForTheDelayedPass)
     ve::Object_Destroy(nullptr, 0.0f);
 }
 
-TEST_F(ObjectCallTest, DestroyWithoutDelayDisablesScriptsOfTheObjectAndItsChildrenOnly)
+TEST_F(ObjectCallTest, DestroyWithoutDelayDisablesTheBehavioursOfTheObjectAndItsChildrenOnly)
 {
     GameObject* root = NewGameObject("Root");
     GameObject* child = NewChild("Child", root);
@@ -37,17 +37,20 @@ TEST_F(ObjectCallTest, DestroyWithoutDelayDisablesScriptsOfTheObjectAndItsChildr
     MonoBehaviour* rootScript = AddScript(root, export_fixtures::ReceiverClass());
     MonoBehaviour* childScript = AddScript(child, export_fixtures::ReceiverClass());
     MonoBehaviour* grandchildScript = AddScript(grandchild, export_fixtures::ReceiverClass());
-    // Engine behaviours that are no scripts keep running until the deferred destroy.
+    // Engine behaviours that are no scripts stop at once too, one level down like the scripts.
     Behaviour* rootLight = static_cast<Behaviour*>(CreateAndAddComponentUnchecked(*root, TYPEOF(Light)));
     Behaviour* childLight = static_cast<Behaviour*>(CreateAndAddComponentUnchecked(*child, TYPEOF(Light)));
+    Behaviour* grandchildLight = static_cast<Behaviour*>(CreateAndAddComponentUnchecked(*grandchild, TYPEOF(Light)));
     ASSERT_NE(rootLight, nullptr);
     ASSERT_NE(childLight, nullptr);
+    ASSERT_NE(grandchildLight, nullptr);
     ve::Object_Destroy(Wrap<ve::Object>(root), 0.0f);
     EXPECT_FALSE(rootScript->GetEnabled());
     EXPECT_FALSE(childScript->GetEnabled());
     EXPECT_TRUE(grandchildScript->GetEnabled());
-    EXPECT_TRUE(rootLight->GetEnabled());
-    EXPECT_TRUE(childLight->GetEnabled());
+    EXPECT_FALSE(rootLight->GetEnabled());
+    EXPECT_FALSE(childLight->GetEnabled());
+    EXPECT_TRUE(grandchildLight->GetEnabled());
     RunFrame();
 }
 
@@ -60,8 +63,11 @@ TEST_F(ObjectCallTest, DestroyWithoutDelayOnAScriptOrAfterNaNDelay)
     // A delay that is not a number is no delay of 0 or less: nothing is disabled early.
     ve::Object_Destroy(Wrap<ve::Object>(script), std::nanf(""));
     EXPECT_TRUE(script->GetEnabled());
-    ve::Object_Destroy(Wrap<ve::Object>(light), 0.0f);
+    ve::Object_Destroy(Wrap<ve::Object>(light), std::nanf(""));
     EXPECT_TRUE(light->GetEnabled());
+    // An engine behaviour destroyed on its own stops at once.
+    ve::Object_Destroy(Wrap<ve::Object>(light), 0.0f);
+    EXPECT_FALSE(light->GetEnabled());
     const int32_t scriptID = script->GetInstanceID();
     ve::Object_Destroy(Wrap<ve::Object>(script), 0.0f);
     EXPECT_FALSE(script->GetEnabled());

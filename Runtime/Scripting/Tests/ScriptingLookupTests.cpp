@@ -64,6 +64,33 @@ TEST(ScriptingLookup, MethodSearchSkipsOtherCountsAndGenericInstancesAndWalksBas
     EXPECT_EQ(FindMethodInClass(nullptr, "Echo"), nullptr);
 }
 
+// Callers outside this library pass the flags as numbers: 1 keeps static methods only, 2 instance
+// methods only.
+TEST(ScriptingLookup, MethodSearchFlagOneRejectsInstanceMethodsAndFlagTwoStaticOnes)
+{
+    ScriptingMethodPtr getTag = ScriptingFindMethod(Classes().tagged, "GetTag", -1);
+    ScriptingMethodPtr answer = ScriptingFindMethod(Classes().base, "Answer", -1);
+    ASSERT_NE(getTag, nullptr);
+    ASSERT_NE(answer, nullptr);
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        const char* name;
+        int flags;
+        ScriptingMethodPtr expected;
+    };
+    const Case cases[] = {
+        {Classes().tagged, "GetTag", 1, nullptr},
+        {Classes().tagged, "GetTag", 2, getTag},
+        {Classes().base, "Answer", 1, answer},
+        {Classes().base, "Answer", 2, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptingFindMethodFiltered(c.klass, c.name, -1, c.flags), c.expected) << c.name << " flags " << c.flags;
+    EXPECT_EQ(int(kScriptingMethodStaticOnly), 1);
+    EXPECT_EQ(int(kScriptingMethodInstanceOnly), 2);
+}
+
 TEST(ScriptingLookup, RequiredLookupsLogTheirMessageOnceAndAnswerNull)
 {
     ScriptingServicesDouble services;
