@@ -509,3 +509,11 @@ void MonoBehaviour::StopAllCoroutines()
 }
 
 size_t MonoBehaviour::GetCoroutineCount() const { return m_Coroutines.size(); }
+
+void MonoBehaviour::VisitCoroutineEnumerators(void (*visit)(ScriptingObjectPtr enumerator, void* state), void* state) const
+{
+    m_Coroutines.ForEach([&](Coroutine* coroutine) {
+        if (ScriptingObjectPtr enumerator = coroutine->GetEnumerator())
+            visit(enumerator, state);
+    });
+}

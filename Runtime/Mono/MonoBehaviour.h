@@ -68,6 +68,8 @@ public:
     // The instance's pointer back to this behaviour is still set.
     bool IsInstanceStillBound() const;
     bool DidAwake() const { return m_DidAwake; }
+    // Its destruction messages have run (or are running).
+    bool IsBeingDestroyed() const { return m_DestroyGuard; }
     bool DidStart() const { return m_DidStart; }
     void CallOnRenderObject();
     [[nodiscard]] bool CallOnDisable();
@@ -96,6 +98,9 @@ public:
     void StopCoroutineManaged(Coroutine* coroutine);
     void StopAllCoroutines();
     size_t GetCoroutineCount() const;
+    // Calls visit with the enumerator of every running coroutine (the managed objects the behaviour
+    // holds through its coroutines' handles), newest first.
+    void VisitCoroutineEnumerators(void (*visit)(ScriptingObjectPtr enumerator, void* state), void* state) const;
 
     static void InitializeClass();
     static void CleanupClass();

@@ -17,6 +17,9 @@ namespace export_fixtures
         using VeltoEngine::MonoBehaviour;
         managed::Class* g_ReceiverClass = nullptr;
         managed::Class* g_DisableDestroyerClass = nullptr;
+        managed::Class* g_AbstractScriptClass = nullptr;
+        managed::Class* g_GenericScriptClass = nullptr;
+        managed::Class* g_SelfDestroyerClass = nullptr;
 
         void Record(MonoBehaviour* self, const char* method)
         {
@@ -84,6 +87,12 @@ namespace export_fixtures
             g_EarlyDestroyers[{Destroying, WholeGameObject}] = klass.Get();
         }
 
+        void DestroySelfOnDestroy(MonoBehaviour* self)
+        {
+            Record(self, "OnDestroy");
+            VeltoEngine::Object_DestroyImmediate(self);
+        }
+
         void DeclareReceivers(managed::Image* image)
         {
             using namespace managed;
@@ -104,6 +113,11 @@ namespace export_fixtures
             DeclareEarlyDestroyer<kOnEnable, true>(image);
             DeclareEarlyDestroyer<kStart, false>(image);
             DeclareEarlyDestroyer<kStart, true>(image);
+            g_AbstractScriptClass = DeclareDerivedClass(image, "ExportTests", "AbstractScript", ClassOf<MonoBehaviour>(), kClassPublic | kClassAbstract).Get();
+            g_GenericScriptClass = DeclareClass<MonoBehaviour>(image, "ExportTests", "GenericScript`1", ClassOf<MonoBehaviour>(), kClassPublic, nullptr, 1).Get();
+            auto selfDestroyer = DeclareDerivedClass(image, "ExportTests", "SelfDestroyer", ClassOf<MonoBehaviour>());
+            selfDestroyer.InstanceMethod<&DestroySelfOnDestroy>("OnDestroy");
+            g_SelfDestroyerClass = selfDestroyer.Get();
         }
     }
 
@@ -120,6 +134,9 @@ namespace export_fixtures
         auto found = g_EarlyDestroyers.find({message, wholeGameObject});
         return found != g_EarlyDestroyers.end() ? found->second : nullptr;
     }
+    ScriptingClassPtr AbstractScriptClass() { return g_AbstractScriptClass; }
+    ScriptingClassPtr GenericScriptClass() { return g_GenericScriptClass; }
+    ScriptingClassPtr SelfDestroyerClass() { return g_SelfDestroyerClass; }
 }
 
 void ExportTestEnvironment::BeforeEngineClasses()

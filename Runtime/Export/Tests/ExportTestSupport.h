@@ -41,6 +41,12 @@ namespace export_fixtures
     // "Start": that message destroys the behaviour (or its game object) at once. Every message of
     // the life cycle is recorded by its name alone.
     ScriptingClassPtr EarlyDestroyerClass(const char* message, bool wholeGameObject);
+    // ExportTests.AbstractScript (abstract) and ExportTests.GenericScript`1 (a generic definition):
+    // behaviour classes no game object can take.
+    ScriptingClassPtr AbstractScriptClass();
+    ScriptingClassPtr GenericScriptClass();
+    // ExportTests.SelfDestroyer: OnDestroy records and destroys its own behaviour at once.
+    ScriptingClassPtr SelfDestroyerClass();
 }
 
 // Runs the call and answers the managed exception it raised ("" and no class when none).

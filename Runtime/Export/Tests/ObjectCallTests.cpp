@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -153,6 +154,45 @@ TEST_F(ObjectCallTest, DestroyWithADelayDisablesNothingUntilItHappens)
     RunFrame(1.0);
     EXPECT_NE(ResolveInstanceID(id), nullptr);
     RunFrame(1.5);
+    EXPECT_EQ(ResolveInstanceID(id), nullptr);
+}
+
+// The engine's add rules as the player wires them: a script class that is abstract or a generic
+// definition gets its script asset and is refused with the rule's message; nothing is added.
+TEST_F(ObjectCallTest, AbstractAndGenericScriptClassesAreRefusedWhenAdded)
+{
+    GameObject* gameObject = NewGameObject("Holder");
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        const char* message;
+    };
+    const Case cases[] = {
+        {export_fixtures::AbstractScriptClass(), "Can't add script behaviour AbstractScript. The script class can't be abstract!"},
+        {export_fixtures::GenericScriptClass(), "Can't add script behaviour GenericScript`1. Generic MonoBehaviours are not supported!"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(c.klass, nullptr) << c.message;
+        ScriptLogCapture log;
+        EXPECT_EQ(AddComponentFromScript(*gameObject, ScriptingClassGetSystemType(c.klass)), nullptr) << c.message;
+        EXPECT_EQ(log.Count(c.message), 1) << c.message;
+        EXPECT_EQ(gameObject->GetComponentCount(), 1u) << c.message;  // its Transform only
+    }
+    // A plain script class is added.
+    EXPECT_NE(AddComponentFromScript(*gameObject, ScriptingClassGetSystemType(export_fixtures::ReceiverClass())), nullptr);
+}
+
+// A behaviour whose OnDestroy destroys it again is refused by the rules' being-destroyed check.
+TEST_F(ObjectCallTest, DestroyingABehaviourFromItsOwnOnDestroyIsRefused)
+{
+    GameObject* gameObject = NewGameObject("Dying");
+    MonoBehaviour* script = AddScript(gameObject, export_fixtures::SelfDestroyerClass());
+    const int32_t id = script->GetInstanceID();
+    ScriptLogCapture log;
+    ve::Object_DestroyImmediate(Wrap<ve::Object>(script));
+    EXPECT_EQ(log.Count("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy."), 1);
+    EXPECT_EQ(export_fixtures::Calls(), (std::vector<std::string>{"Dying.OnDestroy"}));
     EXPECT_EQ(ResolveInstanceID(id), nullptr);
 }
 

@@ -1,8 +1,10 @@
 #include "Runtime/Misc/Assets/AssetsLayer.h"
 
+#include "Runtime/Misc/Assets/AssetsServices.h"
 #include "Runtime/Misc/Assets/AsyncOperationScripting.h"
 #include "Runtime/Misc/Assets/EndOfFrameCallbacks.h"
 #include "Runtime/Misc/Assets/UnusedAssetCollection.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -28,6 +30,17 @@ namespace
     {
         collector.MarkInstanceID(instanceID);
     }
+
+    // The script component's side of the collection: a script object's disable call before it is
+    // unloaded, its script asset, and the coroutines' enumerators as roots of the managed walk (an
+    // asset only a suspended coroutine holds stays loaded).
+    MonoBehaviour& AsBehaviour(Object& object) { return static_cast<MonoBehaviour&>(object); }
+    void DisableScriptForCollection(Object& behaviour) { (void)AsBehaviour(behaviour).CallOnDisable(); }  // unloaded either way
+    int32_t ScriptAssetIDForCollection(Object& behaviour) { return AsBehaviour(behaviour).GetScriptInstanceID(); }
+    void VisitCoroutinesForCollection(Object& behaviour, void (*visit)(ScriptingObjectPtr object, void* state), void* state)
+    {
+        AsBehaviour(behaviour).VisitCoroutineEnumerators(visit, state);
+    }
 }
 
 void InstallAssetsLayer()
@@ -37,6 +50,12 @@ void InstallAssetsLayer()
     loading.markInstanceIDUsed = &MarkInstanceIDForCollection;
     loading.invokeCompletionEvent = &InvokeAsyncOperationCompletionEvent;
     InstallLoadingServices(loading);
+
+    AssetsServices assets = GetAssetsServices();
+    assets.disableScript = &DisableScriptForCollection;
+    assets.getScriptAssetID = &ScriptAssetIDForCollection;
+    assets.visitHeldManagedObjects = &VisitCoroutinesForCollection;
+    InstallAssetsServices(assets);
 
     PlayerLoopServices loop = GetPlayerLoopServices();
     ChainPlayerLoopService(loop, &RunAssetsLoopService, s_NextAssetsLoopService);

@@ -15,16 +15,20 @@ struct AssetsServices
 {
     // --- Script component: unused-asset collection ------------------------------------------------
     // The disable call of a script object about to be unloaded. Null: none.
+    // Filled by VeltoAssets.
     void (*disableScript)(Object& behaviour) = nullptr;
     // The instance id of a script behaviour's script asset, 0 for none. Null: 0.
+    // Filled by VeltoAssets.
     int32_t (*getScriptAssetID)(Object& behaviour) = nullptr;
     // Calls visit with every managed object the behaviour holds through garbage-collector handles
     // (its running coroutines and the like). Null: it holds none.
+    // Filled by VeltoAssets.
     void (*visitHeldManagedObjects)(Object& behaviour, void (*visit)(ScriptingObjectPtr object, void* state), void* state) = nullptr;
 
     // --- Batch deletion ------------------------------------------------------------------------------
     // Deletes the objects of the instance ids (those still registered) in batches. Null: each is
     // deleted on the calling thread.
+    // Filled by VeltoPlayerStartup.
     void (*deleteObjectsByInstanceID)(const int32_t* instanceIDs, size_t count) = nullptr;
 };
 

@@ -43,7 +43,9 @@ void SendEngineMessageToAllActiveGameObjects(const MessageDescriptor& message, M
 
 // Wires the rules into the layers below: the object model's component adding and delayed destroy,
 // the scene loader's destroy and message to all game objects, and the script operations' add,
-// create and destroy hooks.
+// create and destroy hooks; and fills this library's own record from the script component (a
+// class's script asset with the reason it cannot be attached, whether a behaviour is being
+// destroyed).
 void InstallComponentRulesLayer();
 // What InstallComponentRulesLayer writes into the records of the layers below (ComponentRulesLayer.cpp writes them).
 struct ObjectServices;

@@ -1,8 +1,9 @@
 #pragma once
 // What the component rules need from the script component above them: a script class's script
 // asset with the reason it cannot be attached, and whether a script behaviour is being destroyed.
-// The script component fills the members once at start-up (copy the current record, set the
-// members, install it); tests install doubles the same way.
+// This library's installer fills the members from the script component (the layer below it) once at
+// start-up (copy the current record, set the members, install it); tests install doubles the same
+// way.
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class Object;
@@ -29,8 +30,10 @@ struct ScriptAttachInfo
 struct ComponentRulesServices
 {
     // The script asset of the class: false when it has none. Null: no class has one.
+    // Filled by VeltoComponentRules.
     bool (*getScriptOfClass)(ScriptingClassPtr klass, ScriptAttachInfo& info) = nullptr;
     // Whether the script behaviour's destruction messages have run. Null: never.
+    // Filled by VeltoComponentRules.
     bool (*isBehaviourBeingDestroyed)(Object& behaviour) = nullptr;
 };
 

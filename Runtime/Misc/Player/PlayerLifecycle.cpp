@@ -21,6 +21,7 @@
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
 
 namespace
 {
@@ -181,6 +182,9 @@ void CleanupEngine()
     const PlayerServices& services = GetPlayerServices();
     Call(services.finishGraphics);
     DestroyAllObjectsAtShutdown();
+    // The modules' clean-ups run while the managed runtime and the job system still run: work a
+    // module has in flight there can still be aborted.
+    ModuleRegistry::Get().cleanup.Invoke();
     Call(services.destroyRenderBufferManager);
     Call(services.unloadBuiltinResources);
     ShutdownBatchDeleteThread();

@@ -30,7 +30,8 @@ void HandleLowMemory();
 // Sets the quit request, sends "OnApplicationQuit" and asks managed code; false when the quit is
 // cancelled (unforced and refused: the request is cleared again).
 [[nodiscard]] bool PrepareApplicationQuit(bool forced);
-// Destroys every object (game objects first, managers last), then stops the batch deletion.
+// Destroys every object (game objects first, managers last), runs the modules' clean-up list, then
+// stops the batch deletion.
 void CleanupEngine();
 // The object teardown of CleanupEngine.
 void DestroyAllObjectsAtShutdown();
@@ -41,8 +42,10 @@ void DestroyAllObjectsAtShutdown();
 void BeforeSceneUnloadCleanup();
 
 // Gives the scene loader the player's clean-up after a single load (the loader raises
-// onBeforeSceneUnload itself), and the player loop its behaviour steps (the fixed, normal and late
-// behaviour managers) and its delayed-call passes.
+// onBeforeSceneUnload itself), the player loop its behaviour steps (the fixed, normal and late
+// behaviour managers) and its delayed-call passes, and fills this library's own record from the
+// scripting layers: managed code's quit answer and notice and its low-memory notice, the execution
+// order of behaviours and their OnDisable at shutdown.
 void InstallPlayerLayer();
 // What InstallPlayerLayer writes into the records of the layers below (PlayerLayer.cpp writes them).
 struct LoadingServices;

@@ -31,14 +31,19 @@ struct PlayerServices
 
     // --- Managed code --------------------------------------------------------------------------------
     // Whether managed code lets the application quit. Null: true.
+    // Filled by VeltoPlayer.
     bool (*applicationWantsToQuit)() = nullptr;
     // The managed quit notification. Null: nothing.
+    // Filled by VeltoPlayer.
     void (*applicationQuit)() = nullptr;
     // Application.CallLowMemory, when the managed runtime is loaded. Null: nothing.
+    // Filled by VeltoPlayer.
     void (*callLowMemory)() = nullptr;
     // Sorts behaviour instance ids by script execution order (stable). Null: id order kept.
+    // Filled by VeltoPlayer.
     void (*sortByExecutionOrder)(int32_t* instanceIDs, size_t count) = nullptr;
     // Calls OnDisable of a behaviour that is not marked disabled. Null: nothing.
+    // Filled by VeltoPlayer.
     void (*callOnDisable)(Object& behaviour) = nullptr;
 
     // --- Loading -------------------------------------------------------------------------------------

@@ -190,9 +190,15 @@ void EngineCoreShutdown()
 {
     if (!g_CoreStarted)
         return;
-    if (g_EngineInitialized)
-        ModuleRegistry::Get().cleanup.Invoke();
     g_CoreStarted = false;
+    // Every registered clean-up once, the last order first (the modules' own clean-up list ran in
+    // the player's clean-up, while the managed runtime and the job system still ran).
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    DestroyFileSystem();
+    ReleasePlayerLoopBuffers();
+    GetMemoryManager().FrameMaintenance(true);
+    // From here on the main thread's blocks come from the bootstrap allocator.
+    GetMemoryManager().ThreadCleanup();
 }
 
 bool IsEngineCoreStarted() { return g_CoreStarted; }

@@ -7,6 +7,9 @@
 // Records the main thread, gives it its temporary allocator, creates the file system and runs the
 // registered runtime initialisations. A second call does nothing until EngineCoreShutdown.
 void EngineCoreStartup();
+// Once per started core, last: runs every registered clean-up once (the highest order first), then
+// destroys the file system, releases the player loop's buffers, runs the allocators' frame
+// maintenance for the clean-up and tears down the main thread's allocators.
 void EngineCoreShutdown();
 [[nodiscard]] bool IsEngineCoreStarted();
 

@@ -53,6 +53,9 @@ namespace
         {
             AssetsTest::SetUp();
             InstallAssetsLayer();
+            // The environment's script behaviours are doubles, not the script component the layer's
+            // own members call: each test installs the doubles it needs.
+            InstallAssetsServices(assetsServices);
             DisabledScripts().clear();
             BatchDeleted().clear();
             // Leftovers of the environment's start go in a first pass.

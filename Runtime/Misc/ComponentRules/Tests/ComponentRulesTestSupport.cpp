@@ -59,6 +59,9 @@ namespace
         {
             RegisterStaticModules();
             InstallComponentRulesLayer();
+            // This environment's script behaviours are rule components, not the script component the
+            // layer's own record asks: each test installs the doubles it needs.
+            ResetComponentRulesServices();
             GetGlobalCallbacks().onLogEntry.Register(&RecordLoggedError, nullptr);
         }
 

@@ -29,6 +29,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
@@ -256,6 +257,37 @@ TEST(PlayerShutdownTest, GameObjectsGoFirstAndManagersLastInSlotOrder)
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     for (int slot = 0; slot < kManagerCount; ++slot)
         EXPECT_EQ(GetManagerInSlot(slot), nullptr);
+}
+
+namespace
+{
+    bool s_BatchDeletionRanAtModuleCleanup = false;
+    size_t s_ObjectsAtModuleCleanup = 0;
+    void RecordModuleCleanup()
+    {
+        RecordEvent("module clean-up");
+        s_BatchDeletionRanAtModuleCleanup = IsBatchDeleteThreadRunning();
+        s_ObjectsAtModuleCleanup = GetRegisteredObjectCount();
+    }
+}
+
+// The modules' clean-ups run once the objects are gone but before the batch deletion, the managed
+// runtime and the job system stop, so that a module can still abort work it has in flight there.
+TEST(PlayerShutdownTest, ModuleCleanupsRunAfterTheObjectsWhileTheEngineServicesStillRun)
+{
+    CreateBatchDeleteThread();
+    NewManager<PlayerSettings>(kPlayerSettingsSlot);
+    NewListeningObject("Listener");
+    PlayerServices services = GetPlayerServices();
+    services.shutdownEngineServices = [] { RecordEvent("engine services stop"); };
+    InstallPlayerServices(services);
+    ASSERT_TRUE(ModuleRegistry::Get().cleanup.Register(&RecordModuleCleanup));
+    const bool cleaned = PlayerCleanup(true);
+    ModuleRegistry::Get().cleanup.Unregister(&RecordModuleCleanup);
+    EXPECT_TRUE(cleaned);
+    EXPECT_EQ(s_PlayerEvents, (std::vector<std::string>{"Listener:OnApplicationQuit", "module clean-up", "engine services stop"}));
+    EXPECT_TRUE(s_BatchDeletionRanAtModuleCleanup);
+    EXPECT_EQ(s_ObjectsAtModuleCleanup, 0u);
 }
 
 namespace

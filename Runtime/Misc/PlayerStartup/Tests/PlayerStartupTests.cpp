@@ -5,6 +5,7 @@
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Files/FileSystem.h"
@@ -20,6 +21,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Utilities/LayerRegistry.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Version.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
@@ -228,4 +231,32 @@ TEST(PlayerLayers, EveryPlayerLibraryRegistersOnceAndTheyRunInTableOrder)
         registered += (registered.empty() ? "" : ",") + std::string(record.library);
     }
     EXPECT_EQ(expected, registered);
+namespace
+{
+    std::vector<int> g_CleanupsRun;
+    void RecordCleanup(void* order) { g_CleanupsRun.push_back(int(reinterpret_cast<intptr_t>(order))); }
+    void RecordModuleCleanup() { g_CleanupsRun.push_back(1000); }
+}
+
+// The core's shutdown runs every registered clean-up once, the highest order first, then tears the
+// core down (the file system goes); the modules' clean-up list is the player's clean-up's, not the
+// core's. It cannot be undone, so it runs in a copy of the process.
+TEST_F(PlayerStartupTest, TheCoreShutdownRunsEveryRuntimeCleanupOnceInReverseOrder)
+{
+    EXPECT_EXIT(
+        {
+            g_CleanupsRun.clear();
+            for (int order : {7, -5, 0, 7})
+                (void)RegisterRuntimeInitializeAndCleanup::Register(nullptr, &RecordCleanup, order, reinterpret_cast<void*>(intptr_t(order)));
+            (void)ModuleRegistry::Get().cleanup.Register(&RecordModuleCleanup);  // a full list only loses the check
+            ASSERT_TRUE(IsEngineCoreStarted());
+            EngineCoreShutdown();
+            EngineCoreShutdown();  // once per started core
+            EXPECT_EQ((std::vector<int>{7, 7, 0, -5}), g_CleanupsRun);
+            EXPECT_FALSE(IsEngineCoreStarted());
+            EXPECT_EQ(nullptr, GetFileSystem());
+            std::fflush(stdout);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
