@@ -34,6 +34,58 @@ namespace VeltoEngine
                 handlers[i](logString, stackTrace, type);
         }
 
+        // Application's quit and low-memory handlers, in the order they were added.
+        template<class Handler>
+        struct HandlerList
+        {
+            static constexpr int kMax = 16;
+            Handler handlers[kMax] = {};
+            int count = 0;
+            void Add(Handler handler)
+            {
+                if (handler != nullptr && count < kMax)
+                    handlers[count++] = handler;
+            }
+            void Remove(Handler handler)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    if (handlers[i] != handler)
+                        continue;
+                    for (int j = i + 1; j < count; ++j)
+                        handlers[j - 1] = handlers[j];
+                    --count;
+                    return;
+                }
+            }
+        };
+        HandlerList<WantsToQuitHandler> g_WantsToQuit;
+        HandlerList<ApplicationHandler> g_Quitting;
+        HandlerList<ApplicationHandler> g_LowMemory;
+
+        // Called by the engine when the application is asked to quit: every handler is asked (a
+        // handler may remove itself), and one refusal refuses.
+        bool ApplicationInternalWantsToQuit()
+        {
+            const HandlerList<WantsToQuitHandler> handlers = g_WantsToQuit;
+            bool answer = true;
+            for (int i = 0; i < handlers.count; ++i)
+                answer = handlers.handlers[i]() && answer;
+            return answer;
+        }
+        void ApplicationInternalQuit()
+        {
+            const HandlerList<ApplicationHandler> handlers = g_Quitting;
+            for (int i = 0; i < handlers.count; ++i)
+                handlers.handlers[i]();
+        }
+        void ApplicationCallLowMemory()
+        {
+            const HandlerList<ApplicationHandler> handlers = g_LowMemory;
+            for (int i = 0; i < handlers.count; ++i)
+                handlers.handlers[i]();
+        }
+
         void AsyncOperationFinalize(AsyncOperation* self)
         {
             // The operation's last release may tear down loading state that lives on the main thread.
@@ -67,6 +119,13 @@ namespace VeltoEngine
             return;
         }
     }
+
+    void Application_add_wantsToQuit(WantsToQuitHandler handler) { g_WantsToQuit.Add(handler); }
+    void Application_remove_wantsToQuit(WantsToQuitHandler handler) { g_WantsToQuit.Remove(handler); }
+    void Application_add_quitting(ApplicationHandler handler) { g_Quitting.Add(handler); }
+    void Application_remove_quitting(ApplicationHandler handler) { g_Quitting.Remove(handler); }
+    void Application_add_lowMemory(ApplicationHandler handler) { g_LowMemory.Add(handler); }
+    void Application_remove_lowMemory(ApplicationHandler handler) { g_LowMemory.Remove(handler); }
 
     void Application_Quit()
     {
@@ -117,6 +176,9 @@ void DeclareCoreModuleSystemClasses(managed::Image* image)
 
     auto application = DeclareDerivedClass(image, "VeltoEngine", "Application", systemObject, kClassPublic | kClassSealed);
     application.Method<&ApplicationCallLogCallback>("CallLogCallback", kMethodPrivate);
+    application.Method<&ApplicationInternalWantsToQuit>("Internal_ApplicationWantsToQuit", kMethodPrivate);
+    application.Method<&ApplicationInternalQuit>("Internal_ApplicationQuit", kMethodPrivate);
+    application.Method<&ApplicationCallLowMemory>("CallLowMemory", kMethodPrivate);
     application.Method<&Application_Quit>("Quit");
     auto resources = DeclareDerivedClass(image, "VeltoEngine", "Resources", systemObject, kClassPublic | kClassSealed);
     resources.Method<&Resources_Load>("Load").Param(1, type);

@@ -1,7 +1,7 @@
 #pragma once
 // The core module's system classes that reach the engine through internal calls: Application's log
-// callback and quit, Resources, TextAsset, SceneManager's scene loads and AsyncOperation. Each member
-// resolves its call by full name with the parameter list.
+// callback, quit and low-memory notices and Quit, Resources, TextAsset, SceneManager's scene loads
+// and AsyncOperation. Each member resolves its call by full name with the parameter list.
 #include <cstdint>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -26,6 +26,18 @@ namespace VeltoEngine
     void Application_remove_logMessageReceived(LogCallback handler);
     // Application.Quit: the player quits after the current frame.
     void Application_Quit();
+
+    // Application.wantsToQuit: each handler is asked when the application is about to quit; one
+    // that answers false cancels a quit that is not forced. Application.quitting runs when the quit
+    // goes on, Application.lowMemory when the device runs low on memory.
+    typedef bool (*WantsToQuitHandler)();
+    typedef void (*ApplicationHandler)();
+    void Application_add_wantsToQuit(WantsToQuitHandler handler);
+    void Application_remove_wantsToQuit(WantsToQuitHandler handler);
+    void Application_add_quitting(ApplicationHandler handler);
+    void Application_remove_quitting(ApplicationHandler handler);
+    void Application_add_lowMemory(ApplicationHandler handler);
+    void Application_remove_lowMemory(ApplicationHandler handler);
 
     // Resources.Load(path, systemType) and Resources.GetBuiltinResource(systemType, path).
     Object* Resources_Load(managed::String* path, managed::Object* systemType);

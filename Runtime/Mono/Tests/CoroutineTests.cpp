@@ -310,3 +310,27 @@ TEST_F(ScriptComponentTest, StoppingAParentWaitingOnANestedChildCancelsTheChildT
     RunFrame();
     EXPECT_EQ(Log(), (Messages{"Coroutines.Parent:1", "Coroutines.Child:1"}));
 }
+
+namespace
+{
+    void CollectEnumerator(ScriptingObjectPtr enumerator, void* state) { static_cast<std::vector<ScriptingObjectPtr>*>(state)->push_back(enumerator); }
+}
+
+// The enumerators of the suspended coroutines are what the behaviour holds through its coroutines
+// (the unused-asset collection walks on from them); a finished coroutine holds nothing.
+TEST_F(ScriptComponentTest, TheSuspendedCoroutinesEnumeratorsAreVisitedNewestFirst)
+{
+    MonoBehaviour* behaviour = AddScript(NewGameObject("Co"), classes.coroutines);
+    RunFrame();
+    Coroutine* first = StartCoroutine(behaviour, "WaitOneSecond");
+    Coroutine* second = StartCoroutine(behaviour, "YieldNull");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::vector<ScriptingObjectPtr> visited;
+    behaviour->VisitCoroutineEnumerators(&CollectEnumerator, &visited);
+    EXPECT_EQ(visited, (std::vector<ScriptingObjectPtr>{second->GetEnumerator(), first->GetEnumerator()}));
+    behaviour->StopAllCoroutines();
+    visited.clear();
+    behaviour->VisitCoroutineEnumerators(&CollectEnumerator, &visited);
+    EXPECT_TRUE(visited.empty());
+}
