@@ -487,6 +487,29 @@ TEST(PlayerProcessTest, PreferencesAndTheQualityLevelAScriptStoresAreReadBackByT
     EXPECT_NE(std::string::npos, second.output.find("PrefsScript: read int=42 float=2.5 string=wired player quality=2")) << second.output;
 }
 
+// Quit asked by a script: the quit message, managed code's quit notice, then the behaviour's
+// OnDisable and OnDestroy once each, then the core's runtime clean-ups (the higher order first), and
+// the process exits with 0.
+TEST(PlayerProcessTest, AQuitThroughAScriptEndsEveryBehaviourOnceThenRunsTheRuntimeCleanups)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/QuitScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "0"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const char* const order[] = {"QuitScript: Awake", "QuitScript: Quit", "QuitScript: OnApplicationQuit", "QuitScript: quitting",
+                                 "QuitScript: OnDisable", "QuitScript: OnDestroy", "QuitScript: runtime clean-up 5",
+                                 "QuitScript: runtime clean-up -5"};
+    size_t previous = 0;
+    for (const char* line : order)
+    {
+        EXPECT_EQ(1u, CountOccurrences(run.output, line)) << line << "\n" << run.output;
+        const size_t at = run.output.find(line);
+        EXPECT_LE(previous, at) << line << "\n" << run.output;
+        if (at != std::string::npos)
+            previous = at;
+    }
+}
+
 // On a machine without OpenGL ES 3 (withheld through the EGL glue's seam) the player starts its
 // device on OpenGL ES 2 and runs; a script reads the device's answers through SystemInfo.
 TEST(PlayerProcessTest, WithoutES3ThePlayerStartsOnES2AndScriptsReadSystemInfo)

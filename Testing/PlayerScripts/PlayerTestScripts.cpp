@@ -4,6 +4,11 @@
 //   PlayerTests.PrefsScript: at Start, logs the preferences and quality level it finds, stores new
 //     ones and quits: a second run logs what the first stored.
 //   PlayerTests.SystemInfoScript: at Start, logs the graphics device's answers through SystemInfo.
+//   PlayerTests.QuitScript: logs its Awake, OnApplicationQuit, the managed quit notice
+//     (Application.quitting), OnDisable and OnDestroy, and quits in its third Update; its Awake
+//     registers two runtime clean-ups (orders 5 and -5) that print "QuitScript: runtime clean-up
+//     <order>" when the core shuts down.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +19,7 @@
 #include "ManagedApi/CoreModule/SystemInfo.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace PlayerTests
 {
@@ -65,6 +71,39 @@ namespace PlayerTests
             Log(line);
         }
 
+        class QuitScript : public VeltoEngine::MonoBehaviour
+        {
+        public:
+            int32_t m_Updates;
+        };
+
+        void OnQuitting() { Log("QuitScript: quitting"); }
+
+        // The log may be gone when the core's clean-ups run: they print directly.
+        void PrintRuntimeCleanup(void* order)
+        {
+            std::printf("QuitScript: runtime clean-up %d\n", int(reinterpret_cast<intptr_t>(order)));
+            std::fflush(stdout);
+        }
+
+        void QuitAwake(QuitScript*)
+        {
+            Log("QuitScript: Awake");
+            VeltoEngine::Application_add_quitting(&OnQuitting);
+            for (intptr_t order : {5, -5})
+                (void)RegisterRuntimeInitializeAndCleanup::Register(nullptr, &PrintRuntimeCleanup, int(order), reinterpret_cast<void*>(order));
+        }
+        void QuitUpdate(QuitScript* self)
+        {
+            if (++self->m_Updates != 3)
+                return;
+            Log("QuitScript: Quit");
+            VeltoEngine::Application_Quit();
+        }
+        void QuitOnApplicationQuit(QuitScript*) { Log("QuitScript: OnApplicationQuit"); }
+        void QuitOnDisable(QuitScript*) { Log("QuitScript: OnDisable"); }
+        void QuitOnDestroy(QuitScript*) { Log("QuitScript: OnDestroy"); }
+
         void DeclarePlayerTestAssembly(managed::Image* image)
         {
             using namespace managed;
@@ -72,6 +111,13 @@ namespace PlayerTests
             prefs.InstanceMethod<&PrefsStart>("Start", kMethodPrivate);
             auto info = DeclareClass<SystemInfoScript>(image, "PlayerTests", "SystemInfoScript", ClassOf<VeltoEngine::MonoBehaviour>());
             info.InstanceMethod<&SystemInfoStart>("Start", kMethodPrivate);
+            auto quit = DeclareClass<QuitScript>(image, "PlayerTests", "QuitScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            quit.Field("m_Updates", &QuitScript::m_Updates, kFieldPrivate);
+            quit.InstanceMethod<&QuitAwake>("Awake", kMethodPrivate);
+            quit.InstanceMethod<&QuitUpdate>("Update", kMethodPrivate);
+            quit.InstanceMethod<&QuitOnApplicationQuit>("OnApplicationQuit", kMethodPrivate);
+            quit.InstanceMethod<&QuitOnDisable>("OnDisable", kMethodPrivate);
+            quit.InstanceMethod<&QuitOnDestroy>("OnDestroy", kMethodPrivate);
         }
 
         struct PlayerTestAssemblyRegistration
