@@ -197,8 +197,9 @@ void EngineCoreShutdown()
     DestroyFileSystem();
     ReleasePlayerLoopBuffers();
     GetMemoryManager().FrameMaintenance(true);
-    // From here on the main thread's blocks come from the bootstrap allocator.
-    GetMemoryManager().ThreadCleanup();
+    // The main thread's allocators stay until the process ends: objects destroyed after this (the
+    // shell's, the libraries', the process's statics) still give their blocks back through them, and
+    // blocks of allocators torn down before could no longer be freed.
 }
 
 bool IsEngineCoreStarted() { return g_CoreStarted; }

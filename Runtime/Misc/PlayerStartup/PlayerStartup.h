@@ -8,8 +8,8 @@
 // registered runtime initialisations. A second call does nothing until EngineCoreShutdown.
 void EngineCoreStartup();
 // Once per started core, last: runs every registered clean-up once (the highest order first), then
-// destroys the file system, releases the player loop's buffers, runs the allocators' frame
-// maintenance for the clean-up and tears down the main thread's allocators.
+// destroys the file system, releases the player loop's buffers and runs the allocators' frame
+// maintenance for the clean-up (the allocators themselves stay until the process ends).
 void EngineCoreShutdown();
 [[nodiscard]] bool IsEngineCoreStarted();
 
