@@ -231,6 +231,8 @@ TEST(PlayerLayers, EveryPlayerLibraryRegistersOnceAndTheyRunInTableOrder)
         registered += (registered.empty() ? "" : ",") + std::string(record.library);
     }
     EXPECT_EQ(expected, registered);
+}
+
 namespace
 {
     std::vector<int> g_CleanupsRun;
