@@ -440,6 +440,38 @@ TEST(PlayerProcessTest, WithoutBootConfigOneNoticeAndTheCommandLineStillApplies)
     std::filesystem::remove_all(pattern);
 }
 
+// A start that fails ends the player with exit code 1 after its reason, though the start left
+// threads running (the managed runtime's finalizer thread, the batch deletion and job threads).
+// "   AOTRUN intialization failed" has no row: starting the managed runtime cannot fail.
+TEST(PlayerProcessTest, AFailedStartEndsThePlayerWithExitCodeOne)
+{
+    struct Case
+    {
+        const char* damage;  // the content builder's damaged copy of the sample
+        std::vector<std::string> lines;
+    };
+    const std::string bundles = VELTO_TEST_BUNDLES;
+    const std::string managersData = std::filesystem::canonical(bundles + "/no-managers").string() + "/Data";
+    const Case cases[] = {
+        {"no-managers", {"No GlobalGameManagers file was found at " + managersData + ", quitting player!\n", "   engine intialization failed\n"}},
+        {"no-manager-assets", {"PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n", "   gfx intialization failed\n"}},
+        {"metal-only", {"-> applicationDidBecomeActive()\n", "   gfx device intialization failed\n"}},  // no context for Metal
+    };
+    for (const Case& c : cases)
+    {
+        const PlayerRun run = RunPlayerProcess({"--bundle", bundles + "/" + c.damage, "--frames", "3"}, 0);
+        EXPECT_TRUE(run.exited) << c.damage << "\n" << run.output;
+        EXPECT_EQ(1, run.exitCode) << c.damage << "\n" << run.output;
+        size_t at = 0;
+        for (const std::string& line : c.lines)
+        {
+            at = run.output.find(line, at);
+            EXPECT_NE(std::string::npos, at) << c.damage << ": " << line << "\n" << run.output;
+        }
+        EXPECT_TRUE(run.output.ends_with(c.lines.back())) << c.damage << "\n" << run.output;
+    }
+}
+
 // The player's own options are checked before anything starts: a bad one ends it with exit code 2.
 TEST(PlayerProcessTest, ABadOptionEndsThePlayerBeforeItStarts)
 {

@@ -56,11 +56,15 @@ namespace
     }
 
 
+    // A failed start leaves threads running that nothing stops at this point: the managed runtime's
+    // finalizer thread, the batch deletion and job threads. Running the process's exit handlers
+    // would destroy their thread objects while they are joinable (std::terminate, an abort). The
+    // output is flushed and the process ends at once, the threads with it.
     [[noreturn]] void FailStart(const char* reason)
     {
         LogPrintf("   %s\n", reason);
         std::fflush(nullptr);
-        std::exit(1);
+        std::_Exit(1);
     }
 }
 

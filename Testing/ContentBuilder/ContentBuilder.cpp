@@ -206,7 +206,8 @@ namespace contentbuilder
         archivewriter::ArchiveWriter archive;
         if (options.globalGameManagers)
             archive.AddFile("globalgamemanagers", managers.Build());
-        archive.AddFile("globalgamemanagers.assets", managerAssets.Build());
+        if (options.globalGameManagerAssets)
+            archive.AddFile("globalgamemanagers.assets", managerAssets.Build());
         archive.AddFile("level0", level.Build());
         archive.AddFile("sharedassets0.assets", shared.Build());
         archive.AddFile("velto default resources", defaultResources.Build());

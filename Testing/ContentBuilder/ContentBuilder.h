@@ -19,6 +19,7 @@ namespace contentbuilder
     {
         bool bootConfig = true;
         bool globalGameManagers = true;            // false: the archive holds no "globalgamemanagers"
+        bool globalGameManagerAssets = true;       // false: the archive holds no "globalgamemanagers.assets"
         int32_t managerInBuildSettingsSlot = 0;    // a class id put into the build settings' slot instead (0: none)
         std::vector<int32_t> graphicsAPIs = {16, 11, 8};
         // The behaviour of the first scene's "Sample" game object: the sample script, or another

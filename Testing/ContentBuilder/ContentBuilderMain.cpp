@@ -1,5 +1,7 @@
 // Writes the player's sample bundle at build time: VeltoContentBuilder <bundle folder>
-// [--script <assembly> <namespace> <class>] (the first scene's behaviour; the sample script without).
+// [--script <assembly> <namespace> <class>] (the first scene's behaviour; the sample script without)
+// [--damage no-managers|no-manager-assets|metal-only] (a copy on which the player's start fails: no
+// "globalgamemanagers", no "globalgamemanagers.assets", or Metal as the only graphics API).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,15 +18,35 @@
 int main(int argc, char** argv)
 {
     contentbuilder::SampleOptions options;
-    if (argc == 6 && std::strcmp(argv[2], "--script") == 0)
+    bool usable = argc >= 2;
+    for (int i = 2; usable && i < argc;)
     {
-        options.scriptAssembly = argv[3];
-        options.scriptNamespace = argv[4];
-        options.scriptClass = argv[5];
+        if (std::strcmp(argv[i], "--script") == 0 && i + 3 < argc)
+        {
+            options.scriptAssembly = argv[i + 1];
+            options.scriptNamespace = argv[i + 2];
+            options.scriptClass = argv[i + 3];
+            i += 4;
+        }
+        else if (std::strcmp(argv[i], "--damage") == 0 && i + 1 < argc)
+        {
+            const std::string damage = argv[i + 1];
+            if (damage == "no-managers")
+                options.globalGameManagers = false;
+            else if (damage == "no-manager-assets")
+                options.globalGameManagerAssets = false;
+            else if (damage == "metal-only")
+                options.graphicsAPIs = {16};
+            else
+                usable = false;
+            i += 2;
+        }
+        else
+            usable = false;
     }
-    else if (argc != 2)
+    if (!usable)
     {
-        std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only]\n", argv[0]);
         return 2;
     }
     SetMainThreadID(CurrentThreadID());
