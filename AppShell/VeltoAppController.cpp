@@ -141,6 +141,8 @@ void VeltoAppController::ShowGameUI()
 
 void VeltoAppController::CreateDisplayLink()
 {
+    if (!m_InDisplayLinkTick)
+        m_RetiredDisplayLink.reset();
     m_DisplayLink = std::make_unique<ShellFrameTimer>([this] { RepaintDisplayLink(); });
     FramerateChange(-1);
     if (m_Application != nullptr)
@@ -151,6 +153,8 @@ void VeltoAppController::DestroyDisplayLink()
 {
     if (m_Application != nullptr)
         m_Application->SetTimer(nullptr);
+    if (m_InDisplayLinkTick && m_DisplayLink)
+        m_RetiredDisplayLink = std::move(m_DisplayLink);
     m_DisplayLink.reset();
 }
 
@@ -168,11 +172,13 @@ void VeltoAppController::RepaintDisplayLink()
 {
     if (m_DisplayLink)
         m_DisplayLink->SetPaused(true);
+    m_InDisplayLinkTick = true;
     if (!m_Flags.didResignActive)
     {
         Repaint();
         ProcessTouchEvents();
     }
+    m_InDisplayLinkTick = false;
     if (m_DisplayLink)
         m_DisplayLink->SetPaused(false);
 }

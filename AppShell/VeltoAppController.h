@@ -51,6 +51,8 @@ public:
     // After a frame at the screen's full rate: pending input is delivered without waiting.
     void ProcessTouchEvents();
     void CreateDisplayLink();
+    // Frames stop. Inside a tick (a stop request during a frame) the timer is only taken from the
+    // application: the tick running on it is not pulled from under itself.
     void DestroyDisplayLink();
     // The engine's target rate, capped at the screen's maximum.
     void FramerateChange(int fps);
@@ -86,6 +88,8 @@ private:
     VeltoShellFlags m_Flags;
     ShellApplication* m_Application = nullptr;
     std::unique_ptr<ShellFrameTimer> m_DisplayLink;
+    std::unique_ptr<ShellFrameTimer> m_RetiredDisplayLink;  // destroyed inside its own tick
+    bool m_InDisplayLinkTick = false;
     std::function<void()> m_QuitHandler;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -292,6 +293,39 @@ TEST(FrameDriverTest, PendingInputIsDeliveredAfterTheFrameOnlyAtTheScreensFullRa
             expected.push_back("active");
         EXPECT_EQ(expected, delegate.calls) << fps;
     }
+}
+
+// A stop request inside a display-link frame (the engine's stop path calls the shell's display-link
+// destruction from within the player loop): frames stop at once, the application's loop lives on
+// until the terminate, and nothing touches the destroyed display link.
+TEST(FrameDriverTest, AStopRequestInsideAFrameStopsTheFramesCleanly)
+{
+    class StoppingController : public FrameRecordingController
+    {
+    public:
+        ShellApplication* application = nullptr;
+
+    protected:
+        void RunEngineFrame() override
+        {
+            FrameRecordingController::RunEngineFrame();
+            if (steps.size() < 4 * 3)  // orientation, surface, UI requests and the frame, per tick
+                return;
+            GetEngineEntryServices().destroyDisplayLink();
+            application->PerformOnNextTurn([app = application] { app->PostEvent(kShellEventTerminate); });
+        }
+    };
+    RecordingDelegate delegate;
+    ShellApplication application(delegate);
+    StoppingController controller;
+    controller.application = &application;
+    controller.SetApplication(&application);
+    controller.CreateDisplayLink();
+    application.Run();
+    EXPECT_EQ(3, std::count(controller.steps.begin(), controller.steps.end(), std::string("frame")));
+    EXPECT_EQ(nullptr, application.GetTimer());
+    EXPECT_EQ(nullptr, controller.DisplayLink());
+    EXPECT_EQ((std::vector<std::string>{"launch", "active", "terminate"}), delegate.calls);
 }
 
 // The shell's answers reach the engine: its target frame rate re-times the display link, its real clock

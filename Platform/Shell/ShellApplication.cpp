@@ -142,8 +142,11 @@ void ShellApplication::Run()
     while (ProcessPending())
     {
         if (m_Timer != nullptr)
-        {
             m_Timer->Fire();
+        // A tick can stop the frames (a stop request destroys the display link): the timer is read
+        // again, and without one the loop only waits for events.
+        if (m_Timer != nullptr)
+        {
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m_Timer->Interval()));
             // A late tick does not make the next ones hurry to catch up.
             const auto now = std::chrono::steady_clock::now();

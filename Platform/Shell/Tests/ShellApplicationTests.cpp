@@ -75,6 +75,30 @@ TEST(ShellFrameTimerTest, APausedTimerTicksNothingAndTheFallbackIntervalIsTrunca
     EXPECT_DOUBLE_EQ(1.0 / 60, ShellFrameTimer([] {}).Interval());
 }
 
+// A tick that takes the timer away (a stop request during a frame) stops the ticks; the loop goes on
+// delivering events until the terminate.
+TEST(ShellApplicationTest, ATickThatTakesTheTimerAwayStopsTheFramesNotTheLoop)
+{
+    ShellRecordingDelegate delegate;
+    ShellApplication application(delegate);
+    int ticks = 0;
+    ShellFrameTimer timer([&] {
+        if (++ticks < 3)
+            return;
+        application.SetTimer(nullptr);
+        application.PerformOnNextTurn([&] {
+            application.PostEvent(kShellEventResignActive);
+            application.PostEvent(kShellEventTerminate);
+        });
+    });
+    timer.SetPreferredFramesPerSecond(1000);
+    application.SetTimer(&timer);
+    application.Run();
+    EXPECT_EQ(3, ticks);
+    EXPECT_EQ(nullptr, application.GetTimer());
+    EXPECT_EQ((std::vector<std::string>{"launch", "active", "resign", "terminate"}), delegate.calls);
+}
+
 TEST(ShellMainScreenTest, TheRefreshRateIsTheMaximumAndSixtyWhenUnknown)
 {
     for (auto [refresh, maximum] : {std::pair{0, 60}, {-1, 60}, {60, 60}, {75, 75}, {144, 144}})
