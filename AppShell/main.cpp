@@ -1,13 +1,13 @@
-// The player's process entry: velto-player [--frames N] [--bundle FOLDER] [engine options].
-//   --frames N       run N engine frames, then take the terminate path (exit code 0); 0: no limit.
-//                    Anything but a whole number of 0 or more ends the process with exit code 2.
-//   --bundle FOLDER  the bundle folder holding "Data" (default: the executable's own folder)
+// The player's process entry; kUsage below is its usage text.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
@@ -17,6 +17,38 @@
 
 namespace
 {
+    const char kUsage[] =
+        "usage: velto-player [--frames N] [--bundle FOLDER] [-engine-option [value ...]] ...\n"
+        "  --frames N       end after N engine frames (exit code 0), counting the two frames every start\n"
+        "                   runs, the first of them silent: 1 and 2 both run those two. 0, the default,\n"
+        "                   sets no limit; anything but a whole number of 0 or more gives exit code 2.\n"
+        "  --bundle FOLDER  the bundle folder holding Data (default: the executable's folder)\n"
+        "  --help           this text\n"
+        "Words beginning with a single '-' (-force-clamped, -stackTraceLogType Full, ...) are engine\n"
+        "options with their values, read after Data/boot.config. Any other word beginning with '--' is\n"
+        "refused with exit code 2.\n";
+
+    // The bundle folder must exist and be a folder whose entries can be read; otherwise says so by name.
+    bool CheckBundleFolder(const std::string& bundle)
+    {
+        struct stat info;
+        std::string problem;
+        if (stat(bundle.c_str(), &info) != 0)
+            problem = errno == ENOENT ? "does not exist" : std::string("cannot be read (") + std::strerror(errno) + ")";
+        else if (!S_ISDIR(info.st_mode))
+            problem = "is not a folder";
+        else if (access(bundle.c_str(), R_OK | X_OK) != 0)
+            problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        else if (DIR* folder = opendir(bundle.c_str()))
+            closedir(folder);
+        else
+            problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+        if (problem.empty())
+            return true;
+        std::fprintf(stderr, "velto-player: the bundle folder '%s' %s\n", bundle.c_str(), problem.c_str());
+        return false;
+    }
+
     bool ParseFrameCount(const char* text, int& frames)
     {
         char* end = nullptr;
@@ -42,9 +74,19 @@ int main(int argc, char** argv)
     int frames = 0;
     for (int i = 1; i < argc; ++i)
     {
+        if (std::strcmp(argv[i], "--help") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         const bool isFrames = std::strcmp(argv[i], "--frames") == 0;
         if (!isFrames && std::strcmp(argv[i], "--bundle") != 0)
-            continue;  // an engine option
+        {
+            if (std::strncmp(argv[i], "--", 2) != 0)
+                continue;  // an engine option or one of its values
+            std::fprintf(stderr, "velto-player: unknown option '%s'\n%s", argv[i], kUsage);
+            return 2;
+        }
         if (i + 1 >= argc)
         {
             std::fprintf(stderr, "velto-player: %s needs a value\n", argv[i]);
@@ -63,6 +105,8 @@ int main(int argc, char** argv)
     char absolute[PATH_MAX];
     if (realpath(bundle.c_str(), absolute) != nullptr)
         bundle = absolute;
+    if (!CheckBundleFolder(bundle))
+        return 1;
     VeltoInitRuntime(bundle.c_str(), argc, argv);
     RegisterSampleScripts();  // the game's assembly
     ShellApplication::InstallSignalHandlers();

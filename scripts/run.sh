@@ -10,6 +10,14 @@ case "$frames" in
 esac
 bash "$root/scripts/setup.sh"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-VELTO_BUILD_TARGETS="velto-player VeltoSampleBundle" CC="${CC:-clang}" CXX="${CXX:-clang++}" \
-    bash "$root/scripts/build.sh" build -DVELTO_LINKER=lld >/dev/null
+# Quiet while the build succeeds; a failing build shows its output (less the progress lines).
+log="$(mktemp)"
+if ! VELTO_BUILD_TARGETS="velto-player VeltoSampleBundle" CC="${CC:-clang}" CXX="${CXX:-clang++}" \
+    bash "$root/scripts/build.sh" build -DVELTO_LINKER=lld >"$log" 2>&1; then
+    grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2 || true
+    rm -f "$log"
+    echo "scripts/run.sh: the build failed" >&2
+    exit 1
+fi
+rm -f "$log"
 exec "$root/build/AppShell/velto-player" --bundle "$root/build/SampleBundle" --frames "$frames"

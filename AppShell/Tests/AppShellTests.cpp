@@ -506,30 +506,49 @@ TEST(PlayerProcessTest, AFailedStartEndsThePlayerWithExitCodeOne)
     }
 }
 
-// The player's own options are checked before anything starts: a bad one ends it with exit code 2.
-TEST(PlayerProcessTest, ABadOptionEndsThePlayerBeforeItStarts)
+// The player's own options are checked before anything starts. --help prints the usage (exit code
+// 0); a bad value or a "--" word that is no player option ends it with exit code 2 (words with a
+// single "-" are the engine's); a bundle folder that cannot be used is named, exit code 1.
+TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
 {
+    char pattern[] = "/tmp/velto-player-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
     struct Case
     {
         std::vector<std::string> arguments;
-        const char* message;
+        int exitCode;
+        std::vector<std::string> messages;
     };
-    const Case cases[] = {
-        {{"--frames", "ten"}, "--frames needs a number of frames (0 or more), not 'ten'"},
-        {{"--frames", "-1"}, "not '-1'"},
-        {{"--frames", "3x"}, "not '3x'"},
-        {{"--frames", "99999999999"}, "not '99999999999'"},
-        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--frames"}, "--frames needs a value"},
-        {{"--bundle"}, "--bundle needs a value"},
+    const std::string usage = "usage: velto-player [--frames N] [--bundle FOLDER] [-engine-option [value ...]] ...\n";
+    std::vector<Case> cases = {
+        {{"--frames", "ten"}, 2, {"--frames needs a number of frames (0 or more), not 'ten'"}},
+        {{"--frames", "-1"}, 2, {"not '-1'"}},
+        {{"--frames", "3x"}, 2, {"not '3x'"}},
+        {{"--frames", "99999999999"}, 2, {"not '99999999999'"}},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--frames"}, 2, {"--frames needs a value"}},
+        {{"--bundle"}, 2, {"--bundle needs a value"}},
+        {{"-force-clamped", "--fast"}, 2, {"velto-player: unknown option '--fast'\n" + usage}},
+        {{"-stackTraceLogType", "Full", "--"}, 2, {"velto-player: unknown option '--'\n"}},
+        {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --bundle FOLDER ",
+                                                      "are engine\noptions"}},
+        {{"--bundle", "/nonexistent/velto-bundle"}, 1, {"velto-player: the bundle folder '/nonexistent/velto-bundle' does not exist\n"}},
+        {{"--bundle", VELTO_PLAYER_EXECUTABLE}, 1, {std::string("the bundle folder '") + VELTO_PLAYER_EXECUTABLE + "' is not a folder\n"}},
     };
+    const std::string unreadable = std::string(pattern) + "/unreadable";
+    ASSERT_EQ(0, mkdir(unreadable.c_str(), 0));
+    if (geteuid() != 0)  // permissions do not hold back root
+        cases.push_back({{"--bundle", unreadable}, 1, {"the bundle folder '" + unreadable + "' cannot be read (Permission denied)\n"}});
     for (const Case& c : cases)
     {
+        const std::string what = ::testing::PrintToString(c.arguments);
         const PlayerRun run = RunPlayerProcess(c.arguments, 0);
-        EXPECT_TRUE(run.exited) << c.message;
-        EXPECT_EQ(2, run.exitCode) << c.message;
-        EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
-        EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidFinishLaunching()")) << c.message;
+        EXPECT_TRUE(run.exited) << what;
+        EXPECT_EQ(c.exitCode, run.exitCode) << what << "\n" << run.output;
+        for (const std::string& message : c.messages)
+            EXPECT_NE(std::string::npos, run.output.find(message)) << what << ": " << message << "\n" << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidFinishLaunching()")) << what;
     }
+    std::filesystem::remove_all(pattern);
 }
 
 // Preferences persist across runs: a first run's script finds none, stores an int, a float, a string
