@@ -237,6 +237,42 @@ void PrintLongMessage(const char* text, int maxLineLength)
     }
 }
 
+void PrintSpaceSeparatedList(const char* text, int maxLineLength)
+{
+    if (text == nullptr)
+        return;
+    const size_t limit = maxLineLength > 0 ? static_cast<size_t>(maxLineLength) : kDefaultLongMessageLineLength;
+    core::string line(kMemTempAlloc);
+    const char* p = text;
+    for (;;)
+    {
+        while (*p == ' ')
+            ++p;
+        if (*p == '\0')
+            return;
+        // Names while they fit; the first one even when it alone does not.
+        const char* start = p;
+        const char* end = p;
+        for (;;)
+        {
+            const char* nameEnd = p;
+            while (*nameEnd != '\0' && *nameEnd != ' ')
+                ++nameEnd;
+            if (end != start && static_cast<size_t>(nameEnd - start) > limit)
+                break;
+            end = nameEnd;
+            p = nameEnd;
+            while (*p == ' ')
+                ++p;
+            if (*p == '\0')
+                break;
+        }
+        line.assign(start, static_cast<size_t>(end - start));
+        LogPrintf("%s\n", line.c_str());
+        p = end;
+    }
+}
+
 void SetLogPrintHook(LogPrintHook hook)
 {
     CoreServices services = GetCoreServices();

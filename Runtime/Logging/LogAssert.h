@@ -96,6 +96,10 @@ void PostLogMessage(const char* message, int errorNum, const char* file, int lin
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintToConsole(int printType, const char* format, va_list args);
 void PrintLongMessage(const char* text, int maxLineLength = -1);
+// Prints a list of space-separated names (a driver's extension list) in lines of at most
+// maxLineLength characters (-1: 1,023), each line broken at a space and without the spaces at its
+// ends; a name longer than the limit is printed whole on a line of its own. A blank text prints nothing.
+void PrintSpaceSeparatedList(const char* text, int maxLineLength = -1);
 
 // Set the members of the core service record (Runtime/Utilities/CoreServices.h) of the same names.
 void SetLogPrintHook(LogPrintHook hook);

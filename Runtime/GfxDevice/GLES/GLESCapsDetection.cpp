@@ -530,6 +530,5 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     if (extensions.empty())
         LogPrintf("glGetString(GL_EXTENSIONS) - failure\n");
     else
-        for (size_t at = 0; at < extensions.size(); at += 512)
-            LogPrintf("%s\n", extensions.substr(at, 512).c_str());
+        PrintSpaceSeparatedList(extensions.c_str(), 512);  // whole names, in lines a system log keeps
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -322,6 +323,62 @@ TEST_F(LogTest, PrintHookDecidesAboutStandardOutput)
     ASSERT_EQ(2u, g_Printed.size());
     EXPECT_EQ(kPrintPlain, g_Printed[0].printType);
     EXPECT_EQ("hook only 2\n", g_Printed[1].text);
+}
+
+// A name list is broken only at spaces: no name is ever cut, and no line exceeds the limit unless a
+// single name does.
+TEST_F(LogTest, NameListsArePrintedInLinesBrokenAtSpaces)
+{
+    struct Case { std::string text; int maxLineLength; std::vector<std::string> lines; };
+    const Case cases[] = {
+        { "GL_A GL_BB GL_C", 9, { "GL_A", "GL_BB", "GL_C" } },
+        { "GL_A GL_BB GL_C", 10, { "GL_A GL_BB", "GL_C" } },
+        { " GL_A GL_B", 9, { "GL_A GL_B" } },  // the indexed form starts with a space
+        { "GL_A  GL_B   GL_C ", 11, { "GL_A  GL_B", "GL_C" } },
+        { "GL_VERY_LONG_NAME GL_X GL_Y", 9, { "GL_VERY_LONG_NAME", "GL_X GL_Y" } },
+        { "GL_X GL_VERY_LONG_NAME", 9, { "GL_X", "GL_VERY_LONG_NAME" } },
+        { "", 9, {} },
+        { "   ", 9, {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        g_Printed.clear();
+        PrintSpaceSeparatedList(c.text.c_str(), c.maxLineLength);
+        std::vector<std::string> lines;
+        for (const PrintedLine& p : g_Printed)
+        {
+            EXPECT_EQ("%s\n", p.format);
+            lines.push_back(p.strings[0]);
+        }
+        EXPECT_EQ(c.lines, lines);
+    }
+
+    // A driver-sized list: 400 names of 12 to 40 characters in lines of at most 512.
+    std::string list;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i)
+    {
+        names.push_back("GL_EXT_" + std::to_string(i) + std::string(size_t(5 + i * 7 % 29), 'x'));
+        list += " " + names.back();
+    }
+    g_Printed.clear();
+    PrintSpaceSeparatedList(list.c_str(), 512);
+    std::vector<std::string> printedNames;
+    for (size_t i = 0; i < g_Printed.size(); ++i)
+    {
+        const std::string& line = g_Printed[i].strings[0];
+        EXPECT_LE(line.size(), 512u);
+        if (i + 1 < g_Printed.size())
+            EXPECT_GT(line.size(), 512u - 48u);  // filled up to the name that no longer fits
+        for (size_t at = 0; at <= line.size();)
+        {
+            const size_t space = std::min(line.find(' ', at), line.size());
+            printedNames.push_back(line.substr(at, space - at));
+            at = space + 1;
+        }
+    }
+    EXPECT_EQ(names, printedNames);
 }
 
 TEST_F(LogTest, LongMessagesArePrintedInPieces)

@@ -116,6 +116,34 @@ TEST(GLESCaps, ForceClampedClearsExtensionFlagsEvenOnES3)
     EXPECT_STREQ(GetGLESDeviceNameSuffix(2), " <OpenGL ES 3.0 (no extensions)>");
 }
 
+// The driver's extension list reaches the log in lines of at most 512 characters, every name whole.
+TEST(GLESCaps, TheExtensionListIsLoggedWithEveryNameWhole)
+{
+    RecordingGL gl;
+    gl.ScriptES3Limits();
+    for (int i = 0; i < 150; ++i)
+        gl.script.extensions.push_back("GL_EXT_name_" + std::to_string(i) + std::string(size_t(i % 23), 'x'));
+    DetectWith(gl, 2);
+    const size_t first = gl.printed.find(gl.script.extensions.front());
+    ASSERT_NE(first, std::string::npos) << gl.printed;
+    std::string listed;
+    for (size_t at = first; at < gl.printed.size();)
+    {
+        const size_t end = gl.printed.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = gl.printed.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("GL_EXT_name_", 0) != 0)
+            break;  // past the list
+        EXPECT_LE(line.size(), 512u);
+        listed += " " + line;
+    }
+    std::string expected;
+    for (const std::string& name : gl.script.extensions)
+        expected += " " + name;
+    EXPECT_EQ(expected, listed);
+}
+
 TEST(GLESCaps, ExtensionsAndVendorTraits)
 {
     RecordingGL gl;
