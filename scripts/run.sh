@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the player and the sample bundle and runs the player on it: in a window when a display
-# exists, headless otherwise. scripts/run.sh [frames] (default 300; 0 runs until the window is closed
-# or SIGINT or SIGTERM arrives). Exits with the player's code, 0 on every normal end.
+# exists, headless otherwise. scripts/run.sh [frames] (default 300, counted as the player's --frames
+# counts them; 0 runs until the window is closed or SIGINT or SIGTERM arrives). Exits with the
+# player's code, 0 on every normal end; 1 with the errors of a failing build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 frames="${1:-300}"
