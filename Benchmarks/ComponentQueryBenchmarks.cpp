@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 namespace
 {
@@ -79,6 +80,9 @@ BENCHMARK(BM_PlainScriptClassLoop)->Iterations(kQueries)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
+    // The core of the engine's start, as the test processes run it, before their environment.
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     benchmark::Initialize(&argc, argv);
     // The script manager tests' world: the object model, the runtime with the fixture classes, a woken
     // script manager and the script component's doubles.

@@ -18,6 +18,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 namespace
 {
@@ -106,6 +107,9 @@ BENCHMARK(BM_DeleteEngineObjectOneByOne)->UseManualTime()->Iterations(3)->Repeti
 
 int main(int argc, char** argv)
 {
+    // The core of the engine's start, as the test processes run it, before their environment.
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     benchmark::Initialize(&argc, argv);
     RulesBenchmarkEnvironment environment;
     environment.SetUp();

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 namespace
 {
@@ -71,6 +72,9 @@ BENCHMARK(BM_PositionsDirect)->Unit(benchmark::kMicrosecond)->Iterations(50)->Re
 
 int main(int argc, char** argv)
 {
+    // The core of the engine's start, as the test processes run it, before their environment.
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     benchmark::Initialize(&argc, argv);
     // The export tests' world: the object model, the runtime with the core module, the layers' wiring.
     ExportTestEnvironment environment;

@@ -25,6 +25,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 namespace
 {
@@ -297,8 +298,8 @@ int main(int argc, char** argv)
     (void)mallopt(M_MMAP_THRESHOLD, 64 << 20);
     // The main thread with its allocators, as the player's start-up sets them up: temporary blocks,
     // the JSON documents among them, come from the thread's own stack.
-    SetMainThreadID(CurrentThreadID());
-    GetMemoryManager().InitializeMainThreadAllocators();
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     benchmark::Initialize(&argc, argv);
     ScriptComponentTestEnvironment environment;
     environment.SetUp();

@@ -14,6 +14,7 @@
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 namespace
 {
@@ -137,7 +138,9 @@ namespace
 
 int main(int argc, char** argv)
 {
-    SetMainThreadID(CurrentThreadID());
+    // Started the way the runtime starts: this thread is the main thread, with its allocators.
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -13,6 +13,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 namespace
 {
@@ -83,8 +84,8 @@ BENCHMARK(SystemMallocFree)->Arg(8)->Arg(64)->Arg(256)->Repetitions(15);
 int main(int argc, char** argv)
 {
     // Started the way the runtime starts: the main thread gets its 1 MB temporary stack.
-    SetMainThreadID(CurrentThreadID());
-    GetMemoryManager().InitializeMainThreadAllocators();
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     InitializeInterleaved(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 namespace
 {
@@ -75,6 +76,9 @@ BENCHMARK(BM_DirectRuntimeInvoke)->Unit(benchmark::kMicrosecond)->Iterations(200
 
 int main(int argc, char** argv)
 {
+    // The core of the engine's start, as the test processes run it, before their environment.
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     benchmark::Initialize(&argc, argv);
     // The script component tests' world: the object model, the runtime with the core module and the
     // test scripts, the layer's wiring, a woken script manager and a delayed-call manager.

@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/MemoryCacheStreams.h"
 #include "Runtime/Serialize/StreamReadTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 namespace
 {
@@ -141,6 +142,9 @@ BENCHMARK(BM_HandWrittenRead)->Unit(benchmark::kMicrosecond)->Iterations(50)->Re
 
 int main(int argc, char** argv)
 {
+    // The core of the engine's start, as the test processes run it, before their environment.
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     benchmark::Initialize(&argc, argv);
     ScriptComponentTestEnvironment environment;
     environment.SetUp();

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 namespace
 {
@@ -130,8 +131,9 @@ BENCHMARK(BM_LoadFileThroughPersistentManager)->Unit(benchmark::kMillisecond)->M
 
 int main(int argc, char** argv)
 {
-    // Started the way the runtime starts: this thread is the main thread.
-    SetMainThreadID(CurrentThreadID());
+    // Started the way the runtime starts: this thread is the main thread, with its allocators.
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     InitializeInterleaved(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -16,6 +16,7 @@
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/BootConfig.h"
+#include "Runtime/Utilities/EngineStart.h"
 #include "Runtime/Utilities/Version.h"
 
 namespace
@@ -110,28 +111,27 @@ void VeltoInitRuntime(const char* bundlePath, int argc, const char* const* argv)
     LogPrintf("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'\n", GetVeltoBuildBranch(),
               GetVeltoBuildFullVersion(), GetVeltoBuildType(), GetScriptingBackendName());
     LoadBootConfigAndCommandLine(bundlePath, argc, argv);
-    EngineCoreStartup();
+    // The engine core, whose runtime initialisations read both.
+    if (!StartEngine(EngineStartProfile::kRuntime))
+        FailStart("engine intialization failed");
 }
 
 void VeltoInitApplicationNoGraphics(const char* bundlePath)
 {
-    const core::string bundle(bundlePath);
-    const core::string data = bundle + "/Data";
-    if (!InitializePlayerScriptingRuntime(data + "/Managed"))
-        FailStart("AOTRUN intialization failed");
-    // The quality settings among the early managers read their level from the preferences.
-    (void)OpenPlayerPreferences(bundle);  // without a store the player runs on, keeping nothing
-    if (!PlayerInitEngineNoGraphics(data, bundle))
-        FailStart("engine intialization failed");
+    // The managed runtime, the preference store, then phase 1 over the bundle's "Data".
+    EngineStartOptions options;
+    options.bundleFolder = bundlePath;
+    EngineStartStep failed = EngineStartStep::kCount;
+    if (!StartEngine(EngineStartProfile::kPlayerNoGraphics, options, &failed))
+        FailStart(failed == EngineStartStep::kScriptingRuntime ? "AOTRUN intialization failed" : "engine intialization failed");
 }
 
 void VeltoInitApplicationGraphics()
 {
-    // The device's renderer follows the rendering API the shell chose at launch.
-    if (InitializeGfxDevice() == nullptr)
-        FailStart("gfx device intialization failed");
-    if (!PlayerInitEngineGraphics())
-        FailStart("gfx intialization failed");
+    // The graphics device for the rendering API the shell chose at launch, then phase 2.
+    EngineStartStep failed = EngineStartStep::kCount;
+    if (!StartEngine(EngineStartProfile::kPlayer, EngineStartOptions(), &failed))
+        FailStart(failed == EngineStartStep::kGraphicsDevice ? "gfx device intialization failed" : "gfx intialization failed");
 }
 
 void VeltoLoadApplication()
@@ -230,10 +230,8 @@ void VeltoCleanup()
     if (g_CleanedUp || !IsEngineCoreStarted())
         return;
     g_CleanedUp = true;
-    (void)PlayerCleanup(true);  // forced: the quit cannot be refused
-    if (IsGfxDeviceCreated())
-        DestroyGfxDevice();
-    EngineCoreShutdown();
+    // The player's clean-up (forced: the quit cannot be refused), the graphics device, the core.
+    StopEngine();
 }
 
 bool VeltoIsCleanedUp() { return g_CleanedUp; }

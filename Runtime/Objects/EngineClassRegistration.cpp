@@ -5,6 +5,9 @@
 #include <unordered_map>
 
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/EngineClassesStart.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/GameObject.h"
@@ -108,4 +111,17 @@ void RegisterEngineClasses()
     RegisterEngineClass(&gTypeStorage_##Name, id, &gTypeStorage_##Base, #Name, ns, module, isAbstract, isSealed, weakRefs);
 #include "Runtime/Objects/Core/EngineClassList.h"
 #undef VELTO_ENGINE_CLASS
+}
+
+void StartEngineClasses(const EngineClassesStart& start)
+{
+    if (start.provideClasses != nullptr)
+        start.provideClasses(start.context);
+    RegisterEngineClasses();
+    GetTypeRegistry().FinalizeTypes();
+    GetMessageHandlerTable().Initialize(TYPEOF(Object));
+    BuildManagerTypeTable();
+    if (start.beforeTypeCallbacks != nullptr)
+        start.beforeTypeCallbacks(start.context);
+    GetTypeRegistry().CallTypeInitCallbacks();
 }

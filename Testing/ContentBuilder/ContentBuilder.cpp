@@ -26,6 +26,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -221,14 +222,11 @@ namespace contentbuilder
 
     bool StartEngineAndWriteSampleBundle(const std::string& bundleFolder, std::string& error)
     {
-        EngineCoreStartup();
-        const std::string dataFolder = bundleFolder + "/Data";
-        if (mkdir(dataFolder.c_str(), 0755) != 0 && errno != EEXIST)
+        if (!StartEngine(EngineStartProfile::kEngine))
         {
-            error = "cannot create " + dataFolder;
+            error = "the engine did not start";
             return false;
         }
-        (void)PlayerInitEngineNoGraphics(core::string(dataFolder.c_str()), core::string(bundleFolder.c_str()));
         return WriteSampleBundle(bundleFolder, SampleOptions(), error);
     }
 }

@@ -36,8 +36,7 @@ namespace contentbuilder
     void InstallBundleLayerServices();
     // Writes the bundle into bundleFolder (created when missing); false with the reason in error.
     [[nodiscard]] bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error);
-    // For tests that run the player in their own process: starts the engine core and its classes as
-    // the player does (phase 1 over the bundle's still empty "Data" folder, which fails for want of
-    // game managers), then writes the sample bundle there.
+    // For tests that run the player in their own process: starts the engine without data (the
+    // engine start's profile kEngine), then writes the sample bundle into bundleFolder.
     [[nodiscard]] bool StartEngineAndWriteSampleBundle(const std::string& bundleFolder, std::string& error);
 }

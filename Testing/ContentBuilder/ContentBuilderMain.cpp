@@ -6,13 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Objects/Core/EngineClasses.h"
-#include "Runtime/Objects/Core/GameManager.h"
-#include "Runtime/Objects/Core/MessageHandler.h"
-#include "Runtime/Objects/Core/TypeRegistry.h"
-#include "Runtime/Threads/CurrentThread.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
 int main(int argc, char** argv)
@@ -49,16 +43,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only]\n", argv[0]);
         return 2;
     }
-    SetMainThreadID(CurrentThreadID());
-    GetMemoryManager().InitializeMainThreadAllocators();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    contentbuilder::ProvideBundleClassImplementations();
-    RegisterEngineClasses();
-    GetTypeRegistry().FinalizeTypes();
-    GetMessageHandlerTable().Initialize(TYPEOF(Object));
-    BuildManagerTypeTable();
-    GetTypeRegistry().CallTypeInitCallbacks();
-    contentbuilder::InstallBundleLayerServices();
+    // The engine without data, as the player starts it: the bundle's objects are written through
+    // the engine's own classes and layers.
+    if (!StartEngine(EngineStartProfile::kEngine))
+    {
+        std::fprintf(stderr, "VeltoContentBuilder: the engine did not start\n");
+        return 1;
+    }
 
     std::string error;
     if (!contentbuilder::WriteSampleBundle(argv[1], options, error))

@@ -1,7 +1,7 @@
 #pragma once
 // The engine as a test process starts it: once, before the first test, and put back after every
-// test. The harness main starts the engine core (the main thread, the allocators and the main
-// thread's temporary stack) and empties the boot configuration after every test; an area whose
+// test. The harness main starts the engine with the core profile of StartEngine (the main thread,
+// the allocators and the main thread's temporary stack) and empties the boot configuration after every test; an area whose
 // tests need more adds an environment of its own with VELTO_TEST_ENVIRONMENT, which GoogleTest sets
 // up before the first test and the harness resets after every test.
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 #include "Testing/Harness/EngineTestEnvironment.h"
 
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/EngineStart.h"
 
 int main(int argc, char** argv)
 {
-    // The engine core, the way the runtime starts it: the main thread is recorded, then the
-    // allocators are created and the main thread gets its temporary stack.
-    SetMainThreadID(CurrentThreadID());
-    GetMemoryManager().InitializeMainThreadAllocators();
+    // The core of the engine's start, as every process runs it: the main thread is recorded, then
+    // the allocators are created and the main thread gets its temporary stack. Tests that need more
+    // start it further (their environments, or StartEngine with a larger profile).
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
     return RunEngineTests(argc, argv);
 }
 

@@ -3,6 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <thread>
+#include <cstdlib>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
 
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -15,6 +19,8 @@
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
+#include "Runtime/Utilities/EngineStart.h"
+#include "Testing/ContentBuilder/ContentBuilder.h"
 
 namespace
 {
@@ -27,6 +33,8 @@ namespace
         std::vfprintf(stderr, format, args);
         return true;
     }
+
+    int RemoveBundleEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 }
 
 // The build's renderer codes against the shell's preference list (at most three examined).
@@ -59,8 +67,7 @@ TEST(EngineEntryTest, AScriptQuitCleansUpOnceThenCallsTheQuitHandler)
     GetGlobalCallbacks().onPlayerShutdown.Register(&CountShutdown);
     VeltoCleanup();  // before the engine started: nothing to do
     EXPECT_FALSE(VeltoIsCleanedUp());
-    EngineCoreStartup();
-    ASSERT_TRUE(InitializeEngine());
+    ASSERT_TRUE(StartEngine(EngineStartProfile::kEngine));
     InputManager* input = static_cast<InputManager*>(ProduceObjectFromType(TYPEOF(InputManager), TYPEOF(InputManager), 0, kMemBaseObject, kCreateObjectDefault));
     ASSERT_NE(nullptr, input);
     input->Reset();
@@ -89,18 +96,26 @@ TEST(EngineEntryTest, PauseCallsOffTheMainThreadWarn)
     EXPECT_EQ("Warning: Calling VeltoPause functions should be done on the main thread!", ::testing::internal::GetCapturedStdout());
 }
 
-// No rendering API could be chosen (the shell answers 0), so no device can be made: the graphics
-// start prints its reason and ends the process with 1.
+// After the start at launch on the sample, no rendering API could be chosen (the shell answers 0),
+// so no device can be made: the graphics start prints its reason and ends the process with 1.
 TEST(EngineEntryDeathTest, ADeviceThatCannotBeMadeEndsTheGraphicsStart)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string bundle = ::testing::TempDir() + "velto-entry-graphics-bundle";
     EXPECT_EXIT(
         {
             SetLogPrintHook(&PrintToStandardError);
+            std::string error;
+            if (!contentbuilder::StartEngineAndWriteSampleBundle(bundle, error))
+                std::exit(3);
+            (void)setenv("HOME", bundle.c_str(), 1);  // the preference store in the bundle's folder
+            VeltoInitApplicationNoGraphics(bundle.c_str());
+            std::fprintf(stderr, "launched\n");
             ResetGfxDeviceServices();
             VeltoInitApplicationGraphics();
         },
-        ::testing::ExitedWithCode(1), "   gfx device intialization failed");
+        ::testing::ExitedWithCode(1), "launched\n(.|\n)*   gfx device intialization failed");
+    nftw(bundle.c_str(), RemoveBundleEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // Target frame rates the shell's frame timer follows: unset (0 or -1) gives 30.

@@ -39,6 +39,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Objects/EngineClassesStart.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
 #include "Runtime/Objects/Core/GameManager.h"
@@ -61,6 +62,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformServices.h"
+#include "Runtime/Utilities/EngineStart.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Version.h"
 
@@ -178,9 +180,9 @@ void EngineCoreStartup()
 {
     if (g_CoreStarted)
         return;
-    SetMainThreadID(CurrentThreadID());
+    // The main thread with its allocators: the core step every process starts with.
+    (void)StartEngine(EngineStartProfile::kCore);  // the core step cannot fail
     g_CoreStarted = true;
-    GetMemoryManager().InitializeMainThreadAllocators();
     if (GetFileSystem() == nullptr)
         CreateFileSystem();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
@@ -225,16 +227,15 @@ bool InitializeEngine()
         return true;
     g_EngineInitialized = true;
     CreateBatchDeleteThread();
-    ProvidePlayerClassImplementations();
-    RegisterEngineClasses();
-    GetTypeRegistry().FinalizeTypes();
-    CreateAsyncReadManager();
-    GetMessageHandlerTable().Initialize(TYPEOF(Object));
-    BuildManagerTypeTable();
-    // The statically linked modules hand in their requirement tables and callbacks, then initialise.
-    RegisterStaticModules();
-    ModuleRegistry::Get().initialize.Invoke();
-    GetTypeRegistry().CallTypeInitCallbacks();
+    EngineClassesStart classes;
+    classes.provideClasses = [](void*) { ProvidePlayerClassImplementations(); };
+    classes.beforeTypeCallbacks = [](void*) {
+        CreateAsyncReadManager();
+        // The statically linked modules hand in their requirement tables and callbacks, then initialise.
+        RegisterStaticModules();
+        ModuleRegistry::Get().initialize.Invoke();
+    };
+    StartEngineClasses(classes);
     // Every library the player links fills the records of the layers below, bottom layer first.
     InstallRegisteredLayers();
     return true;
@@ -358,4 +359,60 @@ bool StartFirstSceneLoad()
     GetSceneManager().CreateEmptySceneAndActivate();
     GetGlobalCallbacks().onBeforeFirstSceneLoad.Invoke();
     return LoadFirstScene();
+}
+
+// The player's steps of the engine's one start sequence (Runtime/Utilities/EngineStart.h).
+namespace
+{
+    bool StartRuntimeStep(const EngineStartOptions&)
+    {
+        EngineCoreStartup();
+        return true;
+    }
+
+    bool StartEngineStep(const EngineStartOptions&) { return InitializeEngine(); }
+
+    bool HasBundleFolder(const EngineStartOptions& options)
+    {
+        if (options.bundleFolder != nullptr && options.bundleFolder[0] != '\0')
+            return true;
+        LogPrintf("The player's start needs the bundle folder\n");
+        return false;
+    }
+
+    bool StartScriptingRuntimeStep(const EngineStartOptions& options)
+    {
+        return HasBundleFolder(options) && InitializePlayerScriptingRuntime(core::string(options.bundleFolder) + "/Data/Managed");
+    }
+
+    bool StartPlayerDataStep(const EngineStartOptions& options)
+    {
+        if (!HasBundleFolder(options))
+            return false;
+        const core::string bundle(options.bundleFolder);
+        // The quality settings among the early managers read their level from the preferences.
+        (void)OpenPlayerPreferences(bundle);  // without a store the player runs on, keeping nothing
+        return PlayerInitEngineNoGraphics(bundle + "/Data", bundle);
+    }
+
+    // The device's renderer follows the rendering API the shell chose at launch.
+    bool StartGraphicsDeviceStep(const EngineStartOptions&) { return InitializeGfxDevice() != nullptr; }
+
+    bool StartPlayerGraphicsStep(const EngineStartOptions&) { return PlayerInitEngineGraphics(); }
+
+    // The stop of whichever step started the engine: the player's clean-up (forced: it cannot be
+    // refused), then the graphics device, which the clean-up still uses.
+    void StopEngineStep()
+    {
+        (void)PlayerCleanup(true);  // forced: always true
+        if (IsGfxDeviceCreated())
+            DestroyGfxDevice();
+    }
+
+    EngineStartStepRegistration s_RuntimeStep({EngineStartStep::kRuntime, &StartRuntimeStep, &EngineCoreShutdown});
+    EngineStartStepRegistration s_EngineStep({EngineStartStep::kEngine, &StartEngineStep, &StopEngineStep});
+    EngineStartStepRegistration s_ScriptingRuntimeStep({EngineStartStep::kScriptingRuntime, &StartScriptingRuntimeStep, nullptr});
+    EngineStartStepRegistration s_PlayerDataStep({EngineStartStep::kPlayerData, &StartPlayerDataStep, &StopEngineStep});
+    EngineStartStepRegistration s_GraphicsDeviceStep({EngineStartStep::kGraphicsDevice, &StartGraphicsDeviceStep, nullptr});
+    EngineStartStepRegistration s_PlayerGraphicsStep({EngineStartStep::kPlayerGraphics, &StartPlayerGraphicsStep, nullptr});
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/EngineClassesStart.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
@@ -20,12 +21,11 @@ namespace
 void ObjectModelTestEnvironment::SetUp()
 {
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    BeforeEngineClasses();
-    RegisterEngineClasses();
-    GetTypeRegistry().FinalizeTypes();
-    GetMessageHandlerTable().Initialize(TYPEOF(Object));
-    BuildManagerTypeTable();
-    GetTypeRegistry().CallTypeInitCallbacks();
+    // The engine classes start as the engine's start runs them, with the area's classes provided.
+    EngineClassesStart start;
+    start.context = this;
+    start.provideClasses = [](void* environment) { static_cast<ObjectModelTestEnvironment*>(environment)->BeforeEngineClasses(); };
+    StartEngineClasses(start);
     AfterEngineClasses();
     GetMessageHandlerTable().CheckParameterTypes();
 

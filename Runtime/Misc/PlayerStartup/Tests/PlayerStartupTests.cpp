@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Utilities/EngineStart.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -69,7 +70,7 @@ namespace
             m_Bundle = pattern;
             g_StartupPrinted.clear();
             SetLogPrintHook(RecordStartupPrint);
-            EngineCoreStartup();
+            ASSERT_TRUE(StartEngine(EngineStartProfile::kRuntime));
             // The game's assembly compiles in once per process; the runtime starts once too.
             static const bool s_SampleRegistered = (RegisterSampleScripts(), true);
             (void)s_SampleRegistered;
