@@ -64,6 +64,10 @@ namespace
     [[noreturn]] void FailStart(const char* reason)
     {
         LogPrintf("   %s\n", reason);
+        // The engine services the start already runs stop first (the managed runtime's finaliser
+        // thread would otherwise end the process with an abort at exit instead of the exit code).
+        if (void (*stopServices)() = GetPlayerServices().shutdownEngineServices)
+            stopServices();
         std::fflush(nullptr);
         std::_Exit(1);
     }
