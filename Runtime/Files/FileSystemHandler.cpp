@@ -54,6 +54,14 @@ void FileEntryData::DetachFromHandler()
         handler->Detach(*this);
 }
 
+void FileEntryData::ReleaseHandlers()
+{
+    DetachFromHandler();
+    handler = nullptr;
+    ioHandler = nullptr;
+    openFile = nullptr;
+}
+
 void FileEntryData::Clear()
 {
     path[0] = 0;
@@ -334,9 +342,12 @@ bool FileAccessor::Close()
 {
     if (!isOpen)
         return true;
-    if (entry.ioHandler == nullptr)
-        return false;
-    return entry.ioHandler->Close(entry);
+    const bool closed = entry.ioHandler != nullptr && entry.ioHandler->Close(entry);
+    // Closed once: the destructor does not close again, and the entry lets go of its handlers, so an
+    // accessor may outlive the mount (an archive) its file came from.
+    isOpen = false;
+    entry.ReleaseHandlers();
+    return closed;
 }
 
 bool FileAccessor::Read(uint64_t size, void* buffer, uint64_t* bytesRead)

@@ -75,6 +75,9 @@ struct FileEntryData
 
     void SetPath(const char* path);
     void Clear();
+    // Detaches from the owning handler and forgets it and the io handler; the path and the last
+    // error stay.
+    void ReleaseHandlers();
 
     bool Exists();
     bool IsDirectory();

@@ -38,17 +38,27 @@ void TimeManager::CheckConsistency()
 {
     GlobalGameManager::CheckConsistency();
     // Damaged data: a step that is not a number would never compare as due, and a time scale that is
-    // not a number would make every clock one; both take their defaults.
-    if (std::isnan(m_FixedTime.deltaTime))
-        m_FixedTime.deltaTime = 0.02f;
-    m_FixedTime.deltaTime = std::fmax(0.0001f, std::fmin(m_FixedTime.deltaTime, 10.0f));
-    if (std::isnan(m_TimeScale))
-        m_TimeScale = 1.0f;
-    m_TimeScale = std::fmax(0.0f, std::fmin(m_TimeScale, 100.0f));
-    if (m_MaximumTimestep < m_FixedTime.deltaTime)
-        m_MaximumTimestep = m_FixedTime.deltaTime;
-    if (m_MaximumParticleTimestep < m_FixedTime.deltaTime)
-        m_MaximumParticleTimestep = m_FixedTime.deltaTime;
+    // not a number would make every clock one; both take their defaults. A step near 0 would run the
+    // fixed update without end: it is held at 0.0001.
+    const float storedStep = m_FixedTime.deltaTime;
+    const float step = std::isnan(storedStep) ? 0.02f : std::fmax(0.0001f, std::fmin(storedStep, 10.0f));
+    if (!(step == storedStep))
+        LogCorrectedValue("Fixed Timestep", storedStep, step);
+    m_FixedTime.deltaTime = step;
+    const float storedScale = m_TimeScale;
+    m_TimeScale = std::isnan(storedScale) ? 1.0f : std::fmax(0.0f, std::fmin(storedScale, 100.0f));
+    if (!(m_TimeScale == storedScale))
+        LogCorrectedValue("m_TimeScale", storedScale, m_TimeScale);
+    if (m_MaximumTimestep < step)
+    {
+        LogCorrectedValue("Maximum Allowed Timestep", m_MaximumTimestep, step);
+        m_MaximumTimestep = step;
+    }
+    if (m_MaximumParticleTimestep < step)
+    {
+        LogCorrectedValue("Maximum Particle Timestep", m_MaximumParticleTimestep, step);
+        m_MaximumParticleTimestep = step;
+    }
 }
 
 template<class TransferFunction>

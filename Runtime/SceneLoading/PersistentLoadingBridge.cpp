@@ -71,7 +71,8 @@ namespace
         void DestroyAwakeQueue(AwakeFromLoadQueue* queue) override { VELTO_DELETE(queue, kMemSerialization); }
         void ClearAwakeQueue(AwakeFromLoadQueue& queue) override { queue.Clear(); }
         void RegisterObjectTypes(AwakeFromLoadQueue& queue) override { queue.RegisterObjectTypes(); }
-        void AwakeFromLoadAll(AwakeFromLoadQueue& queue) override { queue.AwakeFromLoadAll(); }
+        // A scene's objects were read from its file: each is checked before it wakes.
+        void AwakeFromLoadAll(AwakeFromLoadQueue& queue) override { queue.AwakeFromLoadAll(kDidLoadFromDisk, true); }
         void GetAwakeQueueList(AwakeFromLoadQueue& queue, int listIndex, dynamic_array<Object*>& out) override
         {
             const dynamic_array<AwakeFromLoadQueue::Item>& list = queue.GetList(listIndex);

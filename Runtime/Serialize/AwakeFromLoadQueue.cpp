@@ -263,10 +263,25 @@ void AwakeFromLoadQueue::AwakeFromLoadList(int list, AwakeFromLoadMode mode)
         WakeItems(items.data(), items.size(), mode);
 }
 
-void AwakeFromLoadQueue::AwakeFromLoadAll(AwakeFromLoadMode mode)
+void AwakeFromLoadQueue::AwakeFromLoadAll(AwakeFromLoadMode mode, bool checkConsistency)
 {
+    if (checkConsistency)
+    {
+        for (int list : { 1, 2 })
+        {
+            SortAwakeItemsByInstanceID(m_ItemArrays[list]);
+            CheckConsistencyItems(m_ItemArrays[list].data(), m_ItemArrays[list].size());
+        }
+    }
     for (int i = 0; i < kMaxQueues; ++i)
+    {
+        if (checkConsistency && i != 1 && i != 2)
+        {
+            SortAwakeItemsByInstanceID(m_ItemArrays[i]);
+            CheckConsistencyItems(m_ItemArrays[i].data(), m_ItemArrays[i].size());
+        }
         AwakeFromLoadList(i, mode);
+    }
 }
 
 void AwakeFromLoadQueue::AwakeFromLoadChecked(AwakeFromLoadMode mode, bool checkConsistency)
@@ -304,8 +319,10 @@ void AwakeFromLoadQueue::AwakeFromLoadChecked(AwakeFromLoadMode mode, bool check
     }
 }
 
-void AwakeObjectFromLoad(Object& object, AwakeFromLoadMode mode)
+void AwakeObjectFromLoad(Object& object, AwakeFromLoadMode mode, bool checkConsistency)
 {
     LoadingSlotCleared cleared;
+    if (checkConsistency)
+        object.CheckConsistency();
     object.AwakeAfterLoad(mode);
 }

@@ -40,8 +40,10 @@ public:
     // Sorts one list by instance id and wakes it; game objects are woken with engine messages
     // forbidden.
     void AwakeFromLoadList(int list, AwakeFromLoadMode mode);
-    // Every list in priority order, each as AwakeFromLoadList wakes it.
-    void AwakeFromLoadAll(AwakeFromLoadMode mode = kDidLoadFromDisk);
+    // Every list in priority order, each as AwakeFromLoadList wakes it. With checkConsistency (objects
+    // just read from a file) each object's consistency check runs before it wakes: game objects and
+    // transforms before anything wakes, every other list just before its wake.
+    void AwakeFromLoadAll(AwakeFromLoadMode mode = kDidLoadFromDisk, bool checkConsistency = false);
     // The order of activation and cloning: optional consistency checks (game objects and transforms
     // first), lists in insertion order, script behaviours by script execution order.
     void AwakeFromLoadChecked(AwakeFromLoadMode mode, bool checkConsistency);
@@ -74,8 +76,9 @@ private:
     PriorityCacheEntry m_PriorityCache[kPriorityCacheSize];
 };
 
-// Wakes one object with the calling thread's loading slot cleared.
-void AwakeObjectFromLoad(Object& object, AwakeFromLoadMode mode);
+// Wakes one object with the calling thread's loading slot cleared; with checkConsistency its
+// consistency check runs first.
+void AwakeObjectFromLoad(Object& object, AwakeFromLoadMode mode, bool checkConsistency = false);
 
 // One pointer-sized slot per thread that tells code run by a wake what loading context the thread is
 // in; every wake clears it for its duration.

@@ -5,6 +5,7 @@
 // through `static const char* GetTypeString()` (engine objects use their class name). Basic values,
 // engine strings and arrays are handled here; every transfer kind offers the operations the traits
 // call (TransferBasicData, TransferSTLStyleArray, Align, TransferPPtr).
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -55,6 +56,15 @@ VELTO_BASIC_SERIALIZE_TRAITS(uint64_t, "UInt64")
 VELTO_BASIC_SERIALIZE_TRAITS(float, "float")
 VELTO_BASIC_SERIALIZE_TRAITS(double, "double")
 #undef VELTO_BASIC_SERIALIZE_TRAITS
+
+// A stored bool is one byte, and any byte but 0 means true; a C++ bool may hold only 0 or 1. Reads
+// that copy stored bools as a block of bytes pass them through here before any is used as a bool.
+inline void StoredBytesToBools(bool* values, size_t count)
+{
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = bytes[i] != 0 ? 1 : 0;
+}
 
 // Arrays: node "vector" holding "Array" (type flag 1) with "size" and one "data" element.
 template<class Container>

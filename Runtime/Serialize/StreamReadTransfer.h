@@ -4,6 +4,7 @@
 // string whose count runs past the readable data is reported as corrupted data and left empty, and
 // after that every read yields zeros. With kTransferSwapEndianess multi-byte values are swapped.
 #include <cstdint>
+#include <type_traits>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -33,13 +34,23 @@ public:
     template<class T>
     void TransferWithTypeString(T& data, const char*, const char*, uint32_t = kNoTransferMetaFlags) { SerializeTraits<T>::Transfer(data, *this); }
 
-    // Inline in the stream's current block; the other byte order swaps after reading.
+    // Inline in the stream's current block; the other byte order swaps after reading. A stored bool
+    // is true for any byte but 0.
     template<class T>
     void TransferBasicData(T& data)
     {
-        m_Reader.ReadInline(&data, sizeof(T));
-        if (sizeof(T) > 1 && ConvertEndianess())
-            SwapEndianBytes(data);
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t stored = 0;
+            m_Reader.ReadInline(&stored, 1);
+            data = stored != 0;
+        }
+        else
+        {
+            m_Reader.ReadInline(&data, sizeof(T));
+            if (sizeof(T) > 1 && ConvertEndianess())
+                SwapEndianBytes(data);
+        }
     }
 
     template<class Container>
@@ -57,7 +68,11 @@ public:
         if (data.size() != size_t(count))
             return;
         if constexpr (IsBasicSerializeType<Element>())
+        {
             ReadBasicArray(data.data(), sizeof(Element), data.size());
+            if constexpr (std::is_same_v<Element, bool>)
+                StoredBytesToBools(data.data(), data.size());
+        }
         else
         {
             for (Element& element : data)

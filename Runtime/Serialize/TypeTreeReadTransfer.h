@@ -5,6 +5,7 @@
 // accepts fields stored under a registered old name and skips stored data nobody asks for. Fields
 // that are not found keep their values.
 #include <cstdint>
+#include <type_traits>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -82,8 +83,19 @@ public:
         EndTransfer();
     }
 
+    // A stored bool is true for any byte but 0.
     template<class T>
-    void TransferBasicData(T& data) { ReadStoredBytes(&data, sizeof(T)); }
+    void TransferBasicData(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            uint8_t stored = 0;
+            ReadStoredBytes(&stored, 1);
+            data = stored != 0;
+        }
+        else
+            ReadStoredBytes(&data, sizeof(T));
+    }
 
     template<class Container>
     void TransferSTLStyleArray(Container& data, uint32_t)
@@ -103,7 +115,12 @@ public:
         {
             bool done = false;
             if constexpr (IsBasicSerializeType<Element>())
+            {
                 done = ReadArrayAsBlock(data.data(), SerializeTraits<Element>::kTypeString, sizeof(Element), data.size());
+                if constexpr (std::is_same_v<Element, bool>)
+                    if (done)
+                        StoredBytesToBools(data.data(), data.size());
+            }
             if (!done)
             {
                 for (Element& element : data)

@@ -36,7 +36,7 @@ namespace
     struct PendingPropertyName
     {
         int* location;
-        const char* name;
+        char* name;  // a copy: the caller's characters may be gone by start-up
     };
     PendingPropertyName s_Pending[kMaxPendingPropertyNames];
     int s_PendingCount = 0;
@@ -131,7 +131,10 @@ void FastPropertyName::Init(const char* name)
             ErrorStringFormat("Too many shader property names registered before start-up (limit %d); \"%s\" is not registered", (int)kMaxPendingPropertyNames, name);
             return;
         }
-        s_Pending[s_PendingCount++] = {&index, name};
+        const size_t length = std::strlen(name);
+        char* copy = static_cast<char*>(VELTO_MALLOC(kMemShader, length + 1));
+        std::memcpy(copy, name, length + 1);
+        s_Pending[s_PendingCount++] = {&index, copy};
         return;
     }
     index = RegisterPropertyName(name);
@@ -197,7 +200,11 @@ void InitializeShaderPropertyNames()
     int pendingCount = s_PendingCount;
     s_PendingCount = 0;
     for (int i = 0; i < pendingCount; ++i)
+    {
         *s_Pending[i].location = RegisterPropertyName(s_Pending[i].name);
+        VELTO_FREE(kMemShader, s_Pending[i].name);
+        s_Pending[i].name = nullptr;
+    }
 }
 
 void CleanupShaderPropertyNames()

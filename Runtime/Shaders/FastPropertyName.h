@@ -21,8 +21,9 @@ struct FastPropertyName
     int index = -1;
 
     // Finds or registers the name and sets index. Thread safe. Before the registry exists the
-    // registration waits in the pending list (this object must then live until start-up), and a full
-    // list refuses it with an error entry, leaving the index as it was.
+    // registration waits in the pending list with a copy of the name (this object must then live
+    // until start-up; the name need not), and a full list refuses it with an error entry, leaving
+    // the index as it was.
     void Init(const char* name);
     // "<noninit>" for -1 and for registered ids the registry does not hold; the built-in table's
     // name for built-in ids.

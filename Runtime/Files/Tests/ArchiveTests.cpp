@@ -683,6 +683,35 @@ TEST_F(ArchiveTest, ThePlayerDataArchiveIsServedInsideTheDataFolderAheadOfTheDis
     EXPECT_TRUE(log.Contains("Failed to install Player data archive: " + data + "/broken.velto3d!"));
 }
 
+// An accessor closes its file once: closed, it holds nothing of the mount its file came from, so it
+// may outlive the unmount of the data archive (and its destructor does not close again).
+TEST_F(ArchiveTest, AClosedAccessorOutlivesTheUnmountedArchive)
+{
+    const std::string data = *temp / "Data";
+    mkdir(data.c_str(), 0755);
+    ArchiveWriter w;
+    AddSampleNodes(w);
+    ASSERT_TRUE(w.WriteFile(data + "/data.velto3d", kLayoutVeltoFS));
+    {
+        LogCapture log;
+        ASSERT_TRUE(FS().MountDataArchive(data.c_str(), (data + "/data.velto3d").c_str()));
+    }
+    {
+        FileAccessor accessor;
+        ASSERT_TRUE(accessor.OpenPath((data + "/level0").c_str(), kFileOpenRead));
+        char bytes[4];
+        uint64_t got = 0;
+        ASSERT_TRUE(accessor.Read(sizeof(bytes), bytes, &got));
+        EXPECT_EQ(Str(w.Nodes()[3].data).substr(0, 4), std::string(bytes, 4));
+        EXPECT_TRUE(accessor.Close());
+        EXPECT_FALSE(accessor.isOpen);
+        EXPECT_TRUE(accessor.Close());  // nothing open: done
+        EXPECT_TRUE(FS().UnmountDataArchive());
+        EXPECT_FALSE(accessor.Read(sizeof(bytes), bytes, &got));
+        EXPECT_EQ(0u, accessor.GetFileLength());
+    }
+}
+
 // Damaged containers: every size the container states is checked against what it can hold before
 // anything is allocated for it, and each damage fails quickly with the file and the problem named.
 class ArchiveDamageTest : public ArchiveTest

@@ -60,9 +60,11 @@ TEST_F(FileEntryTest, EntryAroundAnIFileHasNoHandlerButReadsAndWritesThroughAnAc
         EXPECT_TRUE(accessor.ReadAt(8, 8, out, &n));
         EXPECT_EQ(8u, n);
         EXPECT_EQ(0, memcmp(out, "89XYZdef", 8));
-        // The adapter goes away on the first close: a second close has nothing to close.
+        // The adapter goes away on the first close; the accessor is closed once, so a second close
+        // finds nothing open.
         EXPECT_TRUE(accessor.Close());
-        EXPECT_FALSE(accessor.Close());
+        EXPECT_FALSE(accessor.isOpen);
+        EXPECT_TRUE(accessor.Close());
     }
     EXPECT_EQ(0, memcmp(bytes, "0123456789XYZdef", 16));
     free(bytes);

@@ -84,6 +84,12 @@ bool IsBatchDeleteThreadRunning() { return s_BatchDeleteWorker != nullptr; }
 
 void BeginBatchDelete(BatchDelete& batch, uint64_t count)
 {
+    batch.capacity = 0;
+    batch.size = 0;
+    batch.slots = nullptr;
+    // A count of 0 in the ring is the worker's stop marker: a batch of nothing is not written.
+    if (count == 0)
+        return;
     ThreadedStreamBuffer& stream = s_BatchDeleteWorker->stream;
     const uint32_t capacity = uint32_t(std::min<uint64_t>(count, kMaxBatchDeleteCount));
     *static_cast<uint32_t*>(stream.GetWriteDataPointer(sizeof(uint32_t), sizeof(uint32_t))) = capacity;
@@ -94,6 +100,8 @@ void BeginBatchDelete(BatchDelete& batch, uint64_t count)
 
 void CommitBatchDelete(BatchDelete& batch)
 {
+    if (batch.slots == nullptr)
+        return;  // nothing was reserved
     LockObjectTable();
     for (uint64_t i = 0; i < batch.size; ++i)
         if (batch.slots[i] != nullptr)

@@ -25,10 +25,10 @@ void ShutdownBatchDeleteThread();
 bool IsBatchDeleteThreadRunning();
 
 // Reserves min(count, 256) slots (waiting while the worker frees enough of the ring). The thread
-// must be running.
+// must be running. A count of 0 is refused: the batch gets no slots and nothing reaches the worker.
 void BeginBatchDelete(BatchDelete& batch, uint64_t count);
 // Unregisters the filled slots' objects under the object-table lock, nulls the unfilled ones and
-// hands the batch to the worker.
+// hands the batch to the worker (a batch without slots: nothing).
 void CommitBatchDelete(BatchDelete& batch);
 // Deletes the objects of the instance ids in batches of at most 256 (ids that name no object are
 // skipped). Without the worker they are deleted here, one by one.

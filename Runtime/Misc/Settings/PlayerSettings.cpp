@@ -131,11 +131,22 @@ void PlayerSettings::Reset()
 void PlayerSettings::CheckConsistency()
 {
     GlobalGameManager::CheckConsistency();
-    m_Values.m_ActiveColorSpace = std::clamp(m_Values.m_ActiveColorSpace, 0, 1);
-    m_Values.targetPixelDensity = std::clamp(m_Values.targetPixelDensity, 30, 1000);
+    // Each stored value out of its range is corrected, with a warning.
+    auto correct = [this](auto& value, auto corrected, const char* field) {
+        if (value == corrected)
+            return;
+        LogCorrectedValue(field, double(value), double(corrected));
+        value = corrected;
+    };
+    correct(m_Values.m_ActiveColorSpace, std::clamp(m_Values.m_ActiveColorSpace, 0, 1), "m_ActiveColorSpace");
+    correct(m_Values.targetPixelDensity, std::clamp(m_Values.targetPixelDensity, 30, 1000), "targetPixelDensity");
     if (m_StackTraceTypes.size() != size_t(kStackTraceTypeCount))
+    {
+        LogCorrectedValue("m_StackTraceTypes count", double(m_StackTraceTypes.size()), double(kStackTraceTypeCount));
         ResizeStackTraceTypes(m_StackTraceTypes);
-    m_Values.xboxOnePresentImmediateThreshold = std::min(m_Values.xboxOnePresentImmediateThreshold, 100u);
+    }
+    correct(m_Values.xboxOnePresentImmediateThreshold, std::min(m_Values.xboxOnePresentImmediateThreshold, 100u),
+            "xboxOnePresentImmediateThreshold");
 }
 
 void PlayerSettings::AwakeAfterLoad(AwakeFromLoadMode mode)

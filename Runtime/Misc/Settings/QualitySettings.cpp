@@ -6,6 +6,7 @@
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 const char kGraphicsQualityPreference[] = "VeltoGraphicsQuality";
 
@@ -62,35 +63,34 @@ void QualitySetting::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-void QualitySetting::CheckConsistency()
+void QualitySetting::CheckConsistency(CorrectionNote note, void* context)
 {
-    pixelLightCount = std::max(pixelLightCount, 0);
-    shadows = Clamp<int>(shadows, 0, 2);
-    shadowResolution = Clamp<int>(shadowResolution, 0, 3);
-    shadowProjection = Clamp<int>(shadowProjection, 0, 1);
-    shadowCascades = Clamp<int>(shadowCascades, 1, 4);
-    if (shadowCascades == 3)
-        shadowCascades = 2;
-    if (antiAliasing <= 1)
-        antiAliasing = 0;
-    else if (antiAliasing < 4)
-        antiAliasing = 2;
-    else if (antiAliasing < 8)
-        antiAliasing = 4;
-    else
-        antiAliasing = 8;
-    shadowDistance = std::max(shadowDistance, 0.0f);
-    shadowNearPlaneOffset = std::max(shadowNearPlaneOffset, 0.0f);
-    blendWeights = Clamp<int>(blendWeights, 1, 4);
-    if (blendWeights == 3)
-        blendWeights = 2;
-    textureQuality = Clamp<int>(textureQuality, 0, 10);
-    anisotropicTextures = Clamp<int>(anisotropicTextures, 0, 2);
-    vSyncCount = Clamp<int>(vSyncCount, 0, 4);
+    auto correct = [note, context](auto& value, auto corrected, const char* field) {
+        // A value that is not a number and stays one is not a correction.
+        if (value == corrected || (value != value && corrected != corrected))
+            return;
+        if (note != nullptr)
+            note(context, field, double(value), double(corrected));
+        value = corrected;
+    };
+    correct(pixelLightCount, std::max(pixelLightCount, 0), "pixelLightCount");
+    correct(shadows, Clamp<int>(shadows, 0, 2), "shadows");
+    correct(shadowResolution, Clamp<int>(shadowResolution, 0, 3), "shadowResolution");
+    correct(shadowProjection, Clamp<int>(shadowProjection, 0, 1), "shadowProjection");
+    const int cascades = Clamp<int>(shadowCascades, 1, 4);
+    correct(shadowCascades, cascades == 3 ? 2 : cascades, "shadowCascades");
+    const int antiAliased = antiAliasing <= 1 ? 0 : antiAliasing < 4 ? 2 : antiAliasing < 8 ? 4 : 8;
+    correct(antiAliasing, antiAliased, "antiAliasing");
+    correct(shadowDistance, std::max(shadowDistance, 0.0f), "shadowDistance");
+    correct(shadowNearPlaneOffset, std::max(shadowNearPlaneOffset, 0.0f), "shadowNearPlaneOffset");
+    const int weights = Clamp<int>(blendWeights, 1, 4);
+    correct(blendWeights, weights == 3 ? 2 : weights, "blendWeights");
+    correct(textureQuality, Clamp<int>(textureQuality, 0, 10), "textureQuality");
+    correct(anisotropicTextures, Clamp<int>(anisotropicTextures, 0, 2), "anisotropicTextures");
+    correct(vSyncCount, Clamp<int>(vSyncCount, 0, 4), "vSyncCount");
     // Also catches a bias that is not a number.
-    if (!(lodBias > 0.01f))
-        lodBias = 0.01f;
-    maximumLODLevel = Clamp<int>(maximumLODLevel, 0, 7);
+    correct(lodBias, lodBias > 0.01f ? lodBias : 0.01f, "lodBias");
+    correct(maximumLODLevel, Clamp<int>(maximumLODLevel, 0, 7), "maximumLODLevel");
 }
 
 QualitySetting QualitySettings::GetBuiltinLevel(int index)
@@ -155,11 +155,35 @@ void QualitySettings::Reset()
 void QualitySettings::CheckConsistency()
 {
     GlobalGameManager::CheckConsistency();
+    // Each stored value out of its range is corrected, with a warning.
     if (m_QualitySettings.empty())
+    {
+        LogCorrectedValue("m_QualitySettings count", 0, 1);
         m_QualitySettings.push_back(GetBuiltinLevel(kDefaultLevel));
-    for (QualitySetting& level : m_QualitySettings)
-        level.CheckConsistency();
-    m_CurrentQuality = Clamp<int>(m_CurrentQuality, 0, GetLevelCount() - 1);
+    }
+    struct LevelNote
+    {
+        const QualitySettings* owner;
+        size_t index;
+        const char* name;
+    };
+    for (size_t i = 0; i < m_QualitySettings.size(); ++i)
+    {
+        QualitySetting& level = m_QualitySettings[i];
+        LevelNote levelNote = { this, i, level.name.c_str() };
+        level.CheckConsistency(
+            [](void* context, const char* field, double stored, double corrected) {
+                const LevelNote& n = *static_cast<const LevelNote*>(context);
+                n.owner->LogCorrectedValue(Format("%s of level %d \"%s\"", field, int(n.index), n.name).c_str(), stored, corrected);
+            },
+            &levelNote);
+    }
+    const int current = Clamp<int>(m_CurrentQuality, 0, GetLevelCount() - 1);
+    if (current != m_CurrentQuality)
+    {
+        LogCorrectedValue("m_CurrentQuality", m_CurrentQuality, current);
+        m_CurrentQuality = current;
+    }
 }
 
 void QualitySettings::AwakeAfterLoad(AwakeFromLoadMode mode)

@@ -40,8 +40,10 @@ struct QualitySetting
     static const char* GetTypeString() { return "QualitySetting"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
-    // Brings every value into its range.
-    void CheckConsistency();
+    // Brings every value into its range; each corrected value is handed to note (when given) with
+    // the field's name, the stored and the corrected value.
+    typedef void (*CorrectionNote)(void* context, const char* field, double stored, double corrected);
+    void CheckConsistency(CorrectionNote note = nullptr, void* context = nullptr);
 };
 
 class QualitySettings : public GlobalGameManager

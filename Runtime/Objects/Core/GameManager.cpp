@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Core/GameManager.h"
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/StringFormat.h"
 
 #include "Runtime/Objects/Core/ObjectPersistence.h"
@@ -30,6 +31,12 @@ void GameManager::CleanupBeforeDelete()
         if (slot == this)
             slot = nullptr;
     Object::CleanupBeforeDelete();
+}
+
+void GameManager::LogCorrectedValue(const char* field, double stored, double corrected) const
+{
+    PostLogMessageFormat(__FILE__, __LINE__, kLogModeWarning, GetInstanceID(), "%s: %s stored as %g, corrected to %g",
+                         GetType()->className, field, stored, corrected);
 }
 
 void BuildManagerTypeTable()

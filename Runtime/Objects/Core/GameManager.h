@@ -50,6 +50,9 @@ public:
     void CleanupBeforeDelete() override;
 
     virtual bool AnswersManagerQuery() const { return true; }
+    // For consistency checks: one warning per stored value corrected, with the manager as context:
+    // "<class>: <field> stored as <stored>, corrected to <corrected>".
+    void LogCorrectedValue(const char* field, double stored, double corrected) const;
     // Called on the managers of slots 13 and 14 when the application quits, and every frame.
     virtual void NetworkOnApplicationQuit() {}
     virtual void NetworkUpdate() {}

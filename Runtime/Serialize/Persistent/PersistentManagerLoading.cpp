@@ -242,7 +242,7 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
     if (wasQueued)
     {
         if (taken != nullptr)
-            AwakeObjectFromLoad(*taken, kDidLoadFromDisk);
+            AwakeObjectFromLoad(*taken, kDidLoadFromDisk, true);
         return taken;
     }
 
@@ -354,7 +354,8 @@ void PersistentManager::IntegrateAllThreadedObjects()
         // never in between, where it would produce a second object under the same id.
         queue.RegisterObjectTypes();
     }
-    queue.AwakeFromLoadAll();
+    // What was read is checked (stored values corrected) before it wakes.
+    queue.AwakeFromLoadAll(kDidLoadFromDisk, true);
 }
 
 void PersistentManager::LoadAndIntegrateRemaining(int held)
@@ -592,7 +593,7 @@ int PersistentManager::IntegrateObjectAndUnlock(int32_t instanceID)
     TakeCompletedEntry(instanceID, object);
     m_IntegrationMutex.Unlock();
     if (object != nullptr)
-        AwakeObjectFromLoad(*object, kDidLoadFromDisk);
+        AwakeObjectFromLoad(*object, kDidLoadFromDisk, true);
     return 0;
 }
 
@@ -618,7 +619,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     ReadProducedObject(*file, identifier, true, read, kMutexLock);
     object.AfterReload();
     file->Release();
-    AwakeObjectFromLoad(object, kDidLoadFromDisk);
+    AwakeObjectFromLoad(object, kDidLoadFromDisk, true);
     LoadAndIntegrateRemaining(kMutexLock);
     return true;
 }

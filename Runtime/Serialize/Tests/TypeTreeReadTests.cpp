@@ -215,6 +215,53 @@ TEST_F(TypeTreeReadTest, ReadsAMatchingLayoutInBothByteOrders)
     }
 }
 
+namespace
+{
+    struct StoredFlags
+    {
+        bool flag = false;
+        dynamic_array<bool> flags{ kMemTempAlloc };
+        static const char* GetTypeString() { return "StoredFlags"; }
+        template<class TF> void Transfer(TF& t) { t.Transfer(flag, "flag"); t.Align(); t.Transfer(flags, "flags"); }
+    };
+
+    uint8_t ByteOf(bool value)
+    {
+        uint8_t byte;
+        memcpy(&byte, &value, 1);
+        return byte;
+    }
+}
+
+// A stored bool byte other than 0 and 1 (damaged or foreign data) reads as true, a C++ bool of 1,
+// through the streamed read and the read through the stored tree, alone and in an array.
+TEST_F(TypeTreeReadTest, StoredBoolBytesOtherThanZeroAndOneReadAsTrue)
+{
+    StoredFlags written;
+    written.flags.push_back(true);
+    written.flags.push_back(false);
+    written.flags.push_back(true);
+    Stored s = Store(written);
+    // The flag, its padding, the array count, then one byte per element.
+    ASSERT_EQ(11u, s.bytes.size());
+    s.bytes[0] = 2;
+    s.bytes[8] = 0x80;
+    s.bytes[10] = 0xFF;
+    for (bool throughTree : { false, true })
+    {
+        SCOPED_TRACE(throughTree ? "through the stored tree" : "streamed");
+        StoredFlags back;
+        if (throughTree)
+            SafeRead(back, s);
+        else
+            EXPECT_EQ(int64_t(s.bytes.size()), ReadStreamed(back, s.bytes));
+        EXPECT_EQ(1, ByteOf(back.flag));
+        ASSERT_EQ(3u, back.flags.size());
+        EXPECT_EQ((std::vector<int>{ 1, 0, 1 }),
+                  (std::vector<int>{ ByteOf(back.flags[0]), ByteOf(back.flags[1]), ByteOf(back.flags[2]) }));
+    }
+}
+
 TEST_F(TypeTreeReadTest, ConvertsStoredBasicValues)
 {
     EXPECT_EQ(79u, GetConversionCount());

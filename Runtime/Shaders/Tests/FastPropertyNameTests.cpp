@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,14 +126,24 @@ TEST_F(FastPropertyNameTest, ConcurrentRegistrationOfOneNameGivesOneId)
 TEST_F(FastPropertyNameTest, EarlyRegistrationsGetTheirIdsAtStartUp)
 {
     CleanupShaderPropertyNames();
-    FastPropertyName early, builtin;
+    FastPropertyName early, builtin, built;
     early.Init("_EarlyName");
     builtin.Init("_ScreenParams");
+    {
+        // A name built in a buffer that is reused (or gone) before start-up.
+        char buffer[32];
+        snprintf(buffer, sizeof(buffer), "_Built%d", 7);
+        built.Init(buffer);
+        snprintf(buffer, sizeof(buffer), "_Reused");
+    }
     EXPECT_EQ(-1, early.index);
     InitializeShaderPropertyNames();
     EXPECT_EQ(1, early.index);  // after the empty name
     EXPECT_EQ(0x40000000 + 39, builtin.index);
     EXPECT_STREQ("_EarlyName", early.GetName());
+    EXPECT_STREQ("_Built7", built.GetName());
+    EXPECT_EQ(built.index, ShaderPropertyNameToID("_Built7"));
+    EXPECT_EQ(3, GetRegisteredShaderPropertyNameCount());  // "", "_EarlyName", "_Built7"
 }
 
 TEST_F(FastPropertyNameTest, PlainIdsBeforeStartUpAreRefusedInsteadOfQueued)

@@ -91,8 +91,16 @@ TEST_F(BatchDeleteTest, AHierarchyOf600ObjectsMakesThreeBatches)
     EXPECT_EQ(deleted, 600u);
 }
 
+// A count of 0 reserves nothing (a 0 in the ring would stop the worker and leave later batches
+// undeleted); the batches after it are still destroyed.
 TEST_F(BatchDeleteTest, ReservationsAreCappedAndUnfilledSlotsDeleteNothing)
 {
+    BatchDelete none;
+    BeginBatchDelete(none, 0);
+    EXPECT_EQ(none.capacity, 0u);
+    EXPECT_EQ(none.slots, nullptr);
+    CommitBatchDelete(none);
+
     BatchDelete large;
     BeginBatchDelete(large, 1000);
     EXPECT_EQ(large.capacity, 256u);

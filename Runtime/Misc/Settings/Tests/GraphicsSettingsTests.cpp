@@ -1,5 +1,7 @@
 // The graphics settings: stored form, light flags by version, built-in shader entries and their
 // materials, platform defines, sprite materials, warm-up and the class's rendering singletons.
+#include <cstring>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Misc/Settings/Tests/SettingsTestSupport.h"
@@ -44,6 +46,13 @@ namespace
             transfer.Transfer(colorTemperature, "m_LightsUseColorTemperature");
         }
     };
+
+    uint8_t ByteOf(bool value)
+    {
+        uint8_t byte;
+        memcpy(&byte, &value, 1);
+        return byte;
+    }
 }
 
 TEST_F(GraphicsSettingsTest, StoresItsFieldsInFileOrder)
@@ -114,6 +123,49 @@ TEST_F(GraphicsSettingsTest, LightFlagsStoredAtVersionTenOrLowerReadAsFalse)
         EXPECT_EQ(read->LightsUseLinearIntensity(), version > 10);
         EXPECT_EQ(read->LightsUseColorTemperature(), version > 10);
     }
+}
+
+// A stored flag byte of 2 (damaged or foreign data) reads as true, a bool of 1: through the streamed
+// read of the class's own layout and through an older stored layout.
+TEST_F(GraphicsSettingsTest, AStoredFlagByteOfTwoReadsAsTrue)
+{
+    // A file without type trees; the flag's byte is the one byte that differs between the file with
+    // the flag off and the file with it on.
+    std::vector<std::vector<uint8_t>> files;
+    for (bool linear : { false, true })
+    {
+        GraphicsSettings* written = Make();
+        written->SetLightsUseLinearIntensity(linear);
+        serializedwriter::SerializedFileWriter writer;
+        writer.options.typeTrees = false;
+        writer.AddObject(*written, 1);
+        files.push_back(writer.Build());
+    }
+    ASSERT_EQ(files[0].size(), files[1].size());
+    std::vector<size_t> differing;
+    for (size_t i = 0; i < files[0].size(); ++i)
+        if (files[0][i] != files[1][i])
+            differing.push_back(i);
+    ASSERT_EQ(1u, differing.size());
+    files[1][differing[0]] = 2;
+    GraphicsSettings* streamed = Make();
+    Double().calls.clear();
+    ASSERT_TRUE(ReadFileBytesBack(files[1], *streamed));
+    EXPECT_EQ(1, ByteOf(streamed->LightsUseLinearIntensity()));
+    EXPECT_EQ(0, ByteOf(streamed->LightsUseColorTemperature()));
+    EXPECT_EQ(Double().calls, std::vector<std::string>{ "recompute-lights 1" });
+
+    GraphicsSettingsLightFlags older;
+    older.version = 11;
+    TypeTree tree;
+    serializedwriter::RawObject raw = MakeRawObject(older, ClassID::GraphicsSettings, tree);
+    ASSERT_EQ(6u, raw.data.size());  // the sort mode, then one byte per flag
+    raw.data[4] = 2;
+    raw.data[5] = 0xFF;
+    GraphicsSettings* throughTree = Make();
+    ASSERT_TRUE(ReadRawBack(raw, *throughTree));
+    EXPECT_EQ(1, ByteOf(throughTree->LightsUseLinearIntensity()));
+    EXPECT_EQ(1, ByteOf(throughTree->LightsUseColorTemperature()));
 }
 
 TEST_F(GraphicsSettingsTest, OnlyAChangedLightFlagRecomputesTheLights)

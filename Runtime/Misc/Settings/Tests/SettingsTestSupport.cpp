@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "Runtime/Files/AsyncReadManager.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
@@ -23,6 +25,7 @@ namespace
         {
             RegisterAllConversions();
             ProvideSettingsClassImplementations();
+            ProvideTimeManagerClassImplementation();  // the managers' load is tested with the time manager too
         }
     };
 
@@ -63,6 +66,24 @@ bool ReadRawBack(const serializedwriter::RawObject& raw, Object& target)
     serializedwriter::SerializedFileWriter writer;
     writer.AddRawObject(raw);
     return ReadFileBack(writer, target);
+}
+
+bool ReadFileBytesBack(const std::vector<uint8_t>& file, Object& target)
+{
+    char path[] = "/tmp/velto-settings-XXXXXX";
+    const int descriptor = mkstemp(path);
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    CreateFileSystem();
+    CreateAsyncReadManager();
+    const bool read = serializedwriter::WriteBytes(path, file) && serializedwriter::ReadBack(path, 1, target);
+    if (read)
+        target.CheckConsistency();
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
+    unlink(path);
+    return read;
 }
 
 SettingsLogRecorder::SettingsLogRecorder()

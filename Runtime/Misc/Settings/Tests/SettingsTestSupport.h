@@ -18,6 +18,8 @@
 [[nodiscard]] bool WriteAndReadBack(Object& written, Object& target, bool typeTrees);
 // The same for an object given as stored bytes and layout.
 [[nodiscard]] bool ReadRawBack(const serializedwriter::RawObject& raw, Object& target);
+// The same for a whole file's bytes (a built file the test changed), reading local id 1.
+[[nodiscard]] bool ReadFileBytesBack(const std::vector<uint8_t>& file, Object& target);
 
 // An older layout: a struct with a transfer function, stored as class classID with its own tree.
 template<class Layout>

@@ -123,6 +123,10 @@ TEST_F(AwakeFromLoadQueueTest, CheckedWakesCheckConsistencyBeforeEachList)
     queue.AwakeFromLoadChecked(kActivateAwakeFromLoad, true);
     const std::vector<std::string> expected = { "Texture2D:Check", "Texture2D:Awake8", "Material:Check", "Material:Awake8" };
     EXPECT_EQ(TakeEvents(), expected);
+    // Objects read from a file: every list in priority order, each checked before it wakes.
+    queue.AwakeFromLoadAll(kDidLoadFromDisk, true);
+    const std::vector<std::string> loaded = { "Texture2D:Check", "Texture2D:Awake3", "Material:Check", "Material:Awake3" };
+    EXPECT_EQ(TakeEvents(), loaded);
 }
 
 TEST_F(AwakeFromLoadQueueTest, AnObjectDestroyedBeforeItsTurnIsNotWoken)
