@@ -225,7 +225,7 @@ namespace
         template<class TF> void Transfer(TF& t) { t.Transfer(flag, "flag"); t.Align(); t.Transfer(flags, "flags"); }
     };
 
-    uint8_t ByteOf(bool value)
+    int ByteOf(bool value)
     {
         uint8_t byte;
         memcpy(&byte, &value, 1);

@@ -47,7 +47,7 @@ namespace
         }
     };
 
-    uint8_t ByteOf(bool value)
+    int ByteOf(bool value)
     {
         uint8_t byte;
         memcpy(&byte, &value, 1);
