@@ -6,6 +6,7 @@
 
 #include "Platform/EGL/EGLShell.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -23,6 +24,31 @@ namespace
         if (g_AppController != nullptr)
             g_AppController->DestroyDisplayLink();
     }
+    void ControllerScreenRequested()
+    {
+        if (g_AppController != nullptr)
+            g_AppController->ApplyScreenRequest();
+    }
+
+    float NativeScale(const ShellWindowMetrics& window)
+    {
+        return window.width > 0 && window.pixelWidth > 0 ? float(window.pixelWidth) / float(window.width) : 1.0f;
+    }
+}
+
+ScreenAnswer ChooseScreenAnswer(int requestedWidth, int requestedHeight, int requestedOrientation,
+                                const ShellWindowMetrics* window, float contentScaleOverride)
+{
+    ScreenAnswer answer{requestedWidth, requestedHeight, requestedOrientation};
+    if (window != nullptr)
+    {
+        const float scale = contentScaleOverride > 0.0f ? contentScaleOverride : NativeScale(*window);
+        answer.width = int(float(window->width) * scale);
+        answer.height = int(float(window->height) * scale);
+    }
+    if (answer.orientation < 1 || answer.orientation > 4)
+        answer.orientation = answer.height > answer.width ? 1 : 3;
+    return answer;
 }
 
 FrameRateChoice ChooseFrameRate(int fps, int targetFPS, int maximumFPS, int processorCount)
@@ -39,6 +65,7 @@ VeltoAppController::VeltoAppController(std::string bundlePath, int frameLimit)
     EngineEntryServices services = GetEngineEntryServices();
     services.quit = &ControllerQuit;
     services.destroyDisplayLink = &ControllerDestroyDisplayLink;
+    services.screenRequested = &ControllerScreenRequested;
     InstallEngineEntryServices(services);
 }
 
@@ -227,6 +254,21 @@ void VeltoNotifyFramerateChange(int fps)
 {
     if (g_AppController != nullptr)
         g_AppController->FramerateChange(fps);
+}
+
+void VeltoAppController::ApplyScreenRequest()
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!VeltoGetRequestedWindowSize(&width, &height))
+        width = height = 0;
+    ShellWindowMetrics metrics;
+    const bool hasWindow = m_Application != nullptr && m_Application->ResizeWindow(width, height, metrics);
+    const float contentScale = hasWindow ? VeltoGetContentScaleOverride(metrics.density, NativeScale(metrics)) : -1.0f;
+    const ScreenAnswer answer = ChooseScreenAnswer(width, height, VeltoRequestedOrientation(), hasWindow ? &metrics : nullptr, contentScale);
+    const int orientation = VeltoUpdateScreenSize(answer.width, answer.height, answer.orientation);
+    std::printf("-> screen %d x %d, orientation %d (%s)\n", ScreenManagerGetWidth(), ScreenManagerGetHeight(), orientation,
+                hasWindow ? "window" : "headless");
 }
 
 void VeltoAppController::Quit()

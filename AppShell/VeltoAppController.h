@@ -58,6 +58,10 @@ public:
     void FramerateChange(int fps);
     // The engine's quit: the quit handler, else exit(0).
     void Quit();
+    // The screen manager's request (the player settings' window size and orientation): the window
+    // is sized to it and its size in pixels, under the content scale, answered; without a window the
+    // requested size is. Prints "-> screen <width> x <height>, orientation <o> (window|headless)".
+    void ApplyScreenRequest();
 
     void SetApplication(ShellApplication* application) { m_Application = application; }
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
@@ -101,6 +105,19 @@ struct FrameRateChoice
     bool drainInput;
 };
 FrameRateChoice ChooseFrameRate(int fps, int targetFPS, int maximumFPS, int processorCount);
+
+// The shell's answer to the screen manager's request. With a window: its size in points times the
+// content scale (the override when above 0, else the window's own pixel ratio), truncated; without
+// one: the requested size. The orientation is the requested one (1 to 4); for auto-rotation and none
+// the size's shape gives it (taller than wide: 1 portrait, else 3 landscape).
+struct ScreenAnswer
+{
+    int width;
+    int height;
+    int orientation;
+};
+ScreenAnswer ChooseScreenAnswer(int requestedWidth, int requestedHeight, int requestedOrientation,
+                                const ShellWindowMetrics* window, float contentScaleOverride);
 
 // What the engine calls on the shell's controller (nothing without one).
 void VeltoNotifyPresent(const void* frameStats);

@@ -18,6 +18,7 @@
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
@@ -371,6 +372,67 @@ TEST(AppControllerTest, AResignBeforeTheFirstActivationOnlySetsDidResignActive)
     EXPECT_FALSE(controller.Flags().appReady);
 }
 
+// The shell's answer to the screen request: the window's size under the content scale (the override,
+// else the window's pixel ratio), headless the requested size; auto-rotation and none follow the shape.
+TEST(AppControllerTest, TheScreenAnswerIsTheWindowUnderTheContentScaleOrTheRequest)
+{
+    ShellWindowMetrics doubled;
+    doubled.width = 720;
+    doubled.height = 1280;
+    doubled.pixelWidth = 1440;
+    doubled.pixelHeight = 2560;
+    struct Case
+    {
+        const char* what;
+        const ShellWindowMetrics* window;
+        int requestedOrientation;
+        float contentScaleOverride;
+        ScreenAnswer expected;
+    };
+    const Case cases[] = {
+        {"headless", nullptr, 1, -1.0f, {1280, 720, 1}},
+        {"headless, auto-rotation", nullptr, 5, -1.0f, {1280, 720, 3}},
+        {"window's own scale", &doubled, 1, -1.0f, {1440, 2560, 1}},
+        {"override", &doubled, 5, 1.5f, {1080, 1920, 1}},
+        {"no orientation", &doubled, 0, 0.5f, {360, 640, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        const ScreenAnswer answer = ChooseScreenAnswer(1280, 720, c.requestedOrientation, c.window, c.contentScaleOverride);
+        EXPECT_EQ(c.expected.width, answer.width) << c.what;
+        EXPECT_EQ(c.expected.height, answer.height) << c.what;
+        EXPECT_EQ(c.expected.orientation, answer.orientation) << c.what;
+    }
+}
+
+// The engine's request reaches the window: it is sized to the requested size turned to the
+// orientation, and its size becomes the screen's.
+TEST(AppControllerTest, TheScreenRequestSizesTheWindowAndTheScreenFollows)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RecordingDelegate delegate;
+    ShellWindowOptions options;
+    options.acceptDriverWithoutDisplay = true;
+    ShellApplication application(delegate, options);
+    ASSERT_TRUE(application.OpenWindow());
+    VeltoAppController controller("/nonexistent", 0);
+    controller.SetApplication(&application);
+    ResetScreenManager();
+    ScreenManagerRequestWindowSize(1280, 720, 1);
+    ScreenManagerRequestOrientation(1);
+    ::testing::internal::CaptureStdout();
+    GetEngineEntryServices().screenRequested();  // as the engine asks
+    EXPECT_EQ("-> screen 720 x 1280, orientation 1 (window)\n", ::testing::internal::GetCapturedStdout());
+    ShellWindowMetrics metrics;
+    ASSERT_TRUE(application.ResizeWindow(0, 0, metrics));
+    EXPECT_EQ(720, metrics.width);
+    EXPECT_EQ(1280, metrics.height);
+    EXPECT_EQ(1, ScreenManagerGetOrientation());
+    application.CloseWindow();
+    ResetScreenManager();
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 // The whole life cycle on the sample, driven by the application object: launch, activation, the
 // deferred start, frames up to the limit, then the terminate path, which cleans up once.
 TEST(AppControllerTest, TheSampleRunsToTheFrameLimitAndTerminates)
@@ -644,4 +706,31 @@ TEST(PlayerProcessTest, TheBannerAndTheBootConfigurationComeBeforeTheLaunch)
     ASSERT_NE(std::string::npos, bannerAt) << run.output;
     EXPECT_LT(bannerAt, noticeAt);
     EXPECT_LT(noticeAt, run.output.find("-> applicationDidFinishLaunching()"));
+}
+
+// The player settings' screen reaches the running player: a bundle asking for 1280 x 720 held in
+// portrait runs headless on a 720 x 1280 portrait screen, the default sample on its 1024 x 768
+// auto-rotating one (landscape by its shape).
+TEST(PlayerProcessTest, ThePlayerSettingsScreenSizeAndOrientationAreApplied)
+{
+    struct Case
+    {
+        std::string bundle;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {std::string(VELTO_TEST_BUNDLES) + "/PortraitScreen", "-> screen 720 x 1280, orientation 1 (headless)"},
+        {VELTO_SAMPLE_BUNDLE, "-> screen 1024 x 768, orientation 3 (headless)"},
+    };
+    for (const Case& c : cases)
+    {
+        const PlayerRun run = RunPlayerProcess({"--bundle", c.bundle, "--frames", "2"}, 0);
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        const size_t screen = run.output.find(c.screen);
+        ASSERT_NE(std::string::npos, screen) << run.output;
+        EXPECT_EQ(1u, CountOccurrences(run.output, "-> screen ")) << run.output;
+        // Applied as the early managers load, before the graphics start.
+        EXPECT_LT(run.output.find("-> applicationDidFinishLaunching()"), screen);
+        EXPECT_LT(screen, run.output.find("Initialize engine version"));
+    }
 }

@@ -56,6 +56,14 @@ void ShellApplication::CloseWindow()
 
 uint32_t ShellApplication::WindowID() const { return m_Window != nullptr ? m_Window->ID() : 0; }
 
+bool ShellApplication::ResizeWindow(int width, int height, ShellWindowMetrics& metrics)
+{
+    if (m_Window == nullptr)
+        return false;
+    m_Window->Resize(width, height, metrics);
+    return true;
+}
+
 void ShellApplication::InstallSignalHandlers()
 {
     std::signal(SIGINT, OnTerminateSignal);

@@ -77,6 +77,17 @@ struct ShellWindowOptions
     int height = 540;
 };
 
+// The window's content area: its size in points and in pixels (their ratio is the native scale), and
+// the density of its display in dots per inch (0 when unknown).
+struct ShellWindowMetrics
+{
+    int width = 0;
+    int height = 0;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    float density = 0.0f;
+};
+
 class ShellWindow;
 
 class ShellApplication
@@ -96,6 +107,8 @@ public:
     bool HasWindow() const { return m_Window != nullptr; }
     // The window's identifier in the window system's events; 0 when headless.
     uint32_t WindowID() const;
+    // Sizes the window (in points) and reports what it became; false (nothing written) when headless.
+    [[nodiscard]] bool ResizeWindow(int width, int height, ShellWindowMetrics& metrics);
 
     // Queues an event for the loop (tests, window events, signals).
     void PostEvent(ShellEventKind kind) { m_Events.push_back(kind); }

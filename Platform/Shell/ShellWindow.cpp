@@ -54,6 +54,23 @@ std::unique_ptr<ShellWindow> ShellWindow::Open(const ShellWindowOptions& options
     return result;
 }
 
+void ShellWindow::Resize(int width, int height, ShellWindowMetrics& metrics)
+{
+    if (width > 0 && height > 0)
+        SDL_SetWindowSize(AsSDLWindow(m_Window), width, height);
+    GetMetrics(metrics);
+}
+
+void ShellWindow::GetMetrics(ShellWindowMetrics& metrics) const
+{
+    SDL_Window* window = AsSDLWindow(m_Window);
+    SDL_GetWindowSize(window, &metrics.width, &metrics.height);
+    SDL_GetWindowSizeInPixels(window, &metrics.pixelWidth, &metrics.pixelHeight);
+    float density = 0.0f;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    metrics.density = display >= 0 && SDL_GetDisplayDPI(display, &density, nullptr, nullptr) == 0 ? density : 0.0f;
+}
+
 ShellWindow::~ShellWindow()
 {
     SDL_DestroyWindow(AsSDLWindow(m_Window));

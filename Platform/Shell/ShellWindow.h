@@ -6,6 +6,7 @@
 
 class ShellApplication;
 struct ShellWindowOptions;
+struct ShellWindowMetrics;
 
 class ShellWindow
 {
@@ -22,6 +23,11 @@ public:
     // terminate. Other events are dropped.
     void PumpEvents(ShellApplication& application);
     uint32_t ID() const { return m_ID; }
+    // Sizes the window's content area (in points; both above 0), then reports what the window system
+    // made of it.
+    void Resize(int width, int height, ShellWindowMetrics& metrics);
+    // The content area's size in points and in pixels, and the display's density (0 when unknown).
+    void GetMetrics(ShellWindowMetrics& metrics) const;
     // The refresh rate of the window's display mode; 0 when unknown.
     int RefreshRate() const { return m_RefreshRate; }
 

@@ -1,5 +1,7 @@
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 
+#include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -8,6 +10,9 @@ void InstallEngineEntryLayer()
     PlayerLoopServices loop = GetPlayerLoopServices();
     FillEngineEntryLayer(loop);
     InstallPlayerLoopServices(loop);
+    SettingsServices settings = GetSettingsServices();
+    FillScreenSettingsServices(settings);
+    InstallSettingsServices(settings);
 }
 
 namespace

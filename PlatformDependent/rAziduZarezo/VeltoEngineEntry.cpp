@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -128,6 +129,7 @@ void VeltoInitApplicationNoGraphics(const char* bundlePath)
     EngineStartStep failed = EngineStartStep::kCount;
     if (!StartEngine(EngineStartProfile::kPlayerNoGraphics, options, &failed))
         FailStart(failed == EngineStartStep::kScriptingRuntime ? "AOTRUN intialization failed" : "engine intialization failed");
+    ApplyPlayerSettingsToScreen();
 }
 
 void VeltoInitApplicationGraphics()

@@ -17,12 +17,19 @@ struct EngineEntryServices
 {
     void (*quit)() = nullptr;               // after a script quit: the quit handler, else exit(0)
     void (*destroyDisplayLink)() = nullptr; // after a stop request: frames stop, the process lives
+    // The screen manager's request changed (the player settings' window size and orientation at
+    // start-up): the shell sizes its window to VeltoGetRequestedWindowSize, takes the content scale
+    // (VeltoGetContentScaleOverride, else the window's own) and answers the pixel size and orientation
+    // it settled on with VeltoUpdateScreenSize; a shell without a window answers the requested size.
+    // Filled by VeltoAppShell.
+    void (*screenRequested)() = nullptr;
 };
 const EngineEntryServices& GetEngineEntryServices();
 void InstallEngineEntryServices(const EngineEntryServices& services);
 void ResetEngineEntryServices();
 
-// The engine entry's installer (EngineEntryLayer.cpp): the platform-events step of the player loop.
+// The engine entry's installer (EngineEntryLayer.cpp): the platform-events step of the player loop
+// and the settings layer's screen manager (VeltoScreen.h).
 void InstallEngineEntryLayer();
 struct PlayerLoopServices;
 void FillEngineEntryLayer(PlayerLoopServices& loop);
@@ -43,7 +50,7 @@ void VeltoInitRuntime(const char* bundlePath, int argc, const char* const* argv)
 
 // The managed runtime over the bundle's "Data/Managed", the player's preference store, then phase 1 over the bundle folder; on
 // failure prints "   AOTRUN intialization failed" or "   engine intialization failed" and exits
-// with 1. Also gives the player loop the platform-event step (below).
+// with 1. Then the player settings' screen request goes to the screen manager and the shell.
 void VeltoInitApplicationNoGraphics(const char* bundlePath);
 // The graphics device for the rendering API the shell chose, then phase 2; on failure prints
 // "   gfx device intialization failed" or "   gfx intialization failed" and exits with 1.

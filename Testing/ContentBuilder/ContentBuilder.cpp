@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoLayer.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -134,7 +135,14 @@ namespace contentbuilder
                 return false;
             }
             manager->Reset();
-            if (manager->Is(TYPEOF(BuildSettings)))
+            if (manager->Is(TYPEOF(PlayerSettings)))
+            {
+                PlayerSettingsValues& values = static_cast<PlayerSettings&>(*manager).Values();
+                values.defaultScreenWidth = options.defaultScreenWidth;
+                values.defaultScreenHeight = options.defaultScreenHeight;
+                values.defaultScreenOrientation = options.defaultScreenOrientation;
+            }
+            else if (manager->Is(TYPEOF(BuildSettings)))
             {
                 BuildSettings& build = static_cast<BuildSettings&>(*manager);
                 dynamic_array<core::string> scenes(kMemBaseObject);

@@ -27,6 +27,10 @@ namespace contentbuilder
         std::string scriptAssembly = kSampleAssembly;
         std::string scriptNamespace = kSampleNamespace;
         std::string scriptClass = kSampleClass;
+        // The player settings' default screen size and orientation (0 to 3 fixed, 4 auto-rotation).
+        int32_t defaultScreenWidth = 1024;
+        int32_t defaultScreenHeight = 768;
+        int32_t defaultScreenOrientation = 4;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -1,8 +1,10 @@
 // Writes the player's sample bundle at build time: VeltoContentBuilder <bundle folder>
 // [--script <assembly> <namespace> <class>] (the first scene's behaviour; the sample script without)
 // [--damage no-managers|no-manager-assets|metal-only] (a copy on which the player's start fails: no
-// "globalgamemanagers", no "globalgamemanagers.assets", or Metal as the only graphics API).
+// "globalgamemanagers", no "globalgamemanagers.assets", or Metal as the only graphics API)
+// [--screen <width> <height> <orientation>] (the player settings' default screen).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -35,12 +37,21 @@ int main(int argc, char** argv)
                 usable = false;
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--screen") == 0 && i + 3 < argc)
+        {
+            options.defaultScreenWidth = std::atoi(argv[i + 1]);
+            options.defaultScreenHeight = std::atoi(argv[i + 2]);
+            options.defaultScreenOrientation = std::atoi(argv[i + 3]);
+            i += 4;
+        }
         else
             usable = false;
     }
     if (!usable)
     {
-        std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only]\n"
+                     "       [--screen <width> <height> <orientation>]\n",
+                     argv[0]);
         return 2;
     }
     // The engine without data, as the player starts it: the bundle's objects are written through

@@ -180,3 +180,25 @@ TEST(ShellWindowTest, TheQuitEventTerminates)
     EXPECT_FALSE(application.ProcessPending());
     EXPECT_EQ((std::vector<std::string>{"terminate"}), delegate.calls);
 }
+
+// A resize reports the window's new content area; headless there is nothing to size.
+TEST(ShellWindowTest, AResizeReportsTheWindowsNewSize)
+{
+    ShellDummyVideo video;
+    ShellRecordingDelegate delegate;
+    ShellApplication headless(delegate);
+    ShellWindowMetrics metrics;
+    EXPECT_FALSE(headless.ResizeWindow(720, 1280, metrics));
+
+    ShellWindowOptions options;
+    options.acceptDriverWithoutDisplay = true;
+    ShellApplication application(delegate, options);
+    ASSERT_TRUE(application.OpenWindow());
+    ASSERT_TRUE(application.ResizeWindow(720, 1280, metrics));
+    EXPECT_EQ(720, metrics.width);
+    EXPECT_EQ(1280, metrics.height);
+    EXPECT_EQ(720, metrics.pixelWidth);
+    EXPECT_EQ(1280, metrics.pixelHeight);
+    ASSERT_TRUE(application.ResizeWindow(0, 0, metrics));  // no size asked for: the window keeps its own
+    EXPECT_EQ(720, metrics.width);
+}

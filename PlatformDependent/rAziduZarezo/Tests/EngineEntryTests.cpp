@@ -11,6 +11,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -19,6 +20,8 @@
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
@@ -127,4 +130,97 @@ TEST(EngineEntryTest, TheTargetFrameRateDefaultsTo30)
         EXPECT_EQ(expected, VeltoGetTargetFPS()) << target;
     }
     SetTargetFrameRate(-1);
+}
+
+// The player settings' screen request at start-up reaches the shell through its record: the window
+// size turned to the default orientation, the orientation request and the allowed orientations; the
+// shell's answer becomes the screen size, its shape winning over a reported orientation.
+TEST(EngineEntryScreenTest, ThePlayerSettingsScreenRequestReachesTheShellOnce)
+{
+    ASSERT_TRUE(InitializeEngine());
+    PlayerSettings* settings = static_cast<PlayerSettings*>(
+        ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, settings);
+    settings->Reset();
+    SettingsServices savedSettings = GetSettingsServices();
+    SettingsServices screen = savedSettings;
+    FillScreenSettingsServices(screen);
+    InstallSettingsServices(screen);
+
+    struct Request
+    {
+        int calls = 0;
+        int32_t width = 0, height = 0, orientation = 0;
+        bool sized = false;
+    };
+    static Request request;
+    EngineEntryServices shell;
+    shell.screenRequested = [] {
+        ++request.calls;
+        request.sized = VeltoGetRequestedWindowSize(&request.width, &request.height);
+        request.orientation = VeltoRequestedOrientation();
+        (void)VeltoUpdateScreenSize(request.width, request.height, request.orientation == 5 ? 3 : request.orientation);
+    };
+    InstallEngineEntryServices(shell);
+
+    ApplyPlayerSettingsToScreen();  // no player settings loaded: nothing
+    EXPECT_EQ(0, request.calls);
+    SetManagerInSlot(kPlayerSettingsSlot, settings);
+
+    struct Case
+    {
+        int32_t width, height, stored;
+        int32_t requestedWidth, requestedHeight, requestedOrientation;
+    };
+    const Case cases[] = {
+        {1280, 720, 0, 720, 1280, 1},  // portrait: the taller side becomes the height
+        {600, 800, 3, 800, 600, 3},    // landscape left
+        {800, 600, 2, 800, 600, 4},    // landscape right
+        {1024, 768, 4, 1024, 768, 5},  // auto-rotation keeps the size as given
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        ResetScreenManager();
+        request = Request();
+        settings->Values().defaultScreenWidth = c.width;
+        settings->Values().defaultScreenHeight = c.height;
+        settings->Values().defaultScreenOrientation = c.stored;
+        settings->Values().allowedAutorotateToPortraitUpsideDown = false;
+        ApplyPlayerSettingsToScreen();
+        EXPECT_EQ(1, request.calls);
+        EXPECT_TRUE(request.sized);
+        EXPECT_EQ(c.requestedWidth, request.width);
+        EXPECT_EQ(c.requestedHeight, request.height);
+        EXPECT_EQ(c.requestedOrientation, request.orientation);
+        EXPECT_EQ(c.requestedOrientation == 5, VeltoShouldAutorotate());
+        EXPECT_EQ(c.requestedWidth, ScreenManagerGetWidth());
+        EXPECT_EQ(c.requestedHeight, ScreenManagerGetHeight());
+        EXPECT_TRUE(VeltoIsOrientationEnabled(1));
+        EXPECT_FALSE(VeltoIsOrientationEnabled(2));
+    }
+
+    // The shell's answer: the size's shape wins over a reported portrait or landscape orientation.
+    const struct
+    {
+        int32_t width, height, reported, settled;
+    } answers[] = {{1334, 750, 1, 3}, {1334, 750, 2, 4}, {750, 1334, 3, 2}, {750, 1334, 4, 1}, {750, 1334, 1, 1}, {640, 480, 0, 0}};
+    for (const auto& a : answers)
+    {
+        EXPECT_EQ(a.settled, VeltoUpdateScreenSize(a.width, a.height, a.reported)) << a.width << "x" << a.height << " " << a.reported;
+        EXPECT_EQ(a.settled, ScreenManagerGetOrientation());
+        EXPECT_EQ(a.width, ScreenManagerGetWidth());
+    }
+
+    // No window size asked for: the shell keeps its own.
+    ResetScreenManager();
+    settings->Values().defaultScreenWidth = 0;
+    ApplyPlayerSettingsToScreen();
+    EXPECT_FALSE(request.sized);
+
+    SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+    DeleteEngineObject(settings);
+    ResetScreenManager();
+    ResetEngineEntryServices();
+    InstallSettingsServices(savedSettings);
 }

@@ -27,17 +27,22 @@ struct SettingsServices
 
     // --- Screen manager ---------------------------------------------------------------------------
     // Requests the pending (or current) resolution and full-screen mode again.
+    // Filled by VeltoEngineEntry.
     void (*requestResolutionFromPending)() = nullptr;
     // Allows or forbids an orientation given as mask bit (1 portrait, 2 upside down, 4 landscape
     // left, 8 landscape right).
+    // Filled by VeltoEngineEntry.
     void (*setAllowedOrientation)(int32_t mask, bool allowed) = nullptr;
     // Requests a screen orientation (1 to 4, 5 auto-rotation).
+    // Filled by VeltoEngineEntry.
     void (*requestOrientation)(int32_t orientation) = nullptr;
 
     // --- Graphics device and cursor ---------------------------------------------------------------
     // Whether the graphics device exists. Null: it does not.
+    // Filled by VeltoEngineEntry.
     bool (*isGraphicsDeviceReady)() = nullptr;
     // Hands the default cursor texture (instance id, 0 for none) and its hotspot to the cursor state.
+    // Filled by VeltoEngineEntry.
     void (*setDefaultCursor)(int32_t textureID, float hotspotX, float hotspotY) = nullptr;
 
     // --- Rendering singletons (graphics settings class initialisation and clean-up) ---------------
