@@ -137,6 +137,7 @@ TEST(EngineEntryTest, TheTargetFrameRateDefaultsTo30)
 // shell's answer becomes the screen size, its shape winning over a reported orientation.
 TEST(EngineEntryScreenTest, ThePlayerSettingsScreenRequestReachesTheShellOnce)
 {
+    EngineCoreStartup();  // again after a test's clean-up shut it down
     ASSERT_TRUE(InitializeEngine());
     PlayerSettings* settings = static_cast<PlayerSettings*>(
         ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
