@@ -793,13 +793,18 @@ int ArchiveStorageReader::ReadFromBlock(uint32_t index, uint64_t offsetInBlock, 
         return ReadRaw(m_CompressedOffsets[index] + offsetInBlock, size, buffer, bytesRead);
 
     // Whole blocks and parts alike come from the shared cache, so readers of one block at the same
-    // time wait for one decode instead of each decoding a copy.
+    // time wait for one decode instead of each decoding a copy. A read of a whole block that is not
+    // cached yet is decoded straight into the caller's buffer, and the cache entry is filled from
+    // there: the decoder's writes to the caller's (usually cold) memory overlap its work, where a copy
+    // out of the cache afterwards would wait for every line of it.
+    const bool wholeBlock = offsetInBlock == 0 && size == m_BlocksInfo.blocks[index].uncompressedSize && !IsStreamed(index);
     int status = kArchiveStatusOk;
-    CachedBlock* block = AcquireCachedBlock(index, offsetInBlock, status);
+    bool decodedIntoBuffer = false;
+    CachedBlock* block = AcquireCachedBlock(index, offsetInBlock, wholeBlock ? buffer : nullptr, decodedIntoBuffer, status);
     if (block == nullptr)
         return status;
     uint8_t* out = static_cast<uint8_t*>(buffer);
-    uint64_t copied = 0;
+    uint64_t copied = decodedIntoBuffer ? size : 0;
     while (copied < size)
     {
         const uint64_t want = offsetInBlock + copied;
@@ -832,8 +837,10 @@ int ArchiveStorageReader::ReadFromBlock(uint32_t index, uint64_t offsetInBlock, 
     return status;
 }
 
-CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t index, uint64_t offsetInBlock, int& status)
+CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t index, uint64_t offsetInBlock, void* wholeBlockTarget,
+                                                      bool& decodedIntoTarget, int& status)
 {
+    decodedIntoTarget = false;
     const bool streamed = IsStreamed(index);
     for (;;)
     {
@@ -904,11 +911,12 @@ CachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t index, uint64_t o
         chosen->users.store(1);
         lock.unlock();
 
-        status = streamed ? DecodeStreamWindow(chosen) : DecodeWholeBlock(chosen);
+        status = streamed ? DecodeStreamWindow(chosen) : DecodeWholeBlock(chosen, static_cast<uint8_t*>(wholeBlockTarget));
         if (status == kArchiveStatusOk || (streamed && status > 0))
         {
             if (!streamed)
                 chosen->busy.store(0);
+            decodedIntoTarget = !streamed && wholeBlockTarget != nullptr;
             status = kArchiveStatusOk;
             return chosen;
         }
@@ -983,7 +991,7 @@ int ArchiveStorageReader::CheckBlockInFile(uint32_t index) const
     return kArchiveStatusShort;
 }
 
-int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block)
+int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block, uint8_t* target)
 {
     const uint32_t index = block->blockIndex;
     const ArchiveBlockInfo& info = m_BlocksInfo.blocks[index];
@@ -1002,9 +1010,10 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block)
         ReportCorrupted(Format("Out of memory for the %u decoded bytes of block %u", info.uncompressedSize, index).c_str());
         return kArchiveStatusInvalid;
     }
+    uint8_t* decoded = target != nullptr ? target : block->data.data();
     uint64_t got = 0;
     if (info.uncompressedSize == info.compressedSize)
-        status = ReadRaw(m_CompressedOffsets[index], info.compressedSize, block->data.data(), &got);
+        status = ReadRaw(m_CompressedOffsets[index], info.compressedSize, decoded, &got);
     else if (!ResizeBuffer(block->input, info.compressedSize))
     {
         ReportCorrupted(Format("Out of memory for the %u stored bytes of block %u", info.compressedSize, index).c_str());
@@ -1017,7 +1026,7 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block)
         {
             size_t sourceSize = info.compressedSize;
             size_t outSize = info.uncompressedSize;
-            if (!decompressor->DecompressMemory(block->input.data(), &sourceSize, block->data.data(), &outSize) || outSize != info.uncompressedSize)
+            if (!decompressor->DecompressMemory(block->input.data(), &sourceSize, decoded, &outSize) || outSize != info.uncompressedSize)
             {
                 ReportCorrupted(Format("Block %u does not decode to its %u bytes", index, info.uncompressedSize).c_str());
                 status = kArchiveStatusInvalid;
@@ -1028,6 +1037,8 @@ int ArchiveStorageReader::DecodeWholeBlock(CachedBlock* block)
     block->input.clear_dealloc();
     if (status != kArchiveStatusOk)
         block->data.clear();
+    else if (target != nullptr)
+        memcpy(block->data.data(), target, info.uncompressedSize);
     return status;
 }
 

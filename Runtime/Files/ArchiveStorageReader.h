@@ -136,11 +136,15 @@ private:
     [[nodiscard]] int CheckBlockInFile(uint32_t index) const;
     [[nodiscard]] int ReadRaw(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
     [[nodiscard]] int ReadFromBlock(uint32_t index, uint64_t offsetInBlock, uint64_t size, void* buffer, uint64_t* bytesRead);
-    [[nodiscard]] CachedBlock* AcquireCachedBlock(uint32_t index, uint64_t offsetInBlock, int& status);
+    // A non-null wholeBlockTarget (room for the whole block) is where a non-streamed block is decoded
+    // when this call decodes it; decodedIntoTarget then says the bytes are there already.
+    [[nodiscard]] CachedBlock* AcquireCachedBlock(uint32_t index, uint64_t offsetInBlock, void* wholeBlockTarget,
+                                                  bool& decodedIntoTarget, int& status);
     void ReleaseCachedBlock(CachedBlock* block);
     void AssignCachedBlock(CachedBlock* block, uint32_t index);
     void FreeCachedBlocks();
-    [[nodiscard]] int DecodeWholeBlock(CachedBlock* block);
+    // Decodes into target when given (the entry's data then gets a copy), else into the entry's data.
+    [[nodiscard]] int DecodeWholeBlock(CachedBlock* block, uint8_t* target);
     int DecodeStreamWindow(CachedBlock* block);
     IDecompressor* GetDecompressor(int type);
     void ParseStreamedDirectory(uint64_t offset, const void* bytes, uint64_t size);

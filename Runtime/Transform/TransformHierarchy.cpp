@@ -404,7 +404,9 @@ void SetNodeTRS(TransformHierarchy& h, uint32_t node, const Vector3f& position, 
     trs.rotation = rotation;
     trs.scale = scale;
     trs.scaleW = 0.0f;
-    UpdateTransformType(h, node);
+    // Classified from the argument: reading the scale back from the block right after writing it
+    // waits for the store.
+    h.transformType[node] = ClassifyLocalScale(scale);
 }
 
 void UpdateTransformType(TransformHierarchy& h, uint32_t node)

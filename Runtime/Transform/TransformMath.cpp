@@ -1,6 +1,7 @@
 #include "Runtime/Transform/TransformMath.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -78,25 +79,19 @@ namespace
         out[15] = 1.0f;
     }
 
+    // Four float lanes, which the compilers the engine builds with (GCC and Clang) keep in one 128-bit
+    // vector register on every target; arithmetic with a float applies it to each lane.
+    typedef float Float4 __attribute__((vector_size(16)));
+    inline Float4 LoadFloat4(const float* p)
+    {
+        Float4 v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    }
+    inline void StoreFloat4(float* p, Float4 v) { std::memcpy(p, &v, sizeof(v)); }
+
     inline const TransformTRS& Node(TransformAccess a, int32_t n) { return a.hierarchy->localTransforms[n]; }
     inline int32_t Parent(TransformAccess a, int32_t n) { return a.hierarchy->parentIndices[n]; }
-}
-
-int ClassifyLocalScale(const Vector3f& s)
-{
-    const int signs = int(SignBit(s.x)) + int(SignBit(s.y)) + int(SignBit(s.z));
-    const bool negative = (signs & 1) != 0;
-    const float eps = 1e-4f;
-    const bool uniform = std::fabs(s.x - s.y) <= eps && std::fabs(s.y - s.z) <= eps && std::fabs(s.z - s.x) <= eps && !negative;
-    const bool nonUnit = std::fabs(s.x - 1.0f) > eps && std::fabs(s.y - 1.0f) > eps && std::fabs(s.z - 1.0f) > eps;
-    int type = kTransformTypeUniformScale | kTransformTypeNonUniformScale;
-    if (negative)
-        type |= kTransformTypeOddNegativeScale;
-    if (uniform)
-        type &= ~kTransformTypeNonUniformScale;
-    if (!(uniform && nonUnit))
-        type &= ~kTransformTypeUniformScale;
-    return type;
 }
 
 int CombineTransformTypes(int type, int ancestorType)
@@ -419,14 +414,46 @@ void CalculateLocalToWorldMatrices(const TransformHierarchy& h, Matrix4x4f* out)
 {
     if (h.capacity == 0 || h.deepChildCount[0] == 0)
         return;
-    int32_t n = 0;
     TRSToMatrix(h.localTransforms[0], out[0]);
     const uint32_t count = h.deepChildCount[0];
-    Matrix4x4f local;
+    const TransformTRS* locals = h.localTransforms;
+    const int32_t* next = h.nextIndices;
+    const int32_t* parents = h.parentIndices;
+    int32_t n = 0;
     for (uint32_t i = 1; i < count; ++i)
     {
-        n = h.nextIndices[n];
-        TRSToMatrix(h.localTransforms[n], local);
-        MultiplyAffine(out[h.parentIndices[n]].m_Data, local.m_Data, out[n].m_Data);
+        n = next[n];
+        // The parent's columns are held in registers: out[n] cannot be told apart from out[parent]
+        // by the compiler, and reloading them after every store costs more than the product itself.
+        const float* p = out[parents[n]].m_Data;
+        const Float4 p0 = LoadFloat4(p), p1 = LoadFloat4(p + 4), p2 = LoadFloat4(p + 8), p3 = LoadFloat4(p + 12);
+
+        // The local matrix as TRSToMatrix writes it, column by column.
+        const TransformTRS& trs = locals[n];
+        const Quaternionf& q = trs.rotation;
+        const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+        const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+        const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+        const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+        const Vector3f& s = trs.scale;
+        const float l0 = (1.0f - (yy + zz)) * s.x, l1 = (xy + wz) * s.x, l2 = (xz - wy) * s.x;
+        const float l4 = (xy - wz) * s.y, l5 = (1.0f - (xx + zz)) * s.y, l6 = (yz + wx) * s.y;
+        const float l8 = (xz + wy) * s.z, l9 = (yz - wx) * s.z, l10 = (1.0f - (xx + yy)) * s.z;
+
+        // parent * local with both bottom rows (0, 0, 0, 1); the sums run in MultiplyAffine's order,
+        // and the bottom row is written as it is rather than computed.
+        Float4 c0 = p0 * l0 + p1 * l1 + p2 * l2;
+        Float4 c1 = p0 * l4 + p1 * l5 + p2 * l6;
+        Float4 c2 = p0 * l8 + p1 * l9 + p2 * l10;
+        Float4 c3 = p0 * trs.position.x + p1 * trs.position.y + p2 * trs.position.z + p3;
+        c0[3] = 0.0f;
+        c1[3] = 0.0f;
+        c2[3] = 0.0f;
+        c3[3] = 1.0f;
+        float* o = out[n].m_Data;
+        StoreFloat4(o, c0);
+        StoreFloat4(o + 4, c1);
+        StoreFloat4(o + 8, c2);
+        StoreFloat4(o + 12, c3);
     }
 }

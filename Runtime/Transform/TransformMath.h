@@ -6,6 +6,7 @@
 // Negative and zero scales: a rotation passing a level with negative scale components has the sign
 // pattern of that scale applied (the mirror image of the rotation), a direction has the components of
 // the negative axes negated, and a zero scale inverts to 0 instead of infinity.
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Math/Matrix3x3.h"
@@ -23,8 +24,18 @@ enum TransformType
     kTransformTypeOddNegativeScale = 4,  // an odd number of sign bits; always with value 2
 };
 
-// The classification of one local scale.
-int ClassifyLocalScale(const Vector3f& scale);
+// The classification of one local scale. Every comparison is made and combined with bit operations,
+// so it runs without branches (it is called for each pose written).
+inline int ClassifyLocalScale(const Vector3f& s)
+{
+    const int negative = (int(std::signbit(s.x)) + int(std::signbit(s.y)) + int(std::signbit(s.z))) & 1;
+    const float eps = 1e-4f;
+    const int uniform = int(std::fabs(s.x - s.y) <= eps) & int(std::fabs(s.y - s.z) <= eps) & int(std::fabs(s.z - s.x) <= eps) &
+                        (negative ^ 1);
+    const int nonUnit = int(std::fabs(s.x - 1.0f) > eps) & int(std::fabs(s.y - 1.0f) > eps) & int(std::fabs(s.z - 1.0f) > eps);
+    return (uniform & nonUnit) * kTransformTypeUniformScale | (uniform ^ 1) * kTransformTypeNonUniformScale |
+           negative * kTransformTypeOddNegativeScale;
+}
 // Combines a node's type with an ancestor's: scale bits are ORed, odd-negative parity XORed.
 int CombineTransformTypes(int type, int ancestorType);
 

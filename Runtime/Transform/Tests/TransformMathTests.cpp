@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Math/Matrix3x3.h"
@@ -96,6 +97,7 @@ TEST_F(TransformMathTest, LocalScaleClassification)
         { Vector3f(-0.0f, 1, 1), 6 },     // the sign bit counts
         { Vector3f(0, 0, 0), 1 },         // uniform, away from 1
         { Vector3f(2, 2, 1), 2 },
+        { Vector3f(std::nanf(""), 1, 1), 2 },  // every comparison with NaN fails: not uniform
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.type, ClassifyLocalScale(c.scale)) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
@@ -141,6 +143,9 @@ TEST_F(TransformMathTest, WorldValuesAgreeWithPlainMatrixProducts)
             const float tol = 2e-3f * (1.0f + std::fabs(reference.m_Data[12]) + std::fabs(reference.m_Data[13]));
             ExpectNear(reference, CalculateLocalToWorldMatrix(a), tol, "local to world");
             ExpectNear(reference, batch[n], tol, "batched local to world");
+            const float bottomRow[4] = { batch[n].m_Data[3], batch[n].m_Data[7], batch[n].m_Data[11], batch[n].m_Data[15] };
+            const float affine[4] = { 0.0f, 0.0f, 0.0f, 1.0f };
+            EXPECT_EQ(0, std::memcmp(affine, bottomRow, sizeof(affine))) << "the batched bottom row is written, not computed (no -0)";
             ExpectNear(reference.GetPosition(), CalculateGlobalPosition(a), tol, "position");
 
             const Vector3f p(0.5f, -1.0f, 2.0f);
