@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <ftw.h>
 #include <poll.h>
+#include <regex>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -733,4 +735,39 @@ TEST(PlayerProcessTest, ThePlayerSettingsScreenSizeAndOrientationAreApplied)
         EXPECT_LT(run.output.find("-> applicationDidFinishLaunching()"), screen);
         EXPECT_LT(screen, run.output.find("Initialize engine version"));
     }
+}
+
+// A script asks for the second scene with LoadSceneAsync and waits for the operation in a coroutine:
+// the running player's preloading step completes it within a few frames, and the new scene is the
+// active one when the coroutine goes on.
+TEST(PlayerProcessTest, ASceneLoadAskedByAScriptCompletesWithinAFewFrames)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/SceneLoadScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "30"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("SceneLoadScript: loading Second from Sample")) << run.output;
+    std::smatch done;
+    ASSERT_TRUE(std::regex_search(run.output, done, std::regex("SceneLoadScript: done after ([0-9]+) frames, active scene (\\w+)")))
+        << run.output;
+    EXPECT_LE(std::stoi(done[1].str()), 5) << run.output;
+    EXPECT_EQ("Second", done[2].str());
+}
+
+// Coroutines started and finished by the thousand over some frames leave nothing behind once the
+// managed heap is collected: the managed handles are gone, and the engine's records their
+// finalizers released are freed by the running player's main-thread calls.
+TEST(PlayerProcessTest, TenThousandFinishedCoroutinesLeaveTheLiveCountsWhereTheyBegan)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/CoroutineScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "20"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("CoroutineScript: started 10000,")) << run.output;
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(run.output, counts,
+                                  std::regex("CoroutineScript: engine records before ([0-9]+) after ([0-9]+), managed coroutines alive ([0-9]+)")))
+        << run.output;
+    EXPECT_EQ(counts[1].str(), counts[2].str());
+    EXPECT_EQ("0", counts[3].str());
 }

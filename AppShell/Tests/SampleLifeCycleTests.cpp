@@ -6,6 +6,7 @@
 #include <ftw.h>
 #include <stdlib.h>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 
@@ -31,15 +32,22 @@ namespace
     };
     std::vector<ScriptLine> g_ScriptLines;
     int g_LoopDepth = 0;
-    void (*g_NextLoopService)(PlayerLoopService service) = nullptr;
+    PlayerLoopServiceEntry g_ObservedServices[kPlayerLoopServiceCount];
     void (*g_NextLogInvoker)(const LogEntry&, LogType, bool) = nullptr;
 
-    void ObserveLoopService(PlayerLoopService service)
+    template<int N>
+    void ObserveLoopService()
     {
         ++g_LoopDepth;
-        if (g_NextLoopService != nullptr)
-            g_NextLoopService(service);
+        if (g_ObservedServices[N].run != nullptr)
+            g_ObservedServices[N].run();
         --g_LoopDepth;
+    }
+    // Puts an observer in front of every service of the table, keeping each owner's function.
+    template<size_t... N>
+    void ObserveEveryLoopService(PlayerLoopServices& loop, std::index_sequence<N...>)
+    {
+        ((g_ObservedServices[N] = loop.steps[N], loop.steps[N].run = &ObserveLoopService<int(N)>), ...);
     }
 
     void CollectScriptLine(const LogEntry& entry, LogType type, bool handled)
@@ -103,8 +111,7 @@ TEST(SampleLifeCycleTest, TheSampleScriptRunsAndHearsOfFocusAndPauseInsideFrames
     ASSERT_TRUE(controller.Flags().appReady);
     ASSERT_NE(nullptr, controller.DisplayLink());
     PlayerLoopServices loop = GetPlayerLoopServices();
-    g_NextLoopService = loop.runService;
-    loop.runService = &ObserveLoopService;
+    ObserveEveryLoopService(loop, std::make_index_sequence<kPlayerLoopServiceCount>());
     InstallPlayerLoopServices(loop);
     for (int i = 0; i < 3; ++i)
         controller.DisplayLink()->Fire();

@@ -187,6 +187,12 @@ namespace VeltoEngine
         CallInternal<void(managed::Object*, const void*, const void*)>(slot, self, &worldPosition, &worldUp);
     }
 
+    void Object_DontDestroyOnLoad(Object* target)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Object::DontDestroyOnLoad(VeltoEngine.Object)"};
+        CallInternal<void(managed::Object*)>(slot, target);
+    }
+
     // ---- MonoBehaviour ---------------------------------------------------------------------------
     Coroutine* MonoBehaviour_StartCoroutine(MonoBehaviour* self, managed::String* methodName)
     {
@@ -249,6 +255,7 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
     object.Method<&Object_FindObjectsOfType>("FindObjectsOfType").Param(0, GetCoreClass("System", "Type"));
     object.Method<&Object_Instantiate>("Instantiate");
     object.InstanceMethod<&Object_set_hideFlags>("set_hideFlags");
+    object.Method<&Object_DontDestroyOnLoad>("DontDestroyOnLoad");
 
     gameObject.InstanceMethod<&GameObject_get_transform>("get_transform");
     gameObject.InstanceMethod<&GameObject_get_layer>("get_layer");

@@ -28,6 +28,8 @@ namespace VeltoEngine
     managed::Array* Object_FindObjectsOfType(managed::Object* type);
     Object* Object_Instantiate(Object* original, Vector3 position, Quaternion rotation);
     void Object_set_hideFlags(Object* obj, int32_t flags);
+    // Moves the object's root game object into the scene that survives single-mode scene loads.
+    void Object_DontDestroyOnLoad(Object* target);
 
     // GameObject
     Transform* GameObject_get_transform(GameObject* self);

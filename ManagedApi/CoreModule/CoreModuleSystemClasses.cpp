@@ -158,6 +158,26 @@ namespace VeltoEngine
         return static_cast<AsyncOperation*>(
             CallInternal<managed::Object*(managed::String* const*, int32_t, bool, bool)>(slot, &sceneName, -1, false, false));
     }
+
+    Scene SceneManager_GetActiveScene()
+    {
+        static InternalCallSlot slot{"VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene(VeltoEngine.SceneManagement.Scene&)"};
+        Scene scene{0};
+        CallInternal<void(int32_t*)>(slot, &scene.m_Handle);
+        return scene;
+    }
+
+    managed::String* Scene_get_name(Scene* self)
+    {
+        static InternalCallSlot slot{"VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)"};
+        return CallInternal<managed::String*(int32_t)>(slot, self->m_Handle);
+    }
+
+    int32_t Time_get_frameCount()
+    {
+        static InternalCallSlot slot{"VeltoEngine.Time::get_frameCount()"};
+        return CallInternal<int32_t()>(slot);
+    }
 }
 
 void DeclareCoreModuleSystemClasses(managed::Image* image)
@@ -185,4 +205,10 @@ void DeclareCoreModuleSystemClasses(managed::Image* image)
     resources.Method<&Resources_GetBuiltinResource>("GetBuiltinResource").Param(0, type);
     auto sceneManager = DeclareDerivedClass(image, "VeltoEngine.SceneManagement", "SceneManager", systemObject, kClassPublic | kClassSealed);
     sceneManager.Method<&SceneManager_LoadSceneAsync>("LoadSceneAsync");
+    auto scene = DeclareValueType<Scene>(image, "VeltoEngine.SceneManagement", "Scene");
+    scene.FieldOf("m_Handle", &Scene::m_Handle, TypeRef{GetCoreClass("System", "Int32")}, kFieldPrivate);
+    scene.InstanceMethod<&Scene_get_name>("get_name");
+    sceneManager.Method<&SceneManager_GetActiveScene>("GetActiveScene");
+    auto time = DeclareDerivedClass(image, "VeltoEngine", "Time", systemObject, kClassPublic);
+    time.Method<&Time_get_frameCount>("get_frameCount");
 }

@@ -47,6 +47,18 @@ namespace VeltoEngine
 
     // SceneManager.LoadSceneAsync by name (single mode); null when the build has no such scene.
     AsyncOperation* SceneManager_LoadSceneAsync(managed::String* sceneName);
+
+    // VeltoEngine.SceneManagement.Scene: a loaded scene by its handle (0: none).
+    struct Scene
+    {
+        int32_t m_Handle;
+    };
+    Scene SceneManager_GetActiveScene();
+    // The scene's name; null for no scene.
+    managed::String* Scene_get_name(Scene* self);
+
+    // Time.frameCount: the frames the engine has run.
+    int32_t Time_get_frameCount();
 }
 
 // Adds these classes and members to "VeltoEngine.CoreModule.dll" (run by RegisterCoreModuleImage).

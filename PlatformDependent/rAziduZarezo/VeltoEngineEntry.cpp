@@ -31,8 +31,6 @@ namespace
     bool g_PauseMessagePending = false;
     bool g_ResumeMessagePending = false;
 
-    void (*s_NextEngineEntryLoopService)(PlayerLoopService service) = nullptr;
-
     // "EarlyUpdate/DeliverIosPlatformEvents": the queued pause and resume messages, each cleared once
     // sent. Display changes and the asset-catalog request have no subsystem here yet.
     void DeliverPlatformEvents()
@@ -47,14 +45,6 @@ namespace
             g_ResumeMessagePending = false;
             SendApplicationPauseMessage(false);
         }
-    }
-
-    void RunEngineEntryLoopService(PlayerLoopService service)
-    {
-        if (service == PlayerLoopService::DeliverPlatformEvents)
-            DeliverPlatformEvents();
-        else if (s_NextEngineEntryLoopService != nullptr)
-            s_NextEngineEntryLoopService(service);
     }
 
 
@@ -76,7 +66,8 @@ namespace
 
 void FillEngineEntryLayer(PlayerLoopServices& loop)
 {
-    ChainPlayerLoopService(loop, &RunEngineEntryLoopService, s_NextEngineEntryLoopService);
+    // A second owner is reported by the registration.
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::DeliverPlatformEvents, "VeltoEngineEntry", &DeliverPlatformEvents);
 }
 
 const EngineEntryServices& GetEngineEntryServices() { return g_EngineEntryServices; }

@@ -458,35 +458,27 @@ void ProvideInputManagerClassImplementation()
 
 namespace
 {
-    // The loop's service runner this layer took over; the services of other layers go on to it.
-    void (*s_NextLoopService)(PlayerLoopService service) = nullptr;
+    const char kInputOwner[] = "VeltoInput";
 
-    void RunInputLoopService(PlayerLoopService service)
+    void UpdateInputStep()
     {
-        InputManager* input = GetInputManagerPtr();
-        switch (service)
-        {
-            case PlayerLoopService::UpdateInputManager:
-                if (input != nullptr)
-                    input->Update();
-                return;
-            case PlayerLoopService::InputEndFrame:
-                if (input != nullptr)
-                    input->EndFrame();
-                return;
-            case PlayerLoopService::ResetInputAxes:
-                if (input != nullptr)
-                    input->ResetInputAxes();
-                return;
-            case PlayerLoopService::ClearInputEvents:
-                if (InputEventQueue* queue = GetInputEventQueue())
-                    queue->Clear();
-                return;
-            default:
-                if (s_NextLoopService != nullptr)
-                    s_NextLoopService(service);
-                return;
-        }
+        if (InputManager* input = GetInputManagerPtr())
+            input->Update();
+    }
+    void InputEndFrameStep()
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->EndFrame();
+    }
+    void ResetInputAxesStep()
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->ResetInputAxes();
+    }
+    void ClearInputEventsStep()
+    {
+        if (InputEventQueue* queue = GetInputEventQueue())
+            queue->Clear();
     }
 
     bool GetLoopTextFieldInput()
@@ -498,6 +490,10 @@ namespace
 
 void FillInputLayer(PlayerLoopServices& services)
 {
-    ChainPlayerLoopService(services, &RunInputLoopService, s_NextLoopService);
+    // A second owner is reported by the registration.
+    (void)RegisterPlayerLoopService(services, PlayerLoopService::UpdateInputManager, kInputOwner, &UpdateInputStep);
+    (void)RegisterPlayerLoopService(services, PlayerLoopService::InputEndFrame, kInputOwner, &InputEndFrameStep);
+    (void)RegisterPlayerLoopService(services, PlayerLoopService::ResetInputAxes, kInputOwner, &ResetInputAxesStep);
+    (void)RegisterPlayerLoopService(services, PlayerLoopService::ClearInputEvents, kInputOwner, &ClearInputEventsStep);
     services.getTextFieldInput = &GetLoopTextFieldInput;
 }

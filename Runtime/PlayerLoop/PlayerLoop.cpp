@@ -4,11 +4,14 @@
 #include <string>
 #include <thread>
 
+#include "Runtime/Jobs/BackgroundWorker.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/SceneLoading/PreloadManager.h"
 #include "Runtime/Utilities/CommandLine.h"
 
 namespace
@@ -78,8 +81,8 @@ namespace
 
     void RunLoopService(PlayerLoopService service)
     {
-        if (GetPlayerLoopServices().runService != nullptr)
-            GetPlayerLoopServices().runService(service);
+        if (void (*run)() = GetPlayerLoopServices().steps[int(service)].run)
+            run();
     }
     void InvokeLoopManaged(PlayerLoopManagedCall call)
     {
@@ -124,7 +127,11 @@ namespace
     }
     void StepAsyncUpload() { RunLoopService(PlayerLoopService::AsyncUploadTimeSliced); }
     void StepNothing() {}
-    void StepExecuteMainThreadJobs() { RunLoopService(PlayerLoopService::RunMainThreadJobs); }
+    void StepExecuteMainThreadJobs()
+    {
+        RunLoopService(PlayerLoopService::ExecuteMainThreadJobs);
+        RunLoopService(PlayerLoopService::RunManagedMainThreadCalls);
+    }
     void StepProcessMouseInWindow()
     {
         if (!IsBatchmode())
@@ -267,6 +274,63 @@ int GetPlayerLoopStepPhase(int step)
 
 namespace
 {
+    // The table services each core step calls, for diagnostics and the start-up check of owners.
+    struct StepServices
+    {
+        int step;
+        PlayerLoopService services[2];
+        int count;
+    };
+    constexpr StepServices kCoreStepServices[] = {
+        {0, {PlayerLoopService::PrepareCamerasForFrame}, 1},
+        {1, {PlayerLoopService::AsyncUploadTimeSliced}, 1},
+        {11, {PlayerLoopService::ExecuteMainThreadJobs, PlayerLoopService::RunManagedMainThreadCalls}, 2},
+        {12, {PlayerLoopService::ProcessMouseInWindow}, 1},
+        {15, {PlayerLoopService::PresentBeforeUpdate}, 1},
+        {16, {PlayerLoopService::ResetFrameStats}, 1},
+        {20, {PlayerLoopService::UpdatePreloading}, 1},
+        {21, {PlayerLoopService::RendererNotifyInvisible}, 1},
+        {22, {PlayerLoopService::CleanupRenderBuffers}, 1},
+        {25, {PlayerLoopService::UpdateInputManager}, 1},
+        {31, {PlayerLoopService::DeliverPlatformEvents}, 1},
+        {42, {PlayerLoopService::RunFixedBehaviourUpdate}, 1},
+        {61, {PlayerLoopService::RunBehaviourUpdate}, 1},
+        {74, {PlayerLoopService::RunLateBehaviourUpdate}, 1},
+        {86, {PlayerLoopService::UpdateCustomRenderTextures}, 1},
+        {87, {PlayerLoopService::UpdateAllRenderers}, 1},
+        {90, {PlayerLoopService::ProcessWebSendMessages}, 1},
+        {97, {PlayerLoopService::RenderFrame}, 1},
+        {98, {PlayerLoopService::BatchModeFrame}, 1},
+        {101, {PlayerLoopService::PresentAfterDraw}, 1},
+        {102, {PlayerLoopService::ClearImmediateRenderers}, 1},
+        {104, {PlayerLoopService::UpdateResolution}, 1},
+        {105, {PlayerLoopService::InputEndFrame}, 1},
+        {106, {PlayerLoopService::EndOfFrameCallbacks}, 1},
+        {107, {PlayerLoopService::ClearInputEvents}, 1},
+        {108, {PlayerLoopService::ShaderHandleErrors}, 1},
+        {109, {PlayerLoopService::ResetInputAxes}, 1},
+        {112, {PlayerLoopService::MemoryFrameMaintenance}, 1},
+        {114, {PlayerLoopService::ProfilerEndFrame}, 1},
+    };
+
+    // The services this layer serves itself from the libraries below it.
+    const char kPlayerLoopOwner[] = "VeltoPlayerLoop";
+    void RunBackgroundWorkerCallbacks()
+    {
+        if (BackgroundWorker* worker = GetBackgroundWorker())
+            worker->RunMainThreadCallbacks();
+    }
+    void RunPreloadManagerUpdate() { GetPreloadManager().UpdatePreloading(); }
+    void RunMemoryFrameMaintenance() { GetMemoryManager().FrameMaintenance(false); }
+
+    void RegisterOwnPlayerLoopServices(PlayerLoopServices& services)
+    {
+        // A second owner is reported by the registration.
+        (void)RegisterPlayerLoopService(services, PlayerLoopService::ExecuteMainThreadJobs, kPlayerLoopOwner, &RunBackgroundWorkerCallbacks);
+        (void)RegisterPlayerLoopService(services, PlayerLoopService::UpdatePreloading, kPlayerLoopOwner, &RunPreloadManagerUpdate);
+        (void)RegisterPlayerLoopService(services, PlayerLoopService::MemoryFrameMaintenance, kPlayerLoopOwner, &RunMemoryFrameMaintenance);
+    }
+
     // Writes the core native steps into the callback table; the other modules write theirs before.
     void RegisterCorePlayerLoopCallbacks()
     {
@@ -321,9 +385,23 @@ namespace
     }
 }
 
-void FillPlayerLoopLayer()
+int GetPlayerLoopStepServices(int step, PlayerLoopService (&services)[2])
+{
+    for (const StepServices& entry : kCoreStepServices)
+    {
+        if (entry.step != step)
+            continue;
+        for (int i = 0; i < entry.count; ++i)
+            services[i] = entry.services[i];
+        return entry.count;
+    }
+    return 0;
+}
+
+void FillPlayerLoopLayer(PlayerLoopServices& loop)
 {
     RegisterCorePlayerLoopCallbacks();
+    RegisterOwnPlayerLoopServices(loop);
 }
 
 void BuildDefaultPlayerLoop()

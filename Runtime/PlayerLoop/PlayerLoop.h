@@ -6,6 +6,7 @@
 // phase repeats its steps while the time manager says a fixed step is due.
 #include <cstdint>
 #include <vector>
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Utilities/CoreString.h"
 
 typedef void (*PlayerLoopFunction)();
@@ -85,12 +86,18 @@ const char* GetPlayerLoopPhaseName(int phase);
 // The phase a step belongs to.
 int GetPlayerLoopStepPhase(int step);
 
+// The table services a core step calls (PlayerLoopServices' table of steps), written into services;
+// answers their number: 0 for the steps of other modules and for those that call none.
+int GetPlayerLoopStepServices(int step, PlayerLoopService (&services)[2]);
+
 // The layer's one wiring call at start-up, after the modules have written their steps: writes the
-// core native steps into the callback table and makes the time manager the delayed calls' clock and
-// the loading's first-frame mark.
+// core native steps into the callback table, registers the services this layer owns and makes the
+// time manager the delayed calls' clock and the loading's first-frame mark.
 void InstallPlayerLoopLayer();
-// The core native steps the installer writes into the callback table (PlayerLoopLayer.cpp).
-void FillPlayerLoopLayer();
+// What the installer fills (PlayerLoopLayer.cpp): the core native steps in the callback table, and
+// in the record the services this layer owns (the background worker's main-thread callbacks, the
+// preload manager's update, the memory manager's frame maintenance).
+void FillPlayerLoopLayer(PlayerLoopServices& loop);
 void PlayerLoop();
 void BuildDefaultPlayerLoop();
 void RunPlayerLoopNodes(const PlayerLoopNode& node);

@@ -1,4 +1,5 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
 
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -16,7 +17,9 @@ void InstallTimeManagerServices()
 
 void InstallPlayerLoopLayer()
 {
-    FillPlayerLoopLayer();
+    PlayerLoopServices loop = GetPlayerLoopServices();
+    FillPlayerLoopLayer(loop);
+    InstallPlayerLoopServices(loop);
     InstallTimeManagerServices();
 }
 

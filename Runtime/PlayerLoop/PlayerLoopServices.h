@@ -4,13 +4,16 @@
 // shell's frame-rate callback, the real clock and the core managed classes of the loop's steps. Every
 // member may be null: the step that needs it then does nothing.
 #include <cstdint>
+#include <vector>
 
-// The services the core steps call, one per step that reaches a later module.
+// The services the core steps call, one per thing a step reaches in another library. Each has one
+// owner in the record's table of steps: the library whose installer registers it.
 enum class PlayerLoopService : int32_t
 {
     PrepareCamerasForFrame,  // the render manager's per-frame camera preparation
     AsyncUploadTimeSliced,
-    RunMainThreadJobs,
+    ExecuteMainThreadJobs,  // the background worker's queued main-thread callbacks
+    RunManagedMainThreadCalls,  // the managed runtime's calls deferred to the main thread
     ProcessMouseInWindow,
     PresentBeforeUpdate,
     ResetFrameStats,
@@ -37,6 +40,15 @@ enum class PlayerLoopService : int32_t
     ResetInputAxes,
     MemoryFrameMaintenance,
     ProfilerEndFrame,
+    Count
+};
+inline constexpr int kPlayerLoopServiceCount = int(PlayerLoopService::Count);
+
+// One entry of the table of steps: the owning library (its CMake target name) and what it runs.
+struct PlayerLoopServiceEntry
+{
+    const char* owner = nullptr;
+    void (*run)() = nullptr;
 };
 
 // The managed static methods the core steps invoke.
@@ -49,7 +61,12 @@ enum class PlayerLoopManagedCall : int32_t
 
 struct PlayerLoopServices
 {
-    void (*runService)(PlayerLoopService service) = nullptr;
+    // The table of steps, indexed by PlayerLoopService, filled through RegisterPlayerLoopService by
+    // the owning libraries' installers; a service without owner does nothing.
+    // Filled per entry by the entry's owner (ListPlayerLoopServices names each).
+    PlayerLoopServiceEntry steps[kPlayerLoopServiceCount] = {};
+    // Invokes the core module's method of the call; nothing while the managed classes do not exist.
+    // Filled by VeltoScriptingClasses.
     void (*invokeManaged)(PlayerLoopManagedCall call) = nullptr;
     // Runs the delayed calls of the mode mask.
     void (*runDelayedCalls)(int modeMask) = nullptr;
@@ -77,7 +94,19 @@ const PlayerLoopServices& GetPlayerLoopServices();
 void InstallPlayerLoopServices(const PlayerLoopServices& services);
 void ResetPlayerLoopServices();
 
-// Puts the runner in front of the record's service chain: the runner handles the steps of its layer
-// and hands every other step to `next`, which receives the runner the record held before. Chaining a
-// runner that already heads the chain changes nothing, so a layer may be wired more than once.
-void ChainPlayerLoopService(PlayerLoopServices& services, void (*runner)(PlayerLoopService), void (*&next)(PlayerLoopService));
+// Makes owner the one provider of a service in the record: false, with an error naming the service,
+// the owner it has and the refused one, when another library or another function already owns it.
+// Registering the same owner and function again changes nothing (an installer may run twice).
+[[nodiscard]] bool RegisterPlayerLoopService(PlayerLoopServices& services, PlayerLoopService service, const char* owner, void (*run)());
+
+// The service's name ("UpdatePreloading").
+const char* GetPlayerLoopServiceName(PlayerLoopService service);
+
+// The installed table of steps, in service order: each service with its owner (null: none yet).
+struct PlayerLoopServiceOwner
+{
+    PlayerLoopService service;
+    const char* name;
+    const char* owner;
+};
+std::vector<PlayerLoopServiceOwner> ListPlayerLoopServices();

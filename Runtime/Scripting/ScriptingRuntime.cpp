@@ -85,6 +85,11 @@ void ShutdownScriptingRuntime()
     DestroyManagedProfilerState();
 }
 
+size_t RunScriptingMainThreadCalls()
+{
+    return managed::IsRunning() ? managed::RunMainThreadCalls() : 0;
+}
+
 void InvokeInitializeSynchronizationContext()
 {
     ScriptingMethodPtr method = GetCoreScriptingMethod(kCoreInitializeSynchronizationContext);

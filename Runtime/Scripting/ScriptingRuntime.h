@@ -1,6 +1,8 @@
 #pragma once
 // Starting and stopping the managed runtime for the process, the wiring of the managed side once the
 // script manager has loaded, and the attachment of threads the engine did not create.
+#include <cstddef>
+
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class ScriptingAssemblyTable;
@@ -10,6 +12,9 @@ class ScriptingAssemblyTable;
 bool InitializeScriptingRuntime(const char* dataFolder, const char* configurationFolder, int argumentCount, const char* const* arguments);
 // Removes the log's stack-trace provider, stops the runtime and frees the profiler state.
 void ShutdownScriptingRuntime();
+// Runs the engine calls other threads (finalizers releasing engine records) deferred to the main
+// thread, in order; answers how many ran (0 while the runtime is not running).
+size_t RunScriptingMainThreadCalls();
 
 // The script manager's wiring after load: its assemblies, the synchronization context, the
 // unhandled-exception catcher, the project folder, the engine-type table, the log's stack-trace

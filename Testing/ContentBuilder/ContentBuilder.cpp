@@ -147,6 +147,8 @@ namespace contentbuilder
                 BuildSettings& build = static_cast<BuildSettings&>(*manager);
                 dynamic_array<core::string> scenes(kMemBaseObject);
                 scenes.push_back(core::string("Assets/Scenes/Sample.scene"));
+                for (const std::string& scene : options.moreScenes)
+                    scenes.push_back(core::string(("Assets/Scenes/" + scene + ".scene").c_str()));
                 build.SetScenePaths(scenes);
                 build.SetVersion(core::string("2018.1.4f1"));
                 build.GetGraphicsAPIs().clear();
@@ -220,6 +222,24 @@ namespace contentbuilder
         archive.AddFile("level0", level.Build());
         archive.AddFile("sharedassets0.assets", shared.Build());
         archive.AddFile("velto default resources", defaultResources.Build());
+        for (size_t i = 0; i < options.moreScenes.size(); ++i)
+        {
+            // One game object named after the scene, with its transform; empty shared assets.
+            GameObject* go = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+            Object* transform = built.Make(TYPEOF(Transform));
+            go->SetName(options.moreScenes[i].c_str());
+            transform->Reset();
+            go->AddComponentInternal(static_cast<Component*>(transform));
+            go->SetActiveFlagInternal(true);
+            serializedwriter::SerializedFileWriter scene;
+            scene.AddObject(*go, 1);
+            scene.AddObject(*transform, 2);
+            serializedwriter::SerializedFileWriter sceneShared;
+            sceneShared.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
+            const std::string index = std::to_string(i + 1);
+            archive.AddFile("level" + index, scene.Build());
+            archive.AddFile("sharedassets" + index + ".assets", sceneShared.Build());
+        }
         if (!archive.WriteFile(data + "/data.velto3d", archivewriter::kLayoutVeltoFS))
         {
             error = "cannot write " + data + "/data.velto3d";

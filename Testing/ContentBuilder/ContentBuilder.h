@@ -31,6 +31,9 @@ namespace contentbuilder
         int32_t defaultScreenWidth = 1024;
         int32_t defaultScreenHeight = 768;
         int32_t defaultScreenOrientation = 4;
+        // Scenes after the first, by name ("Assets/Scenes/<name>.scene" in the build): each holds one
+        // game object of that name.
+        std::vector<std::string> moreScenes;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -2,7 +2,8 @@
 // [--script <assembly> <namespace> <class>] (the first scene's behaviour; the sample script without)
 // [--damage no-managers|no-manager-assets|metal-only] (a copy on which the player's start fails: no
 // "globalgamemanagers", no "globalgamemanagers.assets", or Metal as the only graphics API)
-// [--screen <width> <height> <orientation>] (the player settings' default screen).
+// [--screen <width> <height> <orientation>] (the player settings' default screen)
+// [--scene <name>]... (scenes after the first, each with one game object of that name).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,13 +45,18 @@ int main(int argc, char** argv)
             options.defaultScreenOrientation = std::atoi(argv[i + 3]);
             i += 4;
         }
+        else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
+        {
+            options.moreScenes.push_back(argv[i + 1]);
+            i += 2;
+        }
         else
             usable = false;
     }
     if (!usable)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only]\n"
-                     "       [--screen <width> <height> <orientation>]\n",
+                     "       [--screen <width> <height> <orientation>] [--scene <name>]...\n",
                      argv[0]);
         return 2;
     }

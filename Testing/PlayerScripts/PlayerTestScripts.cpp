@@ -8,17 +8,28 @@
 //     (Application.quitting), OnDisable and OnDestroy, and quits in its third Update; its Awake
 //     registers two runtime clean-ups (orders 5 and -5) that print "QuitScript: runtime clean-up
 //     <order>" when the core shuts down.
+//   PlayerTests.SceneLoadScript: at Start, keeps its game object across loads and waits in a
+//     coroutine for the scene "Second" it asked for with LoadSceneAsync; logs the frames the load
+//     took and the active scene after.
+//   PlayerTests.CoroutineScript: starts 1,000 coroutines a frame for ten frames, each finishing in the
+//     frame after its start, collects the managed heap over three frames once all have finished and
+//     logs the engine's live coroutine records against the count before, and how many managed
+//     Coroutine objects are still alive.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace PlayerTests
@@ -104,6 +115,88 @@ namespace PlayerTests
         void QuitOnDisable(QuitScript*) { Log("QuitScript: OnDisable"); }
         void QuitOnDestroy(QuitScript*) { Log("QuitScript: OnDestroy"); }
 
+        std::string ActiveSceneName()
+        {
+            VeltoEngine::Scene scene = VeltoEngine::SceneManager_GetActiveScene();
+            return Text(VeltoEngine::Scene_get_name(&scene));
+        }
+
+        class SceneLoadScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        managed::Iterator LoadSecondScene(SceneLoadScript*)
+        {
+            const int32_t requested = VeltoEngine::Time_get_frameCount();
+            VeltoEngine::AsyncOperation* operation = VeltoEngine::SceneManager_LoadSceneAsync(StringNew("Second"));
+            Log("SceneLoadScript: loading Second from " + ActiveSceneName());
+            co_yield operation;
+            Log("SceneLoadScript: done after " + std::to_string(VeltoEngine::Time_get_frameCount() - requested) +
+                " frames, active scene " + ActiveSceneName());
+        }
+
+        void SceneLoadStart(SceneLoadScript* self)
+        {
+            VeltoEngine::Object_DontDestroyOnLoad(VeltoEngine::Component_get_gameObject(self));
+            (void)VeltoEngine::MonoBehaviour_StartCoroutine(self, StringNew("LoadSecondScene"));
+        }
+
+        class CoroutineScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        constexpr int kCoroutinesPerFrame = 1000;
+        constexpr int kStartFrames = 10;
+        struct CoroutineRun
+        {
+            int frame = 0;
+            int engineBefore = 0;
+            std::vector<managed::GCHandle> handles;  // weak, on the managed Coroutine objects
+        };
+        CoroutineRun g_CoroutineRun;
+
+        managed::Iterator FinishNextFrame(CoroutineScript*) { co_yield nullptr; }
+
+        void CoroutineUpdate(CoroutineScript* self)
+        {
+            CoroutineRun& run = g_CoroutineRun;
+            const int frame = run.frame++;
+            if (frame == 0)
+                run.engineBefore = Coroutine::GetLiveCount();
+            if (frame < kStartFrames)
+            {
+                for (int i = 0; i < kCoroutinesPerFrame; ++i)
+                {
+                    VeltoEngine::Coroutine* coroutine = VeltoEngine::MonoBehaviour_StartCoroutine(self, StringNew("FinishNextFrame"));
+                    if (coroutine != nullptr)
+                        run.handles.push_back(managed::GCHandleNewWeak(coroutine));
+                }
+                return;
+            }
+            if (frame == kStartFrames + 1)
+                Log("CoroutineScript: started " + std::to_string(run.handles.size()) + ", engine records live " +
+                    std::to_string(Coroutine::GetLiveCount() - run.engineBefore));
+            // The records the finalizers release are freed by the main thread's deferred calls in
+            // the next frame.
+            if (frame > kStartFrames + 1 && frame <= kStartFrames + 4)
+            {
+                managed::GCCollect();
+                managed::GCWaitForPendingFinalizers();
+                return;
+            }
+            if (frame != kStartFrames + 5)
+                return;
+            int alive = 0;
+            for (managed::GCHandle handle : run.handles)
+            {
+                alive += managed::GCHandleGetTarget(handle) != nullptr;
+                managed::GCHandleFree(handle);
+            }
+            run.handles.clear();
+            Log("CoroutineScript: engine records before " + std::to_string(run.engineBefore) + " after " +
+                std::to_string(Coroutine::GetLiveCount()) + ", managed coroutines alive " + std::to_string(alive));
+        }
+
         void DeclarePlayerTestAssembly(managed::Image* image)
         {
             using namespace managed;
@@ -118,6 +211,12 @@ namespace PlayerTests
             quit.InstanceMethod<&QuitOnApplicationQuit>("OnApplicationQuit", kMethodPrivate);
             quit.InstanceMethod<&QuitOnDisable>("OnDisable", kMethodPrivate);
             quit.InstanceMethod<&QuitOnDestroy>("OnDestroy", kMethodPrivate);
+            auto sceneLoad = DeclareClass<SceneLoadScript>(image, "PlayerTests", "SceneLoadScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            sceneLoad.InstanceMethod<&SceneLoadStart>("Start", kMethodPrivate);
+            sceneLoad.InstanceMethod<&LoadSecondScene>("LoadSecondScene", kMethodPrivate);
+            auto coroutines = DeclareClass<CoroutineScript>(image, "PlayerTests", "CoroutineScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            coroutines.InstanceMethod<&CoroutineUpdate>("Update", kMethodPrivate);
+            coroutines.InstanceMethod<&FinishNextFrame>("FinishNextFrame", kMethodPrivate);
         }
 
         struct PlayerTestAssemblyRegistration

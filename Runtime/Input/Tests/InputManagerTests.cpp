@@ -267,29 +267,27 @@ TEST_F(InputManagerTest, QuitAndStopRequestsAreSetAndClearedTogether)
 
 namespace
 {
-    std::vector<PlayerLoopService>& ForwardedServices()
-    {
-        static std::vector<PlayerLoopService> services;
-        return services;
-    }
-    void RecordForwardedService(PlayerLoopService service) { ForwardedServices().push_back(service); }
+    int s_OtherOwnerRuns = 0;
+    void OtherOwnerStep() { ++s_OtherOwnerRuns; }
+    void RunLoopService(PlayerLoopService service) { GetPlayerLoopServices().steps[int(service)].run(); }
 }
 
-TEST_F(InputManagerTest, TheLayerWiringRunsTheInputStepsAndForwardsTheRest)
+TEST_F(InputManagerTest, TheLayerWiringOwnsTheInputStepsAndLeavesTheOthers)
 {
     const PlayerLoopServices saved = GetPlayerLoopServices();
     PlayerLoopServices previous;
-    previous.runService = &RecordForwardedService;
+    ASSERT_TRUE(RegisterPlayerLoopService(previous, PlayerLoopService::RenderFrame, "VeltoOther", &OtherOwnerStep));
     InstallPlayerLoopServices(previous);
-    ForwardedServices().clear();
     InstallInputLayer();
-    InstallInputLayer();  // a second wiring does not chain the layer to itself
+    InstallInputLayer();  // a second wiring keeps the same owner
     const PlayerLoopServices& services = GetPlayerLoopServices();
-    ASSERT_NE(services.runService, nullptr);
+    for (PlayerLoopService service : {PlayerLoopService::UpdateInputManager, PlayerLoopService::InputEndFrame,
+                                      PlayerLoopService::ResetInputAxes, PlayerLoopService::ClearInputEvents})
+        EXPECT_STREQ(services.steps[int(service)].owner, "VeltoInput") << GetPlayerLoopServiceName(service);
     ASSERT_NE(services.getTextFieldInput, nullptr);
-
-    services.runService(PlayerLoopService::RenderFrame);
-    EXPECT_EQ(ForwardedServices(), std::vector<PlayerLoopService>{PlayerLoopService::RenderFrame});
+    s_OtherOwnerRuns = 0;
+    RunLoopService(PlayerLoopService::RenderFrame);
+    EXPECT_EQ(s_OtherOwnerRuns, 1);
 
     input->SetTextFieldInput(true);
     EXPECT_TRUE(services.getTextFieldInput());
@@ -297,24 +295,24 @@ TEST_F(InputManagerTest, TheLayerWiringRunsTheInputStepsAndForwardsTheRest)
     // The axis update reads the time manager's delta time: none here, so keys do not move axes.
     input->SetKeyState(StringToKeyCode("space"), true);
     input->SetMouseDelta(3.0f, 0.0f);
-    services.runService(PlayerLoopService::UpdateInputManager);
+    RunLoopService(PlayerLoopService::UpdateInputManager);
     EXPECT_NEAR(input->GetAxis("Mouse X"), 0.3f, 1e-6f);
-    services.runService(PlayerLoopService::InputEndFrame);
+    RunLoopService(PlayerLoopService::InputEndFrame);
     EXPECT_FALSE(input->GetKeyDown(StringToKeyCode("space")));
     EXPECT_TRUE(input->GetKey(StringToKeyCode("space")));
-    services.runService(PlayerLoopService::ResetInputAxes);
+    RunLoopService(PlayerLoopService::ResetInputAxes);
     EXPECT_FALSE(input->GetKey(StringToKeyCode("space")));
 
     InputEvent event;
     event.Init(0);
     GetInputEventQueue()->PushBack(event);
-    services.runService(PlayerLoopService::ClearInputEvents);
+    RunLoopService(PlayerLoopService::ClearInputEvents);
     EXPECT_EQ(GetInputEventQueue()->Count(), 0u);
-    EXPECT_EQ(ForwardedServices().size(), 1u) << "the input services are not forwarded";
+    EXPECT_EQ(s_OtherOwnerRuns, 1) << "the input steps run only the input layer's functions";
 
     // Without a manager the steps do nothing.
     SetManagerInSlot(kInputManagerSlot, nullptr);
-    services.runService(PlayerLoopService::UpdateInputManager);
+    RunLoopService(PlayerLoopService::UpdateInputManager);
     EXPECT_FALSE(services.getTextFieldInput());
     SetManagerInSlot(kInputManagerSlot, input);
     InstallPlayerLoopServices(saved);
@@ -333,10 +331,8 @@ namespace
         return observations;
     }
     // The behaviours' update of the frame: what scripts would see, then a text field takes focus.
-    void ObserveBehaviourUpdate(PlayerLoopService service)
+    void ObserveBehaviourUpdate()
     {
-        if (service != PlayerLoopService::RunBehaviourUpdate)
-            return;
         InputManager& input = GetInputManager();
         Observations().push_back({input.GetButtonDown("Jump"), input.GetAxis("Mouse X")});
         input.SetTextFieldInput(true);
@@ -351,7 +347,7 @@ TEST_F(InputManagerTest, APlayerLoopFrameRunsTheInputSteps)
     const PlayerLoopCallbacks savedCallbacks = GetPlayerLoopCallbacks();
     const PlayerLoopServices savedServices = GetPlayerLoopServices();
     PlayerLoopServices services;
-    services.runService = &ObserveBehaviourUpdate;
+    services.steps[int(PlayerLoopService::RunBehaviourUpdate)] = {"test double", &ObserveBehaviourUpdate};
     InstallPlayerLoopServices(services);
     InstallPlayerLoopLayer();
     InstallInputLayer();

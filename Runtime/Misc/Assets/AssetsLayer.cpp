@@ -11,19 +11,6 @@
 
 namespace
 {
-    void (*s_NextAssetsLoopService)(PlayerLoopService service) = nullptr;
-
-    void RunAssetsLoopService(PlayerLoopService service)
-    {
-        if (service == PlayerLoopService::EndOfFrameCallbacks)
-        {
-            RunEndOfFrameCallbacks();
-            return;
-        }
-        if (s_NextAssetsLoopService != nullptr)
-            s_NextAssetsLoopService(service);
-    }
-
     void CollectUnusedAssetsOfOperation(int) { CollectUnusedAssets(); }
 
     void MarkInstanceIDForCollection(int32_t instanceID, GenericSlowGarbageCollector& collector)
@@ -58,7 +45,8 @@ void InstallAssetsLayer()
     InstallAssetsServices(assets);
 
     PlayerLoopServices loop = GetPlayerLoopServices();
-    ChainPlayerLoopService(loop, &RunAssetsLoopService, s_NextAssetsLoopService);
+    // A second owner is reported by the registration.
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::EndOfFrameCallbacks, "VeltoAssets", &RunEndOfFrameCallbacks);
     InstallPlayerLoopServices(loop);
 }
 

@@ -262,22 +262,12 @@ void BeforeSceneUnloadCleanup()
 
 namespace
 {
-    void (*s_NextPlayerLoopService)(PlayerLoopService service) = nullptr;
+    const char kPlayerOwner[] = "VeltoPlayer";
 
-    // The loop's behaviour steps run the behaviour managers; other steps go on down the chain.
-    void RunPlayerBehaviourStep(PlayerLoopService service)
-    {
-        switch (service)
-        {
-            case PlayerLoopService::RunFixedBehaviourUpdate: GetFixedBehaviourManager().Update(); return;
-            case PlayerLoopService::RunBehaviourUpdate: GetBehaviourManager().Update(); return;
-            case PlayerLoopService::RunLateBehaviourUpdate: GetLateBehaviourManager().Update(); return;
-            default:
-                if (s_NextPlayerLoopService != nullptr)
-                    s_NextPlayerLoopService(service);
-                return;
-        }
-    }
+    // The loop's behaviour steps run the behaviour managers.
+    void RunFixedBehaviourStep() { GetFixedBehaviourManager().Update(); }
+    void RunBehaviourStep() { GetBehaviourManager().Update(); }
+    void RunLateBehaviourStep() { GetLateBehaviourManager().Update(); }
 
     void RunPlayerDelayedCalls(int modeMask)
     {
@@ -290,7 +280,10 @@ void FillPlayerLayer(LoadingServices& loading, PlayerLoopServices& loop)
 {
     loading.afterSceneLoadCleanup = &CleanupForSceneUnload;
 
-    ChainPlayerLoopService(loop, &RunPlayerBehaviourStep, s_NextPlayerLoopService);
+    // A second owner is reported by the registration.
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::RunFixedBehaviourUpdate, kPlayerOwner, &RunFixedBehaviourStep);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::RunBehaviourUpdate, kPlayerOwner, &RunBehaviourStep);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::RunLateBehaviourUpdate, kPlayerOwner, &RunLateBehaviourStep);
     loop.runDelayedCalls = &RunPlayerDelayedCalls;
 }
 

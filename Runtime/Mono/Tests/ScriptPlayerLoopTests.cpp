@@ -13,15 +13,9 @@ namespace
     double g_ScriptLoopClock = 0.0;
     double ScriptLoopClock() { return g_ScriptLoopClock; }
     // What the player's layer wires into the loop's steps: the behaviour managers and delayed calls.
-    void RunBehaviourSteps(PlayerLoopService service)
-    {
-        if (service == PlayerLoopService::RunFixedBehaviourUpdate)
-            GetFixedBehaviourManager().Update();
-        else if (service == PlayerLoopService::RunBehaviourUpdate)
-            GetBehaviourManager().Update();
-        else if (service == PlayerLoopService::RunLateBehaviourUpdate)
-            GetLateBehaviourManager().Update();
-    }
+    void RunFixedBehaviours() { GetFixedBehaviourManager().Update(); }
+    void RunBehaviours() { GetBehaviourManager().Update(); }
+    void RunLateBehaviours() { GetLateBehaviourManager().Update(); }
     void RunDelayedCalls(int modeMask) { GetDelayedCallManager().Update(modeMask); }
 
     class ScriptPlayerLoopTest : public ScriptComponentTest
@@ -37,7 +31,9 @@ namespace
             g_ScriptLoopClock = 10.0;
             PlayerLoopServices services;
             services.getTimeSinceStartup = &ScriptLoopClock;
-            services.runService = &RunBehaviourSteps;
+            services.steps[int(PlayerLoopService::RunFixedBehaviourUpdate)] = {"test double", &RunFixedBehaviours};
+            services.steps[int(PlayerLoopService::RunBehaviourUpdate)] = {"test double", &RunBehaviours};
+            services.steps[int(PlayerLoopService::RunLateBehaviourUpdate)] = {"test double", &RunLateBehaviours};
             services.runDelayedCalls = &RunDelayedCalls;
             InstallPlayerLoopServices(services);
             InstallPlayerLoopLayer();

@@ -48,6 +48,24 @@ namespace
         ((steps[K] = &RecordStep<int(K)>), ...);
     }
     double InjectedClock() { return gPlayerLoopTestClock; }
+
+    void (*s_ServiceRecord)(PlayerLoopService) = nullptr;
+    template<int N>
+    void ForwardService()
+    {
+        s_ServiceRecord(PlayerLoopService(N));
+    }
+    template<size_t... N>
+    void WriteServiceDoubles(PlayerLoopServices& services, std::index_sequence<N...>)
+    {
+        ((services.steps[N] = PlayerLoopServiceEntry{"test double", &ForwardService<int(N)>}), ...);
+    }
+}
+
+void FillServiceTable(PlayerLoopServices& services, void (*record)(PlayerLoopService service))
+{
+    s_ServiceRecord = record;
+    WriteServiceDoubles(services, std::make_index_sequence<kPlayerLoopServiceCount>());
 }
 
 PlayerLoopLogRecorder::PlayerLoopLogRecorder()
@@ -73,8 +91,9 @@ void PlayerLoopFixture::SetUp()
     gPlayerLoopTestClock = 100.0;
     services = PlayerLoopServices();
     services.getTimeSinceStartup = &InjectedClock;
-    InstallPlayerLoopServices(services);
     InstallPlayerLoopLayer();
+    // The steps' services are the tests' doubles only: the layer's own ones are left out.
+    InstallPlayerLoopServices(services);
     time = CreateObjectOfType<TimeManager>();
     time->Reset();
     time->AwakeAfterLoad(AwakeFromLoadMode(0));

@@ -31,6 +31,9 @@ public:
     size_t Count(const std::string& text) const;
 };
 
+// Fills every entry of the record's table of steps with a double that hands its service to record.
+void FillServiceTable(PlayerLoopServices& services, void (*record)(PlayerLoopService service));
+
 class PlayerLoopFixture : public testing::Test
 {
 protected:

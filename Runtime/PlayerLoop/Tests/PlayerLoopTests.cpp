@@ -5,6 +5,8 @@
 #include <string>
 
 #include "Runtime/PlayerLoop/Tests/PlayerLoopTestSupport.h"
+#include "Runtime/Jobs/BackgroundWorker.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -151,7 +153,7 @@ TEST_F(PlayerLoopTest, ARecursiveRunLogsTheErrorAndRunsNothing)
 
 TEST_F(PlayerLoopTest, WithRenderingOffExactlyTheRenderingStepsAreSkipped)
 {
-    services.runService = &RecordLoopService;
+    FillServiceTable(services, &RecordLoopService);
     services.runDelayedCalls = &RecordLoopDelayed;
     InstallPlayerLoopServices(services);
     GetPlayerLoopCallbacks().xrFrameComplete = &RecordXRComplete;
@@ -284,7 +286,7 @@ namespace
     std::string ServiceName(PlayerLoopService service)
     {
         static const char* const names[] = {
-            "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ProcessMouse", "PresentBeforeUpdate",
+            "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ManagedCalls", "ProcessMouse", "PresentBeforeUpdate",
             "ResetFrameStats", "Preloading", "NotifyInvisible", "CleanupRenderBuffers", "UpdateInput",
             "PlatformEvents", "FixedBehaviours", "Behaviours", "LateBehaviours", "CustomRenderTextures",
             "UpdateRenderers", "WebSendMessages", "RenderFrame", "BatchModeFrame", "PresentAfterDraw",
@@ -316,7 +318,7 @@ namespace
 
 TEST_F(PlayerLoopTest, TheCoreStepsCallTheirServicesAndHooksInFrameOrder)
 {
-    services.runService = &RecordCoreService;
+    FillServiceTable(services, &RecordCoreService);
     services.invokeManaged = &RecordCoreManaged;
     services.runDelayedCalls = &RecordCoreDelayed;
     services.networkUpdate = &RecordCoreNetwork;
@@ -339,7 +341,7 @@ TEST_F(PlayerLoopTest, TheCoreStepsCallTheirServicesAndHooksInFrameOrder)
 
     PlayerLoop();
     const std::vector<std::string> expected = {
-        "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ProcessMouse", "PresentBeforeUpdate", "ResetFrameStats",
+        "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ManagedCalls", "ProcessMouse", "PresentBeforeUpdate", "ResetFrameStats",
         "Preloading", "NotifyInvisible", "CleanupRenderBuffers", "hook243", "UpdateInput", "delayed4",
         "PlatformEvents",
         // the first fixed step after the reset
@@ -375,4 +377,146 @@ TEST_F(PlayerLoopTest, AStepThatThrowsLeavesTheLoopRunnableAgain)
     PlayerLoop();
     EXPECT_EQ(log.Count("called recursively"), 0u);
     EXPECT_EQ(RecordedSteps().size(), size_t(kPlayerLoopStepCount - 1));
+}
+
+namespace
+{
+    int s_OwnerRuns = 0;
+    void OwnerStep() { ++s_OwnerRuns; }
+    void OtherOwnerStep() {}
+}
+
+TEST_F(PlayerLoopTest, EachServiceHasOneOwnerAndASecondIsRefusedByName)
+{
+    PlayerLoopServices table;
+    ASSERT_TRUE(RegisterPlayerLoopService(table, PlayerLoopService::RenderFrame, "VeltoFirst", &OwnerStep));
+
+    struct Case
+    {
+        const char* what;
+        const char* owner;
+        void (*run)();
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the same owner and function again (an installer run twice)", "VeltoFirst", &OwnerStep, true},
+        {"another library", "VeltoSecond", &OwnerStep, false},
+        {"the same library with another function", "VeltoFirst", &OtherOwnerStep, false},
+        {"no function", "VeltoSecond", nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerLoopLogRecorder log;
+        EXPECT_EQ(RegisterPlayerLoopService(table, PlayerLoopService::RenderFrame, c.owner, c.run), c.accepted) << c.what;
+        if (!c.accepted && c.run != nullptr)
+        {
+            EXPECT_EQ(log.Count(std::string("The player-loop service \"RenderFrame\" is owned by VeltoFirst; ") + c.owner +
+                                " cannot own it too"),
+                      1u)
+                << c.what;
+        }
+        EXPECT_STREQ(table.steps[int(PlayerLoopService::RenderFrame)].owner, "VeltoFirst") << c.what;
+        EXPECT_EQ(table.steps[int(PlayerLoopService::RenderFrame)].run, &OwnerStep) << c.what;
+    }
+
+    // The installed table lists every service in order, with its owner or none.
+    InstallPlayerLoopServices(table);
+    const std::vector<PlayerLoopServiceOwner> owners = ListPlayerLoopServices();
+    ASSERT_EQ(owners.size(), size_t(kPlayerLoopServiceCount));
+    for (int i = 0; i < kPlayerLoopServiceCount; ++i)
+    {
+        EXPECT_EQ(owners[i].service, PlayerLoopService(i));
+        EXPECT_STREQ(owners[i].name, GetPlayerLoopServiceName(PlayerLoopService(i)));
+        if (PlayerLoopService(i) == PlayerLoopService::RenderFrame)
+            EXPECT_STREQ(owners[i].owner, "VeltoFirst");
+        else
+            EXPECT_EQ(owners[i].owner, nullptr) << owners[i].name;
+    }
+    EXPECT_STREQ(GetPlayerLoopServiceName(PlayerLoopService::ExecuteMainThreadJobs), "ExecuteMainThreadJobs");
+
+    // The frame runs the owner's function at its step.
+    s_OwnerRuns = 0;
+    const bool batchMode = IsBatchmode();
+    SetBatchmode(false);
+    PlayerLoop();
+    SetBatchmode(batchMode);
+    EXPECT_EQ(s_OwnerRuns, 1);
+}
+
+namespace
+{
+    std::vector<PlayerLoopService> s_StepServices;
+    void RecordStepService(PlayerLoopService service) { s_StepServices.push_back(service); }
+    bool s_StepTextField = false;
+    bool StepTextField() { return s_StepTextField; }
+}
+
+// The services each core step declares are the ones it calls: the list the start-up check and the
+// diagnostics read cannot drift from the steps.
+TEST_F(PlayerLoopTest, EachCoreStepDeclaresTheServicesItCalls)
+{
+    FillServiceTable(services, &RecordStepService);
+    services.getTextFieldInput = &StepTextField;
+    InstallPlayerLoopServices(services);
+    const bool batchMode = IsBatchmode();
+    SetBatchmode(false);
+    s_StepTextField = false;
+    PlayerLoop();  // samples the world as playing and the text field as not focused at PreUpdate
+    ASSERT_TRUE(IsWorldPlayingThisFrame());
+    s_StepTextField = true;
+
+    int stepsWithServices = 0;
+    for (int step = 0; step < kPlayerLoopStepCount; ++step)
+    {
+        PlayerLoopService declared[2];
+        const int count = GetPlayerLoopStepServices(step, declared);
+        stepsWithServices += count > 0;
+        PlayerLoopFunction function = GetPlayerLoopCallbacks().steps[step];
+        if (function == nullptr || step == 54)  // 54 samples the text field again
+            continue;
+        SetBatchmode(step == 98);
+        s_StepServices.clear();
+        function();
+        EXPECT_EQ(s_StepServices, std::vector<PlayerLoopService>(declared, declared + count)) << GetPlayerLoopStepName(step);
+    }
+    EXPECT_GT(stepsWithServices, 0);
+    SetBatchmode(batchMode);
+}
+
+namespace
+{
+    int s_WorkerCallbacks = 0;
+    void CountWorkerCallback(void*) { ++s_WorkerCallbacks; }
+}
+
+// What the layer serves itself: the background worker's main-thread callbacks, the preload
+// manager's update (the player's scene-load test runs it) and the memory manager's frame
+// maintenance with its leak warning.
+TEST_F(PlayerLoopTest, TheLayerOwnsTheMainThreadJobsPreloadingAndMemoryMaintenanceSteps)
+{
+    InstallPlayerLoopServices(PlayerLoopServices());
+    InstallPlayerLoopLayer();
+    InstallPlayerLoopLayer();  // a second wiring keeps the same owners, without an error
+    const PlayerLoopServices& installed = GetPlayerLoopServices();
+    for (PlayerLoopService service : {PlayerLoopService::ExecuteMainThreadJobs, PlayerLoopService::UpdatePreloading,
+                                      PlayerLoopService::MemoryFrameMaintenance})
+        EXPECT_STREQ(installed.steps[int(service)].owner, "VeltoPlayerLoop") << GetPlayerLoopServiceName(service);
+
+    CreateBackgroundWorker(kMemThread);
+    s_WorkerCallbacks = 0;
+    GetBackgroundWorker()->QueueMainThreadCallback(&CountWorkerCallback, nullptr);
+    GetBackgroundWorker()->QueueMainThreadCallback(&CountWorkerCallback, nullptr);
+    GetPlayerLoopCallbacks().steps[11]();
+    EXPECT_EQ(s_WorkerCallbacks, 2);
+    DestroyBackgroundWorker();
+    GetPlayerLoopCallbacks().steps[11]();  // without a worker the step does nothing
+
+    void* job = VELTO_MALLOC(kMemTempJobAlloc, 64);
+    {
+        PlayerLoopLogRecorder log;
+        for (int frame = 0; frame < 4; ++frame)
+            GetPlayerLoopCallbacks().steps[112]();
+        EXPECT_EQ(log.Count("Internal: JobTempAlloc has allocations that are more than 4 frames old"), 1u);
+    }
+    VELTO_FREE(kMemTempJobAlloc, job);
 }

@@ -5,6 +5,8 @@
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassAccessors.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/ScriptingServices.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformServices.h"
@@ -37,6 +39,33 @@ namespace
         return FindCorePlayerLoopClass(nestedName);
     }
 
+    // The loop's managed calls, through a core table already built: before the managed classes exist
+    // (no runtime, or the core module lacks the method) the step calls nothing and says nothing.
+    void InvokeCorePlayerLoopMethod(PlayerLoopManagedCall call)
+    {
+        const CoreScriptingClasses* core = static_cast<const CoreScriptingClasses*>(PeekScriptingClassTable(kScriptingTableCore));
+        if (core == nullptr)
+            return;
+        ScriptingMethodPtr method = nullptr;
+        switch (call)
+        {
+            case PlayerLoopManagedCall::InvokeOnBeforeRender: method = core->application_InvokeOnBeforeRender; break;
+            case PlayerLoopManagedCall::ExecuteSynchronizationContextTasks: method = core->veltoSynchronizationContext_ExecuteTasks; break;
+            case PlayerLoopManagedCall::SendMouseEvents: method = core->sendMouseEvents_DoSendMouseEvents; break;
+        }
+        if (method == nullptr)
+            return;
+        ScriptingInvocation invocation(method);
+        if (call == PlayerLoopManagedCall::SendMouseEvents)
+            invocation.arguments.AddInt(1);
+        ScriptingObjectPtr exception = nullptr;
+        (void)invocation.Invoke(&exception);  // a raised exception is logged by the invocation
+    }
+
+    // Engine calls that other threads (finalizers releasing coroutines and operations) deferred to
+    // the main thread, once a frame.
+    void RunManagedMainThreadCalls() { (void)RunScriptingMainThreadCalls(); }
+
     void SceneLoadedEvent(int sceneHandle, int loadMode) { InvokeSceneLoaded(sceneHandle, loadMode); }
     void SceneUnloadedEvent(int sceneHandle) { InvokeSceneUnloaded(sceneHandle); }
     void ActiveSceneChangedEvent(int previousHandle, int newHandle) { InvokeActiveSceneChanged(previousHandle, newHandle); }
@@ -64,6 +93,9 @@ void InstallScriptingClassesLayer()
 
     PlayerLoopServices playerLoop = GetPlayerLoopServices();
     playerLoop.findPlayerLoopClass = &FindPlayerLoopClassInCoreTable;
+    playerLoop.invokeManaged = &InvokeCorePlayerLoopMethod;
+    // A second owner is reported by the registration.
+    (void)RegisterPlayerLoopService(playerLoop, PlayerLoopService::RunManagedMainThreadCalls, "VeltoScriptingClasses", &RunManagedMainThreadCalls);
     InstallPlayerLoopServices(playerLoop);
 
     LoadingServices loading = GetLoadingServices();

@@ -40,12 +40,8 @@ namespace
     };
     int CountedResource::destroyed = 0;
 
-    std::vector<int>& ForwardedServices()
-    {
-        static std::vector<int> services;
-        return services;
-    }
-    void ForwardedService(PlayerLoopService service) { ForwardedServices().push_back(int(service)); }
+    int s_InputEndFrameRuns = 0;
+    void InputEndFrameDouble() { ++s_InputEndFrameRuns; }
 
     class EndOfFrameTest : public AssetsTest
     {
@@ -107,18 +103,20 @@ TEST_F(EndOfFrameTest, DelayedDeletorFreesItsObjectAtTheEndOfTheNextFrame)
     EXPECT_EQ(CountedResource::destroyed, 1);
 }
 
-TEST_F(EndOfFrameTest, ThePlayerLoopStepRunsTheQueueAndPassesOtherServicesOn)
+TEST_F(EndOfFrameTest, ThePlayerLoopStepRunsTheQueueAndLeavesOtherServices)
 {
     PlayerLoopServices loop = GetPlayerLoopServices();
-    loop.runService = &ForwardedService;
+    loop.steps[int(PlayerLoopService::InputEndFrame)] = {"test double", &InputEndFrameDouble};
     InstallPlayerLoopServices(loop);
-    ForwardedServices().clear();
+    s_InputEndFrameRuns = 0;
     InstallAssetsLayer();
-    InstallAssetsLayer();  // wiring twice keeps one link in the chain
+    InstallAssetsLayer();  // wiring twice keeps the one owner
 
     QueueNoting("step", false);
-    GetPlayerLoopServices().runService(PlayerLoopService::EndOfFrameCallbacks);
-    GetPlayerLoopServices().runService(PlayerLoopService::InputEndFrame);
+    const PlayerLoopServices& services = GetPlayerLoopServices();
+    EXPECT_STREQ(services.steps[int(PlayerLoopService::EndOfFrameCallbacks)].owner, "VeltoAssets");
+    services.steps[int(PlayerLoopService::EndOfFrameCallbacks)].run();
+    services.steps[int(PlayerLoopService::InputEndFrame)].run();
     EXPECT_EQ(EndOfFrameLog(), (std::vector<std::string>{"step"}));
-    EXPECT_EQ(ForwardedServices(), (std::vector<int>{int(PlayerLoopService::InputEndFrame)}));
+    EXPECT_EQ(s_InputEndFrameRuns, 1);
 }

@@ -1,0 +1,235 @@
+// The player's engine started as main starts it (the shell's set-up, the runtime's start with the
+// boot configuration, the game's scripts, the controller's launch and deferred start on the sample
+// bundle), with no test
+// doubles: every step of the default player loop has what it calls, except the steps on the one list
+// of steps that wait for modules not built yet. The engine starts once per process, so this runs in
+// its own executable.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "AppShell/VeltoAppController.h"
+#include "AppShell/VeltoShellInit.h"
+#include "GameScripts/Sample/SampleScript.h"
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
+
+namespace
+{
+    // Steps that have no native function in this system at all: nothing is missing there.
+    const int kStepsWithoutFunction[] = {2, 3, 5, 6, 13, 17, 19, 23, 26, 28, 30, 32, 35, 39, 47,
+                                         51, 53, 56, 58, 60, 64, 71, 79, 84, 93, 96, 100, 110, 111};
+
+    // The one list of what waits for a module not built yet, each with its module: steps of those
+    // modules ("step" and the step's name), the table services of core steps ("service" and the
+    // service's name) and the other providers core steps call (hooks and record members, by the
+    // name used below).
+    struct Waiting
+    {
+        const char* what;
+        const char* module;
+    };
+    const Waiting kWaiting[] = {
+        // Steps the modules register.
+        {"step XREarlyUpdate", "XR"},
+        {"step VeltoConnectClientUpdate", "connect client"},
+        {"step CloudWebServicesUpdate", "cloud web services"},
+        {"step VeltoWebRequestUpdate", "web requests"},
+        {"step UpdateAsyncReadbackManager", "rendering"},
+        {"step UpdateCanvasRectTransform", "UI"},
+        {"step XRUpdate", "XR"},
+        {"step DirectorSampleTime", "director (playables)"},
+        {"step PhysicsResetInterpolatedTransformPosition", "physics"},
+        {"step SpriteAtlasManagerUpdate", "sprite atlases"},
+        {"step PerformanceAnalyticsUpdate", "performance analytics"},
+        {"step DirectorFixedSampleTime", "director (playables)"},
+        {"step AudioFixedUpdate", "audio"},
+        {"step DirectorFixedUpdate", "director (playables)"},
+        {"step LegacyFixedAnimationUpdate", "animation"},
+        {"step XRFixedUpdate", "XR"},
+        {"step PhysicsFixedUpdate", "physics"},
+        {"step DirectorFixedUpdatePostPhysics", "director (playables)"},
+        {"step PhysicsUpdate", "physics"},
+        {"step IMGUISendQueuedEvents", "GUI"},
+        {"step WindUpdate", "wind"},
+        {"step DirectorUpdate", "director (playables)"},
+        {"step DirectorUpdateAnimationBegin", "director (playables)"},
+        {"step LegacyAnimationUpdate", "animation"},
+        {"step DirectorUpdateAnimationEnd", "director (playables)"},
+        {"step DirectorDeferredEvaluate", "director (playables)"},
+        {"step ParticleSystemBeginUpdateAll", "particles"},
+        {"step ConstraintManagerUpdate", "animation"},
+        {"step DirectorLateUpdate", "director (playables)"},
+        {"step UpdateRectTransform", "UI"},
+        {"step UpdateAudio", "audio"},
+        {"step ParticleSystemEndUpdateAll", "particles"},
+        {"step EnlightenRuntimeUpdate", "rendering"},
+        {"step UpdateAllSkinnedMeshes", "animation"},
+        {"step SortingGroupsUpdate", "rendering"},
+        {"step UpdateVideoTextures", "video"},
+        {"step DirectorRenderImage", "director (playables)"},
+        {"step ExecuteGameCenterCallbacks", "game centre"},
+        // Services of core steps.
+        {"service PrepareCamerasForFrame", "rendering"},
+        {"service AsyncUploadTimeSliced", "rendering"},
+        {"service ProcessMouseInWindow", "rendering"},
+        {"service PresentBeforeUpdate", "rendering"},
+        {"service ResetFrameStats", "rendering"},
+        {"service RendererNotifyInvisible", "rendering"},
+        {"service CleanupRenderBuffers", "rendering"},
+        {"service UpdateCustomRenderTextures", "rendering"},
+        {"service UpdateAllRenderers", "rendering"},
+        {"service ProcessWebSendMessages", "native plugins"},
+        {"service RenderFrame", "rendering"},
+        {"service BatchModeFrame", "rendering"},
+        {"service PresentAfterDraw", "rendering"},
+        {"service ClearImmediateRenderers", "rendering"},
+        {"service UpdateResolution", "rendering"},
+        {"service ShaderHandleErrors", "rendering"},
+        {"service ProfilerEndFrame", "rendering"},
+        // Hooks and members of core steps.
+        {"text caches hook", "text rendering"},
+        {"network managers", "networking"},
+        {"XR frame hooks", "XR"},
+        {"canvas hooks", "UI"},
+    };
+
+    const char* WaitingModule(const std::string& what)
+    {
+        for (const Waiting& waiting : kWaiting)
+            if (what == waiting.what)
+                return waiting.module;
+        return nullptr;
+    }
+
+    bool WithoutFunction(int step)
+    {
+        for (int k : kStepsWithoutFunction)
+            if (k == step)
+                return true;
+        return false;
+    }
+
+    // The providers a core step calls besides its table services: name and whether it is there.
+    struct OtherProvider
+    {
+        const char* name;
+        bool present;
+    };
+    std::vector<OtherProvider> OtherProviders(int step)
+    {
+        const PlayerLoopServices& loop = GetPlayerLoopServices();
+        const PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+        switch (step)
+        {
+            case 22: return {{"text caches hook", hooks.cleanupTextCaches != nullptr}};
+            case 29:
+            case 49:
+            case 62:
+            case 78: return {{"delayed calls", loop.runDelayedCalls != nullptr}};
+            case 50: return {{"managed calls", loop.invokeManaged != nullptr}};
+            case 54: return {{"text-field state", loop.getTextFieldInput != nullptr}};
+            case 57:
+                return {{"mouse-events setting", loop.usesMouseEvents != nullptr}, {"managed calls", loop.invokeManaged != nullptr}};
+            case 69:
+            case 70: return {{"network managers", loop.networkUpdate != nullptr}};
+            case 76:
+                return {{"XR frame hooks", hooks.xrFrameStarted != nullptr}, {"before-render hook", hooks.beforeRender != nullptr},
+                        {"managed calls", loop.invokeManaged != nullptr}};
+            case 82: return {{"canvas hooks", hooks.beforeCanvasUpdate != nullptr && hooks.afterCanvasUpdate != nullptr}};
+            case 95: return {{"canvas hooks", hooks.emitCanvasGeometry != nullptr && hooks.afterEmitCanvasGeometry != nullptr}};
+            case 99:
+                return {{"delayed calls", loop.runDelayedCalls != nullptr}, {"XR frame hooks", hooks.xrFrameComplete != nullptr}};
+            case 103: return {{"XR frame hooks", hooks.xrFramePostPresent != nullptr}};
+            case 109: return {{"text-field state", loop.getTextFieldInput != nullptr}};
+            default: return {};
+        }
+    }
+
+    // Checks one provider: missing and not waiting, or waiting though it is there, is a problem.
+    void Check(const std::string& step, const std::string& provider, bool present, std::string& problems)
+    {
+        const char* module = WaitingModule(provider);
+        if (!present && module == nullptr)
+            problems += step + ": nothing provides " + provider + "\n";
+        if (present && module != nullptr)
+            problems += step + ": " + provider + " is provided now; take it off the list of what waits for the " + module + " module\n";
+    }
+
+    std::string TableListing()
+    {
+        std::string listing;
+        for (const PlayerLoopServiceOwner& entry : ListPlayerLoopServices())
+        {
+            const char* module = WaitingModule(std::string("service ") + entry.name);
+            listing += std::string("  ") + entry.name + ": " +
+                       (entry.owner != nullptr ? entry.owner : std::string("no owner") + (module != nullptr ? std::string(", waits for ") + module : "")) +
+                       "\n";
+        }
+        return listing;
+    }
+}
+
+TEST(PlayerLoopWiringTest, EveryCoreStepOfTheWiredPlayerHasItsProviderOrWaitsForANamedModule)
+{
+    const std::string bundle = VELTO_SAMPLE_BUNDLE;
+    const char* const arguments[] = {"velto-player"};
+    VeltoInitShell("velto-player");
+    VeltoInitRuntime(bundle.c_str(), 1, arguments);
+    RegisterSampleScripts();
+    VeltoAppController controller(bundle, 0);
+    ShellApplication application(controller);
+    controller.SetApplication(&application);
+    controller.DidFinishLaunching();
+    application.PostEvent(kShellEventBecomeActive);
+    ASSERT_TRUE(application.ProcessPending());
+    ASSERT_TRUE(controller.Flags().appReady);
+    ASSERT_NE(nullptr, controller.DisplayLink());
+    controller.DisplayLink()->Fire();
+
+    const std::vector<PlayerLoopNode>& nodes = GetDefaultPlayerLoop();
+    ASSERT_EQ(nodes.size(), size_t(kDefaultPlayerLoopNodeCount));
+    std::string problems;
+    int step = 0;
+    for (const PlayerLoopNode& node : nodes)
+    {
+        if (node.nativeFunction == nullptr)
+            continue;  // the root and the phases
+        const std::string name = GetPlayerLoopStepName(step);
+        const bool hasFunction = *node.nativeFunction != nullptr;
+        if (!WithoutFunction(step))
+            Check(name, "step " + name, hasFunction, problems);
+        if (hasFunction)
+        {
+            PlayerLoopService services[2];
+            const int count = GetPlayerLoopStepServices(step, services);
+            for (int i = 0; i < count; ++i)
+                Check(name, std::string("service ") + GetPlayerLoopServiceName(services[i]),
+                      GetPlayerLoopServices().steps[int(services[i])].owner != nullptr, problems);
+            for (const OtherProvider& provider : OtherProviders(step))
+                Check(name, provider.name, provider.present, problems);
+        }
+        ++step;
+    }
+    EXPECT_EQ(step, kPlayerLoopStepCount);
+    EXPECT_EQ("", problems) << "The table of steps:\n" << TableListing();
+
+    // Every service of the table is used by a step, so the table shows every provider there is.
+    for (const PlayerLoopServiceOwner& entry : ListPlayerLoopServices())
+    {
+        bool used = false;
+        for (int k = 0; k < kPlayerLoopStepCount && !used; ++k)
+        {
+            PlayerLoopService services[2];
+            const int count = GetPlayerLoopStepServices(k, services);
+            for (int i = 0; i < count; ++i)
+                used = used || services[i] == entry.service;
+        }
+        EXPECT_TRUE(used) << entry.name;
+    }
+
+    application.PostEvent(kShellEventTerminate);
+    EXPECT_FALSE(application.ProcessPending());
+}
