@@ -80,6 +80,15 @@ bool InitializeScriptingRuntime(const char* dataFolder, const char* configuratio
 
 void ShutdownScriptingRuntime()
 {
+    // Engine records that only unreachable managed objects still hold (coroutines, asynchronous
+    // operations) are released by those objects' finalizers through calls deferred to the main
+    // thread: one last collection, and those calls run before the runtime stops.
+    if (managed::IsRunning())
+    {
+        managed::GCCollect();
+        managed::GCWaitForPendingFinalizers();
+        (void)managed::RunMainThreadCalls();
+    }
     SetStackTraceProvider(nullptr);
     managed::Shutdown();
     DestroyManagedProfilerState();

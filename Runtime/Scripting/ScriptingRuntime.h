@@ -10,7 +10,8 @@ class ScriptingAssemblyTable;
 // Registers the engine's internal calls, then starts the runtime with its folders, the arguments and
 // the root domain "AOTRUN Root Domain". Always true.
 bool InitializeScriptingRuntime(const char* dataFolder, const char* configurationFolder, int argumentCount, const char* const* arguments);
-// Removes the log's stack-trace provider, stops the runtime and frees the profiler state.
+// Runs the engine calls that the finalizers of a last collection defer to the main thread, removes the
+// log's stack-trace provider, stops the runtime and frees the profiler state.
 void ShutdownScriptingRuntime();
 // Runs the engine calls other threads (finalizers releasing engine records) deferred to the main
 // thread, in order; answers how many ran (0 while the runtime is not running).
