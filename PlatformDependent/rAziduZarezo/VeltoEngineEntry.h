@@ -15,7 +15,9 @@ enum RenderingAPI
 // What the engine asks of the shell. A null member does nothing.
 struct EngineEntryServices
 {
+    // Filled by VeltoAppShell.
     void (*quit)() = nullptr;               // after a script quit: the quit handler, else exit(0)
+    // Filled by VeltoAppShell.
     void (*destroyDisplayLink)() = nullptr; // after a stop request: frames stop, the process lives
     // The screen manager's request changed (the player settings' window size and orientation at
     // start-up): the shell sizes its window to VeltoGetRequestedWindowSize, takes the content scale

@@ -9,10 +9,15 @@ struct FilesServices
     // The application shell's folder services. Each null member answers with its default: the
     // folder of the running program as the bundle, XDG-style folders under HOME for the others, and
     // no backup attribute (setting it succeeds without effect).
+    // Empty in the player: on this desktop the running program's folder is the bundle.
     core::string (*dataBundlePath)() = nullptr;
+    // Empty in the player: on this desktop the folders under HOME are the player's.
     core::string (*libraryPath)() = nullptr;
+    // Empty in the player: on this desktop the folders under HOME are the player's.
     core::string (*cachesPath)() = nullptr;
+    // Empty in the player: on this desktop the folders under HOME are the player's.
     core::string (*documentsPath)() = nullptr;
+    // Empty in the player: this desktop has no backup attribute.
     bool (*setFileExcludedFromBackup)(const char* path, bool excluded) = nullptr;
 };
 

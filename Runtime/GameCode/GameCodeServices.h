@@ -8,6 +8,7 @@ struct GameCodeServices
 {
     // Gives a new script behaviour the script of its source. Null: clones of script behaviours
     // carry their data but no script.
+    // Filled by VeltoMono.
     void (*copyScript)(Object& source, Object& clone) = nullptr;
 };
 

@@ -36,18 +36,25 @@ struct GfxDeviceServices
     int64_t (*queryShell)(GfxShellQuery query) = nullptr;
     // The OpenGL ES device for renderer 8, 11 or 17, and the Metal device (renderer 16), allocated
     // with VELTO_NEW under the GfxDevice label. Null: no device for those renderers.
+    // Filled by VeltoEGL.
     GfxDevice* (*createGLESDevice)(int renderer) = nullptr;
+    // Waits for the Metal device module.
     GfxDevice* (*createMetalDevice)() = nullptr;
     // The threaded client in front of a new real device, for threading modes 1, 2, 3 and 5. Null:
     // no client (device creation then fails for those modes).
+    // Waits for the threaded graphics client module.
     GfxDevice* (*createClientDevice)(int renderer, int flags, int threadingMode) = nullptr;
     // Null: the texture steps do nothing.
+    // Waits for the rendering module.
     void (*runTextureService)(GfxTextureService service) = nullptr;
     // The fallback format of a graphics format (0 ends the chain). Null: no fallbacks.
+    // Waits for the rendering module.
     int (*getFallbackFormat)(int graphicsFormat) = nullptr;
     // The linear and sRGB graphics formats of a legacy texture format and of a legacy render-texture
     // format (0 when there is none). Null or false: the format has no pair.
+    // Waits for the rendering module.
     bool (*getTextureFormatPair)(int textureFormat, int* outLinear, int* outSRGB) = nullptr;
+    // Waits for the rendering module.
     bool (*getRenderTextureFormatPair)(int renderTextureFormat, int* outLinear, int* outSRGB) = nullptr;
 };
 

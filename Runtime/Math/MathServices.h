@@ -16,8 +16,10 @@ typedef void (*GradientEvaluate4Function)(const Gradient& gradient, const float 
 struct MathServices
 {
     // The player settings. Null: no player settings exist and GetActiveColorSpace answers -1.
+    // Filled by VeltoSettings.
     ActiveColorSpaceReader activeColorSpaceReader = nullptr;
     // The particle code's evaluation of four gradient samples. Null: the built-in GradientEvaluate4.
+    // Waits for the particles module.
     GradientEvaluate4Function gradientEvaluate4 = nullptr;
 };
 

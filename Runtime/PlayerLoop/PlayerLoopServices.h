@@ -63,30 +63,40 @@ struct PlayerLoopServices
 {
     // The table of steps, indexed by PlayerLoopService, filled through RegisterPlayerLoopService by
     // the owning libraries' installers; a service without owner does nothing.
-    // Filled per entry by the entry's owner (ListPlayerLoopServices names each).
+    // Filled per entry: each entry names its owner library (ListPlayerLoopServices lists them).
     PlayerLoopServiceEntry steps[kPlayerLoopServiceCount] = {};
     // Invokes the core module's method of the call; nothing while the managed classes do not exist.
     // Filled by VeltoScriptingClasses.
     void (*invokeManaged)(PlayerLoopManagedCall call) = nullptr;
     // Runs the delayed calls of the mode mask.
+    // Filled by VeltoPlayer.
     void (*runDelayedCalls)(int modeMask) = nullptr;
     // Invokes a managed delegate's method on its target (the target may be null).
+    // Empty in the player: no script can set a player loop of its own yet, so no step has a delegate.
     void (*invokeDelegate)(void* target, void* method) = nullptr;
     // The input manager's text-field state.
+    // Filled by VeltoInput.
     bool (*getTextFieldInput)() = nullptr;
     // Whether scripts receive mouse events (build settings).
+    // Filled by VeltoSettings.
     bool (*usesMouseEvents)() = nullptr;
     // The network managers' per-frame updates (slots 13 and 14), when loaded.
+    // Waits for the networking module.
     void (*networkUpdate)(int slot) = nullptr;
     // The shell's frame-rate callback.
+    // Filled by VeltoAppShell.
     void (*onTargetFrameRateChanged)(int frameRate) = nullptr;
     // The quality level's vSync count and the screen's refresh rate (0 when unknown).
+    // Filled by VeltoSettings.
     int (*getVSyncCount)() = nullptr;
+    // Filled by VeltoAppShell.
     float (*getScreenRefreshRate)() = nullptr;
     // The real clock in seconds; a monotonic clock of this layer when null.
+    // Filled by VeltoAppShell.
     double (*getTimeSinceStartup)() = nullptr;
     // A class of the core module's player-loop namespace by nested name ("Update" or
     // "Update/ScriptRunBehaviourUpdate"); null when the core module lacks it.
+    // Filled by VeltoScriptingClasses.
     void* (*findPlayerLoopClass)(const char* nestedName) = nullptr;
 };
 

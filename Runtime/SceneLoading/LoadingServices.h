@@ -92,63 +92,88 @@ struct LoadingServices
 {
     // --- Persistent manager (InstallSceneLoadingLayer) ----------------------------------
     // Null: nothing can be loaded; loads finish without objects.
+    // Filled by VeltoSceneLoading.
     LoadingPersistence* persistence = nullptr;
 
     // --- Build settings ------------------------------------------------------------------------
     // The build settings manager's scene lists, installed when it is loaded (owned by it). Null: no
     // scene can be found by name or build index.
+    // Filled by VeltoSettings.
     const BuildSettingsScenes* buildSettingsScenes = nullptr;
 
     // --- Scripting runtime ---------------------------------------------------------------------
+    // Filled by VeltoScripting.
     void* (*getRootDomain)() = nullptr;
+    // Filled by VeltoScripting.
     void* (*threadAttach)(void* domain) = nullptr;   // the attached thread's handle
+    // Filled by VeltoScripting.
     void (*threadDetach)(void* thread) = nullptr;
     // Invokes "InvokeCompletionEvent" on an operation's managed wrapper (the operation releases the
     // wrapper's handle afterwards). Null: no event.
+    // Filled by VeltoAssets.
     void (*invokeCompletionEvent)(ScriptingObjectPtr wrapper) = nullptr;
+    // Filled by VeltoScriptingClasses.
     void (*sceneLoaded)(int sceneHandle, int loadMode) = nullptr;        // "Internal_SceneLoaded"
+    // Filled by VeltoScriptingClasses.
     void (*sceneUnloaded)(int sceneHandle) = nullptr;                    // "Internal_SceneUnloaded"
+    // Filled by VeltoScriptingClasses.
     void (*activeSceneChanged)(int previousHandle, int newHandle) = nullptr;  // "Internal_ActiveSceneChanged"
 
     // --- Texture upload ------------------------------------------------------------------------
+    // Waits for the rendering module.
     void (*runAsyncUploadStep)() = nullptr;
     // For a texture whose pixels went to the asynchronous upload: its fence and the value at
     // hand-over (non-zero); false for anything else.
+    // Waits for the rendering module.
     bool (*getUploadFence)(Object* object, const std::atomic<uint64_t>** fence, uint64_t* value) = nullptr;
 
     // --- Memory (InstallSceneLoadingLayer) -------------------------------------------
     // The frame maintenance of the calling thread's temporary allocator; the loading thread runs it
     // after every wake. Null: skipped.
+    // Filled by VeltoSceneLoading.
     void (*threadTempAllocatorFrameMaintenance)() = nullptr;
 
     // --- Player --------------------------------------------------------------------------------
     // The unused-asset collection on the main thread (flag of the operation).
+    // Filled by VeltoAssets.
     void (*collectUnusedAssets)(int flag) = nullptr;
     // Marks an instance id as used for the running unused-asset collection.
+    // Filled by VeltoAssets.
     void (*markInstanceIDUsed)(int32_t instanceID, GenericSlowGarbageCollector& collector) = nullptr;
     // Destroys a component or game object with the engine's rules. Without it a game object and its
     // components are deleted plainly.
+    // Filled by VeltoComponentRules.
     void (*destroyObject)(Object* object) = nullptr;
     // Sends an engine message to every game object active in the hierarchy. Without it the message
     // goes to the active game objects found in the object table.
+    // Filled by VeltoComponentRules.
     void (*sendMessageToAllActiveGameObjects)(const MessageDescriptor& message, MessageData& data) = nullptr;
     // The player's part of the clean-up after a single load: graphics state reset, the physics
     // manager's after-load hook, quality settings re-applied.
+    // Filled by VeltoPlayer.
     void (*afterSceneLoadCleanup)() = nullptr;
     // The time manager: the next frame counts as the first.
+    // Filled by VeltoPlayerLoop.
     void (*markFirstFrame)() = nullptr;
     // The managed methods registered for after the scene load.
+    // Filled by VeltoRuntimeInitialize.
     void (*runAfterSceneLoadInitializers)() = nullptr;
     // "UnloadTime: %f ms" goes through this when set (else the log).
+    // Empty in the player: the player reports the unload time in the log.
     void (*unloadTimeReport)(float milliseconds) = nullptr;
 
     // --- Modules -------------------------------------------------------------------------------
+    // Waits for the keyboard module.
     void (*keyboardLostFocus)() = nullptr;
+    // Waits for the audio module.
     void (*audioSceneChange)() = nullptr;                 // null when there is no audio module
     // Lighting settings: single and first-scene loads apply the new scene's lightmaps, additive loads
     // append the loaded scene's.
+    // Waits for the rendering module.
     void (*applySceneLightmaps)(AwakeFromLoadQueue& queue, int loadMode) = nullptr;
+    // Waits for the rendering module.
     bool (*isRealtimeGIEnabled)() = nullptr;
+    // Waits for the rendering module.
     SceneRealtimeGI* (*getRealtimeGI)() = nullptr;        // null, or answering null, without the module
 };
 

@@ -36,18 +36,24 @@ struct SerializeServices
 {
     // --- Scripting layer -----------------------------------------------------------------------
     // Type trees of script objects. Null: no object has managed data.
+    // Empty in the player: script fields are read through command lists, not type-tree offsets.
     ScriptObjectDataHook scriptObjectData = nullptr;
     // For the layout-mismatch message of a script behaviour. Null: the message names no class.
+    // Filled by VeltoMono.
     ScriptClassNameHook scriptClassName = nullptr;
     // Called for every script behaviour the persistent manager produces. Null: behaviours stay unbound.
+    // Filled by VeltoMono.
     BehaviourScriptBinder behaviourScriptBinder = nullptr;
     // The script execution-order table. Null: classes go to their built-in awake list.
+    // Filled by VeltoMono.
     AwakeQueueForTypeFunction awakeQueueForType = nullptr;
     // Null: every script behaviour has order 0.
+    // Filled by VeltoMono.
     ExecutionOrderForInstanceIDFunction executionOrderForInstanceID = nullptr;
 
     // --- Scene loading layer (InstallSceneLoadingLayer) ---------------------------------
     // The assets of a preload-data object. Null: preloading loads only the file's own objects.
+    // Filled by VeltoSceneLoading.
     PreloadDataAssetsFunction preloadDataAssets = nullptr;
 };
 

@@ -38,8 +38,11 @@ typedef void (*RegisterAnimationBindingFunction)(const TypeRecord* type, int bin
 // Other modules' services to rect transforms; each null member is skipped.
 struct RectTransformServiceHooks
 {
+    // Waits for the sprites module.
     RectTransformSpriteQuery querySprite = nullptr;
+    // Filled by VeltoScriptingClasses.
     RectTransformReapplyDrivenProperties reapplyDrivenProperties = nullptr;
+    // Waits for the animation module.
     RegisterAnimationBindingFunction registerAnimationBinding = nullptr;
 };
 
@@ -57,13 +60,16 @@ struct RectTransformReparentHooks
 struct TransformServices
 {
     // The scene manager, installed when it comes up.
+    // Filled by VeltoSceneLoading.
     TransformSceneHooks scene;
     // Sprite, scripting and animation modules.
     RectTransformServiceHooks rectTransform;
     // The RectTransform class's own registration.
+    // Filled by VeltoTransform.
     RectTransformReparentHooks rectTransformReparent;
     // Fences and worker jobs for the hierarchy updates. Null: the engine's job system (jobs run on the
     // calling thread while no job queue exists).
+    // Empty in the player: the engine's job system is the player's.
     const TransformJobBridge* jobBridge = nullptr;
 };
 

@@ -16,14 +16,18 @@ struct CoreServices
 {
     // The application shell's console; answering false stops the standard-output copy. Null: the
     // log prints to standard output only.
+    // Filled by VeltoAppShell.
     LogPrintHook logPrintHook = nullptr;
     // The scripting layer's script-location stack traces. Null: entries asking for a script-only
     // trace get none.
+    // Filled by VeltoScripting.
     StackTraceProvider stackTraceProvider = nullptr;
     // The global callbacks record's log-entry list, installed when that record comes up. Null: no
     // handler sees the entries.
+    // Filled by VeltoMisc.
     LogEntryHandlersInvoker logEntryHandlersInvoker = nullptr;
     // The command-line parser, installed when the command line is set. Null: no option is present.
+    // Filled by VeltoCore.
     MemoryCommandLineQuery memoryCommandLineQuery = nullptr;
 };
 

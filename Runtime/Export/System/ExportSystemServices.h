@@ -11,21 +11,30 @@ struct ExportSystemServices
 {
     // The shell's URL opener, given the UTF-8 text. Null: the URL is only recorded (see
     // GetRecordedOpenURLCount); no text is ever handed to a command shell.
+    // Waits for the device shell module.
     void (*openURL)(const char* url) = nullptr;
     // Stops the process after an unhandled managed exception was recorded. Null: a trap instruction.
+    // Empty in the player: a trap instruction stops the player.
     void (*trap)() = nullptr;
     // The last accelerometer value the shell recorded (x, y, z). Null: (0, 0, 0).
+    // Waits for the sensors module.
     void (*getAcceleration)(float* xyz) = nullptr;
     // The device orientation from the shell. Null: 0 (unknown).
+    // Waits for the sensors module.
     int32_t (*getDeviceOrientation)() = nullptr;
     // The screen manager's requested cursor lock mode, and a new request. Null: the mode is only kept
     // by the calls.
+    // Waits for the screen manager module.
     int32_t (*getCursorLockState)() = nullptr;
+    // Waits for the screen manager module.
     void (*setCursorLockState)(int32_t mode) = nullptr;
     // A native display's system and rendering resolutions; false writes nothing. Null: nothing written.
+    // Waits for the screen manager module.
     bool (*getDisplaySystemSize)(void* display, int32_t* width, int32_t* height) = nullptr;
+    // Waits for the screen manager module.
     bool (*getDisplayRenderingSize)(void* display, int32_t* width, int32_t* height) = nullptr;
     // The shell's on-screen keyboard. Null: keyboard calls answer their defaults.
+    // Waits for the keyboard module.
     TouchKeyboardShell* touchKeyboard = nullptr;
 };
 

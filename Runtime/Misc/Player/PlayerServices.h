@@ -13,20 +13,28 @@ struct PlayerServices
 {
     // --- Audio module ------------------------------------------------------------------------------
     // Pauses or resumes all output. Null: no audio module.
+    // Waits for the audio module.
     void (*setAudioPaused)(bool paused) = nullptr;
     // Stops audio when the application quits. Null: nothing.
+    // Waits for the audio module.
     void (*stopAudio)() = nullptr;
 
     // --- Playable graphs ---------------------------------------------------------------------------
     // The paused value; resuming also empties the manager's pending per-frame lists. Null: nothing.
+    // Waits for the playables module.
     void (*setPlayablesPaused)(bool paused) = nullptr;
 
     // --- Screen manager: its cursor (null members: no screen manager) ------------------------------
+    // Waits for the screen manager module.
     void (*releaseCursor)(bool release) = nullptr;
+    // Waits for the screen manager module.
     void (*setCursorVisible)(bool visible) = nullptr;
+    // Waits for the screen manager module.
     void (*setRequestedCursorLock)(int mode) = nullptr;
     // Adds (add true) or removes a cursor-lock suspension reason; the effective lock follows.
+    // Waits for the screen manager module.
     void (*changeCursorLockSuspension)(int reason, bool add) = nullptr;
+    // Waits for the screen manager module.
     void (*destroyScreenManager)() = nullptr;
 
     // --- Managed code --------------------------------------------------------------------------------
@@ -47,54 +55,76 @@ struct PlayerServices
     void (*callOnDisable)(Object& behaviour) = nullptr;
 
     // --- Loading -------------------------------------------------------------------------------------
+    // Filled by VeltoPlayerStartup.
     void (*stopPreloadManager)() = nullptr;
+    // Empty in the player: no provider yet: the scene manager frees its scenes with its own clean-up.
     void (*releaseSceneRecords)() = nullptr;
 
     // --- Shutdown of modules that own resources ------------------------------------------------------
     // The graphics device: waits for its geometry jobs and finishes rendering. Null: no device.
+    // Waits for the rendering module.
     void (*finishGraphics)() = nullptr;
     // Writes the player preferences to disk (at pause and at clean-up). Null: nothing is written.
     // Filled by VeltoPlayerStartup.
     void (*writePlayerPrefs)() = nullptr;
+    // Waits for the touches module.
     void (*releaseTouches)() = nullptr;
+    // Waits for the text rendering module.
     void (*releaseTextCaches)() = nullptr;
     // Deletes every temporary render texture of the render-buffer manager, in use or free.
+    // Waits for the rendering module.
     void (*releaseTemporaryRenderTextures)() = nullptr;
+    // Waits for the rendering module.
     void (*destroyRenderBufferManager)() = nullptr;
+    // Waits for the rendering module.
     void (*clearMaterialPropertySheets)() = nullptr;
     // The resource manager: unloads every loaded built-in resource.
+    // Filled by VeltoPlayerStartup.
     void (*unloadBuiltinResources)() = nullptr;
     // --- Clean-up around a scene replacement ---------------------------------------------------------
     // The render-buffer manager: advances its frame and deletes its free temporary render textures
     // not used in this frame.
+    // Waits for the rendering module.
     void (*releaseUnusedTemporaryRenderTextures)() = nullptr;
     // The graphics device forgets its cached state.
+    // Waits for the rendering module.
     void (*invalidateGraphicsState)() = nullptr;
+    // Filled by VeltoPlayerStartup.
     void (*collectManagedGarbage)() = nullptr;
     // Updates renderers and lights once.
+    // Waits for the rendering module.
     void (*updateRenderersAndLights)() = nullptr;
     // The physics manager's reset (called while manager slot 9 is loaded).
+    // Waits for the physics module.
     void (*resetPhysicsManager)(int mode) = nullptr;
 
     // --- The start with graphics, for rendering subsystems not built yet (null: nothing) -----------
     // The dynamic-scale and frame-timing managers.
+    // Waits for the rendering module.
     void (*createFrameManagers)() = nullptr;
     // The shader level-of-detail limit (first is true only the first time) and the process-wide
     // shader keyword and property state.
+    // Waits for the rendering module.
     void (*initializeShaderGlobals)(bool first) = nullptr;
     // The registered static vertex formats, then the shader class's built-in error and default shaders.
+    // Waits for the rendering module.
     void (*loadBuiltinGraphicsAssets)() = nullptr;
     // The graphics settings: their always-included shaders (before the first scene loads) and the
     // tier settings of the active renderer.
+    // Waits for the rendering module.
     void (*resolveAlwaysIncludedShaders)() = nullptr;
+    // Waits for the rendering module.
     void (*selectGraphicsTierSettings)() = nullptr;
     // The render manager forgets its cached state when play stops.
+    // Waits for the rendering module.
     void (*clearRenderManagerState)() = nullptr;
     // The global shader time parameters from the time manager (-1: its current time).
+    // Waits for the rendering module.
     void (*setGlobalShaderTime)(double time) = nullptr;
 
     // After the objects are gone: the preload manager, the persistent manager and the asynchronous
     // reads, the scripting runtime, the job system and the serialization layer's name table.
+    // Filled by VeltoPlayerStartup.
     void (*shutdownEngineServices)() = nullptr;
 };
 

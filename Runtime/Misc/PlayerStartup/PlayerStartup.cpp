@@ -50,6 +50,7 @@
 #include "Runtime/SceneLoading/AsyncOperation.h"
 #include "Runtime/SceneLoading/PersistentLoadingBridge.h"
 #include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/SceneLoading/PreloadManager.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
@@ -100,6 +101,13 @@ namespace
         }
     }
 
+    // The managed heap's collection after a scene replacement, while the runtime runs.
+    void CollectManagedGarbage()
+    {
+        if (g_ScriptingRuntimeRunning)
+            ScriptingGCCollect();
+    }
+
     void CallService(void (*function)())
     {
         if (function != nullptr)
@@ -143,6 +151,8 @@ void FillPlayerStartupLayer(SettingsServices& settings, MonoServices& mono, Asse
     player.unloadBuiltinResources = &UnloadBuiltinResources;
     player.shutdownEngineServices = &ShutdownPlayerEngineServices;
     player.writePlayerPrefs = &WritePlayerPrefs;
+    player.stopPreloadManager = &StopPreloadManager;
+    player.collectManagedGarbage = &CollectManagedGarbage;
 }
 
 bool OpenPlayerPreferences(const core::string& applicationFolder)

@@ -18,11 +18,15 @@ struct SettingsServices
 
     // --- Textures and LOD -------------------------------------------------------------------------
     // The anisotropic filtering mode (0 off, 1 per texture, 2 forced on).
+    // Waits for the rendering module.
     void (*setAnisoLimit)(int32_t mode) = nullptr;
     // The global mip limit; the texture code reloads the textures that use it when it changes.
+    // Waits for the rendering module.
     void (*setMasterTextureLimit)(int32_t limit) = nullptr;
     // The LOD group manager's bias and maximum level; the provider does nothing while it is absent.
+    // Waits for the rendering module.
     void (*setLODBias)(float bias) = nullptr;
+    // Waits for the rendering module.
     void (*setMaximumLODLevel)(int32_t level) = nullptr;
 
     // --- Screen manager ---------------------------------------------------------------------------
@@ -46,27 +50,39 @@ struct SettingsServices
     void (*setDefaultCursor)(int32_t textureID, float hotspotX, float hotspotY) = nullptr;
 
     // --- Rendering singletons (graphics settings class initialisation and clean-up) ---------------
+    // Waits for the rendering module.
     void (*createRenderManager)() = nullptr;
+    // Waits for the rendering module.
     void (*destroyRenderManager)() = nullptr;
+    // Waits for the rendering module.
     void (*createLightHalos)() = nullptr;
+    // Waits for the rendering module.
     void (*destroyLightHalos)() = nullptr;
 
     // --- Lights, shaders and materials ------------------------------------------------------------
     // Every loaded light unshares its data and recomputes its final colour.
+    // Waits for the rendering module.
     void (*recomputeLightColors)(bool linearIntensity) = nullptr;
     // The pass count of a shader's active sub-shader: -1 when the id names no shader, 0 when it has
     // no sub-shader. Null: no shader resolves.
+    // Waits for the rendering module.
     int32_t (*getShaderPassCount)(int32_t shaderID) = nullptr;
     // A new material of the shader with the hide flags; its instance id.
+    // Waits for the rendering module.
     int32_t (*createMaterial)(int32_t shaderID, int32_t hideFlags) = nullptr;
     // The shader of a material (0 when the id names no material) and its replacement.
+    // Waits for the rendering module.
     int32_t (*getMaterialShader)(int32_t materialID) = nullptr;
+    // Waits for the rendering module.
     void (*setMaterialShader)(int32_t materialID, int32_t shaderID) = nullptr;
     // Warms a shader variant collection up; ids that name no collection are skipped there.
+    // Waits for the rendering module.
     void (*warmUpShaderVariantCollection)(int32_t collectionID) = nullptr;
     // The default material of the given kind that a render pipeline asset returns (0 for none).
+    // Waits for the rendering module.
     int32_t (*getRenderPipelineDefaultMaterial)(int32_t pipelineID, int32_t kind) = nullptr;
     // The shader compiler platform of the running graphics device. Null: unknown, nothing selected.
+    // Waits for the rendering module.
     int32_t (*getShaderCompilerPlatform)() = nullptr;
 };
 

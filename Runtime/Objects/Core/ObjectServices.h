@@ -28,29 +28,38 @@ struct ObjectServices
 {
     // --- Scripting bridge: the managed-wrapper slot of every object -----------------------------
     // Takes a strong handle of the given kind on a managed object. Null: handle 0.
+    // Filled by VeltoMono.
     int64_t (*acquireScriptingHandle)(ScriptingObjectPtr object, int32_t kind) = nullptr;
     // Null: handles are dropped without release.
+    // Filled by VeltoMono.
     void (*releaseScriptingHandle)(int64_t handle) = nullptr;
     // Clears the managed object's pointer to its engine object (its first instance field). Null:
     // the managed object keeps it.
+    // Filled by VeltoMono.
     void (*clearNativePointer)(ScriptingObjectPtr object) = nullptr;
 
     // --- Transform layer (InstallTransformLayer) ----------------------------------------
     // Null: transforms have no parent and no children, and merging moves nothing.
+    // Filled by VeltoTransform.
     TransformHierarchyInterface* transformHierarchy = nullptr;
 
     // --- Persistent manager: installs itself while it exists ------------------------------------
     // Null: every positive id is treated as not loadable and no file address is known.
+    // Filled by VeltoPersistent.
     ObjectPersistenceInterface* objectPersistence = nullptr;
 
     // --- Player ---------------------------------------------------------------------------------
     // The component-adding rules. Null: the plain CreateAndAddComponentUnchecked.
+    // Filled by VeltoComponentRules.
     CreateAndAddComponentFunction createAndAddComponent = nullptr;
     // The scene manager's scene of a game object. Null: -1 (no scene).
+    // Filled by VeltoSceneLoading.
     GameObjectSceneHandleFunction gameObjectSceneHandle = nullptr;
     // The time manager's clocks for delayed calls. Null: every clock reads 0.
+    // Filled by VeltoPlayerLoop.
     DelayedCallTimeSource* delayedCallTimeSource = nullptr;
     // The engine's rule-enforcing destroy for delayed destruction. Null: DeleteEngineObject.
+    // Filled by VeltoComponentRules.
     DelayedDestroyFunction delayedDestroy = nullptr;
 };
 

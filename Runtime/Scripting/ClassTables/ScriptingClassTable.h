@@ -89,6 +89,7 @@ struct ClassTableServices
 {
     // The engine object's managed wrapper, created when it has none. Null: the object's cached
     // wrapper (a rect transform without one gets no driven-properties call).
+    // Filled by VeltoMono.
     void* (*getOrCreateWrapper)(Object& object) = nullptr;
 };
 const ClassTableServices& GetClassTableServices();
