@@ -8,7 +8,7 @@ comment lines directly above it, exactly one owner line:
     // Waits for the <name> module.     a module not built yet
     // Empty in the player: <why>.     nothing fills it: its null default is what the player does
 A member that is an array of entries names its owners per entry instead:
-    // Filled per entry: <where the entries name their owners>.
+    // Filled per entry: <where the entries name their owners>.   (or "Filled per entry by ...")
 and is not checked for emptiness here.
 
   service_owners.py [--root DIR]                       check the owner lines and that the README's
@@ -32,7 +32,7 @@ import check_layers  # noqa: E402
 
 FILLED = re.compile(r'^Filled by (\w+)\.$')
 WAITS = re.compile(r'^Waits for the ([\w][\w .\-()]*?) module\.$')
-PER_ENTRY = re.compile(r'^Filled per entry: (.+)\.$')
+PER_ENTRY = re.compile(r'^Filled per entry:? (.+)\.$')
 EMPTY = re.compile(r'^Empty in the player: (.+)\.$')
 RECORD = re.compile(r'\bstruct\s+(\w+Services)\s*\{')
 FUNCTION_TYPEDEF = re.compile(r'\btypedef\b[^;]*?\(\s*\*\s*(\w+)\s*\)\s*\(|\busing\s+(\w+)\s*=[^;]*\(\s*\*\s*\)')

@@ -60,6 +60,8 @@ struct LowServices
     LowModuleHooks modules;
     // Filled per entry: each entry names its owner.
     LowEntry steps[4] = {};
+    // Filled per entry by the entry's owner.
+    LowEntry more[2] = {};
 };
 
 const LowServices& GetLowServices();
@@ -71,7 +73,7 @@ README = """\
 
 | record | header | members | filled in the player by |
 | --- | --- | --- | --- |
-| `LowServices` | `Runtime/Low/LowServices.h` | the low hooks | `Top`: hook, scene.addRoot, scene.removeRoot, modules.fromTop; `Shell`: twoLines; empty in the player: seam; per entry: steps; waits for audio: modules.fromAudio; waits for rendering: name |
+| `LowServices` | `Runtime/Low/LowServices.h` | the low hooks | `Top`: hook, scene.addRoot, scene.removeRoot, modules.fromTop; `Shell`: twoLines; empty in the player: seam; per entry: steps, more; waits for audio: modules.fromAudio; waits for rendering: name |
 
 More text.
 """
@@ -104,7 +106,7 @@ class ServiceOwners(unittest.TestCase):
     def test_a_tree_whose_members_name_their_owners_passes(self):
         code, output, _ = run_reader()
         self.assertEqual(0, code, output)
-        self.assertIn("9 members: 5 filled by a library, 2 waiting for a module, 1 empty in the player", output)
+        self.assertIn("10 members: 5 filled by a library, 2 waiting for a module, 1 empty in the player", output)
 
     def test_the_table_of_the_start_up_test(self):
         code, output, table = run_reader(arguments=("--cpp",))
