@@ -1,7 +1,6 @@
 // The player's engine started as main starts it (the shell's set-up, the runtime's start with the
 // boot configuration, the game's scripts, the controller's launch and deferred start on the sample
-// bundle), with no test
-// doubles: every step of the default player loop has what it calls, except the steps on the one list
+// bundle), with no test doubles: every step of the default player loop has what it calls, except the steps on the one list
 // of steps that wait for modules not built yet. The engine starts once per process, so this runs in
 // its own executable.
 #include <gtest/gtest.h>
@@ -9,10 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "AppShell/VeltoAppController.h"
-#include "AppShell/VeltoShellInit.h"
-#include "GameScripts/Sample/SampleScript.h"
-#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 
@@ -174,20 +170,8 @@ namespace
 
 TEST(PlayerLoopWiringTest, EveryCoreStepOfTheWiredPlayerHasItsProviderOrWaitsForANamedModule)
 {
-    const std::string bundle = VELTO_SAMPLE_BUNDLE;
-    const char* const arguments[] = {"velto-player"};
-    VeltoInitShell("velto-player");
-    VeltoInitRuntime(bundle.c_str(), 1, arguments);
-    RegisterSampleScripts();
-    VeltoAppController controller(bundle, 0);
-    ShellApplication application(controller);
-    controller.SetApplication(&application);
-    controller.DidFinishLaunching();
-    application.PostEvent(kShellEventBecomeActive);
-    ASSERT_TRUE(application.ProcessPending());
-    ASSERT_TRUE(controller.Flags().appReady);
-    ASSERT_NE(nullptr, controller.DisplayLink());
-    controller.DisplayLink()->Fire();
+    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+    ASSERT_TRUE(player.LaunchAndRunOneFrame());
 
     const std::vector<PlayerLoopNode>& nodes = GetDefaultPlayerLoop();
     ASSERT_EQ(nodes.size(), size_t(kDefaultPlayerLoopNodeCount));
@@ -230,6 +214,5 @@ TEST(PlayerLoopWiringTest, EveryCoreStepOfTheWiredPlayerHasItsProviderOrWaitsFor
         EXPECT_TRUE(used) << entry.name;
     }
 
-    application.PostEvent(kShellEventTerminate);
-    EXPECT_FALSE(application.ProcessPending());
+    EXPECT_TRUE(player.Terminate());
 }

@@ -9,10 +9,7 @@
 
 #include <string>
 
-#include "AppShell/VeltoAppController.h"
-#include "AppShell/VeltoShellInit.h"
-#include "GameScripts/Sample/SampleScript.h"
-#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ServiceOwners.h"
 
 namespace
@@ -60,20 +57,8 @@ namespace
 
 TEST(ServiceOwnerTest, ThePlayersStartFillsEveryMemberWhoseOwnerItLinksAndNoMemberThatWaits)
 {
-    const std::string bundle = VELTO_SAMPLE_BUNDLE;
-    const char* const arguments[] = {"velto-player"};
-    VeltoInitShell("velto-player");
-    VeltoInitRuntime(bundle.c_str(), 1, arguments);
-    RegisterSampleScripts();
-    VeltoAppController controller(bundle, 0);
-    ShellApplication application(controller);
-    controller.SetApplication(&application);
-    controller.DidFinishLaunching();
-    application.PostEvent(kShellEventBecomeActive);
-    ASSERT_TRUE(application.ProcessPending());
-    ASSERT_TRUE(controller.Flags().appReady);
-    ASSERT_NE(nullptr, controller.DisplayLink());
-    controller.DisplayLink()->Fire();
+    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+    ASSERT_TRUE(player.LaunchAndRunOneFrame());
 
     std::string problems;
     for (const ServiceMemberOwner& member : kServiceMemberOwners)
@@ -84,6 +69,5 @@ TEST(ServiceOwnerTest, ThePlayersStartFillsEveryMemberWhoseOwnerItLinksAndNoMemb
     }
     EXPECT_EQ("", problems) << "Members that wait for modules not built yet:\n" << WaitingList();
 
-    application.PostEvent(kShellEventTerminate);
-    EXPECT_FALSE(application.ProcessPending());
+    EXPECT_TRUE(player.Terminate());
 }

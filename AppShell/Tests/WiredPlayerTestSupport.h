@@ -1,0 +1,59 @@
+#pragma once
+// The player started in the test's own process as main starts it: the shell's set-up, the runtime's
+// start with the boot configuration, the game's scripts, the controller's launch and deferred start
+// on a bundle, then one frame. No test doubles are installed. The engine starts once per process, so
+// a test executable holds one such player.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AppShell/VeltoAppController.h"
+#include "AppShell/VeltoShellInit.h"
+#include "GameScripts/Sample/SampleScript.h"
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+
+class WiredPlayer
+{
+public:
+    explicit WiredPlayer(const std::string& bundle)
+        : m_Bundle(PrepareProcess(bundle)), m_Controller(m_Bundle, 0), m_Application(m_Controller)
+    {
+        m_Controller.SetApplication(&m_Application);
+    }
+
+    // Launches and activates the player, then fires its display link once.
+    [[nodiscard]] ::testing::AssertionResult LaunchAndRunOneFrame()
+    {
+        m_Controller.DidFinishLaunching();
+        m_Application.PostEvent(kShellEventBecomeActive);
+        if (!m_Application.ProcessPending())
+            return ::testing::AssertionFailure() << "the shell's pending events were not processed";
+        if (!m_Controller.Flags().appReady)
+            return ::testing::AssertionFailure() << "the player did not become ready";
+        if (m_Controller.DisplayLink() == nullptr)
+            return ::testing::AssertionFailure() << "the player has no display link";
+        m_Controller.DisplayLink()->Fire();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Takes the terminate path, as closing the window does; true once the shell stopped.
+    [[nodiscard]] bool Terminate()
+    {
+        m_Application.PostEvent(kShellEventTerminate);
+        return !m_Application.ProcessPending();
+    }
+
+private:
+    static std::string PrepareProcess(const std::string& bundle)
+    {
+        const char* const arguments[] = {"velto-player"};
+        VeltoInitShell("velto-player");
+        VeltoInitRuntime(bundle.c_str(), 1, arguments);
+        RegisterSampleScripts();
+        return bundle;
+    }
+
+    std::string m_Bundle;
+    VeltoAppController m_Controller;
+    ShellApplication m_Application;
+};
