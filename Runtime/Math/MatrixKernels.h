@@ -1,0 +1,58 @@
+#pragma once
+// Small routines over 4x4 float matrices (column-major, column 3 the translation) and over packed
+// vertex streams: copying, transposing and multiplying matrices, transforming a stream by one
+// matrix, building sprite vertices and skinning with one, two or four bones per vertex. They keep no
+// state; every routine works on the caller's memory and writes nothing past its last output vertex.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Math/Matrix4x4.h"
+
+void CopyMatrix4x4(const float* source, float* destination);
+void TransposeMatrix4x4(const float* source, float* destination);
+// out[i] = a[i] * b[i].
+void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
+// out[i] = (base * a[i]) * b[i].
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
+
+// The attributes a stream carries: position (3 floats), then the normal (3 floats) and the tangent
+// (4 floats). Tangents always come with normals.
+enum VertexStreamAttributes : int
+{
+    kStreamPosition = 0,
+    kStreamPositionNormal = 1,
+    kStreamPositionNormalTangent = 2,
+};
+
+// Transforms the vertices from begin to end (steps of stride bytes; at least one vertex) by the
+// matrix: positions as points, normals and tangents by the upper 3x3 part (tangent w copied). The
+// output is packed: the transformed attributes, then the trailing bytes read from trailing (which
+// advances by stride too).
+typedef void (*TransformVertexStreamFunction)(const uint8_t* begin, const uint8_t* end, const uint8_t* trailing, const Matrix4x4f& matrix,
+                                              uint8_t* out, size_t stride);
+// The variant of the attributes and the trailing byte count (0, 4, 8, 12, 16 or 20); null otherwise.
+TransformVertexStreamFunction GetTransformVertexStreamFunction(VertexStreamAttributes attributes, size_t trailingBytes);
+
+// Sprite vertices: 20-byte input (position, uv) to position, [normal, [tangent]], colour, uv. The
+// normal is the negated third column, the tangent (first column, -1).
+void TransformSpriteVertices(VertexStreamAttributes attributes, const uint8_t* begin, const uint8_t* end, const Matrix4x4f& matrix,
+                             uint8_t* out, uint32_t color);
+
+struct BoneWeights2
+{
+    float weight[2];
+    int32_t boneIndex[2];
+};
+struct BoneWeights4
+{
+    float weight[4];
+    int32_t boneIndex[4];
+};
+
+// Skinning of a packed stream (12, 24 or 40 bytes per vertex) into the same layout. The weights are
+// used as they are; the bone indices are trusted to be below the number of matrices.
+void SkinVertices1Bone(VertexStreamAttributes attributes, const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end,
+                       const int32_t* influences, uint8_t* out);
+void SkinVertices2Bones(VertexStreamAttributes attributes, const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end,
+                        const BoneWeights2* influences, uint8_t* out);
+void SkinVertices4Bones(VertexStreamAttributes attributes, const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end,
+                        const BoneWeights4* influences, uint8_t* out);
