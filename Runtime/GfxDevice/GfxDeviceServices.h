@@ -48,13 +48,13 @@ struct GfxDeviceServices
     // Waits for the rendering module.
     void (*runTextureService)(GfxTextureService service) = nullptr;
     // The fallback format of a graphics format (0 ends the chain). Null: no fallbacks.
-    // Waits for the rendering module.
+    // Filled by VeltoImage.
     int (*getFallbackFormat)(int graphicsFormat) = nullptr;
     // The linear and sRGB graphics formats of a legacy texture format and of a legacy render-texture
     // format (0 when there is none). Null or false: the format has no pair.
-    // Waits for the rendering module.
+    // Filled by VeltoImage.
     bool (*getTextureFormatPair)(int textureFormat, int* outLinear, int* outSRGB) = nullptr;
-    // Waits for the rendering module.
+    // Filled by VeltoImage.
     bool (*getRenderTextureFormatPair)(int renderTextureFormat, int* outLinear, int* outSRGB) = nullptr;
 };
 
