@@ -44,10 +44,14 @@ TEST(TextureFormat, ConversionsIntoGraphicsFormats)
     EXPECT_EQ(4u, GetGraphicsFormatForRenderTexture(0, true));
     EXPECT_EQ(48u, GetGraphicsFormatForRenderTexture(2, true));
     EXPECT_EQ(0u, GetGraphicsFormatForRenderTexture(28, false));
-    // Every valid texture format's linear row names it back, except the shared rows.
+    // Every valid texture format has a graphics format.
     for (int32_t f = 1; f <= 65; ++f)
+    {
         if (IsValidTextureFormat(f))
+        {
             EXPECT_NE(0u, GetGraphicsFormat(f, false)) << f;
+        }
+    }
 }
 
 TEST(TextureFormat, NamesFollowTheNamingRule)
