@@ -771,3 +771,24 @@ TEST(PlayerProcessTest, TenThousandFinishedCoroutinesLeaveTheLiveCountsWhereThey
     EXPECT_EQ(counts[1].str(), counts[2].str());
     EXPECT_EQ("0", counts[3].str());
 }
+
+// An asset whose only reference is a local of a suspended coroutine survives the unused-asset
+// collection a script asks for with Resources.UnloadUnusedAssets; a resource loaded the same way and
+// let go of is unloaded by it. The operation completes in the running player within a few frames.
+TEST(PlayerProcessTest, AnAssetHeldOnlyByASuspendedCoroutineSurvivesUnloadUnusedAssets)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/CoroutineAssetScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "20"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("CoroutineAssetScript: before, held loaded (held-text), dropped loaded (dropped-text)"))
+        << run.output;
+    std::smatch after;
+    ASSERT_TRUE(std::regex_search(run.output, after, std::regex("CoroutineAssetScript: after ([0-9]+) frames, held (.*), dropped (.*)")))
+        << run.output;
+    EXPECT_LE(std::stoi(after[1].str()), 5) << run.output;
+    EXPECT_EQ("loaded (held-text)", after[2].str());
+    EXPECT_EQ("unloaded", after[3].str());
+    // The holding coroutine was still waiting when the run ended.
+    EXPECT_EQ(std::string::npos, run.output.find("CoroutineAssetScript: still holding")) << run.output;
+}

@@ -145,6 +145,12 @@ namespace VeltoEngine
         return static_cast<Object*>(CallInternal<managed::Object*(managed::Object*, managed::String* const*)>(slot, systemType, &path));
     }
 
+    AsyncOperation* Resources_UnloadUnusedAssets()
+    {
+        static InternalCallSlot slot{"VeltoEngine.Resources::UnloadUnusedAssets()"};
+        return static_cast<AsyncOperation*>(CallInternal<managed::Object*()>(slot));
+    }
+
     managed::String* TextAsset_get_text(TextAsset* self)
     {
         static InternalCallSlot slot{"VeltoEngine.TextAsset::get_text()"};
@@ -203,6 +209,7 @@ void DeclareCoreModuleSystemClasses(managed::Image* image)
     auto resources = DeclareDerivedClass(image, "VeltoEngine", "Resources", systemObject, kClassPublic | kClassSealed);
     resources.Method<&Resources_Load>("Load").Param(1, type);
     resources.Method<&Resources_GetBuiltinResource>("GetBuiltinResource").Param(0, type);
+    resources.Method<&Resources_UnloadUnusedAssets>("UnloadUnusedAssets");
     auto sceneManager = DeclareDerivedClass(image, "VeltoEngine.SceneManagement", "SceneManager", systemObject, kClassPublic | kClassSealed);
     sceneManager.Method<&SceneManager_LoadSceneAsync>("LoadSceneAsync");
     auto scene = DeclareValueType<Scene>(image, "VeltoEngine.SceneManagement", "Scene");

@@ -42,6 +42,9 @@ namespace VeltoEngine
     // Resources.Load(path, systemType) and Resources.GetBuiltinResource(systemType, path).
     Object* Resources_Load(managed::String* path, managed::Object* systemType);
     Object* Resources_GetBuiltinResource(managed::Object* systemType, managed::String* path);
+    // Resources.UnloadUnusedAssets: the engine unloads every asset nothing uses any more (what scenes,
+    // managers, managed code and suspended coroutines reach stays); the operation is done when it has.
+    AsyncOperation* Resources_UnloadUnusedAssets();
 
     managed::String* TextAsset_get_text(TextAsset* self);
 

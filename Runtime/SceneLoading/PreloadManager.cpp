@@ -138,11 +138,13 @@ UnloadUnusedAssetsOperation::UnloadUnusedAssetsOperation(MemLabelId label, int c
 {
 }
 
-void UnloadUnusedAssetsOperation::Queue(int collectionFlag)
+void UnloadUnusedAssetsOperation::Queue(int collectionFlag) { QueueAndKeep(collectionFlag)->Release(); }
+
+UnloadUnusedAssetsOperation* UnloadUnusedAssetsOperation::QueueAndKeep(int collectionFlag)
 {
     UnloadUnusedAssetsOperation* operation = VELTO_NEW(UnloadUnusedAssetsOperation, kMemDefault, kMemDefault, collectionFlag);
     GetPreloadManager().QueueOperation(operation);
-    operation->Release();
+    return operation;
 }
 
 void UnloadUnusedAssetsOperation::LoadOnPreloadThread()

@@ -101,6 +101,9 @@ class UnloadUnusedAssetsOperation : public PreloadManagerOperation
 public:
     // Creates the operation and queues it at once; the manager's reference is the only one left.
     static void Queue(int collectionFlag);
+    // The same for a caller that waits for it (a script's request): the creator's reference is
+    // returned, and the caller releases it.
+    static UnloadUnusedAssetsOperation* QueueAndKeep(int collectionFlag);
 
     explicit UnloadUnusedAssetsOperation(MemLabelId label, int collectionFlag);
 

@@ -120,9 +120,37 @@ namespace contentbuilder
         managerAssets.AddObject(*managerPreload, 1);
         managerAssets.AddObject(*script, 2);
 
+        // The text resources, each at its index + 1 of "resources.assets"; the resource manager lists
+        // them by path (its lookups lower-case the path asked for).
+        serializedwriter::SerializedFileWriter resources;
+        dynamic_array<ResourceContainerEntry> container(kMemResource);
+        for (const SampleOptions::TextResource& resource : options.textResources)
+        {
+            TextAsset* text = static_cast<TextAsset*>(built.Make(TYPEOF(TextAsset)));
+            if (text == nullptr)
+            {
+                error = "the text asset class is not registered";
+                return false;
+            }
+            text->SetName(resource.path.c_str());
+            text->SetScriptText(core::string(resource.text.c_str()));
+            resources.AddObject(*text, int64_t(container.size()) + 1);
+            ResourceContainerEntry entry;
+            for (char c : resource.path)
+                entry.first.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+            entry.second = PPtr<Object>(text);
+            container.push_back(entry);
+        }
+
         // The managers, each at its slot + 1.
         serializedwriter::SerializedFileWriter managers;
         managers.MapObjectToFile(script->GetInstanceID(), managers.AddExternal("globalgamemanagers.assets"), 2);
+        if (!container.empty())
+        {
+            const int32_t resourcesFile = managers.AddExternal("resources.assets");
+            for (size_t i = 0; i < container.size(); ++i)
+                managers.MapObjectToFile(container[i].second.GetInstanceID(), resourcesFile, int64_t(i) + 1);
+        }
         for (int slot : kBundleManagerSlots)
         {
             const TypeRecord* type = FindTypeByName(GetManagerSlotClassName(slot));
@@ -166,6 +194,8 @@ namespace contentbuilder
                 reference.instanceID = script->GetInstanceID();
                 mono.GetScripts().push_back(reference);
             }
+            else if (manager->Is(TYPEOF(ResourceManager)))
+                static_cast<ResourceManager&>(*manager).SetTables(container, dynamic_array<ResourceManager_Dependency>(kMemResource));
             managers.AddObject(*manager, slot + 1);
         }
 
@@ -222,6 +252,8 @@ namespace contentbuilder
         archive.AddFile("level0", level.Build());
         archive.AddFile("sharedassets0.assets", shared.Build());
         archive.AddFile("velto default resources", defaultResources.Build());
+        if (!container.empty())
+            archive.AddFile("resources.assets", resources.Build());
         for (size_t i = 0; i < options.moreScenes.size(); ++i)
         {
             // One game object named after the scene, with its transform; empty shared assets.

@@ -2,7 +2,7 @@
 // Writes the player's sample bundle (and damaged copies of it for tests) through the project's
 // serialized-file and archive writers: "Data/boot.config" and the player data archive
 // "Data/data.velto3d" with the global game managers, their assets, the first scene, its shared
-// assets and the default resources. The object model must be started (every engine class
+// assets, the default resources and, when asked for, text assets under the resources folders. The object model must be started (every engine class
 // registered) before anything is written.
 #include <cstdint>
 #include <string>
@@ -34,6 +34,14 @@ namespace contentbuilder
         // Scenes after the first, by name ("Assets/Scenes/<name>.scene" in the build): each holds one
         // game object of that name.
         std::vector<std::string> moreScenes;
+        // Text assets under the resources folders, in "resources.assets": each named by its path and
+        // listed by the resource manager under that path, so that scripts load it by path.
+        struct TextResource
+        {
+            std::string path;
+            std::string text;
+        };
+        std::vector<TextResource> textResources;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -3,7 +3,8 @@
 // [--damage no-managers|no-manager-assets|metal-only] (a copy on which the player's start fails: no
 // "globalgamemanagers", no "globalgamemanagers.assets", or Metal as the only graphics API)
 // [--screen <width> <height> <orientation>] (the player settings' default screen)
-// [--scene <name>]... (scenes after the first, each with one game object of that name).
+// [--scene <name>]... (scenes after the first, each with one game object of that name)
+// [--text-resource <path> <text>]... (text assets scripts load by path from the resources folders).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,13 +51,18 @@ int main(int argc, char** argv)
             options.moreScenes.push_back(argv[i + 1]);
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--text-resource") == 0 && i + 2 < argc)
+        {
+            options.textResources.push_back({argv[i + 1], argv[i + 2]});
+            i += 3;
+        }
         else
             usable = false;
     }
     if (!usable)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only]\n"
-                     "       [--screen <width> <height> <orientation>] [--scene <name>]...\n",
+                     "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]...\n",
                      argv[0]);
         return 2;
     }

@@ -15,6 +15,10 @@
 //     frame after its start, collects the managed heap over three frames once all have finished and
 //     logs the engine's live coroutine records against the count before, and how many managed
 //     Coroutine objects are still alive.
+//   PlayerTests.CoroutineAssetScript: at Start, one coroutine loads the text resource "Held" and keeps
+//     it only in its own frame while it waits for an hour; another loads "Dropped" and lets go of it,
+//     asks for Resources.UnloadUnusedAssets, waits for the operation and logs which of the two are
+//     still loaded (seen through weak handles, which keep nothing alive).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -197,6 +201,67 @@ namespace PlayerTests
                 std::to_string(Coroutine::GetLiveCount()) + ", managed coroutines alive " + std::to_string(alive));
         }
 
+        class CoroutineAssetScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        struct HeldAssetRun
+        {
+            managed::GCHandle held = managed::kInvalidGCHandle;     // weak, on the managed TextAssets
+            managed::GCHandle dropped = managed::kInvalidGCHandle;
+        };
+        HeldAssetRun g_HeldAssetRun;
+
+        VeltoEngine::TextAsset* LoadTextResource(const char* path)
+        {
+            managed::Object* type = managed::ClassGetSystemType(managed::ClassOf<VeltoEngine::TextAsset>());
+            return static_cast<VeltoEngine::TextAsset*>(VeltoEngine::Resources_Load(StringNew(path), type));
+        }
+
+        // The asset behind a weak handle while its engine object is loaded; else null.
+        VeltoEngine::TextAsset* LoadedAsset(managed::GCHandle handle)
+        {
+            auto* asset = static_cast<VeltoEngine::TextAsset*>(handle != managed::kInvalidGCHandle ? managed::GCHandleGetTarget(handle) : nullptr);
+            return asset != nullptr && asset->m_CachedPtr != nullptr ? asset : nullptr;
+        }
+
+        std::string LoadedState(managed::GCHandle handle)
+        {
+            VeltoEngine::TextAsset* asset = LoadedAsset(handle);
+            return asset != nullptr ? "loaded (" + Text(VeltoEngine::TextAsset_get_text(asset)) + ")" : "unloaded";
+        }
+
+        // The only reference to the held asset is this frame's local.
+        managed::Iterator HoldAsset(CoroutineAssetScript*)
+        {
+            VeltoEngine::TextAsset* asset = LoadTextResource("Held");
+            g_HeldAssetRun.held = managed::GCHandleNewWeak(asset);
+            co_yield VeltoEngine::NewWaitForSeconds(3600.0f);
+            Log("CoroutineAssetScript: still holding " + Text(VeltoEngine::TextAsset_get_text(asset)));
+        }
+
+        managed::Iterator UnloadUnusedAssets(CoroutineAssetScript*)
+        {
+            g_HeldAssetRun.dropped = managed::GCHandleNewWeak(LoadTextResource("Dropped"));
+            Log("CoroutineAssetScript: before, held " + LoadedState(g_HeldAssetRun.held) + ", dropped " + LoadedState(g_HeldAssetRun.dropped));
+            const int32_t requested = VeltoEngine::Time_get_frameCount();
+            VeltoEngine::AsyncOperation* operation = VeltoEngine::Resources_UnloadUnusedAssets();
+            if (operation == nullptr)
+            {
+                Log("CoroutineAssetScript: no operation");
+                co_return;
+            }
+            co_yield operation;
+            Log("CoroutineAssetScript: after " + std::to_string(VeltoEngine::Time_get_frameCount() - requested) + " frames, held " +
+                LoadedState(g_HeldAssetRun.held) + ", dropped " + LoadedState(g_HeldAssetRun.dropped));
+        }
+
+        void CoroutineAssetStart(CoroutineAssetScript* self)
+        {
+            (void)VeltoEngine::MonoBehaviour_StartCoroutine(self, StringNew("HoldAsset"));
+            (void)VeltoEngine::MonoBehaviour_StartCoroutine(self, StringNew("UnloadUnusedAssets"));
+        }
+
         void DeclarePlayerTestAssembly(managed::Image* image)
         {
             using namespace managed;
@@ -217,6 +282,10 @@ namespace PlayerTests
             auto coroutines = DeclareClass<CoroutineScript>(image, "PlayerTests", "CoroutineScript", ClassOf<VeltoEngine::MonoBehaviour>());
             coroutines.InstanceMethod<&CoroutineUpdate>("Update", kMethodPrivate);
             coroutines.InstanceMethod<&FinishNextFrame>("FinishNextFrame", kMethodPrivate);
+            auto heldAsset = DeclareClass<CoroutineAssetScript>(image, "PlayerTests", "CoroutineAssetScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            heldAsset.InstanceMethod<&CoroutineAssetStart>("Start", kMethodPrivate);
+            heldAsset.InstanceMethod<&HoldAsset>("HoldAsset", kMethodPrivate);
+            heldAsset.InstanceMethod<&UnloadUnusedAssets>("UnloadUnusedAssets", kMethodPrivate);
         }
 
         struct PlayerTestAssemblyRegistration

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/SceneLoading/AsyncOperation.h"
 #include "Runtime/SceneLoading/LoadSceneOperation.h"
+#include "Runtime/SceneLoading/PreloadManager.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -26,6 +27,22 @@ namespace
     {
         RuntimeSceneManager* manager = GetSceneManagerPtr();
         return manager != nullptr && handle != 0 ? manager->GetSceneByHandle(handle) : nullptr;
+    }
+
+    // A new managed AsyncOperation owning the caller's reference to the operation. Without the
+    // managed class the operation still runs; its reference is dropped here and the answer is null.
+    ScriptingObjectPtr WrapOperationForScript(AsyncOperation* operation)
+    {
+        CoreScriptingClasses* classes = GetCoreScriptingClasses();
+        ScriptingObjectPtr wrapper = classes != nullptr && classes->asyncOperation != nullptr ? ScriptingObjectNew(classes->asyncOperation) : nullptr;
+        if (wrapper == nullptr)
+        {
+            operation->Release();
+            return nullptr;
+        }
+        ScriptingObjectSetNativeRecord(wrapper, operation);
+        operation->SetCachedScriptingObject(wrapper);
+        return wrapper;
     }
 }
 
@@ -74,20 +91,13 @@ ScriptingObjectPtr SceneManagerCall_LoadSceneAsyncNameIndexInternal(const Script
 {
     const core::string name = ScriptingStringRefToCoreString(sceneName);
     LoadSceneOperation* operation = GetSceneManager().LoadSceneAsyncByNameOrIndex(name, buildIndex, additive, mustCompleteNextFrame);
-    if (operation == nullptr)
-        return nullptr;
-    CoreScriptingClasses* classes = GetCoreScriptingClasses();
-    ScriptingObjectPtr wrapper = classes != nullptr && classes->asyncOperation != nullptr ? ScriptingObjectNew(classes->asyncOperation) : nullptr;
-    if (wrapper == nullptr)
-    {
-        // Without the managed class the load still runs; its reference is dropped here.
-        operation->Release();
-        return nullptr;
-    }
-    AsyncOperation* base = operation;
-    ScriptingObjectSetNativeRecord(wrapper, base);
-    base->SetCachedScriptingObject(wrapper);
-    return wrapper;
+    return operation != nullptr ? WrapOperationForScript(operation) : nullptr;
+}
+
+ScriptingObjectPtr ResourcesCall_UnloadUnusedAssets()
+{
+    // With the managed-heap walk, as after a scene load.
+    return WrapOperationForScript(UnloadUnusedAssetsOperation::QueueAndKeep(1));
 }
 
 void AsyncOperationCall_InternalDestroy(ScriptingObjectPtr self)
@@ -164,6 +174,7 @@ void RegisterSceneCalls()
 {
     RegisterInternalCallFunction("VeltoEngine.Resources::Load", &ResourcesCall_Load);
     RegisterInternalCallFunction("VeltoEngine.Resources::GetBuiltinResource", &ResourcesCall_GetBuiltinResource);
+    RegisterInternalCallFunction("VeltoEngine.Resources::UnloadUnusedAssets", &ResourcesCall_UnloadUnusedAssets);
     RegisterInternalCallFunction("VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
                                  &SceneManagerCall_LoadSceneAsyncNameIndexInternal);
     RegisterInternalCallFunction("VeltoEngine.AsyncOperation::InternalDestroy", &AsyncOperationCall_InternalDestroy);

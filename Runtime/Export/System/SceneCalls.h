@@ -35,6 +35,10 @@ ScriptingObjectPtr ResourcesCall_Load(const ScriptingStringPtr* path, ScriptingO
 // type or derives from it, else null. A null type raises NullReferenceException "(null)", an empty
 // path ArgumentException "Invalid path".
 ScriptingObjectPtr ResourcesCall_GetBuiltinResource(ScriptingObjectPtr systemType, const ScriptingStringPtr* path);
+// Resources.UnloadUnusedAssets: queues the unused-asset collection with the managed-heap walk behind
+// the preload manager's other operations; the managed AsyncOperation returned owns a reference to it
+// and is done once the collection has run on the main thread.
+ScriptingObjectPtr ResourcesCall_UnloadUnusedAssets();
 
 // The managed AsyncOperation's finaliser: releases the operation's handle on it and the reference it
 // owns. Nothing for a null self or one without operation.

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingServices.h"
@@ -35,19 +36,10 @@ namespace
         uint32_t flags;
     };
 
-    // Types whose objects hold no references to other objects: marked, never scanned.
-    bool IsNoScanType(const TypeRecord* type)
-    {
-        static const TypeRecord* const kNoScan[] = {TYPEOF(Texture), TYPEOF(Texture2D), TYPEOF(Texture2DArray), TYPEOF(Texture3D),
-                                                    TYPEOF(Cubemap), TYPEOF(RenderTexture), TYPEOF(LowerResBlitTexture),
-                                                    TYPEOF(Mesh), TYPEOF(TagManager)};
-        for (const TypeRecord* noScan : kNoScan)
-        {
-            if (type == noScan)
-                return true;
-        }
-        return false;
-    }
+    // Types whose references keep nothing alive (the type registry's weak-references attribute):
+    // marked, never scanned. The resource manager is one: listing an asset by path does not keep it
+    // loaded.
+    bool IsNoScanType(const TypeRecord* type) { return gWeakReferencesAttribute.HasType(type); }
 
     double MillisecondsSince(std::chrono::steady_clock::time_point start)
     {

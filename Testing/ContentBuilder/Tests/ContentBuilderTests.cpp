@@ -7,6 +7,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Misc/Assets/ResourceManager.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -151,6 +152,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
 
     EXPECT_NE(nullptr, dynamic_cast<PreloadData*>(Read("sharedassets0.assets", 1)));
     EXPECT_NE(nullptr, Read("velto default resources", 1));
+    EXPECT_FALSE(IsFileCreated(core::string((m_Data + "/resources.assets").c_str())));  // no text resources asked for
 }
 
 // The damaged copies tests start the player on: no boot configuration, no managers file, another
@@ -175,4 +177,26 @@ TEST_F(SampleBundleTest, AnotherManagerCanTakeTheBuildSettingsSlot)
     Object* wrong = Read("globalgamemanagers", kBuildSettingsSlot + 1);
     ASSERT_NE(nullptr, wrong);
     EXPECT_TRUE(wrong->Is(TYPEOF(TagManager)));
+}
+
+// Text resources: each a text asset of "resources.assets" that the resource manager lists under its
+// path lower-cased, read back with its name and text.
+TEST_F(SampleBundleTest, TextResourcesAreListedByTheResourceManagerUnderTheirPaths)
+{
+    contentbuilder::SampleOptions options;
+    options.textResources = {{"Texts/Held", "held text"}, {"Dropped", "dropped text"}};
+    Write(options);
+    ResourceManager* resources = static_cast<ResourceManager*>(Read("globalgamemanagers", kResourceManagerSlot + 1));
+    ASSERT_NE(nullptr, resources);
+    for (const contentbuilder::SampleOptions::TextResource& resource : options.textResources)
+    {
+        const ResourceManager::Range range = resources->FindResource(core::string(resource.path.c_str()));
+        ASSERT_EQ(1, range.second - range.first) << resource.path;
+        TextAsset* text = dynamic_cast<TextAsset*>(ResolveInstanceID(range.first->second.GetInstanceID()));
+        ASSERT_NE(nullptr, text) << resource.path;
+        EXPECT_EQ(resource.path, text->GetName());
+        EXPECT_EQ(resource.text, std::string(text->GetScriptText().c_str()));
+        EXPECT_TRUE(text->IsPersistent());
+    }
+    EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/resources.assets").c_str())));
 }

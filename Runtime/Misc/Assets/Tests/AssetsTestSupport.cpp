@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/Assets/ResourceManager.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Utilities/CoreServices.h"
@@ -51,6 +52,7 @@ namespace
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<ReferencingAsset>());
             ProvideEngineClassImplementation(ClassID::Texture2D, ConcreteClassImplementation<PlainAsset>());
             ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<RendererDouble>());
+            ProvideResourceManagerClassImplementation();
         }
         void AfterEngineClasses() override
         {

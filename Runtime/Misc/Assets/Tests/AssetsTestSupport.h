@@ -1,7 +1,7 @@
 #pragma once
 // The asset life cycle's tests: the script manager's environment with two test asset classes
-// (registered as Material, with a reference, and Texture2D, without) and a renderer double holding a
-// reference, a managed script class with an engine-object field, and a fixture that saves and
+// (registered as Material, with a reference, and Texture2D, without), a renderer double holding a
+// reference and the resource manager, a managed script class with an engine-object field, and a fixture that saves and
 // restores the service records the tests fill and records what the log prints.
 #include <string>
 #include <vector>

@@ -3,10 +3,12 @@
 
 #include "Runtime/Misc/Assets/AssetReferenceStorage.h"
 #include "Runtime/Misc/Assets/AssetsLayer.h"
+#include "Runtime/Misc/Assets/ResourceManager.h"
 #include "Runtime/Misc/Assets/UnusedAssetCollection.h"
 #include "Runtime/Misc/Assets/Tests/AssetsTestSupport.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Utilities/StringFormat.h"
 
@@ -127,6 +129,33 @@ TEST_F(UnusedAssetCollectionTest, WithNothingUnusedTheReportSaysZeroAndTheCountS
     EXPECT_NE(printed.find(" ms MarkObjects: ", total), std::string::npos);
     EXPECT_NE(printed.find(" ms  DeleteObjects: ", total), std::string::npos);
     EXPECT_EQ(printed.substr(printed.size() - 6), " ms)\n\n");
+}
+
+// The resource manager is a root, but listing an asset by path does not keep it loaded: a resource
+// nothing else uses goes with what only it referenced, one a scene uses stays.
+TEST_F(UnusedAssetCollectionTest, AResourceListedOnlyByTheResourceManagerIsUnloaded)
+{
+    PlainAsset* texture = NewTexture();
+    ReferencingAsset* unused = NewMaterial(texture);
+    ReferencingAsset* used = NewMaterial();
+    NewRenderer(used);
+    ResourceManager* resources = CreateObjectOfType<ResourceManager>();
+    dynamic_array<ResourceContainerEntry> container(kMemTempAlloc);
+    container.push_back(ResourceContainerEntry{core::string("materials/unused"), PPtr<Object>(unused)});
+    container.push_back(ResourceContainerEntry{core::string("materials/used"), PPtr<Object>(used)});
+    resources->SetTables(container, dynamic_array<ResourceManager_Dependency>(kMemTempAlloc));
+    GameManager* previous = GetManagerInSlot(kResourceManagerSlot);
+    SetManagerInSlot(kResourceManagerSlot, resources);
+    const int32_t unusedID = unused->GetInstanceID();
+    const int32_t textureID = texture->GetInstanceID();
+
+    Collect();
+    SetManagerInSlot(kResourceManagerSlot, previous);
+    EXPECT_TRUE(IsAlive(resources->GetInstanceID()));
+    EXPECT_TRUE(IsAlive(used->GetInstanceID()));
+    EXPECT_FALSE(IsAlive(unusedID));
+    EXPECT_FALSE(IsAlive(textureID));
+    DeleteEngineObject(resources);
 }
 
 TEST_F(UnusedAssetCollectionTest, AnAssetReachedOnlyThroughAScriptFieldStays)
