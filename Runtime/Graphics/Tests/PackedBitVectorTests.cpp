@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Graphics/CompressedAnimationCurve.h"
+#include "Runtime/Graphics/PackedBitVector.h"
+#include "Runtime/Graphics/Tests/GraphicsTestSupport.h"
+
+namespace
+{
+    std::vector<uint8_t> Bytes(const PackedBitVector& v) { return std::vector<uint8_t>(v.m_Data.begin(), v.m_Data.end()); }
+
+    TEST(PackedBitVector, PackFloatsQuantisesBitExactly)
+    {
+        PackedBitVector v;
+        const float values[] = {0.0f, 1.0f};
+        PackedBitVector::PackFloats(v, values, 1, 4, 2, 10, false);
+        EXPECT_EQ(1.0f, v.m_Range);
+        EXPECT_EQ(0.0f, v.m_Start);
+        EXPECT_EQ((std::vector<uint8_t>{0x00, 0xFC, 0x0F}), Bytes(v));
+        float back[2];
+        PackedBitVector::UnpackFloats(v, back, 1, 4, 0, -1);
+        EXPECT_EQ(0.0f, back[0]);
+        EXPECT_EQ(1.0f, back[1]);
+
+        struct Case
+        {
+            const char* name;
+            std::vector<float> values;
+            int bits;
+            bool adjust;
+            int expectedBits;
+        };
+        const Case cases[] = {
+            {"30 bits are stored as 24", {0.0f, 1.0f}, 30, false, 24},
+            {"range 8 adds 3 bits", {-4.0f, 4.0f, 0.5f}, 16, true, 19},
+            {"range 0.5 adds nothing", {0.0f, 0.5f}, 16, true, 16},
+            {"identical values need no bits", {2.5f, 2.5f}, 16, true, 0},
+        };
+        for (const Case& c : cases)
+        {
+            PackedBitVector p;
+            PackedBitVector::PackFloats(p, c.values.data(), 1, 4, (int)c.values.size(), c.bits, c.adjust);
+            EXPECT_EQ(c.expectedBits, p.m_BitSize) << c.name;
+            EXPECT_EQ(p.RequiredBytes(), p.m_Data.size()) << c.name;
+        }
+        PackedBitVector same;
+        const float twice[] = {2.5f, 2.5f};
+        PackedBitVector::PackFloats(same, twice, 1, 4, 2, 8, false);
+        float unpacked[2] = {0, 0};
+        PackedBitVector::UnpackFloats(same, unpacked, 1, 4, 0, -1);
+        EXPECT_EQ(2.5f, unpacked[1]);
+
+        PackedBitVector empty;
+        PackedBitVector::PackFloats(empty, nullptr, 3, 12, 0, 20, false);
+        EXPECT_EQ(-std::numeric_limits<float>::infinity(), empty.m_Range);
+        EXPECT_EQ(std::numeric_limits<float>::infinity(), empty.m_Start);
+        EXPECT_EQ(20, empty.m_BitSize);
+        EXPECT_EQ(0u, empty.m_Data.size());
+    }
+
+    TEST(PackedBitVector, PackIntsUsesTheLargestValuesBitLength)
+    {
+        PackedBitVector v;
+        const uint32_t values[] = {0, 5, 3};
+        PackedBitVector::PackInts(v, values, 3);
+        EXPECT_EQ(3, v.m_BitSize);
+        EXPECT_EQ((std::vector<uint8_t>{0xE8, 0x00}), Bytes(v));
+        uint16_t back[3];
+        PackedBitVector::UnpackInts(v, back);
+        EXPECT_EQ(5, back[1]);
+        EXPECT_EQ(3, back[2]);
+
+        const uint32_t zeros[] = {0, 0};
+        PackedBitVector::PackInts(v, zeros, 2);
+        EXPECT_EQ(0, v.m_BitSize);
+        EXPECT_EQ(0u, v.m_Data.size());
+    }
+
+    TEST(PackedBitVector, Quaternions)
+    {
+        PackedBitVector v;
+        const Quaternionf identity(0, 0, 0, 1);
+        PackedBitVector::PackQuaternions(v, &identity, 1);
+        EXPECT_EQ((std::vector<uint8_t>{0xFB, 0xF7, 0xDF, 0x7F}), Bytes(v));
+        Quaternionf back;
+        PackedBitVector::UnpackQuaternions(v, &back);
+        EXPECT_NEAR(-0.00196f, back.x, 1e-5f);
+        EXPECT_NEAR(-0.00098f, back.y, 1e-5f);
+        EXPECT_NEAR(0.999997f, back.w, 1e-6f);
+
+        // A tie keeps the earlier component; a negative largest component sets the sign bit.
+        const Quaternionf ties[] = {Quaternionf(0.7071f, 0, 0, 0.7071f), Quaternionf(0, -0.8f, 0.6f, 0)};
+        PackedBitVector::PackQuaternions(v, ties, 2);
+        EXPECT_EQ(0, v.m_Data[0] & 7);
+        EXPECT_EQ(5, v.m_Data[4] & 7);
+        Quaternionf decoded[2];
+        PackedBitVector::UnpackQuaternions(v, decoded);
+        EXPECT_NEAR(-0.8f, decoded[1].y, 4e-3f);  // truncated to steps of 2/1023
+        EXPECT_NEAR(0.6f, decoded[1].z, 4e-3f);
+    }
+
+    QuaternionCurve MakeCurve(const std::vector<float>& times, bool differentOutSlope)
+    {
+        QuaternionCurve curve;
+        curve.path = "Root/Arm";
+        std::vector<AnimationCurveQuat::Keyframe> keys;
+        for (size_t k = 0; k < times.size(); ++k)
+        {
+            AnimationCurveQuat::Keyframe key(times[k], Quaternionf(0, 0, 0, 1));
+            key.inSlope = Quaternionf(0.5f, 0, 0, 0);
+            key.outSlope = differentOutSlope && k == 0 ? Quaternionf(-0.5f, 0, 0, 0) : key.inSlope;
+            key.weightedMode = kKeyframeBothWeighted;
+            key.inWeight = Quaternionf(0.9f, 0.9f, 0.9f, 0.9f);
+            keys.push_back(key);
+        }
+        curve.curve.Assign(keys.data(), keys.data() + keys.size());
+        curve.curve.SetPreInfinity(1);
+        curve.curve.SetPostInfinity(2);
+        return curve;
+    }
+
+    TEST(CompressedRotationCurve, RoundTripsTimesSlopesAndModes)
+    {
+        struct Case
+        {
+            std::vector<float> times;
+            bool differentOutSlope;
+            std::vector<float> expectedTimes;
+            uint32_t expectedSlopes;
+        };
+        const Case cases[] = {
+            {{0.0f, 0.5f, 1.0f}, false, {0.0f, 0.5f, 1.0f}, 12},
+            {{-0.5f, 0.0f, 0.5f}, true, {0.0f, 0.5f, 1.0f}, 24},
+            {{0.333f}, false, {0.33f}, 4},
+        };
+        for (const Case& c : cases)
+        {
+            CompressedAnimationCurve compressed;
+            CompressedAnimationCurve::CompressQuaternionCurve(compressed, MakeCurve(c.times, c.differentOutSlope));
+            EXPECT_EQ(c.expectedSlopes, compressed.m_Slopes.m_NumItems);
+            QuaternionCurve decoded;
+            ASSERT_TRUE(CompressedAnimationCurve::DecompressQuaternionCurve(compressed, decoded));
+            ASSERT_EQ((int)c.expectedTimes.size(), decoded.curve.GetKeyCount());
+            for (size_t k = 0; k < c.expectedTimes.size(); ++k)
+            {
+                const AnimationCurveQuat::Keyframe& key = decoded.curve.GetKey((int)k);
+                EXPECT_FLOAT_EQ(c.expectedTimes[k], key.time);
+                EXPECT_EQ(kKeyframeNotWeighted, key.weightedMode);
+                EXPECT_EQ(kDefaultKeyframeWeight, key.inWeight.x);
+                EXPECT_NEAR(0.5f, key.inSlope.x, 0.02f);
+                EXPECT_NEAR(c.differentOutSlope && k == 0 ? -0.5f : 0.5f, key.outSlope.x, 0.02f);
+            }
+            EXPECT_EQ("Root/Arm", decoded.path);
+            EXPECT_EQ(1, decoded.curve.GetPreInfinity());
+            EXPECT_EQ(2, decoded.curve.GetPostInfinity());
+        }
+    }
+
+    TEST(CompressedRotationCurve, RecordsThatBreakTheirLimitsDecodeNothing)
+    {
+        CompressedAnimationCurve good;
+        CompressedAnimationCurve::CompressQuaternionCurve(good, MakeCurve({0.0f, 1.0f}, true));
+        struct Case
+        {
+            const char* name;
+            void (*damage)(CompressedAnimationCurve&);
+        };
+        const Case cases[] = {
+            {"more values than keys", [](CompressedAnimationCurve& c) { c.m_Values.m_NumItems = 3; c.m_Values.m_Data.resize_initialized(12, 0); }},
+            {"more than 8n slopes", [](CompressedAnimationCurve& c) { c.m_Slopes.m_NumItems = 17; c.m_Slopes.m_Data.resize_initialized(64, 0); }},
+            {"value data shorter than its items", [](CompressedAnimationCurve& c) { c.m_Values.m_Data.resize_uninitialized(7); }},
+            {"slope data shorter than its items", [](CompressedAnimationCurve& c) { c.m_Slopes.m_Data.resize_uninitialized(1); }},
+            {"time data shorter than its items", [](CompressedAnimationCurve& c) { c.m_Times.m_NumItems = 400; }},
+        };
+        for (const Case& c : cases)
+        {
+            CompressedAnimationCurve damaged;
+            CompressedAnimationCurve::CompressQuaternionCurve(damaged, MakeCurve({0.0f, 1.0f}, true));
+            c.damage(damaged);
+            QuaternionCurve target = MakeCurve({5.0f}, false);
+            GraphicsLogCapture log;
+            EXPECT_FALSE(CompressedAnimationCurve::DecompressQuaternionCurve(damaged, target)) << c.name;
+            EXPECT_TRUE(log.Contains("Root/Arm")) << c.name << ": " << log.Text();
+            EXPECT_EQ(1, target.curve.GetKeyCount()) << c.name;
+        }
+
+        // Fewer values than keys is allowed: the other keys keep their values.
+        CompressedAnimationCurve fewer;
+        CompressedAnimationCurve::CompressQuaternionCurve(fewer, MakeCurve({0.0f, 1.0f}, false));
+        fewer.m_Values.m_NumItems = 1;
+        QuaternionCurve target;
+        EXPECT_TRUE(CompressedAnimationCurve::DecompressQuaternionCurve(fewer, target));
+        EXPECT_EQ(2, target.curve.GetKeyCount());
+    }
+}
