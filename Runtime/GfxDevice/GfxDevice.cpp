@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -142,7 +143,7 @@ GfxDevice::GfxDevice(MemLabelId label) : m_MemoryLabel(label)
 GfxDevice::~GfxDevice()
 {
     EndAllGeometryJobs();
-    // The dynamic VBO arrives with the geometry jobs; nothing creates one yet.
+    // The real device's destructor released the dynamic VBO (ReleaseDeviceResources).
     m_DynamicVBO = nullptr;
 
     m_BufferList->previous->next = m_BufferList->next;
@@ -172,6 +173,12 @@ GfxDevice::~GfxDevice()
 
 void GfxDevice::ReleaseDeviceResources()
 {
+    // Its buffers go back through this device, so it goes while the device is whole.
+    if (m_DynamicVBO != nullptr)
+    {
+        VELTO_DELETE(m_DynamicVBO, m_MemoryLabel);
+        m_DynamicVBO = nullptr;
+    }
     if (m_ImmediateContext != nullptr)
     {
         VELTO_FREE(m_MemoryLabel, m_ImmediateContext);
@@ -492,9 +499,20 @@ void GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, int* outTileW
 
 // ---- Frames ------------------------------------------------------------------------------------
 
-void GfxDevice::FinishDynamicVBOFrame(uint32_t)
+void GfxDevice::FinishDynamicVBOFrame(uint32_t frame)
 {
-    // Forwards to the dynamic VBO's frame reset once the geometry jobs create one.
+    if (m_DynamicVBO != nullptr)
+        m_DynamicVBO->ResetFrame(frame);
+}
+
+DynamicVBO* GfxDevice::GetDynamicVBO()
+{
+    if (m_DynamicVBO != nullptr)
+        return m_DynamicVBO;
+    Mutex::AutoLock lock(GetDynamicVBOCreationMutex());
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = CreateDynamicVBO();
+    return m_DynamicVBO;
 }
 
 // ---- Statistics and plug-ins -------------------------------------------------------------------

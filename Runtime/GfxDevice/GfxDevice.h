@@ -465,6 +465,9 @@ public:
     int GetCurrentSubpass() const { return m_CurrentSubpass; }
     int GetFramebufferFetchInputID(int index) const { return m_FramebufferFetchInputIDs[index]; }
     DynamicVBO* GetDynamicVBOIfCreated() const { return m_DynamicVBO; }
+    // The device's dynamic VBO, made by CreateDynamicVBO on the first request (under a lock); null
+    // when the device has none.
+    DynamicVBO* GetDynamicVBO();
     // A most-recently-used cache (0 to 3) in front of GetVertexDeclaration.
     VertexDeclaration* GetVertexDeclarationCached(const VertexChannelsInfo& layout, int cacheIndex);
     // Run by each real device's destructor (and the client's) before the base destructor.

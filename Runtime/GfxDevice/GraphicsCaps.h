@@ -66,6 +66,8 @@ struct GraphicsCaps
     bool usesOpenGLDepthRange = false;  // clip depth -1..1
     bool usesReverseZ = false;
     bool hasGPUFences = false;
+    // The device draws quads itself; without it the dynamic VBO converts quads to triangles.
+    bool hasNativeQuad = false;
     int32_t maxConstantBufferSize = 0;
     // Flags and a factor that the device code owns; 1 until it sets them.
     bool hasRenderToTexture = true;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GLES/GLESCapsDetection.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -178,6 +179,13 @@ GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GfxThreadableDevice(label)
 {
     m_IsThreadable = true;
     m_StateCache.api = &m_Api;
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    if (GetGraphicsCaps().gles.useLargeDynamicBuffer)
+        return VELTO_NEW(GenericDynamicVBO, m_MemoryLabel, *this, 2, 0x100000u, 0x10000u);
+    return VELTO_NEW(GenericDynamicVBO, m_MemoryLabel, *this, 1, 0u, 0u);
 }
 
 GfxDeviceGLES::~GfxDeviceGLES()

@@ -161,7 +161,9 @@ public:
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
     void BeforeDrawCall() override {}
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    // A GenericDynamicVBO: packed (mode 2, 1 MB and 64 KB buffers) when the capabilities allow it,
+    // else one buffer per chunk (mode 1).
+    DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup&) override {}
 
 private:

@@ -152,6 +152,91 @@ int FindEndGraphicsJobsLateStep()
     return -1;
 }
 
+// ---- The buffer device ------------------------------------------------------------------------
+
+BufferTestDevice::~BufferTestDevice()
+{
+    // The dynamic VBO hands its buffers back while this device is whole.
+    ReleaseDeviceResources();
+    for (Buffer* scratch : m_Scratch)
+        delete scratch;
+    for (Declaration* declaration : declarations)
+        delete declaration;
+}
+
+GfxBuffer* BufferTestDevice::CreateBuffer(const GfxBufferDesc& desc, const void* data, uint32_t)
+{
+    created.push_back(desc);
+    if (failCreation)
+        return nullptr;
+    Buffer* buffer = new Buffer(desc);
+    if (data != nullptr)
+        std::memcpy(buffer->bytes.data(), data, desc.size);
+    return buffer;
+}
+
+void* BufferTestDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    Buffer* memory = static_cast<Buffer*>(buffer);
+    if (memory == nullptr || offset + size > memory->bytes.size())
+        return nullptr;
+    return memory->bytes.data() + offset;
+}
+
+void BufferTestDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    ++deleted;
+    delete static_cast<Buffer*>(buffer);
+}
+
+VertexDeclaration* BufferTestDevice::GetVertexDeclaration(const VertexChannelsInfo& layout)
+{
+    Declaration* declaration = new Declaration;
+    std::memcpy(declaration->layout, &layout, sizeof(declaration->layout));
+    uint32_t streams = 0;
+    for (int channel = 0; channel < 12; ++channel)
+        if ((declaration->layout[channel * 4 + 3] & 7) != 0)
+            streams |= 1u << (declaration->layout[channel * 4] & 3);
+    declaration->SetStreamMask(streams);
+    declarations.push_back(declaration);
+    return declaration;
+}
+
+GfxBuffer* BufferTestDevice::GetScratchBuffer(int kind, int vertexCount, int* outStride)
+{
+    const int stride = kind == 0 ? 16 : 28;
+    int count = 1;
+    while (count < vertexCount)
+        count <<= 1;
+    Buffer*& scratch = m_Scratch[kind & 1];
+    if (scratch == nullptr || scratch->bytes.size() < (size_t)(count * stride))
+    {
+        delete scratch;
+        GfxBufferDesc desc;
+        desc.size = (size_t)(count * stride);
+        desc.target = 1;
+        scratch = new Buffer(desc);
+        static const uint8_t kKind0[16] = {0, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 0};
+        static const float kKind1[7] = {0, 0, -1, 1, 0, 0, -1};
+        for (int v = 0; v < count; ++v)
+            std::memcpy(scratch->bytes.data() + v * stride, kind == 0 ? static_cast<const void*>(kKind0) : static_cast<const void*>(kKind1), (size_t)stride);
+    }
+    *outStride = stride;
+    return scratch;
+}
+
+void BufferTestDevice::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
+                                   const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
+{
+    Draw draw;
+    draw.indexBuffer = indexBuffer;
+    draw.indexSize = indexSize;
+    draw.streams.assign(streams, streams + streamCount);
+    draw.ranges.assign(ranges, ranges + rangeCount);
+    draw.declaration = declaration;
+    draws.push_back(draw);
+}
+
 // ---- The environment ---------------------------------------------------------------------------
 
 namespace

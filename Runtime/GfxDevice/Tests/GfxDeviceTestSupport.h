@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -92,6 +93,52 @@ public:
     bool IsDynamicVBOFrameEndedByDevice() const override { return frameEndedByDevice; }
     void SetMainThread(ThreadId) override { calls.push_back("SetMainThread"); }
     void OnDeviceCreated() override { calls.push_back("OnDeviceCreated"); }
+};
+
+// A test device whose buffers are memory: buffers are created, mapped and written, draws and
+// declarations are recorded. Declarations record their layout's bytes; scratch buffers hold the
+// default vertices of kinds 0 and 1.
+class BufferTestDevice : public TestGfxDevice
+{
+public:
+    struct Buffer : GfxBuffer
+    {
+        explicit Buffer(const GfxBufferDesc& desc) : GfxBuffer(desc), bytes(desc.size, 0) {}
+        std::vector<uint8_t> bytes;
+    };
+    struct Declaration : VertexDeclaration
+    {
+        uint8_t layout[48];
+    };
+    struct Draw
+    {
+        GfxBuffer* indexBuffer;
+        int indexSize;
+        std::vector<VertexStreamSource> streams;
+        std::vector<DrawBuffersRange> ranges;
+        VertexDeclaration* declaration;
+    };
+
+    BufferTestDevice() : TestGfxDevice(11) {}
+    ~BufferTestDevice() override;
+
+    std::vector<GfxBufferDesc> created;
+    int deleted = 0;
+    std::vector<Draw> draws;
+    std::vector<Declaration*> declarations;
+    bool failCreation = false;
+
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer*, size_t) override {}
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
+    GfxBuffer* GetScratchBuffer(int kind, int vertexCount, int* outStride) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration* declaration) override;
+
+private:
+    Buffer* m_Scratch[2] = {nullptr, nullptr};
 };
 
 // What the service doubles saw, reset by the test environment after every test.

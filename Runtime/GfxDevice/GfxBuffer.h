@@ -1,0 +1,58 @@
+#pragma once
+// Device buffers, the vertex streams and index ranges of a draw, and the vertex declaration a device
+// builds for a channel layout.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+enum GfxBufferTarget
+{
+    kGfxBufferTargetVertex = 1,
+    kGfxBufferTargetIndex = 2,
+};
+
+// A device buffer: keeps a copy of its creation descriptor. Devices derive their own.
+class GfxBuffer
+{
+public:
+    explicit GfxBuffer(const GfxBufferDesc& desc) : m_Desc(desc) {}
+    virtual ~GfxBuffer() = default;
+    const GfxBufferDesc& GetDesc() const { return m_Desc; }
+    size_t GetBufferSize() const { return m_Desc.size; }
+
+protected:
+    GfxBufferDesc m_Desc;
+};
+
+// One vertex stream of a draw.
+struct VertexStreamSource
+{
+    GfxBuffer* buffer = nullptr;
+    uint32_t stride = 0;
+};
+
+// One draw of DrawBuffers: a topology and either an index range (with a base vertex) or a vertex
+// range.
+struct DrawBuffersRange
+{
+    GfxPrimitiveType topology = kPrimitiveTriangles;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t reserved = 0;
+};
+
+// The device's form of a channel layout; records which of the four streams any channel uses.
+class VertexDeclaration
+{
+public:
+    virtual ~VertexDeclaration() = default;
+    bool UsesStream(int stream) const { return (m_StreamMask & (1u << stream)) != 0; }
+    void SetStreamMask(uint32_t mask) { m_StreamMask = mask; }
+
+protected:
+    uint32_t m_StreamMask = 0;
+};
