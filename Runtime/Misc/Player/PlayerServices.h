@@ -107,7 +107,7 @@ struct PlayerServices
     // Waits for the rendering module.
     void (*initializeShaderGlobals)(bool first) = nullptr;
     // The registered static vertex formats, then the shader class's built-in error and default shaders.
-    // Waits for the rendering module.
+    // Filled by VeltoPlayerStartup.
     void (*loadBuiltinGraphicsAssets)() = nullptr;
     // The graphics settings: their always-included shaders (before the first scene loads) and the
     // tier settings of the active renderer.

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -142,6 +143,13 @@ namespace
 // What the player layer itself provides to the layers below it: batch deletion behind the asset
 // collection, the built-in resources' unload, the engine services' stop at clean-up, the preference
 // store, and the operation behind a yielded wrapper, which a coroutine then waits for directly.
+namespace
+{
+    // The graphics start's built-in assets: the static vertex formats (the shaders' built-in assets
+    // come with the shader class).
+    void LoadBuiltinGraphicsAssets() { ResolveStaticVertexFormats(); }
+}
+
 void FillPlayerStartupLayer(SettingsServices& settings, MonoServices& mono, AssetsServices& assets, PlayerServices& player)
 {
     settings.playerPrefsGetInt = &PlayerPrefsGetInt;
@@ -153,6 +161,7 @@ void FillPlayerStartupLayer(SettingsServices& settings, MonoServices& mono, Asse
     player.writePlayerPrefs = &WritePlayerPrefs;
     player.stopPreloadManager = &StopPreloadManager;
     player.collectManagedGarbage = &CollectManagedGarbage;
+    player.loadBuiltinGraphicsAssets = &LoadBuiltinGraphicsAssets;
 }
 
 bool OpenPlayerPreferences(const core::string& applicationFolder)
@@ -415,6 +424,8 @@ namespace
     void StopEngineStep()
     {
         (void)PlayerCleanup(true);  // forced: always true
+        // The static vertex formats let go of their formats before the device goes.
+        ClearStaticVertexFormats();
         if (IsGfxDeviceCreated())
             DestroyGfxDevice();
     }

@@ -9,6 +9,10 @@
 
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Misc/Assets/AssetsServices.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
@@ -262,4 +266,28 @@ TEST_F(PlayerStartupTest, TheCoreShutdownRunsEveryRuntimeCleanupOnceInReverseOrd
             _exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A static vertex format as units declare theirs: the graphics start's built-in assets step, as the
+// player's installer fills it, resolves it; the engine's stop clears it before the device goes.
+namespace
+{
+    StaticVertexFormat s_StartupVertexFormat;
+    const bool s_StartupVertexFormatRegistered = (RegisterStaticVertexFormat(s_StartupVertexFormat, 17), true);
+}
+
+TEST(PlayerGraphicsAssets, TheBuiltinAssetsStepResolvesTheStaticVertexFormats)
+{
+    ASSERT_TRUE(s_StartupVertexFormatRegistered);
+    SettingsServices settings;
+    MonoServices mono;
+    AssetsServices assets;
+    PlayerServices player;
+    FillPlayerStartupLayer(settings, mono, assets, player);
+    ASSERT_NE(nullptr, player.loadBuiltinGraphicsAssets);
+    player.loadBuiltinGraphicsAssets();
+    ASSERT_NE(nullptr, s_StartupVertexFormat.resolved);
+    EXPECT_EQ(17u, s_StartupVertexFormat.resolved->GetAvailableChannels());
+    ClearStaticVertexFormats();
+    EXPECT_EQ(nullptr, s_StartupVertexFormat.resolved);
 }
