@@ -2,6 +2,7 @@
 // and contexts on it.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -382,4 +383,21 @@ TEST(GfxDeviceGLESOnRecordingGL, InvalidatingTheDeviceStateForgetsTheGLCache)
         EXPECT_EQ(gl.Count(GLCall("glBindBuffer", {GL_ARRAY_BUFFER, 4})), 1);
         VELTO_DELETE(device, kMemGfxDevice);
     }
+}
+
+// The device makes its dynamic VBO once, on the first request: the capability detection leaves the
+// packed mode off, so it places one buffer per chunk (mode 1, no minimum sizes).
+TEST(GfxDeviceGLESOnRecordingGL, DynamicVBOIsMadeOnceInModeOne)
+{
+    RecordingGL gl;
+    gl.ScriptES3Limits();
+    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(GetGraphicsCaps().gles.useLargeDynamicBuffer);
+    EXPECT_EQ(nullptr, device->GetDynamicVBOIfCreated());
+    DynamicVBO* vbo = device->GetDynamicVBO();
+    ASSERT_NE(nullptr, vbo);
+    EXPECT_EQ(vbo, device->GetDynamicVBO());
+    EXPECT_EQ(1, static_cast<GenericDynamicVBO*>(vbo)->GetMode());
+    VELTO_DELETE(device, kMemGfxDevice);
 }
