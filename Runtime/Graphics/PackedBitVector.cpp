@@ -121,7 +121,7 @@ void PackedBitVector::PackFloats(PackedBitVector& vector, const float* data, int
 void PackedBitVector::UnpackFloats(const PackedBitVector& vector, float* destination, int itemsPerChunk, int chunkStride, int firstItem, int chunkCount)
 {
     const uint32_t bits = vector.m_BitSize;
-    const double step = bits == 0 ? (double)vector.m_Range : (double)vector.m_Range / (double)((1u << bits) - 1u);
+    const double step = bits == 0 ? (double)vector.m_Range : (double)vector.m_Range / (double)(((uint64_t)1 << bits) - 1u);
     if (chunkCount == -1)
         chunkCount = (int)(vector.m_NumItems / (uint32_t)itemsPerChunk);
     BitReader reader(vector.m_Data.data(), (uint64_t)firstItem * bits);

@@ -214,6 +214,21 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
     m_ExternalData = false;
 }
 
+void VertexData::SetLayoutFromRecords(const VertexChannelsInfo& channels, uint32_t vertexCount)
+{
+    bool anyPresent = false;
+    for (const ChannelInfo& info : channels.channels)
+        anyPresent = anyPresent || info.IsValid();
+    if (anyPresent)
+    {
+        m_Channels = channels;
+        m_VertexCount = vertexCount;
+        RecalculateStreams();
+    }
+    else
+        UpdateLayout(vertexCount, m_CurrentChannels, 0, kDefaultStreamLayout, kDefaultChannelFormats);
+}
+
 VertexStreamsLayout VertexData::GetStreamChannelMasks() const
 {
     VertexStreamsLayout layout;

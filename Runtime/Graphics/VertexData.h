@@ -121,6 +121,9 @@ public:
                 const VertexStreamsLayout& streams, const VertexAttributeFormats& formats);
     // Recomputes the streams, sizes and the channel mask from the channel records.
     void RecalculateStreams();
+    // A layout read from a file: the records and the vertex count; the streams are recomputed (or,
+    // when no record is present, the current channels laid out with the default formats).
+    void SetLayoutFromRecords(const VertexChannelsInfo& channels, uint32_t vertexCount);
 
     VertexStreamsLayout GetStreamChannelMasks() const;
     VertexAttributeFormats GetChannelFormats() const;

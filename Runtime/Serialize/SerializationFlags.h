@@ -10,6 +10,8 @@ enum TransferInstructionFlags : uint32_t
     kTransferReadWriteFromSerializedFile = 0x1,
     // Type-tree generation: nodes carrying kMetaFlagNoIndex get no index.
     kTransferSkipUnindexedNodes = 0x20,
+    // A mesh with a compression level is transferred in its raw form (its compressed record empty).
+    kTransferRawMeshData = 0x40,
     // The stored data has the other byte order.
     kTransferSwapEndianess = 0x200,
     // Type-tree generation that produces the running layout for comparison with a stored tree.

@@ -1,0 +1,228 @@
+#pragma once
+// The mesh asset: vertex data, an index buffer split into sub-meshes, bounds, skinning data and blend
+// shapes. Its geometry lives in a counted SharedMeshData block that renderers and jobs keep reading
+// while the mesh is changed: every change first makes the block private (copy on write).
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Graphics/Mesh/CompressedMesh.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/MeshTypes.h"
+#include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/Core/IntrusiveList.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Component;
+struct MessageDescriptor;
+
+// One block per distinct geometry, counted atomically; holders of an old block keep an unchanged
+// snapshot.
+class SharedMeshData
+{
+public:
+    explicit SharedMeshData(MemLabelId label);
+    // A deep copy (reference count 1).
+    SharedMeshData(const SharedMeshData& other, MemLabelId label);
+    SharedMeshData& operator=(const SharedMeshData&) = delete;
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference and frees the block at zero.
+    void Release();
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+
+    MemLabelId m_Label;
+    VertexData m_VertexData;
+    dynamic_array<uint8_t> m_IndexBuffer;
+    dynamic_array<SubMesh> m_SubMeshes;
+    dynamic_array<Matrix4x4f> m_BindPoses;
+    dynamic_array<BoneWeights4> m_BoneWeights;
+    dynamic_array<BoneWeights2> m_TwoBoneWeights;
+    dynamic_array<int32_t> m_OneBoneIndices;
+    int32_t m_IndexFormat = kIndexFormat16;
+
+    // Only Release destroys a block.
+    ~SharedMeshData() = default;
+
+private:
+    std::atomic<int> m_RefCount{1};
+};
+
+// The mesh's GPU buffers; filled by the upload (an empty counted record until the renderers come).
+class MeshBuffers
+{
+public:
+    void AddRef() { m_RefCount.fetch_add(1); }
+    void Release(MemLabelId label);
+    int GetRefCount() const { return m_RefCount.load(); }
+
+private:
+    std::atomic<int> m_RefCount{1};
+};
+
+// The physics meshes cooked from a mesh. Without a physics module nothing is cooked: the handles stay
+// null and baked arrays are read and dropped.
+struct MeshCollisionData
+{
+    void* convexMesh = nullptr;
+    void* triangleMesh = nullptr;
+    bool needsRecook = false;
+
+    void MarkNeedsRecook()
+    {
+        if (convexMesh != nullptr || triangleMesh != nullptr)
+            needsRecook = true;
+    }
+    void Cleanup();
+};
+
+// Told when a mesh goes away (gone) or its bounds change (changed).
+struct MeshListener
+{
+    explicit MeshListener(void* userData = nullptr) : node(this), userData(userData) {}
+    void (*gone)(MeshListener& listener) = nullptr;
+    void (*changed)(MeshListener& listener) = nullptr;
+    ListNode<MeshListener> node;
+    void* userData;
+};
+
+enum MeshDirtyFlags : uint8_t
+{
+    kMeshVerticesDirty = 1 << 0,
+    kMeshIndicesDirty = 1 << 1,
+};
+
+// The draw range of a sub-mesh as the device sees it.
+struct MeshSubMeshDrawRange
+{
+    GfxPrimitiveType topology;
+    uint32_t firstByte;
+    uint32_t indexCount;
+    uint32_t baseVertex;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+};
+
+class Mesh : public NamedObject
+{
+public:
+    Mesh(MemLabelId label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    const TypeRecord* GetType() const override { return TYPEOF(Mesh); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Mesh); }
+    bool AnswersBaseQuery() const override { return true; }
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // ---- Shared data ----
+    // Adds a reference for a reader (released with SharedMeshData::Release).
+    SharedMeshData* AcquireSharedMeshData();
+    const SharedMeshData& GetSharedData() const { return *m_SharedData; }
+    SharedMeshData& GetWritableSharedData() { UnshareMeshData(); return *m_SharedData; }
+    // Makes the shared block private when others hold it.
+    void UnshareMeshData();
+    MeshBuffers* GetMeshBuffers() const { return m_Buffers; }
+
+    // ---- Vertices ----
+    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    uint32_t GetVertexCount() const { return m_SharedData->m_VertexData.GetVertexCount(); }
+    uint32_t GetAvailableChannels() const { return m_SharedData->m_VertexData.GetChannelMask(); }
+    VertexStreamsLayout GetStreamLayout() const;
+    void ResizeVertices(uint32_t count, uint32_t channels, uint32_t rebuildChannels, const VertexAttributeFormats& formats,
+                        const VertexStreamsLayout& streams);
+    void ResizeVertices(uint32_t count, uint32_t channels);
+    void AddChannel(int channel);
+    void AddChannel(int channel, uint32_t format, uint32_t dimension);
+    void RemoveChannel(int channel);
+    void ExtractPositions(float* outXYZ) const;
+    void ExtractColors32(uint8_t* outRGBA) const;
+    // The channel's address in the first vertex and the stream stride when it has the format and at
+    // least the dimension; else null and stride 0.
+    uint8_t* GetChannelPointerChecked(int channel, uint32_t format, uint32_t minDimension, uint32_t& outStride);
+
+    // ---- Indices and sub-meshes ----
+    int GetIndexFormat() const { return m_SharedData->m_IndexFormat; }
+    size_t GetSubMeshCount() const { return m_SharedData->m_SubMeshes.size(); }
+    const SubMesh& GetSubMesh(size_t index) const { return m_SharedData->m_SubMeshes[index]; }
+    const void* GetSubMeshIndexData(size_t index) const;
+    uint32_t GetTotalIndexCount() const;
+    void SwapIndexEndianness();
+    bool AreIndicesInRange(uint32_t vertexCount) const;
+    void RecalculateSubMeshVertexRange(size_t index);
+    MeshSubMeshDrawRange GetSubMeshDrawRange(size_t index, bool tessellationActive) const;
+    // True when the sub-mesh's index range lies inside the index buffer and its vertices inside the
+    // vertex count; other sub-meshes count as empty.
+    bool IsSubMeshInRange(const SubMesh& subMesh) const;
+
+    // ---- Bounds ----
+    const AABB& GetLocalAABB() const { return m_LocalAABB; }
+    void SetLocalAABB(const AABB& bounds) { m_LocalAABB = bounds; }
+    void RecalculateBounds();
+    void RecalculateSubMeshBounds(size_t index);
+
+    // ---- Changes ----
+    void Clear(bool keepVertexLayout);
+    void NotifyMeshModified(uint32_t changedChannels, bool indicesChanged);
+    void ClearSkinningCaches();
+
+    // ---- Users and listeners ----
+    void AddUser(ListNode<Component>& node) { m_Users.push_back(node); }
+    void AddListener(MeshListener& listener) { m_Listeners.push_back(listener.node); }
+
+    // ---- State ----
+    uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
+    void ClearDirtyFlags(uint8_t flags) { m_DirtyFlags = (uint8_t)(m_DirtyFlags & ~flags); }
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    bool CanAccessFromScript() const { return m_IsReadable; }
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    uint32_t GetMeshID() const { return m_MeshID; }
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    MeshCollisionData& GetCollisionData() { return m_CollisionData; }
+    dynamic_array<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    bool GetKeepVertices() const { return m_KeepVertices; }
+    bool GetKeepIndices() const { return m_KeepIndices; }
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+
+private:
+    void SendToUsers(const MessageDescriptor& message);
+    AABB CalculateSubMeshBounds(const SubMesh& subMesh) const;
+    template<class TransferFunction>
+    void TransferLegacyChannels(TransferFunction& transfer);
+
+    SharedMeshData* m_SharedData;
+    MeshBuffers* m_Buffers;
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint8_t m_DirtyFlags = kMeshVerticesDirty | kMeshIndicesDirty;
+    AABB m_LocalAABB;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    dynamic_array<MinMaxAABB> m_BoneBounds;
+    uint32_t m_RootBoneNameHash = 0;
+    int32_t m_HighestBoneIndex = -1;
+    MeshCollisionData m_CollisionData;
+    int32_t m_MeshUsageFlags = 0;
+    uint32_t m_MeshID = 0;
+    List<Component> m_Users;
+    List<MeshListener> m_Listeners;
+};
+
+// Hands the class's factory to the object model; call before the engine classes are registered.
+void ProvideMeshClassImplementation();
