@@ -1,6 +1,7 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -23,6 +24,7 @@
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -72,6 +74,34 @@ namespace contentbuilder
         {
             return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
         }
+    }
+
+    void BuildSampleQuad(Mesh& quad)
+    {
+        quad.SetName("Quad");
+        const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0);
+        quad.ResizeVertices(4, channels);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        VertexData& data = quad.GetWritableSharedData().m_VertexData;
+        for (uint32_t v = 0; v < 4; ++v)
+        {
+            const float position[3] = {corners[v][0], corners[v][1], 0.0f};
+            const float normal[3] = {0.0f, 0.0f, -1.0f};
+            const float uv[2] = {(corners[v][0] + 1.0f) / 2.0f, (corners[v][1] + 1.0f) / 2.0f};
+            std::memcpy(data.GetChannelPointer(kShaderChannelVertex, v), position, sizeof(position));
+            std::memcpy(data.GetChannelPointer(kShaderChannelNormal, v), normal, sizeof(normal));
+            std::memcpy(data.GetChannelPointer(kShaderChannelTexCoord0, v), uv, sizeof(uv));
+        }
+        // Two triangles wound to face -Z.
+        const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+        SharedMeshData& shared = quad.GetWritableSharedData();
+        shared.m_IndexFormat = kIndexFormat16;
+        shared.m_IndexBuffer.resize_uninitialized(sizeof(indices));
+        std::memcpy(shared.m_IndexBuffer.data(), indices, sizeof(indices));
+        shared.m_SubMeshes[0].indexCount = 6;
+        quad.RecalculateSubMeshVertexRange(0);
+        quad.RecalculateBounds();
+        quad.SetIsReadable(true);
     }
 
     void ProvideBundleClassImplementations()
@@ -238,9 +268,19 @@ namespace contentbuilder
                 level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
         }
 
-        // The first scene's shared assets: an empty preload list.
+        // The first scene's shared assets: the preload list names the "Quad" mesh.
+        Mesh* quad = static_cast<Mesh*>(built.Make(TYPEOF(Mesh)));
+        PreloadData* sharedPreload = static_cast<PreloadData*>(built.Make(TYPEOF(PreloadData)));
+        if (quad == nullptr)
+        {
+            error = "the mesh class is not registered";
+            return false;
+        }
+        BuildSampleQuad(*quad);
+        sharedPreload->GetAssets().push_back(PPtr<Object>(quad));
         serializedwriter::SerializedFileWriter shared;
-        shared.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
+        shared.AddObject(*sharedPreload, 1);
+        shared.AddObject(*quad, 2);
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
 

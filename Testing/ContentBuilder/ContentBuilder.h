@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class Mesh;
+
 namespace contentbuilder
 {
     // What the sample script is: a behaviour of the game assembly.
@@ -46,6 +48,9 @@ namespace contentbuilder
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.
     void ProvideBundleClassImplementations();
+    // The sample's "Quad": corners (+-1, +-1, 0), normal (0, 0, -1), uv0 from the corners, two
+    // triangles facing -Z with 16-bit indices, readable.
+    void BuildSampleQuad(Mesh& quad);
     // The script component's services the written scripts release their caches through; after the
     // engine classes are started.
     void InstallBundleLayerServices();

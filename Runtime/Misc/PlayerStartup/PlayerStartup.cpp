@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Files/FileSystem.h"
@@ -191,6 +192,7 @@ void ProvidePlayerClassImplementations()
     ProvideMonoBehaviourClassImplementation();
     ProvideTimeManagerClassImplementation();
     ProvidePreloadDataClassImplementation();
+    ProvideMeshClassImplementation();
     ProvideResourceManagerClassImplementation();
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
 }

@@ -9,6 +9,7 @@
 
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Misc/Assets/AssetsServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
@@ -218,6 +219,19 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     for (Object* object : gameObjects)
         camera = camera || std::string(object->GetName()) == "Main Camera";
     EXPECT_TRUE(camera);
+    // The first scene's shared assets bring the "Quad" mesh.
+    std::vector<Object*> meshes;
+    Object::CollectObjectsOfType(TYPEOF(Mesh), meshes, true);
+    ASSERT_EQ(1u, meshes.size());
+    const Mesh& quad = *static_cast<Mesh*>(meshes[0]);
+    EXPECT_STREQ("Quad", quad.GetName());
+    EXPECT_EQ(4u, quad.GetVertexCount());
+    EXPECT_EQ(6u, quad.GetTotalIndexCount());
+    EXPECT_EQ(0.0f, quad.GetLocalAABB().m_Center.x);
+    EXPECT_EQ(1.0f, quad.GetLocalAABB().m_Extent.x);
+    EXPECT_EQ(1.0f, quad.GetLocalAABB().m_Extent.y);
+    EXPECT_EQ(0.0f, quad.GetLocalAABB().m_Extent.z);
+    EXPECT_NE(0u, quad.GetMeshID());  // woke after loading
 }
 
 // The player's link: every library flagged 'player' in Layers.txt (VELTO_PLAYER_LIBRARIES) registers
