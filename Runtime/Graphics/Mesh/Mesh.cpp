@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Mesh/MeshServices.h"
 #include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -485,6 +486,75 @@ void Mesh::ClearSkinningCaches()
     m_SharedData->m_TwoBoneWeights.clear_dealloc();
     m_SharedData->m_OneBoneIndices.clear_dealloc();
     m_HighestBoneIndex = -1;
+}
+
+namespace
+{
+    Vector3f NormalizeOrZero(const Vector3f& v)
+    {
+        const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return length > 0.00001f ? Vector3f(v.x / length, v.y / length, v.z / length) : Vector3f(0, 0, 0);
+    }
+}
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    UnshareMeshData();
+    const VertexData& from = source.GetVertexData();
+    const uint32_t count = from.GetVertexCount();
+    const uint32_t channels = from.GetChannelMask();
+    VertexData copy;
+    copy.SetOwnerLabel(GetMemoryLabel());
+    copy.Resize(count, channels, 0, from.GetStreamChannelMasks(), from.GetChannelFormats());
+    if (count > 0 && from.GetDataPtr() != nullptr)
+    {
+        Matrix3x3f normalMatrix(matrix);
+        (void)normalMatrix.InvertTranspose();  // a singular matrix keeps what it gives
+        const Matrix3x3f rotation(matrix);
+        auto isFloat = [&](int channel, uint32_t dimension) {
+            const ChannelInfo& info = from.GetChannel(channel);
+            return info.format == kChannelFormatFloat && info.GetDimension() >= dimension;
+        };
+        uint32_t copied = channels;
+        for (uint32_t v = 0; v < count; ++v)
+        {
+            if (isFloat(kShaderChannelVertex, 3))
+            {
+                const Vector3f p = matrix.MultiplyPoint3(Vector3f(reinterpret_cast<const float*>(from.GetChannelPointer(kShaderChannelVertex, v))));
+                std::memcpy(copy.GetChannelPointer(kShaderChannelVertex, v), &p, 12);
+            }
+            if (isFloat(kShaderChannelNormal, 3))
+            {
+                const Vector3f n = NormalizeOrZero(
+                    normalMatrix.MultiplyVector3(Vector3f(reinterpret_cast<const float*>(from.GetChannelPointer(kShaderChannelNormal, v)))));
+                std::memcpy(copy.GetChannelPointer(kShaderChannelNormal, v), &n, 12);
+            }
+            if (isFloat(kShaderChannelTangent, 4))
+            {
+                const float* t = reinterpret_cast<const float*>(from.GetChannelPointer(kShaderChannelTangent, v));
+                const Vector3f xyz = NormalizeOrZero(rotation.MultiplyVector3(Vector3f(t)));
+                float out[4] = {xyz.x, xyz.y, xyz.z, t[3]};
+                std::memcpy(copy.GetChannelPointer(kShaderChannelTangent, v), out, 16);
+            }
+        }
+        if (isFloat(kShaderChannelVertex, 3))
+            copied &= ~(1u << kShaderChannelVertex);
+        if (isFloat(kShaderChannelNormal, 3))
+            copied &= ~(1u << kShaderChannelNormal);
+        if (isFloat(kShaderChannelTangent, 4))
+            copied &= ~(1u << kShaderChannelTangent);
+        CopyVertexChannelsConverted(count, copied, from, copy);
+    }
+    m_SharedData->m_VertexData.Swap(copy);
+    const SharedMeshData& sourceData = source.GetSharedData();
+    m_SharedData->m_IndexBuffer = sourceData.m_IndexBuffer;
+    m_SharedData->m_IndexFormat = sourceData.m_IndexFormat;
+    m_SharedData->m_SubMeshes = sourceData.m_SubMeshes;
+    m_SharedData->m_BoneWeights = sourceData.m_BoneWeights;
+    m_LocalAABB = source.m_LocalAABB;
+    m_CollisionData.MarkNeedsRecook();
+    NotifyMeshModified(channels, true);
+    ClearSkinningCaches();
 }
 
 // ---- Stored form -------------------------------------------------------------------------------

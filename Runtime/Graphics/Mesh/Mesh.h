@@ -171,6 +171,9 @@ public:
     void Clear(bool keepVertexLayout);
     void NotifyMeshModified(uint32_t changedChannels, bool indicesChanged);
     void ClearSkinningCaches();
+    // This mesh becomes the source transformed by the matrix: positions as points, normals by the
+    // inverse transpose and tangents by the matrix (both normalised), the rest copied.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
 
     // ---- Users and listeners ----
     void AddUser(ListNode<Component>& node) { m_Users.push_back(node); }

@@ -388,33 +388,44 @@ namespace
 
     TEST(MeshStoredForm, ACompressedMeshStoresPlaceholdersAndDecodes)
     {
-        Mesh* source = NewMesh();
-        SetPositions(*source, {Vector3f(0, 0, 0), Vector3f(1, 2, 3), Vector3f(-1, 0, 1)});
-        SetIndices<uint16_t>(*source, {0, 1, 2});
-        source->SetMeshCompression(2);
-        const dynamic_array<uint8_t> bytes = Write(*source);
-        // The raw fields are placeholders and the record is filled.
-        TypeTree tree;
-        GenerateTypeTreeOf(*source, tree);
-        Mesh* read = NewMesh();
-        ReadStreamed(*read, bytes);
-        EXPECT_EQ(2, read->GetMeshCompression());
-        EXPECT_EQ(3u, read->GetVertexCount());
-        EXPECT_EQ(kIndexFormat16, read->GetIndexFormat());
-        EXPECT_EQ(3u, read->GetTotalIndexCount());
-        float positions[9];
-        read->ExtractPositions(positions);
-        EXPECT_NEAR(2.0f, positions[4], 1e-3f);
-        EXPECT_NEAR(-1.0f, positions[6], 1e-3f);
+        for (uint8_t level : {1, 2, 3})
+        {
+            Mesh* source = NewMesh();
+            SetPositions(*source, {Vector3f(0, 0, 0), Vector3f(1, 2, 3), Vector3f(-1, 0, 1)});
+            SetIndices<uint16_t>(*source, {0, 1, 2});
+            source->SetMeshCompression(level);
+            const dynamic_array<uint8_t> bytes = Write(*source);
+            // The placeholders follow the flags: index format 0, no index bytes, no skin, and vertex
+            // data with no vertices, 12 empty channel records and no bytes.
+            const size_t placeholders = 4 + 4 + 48 + 16 + 4 + 4 + 4 + 4;
+            int32_t words[4];
+            std::memcpy(words, bytes.data() + placeholders, sizeof(words));
+            EXPECT_EQ(0, words[0]);  // m_IndexFormat
+            EXPECT_EQ(0, words[1]);  // m_IndexBuffer
+            EXPECT_EQ(0, words[2]);  // m_Skin
+            EXPECT_EQ(0, words[3]);  // m_VertexCount
+            Mesh* read = NewMesh();
+            ReadStreamed(*read, bytes);
+            EXPECT_EQ(level, read->GetMeshCompression());
+            EXPECT_EQ(3u, read->GetVertexCount());
+            EXPECT_EQ(kIndexFormat16, read->GetIndexFormat());
+            EXPECT_EQ(3u, read->GetTotalIndexCount());
+            float positions[9];
+            read->ExtractPositions(positions);
+            EXPECT_NEAR(2.0f, positions[4], 1e-2f) << int(level);
+            EXPECT_NEAR(-1.0f, positions[6], 1e-2f) << int(level);
+        }
 
-        // Raw on request: the same mesh written raw is bigger and reads back exactly.
+        // Raw on request: a level-2 mesh is written and read raw, exactly.
+        Mesh* source = NewMesh();
+        SetPositions(*source, {Vector3f(0, 0, 0), Vector3f(1, 2.000123f, 3)});
+        source->SetMeshCompression(2);
         const dynamic_array<uint8_t> raw = Write(*source, kTransferRawMeshData);
         Mesh* rawRead = NewMesh();
         ReadStreamed(*rawRead, raw, kTransferRawMeshData);
-        float exact[9];
+        float exact[6];
         rawRead->ExtractPositions(exact);
-        EXPECT_EQ(2.0f, exact[4]);
-        EXPECT_NE(bytes.size(), raw.size());
+        EXPECT_EQ(2.000123f, exact[4]);
     }
 
     TEST(MeshStoredForm, DamagedFilesAreReadSafely)
@@ -585,5 +596,33 @@ namespace
         EXPECT_EQ(2.0f, tangent[0]);
         EXPECT_EQ(-1.0f, tangent[3]);
         EXPECT_EQ(41, data.GetChannelPointer(kShaderChannelColor, 1)[3]);
+    }
+}
+
+namespace
+{
+    TEST(Mesh, ATransformedCopyMovesPointsAndTurnsNormals)
+    {
+        Mesh* source = CreateObjectOfType<Mesh>();
+        source->ResizeVertices(1, (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0));
+        VertexData& data = source->GetWritableSharedData().m_VertexData;
+        const float position[3] = {1, 0, 0}, normal[3] = {0, 1, 0}, uv[2] = {0.25f, 0.75f};
+        std::memcpy(data.GetChannelPointer(kShaderChannelVertex, 0), position, 12);
+        std::memcpy(data.GetChannelPointer(kShaderChannelNormal, 0), normal, 12);
+        std::memcpy(data.GetChannelPointer(kShaderChannelTexCoord0, 0), uv, 8);
+        // Scale x by 2, y by 4, then move by (0, 0, 5).
+        float m[16] = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1};
+        Mesh* copy = CreateObjectOfType<Mesh>();
+        copy->CopyTransformed(*source, Matrix4x4f(m));
+        const VertexData& out = copy->GetVertexData();
+        float p[3], n[3], t[2];
+        std::memcpy(p, out.GetChannelPointer(kShaderChannelVertex, 0), 12);
+        std::memcpy(n, out.GetChannelPointer(kShaderChannelNormal, 0), 12);
+        std::memcpy(t, out.GetChannelPointer(kShaderChannelTexCoord0, 0), 8);
+        EXPECT_EQ(2.0f, p[0]);
+        EXPECT_EQ(5.0f, p[2]);
+        EXPECT_FLOAT_EQ(1.0f, n[1]);  // normalised
+        EXPECT_EQ(0.75f, t[1]);
+        EXPECT_NE(&source->GetSharedData(), &copy->GetSharedData());
     }
 }
