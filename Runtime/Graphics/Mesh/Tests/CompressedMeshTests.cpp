@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr uint32_t Bit(int channel) { return 1u << channel; }
+    constexpr uint32_t ChannelBit(int channel) { return 1u << channel; }
 
     // A mesh of n vertices with the given channels (default formats), values from the callback.
     Mesh* MakeMesh(uint32_t n, uint32_t channels)
@@ -27,7 +27,7 @@ namespace
 
     TEST(CompressedMesh, BoneWeightsInThirtyFirsts)
     {
-        Mesh* mesh = MakeMesh(3, Bit(kShaderChannelVertex));
+        Mesh* mesh = MakeMesh(3, ChannelBit(kShaderChannelVertex));
         SharedMeshData& shared = mesh->GetWritableSharedData();
         shared.m_BoneWeights.resize_initialized(3, BoneWeights4());
         const float weights[3][4] = {{1, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0.25f, 0.25f, 0.25f, 0.25f}};
@@ -59,8 +59,8 @@ namespace
 
     TEST(CompressedMesh, NormalsTangentsColoursAndUVsDecode)
     {
-        const uint32_t channels = Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal) | Bit(kShaderChannelTangent) |
-                                  Bit(kShaderChannelTexCoord0) | Bit(kShaderChannelTexCoord1);
+        const uint32_t channels = ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelNormal) | ChannelBit(kShaderChannelTangent) |
+                                  ChannelBit(kShaderChannelTexCoord0) | ChannelBit(kShaderChannelTexCoord1);
         Mesh* mesh = MakeMesh(2, channels);
         const float normals[2][3] = {{0, 0, 1}, {0, 0, 0}};
         for (uint32_t v = 0; v < 2; ++v)
@@ -77,7 +77,7 @@ namespace
         EXPECT_EQ(0x55u, record.m_UVInfo);
         Mesh* decoded = CreateObjectOfType<Mesh>();
         ASSERT_TRUE(record.Decompress(*decoded));
-        EXPECT_EQ(channels | Bit(kShaderChannelColor), decoded->GetAvailableChannels());
+        EXPECT_EQ(channels | ChannelBit(kShaderChannelColor), decoded->GetAvailableChannels());
         EXPECT_FLOAT_EQ(1.0f, Floats(*decoded, kShaderChannelNormal, 0)[2]);
         EXPECT_FLOAT_EQ(-1.0f, Floats(*decoded, kShaderChannelNormal, 1)[2]);  // sign 0, r = 1
         EXPECT_EQ(-1.0f, Floats(*decoded, kShaderChannelTangent, 1)[3]);
@@ -137,7 +137,7 @@ namespace
             const float positions[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
             PackedBitVector::PackFloats(record.m_Vertices, positions, 3, 12, 3, 16, false);
             c.damage(record);
-            Mesh* mesh = MakeMesh(2, Bit(kShaderChannelVertex));
+            Mesh* mesh = MakeMesh(2, ChannelBit(kShaderChannelVertex));
             Floats(*mesh, kShaderChannelVertex, 1)[0] = 42.0f;
             GraphicsLogCapture log;
             EXPECT_FALSE(record.Decompress(*mesh)) << c.name;

@@ -77,7 +77,8 @@ namespace
         SharedMeshData& shared = mesh.GetWritableSharedData();
         shared.m_IndexFormat = sizeof(Index) == 4 ? kIndexFormat32 : kIndexFormat16;
         shared.m_IndexBuffer.resize_uninitialized(indices.size() * sizeof(Index));
-        std::memcpy(shared.m_IndexBuffer.data(), indices.data(), indices.size() * sizeof(Index));
+        if (!indices.empty())
+            std::memcpy(shared.m_IndexBuffer.data(), indices.data(), indices.size() * sizeof(Index));
         shared.m_SubMeshes[0] = SubMesh();
         shared.m_SubMeshes[0].indexCount = (uint32_t)indices.size();
         shared.m_SubMeshes[0].topology = topology;
