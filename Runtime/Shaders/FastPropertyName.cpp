@@ -1,14 +1,13 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 
-#include <atomic>
 #include <cstring>
 #include <map>
-#include <thread>
 #include <vector>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Threads/SpinLockWord.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -28,9 +27,7 @@ namespace
         int nextId = 0;
     };
 
-    // One 64-bit word: readers count up by one, a writer holds the mark.
-    constexpr uint64_t kWriterMark = 0xFFFFFFF1u;
-    std::atomic<uint64_t> s_RegistryLock{0};
+    SpinLockWord s_RegistryLock;
     PropertyNameRegistry* s_Registry = nullptr;
 
     struct PendingPropertyName
@@ -41,44 +38,12 @@ namespace
     PendingPropertyName s_Pending[kMaxPendingPropertyNames];
     int s_PendingCount = 0;
 
-    class PropertyNameReadLock
-    {
-    public:
-        PropertyNameReadLock()
-        {
-            for (;;)
-            {
-                uint64_t value = s_RegistryLock.load(std::memory_order_relaxed);
-                if (value != kWriterMark && s_RegistryLock.compare_exchange_weak(value, value + 1, std::memory_order_acquire))
-                    return;
-                std::this_thread::yield();
-            }
-        }
-        ~PropertyNameReadLock() { s_RegistryLock.fetch_sub(1, std::memory_order_release); }
-    };
-
-    class PropertyNameWriteLock
-    {
-    public:
-        PropertyNameWriteLock()
-        {
-            for (;;)
-            {
-                uint64_t expected = 0;
-                if (s_RegistryLock.compare_exchange_weak(expected, kWriterMark, std::memory_order_acquire))
-                    return;
-                std::this_thread::yield();
-            }
-        }
-        ~PropertyNameWriteLock() { s_RegistryLock.store(0, std::memory_order_release); }
-    };
-
     int RegisterPropertyName(const char* name)
     {
         if (std::strcmp(name, kNonInitName) == 0)
             return -1;
         {
-            PropertyNameReadLock lock;
+            ScopedReadSpinLock lock(s_RegistryLock);
             auto found = s_Registry->byName.find(name);
             if (found != s_Registry->byName.end())
                 return found->second;
@@ -97,7 +62,7 @@ namespace
         char* copy = static_cast<char*>(VELTO_MALLOC(kMemShader, length + 1));
         std::memcpy(copy, name, length + 1);
 
-        PropertyNameWriteLock lock;
+        ScopedSpinLock lock(s_RegistryLock);
         bool registered = id == -1;
         if (registered)
             id = s_Registry->nextId;
@@ -153,7 +118,7 @@ const char* FastPropertyName::GetName() const
     }
     if (s_Registry == nullptr)
         return kNonInitName;
-    PropertyNameReadLock lock;
+    ScopedReadSpinLock lock(s_RegistryLock);
     if ((size_t)index >= s_Registry->byId.size())
         return kNonInitName;
     return s_Registry->byId[index];
@@ -163,7 +128,7 @@ int FastPropertyName::FindByNameHash(uint32_t hash)
 {
     if (s_Registry == nullptr)
         return -1;
-    PropertyNameReadLock lock;
+    ScopedReadSpinLock lock(s_RegistryLock);
     int result = -1;
     for (const auto& entry : s_Registry->byName)
         if (ComputePropertyNameHash(entry.first) == hash)
@@ -223,6 +188,6 @@ int GetRegisteredShaderPropertyNameCount()
 {
     if (s_Registry == nullptr)
         return 0;
-    PropertyNameReadLock lock;
+    ScopedReadSpinLock lock(s_RegistryLock);
     return s_Registry->nextId;
 }
