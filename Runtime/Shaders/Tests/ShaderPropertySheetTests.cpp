@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Math/MathServices.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace
+{
+    int32_t s_ColorSpace = 0;
+    bool ReadColorSpace(int32_t* out)
+    {
+        *out = s_ColorSpace;
+        return true;
+    }
+
+    class ShaderPropertySheetTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            CleanupShaderPropertyNames();
+            InitializeShaderPropertyNames();
+            MathServices services;
+            services.activeColorSpaceReader = &ReadColorSpace;
+            InstallMathServices(services);
+            s_ColorSpace = 0;
+        }
+        void TearDown() override { ResetMathServices(); }
+
+        ShaderPropertySheet sheet{kMemShader};
+    };
+
+    int32_t Id(const char* name) { return ShaderPropertyNameToID(name); }
+
+    struct LogCapture
+    {
+        LogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
+        ~LogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
+        static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
+        {
+            const_cast<LogCapture*>(static_cast<const LogCapture*>(self))->messages.push_back(entry.message);
+        }
+        std::vector<std::string> messages;
+    };
+
+    class FakeTexture : public ShaderTextureSource
+    {
+    public:
+        FakeTexture(int32_t id, int32_t dimension) : m_ID(id), m_Dimension(dimension) {}
+        int32_t GetOwnTextureID() const override { return m_ID; }
+        int32_t GetSamplingTextureID() const override { return m_ID + 1000; }
+        int32_t GetDimension() const override { return m_Dimension; }
+        int32_t GetGPUWidth() const override { return 64; }
+        int32_t GetGPUHeight() const override { return 32; }
+        int32_t GetDataWidth() const override { return 60; }
+        int32_t GetDataHeight() const override { return 30; }
+        float GetTexelSizeX() const override { return 1.0f / 64; }
+        float GetTexelSizeY() const override { return 1.0f / 32; }
+        Vector4f GetHDRDecodeValues(bool linear) const override { return Vector4f(2, linear ? 1.0f : 0.0f, 0, 0); }
+
+    private:
+        int32_t m_ID;
+        int32_t m_Dimension;
+    };
+
+    Vector4f VectorNamed(const ShaderPropertySheet& sheet, const char* name)
+    {
+        const int index = sheet.FindPropertyIndex(Id(name), kShaderPropertyVector);
+        EXPECT_GE(index, 0) << name;
+        return index >= 0 ? *sheet.GetVectorValue(index) : Vector4f(-9, -9, -9, -9);
+    }
+
+    void ExpectVector(const Vector4f& expected, const Vector4f& actual, float tolerance = 0.0f)
+    {
+        EXPECT_NEAR(expected.x, actual.x, tolerance);
+        EXPECT_NEAR(expected.y, actual.y, tolerance);
+        EXPECT_NEAR(expected.z, actual.z, tolerance);
+        EXPECT_NEAR(expected.w, actual.w, tolerance);
+    }
+}
+
+TEST_F(ShaderPropertySheetTest, AddingAFloatShiftsLaterIndicesButNoOffsetOrCompanion)
+{
+    sheet.AddTexture(ShaderTexturePropertyNames(Id("_MainTex")), nullptr);
+    sheet.SetVector(Id("_Color"), Vector4f(1, 2, 3, 4), 0);
+    sheet.SetMatrix(Id("_M"), Matrix4x4f::identity, 0);
+    const int colorIndex = sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyVector);
+    const int colorOffset = sheet.FindVectorProperty(Id("_Color"));
+    const int textureOffset = sheet.FindTextureProperty(Id("_MainTex"));
+    const int matrixIndex = sheet.FindPropertyIndex(Id("_M"), kShaderPropertyMatrix);
+    const ShaderTextureRecord before = *reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + textureOffset);
+    EXPECT_EQ(0, before.companions[0]);
+
+    sheet.SetFloat(Id("_Cutoff"), 0, 0.5f);
+
+    EXPECT_EQ(0, sheet.FindPropertyIndex(Id("_Cutoff"), kShaderPropertyFloat));
+    EXPECT_EQ(colorIndex + 1, sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyVector));
+    EXPECT_EQ(matrixIndex + 1, sheet.FindPropertyIndex(Id("_M"), kShaderPropertyMatrix));
+    EXPECT_EQ(colorOffset, sheet.FindVectorProperty(Id("_Color")));
+    EXPECT_EQ(textureOffset, sheet.FindTextureProperty(Id("_MainTex")));
+    const ShaderTextureRecord after = *reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + textureOffset);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(before.companions[c], after.companions[c]);
+    const int st = sheet.GetTypeBegin(kShaderPropertyVector) + after.companions[kTextureCompanionST];
+    EXPECT_EQ(Id("_MainTex_ST"), sheet.GetName(st));
+    EXPECT_NE(0u, sheet.GetDescriptor(st) & kShaderPropertyCompanionFlag);
+    ExpectVector(Vector4f(1, 2, 3, 4), VectorNamed(sheet, "_Color"));
+    EXPECT_EQ(7, sheet.GetPropertyCount());
+}
+
+TEST_F(ShaderPropertySheetTest, ColoursAreKeptInTheActiveSpaceAndReadBack)
+{
+    struct Case { float in, out; };
+    const Case conversions[] = {{1.0f, 1.0f}, {2.0f, std::pow(2.0f, 2.2f)}, {0.0f, 0.0f}, {-1.0f, -1.0f / 12.92f}, {0.5f, 0.21404f}};
+    for (const Case& c : conversions)
+        EXPECT_NEAR(c.out, GammaToLinearSpaceValue(c.in), 1e-5f) << c.in;
+
+    s_ColorSpace = kLinearColorSpace;
+    sheet.SetVector(Id("_Color"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), kShaderPropertyFlagColor);
+    int index = sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyVector);
+    ExpectVector(Vector4f(0.214f, 0.214f, 0.214f, 0.5f), *sheet.GetVectorValue(index), 1e-3f);
+    ExpectVector(Vector4f(0.5f, 0.5f, 0.5f, 0.5f), sheet.GetVector(index), 1e-5f);
+    // The flag stays: a later write without it converts too.
+    sheet.SetVector(Id("_Color"), Vector4f(2, 1, 0, 2), 0);
+    ExpectVector(Vector4f(std::pow(2.0f, 2.2f), 1, 0, 2), *sheet.GetVectorValue(index), 1e-5f);
+    sheet.SetFloat(Id("_Glow"), kShaderPropertyFlagColor, 0.5f);
+    EXPECT_NEAR(0.214f, *sheet.GetFloatValue(0), 1e-3f);
+    EXPECT_NEAR(0.5f, sheet.GetFloat(0), 1e-5f);
+    index = sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyVector);
+    sheet.SetVectorComponent(Id("_Color"), 3, Vector4f(0, 0, 0, 0), 0, 0.5f);
+    EXPECT_EQ(0.5f, sheet.GetVectorValue(index)->w);
+
+    s_ColorSpace = kGammaColorSpace;
+    sheet.SetVector(Id("_Color"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), kShaderPropertyFlagColor);
+    ExpectVector(Vector4f(0.5f, 0.5f, 0.5f, 0.5f), *sheet.GetVectorValue(index));
+    ExpectVector(Vector4f(0.5f, 0.5f, 0.5f, 0.5f), sheet.GetVector(index));
+}
+
+TEST_F(ShaderPropertySheetTest, ArraysAreCappedAtTheLimitAndAtTheirFirstSize)
+{
+    LogCapture log;
+    std::vector<float> values(2000, 7.0f);
+    EXPECT_EQ(-1, sheet.SetArray(Id("_Big"), kShaderPropertyFloat, values.data(), 0));
+    EXPECT_EQ(0, sheet.GetPropertyCount());
+
+    const int big = sheet.SetArray(Id("_Big"), kShaderPropertyFloat, values.data(), 2000);
+    EXPECT_EQ(1023, ShaderPropertySheet::GetArraySize(sheet.GetDescriptor(big)));
+    EXPECT_EQ(1023u * 4, sheet.GetValueByteCount());
+
+    const int small = sheet.SetArray(Id("_Small"), kShaderPropertyVector, nullptr, 10);
+    const size_t bytes = sheet.GetValueByteCount();
+    std::vector<Vector4f> vectors(1023, Vector4f(1, 2, 3, 4));
+    EXPECT_EQ(small, sheet.SetArray(Id("_Small"), kShaderPropertyVector, vectors.data(), 1023));
+    EXPECT_EQ(bytes, sheet.GetValueByteCount());
+    ExpectVector(Vector4f(1, 2, 3, 4), sheet.GetVectorValue(small)[9]);
+
+    ASSERT_EQ(2u, log.messages.size());
+    EXPECT_EQ("Property (_Big) exceeds maximum allowed array size (2000). Cap to (1023).", log.messages[0]);
+    EXPECT_EQ("Property (_Small) exceeds previous array size (1023 vs 10). Cap to previous size.", log.messages[1]);
+}
+
+TEST_F(ShaderPropertySheetTest, TexturesBindWithTheirCompanionsAndReportDimensionMismatches)
+{
+    LogCapture log;
+    const ShaderTexturePropertyNames main(Id("_MainTex"));
+    sheet.SetTexture(main, nullptr);
+    const ShaderTextureRecord* record = reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + sheet.FindTextureProperty(Id("_MainTex")));
+    EXPECT_EQ(0, record->textureID);
+    ExpectVector(Vector4f(1, 1, 1, 1), VectorNamed(sheet, "_MainTex_TexelSize"));
+    ExpectVector(Vector4f(1, 1, 0, 0), VectorNamed(sheet, "_MainTex_HDR"));
+    ExpectVector(Vector4f(1, 1, 0, 0), VectorNamed(sheet, "_MainTex_ST"));
+
+    const FakeTexture texture2D(5, kTexDim2D);
+    sheet.SetTextureForSampling(main, &texture2D);
+    record = reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + sheet.FindTextureProperty(Id("_MainTex")));
+    EXPECT_EQ(1005, record->textureID);
+    ExpectVector(Vector4f(1.0f / 64, 1.0f / 32, 60, 30), VectorNamed(sheet, "_MainTex_TexelSize"));
+    EXPECT_TRUE(log.messages.empty());
+
+    const ShaderTextureDefault declared2D{Id("white"), kTexDim2D};
+    const ShaderTexturePropertyNames bump(Id("_BumpMap"));
+    sheet.AddTexture(bump, &declared2D);
+    const FakeTexture cube(9, kTexDimCube);
+    sheet.SetTexture(bump, &cube);
+    sheet.SetTexture(bump, nullptr);
+    record = reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + sheet.FindTextureProperty(Id("_BumpMap")));
+    ASSERT_EQ(1u, log.messages.size());
+    EXPECT_EQ("Error assigning cubemap texture to 2D texture property '_BumpMap': Dimensions must match", log.messages[0]);
+    EXPECT_EQ(Id("white"), record->defaultNameID);
+
+    ShaderTextureRecord binding;
+    binding.declaredDimension = kTexDim2D;
+    WriteTextureBinding(binding, 9, kTexDimCube, 3, 1, "_Probe");
+    EXPECT_EQ(9, binding.textureID);
+    EXPECT_EQ(kTexDimCube, binding.dimension);
+    EXPECT_EQ(1, binding.multisampled);
+    EXPECT_EQ(2u, log.messages.size());
+}
+
+TEST_F(ShaderPropertySheetTest, ScaleAndOffsetSnapToIdentity)
+{
+    struct Case { Vector2f scale, offset; Vector4f stored; };
+    const Case cases[] = {
+        {Vector2f(1.0000005f, 1), Vector2f(0, 0), Vector4f(1, 1, 0, 0)},
+        {Vector2f(1.0000005f, 2), Vector2f(0, 0), Vector4f(1.0000005f, 2, 0, 0)},
+        {Vector2f(1, 1), Vector2f(1e-7f, -1e-7f), Vector4f(1, 1, 0, 0)},
+        {Vector2f(1, 1), Vector2f(1e-7f, 0.5f), Vector4f(1, 1, 1e-7f, 0.5f)},
+    };
+    const ShaderTexturePropertyNames names(Id("_MainTex"));
+    for (const Case& c : cases)
+    {
+        sheet.SetTextureScaleOffset(names, c.scale, c.offset);
+        ExpectVector(c.stored, VectorNamed(sheet, "_MainTex_ST"));
+    }
+    sheet.SetTextureScaleOffsetComponent(names, 2, 0.25f);
+    ExpectVector(Vector4f(1, 1, 0.25f, 0.5f), VectorNamed(sheet, "_MainTex_ST"));
+}
+
+TEST_F(ShaderPropertySheetTest, HashesAndTheFlatFormAreExact)
+{
+    EXPECT_EQ(0u, sheet.ComputeHash());
+    ShaderPropertySheet same(kMemShader), reordered(kMemShader);
+    for (ShaderPropertySheet* s : {&sheet, &same})
+    {
+        s->SetFloat(Id("_A"), 0, 1.0f);
+        s->SetFloat(Id("_B"), 0, 2.0f);
+        s->AddTexture(ShaderTexturePropertyNames(Id("_T")), nullptr);
+    }
+    reordered.SetFloat(Id("_B"), 0, 2.0f);
+    reordered.SetFloat(Id("_A"), 0, 1.0f);
+    reordered.AddTexture(ShaderTexturePropertyNames(Id("_T")), nullptr);
+    EXPECT_EQ(sheet.ComputeHash(), same.ComputeHash());
+    EXPECT_NE(sheet.ComputeHash(), reordered.ComputeHash());
+    EXPECT_NE(0u, sheet.GetLayoutHash());
+
+    std::vector<uint8_t> flat(sheet.GetFlatSize());
+    EXPECT_EQ(sheet.GetValueByteCount() + 8 * 6 + 32, flat.size());
+    sheet.WriteFlat(flat.data());
+    ShaderPropertySheet copy(kMemShader);
+    ASSERT_TRUE(copy.ReadFlat(flat.data(), flat.size()));
+    for (int t = 0; t <= kShaderPropertyTypeCount; ++t)
+        EXPECT_EQ(sheet.GetBounds()[t], copy.GetBounds()[t]);
+    for (int i = 0; i < sheet.GetPropertyCount(); ++i)
+    {
+        EXPECT_EQ(sheet.GetName(i), copy.GetName(i));
+        EXPECT_EQ(sheet.GetDescriptor(i), copy.GetDescriptor(i));
+    }
+    ASSERT_EQ(sheet.GetValueByteCount(), copy.GetValueByteCount());
+    EXPECT_EQ(0, std::memcmp(sheet.GetValueBytes(), copy.GetValueBytes(), sheet.GetValueByteCount()));
+    EXPECT_EQ(sheet.GetValueHash(), copy.GetValueHash());
+    EXPECT_EQ(sheet.GetLayoutHash(), copy.GetLayoutHash());
+
+    // A form too short for its own property count is refused.
+    EXPECT_FALSE(copy.ReadFlat(flat.data(), 24 + 8 * 6));
+    EXPECT_EQ(6, copy.GetPropertyCount());
+}
+
+TEST_F(ShaderPropertySheetTest, SavedValuesFlowBothWaysWithoutCompanionColours)
+{
+    sheet.SetFloat(Id("_Gloss"), 0, 0.25f);
+    sheet.AddTexture(ShaderTexturePropertyNames(Id("_MainTex")), nullptr);
+    sheet.SetTextureScaleOffset(ShaderTexturePropertyNames(Id("_MainTex")), Vector2f(2, 3), Vector2f(0.5f, 0));
+
+    SavedShaderProperties saved;
+    saved.floats[Id("_Gloss")] = 0.75f;
+    EXPECT_TRUE(sheet.AddMissingSavedProperties(saved));
+    EXPECT_TRUE(saved.colors.empty());
+    EXPECT_EQ(0.75f, saved.floats[Id("_Gloss")]);
+    ASSERT_EQ(1u, saved.textures.size());
+    EXPECT_EQ(2.0f, saved.textures[Id("_MainTex")].scale.x);
+    EXPECT_EQ(0.5f, saved.textures[Id("_MainTex")].offset.x);
+    EXPECT_FALSE(sheet.AddMissingSavedProperties(saved));
+
+    saved.colors[Id("_Unknown")] = Vector4f(1, 1, 1, 1);
+    sheet.ApplySavedProperties(saved, nullptr);
+    EXPECT_EQ(0.75f, sheet.GetFloat(sheet.FindPropertyIndex(Id("_Gloss"), kShaderPropertyFloat)));
+    EXPECT_EQ(-1, sheet.FindVectorProperty(Id("_Unknown")));
+}
+
+TEST_F(ShaderPropertySheetTest, PendingPropertiesAreInsertedInOnePassWithoutMovingValues)
+{
+    DynamicPropertySheet dynamic(kMemShader);
+    dynamic.SetFloat(Id("_Old"), 0, 1.0f);
+    dynamic.SetTextureParams(Id("_Tex"), 4, kTexDim2D, 0);
+    EXPECT_FALSE(dynamic.HasDynamicProperties());
+    dynamic.CommitPending();
+    EXPECT_EQ(2, dynamic.GetPropertyCount());
+
+    const int first = dynamic.AddPending(kShaderPropertyFloat, Id("_New1"), false);
+    const int second = dynamic.AddPending(kShaderPropertyFloat, Id("_New2"), false);
+    EXPECT_TRUE(dynamic.HasDynamicProperties());
+    EXPECT_EQ(1, dynamic.FindPending(Id("_New2"), kShaderPropertyFloat));
+    EXPECT_EQ(-1, dynamic.FindPending(Id("_New2"), kShaderPropertyVector));
+    std::memcpy(dynamic.GetValueBytesForWrite() + first, "\0\0\0@", 4);
+    const int textureOffset = dynamic.FindTextureProperty(Id("_Tex"));
+
+    dynamic.CommitPending();
+    EXPECT_FALSE(dynamic.HasDynamicProperties());
+    EXPECT_EQ(Id("_Old"), dynamic.GetName(0));
+    EXPECT_EQ(Id("_New1"), dynamic.GetName(1));
+    EXPECT_EQ(Id("_New2"), dynamic.GetName(2));
+    EXPECT_EQ(Id("_Tex"), dynamic.GetName(3));
+    EXPECT_EQ(3, dynamic.GetTypeEnd(kShaderPropertyFloat));
+    EXPECT_EQ(3, dynamic.GetTypeBegin(kShaderPropertyTexture));
+    EXPECT_EQ(4, dynamic.GetTypeEnd(kShaderPropertyBuffer));
+    EXPECT_EQ(first, dynamic.FindFloatProperty(Id("_New1")));
+    EXPECT_EQ(second, dynamic.FindFloatProperty(Id("_New2")));
+    EXPECT_EQ(2.0f, *dynamic.GetFloatValue(1));
+    EXPECT_EQ(textureOffset, dynamic.FindTextureProperty(Id("_Tex")));
+
+    // A mix: each type's pending records follow its old entries.
+    dynamic.AddPending(kShaderPropertyMatrix, Id("_PM"), false);
+    dynamic.AddPending(kShaderPropertyVector, Id("_PV"), true);
+    dynamic.AddPending(kShaderPropertyFloat, Id("_PF"), false);
+    dynamic.CommitPending();
+    const int32_t expected[] = {Id("_Old"), Id("_New1"), Id("_New2"), Id("_PF"), Id("_PV"), Id("_PM"), Id("_Tex")};
+    ASSERT_EQ(7, dynamic.GetPropertyCount());
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(expected[i], dynamic.GetName(i)) << i;
+    EXPECT_NE(0u, dynamic.GetDescriptor(4) & kShaderPropertyGammaFlag);
+}
+
+TEST_F(ShaderPropertySheetTest, UnsharingCopiesOnlyASharedSheet)
+{
+    ShaderPropertySheet* shared = VELTO_NEW(ShaderPropertySheet, kMemShader, kMemShader);
+    shared->SetFloat(Id("_A"), 0, 3.0f);
+    shared->AddRef();
+    ShaderPropertySheet* mine = shared;
+    EXPECT_NE(shared, UnshareShaderPropertySheet(mine, kMemShader));
+    EXPECT_EQ(1, shared->GetRefCount());
+    EXPECT_EQ(3.0f, *mine->GetFloatValue(0));
+    ShaderPropertySheet* same = mine;
+    EXPECT_EQ(same, UnshareShaderPropertySheet(mine, kMemShader));
+    mine->Release();
+    shared->Release();
+}
