@@ -56,6 +56,10 @@ struct GfxDeviceServices
     bool (*getTextureFormatPair)(int textureFormat, int* outLinear, int* outSRGB) = nullptr;
     // Filled by VeltoImage.
     bool (*getRenderTextureFormatPair)(int renderTextureFormat, int* outLinear, int* outSRGB) = nullptr;
+    // The texture id of the engine's default texture for a texture dimension and lookup flags (the
+    // built-in textures), bound where a texture property is missing or refused. Null: 0, no texture.
+    // Waits for the textures module.
+    int32_t (*getDefaultTextureID)(int dimension, int flags) = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

@@ -100,14 +100,6 @@ ShaderPropertySheet::~ShaderPropertySheet() {}
 
 size_t ShaderPropertySheet::GetElementSize(int type) { return kElementSizes[type]; }
 
-int ShaderPropertySheet::FindPropertyIndex(int32_t name, int type) const
-{
-    for (int i = m_Bounds[type]; i < m_Bounds[type + 1]; ++i)
-        if (m_Names[i] == name)
-            return i;
-    return -1;
-}
-
 int ShaderPropertySheet::FindOffset(int32_t name, int type) const
 {
     const int index = FindPropertyIndex(name, type);

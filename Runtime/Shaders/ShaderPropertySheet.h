@@ -5,6 +5,7 @@
 // and flattened in one piece. A value block is appended when its property is added and never moves:
 // a value offset stays valid until Clear or CopyFrom. Colour properties keep their values in the
 // active colour space. A sheet has no lock; shared sheets are read-only (UnshareShaderPropertySheet).
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -161,7 +162,25 @@ public:
     virtual bool HasDynamicProperties() const { return false; }
 
     // --- Look-ups (-1 when absent) ------------------------------------------------------------
-    int FindPropertyIndex(int32_t name, int type) const;
+    int FindPropertyIndex(int32_t name, int type) const
+    {
+        // Eight names per step: the compares of a step do not depend on each other.
+        const int32_t* names = m_Names.data();
+        int i = m_Bounds[type];
+        const int end = m_Bounds[type + 1];
+        for (; i + 8 <= end; i += 8)
+        {
+            unsigned mask = 0;
+            for (int k = 0; k < 8; ++k)
+                mask |= unsigned(names[i + k] == name) << k;
+            if (mask != 0)
+                return i + std::countr_zero(mask);
+        }
+        for (; i < end; ++i)
+            if (names[i] == name)
+                return i;
+        return -1;
+    }
     int FindFloatProperty(int32_t name) const { return FindOffset(name, kShaderPropertyFloat); }
     int FindVectorProperty(int32_t name) const { return FindOffset(name, kShaderPropertyVector); }
     int FindMatrixProperty(int32_t name) const { return FindOffset(name, kShaderPropertyMatrix); }

@@ -1,0 +1,69 @@
+#pragma once
+// The values GPU programs read, looked up by property name id: the local sheet (material or
+// renderer) first, then the global sheet, the device's built-in values for built-in ids, and the
+// defaults. Used wherever a program's parameters are packed for drawing.
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+
+class ShaderPropertySheet;
+struct BuiltinShaderParamValues;
+
+enum ShaderPropertySource
+{
+    kShaderPropertySourceLocal = 0,
+    kShaderPropertySourceGlobal = 1,
+    kShaderPropertySourceBuiltin = 2,
+    kShaderPropertySourceUnset = 3,    // the name id -1
+    kShaderPropertySourceNotFound = 4,
+};
+
+// A value found: where it is (owned by the sheet, the device or the defaults), its index in its sheet
+// or built-in table (-1 for defaults), its array count and its source.
+struct ShaderPropertyLookupResult
+{
+    const void* value;
+    int index;
+    int count;
+    int source;
+
+    const float* AsFloats() const { return static_cast<const float*>(value); }
+    const Vector4f* AsVector() const { return static_cast<const Vector4f*>(value); }
+    const Matrix4x4f* AsMatrix() const { return static_cast<const Matrix4x4f*>(value); }
+    const int32_t* AsBuffer() const { return static_cast<const int32_t*>(value); }
+};
+
+// A texture binding: the first words that sheet texture records and built-in texture entries share.
+struct ShaderTextureLookupResult
+{
+    int32_t textureID;
+    int32_t dimension;
+    int32_t extra;
+    int32_t multisampled;
+    int index;
+    int source;
+};
+
+// Texture lookups accept any dimension when asked for dimension 1.
+enum { kShaderLookupAnyDimension = 1 };
+
+// The lookups against a given built-in block, and (the short forms) against the current device's.
+ShaderPropertyLookupResult LookupFloat(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins);
+ShaderPropertyLookupResult LookupVector(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins);
+ShaderPropertyLookupResult LookupMatrix(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins);
+ShaderTextureLookupResult LookupTexture(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int dimension, int flags, const BuiltinShaderParamValues& builtins);
+ShaderPropertyLookupResult LookupBuffer(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id);
+
+ShaderPropertyLookupResult LookupFloat(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id);
+ShaderPropertyLookupResult LookupVector(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id);
+ShaderPropertyLookupResult LookupMatrix(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id);
+ShaderTextureLookupResult LookupTexture(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int dimension, int flags);
+
+// The engine's default texture of a dimension (the texture hook of the device services; 0 without).
+int32_t GetDefaultTextureID(int dimension, int flags = 0);
+
+// The binding of a texture to a sampler: when their multisample flags differ an error is logged and
+// the default texture of the texture's dimension is bound (keeping the texture's flag); otherwise the
+// texture, or the default texture when it has none.
+void CheckTextureBinding(const ShaderTextureLookupResult& texture, bool samplerIsMultisampled, ShaderTextureLookupResult& binding);
