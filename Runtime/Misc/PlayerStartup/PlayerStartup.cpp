@@ -60,6 +60,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -193,6 +194,7 @@ void ProvidePlayerClassImplementations()
     ProvideTimeManagerClassImplementation();
     ProvidePreloadDataClassImplementation();
     ProvideMeshClassImplementation();
+    ProvideShaderAssetClassImplementations();
     ProvideResourceManagerClassImplementation();
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
 }

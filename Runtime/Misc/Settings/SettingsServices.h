@@ -82,7 +82,7 @@ struct SettingsServices
     // Waits for the rendering module.
     int32_t (*getRenderPipelineDefaultMaterial)(int32_t pipelineID, int32_t kind) = nullptr;
     // The shader compiler platform of the running graphics device. Null: unknown, nothing selected.
-    // Waits for the rendering module.
+    // Filled by VeltoShaderAsset.
     int32_t (*getShaderCompilerPlatform)() = nullptr;
 };
 

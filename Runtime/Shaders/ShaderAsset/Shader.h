@@ -1,0 +1,78 @@
+#pragma once
+// Shader (class 48): the shader asset as it is loaded. It holds the parsed form, the decompressed
+// program blob of the running graphics device's shader compiler platform, the shaders it depends on
+// and the named textures carried with it. Building and answering from the runtime shader comes later;
+// here the object holds what its stored form fills.
+#include <cstdint>
+#include <map>
+
+#include "Runtime/Objects/Core/PPtr.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Shaders/ShaderAsset/SerializedShader.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class IDecompressor;
+
+// The class record a texture reference names (the texture classes come with the textures module).
+struct TextureReferenceType
+{
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Texture); }
+};
+typedef PPtr<TextureReferenceType> TextureReference;
+
+class Shader : public NamedObject
+{
+public:
+    Shader(MemLabelId label, ObjectCreationMode mode);
+    ~Shader() override;
+
+    const TypeRecord* GetType() const override { return TYPEOF(Shader); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Shader); }
+    bool AnswersBaseQuery() const override { return true; }
+
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    // After "m_Name": the parsed form, the five blob arrays (the running platform's entry is
+    // decompressed right after "compressedBlob"), the dependencies, the named textures and the baked
+    // flag. The streamed write writes the blob arrays empty and the baked flag as 1.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // The shader compiler platform of a renderer id (21 for a renderer without one).
+    static int32_t GetShaderCompilerPlatform(int renderer);
+    // The entry of the platforms to decompress on the renderer: the running platform's first entry;
+    // on the null renderer, and (with an error naming the platform) when no entry is that platform,
+    // the first.
+    static uint32_t FindPlatformBlobIndex(const uint32_t* platforms, size_t count, int renderer);
+    // Fills the destination with one entry of the compressed blob. Nothing for a zero length or an
+    // offset outside the blob. A range past the blob's end, a failed decompression or an output
+    // shorter than the entry's length leaves the destination empty, with an error naming the shader.
+    static void DecompressPlatformBlob(IDecompressor& decompressor, const dynamic_array<uint8_t>& compressedBlob, dynamic_array<uint8_t>& destination,
+                                       uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset, const char* shaderName);
+    // The renderer whose platform a read selects: the created device's (the null renderer before one).
+    static int GetRunningRenderer();
+
+    SerializedShader* GetParsedForm() { return m_ParsedForm; }
+    const SerializedShader* GetParsedForm() const { return m_ParsedForm; }
+    // Destroys the parsed form (the member becomes null).
+    void ReleaseParsedForm();
+    const dynamic_array<uint8_t>& GetDecompressedBlob() const { return m_DecompressedBlob; }
+    dynamic_array<PPtr<Shader>>& GetDependencies() { return m_Dependencies; }
+    std::map<core::string, TextureReference, CoreStringLess>& GetNonModifiableTextures() { return m_NonModifiableTextures; }
+    bool IsBaked() const { return m_ShaderIsBaked; }
+    void SetBaked(bool baked) { m_ShaderIsBaked = baked; }
+
+private:
+    template<class TransferFunction>
+    void SelectPlatformBlob(TransferFunction& transfer, const dynamic_array<uint32_t>& platforms, const dynamic_array<uint32_t>& offsets,
+                            const dynamic_array<uint32_t>& compressedLengths, const dynamic_array<uint32_t>& decompressedLengths,
+                            const dynamic_array<uint8_t>& compressedBlob);
+
+    SerializedShader* m_ParsedForm;
+    dynamic_array<uint8_t> m_DecompressedBlob;
+    dynamic_array<PPtr<Shader>> m_Dependencies;
+    std::map<core::string, TextureReference, CoreStringLess> m_NonModifiableTextures;
+    bool m_ShaderIsBaked;
+};
+
+// Hands the class's factory to the object model; call before the engine classes are registered.
+void ProvideShaderClassImplementation();

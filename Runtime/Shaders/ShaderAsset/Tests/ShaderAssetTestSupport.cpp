@@ -1,0 +1,33 @@
+#include "Runtime/Shaders/ShaderAsset/Tests/ShaderAssetTestSupport.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+ShaderLogCapture::ShaderLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
+ShaderLogCapture::~ShaderLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
+
+void ShaderLogCapture::OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
+{
+    const_cast<ShaderLogCapture*>(static_cast<const ShaderLogCapture*>(self))->m_Messages.push_back(entry.message);
+}
+
+void SelectRenderer(int renderer) { NotifyGfxDeviceCreated(nullptr, renderer, 0); }
+
+namespace
+{
+    class ShaderAssetTestEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override { ProvideShaderClassImplementation(); }
+        void ResetAfterTest() override
+        {
+            SelectRenderer(4);
+            ObjectModelTestEnvironment::ResetAfterTest();
+        }
+    };
+}
+
+VELTO_TEST_ENVIRONMENT(ShaderAssetTestEnvironment);

@@ -1,0 +1,334 @@
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Shaders/ShaderAsset/SerializedShader.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Testing/ArchiveWriter/ArchiveWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        void FillTags(const ShaderTagList& tags, SerializedTagMap& out)
+        {
+            for (const auto& tag : tags)
+                out.tags[ShaderTagRegistry::GetID(tag.first.c_str())] = ShaderTagRegistry::GetID(tag.second.c_str());
+        }
+
+        SerializedSubProgram MakeSubProgram(const ShaderVariantDescription& variant, uint32_t blobIndex)
+        {
+            SerializedSubProgram sub;
+            sub.m_BlobIndex = blobIndex;
+            sub.m_GpuProgramType = int32_t(kShaderBlobProgramType);
+            sub.m_ShaderHardwareTier = variant.tier;
+            sub.m_ShaderRequirements = variant.requirements;
+            for (const std::string& keyword : variant.keywords)
+                sub.m_KeywordSet.Enable(ShaderKeywordMap::Create(keyword.c_str()));
+            for (const auto& channel : variant.channels)
+            {
+                sub.m_Channels.m_Channels.push_back(ShaderBindChannel{channel.first, channel.second});
+                sub.m_Channels.m_SourceMap |= 1 << channel.first;
+            }
+            for (const ShaderParameterDescription& parameter : variant.parameters)
+            {
+                if (parameter.rows != 0)
+                {
+                    MatrixParameter matrix;
+                    matrix.m_Name.assign(parameter.name.c_str());
+                    matrix.m_Index = parameter.location;
+                    matrix.m_ArraySize = 0;
+                    matrix.m_RowCount = int8_t(parameter.rows);
+                    sub.m_MatrixParams.push_back(matrix);
+                }
+                else
+                {
+                    VectorParameter vector;
+                    vector.m_Name.assign(parameter.name.c_str());
+                    vector.m_Index = parameter.location;
+                    vector.m_ArraySize = 0;
+                    vector.m_Dim = int8_t(parameter.components);
+                    sub.m_VectorParams.push_back(vector);
+                }
+            }
+            for (const ShaderTextureDescription& texture : variant.textures)
+            {
+                TextureParameter parameter;
+                parameter.m_Name.assign(texture.name.c_str());
+                parameter.m_Index = texture.slot;
+                parameter.m_SamplerIndex = texture.slot;
+                parameter.m_Dim = texture.dimension;
+                sub.m_TextureParams.push_back(parameter);
+            }
+            return sub;
+        }
+
+        class EntryWriter
+        {
+        public:
+            void Word(uint32_t value)
+            {
+                const size_t at = bytes.size();
+                bytes.resize(at + 4);
+                std::memcpy(bytes.data() + at, &value, 4);
+            }
+            void Bytes(const std::string& text)
+            {
+                Word(uint32_t(text.size()));
+                bytes.insert(bytes.end(), text.begin(), text.end());
+                while (bytes.size() % 4 != 0)
+                    bytes.push_back(0);
+            }
+            std::vector<uint8_t> bytes;
+        };
+
+        std::vector<uint8_t> BuildEntry(const ShaderVariantDescription& variant)
+        {
+            EntryWriter entry;
+            entry.Word(kShaderBlobEntryVersion);
+            entry.Word(kShaderBlobProgramType);
+            for (int i = 0; i < 4; ++i)
+                entry.Word(0);
+            entry.Word(uint32_t(variant.keywords.size()));
+            for (const std::string& keyword : variant.keywords)
+                entry.Bytes(keyword);
+            entry.Bytes(variant.programText);
+            uint32_t channelMask = 0;
+            for (const auto& channel : variant.channels)
+                channelMask |= 1u << channel.first;
+            entry.Word(channelMask);
+            entry.Word(uint32_t(variant.channels.size()));
+            for (const auto& channel : variant.channels)
+            {
+                entry.Word(uint32_t(channel.first));
+                entry.Word(uint32_t(channel.second));
+            }
+            // One constant buffer: the default one, whose parameters are the program's own.
+            entry.Word(1);
+            entry.Bytes("");
+            uint32_t size = 0;
+            for (const ShaderParameterDescription& parameter : variant.parameters)
+                size = std::max(size, uint32_t(parameter.location) + (parameter.rows != 0 ? 64u : 16u));
+            entry.Word(size);
+            entry.Word(uint32_t(variant.parameters.size()));
+            for (const ShaderParameterDescription& parameter : variant.parameters)
+            {
+                entry.Bytes(parameter.name);
+                entry.Word(0);                                        // float
+                entry.Word(uint32_t(parameter.rows != 0 ? parameter.rows : 1));
+                entry.Word(uint32_t(parameter.rows != 0 ? 4 : parameter.components));
+                entry.Word(parameter.rows != 0 ? 1u : 0u);
+                entry.Word(0);                                        // no array
+                entry.Word(uint32_t(parameter.location));
+            }
+            entry.Word(0);  // no structures
+            entry.Word(uint32_t(variant.textures.size()));
+            for (const ShaderTextureDescription& texture : variant.textures)
+            {
+                entry.Bytes(texture.name);
+                entry.Word(0);  // texture
+                entry.Word(uint32_t(texture.slot));
+                entry.Word((uint32_t(texture.slot) << 8) | uint32_t(texture.dimension & 0xFF));
+                entry.Word(0);  // not multisampled
+            }
+            return entry.bytes;
+        }
+
+        template<class Element, class Source>
+        dynamic_array<Element> ToArray(const Source& source)
+        {
+            dynamic_array<Element> array(kMemTempAlloc);
+            array.assign(source.data(), source.data() + source.size());
+            return array;
+        }
+    }
+
+    void FillSerializedShader(const ShaderAssetDescription& description, SerializedShader& shader)
+    {
+        shader = SerializedShader();
+        shader.m_Name.assign(description.name.c_str());
+        shader.m_FallbackName.assign(description.fallback.c_str());
+        for (const ShaderPropertyDescription& property : description.properties)
+        {
+            SerializedProperty stored;
+            stored.m_Name.assign(property.name.c_str());
+            stored.m_Description.assign(property.description.c_str());
+            stored.m_Type = property.type;
+            stored.m_Flags = property.flags;
+            for (int i = 0; i < 4; ++i)
+                stored.m_DefValue[i] = property.defaultValue[i];
+            stored.m_DefTexture.m_DefaultName.assign(property.defaultTexture.c_str());
+            stored.m_DefTexture.m_TexDim = property.textureDimension;
+            shader.m_PropInfo.m_Props.push_back(stored);
+        }
+        uint32_t blobIndex = 0;
+        for (const ShaderSubShaderDescription& subShader : description.subShaders)
+        {
+            SerializedSubShader& storedSubShader = shader.m_SubShaders.emplace_back();
+            FillTags(subShader.tags, storedSubShader.m_Tags);
+            storedSubShader.m_LOD = subShader.lod;
+            for (const ShaderPassDescription& pass : subShader.passes)
+            {
+                SerializedPass& storedPass = storedSubShader.m_Passes.emplace_back();
+                storedPass.m_State.m_Name.assign(pass.name.c_str());
+                FillTags(pass.tags, storedPass.m_State.m_Tags);
+                storedPass.m_State.zWrite.val = pass.zWrite;
+                storedPass.m_State.zTest.val = pass.zTest;
+                storedPass.m_State.culling.val = pass.culling;
+                storedPass.m_State.rtBlend[0].srcBlend.val = pass.srcBlend;
+                storedPass.m_State.rtBlend[0].destBlend.val = pass.destBlend;
+                storedPass.m_ProgramMask = (1u << kSerializedStageVertex) | (1u << kSerializedStageFragment);
+                for (const ShaderVariantDescription& variant : pass.variants)
+                {
+                    // Both stages name the one entry whose text holds them.
+                    storedPass.m_Programs[kSerializedStageVertex].m_SubPrograms.push_back(MakeSubProgram(variant, blobIndex));
+                    storedPass.m_Programs[kSerializedStageFragment].m_SubPrograms.push_back(MakeSubProgram(variant, blobIndex));
+                    ++blobIndex;
+                }
+            }
+        }
+    }
+
+    std::vector<uint8_t> BuildShaderProgramBlob(const ShaderAssetDescription& description)
+    {
+        std::vector<std::vector<uint8_t>> entries;
+        for (const ShaderSubShaderDescription& subShader : description.subShaders)
+            for (const ShaderPassDescription& pass : subShader.passes)
+                for (const ShaderVariantDescription& variant : pass.variants)
+                    entries.push_back(BuildEntry(variant));
+        EntryWriter blob;
+        blob.Word(uint32_t(entries.size()));
+        uint32_t offset = uint32_t(4 + 8 * entries.size());
+        for (const std::vector<uint8_t>& entry : entries)
+        {
+            blob.Word(offset);
+            blob.Word(uint32_t(entry.size()));
+            offset += uint32_t(entry.size());
+        }
+        for (const std::vector<uint8_t>& entry : entries)
+            blob.bytes.insert(blob.bytes.end(), entry.begin(), entry.end());
+        return blob.bytes;
+    }
+
+    ShaderBlobArrays BuildShaderBlobArrays(const ShaderAssetDescription& description, const std::vector<std::vector<uint8_t>>& perPlatformBlobs)
+    {
+        ShaderBlobArrays arrays;
+        const std::vector<uint8_t> common = BuildShaderProgramBlob(description);
+        for (size_t i = 0; i < description.platforms.size(); ++i)
+        {
+            const std::vector<uint8_t>& blob = i < perPlatformBlobs.size() && !perPlatformBlobs[i].empty() ? perPlatformBlobs[i] : common;
+            const std::vector<uint8_t> compressed = archivewriter::CompressLz4(blob.data(), blob.size());
+            arrays.platforms.push_back(description.platforms[i]);
+            arrays.offsets.push_back(uint32_t(arrays.compressedBlob.size()));
+            arrays.compressedLengths.push_back(uint32_t(compressed.size()));
+            arrays.decompressedLengths.push_back(uint32_t(blob.size()));
+            arrays.compressedBlob.insert(arrays.compressedBlob.end(), compressed.begin(), compressed.end());
+        }
+        return arrays;
+    }
+
+    std::vector<uint8_t> WriteShaderObjectData(const std::string& objectName, SerializedShader& shader, const ShaderBlobArrays& blobs)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryStreamWriter writer(bytes);
+            StreamWriteTransfer transfer(writer);
+            core::string name(objectName.c_str());
+            transfer.Transfer(name, "m_Name");
+            shader.Transfer(transfer);
+            dynamic_array<uint32_t> platforms = ToArray<uint32_t>(blobs.platforms);
+            dynamic_array<uint32_t> offsets = ToArray<uint32_t>(blobs.offsets);
+            dynamic_array<uint32_t> compressedLengths = ToArray<uint32_t>(blobs.compressedLengths);
+            dynamic_array<uint32_t> decompressedLengths = ToArray<uint32_t>(blobs.decompressedLengths);
+            dynamic_array<uint8_t> compressedBlob = ToArray<uint8_t>(blobs.compressedBlob);
+            transfer.Transfer(platforms, "platforms");
+            transfer.Align();
+            transfer.Transfer(offsets, "offsets");
+            transfer.Align();
+            transfer.Transfer(compressedLengths, "compressedLengths");
+            transfer.Align();
+            transfer.Transfer(decompressedLengths, "decompressedLengths");
+            transfer.Align();
+            transfer.Transfer(compressedBlob, "compressedBlob");
+            transfer.Align();
+            int32_t noDependencies = 0, noTextures = 0;
+            transfer.Transfer(noDependencies, "m_Dependencies");
+            transfer.Transfer(noTextures, "m_NonModifiableTextures");
+            bool baked = true;
+            transfer.Transfer(baked, "m_ShaderIsBaked");
+            transfer.Align();
+        }
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    std::vector<uint8_t> WriteShaderObjectData(const ShaderAssetDescription& description)
+    {
+        SerializedShader shader;
+        FillSerializedShader(description, shader);
+        return WriteShaderObjectData(description.name, shader, BuildShaderBlobArrays(description));
+    }
+
+    void GenerateShaderTypeTree(TypeTree& tree)
+    {
+        Shader* shader = CreateObjectOfType<Shader>();
+        GenerateTypeTree(*shader, tree, 0);
+        DeleteEngineObject(shader);
+    }
+
+    ShaderAssetDescription MakeSampleShaderDescription()
+    {
+        ShaderAssetDescription description;
+        description.name = "Velto/Sample Colored";
+        description.platforms = {9, 5};
+        ShaderPropertyDescription color;
+        color.name = "_Color";
+        color.description = "Color";
+        color.type = 0;
+        color.defaultValue[0] = color.defaultValue[1] = color.defaultValue[2] = color.defaultValue[3] = 1.0f;
+        description.properties.push_back(color);
+
+        ShaderVariantDescription variant;
+        variant.programText =
+            "#version 300 es\n"
+            "uniform highp mat4 velto_ObjectToWorld;\n"
+            "uniform highp mat4 velto_MatrixVP;\n"
+            "uniform mediump vec4 _Color;\n"
+            "#ifdef VERTEX\n"
+            "in highp vec4 in_POSITION0;\n"
+            "in mediump vec3 in_NORMAL0;\n"
+            "out mediump float v_Light;\n"
+            "void main()\n"
+            "{\n"
+            "    v_Light = 0.5 + 0.5 * max(normalize(mat3(velto_ObjectToWorld) * in_NORMAL0).y, 0.0);\n"
+            "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
+            "}\n"
+            "#endif\n"
+            "#ifdef FRAGMENT\n"
+            "in mediump float v_Light;\n"
+            "layout(location = 0) out mediump vec4 out_Color;\n"
+            "void main()\n"
+            "{\n"
+            "    out_Color = vec4(_Color.rgb * v_Light, _Color.a);\n"
+            "}\n"
+            "#endif\n";
+        variant.channels = {{0, 13}, {1, 14}};
+        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"_Color", 128, 4, 0}};
+
+        ShaderPassDescription pass;
+        pass.name = "FORWARD";
+        pass.tags = {{"LIGHTMODE", "ForwardBase"}};
+        pass.variants.push_back(variant);
+        ShaderSubShaderDescription subShader;
+        subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};
+        subShader.lod = 100;
+        subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Writes shader assets from a short description: the engine's own stored records filled from it and
+// written through their transfer, then the program blob arrays ("platforms" ... "compressedBlob"),
+// which the shader's own streamed write leaves empty. Each variant is one blob entry holding both
+// stages' text; each platform's entries form one blob, compressed as one LZ4 block.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SerializedShader;
+class TypeTree;
+
+namespace contentbuilder
+{
+    typedef std::vector<std::pair<std::string, std::string>> ShaderTagList;
+
+    struct ShaderPropertyDescription
+    {
+        std::string name;
+        std::string description;
+        int32_t type = 0;            // 0 colour, 1 vector, 2 float, 3 range, 4 texture
+        uint32_t flags = 0;
+        float defaultValue[4] = {0, 0, 0, 0};
+        std::string defaultTexture;  // texture properties
+        int32_t textureDimension = 2;
+    };
+
+    struct ShaderParameterDescription
+    {
+        std::string name;
+        int32_t location = 0;
+        int32_t components = 4;  // vectors
+        int32_t rows = 0;        // matrices: 4; 0 for vectors
+    };
+
+    struct ShaderTextureDescription
+    {
+        std::string name;
+        int32_t slot = 0;
+        int32_t dimension = 2;
+    };
+
+    struct ShaderVariantDescription
+    {
+        std::vector<std::string> keywords;
+        int32_t tier = 3;
+        int32_t requirements = 0;
+        std::string programText;                        // both stages
+        std::vector<std::pair<int32_t, int32_t>> channels; // (mesh channel, program input)
+        std::vector<ShaderParameterDescription> parameters;
+        std::vector<ShaderTextureDescription> textures;
+    };
+
+    struct ShaderPassDescription
+    {
+        std::string name;
+        ShaderTagList tags;
+        float zWrite = 1.0f;
+        float zTest = 4.0f;
+        float culling = 2.0f;
+        float srcBlend = 1.0f;
+        float destBlend = 0.0f;
+        std::vector<ShaderVariantDescription> variants;
+    };
+
+    struct ShaderSubShaderDescription
+    {
+        ShaderTagList tags;
+        int32_t lod = 0;
+        std::vector<ShaderPassDescription> passes;
+    };
+
+    struct ShaderAssetDescription
+    {
+        std::string name;
+        std::string fallback;
+        std::vector<ShaderPropertyDescription> properties;
+        std::vector<ShaderSubShaderDescription> subShaders;
+        std::vector<uint32_t> platforms = {9};  // shader compiler platforms the blob holds
+    };
+
+    // The five blob arrays of a stored shader.
+    struct ShaderBlobArrays
+    {
+        std::vector<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
+        std::vector<uint8_t> compressedBlob;
+    };
+
+    // The program type and format date of the entries written.
+    inline constexpr uint32_t kShaderBlobEntryVersion = 201802150;
+    inline constexpr uint32_t kShaderBlobProgramType = 4;
+
+    // The parsed form: properties, subshaders with tags and LOD, passes with state, tags and names,
+    // and per variant a vertex and a fragment sub-program sharing the variant's blob index.
+    void FillSerializedShader(const ShaderAssetDescription& description, SerializedShader& shader);
+    // One platform's decompressed blob: the entry table, then one entry per variant in pass order.
+    std::vector<uint8_t> BuildShaderProgramBlob(const ShaderAssetDescription& description);
+    // The blob arrays for the description's platforms; a platform's blob is the given one when
+    // perPlatformBlobs has an entry for it, else the description's.
+    ShaderBlobArrays BuildShaderBlobArrays(const ShaderAssetDescription& description,
+                                           const std::vector<std::vector<uint8_t>>& perPlatformBlobs = {});
+    // The stored bytes of a Shader object: its name, the parsed form, the blob arrays, no
+    // dependencies, no textures and the baked flag.
+    std::vector<uint8_t> WriteShaderObjectData(const std::string& objectName, SerializedShader& shader, const ShaderBlobArrays& blobs);
+    std::vector<uint8_t> WriteShaderObjectData(const ShaderAssetDescription& description);
+    // The stored layout of the Shader class (the object model must be started).
+    void GenerateShaderTypeTree(TypeTree& tree);
+
+    // The sample bundle's shader: one pass drawing the mesh in a colour ("Velto/Sample Colored").
+    ShaderAssetDescription MakeSampleShaderDescription();
+}
