@@ -25,12 +25,14 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
@@ -268,7 +270,7 @@ namespace contentbuilder
                 level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
         }
 
-        // The first scene's shared assets: the preload list names the "Quad" mesh.
+        // The first scene's shared assets: the preload list names the "Quad" mesh; the sample shader.
         Mesh* quad = static_cast<Mesh*>(built.Make(TYPEOF(Mesh)));
         PreloadData* sharedPreload = static_cast<PreloadData*>(built.Make(TYPEOF(PreloadData)));
         if (quad == nullptr)
@@ -281,6 +283,14 @@ namespace contentbuilder
         serializedwriter::SerializedFileWriter shared;
         shared.AddObject(*sharedPreload, 1);
         shared.AddObject(*quad, 2);
+        TypeTree shaderTree;
+        GenerateShaderTypeTree(shaderTree);
+        serializedwriter::RawObject sampleShader;
+        sampleShader.localID = kSampleShaderLocalID;
+        sampleShader.classID = ClassID::Shader;
+        sampleShader.data = WriteShaderObjectData(MakeSampleShaderDescription());
+        sampleShader.tree = &shaderTree;
+        shared.AddRawObject(sampleShader);
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
 

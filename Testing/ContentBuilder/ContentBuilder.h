@@ -2,7 +2,7 @@
 // Writes the player's sample bundle (and damaged copies of it for tests) through the project's
 // serialized-file and archive writers: "Data/boot.config" and the player data archive
 // "Data/data.velto3d" with the global game managers, their assets, the first scene, its shared
-// assets, the default resources and, when asked for, text assets under the resources folders. The object model must be started (every engine class
+// assets (with the sample shader), the default resources and, when asked for, text assets under the resources folders. The object model must be started (every engine class
 // registered) before anything is written.
 #include <cstdint>
 #include <string>
@@ -16,6 +16,8 @@ namespace contentbuilder
     inline constexpr const char* kSampleAssembly = "Assembly-CSharp.dll";
     inline constexpr const char* kSampleNamespace = "Sample";
     inline constexpr const char* kSampleClass = "SampleScript";
+    // The sample shader's place in the first scene's shared assets.
+    inline constexpr int64_t kSampleShaderLocalID = 3;
 
     struct SampleOptions
     {

@@ -20,7 +20,9 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
@@ -153,6 +155,17 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_NE(nullptr, dynamic_cast<PreloadData*>(Read("sharedassets0.assets", 1)));
     EXPECT_NE(nullptr, Read("velto default resources", 1));
     EXPECT_FALSE(IsFileCreated(core::string((m_Data + "/resources.assets").c_str())));  // no text resources asked for
+
+    // The sample shader, read through its stored layout; without a device its first platform's blob.
+    Shader* shader = dynamic_cast<Shader*>(Read("sharedassets0.assets", contentbuilder::kSampleShaderLocalID));
+    ASSERT_NE(nullptr, shader);
+    ASSERT_NE(nullptr, shader->GetParsedForm());
+    EXPECT_STREQ("Velto/Sample Colored", shader->GetParsedForm()->m_Name.c_str());
+    ASSERT_EQ(1u, shader->GetParsedForm()->m_SubShaders.size());
+    EXPECT_STREQ("FORWARD", shader->GetParsedForm()->m_SubShaders[0].m_Passes[0].m_State.m_Name.c_str());
+    const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(contentbuilder::MakeSampleShaderDescription());
+    EXPECT_EQ(blob, std::vector<uint8_t>(shader->GetDecompressedBlob().begin(), shader->GetDecompressedBlob().end()));
+    EXPECT_TRUE(shader->IsBaked());
 }
 
 // The damaged copies tests start the player on: no boot configuration, no managers file, another
