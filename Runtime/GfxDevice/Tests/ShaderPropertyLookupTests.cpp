@@ -30,9 +30,9 @@ namespace
         ShaderPropertySheet global{kMemShader};
     };
 
-    int32_t Id(const char* name) { return ShaderPropertyNameToID(name); }
+    int32_t LookupId(const char* name) { return ShaderPropertyNameToID(name); }
 
-    bool IsIdentity(const Matrix4x4f& m)
+    bool IsIdentityMatrix(const Matrix4x4f& m)
     {
         for (int i = 0; i < 16; ++i)
             if (m[i] != Matrix4x4f::identity[i])
@@ -43,21 +43,21 @@ namespace
 
 TEST_F(ShaderPropertyLookupTest, UserIdsReadTheLocalSheetThenTheGlobalThenDefaults)
 {
-    local.SetFloat(Id("_Both"), 0, 1.0f);
-    global.SetFloat(Id("_Both"), 0, 2.0f);
-    global.SetVector(Id("_GlobalOnly"), Vector4f(1, 2, 3, 4), 0);
+    local.SetFloat(LookupId("_Both"), 0, 1.0f);
+    global.SetFloat(LookupId("_Both"), 0, 2.0f);
+    global.SetVector(LookupId("_GlobalOnly"), Vector4f(1, 2, 3, 4), 0);
 
-    ShaderPropertyLookupResult r = LookupFloat(&local, &global, Id("_Both"), builtins());
+    ShaderPropertyLookupResult r = LookupFloat(&local, &global, LookupId("_Both"), builtins());
     EXPECT_EQ(1.0f, *r.AsFloats());
     EXPECT_EQ(kShaderPropertySourceLocal, r.source);
-    EXPECT_EQ(2.0f, *LookupFloat(nullptr, &global, Id("_Both"), builtins()).AsFloats());
-    r = LookupVector(&local, &global, Id("_GlobalOnly"), builtins());
+    EXPECT_EQ(2.0f, *LookupFloat(nullptr, &global, LookupId("_Both"), builtins()).AsFloats());
+    r = LookupVector(&local, &global, LookupId("_GlobalOnly"), builtins());
     EXPECT_EQ(Vector4f(1, 2, 3, 4), *r.AsVector());
     EXPECT_EQ(kShaderPropertySourceGlobal, r.source);
     EXPECT_EQ(1, r.index);
 
     struct Case { int32_t id; int source; };
-    const Case missing[] = {{-1, kShaderPropertySourceUnset}, {Id("_Nowhere"), kShaderPropertySourceNotFound}};
+    const Case missing[] = {{-1, kShaderPropertySourceUnset}, {LookupId("_Nowhere"), kShaderPropertySourceNotFound}};
     for (const Case& c : missing)
     {
         r = LookupFloat(&local, &global, c.id, builtins());
@@ -69,7 +69,7 @@ TEST_F(ShaderPropertyLookupTest, UserIdsReadTheLocalSheetThenTheGlobalThenDefaul
         EXPECT_EQ(Vector4f(0, 0, 0, 0), *r.AsVector());
         EXPECT_EQ(c.source, r.source);
         r = LookupMatrix(&local, &global, c.id, builtins());
-        EXPECT_TRUE(IsIdentity(*r.AsMatrix()));
+        EXPECT_TRUE(IsIdentityMatrix(*r.AsMatrix()));
         EXPECT_EQ(c.source, r.source);
     }
 }
@@ -78,7 +78,7 @@ TEST_F(ShaderPropertyLookupTest, BuiltinIdsReadTheDevicesBlockWithTheirCounts)
 {
     for (int index : {0, 8, kBuiltinVectorCount - 1})
     {
-        const int32_t id = Id(GetBuiltinVectorParamName(index));
+        const int32_t id = LookupId(GetBuiltinVectorParamName(index));
         ASSERT_EQ(kShaderPropBuiltinVectorMask, id & kShaderPropBuiltinKindMask);
         const ShaderPropertyLookupResult r = LookupVector(&local, &global, id, builtins());
         EXPECT_EQ(&builtins().vectors[index], r.AsVector());
@@ -87,7 +87,7 @@ TEST_F(ShaderPropertyLookupTest, BuiltinIdsReadTheDevicesBlockWithTheirCounts)
     }
     for (int index : {0, kBuiltinMatrixCount - 1})
     {
-        const ShaderPropertyLookupResult r = LookupMatrix(&local, &global, Id(GetBuiltinMatrixParamName(index)), builtins());
+        const ShaderPropertyLookupResult r = LookupMatrix(&local, &global, LookupId(GetBuiltinMatrixParamName(index)), builtins());
         EXPECT_EQ(&builtins().matrices[index], r.AsMatrix());
         EXPECT_EQ(GetBuiltinMatrixParamArraySize(index), r.count);
         EXPECT_EQ(kShaderPropertySourceBuiltin, r.source);
@@ -96,26 +96,26 @@ TEST_F(ShaderPropertyLookupTest, BuiltinIdsReadTheDevicesBlockWithTheirCounts)
 
 TEST_F(ShaderPropertyLookupTest, TexturesOfTheWrongDimensionFallThroughToTheDefault)
 {
-    local.SetTextureParams(Id("_MainTex"), 11, kTexDimCube, 0);
-    global.SetTextureParams(Id("_MainTex"), 22, kTexDim2D, 0);
+    local.SetTextureParams(LookupId("_MainTex"), 11, kTexDimCube, 0);
+    global.SetTextureParams(LookupId("_MainTex"), 22, kTexDim2D, 0);
 
-    ShaderTextureLookupResult r = LookupTexture(&local, &global, Id("_MainTex"), kTexDim2D, 0, builtins());
+    ShaderTextureLookupResult r = LookupTexture(&local, &global, LookupId("_MainTex"), kTexDim2D, 0, builtins());
     EXPECT_EQ(22, r.textureID);
     EXPECT_EQ(kShaderPropertySourceGlobal, r.source);
-    r = LookupTexture(&local, &global, Id("_MainTex"), kShaderLookupAnyDimension, 0, builtins());
+    r = LookupTexture(&local, &global, LookupId("_MainTex"), kShaderLookupAnyDimension, 0, builtins());
     EXPECT_EQ(11, r.textureID);
     EXPECT_EQ(kShaderPropertySourceLocal, r.source);
-    r = LookupTexture(&local, nullptr, Id("_MainTex"), kTexDim2D, 0, builtins());
+    r = LookupTexture(&local, nullptr, LookupId("_MainTex"), kTexDim2D, 0, builtins());
     EXPECT_EQ(902, r.textureID);
     EXPECT_EQ(kShaderPropertySourceNotFound, r.source);
 
     // An unbound property made from a declared default falls back to the device's built-in texture.
-    const int32_t builtinName = Id(GetBuiltinTextureParamName(3));
+    const int32_t builtinName = LookupId(GetBuiltinTextureParamName(3));
     device.GetBuiltinParamValues().textures[3].words[0] = 77;
     device.GetBuiltinParamValues().textures[3].words[1] = kTexDim2D;
     const ShaderTextureDefault declared{builtinName, kTexDim2D};
-    local.AddTexture(ShaderTexturePropertyNames(Id("_Detail")), &declared);
-    r = LookupTexture(&local, &global, Id("_Detail"), kTexDim2D, 0, builtins());
+    local.AddTexture(ShaderTexturePropertyNames(LookupId("_Detail")), &declared);
+    r = LookupTexture(&local, &global, LookupId("_Detail"), kTexDim2D, 0, builtins());
     EXPECT_EQ(77, r.textureID);
     EXPECT_EQ(kShaderPropertySourceBuiltin, r.source);
     r = LookupTexture(&local, &global, builtinName, kTexDim2D, 0, builtins());
@@ -149,12 +149,12 @@ TEST_F(ShaderPropertyLookupTest, MultisampleMismatchesBindTheDefaultTexture)
 
 TEST_F(ShaderPropertyLookupTest, BuffersSkipNullHandles)
 {
-    local.SetBuffer(Id("_Data"), 0, 0);
-    global.SetBuffer(Id("_Data"), 42, 0);
-    ShaderPropertyLookupResult r = LookupBuffer(&local, &global, Id("_Data"));
+    local.SetBuffer(LookupId("_Data"), 0, 0);
+    global.SetBuffer(LookupId("_Data"), 42, 0);
+    ShaderPropertyLookupResult r = LookupBuffer(&local, &global, LookupId("_Data"));
     EXPECT_EQ(42, *r.AsBuffer());
     EXPECT_EQ(kShaderPropertySourceGlobal, r.source);
-    r = LookupBuffer(&local, nullptr, Id("_Data"));
+    r = LookupBuffer(&local, nullptr, LookupId("_Data"));
     EXPECT_EQ(0, *r.AsBuffer());
     EXPECT_EQ(-1, r.index);
     EXPECT_EQ(kShaderPropertySourceNotFound, r.source);

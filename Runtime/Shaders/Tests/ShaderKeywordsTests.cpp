@@ -28,13 +28,13 @@ namespace
         }
     };
 
-    struct LogCapture
+    struct KeywordLogCapture
     {
-        LogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
-        ~LogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
+        KeywordLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
+        ~KeywordLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
         static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
         {
-            const_cast<LogCapture*>(static_cast<const LogCapture*>(self))->messages.push_back(entry.message);
+            const_cast<KeywordLogCapture*>(static_cast<const KeywordLogCapture*>(self))->messages.push_back(entry.message);
         }
         std::vector<std::string> messages;
     };
@@ -69,7 +69,7 @@ TEST_F(ShaderRegistryTest, TheKeywordPastTheLimitSharesTheLastIndexAndIsReported
     for (int i = kBuiltinShaderKeywordCount; i < kMaxShaderKeywords; ++i)
         ASSERT_EQ(i, ShaderKeywordMap::Create(("K" + std::to_string(i)).c_str()));
 
-    LogCapture log;
+    KeywordLogCapture log;
     EXPECT_EQ(255, ShaderKeywordMap::Create("ONE_TOO_MANY"));
     EXPECT_EQ(255, ShaderKeywordMap::Create("ONE_TOO_MANY"));
     EXPECT_EQ(kMaxShaderKeywords, ShaderKeywordMap::GetCount());

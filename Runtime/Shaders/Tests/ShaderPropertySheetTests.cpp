@@ -36,15 +36,15 @@ namespace
         ShaderPropertySheet sheet{kMemShader};
     };
 
-    int32_t Id(const char* name) { return ShaderPropertyNameToID(name); }
+    int32_t SheetId(const char* name) { return ShaderPropertyNameToID(name); }
 
-    struct LogCapture
+    struct SheetLogCapture
     {
-        LogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
-        ~LogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
+        SheetLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
+        ~SheetLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
         static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
         {
-            const_cast<LogCapture*>(static_cast<const LogCapture*>(self))->messages.push_back(entry.message);
+            const_cast<SheetLogCapture*>(static_cast<const SheetLogCapture*>(self))->messages.push_back(entry.message);
         }
         std::vector<std::string> messages;
     };
@@ -71,7 +71,7 @@ namespace
 
     Vector4f VectorNamed(const ShaderPropertySheet& sheet, const char* name)
     {
-        const int index = sheet.FindPropertyIndex(Id(name), kShaderPropertyVector);
+        const int index = sheet.FindPropertyIndex(SheetId(name), kShaderPropertyVector);
         EXPECT_GE(index, 0) << name;
         return index >= 0 ? *sheet.GetVectorValue(index) : Vector4f(-9, -9, -9, -9);
     }
@@ -87,28 +87,28 @@ namespace
 
 TEST_F(ShaderPropertySheetTest, AddingAFloatShiftsLaterIndicesButNoOffsetOrCompanion)
 {
-    sheet.AddTexture(ShaderTexturePropertyNames(Id("_MainTex")), nullptr);
-    sheet.SetVector(Id("_Color"), Vector4f(1, 2, 3, 4), 0);
-    sheet.SetMatrix(Id("_M"), Matrix4x4f::identity, 0);
-    const int colorIndex = sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyVector);
-    const int colorOffset = sheet.FindVectorProperty(Id("_Color"));
-    const int textureOffset = sheet.FindTextureProperty(Id("_MainTex"));
-    const int matrixIndex = sheet.FindPropertyIndex(Id("_M"), kShaderPropertyMatrix);
+    sheet.AddTexture(ShaderTexturePropertyNames(SheetId("_MainTex")), nullptr);
+    sheet.SetVector(SheetId("_Color"), Vector4f(1, 2, 3, 4), 0);
+    sheet.SetMatrix(SheetId("_M"), Matrix4x4f::identity, 0);
+    const int colorIndex = sheet.FindPropertyIndex(SheetId("_Color"), kShaderPropertyVector);
+    const int colorOffset = sheet.FindVectorProperty(SheetId("_Color"));
+    const int textureOffset = sheet.FindTextureProperty(SheetId("_MainTex"));
+    const int matrixIndex = sheet.FindPropertyIndex(SheetId("_M"), kShaderPropertyMatrix);
     const ShaderTextureRecord before = *reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + textureOffset);
     EXPECT_EQ(0, before.companions[0]);
 
-    sheet.SetFloat(Id("_Cutoff"), 0, 0.5f);
+    sheet.SetFloat(SheetId("_Cutoff"), 0, 0.5f);
 
-    EXPECT_EQ(0, sheet.FindPropertyIndex(Id("_Cutoff"), kShaderPropertyFloat));
-    EXPECT_EQ(colorIndex + 1, sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyVector));
-    EXPECT_EQ(matrixIndex + 1, sheet.FindPropertyIndex(Id("_M"), kShaderPropertyMatrix));
-    EXPECT_EQ(colorOffset, sheet.FindVectorProperty(Id("_Color")));
-    EXPECT_EQ(textureOffset, sheet.FindTextureProperty(Id("_MainTex")));
+    EXPECT_EQ(0, sheet.FindPropertyIndex(SheetId("_Cutoff"), kShaderPropertyFloat));
+    EXPECT_EQ(colorIndex + 1, sheet.FindPropertyIndex(SheetId("_Color"), kShaderPropertyVector));
+    EXPECT_EQ(matrixIndex + 1, sheet.FindPropertyIndex(SheetId("_M"), kShaderPropertyMatrix));
+    EXPECT_EQ(colorOffset, sheet.FindVectorProperty(SheetId("_Color")));
+    EXPECT_EQ(textureOffset, sheet.FindTextureProperty(SheetId("_MainTex")));
     const ShaderTextureRecord after = *reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + textureOffset);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(before.companions[c], after.companions[c]);
     const int st = sheet.GetTypeBegin(kShaderPropertyVector) + after.companions[kTextureCompanionST];
-    EXPECT_EQ(Id("_MainTex_ST"), sheet.GetName(st));
+    EXPECT_EQ(SheetId("_MainTex_ST"), sheet.GetName(st));
     EXPECT_NE(0u, sheet.GetDescriptor(st) & kShaderPropertyCompanionFlag);
     ExpectVector(Vector4f(1, 2, 3, 4), VectorNamed(sheet, "_Color"));
     EXPECT_EQ(7, sheet.GetPropertyCount());
@@ -122,41 +122,41 @@ TEST_F(ShaderPropertySheetTest, ColoursAreKeptInTheActiveSpaceAndReadBack)
         EXPECT_NEAR(c.out, GammaToLinearSpaceValue(c.in), 1e-5f) << c.in;
 
     s_ColorSpace = kLinearColorSpace;
-    sheet.SetVector(Id("_Color"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), kShaderPropertyFlagColor);
-    int index = sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyVector);
+    sheet.SetVector(SheetId("_Color"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), kShaderPropertyFlagColor);
+    int index = sheet.FindPropertyIndex(SheetId("_Color"), kShaderPropertyVector);
     ExpectVector(Vector4f(0.214f, 0.214f, 0.214f, 0.5f), *sheet.GetVectorValue(index), 1e-3f);
     ExpectVector(Vector4f(0.5f, 0.5f, 0.5f, 0.5f), sheet.GetVector(index), 1e-5f);
     // The flag stays: a later write without it converts too.
-    sheet.SetVector(Id("_Color"), Vector4f(2, 1, 0, 2), 0);
+    sheet.SetVector(SheetId("_Color"), Vector4f(2, 1, 0, 2), 0);
     ExpectVector(Vector4f(std::pow(2.0f, 2.2f), 1, 0, 2), *sheet.GetVectorValue(index), 1e-5f);
-    sheet.SetFloat(Id("_Glow"), kShaderPropertyFlagColor, 0.5f);
+    sheet.SetFloat(SheetId("_Glow"), kShaderPropertyFlagColor, 0.5f);
     EXPECT_NEAR(0.214f, *sheet.GetFloatValue(0), 1e-3f);
     EXPECT_NEAR(0.5f, sheet.GetFloat(0), 1e-5f);
-    index = sheet.FindPropertyIndex(Id("_Color"), kShaderPropertyVector);
-    sheet.SetVectorComponent(Id("_Color"), 3, Vector4f(0, 0, 0, 0), 0, 0.5f);
+    index = sheet.FindPropertyIndex(SheetId("_Color"), kShaderPropertyVector);
+    sheet.SetVectorComponent(SheetId("_Color"), 3, Vector4f(0, 0, 0, 0), 0, 0.5f);
     EXPECT_EQ(0.5f, sheet.GetVectorValue(index)->w);
 
     s_ColorSpace = kGammaColorSpace;
-    sheet.SetVector(Id("_Color"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), kShaderPropertyFlagColor);
+    sheet.SetVector(SheetId("_Color"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), kShaderPropertyFlagColor);
     ExpectVector(Vector4f(0.5f, 0.5f, 0.5f, 0.5f), *sheet.GetVectorValue(index));
     ExpectVector(Vector4f(0.5f, 0.5f, 0.5f, 0.5f), sheet.GetVector(index));
 }
 
 TEST_F(ShaderPropertySheetTest, ArraysAreCappedAtTheLimitAndAtTheirFirstSize)
 {
-    LogCapture log;
+    SheetLogCapture log;
     std::vector<float> values(2000, 7.0f);
-    EXPECT_EQ(-1, sheet.SetArray(Id("_Big"), kShaderPropertyFloat, values.data(), 0));
+    EXPECT_EQ(-1, sheet.SetArray(SheetId("_Big"), kShaderPropertyFloat, values.data(), 0));
     EXPECT_EQ(0, sheet.GetPropertyCount());
 
-    const int big = sheet.SetArray(Id("_Big"), kShaderPropertyFloat, values.data(), 2000);
+    const int big = sheet.SetArray(SheetId("_Big"), kShaderPropertyFloat, values.data(), 2000);
     EXPECT_EQ(1023, ShaderPropertySheet::GetArraySize(sheet.GetDescriptor(big)));
     EXPECT_EQ(1023u * 4, sheet.GetValueByteCount());
 
-    const int small = sheet.SetArray(Id("_Small"), kShaderPropertyVector, nullptr, 10);
+    const int small = sheet.SetArray(SheetId("_Small"), kShaderPropertyVector, nullptr, 10);
     const size_t bytes = sheet.GetValueByteCount();
     std::vector<Vector4f> vectors(1023, Vector4f(1, 2, 3, 4));
-    EXPECT_EQ(small, sheet.SetArray(Id("_Small"), kShaderPropertyVector, vectors.data(), 1023));
+    EXPECT_EQ(small, sheet.SetArray(SheetId("_Small"), kShaderPropertyVector, vectors.data(), 1023));
     EXPECT_EQ(bytes, sheet.GetValueByteCount());
     ExpectVector(Vector4f(1, 2, 3, 4), sheet.GetVectorValue(small)[9]);
 
@@ -167,10 +167,10 @@ TEST_F(ShaderPropertySheetTest, ArraysAreCappedAtTheLimitAndAtTheirFirstSize)
 
 TEST_F(ShaderPropertySheetTest, TexturesBindWithTheirCompanionsAndReportDimensionMismatches)
 {
-    LogCapture log;
-    const ShaderTexturePropertyNames main(Id("_MainTex"));
+    SheetLogCapture log;
+    const ShaderTexturePropertyNames main(SheetId("_MainTex"));
     sheet.SetTexture(main, nullptr);
-    const ShaderTextureRecord* record = reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + sheet.FindTextureProperty(Id("_MainTex")));
+    const ShaderTextureRecord* record = reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + sheet.FindTextureProperty(SheetId("_MainTex")));
     EXPECT_EQ(0, record->textureID);
     ExpectVector(Vector4f(1, 1, 1, 1), VectorNamed(sheet, "_MainTex_TexelSize"));
     ExpectVector(Vector4f(1, 1, 0, 0), VectorNamed(sheet, "_MainTex_HDR"));
@@ -178,21 +178,21 @@ TEST_F(ShaderPropertySheetTest, TexturesBindWithTheirCompanionsAndReportDimensio
 
     const FakeTexture texture2D(5, kTexDim2D);
     sheet.SetTextureForSampling(main, &texture2D);
-    record = reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + sheet.FindTextureProperty(Id("_MainTex")));
+    record = reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + sheet.FindTextureProperty(SheetId("_MainTex")));
     EXPECT_EQ(1005, record->textureID);
     ExpectVector(Vector4f(1.0f / 64, 1.0f / 32, 60, 30), VectorNamed(sheet, "_MainTex_TexelSize"));
     EXPECT_TRUE(log.messages.empty());
 
-    const ShaderTextureDefault declared2D{Id("white"), kTexDim2D};
-    const ShaderTexturePropertyNames bump(Id("_BumpMap"));
+    const ShaderTextureDefault declared2D{SheetId("white"), kTexDim2D};
+    const ShaderTexturePropertyNames bump(SheetId("_BumpMap"));
     sheet.AddTexture(bump, &declared2D);
     const FakeTexture cube(9, kTexDimCube);
     sheet.SetTexture(bump, &cube);
     sheet.SetTexture(bump, nullptr);
-    record = reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + sheet.FindTextureProperty(Id("_BumpMap")));
+    record = reinterpret_cast<const ShaderTextureRecord*>(sheet.GetValueBytes() + sheet.FindTextureProperty(SheetId("_BumpMap")));
     ASSERT_EQ(1u, log.messages.size());
     EXPECT_EQ("Error assigning cubemap texture to 2D texture property '_BumpMap': Dimensions must match", log.messages[0]);
-    EXPECT_EQ(Id("white"), record->defaultNameID);
+    EXPECT_EQ(SheetId("white"), record->defaultNameID);
 
     ShaderTextureRecord binding;
     binding.declaredDimension = kTexDim2D;
@@ -212,7 +212,7 @@ TEST_F(ShaderPropertySheetTest, ScaleAndOffsetSnapToIdentity)
         {Vector2f(1, 1), Vector2f(1e-7f, -1e-7f), Vector4f(1, 1, 0, 0)},
         {Vector2f(1, 1), Vector2f(1e-7f, 0.5f), Vector4f(1, 1, 1e-7f, 0.5f)},
     };
-    const ShaderTexturePropertyNames names(Id("_MainTex"));
+    const ShaderTexturePropertyNames names(SheetId("_MainTex"));
     for (const Case& c : cases)
     {
         sheet.SetTextureScaleOffset(names, c.scale, c.offset);
@@ -228,13 +228,13 @@ TEST_F(ShaderPropertySheetTest, HashesAndTheFlatFormAreExact)
     ShaderPropertySheet same(kMemShader), reordered(kMemShader);
     for (ShaderPropertySheet* s : {&sheet, &same})
     {
-        s->SetFloat(Id("_A"), 0, 1.0f);
-        s->SetFloat(Id("_B"), 0, 2.0f);
-        s->AddTexture(ShaderTexturePropertyNames(Id("_T")), nullptr);
+        s->SetFloat(SheetId("_A"), 0, 1.0f);
+        s->SetFloat(SheetId("_B"), 0, 2.0f);
+        s->AddTexture(ShaderTexturePropertyNames(SheetId("_T")), nullptr);
     }
-    reordered.SetFloat(Id("_B"), 0, 2.0f);
-    reordered.SetFloat(Id("_A"), 0, 1.0f);
-    reordered.AddTexture(ShaderTexturePropertyNames(Id("_T")), nullptr);
+    reordered.SetFloat(SheetId("_B"), 0, 2.0f);
+    reordered.SetFloat(SheetId("_A"), 0, 1.0f);
+    reordered.AddTexture(ShaderTexturePropertyNames(SheetId("_T")), nullptr);
     EXPECT_EQ(sheet.ComputeHash(), same.ComputeHash());
     EXPECT_NE(sheet.ComputeHash(), reordered.ComputeHash());
     EXPECT_NE(0u, sheet.GetLayoutHash());
@@ -263,63 +263,63 @@ TEST_F(ShaderPropertySheetTest, HashesAndTheFlatFormAreExact)
 
 TEST_F(ShaderPropertySheetTest, SavedValuesFlowBothWaysWithoutCompanionColours)
 {
-    sheet.SetFloat(Id("_Gloss"), 0, 0.25f);
-    sheet.AddTexture(ShaderTexturePropertyNames(Id("_MainTex")), nullptr);
-    sheet.SetTextureScaleOffset(ShaderTexturePropertyNames(Id("_MainTex")), Vector2f(2, 3), Vector2f(0.5f, 0));
+    sheet.SetFloat(SheetId("_Gloss"), 0, 0.25f);
+    sheet.AddTexture(ShaderTexturePropertyNames(SheetId("_MainTex")), nullptr);
+    sheet.SetTextureScaleOffset(ShaderTexturePropertyNames(SheetId("_MainTex")), Vector2f(2, 3), Vector2f(0.5f, 0));
 
     SavedShaderProperties saved;
-    saved.floats[Id("_Gloss")] = 0.75f;
+    saved.floats[SheetId("_Gloss")] = 0.75f;
     EXPECT_TRUE(sheet.AddMissingSavedProperties(saved));
     EXPECT_TRUE(saved.colors.empty());
-    EXPECT_EQ(0.75f, saved.floats[Id("_Gloss")]);
+    EXPECT_EQ(0.75f, saved.floats[SheetId("_Gloss")]);
     ASSERT_EQ(1u, saved.textures.size());
-    EXPECT_EQ(2.0f, saved.textures[Id("_MainTex")].scale.x);
-    EXPECT_EQ(0.5f, saved.textures[Id("_MainTex")].offset.x);
+    EXPECT_EQ(2.0f, saved.textures[SheetId("_MainTex")].scale.x);
+    EXPECT_EQ(0.5f, saved.textures[SheetId("_MainTex")].offset.x);
     EXPECT_FALSE(sheet.AddMissingSavedProperties(saved));
 
-    saved.colors[Id("_Unknown")] = Vector4f(1, 1, 1, 1);
+    saved.colors[SheetId("_Unknown")] = Vector4f(1, 1, 1, 1);
     sheet.ApplySavedProperties(saved, nullptr);
-    EXPECT_EQ(0.75f, sheet.GetFloat(sheet.FindPropertyIndex(Id("_Gloss"), kShaderPropertyFloat)));
-    EXPECT_EQ(-1, sheet.FindVectorProperty(Id("_Unknown")));
+    EXPECT_EQ(0.75f, sheet.GetFloat(sheet.FindPropertyIndex(SheetId("_Gloss"), kShaderPropertyFloat)));
+    EXPECT_EQ(-1, sheet.FindVectorProperty(SheetId("_Unknown")));
 }
 
 TEST_F(ShaderPropertySheetTest, PendingPropertiesAreInsertedInOnePassWithoutMovingValues)
 {
     DynamicPropertySheet dynamic(kMemShader);
-    dynamic.SetFloat(Id("_Old"), 0, 1.0f);
-    dynamic.SetTextureParams(Id("_Tex"), 4, kTexDim2D, 0);
+    dynamic.SetFloat(SheetId("_Old"), 0, 1.0f);
+    dynamic.SetTextureParams(SheetId("_Tex"), 4, kTexDim2D, 0);
     EXPECT_FALSE(dynamic.HasDynamicProperties());
     dynamic.CommitPending();
     EXPECT_EQ(2, dynamic.GetPropertyCount());
 
-    const int first = dynamic.AddPending(kShaderPropertyFloat, Id("_New1"), false);
-    const int second = dynamic.AddPending(kShaderPropertyFloat, Id("_New2"), false);
+    const int first = dynamic.AddPending(kShaderPropertyFloat, SheetId("_New1"), false);
+    const int second = dynamic.AddPending(kShaderPropertyFloat, SheetId("_New2"), false);
     EXPECT_TRUE(dynamic.HasDynamicProperties());
-    EXPECT_EQ(1, dynamic.FindPending(Id("_New2"), kShaderPropertyFloat));
-    EXPECT_EQ(-1, dynamic.FindPending(Id("_New2"), kShaderPropertyVector));
+    EXPECT_EQ(1, dynamic.FindPending(SheetId("_New2"), kShaderPropertyFloat));
+    EXPECT_EQ(-1, dynamic.FindPending(SheetId("_New2"), kShaderPropertyVector));
     std::memcpy(dynamic.GetValueBytesForWrite() + first, "\0\0\0@", 4);
-    const int textureOffset = dynamic.FindTextureProperty(Id("_Tex"));
+    const int textureOffset = dynamic.FindTextureProperty(SheetId("_Tex"));
 
     dynamic.CommitPending();
     EXPECT_FALSE(dynamic.HasDynamicProperties());
-    EXPECT_EQ(Id("_Old"), dynamic.GetName(0));
-    EXPECT_EQ(Id("_New1"), dynamic.GetName(1));
-    EXPECT_EQ(Id("_New2"), dynamic.GetName(2));
-    EXPECT_EQ(Id("_Tex"), dynamic.GetName(3));
+    EXPECT_EQ(SheetId("_Old"), dynamic.GetName(0));
+    EXPECT_EQ(SheetId("_New1"), dynamic.GetName(1));
+    EXPECT_EQ(SheetId("_New2"), dynamic.GetName(2));
+    EXPECT_EQ(SheetId("_Tex"), dynamic.GetName(3));
     EXPECT_EQ(3, dynamic.GetTypeEnd(kShaderPropertyFloat));
     EXPECT_EQ(3, dynamic.GetTypeBegin(kShaderPropertyTexture));
     EXPECT_EQ(4, dynamic.GetTypeEnd(kShaderPropertyBuffer));
-    EXPECT_EQ(first, dynamic.FindFloatProperty(Id("_New1")));
-    EXPECT_EQ(second, dynamic.FindFloatProperty(Id("_New2")));
+    EXPECT_EQ(first, dynamic.FindFloatProperty(SheetId("_New1")));
+    EXPECT_EQ(second, dynamic.FindFloatProperty(SheetId("_New2")));
     EXPECT_EQ(2.0f, *dynamic.GetFloatValue(1));
-    EXPECT_EQ(textureOffset, dynamic.FindTextureProperty(Id("_Tex")));
+    EXPECT_EQ(textureOffset, dynamic.FindTextureProperty(SheetId("_Tex")));
 
     // A mix: each type's pending records follow its old entries.
-    dynamic.AddPending(kShaderPropertyMatrix, Id("_PM"), false);
-    dynamic.AddPending(kShaderPropertyVector, Id("_PV"), true);
-    dynamic.AddPending(kShaderPropertyFloat, Id("_PF"), false);
+    dynamic.AddPending(kShaderPropertyMatrix, SheetId("_PM"), false);
+    dynamic.AddPending(kShaderPropertyVector, SheetId("_PV"), true);
+    dynamic.AddPending(kShaderPropertyFloat, SheetId("_PF"), false);
     dynamic.CommitPending();
-    const int32_t expected[] = {Id("_Old"), Id("_New1"), Id("_New2"), Id("_PF"), Id("_PV"), Id("_PM"), Id("_Tex")};
+    const int32_t expected[] = {SheetId("_Old"), SheetId("_New1"), SheetId("_New2"), SheetId("_PF"), SheetId("_PV"), SheetId("_PM"), SheetId("_Tex")};
     ASSERT_EQ(7, dynamic.GetPropertyCount());
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(expected[i], dynamic.GetName(i)) << i;
@@ -329,7 +329,7 @@ TEST_F(ShaderPropertySheetTest, PendingPropertiesAreInsertedInOnePassWithoutMovi
 TEST_F(ShaderPropertySheetTest, UnsharingCopiesOnlyASharedSheet)
 {
     ShaderPropertySheet* shared = VELTO_NEW(ShaderPropertySheet, kMemShader, kMemShader);
-    shared->SetFloat(Id("_A"), 0, 3.0f);
+    shared->SetFloat(SheetId("_A"), 0, 3.0f);
     shared->AddRef();
     ShaderPropertySheet* mine = shared;
     EXPECT_NE(shared, UnshareShaderPropertySheet(mine, kMemShader));

@@ -11,7 +11,7 @@
 
 namespace
 {
-    int32_t Id(const char* name) { return ShaderPropertyNameToID(name); }
+    int32_t StoredId(const char* name) { return ShaderPropertyNameToID(name); }
 
     // Reads a stored string at the position and moves past it and its padding.
     std::string ReadString(const dynamic_array<uint8_t>& bytes, size_t& at)
@@ -99,11 +99,11 @@ TEST(SerializedShaderRecords, FloatValuesKeepTheirPropertyOrNone)
     EXPECT_EQ(bytes.size(), WriteStreamedRecord(back).size());
 
     SerializedShaderFloatValue named(1.0f);
-    named.name = Id("_ZWrite");
+    named.name = StoredId("_ZWrite");
     bytes = WriteStreamedRecord(named);
     SerializedShaderFloatValue namedBack;
     ReadStreamedRecord(namedBack, bytes);
-    EXPECT_EQ(Id("_ZWrite"), namedBack.name);
+    EXPECT_EQ(StoredId("_ZWrite"), namedBack.name);
 }
 
 namespace
@@ -274,14 +274,14 @@ TEST(SerializedShaderRecords, SafeReadsOfOlderLayoutsKeepTheDefaultsOfMissingFie
     old.m_Name.assign("OldPass");
     old.blend.srcBlend.val = 5.0f;
     old.blend.destBlend.val = 10.0f;
-    old.blend.colMask.name = Id("_ColorMask");
+    old.blend.colMask.name = StoredId("_ColorMask");
     SerializedShaderState state;
     state.rtSeparateBlend = true;
     SafeReadAs(old, state);
     EXPECT_STREQ("OldPass", state.m_Name.c_str());
     EXPECT_EQ(5.0f, state.rtBlend[0].srcBlend.val);
     EXPECT_EQ(10.0f, state.rtBlend[0].destBlend.val);
-    EXPECT_EQ(Id("_ColorMask"), state.rtBlend[0].colMask.name);
+    EXPECT_EQ(StoredId("_ColorMask"), state.rtBlend[0].colMask.name);
     EXPECT_FALSE(state.rtSeparateBlend);
     EXPECT_EQ(1.0f, state.rtBlend[1].srcBlend.val);
     EXPECT_EQ(15.0f, state.rtBlend[1].colMask.val);
