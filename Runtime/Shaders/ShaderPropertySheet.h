@@ -7,6 +7,9 @@
 // active colour space. A sheet has no lock; shared sheets are read-only (UnshareShaderPropertySheet).
 #include <bit>
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <map>
 
@@ -162,25 +165,7 @@ public:
     virtual bool HasDynamicProperties() const { return false; }
 
     // --- Look-ups (-1 when absent) ------------------------------------------------------------
-    int FindPropertyIndex(int32_t name, int type) const
-    {
-        // Eight names per step: the compares of a step do not depend on each other.
-        const int32_t* names = m_Names.data();
-        int i = m_Bounds[type];
-        const int end = m_Bounds[type + 1];
-        for (; i + 8 <= end; i += 8)
-        {
-            unsigned mask = 0;
-            for (int k = 0; k < 8; ++k)
-                mask |= unsigned(names[i + k] == name) << k;
-            if (mask != 0)
-                return i + std::countr_zero(mask);
-        }
-        for (; i < end; ++i)
-            if (names[i] == name)
-                return i;
-        return -1;
-    }
+    int FindPropertyIndex(int32_t name, int type) const { return FindNameIndex(m_Names.data(), m_Bounds[type], m_Bounds[type + 1], name); }
     int FindFloatProperty(int32_t name) const { return FindOffset(name, kShaderPropertyFloat); }
     int FindVectorProperty(int32_t name) const { return FindOffset(name, kShaderPropertyVector); }
     int FindMatrixProperty(int32_t name) const { return FindOffset(name, kShaderPropertyMatrix); }
@@ -255,6 +240,26 @@ public:
     const int32_t* GetBufferValue(int index) const { return reinterpret_cast<const int32_t*>(m_Values.data() + GetOffset(m_Descriptors[index])); }
 
     static size_t GetElementSize(int type);
+    // The first index in [begin, end) whose name is the given one, or -1; eight names per step.
+    static int FindNameIndex(const int32_t* names, int begin, int end, int32_t name)
+    {
+        int i = begin;
+#if defined(__SSE2__)
+        const __m128i wanted = _mm_set1_epi32(name);
+        for (; i + 8 <= end; i += 8)
+        {
+            const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i)), wanted);
+            const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i + 4)), wanted);
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
+            if (mask != 0)
+                return i + std::countr_zero(mask) / 2;
+        }
+#endif
+        for (; i < end; ++i)
+            if (names[i] == name)
+                return i;
+        return -1;
+    }
 
 protected:
     // Appends a property of the type (array size count) at the end of its type range; the index.
