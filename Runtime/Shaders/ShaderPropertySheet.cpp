@@ -565,6 +565,18 @@ bool ShaderPropertySheet::AddMissingSavedProperties(SavedShaderProperties& saved
     return added;
 }
 
+bool MergeSavedShaderProperties(SavedShaderProperties& into, const SavedShaderProperties& from)
+{
+    bool added = false;
+    for (const auto& entry : from.textures)
+        added |= into.textures.insert(entry).second;
+    for (const auto& entry : from.floats)
+        added |= into.floats.insert(entry).second;
+    for (const auto& entry : from.colors)
+        added |= into.colors.insert(entry).second;
+    return added;
+}
+
 ShaderPropertySheet* UnshareShaderPropertySheet(ShaderPropertySheet*& sheet, MemLabelId label)
 {
     if (sheet->GetRefCount() > 1)

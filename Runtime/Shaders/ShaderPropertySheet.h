@@ -144,6 +144,9 @@ struct SavedShaderProperties
     std::map<int32_t, float> floats;
     std::map<int32_t, Vector4f> colors;
 };
+// Copies the entries of another material's saved values whose names are missing here; existing ones
+// stay. True when anything was copied.
+bool MergeSavedShaderProperties(SavedShaderProperties& into, const SavedShaderProperties& from);
 // The texture object of a saved texture reference, or null.
 typedef const ShaderTextureSource* (*SavedTextureResolver)(int32_t instanceID);
 

@@ -277,7 +277,12 @@ TEST_F(ShaderPropertySheetTest, SavedValuesFlowBothWaysWithoutCompanionColours)
     EXPECT_EQ(0.5f, saved.textures[SheetId("_MainTex")].offset.x);
     EXPECT_FALSE(sheet.AddMissingSavedProperties(saved));
 
-    saved.colors[SheetId("_Unknown")] = Vector4f(1, 1, 1, 1);
+    SavedShaderProperties other;
+    other.floats[SheetId("_Gloss")] = 0.1f;
+    other.colors[SheetId("_Unknown")] = Vector4f(1, 1, 1, 1);
+    EXPECT_TRUE(MergeSavedShaderProperties(saved, other));
+    EXPECT_FALSE(MergeSavedShaderProperties(saved, other));
+    EXPECT_EQ(0.75f, saved.floats[SheetId("_Gloss")]);
     sheet.ApplySavedProperties(saved, nullptr);
     EXPECT_EQ(0.75f, sheet.GetFloat(sheet.FindPropertyIndex(SheetId("_Gloss"), kShaderPropertyFloat)));
     EXPECT_EQ(-1, sheet.FindVectorProperty(SheetId("_Unknown")));
