@@ -4,9 +4,17 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include "Platform/EGL/EGLShell.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLESServices.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Assets/ResourceManager.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -21,6 +29,7 @@
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Utilities/BootConfig.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -212,4 +221,73 @@ TEST_F(SampleBundleTest, TextResourcesAreListedByTheResourceManagerUnderTheirPat
         EXPECT_TRUE(text->IsPersistent());
     }
     EXPECT_TRUE(IsFileCreated(core::string((m_Data + "/resources.assets").c_str())));
+}
+
+namespace
+{
+    // Compiles one stage of a program text (the stage's define follows the version line); "" when it
+    // compiles, else the info log.
+    std::string CompileStage(ApiGLES& api, GLenum kind, const std::string& text, const char* stage, GLuint& shader)
+    {
+        auto createShader = reinterpret_cast<PFNGLCREATESHADERPROC>(api.GetEntry(kGL_glCreateShader));
+        auto shaderSource = reinterpret_cast<PFNGLSHADERSOURCEPROC>(api.GetEntry(kGL_glShaderSource));
+        auto compileShader = reinterpret_cast<PFNGLCOMPILESHADERPROC>(api.GetEntry(kGL_glCompileShader));
+        auto getShaderiv = reinterpret_cast<PFNGLGETSHADERIVPROC>(api.GetEntry(kGL_glGetShaderiv));
+        auto getShaderInfoLog = reinterpret_cast<PFNGLGETSHADERINFOLOGPROC>(api.GetEntry(kGL_glGetShaderInfoLog));
+        const size_t firstLine = text.find('\n') + 1;
+        const std::string source = text.substr(0, firstLine) + "#define " + stage + "\n" + text.substr(firstLine);
+        const char* sources[] = {source.c_str()};
+        shader = createShader(kind);
+        shaderSource(shader, 1, sources, nullptr);
+        compileShader(shader);
+        GLint compiled = 0;
+        getShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        if (compiled)
+            return "";
+        char log[2048] = {};
+        getShaderInfoLog(shader, sizeof(log), nullptr, log);
+        return std::string(stage) + ": " + log;
+    }
+}
+
+// The sample shader's one text holds both stages as GLSL ES 3.00 that the headless Mesa context
+// compiles and links.
+TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
+{
+    InstallEGLLayer();
+    GetGlobalBootConfig().Parse("force-gfx-direct=1\n", nullptr, 0);
+    GfxDevice* device = InitializeGfxDevice();
+    ASSERT_NE(nullptr, device);
+    ApiGLES& api = static_cast<GfxDeviceGLES*>(device)->GetApi();
+    const std::string text = contentbuilder::MakeSampleShaderDescription().subShaders[0].passes[0].variants[0].programText;
+    GLuint vertex = 0, fragment = 0;
+    EXPECT_EQ("", CompileStage(api, GL_VERTEX_SHADER, text, "VERTEX", vertex));
+    EXPECT_EQ("", CompileStage(api, GL_FRAGMENT_SHADER, text, "FRAGMENT", fragment));
+
+    auto createProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(api.GetEntry(kGL_glCreateProgram));
+    auto attachShader = reinterpret_cast<PFNGLATTACHSHADERPROC>(api.GetEntry(kGL_glAttachShader));
+    auto linkProgram = reinterpret_cast<PFNGLLINKPROGRAMPROC>(api.GetEntry(kGL_glLinkProgram));
+    auto getProgramiv = reinterpret_cast<PFNGLGETPROGRAMIVPROC>(api.GetEntry(kGL_glGetProgramiv));
+    auto deleteProgram = reinterpret_cast<PFNGLDELETEPROGRAMPROC>(api.GetEntry(kGL_glDeleteProgram));
+    auto deleteShader = reinterpret_cast<PFNGLDELETESHADERPROC>(api.GetEntry(kGL_glDeleteShader));
+    const GLuint program = createProgram();
+    attachShader(program, vertex);
+    attachShader(program, fragment);
+    linkProgram(program);
+    GLint linked = 0;
+    getProgramiv(program, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(GL_TRUE, linked);
+    deleteProgram(program);
+    deleteShader(vertex);
+    deleteShader(fragment);
+
+    DestroyGfxDevice();
+    SetRealGfxDevice(nullptr);
+    SetRealGfxDeviceThread(CurrentThreadID());
+    ShutdownDisplayForGLES();
+    ResetGfxDeviceServices();
+    ResetGLESServices();
+    GetGlobalBootConfig().Clear();
+    CleanupGraphicsCaps();
+    InitializeGraphicsCaps();
 }
