@@ -46,7 +46,8 @@ public:
 private:
     static std::string PrepareProcess(const std::string& bundle)
     {
-        const char* const arguments[] = {"velto-player"};
+        // The engine keeps the command line for the life of the process.
+        static const char* const arguments[] = {"velto-player"};
         VeltoInitShell("velto-player");
         VeltoInitRuntime(bundle.c_str(), 1, arguments);
         RegisterSampleScripts();
