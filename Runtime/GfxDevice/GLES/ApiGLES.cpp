@@ -1041,3 +1041,123 @@ void ApiGLES::DeleteRenderbuffer(uint32_t& name)
     GLES_CALL(glDeleteRenderbuffers, 1, &name);
     name = kGLESInvalidName;
 }
+
+// ---- Buffer objects ----
+
+uint32_t ApiGLES::CreateBufferObject(int targetIndex, size_t size, const void* data, uint32_t usage)
+{
+    GLuint name = 0;
+    GLES_CALL(glGenBuffers, 1, &name);
+    RespecifyBufferObject(name, targetIndex, size, data, usage);
+    return name;
+}
+
+void ApiGLES::RespecifyBufferObject(uint32_t name, int targetIndex, size_t size, const void* data, uint32_t usage)
+{
+    const uint32_t target = BindBuffer(name, targetIndex);
+    GLES_CALL(glBufferData, target, (GLsizeiptr)size, data, usage);
+}
+
+void ApiGLES::UpdateBufferObject(uint32_t name, int targetIndex, size_t offset, size_t size, const void* data)
+{
+    const uint32_t target = BindBuffer(name, targetIndex);
+    GLES_CALL(glBufferSubData, target, (GLintptr)offset, (GLsizeiptr)size, data);
+}
+
+void* ApiGLES::MapBufferObject(uint32_t name, int targetIndex, size_t offset, size_t length, uint32_t access)
+{
+    const uint32_t target = BindBuffer(name, targetIndex);
+    PFN_glMapBufferRange map = GLES_ENTRY(glMapBufferRange);
+    return map != nullptr ? map(target, (GLintptr)offset, (GLsizeiptr)length, access) : nullptr;
+}
+
+void ApiGLES::UnmapBufferObject(uint32_t name, int targetIndex)
+{
+    const uint32_t target = BindBuffer(name, targetIndex);
+    GLES_CALL(glUnmapBuffer, target);
+}
+
+void ApiGLES::FlushBufferObject(uint32_t name, int targetIndex, size_t offset, size_t length)
+{
+    const uint32_t target = BindBuffer(name, targetIndex);
+    GLES_CALL(glFlushMappedBufferRange, target, (GLintptr)offset, (GLsizeiptr)length);
+}
+
+void ApiGLES::CopyBufferObject(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset, size_t size)
+{
+    BindBuffer(destination, 2);
+    if (!m_CacheEnabled || m_Buffers[3] != source)
+    {
+        m_Buffers[3] = source;
+        GLES_CALL(glBindBuffer, GL_COPY_READ_BUFFER, source);
+    }
+    GLES_CALL(glCopyBufferSubData, GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, (GLintptr)sourceOffset, (GLintptr)destinationOffset,
+              (GLsizeiptr)size);
+}
+
+void ApiGLES::ClearBufferObject(uint32_t name, int targetIndex, size_t offset, size_t length)
+{
+    void* mapped = MapBufferObject(name, targetIndex, offset, length, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (mapped != nullptr)
+        std::memset(mapped, 0, length);
+    UnmapBufferObject(name, targetIndex);
+}
+
+void ApiGLES::DeleteBufferObject(uint32_t& name)
+{
+    if (name == 0 || name == kGLESInvalidName)
+        return;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLESCaps& gles = caps.gles;
+    if (m_Buffers[1] == name)
+        BindArrayBuffer(0);
+    if (m_Buffers[0] == name)
+        BindElementArrayBuffer(0);
+    const auto unbind = [&](int index, uint32_t target) {
+        if (m_Buffers[index] != name)
+            return;
+        m_Buffers[index] = 0;
+        GLES_CALL(glBindBuffer, target, 0);
+    };
+    if (gles.hasCopyBuffer)
+    {
+        unbind(3, GL_COPY_READ_BUFFER);
+        unbind(2, GL_COPY_WRITE_BUFFER);
+    }
+    if ((caps.shaderCaps & kShaderCapsCompute) != 0)
+        unbind(4, GL_DISPATCH_INDIRECT_BUFFER);
+    if (gles.hasDrawIndirect)
+        unbind(5, GL_DRAW_INDIRECT_BUFFER);
+    const auto unbindSlots = [&](uint32_t* bound, int count, uint32_t target) {
+        for (int slot = 0; slot < count; ++slot)
+            if (bound[slot] == name)
+                BindIndexedBuffer(bound, target, slot, 0);
+    };
+    unbindSlots(m_UniformBuffers, 64, GL_UNIFORM_BUFFER);
+    unbindSlots(m_TransformFeedbackBuffers, 4, GL_TRANSFORM_FEEDBACK_BUFFER);
+    unbindSlots(m_StorageBuffers, 24, GL_SHADER_STORAGE_BUFFER);
+    unbindSlots(m_AtomicCounterBuffers, 8, GL_ATOMIC_COUNTER_BUFFER);
+    const GLuint deleted = name;
+    GLES_CALL(glDeleteBuffers, 1, &deleted);
+    name = kGLESInvalidName;
+}
+
+// ---- Fences ----
+
+void* ApiGLES::FenceSync()
+{
+    PFN_glFenceSync fence = GLES_ENTRY(glFenceSync);
+    return fence != nullptr ? (void*)fence(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
+}
+
+bool ApiGLES::IsFenceSignaled(void* sync)
+{
+    PFN_glClientWaitSync wait = GLES_ENTRY(glClientWaitSync);
+    return wait != nullptr && sync != nullptr && wait((GLsync)sync, 0, 0) == GL_ALREADY_SIGNALED;
+}
+
+void ApiGLES::DeleteSync(void* sync)
+{
+    if (sync != nullptr)
+        GLES_CALL(glDeleteSync, (GLsync)sync);
+}

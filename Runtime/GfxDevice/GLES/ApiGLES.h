@@ -3,6 +3,7 @@
 // through it), the extension and driver-string queries, the GL error check, and the cache of the GL
 // state the device changes most often, so that a request for a value the context already holds
 // issues no GL call. One per device.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GLES/GLEntryNames.h"
@@ -161,6 +162,29 @@ public:
     GLFramebufferBits GetFramebufferBits() const;
     uint32_t CreateRenderbuffer(int samples, int graphicsFormat, int width, int height);
     void DeleteRenderbuffer(uint32_t& name);
+
+    // ---- Buffer objects: each binds through BindBuffer with the target index (0 element array,
+    // 1 array, 2 copy write) and calls GL on the target it returns ----
+    uint32_t CreateBufferObject(int targetIndex, size_t size, const void* data, uint32_t usage);
+    // glBufferData again: the driver orphans the old storage.
+    void RespecifyBufferObject(uint32_t name, int targetIndex, size_t size, const void* data, uint32_t usage);
+    void UpdateBufferObject(uint32_t name, int targetIndex, size_t offset, size_t size, const void* data);
+    void* MapBufferObject(uint32_t name, int targetIndex, size_t offset, size_t length, uint32_t access);
+    void UnmapBufferObject(uint32_t name, int targetIndex);
+    void FlushBufferObject(uint32_t name, int targetIndex, size_t offset, size_t length);
+    void CopyBufferObject(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset, size_t size);
+    // Zeroes the range through a write mapping.
+    void ClearBufferObject(uint32_t name, int targetIndex, size_t offset, size_t length);
+    // Unbinds the name from every binding point that holds it, then deletes it; the name becomes
+    // 0xFFFFFFFF. Names 0 and 0xFFFFFFFF are ignored.
+    void DeleteBufferObject(uint32_t& name);
+
+    // ---- Fences ----
+    // A fence after the commands issued so far (null without sync objects).
+    void* FenceSync();
+    // Never waits: true when the fence has signalled.
+    [[nodiscard]] bool IsFenceSignaled(void* sync);
+    void DeleteSync(void* sync);
 
 private:
     friend class GLESCapsDetector;

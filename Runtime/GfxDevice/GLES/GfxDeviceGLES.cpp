@@ -195,6 +195,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         (void)shell.ensureMainRenderingSurface();  // the main context is current for the deletions
     NotifyGfxDeviceCreated(nullptr, m_Renderer, 1);
     ReleaseDeviceResources();
+    m_StateCache.constantBuffers.Clear();
+    DataBufferPoolGLES::Destroy();
     delete m_Contexts;
     m_Contexts = nullptr;
     if (shell.resetDisplayRecord != nullptr)
@@ -319,4 +321,9 @@ void GfxDeviceGLES::Clear(int clearFlags, const float color[4], float depth, uin
     if ((clearFlags & 4) != 0)
         mask |= GL_STENCIL_BUFFER_BIT;
     m_Api.Clear(mask, color, false, (int)stencil, depth);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    DataBufferPoolGLES::Get().EndFrame();
 }

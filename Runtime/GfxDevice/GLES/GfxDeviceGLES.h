@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/BuffersGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class GLContextRecord;
@@ -66,6 +67,7 @@ struct GLRenderStateCache
 {
     ApiGLES* api = nullptr;
     bool matricesDirty = false;
+    ConstantBuffersGLES constantBuffers;
     bool srgbWrite = false;
     bool scissorEnabled = false;
     bool backfaceMode = false;  // the last back-face mode the device applied
@@ -155,7 +157,8 @@ public:
     void UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t) override {}
     void DeleteTexture(TextureID) override {}
     void BeginFrame() override {}
-    void EndFrame() override {}
+    // The data-buffer pool ends its frame.
+    void EndFrame() override;
     void PresentFrame() override {}
     bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }

@@ -141,6 +141,45 @@ namespace
         }),
         RECORDER(glBindBuffer, PFNGLBINDBUFFERPROC, [](GLenum target, GLuint name) { Record("glBindBuffer", {target, name}); }),
         RECORDER(glBindBufferBase, PFNGLBINDBUFFERBASEPROC, [](GLenum target, GLuint slot, GLuint name) { Record("glBindBufferBase", {target, slot, name}); }),
+        RECORDER(glGenBuffers, PFNGLGENBUFFERSPROC, [](GLsizei, GLuint* names) {
+            static GLuint s_Next = 200;
+            *names = s_Next++;
+            Record("glGenBuffers", {*names});
+        }),
+        // "glBufferData target size hasData usage"
+        RECORDER(glBufferData, PFNGLBUFFERDATAPROC, [](GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+            Record("glBufferData", {target, size, data != nullptr ? 1 : 0, usage});
+        }),
+        RECORDER(glBufferSubData, PFNGLBUFFERSUBDATAPROC, [](GLenum target, GLintptr offset, GLsizeiptr size, const void*) {
+            Record("glBufferSubData", {target, offset, size});
+        }),
+        RECORDER(glDeleteBuffers, PFNGLDELETEBUFFERSPROC, [](GLsizei, const GLuint* names) { Record("glDeleteBuffers", {*names}); }),
+        RECORDER(glMapBufferRange, PFNGLMAPBUFFERRANGEPROC, [](GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access) -> void* {
+            Record("glMapBufferRange", {target, offset, length, access});
+            std::vector<uint8_t>& mapped = RecordingGL::s_Current->mapped;
+            mapped.assign((size_t)length, 0xCD);
+            return mapped.data();
+        }),
+        RECORDER(glUnmapBuffer, PFNGLUNMAPBUFFERPROC, [](GLenum target) -> GLboolean {
+            Record("glUnmapBuffer", {target});
+            return GL_TRUE;
+        }),
+        RECORDER(glFlushMappedBufferRange, PFNGLFLUSHMAPPEDBUFFERRANGEPROC, [](GLenum target, GLintptr offset, GLsizeiptr length) {
+            Record("glFlushMappedBufferRange", {target, offset, length});
+        }),
+        RECORDER(glCopyBufferSubData, PFNGLCOPYBUFFERSUBDATAPROC, [](GLenum read, GLenum write, GLintptr from, GLintptr to, GLsizeiptr size) {
+            Record("glCopyBufferSubData", {read, write, from, to, size});
+        }),
+        // Fences are numbered from 1; "glFenceSync n".
+        RECORDER(glFenceSync, PFNGLFENCESYNCPROC, [](GLenum, GLbitfield) -> GLsync {
+            const long long fence = ++RecordingGL::s_Current->fenceCount;
+            Record("glFenceSync", {fence});
+            return reinterpret_cast<GLsync>((intptr_t)fence);
+        }),
+        RECORDER(glClientWaitSync, PFNGLCLIENTWAITSYNCPROC, [](GLsync sync, GLbitfield, GLuint64) -> GLenum {
+            return (long long)reinterpret_cast<intptr_t>(sync) <= RecordingGL::s_Current->signaledFences ? GL_ALREADY_SIGNALED : GL_TIMEOUT_EXPIRED;
+        }),
+        RECORDER(glDeleteSync, PFNGLDELETESYNCPROC, [](GLsync sync) { Record("glDeleteSync", {reinterpret_cast<intptr_t>(sync)}); }),
         RECORDER(glBindSampler, PFNGLBINDSAMPLERPROC, [](GLuint unit, GLuint sampler) { Record("glBindSampler", {unit, sampler}); }),
         RECORDER(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC, [](GLuint name) { Record("glBindVertexArray", {name}); }),
         RECORDER(glGenVertexArrays, PFNGLGENVERTEXARRAYSPROC, [](GLsizei, GLuint* names) {

@@ -43,6 +43,11 @@ public:
     uint8_t pixel[4] = {0, 0, 0, 0};
     bool colorMask[4] = {true, true, true, true};
     float clearColor[4] = {0, 0, 0, 0};
+    // The memory glMapBufferRange hands out (filled with 0xCD).
+    std::vector<uint8_t> mapped;
+    // Fences made so far; those numbered up to signaledFences have signalled.
+    long long fenceCount = 0;
+    long long signaledFences = 0;
 
     // ES 3.0 limits of a typical driver (16 attributes, 32 units ...).
     void ScriptES3Limits();
