@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 
 #include <dlfcn.h>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -1160,4 +1161,74 @@ void ApiGLES::DeleteSync(void* sync)
 {
     if (sync != nullptr)
         GLES_CALL(glDeleteSync, (GLsync)sync);
+}
+
+// ---- Fixed-function values ----
+
+void ApiGLES::SetDepthFunc(uint32_t glFunction) { GLES_CALL(glDepthFunc, glFunction); }
+
+void ApiGLES::SetDepthMask(bool write) { GLES_CALL(glDepthMask, write ? GL_TRUE : GL_FALSE); }
+
+void ApiGLES::SetColorMask(int target, bool red, bool green, bool blue, bool alpha)
+{
+    if (target < 0)
+        GLES_CALL(glColorMask, red, green, blue, alpha);
+    else
+        GLES_CALL(glColorMaski, (GLuint)target, red, green, blue, alpha);
+}
+
+void ApiGLES::SetBlendFunc(int target, uint32_t sourceColor, uint32_t destinationColor, uint32_t sourceAlpha, uint32_t destinationAlpha)
+{
+    if (target < 0)
+        GLES_CALL(glBlendFuncSeparate, sourceColor, destinationColor, sourceAlpha, destinationAlpha);
+    else
+        GLES_CALL(glBlendFuncSeparatei, (GLuint)target, sourceColor, destinationColor, sourceAlpha, destinationAlpha);
+}
+
+void ApiGLES::SetBlendEquation(int target, uint32_t color, uint32_t alpha)
+{
+    if (target < 0)
+        GLES_CALL(glBlendEquationSeparate, color, alpha);
+    else
+        GLES_CALL(glBlendEquationSeparatei, (GLuint)target, color, alpha);
+}
+
+void ApiGLES::SetBlendEquationAdvanced(int target, uint32_t equation)
+{
+    if (target < 0)
+        GLES_CALL(glBlendEquation, equation);
+    else
+        GLES_CALL(glBlendEquationi, (GLuint)target, equation);
+}
+
+void ApiGLES::BlendBarrier() { GLES_CALL(glBlendBarrier); }
+
+void ApiGLES::SetPolygonOffset(float slope, float bias) { GLES_CALL(glPolygonOffset, slope, bias); }
+
+// ---- Samplers ----
+
+uint32_t ApiGLES::CreateSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy)
+{
+    const GraphicsFeatureCaps& features = GetGraphicsCaps().features;
+    GLuint sampler = 0;
+    GLES_CALL(glGenSamplers, 1, &sampler);
+    const auto wrap = [&](int mode) { return TranslateGLES::WrapMode(mode == 3 && !features.hasMirrorOnceWrap ? 2 : mode); };
+    GLES_CALL(glSamplerParameteri, sampler, GL_TEXTURE_WRAP_S, (GLint)wrap(wrapU));
+    GLES_CALL(glSamplerParameteri, sampler, GL_TEXTURE_WRAP_T, (GLint)wrap(wrapV));
+    if (features.has3DTextures)
+        GLES_CALL(glSamplerParameteri, sampler, GL_TEXTURE_WRAP_R, (GLint)wrap(wrapW));
+    GLES_CALL(glSamplerParameteri, sampler, GL_TEXTURE_MAG_FILTER, (GLint)TranslateGLES::MagFilter(filter));
+    GLES_CALL(glSamplerParameteri, sampler, GL_TEXTURE_MIN_FILTER, (GLint)TranslateGLES::MinFilter(filter, false));
+    if (anisotropy > 0 && features.hasAnisotropicFiltering)
+        GLES_CALL(glSamplerParameteri, sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, (GLint)std::min(features.maxAnisotropy, anisotropy));
+    return sampler;
+}
+
+void ApiGLES::DeleteSampler(uint32_t& name)
+{
+    if (name == 0 || name == kGLESInvalidName)
+        return;
+    const GLuint deleted = name;
+    GLES_CALL(glDeleteSamplers, 1, &deleted);
+    name = kGLESInvalidName;
 }

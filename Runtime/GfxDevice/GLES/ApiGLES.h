@@ -179,6 +179,24 @@ public:
     // 0xFFFFFFFF. Names 0 and 0xFFFFFFFF are ignored.
     void DeleteBufferObject(uint32_t& name);
 
+    // ---- Fixed-function values, not cached (the render state cache compares state objects) ----
+    void SetDepthFunc(uint32_t glFunction);
+    void SetDepthMask(bool write);
+    // target -1: every target at once (glColorMask, glBlendFuncSeparate, glBlendEquationSeparate).
+    void SetColorMask(int target, bool red, bool green, bool blue, bool alpha);
+    void SetBlendFunc(int target, uint32_t sourceColor, uint32_t destinationColor, uint32_t sourceAlpha, uint32_t destinationAlpha);
+    void SetBlendEquation(int target, uint32_t color, uint32_t alpha);
+    // An advanced blend equation (one for colour and alpha).
+    void SetBlendEquationAdvanced(int target, uint32_t equation);
+    void BlendBarrier();
+    void SetPolygonOffset(float slope, float bias);
+
+    // ---- Samplers ----
+    // A sampler object (filter 0 point, 1 bilinear, 2 trilinear; wraps 0 repeat, 1 clamp, 2 mirror,
+    // 3 mirror once): minification never uses a mipmapped filter.
+    uint32_t CreateSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy);
+    void DeleteSampler(uint32_t& name);
+
     // ---- Fences ----
     // A fence after the commands issued so far (null without sync objects).
     void* FenceSync();

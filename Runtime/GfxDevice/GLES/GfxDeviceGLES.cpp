@@ -21,12 +21,6 @@ namespace
 
 GLRenderStateCache* GetCurrentRenderStateCacheGLES() { return s_CurrentRenderStateCache; }
 
-void GLRenderStateCache::Reset()
-{
-    for (int& unit : textureUnits)
-        unit = -1;
-}
-
 // ---- Framebuffer cache ----
 
 void FramebufferCacheGLES::ResetBackBuffer()
@@ -221,6 +215,7 @@ bool GfxDeviceGLES::Init(int level)
     m_Contexts = new GLContextRegistry();
     m_Api.Init(level);
     m_StateCache.api = &m_Api;
+    m_StateCache.InitDefaults();
     SetActiveContext((void*)1);
     const core::string marker = Format("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     if (shell.insertDebugMarker != nullptr)
@@ -246,7 +241,7 @@ void GfxDeviceGLES::ResetRenderStateForContext()
 {
     m_StateCache.Reset();
     // The sRGB-write state is applied again on the new context.
-    m_StateCache.srgbWrite = m_SRGBWriteRequested;
+    ApplySRGBWrite();
 }
 
 void GfxDeviceGLES::SetActiveContext(void* context)

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderStateGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class GLContextRecord;
@@ -62,20 +63,76 @@ private:
 };
 
 // The render state cache: the API, the flag that asks the next draw to upload the built-in
-// matrices, the sRGB-write state and the texture-unit records (known or not).
+// matrices, the constant buffers, the texture units with their sampler objects, the bound state
+// objects and the canonical objects by value, viewport and scissor, and the sRGB-write state.
 struct GLRenderStateCache
 {
+    struct TextureUnit
+    {
+        uint32_t glName = kGLESInvalidName;
+        int samplerKey = -1;
+        uint32_t target = 0;
+    };
+    enum { kUnitCount = 64, kSamplerCount = 512 };
+
+    GLRenderStateCache();
+    ~GLRenderStateCache();
+    GLRenderStateCache(const GLRenderStateCache&) = delete;
+    GLRenderStateCache& operator=(const GLRenderStateCache&) = delete;
+
     ApiGLES* api = nullptr;
     bool matricesDirty = false;
     ConstantBuffersGLES constantBuffers;
-    bool srgbWrite = false;
-    bool scissorEnabled = false;
-    bool backfaceMode = false;  // the last back-face mode the device applied
-    int textureUnits[64] = {};
+    TextureUnit units[kUnitCount];
+    uint32_t unitsInUse = 0;
+    int activeUnit = -1;
+    uint32_t samplers[kSamplerCount] = {};
+    const DepthStateGLES* currentDepth = nullptr;
+    const StencilStateGLES* currentStencil = nullptr;
+    const BlendStateGLES* currentBlend = nullptr;
+    const RasterStateGLES* currentRaster = nullptr;
+    // The raster object the engine asked for last (the bound one may carry a global bias or a
+    // forced cull mode).
+    const RasterStateGLES* requestedRaster = nullptr;
+    const DepthStateGLES* defaultDepth = nullptr;
+    const BlendStateGLES* noColorWriteBlend = nullptr;
     RectInt viewport = {};
     RectInt scissor = {};
+    int stencilRef = -1;
+    bool backfaceMode = false;  // the last back-face mode the device applied
+    bool scissorEnabled = false;
+    int srgbWriteApplied = -1;
+    int targetIsLinear = -1;
 
+    // The canonical object of each distinct value set.
+    const DepthStateGLES* GetDepth(const GfxDepthState& desc);
+    const StencilStateGLES* GetStencil(const GfxStencilState& desc);
+    const BlendStateGLES* GetBlend(const GfxBlendState& desc);
+    const BlendStateGLES* GetBlend(const GLESBlendDescriptor& descriptor, uint8_t separateTargets);
+    const RasterStateGLES* GetRaster(const RasterStateGLES& values);
+
+    // Once at start-up: the default objects.
+    void InitDefaults();
+    // Every unit unknown, the default objects bound (the context itself is reset by the API).
     void Reset();
+    // Binds the texture on the unit with the sampler object of the key (512 or more, -1 included:
+    // sampler 0, so the texture's own parameters apply), reaching GL only for what changed.
+    void BindTexture(uint32_t glName, uint32_t target, int unit, int samplerKey);
+    // Marks every unit among the first count that holds the name unknown.
+    void ForgetTexture(uint32_t glName, int count);
+
+    void SetBlend(const BlendStateGLES* blend, int activeTargets);
+    void SetDepth(const DepthStateGLES* depth);
+    void SetStencil(const StencilStateGLES* stencil, int reference);
+    // Binds raster as it is (bias and forced cull already folded in).
+    void SetRaster(const RasterStateGLES* raster);
+
+private:
+    struct Maps;
+    Maps* m_Maps;
+    const StencilStateGLES* m_DefaultStencil = nullptr;
+    const BlendStateGLES* m_DefaultBlend = nullptr;
+    const RasterStateGLES* m_DefaultRaster = nullptr;
 };
 GLRenderStateCache* GetCurrentRenderStateCacheGLES();
 
@@ -111,21 +168,27 @@ public:
     void Clear(int clearFlags, const float color[4], float depth, uint32_t stencil) override;
 
     // Slots whose work comes later: nothing, null, 0 or false.
-    const DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return nullptr; }
-    const DeviceDepthState* CreateDepthState(GfxDepthState) override { return nullptr; }
-    const DeviceStencilState* CreateStencilState(const GfxStencilState&) override { return nullptr; }
-    const DeviceRasterState* CreateRasterState(const GfxRasterState&) override { return nullptr; }
-    void SetBlendState(const DeviceBlendState*) override {}
-    void SetRasterState(const DeviceRasterState*) override {}
-    void SetDepthState(const DeviceDepthState*) override {}
-    void SetStencilState(const DeviceStencilState*, int) override {}
-    void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
-    bool GetSRGBWrite() override { return m_SRGBWriteRequested; }
-    void SetUserBackfaceMode(bool) override {}
-    void SetForceCullMode(int) override {}
+    // Fixed-function state: canonical objects, bound through the render state cache.
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& desc) override;
+    const DeviceDepthState* CreateDepthState(GfxDepthState desc) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& desc) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& desc) override;
+    // A blend whose first write mask is 0 binds the no-colour-write object.
+    void SetBlendState(const DeviceBlendState* state) override;
+    // Null: the last requested object again. The global depth bias and a forced cull mode are
+    // folded into the object bound.
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int reference) override;
+    void SetSRGBWrite(bool enable) override;
+    // Only where the framebuffer's sRGB conversion can be switched (never on this platform).
+    bool GetSRGBWrite() override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int mode) override;
     void SetWireframe(bool) override {}
     bool GetWireframe() const override { return false; }
-    void SetBackfaceMode(bool) override {}
+    void SetBackfaceMode(bool mode) override;
+    void BlendBarrier() override;
     void SetViewport(const RectInt&) override {}
     RectInt GetViewport() const override { return RectInt(); }
     void SetScissorRect(const RectInt&) override {}
@@ -171,6 +234,7 @@ public:
 
 private:
     void ResetRenderStateForContext();
+    void ApplySRGBWrite();
 
     GLContextRegistry* m_Contexts = nullptr;
     ApiGLES m_Api;

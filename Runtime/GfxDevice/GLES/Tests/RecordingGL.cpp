@@ -193,8 +193,23 @@ namespace
         RECORDER(glFrontFace, PFNGLFRONTFACEPROC, [](GLenum face) { Record("glFrontFace", {face}); }),
         RECORDER(glDepthMask, PFNGLDEPTHMASKPROC, [](GLboolean on) { Record("glDepthMask", {on}); }),
         RECORDER(glDepthFunc, PFNGLDEPTHFUNCPROC, [](GLenum f) { Record("glDepthFunc", {f}); }),
-        RECORDER(glBlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC, [](GLenum, GLenum, GLenum, GLenum) { Record("glBlendFuncSeparate", {}); }),
-        RECORDER(glBlendEquationSeparate, PFNGLBLENDEQUATIONSEPARATEPROC, [](GLenum, GLenum) { Record("glBlendEquationSeparate", {}); }),
+        RECORDER(glBlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC, [](GLenum a, GLenum b, GLenum c, GLenum d) { Record("glBlendFuncSeparate", {a, b, c, d}); }),
+        RECORDER(glBlendEquationSeparate, PFNGLBLENDEQUATIONSEPARATEPROC, [](GLenum c, GLenum a) { Record("glBlendEquationSeparate", {c, a}); }),
+        RECORDER(glColorMaski, PFNGLCOLORMASKIPROC, [](GLuint i, GLboolean r, GLboolean g, GLboolean b, GLboolean a) { Record("glColorMaski", {i, r, g, b, a}); }),
+        RECORDER(glBlendFuncSeparatei, PFNGLBLENDFUNCSEPARATEIPROC, [](GLuint i, GLenum a, GLenum b, GLenum c, GLenum d) { Record("glBlendFuncSeparatei", {i, a, b, c, d}); }),
+        RECORDER(glBlendEquationSeparatei, PFNGLBLENDEQUATIONSEPARATEIPROC, [](GLuint i, GLenum c, GLenum a) { Record("glBlendEquationSeparatei", {i, c, a}); }),
+        RECORDER(glBlendEquationi, PFNGLBLENDEQUATIONIPROC, [](GLuint i, GLenum e) { Record("glBlendEquationi", {i, e}); }),
+        RECORDER(glBlendEquation, PFNGLBLENDEQUATIONPROC, [](GLenum e) { Record("glBlendEquation", {e}); }),
+        RECORDER(glBlendBarrier, PFNGLBLENDBARRIERPROC, []() { Record("glBlendBarrier", {}); }),
+        // Offsets are recorded in hundredths: "glPolygonOffset slope bias".
+        RECORDER(glPolygonOffset, PFNGLPOLYGONOFFSETPROC, [](GLfloat slope, GLfloat bias) { Record("glPolygonOffset", {std::lround(slope * 100), std::lround(bias * 100)}); }),
+        RECORDER(glGenSamplers, PFNGLGENSAMPLERSPROC, [](GLsizei, GLuint* names) {
+            static GLuint s_Next = 300;
+            *names = s_Next++;
+            Record("glGenSamplers", {*names});
+        }),
+        RECORDER(glSamplerParameteri, PFNGLSAMPLERPARAMETERIPROC, [](GLuint s, GLenum p, GLint v) { Record("glSamplerParameteri", {s, p, v}); }),
+        RECORDER(glDeleteSamplers, PFNGLDELETESAMPLERSPROC, [](GLsizei, const GLuint* names) { Record("glDeleteSamplers", {*names}); }),
         RECORDER(glStencilFuncSeparate, PFNGLSTENCILFUNCSEPARATEPROC, [](GLenum, GLenum, GLint, GLuint) { Record("glStencilFuncSeparate", {}); }),
         RECORDER(glStencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC, [](GLenum, GLenum, GLenum, GLenum) { Record("glStencilOpSeparate", {}); }),
         RECORDER(glStencilMask, PFNGLSTENCILMASKPROC, [](GLuint m) { Record("glStencilMask", {m}); }),
