@@ -804,6 +804,45 @@ void ApiGLES::SetStencilState(const uint8_t descriptor[12], int reference)
     GLES_CALL(glStencilMask, descriptor[2]);
 }
 
+void ApiGLES::ChangeStencilState(const uint8_t* bound, const uint8_t descriptor[12], int reference)
+{
+    if (!m_CacheEnabled || bound == nullptr || m_StencilDescriptor != bound)
+    {
+        SetStencilState(descriptor, reference);
+        return;
+    }
+    if (bound == descriptor && m_StencilReference == reference)
+        return;
+    const bool referenceChanged = m_StencilReference != reference;
+    m_StencilDescriptor = descriptor;
+    m_StencilReference = reference;
+    if (descriptor[0] != bound[0])
+    {
+        if (descriptor[0] != 0)
+            Enable(kGLCapStencilTest);
+        else
+            Disable(kGLCapStencilTest);
+    }
+    // Per face: compare function in the low byte, then pass, fail and depth-fail operations.
+    for (int face = 0; face < 2; ++face)
+    {
+        const int at = 4 + face * 4;
+        uint32_t wanted, held;
+        std::memcpy(&wanted, descriptor + at, 4);
+        std::memcpy(&held, bound + at, 4);
+        if (wanted == held && !referenceChanged && descriptor[1] == bound[1])
+            continue;
+        const GLenum glFace = face == 0 ? GL_FRONT : GL_BACK;
+        if (referenceChanged || descriptor[1] != bound[1] || descriptor[at] != bound[at])
+            GLES_CALL(glStencilFuncSeparate, glFace, TranslateGLES::CompareFunction(descriptor[at]), reference, descriptor[1]);
+        if (descriptor[at + 1] != bound[at + 1] || descriptor[at + 2] != bound[at + 2] || descriptor[at + 3] != bound[at + 3])
+            GLES_CALL(glStencilOpSeparate, glFace, TranslateGLES::StencilOperation(descriptor[at + 2]), TranslateGLES::StencilOperation(descriptor[at + 3]),
+                      TranslateGLES::StencilOperation(descriptor[at + 1]));
+    }
+    if (descriptor[2] != bound[2])
+        GLES_CALL(glStencilMask, descriptor[2]);
+}
+
 // ---- Draws and dispatch ----
 
 void ApiGLES::DrawArrays(int topology, int first, int count, int instances)

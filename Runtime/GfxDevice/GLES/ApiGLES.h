@@ -133,6 +133,9 @@ public:
     void VertexAttribPointer(int attribute, uint32_t buffer, int vertexFormat, int componentCount, int stride, uint64_t offset);
     // The descriptor's address and the reference are the memo: a new descriptor object is a new state.
     void SetStencilState(const uint8_t descriptor[12], int reference);
+    // The same change from the bound descriptor (kept alive by the caller): when the memo holds it,
+    // only the values that differ reach GL; otherwise as SetStencilState.
+    void ChangeStencilState(const uint8_t* bound, const uint8_t descriptor[12], int reference);
 
     // ---- Draws and dispatch (topology numbers of the device interface) ----
     void DrawArrays(int topology, int first, int count, int instances);

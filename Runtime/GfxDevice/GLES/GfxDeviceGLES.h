@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class GLContextRecord;
+struct GraphicsCaps;
 
 // Per context: the back-buffer framebuffer and the two back-buffer surfaces.
 struct FramebufferCacheGLES
@@ -81,6 +82,7 @@ struct GLRenderStateCache
     GLRenderStateCache& operator=(const GLRenderStateCache&) = delete;
 
     ApiGLES* api = nullptr;
+    const GraphicsCaps* caps = nullptr;  // the process's capabilities, kept for the hot paths
     bool matricesDirty = false;
     ConstantBuffersGLES constantBuffers;
     TextureUnit units[kUnitCount];

@@ -97,6 +97,7 @@ const RasterStateGLES* GLRenderStateCache::GetRaster(const RasterStateGLES& valu
 
 void GLRenderStateCache::InitDefaults()
 {
+    caps = &GetGraphicsCaps();
     GfxDepthState depth;
     depth.depthWrite = 0;
     depth.depthFunc = 0;
@@ -142,7 +143,7 @@ void GLRenderStateCache::BindTexture(uint32_t glName, uint32_t target, int unit,
         activeUnit = unit;
     }
     TextureUnit& slot = units[unit];
-    if (slot.samplerKey != samplerKey && (GetGraphicsCaps().shaderCaps & kShaderCapsCompute) != 0)
+    if (slot.samplerKey != samplerKey && (caps->shaderCaps & kShaderCapsCompute) != 0)
     {
         uint32_t sampler = 0;
         if (samplerKey >= 0 && samplerKey < kSamplerCount)
@@ -177,7 +178,7 @@ void GLRenderStateCache::SetBlend(const BlendStateGLES* blend, int activeTargets
     const BlendStateGLES* bound = currentBlend;
     if (blend == bound)
         return;
-    const GraphicsFeatureCaps& features = GetGraphicsCaps().features;
+    const GraphicsFeatureCaps& features = caps->features;
     const auto mask = [&](int target, const BlendStateGLES* state) {
         const uint8_t m = state->WriteMask(target < 0 ? 0 : target);
         api->SetColorMask(target, (m & 8) != 0, (m & 4) != 0, (m & 2) != 0, (m & 1) != 0);
@@ -246,7 +247,7 @@ void GLRenderStateCache::SetStencil(const StencilStateGLES* stencil, int referen
 {
     if (stencil == currentStencil && reference == stencilRef)
         return;
-    api->SetStencilState(stencil->gl.descriptor, reference);
+    api->ChangeStencilState(currentStencil != nullptr ? currentStencil->gl.descriptor : nullptr, stencil->gl.descriptor, reference);
     currentStencil = stencil;
     stencilRef = reference;
 }
@@ -258,7 +259,7 @@ void GLRenderStateCache::SetRaster(const RasterStateGLES* raster)
         return;
     if (raster->cullMode != bound->cullMode)
         api->SetCullMode(raster->cullMode);
-    if (GetGraphicsCaps().gles.hasDepthClamp && raster->depthClip != bound->depthClip)
+    if (caps->gles.hasDepthClamp && raster->depthClip != bound->depthClip)
     {
         if (raster->depthClip == 0)
             api->Enable(kGLCapDepthClamp);
@@ -291,8 +292,11 @@ const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& 
 
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
 {
-    if (state != nullptr)
-        m_StateCache.SetBlend(ToGLES(state), GetActiveRenderTargetCount());
+    if (state == nullptr)
+        return;
+    const BlendStateGLES* blend = ToGLES(state);
+    // The target count matters only to per-target blending.
+    m_StateCache.SetBlend(blend, blend->separateTargets != 0 ? GetActiveRenderTargetCount() : 1);
 }
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)

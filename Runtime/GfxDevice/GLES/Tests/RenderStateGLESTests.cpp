@@ -204,3 +204,45 @@ TEST(RenderStateGLES, InvalidatingTheStateBindsTheDefaultObjectsAgain)
     EXPECT_EQ(t.gl.Count(GLCall("glEnable", {GL_BLEND})), 1);
     EXPECT_EQ(t.Cache().currentDepth, t.Cache().defaultDepth);
 }
+
+TEST(RenderStateGLES, SetsThatDifferInOneValuePerKindIssueOneCallPerKind)
+{
+    DeviceFixture t;
+    struct Set
+    {
+        const DeviceBlendState* blend;
+        const DeviceDepthState* depth;
+        const DeviceStencilState* stencil;
+        const DeviceRasterState* raster;
+    } sets[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        GfxBlendState blend;
+        blend.renderTargets[0].srcBlend = 5;
+        blend.renderTargets[0].dstBlend = i == 0 ? 10 : 1;
+        GfxDepthState depth;
+        depth.depthFunc = i == 0 ? 4 : 2;
+        GfxStencilState stencil;
+        stencil.stencilEnable = 1;
+        stencil.writeMask = i == 0 ? 0xFF : 0x0F;
+        GfxRasterState raster;
+        raster.depthBias = i + 1;
+        sets[i] = Set{t.device->CreateBlendState(blend), t.device->CreateDepthState(depth), t.device->CreateStencilState(stencil),
+                      t.device->CreateRasterState(raster)};
+    }
+    for (int round = 0; round < 4; ++round)
+    {
+        const Set& set = sets[round & 1];
+        t.gl.ClearLog();
+        t.device->SetBlendState(set.blend);
+        t.device->SetDepthState(set.depth);
+        t.device->SetStencilState(set.stencil, 1);
+        t.device->SetRasterState(set.raster);
+        if (round >= 2)
+            EXPECT_EQ(t.gl.calls, (std::vector<std::string>{GLCall("glBlendFuncSeparate", {GL_SRC_ALPHA, round & 1 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO}),
+                                                             GLCall("glDepthFunc", {round & 1 ? GL_LESS : GL_LEQUAL}),
+                                                             GLCall("glStencilMask", {round & 1 ? 0x0F : 0xFF}),
+                                                             GLCall("glPolygonOffset", {0, round & 1 ? 200 : 100})}))
+                << "round " << round;
+    }
+}
