@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/TranslateGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
 
@@ -1269,5 +1271,124 @@ void ApiGLES::DeleteSampler(uint32_t& name)
         return;
     const GLuint deleted = name;
     GLES_CALL(glDeleteSamplers, 1, &deleted);
+    name = kGLESInvalidName;
+}
+
+// ---- Texture objects ----
+
+uint32_t ApiGLES::GenTexture()
+{
+    GLuint name = 0;
+    GLES_CALL(glGenTextures, 1, &name);
+    return name;
+}
+
+uint32_t ApiGLES::CreateTexture(uint32_t target, int graphicsFormat, int mipCount, int samples, int width, int height, int depth)
+{
+    const uint32_t name = GenTexture();
+    (void)AllocateTextureStorage(name, target, graphicsFormat, mipCount, samples, width, height, depth);
+    return name;
+}
+
+int ApiGLES::AllocateTextureStorage(uint32_t name, uint32_t target, int graphicsFormat, int mipCount, int samples, int width, int height, int depth)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLESCaps& gles = caps.gles;
+    const int dimension = TranslateGLES::GetTargetDimension(target);
+    const GLFormatRow& row = m_Translate->GetFormat(graphicsFormat);
+    const bool compressed = IsCompressedFormat((uint32_t)graphicsFormat);
+
+    int levels = mipCount;
+    if (mipCount >= 2)
+    {
+        const GraphicsFormatDesc& desc = GetGraphicsFormatDesc((uint32_t)graphicsFormat);
+        const int block = compressed ? std::max({(int)desc.blockWidth, (int)desc.blockHeight, (int)desc.blockDepth, 1}) : 1;
+        levels = std::max(mipCount - CalculateMipMapCount3D(block, block, block) + 1, 1);
+    }
+    const int storageLevels = gles.hasMipMaxLevel ? mipCount : levels;
+
+    const int unit = m_ActiveUnit < 0 ? 0 : m_ActiveUnit;
+    const uint32_t previousName = m_Textures[unit];
+    const uint32_t previousTarget = m_TextureTargets[unit];
+    BindTextureOnActiveUnit(name, target);
+
+    const bool multisampled = target == GL_TEXTURE_2D_MULTISAMPLE && gles.hasComputeLevel;
+    GLint immutable = 0;
+    if (gles.hasTextureStorage)
+        GLES_CALL(glGetTexParameteriv, target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+    if (immutable == 0)
+    {
+        if (!multisampled)
+        {
+            GLES_CALL(glTexParameteri, target, GL_TEXTURE_MIN_FILTER, mipCount < 2 ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+            GLES_CALL(glTexParameteri, target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            if (gles.isNotES2)
+                GLES_CALL(glTexParameteri, target, GL_TEXTURE_BASE_LEVEL, 0);
+            if (caps.features.hasMipLevelControl)
+                GLES_CALL(glTexParameteri, target, GL_TEXTURE_MAX_LEVEL, levels - 1);
+        }
+        if (row.useStorage == 0)
+        {
+            // Level 1 contexts take the unsized format as internal format.
+            const GLint internal = (GLint)(m_Level == 1 && !compressed ? row.format : row.internalFormat);
+            if (compressed && (dimension == 2 || dimension == 4))
+            {
+                for (int face = 0; face < (dimension == 4 ? 6 : 1); ++face)
+                    GLES_CALL(glCompressedTexImage2D, dimension == 4 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target, 0, row.internalFormat, width, height, 0, 0, nullptr);
+            }
+            else if (compressed && (dimension == 3 || dimension == 5 || dimension == 6))
+            {
+                // The full size of level 0, so that sub-image uploads of every slice fit.
+                const GLsizei size = (GLsizei)ComputeVolumeSize((uint32_t)width, (uint32_t)height, (uint32_t)depth, (uint32_t)graphicsFormat);
+                GLES_CALL(glCompressedTexImage3D, target, 0, row.internalFormat, width, height, depth, 0, size, nullptr);
+            }
+            else if (dimension == 2)
+            {
+                if (multisampled)
+                    GLES_CALL(glTexImage2DMultisample, target, samples, (GLenum)row.internalFormat, width, height, GL_TRUE);
+                else
+                    GLES_CALL(glTexImage2D, target, 0, internal, width, height, 0, row.format, row.type, nullptr);
+            }
+            else if (dimension == 4)
+            {
+                for (int face = 0; face < 6; ++face)
+                    GLES_CALL(glTexImage2D, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, internal, width, height, 0, row.format, row.type, nullptr);
+            }
+            else if (dimension == 3 || dimension == 5 || dimension == 6)
+                GLES_CALL(glTexImage3D, target, 0, internal, width, height, depth, 0, row.format, row.type, nullptr);
+            if (mipCount > 1 && dimension != 7)
+                GLES_CALL(glGenerateMipmap, target);
+        }
+        else if (dimension == 3 || dimension == 5 || dimension == 6)
+            GLES_CALL(glTexStorage3D, target, storageLevels, row.internalFormat, width, height, depth);
+        else if (multisampled)
+            GLES_CALL(glTexStorage2DMultisample, target, samples, row.internalFormat, width, height, GL_TRUE);
+        else
+            GLES_CALL(glTexStorage2D, target, storageLevels, row.internalFormat, width, height);
+    }
+
+    if (!m_CacheEnabled || m_Textures[unit] != previousName)
+        BindTextureOnActiveUnit(previousName, previousTarget == 0 ? target : previousTarget);
+    return levels;
+}
+
+void ApiGLES::GenerateMipmaps(uint32_t name, uint32_t target)
+{
+    const int unit = m_ActiveUnit < 0 ? 0 : m_ActiveUnit;
+    const uint32_t previousName = m_Textures[unit];
+    const uint32_t previousTarget = m_TextureTargets[unit];
+    BindTextureOnActiveUnit(name, target);
+    GLES_CALL(glGenerateMipmap, target);
+    if (!m_CacheEnabled || m_Textures[unit] != previousName)
+        BindTextureOnActiveUnit(previousName, previousTarget == 0 ? target : previousTarget);
+}
+
+void ApiGLES::DeleteTexture(uint32_t& name)
+{
+    if (name == 0 || name == kGLESInvalidName)
+        return;
+    UnbindTextureEverywhere(name);
+    const GLuint deleted = name;
+    GLES_CALL(glDeleteTextures, 1, &deleted);
     name = kGLESInvalidName;
 }

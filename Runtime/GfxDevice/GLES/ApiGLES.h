@@ -200,6 +200,19 @@ public:
     uint32_t CreateSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy);
     void DeleteSampler(uint32_t& name);
 
+    // ---- Texture objects ----
+    uint32_t GenTexture();
+    // GenTexture, then AllocateTextureStorage.
+    uint32_t CreateTexture(uint32_t target, int graphicsFormat, int mipCount, int samples, int width, int height, int depth);
+    // Storage for the format's row: immutable where the row allows it, else mutable level-0 images
+    // (a chain made by mip generation). Levels smaller than one block of a block-compressed format
+    // are not counted; the level count allocated is returned. The unit's binding is put back.
+    int AllocateTextureStorage(uint32_t name, uint32_t target, int graphicsFormat, int mipCount, int samples, int width, int height, int depth);
+    void GenerateMipmaps(uint32_t name, uint32_t target);
+    // Unbinds the name from every unit (the active unit stays), deletes it; the name becomes
+    // 0xFFFFFFFF. Names 0 and 0xFFFFFFFF are ignored.
+    void DeleteTexture(uint32_t& name);
+
     // ---- Fences ----
     // A fence after the commands issued so far (null without sync objects).
     void* FenceSync();

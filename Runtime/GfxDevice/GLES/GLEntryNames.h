@@ -127,6 +127,7 @@
     X(glTexImage3D) \
     X(glTexSubImage3D) \
     X(glCompressedTexSubImage3D) \
+    X(glCompressedTexImage3D) \
     X(glTexStorage2D) \
     X(glTexStorage3D) \
     X(glBlitFramebuffer) \

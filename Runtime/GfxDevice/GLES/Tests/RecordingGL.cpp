@@ -209,6 +209,33 @@ namespace
             Record("glGenSamplers", {*names});
         }),
         RECORDER(glSamplerParameteri, PFNGLSAMPLERPARAMETERIPROC, [](GLuint s, GLenum p, GLint v) { Record("glSamplerParameteri", {s, p, v}); }),
+        RECORDER(glGenTextures, PFNGLGENTEXTURESPROC, [](GLsizei, GLuint* names) {
+            static GLuint s_Next = 400;
+            *names = s_Next++;
+            Record("glGenTextures", {*names});
+        }),
+        RECORDER(glDeleteTextures, PFNGLDELETETEXTURESPROC, [](GLsizei, const GLuint* names) { Record("glDeleteTextures", {*names}); }),
+        RECORDER(glTexParameteri, PFNGLTEXPARAMETERIPROC, [](GLenum t, GLenum p, GLint v) { Record("glTexParameteri", {t, p, v}); }),
+        RECORDER(glGetTexParameteriv, PFNGLGETTEXPARAMETERIVPROC, [](GLenum, GLenum p, GLint* v) {
+            if (p == GL_TEXTURE_IMMUTABLE_FORMAT)
+                *v = RecordingGL::s_Current->immutableTexture;
+        }),
+        // Images and storage record target, level (or level count), internal format and size.
+        RECORDER(glTexImage2D, PFNGLTEXIMAGE2DPROC, [](GLenum t, GLint l, GLint i, GLsizei w, GLsizei h, GLint, GLenum, GLenum, const void*) {
+            Record("glTexImage2D", {t, l, i, w, h});
+        }),
+        RECORDER(glTexImage3D, PFNGLTEXIMAGE3DPROC, [](GLenum t, GLint l, GLint i, GLsizei w, GLsizei h, GLsizei d, GLint, GLenum, GLenum, const void*) {
+            Record("glTexImage3D", {t, l, i, w, h, d});
+        }),
+        RECORDER(glCompressedTexImage2D, PFNGLCOMPRESSEDTEXIMAGE2DPROC, [](GLenum t, GLint l, GLenum i, GLsizei w, GLsizei h, GLint, GLsizei, const void*) {
+            Record("glCompressedTexImage2D", {t, l, i, w, h});
+        }),
+        RECORDER(glCompressedTexImage3D, PFNGLCOMPRESSEDTEXIMAGE3DPROC, [](GLenum t, GLint l, GLenum i, GLsizei w, GLsizei h, GLsizei d, GLint, GLsizei size, const void*) {
+            Record("glCompressedTexImage3D", {t, l, i, w, h, d, size});
+        }),
+        RECORDER(glTexStorage2D, PFNGLTEXSTORAGE2DPROC, [](GLenum t, GLsizei l, GLenum i, GLsizei w, GLsizei h) { Record("glTexStorage2D", {t, l, i, w, h}); }),
+        RECORDER(glTexStorage3D, PFNGLTEXSTORAGE3DPROC, [](GLenum t, GLsizei l, GLenum i, GLsizei w, GLsizei h, GLsizei d) { Record("glTexStorage3D", {t, l, i, w, h, d}); }),
+        RECORDER(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC, [](GLenum t) { Record("glGenerateMipmap", {t}); }),
         RECORDER(glDeleteSamplers, PFNGLDELETESAMPLERSPROC, [](GLsizei, const GLuint* names) { Record("glDeleteSamplers", {*names}); }),
         RECORDER(glStencilFuncSeparate, PFNGLSTENCILFUNCSEPARATEPROC, [](GLenum, GLenum, GLint, GLuint) { Record("glStencilFuncSeparate", {}); }),
         RECORDER(glStencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC, [](GLenum, GLenum, GLenum, GLenum) { Record("glStencilOpSeparate", {}); }),

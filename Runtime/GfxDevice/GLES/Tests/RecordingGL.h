@@ -48,6 +48,8 @@ public:
     // Fences made so far; those numbered up to signaledFences have signalled.
     long long fenceCount = 0;
     long long signaledFences = 0;
+    // What GL_TEXTURE_IMMUTABLE_FORMAT reads.
+    int immutableTexture = 0;
 
     // ES 3.0 limits of a typical driver (16 attributes, 32 units ...).
     void ScriptES3Limits();
