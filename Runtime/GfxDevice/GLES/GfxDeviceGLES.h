@@ -224,7 +224,13 @@ public:
     void BeginFrame() override {}
     // The data-buffer pool ends its frame.
     void EndFrame() override;
-    void PresentFrame() override {}
+    // The shell presents the display itself; the device hands it the frame's statistics.
+    void PresentFrame() override;
+    // The base's handling, then the built-in matrices are uploaded before the next draw.
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    // 4 on a 5-6-5 display, else 0; HDR: 2 where half-float RGBA renders, else the default.
+    int GetDefaultRenderTextureFormat() const override;
+    int GetDefaultHDRRenderTextureFormat() const override;
     bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}

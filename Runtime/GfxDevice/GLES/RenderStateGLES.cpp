@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -393,4 +394,23 @@ void GfxDeviceGLES::BlendBarrier()
     const GraphicsFeatureCaps& features = GetGraphicsCaps().features;
     if (features.hasAdvancedBlend && !features.hasAdvancedBlendCoherent)
         m_Api.BlendBarrier();
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    if (GetGLESServices().reportGfxDeviceStatsToAppShell != nullptr)
+        GetGLESServices().reportGfxDeviceStatsToAppShell();
+}
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::SetWorldMatrix(matrix);
+    m_StateCache.matricesDirty = true;
+}
+
+int GfxDeviceGLES::GetDefaultRenderTextureFormat() const { return GetGraphicsCaps().gles.defaultRenderTextureFormat; }
+
+int GfxDeviceGLES::GetDefaultHDRRenderTextureFormat() const
+{
+    return GetGraphicsCaps().IsFormatSupported(48, 0, 0) ? 2 : GetDefaultRenderTextureFormat();
 }

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/RecordingGL.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
 namespace
@@ -245,4 +247,32 @@ TEST(RenderStateGLES, SetsThatDifferInOneValuePerKindIssueOneCallPerKind)
                                                              GLCall("glPolygonOffset", {0, round & 1 ? 200 : 100})}))
                 << "round " << round;
     }
+}
+
+namespace
+{
+    int s_StatsReports = 0;
+    void CountStatsReport() { ++s_StatsReports; }
+}
+
+TEST(RenderStateGLES, PresentReportsTheStatisticsWorldMatricesMarkTheBuiltinsAndDefaultFormatsFollowTheCaps)
+{
+    DeviceFixture t;
+    s_StatsReports = 0;
+    t.device->PresentFrame();  // no hook: nothing
+    GLESServices services = GetGLESServices();
+    services.reportGfxDeviceStatsToAppShell = &CountStatsReport;
+    InstallGLESServices(services);
+    t.device->PresentFrame();
+    EXPECT_EQ(s_StatsReports, 1);
+    EXPECT_TRUE(t.gl.calls.empty());
+
+    t.Cache().matricesDirty = false;
+    t.device->SetWorldMatrix(Matrix4x4f::identity);
+    EXPECT_TRUE(t.Cache().matricesDirty);
+
+    GetGraphicsCaps().gles.defaultRenderTextureFormat = 4;
+    EXPECT_EQ(t.device->GetDefaultRenderTextureFormat(), 4);
+    const bool halfFloatRenders = GetGraphicsCaps().IsFormatSupported(48, 0, 0);
+    EXPECT_EQ(t.device->GetDefaultHDRRenderTextureFormat(), halfFloatRenders ? 2 : 4);
 }
