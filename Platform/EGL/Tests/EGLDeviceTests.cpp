@@ -8,6 +8,7 @@
 #include <sys/sysinfo.h>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
@@ -153,6 +154,83 @@ TEST(EGLDevice, ClearsReadBackThroughTheTable)
     api.SetEntry(kGL_glClear, clear);
     readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     EXPECT_EQ(pixel[3], 0);
+}
+
+namespace
+{
+    // Reads level `level` of a 2D texture through a framebuffer of its own.
+    std::vector<uint8_t> ReadTextureLevel(ApiGLES& api, uint32_t texture, int level, int width, int height)
+    {
+        auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(api.GetEntry(kGL_glGenFramebuffers));
+        auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(api.GetEntry(kGL_glBindFramebuffer));
+        auto attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(api.GetEntry(kGL_glFramebufferTexture2D));
+        auto readPixels = reinterpret_cast<PFNGLREADPIXELSPROC>(api.GetEntry(kGL_glReadPixels));
+        auto deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(api.GetEntry(kGL_glDeleteFramebuffers));
+        GLuint framebuffer = 0;
+        genFramebuffers(1, &framebuffer);
+        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, level);
+        std::vector<uint8_t> pixels((size_t)width * height * 4, 0xEE);
+        readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        bindFramebuffer(GL_FRAMEBUFFER, 0);
+        deleteFramebuffers(1, &framebuffer);
+        return pixels;
+    }
+
+    std::vector<uint8_t> Pattern(int width, int height, uint8_t seed)
+    {
+        std::vector<uint8_t> pixels((size_t)width * height * 4);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (uint8_t)(seed + i * 7);
+        return pixels;
+    }
+}
+
+TEST(EGLDevice, UploadedMipsAndCopiedImagesReadBackThroughAFramebuffer)
+{
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    ApiGLES& api = DeviceApi(device);
+    const int kFormat = 8;  // RGBA, 8 bits a channel
+    const uint32_t texture = api.CreateTexture(GL_TEXTURE_2D, kFormat, 3, 1, 8, 8, 1);
+    std::vector<std::vector<uint8_t>> levels;
+    for (int level = 0; level < 3; ++level)
+    {
+        const int size = 8 >> level;
+        levels.push_back(Pattern(size, size, (uint8_t)(level * 50)));
+        api.UploadTexture(texture, GL_TEXTURE_2D, 0, kFormat, level, size, size, 1, size * size * 4, levels.back().data());
+    }
+    for (int level = 0; level < 3; ++level)
+        EXPECT_EQ(ReadTextureLevel(api, texture, level, 8 >> level, 8 >> level), levels[level]) << "level " << level;
+
+    // A region: 2 x 2 pixels at (3, 1) of level 0.
+    const std::vector<uint8_t> region = Pattern(2, 2, 200);
+    api.UploadTextureRegion(texture, GL_TEXTURE_2D, kFormat, 0, 3, 1, 0, 2, 2, 1, 16, region.data());
+    std::vector<uint8_t> expected = levels[0];
+    for (int row = 0; row < 2; ++row)
+        std::copy(region.begin() + row * 8, region.begin() + row * 8 + 8, expected.begin() + ((1 + row) * 8 + 3) * 4);
+    EXPECT_EQ(ReadTextureLevel(api, texture, 0, 8, 8), expected);
+
+    if (GetGraphicsCaps().features.copyTextureSupport == 0)
+    {
+        DestroyGfxDevice();
+        GTEST_SKIP() << "the context copies no images";
+    }
+    // The whole chain into a second texture, then a rectangle of level 0 into a third one.
+    const uint32_t copy = api.CreateTexture(GL_TEXTURE_2D, kFormat, 3, 1, 8, 8, 1);
+    api.CopyTextureImages(texture, GL_TEXTURE_2D, 0, 0, 0, 0, copy, GL_TEXTURE_2D, 0, 0, 0, 0, 8, 8, 1, 3, 1);
+    EXPECT_EQ(ReadTextureLevel(api, copy, 0, 8, 8), expected);
+    EXPECT_EQ(ReadTextureLevel(api, copy, 2, 2, 2), levels[2]);
+
+    const uint32_t partial = api.CreateTexture(GL_TEXTURE_2D, kFormat, 1, 1, 4, 4, 1);
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    api.UploadTexture(partial, GL_TEXTURE_2D, 0, kFormat, 0, 4, 4, 1, 64, zeros.data());
+    api.CopyTextureImages(texture, GL_TEXTURE_2D, 0, 3, 1, 0, partial, GL_TEXTURE_2D, 0, 1, 2, 0, 2, 2, 1, 1, 1);
+    std::vector<uint8_t> partialExpected = zeros;
+    for (int row = 0; row < 2; ++row)
+        std::copy(region.begin() + row * 8, region.begin() + row * 8 + 8, partialExpected.begin() + ((2 + row) * 4 + 1) * 4);
+    EXPECT_EQ(ReadTextureLevel(api, partial, 0, 4, 4), partialExpected);
+    DestroyGfxDevice();
 }
 
 TEST(EGLDevice, RepeatedRequestsReachGLOnceAndMemosMatchGL)

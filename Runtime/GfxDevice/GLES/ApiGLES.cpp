@@ -1392,3 +1392,77 @@ void ApiGLES::DeleteTexture(uint32_t& name)
     GLES_CALL(glDeleteTextures, 1, &deleted);
     name = kGLESInvalidName;
 }
+
+void ApiGLES::UploadTexture(uint32_t name, uint32_t target, int faceOrSlice, int graphicsFormat, int level, int width, int height, int depth,
+                            int imageSize, const void* data)
+{
+    const int dimension = TranslateGLES::GetTargetDimension(target);
+    const GLFormatRow& row = m_Translate->GetFormat(graphicsFormat);
+    const bool compressed = IsCompressedFormat((uint32_t)graphicsFormat);
+    const GLenum uploadTarget = dimension == 4 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + faceOrSlice : target;
+    const bool layered = dimension == 5 || dimension == 6;
+
+    const int unit = m_ActiveUnit < 0 ? 0 : m_ActiveUnit;
+    const uint32_t previousName = m_Textures[unit];
+    const uint32_t previousTarget = m_TextureTargets[unit];
+    BindTextureOnActiveUnit(name, target);
+    if (compressed && layered)
+        GLES_CALL(glCompressedTexSubImage3D, target, level, 0, 0, faceOrSlice, width, height, depth, row.internalFormat, imageSize, data);
+    else if (row.useStorage != 0)
+    {
+        if (compressed)
+            GLES_CALL(glCompressedTexSubImage2D, uploadTarget, level, 0, 0, width, height, row.internalFormat, imageSize, data);
+        else if (dimension == 3)
+            GLES_CALL(glTexSubImage3D, target, level, 0, 0, 0, width, height, depth, row.format, row.type, data);
+        else if (layered)
+            GLES_CALL(glTexSubImage3D, target, level, 0, 0, faceOrSlice, width, height, depth, row.format, row.type, data);
+        else
+            GLES_CALL(glTexSubImage2D, uploadTarget, level, 0, 0, width, height, row.format, row.type, data);
+    }
+    else if (compressed)
+        GLES_CALL(glCompressedTexImage2D, uploadTarget, level, row.internalFormat, width, height, 0, imageSize, data);
+    else
+    {
+        const GLint internal = (GLint)(m_Level == 1 ? row.format : row.internalFormat);
+        if (dimension == 3)
+            GLES_CALL(glTexImage3D, target, level, internal, width, height, depth, 0, row.format, row.type, data);
+        else if (layered)
+            GLES_CALL(glTexSubImage3D, target, level, 0, 0, faceOrSlice, width, height, depth, row.format, row.type, data);
+        else
+            GLES_CALL(glTexImage2D, uploadTarget, level, internal, width, height, 0, row.format, row.type, data);
+    }
+    if (!m_CacheEnabled || m_Textures[unit] != previousName)
+        BindTextureOnActiveUnit(previousName, previousTarget == 0 ? target : previousTarget);
+}
+
+void ApiGLES::UploadTextureRegion(uint32_t name, uint32_t target, int graphicsFormat, int level, int x, int y, int z, int width, int height,
+                                  int depth, int imageSize, const void* data)
+{
+    const GLFormatRow& row = m_Translate->GetFormat(graphicsFormat);
+    const int unit = m_ActiveUnit < 0 ? 0 : m_ActiveUnit;
+    const uint32_t previousName = m_Textures[unit];
+    const uint32_t previousTarget = m_TextureTargets[unit];
+    BindTextureOnActiveUnit(name, target);
+    if (IsCompressedFormat((uint32_t)graphicsFormat))
+        GLES_CALL(glCompressedTexSubImage2D, target, level, x, y, width, height, row.internalFormat, imageSize, data);
+    else if (TranslateGLES::GetTargetDimension(target) == 3)
+        GLES_CALL(glTexSubImage3D, target, level, x, y, z, width, height, depth, row.format, row.type, data);
+    else
+        GLES_CALL(glTexSubImage2D, target, level, x, y, width, height, row.format, row.type, data);
+    if (!m_CacheEnabled || m_Textures[unit] != previousName)
+        BindTextureOnActiveUnit(previousName, previousTarget == 0 ? target : previousTarget);
+}
+
+void ApiGLES::CopyTextureImages(uint32_t source, uint32_t sourceTarget, int sourceLevel, int sourceX, int sourceY, int sourceZ,
+                                uint32_t destination, uint32_t destinationTarget, int destinationLevel, int destinationX, int destinationY,
+                                int destinationZ, int width, int height, int depth, int levelCount, int layerCount)
+{
+    if (GetGraphicsCaps().features.copyTextureSupport == 0 || layerCount < 1)
+        return;
+    const bool volume = TranslateGLES::GetTargetDimension(destinationTarget) == 3;
+    for (int layer = 0; layer < layerCount; ++layer)
+        for (int level = 0; level < levelCount; ++level)
+            GLES_CALL(glCopyImageSubData, source, sourceTarget, sourceLevel + level, sourceX, sourceY, sourceZ + layer, destination,
+                      destinationTarget, destinationLevel + level, destinationX, destinationY, destinationZ + layer, std::max(width >> level, 1),
+                      std::max(height >> level, 1), volume ? std::max(depth >> level, 1) : depth);
+}

@@ -208,6 +208,17 @@ public:
     // (a chain made by mip generation). Levels smaller than one block of a block-compressed format
     // are not counted; the level count allocated is returned. The unit's binding is put back.
     int AllocateTextureStorage(uint32_t name, uint32_t target, int graphicsFormat, int mipCount, int samples, int width, int height, int depth);
+    // One level of one face or slice (the face of a cube, the slice of an array); imageSize is the
+    // byte size of compressed data.
+    void UploadTexture(uint32_t name, uint32_t target, int faceOrSlice, int graphicsFormat, int level, int width, int height, int depth,
+                       int imageSize, const void* data);
+    void UploadTextureRegion(uint32_t name, uint32_t target, int graphicsFormat, int level, int x, int y, int z, int width, int height,
+                             int depth, int imageSize, const void* data);
+    // glCopyImageSubData per layer and level (nothing without copy support or layers); z is the 3D
+    // offset of 3D textures and the slice otherwise.
+    void CopyTextureImages(uint32_t source, uint32_t sourceTarget, int sourceLevel, int sourceX, int sourceY, int sourceZ,
+                           uint32_t destination, uint32_t destinationTarget, int destinationLevel, int destinationX, int destinationY,
+                           int destinationZ, int width, int height, int depth, int levelCount, int layerCount);
     void GenerateMipmaps(uint32_t name, uint32_t target);
     // Unbinds the name from every unit (the active unit stays), deletes it; the name becomes
     // 0xFFFFFFFF. Names 0 and 0xFFFFFFFF are ignored.
