@@ -1466,3 +1466,85 @@ void ApiGLES::CopyTextureImages(uint32_t source, uint32_t sourceTarget, int sour
                       destinationTarget, destinationLevel + level, destinationX, destinationY, destinationZ + layer, std::max(width >> level, 1),
                       std::max(height >> level, 1), volume ? std::max(depth >> level, 1) : depth);
 }
+
+bool ApiGLES::CreateSparseTexture(uint32_t target, int graphicsFormat, int levels, int width, int height, int* pageWidth, int* pageHeight,
+                                  int* sparseLevels)
+{
+    const GLFormatRow& row = m_Translate->GetFormat(graphicsFormat);
+    GLint pageX = 0, pageY = 0;
+    GLES_CALL(glGetInternalformativ, target, row.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &pageX);
+    GLES_CALL(glGetInternalformativ, target, row.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &pageY);
+    *pageWidth = pageX;
+    *pageHeight = pageY;
+    // A page size of -1 takes any size; 0 takes only 0.
+    const auto fits = [](int size, int page) { return page == -1 || (page == 0 ? size == 0 : size % page == 0); };
+    if (!fits(width, pageX) || !fits(height, pageY))
+    {
+        ErrorStringFormat("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; trying to create texture of size %ix%i",
+                          pageX, pageY, width, height);
+        return false;
+    }
+    GLES_CALL(glTexParameteri, target, GL_TEXTURE_SPARSE_EXT, 1);
+    GLES_CALL(glTexStorage2D, target, levels, row.internalFormat, width, height);
+    GLint sparse = 0;
+    GLES_CALL(glGetTexParameteriv, target, GL_NUM_SPARSE_LEVELS_EXT, &sparse);
+    *sparseLevels = sparse;
+    if (sparse < levels)
+        CommitSparsePage(target, sparse, 0, 0, 0, std::max(width >> sparse, 1), std::max(height >> sparse, 1), 1, true);
+    return true;
+}
+
+void ApiGLES::CommitSparsePage(uint32_t target, int level, int x, int y, int z, int width, int height, int depth, bool commit)
+{
+    GLES_CALL(glTexPageCommitment, target, level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
+}
+
+void ApiGLES::SetTextureBuffer(uint32_t name, int graphicsFormat, uint32_t buffer)
+{
+    const int unit = m_ActiveUnit < 0 ? 0 : m_ActiveUnit;
+    const uint32_t previousName = m_Textures[unit];
+    const uint32_t previousTarget = m_TextureTargets[unit];
+    BindTextureOnActiveUnit(name, GL_TEXTURE_BUFFER);
+    GLES_CALL(glTexBuffer, GL_TEXTURE_BUFFER, m_Translate->GetFormat(graphicsFormat).internalFormat, buffer);
+    if (!m_CacheEnabled || m_Textures[unit] != previousName)
+        BindTextureOnActiveUnit(previousName, previousTarget == 0 ? GL_TEXTURE_BUFFER : previousTarget);
+}
+
+void ApiGLES::SetTextureSampling(uint32_t target, const GLTextureSampling& sampling, int sRGBDecode)
+{
+    if (target == GL_TEXTURE_2D_MULTISAMPLE)
+        return;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsFeatureCaps& features = caps.features;
+    const auto wrap = [&](int mode) { return (GLint)TranslateGLES::WrapMode(mode == 3 && !features.hasMirrorOnceWrap ? 2 : mode); };
+    GLES_CALL(glTexParameteri, target, GL_TEXTURE_WRAP_S, wrap(sampling.wrapU));
+    GLES_CALL(glTexParameteri, target, GL_TEXTURE_WRAP_T, wrap(sampling.wrapV));
+    if (features.has3DTextures)
+        GLES_CALL(glTexParameteri, target, GL_TEXTURE_WRAP_R, wrap(sampling.wrapW));
+    GLES_CALL(glTexParameteri, target, GL_TEXTURE_MAG_FILTER, (GLint)TranslateGLES::MagFilter(sampling.filter));
+    GLES_CALL(glTexParameteri, target, GL_TEXTURE_MIN_FILTER, (GLint)TranslateGLES::MinFilter(sampling.filter, sampling.hasMipmaps));
+    if (sampling.anisotropy > 0 && features.hasAnisotropicFiltering)
+        GLES_CALL(glTexParameterf, target, GL_TEXTURE_MAX_ANISOTROPY_EXT, (GLfloat)std::min(features.maxAnisotropy, sampling.anisotropy));
+    if (features.hasLodBias)
+        GLES_CALL(glTexParameterf, target, GL_TEXTURE_LOD_BIAS, sampling.mipBias);
+    if (features.hasShadowSamplers)
+    {
+        if (sampling.compareMode == 1)
+            GLES_CALL(glTexParameteri, target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        else if (sampling.compareMode == 0)
+        {
+            GLES_CALL(glTexParameteri, target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            GLES_CALL(glTexParameteri, target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+    }
+    if (caps.gles.hasSRGBDecode)
+        GLES_CALL(glTexParameteri, target, GL_TEXTURE_SRGB_DECODE_EXT, (GLint)TranslateGLES::SRGBDecode(sRGBDecode));
+}
+
+void ApiGLES::SetTextureSwizzle(uint32_t target, int red, int green, int blue, int alpha)
+{
+    GLES_CALL(glTexParameteri, target, GL_TEXTURE_SWIZZLE_R, (GLint)TranslateGLES::Swizzle(red));
+    GLES_CALL(glTexParameteri, target, GL_TEXTURE_SWIZZLE_G, (GLint)TranslateGLES::Swizzle(green));
+    GLES_CALL(glTexParameteri, target, GL_TEXTURE_SWIZZLE_B, (GLint)TranslateGLES::Swizzle(blue));
+    GLES_CALL(glTexParameteri, target, GL_TEXTURE_SWIZZLE_A, (GLint)TranslateGLES::Swizzle(alpha));
+}

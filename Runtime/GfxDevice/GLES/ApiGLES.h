@@ -53,6 +53,18 @@ struct GLFramebufferBits
 
 enum { kGLESMaxTextureUnits = 32, kGLESMaxVertexAttributes = 15 };
 
+// Sampling settings of a texture: filter 0 point, 1 bilinear, 2 trilinear; wraps 0 repeat, 1 clamp,
+// 2 mirror, 3 mirror once; compare mode 0 compare, 1 no compare, other values leave the texture alone.
+struct GLTextureSampling
+{
+    int filter = 1;
+    int wrapU = 0, wrapV = 0, wrapW = 0;
+    int anisotropy = 1;
+    float mipBias = 0.0f;
+    bool hasMipmaps = false;
+    int compareMode = 2;
+};
+
 class ApiGLES
 {
 public:
@@ -220,6 +232,16 @@ public:
                            uint32_t destination, uint32_t destinationTarget, int destinationLevel, int destinationX, int destinationY,
                            int destinationZ, int width, int height, int depth, int levelCount, int layerCount);
     void GenerateMipmaps(uint32_t name, uint32_t target);
+    // Sparse storage of the format's row for the bound texture when the size is a multiple of the
+    // driver's page size (logged and false otherwise); the mip tail is committed at once.
+    [[nodiscard]] bool CreateSparseTexture(uint32_t target, int graphicsFormat, int levels, int width, int height, int* pageWidth,
+                                           int* pageHeight, int* sparseLevels);
+    void CommitSparsePage(uint32_t target, int level, int x, int y, int z, int width, int height, int depth, bool commit);
+    void SetTextureBuffer(uint32_t name, int graphicsFormat, uint32_t buffer);
+    // Sampling parameters of the texture bound to target (not for multisampled textures).
+    void SetTextureSampling(uint32_t target, const GLTextureSampling& sampling, int sRGBDecode);
+    // Channel sources: 0 red, 1 green, 2 blue, 3 alpha, 4 zero, 5 one.
+    void SetTextureSwizzle(uint32_t target, int red, int green, int blue, int alpha);
     // Unbinds the name from every unit (the active unit stays), deletes it; the name becomes
     // 0xFFFFFFFF. Names 0 and 0xFFFFFFFF are ignored.
     void DeleteTexture(uint32_t& name);

@@ -156,6 +156,14 @@ typedef PFNGLTEXSUBIMAGE3DPROC PFN_glTexSubImage3D;
 typedef PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC PFN_glCompressedTexSubImage2D;
 typedef PFNGLCOMPRESSEDTEXSUBIMAGE3DPROC PFN_glCompressedTexSubImage3D;
 typedef PFNGLCOPYIMAGESUBDATAPROC PFN_glCopyImageSubData;
+typedef PFNGLTEXPARAMETERFPROC PFN_glTexParameterf;
+typedef PFNGLGETINTERNALFORMATIVPROC PFN_glGetInternalformativ;
+typedef PFNGLTEXBUFFERPROC PFN_glTexBuffer;
+typedef void(GL_APIENTRYP PFN_glTexPageCommitment)(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width,
+                                                  GLsizei height, GLsizei depth, GLboolean commit);
+#ifndef GL_TEXTURE_LOD_BIAS
+#define GL_TEXTURE_LOD_BIAS 0x8501
+#endif
 typedef PFNGLCOLORMASKIPROC PFN_glColorMaski;
 typedef PFNGLBLENDFUNCSEPARATEIPROC PFN_glBlendFuncSeparatei;
 typedef PFNGLBLENDEQUATIONSEPARATEIPROC PFN_glBlendEquationSeparatei;

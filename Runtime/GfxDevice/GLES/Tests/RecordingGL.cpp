@@ -219,6 +219,8 @@ namespace
         RECORDER(glGetTexParameteriv, PFNGLGETTEXPARAMETERIVPROC, [](GLenum, GLenum p, GLint* v) {
             if (p == GL_TEXTURE_IMMUTABLE_FORMAT)
                 *v = RecordingGL::s_Current->immutableTexture;
+            else if (Script().integers.count(p) != 0)
+                *v = Script().integers[p];
         }),
         // Images and storage record target, level (or level count), internal format and size.
         RECORDER(glTexImage2D, PFNGLTEXIMAGE2DPROC, [](GLenum t, GLint l, GLint i, GLsizei w, GLsizei h, GLint, GLenum, GLenum, const void*) {
@@ -236,6 +238,17 @@ namespace
         RECORDER(glTexStorage2D, PFNGLTEXSTORAGE2DPROC, [](GLenum t, GLsizei l, GLenum i, GLsizei w, GLsizei h) { Record("glTexStorage2D", {t, l, i, w, h}); }),
         RECORDER(glTexStorage3D, PFNGLTEXSTORAGE3DPROC, [](GLenum t, GLsizei l, GLenum i, GLsizei w, GLsizei h, GLsizei d) { Record("glTexStorage3D", {t, l, i, w, h, d}); }),
         RECORDER(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC, [](GLenum t) { Record("glGenerateMipmap", {t}); }),
+        // Page sizes and the like come from the script's integers.
+        RECORDER(glGetInternalformativ, PFNGLGETINTERNALFORMATIVPROC, [](GLenum, GLenum, GLenum p, GLsizei, GLint* v) {
+            if (Script().integers.count(p) != 0)
+                *v = Script().integers[p];
+        }),
+        {"glTexPageCommitment", reinterpret_cast<void*>(static_cast<void(GL_APIENTRYP)(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLboolean)>(
+                                    [](GLenum t, GLint l, GLint x, GLint y, GLint z, GLsizei w, GLsizei h, GLsizei d, GLboolean c) {
+                                        Record("glTexPageCommitment", {t, l, x, y, z, w, h, d, c});
+                                    }))},
+        // Values in hundredths: "glTexParameterf target name value*100".
+        RECORDER(glTexParameterf, PFNGLTEXPARAMETERFPROC, [](GLenum t, GLenum p, GLfloat v) { Record("glTexParameterf", {t, p, std::lround(v * 100)}); }),
         RECORDER(glDeleteSamplers, PFNGLDELETESAMPLERSPROC, [](GLsizei, const GLuint* names) { Record("glDeleteSamplers", {*names}); }),
         RECORDER(glStencilFuncSeparate, PFNGLSTENCILFUNCSEPARATEPROC, [](GLenum, GLenum, GLint, GLuint) { Record("glStencilFuncSeparate", {}); }),
         RECORDER(glStencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC, [](GLenum, GLenum, GLenum, GLenum) { Record("glStencilOpSeparate", {}); }),

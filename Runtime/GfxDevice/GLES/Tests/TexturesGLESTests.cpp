@@ -152,3 +152,59 @@ TEST(TexturesGLES, SamplerObjectsNeverMinifyWithAMipmappedFilter)
     EXPECT_EQ(name, kGLESInvalidName);
     EXPECT_EQ(t.gl.Count(GLCall("glDeleteSamplers", {sampler})), 1);
 }
+
+TEST(TexturesGLES, SparseTexturesMustBeWholePages)
+{
+    TextureFixture t;
+    t.api.SetEntry(kGL_glTexPageCommitment, RecordingGL::Resolve("glTexPageCommitment"));  // the driver's sparse extension
+    t.gl.script.integers[GL_VIRTUAL_PAGE_SIZE_X_EXT] = 128;
+    t.gl.script.integers[GL_VIRTUAL_PAGE_SIZE_Y_EXT] = 128;
+    t.gl.script.integers[GL_NUM_SPARSE_LEVELS_EXT] = 2;
+    int pageWidth = 0, pageHeight = 0, sparseLevels = 0;
+    EXPECT_FALSE(t.api.CreateSparseTexture(GL_TEXTURE_2D, 8, 4, 257, 256, &pageWidth, &pageHeight, &sparseLevels));
+    EXPECT_NE(t.gl.posted.find("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 128x128; trying to create texture of size 257x256"),
+              std::string::npos) << t.gl.posted;
+    EXPECT_TRUE(t.Only("glTexStorage2D").empty());
+
+    ASSERT_TRUE(t.api.CreateSparseTexture(GL_TEXTURE_2D, 8, 4, 256, 256, &pageWidth, &pageHeight, &sparseLevels));
+    EXPECT_EQ(pageWidth, 128);
+    EXPECT_EQ(sparseLevels, 2);
+    // The mip tail (levels from 2 on) is committed in one call.
+    EXPECT_EQ(t.Only("glTexPageCommitment"), (std::vector<std::string>{GLCall("glTexPageCommitment", {GL_TEXTURE_2D, 2, 0, 0, 0, 64, 64, 1, 1})}));
+    t.gl.ClearLog();
+    t.api.CommitSparsePage(GL_TEXTURE_2D, 0, 128, 0, 0, 128, 128, 1, false);
+    EXPECT_EQ(t.gl.calls, (std::vector<std::string>{GLCall("glTexPageCommitment", {GL_TEXTURE_2D, 0, 128, 0, 0, 128, 128, 1, 0})}));
+}
+
+TEST(TexturesGLES, SamplingFallsBackToMirrorAndMinifiesWithMipsOnlyWhenTheTextureHasThem)
+{
+    TextureFixture t;
+    GraphicsFeatureCaps& features = GetGraphicsCaps().features;
+    features.hasMirrorOnceWrap = false;
+    features.hasAnisotropicFiltering = true;
+    features.maxAnisotropy = 4;
+    features.hasShadowSamplers = true;
+    GLTextureSampling sampling;
+    sampling.filter = 2;
+    sampling.wrapU = 3;
+    sampling.anisotropy = 9;
+    sampling.compareMode = 0;
+    for (bool mips : {false, true})
+    {
+        t.gl.ClearLog();
+        sampling.hasMipmaps = mips;
+        t.api.SetTextureSampling(GL_TEXTURE_2D, sampling, 1);
+        EXPECT_EQ(t.gl.Count(GLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR})), 1);
+        EXPECT_EQ(t.gl.Count(GLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT})), 1);
+        EXPECT_EQ(t.gl.Count(GLCall("glTexParameterf", {GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 400})), 1);
+        EXPECT_EQ(t.gl.Count(GLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL})), 1);
+    }
+    t.gl.ClearLog();
+    t.api.SetTextureSampling(GL_TEXTURE_2D_MULTISAMPLE, sampling, 1);
+    EXPECT_TRUE(t.gl.calls.empty());
+    t.api.SetTextureSwizzle(GL_TEXTURE_2D, 2, 1, 0, 5);
+    EXPECT_EQ(t.gl.calls, (std::vector<std::string>{GLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE}),
+                                                     GLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_GREEN}),
+                                                     GLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED}),
+                                                     GLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE})}));
+}
