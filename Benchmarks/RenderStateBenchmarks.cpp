@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -68,7 +69,7 @@ namespace
         }
         state.SetItemsProcessed(state.iterations());
     }
-    BENCHMARK(BM_StateObjectsThroughSlots)->Iterations(kChangeCount)->Repetitions(3);
+    BENCHMARK(BM_StateObjectsThroughSlots)->Iterations(kChangeCount)->Repetitions(9);
 
     void BM_StateValuesDirect(benchmark::State& state)
     {
@@ -115,7 +116,7 @@ namespace
         }
         state.SetItemsProcessed(state.iterations());
     }
-    BENCHMARK(BM_StateValuesDirect)->Iterations(kChangeCount)->Repetitions(3);
+    BENCHMARK(BM_StateValuesDirect)->Iterations(kChangeCount)->Repetitions(9);
 
     // The floor: only the four values that differ between the sets, issued directly.
     void BM_DifferingValuesDirect(benchmark::State& state)
@@ -137,7 +138,7 @@ namespace
         }
         state.SetItemsProcessed(state.iterations());
     }
-    BENCHMARK(BM_DifferingValuesDirect)->Iterations(kChangeCount)->Repetitions(3);
+    BENCHMARK(BM_DifferingValuesDirect)->Iterations(kChangeCount)->Repetitions(9);
 }
 
 int main(int argc, char** argv)
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
     s_Device = static_cast<GfxDeviceGLES*>(device);
     MakeSets(*s_Device);
 
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -225,10 +225,13 @@ void GLRenderStateCache::SetBlend(const BlendStateGLES* blend, int activeTargets
         if (blend->WriteMask(0) != bound->WriteMask(0))
             mask(-1, blend);
     }
-    if (blend->gl.descriptor.alphaToCoverage != 0)
-        api->Enable(kGLCapSampleAlphaToCoverage);
-    else
-        api->Disable(kGLCapSampleAlphaToCoverage);
+    if (blend->gl.descriptor.alphaToCoverage != bound->gl.descriptor.alphaToCoverage)
+    {
+        if (blend->gl.descriptor.alphaToCoverage != 0)
+            api->Enable(kGLCapSampleAlphaToCoverage);
+        else
+            api->Disable(kGLCapSampleAlphaToCoverage);
+    }
     currentBlend = blend;
 }
 
