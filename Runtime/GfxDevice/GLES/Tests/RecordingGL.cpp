@@ -249,6 +249,12 @@ namespace
                                     }))},
         // Values in hundredths: "glTexParameterf target name value*100".
         RECORDER(glTexParameterf, PFNGLTEXPARAMETERFPROC, [](GLenum t, GLenum p, GLfloat v) { Record("glTexParameterf", {t, p, std::lround(v * 100)}); }),
+        RECORDER(glTexSubImage2D, PFNGLTEXSUBIMAGE2DPROC, [](GLenum t, GLint l, GLint x, GLint y, GLsizei w, GLsizei h, GLenum, GLenum, const void*) {
+            Record("glTexSubImage2D", {t, l, x, y, w, h});
+        }),
+        RECORDER(glTexSubImage3D, PFNGLTEXSUBIMAGE3DPROC, [](GLenum t, GLint l, GLint x, GLint y, GLint z, GLsizei w, GLsizei h, GLsizei d, GLenum, GLenum, const void*) {
+            Record("glTexSubImage3D", {t, l, x, y, z, w, h, d});
+        }),
         RECORDER(glDeleteSamplers, PFNGLDELETESAMPLERSPROC, [](GLsizei, const GLuint* names) { Record("glDeleteSamplers", {*names}); }),
         RECORDER(glStencilFuncSeparate, PFNGLSTENCILFUNCSEPARATEPROC, [](GLenum, GLenum, GLint, GLuint) { Record("glStencilFuncSeparate", {}); }),
         RECORDER(glStencilOpSeparate, PFNGLSTENCILOPSEPARATEPROC, [](GLenum, GLenum, GLenum, GLenum) { Record("glStencilOpSeparate", {}); }),

@@ -208,3 +208,35 @@ TEST(TexturesGLES, SamplingFallsBackToMirrorAndMinifiesWithMipsOnlyWhenTheTextur
                                                      GLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED}),
                                                      GLCall("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE})}));
 }
+
+TEST(TexturesGLES, LevelUploadsPickTheFaceTargetOrTheSliceByTheRow)
+{
+    struct Case
+    {
+        uint32_t target;
+        int faceOrSlice;
+        bool storage;
+        std::string expected;
+    };
+    const uint8_t pixels[64] = {};
+    TextureFixture t;
+    const uint32_t internal = t.api.GetTranslate().GetFormat(8).internalFormat;
+    const Case cases[] = {
+        {GL_TEXTURE_CUBE_MAP, 3, true, GLCall("glTexSubImage2D", {GL_TEXTURE_CUBE_MAP_POSITIVE_X + 3, 1, 0, 0, 2, 2})},
+        {GL_TEXTURE_CUBE_MAP, 3, false, GLCall("glTexImage2D", {GL_TEXTURE_CUBE_MAP_POSITIVE_X + 3, 1, internal, 2, 2})},
+        {GL_TEXTURE_2D_ARRAY, 4, false, GLCall("glTexSubImage3D", {GL_TEXTURE_2D_ARRAY, 1, 0, 0, 4, 2, 2, 1})},
+        {GL_TEXTURE_3D, 0, true, GLCall("glTexSubImage3D", {GL_TEXTURE_3D, 1, 0, 0, 0, 2, 2, 1})},
+        {GL_TEXTURE_3D, 0, false, GLCall("glTexImage3D", {GL_TEXTURE_3D, 1, internal, 2, 2, 1})},
+    };
+    for (const Case& c : cases)
+    {
+        t.Row(8).useStorage = c.storage ? 1 : 0;
+        t.gl.ClearLog();
+        t.api.UploadTexture(9, c.target, c.faceOrSlice, 8, 1, 2, 2, 1, 16, pixels);
+        std::vector<std::string> uploads;
+        for (const std::string& call : t.gl.calls)
+            if (call.rfind("glTex", 0) == 0)
+                uploads.push_back(call);
+        EXPECT_EQ(uploads, (std::vector<std::string>{c.expected})) << c.target << " storage " << c.storage;
+    }
+}
