@@ -10,6 +10,9 @@ pkg_check_modules(VELTO_GC REQUIRED IMPORTED_TARGET GLOBAL bdw-gc)
 pkg_check_modules(VELTO_EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
 pkg_check_modules(VELTO_GLESV2 REQUIRED IMPORTED_TARGET GLOBAL glesv2)
 pkg_check_modules(VELTO_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+pkg_check_modules(VELTO_PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
+pkg_check_modules(VELTO_JPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
+pkg_check_modules(VELTO_ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 # SDL's flags define _REENTRANT, which the C library has long ignored (the compilers' default feature
 # level already covers threads). Only the files of libraries that use SDL would carry it, and GCC then
 # refuses the precompiled standard headers, built without it, for those files.

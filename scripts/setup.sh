@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential clang lld libclang-rt-dev cmake ninja-build ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    liblz4-dev liblzma-dev zlib1g-dev libgc-dev
+    liblz4-dev liblzma-dev zlib1g-dev libgc-dev libpng-dev libjpeg-dev
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
     python3
     rapidjson-dev

@@ -132,6 +132,7 @@ struct GraphicsFeatureCaps
     bool has2DArrayTextures = false;
     int32_t npotSupport = 0;
     int32_t npotRenderSupport = 0;
+    bool requiresPOTCompressedTextures = false;  // compressed textures need power-of-two sizes
     bool hasSRGB = false;
     bool has3DAndArrayTextures = false;
     bool hasShadowSamplers = false;

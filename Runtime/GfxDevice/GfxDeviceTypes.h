@@ -158,6 +158,10 @@ struct GfxTextureSamplingParams
     int wrapW = 0;
     int anisoLevel = 1;
     float mipBias = 0.0f;
+    int dimension = 2;      // 2 two-dimensional, 3 volume, 4 cube, 5 array, 6 cube array
+    bool hasMips = false;
+    int colorSpace = 0;     // 1: sampled as sRGB
+    int compareMode = 2;    // 2: no comparison sampling
 };
 
 // A render target (colour or depth). Devices allocate the record at the size

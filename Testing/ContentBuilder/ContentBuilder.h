@@ -18,6 +18,8 @@ namespace contentbuilder
     inline constexpr const char* kSampleClass = "SampleScript";
     // The sample shader's place in the first scene's shared assets.
     inline constexpr int64_t kSampleShaderLocalID = 3;
+    // The sample's readable 4 x 4 texture in the first scene's shared assets.
+    inline constexpr int64_t kSampleTextureLocalID = 4;
 
     struct SampleOptions
     {

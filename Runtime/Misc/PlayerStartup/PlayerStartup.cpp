@@ -34,6 +34,7 @@
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/MonoLayer.h"
@@ -195,6 +196,7 @@ void ProvidePlayerClassImplementations()
     ProvidePreloadDataClassImplementation();
     ProvideMeshClassImplementation();
     ProvideShaderAssetClassImplementations();
+    ProvideTextureClassImplementations();
     ProvideResourceManagerClassImplementation();
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
 }

@@ -18,10 +18,10 @@ struct SettingsServices
 
     // --- Textures and LOD -------------------------------------------------------------------------
     // The anisotropic filtering mode (0 off, 1 per texture, 2 forced on).
-    // Waits for the rendering module.
+    // Filled by VeltoTextures.
     void (*setAnisoLimit)(int32_t mode) = nullptr;
     // The global mip limit; the texture code reloads the textures that use it when it changes.
-    // Waits for the rendering module.
+    // Filled by VeltoTextures.
     void (*setMasterTextureLimit)(int32_t limit) = nullptr;
     // The LOD group manager's bias and maximum level; the provider does nothing while it is absent.
     // Waits for the rendering module.

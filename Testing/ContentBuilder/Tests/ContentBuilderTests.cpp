@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -162,6 +166,22 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(script->GetInstanceID(), behaviour->GetScriptInstanceID());
 
     EXPECT_NE(nullptr, dynamic_cast<PreloadData*>(Read("sharedassets0.assets", 1)));
+    Texture2D* texture = dynamic_cast<Texture2D*>(Read("sharedassets0.assets", contentbuilder::kSampleTextureLocalID));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_STREQ("SampleTexture", texture->GetName());
+    EXPECT_TRUE(texture->IsReadable());
+    EXPECT_EQ(kTexFormatRGBA32, texture->GetTextureFormat());
+    EXPECT_EQ(1, texture->CountMipmaps());
+    EXPECT_EQ(0, texture->GetSettings().m_FilterMode);
+    EXPECT_EQ(1, texture->GetSettings().m_WrapU);
+    ASSERT_NE(nullptr, texture->GetImageData());
+    const uint8_t* texels = texture->GetImageData()->GetData();
+    auto texel = [&](int x, int y) { return std::vector<uint8_t>(texels + (y * 4 + x) * 4, texels + (y * 4 + x) * 4 + 4); };
+    EXPECT_EQ((std::vector<uint8_t>{255, 128, 0, 255}), texel(1, 2));
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), texel(0, 0));
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), texel(3, 1));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), texel(0, 3));
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), texel(3, 3));
     EXPECT_NE(nullptr, Read("velto default resources", 1));
     EXPECT_FALSE(IsFileCreated(core::string((m_Data + "/resources.assets").c_str())));  // no text resources asked for
 

@@ -1,0 +1,79 @@
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
+
+#include <cstring>
+
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+SharedTextureData::SharedTextureData(MemLabelId label, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
+                                     int32_t imageCount, int32_t mipCount, bool allocate, bool fill)
+    : m_Label(label)
+    , m_Bytes(label)
+    , m_Width(width)
+    , m_Height(height)
+    , m_Format(format)
+    , m_ImageSize(imageSize)
+    , m_ImageCount(imageCount)
+    , m_MipCount(mipCount)
+{
+    if (allocate)
+        AllocateBytes(fill);
+}
+
+void SharedTextureData::AllocateBytes(bool fill)
+{
+    const uint64_t spare = IsBlockCompressedTextureFormat(m_Format) ? 0 : uint64_t(GetBytesPerPixel(m_Format));
+    m_Bytes.resize_uninitialized(size_t(m_ImageSize * uint64_t(m_ImageCount) + spare));
+    if (fill && !m_Bytes.empty())
+        memset(m_Bytes.data(), 0xCD, m_Bytes.size());
+}
+
+void SharedTextureData::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        this->~SharedTextureData();
+        VELTO_FREE(m_Label, this);
+    }
+}
+
+SharedTextureData* SharedTextureData::Clone() const
+{
+    void* memory = VELTO_MALLOC(kMemTexture, sizeof(SharedTextureData));
+    SharedTextureData* copy = new (memory) SharedTextureData(kMemTexture, m_Width, m_Height, m_Format, m_ImageSize, m_ImageCount,
+                                                             m_MipCount, false, false);
+    copy->m_Label = kMemTexture;
+    if (!m_Bytes.empty())
+        copy->m_Bytes.assign(m_Bytes.begin(), m_Bytes.end());
+    return copy;
+}
+
+bool SharedTextureData::IsCompatible(const SharedTextureData& o) const
+{
+    return m_Width == o.m_Width && m_Height == o.m_Height && m_Format == o.m_Format && m_ImageSize == o.m_ImageSize &&
+           m_ImageCount == o.m_ImageCount && m_MipCount == o.m_MipCount;
+}
+
+uint64_t SharedTextureData::GetMipOffset(int32_t mip) const
+{
+    return CalculateMipChainSize(m_Width, m_Height, m_Format, mip);
+}
+
+bool SharedTextureData::GetImageReference(ImageReference& out, int32_t image, int32_t mip)
+{
+    if (m_Bytes.empty() || IsBlockCompressedTextureFormat(m_Format) || image < 0 || image >= m_ImageCount || mip < 0 || mip >= m_MipCount)
+        return false;
+    const int32_t w = std::max(m_Width >> mip, 1), h = std::max(m_Height >> mip, 1);
+    uint8_t* pixels = m_Bytes.data() + m_ImageSize * uint64_t(image) + GetMipOffset(mip);
+    out = ImageReference(w, h, GetRowBytesFromWidthAndFormat(w, m_Format), m_Format, pixels);
+    return out.HasPixels();
+}
+
+SharedTextureData* NewSharedTextureData(MemLabelId label, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
+                                        int32_t imageCount, int32_t mipCount, bool allocate, bool fill)
+{
+    void* memory = VELTO_MALLOC(label, sizeof(SharedTextureData));
+    return new (memory) SharedTextureData(label, width, height, format, imageSize, imageCount, mipCount, allocate, fill);
+}

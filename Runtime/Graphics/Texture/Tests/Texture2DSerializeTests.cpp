@@ -1,0 +1,262 @@
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
+#include "Runtime/Graphics/Texture/Tests/TextureTestSupport.h"
+#include "Runtime/Graphics/Texture/TextureImageExtraction.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializationFlags.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace
+{
+    // A two-dimensional texture's stored fields laid out by hand: version 2, or version 1 with
+    // "m_MipMap" in place of "m_MipCount".
+    struct StoredTexture2D
+    {
+        int version = 2;
+        core::string name = "stored";
+        int32_t forcedFallbackFormat = 4;
+        bool downscaleFallback = false;
+        int32_t width = 4, height = 4, completeImageSize = 64, format = 4, mipCount = 1;
+        bool mipMap = false;
+        bool isReadable = true;
+        int32_t imageCount = 1, dimension = 2;
+        GLTextureSettings settings;
+        int32_t lightmapFormat = 0, colorSpace = 1;
+        std::vector<uint8_t> bytes = std::vector<uint8_t>(64, 0x11);
+        StreamingInfo streamData;
+
+        static const char* GetTypeString() { return "Texture2D"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            transfer.Transfer(name, "m_Name");
+            transfer.Transfer(forcedFallbackFormat, "m_ForcedFallbackFormat");
+            transfer.Transfer(downscaleFallback, "m_DownscaleFallback");
+            transfer.Align();
+            transfer.Transfer(width, "m_Width");
+            transfer.Transfer(height, "m_Height");
+            transfer.Transfer(completeImageSize, "m_CompleteImageSize");
+            transfer.Transfer(format, "m_TextureFormat");
+            if (version == 1)
+                transfer.Transfer(mipMap, "m_MipMap");
+            else
+                transfer.Transfer(mipCount, "m_MipCount");
+            transfer.Transfer(isReadable, "m_IsReadable");
+            transfer.Align();
+            transfer.Transfer(imageCount, "m_ImageCount");
+            transfer.Transfer(dimension, "m_TextureDimension");
+            transfer.Transfer(settings, "m_TextureSettings");
+            transfer.Transfer(lightmapFormat, "m_LightmapFormat");
+            transfer.Transfer(colorSpace, "m_ColorSpace");
+            uint32_t size = uint32_t(bytes.size());
+            transfer.TransferTypelessDataHeader("image data", size);
+            transfer.TransferTypelessData(size, bytes.data());
+            transfer.Align();
+            transfer.TransferStreamingInfo("m_StreamData", streamData);
+        }
+    };
+
+    dynamic_array<uint8_t> WriteTexture(Texture2D& texture, uint32_t flags)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryStreamWriter writer(bytes);
+        StreamWriteTransfer transfer(writer, flags);
+        texture.TransferStreamedWrite(transfer);
+        return bytes;
+    }
+
+    template<class T>
+    dynamic_array<uint8_t> WriteStored(T& stored, uint32_t flags = 0)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryStreamWriter writer(bytes);
+        StreamWriteTransfer transfer(writer, flags);
+        TransferRoot(transfer, stored);
+        return bytes;
+    }
+
+    void ReadStreamed(Texture2D& texture, const dynamic_array<uint8_t>& bytes, uint32_t flags)
+    {
+        MemoryStreamReader reader(bytes.data(), bytes.size());
+        StreamReadTransfer transfer(reader, flags);
+        texture.TransferStreamedRead(transfer);
+    }
+
+    void SafeRead(Texture2D& texture, StoredTexture2D& stored, uint32_t flags = 0)
+    {
+        TypeTree tree;
+        GenerateTypeTreeOf(stored, tree);
+        dynamic_array<uint8_t> bytes = WriteStored(stored, flags);
+        MemoryStreamReader reader(bytes.data(), bytes.size());
+        TypeTreeReadTransfer transfer(reader);
+        transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), flags);
+        texture.TransferSafeRead(transfer);
+    }
+}
+
+TEST_F(TextureTest, Version2RoundTripsInBothByteOrders)
+{
+    for (uint32_t flags : {0u, uint32_t(kTransferSwapEndianess)})
+    {
+        Texture2D* source = NewTexture();
+        source->SetName("bricks");
+        ASSERT_TRUE(source->InitTexture(8, 4, kTexFormatRGB565, Texture2D::kMipmapMask));
+        source->GetSettingsForWrite().m_FilterMode = 2;
+        source->GetSettingsForWrite().m_WrapV = 1;
+        for (int i = 0; i < 32; ++i)
+        {
+            const uint16_t value = uint16_t(0x1234 + i);
+            memcpy(source->GetImageData()->GetData() + i * 2, &value, 2);
+        }
+        const dynamic_array<uint8_t> bytes = WriteTexture(*source, flags);
+
+        Texture2D* back = NewTexture();
+        ReadStreamed(*back, bytes, flags);
+        EXPECT_STREQ("bricks", back->GetName());
+        EXPECT_EQ(8, back->GetDataWidth());
+        EXPECT_EQ(4, back->GetDataHeight());
+        EXPECT_EQ(kTexFormatRGB565, back->GetTextureFormat());
+        EXPECT_EQ(4, back->CountMipmaps());
+        EXPECT_EQ(2, back->GetSettings().m_FilterMode);
+        EXPECT_EQ(1, back->GetSettings().m_WrapV);
+        ASSERT_NE(nullptr, back->GetImageData());
+        EXPECT_EQ(0, memcmp(source->GetImageData()->GetData(), back->GetImageData()->GetData(), size_t(source->GetImageData()->GetDataSize())))
+            << flags;
+    }
+}
+
+TEST_F(TextureTest, PixelsOfTheOtherByteOrderAreSwappedBySampleSize)
+{
+    struct Case
+    {
+        int format;
+        int pixelBytes;
+        std::vector<uint8_t> stored, expected;
+    };
+    const Case cases[] = {
+        {kTexFormatARGB4444, 2, {0x12, 0x34}, {0x34, 0x12}},
+        {kTexFormatRGB565, 2, {0x12, 0x34}, {0x34, 0x12}},
+        {kTexFormatRGBA4444, 2, {0x12, 0x34}, {0x34, 0x12}},
+        {kTexFormatARGBFloat, 16, {1, 2, 3, 4}, {4, 3, 2, 1}},
+        {kTexFormatRGBA32, 4, {1, 2, 3, 4}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        StoredTexture2D stored;
+        stored.width = stored.height = 1;
+        stored.format = c.format;
+        stored.completeImageSize = c.pixelBytes;
+        stored.bytes.assign(size_t(c.pixelBytes), 0);
+        std::copy(c.stored.begin(), c.stored.end(), stored.bytes.begin());
+        Texture2D* texture = NewTexture();
+        ReadStreamed(*texture, WriteStored(stored, kTransferSwapEndianess), kTransferSwapEndianess);
+        ASSERT_NE(nullptr, texture->GetImageData()) << c.format;
+        const uint8_t* pixels = texture->GetImageData()->GetData();
+        EXPECT_EQ(c.expected, std::vector<uint8_t>(pixels, pixels + c.expected.size())) << c.format;
+    }
+}
+
+TEST_F(TextureTest, Version1WithMipMapCountsTheRoundedChain)
+{
+    GetGraphicsCaps().features.npotSupport = 0;
+    StoredTexture2D stored;
+    stored.version = 1;
+    stored.width = 100;
+    stored.height = 60;
+    stored.mipMap = true;
+    // The chain of the rounded 128 x 64 size has 8 levels; the stored bytes describe the data size.
+    stored.completeImageSize = int32_t(CalculateMipChainSize(100, 60, kTexFormatRGBA32, 8));
+    stored.bytes.assign(size_t(stored.completeImageSize), 0x22);
+    Texture2D* texture = NewTexture();
+    SafeRead(*texture, stored);
+    EXPECT_EQ(8, texture->CountMipmaps());
+    EXPECT_EQ(128, texture->GetDeviceWidth());
+    EXPECT_EQ(64, texture->GetDeviceHeight());
+    ASSERT_NE(nullptr, texture->GetImageData());
+    EXPECT_EQ(0x22, texture->GetImageData()->GetData()[0]);
+}
+
+TEST_F(TextureTest, StoredSizesThatDisagreeLeaveTheTextureWithoutData)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(StoredTexture2D&);
+    };
+    const Case cases[] = {
+        {"image size larger than the chain", [](StoredTexture2D& s) { s.completeImageSize = 128; }},
+        {"byte count larger than the images", [](StoredTexture2D& s) { s.bytes.assign(200, 0); }},
+        {"width beyond the limit", [](StoredTexture2D& s) { s.width = 20000; }},
+        {"invalid format", [](StoredTexture2D& s) { s.format = 40; }},
+        {"negative image count", [](StoredTexture2D& s) { s.imageCount = -3; }},
+        {"mip count beyond the chain", [](StoredTexture2D& s) { s.mipCount = 30; }},
+    };
+    for (const Case& c : cases)
+    {
+        StoredTexture2D stored;
+        c.damage(stored);
+        Texture2D* texture = NewTexture();
+        GfxLogCapture log;
+        ReadStreamed(*texture, WriteStored(stored), 0);
+        EXPECT_TRUE(log.Contains("has damaged data")) << c.what;
+        EXPECT_TRUE(log.Contains("stored")) << c.what;
+        EXPECT_EQ(nullptr, texture->GetImageData()) << c.what;
+        EXPECT_EQ(0, texture->GetDataWidth()) << c.what;
+    }
+    // The undamaged layout reads.
+    StoredTexture2D stored;
+    Texture2D* texture = NewTexture();
+    ReadStreamed(*texture, WriteStored(stored), 0);
+    ASSERT_NE(nullptr, texture->GetImageData());
+    EXPECT_EQ(0x11, texture->GetImageData()->GetData()[63]);
+}
+
+TEST_F(TextureTest, ATextureWithoutPixelsWritesZeroSizesAndOneMip)
+{
+    Texture2D* texture = NewTexture();
+    const dynamic_array<uint8_t> bytes = WriteTexture(*texture, 0);
+    Texture2D* back = NewTexture();
+    ReadStreamed(*back, bytes, 0);
+    EXPECT_EQ(0, back->GetDataWidth());
+    EXPECT_EQ(1, back->CountMipmaps());
+}
+
+TEST_F(TextureTest, ExtractionFitsTheLevelOrRepeatsTheEdges)
+{
+    // 256 x 256 with 9 levels, each level filled with its index: a 64 x 64 view with fit reads level 2.
+    SharedTextureData* chain = NewSharedTextureData(kMemTexture, 256, 256, kTexFormatAlpha8,
+                                                    CalculateMipChainSize(256, 256, kTexFormatAlpha8, 9), 1, 9, true, false);
+    for (int level = 0; level < 9; ++level)
+    {
+        ImageReference view;
+        ASSERT_TRUE(chain->GetImageReference(view, 0, level));
+        const uint8_t value[4] = {0, 0, 0, uint8_t(level)};
+        view.ClearImage(value);
+    }
+    Image target(64, 64, kTexFormatAlpha8);
+    ASSERT_TRUE(ExtractImage(*chain, target, 0, true, 0));
+    EXPECT_EQ(2, target.GetImageData()[0]);
+    EXPECT_EQ(2, target.GetRowPtr(63)[63]);
+    chain->Release();
+
+    // 100 x 60 placed into 128 x 128 by mode 0: column 99 repeats to the right, row 59 below.
+    SharedTextureData* small = NewSharedTextureData(kMemTexture, 100, 60, kTexFormatAlpha8, 6000, 1, 1, true, false);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+            small->GetData()[y * 100 + x] = uint8_t(x + y);
+    Image padded(128, 128, kTexFormatAlpha8);
+    ASSERT_TRUE(ExtractImage(*small, padded, 0, false, 0));
+    EXPECT_EQ(99 + 10, padded.GetRowPtr(10)[127]);
+    EXPECT_EQ(10 + 59, padded.GetRowPtr(127)[10]);
+    EXPECT_EQ(99 + 59, padded.GetRowPtr(127)[127]);
+    EXPECT_EQ(5 + 7, padded.GetRowPtr(7)[5]);
+    small->Release();
+}

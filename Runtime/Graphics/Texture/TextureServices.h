@@ -1,0 +1,24 @@
+#pragma once
+// What the texture layer needs from the layers above it: the global shader properties, the crunch
+// decoder, the asynchronous upload manager and the sprites. Every member may be null; its comment
+// names the default. A provider copies the current record, sets its members and installs it.
+#include <cstdint>
+
+struct TextureServices
+{
+    // Sets every texture property of the global shader properties that holds the texture id to 0.
+    // Null: nothing is cleared.
+    // Waits for the shaders module.
+    void (*clearGlobalTextureReferences)(uint32_t textureID) = nullptr;
+    // Decodes crunched data of the format into its plain block format: the new format, data and
+    // size (the data allocated under the temporary label). Null or false: the decode failed.
+    // Waits for the crunch module.
+    bool (*decrunch)(int32_t format, const uint8_t* data, uint64_t size, int32_t* outFormat, uint8_t** outData, uint64_t* outSize) = nullptr;
+    // Every sprite rebuilds its render data. Null: nothing happens.
+    // Waits for the sprites module.
+    void (*refreshSprites)() = nullptr;
+};
+
+const TextureServices& GetTextureServices();
+void InstallTextureServices(const TextureServices& services);
+void ResetTextureServices();

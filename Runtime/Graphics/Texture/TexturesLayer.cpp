@@ -1,0 +1,47 @@
+// The texture layer's one installer: the graphics device's texture reload, and the quality settings'
+// anisotropic mode and master texture limit.
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
+
+namespace
+{
+    // The member this layer found installed, for the services other than the texture reload.
+    void (*s_PreviousTextureService)(GfxTextureService) = nullptr;
+
+    void RunTextureService(GfxTextureService service)
+    {
+        if (service == GfxTextureService::ReloadAllTextures)
+        {
+            Texture::ReloadAllTextures(true, true, false);
+            return;
+        }
+        if (s_PreviousTextureService != nullptr)
+            s_PreviousTextureService(service);
+    }
+
+    void SetAnisoLimit(int32_t mode) { Texture::SetAnisotropicMode(mode, false); }
+    void SetMasterTextureLimit(int32_t limit) { Texture::SetMasterTextureLimit(limit, true); }
+
+    void CleanupTexturesLayer() { Texture::ResetGlobalTextureSettings(); }
+}
+
+void InstallTexturesLayer()
+{
+    GfxDeviceServices gfx = GetGfxDeviceServices();
+    if (gfx.runTextureService != &RunTextureService)
+        s_PreviousTextureService = gfx.runTextureService;
+    gfx.runTextureService = &RunTextureService;
+    InstallGfxDeviceServices(gfx);
+
+    SettingsServices settings = GetSettingsServices();
+    settings.setAnisoLimit = &SetAnisoLimit;
+    settings.setMasterTextureLimit = &SetMasterTextureLimit;
+    InstallSettingsServices(settings);
+}
+
+namespace
+{
+    LayerRegistration s_TexturesLayer({"VeltoTextures", &InstallTexturesLayer, nullptr, &CleanupTexturesLayer});
+}
