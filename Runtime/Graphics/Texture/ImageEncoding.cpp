@@ -59,13 +59,13 @@ namespace
         return true;
     }
 
-    struct JpegError
+    struct JpegEncodeError
     {
         jpeg_error_mgr manager;
         jmp_buf jump;
     };
-    void JpegErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-    void JpegQuiet(j_common_ptr) {}
+    void JpegEncodeErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegEncodeError*>(info->err)->jump, 1); }
+    void JpegEncodeQuiet(j_common_ptr) {}
 
     struct JpegDestination
     {
@@ -73,7 +73,7 @@ namespace
         std::vector<uint8_t>* file;
         uint8_t buffer[65535];
     };
-    void JpegInit(j_compress_ptr info)
+    void JpegEncodeInit(j_compress_ptr info)
     {
         JpegDestination* d = reinterpret_cast<JpegDestination*>(info->dest);
         d->manager.next_output_byte = d->buffer;
@@ -87,7 +87,7 @@ namespace
         d->manager.free_in_buffer = sizeof(d->buffer);
         return TRUE;
     }
-    void JpegTerm(j_compress_ptr info)
+    void JpegEncodeTerm(j_compress_ptr info)
     {
         JpegDestination* d = reinterpret_cast<JpegDestination*>(info->dest);
         d->file->insert(d->file->end(), d->buffer, d->buffer + (sizeof(d->buffer) - d->manager.free_in_buffer));
@@ -97,13 +97,13 @@ namespace
     {
         jpeg_compress_struct info;
         memset(&info, 0, sizeof(info));
-        JpegError error;
+        JpegEncodeError error;
         JpegDestination* destination = new JpegDestination();
         destination->file = &file;
         info.err = jpeg_std_error(&error.manager);
         // A library error returns here instead of ending the process.
-        error.manager.error_exit = &JpegErrorExit;
-        error.manager.output_message = &JpegQuiet;
+        error.manager.error_exit = &JpegEncodeErrorExit;
+        error.manager.output_message = &JpegEncodeQuiet;
         if (setjmp(error.jump))
         {
             jpeg_destroy_compress(&info);
@@ -111,9 +111,9 @@ namespace
             return false;
         }
         jpeg_create_compress(&info);
-        destination->manager.init_destination = &JpegInit;
+        destination->manager.init_destination = &JpegEncodeInit;
         destination->manager.empty_output_buffer = &JpegEmpty;
-        destination->manager.term_destination = &JpegTerm;
+        destination->manager.term_destination = &JpegEncodeTerm;
         info.dest = &destination->manager;
         info.image_width = JDIMENSION(width);
         info.image_height = JDIMENSION(height);

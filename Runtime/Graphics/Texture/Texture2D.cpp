@@ -21,7 +21,7 @@ namespace
     constexpr int kMaxTextureDimension = 16384;
     constexpr uint32_t kMetaFlagNotEditable = 0x10;
 
-    bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+    bool IsPowerOfTwoSize(int v) { return v > 0 && (v & (v - 1)) == 0; }
     int NextPowerOfTwo(int v)
     {
         int r = 1;
@@ -81,7 +81,7 @@ void Texture2D::Reset()
 
 MemLabelId Texture2D::BlockLabel() const { return GetMemoryLabel().identifier == kMemTextureCache.identifier ? kMemTextureCache : kMemTexture; }
 
-void Texture2D::UpdatePowerOfTwo() { m_PowerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height); }
+void Texture2D::UpdatePowerOfTwo() { m_PowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height); }
 
 int Texture2D::GetEffectiveFormat() const
 {
@@ -360,7 +360,7 @@ void Texture2D::UploadTexture(bool)
     (void)UploadTexture2DData(request);
     RegisterTextureID(m_TexID);
     ApplySamplerSettings(m_TextureSettings, *device, m_TexID, GetDimension(), a->GetMipCount() > 1, colorSpace, GetDepthCompareMode(),
-                         !IsPowerOfTwo(a->GetWidth()) || !IsPowerOfTwo(a->GetHeight()));
+                         !IsPowerOfTwoSize(a->GetWidth()) || !IsPowerOfTwoSize(a->GetHeight()));
     m_Uploaded = true;
     device->ReleaseSharedTextureData(a);
     a->Release();
@@ -382,7 +382,7 @@ void Texture2D::UploadTexture(bool)
         (void)UploadTexture2DData(request);
         RegisterTextureID(GetTextureID());
         ApplySamplerSettings(m_TextureSettings, *device, GetTextureID(), GetDimension(), b->GetMipCount() > 1, colorSpace,
-                             GetDepthCompareMode(), !IsPowerOfTwo(b->GetWidth()) || !IsPowerOfTwo(b->GetHeight()));
+                             GetDepthCompareMode(), !IsPowerOfTwoSize(b->GetWidth()) || !IsPowerOfTwoSize(b->GetHeight()));
         device->ReleaseSharedTextureData(b);
         b->Release();
     }
