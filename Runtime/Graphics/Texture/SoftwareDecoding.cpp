@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
@@ -239,6 +240,185 @@ namespace
         return true;
     }
 
+
+    // ---- PVRTC -----------------------------------------------------------------------------------
+
+    struct PvrColor
+    {
+        int r, g, b, a;  // 5-bit colour channels, 4-bit alpha
+    };
+
+    PvrColor PvrColorA(uint32_t c)
+    {
+        if ((c & 0x8000) != 0)
+            return {int((c & 0x7C00) >> 10), int((c & 0x3E0) >> 5), int((c & 0x1E) | ((c & 0x1E) >> 4)), 15};
+        return {int(((c & 0xF00) >> 7) | ((c & 0xF00) >> 11)), int(((c & 0xF0) >> 3) | ((c & 0xF0) >> 7)), int(((c & 0xE) << 1) | ((c & 0xE) >> 2)),
+                int((c & 0x7000) >> 11)};
+    }
+
+    PvrColor PvrColorB(uint32_t c)
+    {
+        if ((c & 0x80000000u) != 0)
+            return {int((c & 0x7C000000) >> 26), int((c & 0x3E00000) >> 21), int((c & 0x1F0000) >> 16), 15};
+        return {int(((c & 0xF000000) >> 23) | ((c & 0xF000000) >> 27)), int(((c & 0xF00000) >> 19) | ((c & 0xF00000) >> 23)),
+                int(((c & 0xF0000) >> 15) | ((c & 0xF0000) >> 19)), int((c & 0x70000000) >> 27)};
+    }
+
+    uint32_t Load32LE(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+    // The Morton index of block (x, y) on a grid of gridX x gridY blocks.
+    uint32_t PvrBlockIndex(uint32_t x, uint32_t y, uint32_t gridX, uint32_t gridY)
+    {
+        uint32_t d = 0;
+        while ((1u << (d + 1)) <= std::min(gridX, gridY))
+            ++d;
+        uint32_t index = 0;
+        for (uint32_t i = 0; i < d; ++i)
+        {
+            index |= ((y >> i) & 1u) << (2 * i);
+            index |= ((x >> i) & 1u) << (2 * i + 1);
+        }
+        const uint32_t rest = (gridX > gridY ? x : y) >> d;
+        return index | (rest << (2 * d));
+    }
+
+    // Decodes a whole PVRTC 1 image (blocks of blockW x 4 pixels) into RGBA pixels of the grid's size.
+    void DecodePvrtc(const uint8_t* data, bool twoBpp, uint32_t gridX, uint32_t gridY, std::vector<RGBA>& out)
+    {
+        const int blockW = twoBpp ? 8 : 4, blockH = 4;
+        const int width = int(gridX) * blockW, height = int(gridY) * blockH;
+        out.assign(size_t(width) * size_t(height), RGBA{0, 0, 0, 0});
+        auto word = [&](int bx, int by, uint32_t& modulation, uint32_t& colour) {
+            bx = bx & int(gridX - 1);
+            by = by & int(gridY - 1);
+            const uint8_t* p = data + size_t(PvrBlockIndex(uint32_t(bx), uint32_t(by), gridX, gridY)) * 8;
+            modulation = Load32LE(p);
+            colour = Load32LE(p + 4);
+        };
+        // Modulation weights (0..8, +10 for punch-through) of every pixel, and the block modes.
+        std::vector<int> weights(size_t(width) * size_t(height)), modes(size_t(width) * size_t(height));
+        std::vector<int> stored(size_t(width) * size_t(height));
+        for (int by = 0; by < int(gridY); ++by)
+            for (int bx = 0; bx < int(gridX); ++bx)
+            {
+                uint32_t bits = 0, colour = 0;
+                word(bx, by, bits, colour);
+                int mode = int(colour & 1);
+                if (twoBpp && mode != 0)
+                {
+                    if ((bits & 1) != 0)
+                    {
+                        mode = (bits & (1u << 20)) != 0 ? 3 : 2;
+                        bits = (bits & (1u << 21)) != 0 ? bits | (1u << 20) : bits & ~(1u << 20);
+                    }
+                    bits = (bits & 2) != 0 ? bits | 1u : bits & ~1u;
+                }
+                for (int y = 0; y < blockH; ++y)
+                    for (int x = 0; x < blockW; ++x)
+                    {
+                        const size_t at = size_t(by * blockH + y) * size_t(width) + size_t(bx * blockW + x);
+                        modes[at] = mode;
+                        if (twoBpp)
+                        {
+                            if (mode == 0)
+                            {
+                                stored[at] = (bits & 1) ? 3 : 0;
+                                bits >>= 1;
+                            }
+                            else if (((x ^ y) & 1) == 0)
+                            {
+                                stored[at] = int(bits & 3);
+                                bits >>= 2;
+                            }
+                            else
+                                stored[at] = -1;
+                        }
+                        else
+                        {
+                            const int v = int(bits & 3);
+                            bits >>= 2;
+                            stored[at] = mode != 0 ? (v == 1 ? 4 : v == 2 ? 14 : v == 3 ? 8 : 0) : (v * 3 > 3 ? v * 3 - 1 : v * 3);
+                        }
+                    }
+            }
+        static const int kRepresented[4] = {0, 3, 5, 8};
+        auto storedAt = [&](int x, int y) {
+            x = (x + width) % width;
+            y = (y + height) % height;
+            return kRepresented[std::max(stored[size_t(y) * size_t(width) + size_t(x)], 0)];
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const size_t at = size_t(y) * size_t(width) + size_t(x);
+                if (!twoBpp)
+                    weights[at] = stored[at];
+                else if (modes[at] == 0 || stored[at] >= 0)
+                    weights[at] = kRepresented[std::max(stored[at], 0)];
+                else if (modes[at] == 1)
+                    weights[at] = (storedAt(x, y - 1) + storedAt(x, y + 1) + storedAt(x - 1, y) + storedAt(x + 1, y) + 2) / 4;
+                else if (modes[at] == 2)
+                    weights[at] = (storedAt(x - 1, y) + storedAt(x + 1, y) + 1) / 2;
+                else
+                    weights[at] = (storedAt(x, y - 1) + storedAt(x, y + 1) + 1) / 2;
+            }
+        // Colours A and B of each pixel: bilinear between the centres of the four surrounding blocks.
+        const int cells = blockW * blockH;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const int px = x - blockW / 2, py = y - blockH / 2;
+                const int bx = px < 0 ? -1 : px / blockW, by = py < 0 ? -1 : py / blockH;
+                const int fx = px - bx * blockW, fy = py - by * blockH;
+                uint32_t m[4], c[4];
+                word(bx, by, m[0], c[0]);
+                word(bx + 1, by, m[1], c[1]);
+                word(bx, by + 1, m[2], c[2]);
+                word(bx + 1, by + 1, m[3], c[3]);
+                const int w[4] = {(blockW - fx) * (blockH - fy), fx * (blockH - fy), (blockW - fx) * fy, fx * fy};
+                int a[4] = {}, b[4] = {};
+                for (int i = 0; i < 4; ++i)
+                {
+                    const PvrColor ca = PvrColorA(c[i]), cb = PvrColorB(c[i]);
+                    a[0] += ca.r * w[i]; a[1] += ca.g * w[i]; a[2] += ca.b * w[i]; a[3] += ca.a * w[i];
+                    b[0] += cb.r * w[i]; b[1] += cb.g * w[i]; b[2] += cb.b * w[i]; b[3] += cb.a * w[i];
+                }
+                int ea[4], eb[4];
+                for (int k = 0; k < 3; ++k)
+                {
+                    // 5-bit values scaled by the cell count, replicated to 8 bits.
+                    ea[k] = (a[k] * 8 + a[k] / 4) / cells;
+                    eb[k] = (b[k] * 8 + b[k] / 4) / cells;
+                }
+                ea[3] = a[3] * 17 / cells;
+                eb[3] = b[3] * 17 / cells;
+                int weight = weights[size_t(y) * size_t(width) + size_t(x)];
+                const bool punchThrough = weight > 10;
+                if (punchThrough)
+                    weight -= 10;
+                RGBA& p = out[size_t(y) * size_t(width) + size_t(x)];
+                p = {Clamp255((ea[0] * (8 - weight) + eb[0] * weight) / 8), Clamp255((ea[1] * (8 - weight) + eb[1] * weight) / 8),
+                     Clamp255((ea[2] * (8 - weight) + eb[2] * weight) / 8), Clamp255((ea[3] * (8 - weight) + eb[3] * weight) / 8)};
+                if (punchThrough)
+                    p.a = 0;
+            }
+    }
+
+    bool DecodePvrtcLevel(int source, int width, int height, const uint8_t* data, int dw, int dh, uint8_t* out)
+    {
+        const bool twoBpp = source == 30 || source == 31;
+        const uint32_t gridX = uint32_t(std::max(width / (twoBpp ? 8 : 4), 2)), gridY = uint32_t(std::max(height / 4, 2));
+        if ((gridX & (gridX - 1)) != 0 || (gridY & (gridY - 1)) != 0)
+            return false;  // the block grid of PVRTC 1 is a power of two on each side
+        std::vector<RGBA> pixels;
+        DecodePvrtc(data, twoBpp, gridX, gridY, pixels);
+        const int gridWidth = int(gridX) * (twoBpp ? 8 : 4), gridHeight = int(gridY) * 4;
+        const int columns = std::min({width, dw, gridWidth});
+        for (int y = 0; y < std::min({height, dh, gridHeight}); ++y)
+            memcpy(out + size_t(y) * size_t(dw) * 4, pixels.data() + size_t(y) * size_t(gridWidth), size_t(columns) * 4);
+        return true;
+    }
+
     bool InRange(int v, int low, int high) { return v >= low && v <= high; }
 }
 
@@ -292,6 +472,10 @@ bool DecompressTextureData(int32_t source, int32_t destination, int32_t width, i
         return false;
     switch (source)
     {
+        case 30:
+        case 31:
+        case 32:
+        case 33: return DecodePvrtcLevel(source, width, height, data, dw, dh, out);
         case 34:
         case 45:
         case 46:

@@ -79,6 +79,35 @@ TEST(SoftwareDecoding, EacChannelsGoWhereTheDestinationAsks)
     EXPECT_EQ((std::vector<uint8_t>{97, 47, 0, 255}), Pixel(rgba, 4, 1, 1));
 }
 
+TEST(SoftwareDecoding, PvrtcTwoBitsAtEightByEightReadsATwoByTwoBlockGrid)
+{
+    // Four blocks in Morton order (index = y bit 0 | x bit 1): block (1, 1) green, the others red;
+    // both colours of a block equal and every modulation 0.
+    auto block = [](uint32_t colour) {
+        std::vector<uint8_t> b(8, 0);
+        for (int i = 0; i < 4; ++i)
+            b[size_t(4 + i)] = uint8_t(colour >> (8 * i));
+        return b;
+    };
+    const uint32_t red = 0xFC00FC00u, green = 0x83E083E0u;
+    std::vector<uint8_t> data;
+    for (int index = 0; index < 4; ++index)
+    {
+        const std::vector<uint8_t> b = block(index == 3 ? green : red);
+        data.insert(data.end(), b.begin(), b.end());
+    }
+    ASSERT_EQ(32u, data.size());  // exactly the grid: a read past it is caught
+    std::vector<uint8_t> image(8 * 8 * 4, 0);
+    ASSERT_TRUE(DecompressTextureData(30, kTexFormatRGBA32, 8, 8, data.data(), 8, 8, image.data()));
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), Pixel(image, 8, 4, 2));   // centre of block (0, 0)
+    const std::vector<uint8_t> centre = Pixel(image, 8, 4, 6);                  // centre of block (0, 1): red
+    EXPECT_EQ(255, centre[0]);
+    EXPECT_EQ(0, centre[1]);
+    const std::vector<uint8_t> between = Pixel(image, 8, 0, 0);                 // between all four: a blend
+    EXPECT_GT(between[1], 0);
+    EXPECT_LT(between[1], 255);
+}
+
 TEST(SoftwareDecoding, FormatsWithoutADecoderLeaveTheDestinationUnchanged)
 {
     std::vector<uint8_t> block(8, 0x55);
