@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
@@ -12,6 +14,8 @@
 #include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -259,4 +263,39 @@ TEST_F(TextureTest, ExtractionFitsTheLevelOrRepeatsTheEdges)
     EXPECT_EQ(99 + 59, padded.GetRowPtr(127)[127]);
     EXPECT_EQ(5 + 7, padded.GetRowPtr(7)[5]);
     small->Release();
+}
+
+TEST_F(TextureTest, SerializedFilesOfEitherByteOrderReadBackThroughTheFileReader)
+{
+    const bool ownFileSystem = GetFileSystem() == nullptr;
+    if (ownFileSystem)
+    {
+        CreateFileSystem();
+        CreateAsyncReadManager();
+    }
+    for (bool bigEndian : {false, true})
+    {
+        Texture2D* source = NewTexture();
+        source->SetName("ramp");
+        ASSERT_TRUE(source->InitTexture(4, 2, kTexFormatRGBA4444, 0));
+        for (int i = 0; i < 8; ++i)
+        {
+            const uint16_t value = uint16_t(0x1000 * i + 0x0123);
+            memcpy(source->GetImageData()->GetData() + i * 2, &value, 2);
+        }
+        serializedwriter::SerializedFileWriter writer;
+        writer.options.bigEndian = bigEndian;
+        writer.AddObject(*source, 2);
+        Texture2D* back = NewTexture();
+        ASSERT_TRUE(serializedwriter::WriteAndReadBack(writer, 2, *back)) << bigEndian;
+        EXPECT_STREQ("ramp", back->GetName());
+        ASSERT_NE(nullptr, back->GetImageData()) << bigEndian;
+        EXPECT_EQ(kTexFormatRGBA4444, back->GetTextureFormat());
+        EXPECT_EQ(0, memcmp(source->GetImageData()->GetData(), back->GetImageData()->GetData(), 16)) << bigEndian;
+    }
+    if (ownFileSystem)
+    {
+        DestroyAsyncReadManager();
+        DestroyFileSystem();
+    }
 }
