@@ -14,22 +14,6 @@ namespace
 {
     VeltoAppController* g_AppController = nullptr;
 
-    void ControllerQuit()
-    {
-        if (g_AppController != nullptr)
-            g_AppController->Quit();
-    }
-    void ControllerDestroyDisplayLink()
-    {
-        if (g_AppController != nullptr)
-            g_AppController->DestroyDisplayLink();
-    }
-    void ControllerScreenRequested()
-    {
-        if (g_AppController != nullptr)
-            g_AppController->ApplyScreenRequest();
-    }
-
     float NativeScale(const ShellWindowMetrics& window)
     {
         return window.width > 0 && window.pixelWidth > 0 ? float(window.pixelWidth) / float(window.width) : 1.0f;
@@ -62,11 +46,6 @@ VeltoAppController::VeltoAppController(std::string bundlePath, int frameLimit)
     : m_BundlePath(std::move(bundlePath)), m_FrameLimit(frameLimit)
 {
     g_AppController = this;
-    EngineEntryServices services = GetEngineEntryServices();
-    services.quit = &ControllerQuit;
-    services.destroyDisplayLink = &ControllerDestroyDisplayLink;
-    services.screenRequested = &ControllerScreenRequested;
-    InstallEngineEntryServices(services);
 }
 
 VeltoAppController::~VeltoAppController()

@@ -1,15 +1,8 @@
 #include "AppShell/VeltoShellInit.h"
 
-#include "AppShell/VeltoAppController.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/PlayerLoop/PlayerLoopServices.h"
-
-namespace
-{
-    float ShellScreenRefreshRate() { return float(MainScreenRefreshRate()); }
-}
 
 void VeltoRecordStartupTime() { RecordStartupTime(); }
 
@@ -21,9 +14,4 @@ void VeltoInitShell(const char* programName)
         OpenSystemLog(programName);
         SetLogPrintHook(&LogToSystemLog);
     }
-    PlayerLoopServices loop = GetPlayerLoopServices();
-    loop.getTimeSinceStartup = &GetTimeSinceStartup;
-    loop.getScreenRefreshRate = &ShellScreenRefreshRate;
-    loop.onTargetFrameRateChanged = &VeltoNotifyFramerateChange;
-    InstallPlayerLoopServices(loop);
 }

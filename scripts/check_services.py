@@ -32,12 +32,6 @@ REGISTRATION = re.compile(r'\bLayerRegistration\s+\w+\s*\(\s*\{\s*"(\w+)"')
 # into their library's Layer.cpp: file -> why it writes there. The list may only shrink; a file on
 # it that no longer writes a record is reported.
 PENDING = {
-    "AppShell/VeltoAppController.cpp": "the controller's quit and display-link answers, as it is constructed",
-    "AppShell/VeltoShellInit.cpp": "the shell's clock and refresh rate, before the engine starts",
-    "Runtime/Misc/GlobalCallbacks.cpp": "the log's entry-list invoker, at static initialisation",
-    "Runtime/Misc/Settings/BuildSettings.cpp": "the loaded build settings' scene list, as it loads and goes",
-    "Runtime/SceneLoading/PersistentLoadingBridge.cpp": "the test-only removal of the bridge",
-    "Runtime/SceneLoading/RuntimeSceneManager.cpp": "the scene manager's hooks, as it is created and destroyed",
     "Runtime/Serialize/Persistent/PersistentManager.cpp": "the persistence instance, as it is created and destroyed",
 }
 

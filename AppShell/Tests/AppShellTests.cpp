@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "AppShell/AppShellLayer.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "Platform/EGL/EGLShell.h"
@@ -44,6 +45,18 @@ namespace
     };
 
     int RemoveShellEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+    // The shell's layer installed as the engine's start installs it, for one test; the records it
+    // fills are put back after it.
+    class ScopedAppShellLayer
+    {
+    public:
+        ScopedAppShellLayer() { InstallAppShellLayer(); }
+
+    private:
+        ScopedServices<PlayerLoopServices, GetPlayerLoopServices, InstallPlayerLoopServices> m_Loop{GetPlayerLoopServices()};
+        ScopedServices<EngineEntryServices, GetEngineEntryServices, InstallEngineEntryServices> m_Entry{GetEngineEntryServices()};
+    };
 
     // Records its engine frames (and whether each was the silent one) into a log, asking to present
     // after each as the engine's rendering will; no engine runs.
@@ -318,6 +331,7 @@ TEST(FrameDriverTest, AStopRequestInsideAFrameStopsTheFramesCleanly)
             application->PerformOnNextTurn([app = application] { app->PostEvent(kShellEventTerminate); });
         }
     };
+    ScopedAppShellLayer shellLayer;
     RecordingDelegate delegate;
     ShellApplication application(delegate);
     StoppingController controller;
@@ -332,10 +346,11 @@ TEST(FrameDriverTest, AStopRequestInsideAFrameStopsTheFramesCleanly)
 }
 
 // The shell's answers reach the engine: its target frame rate re-times the display link, its real clock
-// is the start-up clock, and without a debugger its console also goes to the system log.
+// is the start-up clock (both through the shell's layer), and without a debugger its console also goes
+// to the system log (the shell's process set-up).
 TEST(ShellInitTest, TheEnginesFrameServicesAndConsoleReachTheShell)
 {
-    ScopedServices<PlayerLoopServices, GetPlayerLoopServices, InstallPlayerLoopServices> loop(GetPlayerLoopServices());
+    ScopedAppShellLayer shellLayer;
     ScopedServices<CoreServices, GetCoreServices, InstallCoreServices> core(GetCoreServices());
     VeltoInitShell("velto-shell-test");
     EXPECT_EQ(IsDebuggerAttached() ? nullptr : &LogToSystemLog, GetCoreServices().logPrintHook);
@@ -417,6 +432,7 @@ TEST(AppControllerTest, TheScreenRequestSizesTheWindowAndTheScreenFollows)
     options.acceptDriverWithoutDisplay = true;
     ShellApplication application(delegate, options);
     ASSERT_TRUE(application.OpenWindow());
+    ScopedAppShellLayer shellLayer;
     VeltoAppController controller("/nonexistent", 0);
     controller.SetApplication(&application);
     ResetScreenManager();

@@ -1,5 +1,4 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Utilities/CoreServices.h"
 #include <cstddef>
 
 static_assert(sizeof(CallbackArray<>) == sizeof(CallbackArray<const LogEntry&, LogType, bool>),
@@ -20,22 +19,6 @@ namespace
     // Constant-initialised (all lists empty), so registrations made from other units' static
     // constructors are never wiped by a later construction of the record.
     constinit GlobalCallbacks s_GlobalCallbacks;
-
-    void InvokeLogEntryCallbacks(const LogEntry& entry, LogType type, bool isMainThread)
-    {
-        s_GlobalCallbacks.onLogEntry.Invoke(entry, type, isMainThread);
-    }
-
-    // The record's static set-up: the log hands every entry to the log-entry list.
-    struct GlobalCallbacksSetup
-    {
-        GlobalCallbacksSetup()
-        {
-            CoreServices services = GetCoreServices();
-            services.logEntryHandlersInvoker = &InvokeLogEntryCallbacks;
-            InstallCoreServices(services);
-        }
-    } s_Setup;
 }
 
 GlobalCallbacks& GetGlobalCallbacks()

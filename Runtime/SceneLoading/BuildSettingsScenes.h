@@ -1,8 +1,8 @@
 #pragma once
 // The build settings' two scene lists as scene loading reads them: the scene paths as listed in the
 // build and the player data file name of each scene ("level0", "level1" ...), in build-index order.
-// The build settings manager installs its lists in the loading service record (buildSettingsScenes)
-// when it is loaded.
+// The settings layer's installer lets the loading service record reach the lists of the build settings
+// manager of the moment (getBuildSettingsScenes).
 #include <cstddef>
 
 #include "Runtime/Utilities/CoreString.h"

@@ -96,10 +96,10 @@ struct LoadingServices
     LoadingPersistence* persistence = nullptr;
 
     // --- Build settings ------------------------------------------------------------------------
-    // The build settings manager's scene lists, installed when it is loaded (owned by it). Null: no
-    // scene can be found by name or build index.
+    // The scene lists of the build settings manager of the moment (owned by it), null while there is
+    // none. Null member: no scene can be found by name or build index.
     // Filled by VeltoSettings.
-    const BuildSettingsScenes* buildSettingsScenes = nullptr;
+    const BuildSettingsScenes* (*getBuildSettingsScenes)() = nullptr;
 
     // --- Scripting runtime ---------------------------------------------------------------------
     // Filled by VeltoScripting.

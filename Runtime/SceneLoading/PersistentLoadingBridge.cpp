@@ -99,15 +99,11 @@ void FillSceneLoadingLayer(LoadingServices& loading, SerializeServices& serializ
     serialize.preloadDataAssets = &PreloadDataAssets;
 }
 
-void RemoveSceneLoadingLayerServices()
+void TakeOutSceneLoadingLayer(LoadingServices& loading, SerializeServices& serialize)
 {
-    LoadingServices loading = GetLoadingServices();
     if (loading.persistence == &gBridge)
         loading.persistence = nullptr;
     if (loading.threadTempAllocatorFrameMaintenance == &TempAllocatorFrameMaintenance)
         loading.threadTempAllocatorFrameMaintenance = nullptr;
-    InstallLoadingServices(loading);
-    SerializeServices serialize = GetSerializeServices();
     serialize.preloadDataAssets = nullptr;
-    InstallSerializeServices(serialize);
 }

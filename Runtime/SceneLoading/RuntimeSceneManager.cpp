@@ -35,17 +35,25 @@ namespace
         return core::string(start, size_t(end - start), kMemString);
     }
 
-    // --- Hooks the scene manager installs -------------------------------------------------------
+    // --- Hooks the scene-loading layer fills: each reaches the scene manager of the moment --------
 
     RuntimeScene* SceneForNewRoot() { return gSceneManager != nullptr ? gSceneManager->GetSceneForNewRoot() : nullptr; }
     RuntimeScene* ActiveScene() { return gSceneManager != nullptr ? gSceneManager->GetActiveScene() : nullptr; }
-    void AddRoot(RuntimeScene* scene, Transform& root) { scene->AddRootTransform(root); }
-    void RemoveRoot(Transform& root) { RuntimeScene::RemoveRootTransform(root); }
-
-    const TransformSceneHooks kSceneHooks = { &SceneForNewRoot, &ActiveScene, &AddRoot, &RemoveRoot };
+    void AddRoot(RuntimeScene* scene, Transform& root)
+    {
+        if (gSceneManager != nullptr)
+            scene->AddRootTransform(root);
+    }
+    void RemoveRoot(Transform& root)
+    {
+        if (gSceneManager != nullptr)
+            RuntimeScene::RemoveRootTransform(root);
+    }
 
     int SceneHandleOfGameObject(const GameObject& gameObject)
     {
+        if (gSceneManager == nullptr)
+            return -1;
         Transform* transform = static_cast<Transform*>(gameObject.QueryComponent(TYPEOF(Transform)));
         if (transform == nullptr)
             return -1;
@@ -365,7 +373,8 @@ bool GetSceneLoadPaths(const char* name, int buildIndex, core::string& path, cor
     sceneFilePath.clear();
     sharedAssetsPath.clear();
     outBuildIndex = -1;
-    const BuildSettingsScenes* scenes = GetLoadingServices().buildSettingsScenes;
+    const BuildSettingsScenes* (*getScenes)() = GetLoadingServices().getBuildSettingsScenes;
+    const BuildSettingsScenes* scenes = getScenes != nullptr ? getScenes() : nullptr;
     const size_t count = scenes != nullptr ? scenes->GetSceneCount() : 0;
     if (buildIndex == -1)
     {
@@ -657,24 +666,21 @@ void CreateSceneManager()
     if (gSceneManager != nullptr)
         return;
     gSceneManager = VELTO_NEW(RuntimeSceneManager, kMemSceneManager);
-    TransformServices transformServices = GetTransformServices();
-    transformServices.scene = kSceneHooks;
-    InstallTransformServices(transformServices);
-    ObjectServices objectServices = GetObjectServices();
-    objectServices.gameObjectSceneHandle = &SceneHandleOfGameObject;
-    InstallObjectServices(objectServices);
 }
 
 void DestroySceneManager()
 {
     if (gSceneManager == nullptr)
         return;
-    TransformServices transformServices = GetTransformServices();
-    transformServices.scene = TransformSceneHooks();
-    InstallTransformServices(transformServices);
-    ObjectServices objectServices = GetObjectServices();
-    objectServices.gameObjectSceneHandle = nullptr;
-    InstallObjectServices(objectServices);
-    VELTO_DELETE(gSceneManager, kMemSceneManager);
+    // Gone for the hooks before its destruction starts.
+    RuntimeSceneManager* manager = gSceneManager;
     gSceneManager = nullptr;
+    VELTO_DELETE(manager, kMemSceneManager);
 }
+
+void FillSceneManagerLayer(TransformServices& transform, ObjectServices& objects)
+{
+    transform.scene = TransformSceneHooks{&SceneForNewRoot, &ActiveScene, &AddRoot, &RemoveRoot};
+    objects.gameObjectSceneHandle = &SceneHandleOfGameObject;
+}
+

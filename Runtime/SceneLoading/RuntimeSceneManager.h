@@ -168,6 +168,15 @@ RuntimeSceneManager* GetSceneManagerPtr();
 void CreateSceneManager();
 void DestroySceneManager();
 
+// What the scene manager answers the layers below, filled once by the scene-loading layer's
+// installer (SceneLoadingLayer.cpp): the transforms' scene hooks (the scene for a new root, the
+// active scene, linking and unlinking a root) and a game object's scene handle. Each reaches the
+// scene manager of the moment; while none exists each answers as the empty member does (no scene,
+// roots neither linked nor unlinked, handle -1).
+struct TransformServices;
+struct ObjectServices;
+void FillSceneManagerLayer(TransformServices& transform, ObjectServices& objects);
+
 // The files of a scene given by name (build index -1) or build index: its path, its player data file
 // and its shared-assets file ("sharedassets%d.assets"). False when the build settings lack it.
 bool GetSceneLoadPaths(const char* name, int buildIndex, core::string& path, core::string& sceneFilePath,

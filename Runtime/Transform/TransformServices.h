@@ -14,7 +14,7 @@ struct TypeRecord;
 struct Vector3f;
 
 // The scene manager keeps each scene's list of root transforms. Every null member means no scene
-// exists: roots join no list.
+// exists: roots join no list. The filled hooks answer the same while the scene manager does not exist.
 struct TransformSceneHooks
 {
     // The scene on top of the scene manager's activation stack, else the active scene; null for none.
@@ -59,7 +59,7 @@ struct RectTransformReparentHooks
 
 struct TransformServices
 {
-    // The scene manager, installed when it comes up.
+    // The scene manager of the moment, filled by the scene-loading layer's installer.
     // Filled by VeltoSceneLoading.
     TransformSceneHooks scene;
     // Sprite, scripting and animation modules.

@@ -22,7 +22,7 @@ struct CoreServices
     // trace get none.
     // Filled by VeltoScripting.
     StackTraceProvider stackTraceProvider = nullptr;
-    // The global callbacks record's log-entry list, installed when that record comes up. Null: no
+    // The global callbacks record's log-entry list, filled by the misc library's installer. Null: no
     // handler sees the entries.
     // Filled by VeltoMisc.
     LogEntryHandlersInvoker logEntryHandlersInvoker = nullptr;

@@ -60,7 +60,8 @@ int32_t SceneCall_GetBuildIndexInternal(int32_t handle)
 
 int32_t SceneManagerCall_GetSceneCountInBuildSettings()
 {
-    const BuildSettingsScenes* scenes = GetLoadingServices().buildSettingsScenes;
+    const BuildSettingsScenes* (*getScenes)() = GetLoadingServices().getBuildSettingsScenes;
+    const BuildSettingsScenes* scenes = getScenes != nullptr ? getScenes() : nullptr;
     return scenes != nullptr ? (int32_t)scenes->GetSceneCount() : 0;
 }
 

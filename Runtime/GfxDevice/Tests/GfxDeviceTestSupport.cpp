@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -133,7 +134,11 @@ GfxDeviceServices MakeDoubleGfxDeviceServices()
 
 // ---- Log capture -------------------------------------------------------------------------------
 
-GfxLogCapture::GfxLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&GfxLogCapture::OnLogEntry, this); }
+GfxLogCapture::GfxLogCapture()
+{
+    InstallMiscLayer();  // the log hands its entries to the list
+    GetGlobalCallbacks().onLogEntry.Register(&GfxLogCapture::OnLogEntry, this);
+}
 
 GfxLogCapture::~GfxLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&GfxLogCapture::OnLogEntry, this); }
 

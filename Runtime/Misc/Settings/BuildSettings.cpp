@@ -6,7 +6,6 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
-#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/Version.h"
@@ -64,15 +63,7 @@ BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
     std::copy(kBuildSwitchDefaults, kBuildSwitchDefaults + kSwitchCount, m_Switches);
 }
 
-BuildSettings::~BuildSettings()
-{
-    if (GetLoadingServices().buildSettingsScenes == &m_Scenes)
-    {
-        LoadingServices services = GetLoadingServices();
-        services.buildSettingsScenes = nullptr;
-        InstallLoadingServices(services);
-    }
-}
+BuildSettings::~BuildSettings() = default;
 
 void BuildSettings::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
@@ -80,9 +71,6 @@ void BuildSettings::AwakeAfterLoad(AwakeFromLoadMode mode)
     m_Scenes.levelNames.clear();
     for (size_t i = 0; i < m_Scenes.scenePaths.size(); ++i)
         m_Scenes.levelNames.push_back(Format("level%d", int(i)));
-    LoadingServices services = GetLoadingServices();
-    services.buildSettingsScenes = &m_Scenes;
-    InstallLoadingServices(services);
 }
 
 core::string BuildSettings::GetScenePath(int buildIndex) const

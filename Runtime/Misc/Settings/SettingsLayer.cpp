@@ -7,6 +7,7 @@
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -24,6 +25,12 @@ namespace
     {
         const BuildSettings* build = GetBuildSettingsPtr();
         return build != nullptr && build->UsesOnMouseEvents();
+    }
+
+    const BuildSettingsScenes* BuildSettingsScenesOfTheMoment()
+    {
+        const BuildSettings* build = GetBuildSettingsPtr();
+        return build != nullptr ? &build->GetScenes() : nullptr;
     }
 
     int QualityVSyncCount()
@@ -54,6 +61,10 @@ void InstallSettingsLayer()
     loop.usesMouseEvents = &BuildSettingsUsesMouseEvents;
     loop.getVSyncCount = &QualityVSyncCount;
     InstallPlayerLoopServices(loop);
+
+    LoadingServices loading = GetLoadingServices();
+    loading.getBuildSettingsScenes = &BuildSettingsScenesOfTheMoment;
+    InstallLoadingServices(loading);
 }
 
 namespace

@@ -5,5 +5,6 @@
 // Before the engine classes register.
 void ProvideSettingsClassImplementations();
 // Makes the player settings the math library's colour-space source and the build and quality
-// settings the player loop's mouse-event switch and vSync count.
+// settings the player loop's mouse-event switch and vSync count; scene loading reaches the scene lists
+// of the build settings of the moment.
 void InstallSettingsLayer();

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 
 namespace
 {
@@ -19,9 +20,11 @@ namespace
     }
 }
 
+// Through the misc layer's installer, as the engine's start runs it.
 TEST(GlobalCallbacks, LogEntriesReachTheLogEntryListWithTypeAndThread)
 {
     s_Seen.clear();
+    InstallMiscLayer();
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     ASSERT_EQ(0u, callbacks.onLogEntry.GetCount());
     callbacks.onLogEntry.Register(&SeeEntry);

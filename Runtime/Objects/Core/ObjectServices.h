@@ -52,7 +52,7 @@ struct ObjectServices
     // The component-adding rules. Null: the plain CreateAndAddComponentUnchecked.
     // Filled by VeltoComponentRules.
     CreateAndAddComponentFunction createAndAddComponent = nullptr;
-    // The scene manager's scene of a game object. Null: -1 (no scene).
+    // The scene manager's scene of a game object. Null, or no scene manager: -1 (no scene).
     // Filled by VeltoSceneLoading.
     GameObjectSceneHandleFunction gameObjectSceneHandle = nullptr;
     // The time manager's clocks for delayed calls. Null: every clock reads 0.

@@ -8,12 +8,17 @@
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 // Log capture ----------------------------------------------------------------------------------
 
-LogCapture::LogCapture() { GetGlobalCallbacks().onLogEntry.Register(&LogCapture::OnLogEntry, this); }
+LogCapture::LogCapture()
+{
+    InstallMiscLayer();  // the log hands its entries to the list
+    GetGlobalCallbacks().onLogEntry.Register(&LogCapture::OnLogEntry, this);
+}
 
 LogCapture::~LogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&LogCapture::OnLogEntry, this); }
 

@@ -18,6 +18,10 @@
 
 namespace
 {
+    // The scene lists the fixture hands to scene loading as the build settings' lists.
+    const BuildSettingsScenes* g_BuildScenes = nullptr;
+    const BuildSettingsScenes* FixtureBuildScenes() { return g_BuildScenes; }
+
     int RemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
     Object* New(const TypeRecord* type) { return ProduceObjectFromType(type, type, 0, kMemBaseObject, kCreateObjectDefault); }
 
@@ -64,7 +68,8 @@ namespace
                 m_Build.levelNames.push_back(core::string(levelNames[i].c_str()));
             }
             LoadingServices loading = GetLoadingServices();
-            loading.buildSettingsScenes = &m_Build;
+            g_BuildScenes = &m_Build;
+            loading.getBuildSettingsScenes = &FixtureBuildScenes;
             InstallLoadingServices(loading);
             Events().Clear();
         }
@@ -77,7 +82,7 @@ namespace
                 DestroySceneManager();
                 CreateSceneManager();
                 LoadingServices loading = GetLoadingServices();
-                loading.buildSettingsScenes = nullptr;
+                loading.getBuildSettingsScenes = nullptr;
                 InstallLoadingServices(loading);
                 RemoveSceneLoadingLayerServices();
                 GetFileSystem()->SetCurrentDirectory(m_PreviousDirectory.c_str());

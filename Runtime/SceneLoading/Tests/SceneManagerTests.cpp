@@ -9,6 +9,10 @@
 
 namespace
 {
+    // The scene lists the fixture hands to scene loading as the build settings' lists.
+    const BuildSettingsScenes* g_BuildScenes = nullptr;
+    const BuildSettingsScenes* FixtureBuildScenes() { return g_BuildScenes; }
+
     std::vector<std::string>& Calls()
     {
         static std::vector<std::string> calls;
@@ -38,7 +42,8 @@ namespace
                 build.scenePaths.push_back(core::string(paths[i]));
                 build.levelNames.push_back(core::string(("level" + std::to_string(i)).c_str()));
             }
-            services.buildSettingsScenes = &build;
+            g_BuildScenes = &build;
+            services.getBuildSettingsScenes = &FixtureBuildScenes;
             InstallLoadingServices(services);
         }
         void TearDown() override

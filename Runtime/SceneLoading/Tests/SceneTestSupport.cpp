@@ -9,12 +9,15 @@
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformServices.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
@@ -46,7 +49,11 @@ void HoldingComponent::Transfer(TransferFunction& transfer)
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(HoldingComponent)
 
-LogCapture::LogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
+LogCapture::LogCapture()
+{
+    InstallMiscLayer();  // the log hands its entries to the list
+    GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this);
+}
 LogCapture::~LogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
 void LogCapture::OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
 {
@@ -99,6 +106,12 @@ void SceneTestEnvironment::BeforeEngineClasses()
 
 void SceneTestEnvironment::AfterEngineClasses()
 {
+    // The scene manager's answers to transforms and game objects, as the scene-loading layer fills them.
+    TransformServices transform = GetTransformServices();
+    ObjectServices objects = GetObjectServices();
+    FillSceneManagerLayer(transform, objects);
+    InstallTransformServices(transform);
+    InstallObjectServices(objects);
     GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnLevelWasLoadedMessage, &RecordLevelWasLoaded, TYPEOF_BUILTIN(int));
 }
 

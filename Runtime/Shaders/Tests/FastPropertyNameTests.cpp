@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -24,7 +25,11 @@ namespace
 
     struct PropertyLogCapture
     {
-        PropertyLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
+        PropertyLogCapture()
+        {
+            InstallMiscLayer();  // the log hands its entries to the list
+            GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this);
+        }
         ~PropertyLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
         static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
         {

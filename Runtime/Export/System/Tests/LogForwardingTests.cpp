@@ -10,6 +10,7 @@
 #include "Runtime/Export/Tests/ExportTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Utilities/CoreServices.h"
 #include "Testing/Harness/ScopedServices.h"
 
@@ -65,6 +66,7 @@ using LogForwardingTest = ScriptComponentTest;
 
 TEST_F(LogForwardingTest, AManagedLogCallbackHearsDebugLogAndEngineMessagesOnTheMainThreadOnly)
 {
+    InstallMiscLayer();  // the log hands its entries to the global list, as in the player
     CallbackArray<const LogEntry&, LogType, bool>& callbacks = GetGlobalCallbacks().onLogEntry;
     const uint32_t before = callbacks.GetCount();
     logforwarding::HeardByFirst().clear();
@@ -98,6 +100,7 @@ TEST_F(LogForwardingTest, AnExceptionOfTheCallbackIsLoggedAndDoesNotReachTheCode
 {
     logforwarding::Thrown() = false;
     ve::Application_add_logMessageReceived(&logforwarding::Throwing);
+    InstallMiscLayer();  // the log hands its entries to the global list, as in the player
     logforwarding::g_BeforeCapture = GetCoreServices();
     logforwarding::g_Logged.clear();
     CoreServices capture = logforwarding::g_BeforeCapture;

@@ -72,8 +72,10 @@ TEST(SceneCalls, NoScenesAndBuildSettingsCount)
     BuildSettingsScenes scenes;
     scenes.scenePaths.push_back(core::string("Assets/Menu.velto"));
     scenes.scenePaths.push_back(core::string("Assets/Level1.velto"));
+    static const BuildSettingsScenes* s_Scenes = nullptr;
+    s_Scenes = &scenes;
     LoadingServices services = GetLoadingServices();
-    services.buildSettingsScenes = &scenes;
+    services.getBuildSettingsScenes = []() { return s_Scenes; };
     ScopedServices<LoadingServices, GetLoadingServices, InstallLoadingServices> scope(services);
     EXPECT_EQ(2, SceneManagerCall_GetSceneCountInBuildSettings());
 }

@@ -56,6 +56,10 @@ namespace sceneloadcalls
 
 namespace
 {
+    // The scene lists the fixture hands to scene loading as the build settings' lists.
+    const BuildSettingsScenes* g_BuildScenes = nullptr;
+    const BuildSettingsScenes* FixtureBuildScenes() { return g_BuildScenes; }
+
     // The build: "Assets/Scenes/Menu.scene" (level0, an empty game object "Title") and
     // "Assets/Scenes/Forest.scene" (level1, "Tree"), each with shared assets holding an empty
     // preload list, packed into the player data archive and mounted with the real file system,
@@ -103,7 +107,8 @@ namespace
             m_Build.levelNames.push_back(core::string("level0"));
             m_Build.levelNames.push_back(core::string("level1"));
             LoadingServices loading = GetLoadingServices();
-            loading.buildSettingsScenes = &m_Build;
+            g_BuildScenes = &m_Build;
+            loading.getBuildSettingsScenes = &FixtureBuildScenes;
             InstallLoadingServices(loading);
         }
 
@@ -123,7 +128,7 @@ namespace
                 DestroySceneManager();
                 CreateSceneManager();
                 LoadingServices loading = GetLoadingServices();
-                loading.buildSettingsScenes = nullptr;
+                loading.getBuildSettingsScenes = nullptr;
                 InstallLoadingServices(loading);
                 RemoveSceneLoadingLayerServices();
                 GetFileSystem()->SetCurrentDirectory(m_PreviousDirectory.c_str());

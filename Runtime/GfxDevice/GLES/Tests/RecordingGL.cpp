@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 
 RecordingGL* RecordingGL::s_Current = nullptr;
 
@@ -312,6 +313,7 @@ RecordingGL::RecordingGL() : m_Previous(GetGLESServices())
     services.getCurrentContext = &RecordingCurrentContext;
     InstallGLESServices(services);
     SetLogPrintHook(&RecordingPrintHook);
+    InstallMiscLayer();  // the log hands its entries to the list
     GetGlobalCallbacks().onLogEntry.Register(&RecordingLogEntry, this);
 }
 

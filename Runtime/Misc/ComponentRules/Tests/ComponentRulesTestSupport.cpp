@@ -6,6 +6,7 @@
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ComponentRules/ComponentRulesServices.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -62,6 +63,7 @@ namespace
             // This environment's script behaviours are rule components, not the script component the
             // layer's own record asks: each test installs the doubles it needs.
             ResetComponentRulesServices();
+            InstallMiscLayer();  // the log hands its entries to the list
             GetGlobalCallbacks().onLogEntry.Register(&RecordLoggedError, nullptr);
         }
 

@@ -7,7 +7,12 @@
 #include "Runtime/Misc/Settings/Tests/SettingsTestSupport.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Math/MathServices.h"
+#include "Runtime/Misc/Settings/SettingsLayer.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
+#include "Testing/Harness/ScopedServices.h"
 
 namespace
 {
@@ -237,15 +242,26 @@ TEST_F(BuildSettingsTest, AStoredLayoutWithoutGraphicsAPIsLeavesThemEmpty)
     EXPECT_TRUE(read->HasShadows());
 }
 
-TEST_F(BuildSettingsTest, AwakeNamesTheLevelsAndHandsTheScenesToSceneLoading)
+// Scene loading reaches the scene lists of the build settings in the manager slot, through the
+// settings layer's installer, and none once they are gone.
+TEST_F(BuildSettingsTest, AwakeNamesTheLevelsAndSceneLoadingReachesTheScenesOfTheSlotsBuildSettings)
 {
+    ScopedServices<MathServices, GetMathServices, InstallMathServices> math(GetMathServices());
+    ScopedServices<PlayerLoopServices, GetPlayerLoopServices, InstallPlayerLoopServices> loop(GetPlayerLoopServices());
+    GameManager* const previous = GetManagerInSlot(kBuildSettingsSlot);
+    SetManagerInSlot(kBuildSettingsSlot, nullptr);
+    InstallSettingsLayer();
+    ASSERT_NE(GetLoadingServices().getBuildSettingsScenes, nullptr);
+    EXPECT_EQ(GetLoadingServices().getBuildSettingsScenes(), nullptr);
+
     BuildSettings* build = MakeWithScenes({ "Assets/A.scene", "Assets/B.scene", "C" });
     build->AwakeAfterLoad(kDidLoadFromDisk);
     const BuildSettingsScenes& scenes = build->GetScenes();
     ASSERT_EQ(scenes.levelNames.size(), 3u);
     EXPECT_STREQ(scenes.levelNames[0].c_str(), "level0");
     EXPECT_STREQ(scenes.levelNames[2].c_str(), "level2");
-    EXPECT_EQ(GetLoadingServices().buildSettingsScenes, &scenes);
+    SetManagerInSlot(kBuildSettingsSlot, build);
+    EXPECT_EQ(GetLoadingServices().getBuildSettingsScenes(), &scenes);
 
     // Awake again after the list changed: the names are rebuilt, not appended.
     dynamic_array<core::string> one(kMemTempAlloc);
@@ -256,7 +272,8 @@ TEST_F(BuildSettingsTest, AwakeNamesTheLevelsAndHandsTheScenesToSceneLoading)
 
     DeleteEngineObject(build);
     m_Created.clear();
-    EXPECT_EQ(GetLoadingServices().buildSettingsScenes, nullptr);
+    EXPECT_EQ(GetLoadingServices().getBuildSettingsScenes(), nullptr);
+    SetManagerInSlot(kBuildSettingsSlot, previous);
 }
 
 TEST_F(BuildSettingsTest, ScenesAreFoundByShortNameByPathAndByPathWithoutAssetsAndExtension)

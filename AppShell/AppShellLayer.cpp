@@ -1,0 +1,49 @@
+#include "AppShell/AppShellLayer.h"
+
+#include "AppShell/VeltoAppController.h"
+#include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellSystem.h"
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
+
+namespace
+{
+    float ShellScreenRefreshRate() { return float(MainScreenRefreshRate()); }
+
+    void ControllerQuit()
+    {
+        if (VeltoAppController* controller = VeltoAppController::Get())
+            controller->Quit();
+    }
+    void ControllerDestroyDisplayLink()
+    {
+        if (VeltoAppController* controller = VeltoAppController::Get())
+            controller->DestroyDisplayLink();
+    }
+    void ControllerScreenRequested()
+    {
+        if (VeltoAppController* controller = VeltoAppController::Get())
+            controller->ApplyScreenRequest();
+    }
+}
+
+void InstallAppShellLayer()
+{
+    PlayerLoopServices loop = GetPlayerLoopServices();
+    loop.getTimeSinceStartup = &GetTimeSinceStartup;
+    loop.getScreenRefreshRate = &ShellScreenRefreshRate;
+    loop.onTargetFrameRateChanged = &VeltoNotifyFramerateChange;
+    InstallPlayerLoopServices(loop);
+
+    EngineEntryServices entry = GetEngineEntryServices();
+    entry.quit = &ControllerQuit;
+    entry.destroyDisplayLink = &ControllerDestroyDisplayLink;
+    entry.screenRequested = &ControllerScreenRequested;
+    InstallEngineEntryServices(entry);
+}
+
+namespace
+{
+    LayerRegistration s_AppShellLayer({"VeltoAppShell", &InstallAppShellLayer, nullptr, nullptr});
+}

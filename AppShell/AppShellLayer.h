@@ -1,0 +1,6 @@
+#pragma once
+// The shell's one wiring call, run by the engine's start with the layers' installers: the engine's
+// frame services (the real clock, the screen's refresh rate, the target frame-rate callback) and the
+// engine entry's answers (quit, display-link destruction, screen requests) reach the shell and the
+// application controller of the moment; without a controller those answers do nothing.
+void InstallAppShellLayer();
