@@ -1,8 +1,13 @@
 #include "Runtime/Graphics/Tests/GraphicsTestSupport.h"
 
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 
-GraphicsLogCapture::GraphicsLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&GraphicsLogCapture::OnLogEntry, this); }
+GraphicsLogCapture::GraphicsLogCapture()
+{
+    InstallMiscLayer();  // the log hands its entries to the list
+    GetGlobalCallbacks().onLogEntry.Register(&GraphicsLogCapture::OnLogEntry, this);
+}
 
 GraphicsLogCapture::~GraphicsLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&GraphicsLogCapture::OnLogEntry, this); }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
@@ -30,7 +31,11 @@ namespace
 
     struct KeywordLogCapture
     {
-        KeywordLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
+        KeywordLogCapture()
+        {
+            InstallMiscLayer();  // the log hands its entries to the list
+            GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this);
+        }
         ~KeywordLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
         static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
         {

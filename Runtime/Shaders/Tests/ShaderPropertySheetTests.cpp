@@ -7,6 +7,7 @@
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Math/MathServices.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -40,7 +41,11 @@ namespace
 
     struct SheetLogCapture
     {
-        SheetLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
+        SheetLogCapture()
+        {
+            InstallMiscLayer();  // the log hands its entries to the list
+            GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this);
+        }
         ~SheetLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
         static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
         {

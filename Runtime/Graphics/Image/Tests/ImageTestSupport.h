@@ -7,12 +7,17 @@
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 
 // Collects the log entries posted while it lives.
 class ImageLogCapture
 {
 public:
-    ImageLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&ImageLogCapture::OnLogEntry, this); }
+    ImageLogCapture()
+    {
+        InstallMiscLayer();  // the log hands its entries to the list
+        GetGlobalCallbacks().onLogEntry.Register(&ImageLogCapture::OnLogEntry, this);
+    }
     ~ImageLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&ImageLogCapture::OnLogEntry, this); }
     ImageLogCapture(const ImageLogCapture&) = delete;
     ImageLogCapture& operator=(const ImageLogCapture&) = delete;

@@ -2,11 +2,16 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
-ShaderLogCapture::ShaderLogCapture() { GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this); }
+ShaderLogCapture::ShaderLogCapture()
+{
+    InstallMiscLayer();  // the log hands its entries to the list
+    GetGlobalCallbacks().onLogEntry.Register(&OnLogEntry, this);
+}
 ShaderLogCapture::~ShaderLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&OnLogEntry, this); }
 
 void ShaderLogCapture::OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
