@@ -18,10 +18,6 @@
 
 namespace
 {
-    // The scene lists the fixture hands to scene loading as the build settings' lists.
-    const BuildSettingsScenes* g_BuildScenes = nullptr;
-    const BuildSettingsScenes* FixtureBuildScenes() { return g_BuildScenes; }
-
     int RemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
     Object* New(const TypeRecord* type) { return ProduceObjectFromType(type, type, 0, kMemBaseObject, kCreateObjectDefault); }
 
@@ -68,8 +64,7 @@ namespace
                 m_Build.levelNames.push_back(core::string(levelNames[i].c_str()));
             }
             LoadingServices loading = GetLoadingServices();
-            g_BuildScenes = &m_Build;
-            loading.getBuildSettingsScenes = &FixtureBuildScenes;
+            HandBuildScenesToLoading(loading, &m_Build);
             InstallLoadingServices(loading);
             Events().Clear();
         }

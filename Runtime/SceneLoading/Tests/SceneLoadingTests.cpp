@@ -10,10 +10,6 @@
 
 namespace
 {
-    // The scene lists the fixture hands to scene loading as the build settings' lists.
-    const BuildSettingsScenes* g_BuildScenes = nullptr;
-    const BuildSettingsScenes* FixtureBuildScenes() { return g_BuildScenes; }
-
     typedef FakeLoadingPersistence::FileObject F;
 
     std::vector<std::string>& Timings()
@@ -46,8 +42,7 @@ namespace
                 build.levelNames.push_back(core::string(("level" + std::to_string(i)).c_str()));
             }
             services.persistence = &persistence;
-            g_BuildScenes = &build;
-            services.getBuildSettingsScenes = &FixtureBuildScenes;
+            HandBuildScenesToLoading(services, &build);
             InstallLoadingServices(services);
 
             // Forest: a game object with its transform and a recorder, a material, and a global

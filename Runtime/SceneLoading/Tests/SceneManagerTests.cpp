@@ -9,10 +9,6 @@
 
 namespace
 {
-    // The scene lists the fixture hands to scene loading as the build settings' lists.
-    const BuildSettingsScenes* g_BuildScenes = nullptr;
-    const BuildSettingsScenes* FixtureBuildScenes() { return g_BuildScenes; }
-
     std::vector<std::string>& Calls()
     {
         static std::vector<std::string> calls;
@@ -42,8 +38,7 @@ namespace
                 build.scenePaths.push_back(core::string(paths[i]));
                 build.levelNames.push_back(core::string(("level" + std::to_string(i)).c_str()));
             }
-            g_BuildScenes = &build;
-            services.getBuildSettingsScenes = &FixtureBuildScenes;
+            HandBuildScenesToLoading(services, &build);
             InstallLoadingServices(services);
         }
         void TearDown() override

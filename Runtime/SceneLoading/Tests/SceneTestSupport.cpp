@@ -115,6 +115,18 @@ void SceneTestEnvironment::AfterEngineClasses()
     GetMessageHandlerTable().RegisterHandler(TYPEOF(MeshFilter), kOnLevelWasLoadedMessage, &RecordLevelWasLoaded, TYPEOF_BUILTIN(int));
 }
 
+namespace
+{
+    const BuildSettingsScenes* g_HandedBuildScenes = nullptr;
+    const BuildSettingsScenes* HandedBuildScenes() { return g_HandedBuildScenes; }
+}
+
+void HandBuildScenesToLoading(LoadingServices& services, const BuildSettingsScenes* scenes)
+{
+    g_HandedBuildScenes = scenes;
+    services.getBuildSettingsScenes = &HandedBuildScenes;
+}
+
 bool WaitUntil(const std::function<bool()>& condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -26,6 +26,11 @@ protected:
     void AfterEngineClasses() override;
 };
 
+// Makes the lists the build settings' scene lists the loading record reaches (the caller keeps them
+// alive and installs the record).
+struct BuildSettingsScenes;
+void HandBuildScenesToLoading(LoadingServices& services, const BuildSettingsScenes* scenes);
+
 // Polls the condition until it holds or 20 seconds have passed; answers the condition's last value.
 bool WaitUntil(const std::function<bool()>& condition);
 
