@@ -1,11 +1,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -46,8 +48,7 @@ struct GfxDevice::SharedContainers
     std::vector<void*> geometryJobs;
     std::vector<GeometryJobHandle> freeGeometryJobHandles;
     std::vector<JobFence*> pendingFences;
-    std::vector<int> subpasses;
-    std::vector<int> attachments;
+    RenderPassSetup renderPass;
     std::vector<uint8_t> parameterScratch;
     struct VertexDeclarationCache
     {
@@ -55,7 +56,14 @@ struct GfxDevice::SharedContainers
         VertexDeclaration* declarations[4] = {};
     } vertexDeclarationCaches[4];
     std::map<uint64_t, int> renderPassMap;
-    std::vector<int> subpassLoadStore;
+    struct SubpassLoadStore
+    {
+        std::vector<int> colorLoad;
+        std::vector<int> colorStore;
+        int depthLoad = 0;
+        int depthStore = 0;
+    };
+    std::vector<SubpassLoadStore> subpassLoadStore;
 };
 
 void BuiltinShaderParamValues::SetDefaults()
@@ -163,8 +171,7 @@ GfxDevice::~GfxDevice()
     containers->subpassLoadStore.clear();
     containers->renderPassMap.clear();
     containers->parameterScratch.clear();
-    containers->attachments.clear();
-    containers->subpasses.clear();
+    containers->renderPass = RenderPassSetup();
     containers->pendingFences.clear();
     containers->freeGeometryJobHandles.clear();
     VELTO_DELETE(containers, m_MemoryLabel);
@@ -201,10 +208,307 @@ void GfxDevice::ReleaseDeviceResources()
 
 // ---- Validating entry points -------------------------------------------------------------------
 
-void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup) { SetRenderTargetsImpl(setup); }
-void GfxDevice::BeginRenderPass(const RenderPassSetup& setup) { BeginRenderPassImpl(setup); }
-void GfxDevice::NextSubPass() { NextSubPassImpl(); }
-void GfxDevice::EndRenderPass() { EndRenderPassImpl(); }
+void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    if (setup.colorCount < 0 || setup.colorCount > kMaxColorRenderTargets)
+    {
+        ErrorString("SetRenderTargets: Color surface count out of range");
+        return;
+    }
+    for (int i = 0; i < setup.colorCount; ++i)
+    {
+        if (setup.color[i] != nullptr && setup.color[i]->isColor == 0)
+        {
+            ErrorString("SetRenderTargets: Cannot set a depth surface as a color render target");
+            return;
+        }
+    }
+    if (setup.depth != nullptr && setup.depth->isColor != 0)
+    {
+        ErrorString("SetRenderTargets: Cannot set a color surface as a depth render target");
+        return;
+    }
+    m_State.activeCubeFace = setup.cubemapFace;
+    m_State.activeMipLevel = setup.mipLevel;
+    m_State.activeDepthSlice = setup.depthSlice;
+    m_State.renderStateDirty = true;
+    SetRenderTargetsImpl(setup);
+}
+
+void GfxDevice::BeginRenderPass(const RenderPassSetup& setup)
+{
+    if (setup.attachments.empty())
+    {
+        ErrorString("BeginRenderPass: No attachments specified");
+        return;
+    }
+    if (setup.subpasses.empty())
+    {
+        ErrorString("BeginRenderPass: No subpasses specified");
+        return;
+    }
+    // Indices must name attachments, and a subpass writes at most eight colours: a setup that breaks
+    // these is refused before anything reads through its indices.
+    const int attachmentCount = (int)setup.attachments.size();
+    if (setup.depthAttachment < -1 || setup.depthAttachment >= attachmentCount)
+    {
+        ErrorString("BeginRenderPass: Depth attachment index out of range");
+        return;
+    }
+    for (const RenderPassSubpass& subpass : setup.subpasses)
+    {
+        if (subpass.colorAttachments.size() > (size_t)kMaxColorRenderTargets || subpass.inputAttachments.size() > (size_t)kMaxColorRenderTargets)
+        {
+            ErrorString("BeginRenderPass: Too many attachments in a subpass");
+            return;
+        }
+        for (const std::vector<int>* indices : {&subpass.colorAttachments, &subpass.inputAttachments})
+        {
+            for (int index : *indices)
+            {
+                if (index < 0 || index >= attachmentCount)
+                {
+                    ErrorString("BeginRenderPass: Subpass attachment index out of range");
+                    return;
+                }
+            }
+        }
+    }
+
+    int referenceWidth = 0, referenceHeight = 0, referenceSamples = 0;
+    for (int i = 0; i < attachmentCount; ++i)
+    {
+        const RenderSurfaceBase* surface = setup.attachments[i].surface;
+        if (surface == nullptr)
+        {
+            ErrorString("BeginRenderPass: Attachment surface == NULL");
+            return;
+        }
+        if (i == 0 || referenceWidth == 0 || referenceHeight == 0)
+        {
+            referenceWidth = surface->width;
+            referenceHeight = surface->height;
+            referenceSamples = surface->samples;
+        }
+        if (surface->width == 0 || surface->height == 0)
+            continue;
+        if (surface->width != referenceWidth || surface->height != referenceHeight)
+        {
+            ErrorStringFormat("BeginRenderPass: Attachment resolutions must match: (%dx%d) vs (%dx%d) in attachment %d", referenceWidth, referenceHeight, surface->width,
+                              surface->height, i);
+            return;
+        }
+        if (surface->samples != referenceSamples)
+        {
+            ErrorString("BeginRenderPass: Attachment AA sample counts must match");
+            return;
+        }
+    }
+    if (setup.depthAttachment >= 0 && setup.attachments[setup.depthAttachment].surface->isColor != 0)
+    {
+        ErrorString("BeginRenderPass: Cannot use color surface as depth attachment");
+        return;
+    }
+    for (const RenderPassSubpass& subpass : setup.subpasses)
+    {
+        for (int index : subpass.colorAttachments)
+        {
+            if (setup.attachments[index].surface->isColor == 0)
+            {
+                ErrorString("BeginRenderPass: Cannot use depth surface as color attachment");
+                return;
+            }
+        }
+    }
+
+    RenderPassSetup& current = m_Containers->renderPass;
+    if (&setup != &current)
+        current = setup;
+    m_DepthAttachmentIndex = current.depthAttachment;
+    m_CurrentSubpass = 0;
+    BeginRenderPassImpl(current);
+}
+
+void GfxDevice::NextSubPass()
+{
+    if (m_CurrentSubpass < 0)
+    {
+        ErrorString("NextSubPass: Not inside a renderpass");
+        return;
+    }
+    ++m_CurrentSubpass;
+    if (m_CurrentSubpass >= (int)m_Containers->renderPass.subpasses.size())
+    {
+        ErrorString("NextSubPass: Already at the last subpass");
+        return;
+    }
+    NextSubPassImpl();
+}
+
+void GfxDevice::EndRenderPass()
+{
+    if (m_CurrentSubpass < 0)
+    {
+        ErrorString("EndRenderPass: Not inside a renderpass");
+        return;
+    }
+    EndRenderPassImpl();
+    m_CurrentSubpass = -1;
+}
+
+const RenderPassSetup& GfxDevice::GetCurrentRenderPass() const { return m_Containers->renderPass; }
+
+namespace
+{
+    struct AttachmentUsage
+    {
+        int firstWrite = 134217727;
+        int lastWrite = 0;
+        bool readAsInput = false;
+    };
+
+    int SubpassLoadAction(int load, const AttachmentUsage& usage, int subpass)
+    {
+        if (load == 1 || load == 2)
+            return subpass == usage.firstWrite ? load : 0;
+        return 0;
+    }
+
+    int SubpassStoreAction(int store, const AttachmentUsage& usage, int subpass)
+    {
+        if (store == 3)
+            return subpass == usage.lastWrite && !usage.readAsInput ? 3 : 0;
+        return 0;
+    }
+}
+
+void GfxDevice::BeginRenderPassImpl(const RenderPassSetup& setup)
+{
+    const int subpassCount = (int)setup.subpasses.size();
+    std::vector<AttachmentUsage> usage(setup.attachments.size());
+    if (setup.depthAttachment >= 0)
+    {
+        usage[setup.depthAttachment].firstWrite = 0;
+        usage[setup.depthAttachment].lastWrite = subpassCount - 1;
+    }
+    for (int i = 0; i < subpassCount; ++i)
+    {
+        for (int index : setup.subpasses[i].inputAttachments)
+            usage[index].readAsInput = true;
+        for (int index : setup.subpasses[i].colorAttachments)
+        {
+            usage[index].firstWrite = std::min(usage[index].firstWrite, i);
+            usage[index].lastWrite = std::max(usage[index].lastWrite, i);
+        }
+    }
+
+    std::vector<SharedContainers::SubpassLoadStore>& records = m_Containers->subpassLoadStore;
+    records.assign(subpassCount, SharedContainers::SubpassLoadStore());
+    for (int i = 0; i < subpassCount; ++i)
+    {
+        SharedContainers::SubpassLoadStore& record = records[i];
+        for (int index : setup.subpasses[i].colorAttachments)
+        {
+            const RenderPassAttachment& attachment = setup.attachments[index];
+            record.colorLoad.push_back(SubpassLoadAction(attachment.loadAction, usage[index], i));
+            record.colorStore.push_back(SubpassStoreAction(attachment.storeAction, usage[index], i));
+        }
+        if (setup.depthAttachment >= 0)
+        {
+            const RenderPassAttachment& depth = setup.attachments[setup.depthAttachment];
+            record.depthLoad = SubpassLoadAction(depth.loadAction, usage[setup.depthAttachment], i);
+            record.depthStore = SubpassStoreAction(depth.storeAction, usage[setup.depthAttachment], i);
+        }
+    }
+    NextSubPassImpl();
+}
+
+void GfxDevice::NextSubPassImpl()
+{
+    const RenderPassSetup& pass = m_Containers->renderPass;
+    const int current = m_CurrentSubpass;
+    if (current < 0 || current >= (int)pass.subpasses.size() || current >= (int)m_Containers->subpassLoadStore.size())
+        return;
+    const RenderPassSubpass& subpass = pass.subpasses[current];
+    const SharedContainers::SubpassLoadStore& record = m_Containers->subpassLoadStore[current];
+
+    RenderTargetSetup targets;
+    targets.colorCount = (int)subpass.colorAttachments.size();
+    targets.flags = 0x20;
+    float clearColor[4] = {0, 0, 0, 0};
+    float clearDepth = 1.0f;
+    uint32_t clearStencil = 0;
+    int clearFlags = 0;
+    for (int j = 0; j < targets.colorCount; ++j)
+    {
+        const RenderPassAttachment& attachment = pass.attachments[subpass.colorAttachments[j]];
+        targets.color[j] = attachment.surface;
+        targets.colorLoadAction[j] = (uint8_t)record.colorLoad[j];
+        targets.colorStoreAction[j] = (uint8_t)record.colorStore[j];
+        if (record.colorLoad[j] == 1)
+        {
+            std::memcpy(clearColor, attachment.clearColor, sizeof(clearColor));
+            clearFlags |= 1;
+        }
+    }
+    if (targets.colorCount > 0)
+    {
+        const RenderPassAttachment& first = pass.attachments[subpass.colorAttachments[0]];
+        targets.mipLevel = first.MipLevel();
+        targets.cubemapFace = first.CubeFace();
+        targets.depthSlice = first.DepthSlice();
+    }
+    if (pass.depthAttachment >= 0)
+    {
+        const RenderPassAttachment& depth = pass.attachments[pass.depthAttachment];
+        targets.depth = depth.surface;
+        targets.depthLoadAction = (uint8_t)record.depthLoad;
+        targets.depthStoreAction = (uint8_t)record.depthStore;
+        if (record.depthLoad == 1)
+        {
+            clearDepth = depth.clearColor[0];
+            clearStencil = depth.clearStencil;
+            clearFlags |= 6;
+        }
+        if (subpass.flags != 0)
+            targets.flags |= 0x40;
+    }
+    SetRenderTargets(targets);
+    if (clearFlags != 0)
+        Clear(clearFlags, clearColor, clearDepth, clearStencil);
+
+    void (*setGlobalTexture)(int, int32_t) = GetGfxDeviceServices().setGlobalTextureByID;
+    for (size_t k = 0; k < subpass.inputAttachments.size(); ++k)
+    {
+        const RenderSurfaceBase* surface = pass.attachments[subpass.inputAttachments[k]].surface;
+        if (setGlobalTexture != nullptr)
+            setGlobalTexture(m_FramebufferFetchInputIDs[k], (int32_t)surface->textureID.id);
+    }
+}
+
+void GfxDevice::EndRenderPassImpl()
+{
+    for (const RenderPassAttachment& attachment : m_Containers->renderPass.attachments)
+    {
+        if (attachment.storeAction != 1 && attachment.storeAction != 2)
+            continue;
+        RenderSurfaceBase* surface = attachment.surface;
+        if (surface == nullptr || surface->resolveSurface == nullptr)
+        {
+            ErrorString("Error: Attempting to resolve render surface with no resolve target specified.");
+            continue;
+        }
+        if (surface->samples <= 1)
+        {
+            ErrorString("Error: Attempting to resolve a render surface that isn't antialiased.");
+            continue;
+        }
+        if (surface->isColor != 0)
+            ResolveColorSurface(surface, surface->resolveSurface);
+        else
+            ResolveDepthIntoTexture(surface, surface->resolveSurface);
+    }
+}
 
 // ---- Lifetime and state ------------------------------------------------------------------------
 
@@ -396,10 +700,105 @@ VertexDeclaration* GfxDevice::GetVertexDeclarationCached(const VertexChannelsInf
 
 // ---- Render surfaces ---------------------------------------------------------------------------
 
+namespace
+{
+    RenderSurfaceBase* CreateRenderSurface(GfxDevice& device, bool color, TextureID id, int width, int height, int samples, int depth, int dimension, int format, int flags)
+    {
+        RenderSurfaceBase* surface = device.AllocRenderSurface(color);
+        surface->textureID = id;
+        surface->width = width;
+        surface->height = height;
+        surface->layers = depth;
+        surface->flags = flags;
+        surface->dimension = dimension;
+        surface->samples = samples;
+        surface->isBackBuffer = 0;
+        if ((flags & kSurfaceMemoryless) != 0 && GetGraphicsCaps().hasMemorylessRenderTargets)
+        {
+            surface->loadAction = 2;
+            surface->storeAction = 3;
+        }
+        const bool created = color ? device.CreateColorSurfacePlatform(surface, format) : device.CreateDepthSurfacePlatform(surface, format);
+        if (!created)
+            surface->flags |= kSurfaceCreateFailed;
+        // Surfaces that follow the dynamic-resolution scale register with its manager once it exists.
+        return surface;
+    }
+}
+
+RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID id, int width, int height, int samples, int depth, int dimension, int colorFormat, int flags)
+{
+    return CreateRenderSurface(*this, true, id, width, height, samples, depth, dimension, colorFormat, flags);
+}
+
+RenderSurfaceBase* GfxDevice::CreateRenderDepthSurface(TextureID id, int width, int height, int samples, int depth, int dimension, int depthFormat, int flags)
+{
+    return CreateRenderSurface(*this, false, id, width, height, samples, depth, dimension, depthFormat, flags);
+}
+
+RenderSurfaceBase* GfxDevice::CloneRenderSurface(TextureID newID, const RenderSurfaceBase& source)
+{
+    RenderSurfaceBase* surface = AllocRenderSurface(source.isColor != 0);
+    AliasRenderSurface(surface, &source);
+    const TextureID previous = surface->textureID;
+    surface->textureID = newID;
+    AliasRenderSurfaceTexture(surface, previous);
+    return surface;
+}
+
+void FlipRectForSurface(const RenderSurfaceBase* surface, RectInt& rect)
+{
+    if (surface == nullptr || (surface->isBackBuffer == 0 && (surface->flags & kSurfaceUpsideDown) == 0))
+        return;
+    const int top = surface->height - rect.y;
+    const int bottom = top - rect.height;
+    rect.y = std::max(0, std::min(top, bottom));
+    rect.height = std::max(0, std::max(top, bottom) - rect.y);
+}
+
+namespace
+{
+    // Integer division where a zero divisor gives 0 and -1 negates (without overflow traps).
+    int SafeDivide(int a, int b)
+    {
+        if (b == 0)
+            return 0;
+        if (b == -1)
+            return (int)(0u - (uint32_t)a);
+        return a / b;
+    }
+
+    int WrappingMultiply(int a, int b) { return (int)((uint32_t)a * (uint32_t)b); }
+}
+
+RectInt FitRectKeepingAspect(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight)
+{
+    const int a = WrappingMultiply(sourceHeight, targetWidth);
+    const int b = WrappingMultiply(sourceWidth, targetHeight);
+    RectInt rect;
+    if (b < a)
+    {
+        rect.width = SafeDivide(b, sourceHeight);
+        rect.height = targetHeight;
+    }
+    else
+    {
+        rect.width = targetWidth;
+        rect.height = SafeDivide(a, sourceWidth);
+    }
+    rect.x = (int)((uint32_t)targetWidth - (uint32_t)rect.width) / 2;
+    rect.y = (int)((uint32_t)targetHeight - (uint32_t)rect.height) / 2;
+    return rect;
+}
+
 void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
 {
-    if (surface == nullptr)
+    if (surface == nullptr || surface->isBackBuffer != 0)
         return;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().WaitForPendingGeometryJobs();
+    else
+        WaitForPendingGeometryJobs();
     DestroyRenderSurfacePlatform(surface);
     DeallocRenderSurface(surface);
     surface = nullptr;
@@ -443,9 +842,12 @@ RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool color)
     size_t size = RenderSurfaceStructMemorySize(color);
     if (size < sizeof(RenderSurfaceBase))
         size = sizeof(RenderSurfaceBase);
-    void* memory = VELTO_MALLOC(m_MemoryLabel, size);
+    void* memory = VELTO_MALLOC_ALIGNED(m_MemoryLabel, size, 16);
     std::memset(memory, 0, size);
     RenderSurfaceBase* surface = new (memory) RenderSurfaceBase();
+    surface->layers = 0;
+    surface->dimension = 0;
+    surface->samples = 1;
     surface->isColor = color ? 1 : 0;
     return surface;
 }

@@ -249,8 +249,10 @@ public:
     virtual void UpdateSkinBonePoses(GfxBuffer*, const Matrix4x4f*, int) {}
 
     // ---- Render surfaces ----
-    virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID, int, int, int, int, int, int, int) { return nullptr; }
-    virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID, int, int, int, int, int, int, int) { return nullptr; }
+    // A surface record filled from the arguments; returned also when the platform creation fails
+    // (then with flag 0x40).
+    virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID id, int width, int height, int samples, int depth, int dimension, int colorFormat, int flags);
+    virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID id, int width, int height, int samples, int depth, int dimension, int depthFormat, int flags);
     virtual void DestroyRenderSurface(RenderSurfaceBase*& surface);
     virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
     virtual void ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*) {}
@@ -281,6 +283,9 @@ public:
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
     virtual void AliasRenderSurface(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     virtual void AliasRenderSurfaceTexture(RenderSurfaceBase*, TextureID) {}
+    // A new surface with the source's fields under a new texture id (a render texture taking over an
+    // existing surface).
+    RenderSurfaceBase* CloneRenderSurface(TextureID newID, const RenderSurfaceBase& source);
     virtual bool IsTextureSizeSupported(int width, int height) const;
     virtual void SetRenderTargetsAfterResolve(RenderSurfaceBase*, int) {}
 
@@ -437,10 +442,10 @@ public:
     virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;
     virtual bool HasGPUFencePassed(GfxGPUFence) { return true; }
     virtual void ReleaseGPUFence(GfxGPUFence) {}
-    // Render-pass emulation over SetRenderTargets; nothing until render passes are built.
-    virtual void BeginRenderPassImpl(const RenderPassSetup&) {}
-    virtual void NextSubPassImpl() {}
-    virtual void EndRenderPassImpl() {}
+    // Render passes emulated over SetRenderTargets, for devices without native passes.
+    virtual void BeginRenderPassImpl(const RenderPassSetup& setup);
+    virtual void NextSubPassImpl();
+    virtual void EndRenderPassImpl();
 
     // ---- Non-virtual state ----
     MemLabelId GetMemoryLabel() const { return m_MemoryLabel; }
@@ -463,6 +468,8 @@ public:
     void ClearMatrixChangeFlags() { m_MatrixChangeFlags = 0; }
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
     int GetCurrentSubpass() const { return m_CurrentSubpass; }
+    // The copy of the render pass in progress (or the last one).
+    const RenderPassSetup& GetCurrentRenderPass() const;
     int GetFramebufferFetchInputID(int index) const { return m_FramebufferFetchInputIDs[index]; }
     DynamicVBO* GetDynamicVBOIfCreated() const { return m_DynamicVBO; }
     // The device's dynamic VBO, made by CreateDynamicVBO on the first request (under a lock); null
@@ -511,6 +518,12 @@ protected:
     BufferListHead* m_BufferList = nullptr;
     int m_FramebufferFetchInputIDs[8];
 };
+
+// Turns a rectangle upside down for a back-buffer surface or one rendered upside down; other
+// surfaces (and null) leave it unchanged.
+void FlipRectForSurface(const RenderSurfaceBase* surface, RectInt& rect);
+// The centred rectangle of the source's aspect inside the target.
+RectInt FitRectKeepingAspect(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
 
 // The base of every real device.
 class GfxThreadableDevice : public GfxDevice

@@ -61,6 +61,10 @@ struct GfxDeviceServices
     // built-in textures), bound where a texture property is missing or refused. Null: 0, no texture.
     // Waits for the textures module.
     int32_t (*getDefaultTextureID)(int dimension, int flags) = nullptr;
+    // Sets the texture registered under a texture id as the global shader texture of a property
+    // name id (a render pass's input attachments). Null: nothing is bound.
+    // Waits for the rendering module.
+    void (*setGlobalTextureByID)(int nameID, int32_t textureID) = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

@@ -4,6 +4,7 @@
 // render surface record. Records owned by later parts of the layer are only declared here.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // 32-bit handles; 0 is "none". Handed out by the device from process-wide counters starting at 1.
 struct TextureID
@@ -180,6 +181,74 @@ struct RenderSurfaceBase
     uint8_t isColor = 0;
     uint8_t isBackBuffer = 0;
     int* sharedRefCount = nullptr;
+    // The single-sample target an MSAA surface resolves into; may be null.
+    RenderSurfaceBase* resolveSurface = nullptr;
+};
+
+// Surface flags the device base reads.
+enum RenderSurfaceFlags : int
+{
+    kSurfaceCreateFailed = 0x40,
+    kSurfaceDynamicScale = 0x100,
+    kSurfaceDepthNotScaled = 0x1000,
+    kSurfaceMemoryless = 0x2000,
+    kSurfaceUpsideDown = 0x8000,
+};
+
+enum
+{
+    kMaxColorRenderTargets = 8,
+};
+
+// The argument of SetRenderTargets.
+struct RenderTargetSetup
+{
+    RenderSurfaceBase* color[kMaxColorRenderTargets] = {};
+    RenderSurfaceBase* depth = nullptr;
+    int colorCount = 0;
+    int mipLevel = 0;
+    int cubemapFace = -1;
+    int depthSlice = 0;
+    uint32_t flags = 0;  // 0x20: built from a render pass; 0x40: the subpass's flag is set
+    uint8_t colorLoadAction[kMaxColorRenderTargets] = {};
+    uint8_t colorStoreAction[kMaxColorRenderTargets] = {};
+    uint8_t depthLoadAction = 0;
+    uint8_t depthStoreAction = 0;
+};
+
+// One attachment of a render pass. The target word packs the cube face (bits 28-31), the mip level
+// (bits 20-27) and the depth slice (bits 0-19), each signed.
+struct RenderPassAttachment
+{
+    RenderSurfaceBase* surface = nullptr;
+    int loadAction = 0;
+    int storeAction = 0;
+    float clearColor[4] = {};  // colour; a depth attachment keeps its depth in clearColor[0]
+    uint32_t clearStencil = 0;
+    int32_t targetWord = 0;
+
+    static int32_t PackTarget(int cubeFace, int mipLevel, int depthSlice)
+    {
+        return (int32_t)(((uint32_t)cubeFace & 0xFu) << 28 | ((uint32_t)mipLevel & 0xFFu) << 20 | ((uint32_t)depthSlice & 0xFFFFFu));
+    }
+    int CubeFace() const { return targetWord >> 28; }
+    int MipLevel() const { return (int32_t)((uint32_t)targetWord << 4) >> 24; }
+    int DepthSlice() const { return (int32_t)((uint32_t)targetWord << 12) >> 12; }
+};
+
+struct RenderPassSubpass
+{
+    std::vector<int> inputAttachments;
+    std::vector<int> colorAttachments;
+    uint8_t flags = 0;
+};
+
+// The argument of BeginRenderPass.
+struct RenderPassSetup
+{
+    std::vector<RenderPassSubpass> subpasses;
+    std::vector<RenderPassAttachment> attachments;
+    int depthAttachment = -1;
 };
 
 // Declared here, defined by the parts of the layer (or the modules) that build them.
@@ -198,8 +267,6 @@ struct DeviceBlendState;
 struct DeviceDepthState;
 struct DeviceStencilState;
 struct DeviceRasterState;
-struct RenderTargetSetup;
-struct RenderPassSetup;
 struct VertexChannelsInfo;
 struct VertexStreamSource;
 struct DrawBuffersRange;

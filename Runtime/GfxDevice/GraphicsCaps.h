@@ -68,6 +68,8 @@ struct GraphicsCaps
     bool hasGPUFences = false;
     // The device draws quads itself; without it the dynamic VBO converts quads to triangles.
     bool hasNativeQuad = false;
+    // Render surfaces can live in tile memory only (their contents are never loaded or stored).
+    bool hasMemorylessRenderTargets = false;
     int32_t maxConstantBufferSize = 0;
     // Flags and a factor that the device code owns; 1 until it sets them.
     bool hasRenderToTexture = true;

@@ -329,6 +329,12 @@ TEST(GfxDeviceBase, RenderSurfacesAreAllocatedAliasedAndDestroyed)
     device.activeColor = nullptr;
     EXPECT_EQ(0, device.GetActiveRenderSurfaceWidth());
 
+    RenderSurfaceBase* backBuffer = surface;
+    device.DestroyRenderSurface(backBuffer);  // a back-buffer surface belongs to the device
+    EXPECT_EQ(surface, backBuffer);
+    EXPECT_EQ(0, device.CountCalls("DestroyRenderSurfacePlatform"));
+    surface->isBackBuffer = 0;
+    alias->isBackBuffer = 0;
     device.DestroyRenderSurface(surface);
     device.DestroyRenderSurface(alias);
     EXPECT_EQ(nullptr, surface);

@@ -274,3 +274,19 @@ namespace
 }
 
 VELTO_TEST_ENVIRONMENT(GfxDeviceTestEnvironment);
+
+void TestGfxDevice::Clear(int flags, const float* color, float depth, uint32_t stencil)
+{
+    ClearCall call = {flags, {color[0], color[1], color[2], color[3]}, depth, stencil};
+    clearCalls.push_back(call);
+}
+
+void TestGfxDevice::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    resolves.push_back("color " + std::to_string(source->textureID.id) + " " + std::to_string(destination->textureID.id));
+}
+
+void TestGfxDevice::ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    resolves.push_back("depth " + std::to_string(source->textureID.id) + " " + std::to_string(destination->textureID.id));
+}

@@ -21,6 +21,19 @@ public:
     bool frameEndedByDevice = true;
     size_t surfaceSize = sizeof(RenderSurfaceBase) + 16;
     RenderSurfaceBase* activeColor = nullptr;
+    // Platform surface creation answers this.
+    bool platformCreationSucceeds = true;
+    struct ClearCall
+    {
+        int flags;
+        float color[4];
+        float depth;
+        uint32_t stencil;
+    };
+    std::vector<RenderTargetSetup> renderTargetCalls;
+    std::vector<ClearCall> clearCalls;
+    // "color <source> <destination>" or "depth <source> <destination>" by texture id.
+    std::vector<std::string> resolves;
 
     int CountCalls(const std::string& call) const;
     // Clears the built-in and render-state dirty flags and the matrix-change flags.
@@ -31,7 +44,7 @@ public:
     void SetRenderStateReservedWord(int index, int value) { m_State.reserved[index] = value; }
 
     void InvalidateState() override;
-    void Clear(int, const float*, float, uint32_t) override {}
+    void Clear(int flags, const float* color, float depth, uint32_t stencil) override;
     const DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return nullptr; }
     const DeviceDepthState* CreateDepthState(GfxDepthState) override { return nullptr; }
     const DeviceStencilState* CreateStencilState(const GfxStencilState&) override { return nullptr; }
@@ -63,14 +76,15 @@ public:
     void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
     void EndBufferWrite(GfxBuffer*, size_t) override {}
     void DeleteBuffer(GfxBuffer* buffer) override;
-    void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase*) override {}
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override { return index == 0 ? activeColor : nullptr; }
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return nullptr; }
     int GetActiveRenderTargetCount() const override { return activeColor != nullptr ? 1 : 0; }
     size_t RenderSurfaceStructMemorySize(bool) const override { return surfaceSize; }
-    bool CreateColorSurfacePlatform(RenderSurfaceBase*, int) override { return true; }
-    bool CreateDepthSurfacePlatform(RenderSurfaceBase*, int) override { return true; }
+    bool CreateColorSurfacePlatform(RenderSurfaceBase*, int) override { return platformCreationSucceeds; }
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase*, int) override { return platformCreationSucceeds; }
     void DestroyRenderSurfacePlatform(RenderSurfaceBase*) override { calls.push_back("DestroyRenderSurfacePlatform"); }
     void UploadTexture2D(TextureID, int, const uint8_t*, int, int, int, int, int, uint32_t, int) override {}
     void UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, int) override {}
@@ -87,7 +101,7 @@ public:
     void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
     void BeforeDrawCall() override {}
     DynamicVBO* CreateDynamicVBO() override { return nullptr; }
-    void SetRenderTargetsImpl(const RenderTargetSetup&) override {}
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override { renderTargetCalls.push_back(setup); }
     void WaitForPendingGeometryJobs() override { calls.push_back("WaitForPendingGeometryJobs"); }
     void FinishDynamicVBOFrame(uint32_t) override { calls.push_back("FinishDynamicVBOFrame"); }
     bool IsDynamicVBOFrameEndedByDevice() const override { return frameEndedByDevice; }
