@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -890,6 +891,10 @@ ComputeBufferID GfxDevice::CreateComputeBufferID()
     buffer.id = __atomic_add_fetch(&s_LastComputeBufferID, 1, __ATOMIC_RELAXED);
     return buffer;
 }
+
+void GfxDevice::RegisterNativeTexture(TextureID id, intptr_t nativeTexture) { (void)TextureIdMap::Update(id, (uint64_t)nativeTexture); }
+
+void GfxDevice::UnregisterNativeTexture(TextureID id) { TextureIdMap::Remove(id); }
 
 void GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, int* outTileWidth, int* outTileHeight)
 {

@@ -293,8 +293,10 @@ public:
     virtual TextureID CreateTextureID();
     virtual void FreeTextureID(TextureID) {}
     // The texture-id map records native textures; nothing until it exists.
-    virtual void RegisterNativeTexture(TextureID, intptr_t) {}
-    virtual void UnregisterNativeTexture(TextureID) {}
+    // Enters a native texture under the id in the texture-id map (a present id keeps its record);
+    // unregistering removes the id.
+    virtual void RegisterNativeTexture(TextureID id, intptr_t nativeTexture);
+    virtual void UnregisterNativeTexture(TextureID id);
     virtual void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat, int mipCount, uint32_t uploadFlags, int usage) = 0;
     virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mip, int x, int y, int width, int height, int graphicsFormat) = 0;
     virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int width, int graphicsFormat, int mipCount, uint32_t uploadFlags) = 0;

@@ -65,6 +65,11 @@ struct GfxDeviceServices
     // name id (a render pass's input attachments). Null: nothing is bound.
     // Waits for the rendering module.
     void (*setGlobalTextureByID)(int nameID, int32_t textureID) = nullptr;
+    // Queues work for the end of this frame (nextFrame: of the following one); it runs once on the
+    // main thread and is run at shutdown when still queued. Null: retired device tables are kept
+    // until their owner is destroyed.
+    // Filled by VeltoAssets.
+    void (*queueEndOfFrameCallback)(void (*run)(void* data), void* data, bool nextFrame) = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

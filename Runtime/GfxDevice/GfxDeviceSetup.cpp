@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <cstring>
 
@@ -190,9 +191,13 @@ GfxDevice* InitializeGfxDevice()
 
     int api = (int)QueryGfxShell(GfxShellQuery::SelectedRenderingAPI);
     GfxDeviceRenderer renderer = GetRendererForRenderingAPI(api);
+    TextureIdMap::Create();
     GfxDevice* device = CreateGfxDevice(renderer, 0);
     if (device == nullptr)
+    {
+        TextureIdMap::Destroy();
         return nullptr;
+    }
 
     s_GfxDevice = device;
     if (s_GfxThreadingMode == kGfxThreadingModeDirect)
@@ -232,6 +237,7 @@ void DestroyGfxDevice()
     caps.renderer = kGfxRendererNull;
     RunGfxTextureService(GfxTextureService::DestroyRenderTextureList);
     RunGfxTextureService(GfxTextureService::DestroyGpuFenceQueue);
+    TextureIdMap::Destroy();
 }
 
 void DestroyRealGfxDevice()

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/Assets/AssetsLayer.h"
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Misc/Assets/AssetsServices.h"
 #include "Runtime/Misc/Assets/AsyncOperationScripting.h"
 #include "Runtime/Misc/Assets/EndOfFrameCallbacks.h"
@@ -11,6 +12,30 @@
 
 namespace
 {
+    // The graphics device's end-of-frame work (a function and its data) as a queued callback.
+    class GfxEndOfFrameWork final : public EndOfFrameCallback
+    {
+    public:
+        GfxEndOfFrameWork(void (*run)(void*), void* data) : m_Run(run), m_Data(data) {}
+        void Run() override
+        {
+            void (*run)(void*) = m_Run;
+            void* data = m_Data;
+            GfxEndOfFrameWork* self = this;
+            VELTO_DELETE(self, kMemGfxDevice);
+            run(data);
+        }
+
+    private:
+        void (*m_Run)(void*);
+        void* m_Data;
+    };
+
+    void QueueGfxEndOfFrameWork(void (*run)(void*), void* data, bool nextFrame)
+    {
+        QueueEndOfFrameCallback(VELTO_NEW(GfxEndOfFrameWork, kMemGfxDevice, run, data), nextFrame);
+    }
+
     void CollectUnusedAssetsOfOperation(int) { CollectUnusedAssets(); }
 
     void MarkInstanceIDForCollection(int32_t instanceID, GenericSlowGarbageCollector& collector)
@@ -43,6 +68,10 @@ void InstallAssetsLayer()
     assets.getScriptAssetID = &ScriptAssetIDForCollection;
     assets.visitHeldManagedObjects = &VisitCoroutinesForCollection;
     InstallAssetsServices(assets);
+
+    GfxDeviceServices gfx = GetGfxDeviceServices();
+    gfx.queueEndOfFrameCallback = &QueueGfxEndOfFrameWork;
+    InstallGfxDeviceServices(gfx);
 
     PlayerLoopServices loop = GetPlayerLoopServices();
     // A second owner is reported by the registration.
