@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -637,17 +638,21 @@ void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesGLDepthR
 
 // ---- GPU programs and buffers ------------------------------------------------------------------
 
-GpuProgram* GfxDevice::CreateGpuProgram(int, const void*, int* outResult)
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const void* source, int* outResult)
 {
+    const GpuProgramSource* request = static_cast<const GpuProgramSource*>(source);
+    GpuProgram* program = nullptr;
+    if (request != nullptr && request->params != nullptr)
+        program = ::CreateGpuProgram(programType, request->data, request->size, *request->params);
     if (outResult != nullptr)
-        *outResult = 0;
-    return nullptr;
+        *outResult = program != nullptr ? 1 : 0;
+    return program;
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 {
-    // Programs are made by the GPU program layer's factory; until it exists none is handed out.
-    (void)program;
+    if (program != nullptr)
+        VELTO_DELETE(program, kMemGfxDevice);
 }
 
 void GfxDevice::AllocateConstantBufferMemory(void** outBlocks, void*, const int*, int count)

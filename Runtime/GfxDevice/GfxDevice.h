@@ -207,8 +207,9 @@ public:
     virtual void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) = 0;
     virtual void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) = 0;
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties) { SetShaderPropertiesCopied(properties); }
-    // The program factory of the GPU program layer; null until it exists.
-    virtual GpuProgram* CreateGpuProgram(int, const void*, int* outResult);
+    // The program factory (CreateGpuProgram of GpuProgram.h) over a GpuProgramSource; outResult
+    // receives 1 when a program came back, else 0. Programs are freed by DestroyGpuProgram.
+    virtual GpuProgram* CreateGpuProgram(int programType, const void* source, int* outResult);
     virtual void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const ShaderPropertySheet* properties) = 0;
     virtual bool IsShaderActive(int shaderStage) const = 0;
     virtual void DestroySubProgram(void* subProgram) = 0;

@@ -3,6 +3,7 @@
 // the real devices of each graphics API, the threaded client, the texture layer's device-side
 // objects and the graphics-format tables. Every member may be null; its comment names the default.
 // A provider copies the current record, sets its members and installs it.
+#include <cstddef>
 #include <cstdint>
 
 class GfxDevice;
@@ -27,6 +28,9 @@ enum class GfxTextureService : int32_t
     DestroyGpuFenceQueue,
     PollGpuFenceQueue,
 };
+
+class GpuProgram;
+struct GpuProgramCreationParams;
 
 struct GfxDeviceServices
 {
@@ -65,6 +69,13 @@ struct GfxDeviceServices
     // name id (a render pass's input attachments). Null: nothing is bound.
     // Waits for the rendering module.
     void (*setGlobalTextureByID)(int nameID, int32_t textureID) = nullptr;
+    // The OpenGL ES device's GLSL program built from a combined source (types 2 to 8). Null: no
+    // program.
+    // Waits for the GLSL draw path module.
+    GpuProgram* (*createGLSLProgram)(const void* data, size_t size, GpuProgramCreationParams& params) = nullptr;
+    // The Metal program of a compiled blob (types 23 and 24). Null: no program.
+    // Waits for the Metal device module.
+    GpuProgram* (*createMetalProgram)(int programType, const void* data, size_t size, GpuProgramCreationParams& params) = nullptr;
     // Queues work for the end of this frame (nextFrame: of the following one); it runs once on the
     // main thread and is run at shutdown when still queued. Null: retired device tables are kept
     // until their owner is destroyed.

@@ -68,6 +68,9 @@ struct GraphicsCaps
     bool hasGPUFences = false;
     // The device draws quads itself; without it the dynamic VBO converts quads to triangles.
     bool hasNativeQuad = false;
+    // The GLSL program types (2 to 8) the OpenGL ES device can build.
+    int32_t supportedGLSLProgramTypes[10];
+    int32_t supportedGLSLProgramTypeCount = 0;
     // Render surfaces can live in tile memory only (their contents are never loaded or stored).
     bool hasMemorylessRenderTargets = false;
     int32_t maxConstantBufferSize = 0;
