@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -52,11 +53,7 @@ struct GfxDevice::SharedContainers
     std::vector<JobFence*> pendingFences;
     RenderPassSetup renderPass;
     std::vector<uint8_t> parameterScratch;
-    struct VertexDeclarationCache
-    {
-        const VertexChannelsInfo* layouts[4] = {};
-        VertexDeclaration* declarations[4] = {};
-    } vertexDeclarationCaches[4];
+    VertexDeclarationMRU vertexDeclarationCaches[4];
     std::map<uint64_t, int> renderPassMap;
     struct SubpassLoadStore
     {
@@ -676,32 +673,7 @@ void GfxDevice::ReleaseAsyncCommandArg(GfxDeviceAsyncCommandArg* argument)
 
 VertexDeclaration* GfxDevice::GetVertexDeclarationCached(const VertexChannelsInfo& layout, int cacheIndex)
 {
-    SharedContainers::VertexDeclarationCache& cache = m_Containers->vertexDeclarationCaches[cacheIndex & 3];
-    for (int i = 0; i < 4; ++i)
-    {
-        if (cache.layouts[i] != &layout || cache.declarations[i] == nullptr)
-            continue;
-        VertexDeclaration* found = cache.declarations[i];
-        for (int j = i; j > 0; --j)
-        {
-            cache.layouts[j] = cache.layouts[j - 1];
-            cache.declarations[j] = cache.declarations[j - 1];
-        }
-        cache.layouts[0] = &layout;
-        cache.declarations[0] = found;
-        return found;
-    }
-    VertexDeclaration* declaration = GetVertexDeclaration(layout);
-    if (declaration == nullptr)
-        return nullptr;
-    for (int j = 3; j > 0; --j)
-    {
-        cache.layouts[j] = cache.layouts[j - 1];
-        cache.declarations[j] = cache.declarations[j - 1];
-    }
-    cache.layouts[0] = &layout;
-    cache.declarations[0] = declaration;
-    return declaration;
+    return m_Containers->vertexDeclarationCaches[cacheIndex & 3].Get(*this, layout);
 }
 
 // ---- Render surfaces ---------------------------------------------------------------------------
