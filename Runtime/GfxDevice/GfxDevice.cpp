@@ -142,9 +142,8 @@ GfxDevice::GfxDevice(MemLabelId label) : m_MemoryLabel(label)
     m_BufferList->previous = m_BufferList;
     m_BufferList->next = m_BufferList;
 
-    // 8: the stereo object belongs to this device, mode 0.
-    m_Stereo.device = this;
-    m_Stereo.mode = 0;
+    // 8: the stereo object belongs to this device, mode 0, without a device implementation yet.
+    m_Stereo.Bind(nullptr, this);
 }
 
 GfxDevice::~GfxDevice()
@@ -561,7 +560,7 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_WorldMatrix.SetIdentity();
     MultiplyMatrices4x4(&values.matrices[kShaderMatProj], &matrix, &values.matrices[kShaderMatViewProj]);
     m_MatrixChangeFlags |= 1;
-    if (m_Stereo.mode != 0)
+    if (m_Stereo.mode != 0 || m_Stereo.GetMirrorFlag())
     {
         SetStereoMatrix(0, 1, matrix);
         SetStereoMatrix(1, 1, matrix);
@@ -577,7 +576,7 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     (real != nullptr ? real : this)->CalculateDeviceProjectionMatrix(values.matrices[kShaderMatProj], GetGraphicsCaps().usesOpenGLDepthRange, m_State.invertProjection);
     m_ProjectionMatrix = matrix;
     m_MatrixChangeFlags |= 2;
-    if (m_Stereo.mode != 0)
+    if (m_Stereo.mode != 0 || m_Stereo.GetMirrorFlag())
     {
         SetStereoMatrix(0, 0, matrix);
         SetStereoMatrix(1, 0, matrix);
@@ -591,11 +590,23 @@ void GfxDevice::UpdateViewProjectionMatrix()
     MultiplyMatrices4x4(&values.matrices[kShaderMatProj], &values.matrices[kShaderMatView], &values.matrices[kShaderMatViewProj]);
 }
 
-Matrix4x4f GfxDevice::GetStereoMatrix(int, int) const
+void GfxDevice::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) { m_Stereo.SetStereoMatrix(eye, kind, matrix); }
+
+Matrix4x4f GfxDevice::GetStereoMatrix(int eye, int kind) const
 {
-    Matrix4x4f zero;
-    zero.SetZero();
-    return zero;
+    Matrix4x4f result;
+    result.SetZero();
+    m_Stereo.GetStereoMatrix(eye, kind, result);
+    return result;
+}
+
+void GfxDevice::SetStereoViewport(int eye, const RectInt& rect) { m_Stereo.SetStereoViewport(eye, rect, false); }
+
+void GfxDevice::SetStereoScissor(int eye, const RectInt& rect)
+{
+    RectInt rects[2] = {m_Stereo.GetScissor(0), m_Stereo.GetScissor(1)};
+    rects[eye & 1] = rect;
+    m_Stereo.SetStereoScissor(rects);
 }
 
 void GfxDevice::SetStereoActiveEye(int eyeMask)
@@ -938,7 +949,7 @@ void GfxDevice::IssuePluginEvent(GfxPluginRenderEvent* callback, int eventID)
 void GfxDevice::SetSinglePassStereo(int mode)
 {
     if (mode != m_Stereo.mode)
-        SetSinglePassStereoMode(mode);
+        m_Stereo.SetMode(mode);
 }
 
 bool GfxDevice::IsStereoEyeSelected(int eye, uint32_t eyeMask, int pass) const

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/StereoRenderState.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/MemoryLabels.h"
@@ -87,13 +88,6 @@ struct GfxDeviceStats
     void Reset() { *this = GfxDeviceStats(); }
 };
 
-// The single-pass stereo object every device embeds. Until stereo rendering is built it keeps the
-// mode alone (and the device it belongs to).
-struct StereoRenderState
-{
-    GfxDevice* device = nullptr;
-    int mode = 0;
-};
 
 // What SaveState copies, in this order.
 struct GfxDeviceSavedState
@@ -177,15 +171,16 @@ public:
     virtual void UpdateViewProjectionMatrix();
     // The stereo object's per-eye matrices; null until stereo rendering is built.
     virtual const Matrix4x4f* GetStereoMatrixByEye(int) const { return nullptr; }
-    virtual void SetStereoMatrix(int, int, const Matrix4x4f&) {}
-    // Zero until stereo rendering is built.
+    // The stereo object's matrices, viewports and scissors (eye 2: both at once, the mono slots).
+    virtual void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix);
     virtual Matrix4x4f GetStereoMatrix(int eye, int kind) const;
-    virtual void SetStereoViewport(int, const RectInt&) {}
-    virtual void SetStereoScissor(int, const RectInt&) {}
+    virtual void SetStereoViewport(int eye, const RectInt& rect);
+    // Replaces one eye's scissor rectangle and applies the current eye's.
+    virtual void SetStereoScissor(int eye, const RectInt& rect);
     virtual void SetStereoConstantBuffers(int, int, int) {}
     virtual void SetStereoActiveEye(int eyeMask);
-    virtual void SuspendSinglePassStereo() {}
-    virtual void ResumeSinglePassStereo() {}
+    virtual void SuspendSinglePassStereo() { m_Stereo.Suspend(); }
+    virtual void ResumeSinglePassStereo() { m_Stereo.Resume(); }
     virtual const Matrix4x4f& GetWorldViewMatrix() const;
     virtual const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
     virtual const Matrix4x4f& GetViewMatrix() const { return m_BuiltinParamValues.matrices[kShaderMatView]; }
@@ -461,6 +456,9 @@ public:
     int GetStereoActiveEye() const { return m_State.stereoActiveEyeMask; }
     int GetSinglePassStereoMode() const { return m_Stereo.mode; }
     void SetSinglePassStereoMode(int mode) { m_Stereo.mode = mode; }
+    StereoRenderState& GetStereoState() { return m_Stereo; }
+    const StereoRenderState& GetStereoState() const { return m_Stereo; }
+    void MarkRenderStateDirty() { m_State.renderStateDirty = true; }
     // True unless single-pass stereo mode 1 excludes the eye from the mask in this pass (0 or 1).
     bool IsStereoEyeSelected(int eye, uint32_t eyeMask, int pass) const;
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }

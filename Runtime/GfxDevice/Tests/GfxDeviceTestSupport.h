@@ -44,6 +44,18 @@ public:
     void SetRenderStateReservedWord(int index, int value) { m_State.reserved[index] = value; }
 
     void InvalidateState() override;
+    // "UpdateConstantBuffer <name id> <size>" and "SetStereoConstantBuffers <left> <right> <both>".
+    void UpdateConstantBuffer(int nameID, const void*, int size) override
+    {
+        calls.push_back("UpdateConstantBuffer " + std::to_string(nameID) + " " + std::to_string(size));
+    }
+    void SetStereoConstantBuffers(int left, int right, int both) override
+    {
+        calls.push_back("SetStereoConstantBuffers " + std::to_string(left) + " " + std::to_string(right) + " " + std::to_string(both));
+    }
+    RectInt displayViewport = {0, 0, 640, 480};
+    RectInt GetViewportForDisplay() const override { return displayViewport; }
+    bool scissorEnabled = false;
     void Clear(int flags, const float* color, float depth, uint32_t stencil) override;
     const DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return nullptr; }
     const DeviceDepthState* CreateDepthState(GfxDepthState) override { return nullptr; }
@@ -64,7 +76,7 @@ public:
     RectInt GetViewport() const override { return RectInt(); }
     void SetScissorRect(const RectInt&) override {}
     void DisableScissor() override {}
-    bool IsScissorEnabled() const override { return false; }
+    bool IsScissorEnabled() const override { return scissorEnabled; }
     RectInt GetScissorRect() const override { return RectInt(); }
     void SetTextures(int, int, const GfxTextureBinding*) override { calls.push_back("SetTextures"); }
     void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
