@@ -16,7 +16,7 @@
 namespace
 {
     int32_t Name(const char* name) { return ShaderPropertyNameToID(name); }
-    int32_t DefaultTextureDouble(int dimension, int) { return 900 + dimension; }
+    int32_t ParameterDefaultTexture(int dimension, int) { return 900 + dimension; }
 
     class GpuProgramParametersTest : public ::testing::Test
     {
@@ -27,7 +27,7 @@ namespace
                 InitializeShaderPropertyNames();
             InitBuiltinShaderParamNames();
             GfxDeviceServices services = GetGfxDeviceServices();
-            services.getDefaultTextureID = &DefaultTextureDouble;
+            services.getDefaultTextureID = &ParameterDefaultTexture;
             InstallGfxDeviceServices(services);
             context.first = &local;
             context.second = &global;
