@@ -71,6 +71,7 @@ namespace
         {
             state.PauseTiming();
             CreatePersistentManager();
+            InstallPersistentLayer();
             state.ResumeTiming();
             if (!GetPersistentManager()->LoadFileCompletely(f.path.c_str()))
                 state.SkipWithError("load failed");

@@ -28,13 +28,6 @@ RECORD_DEFINITION = re.compile(r'^void Install(\w+Services)\(const \1&\s*\w*\)\s
 WRITE = re.compile(r'\bInstall(\w+Services)\s*\(')
 REGISTRATION = re.compile(r'\bLayerRegistration\s+\w+\s*\(\s*\{\s*"(\w+)"')
 
-# Writes that still happen where an instance comes or goes (creation-time bindings), not yet moved
-# into their library's Layer.cpp: file -> why it writes there. The list may only shrink; a file on
-# it that no longer writes a record is reported.
-PENDING = {
-    "Runtime/Serialize/Persistent/PersistentManager.cpp": "the persistence instance, as it is created and destroyed",
-}
-
 
 def strip_comments(text):
     text = re.sub(r'/\*.*?\*/', '', text, flags=re.S)
@@ -71,7 +64,6 @@ def check(root):
                 problems.append(f"{relative}: registers a layer outside {lib.name[len('Velto'):]}Layer.cpp")
             if registered != lib.name:
                 problems.append(f"{relative}: registers the layer \"{registered}\" but belongs to {lib.name}")
-        writes = set()
         for match in WRITE.finditer(code):
             record = match.group(1)
             if record not in records:
@@ -85,15 +77,8 @@ def check(root):
                 continue
             if layer_file:
                 continue
-            writes.add(record)
-            if relative not in PENDING:
-                problems.append(f"{relative}:{line}: writes {record} outside {lib.name[len('Velto'):]}Layer.cpp "
-                                f"(fill it in Install{lib.name[len('Velto'):]}Layer)")
-        if relative in PENDING and not writes:
-            problems.append(f"{relative}: no longer writes a service record; take it off the pending list")
-    for relative in PENDING:
-        if relative not in texts:
-            problems.append(f"{relative}: on the pending list but not in the tree")
+            problems.append(f"{relative}:{line}: writes {record} outside {lib.name[len('Velto'):]}Layer.cpp "
+                            f"(fill it in Install{lib.name[len('Velto'):]}Layer)")
     for lib in libraries:
         if "player" in lib.flags:
             found = registrations.get(lib.name, [])

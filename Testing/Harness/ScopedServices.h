@@ -2,7 +2,7 @@
 // Installs a service record for the lifetime of a test scope and puts the previous record back after.
 //
 //     ObjectServices services = GetObjectServices();
-//     services.objectPersistence = &fake;
+//     services.transformHierarchy = &fake;
 //     ScopedServices<ObjectServices, GetObjectServices, InstallObjectServices> scope(services);
 template<class Record, const Record& (*Get)(), void (*Install)(const Record&)>
 class ScopedServices

@@ -91,6 +91,10 @@ namespace serializedwriter
             ObjectPersistenceInterface* m_Previous;
         };
 
+        // The writer's persistence while a file's objects are written; the record answers it.
+        WriterPersistence* s_WriterPersistence = nullptr;
+        ObjectPersistenceInterface* CurrentWriterPersistence() { return s_WriterPersistence; }
+
         struct TypeEntry
         {
             int32_t classID;
@@ -207,10 +211,11 @@ namespace serializedwriter
         std::vector<TypeTree> generated;
         generated.reserve(m_Objects.size());
         {
-            WriterPersistence persistence(table, GetObjectServices().objectPersistence);
+            WriterPersistence persistence(table, GetObjectPersistence());
             const ObjectServices previous = GetObjectServices();
             ObjectServices services = previous;
-            services.objectPersistence = &persistence;
+            s_WriterPersistence = &persistence;
+            services.getObjectPersistence = &CurrentWriterPersistence;
             InstallObjectServices(services);
             for (Pending& pending : m_Objects)
             {
@@ -226,6 +231,7 @@ namespace serializedwriter
                 pending.raw.tree = &generated.back();
             }
             InstallObjectServices(previous);
+            s_WriterPersistence = nullptr;
         }
 
         // One type entry per class, script and stripped flag (and stored key before version 16).

@@ -15,7 +15,7 @@ protected:
     {
         m_PreviousServices = GetObjectServices();
         ObjectServices services = m_PreviousServices;
-        services.objectPersistence = &persistence;
+        UsePersistenceDouble(services, &persistence);
         InstallObjectServices(services);
         persistence.entries.push_back({300, "sharedassets0.assets", 9, nullptr});
     }

@@ -116,7 +116,7 @@ void BuiltinResourceManager::InitializeResources()
 {
     m_ResourceFile = kBuiltinResourceFile;
     m_Ready = true;
-    ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
+    ObjectPersistenceInterface* persistence = GetObjectPersistence();
     const dynamic_array<BuiltinResourceRow> rows = BuiltinResourceRows();
     m_Entries.clear_dealloc();
     for (const BuiltinResourceRow& row : rows)

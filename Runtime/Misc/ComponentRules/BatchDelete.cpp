@@ -129,7 +129,7 @@ void BatchDeleteInstanceIDs(const int32_t* instanceIDs, size_t count)
         {
             Object* object = FindRegisteredObject(instanceIDs[done + i]);
             if (object != nullptr && object->IsPersistent())
-                if (ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence)
+                if (ObjectPersistenceInterface* persistence = GetObjectPersistence())
                     persistence->MakeObjectUnpersistent(object->GetInstanceID(), 1);
             batch.slots[i] = object;
         }

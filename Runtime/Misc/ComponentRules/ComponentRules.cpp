@@ -431,7 +431,7 @@ namespace
                 return;
             }
             if (object->IsPersistent())
-                if (ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence)
+                if (ObjectPersistenceInterface* persistence = GetObjectPersistence())
                     persistence->MakeObjectUnpersistent(object->GetInstanceID(), 1);
             if (batch.size == batch.capacity)
             {

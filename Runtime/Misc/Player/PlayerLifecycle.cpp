@@ -225,7 +225,7 @@ void DestroyAllObjectsAtShutdown()
         GameManager* manager = GetManagerInSlot(slot);
         if (manager == nullptr)
             continue;
-        if (ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence)
+        if (ObjectPersistenceInterface* persistence = GetObjectPersistence())
             persistence->MakeObjectUnpersistent(manager->GetInstanceID(), 1);
         DeleteEngineObject(manager);
         SetManagerInSlot(slot, nullptr);

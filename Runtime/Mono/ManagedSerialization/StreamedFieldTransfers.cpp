@@ -178,7 +178,7 @@ namespace streamedfields
             return GetScriptingWrapperForInstanceID(instanceID);
         Object* object = FindRegisteredObject(instanceID);
         if (object == nullptr)
-            if (ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence)
+            if (ObjectPersistenceInterface* persistence = GetObjectPersistence())
                 object = persistence->LoadObjectThreaded(instanceID);
         return object != nullptr ? GetOrCreateScriptingWrapper(object) : nullptr;
     }

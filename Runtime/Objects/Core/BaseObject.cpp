@@ -158,7 +158,7 @@ static void FreeEventNode(Object::EventNode* node)
 }
 
 
-static ObjectPersistenceInterface* Persistence() { return GetObjectServices().objectPersistence; }
+static ObjectPersistenceInterface* Persistence() { return GetObjectPersistence(); }
 
 bool IsWorldPlaying() { return true; }
 

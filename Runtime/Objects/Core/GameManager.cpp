@@ -47,7 +47,7 @@ void BuildManagerTypeTable()
 
 static Object* ResolveManagerObject(const char* path, int slot)
 {
-    ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
+    ObjectPersistenceInterface* persistence = GetObjectPersistence();
     if (persistence == nullptr)
         return nullptr;
     int32_t instanceID = persistence->GetInstanceIDFromPathAndLocalID(path, slot + 1);
@@ -89,7 +89,7 @@ core::string LoadGameManagers(const char* path, const char* assetsPath, int slot
     if (preload == nullptr || !preload->Is(TYPEOF(PreloadData)))
         return "PreloadData is missing. It should always be there.";
 
-    ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
+    ObjectPersistenceInterface* persistence = GetObjectPersistence();
     if (persistence == nullptr || !persistence->LoadPreloadedObjectsAndFile(preload, assetsPath))
         return "PlayerInitEngineGraphics: Loading game manager assets failed";
     return core::string();

@@ -1,8 +1,8 @@
 #pragma once
 // The seam between the object model and the persistent manager, which ties instance ids to
-// serialized files. The persistent manager installs itself in the object service record
-// (objectPersistence) when it is created; until then every positive id is treated as not loadable
-// and no file address is known.
+// serialized files. The object service record reaches the current persistent manager
+// (GetObjectPersistence()); while there is none, every positive id is treated as not loadable and
+// no file address is known.
 #include <cstdint>
 
 class Object;

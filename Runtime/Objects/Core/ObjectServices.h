@@ -43,10 +43,11 @@ struct ObjectServices
     // Filled by VeltoTransform.
     TransformHierarchyInterface* transformHierarchy = nullptr;
 
-    // --- Persistent manager: installs itself while it exists ------------------------------------
-    // Null: every positive id is treated as not loadable and no file address is known.
+    // --- Persistent manager ---------------------------------------------------------------------
+    // The current persistent manager; null while there is none. Null (or answering null): every
+    // positive id is treated as not loadable and no file address is known.
     // Filled by VeltoPersistent.
-    ObjectPersistenceInterface* objectPersistence = nullptr;
+    ObjectPersistenceInterface* (*getObjectPersistence)() = nullptr;
 
     // --- Player ---------------------------------------------------------------------------------
     // The component-adding rules. Null: the plain CreateAndAddComponentUnchecked.
@@ -68,3 +69,10 @@ const ObjectServices& GetObjectServices();
 void InstallObjectServices(const ObjectServices& services);
 // Back to the defaults (all null).
 void ResetObjectServices();
+
+// The current persistent manager, or null when there is none or no provider is installed.
+inline ObjectPersistenceInterface* GetObjectPersistence()
+{
+    ObjectPersistenceInterface* (*get)() = GetObjectServices().getObjectPersistence;
+    return get != nullptr ? get() : nullptr;
+}

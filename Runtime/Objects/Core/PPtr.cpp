@@ -24,7 +24,7 @@ Object* PPtrResolve(int32_t instanceID, bool loadingThread, const TypeRecord* ex
     Object* object = nullptr;
     if (loadingThread)
     {
-        ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
+        ObjectPersistenceInterface* persistence = GetObjectPersistence();
         object = persistence ? persistence->LoadObjectThreaded(instanceID) : nullptr;
     }
     else

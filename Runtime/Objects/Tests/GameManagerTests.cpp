@@ -14,7 +14,7 @@ namespace
         {
             m_PreviousServices = GetObjectServices();
             ObjectServices services = m_PreviousServices;
-            services.objectPersistence = &persistence;
+            UsePersistenceDouble(services, &persistence);
             InstallObjectServices(services);
         }
         void TearDown() override

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Core/TransformHierarchyHooks.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Testing/Harness/ScopedServices.h"
+#include "Testing/Harness/Objects/NullPersistence.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 // The object model with the doubles below in place of the classes other subsystems build, the

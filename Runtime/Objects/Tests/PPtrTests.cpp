@@ -13,7 +13,7 @@ namespace
         {
             m_PreviousServices = GetObjectServices();
             ObjectServices services = m_PreviousServices;
-            services.objectPersistence = &persistence;
+            UsePersistenceDouble(services, &persistence);
             InstallObjectServices(services);
         }
         void TearDown() override { InstallObjectServices(m_PreviousServices); }

@@ -54,6 +54,7 @@ namespace
             CreateFileSystem();
             CreateAsyncReadManager();
             CreatePersistentManager();
+            InstallPersistentLayer();
             InstallSceneLoadingLayer();
             m_Mounted = true;
             ASSERT_TRUE(GetFileSystem()->MountDataArchive(m_Data.c_str(), (m_Data + "/data.velto3d").c_str()));

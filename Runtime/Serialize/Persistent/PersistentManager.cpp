@@ -8,7 +8,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/BaseObject.h"
-#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Utilities/StringFormat.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -800,9 +799,6 @@ PathNamePersistentManager* CreatePersistentManager()
     if (s_PersistentManager != nullptr)
         return s_PersistentManager;
     s_PersistentManager = VELTO_NEW(PathNamePersistentManager, kMemManager, kMemManager);
-    ObjectServices services = GetObjectServices();
-    services.objectPersistence = s_PersistentManager;
-    InstallObjectServices(services);
     SerializedFile::RegisterTypeConversions();
     return s_PersistentManager;
 }
@@ -813,12 +809,6 @@ void DestroyPersistentManager()
 {
     if (s_PersistentManager == nullptr)
         return;
-    if (GetObjectServices().objectPersistence == s_PersistentManager)
-    {
-        ObjectServices services = GetObjectServices();
-        services.objectPersistence = nullptr;
-        InstallObjectServices(services);
-    }
     VELTO_DELETE(s_PersistentManager, kMemManager);
     s_PersistentManager = nullptr;
 }

@@ -381,8 +381,12 @@ private:
 };
 
 // The one instance: created at engine start-up (after the file system, before the first game manager
-// is loaded) and installed as the object model's persistence.
+// is loaded). The object model reaches it through its service record once InstallPersistentLayer ran.
 PathNamePersistentManager* CreatePersistentManager();
 // Null before creation and after destruction.
 PersistentManager* GetPersistentManager();
 void DestroyPersistentManager();
+
+// Fills the object service record with the function answering the current persistent manager (null
+// while there is none) (PersistentLayer.cpp).
+void InstallPersistentLayer();

@@ -264,7 +264,7 @@ TEST_F(StreamedTransferTest, ObjectsRoundTripWithPointersInBothModes)
         persistence.entries.push_back({ b->GetInstanceID(), "file", 77, nullptr });
         persistence.entries.push_back({ owner->GetInstanceID(), "file", 5, nullptr });
         ObjectServices services = GetObjectServices();
-        services.objectPersistence = &persistence;
+        UsePersistenceDouble(services, &persistence);
         ScopedObjectServices scope(services);
 
         for (uint32_t swap : { 0u, uint32_t(kTransferSwapEndianess) })

@@ -466,7 +466,7 @@ TEST_F(TypeTreeReadTest, PointersReadThroughTheStoredTree)
     persistence.entries.push_back({ owner->GetInstanceID(), "file", 2, nullptr });
     const ObjectServices previousServices = GetObjectServices();
     ObjectServices services = previousServices;
-    services.objectPersistence = &persistence;
+    UsePersistenceDouble(services, &persistence);
     InstallObjectServices(services);
     TypeTree tree;
     GenerateTypeTree(*source, tree, 0);

@@ -69,6 +69,7 @@ namespace
             CreateFileSystem();
             CreateAsyncReadManager();
             CreatePersistentManager();
+            InstallPersistentLayer();
             m_Mounted = true;
             ASSERT_TRUE(GetFileSystem()->MountDataArchive(m_Data.c_str(), (m_Data + "/data.velto3d").c_str()));
             // References between the files are relative to the data folder, as in the player.
@@ -99,7 +100,7 @@ namespace
 
         Object* Read(const char* file, int64_t localID)
         {
-            ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
+            ObjectPersistenceInterface* persistence = GetObjectPersistence();
             return persistence == nullptr ? nullptr : ResolveInstanceID(persistence->GetInstanceIDFromPathAndLocalID(file, localID));
         }
 

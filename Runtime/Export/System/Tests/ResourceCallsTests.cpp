@@ -58,6 +58,7 @@ namespace
             CreateFileSystem();
             CreateAsyncReadManager();
             CreatePersistentManager();
+            InstallPersistentLayer();
 
             TextAsset* readMe = CreateObjectOfType<TextAsset>();
             readMe->SetName("ReadMe");
@@ -200,7 +201,7 @@ TEST_F(BuiltinResourceCallTest, BuiltinResourcesByNameAndType)
     GameSkinPersistence persistence;
     persistence.skinID = skin->GetInstanceID();
     ObjectServices objects = GetObjectServices();
-    objects.objectPersistence = &persistence;
+    UsePersistenceDouble(objects, &persistence);
     InstallObjectServices(objects);
     GetBuiltinResourceManager().InitializeResources();
 

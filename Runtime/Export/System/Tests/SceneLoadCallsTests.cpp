@@ -98,6 +98,7 @@ namespace
             CreateFileSystem();
             CreateAsyncReadManager();
             CreatePersistentManager();
+            InstallPersistentLayer();
             InstallSceneLoadingLayer();
             m_Mounted = true;
             ASSERT_TRUE(GetFileSystem()->MountDataArchive(data.c_str(), (data + "/data.velto3d").c_str()));

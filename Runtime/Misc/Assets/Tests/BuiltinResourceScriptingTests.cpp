@@ -29,7 +29,7 @@ TEST_F(BuiltinResourceScriptingTest, TheWrapperIsGivenOnlyForTheAskedManagedType
     GameSkinPersistence persistence;
     persistence.skinID = skin->GetInstanceID();
     ObjectServices objects = GetObjectServices();
-    objects.objectPersistence = &persistence;
+    UsePersistenceDouble(objects, &persistence);
     InstallObjectServices(objects);
     GetBuiltinResourceManager().InitializeResources();
 

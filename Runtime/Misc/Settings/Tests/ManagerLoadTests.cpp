@@ -31,6 +31,7 @@ namespace
             CreateFileSystem();
             CreateAsyncReadManager();
             CreatePersistentManager();
+            InstallPersistentLayer();
         }
 
         void TearDown() override

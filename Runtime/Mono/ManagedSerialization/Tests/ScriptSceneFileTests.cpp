@@ -79,7 +79,7 @@ namespace
         {
             ScriptComponentTest::SetUp();
             ObjectServices services = GetObjectServices();
-            services.objectPersistence = &persistence;
+            UsePersistenceDouble(services, &persistence);
             InstallObjectServices(services);
             CreateFileSystem();
             CreateAsyncReadManager();

@@ -261,7 +261,7 @@ namespace
     {
         LoadRecorder loads;
         ObjectServices services = GetObjectServices();
-        services.objectPersistence = &loads;
+        UsePersistenceDouble(services, &loads);
         InstallObjectServices(services);
 
         GameObject* holder = NewGameObject("Holder");

@@ -574,7 +574,7 @@ TEST_F(ObjectLoadingTest, GameManagerAssetsLoadThePreloadListThenTheWholeFile)
     static int32_t s_Listed;
     s_Listed = IDOf(listed, 3);
     SavedAsset* preload = CreateObjectOfType<SavedAsset>();
-    ObjectPersistenceInterface* persistence = GetObjectServices().objectPersistence;
+    ObjectPersistenceInterface* persistence = GetObjectPersistence();
     ASSERT_EQ(persistence, &PM());
     {
         SerializeServices services = GetSerializeServices();

@@ -190,6 +190,7 @@ void PersistentTest::SetUp()
     CreateFileSystem();
     CreateAsyncReadManager();
     CreatePersistentManager();
+    InstallPersistentLayer();
     TakeEvents();
 }
 
