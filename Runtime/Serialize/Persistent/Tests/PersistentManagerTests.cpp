@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
 
@@ -49,6 +50,25 @@ namespace
             return awake;
         }
     };
+}
+
+TEST_F(PersistentManagerTest, TheObjectModelReachesWhicheverManagerExistsAndNoneAfterItIsDestroyed)
+{
+    // The installer ran once (set-up); the record follows the instance without being installed again.
+    ASSERT_NE(GetPersistentManager(), nullptr);
+    EXPECT_EQ(GetObjectPersistence(), static_cast<ObjectPersistenceInterface*>(GetPersistentManager()));
+    DestroyPersistentManager();
+    EXPECT_EQ(GetObjectPersistence(), nullptr);
+    CreatePersistentManager();
+    EXPECT_EQ(GetObjectPersistence(), static_cast<ObjectPersistenceInterface*>(GetPersistentManager()));
+
+    // A second installer run changes nothing; an empty record answers no manager.
+    InstallPersistentLayer();
+    EXPECT_EQ(GetObjectPersistence(), static_cast<ObjectPersistenceInterface*>(GetPersistentManager()));
+    const ObjectServices installed = GetObjectServices();
+    ResetObjectServices();
+    EXPECT_EQ(GetObjectPersistence(), nullptr);
+    InstallObjectServices(installed);
 }
 
 TEST_F(PersistentManagerTest, PathsOfRealFilesMatchExactlyAndPlayerDataNamesIgnoreCase)
