@@ -95,6 +95,9 @@ public:
     static int RoundToDeviceSize(int size, bool hasMips, int format);
 
 private:
+    // The pixels of a readable level and image for a rectangle read, with the level's size; null,
+    // with the error logged, when the texture is not readable or the level or image does not exist.
+    const uint8_t* PixelsOfLevelToRead(int mip, int image, int& width, int& height) const;
     void PrepareUploadImages(SharedTextureData*& a, SharedTextureData*& b);
     SharedTextureData* NewDeviceSizeImage(int format) const;
     MemLabelId BlockLabel() const;

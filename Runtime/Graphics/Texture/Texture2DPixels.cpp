@@ -124,24 +124,31 @@ ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
     return GetImagePixelBilinear(pixels, w, h, m_TexData->GetFormat(), m_TextureSettings.m_WrapU, m_TextureSettings.m_WrapV, u, v);
 }
 
-bool Texture2D::GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* out, int image) const
+const uint8_t* Texture2D::PixelsOfLevelToRead(int mip, int image, int& width, int& height) const
 {
-    if (width == 0 || height == 0)
-        return true;
     if (!CheckReadable())
-        return false;
+        return nullptr;
     if (mip < 0 || mip >= CountMipmaps())
     {
         Error(*this, "Invalid mip level");
-        return false;
+        return nullptr;
     }
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
         ErrorFormat(*this, "GetPixels called on an undefined image (valid values are 0 - %d", m_TexData->GetImageCount() - 1);
-        return false;
+        return nullptr;
     }
+    return LevelPixels(*m_TexData, image, mip, width, height);
+}
+
+bool Texture2D::GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* out, int image) const
+{
+    if (width == 0 || height == 0)
+        return true;
     int w = 0, h = 0;
-    const uint8_t* pixels = LevelPixels(*m_TexData, image, mip, w, h);
+    const uint8_t* pixels = PixelsOfLevelToRead(mip, image, w, h);
+    if (pixels == nullptr)
+        return false;
     return GetImagePixels(pixels, w, h, m_TexData->GetFormat(), x, y, width, height, out);
 }
 
@@ -149,20 +156,10 @@ bool Texture2D::GetPixelsColor32(int x, int y, int width, int height, int mip, C
 {
     if (width == 0 || height == 0)
         return true;
-    if (!CheckReadable())
-        return false;
-    if (mip < 0 || mip >= CountMipmaps())
-    {
-        Error(*this, "Invalid mip level");
-        return false;
-    }
-    if (image < 0 || image >= m_TexData->GetImageCount())
-    {
-        ErrorFormat(*this, "GetPixels called on an undefined image (valid values are 0 - %d", m_TexData->GetImageCount() - 1);
-        return false;
-    }
     int w = 0, h = 0;
-    const uint8_t* pixels = LevelPixels(*m_TexData, image, mip, w, h);
+    const uint8_t* pixels = PixelsOfLevelToRead(mip, image, w, h);
+    if (pixels == nullptr)
+        return false;
     return GetImagePixels32(pixels, w, h, m_TexData->GetFormat(), x, y, width, height, out);
 }
 
