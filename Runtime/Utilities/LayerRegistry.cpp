@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Utilities/ModuleRegistry.h"
 // kVeltoLayerTable: the libraries of Layers.txt in table order, written by the build.
 #include "VeltoLayerTable.h"
 
@@ -61,17 +60,4 @@ void InstallRegisteredLayers()
     for (const LayerRecord& record : Records())
         if (record.install != nullptr)
             record.install();
-}
-
-void RegisterLayerModuleCallbacks()
-{
-    SortRecords();
-    ModuleRegistry& registry = ModuleRegistry::Get();
-    for (const LayerRecord& record : Records())
-    {
-        if (record.startup != nullptr && !registry.initialize.IsRegistered(record.startup))
-            (void)registry.initialize.Register(record.startup);
-        if (record.cleanup != nullptr && !registry.cleanup.IsRegistered(record.cleanup))
-            (void)registry.cleanup.Register(record.cleanup);
-    }
 }

@@ -35,8 +35,6 @@ public:
 // The place of a library in the layer table (0: bottom), or -1 when the table does not list it.
 [[nodiscard]] int GetLayerTableIndex(const char* library);
 
-// Runs every registered installer once per call, bottom layer first.
+// Runs every registered installer once per call, bottom layer first. The start-ups and clean-ups go
+// to the module registry with the static modules' registration (RegisterStaticModules).
 void InstallRegisteredLayers();
-// Hands every registered start-up and clean-up to the module registry's initialise and clean-up
-// lists (a second call adds nothing).
-void RegisterLayerModuleCallbacks();

@@ -93,6 +93,15 @@ void RegisterStaticModules()
     RegisterStaticModuleCore(ModuleClassTable{kCoreModuleRequirements, uint32_t(std::size(kCoreModuleRequirements))});
     for (StaticModuleRegistrationFunction function : StaticModuleRegistrations())
         function();
-    // The registered libraries' and modules' own start-ups and clean-ups.
-    RegisterLayerModuleCallbacks();
+    // The registered libraries' and modules' own start-ups and clean-ups, in layer order; a second
+    // registration adds nothing.
+    ModuleRegistry& registry = ModuleRegistry::Get();
+    for (size_t i = 0; i < GetRegisteredLayerCount(); ++i)
+    {
+        const LayerRecord& record = GetRegisteredLayer(i);
+        if (record.startup != nullptr && !registry.initialize.IsRegistered(record.startup))
+            (void)registry.initialize.Register(record.startup);
+        if (record.cleanup != nullptr && !registry.cleanup.IsRegistered(record.cleanup))
+            (void)registry.cleanup.Register(record.cleanup);
+    }
 }
