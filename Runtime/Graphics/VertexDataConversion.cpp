@@ -11,34 +11,6 @@
 
 namespace
 {
-    float HalfToFloat(uint16_t h)
-    {
-        const uint32_t sign = (uint32_t)(h & 0x8000) << 16;
-        uint32_t exponent = (h >> 10) & 0x1F;
-        uint32_t mantissa = h & 0x3FF;
-        uint32_t bits;
-        if (exponent == 0x1F)
-            bits = sign | 0x7F800000 | (mantissa << 13);
-        else if (exponent != 0)
-            bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-        else if (mantissa == 0)
-            bits = sign;
-        else
-        {
-            // Subnormal: normalise.
-            exponent = 113;
-            while ((mantissa & 0x400) == 0)
-            {
-                mantissa <<= 1;
-                --exponent;
-            }
-            bits = sign | (exponent << 23) | ((mantissa & 0x3FF) << 13);
-        }
-        float f;
-        std::memcpy(&f, &bits, sizeof(f));
-        return f;
-    }
-
     // Half of u/255 and s/127 for every byte, built once.
     struct ByteToHalfTables
     {

@@ -28,3 +28,31 @@ inline uint16_t FloatToHalf(float f)
         return (uint16_t)(sign | (v >> 1) | 0x100);
     return (uint16_t)(sign | ((v + 1) >> 1));
 }
+
+// Widens a half to the float of the same value: subnormals are normalised, infinities and NaN kept.
+inline float HalfToFloat(uint16_t half)
+{
+    const uint32_t sign = (uint32_t)(half & 0x8000) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1F;
+    uint32_t mantissa = half & 0x3FF;
+    uint32_t bits;
+    if (exponent == 0x1F)
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    else if (exponent != 0)
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    else if (mantissa == 0)
+        bits = sign;
+    else
+    {
+        uint32_t normalised = 113;
+        while ((mantissa & 0x400) == 0)
+        {
+            mantissa <<= 1;
+            --normalised;
+        }
+        bits = sign | (normalised << 23) | ((mantissa & 0x3FF) << 13);
+    }
+    float f;
+    std::memcpy(&f, &bits, sizeof(f));
+    return f;
+}

@@ -816,7 +816,7 @@ namespace
         {
             uint16_t h;
             std::memcpy(&h, pixel + element * 2, 2);
-            return HalfToFloatExact(h);
+            return HalfToFloat(h);
         }
         else
         {
@@ -1022,31 +1022,6 @@ namespace
         return {&FloatToArgb32RowInBlocks<P>...};
     }
     constexpr std::array<BlitRowFunction, 8> kToArgbEntries = BuildToArgbEntries(std::make_integer_sequence<int, 8>());
-}
-
-float HalfToFloatExact(uint16_t half)
-{
-    const uint32_t sign = (uint32_t)(half & 0x8000) << 16;
-    const uint32_t exponent = (half >> 10) & 0x1F;
-    uint32_t mantissa = half & 0x3FF;
-    uint32_t bits;
-    if (exponent == 0x1F)
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    else if (exponent != 0)
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    else if (mantissa == 0)
-        bits = sign;
-    else
-    {
-        int e = 113;
-        while ((mantissa & 0x400) == 0)
-        {
-            mantissa <<= 1;
-            --e;
-        }
-        bits = sign | ((uint32_t)e << 23) | ((mantissa & 0x3FF) << 13);
-    }
-    return std::bit_cast<float>(bits);
 }
 
 bool ConvertIntegerImageToFloatChecked(const ImageReference& source, ImageReference& destination)

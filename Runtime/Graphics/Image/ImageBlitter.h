@@ -62,5 +62,3 @@ void ConvertIntegerImageToFloat(const ImageReference& source, ImageReference& de
 void ConvertFloatImageToInteger(const ImageReference& source, ImageReference& destination);
 void ScaleFloatImageBilinear(const ImageReference& source, ImageReference& destination);
 
-// Half-float to float, exact.
-float HalfToFloatExact(uint16_t half);

@@ -388,7 +388,7 @@ namespace
                 uint16_t a, b;
                 std::memcpy(&a, into + i, 2);
                 std::memcpy(&b, other + i, 2);
-                const float sum = HalfToFloatExact(a) + HalfToFloatExact(b);
+                const float sum = HalfToFloat(a) + HalfToFloat(b);
                 const uint16_t r = FloatToHalf(sum * 0.5f);
                 std::memcpy(into + i, &r, 2);
             }

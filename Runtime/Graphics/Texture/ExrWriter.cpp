@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "Runtime/Graphics/Image/ImageBlitter.h"
+#include "Runtime/Math/FloatToHalf.h"
 
 namespace
 {
@@ -196,7 +197,7 @@ std::vector<uint8_t> WriteEXRToMemory(const ExrImage* image, const ExrHeader& he
                     {
                         uint16_t h;
                         memcpy(&h, sample, 2);
-                        PutFloat(raw, HalfToFloatExact(h));
+                        PutFloat(raw, HalfToFloat(h));
                     }
                     else
                         raw.insert(raw.end(), sample, sample + SampleBytes(out));

@@ -42,7 +42,7 @@ namespace
         return v;
     }
     void StoreFloat(uint8_t* p, int i, float v) { memcpy(p + i * 4, &v, 4); }
-    float LoadHalf(const uint8_t* p, int i) { return HalfToFloatExact(Load16(p + i * 2)); }
+    float LoadHalf(const uint8_t* p, int i) { return HalfToFloat(Load16(p + i * 2)); }
     void StoreHalf(uint8_t* p, int i, float v) { Store16(p + i * 2, FloatToHalf(v)); }
 
     bool IsSoftwareDecodable(int32_t format)
