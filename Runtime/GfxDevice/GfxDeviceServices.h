@@ -61,6 +61,12 @@ struct GfxDeviceServices
     bool (*getTextureFormatPair)(int textureFormat, int* outLinear, int* outSRGB) = nullptr;
     // Filled by VeltoImage.
     bool (*getRenderTextureFormatPair)(int renderTextureFormat, int* outLinear, int* outSRGB) = nullptr;
+    // Converts sliceCount consecutive width x height images between graphics formats (compressed
+    // sources decoded), rows destinationRowBytes apart; a device uploading a format it cannot sample
+    // converts each level through it. Null: such levels are not uploaded.
+    // Waits for the textures module.
+    void (*convertImages)(uint32_t sourceFormat, const uint8_t* source, uint32_t destinationFormat, uint8_t* destination,
+                          uint32_t destinationRowBytes, int32_t width, int32_t height, int32_t sliceCount) = nullptr;
     // The texture id of the engine's default texture for a texture dimension and lookup flags (the
     // built-in textures), bound where a texture property is missing or refused. Null: 0, no texture.
     // Waits for the textures module.

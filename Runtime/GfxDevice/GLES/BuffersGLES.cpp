@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -297,7 +298,22 @@ int BufferGLES::UsageClassOf(int targetFlags, int usageMode)
     return 0;
 }
 
-BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : m_Desc(desc)
+namespace
+{
+    std::map<uint32_t, BufferGLES*>& ComputeBuffers()
+    {
+        static std::map<uint32_t, BufferGLES*> s_Buffers;
+        return s_Buffers;
+    }
+}
+
+BufferGLES* FindComputeBufferGLES(ComputeBufferID id)
+{
+    auto found = ComputeBuffers().find(id.id);
+    return found != ComputeBuffers().end() ? found->second : nullptr;
+}
+
+BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : GfxBuffer(desc)
 {
     if (IsComputeKind(desc.target) && (GetGraphicsCaps().shaderCaps & kShaderCapsCompute) == 0)
         return;
@@ -310,6 +326,12 @@ BufferGLES::BufferGLES(const GfxBufferDesc& desc, const void* initialData) : m_D
         AcquireDataBuffer(m_Data, desc.size, m_UsageClass);
         m_Data->Upload(0, desc.size, initialData);
     }
+    if (IsComputeKind(desc.target))
+    {
+        m_Compute = VELTO_NEW(ComputeBufferStateGLES, kMemGfxDevice);
+        if (desc.computeBufferID.id != 0)
+            ComputeBuffers()[desc.computeBufferID.id] = this;
+    }
 }
 
 BufferGLES::~BufferGLES()
@@ -318,6 +340,66 @@ BufferGLES::~BufferGLES()
         m_Data->Release();
     if (m_Counter != nullptr)
         m_Counter->Release();
+    auto found = ComputeBuffers().find(m_Desc.computeBufferID.id);
+    if (m_Desc.computeBufferID.id != 0 && found != ComputeBuffers().end() && found->second == this)
+        ComputeBuffers().erase(found);
+    if (m_Compute != nullptr)
+        VELTO_DELETE(m_Compute, kMemGfxDevice);
+}
+
+void BufferGLES::Update(const void* data)
+{
+    if (m_Data == nullptr)
+        return;  // a compute buffer without compute support has no storage
+    AcquireDataBuffer(m_Data, m_Desc.size, m_UsageClass);
+    m_Data->Upload(0, m_Desc.size, data);
+}
+
+void* BufferGLES::BeginWrite(size_t offset, size_t size)
+{
+    if (m_Data == nullptr || offset > m_Desc.size)
+        return nullptr;
+    if (size == 0 || size > m_Desc.size - offset)
+        size = m_Desc.size - offset;
+    m_WriteOffset = offset;
+    m_WriteMapped = GetGraphicsCaps().gles.hasMapBufferRange;
+    if (m_WriteMapped)
+    {
+        if (m_Desc.usage == 1)
+        {
+            m_Data->EnsureSize(offset + size);
+            return m_Data->Map(offset, size, 0x3A);
+        }
+        if (m_Desc.usage == 2)
+        {
+            if (offset == 0)
+                m_Data->Allocate(m_Desc.size, nullptr);  // orphans the storage the GPU may still read
+            return m_Data->Map(offset, size, 0x32);
+        }
+        return nullptr;
+    }
+    if (m_Staging.size() < m_Desc.size)
+        m_Staging.resize(m_Desc.size);
+    return m_Staging.data() + offset;
+}
+
+void BufferGLES::EndWrite(size_t bytesWritten)
+{
+    if (m_Data == nullptr)
+        return;
+    bytesWritten = std::min(bytesWritten, m_Desc.size - std::min(m_WriteOffset, m_Desc.size));
+    if (m_WriteMapped)
+    {
+        m_Data->FlushMapped(m_WriteOffset, bytesWritten);
+        m_Data->Unmap();
+        return;
+    }
+    if (m_Staging.size() < m_WriteOffset + bytesWritten)
+        return;  // no write was begun
+    m_Data->EnsureSize(m_WriteOffset + bytesWritten);
+    m_Data->Upload(m_WriteOffset, bytesWritten, m_Staging.data() + m_WriteOffset);
+    if (m_Desc.usage == 0)
+        std::vector<uint8_t>().swap(m_Staging);
 }
 
 void BufferGLES::AcquireDataBuffer(DataBufferGLES*& slot, size_t size, int usageClass)

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class DataBufferPoolGLES;
@@ -111,12 +112,23 @@ private:
     uint32_t m_CompletedFrame = 0;
 };
 
+// What the compute and random-write code keeps per compute buffer.
+struct ComputeBufferStateGLES
+{
+    int64_t writeStamp = 0;
+    int32_t counterOffset = -1;
+    int32_t counterOffsetHigh = 0;
+    int32_t counterSlot = -1;
+    int64_t counterStamp = 0;
+    TextureID viewTextureID;
+};
+
 // A vertex, index or compute buffer of the device.
-class BufferGLES
+class BufferGLES : public GfxBuffer
 {
 public:
     BufferGLES(const GfxBufferDesc& desc, const void* initialData);
-    ~BufferGLES();
+    ~BufferGLES() override;
     BufferGLES(const BufferGLES&) = delete;
     BufferGLES& operator=(const BufferGLES&) = delete;
 
@@ -127,17 +139,30 @@ public:
     // Keeps the slot's buffer when it is large enough and not in flight, else swaps it for a pooled one.
     void AcquireDataBuffer(DataBufferGLES*& slot, size_t size, int usageClass);
 
-    const GfxBufferDesc& GetDesc() const { return m_Desc; }
+    // The whole contents replaced (into a fresh GL buffer when the GPU may still read this one).
+    void Update(const void* data);
+    // A write of size bytes at offset (0: to the end): mapped where the context maps ranges (usage
+    // modes 1 and 2), else into a CPU copy uploaded by EndWrite. Null when nothing can be written.
+    void* BeginWrite(size_t offset, size_t size);
+    void EndWrite(size_t bytesWritten);
+
     DataBufferGLES* GetDataBuffer() const { return m_Data; }
     DataBufferGLES* GetCounterBuffer() const { return m_Counter; }
     int GetUsageClass() const { return m_UsageClass; }
+    ComputeBufferStateGLES* GetComputeState() const { return m_Compute; }
 
 private:
-    GfxBufferDesc m_Desc;
     DataBufferGLES* m_Data = nullptr;
     DataBufferGLES* m_Counter = nullptr;
     int m_UsageClass = 0;
+    ComputeBufferStateGLES* m_Compute = nullptr;
+    std::vector<uint8_t> m_Staging;
+    size_t m_WriteOffset = 0;
+    bool m_WriteMapped = false;
 };
+
+// The compute buffer of an id (the random-write and indirect-argument code looks buffers up by id).
+BufferGLES* FindComputeBufferGLES(ComputeBufferID id);
 
 // The device's constant buffers, keyed by property name id (low half) and size (high half), each
 // with a CPU shadow copy that reaches GL only when it changed.

@@ -21,26 +21,6 @@ namespace
 
 GLRenderStateCache* GetCurrentRenderStateCacheGLES() { return s_CurrentRenderStateCache; }
 
-// ---- Framebuffer cache ----
-
-void FramebufferCacheGLES::ResetBackBuffer()
-{
-    backBufferFramebuffer = GLFramebufferHandle::Default();
-    boundFramebuffer = backBufferFramebuffer;
-}
-
-void FramebufferCacheGLES::MarkNeedsRebind()
-{
-    boundFramebuffer = api->GetFramebufferBinding(0);
-    viewport = RectInt();
-    scissor = RectInt();
-}
-
-void FramebufferCacheGLES::Release()
-{
-    boundFramebuffer = GLFramebufferHandle();
-}
-
 // ---- Contexts ----
 
 GLContextRecord::GLContextRecord(int64_t contextHandle, ApiGLES& contextApi) : handle(contextHandle), api(&contextApi)
@@ -250,9 +230,12 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     ResetRenderStateForContext();
     if (record != nullptr)
     {
-        record->framebufferCache.ResetBackBuffer();
-        SetBackBufferColorDepthSurface(record->framebufferCache.backBufferColor, record->framebufferCache.backBufferDepth);
-        m_Api.BindFramebuffer(0, record->framebufferCache.backBufferFramebuffer);
+        FramebufferCacheGLES& cache = record->framebufferCache;
+        cache.device = this;
+        GenerateQueuedMips();
+        cache.ResetBackBuffer(cache.backBufferFramebuffer);
+        SetBackBufferColorDepthSurface(&cache.backBufferColor, &cache.backBufferDepth);
+        m_Api.BindFramebuffer(0, cache.backBufferFramebuffer);
     }
 }
 
@@ -306,19 +289,44 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
         GetGLESServices().releaseCurrentContext();
 }
 
-void GfxDeviceGLES::Clear(int clearFlags, const float color[4], float depth, uint32_t stencil)
+
+
+// ---- Buffers ----
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t)
 {
-    uint32_t mask = 0;
-    if ((clearFlags & 1) != 0)
-        mask |= GL_COLOR_BUFFER_BIT;
-    if ((clearFlags & 2) != 0)
-        mask |= GL_DEPTH_BUFFER_BIT;
-    if ((clearFlags & 4) != 0)
-        mask |= GL_STENCIL_BUFFER_BIT;
-    m_Api.Clear(mask, color, false, (int)stencil, depth);
+    return VELTO_NEW(BufferGLES, kMemGfxDevice, desc, initialData);
 }
 
-void GfxDeviceGLES::EndFrame()
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
 {
-    DataBufferPoolGLES::Get().EndFrame();
+    if (buffer != nullptr && data != nullptr)
+        static_cast<BufferGLES*>(buffer)->Update(data);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    return buffer != nullptr ? static_cast<BufferGLES*>(buffer)->BeginWrite(offset, size) : nullptr;
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    if (buffer != nullptr)
+        static_cast<BufferGLES*>(buffer)->EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    const ComputeBufferID id = buffer->GetDesc().computeBufferID;
+    VELTO_DELETE(static_cast<BufferGLES*>(buffer), kMemGfxDevice);
+    if (id.id != 0)
+        FreeComputeBufferID(id);
+}
+
+void* GfxDeviceGLES::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    const DataBufferGLES* data = buffer != nullptr ? static_cast<BufferGLES*>(buffer)->GetDataBuffer() : nullptr;
+    return data != nullptr ? reinterpret_cast<void*>((uintptr_t)data->GetName()) : nullptr;
 }

@@ -4,6 +4,7 @@
 // and one vertex array per context. Slots of later work (drawing, surfaces, textures) do nothing yet.
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
@@ -13,21 +14,102 @@
 class GLContextRecord;
 struct GraphicsCaps;
 
-// Per context: the back-buffer framebuffer and the two back-buffer surfaces.
+// The OpenGL ES part of a render surface: the engine allocates surfaces at the size the device
+// reports, so these fields follow the base record.
+struct RenderSurfaceGLES : public RenderSurfaceBase
+{
+    uint32_t renderbuffer = 0;         // colour or depth renderbuffer, 0 when the surface is a texture
+    int format = 0;                    // graphics format
+    uint32_t stencilRenderbuffer = 0;  // separate stencil renderbuffer
+};
+inline RenderSurfaceGLES* ToGLES(RenderSurfaceBase* surface) { return static_cast<RenderSurfaceGLES*>(surface); }
+inline const RenderSurfaceGLES* ToGLES(const RenderSurfaceBase* surface) { return static_cast<const RenderSurfaceGLES*>(surface); }
+
+// The device's record of a texture id (the value kept in the texture-id map).
+struct TextureGLES
+{
+    uint32_t name = 0;
+    int64_t writeStamp = 0;         // random-write pass that last wrote it
+    uint32_t target = 0x0DE1;       // GL_TEXTURE_2D
+    int format = 8;
+    int width = 1, height = 1, depth = 1;  // depth 6 for cube maps
+    int mipCount = 1;
+    uint32_t viewName = 0;          // the image view's GL name
+};
+// The record of the id, or null.
+TextureGLES* FindTextureGLES(TextureID id);
+// The record of the id, made (without a GL name) when missing; null without a texture-id map.
+TextureGLES* FindOrCreateTextureGLES(TextureID id);
+// Takes the id out of the map and frees its record; the GL objects are left alone.
+void RemoveTextureRecordGLES(TextureID id);
+
+// The key of a framebuffer: the GL objects of its attachments and the level, slice and face.
+struct FramebufferKeyGLES
+{
+    int colorCount = 0;
+    uint32_t colorTexture[kMaxColorRenderTargets] = {};
+    uint32_t colorRenderbuffer[kMaxColorRenderTargets] = {};
+    bool hasDepth = false;
+    uint32_t depthTexture = 0, depthRenderbuffer = 0, stencilRenderbuffer = 0;
+    int mipLevel = 0, depthSlice = 0, cubeFace = 0;
+
+    static FramebufferKeyGLES Make(const RenderTargetSetup& target);
+    bool operator<(const FramebufferKeyGLES& other) const;
+    bool operator==(const FramebufferKeyGLES& other) const { return !(*this < other) && !(other < *this); }
+    // Whether one of the attachments uses the texture id or one of the renderbuffers.
+    bool Uses(uint32_t textureID, uint32_t renderbuffer, uint32_t stencilRenderbuffer) const;
+};
+
+class GfxDeviceGLES;
+
+// Per context: one framebuffer per distinct set of surfaces, the target requested and the one
+// bound, viewport and scissor, and the back buffer of the shell's display. A target change is
+// recorded and applied just before the next GL use of the framebuffer (Apply).
 struct FramebufferCacheGLES
 {
     ApiGLES* api = nullptr;
     GLContextRecord* record = nullptr;
-    GLFramebufferHandle backBufferFramebuffer = GLFramebufferHandle::Default();
+    GfxDeviceGLES* device = nullptr;  // clears and mip generation; may be null
+    std::map<FramebufferKeyGLES, GLFramebufferHandle> framebuffers;
+    RenderTargetSetup defaultTarget;
+    RenderTargetSetup currentTarget;
     GLFramebufferHandle boundFramebuffer = GLFramebufferHandle::Default();
-    RenderSurfaceBase* backBufferColor = nullptr;
-    RenderSurfaceBase* backBufferDepth = nullptr;
+    RectInt appliedViewport = {};
+    RectInt appliedScissor = {};
+    bool currentValid = false;
+    RenderTargetSetup pendingTarget;
+    GLFramebufferHandle pendingFramebuffer = GLFramebufferHandle::Default();
     RectInt viewport = {};
     RectInt scissor = {};
+    bool pendingValid = false;
+    bool needsApply = true;
+    GLFramebufferHandle backBufferFramebuffer = GLFramebufferHandle::Default();
+    RenderSurfaceGLES backBufferColor;
+    RenderSurfaceGLES backBufferDepth;
+    // Names deleted while this context was not current: their framebuffers go when it returns.
+    std::vector<uint32_t> deletedTextures;
+    std::vector<uint32_t> deletedRenderbuffers;
 
-    void ResetBackBuffer();
+    GLFramebufferHandle GetOrCreateFramebuffer(const RenderTargetSetup& target);
+    // Records a new pending target (store actions of the current one handled first).
+    void SetTarget(const RenderTargetSetup& target);
+    // Binds the pending target, applies viewport and scissor, queued mip generation and load actions.
+    void Apply();
+    // Rebuilds the back-buffer surfaces for the system framebuffer, which becomes the default target,
+    // and deletes the framebuffers of names deleted while this context was away.
+    void ResetBackBuffer(GLFramebufferHandle systemFramebuffer = GLFramebufferHandle::Default());
+    // Copies the two surfaces into the back buffer; with a handle that framebuffer is entered for
+    // them, without one a framebuffer is made.
+    void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth, const GLFramebufferHandle* handle);
+    // Enters an existing framebuffer (the shell's) under the key of the target.
+    void RegisterFramebuffer(const RenderTargetSetup& target, GLFramebufferHandle handle);
     // The bound framebuffer becomes the one the API has bound; viewport and scissor are forgotten.
     void MarkNeedsRebind();
+    // Invalidates colour attachments (bit j: attachment j), depth and stencil of the bound framebuffer.
+    void InvalidateAttachments(uint32_t colorMask, bool depth, bool separateStencil);
+    // Deletes (binding, detaching) every framebuffer whose key satisfies the test.
+    template<typename Test>
+    void DeleteFramebuffersWhere(Test test);
     void Release();
 };
 
@@ -49,6 +131,7 @@ public:
     GLVertexArrayHandle GetCurrentVertexArray();
     GLFramebufferHandle GetCurrentBackBufferFramebuffer() const;
     void ReleaseAll();
+    const std::map<uint64_t, GLContextRecord*>& GetRecords() const { return m_Records; }
 
     GLContextRecord* GetCurrentRecord() const { return m_CurrentRecord; }
     GLContextRecord* GetMasterRecord() const { return m_MasterRecord; }
@@ -167,6 +250,7 @@ public:
     void ReleaseThreadOwnership() override;
     void SetActiveContext(void* context) override;
     int SetActiveDisplay(int) override { return 0; }
+    // A full-screen clear of a pending target replaces the clear of its don't-care load actions.
     void Clear(int clearFlags, const float color[4], float depth, uint32_t stencil) override;
 
     // Slots whose work comes later: nothing, null, 0 or false.
@@ -191,38 +275,74 @@ public:
     bool GetWireframe() const override { return false; }
     void SetBackfaceMode(bool mode) override;
     void BlendBarrier() override;
-    void SetViewport(const RectInt&) override {}
-    RectInt GetViewport() const override { return RectInt(); }
-    void SetScissorRect(const RectInt&) override {}
-    void DisableScissor() override {}
-    bool IsScissorEnabled() const override { return false; }
-    RectInt GetScissorRect() const override { return RectInt(); }
+    // Viewport and scissor reach GL when the target is applied, or at once when it is.
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_StateCache.viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_StateCache.scissorEnabled; }
+    RectInt GetScissorRect() const override { return m_StateCache.scissor; }
     void SetTextures(int, int, const GfxTextureBinding*) override {}
     void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
     void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
     bool IsShaderActive(int) const override { return false; }
     void DestroySubProgram(void*) override {}
-    GfxBuffer* CreateBuffer(const GfxBufferDesc&, const void*, uint32_t) override { return nullptr; }
-    void UpdateBuffer(GfxBuffer*, const void*, uint32_t) override {}
-    void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
-    void EndBufferWrite(GfxBuffer*, size_t) override {}
-    void DeleteBuffer(GfxBuffer*) override {}
-    void ResolveColorSurface(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void DiscardContents(RenderSurfaceBase*) override {}
-    RenderSurfaceBase* GetActiveRenderColorSurface(int) const override { return nullptr; }
-    RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return nullptr; }
-    int GetActiveRenderTargetCount() const override { return 0; }
-    size_t RenderSurfaceStructMemorySize(bool) const override { return sizeof(RenderSurfaceBase); }
-    bool CreateColorSurfacePlatform(RenderSurfaceBase*, int) override { return false; }
-    bool CreateDepthSurfacePlatform(RenderSurfaceBase*, int) override { return false; }
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase*) override {}
-    void UploadTexture2D(TextureID, int, const uint8_t*, int, int, int, int, int, uint32_t, int) override {}
-    void UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, int) override {}
-    void UploadTextureCube(TextureID, const uint8_t*, int, int, int, int, int, uint32_t) override {}
-    void UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, int, uint32_t) override {}
-    void DeleteTexture(TextureID) override {}
-    void BeginFrame() override {}
-    // The data-buffer pool ends its frame.
+    // Buffers: pooled GL buffers by usage class; writes map where the context can, else go through
+    // a CPU copy uploaded at the end.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+
+    // Render targets and surfaces.
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    size_t RenderSurfaceStructMemorySize(bool) const override { return sizeof(RenderSurfaceGLES); }
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int renderTextureFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID textureID) override;
+    void SetStereoTarget(int eye) override;
+    void ResetStereoTarget(int) override;
+
+    // Textures.
+    void RegisterNativeTexture(TextureID id, intptr_t nativeTexture) override;
+    void UnregisterNativeTexture(TextureID id) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat,
+                         int mipCount, uint32_t uploadFlags, int usage) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mip, int x, int y, int width, int height,
+                                int graphicsFormat) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int width, int graphicsFormat,
+                           int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth, int format,
+                         int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int width, int height, int slices, int format,
+                              int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int size, int cubes, int format, int mipCount,
+                                uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElementMip(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                               int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
+                           int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int* outTileWidth,
+                             int* outTileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize, int rowBytes) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+
+    // The default target's load actions become don't-care, and it is set.
+    void BeginFrame() override;
+    // Depth and stencil of a bound back buffer are invalidated; the data-buffer pool ends its frame.
     void EndFrame() override;
     // The shell presents the display itself; the device hands it the frame's statistics.
     void PresentFrame() override;
@@ -231,16 +351,37 @@ public:
     // 4 on a 5-6-5 display, else 0; HDR: 2 where half-float RGBA renders, else the default.
     int GetDefaultRenderTextureFormat() const override;
     int GetDefaultHDRRenderTextureFormat() const override;
-    bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
-    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    // Reads the rectangle of the active colour surface into the image at (destX, destY), clipped to it.
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
     void BeforeDrawCall() override {}
     // A GenericDynamicVBO: packed (mode 2, 1 MB and 64 KB buffers) when the capabilities allow it,
     // else one buffer per chunk (mode 1).
     DynamicVBO* CreateDynamicVBO() override;
-    void SetRenderTargetsImpl(const RenderTargetSetup&) override {}
+
+    // The current context's framebuffer cache, or null.
+    FramebufferCacheGLES* GetFramebufferCache() const;
+    // Clears the bound framebuffer with the write masks the clear needs (no target is applied).
+    void ClearBound(uint32_t glMask, const float color[4], float depth, int stencil);
+    // Colour surfaces rendered with automatic mip generation, generated when a target is applied.
+    std::vector<RenderSurfaceBase*>& GetMipQueue() { return m_MipQueue; }
+    void GenerateQueuedMips();
+    // Surface creation as the shell glue and grabs use it.
+    bool CreateSurfaceObjects(RenderSurfaceGLES* surface, int graphicsFormat, bool depth);
+    void ReleaseSurfaceObjects(RenderSurfaceGLES* surface);
 
 private:
+    bool NeedsResolve(const RenderSurfaceGLES* source, const RenderSurfaceGLES* destination);
+    void ResolveInto(RenderSurfaceGLES* source, RenderSurfaceGLES* destination);
+    RenderSurfaceGLES* CreateResolveSurface(const RenderSurfaceGLES* source);
+    void DestroyTemporarySurface(RenderSurfaceGLES* surface);
+    void FullUpload(TextureGLES* texture, int sourceFormat, const uint8_t* data, size_t elementStride, int width, int height, int depth,
+                    int elements, int mipCount);
+    void CopyTextureCommon(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY,
+                           bool whole);
+
     void ResetRenderStateForContext();
     void ApplySRGBWrite();
 
@@ -248,4 +389,23 @@ private:
     ApiGLES m_Api;
     GLRenderStateCache m_StateCache;
     bool m_SRGBWriteRequested = false;
+    std::vector<RenderSurfaceBase*> m_MipQueue;
 };
+
+// The shell glue's device functions.
+// A placeholder surface without GL objects (flag 0x40), allocated by the device.
+struct ShellSurfaceParamsGLES
+{
+    int width = 0, height = 0;
+    int samples = 1;
+    bool isBackBuffer = false;
+};
+RenderSurfaceGLES* AllocDummySurface(GfxDevice& device, bool isColor, const ShellSurfaceParamsGLES& params);
+// Wraps the shell's GL texture or renderbuffer as a surface (allocated when surface is null).
+RenderSurfaceGLES* WrapShellSurface(GfxDevice& device, RenderSurfaceGLES* surface, bool isColor, int dimension, TextureID textureID,
+                                    uint32_t renderbuffer, uint32_t shellFormat, int flags, const ShellSurfaceParamsGLES& params);
+// Gives the surface a texture id for the shell's GL texture; the id (0 when none).
+TextureID RegisterShellTexture(GfxDevice& device, RenderSurfaceGLES* surface, uint32_t glTexture);
+// Enters the shell's framebuffer for the target / makes the surfaces the back buffer.
+void RegisterFramebuffer(GfxDevice& device, const RenderTargetSetup& target, GLFramebufferHandle handle);
+void SetBackBufferSurfaces(GfxDevice& device, const RenderSurfaceBase* color, const RenderSurfaceBase* depth, const GLFramebufferHandle* handle);
