@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GLES/Tests/RecordingGL.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -239,6 +240,48 @@ namespace
         RECORDER(glTexStorage2D, PFNGLTEXSTORAGE2DPROC, [](GLenum t, GLsizei l, GLenum i, GLsizei w, GLsizei h) { Record("glTexStorage2D", {t, l, i, w, h}); }),
         RECORDER(glTexStorage3D, PFNGLTEXSTORAGE3DPROC, [](GLenum t, GLsizei l, GLenum i, GLsizei w, GLsizei h, GLsizei d) { Record("glTexStorage3D", {t, l, i, w, h, d}); }),
         RECORDER(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC, [](GLenum t) { Record("glGenerateMipmap", {t}); }),
+        // Attachments record target, attachment, texture target (or renderbuffer target), name and level.
+        RECORDER(glFramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC, [](GLenum t, GLenum a, GLenum tt, GLuint n, GLint l) {
+            Record("glFramebufferTexture2D", {t, a, tt, n, l});
+        }),
+        RECORDER(glFramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC, [](GLenum t, GLenum a, GLenum rt, GLuint n) {
+            Record("glFramebufferRenderbuffer", {t, a, rt, n});
+        }),
+        RECORDER(glFramebufferTextureLayer, PFNGLFRAMEBUFFERTEXTURELAYERPROC, [](GLenum t, GLenum a, GLuint n, GLint l, GLint layer) {
+            Record("glFramebufferTextureLayer", {t, a, n, l, layer});
+        }),
+        RECORDER(glViewport, PFNGLVIEWPORTPROC, [](GLint x, GLint y, GLsizei w, GLsizei h) { Record("glViewport", {x, y, w, h}); }),
+        RECORDER(glScissor, PFNGLSCISSORPROC, [](GLint x, GLint y, GLsizei w, GLsizei h) { Record("glScissor", {x, y, w, h}); }),
+        // "glInvalidateFramebuffer target a0 a1 ..."
+        RECORDER(glInvalidateFramebuffer, PFNGLINVALIDATEFRAMEBUFFERPROC, [](GLenum t, GLsizei count, const GLenum* attachments) {
+            std::string text = GLCall("glInvalidateFramebuffer", {t});
+            for (GLsizei i = 0; i < count; ++i)
+                text += " " + std::to_string(attachments[i]);
+            if (RecordingGL::s_Current != nullptr)
+                RecordingGL::s_Current->calls.push_back(text);
+        }),
+        // Labels are kept by object type and name; "glLabelObjectEXT type name <label>".
+        {"glLabelObjectEXT", reinterpret_cast<void*>(static_cast<void(GL_APIENTRYP)(GLenum, GLuint, GLsizei, const GLchar*)>(
+                                 [](GLenum type, GLuint name, GLsizei, const GLchar* label) {
+                                     RecordingGL::s_Current->calls.push_back(GLCall("glLabelObjectEXT", {type, name}) + " " + label);
+                                     RecordingGL::s_Current->labels[{type, name}] = label;
+                                 }))},
+        {"glGetObjectLabelEXT", reinterpret_cast<void*>(static_cast<void(GL_APIENTRYP)(GLenum, GLuint, GLsizei, GLsizei*, GLchar*)>(
+                                    [](GLenum type, GLuint name, GLsizei size, GLsizei* length, GLchar* out) {
+                                        const std::string& label = RecordingGL::s_Current->labels[{type, name}];
+                                        const GLsizei n = std::min((GLsizei)label.size(), size - 1);
+                                        std::memcpy(out, label.data(), (size_t)n);
+                                        out[n] = 0;
+                                        if (length != nullptr)
+                                            *length = n;
+                                    }))},
+        RECORDER(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC,
+                 [](GLuint s, GLenum st, GLint sl, GLint sx, GLint sy, GLint sz, GLuint d, GLenum dt, GLint dl, GLint dx, GLint dy, GLint dz, GLsizei w, GLsizei h, GLsizei depth) {
+                     Record("glCopyImageSubData", {s, st, sl, sx, sy, sz, d, dt, dl, dx, dy, dz, w, h, depth});
+                 }),
+        RECORDER(glCopyTexSubImage2D, PFNGLCOPYTEXSUBIMAGE2DPROC, [](GLenum t, GLint l, GLint dx, GLint dy, GLint x, GLint y, GLsizei w, GLsizei h) {
+            Record("glCopyTexSubImage2D", {t, l, dx, dy, x, y, w, h});
+        }),
         // Page sizes and the like come from the script's integers.
         RECORDER(glGetInternalformativ, PFNGLGETINTERNALFORMATIVPROC, [](GLenum, GLenum, GLenum p, GLsizei, GLint* v) {
             if (Script().integers.count(p) != 0)

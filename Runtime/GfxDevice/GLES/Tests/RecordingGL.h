@@ -48,6 +48,8 @@ public:
     // Fences made so far; those numbered up to signaledFences have signalled.
     long long fenceCount = 0;
     long long signaledFences = 0;
+    // Object labels by GL object type and name.
+    std::map<std::pair<uint32_t, uint32_t>, std::string> labels;
     // What GL_TEXTURE_IMMUTABLE_FORMAT reads.
     int immutableTexture = 0;
 
