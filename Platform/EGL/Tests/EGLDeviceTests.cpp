@@ -19,6 +19,9 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/BootConfig.h"
@@ -418,4 +421,153 @@ TEST(EGLDevice, TheShellHookAnswersThisMachinesProcessorCountAndMemory)
     caps.FinishInitialization();
     EXPECT_EQ(memoryMB >= 450, caps.hasPrePassRenderLoop);
     EXPECT_EQ(memoryMB >= 450, caps.hasDeferredRenderLoop);
+}
+
+// ---- Device slots on the headless context ----
+
+namespace
+{
+    TextureID MakeTextureID(uint32_t value)
+    {
+        TextureID id;
+        id.id = value;
+        return id;
+    }
+
+    RenderTargetSetup TargetOf(RenderSurfaceBase* color)
+    {
+        RenderTargetSetup target;
+        target.color[0] = color;
+        target.colorCount = 1;
+        return target;
+    }
+
+    std::vector<uint8_t> Filled(int width, int height, const uint8_t rgba[4])
+    {
+        std::vector<uint8_t> pixels((size_t)width * height * 4);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = rgba[i % 4];
+        return pixels;
+    }
+}
+
+TEST(EGLDevice, TextureSlotsUploadAndCopyWhatReadsBack)
+{
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    ApiGLES& api = DeviceApi(device);
+    // RGBA, 8 bits a channel, 8 x 8 with three mips, levels one after the other.
+    std::vector<uint8_t> data;
+    for (int level = 0; level < 3; ++level)
+    {
+        const std::vector<uint8_t> pixels = Pattern(8 >> level, 8 >> level, (uint8_t)(level * 40));
+        data.insert(data.end(), pixels.begin(), pixels.end());
+    }
+    device->UploadTexture2D(MakeTextureID(1001), 2, data.data(), (int)data.size(), 8, 8, 8, 3, 0, 0);
+    const TextureGLES* texture = FindTextureGLES(MakeTextureID(1001));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(ReadTextureLevel(api, texture->name, 0, 8, 8), Pattern(8, 8, 0));
+    EXPECT_EQ(ReadTextureLevel(api, texture->name, 2, 2, 2), Pattern(2, 2, 80));
+    if (GetGraphicsCaps().features.copyTextureSupport == 0)
+    {
+        DestroyGfxDevice();
+        GTEST_SKIP() << "the context copies no images";
+    }
+    device->UploadTexture2D(MakeTextureID(1002), 2, nullptr, 0, 8, 8, 8, 1, 0, 0);
+    device->CopyTexture(MakeTextureID(1001), MakeTextureID(1002));
+    EXPECT_EQ(ReadTextureLevel(api, FindTextureGLES(MakeTextureID(1002))->name, 0, 8, 8), Pattern(8, 8, 0));
+
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    device->UploadTexture2D(MakeTextureID(1003), 2, zeros.data(), (int)zeros.size(), 4, 4, 8, 1, 0, 0);
+    device->CopyTextureRegion(MakeTextureID(1001), 0, 0, 3, 1, 2, 2, MakeTextureID(1003), 0, 0, 1, 2);
+    std::vector<uint8_t> expected = zeros;
+    const std::vector<uint8_t> source = Pattern(8, 8, 0);
+    for (int row = 0; row < 2; ++row)
+        std::copy(source.begin() + ((1 + row) * 8 + 3) * 4, source.begin() + ((1 + row) * 8 + 5) * 4, expected.begin() + ((2 + row) * 4 + 1) * 4);
+    EXPECT_EQ(ReadTextureLevel(api, FindTextureGLES(MakeTextureID(1003))->name, 0, 4, 4), expected);
+    DestroyGfxDevice();
+}
+
+TEST(EGLDevice, AMultisampledSurfaceResolvesByBlitAndTargetsReadBack)
+{
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    ApiGLES& api = DeviceApi(device);
+    ASSERT_GE(GetGraphicsCaps().gles.maxSamples, 4);
+    RenderSurfaceBase* multisampled = device->CreateRenderColorSurface(TextureID(), 8, 8, 4, 1, 2, 0, 0);
+    RenderSurfaceBase* resolved = device->CreateRenderColorSurface(MakeTextureID(2001), 8, 8, 1, 1, 2, 0, 0);
+    EXPECT_EQ(multisampled->samples, 4);
+    device->SetRenderTargets(TargetOf(multisampled));
+    const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    device->Clear(1, color, 1.0f, 0);
+    device->ResolveColorSurface(multisampled, resolved);
+    const uint8_t green[4] = {0, 255, 0, 255};
+    EXPECT_EQ(ReadTextureLevel(api, FindTextureGLES(resolved->textureID)->name, 0, 8, 8), Filled(8, 8, green));
+
+    // Readback of the single-sampled target: whole, and a narrow rectangle at an offset of a wider
+    // image (rows at the image's pitch, nothing written outside the image).
+    device->SetRenderTargets(TargetOf(resolved));
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    device->Clear(1, blue, 1.0f, 0);
+    const uint8_t blueBytes[4] = {0, 0, 255, 255};
+    std::vector<uint8_t> whole(8 * 8 * 4, 0xEE);
+    ImageReference wholeImage(8, 8, 32, kTexFormatRGBA32, whole.data());
+    EXPECT_TRUE(device->ReadbackImage(wholeImage, 0, 0, 8, 8, 0, 0));
+    EXPECT_EQ(whole, Filled(8, 8, blueBytes));
+
+    std::vector<uint8_t> wide(16 * 6 * 4 + 64, 0xEE);  // 64 guard bytes after the image
+    ImageReference wideImage(16, 6, 64, kTexFormatRGBA32, wide.data());
+    EXPECT_TRUE(device->ReadbackImage(wideImage, 0, 0, 3, 2, 5, 1));
+    EXPECT_TRUE(device->ReadbackImage(wideImage, 0, 0, 8, 8, 14, 4));  // reaches past the right and bottom edges
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool written = (y >= 1 && y < 3 && x >= 5 && x < 8) || (y >= 4 && x >= 14);
+            const uint8_t* pixel = wide.data() + (y * 16 + x) * 4;
+            EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), written ? std::vector<uint8_t>(blueBytes, blueBytes + 4) : std::vector<uint8_t>(4, 0xEE))
+                << x << ", " << y;
+        }
+    EXPECT_EQ(std::vector<uint8_t>(wide.end() - 64, wide.end()), std::vector<uint8_t>(64, 0xEE));
+    device->DestroyRenderSurface(multisampled);
+    device->DestroyRenderSurface(resolved);
+    DestroyGfxDevice();
+}
+
+TEST(EGLDevice, BackBufferClearsLandInTheShellsFramebuffer)
+{
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    ApiGLES& api = DeviceApi(device);
+    // The shell's display: a framebuffer of its own with a texture.
+    const uint32_t texture = api.CreateTexture(GL_TEXTURE_2D, 8, 1, 1, 8, 8, 1);
+    auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(api.GetEntry(kGL_glGenFramebuffers));
+    auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(api.GetEntry(kGL_glBindFramebuffer));
+    auto attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(api.GetEntry(kGL_glFramebufferTexture2D));
+    GLuint name = 0;
+    genFramebuffers(1, &name);
+    bindFramebuffer(GL_FRAMEBUFFER, name);
+    attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    device->InvalidateState();  // GL was used behind the device's back
+
+    ShellSurfaceParamsGLES params;
+    params.width = params.height = 8;
+    params.isBackBuffer = true;
+    RenderSurfaceGLES* color = WrapShellSurface(*device, nullptr, true, 2, TextureID(), 0, GL_RGBA8, 0, params);
+    RenderSurfaceGLES* depth = AllocDummySurface(*device, false, params);
+    const GLFramebufferHandle handle{name, api.GetCurrentContext()};
+    RegisterFramebuffer(*device, TargetOf(color), handle);
+    SetBackBufferSurfaces(*device, color, depth, &handle);
+    device->BeginFrame();
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    device->Clear(1, red, 1.0f, 0);
+    device->EndFrame();
+    const uint8_t redBytes[4] = {255, 0, 0, 255};
+    EXPECT_EQ(ReadTextureLevel(api, texture, 0, 8, 8), Filled(8, 8, redBytes));
+    for (RenderSurfaceGLES* surface : {color, depth})
+    {
+        VELTO_DELETE(surface->sharedRefCount, kMemGfxDevice);
+        device->DeallocRenderSurface(surface);
+    }
+    DestroyGfxDevice();
 }

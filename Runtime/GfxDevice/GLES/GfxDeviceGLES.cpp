@@ -170,6 +170,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     NotifyGfxDeviceCreated(nullptr, m_Renderer, 1);
     ReleaseDeviceResources();
     m_StateCache.constantBuffers.Clear();
+    ReleaseTextureRecordsGLES();
     DataBufferPoolGLES::Destroy();
     delete m_Contexts;
     m_Contexts = nullptr;

@@ -40,8 +40,13 @@ struct TextureGLES
 TextureGLES* FindTextureGLES(TextureID id);
 // The record of the id, made (without a GL name) when missing; null without a texture-id map.
 TextureGLES* FindOrCreateTextureGLES(TextureID id);
+// Enters a copy of the value under the id unless the id has a record; the id's record (null without
+// a texture-id map).
+TextureGLES* EnterTextureRecordGLES(TextureID id, const TextureGLES& value);
 // Takes the id out of the map and frees its record; the GL objects are left alone.
 void RemoveTextureRecordGLES(TextureID id);
+// Frees every record the device made (the device's destructor).
+void ReleaseTextureRecordsGLES();
 
 // The key of a framebuffer: the GL objects of its attachments and the level, slice and face.
 struct FramebufferKeyGLES

@@ -161,12 +161,8 @@ void GfxDeviceGLES::AliasRenderSurfaceTexture(RenderSurfaceBase* surface, Textur
         shared = FindTextureGLES(surface->textureID);
         other = textureID;
     }
-    if (shared == nullptr || other.id == 0 || !TextureIdMap::Exists())
-        return;
-    TextureGLES* copy = VELTO_NEW(TextureGLES, kMemGfxDevice, *shared);
-    uint64_t* slot = TextureIdMap::Update(other, (uint64_t)(uintptr_t)copy);
-    if (slot == nullptr || *slot != (uint64_t)(uintptr_t)copy)
-        VELTO_DELETE(copy, kMemGfxDevice);
+    if (shared != nullptr && other.id != 0)
+        (void)EnterTextureRecordGLES(other, *shared);  // a present record stays
 }
 
 // ---- Resolve ----

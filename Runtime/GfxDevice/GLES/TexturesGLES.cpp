@@ -22,13 +22,29 @@ TextureGLES* FindTextureGLES(TextureID id)
     return reinterpret_cast<TextureGLES*>((uintptr_t)*TextureIdMap::Find(id, &kNone));
 }
 
-TextureGLES* FindOrCreateTextureGLES(TextureID id)
+namespace
+{
+    // Every record the device made, with its id: freed with the device.
+    std::map<const TextureGLES*, uint32_t>& LiveRecords()
+    {
+        static std::map<const TextureGLES*, uint32_t> s_Records;
+        return s_Records;
+    }
+
+    void FreeRecord(TextureGLES* record)
+    {
+        LiveRecords().erase(record);
+        VELTO_DELETE(record, kMemGfxDevice);
+    }
+}
+
+TextureGLES* EnterTextureRecordGLES(TextureID id, const TextureGLES& value)
 {
     if (TextureGLES* found = FindTextureGLES(id))
         return found;
     if (!TextureIdMap::Exists() || id.id == 0)
         return nullptr;
-    TextureGLES* record = VELTO_NEW(TextureGLES, kMemGfxDevice);
+    TextureGLES* record = VELTO_NEW(TextureGLES, kMemGfxDevice, value);
     uint64_t* slot = TextureIdMap::Update(id, (uint64_t)(uintptr_t)record);
     if (slot == nullptr || *slot != (uint64_t)(uintptr_t)record)
     {
@@ -36,7 +52,13 @@ TextureGLES* FindOrCreateTextureGLES(TextureID id)
         VELTO_DELETE(record, kMemGfxDevice);
         return FindTextureGLES(id);
     }
+    LiveRecords()[record] = id.id;
     return record;
+}
+
+TextureGLES* FindOrCreateTextureGLES(TextureID id)
+{
+    return EnterTextureRecordGLES(id, TextureGLES());
 }
 
 void RemoveTextureRecordGLES(TextureID id)
@@ -44,7 +66,20 @@ void RemoveTextureRecordGLES(TextureID id)
     TextureGLES* record = FindTextureGLES(id);
     TextureIdMap::Remove(id);
     if (record != nullptr)
-        VELTO_DELETE(record, kMemGfxDevice);
+        FreeRecord(record);
+}
+
+void ReleaseTextureRecordsGLES()
+{
+    while (!LiveRecords().empty())
+    {
+        auto first = LiveRecords().begin();
+        TextureID id;
+        id.id = first->second;
+        if (FindTextureGLES(id) == first->first)
+            TextureIdMap::Remove(id);
+        FreeRecord(const_cast<TextureGLES*>(first->first));
+    }
 }
 
 namespace
@@ -214,7 +249,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID id)
     TextureIdMap::Remove(id);
     m_Api.DeleteTexture(texture->name);
     m_Api.DeleteTexture(texture->viewName);
-    VELTO_DELETE(texture, kMemGfxDevice);
+    FreeRecord(texture);
 }
 
 void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)
