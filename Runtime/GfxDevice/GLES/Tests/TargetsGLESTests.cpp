@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/BuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/TranslateGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/RecordingGL.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -470,4 +472,42 @@ TEST(TextureSlotsGLES, CopiesNeedEqualBlockSizes)
                                                                                                     FindTextureGLES(Id(2))->name, GL_TEXTURE_2D, 0, 0, 0, 0, 8, 4, 1})}));
     t.device->CopyTexture(Id(9), Id(2));
     EXPECT_NE(t.gl.posted.find("Graphics.CopyTexture could not find source GL texture object."), std::string::npos);
+}
+
+// ---- Buffer slots ----
+
+TEST(BufferSlotsGLES, WritesMapWhereTheContextCanElseGoThroughACopy)
+{
+    for (bool mapping : {true, false})
+    {
+        DeviceFixture t;
+        GetGraphicsCaps().gles.hasMapBufferRange = mapping;
+        GfxBufferDesc desc;
+        desc.size = 64;
+        desc.target = kGfxBufferTargetVertex;
+        desc.usage = 1;
+        GfxBuffer* buffer = t.device->CreateBuffer(desc, nullptr, 0);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->GetBufferSize(), 64u);
+        const long long target = TranslateGLES::BufferTarget(GetDataBufferTargetIndexGLES(1));
+        t.gl.ClearLog();
+        uint8_t* memory = static_cast<uint8_t*>(t.device->BeginBufferWrite(buffer, 16, 0));
+        ASSERT_NE(memory, nullptr);
+        std::memset(memory, 1, 8);
+        t.device->EndBufferWrite(buffer, 8);
+        if (mapping)
+        {
+            EXPECT_EQ(t.Only("glMapBufferRange"), (std::vector<std::string>{GLCall("glMapBufferRange", {target, 16, 48, 0x3A})}));
+            EXPECT_EQ(t.Only("glFlushMappedBufferRange"), (std::vector<std::string>{GLCall("glFlushMappedBufferRange", {target, 16, 8})}));
+            EXPECT_EQ(t.gl.Count(GLCall("glUnmapBuffer", {target})), 1);
+        }
+        else
+            EXPECT_EQ(t.Only("glBufferSubData"), (std::vector<std::string>{GLCall("glBufferSubData", {target, 16, 8})}));
+        // A write beginning past the end gets nothing to write into.
+        EXPECT_EQ(t.device->BeginBufferWrite(buffer, 65, 4), nullptr);
+        const uint32_t name = static_cast<BufferGLES*>(buffer)->GetDataBuffer()->GetName();
+        EXPECT_NE(name, 0u);
+        EXPECT_EQ(t.device->GetNativeBufferPointer(buffer), reinterpret_cast<void*>((uintptr_t)name));
+        t.device->DeleteBuffer(buffer);
+    }
 }
