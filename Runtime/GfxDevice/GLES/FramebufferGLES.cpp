@@ -14,7 +14,7 @@
 namespace
 {
     template<typename F>
-    F Entry(const ApiGLES& api, GLEntry entry)
+    F FramebufferEntry(const ApiGLES& api, GLEntry entry)
     {
         return reinterpret_cast<F>(api.GetEntry(entry));
     }
@@ -37,7 +37,7 @@ namespace
     {
         api.BindFramebuffer(0, handle);
         const uint32_t target = GetGraphicsCaps().gles.framebufferTarget != 0 ? GetGraphicsCaps().gles.framebufferTarget : GL_FRAMEBUFFER;
-        if (auto attach = Entry<PFNGLFRAMEBUFFERTEXTURE2DPROC>(api, kGL_glFramebufferTexture2D))
+        if (auto attach = FramebufferEntry<PFNGLFRAMEBUFFERTEXTURE2DPROC>(api, kGL_glFramebufferTexture2D))
         {
             for (int i = 0; i < colorCount; ++i)
                 attach(target, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
@@ -144,9 +144,9 @@ namespace
         }
         level = std::max(0, std::min(level, texture.mipCount - 1));
         const uint32_t name = texture.name;
-        auto texture2D = Entry<PFNGLFRAMEBUFFERTEXTURE2DPROC>(api, kGL_glFramebufferTexture2D);
-        auto layered = Entry<PFNGLFRAMEBUFFERTEXTUREPROC>(api, kGL_glFramebufferTexture);
-        auto layer = Entry<PFNGLFRAMEBUFFERTEXTURELAYERPROC>(api, kGL_glFramebufferTextureLayer);
+        auto texture2D = FramebufferEntry<PFNGLFRAMEBUFFERTEXTURE2DPROC>(api, kGL_glFramebufferTexture2D);
+        auto layered = FramebufferEntry<PFNGLFRAMEBUFFERTEXTUREPROC>(api, kGL_glFramebufferTexture);
+        auto layer = FramebufferEntry<PFNGLFRAMEBUFFERTEXTURELAYERPROC>(api, kGL_glFramebufferTextureLayer);
         switch (surface->dimension)
         {
             case 2:
@@ -157,7 +157,7 @@ namespace
                 }
                 else if (surface->samples > 1 && caps.features.hasMultisampleAutoResolve)
                 {
-                    if (auto multisample = Entry<PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC>(api, kGL_glFramebufferTexture2DMultisample))
+                    if (auto multisample = FramebufferEntry<PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC>(api, kGL_glFramebufferTexture2DMultisample))
                         multisample(attachTarget, attachment, GL_TEXTURE_2D, name, level, surface->samples);
                 }
                 else if (texture2D != nullptr)
@@ -179,10 +179,10 @@ namespace
                 {
                     if (surface->samples > 1 && caps.features.hasMultiviewMultisample)
                     {
-                        if (auto multiview = Entry<PFNGLFRAMEBUFFERTEXTUREMULTISAMPLEMULTIVIEWOVRPROC>(api, kGL_glFramebufferTextureMultisampleMultiview))
+                        if (auto multiview = FramebufferEntry<PFNGLFRAMEBUFFERTEXTUREMULTISAMPLEMULTIVIEWOVRPROC>(api, kGL_glFramebufferTextureMultisampleMultiview))
                             multiview(GL_DRAW_FRAMEBUFFER, attachment, name, level, surface->samples, 0, surface->layers);
                     }
-                    else if (auto multiview = Entry<PFNGLFRAMEBUFFERTEXTUREMULTIVIEWOVRPROC>(api, kGL_glFramebufferTextureMultiview))
+                    else if (auto multiview = FramebufferEntry<PFNGLFRAMEBUFFERTEXTUREMULTIVIEWOVRPROC>(api, kGL_glFramebufferTextureMultiview))
                         multiview(GL_DRAW_FRAMEBUFFER, attachment, name, level, 0, surface->layers);
                     return;
                 }
@@ -221,8 +221,8 @@ GLFramebufferHandle FramebufferCacheGLES::GetOrCreateFramebuffer(const RenderTar
     const GLFramebufferHandle previous = api->GetFramebufferBinding(0);
     api->BindFramebuffer(0, handle);
     const uint32_t attachTarget = gles.framebufferTarget != 0 ? gles.framebufferTarget : GL_FRAMEBUFFER;
-    auto renderbuffer = Entry<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(*api, kGL_glFramebufferRenderbuffer);
-    auto texture2D = Entry<PFNGLFRAMEBUFFERTEXTURE2DPROC>(*api, kGL_glFramebufferTexture2D);
+    auto renderbuffer = FramebufferEntry<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(*api, kGL_glFramebufferRenderbuffer);
+    auto texture2D = FramebufferEntry<PFNGLFRAMEBUFFERTEXTURE2DPROC>(*api, kGL_glFramebufferTexture2D);
 
     for (int i = 0; i < key.colorCount; ++i)
     {
@@ -345,13 +345,13 @@ void FramebufferCacheGLES::Apply()
     api->BindFramebuffer(0, boundFramebuffer);
     if (!SameRect(viewport, appliedViewport))
     {
-        if (auto setViewport = Entry<PFNGLVIEWPORTPROC>(*api, kGL_glViewport))
+        if (auto setViewport = FramebufferEntry<PFNGLVIEWPORTPROC>(*api, kGL_glViewport))
             setViewport(viewport.x, viewport.y, viewport.width, viewport.height);
         appliedViewport = viewport;
     }
     if (!SameRect(scissor, appliedScissor))
     {
-        if (auto setScissor = Entry<PFNGLSCISSORPROC>(*api, kGL_glScissor))
+        if (auto setScissor = FramebufferEntry<PFNGLSCISSORPROC>(*api, kGL_glScissor))
             setScissor(scissor.x, scissor.y, scissor.width, scissor.height);
         appliedScissor = scissor;
     }
@@ -414,7 +414,7 @@ void FramebufferCacheGLES::InvalidateAttachments(uint32_t colorMask, bool depth,
 {
     if (!GetGraphicsCaps().gles.hasInvalidateFramebuffer)
         return;
-    auto invalidate = Entry<PFNGLINVALIDATEFRAMEBUFFERPROC>(*api, kGL_glInvalidateFramebuffer);
+    auto invalidate = FramebufferEntry<PFNGLINVALIDATEFRAMEBUFFERPROC>(*api, kGL_glInvalidateFramebuffer);
     if (invalidate == nullptr)
         return;
     const GLFramebufferHandle bound = api->GetFramebufferBinding(0);
@@ -614,7 +614,7 @@ void GfxDeviceGLES::SetViewport(const RectInt& rect)
     cache->viewport = rect;
     if (!cache->needsApply && !SameRect(rect, cache->appliedViewport))
     {
-        if (auto setViewport = Entry<PFNGLVIEWPORTPROC>(m_Api, kGL_glViewport))
+        if (auto setViewport = FramebufferEntry<PFNGLVIEWPORTPROC>(m_Api, kGL_glViewport))
             setViewport(rect.x, rect.y, rect.width, rect.height);
         cache->appliedViewport = rect;
     }
@@ -634,7 +634,7 @@ void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
     cache->scissor = rect;
     if (!cache->needsApply && !SameRect(rect, cache->appliedScissor))
     {
-        if (auto setScissor = Entry<PFNGLSCISSORPROC>(m_Api, kGL_glScissor))
+        if (auto setScissor = FramebufferEntry<PFNGLSCISSORPROC>(m_Api, kGL_glScissor))
             setScissor(rect.x, rect.y, rect.width, rect.height);
         cache->appliedScissor = rect;
     }

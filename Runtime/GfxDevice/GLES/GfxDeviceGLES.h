@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL ES implementation of the graphics device: created for renderers 8 (ES 2.0), 11 (ES 3.x)
 // and 17 (desktop core), it tracks the GL contexts it is used with and keeps one framebuffer cache
-// and one vertex array per context. Slots of later work (drawing, surfaces, textures) do nothing yet.
+// and one vertex array per context. Render targets, surfaces, textures, buffers and fixed-function
+// state are served here; the draw path and GPU programs come with their own work.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -258,7 +259,6 @@ public:
     // A full-screen clear of a pending target replaces the clear of its don't-care load actions.
     void Clear(int clearFlags, const float color[4], float depth, uint32_t stencil) override;
 
-    // Slots whose work comes later: nothing, null, 0 or false.
     // Fixed-function state: canonical objects, bound through the render state cache.
     const DeviceBlendState* CreateBlendState(const GfxBlendState& desc) override;
     const DeviceDepthState* CreateDepthState(GfxDepthState desc) override;

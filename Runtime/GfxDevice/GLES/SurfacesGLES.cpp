@@ -19,7 +19,7 @@
 namespace
 {
     template<typename F>
-    F Entry(const ApiGLES& api, GLEntry entry)
+    F SurfaceEntry(const ApiGLES& api, GLEntry entry)
     {
         return reinterpret_cast<F>(api.GetEntry(entry));
     }
@@ -98,7 +98,7 @@ bool GfxDeviceGLES::CreateSurfaceObjects(RenderSurfaceGLES* surface, int format,
         }
         if (depth && (surface->flags & 0x8) != 0 && surface->samples < 2)
         {
-            if (auto parameter = Entry<PFN_glTexParameteri>(m_Api, kGL_glTexParameteri))
+            if (auto parameter = SurfaceEntry<PFN_glTexParameteri>(m_Api, kGL_glTexParameteri))
             {
                 parameter(texture->target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
                 parameter(texture->target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
@@ -322,7 +322,7 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width
     }
     width = std::min(width, image.GetWidth() - destX);
     height = std::min(height, image.GetHeight() - destY);
-    auto readPixels = Entry<PFN_glReadPixels>(m_Api, kGL_glReadPixels);
+    auto readPixels = SurfaceEntry<PFN_glReadPixels>(m_Api, kGL_glReadPixels);
     if (width > 0 && height > 0 && readPixels != nullptr)
     {
         const int imageFormat = (int)GetGraphicsFormat(image.GetFormat(), false);
@@ -391,7 +391,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* colorBase, RenderSu
     const bool sameClass = source->format == destination->format || (!IsFloat(source->format) && !IsFloat(destination->format));
     if (sameClass)
     {
-        if (auto copy = Entry<PFNGLCOPYTEXSUBIMAGE2DPROC>(m_Api, kGL_glCopyTexSubImage2D))
+        if (auto copy = SurfaceEntry<PFNGLCOPYTEXSUBIMAGE2DPROC>(m_Api, kGL_glCopyTexSubImage2D))
             copy(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
     }
     else if (GetGraphicsCaps().gles.hasBlitFramebuffer)

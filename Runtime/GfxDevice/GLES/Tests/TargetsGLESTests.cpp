@@ -32,13 +32,13 @@ namespace
 
     // An ES 3.0 device on the recording GL with a texture-id map; surfaces made through it are
     // destroyed with it.
-    struct DeviceFixture
+    struct SlotFixture
     {
         RecordingGL gl;
         GfxDeviceGLES* device = nullptr;
         std::vector<RenderSurfaceBase*> surfaces;
 
-        DeviceFixture()
+        SlotFixture()
         {
             surfaces.reserve(16);  // references to entries stay valid
             gl.ScriptES3Limits();
@@ -46,7 +46,7 @@ namespace
             device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
             gl.ClearLog();
         }
-        ~DeviceFixture()
+        ~SlotFixture()
         {
             for (RenderSurfaceBase* surface : surfaces)
                 if (surface != nullptr)
@@ -101,7 +101,7 @@ namespace
 
 TEST(TargetsGLES, AnUnchangedTargetBindsNothingAndFlag0x10AppliesItAgain)
 {
-    DeviceFixture t;
+    SlotFixture t;
     RenderSurfaceBase* color = t.Color(5, 32, 16);
     t.device->SetRenderTargets(Target(color));
     t.Cache().Apply();
@@ -123,7 +123,7 @@ TEST(TargetsGLES, AnUnchangedTargetBindsNothingAndFlag0x10AppliesItAgain)
 
 TEST(TargetsGLES, AColourWithoutGLObjectGetsNoAttachment)
 {
-    DeviceFixture t;
+    SlotFixture t;
     GetGraphicsCaps().gles.desktopWithoutES2Compatibility = true;
     RenderSurfaceBase* color = t.Color(5, 16, 16, 0x40);
     RenderSurfaceBase* depth = t.Depth(0, 16, 16);
@@ -140,7 +140,7 @@ TEST(TargetsGLES, TheFirstDrawOfAFrameClearsTheBackBufferUnlessAFullClearCameFir
 {
     for (bool fullClear : {false, true})
     {
-        DeviceFixture t;
+        SlotFixture t;
         GetGraphicsCaps().gles.clearOnDontCareLoad = true;
         RenderSurfaceGLES color, depth;
         color.isColor = 1;
@@ -178,7 +178,7 @@ TEST(TargetsGLES, TheFirstDrawOfAFrameClearsTheBackBufferUnlessAFullClearCameFir
 
 TEST(TargetsGLES, DestroyingTheActiveTargetFallsBackToTheBackBufferWithOneWarning)
 {
-    DeviceFixture t;
+    SlotFixture t;
     RenderSurfaceBase*& color = t.Color(5, 16, 16);
     t.device->SetRenderTargets(Target(color));
     t.Cache().Apply();
@@ -195,7 +195,7 @@ TEST(TargetsGLES, DestroyingTheActiveTargetFallsBackToTheBackBufferWithOneWarnin
 
 TEST(TargetsGLES, AFramebufferOfAnotherContextGoesWhenThatContextReturns)
 {
-    DeviceFixture t;
+    SlotFixture t;
     RenderSurfaceBase*& color = t.Color(5, 16, 16);
     t.device->SetRenderTargets(Target(color));  // made in the first context
     FramebufferCacheGLES& first = t.Cache();
@@ -215,7 +215,7 @@ TEST(TargetsGLES, AFramebufferOfAnotherContextGoesWhenThatContextReturns)
 
 TEST(TargetsGLES, MipLevelsOtherThanZeroNeedRenderToMip)
 {
-    DeviceFixture t;
+    SlotFixture t;
     GetGraphicsCaps().gles.hasRenderToMipLevel = false;
     RenderSurfaceBase* color = t.Color(5, 16, 16, 0x2);
     RenderTargetSetup target = Target(color);
@@ -231,7 +231,7 @@ TEST(TargetsGLES, AttachmentsWithOneLabelLabelTheFramebuffer)
 {
     for (bool same : {true, false})
     {
-        DeviceFixture t;
+        SlotFixture t;
         t.gl.script.exported = {"glLabelObjectEXT", "glGetObjectLabelEXT"};
         ApiGLES& api = t.device->GetApi();
         api.SetEntry(kGL_glLabelObject, RecordingGL::Resolve("glLabelObjectEXT"));
@@ -255,7 +255,7 @@ TEST(TargetsGLES, AttachmentsWithOneLabelLabelTheFramebuffer)
 
 TEST(SurfacesGLES, RenderTextureFormatZeroIsSRGBOnlyWithTheFlag)
 {
-    DeviceFixture t;
+    SlotFixture t;
     EXPECT_EQ(ToGLES(t.Color(5, 4, 4, 0x4))->format, 4);
     EXPECT_EQ(ToGLES(t.Color(6, 4, 4))->format, 8);
     EXPECT_EQ(FindTextureGLES(Id(5))->format, 4);
@@ -263,7 +263,7 @@ TEST(SurfacesGLES, RenderTextureFormatZeroIsSRGBOnlyWithTheFlag)
 
 TEST(SurfacesGLES, TheLastAliasDeletesTheSharedTexture)
 {
-    DeviceFixture t;
+    SlotFixture t;
     RenderSurfaceBase*& first = t.Color(5, 4, 4);
     const uint32_t name = GLName(first);
     t.surfaces.push_back(t.device->CloneRenderSurface(Id(6), *first));
@@ -281,7 +281,7 @@ TEST(SurfacesGLES, TheLastAliasDeletesTheSharedTexture)
 
 TEST(SurfacesGLES, ResolvesOfNonColourSurfacesOrIntoNothingAreRefused)
 {
-    DeviceFixture t;
+    SlotFixture t;
     RenderSurfaceBase* color = t.Color(5, 4, 4);
     RenderSurfaceBase* renderbufferOnly = t.Color(0, 4, 4);
     RenderSurfaceBase* depth = t.Depth(0, 4, 4);
@@ -295,7 +295,7 @@ TEST(SurfacesGLES, ResolvesOfNonColourSurfacesOrIntoNothingAreRefused)
 
 TEST(SurfacesGLES, GrabsIntoTheBackBufferDoNothing)
 {
-    DeviceFixture t;
+    SlotFixture t;
     t.device->SetRenderTargets(Target(t.Color(5, 4, 4)));
     t.gl.ClearLog();
     t.device->GrabIntoRenderTexture(&t.Cache().backBufferColor, nullptr, 0, 0, 4, 4);
@@ -305,7 +305,7 @@ TEST(SurfacesGLES, GrabsIntoTheBackBufferDoNothing)
 
 TEST(SurfacesGLES, ShellSurfacesAndTextures)
 {
-    DeviceFixture t;
+    SlotFixture t;
     ShellSurfaceParamsGLES params;
     params.width = 20;
     params.height = 10;
@@ -338,7 +338,7 @@ TEST(SurfacesGLES, ShellSurfacesAndTextures)
 
 TEST(TextureSlotsGLES, BlockCompressedChainsAndCubeUploads)
 {
-    DeviceFixture t;
+    SlotFixture t;
     int format = -1;
     for (uint32_t f = 1; f < kGraphicsFormatTableCount && format < 0; ++f)
     {
@@ -382,7 +382,7 @@ namespace
 
 TEST(TextureSlotsGLES, FormatsTheDeviceCannotSampleAreConvertedLevelByLevel)
 {
-    DeviceFixture t;
+    SlotFixture t;
     const int unsampleable = 12;  // any format other than the fallback
     GetGraphicsCaps().formatCaps[unsampleable] &= ~(1u << kFormatSampleBit);
     GfxDeviceServices services = GetGfxDeviceServices();
@@ -400,7 +400,7 @@ TEST(TextureSlotsGLES, FormatsTheDeviceCannotSampleAreConvertedLevelByLevel)
 
 TEST(TextureSlotsGLES, DeletionUnbindsEveryUnitAndTheNextBindReachesGL)
 {
-    DeviceFixture t;
+    SlotFixture t;
     t.device->UploadTexture2D(Id(5), 2, nullptr, 0, 4, 4, 8, 1, 0, 0);
     const uint32_t name = FindTextureGLES(Id(5))->name;
     GLRenderStateCache& cache = t.device->GetStateCache();
@@ -422,7 +422,7 @@ TEST(TextureSlotsGLES, DeletionUnbindsEveryUnitAndTheNextBindReachesGL)
 
 TEST(TextureSlotsGLES, SparseTexturesOfPartialPagesGetOnePixelTiles)
 {
-    DeviceFixture t;
+    SlotFixture t;
     t.device->GetApi().SetEntry(kGL_glTexPageCommitment, RecordingGL::Resolve("glTexPageCommitment"));
     t.gl.script.integers[GL_VIRTUAL_PAGE_SIZE_X_EXT] = 128;
     t.gl.script.integers[GL_VIRTUAL_PAGE_SIZE_Y_EXT] = 128;
@@ -441,7 +441,7 @@ TEST(TextureSlotsGLES, SparseTexturesOfPartialPagesGetOnePixelTiles)
 
 TEST(TextureSlotsGLES, CopiesNeedEqualBlockSizes)
 {
-    DeviceFixture t;
+    SlotFixture t;
     GetGraphicsCaps().features.copyTextureSupport = 1;
     t.device->GetApi().SetEntry(kGL_glCopyImageSubData, RecordingGL::Resolve("glCopyImageSubData"));
     int sameBlock = -1, otherBlock = -1;
@@ -480,7 +480,7 @@ TEST(BufferSlotsGLES, WritesMapWhereTheContextCanElseGoThroughACopy)
 {
     for (bool mapping : {true, false})
     {
-        DeviceFixture t;
+        SlotFixture t;
         GetGraphicsCaps().gles.hasMapBufferRange = mapping;
         GfxBufferDesc desc;
         desc.size = 64;
