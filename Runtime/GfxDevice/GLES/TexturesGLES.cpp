@@ -126,11 +126,23 @@ void GfxDeviceGLES::FullUpload(TextureGLES* texture, int sourceFormat, const uin
     texture->height = height;
     texture->depth = dimension == 4 ? 6 : (volume ? depth : (layered ? elements : 1));
     texture->mipCount = mipCount;
-    if (volume || layered || m_Api.GetTranslate().GetFormat(uploadFormat).useStorage != 0)
+    const bool storage = volume || layered || m_Api.GetTranslate().GetFormat(uploadFormat).useStorage != 0;
+    if (storage)
         texture->mipCount = m_Api.AllocateTextureStorage(texture->name, texture->target, uploadFormat, mipCount, 1, width, height,
                                                          volume ? depth : (layered ? elements : 1));
     if (data == nullptr)
+    {
+        // No pixels: mutable textures still get their levels, undefined until written.
+        if (!storage)
+            for (int element = 0; element < elements; ++element)
+                for (int mip = 0; mip < mipCount; ++mip)
+                {
+                    const int w = LevelSize(width, mip), h = LevelSize(height, mip);
+                    m_Api.UploadTexture(texture->name, texture->target, element, uploadFormat, mip, w, h, 1,
+                                        (int)ComputeImageSize((uint32_t)w, (uint32_t)h, (uint32_t)uploadFormat), nullptr);
+                }
         return;
+    }
 
     const bool convert = uploadFormat != sourceFormat;
     void (*convertImages)(uint32_t, const uint8_t*, uint32_t, uint8_t*, uint32_t, int32_t, int32_t, int32_t) = GetGfxDeviceServices().convertImages;
