@@ -5,6 +5,12 @@
 
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/JsonUtility.h"
+#include "ManagedApi/CoreModule/Mathf.h"
+#include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/RuntimeSupport.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "ManagedApi/CoreModule/ValueRecords.h"
+#include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
@@ -123,6 +129,16 @@ namespace VeltoEngine
 
 namespace
 {
+    void DeclareCoreModuleMathAndSupport(managed::Image* image)
+    {
+        DeclareVectorMembers(image);
+        DeclareMathfClasses(image);
+        DeclareValueRecordMembers(image);
+        DeclareQuaternionMatrixMembers(image);
+        DeclareTimeTouchKeyboardClasses(image);
+        DeclareRuntimeSupportClasses(image);
+    }
+
     // The engine assembly scripts and the script manager name first: its classes live in the
     // modules, where a miss in it continues.
     void DeclareEngineAssembly(managed::Image*) {}
@@ -140,4 +156,7 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareAnimationCurveClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleSystemClasses);
     RegisterSerializationApiImage();
+    // The value types' members, math, time, touch, keyboard and support types, once every value
+    // type above is declared.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleMathAndSupport);
 }

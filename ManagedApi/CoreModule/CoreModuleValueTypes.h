@@ -73,4 +73,20 @@ namespace VeltoEngine
     {
         int32_t id;
     };
+    // Four skinning weights, then the four bone indices they weigh.
+    struct BoneWeight
+    {
+        float weight0, weight1, weight2, weight3;
+        int32_t boneIndex0, boneIndex1, boneIndex2, boneIndex3;
+    };
+    // An origin and a direction (normalised by the constructor).
+    struct Ray
+    {
+        Vector3 origin, direction;
+    };
+    // A start and a length.
+    struct RangeInt
+    {
+        int32_t start, length;
+    };
 }

@@ -27,6 +27,7 @@ namespace managed
         }
         String* ExceptionMessage(Exception* self) { return self->m_Message; }
         Exception* ExceptionInner(Exception* self) { return self->m_InnerException; }
+        int32_t ExceptionHResult(Exception* self) { return self->m_HResult; }
         void ArgumentExceptionConstruct(ArgumentException* self, String* message, String* parameterName)
         {
             self->m_Message = message;
@@ -140,6 +141,7 @@ namespace managed
         exception.InstanceMethod<&ExceptionConstructWithInner>(".ctor");
         exception.InstanceMethod<&ExceptionMessage>("get_Message", kMethodPublic | kMethodVirtual);
         exception.InstanceMethod<&ExceptionInner>("get_InnerException");
+        exception.InstanceMethod<&ExceptionHResult>("get_HResult");
 
         Class* systemException = DeclareSystemException(image, "System", "SystemException", core.exception);
         auto argument = DeclareClass<ArgumentException>(image, "System", "ArgumentException", systemException, serializable);

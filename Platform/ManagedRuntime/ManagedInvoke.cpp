@@ -86,7 +86,10 @@ namespace managed
     {
         Image* image = ImageFromName("VeltoEngine.CoreModule.dll");
         Class* klass = image ? ClassFromName(image, "VeltoEngine", "VeltoException") : nullptr;
-        return ExceptionNew(klass, message);
+        Object* exception = ExceptionNew(klass, message);
+        if (klass)
+            static_cast<Exception*>(exception)->m_HResult = kVeltoExceptionHResult;
+        return exception;
     }
 
     String* ExceptionGetMessage(Object* exception)

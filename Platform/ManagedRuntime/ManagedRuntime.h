@@ -307,7 +307,9 @@ namespace managed
     Object* ExceptionNewByName(Image* image, const char* nameSpace, const char* name, const char* message);
     Object* ExceptionNewArgumentNull(const char* parameterName);
     Object* ExceptionNewArgument(const char* message, const char* parameterName);
-    // VeltoEngine.VeltoException of "VeltoEngine.CoreModule.dll"; System.Exception without it.
+    // VeltoEngine.VeltoException of "VeltoEngine.CoreModule.dll" with its error code
+    // (kVeltoExceptionHResult); System.Exception without it.
+    constexpr int32_t kVeltoExceptionHResult = int32_t(0x80004003u);
     Object* ExceptionNewVelto(const char* message);
     // Throws the exception as a C++ exception (managed::Raised) to the nearest invoke boundary.
     [[noreturn]] void RaiseException(Object* exception);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -63,7 +64,9 @@ ScriptingObjectPtr CreateVeltoExceptionV(const char* format, va_list arguments)
     }
     if (klass == nullptr)
         return CreateCoreException("Exception", buffer.text);
-    return managed::ExceptionNew(klass, buffer.text);
+    ScriptingObjectPtr exception = managed::ExceptionNew(klass, buffer.text);
+    static_cast<managed::Exception*>(exception)->m_HResult = managed::kVeltoExceptionHResult;
+    return exception;
 }
 
 ScriptingObjectPtr CreateVeltoException(const char* format, ...)

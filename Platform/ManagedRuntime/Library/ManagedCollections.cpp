@@ -512,6 +512,12 @@ namespace managed
         }
 
         void StackConstruct(StackObject*) {}
+        void StackConstructWithCapacity(StackObject* stack, int32_t capacity)
+        {
+            if (capacity < 0)
+                RaiseOutOfRange("initialCapacity");
+            stack->m_Array = ArrayNew(GetCoreClasses().object, size_t(capacity));
+        }
         int32_t StackCount(StackObject* stack) { return stack->m_Size; }
         void StackClear(StackObject* stack)
         {
@@ -792,5 +798,21 @@ namespace managed
         stack.RawMethod("Peek", kMethodPublic, &StackPeekThunk, {}, t0);
         stack.RawMethod("Contains", kMethodPublic, &StackContainsThunk, {t0}, boolean);
         stack.InstanceMethod<&StackGetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual).Returns(enumeratorType);
+
+        // System.Collections.Stack: the same code over Object elements, with a starting capacity.
+        auto objectStack = DeclareClass<StackObject>(image, "System.Collections", "Stack", nullptr, serializable);
+        objectStack.Implements(interfaces.collection).Implements(interfaces.enumerable);
+        objectStack.FieldOf("_array", &StackObject::m_Array, ArrayOf(core.object), kFieldPrivate);
+        objectStack.Field("_size", &StackObject::m_Size, kFieldPrivate);
+        objectStack.Field("_version", &StackObject::m_Version, kFieldPrivate);
+        objectStack.InstanceMethod<&StackConstruct>(".ctor");
+        objectStack.InstanceMethod<&StackConstructWithCapacity>(".ctor");
+        objectStack.InstanceMethod<&StackCount>("get_Count", kMethodPublic | kMethodVirtual);
+        objectStack.InstanceMethod<&StackClear>("Clear", kMethodPublic | kMethodVirtual);
+        objectStack.RawMethod("Push", kMethodPublic | kMethodVirtual, &StackPushThunk, {object}, voidType);
+        objectStack.RawMethod("Pop", kMethodPublic | kMethodVirtual, &StackPopThunk, {}, object);
+        objectStack.RawMethod("Peek", kMethodPublic | kMethodVirtual, &StackPeekThunk, {}, object);
+        objectStack.RawMethod("Contains", kMethodPublic | kMethodVirtual, &StackContainsThunk, {object}, boolean);
+        objectStack.InstanceMethod<&StackGetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual).Returns(enumeratorType);
     }
 }
