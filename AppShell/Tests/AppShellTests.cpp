@@ -554,6 +554,43 @@ TEST(PlayerProcessTest, WithoutBootConfigOneNoticeAndTheCommandLineStillApplies)
     std::filesystem::remove_all(pattern);
 }
 
+// The sample script moves its object half a unit to the right each Update (forward turned a quarter
+// about y), logs the position, and on the third Update logs that it arrived at (1.5, 0, 0).
+TEST(PlayerProcessTest, TheSampleScriptMovesItsObjectWithTheValueTypes)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(3u, CountOccurrences(run.output, "SampleScript: Update")) << run.output;
+    size_t at = 0;
+    for (const char* line : {"(0.5, 0.0, 0.0)\n", "(1.0, 0.0, 0.0)\n", "(1.5, 0.0, 0.0)\n", "True\n"})
+    {
+        at = run.output.find(line, at);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << run.output;
+    }
+    EXPECT_EQ(0u, CountOccurrences(run.output, "False\n")) << run.output;
+}
+
+// A script computes with Mathf, Random, Color32 and Quaternion, and sets Time.timeScale: 101 is
+// refused with the engine's message and leaves the scale alone, 0 and 100 are taken.
+TEST(PlayerProcessTest, AScriptComputesWithTheMathTypesAndTheTimeScaleKeepsItsRange)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/MathScript", "--frames", "3"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    size_t at = 0;
+    for (const char* line : {"MathScript: RoundToInt(2.5)=2 RoundToInt(-2.5)=-2 Sign(-0)=1 Repeat(-1,3)=2 LerpAngle(350,10,0.5)=360\n",
+                             "MathScript: Range(5,5)=5 draws in range=100\n", "MathScript: Color32 RGBA(127, 255, 0, 255)\n",
+                             "MathScript: Euler(0,370,0).eulerAngles (0.0, 10.0, 0.0)\n",
+                             "Time.timeScale is out of range. Needs to be between 0 and 100.", "MathScript: timeScale=1 after setting 101\n",
+                             "MathScript: timeScale=0 after setting 0\n", "MathScript: timeScale=100 after setting 100\n"})
+    {
+        at = run.output.find(line, at);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << run.output;
+    }
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Time.timeScale is out of range")) << run.output;
+}
+
 // A start that fails ends the player with exit code 1 after its reason, though the start left
 // threads running (the managed runtime's finalizer thread, the batch deletion and job threads).
 // "   AOTRUN intialization failed" has no row: starting the managed runtime cannot fail.

@@ -19,6 +19,9 @@
 //     it only in its own frame while it waits for an hour; another loads "Dropped" and lets go of it,
 //     asks for Resources.UnloadUnusedAssets, waits for the operation and logs which of the two are
 //     still loaded (seen through weak handles, which keep nothing alive).
+//   PlayerTests.MathScript: at Start, logs scalar math, random numbers, a colour's bytes and an Euler
+//     round trip through the core module's value types, and sets Time.timeScale to 101 (refused by the
+//     engine), 0 and 100, logging the scale after each.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,8 +31,12 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
+#include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "ManagedApi/CoreModule/ValueRecords.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -70,6 +77,41 @@ namespace PlayerTests
             QualitySettings_SetQualityLevel(2, false);
             Log("PrefsScript: stored");
             Application_Quit();
+        }
+
+        class MathScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        void MathStart(MathScript*)
+        {
+            using namespace VeltoEngine;
+            char line[512];
+            std::snprintf(line, sizeof line, "MathScript: RoundToInt(2.5)=%d RoundToInt(-2.5)=%d Sign(-0)=%g Repeat(-1,3)=%g LerpAngle(350,10,0.5)=%g",
+                          Mathf_RoundToInt(2.5f), Mathf_RoundToInt(-2.5f), double(Mathf_Sign(-0.0f)), double(Mathf_Repeat(-1, 3)),
+                          double(Mathf_LerpAngle(350, 10, 0.5f)));
+            Log(line);
+            int inRange = 0;
+            for (int i = 0; i < 100; ++i)
+            {
+                const int32_t down = Random_Range(3, 0);
+                const float value = Random_get_value();
+                inRange += Random_Range(0, 1) == 0 && down >= 1 && down <= 3 && value >= 0.0f && value <= 1.0f;
+            }
+            std::snprintf(line, sizeof line, "MathScript: Range(5,5)=%d draws in range=%d", Random_Range(5, 5), inRange);
+            Log(line);
+            Color32 bytes = Color32_FromColor(Color{0.5f, 1.5f, -1.0f, 1.0f});
+            Log("MathScript: Color32 " + Text(Color32_ToString(&bytes)));
+            Quaternion turned = Quaternion_Euler(0, 370, 0);
+            Vector3 euler = Quaternion_get_eulerAngles(&turned);
+            Log("MathScript: Euler(0,370,0).eulerAngles " + Text(Vector3_ToString(&euler)));
+            for (float scale : {101.0f, 0.0f, 100.0f})
+            {
+                Time_set_timeScale(scale);
+                std::snprintf(line, sizeof line, "MathScript: timeScale=%g after setting %g", double(Time_get_timeScale()), double(scale));
+                Log(line);
+            }
+            Time_set_timeScale(1.0f);
         }
 
         class SystemInfoScript : public VeltoEngine::MonoBehaviour
@@ -267,6 +309,8 @@ namespace PlayerTests
             using namespace managed;
             auto prefs = DeclareClass<PrefsScript>(image, "PlayerTests", "PrefsScript", ClassOf<VeltoEngine::MonoBehaviour>());
             prefs.InstanceMethod<&PrefsStart>("Start", kMethodPrivate);
+            auto math = DeclareClass<MathScript>(image, "PlayerTests", "MathScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            math.InstanceMethod<&MathStart>("Start", kMethodPrivate);
             auto info = DeclareClass<SystemInfoScript>(image, "PlayerTests", "SystemInfoScript", ClassOf<VeltoEngine::MonoBehaviour>());
             info.InstanceMethod<&SystemInfoStart>("Start", kMethodPrivate);
             auto quit = DeclareClass<QuitScript>(image, "PlayerTests", "QuitScript", ClassOf<VeltoEngine::MonoBehaviour>());
