@@ -64,3 +64,24 @@ TEST_F(CurveKeysTest, KeysComeBackAsANewManagedKeyframeArraySortedWithoutNonFini
     EXPECT_EQ("GetRef", released.message);
     EXPECT_EQ("GetRef", CatchManaged([] { (void)AnimationCurveCall_GetKeys(nullptr); }).message);
 }
+
+// The core module's class table finds the optional value and support types the core module now
+// declares, beside the vector, colour, rectangle, bounds, quaternion and matrix types.
+TEST_F(CurveKeysTest, TheCoreClassTableFindsTheValueAndSupportTypes)
+{
+    const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+    ASSERT_NE(nullptr, classes);
+    struct Case
+    {
+        const char* name;
+        ScriptingClassPtr klass;
+    };
+    const Case cases[] = {{"BoneWeight", classes->boneWeight}, {"TrackedReference", classes->trackedReference}, {"Vector3", classes->vector3},
+                          {"Color", classes->color},           {"Rect", classes->rect},                         {"Bounds", classes->bounds},
+                          {"Quaternion", classes->quaternion}, {"Matrix4x4", classes->matrix4x4}};
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(nullptr, c.klass) << c.name;
+        EXPECT_STREQ(c.name, managed::ClassGetName(c.klass));
+    }
+}
