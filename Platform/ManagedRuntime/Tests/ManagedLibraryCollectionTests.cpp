@@ -423,6 +423,16 @@ TEST(ManagedLibraryCollections, QueuesStacksAndSets)
     CallMember(stack, "Clear", {});
     EXPECT_EQ(ThrownBy(stack, "Pop", {}), "InvalidOperationException");
 
+    // The non-generic stack holds objects of any class, boxed values included, past its capacity.
+    Object* objects = NewCollection(GetCoreClass("System.Collections", "Stack"));
+    for (int32_t i = 0; i < 20; ++i)
+        CallMember(objects, "Push", {ValueBox(int32, &i)});
+    CallMember(objects, "Push", {StringNew("top")});
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(objects, "get_Count", {})), 21);
+    EXPECT_EQ(Utf8Of(CallMember(objects, "Pop", {})), "top");
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(objects, "Pop", {})), 19);
+    EXPECT_EQ(EnumerateAll(objects).size(), 19u);
+
     Object* set = NewCollection(InflateCore("System.Collections.Generic", "HashSet`1", {int32}));
     int32_t three = 3, four = 4;
     EXPECT_TRUE(UnboxAs<bool>(CallMember(set, "Add", {&three})));

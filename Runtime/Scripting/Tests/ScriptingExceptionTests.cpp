@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 
+#include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -76,6 +77,8 @@ TEST(ScriptingExceptions, CreatedExceptionsHaveTheirClassesAndMessages)
         EXPECT_EQ(ScriptingStringToCoreString(managed::ExceptionGetMessage(c.exception)), c.message);
     }
     EXPECT_EQ(ScriptingObjectGetClass(CreateVeltoException("x")), Classes().veltoException);
+    // The engine's exceptions carry the engine's error code.
+    EXPECT_EQ(static_cast<managed::Exception*>(CreateVeltoException("x"))->m_HResult, int32_t(0x80004003u));
     EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(CreateArgumentNullException("p"))), "ArgumentNullException");
     int value = 3;
     EXPECT_EQ(CheckNotNullOrRaise(&value), &value);
