@@ -1,5 +1,6 @@
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 
+#include "ManagedApi/CoreModule/ValueTypeSupport.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -9,8 +10,6 @@ namespace VeltoEngine
     {
         using managed::CallInternal;
         using managed::InternalCallSlot;
-
-        [[noreturn]] void RaiseBadIndex(const char* message) { managed::RaiseByName("System", "IndexOutOfRangeException", message); }
 
         Quaternion CallQuaternionPair(InternalCallSlot& slot, Quaternion a, Quaternion b, float t)
         {
@@ -152,32 +151,32 @@ namespace VeltoEngine
     float Matrix4x4_get_Item(Matrix4x4* self, int32_t index)
     {
         if (index < 0 || index > 15)
-            RaiseBadIndex("Invalid matrix index!");
+            RaiseIndexOutOfRange("Invalid matrix index!");
         return self->m[index];
     }
     void Matrix4x4_set_Item(Matrix4x4* self, int32_t index, float value)
     {
         if (index < 0 || index > 15)
-            RaiseBadIndex("Invalid matrix index!");
+            RaiseIndexOutOfRange("Invalid matrix index!");
         self->m[index] = value;
     }
     Vector4 Matrix4x4_GetColumn(Matrix4x4* self, int32_t index)
     {
         if (index < 0 || index > 3)
-            RaiseBadIndex("Invalid column index!");
+            RaiseIndexOutOfRange("Invalid column index!");
         return Matrix4x4Column(*self, index);
     }
     Vector4 Matrix4x4_GetRow(Matrix4x4* self, int32_t index)
     {
         if (index < 0 || index > 3)
-            RaiseBadIndex("Invalid row index!");
+            RaiseIndexOutOfRange("Invalid row index!");
         return Vector4{self->m[index], self->m[index + 4], self->m[index + 8], self->m[index + 12]};
     }
     void Matrix4x4_SetRow(Matrix4x4* self, int32_t index, Vector4 row)
     {
         // Checked before any write: a bad row writes nothing instead of landing in other rows.
         if (index < 0 || index > 3)
-            RaiseBadIndex("Invalid row index!");
+            RaiseIndexOutOfRange("Invalid row index!");
         Matrix4x4_set_Item(self, index, row.x);
         Matrix4x4_set_Item(self, index + 4, row.y);
         Matrix4x4_set_Item(self, index + 8, row.z);

@@ -1,6 +1,7 @@
 #include "ManagedApi/CoreModule/ValueRecords.h"
 
 #include "ManagedApi/CoreModule/RuntimeSupport.h"
+#include "ManagedApi/CoreModule/ValueTypeSupport.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -8,37 +9,6 @@ namespace VeltoEngine
 {
     namespace
     {
-        template <class T>
-        const T* UnboxExact(managed::Object* other)
-        {
-            if (other == nullptr || managed::ObjectGetClass(other) != managed::ClassOf<T>())
-                return nullptr;
-            return static_cast<const T*>(managed::ObjectUnbox(other));
-        }
-
-        managed::String* FormatBoxed(const char* format, managed::Object* const* values, int count)
-        {
-            managed::Array* args = managed::ArrayNew(managed::GetCoreClass("System", "Object"), size_t(count));
-            for (int i = 0; i < count; ++i)
-                managed::ArraySetRef(args, size_t(i), values[i]);
-            return VeltoString_Format(managed::StringNew(format), args);
-        }
-
-        managed::String* FloatText(float value, managed::String* format)
-        {
-            managed::Class* single = managed::GetCoreClass("System", "Single");
-            managed::Method* toString = nullptr;
-            for (int i = 0; i < managed::ClassGetMethodCount(single) && toString == nullptr; ++i)
-            {
-                managed::Method* method = managed::ClassGetMethod(single, i);
-                if (std::strcmp(managed::MethodGetName(method), "ToString") == 0 && managed::MethodGetParamCount(method) == 1 &&
-                    managed::TypeGetTag(managed::MethodGetParamType(method, 0)) == managed::kTypeString)
-                    toString = method;
-            }
-            void* args[] = {format};
-            return static_cast<managed::String*>(managed::RuntimeInvoke(toString, &value, args, nullptr));
-        }
-
         void ColorConstruct(Color* self, float r, float g, float b, float a) { *self = Color{r, g, b, a}; }
         void ColorConstructOpaque(Color* self, float r, float g, float b) { *self = Color{r, g, b, 1.0f}; }
         void Color32Construct(Color32* self, uint8_t r, uint8_t g, uint8_t b, uint8_t a) { *self = Color32{r, g, b, a}; }
@@ -90,7 +60,7 @@ namespace VeltoEngine
         managed::Class* byteClass = managed::GetCoreClass("System", "Byte");
         managed::Object* const values[] = {managed::ValueBox(byteClass, &self->r), managed::ValueBox(byteClass, &self->g),
                                            managed::ValueBox(byteClass, &self->b), managed::ValueBox(byteClass, &self->a)};
-        return FormatBoxed("RGBA({0}, {1}, {2}, {3})", values, 4);
+        return FormatObjects("RGBA({0}, {1}, {2}, {3})", values, 4);
     }
 
     void Bounds_ctor(Bounds* self, Vector3 center, Vector3 size)
@@ -110,7 +80,7 @@ namespace VeltoEngine
     {
         managed::Class* vector3 = managed::ClassOf<Vector3>();
         managed::Object* const values[] = {managed::ValueBox(vector3, &self->center), managed::ValueBox(vector3, &self->extents)};
-        return FormatBoxed("Center: {0}, Extents: {1}", values, 2);
+        return FormatObjects("Center: {0}, Extents: {1}", values, 2);
     }
 
     void Rect_ctor(Rect* self, float x, float y, float width, float height) { *self = Rect{x, y, width, height}; }
@@ -130,7 +100,7 @@ namespace VeltoEngine
     {
         managed::Object* const values[] = {FloatText(self->x, format), FloatText(self->y, format), FloatText(self->width, format),
                                            FloatText(self->height, format)};
-        return FormatBoxed("(x:{0}, y:{1}, width:{2}, height:{3})", values, 4);
+        return FormatObjects("(x:{0}, y:{1}, width:{2}, height:{3})", values, 4);
     }
 
     bool BoneWeight_Equals(BoneWeight* self, managed::Object* other)
@@ -150,7 +120,7 @@ namespace VeltoEngine
     {
         managed::Class* vector3 = managed::ClassOf<Vector3>();
         managed::Object* const values[] = {managed::ValueBox(vector3, &self->origin), managed::ValueBox(vector3, &self->direction)};
-        return FormatBoxed("Origin: {0}, Dir: {1}", values, 2);
+        return FormatObjects("Origin: {0}, Dir: {1}", values, 2);
     }
 
     void Keyframe_ctor(Keyframe* self, float time, float value) { *self = Keyframe{time, value, 0.0f, 0.0f, 0, 0.0f, 0.0f}; }

@@ -1,9 +1,11 @@
 #include "ManagedApi/CoreModule/VectorTypes.h"
 
+#include <cstring>
 #include <limits>
 
 #include "ManagedApi/CoreModule/RuntimeSupport.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "ManagedApi/CoreModule/ValueTypeSupport.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -12,59 +14,51 @@ namespace VeltoEngine
 {
     namespace
     {
-        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        constexpr float kVectorInfinity = std::numeric_limits<float>::infinity();
 
         // The static initialisers: each runs once, on the type's first use.
         Vector2Statics InitializeVector2Statics()
         {
-            return Vector2Statics{{0, 0}, {1, 1}, {0, 1}, {0, -1}, {-1, 0}, {1, 0}, {kInfinity, kInfinity}, {-kInfinity, -kInfinity}};
+            return Vector2Statics{{0, 0}, {1, 1}, {0, 1}, {0, -1}, {-1, 0}, {1, 0}, {kVectorInfinity, kVectorInfinity}, {-kVectorInfinity, -kVectorInfinity}};
         }
         Vector3Statics InitializeVector3Statics()
         {
             return Vector3Statics{{0, 0, 0},  {1, 1, 1},  {0, 1, 0}, {0, -1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1},
-                                  {kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity}};
+                                  {kVectorInfinity, kVectorInfinity, kVectorInfinity}, {-kVectorInfinity, -kVectorInfinity, -kVectorInfinity}};
         }
         Vector4Statics InitializeVector4Statics()
         {
-            return Vector4Statics{{0, 0, 0, 0}, {1, 1, 1, 1}, {kInfinity, kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity, -kInfinity}};
+            return Vector4Statics{{0, 0, 0, 0}, {1, 1, 1, 1}, {kVectorInfinity, kVectorInfinity, kVectorInfinity, kVectorInfinity}, {-kVectorInfinity, -kVectorInfinity, -kVectorInfinity, -kVectorInfinity}};
         }
 
-        [[noreturn]] void RaiseBadIndex(const char* message) { managed::RaiseByName("System", "IndexOutOfRangeException", message); }
+    }
 
-        // The unboxed value of other when it is a boxed T (exact class), else null.
-        template <class T>
-        const T* UnboxExact(managed::Object* other)
-        {
-            if (other == nullptr || managed::ObjectGetClass(other) != managed::ClassOf<T>())
-                return nullptr;
-            return static_cast<const T*>(managed::ObjectUnbox(other));
-        }
+    void RaiseIndexOutOfRange(const char* message) { managed::RaiseByName("System", "IndexOutOfRangeException", message); }
 
-        managed::String* FormatTexts(const char* format, managed::String* const* texts, int count)
-        {
-            managed::Array* args = managed::ArrayNew(managed::GetCoreClass("System", "Object"), size_t(count));
-            for (int i = 0; i < count; ++i)
-                managed::ArraySetRef(args, size_t(i), texts[i]);
-            return VeltoString_Format(managed::StringNew(format), args);
-        }
+    managed::String* FormatObjects(const char* format, managed::Object* const* values, int count)
+    {
+        managed::Array* args = managed::ArrayNew(managed::GetCoreClass("System", "Object"), size_t(count));
+        for (int i = 0; i < count; ++i)
+            managed::ArraySetRef(args, size_t(i), values[i]);
+        return VeltoString_Format(managed::StringNew(format), args);
+    }
 
-        managed::String* FloatText(float value, managed::String* format)
+    managed::String* FloatText(float value, managed::String* format)
+    {
+        static managed::Method* toString = nullptr;
+        if (toString == nullptr)
         {
-            static managed::Method* toString = nullptr;
-            if (toString == nullptr)
+            managed::Class* single = managed::GetCoreClass("System", "Single");
+            for (int i = 0; i < managed::ClassGetMethodCount(single) && toString == nullptr; ++i)
             {
-                managed::Class* single = managed::GetCoreClass("System", "Single");
-                for (int i = 0; i < managed::ClassGetMethodCount(single) && toString == nullptr; ++i)
-                {
-                    managed::Method* method = managed::ClassGetMethod(single, i);
-                    if (std::strcmp(managed::MethodGetName(method), "ToString") == 0 && managed::MethodGetParamCount(method) == 1 &&
-                        managed::TypeGetTag(managed::MethodGetParamType(method, 0)) == managed::kTypeString)
-                        toString = method;
-                }
+                managed::Method* method = managed::ClassGetMethod(single, i);
+                if (std::strcmp(managed::MethodGetName(method), "ToString") == 0 && managed::MethodGetParamCount(method) == 1 &&
+                    managed::TypeGetTag(managed::MethodGetParamType(method, 0)) == managed::kTypeString)
+                    toString = method;
             }
-            void* args[] = {format};
-            return static_cast<managed::String*>(managed::RuntimeInvoke(toString, &value, args, nullptr));
         }
+        void* args[] = {format};
+        return static_cast<managed::String*>(managed::RuntimeInvoke(toString, &value, args, nullptr));
     }
 
     const Vector2Statics& Vector2StaticStorage()
@@ -99,7 +93,7 @@ namespace VeltoEngine
         {
             case 0: return self->x;
             case 1: return self->y;
-            default: RaiseBadIndex("Invalid Vector2 index!");
+            default: RaiseIndexOutOfRange("Invalid Vector2 index!");
         }
     }
     void Vector2_set_Item(Vector2* self, int32_t index, float value)
@@ -108,7 +102,7 @@ namespace VeltoEngine
         {
             case 0: self->x = value; break;
             case 1: self->y = value; break;
-            default: RaiseBadIndex("Invalid Vector2 index!");
+            default: RaiseIndexOutOfRange("Invalid Vector2 index!");
         }
     }
     bool Vector2_Equals(Vector2* self, managed::Object* other)
@@ -123,8 +117,8 @@ namespace VeltoEngine
     }
     managed::String* Vector2_ToStringFormat(Vector2* self, managed::String* format)
     {
-        managed::String* const texts[] = {FloatText(self->x, format), FloatText(self->y, format)};
-        return FormatTexts("({0}, {1})", texts, 2);
+        managed::Object* const texts[] = {FloatText(self->x, format), FloatText(self->y, format)};
+        return FormatObjects("({0}, {1})", texts, 2);
     }
 
     // ---- Vector3 ----
@@ -135,7 +129,7 @@ namespace VeltoEngine
             case 0: return self->x;
             case 1: return self->y;
             case 2: return self->z;
-            default: RaiseBadIndex("Invalid Vector3 index!");
+            default: RaiseIndexOutOfRange("Invalid Vector3 index!");
         }
     }
     void Vector3_set_Item(Vector3* self, int32_t index, float value)
@@ -145,7 +139,7 @@ namespace VeltoEngine
             case 0: self->x = value; break;
             case 1: self->y = value; break;
             case 2: self->z = value; break;
-            default: RaiseBadIndex("Invalid Vector3 index!");
+            default: RaiseIndexOutOfRange("Invalid Vector3 index!");
         }
     }
     Vector3 Vector3_Slerp(Vector3 a, Vector3 b, float t)
@@ -157,7 +151,7 @@ namespace VeltoEngine
     }
     Vector3 Vector3_SmoothDampFrame(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime)
     {
-        return Vector3_SmoothDamp(current, target, velocity, smoothTime, kInfinity, Time_get_deltaTime());
+        return Vector3_SmoothDamp(current, target, velocity, smoothTime, kVectorInfinity, Time_get_deltaTime());
     }
     bool Vector3_Equals(Vector3* self, managed::Object* other)
     {
@@ -179,7 +173,7 @@ namespace VeltoEngine
             case 1: return self->y;
             case 2: return self->z;
             case 3: return self->w;
-            default: RaiseBadIndex("Invalid Vector4 index!");
+            default: RaiseIndexOutOfRange("Invalid Vector4 index!");
         }
     }
     void Vector4_set_Item(Vector4* self, int32_t index, float value)
@@ -190,7 +184,7 @@ namespace VeltoEngine
             case 1: self->y = value; break;
             case 2: self->z = value; break;
             case 3: self->w = value; break;
-            default: RaiseBadIndex("Invalid Vector4 index!");
+            default: RaiseIndexOutOfRange("Invalid Vector4 index!");
         }
     }
     bool Vector4_Equals(Vector4* self, managed::Object* other)

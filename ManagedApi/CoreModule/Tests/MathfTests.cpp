@@ -8,12 +8,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 using namespace VeltoEngine;
-
-namespace
-{
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-}
+using namespace coremoduletests;
 
 TEST(Mathf, EpsilonIsTheSmallestNormalFromFloatLimits)
 {

@@ -9,15 +9,10 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 using namespace VeltoEngine;
-using coremoduletests::RaisedBy;
+using namespace coremoduletests;
 
 namespace
 {
-    template <class T>
-    bool SameBits(const T& a, const T& b)
-    {
-        return std::memcmp(&a, &b, sizeof a) == 0;
-    }
 
     Matrix4x4 Counting()
     {

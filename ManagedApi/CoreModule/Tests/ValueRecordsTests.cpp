@@ -9,15 +9,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 using namespace VeltoEngine;
-
-namespace
-{
-    template <class T>
-    bool SameBits(const T& a, const T& b)
-    {
-        return std::memcmp(&a, &b, sizeof a) == 0;
-    }
-}
+using namespace coremoduletests;
 
 TEST(ValueRecords, Color32TruncatesAndClampsEachChannel)
 {

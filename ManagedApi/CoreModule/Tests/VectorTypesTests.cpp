@@ -11,13 +11,11 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 using namespace VeltoEngine;
-using coremoduletests::RaisedBy;
+using namespace coremoduletests;
 
 namespace
 {
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-    bool SameBits(Vector3 a, Vector3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
     managed::Method* MethodOf(managed::Class* klass, const char* name, int parameters)
     {

@@ -27,11 +27,9 @@
 #include "Runtime/Utilities/CoreServices.h"
 #include "Testing/Harness/ScopedServices.h"
 
-using namespace VeltoEngine;
-
 namespace
 {
-    void SetGlobalRandomState(uint32_t x, uint32_t y, uint32_t z, uint32_t w)
+    void SetGeneratorState(uint32_t x, uint32_t y, uint32_t z, uint32_t w)
     {
         Random& random = GetGlobalRandom();
         random.x = x, random.y = y, random.z = z, random.w = w;
@@ -58,10 +56,10 @@ namespace
         }
     };
 
-    std::vector<std::string> g_Logs;
-    void RecordLog(const LogEntry& entry, LogType, bool) { g_Logs.push_back(entry.message); }
+    std::vector<std::string> g_ValueCallLogs;
+    void RecordValueCallLog(const LogEntry& entry, LogType, bool) { g_ValueCallLogs.push_back(entry.message); }
 
-    class RecordingKeyboard : public TouchKeyboardShell
+    class ArgumentRecordingKeyboard : public TouchKeyboardShell
     {
     public:
         void SetParams(int32_t type, bool autocorrection, bool multiline, bool secure, bool alert, const char* text, const char* placeholder,
@@ -95,32 +93,39 @@ namespace
         TouchKeyboardCall_Destroy(self);
     }
 
-    // A keyboard nothing refers to once this frame returns.
-    __attribute__((noinline)) void OpenAndDrop()
+    // A keyboard nothing refers to: opened on a thread of its own, which ends, so no stale pointer
+    // on this thread's stack keeps it alive.
+    void OpenAndDrop()
     {
-        TouchScreenKeyboard* keyboard = TouchScreenKeyboard_Open(managed::StringNew("dropped"), 0, true, false, false);
-        ASSERT_NE(nullptr, keyboard->m_Ptr);
+        bool opened = false;
+        std::thread([&opened] {
+            managed::Thread* thread = managed::ThreadAttach(managed::GetRootDomain());
+            opened = VeltoEngine::TouchScreenKeyboard_Open(managed::StringNew("dropped"), 0, true, false, false)->m_Ptr != nullptr;
+            managed::ThreadDetach(thread);
+        }).join();
+        ASSERT_TRUE(opened);
     }
 }
 
 TEST_F(ManagedValueCallsTest, RandomGivesTheFormulasValuesOfTheGeneratorsState)
 {
-    SetGlobalRandomState(1, 2, 3, 4);
+    using namespace VeltoEngine;
+    SetGeneratorState(1, 2, 3, 4);
     Random state = GetGlobalRandom();
     const float u = UnitOf(state);
     EXPECT_EQ(u, Random_get_value());
 
-    SetGlobalRandomState(1, 2, 3, 4);
+    SetGeneratorState(1, 2, 3, 4);
     EXPECT_EQ(u * 2.0f + (1.0f - u) * 7.0f, Random_Range(2.0f, 7.0f));
 
-    SetGlobalRandomState(5, 6, 7, 8);
+    SetGeneratorState(5, 6, 7, 8);
     state = GetGlobalRandom();
     const uint32_t next = state.Get();
     EXPECT_EQ(int32_t(uint32_t(-10) + next % 30u), Random_Range(-10, 20));
-    SetGlobalRandomState(5, 6, 7, 8);
+    SetGeneratorState(5, 6, 7, 8);
     EXPECT_EQ(int32_t(3u - next % 3u), Random_Range(3, 0));
 
-    SetGlobalRandomState(9, 10, 11, 12);
+    SetGeneratorState(9, 10, 11, 12);
     state = GetGlobalRandom();
     const float a = UnitOf(state);
     state.Get();
@@ -132,9 +137,9 @@ TEST_F(ManagedValueCallsTest, RandomGivesTheFormulasValuesOfTheGeneratorsState)
     EXPECT_FLOAT_EQ(std::sin(angle) * radius, point.y);
 
     // Both ends of the float range are reachable: a draw of 0 gives max, a full draw gives min.
-    SetGlobalRandomState(0, 0, 0, 0);
+    SetGeneratorState(0, 0, 0, 0);
     EXPECT_EQ(7.0f, Random_Range(2.0f, 7.0f));
-    SetGlobalRandomState(0, 0, 0, 0x7FFFF0u);  // the next output, w ^ (w >> 19), is 0x7FFFFF
+    SetGeneratorState(0, 0, 0, 0x7FFFF0u);  // the next output, w ^ (w >> 19), is 0x7FFFFF
     EXPECT_EQ(2.0f, Random_Range(2.0f, 7.0f));
 
     SeedGlobalRandomFromClock([]() -> int64_t { return 77; });
@@ -151,6 +156,7 @@ TEST_F(ManagedValueCallsTest, RandomGivesTheFormulasValuesOfTheGeneratorsState)
 
 TEST_F(ManagedValueCallsTest, EulerAnglesRoundTripThroughTheEngine)
 {
+    using namespace VeltoEngine;
     Quaternion q = Quaternion_Euler(0, 370, 0);
     const Vector3 euler = Quaternion_get_eulerAngles(&q);
     EXPECT_NEAR(0.0f, euler.x, 1e-3f);
@@ -173,15 +179,16 @@ TEST_F(ManagedValueCallsTest, EulerAnglesRoundTripThroughTheEngine)
 
 TEST_F(ManagedValueCallsTest, TimeScaleOutsideZeroToHundredIsRefused)
 {
+    using namespace VeltoEngine;
     TimeManager* time = CreateObjectOfType<TimeManager>();
     time->Reset();
     time->AwakeAfterLoad(AwakeFromLoadMode(0));
     SetManagerInSlot(kTimeManagerSlot, time);
     CoreServices services = GetCoreServices();
-    services.logEntryHandlersInvoker = &RecordLog;
+    services.logEntryHandlersInvoker = &RecordValueCallLog;
     {
         ScopedServices<CoreServices, GetCoreServices, InstallCoreServices> scope(services);
-        g_Logs.clear();
+        g_ValueCallLogs.clear();
         struct Case
         {
             float value;
@@ -194,14 +201,15 @@ TEST_F(ManagedValueCallsTest, TimeScaleOutsideZeroToHundredIsRefused)
             EXPECT_EQ(c.after, Time_get_timeScale()) << c.value;
         }
     }
-    ASSERT_EQ(2u, g_Logs.size());
-    EXPECT_EQ("Time.timeScale is out of range. Needs to be between 0 and 100.", g_Logs[0]);
+    ASSERT_EQ(2u, g_ValueCallLogs.size());
+    EXPECT_EQ("Time.timeScale is out of range. Needs to be between 0 and 100.", g_ValueCallLogs[0]);
     SetManagerInSlot(kTimeManagerSlot, nullptr);
     DeleteEngineObject(time);
 }
 
 TEST_F(ManagedValueCallsTest, TouchReadsItsWordsOfTheEnginesRecord)
 {
+    using namespace VeltoEngine;
     ::Touch record;
     record.fingerId = 7;
     record.positionX = 10.5f, record.positionY = 20.25f;
@@ -225,6 +233,7 @@ TEST_F(ManagedValueCallsTest, TouchReadsItsWordsOfTheEnginesRecord)
 
 TEST_F(ManagedValueCallsTest, KeyboardPlatformsArgumentsAndRelease)
 {
+    using namespace VeltoEngine;
     for (int32_t platform = -1; platform < 70; ++platform)
     {
         const bool expected = platform == 8 || platform == 11 || platform == 23 || platform == 31 || platform == 32;
@@ -232,7 +241,7 @@ TEST_F(ManagedValueCallsTest, KeyboardPlatformsArgumentsAndRelease)
     }
     EXPECT_TRUE(TouchScreenKeyboard_get_isSupported());  // this player reports 8
 
-    RecordingKeyboard shell;
+    ArgumentRecordingKeyboard shell;
     ExportSystemServices services = GetExportSystemServices();
     services.touchKeyboard = &shell;
     ScopedServices<ExportSystemServices, GetExportSystemServices, InstallExportSystemServices> scope(services);
