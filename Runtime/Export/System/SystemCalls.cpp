@@ -46,8 +46,9 @@ int32_t RandomCall_RandomRangeInt(int32_t minValue, int32_t maxValue)
     return GetGlobalRandom().RangeInt(minValue, maxValue);
 }
 
-void RandomCall_GetRandomUnitCircle(Vector2f* result)
+void RandomCall_GetRandomUnitCircle(void* resultAddress)
 {
+    Vector2f* result = static_cast<Vector2f*>(resultAddress);
     Random& random = GetGlobalRandom();
     const float u1 = ScriptRandomUnit(random);
     const float angle = u1 * 0.0f + (1.0f - u1) * 6.2831855f;
@@ -81,28 +82,42 @@ float MathCall_LinearToGammaSpace(float value)
     return std::pow(value, 0.45454547f);
 }
 
-void MathCall_Vector3Slerp(const Vector3f* a, const Vector3f* b, float t, Vector3f* result)
+void MathCall_Vector3Slerp(const void* aAddress, const void* bAddress, float t, void* resultAddress)
 {
+    const Vector3f* a = static_cast<const Vector3f*>(aAddress);
+    const Vector3f* b = static_cast<const Vector3f*>(bAddress);
+    Vector3f* result = static_cast<Vector3f*>(resultAddress);
     *result = Vector3Slerp(*a, *b, Clamp01(t));
 }
 
-void MathCall_QuaternionInverse(const Quaternionf* q, Quaternionf* result)
+void MathCall_QuaternionInverse(const void* qAddress, void* resultAddress)
 {
+    const Quaternionf* q = static_cast<const Quaternionf*>(qAddress);
+    Quaternionf* result = static_cast<Quaternionf*>(resultAddress);
     *result = Conjugate(*q);
 }
 
-void MathCall_QuaternionSlerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result)
+void MathCall_QuaternionSlerp(const void* aAddress, const void* bAddress, float t, void* resultAddress)
 {
+    const Quaternionf* a = static_cast<const Quaternionf*>(aAddress);
+    const Quaternionf* b = static_cast<const Quaternionf*>(bAddress);
+    Quaternionf* result = static_cast<Quaternionf*>(resultAddress);
     *result = Slerp(*a, *b, Clamp01(t));
 }
 
-void MathCall_QuaternionSlerpUnclamped(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result)
+void MathCall_QuaternionSlerpUnclamped(const void* aAddress, const void* bAddress, float t, void* resultAddress)
 {
+    const Quaternionf* a = static_cast<const Quaternionf*>(aAddress);
+    const Quaternionf* b = static_cast<const Quaternionf*>(bAddress);
+    Quaternionf* result = static_cast<Quaternionf*>(resultAddress);
     *result = Slerp(*a, *b, t);
 }
 
-void MathCall_QuaternionLerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result)
+void MathCall_QuaternionLerp(const void* aAddress, const void* bAddress, float t, void* resultAddress)
 {
+    const Quaternionf* a = static_cast<const Quaternionf*>(aAddress);
+    const Quaternionf* b = static_cast<const Quaternionf*>(bAddress);
+    Quaternionf* result = static_cast<Quaternionf*>(resultAddress);
     t = Clamp01(t);
     Quaternionf to = *b;
     if (Dot(*a, to) < 0.0f)
@@ -110,20 +125,26 @@ void MathCall_QuaternionLerp(const Quaternionf* a, const Quaternionf* b, float t
     *result = Normalize(*a + (to - *a) * t);
 }
 
-void MathCall_QuaternionFromEulerRad(const Vector3f* euler, Quaternionf* result)
+void MathCall_QuaternionFromEulerRad(const void* eulerAddress, void* resultAddress)
 {
+    const Vector3f* euler = static_cast<const Vector3f*>(eulerAddress);
+    Quaternionf* result = static_cast<Quaternionf*>(resultAddress);
     *result = EulerToQuaternion(*euler, kDefaultRotationOrder);
 }
 
-void MathCall_QuaternionToEulerRad(const Quaternionf* q, Vector3f* result)
+void MathCall_QuaternionToEulerRad(const void* qAddress, void* resultAddress)
 {
+    const Quaternionf* q = static_cast<const Quaternionf*>(qAddress);
+    Vector3f* result = static_cast<Vector3f*>(resultAddress);
     const float length = Magnitude(*q);
     const Quaternionf normalized = length < 1e-5f ? Quaternionf::identity : *q / length;
     *result = QuaternionToEuler(normalized, kDefaultRotationOrder);
 }
 
-void MathCall_QuaternionAngleAxis(float angle, const Vector3f* axis, Quaternionf* result)
+void MathCall_QuaternionAngleAxis(float angle, const void* axisAddress, void* resultAddress)
 {
+    const Vector3f* axis = static_cast<const Vector3f*>(axisAddress);
+    Quaternionf* result = static_cast<Quaternionf*>(resultAddress);
     const float length = Magnitude(*axis);
     if (!(length > 1e-6f))
     {
@@ -135,13 +156,19 @@ void MathCall_QuaternionAngleAxis(float angle, const Vector3f* axis, Quaternionf
     *result = Quaternionf(axis->x * s / length, axis->y * s / length, axis->z * s / length, std::cos(half));
 }
 
-void MathCall_QuaternionFromToRotation(const Vector3f* from, const Vector3f* to, Quaternionf* result)
+void MathCall_QuaternionFromToRotation(const void* fromAddress, const void* toAddress, void* resultAddress)
 {
+    const Vector3f* from = static_cast<const Vector3f*>(fromAddress);
+    const Vector3f* to = static_cast<const Vector3f*>(toAddress);
+    Quaternionf* result = static_cast<Quaternionf*>(resultAddress);
     *result = FromToRotation(*from, *to);
 }
 
-void MathCall_QuaternionLookRotation(const Vector3f* forward, const Vector3f* upwards, Quaternionf* result)
+void MathCall_QuaternionLookRotation(const void* forwardAddress, const void* upwardsAddress, void* resultAddress)
 {
+    const Vector3f* forward = static_cast<const Vector3f*>(forwardAddress);
+    const Vector3f* upwards = static_cast<const Vector3f*>(upwardsAddress);
+    Quaternionf* result = static_cast<Quaternionf*>(resultAddress);
     Quaternionf q = Quaternionf::identity;
     if (LookRotationToQuaternion(*forward, *upwards, &q))
     {
@@ -158,14 +185,17 @@ void MathCall_QuaternionLookRotation(const Vector3f* forward, const Vector3f* up
     *result = Quaternionf::identity;
 }
 
-void MathCall_Matrix4x4Inverse(const Matrix4x4f* m, Matrix4x4f* result)
+void MathCall_Matrix4x4Inverse(const void* mAddress, void* resultAddress)
 {
+    const Matrix4x4f* m = static_cast<const Matrix4x4f*>(mAddress);
+    Matrix4x4f* result = static_cast<Matrix4x4f*>(resultAddress);
     // A singular matrix leaves all zeros in the result, which is what the script API answers.
     (void)InvertMatrix4x4Full(m->m_Data, result->m_Data);
 }
 
-void MathCall_Matrix4x4Ortho(float left, float right, float bottom, float top, float zNear, float zFar, Matrix4x4f* result)
+void MathCall_Matrix4x4Ortho(float left, float right, float bottom, float top, float zNear, float zFar, void* resultAddress)
 {
+    Matrix4x4f* result = static_cast<Matrix4x4f*>(resultAddress);
     float* d = result->m_Data;
     for (int i = 0; i < 16; ++i)
         d[i] = 0.0f;

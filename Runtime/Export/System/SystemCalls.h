@@ -1,7 +1,7 @@
 #pragma once
-// The native sides of the script API's random, math and curve members. Value types pass by pointer
-// ("_Injected" form); a result is written through the trailing pointer. Matrices are sixteen floats,
-// column-major; quaternions are (x, y, z, w).
+// The native sides of the script API's random, math and curve members. Value types pass by address,
+// untyped as managed code calls them ("_Injected" form); a result is written through the trailing
+// address. Matrices are sixteen floats, column-major; quaternions are (x, y, z, w).
 #include <cstdint>
 
 struct Vector2f;
@@ -20,23 +20,23 @@ void RegisterRandomMathCurveCalls();
 float RandomCall_GetValue();
 float RandomCall_Range(float minValue, float maxValue);
 int32_t RandomCall_RandomRangeInt(int32_t minValue, int32_t maxValue);
-void RandomCall_GetRandomUnitCircle(Vector2f* result);
+void RandomCall_GetRandomUnitCircle(void* resultAddress);
 
 // VeltoEngine.Mathf, Vector3, Quaternion, Matrix4x4.
 float MathCall_GammaToLinearSpace(float value);
 float MathCall_LinearToGammaSpace(float value);
-void MathCall_Vector3Slerp(const Vector3f* a, const Vector3f* b, float t, Vector3f* result);
-void MathCall_QuaternionInverse(const Quaternionf* q, Quaternionf* result);
-void MathCall_QuaternionSlerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result);
-void MathCall_QuaternionSlerpUnclamped(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result);
-void MathCall_QuaternionLerp(const Quaternionf* a, const Quaternionf* b, float t, Quaternionf* result);
-void MathCall_QuaternionFromEulerRad(const Vector3f* euler, Quaternionf* result);
-void MathCall_QuaternionToEulerRad(const Quaternionf* q, Vector3f* result);
-void MathCall_QuaternionAngleAxis(float angle, const Vector3f* axis, Quaternionf* result);
-void MathCall_QuaternionFromToRotation(const Vector3f* from, const Vector3f* to, Quaternionf* result);
-void MathCall_QuaternionLookRotation(const Vector3f* forward, const Vector3f* upwards, Quaternionf* result);
-void MathCall_Matrix4x4Inverse(const Matrix4x4f* m, Matrix4x4f* result);
-void MathCall_Matrix4x4Ortho(float left, float right, float bottom, float top, float zNear, float zFar, Matrix4x4f* result);
+void MathCall_Vector3Slerp(const void* aAddress, const void* bAddress, float t, void* resultAddress);
+void MathCall_QuaternionInverse(const void* qAddress, void* resultAddress);
+void MathCall_QuaternionSlerp(const void* aAddress, const void* bAddress, float t, void* resultAddress);
+void MathCall_QuaternionSlerpUnclamped(const void* aAddress, const void* bAddress, float t, void* resultAddress);
+void MathCall_QuaternionLerp(const void* aAddress, const void* bAddress, float t, void* resultAddress);
+void MathCall_QuaternionFromEulerRad(const void* eulerAddress, void* resultAddress);
+void MathCall_QuaternionToEulerRad(const void* qAddress, void* resultAddress);
+void MathCall_QuaternionAngleAxis(float angle, const void* axisAddress, void* resultAddress);
+void MathCall_QuaternionFromToRotation(const void* fromAddress, const void* toAddress, void* resultAddress);
+void MathCall_QuaternionLookRotation(const void* forwardAddress, const void* upwardsAddress, void* resultAddress);
+void MathCall_Matrix4x4Inverse(const void* mAddress, void* resultAddress);
+void MathCall_Matrix4x4Ortho(float left, float right, float bottom, float top, float zNear, float zFar, void* resultAddress);
 
 // The native records behind VeltoEngine.AnimationCurve, Gradient and RectOffset.
 struct RectOffsetRecord

@@ -28,9 +28,10 @@ namespace
     }
 }
 
-void TouchKeyboardCall_Construct(ScriptingObjectPtr self, const TouchKeyboardArguments* arguments, const ScriptingStringPtr* text,
+void TouchKeyboardCall_Construct(ScriptingObjectPtr self, const void* argumentsAddress, const ScriptingStringPtr* text,
                                  const ScriptingStringPtr* placeholder)
 {
+    const TouchKeyboardArguments* arguments = static_cast<const TouchKeyboardArguments*>(argumentsAddress);
     TouchKeyboardRecord* record = new TouchKeyboardRecord();
     record->type = arguments->keyboardType;
     record->placeholder = ScriptingStringRefToCoreString(placeholder);

@@ -27,7 +27,7 @@ public:
     virtual void SetSelection(int32_t start, int32_t length) = 0;
 };
 
-// The managed constructor's argument record.
+// The managed constructor's argument record (passed by address, untyped as managed code calls it).
 struct TouchKeyboardArguments
 {
     int32_t keyboardType;
@@ -40,7 +40,7 @@ struct TouchKeyboardArguments
 
 void RegisterTouchKeyboardCalls();
 
-void TouchKeyboardCall_Construct(ScriptingObjectPtr self, const TouchKeyboardArguments* arguments, const ScriptingStringPtr* text,
+void TouchKeyboardCall_Construct(ScriptingObjectPtr self, const void* argumentsAddress, const ScriptingStringPtr* text,
                                  const ScriptingStringPtr* placeholder);
 void TouchKeyboardCall_Destroy(ScriptingObjectPtr self);
 ScriptingStringPtr TouchKeyboardCall_GetText(ScriptingObjectPtr self);
