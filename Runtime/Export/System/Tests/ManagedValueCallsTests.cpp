@@ -258,6 +258,7 @@ TEST_F(ManagedValueCallsTest, KeyboardPlatformsArgumentsAndRelease)
     TouchScreenKeyboard_Destroy(full);
     EXPECT_EQ(nullptr, full->m_Ptr);
     EXPECT_EQ(1, TouchScreenKeyboard_get_status(full));  // a destroyed keyboard answers the defaults
+    TouchScreenKeyboard_Destroy(keyboard);
 
     // A keyboard collected without Destroy is destroyed once, on the main thread.
     managed::AddInternalCall("VeltoEngine.TouchScreenKeyboard::Destroy", reinterpret_cast<const void*>(&CountingDestroy));
