@@ -84,10 +84,10 @@ namespace VeltoEngine
         if (a == nullptr && b == nullptr)
             return true;
         if (a == nullptr)
-            return b->m_Ptr == nullptr;
+            return b->nativePointer == nullptr;
         if (b == nullptr)
-            return a->m_Ptr == nullptr;
-        return a->m_Ptr == b->m_Ptr;
+            return a->nativePointer == nullptr;
+        return a->nativePointer == b->nativePointer;
     }
     bool TrackedReference_op_Inequality(TrackedReference* a, TrackedReference* b) { return !TrackedReference_op_Equality(a, b); }
     bool TrackedReference_Equals(TrackedReference* self, managed::Object* other)
@@ -96,7 +96,7 @@ namespace VeltoEngine
             other != nullptr && managed::ObjectIsInstanceOf(other, managed::ClassOf<TrackedReference>()) ? static_cast<TrackedReference*>(other) : nullptr;
         return TrackedReference_op_Equality(self, reference);
     }
-    int32_t TrackedReference_GetHashCode(TrackedReference* self) { return int32_t(reinterpret_cast<uintptr_t>(self->m_Ptr)); }
+    int32_t TrackedReference_GetHashCode(TrackedReference* self) { return int32_t(reinterpret_cast<uintptr_t>(self->nativePointer)); }
 
     uint64_t EpochClock_get_epoch()
     {
@@ -168,7 +168,7 @@ void DeclareRuntimeSupportClasses(managed::Image* image)
     exception.InstanceMethod<&VeltoException_ctorMessage>(".ctor");
 
     auto tracked = DeclareClass<TrackedReference>(image, "VeltoEngine", "TrackedReference", systemObject, kClassPublic | kClassAbstract);
-    tracked.Field("m_Ptr", &TrackedReference::m_Ptr, kFieldPrivate);
+    tracked.Field("nativePointer", &TrackedReference::nativePointer, kFieldPrivate);
     tracked.InstanceMethod<&TrackedReferenceConstruct>(".ctor", kMethodPrivate);
     tracked.Method<&TrackedReference_op_Equality>("op_Equality");
     tracked.Method<&TrackedReference_op_Inequality>("op_Inequality");

@@ -29,7 +29,7 @@ namespace VeltoEngine
     class TrackedReference : public managed::Object
     {
     public:
-        void* m_Ptr;  // nativePointer: the engine object it stands for
+        void* nativePointer;  // the engine object it stands for (the engine sets it)
     };
     bool TrackedReference_op_Equality(TrackedReference* a, TrackedReference* b);
     bool TrackedReference_op_Inequality(TrackedReference* a, TrackedReference* b);

@@ -207,7 +207,7 @@ void DeclareTimeTouchKeyboardClasses(managed::Image* image)
     arguments.FieldOf("characterLimit", &Arguments::characterLimit, TypeRef{uint32});
 
     auto keyboard = DeclareClass<TouchScreenKeyboard>(image, "VeltoEngine", "TouchScreenKeyboard", nullptr, kClassPublic | kClassSealed);
-    keyboard.Field("m_Ptr", &TouchScreenKeyboard::m_Ptr, kFieldPrivate);
+    keyboard.Field("nativeKeyboard", &TouchScreenKeyboard::nativeKeyboard, kFieldPrivate);
     keyboard.InstanceMethod<&TouchScreenKeyboard_ctor>(".ctor");
     keyboard.InstanceMethod<&TouchScreenKeyboardFinalize>("Finalize", kMethodPrivate | kMethodVirtual);
     keyboard.Method<&TouchScreenKeyboard_get_isSupported>("get_isSupported");

@@ -54,7 +54,7 @@ namespace VeltoEngine
     class TouchScreenKeyboard : public managed::Object
     {
     public:
-        void* m_Ptr;  // the engine's keyboard; zero until the engine's constructor sets it
+        void* nativeKeyboard;  // the engine's keyboard; zero until the engine's constructor sets it
     };
 
     // Platforms 8, 11, 23, 31 and 32 have an on-screen keyboard.

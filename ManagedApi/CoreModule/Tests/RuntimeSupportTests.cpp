@@ -33,7 +33,7 @@ TEST(RuntimeSupport, TrackedReferencesCompareByNativePointer)
     auto* first = static_cast<TrackedReference*>(managed::ObjectNew(klass));
     auto* second = static_cast<TrackedReference*>(managed::ObjectNew(klass));
     int native = 0;
-    first->m_Ptr = second->m_Ptr = &native;
+    first->nativePointer = second->nativePointer = &native;
     EXPECT_TRUE(TrackedReference_op_Equality(gone, nullptr));
     EXPECT_TRUE(TrackedReference_op_Equality(nullptr, gone));
     EXPECT_TRUE(TrackedReference_op_Equality(nullptr, nullptr));

@@ -100,7 +100,7 @@ namespace
         bool opened = false;
         std::thread([&opened] {
             managed::Thread* thread = managed::ThreadAttach(managed::GetRootDomain());
-            opened = VeltoEngine::TouchScreenKeyboard_Open(managed::StringNew("dropped"), 0, true, false, false)->m_Ptr != nullptr;
+            opened = VeltoEngine::TouchScreenKeyboard_Open(managed::StringNew("dropped"), 0, true, false, false)->nativeKeyboard != nullptr;
             managed::ThreadDetach(thread);
         }).join();
         ASSERT_TRUE(opened);
@@ -251,12 +251,12 @@ TEST_F(ManagedValueCallsTest, KeyboardPlatformsArgumentsAndRelease)
     ASSERT_EQ(2u, shell.params.size());
     EXPECT_EQ("4 1010 'hi' '' 0", shell.params[0]);
     EXPECT_EQ("2 0101 'x' 'name' 12", shell.params[1]);
-    EXPECT_NE(nullptr, keyboard->m_Ptr);
+    EXPECT_NE(nullptr, keyboard->nativeKeyboard);
     const RangeInt selection = TouchScreenKeyboard_get_selection(keyboard);
     EXPECT_EQ(3, selection.start);
     EXPECT_EQ(4, selection.length);
     TouchScreenKeyboard_Destroy(full);
-    EXPECT_EQ(nullptr, full->m_Ptr);
+    EXPECT_EQ(nullptr, full->nativeKeyboard);
     EXPECT_EQ(1, TouchScreenKeyboard_get_status(full));  // a destroyed keyboard answers the defaults
     TouchScreenKeyboard_Destroy(keyboard);
 
