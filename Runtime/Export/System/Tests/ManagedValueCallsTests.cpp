@@ -12,6 +12,7 @@
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "ManagedApi/CoreModule/VectorTypes.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ApplicationCalls.h"
@@ -166,6 +167,21 @@ TEST_F(ManagedValueCallsTest, EulerAnglesRoundTripThroughTheEngine)
     const Vector3 turned = Quaternion_op_MultiplyVector(Quaternion_Euler(0, 90, 0), Vector3_get_forward());
     EXPECT_NEAR(1.0f, turned.x, 1e-6f);
     EXPECT_NEAR(0.0f, turned.z, 1e-6f);
+    // Every other rotation call agrees with the quarter turn (each call's function type is the one
+    // managed code calls it through).
+    const Quaternion quarter = Quaternion_Euler(0, 90, 0);
+    const Vector3 right = Vector3_get_right(), forward = Vector3_get_forward();
+    const Quaternion built[] = {Quaternion_AngleAxis(90, Vector3_get_up()), Quaternion_LookRotationForward(right),
+                                Quaternion_FromToRotation(forward, right), Quaternion_Slerp(Quaternion_get_identity(), quarter, 1),
+                                Quaternion_SlerpUnclamped(Quaternion_get_identity(), quarter, 1), Quaternion_Lerp(Quaternion_get_identity(), quarter, 2)};
+    for (const Quaternion& q : built)
+        EXPECT_TRUE(Quaternion_op_Equality(quarter, q)) << q.x << " " << q.y << " " << q.z << " " << q.w;
+    const Vector3 halfway = Vector3_Slerp(right, forward, 0.5f);
+    EXPECT_NEAR(0.70710677f, halfway.x, 1e-6f);
+    EXPECT_NEAR(0.70710677f, halfway.z, 1e-6f);
+    EXPECT_TRUE(Vector3_op_Equality(forward, Vector3_Slerp(right, forward, 2)));
+    EXPECT_NEAR(0.21404114f, Mathf_GammaToLinearSpace(0.5f), 1e-6f);
+    EXPECT_NEAR(0.5f, Mathf_LinearToGammaSpace(Mathf_GammaToLinearSpace(0.5f)), 1e-5f);
     // The inverse is the conjugate; the inverse of the zero matrix is the zero matrix.
     const Quaternion inverse = Quaternion_Inverse(Quaternion{1, 2, 3, 4});
     EXPECT_EQ(-1.0f, inverse.x);
