@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
+#include "Platform/AstcDecoder/AstcDecoder.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
@@ -420,6 +422,45 @@ namespace
     }
 
     bool InRange(int v, int low, int high) { return v >= low && v <= high; }
+
+    void ReportAstcInternalError(const char* file, int line) { LogPrintf("ASTC decoder: Internal error: File=%s Line=%d\n", file, line); }
+
+    // 48 to 53 and 54 to 59 are the six square footprints, linear and sRGB.
+    int AstcBlockSize(int format)
+    {
+        static const int kSizes[] = {4, 5, 6, 8, 10, 12};
+        return InRange(format, 48, 53) ? kSizes[format - 48] : InRange(format, 54, 59) ? kSizes[format - 54] : 0;
+    }
+
+    bool DecodeAstc(int source, int width, int height, const uint8_t* data, int dw, int dh, uint8_t* out)
+    {
+        static std::once_flag s_Reporter;
+        std::call_once(s_Reporter, [] { astcdecoder::SetErrorReporter(&ReportAstcInternalError); });
+        astcdecoder::InitializeTables();
+        const int n = AstcBlockSize(source);
+        if (width <= 0 || height <= 0)
+            return true;
+        astcdecoder::Image* image = astcdecoder::AllocateImage(width, height);
+        if (image == nullptr)
+            return false;
+        const int blocksPerRow = (width + n - 1) / n, blockRows = (height + n - 1) / n;
+        astcdecoder::SymbolicBlock symbolic;
+        astcdecoder::DecodedBlock decoded;
+        for (int row = 0; row < blockRows; ++row)
+            for (int column = 0; column < blocksPerRow; ++column)
+            {
+                const uint8_t* block = data + (size_t(row) * size_t(blocksPerRow) + size_t(column)) * 16;
+                // A block the decoder refuses has been reported; its texels stay zero.
+                if (astcdecoder::PhysicalToSymbolic(n, block, symbolic) && astcdecoder::DecompressSymbolicBlock(symbolic, decoded))
+                    astcdecoder::WriteDecodedBlock(*image, column * n, row * n, decoded);
+            }
+        // Rows are copied no wider than the destination, which may be narrower than the level.
+        const size_t rowBytes = size_t(std::min(width, dw)) * 4;
+        for (int y = 0; y < std::min(height, dh); ++y)
+            memcpy(out + size_t(y) * size_t(dw) * 4, image->texels + size_t(y) * size_t(width) * 4, rowBytes);
+        astcdecoder::FreeImage(image);
+        return true;
+    }
 }
 
 bool IsCompressedFormatUnsupported(int32_t format, bool sRGB)
@@ -482,6 +523,8 @@ bool DecompressTextureData(int32_t source, int32_t destination, int32_t width, i
         case 47: return DecodeEtcFamily(source, destination, width, height, data, dw, dh, out);
         case 41:
         case 43: return DecodeEac(source, destination, width, height, data, dw, dh, out);
+        case 48: case 49: case 50: case 51: case 52: case 53:
+        case 54: case 55: case 56: case 57: case 58: case 59: return DecodeAstc(source, width, height, data, dw, dh, out);
         default: return false;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Software decoding of the compressed texture formats a device cannot sample: whether decoding is
 // needed, the warnings, the decoder keyed by texture format with the PVRTC, ETC, ETC2 and EAC
-// decoders, and conversions between graphics formats.
+// decoders, the ASTC blocks through the platform's decoder, and conversions between graphics formats.
 #include <cstdint>
 
 // True for the compressed families (10 to 12, 24 to 34, 41 to 59, 64, 65) whose graphics format
@@ -14,9 +14,9 @@ void LogUnsupportedCompressedFormat(int32_t textureFormat);
 void LogGraphicsFormatDecompression(uint32_t graphicsFormat);
 
 // Decodes one image level of the source format into destination pixels of the destination format
-// (rows packed at destinationWidth pixels). PVRTC 1, ETC, ETC2 and unsigned EAC are decoded; for the
-// other formats (DXT, BC, crunched, signed EAC, 60, 61, and ASTC in this build) the result is false
-// and the destination untouched.
+// (rows packed at destinationWidth pixels). PVRTC 1, ETC, ETC2, unsigned EAC and ASTC are decoded; for
+// the other formats (DXT, BC, crunched, signed EAC, 60, 61) the result is false and the destination
+// untouched.
 [[nodiscard]] bool DecompressTextureData(int32_t sourceFormat, int32_t destinationFormat, int32_t width, int32_t height,
                                          const uint8_t* source, int32_t destinationWidth, int32_t destinationHeight, uint8_t* destination);
 

@@ -108,6 +108,37 @@ TEST(SoftwareDecoding, PvrtcTwoBitsAtEightByEightReadsATwoByTwoBlockGrid)
     EXPECT_LT(between[1], 255);
 }
 
+TEST(SoftwareDecoding, AstcLevelsDecodeWholeBlocksAndCopyTheLevelsRows)
+{
+    // 5 x 5 blocks at 7 x 7: a 2 x 2 grid of constant-colour blocks (void extent, 16-bit channels).
+    const uint16_t colours[4][4] = {{0xFFFF, 0, 0, 0xFFFF}, {0, 0xFFFF, 0, 0xFFFF}, {0, 0, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF, 0}};
+    std::vector<uint8_t> blocks;
+    for (const auto& colour : colours)
+    {
+        for (uint8_t b : {0xFC, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})
+            blocks.push_back(b);
+        for (uint16_t v : colour)
+        {
+            blocks.push_back(uint8_t(v));
+            blocks.push_back(uint8_t(v >> 8));
+        }
+    }
+    // Seven rows of 28 bytes, and nothing past them.
+    std::vector<uint8_t> image(7 * 28 + 28, 0xEE);
+    ASSERT_TRUE(DecompressTextureData(49, kTexFormatRGBA32, 7, 7, blocks.data(), 7, 7, image.data()));
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), Pixel(image, 7, 4, 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), Pixel(image, 7, 5, 0));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), Pixel(image, 7, 0, 6));
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 0}), Pixel(image, 7, 6, 6));
+    EXPECT_EQ(std::vector<uint8_t>(28, 0xEE), std::vector<uint8_t>(image.begin() + 7 * 28, image.end()));
+
+    // A destination narrower than the level gets no more than its own rows; sRGB footprints (55) too.
+    std::vector<uint8_t> narrow(3 * 7 * 4 + 4, 0xEE);
+    ASSERT_TRUE(DecompressTextureData(55, kTexFormatRGBA32, 7, 7, blocks.data(), 3, 7, narrow.data()));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), Pixel(narrow, 3, 2, 6));
+    EXPECT_EQ(std::vector<uint8_t>(4, 0xEE), std::vector<uint8_t>(narrow.end() - 4, narrow.end()));
+}
+
 TEST(SoftwareDecoding, FormatsWithoutADecoderLeaveTheDestinationUnchanged)
 {
     std::vector<uint8_t> block(8, 0x55);
