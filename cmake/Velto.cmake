@@ -13,6 +13,11 @@ pkg_check_modules(VELTO_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
 pkg_check_modules(VELTO_PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(VELTO_JPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
 pkg_check_modules(VELTO_ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
+# The ASTC library ships no pkg-config file: its header and shared library, found directly.
+find_path(VELTO_ASTCENC_INCLUDE_DIR astcenc.h REQUIRED)
+find_library(VELTO_ASTCENC_LIBRARY astcenc REQUIRED)
+add_library(Velto::ASTCENC UNKNOWN IMPORTED GLOBAL)
+set_target_properties(Velto::ASTCENC PROPERTIES IMPORTED_LOCATION "${VELTO_ASTCENC_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES "${VELTO_ASTCENC_INCLUDE_DIR}")
 # SDL's flags define _REENTRANT, which the C library has long ignored (the compilers' default feature
 # level already covers threads). Only the files of libraries that use SDL would carry it, and GCC then
 # refuses the precompiled standard headers, built without it, for those files.
