@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "Runtime/Graphics/Image/ImageBlitter.h"
+#include "Runtime/Graphics/Texture/ExrPiz.h"
 #include "Runtime/Math/FloatToHalf.h"
 
 namespace
@@ -126,11 +127,16 @@ std::vector<uint8_t> WriteEXRToMemory(const ExrImage* image, const ExrHeader& he
             *error = kInvalid;
         return {};
     }
-    if (header.compression == kExrCompressionZFP || header.compression == kExrCompressionPIZ || header.compression > kExrCompressionPIZ)
+    if (header.compression == kExrCompressionZFP)
     {
         if (error != nullptr)
-            *error = header.compression == kExrCompressionZFP ? "ZFP compression is not supported in this build."
-                                                              : "PIZ compression is not supported in this build.";
+            *error = "ZFP compression is not supported in this build.";
+        return {};
+    }
+    if (header.compression > kExrCompressionPIZ)
+    {
+        if (error != nullptr)
+            *error = kInvalid;
         return {};
     }
     const int width = image->width, height = image->height;
@@ -168,7 +174,10 @@ std::vector<uint8_t> WriteEXRToMemory(const ExrImage* image, const ExrHeader& he
         PutAttribute(head, attribute.name.c_str(), attribute.type.c_str(), attribute.value);
     head.push_back(0);
 
-    const int linesPerBlock = header.compression == kExrCompressionZIP ? 16 : 1;
+    const int linesPerBlock = header.compression == kExrCompressionZIP ? 16 : header.compression == kExrCompressionPIZ ? 32 : 1;
+    std::vector<ExrPizChannel> pizChannels;
+    for (int32_t type : header.requestedTypes)
+        pizChannels.push_back({SampleBytes(type) / 2});
     const int blockCount = (height + linesPerBlock - 1) / linesPerBlock;
     std::vector<std::vector<uint8_t>> blocks;
     blocks.resize(size_t(blockCount));
@@ -220,6 +229,8 @@ std::vector<uint8_t> WriteEXRToMemory(const ExrImage* image, const ExrHeader& he
             }
             data.resize(size);
         }
+        else if (header.compression == kExrCompressionPIZ)
+            data = CompressExrPiz(raw, pizChannels, width, lines);
         else
             data = std::move(raw);
         std::vector<uint8_t>& out = blocks[size_t(block)];

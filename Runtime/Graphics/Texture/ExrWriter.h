@@ -1,6 +1,6 @@
 #pragma once
 // Writes an OpenEXR scan-line file into memory from planes of samples: header, offset table and
-// blocks, uncompressed or with the RLE, ZIPS or ZIP compressions (deflate through zlib).
+// blocks, uncompressed or with the RLE, ZIPS, ZIP (deflate through zlib) or PIZ compressions.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,8 +45,8 @@ struct ExrHeader
     std::vector<ExrAttribute> customAttributes;
 };
 
-// The file's bytes, or an empty result with the error text ("Invalid argument.", or the text of a
-// compression this build does not write).
+// The file's bytes, or an empty result with the error text ("Invalid argument.", or the text of the
+// ZFP compression, which this build does not write).
 [[nodiscard]] std::vector<uint8_t> WriteEXRToMemory(const ExrImage* image, const ExrHeader& header, const char** error);
 
 // Float to half as the writer rounds it.
