@@ -1,0 +1,178 @@
+// The calls of VeltoEngine.Texture, Texture2D and ImageConversion, reached through their full names
+// as the managed side binds them.
+#include <cstring>
+#include <vector>
+
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/Tests/ExportCallTest.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingLookup.h"
+
+namespace ve = VeltoEngine;
+
+class TextureCallEnvironment : public ExportTestEnvironment
+{
+protected:
+    void BeforeEngineClasses() override
+    {
+        ExportTestEnvironment::BeforeEngineClasses();
+        ProvideTextureClassImplementations();
+    }
+};
+VELTO_TEST_ENVIRONMENT(TextureCallEnvironment);
+
+namespace texture_calls
+{
+
+    template<class Function>
+    Function* Call(const char* name)
+    {
+        const void* function = managed::LookupInternalCall(name);
+        EXPECT_NE(nullptr, function) << name;
+        return reinterpret_cast<Function*>(const_cast<void*>(function));
+    }
+
+    using CreateCall = int32_t(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t, intptr_t);
+    using IntGetter = int32_t(ScriptingObjectPtr);
+}
+
+class TextureCallTest : public ExportCallTest
+{
+protected:
+    void SetUp() override
+    {
+        ExportCallTest::SetUp();
+        SetRealGfxDevice(&device);
+        GetGraphicsCaps().maxTextureSize = 4096;
+        GetGraphicsCaps().features.npotSupport = 2;
+    }
+    void TearDown() override
+    {
+        for (ve::Object* wrapper : created)
+            if (wrapper->m_CachedPtr != nullptr)
+                DeleteEngineObject(static_cast<Object*>(wrapper->m_CachedPtr));
+        created.clear();
+        SetRealGfxDevice(nullptr);
+        Texture::ResetGlobalTextureSettings();
+        ExportCallTest::TearDown();
+    }
+
+    // A new managed object and the call's result for it.
+    ve::Object* Create(int width, int height, int format, int flags, bool& ok)
+    {
+        auto* wrapper = static_cast<ve::Object*>(managed::ObjectNew(managed::ClassOf<ve::Object>()));
+        ok = texture_calls::Call<texture_calls::CreateCall>("VeltoEngine.Texture2D::Internal_CreateImpl")(wrapper, width, height, format, flags, 0, 0) != 0;
+        created.push_back(wrapper);
+        return wrapper;
+    }
+    Texture2D* Native(ve::Object* wrapper) { return static_cast<Texture2D*>(wrapper->m_CachedPtr); }
+
+    TestGfxDevice device{8};
+    std::vector<ve::Object*> created;
+};
+
+TEST_F(TextureCallTest, ScriptCreationBindsANewTextureOrDeletesIt)
+{
+    bool ok = false;
+    ve::Object* wrapper = Create(256, 128, 4, Texture2D::kMipmapMask, ok);
+    ASSERT_TRUE(ok);
+    Texture2D* texture = Native(wrapper);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_NE(0, texture->GetInstanceID());
+    EXPECT_EQ(texture_calls::Call<texture_calls::IntGetter>("VeltoEngine.Texture2D::get_format")(wrapper), 4);
+    EXPECT_EQ(texture_calls::Call<texture_calls::IntGetter>("VeltoEngine.Texture2D::get_mipmapCount")(wrapper), 9);
+    EXPECT_EQ(texture_calls::Call<texture_calls::IntGetter>("VeltoEngine.Texture2D::IsReadable")(wrapper), 1);
+    EXPECT_EQ(texture_calls::Call<texture_calls::IntGetter>("VeltoEngine.Texture::GetDataWidth")(wrapper), 256);
+    EXPECT_EQ(1, texture->GetStoredColorSpace());  // created as a non-linear texture
+    EXPECT_TRUE(texture->IsUploaded());            // the run-time awake step uploads
+
+    Vector2f texel(0, 0);
+    texture_calls::Call<void(ScriptingObjectPtr, void*)>("VeltoEngine.Texture::get_texelSize_Injected")(wrapper, &texel);
+    EXPECT_FLOAT_EQ(1.0f / 256, texel.x);
+    texture_calls::Call<void(ScriptingObjectPtr, int32_t)>("VeltoEngine.Texture::set_wrapMode")(wrapper, 1);
+    EXPECT_EQ(texture_calls::Call<texture_calls::IntGetter>("VeltoEngine.Texture::get_wrapMode")(wrapper), 1);
+
+    texture_calls::Call<void(ScriptingObjectPtr, int32_t, int32_t)>("VeltoEngine.Texture2D::ApplyImpl")(wrapper, 0, 1);
+    EXPECT_EQ(texture_calls::Call<texture_calls::IntGetter>("VeltoEngine.Texture2D::IsReadable")(wrapper), 0);
+
+    const size_t objects = GetRegisteredObjectCount();
+    ScriptLogCapture log;
+    ve::Object* refused = Create(16385, 4, 4, 0, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(nullptr, refused->m_CachedPtr);
+    EXPECT_EQ(objects, GetRegisteredObjectCount());
+    EXPECT_TRUE(log.Contains("Texture has out of range width / height"));
+}
+
+TEST_F(TextureCallTest, PixelsGoInAndComeBackOutThroughTheCalls)
+{
+    bool ok = false;
+    ve::Object* wrapper = Create(4, 4, 4, 0, ok);
+    ASSERT_TRUE(ok);
+    // The whole level green, then one pixel red at x 5 (wrapped to 1).
+    const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+    ASSERT_NE(nullptr, classes);
+    ScriptingArrayPtr green = ScriptingArrayNew(classes->color, sizeof(ColorRGBAf), 16);
+    ColorRGBAf* fill = static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(green, 0, sizeof(ColorRGBAf)));
+    for (int i = 0; i < 16; ++i)
+        fill[i] = ColorRGBAf(0, 1, 0, 1);
+    using SetPixelsCall = void(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, ScriptingArrayPtr, int32_t, int32_t);
+    texture_calls::Call<SetPixelsCall>("VeltoEngine.Texture2D::SetPixelsImpl")(wrapper, 0, 0, 4, 4, green, 0, 0);
+    ColorRGBAf sample(0, 0, 0, 0);
+    texture_calls::Call<void(ScriptingObjectPtr, int32_t, float, float, void*)>("VeltoEngine.Texture2D::GetPixelBilinearImpl_Injected")(wrapper, 0, 0.3f,
+                                                                                                                                       0.6f, &sample);
+    EXPECT_FLOAT_EQ(0.0f, sample.r);
+    EXPECT_FLOAT_EQ(1.0f, sample.g);
+    const ColorRGBAf red(1, 0, 0, 1);
+    texture_calls::Call<void(ScriptingObjectPtr, int32_t, int32_t, int32_t, const void*)>("VeltoEngine.Texture2D::SetPixelImpl_Injected")(wrapper, 0, 5, 1,
+                                                                                                                                         &red);
+
+    using GetPixelsCall = ScriptingArrayPtr(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t);
+    ScriptingArrayPtr pixels = texture_calls::Call<GetPixelsCall>("VeltoEngine.Texture2D::GetPixels")(wrapper, 1, 1, 2, 1, 0);
+    ASSERT_NE(nullptr, pixels);
+    ASSERT_EQ(2u, GetScriptingArraySize(pixels));
+    const ColorRGBAf* read = static_cast<const ColorRGBAf*>(ScriptingArrayElementAddress(pixels, 0, sizeof(ColorRGBAf)));
+    EXPECT_FLOAT_EQ(1.0f, read[0].r);
+    EXPECT_FLOAT_EQ(0.0f, read[0].g);
+    EXPECT_FLOAT_EQ(0.0f, read[1].r);
+    EXPECT_FLOAT_EQ(1.0f, read[1].g);
+
+    // Not readable any more: the script call raises, naming the texture.
+    Native(wrapper)->SetName("Pixels");
+    texture_calls::Call<void(ScriptingObjectPtr, int32_t, int32_t)>("VeltoEngine.Texture2D::ApplyImpl")(wrapper, 0, 1);
+    const RaisedException raised = CatchManaged([&] { (void)texture_calls::Call<GetPixelsCall>("VeltoEngine.Texture2D::GetPixels")(wrapper, 0, 0, 1, 1, 0); });
+    EXPECT_EQ("VeltoEngine.VeltoException", raised.className);
+    EXPECT_NE(std::string::npos, raised.message.find("Texture 'Pixels' is not readable"));
+}
+
+TEST_F(TextureCallTest, EncodedPngBytesLoadBackIntoAnotherTexture)
+{
+    bool ok = false;
+    ve::Object* source = Create(3, 2, 4, 0, ok);
+    ASSERT_TRUE(ok);
+    using EncodeCall = ScriptingArrayPtr(ScriptingObjectPtr);
+    ScriptingArrayPtr png = texture_calls::Call<EncodeCall>("VeltoEngine.ImageConversion::EncodeToPNG")(source);
+    ASSERT_NE(nullptr, png);
+    ASSERT_GT(GetScriptingArraySize(png), 8u);
+    EXPECT_EQ(0x89, *static_cast<const uint8_t*>(ScriptingArrayElementAddress(png, 0, 1)));
+
+    ve::Object* target = Create(8, 8, 3, 0, ok);
+    ASSERT_TRUE(ok);
+    using LoadCall = int32_t(ScriptingObjectPtr, ScriptingArrayPtr, int32_t);
+    EXPECT_EQ(1, texture_calls::Call<LoadCall>("VeltoEngine.ImageConversion::LoadImage")(target, png, 0));
+    EXPECT_EQ(3, Native(target)->GetDataWidth());
+    EXPECT_EQ(2, Native(target)->GetDataHeight());
+
+    // A destroyed texture raises the null-reference exception.
+    DeleteEngineObject(Native(source));
+    source->m_CachedPtr = nullptr;
+    EXPECT_EQ("System.NullReferenceException", CatchManaged([&] { (void)texture_calls::Call<EncodeCall>("VeltoEngine.ImageConversion::EncodeToPNG")(source); }).className);
+}
