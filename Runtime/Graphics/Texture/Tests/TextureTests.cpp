@@ -225,3 +225,18 @@ TEST_F(TextureTest, ASharedBlockIsCopiedBeforeAWrite)
     EXPECT_EQ(0xCD, a->GetImageData()->GetData()[0]);
     EXPECT_EQ(1, b->GetContentVersion());
 }
+
+TEST_F(TextureTest, AStreamedTextureSaysItHasNoDataAndUploadsNothing)
+{
+    // Streamed pixels would go through the asynchronous upload, which this build leaves out: the
+    // awake step names the missing data, drops the block and sends nothing to the device.
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32, 0));
+    texture->GetStreamData().path = "archive:/stream/texture.resS";
+    texture->GetStreamData().size = 256;
+    GfxLogCapture log;
+    texture->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(log.Contains("No texture data available. Please mark the texture readable or don't instantiate it."));
+    EXPECT_EQ(nullptr, texture->GetImageData());
+    EXPECT_TRUE(device.uploads.empty());
+}
