@@ -40,6 +40,34 @@
 
 namespace contentbuilder
 {
+    bool MakeSampleTextureContent(Texture2D& texture)
+    {
+        texture.Reset();
+        if (!texture.InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1))
+            return false;
+        texture.SetName("SampleTexture");
+        texture.GetSettingsForWrite().m_FilterMode = 0;
+        texture.GetSettingsForWrite().m_WrapU = texture.GetSettingsForWrite().m_WrapV = texture.GetSettingsForWrite().m_WrapW = 1;
+        ImageReference pixels;
+        if (!texture.GetWritableImageReference(pixels, 0, 0))
+            return false;
+        static const uint8_t kOrange[4] = {255, 128, 0, 255}, kRed[4] = {255, 0, 0, 255}, kGreen[4] = {0, 255, 0, 255}, kBlue[4] = {0, 0, 255, 255},
+                             kWhite[4] = {255, 255, 255, 255};
+        for (int y = 0; y < 4; ++y)
+        {
+            for (int x = 0; x < 4; ++x)
+            {
+                const bool centre = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+                const uint8_t* colour = centre ? kOrange : y < 2 ? (x < 2 ? kRed : kGreen) : (x < 2 ? kBlue : kWhite);
+                memcpy(pixels.GetRowPtr(y) + x * 4, colour, 4);
+            }
+        }
+        return true;
+    }
+}
+
+namespace contentbuilder
+{
     namespace
     {
         // The manager slots a player's "globalgamemanagers" holds.
@@ -75,35 +103,10 @@ namespace contentbuilder
             std::vector<Object*> m_Objects;
         };
 
-        // The sample's readable 4 x 4 RGBA32 texture, point filtered, clamped, without mips: the four
-        // centre texels orange; of the outer ring the bottom-left quadrant red, bottom-right green,
-        // top-left blue, top-right white (rows stored from the bottom up).
         Texture2D* MakeSampleTexture(BuiltObjects& built)
         {
             Texture2D* texture = static_cast<Texture2D*>(built.Make(TYPEOF(Texture2D)));
-            if (texture == nullptr)
-                return nullptr;
-            texture->Reset();
-            if (!texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1))
-                return nullptr;
-            texture->SetName("SampleTexture");
-            texture->GetSettingsForWrite().m_FilterMode = 0;
-            texture->GetSettingsForWrite().m_WrapU = texture->GetSettingsForWrite().m_WrapV = texture->GetSettingsForWrite().m_WrapW = 1;
-            ImageReference pixels;
-            if (!texture->GetWritableImageReference(pixels, 0, 0))
-                return nullptr;
-            static const uint8_t kOrange[4] = {255, 128, 0, 255}, kRed[4] = {255, 0, 0, 255}, kGreen[4] = {0, 255, 0, 255},
-                                 kBlue[4] = {0, 0, 255, 255}, kWhite[4] = {255, 255, 255, 255};
-            for (int y = 0; y < 4; ++y)
-            {
-                for (int x = 0; x < 4; ++x)
-                {
-                    const bool centre = x >= 1 && x <= 2 && y >= 1 && y <= 2;
-                    const uint8_t* colour = centre ? kOrange : y < 2 ? (x < 2 ? kRed : kGreen) : (x < 2 ? kBlue : kWhite);
-                    memcpy(pixels.GetRowPtr(y) + x * 4, colour, 4);
-                }
-            }
-            return texture;
+            return texture != nullptr && MakeSampleTextureContent(*texture) ? texture : nullptr;
         }
 
         bool MakeFolder(const std::string& path)
