@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -57,7 +58,10 @@ namespace
         auto bindTexture = reinterpret_cast<PFNGLBINDTEXTUREPROC>(api.GetEntry(kGL_glBindTexture));
         auto texImage2D = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(api.GetEntry(kGL_glTexImage2D));
         auto deleteTextures = reinterpret_cast<PFNGLDELETETEXTURESPROC>(api.GetEntry(kGL_glDeleteTextures));
+        auto activeTexture = reinterpret_cast<PFNGLACTIVETEXTUREPROC>(api.GetEntry(kGL_glActiveTexture));
         const uint8_t* pixels = s_Texture->GetImageData()->GetData();
+        // A unit of its own, so that the device's cache of what its units hold stays true.
+        activeTexture(GL_TEXTURE7);
         GLuint name = 0;
         genTextures(1, &name);
         for (auto _ : state)
@@ -73,6 +77,7 @@ namespace
             Finish();
         }
         deleteTextures(1, &name);
+        activeTexture(GL_TEXTURE0);
         state.SetItemsProcessed(state.iterations());
     }
     BENCHMARK(BM_TexImage2DDirect)->Iterations(20)->Repetitions(9);
@@ -92,6 +97,7 @@ int main(int argc, char** argv)
         printf("no headless OpenGL ES 3 context: nothing to measure\n");
         return 1;
     }
+    TextureIdMap::Create();  // the device keeps its texture records in the id map, as the engine's device start makes it
     s_Device = static_cast<GfxDeviceGLES*>(device);
     SetRealGfxDevice(device);
 
@@ -125,6 +131,7 @@ int main(int argc, char** argv)
     s_Device = nullptr;
     VELTO_DELETE(device, kMemGfxDevice);
     ShutdownDisplayForGLES();
+    TextureIdMap::Destroy();
     environment.TearDown();
     return 0;
 }
