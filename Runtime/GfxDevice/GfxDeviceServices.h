@@ -64,7 +64,7 @@ struct GfxDeviceServices
     // Converts sliceCount consecutive width x height images between graphics formats (compressed
     // sources decoded), rows destinationRowBytes apart; a device uploading a format it cannot sample
     // converts each level through it. Null: such levels are not uploaded.
-    // Waits for the textures module.
+    // Filled by VeltoTextures.
     void (*convertImages)(uint32_t sourceFormat, const uint8_t* source, uint32_t destinationFormat, uint8_t* destination,
                           uint32_t destinationRowBytes, int32_t width, int32_t height, int32_t sliceCount) = nullptr;
     // The texture id of the engine's default texture for a texture dimension and lookup flags (the

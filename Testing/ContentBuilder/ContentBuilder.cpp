@@ -317,6 +317,14 @@ namespace contentbuilder
         }
         BuildSampleQuad(*quad);
         sharedPreload->GetAssets().push_back(PPtr<Object>(quad));
+        // The sample texture loads with the scene's shared assets, so the player uploads it at start.
+        Texture2D* sampleTexture = MakeSampleTexture(built);
+        if (sampleTexture == nullptr)
+        {
+            error = "cannot make the sample texture";
+            return false;
+        }
+        sharedPreload->GetAssets().push_back(PPtr<Object>(sampleTexture));
         serializedwriter::SerializedFileWriter shared;
         shared.AddObject(*sharedPreload, 1);
         shared.AddObject(*quad, 2);
@@ -328,12 +336,6 @@ namespace contentbuilder
         sampleShader.data = WriteShaderObjectData(MakeSampleShaderDescription());
         sampleShader.tree = &shaderTree;
         shared.AddRawObject(sampleShader);
-        Texture2D* sampleTexture = MakeSampleTexture(built);
-        if (sampleTexture == nullptr)
-        {
-            error = "cannot make the sample texture";
-            return false;
-        }
         shared.AddObject(*sampleTexture, kSampleTextureLocalID);
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);

@@ -1,6 +1,7 @@
-// The texture layer's one installer: the graphics device's texture reload, and the quality settings'
-// anisotropic mode and master texture limit.
+// The texture layer's one installer: the graphics device's texture reload and the conversion of
+// formats a device cannot sample, and the quality settings' anisotropic mode and master texture limit.
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/Graphics/Texture/SoftwareDecoding.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -33,6 +34,7 @@ void InstallTexturesLayer()
     if (gfx.runTextureService != &RunTextureService)
         s_PreviousTextureService = gfx.runTextureService;
     gfx.runTextureService = &RunTextureService;
+    gfx.convertImages = &ConvertImages;
     InstallGfxDeviceServices(gfx);
 
     SettingsServices settings = GetSettingsServices();

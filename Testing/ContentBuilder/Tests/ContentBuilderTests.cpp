@@ -166,9 +166,13 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     ASSERT_NE(nullptr, behaviour);
     EXPECT_EQ(script->GetInstanceID(), behaviour->GetScriptInstanceID());
 
-    EXPECT_NE(nullptr, dynamic_cast<PreloadData*>(Read("sharedassets0.assets", 1)));
+    PreloadData* sharedPreload = dynamic_cast<PreloadData*>(Read("sharedassets0.assets", 1));
+    ASSERT_NE(nullptr, sharedPreload);
     Texture2D* texture = dynamic_cast<Texture2D*>(Read("sharedassets0.assets", contentbuilder::kSampleTextureLocalID));
     ASSERT_NE(nullptr, texture);
+    // The shared assets load it with the scene.
+    ASSERT_EQ(2u, sharedPreload->GetAssets().size());
+    EXPECT_EQ(texture->GetInstanceID(), sharedPreload->GetAssets()[1].GetInstanceID());
     EXPECT_STREQ("SampleTexture", texture->GetName());
     EXPECT_TRUE(texture->IsReadable());
     EXPECT_EQ(kTexFormatRGBA32, texture->GetTextureFormat());

@@ -1,0 +1,138 @@
+// Textures on a real headless ES context: the sample's texture goes up through the device and a
+// framebuffer with the texture attached reads back its texels.
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
+#include "Runtime/Graphics/Texture/SoftwareDecoding.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+// The layers' installers, as the player's start runs them.
+void InstallImageLayer();
+void InstallTexturesLayer();
+
+namespace
+{
+    class TextureGLESEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override
+        {
+            InitializeShaderPropertyNames();
+            ProvideTextureClassImplementations();
+        }
+        void ResetAfterTest() override { ResetGfxDeviceServices(); }
+    };
+
+    // The texels of the texture attached to a new framebuffer, rows from the bottom up.
+    std::vector<uint8_t> ReadThroughFramebuffer(ApiGLES& api, GLuint texture, int width, int height)
+    {
+        auto genFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(api.GetEntry(kGL_glGenFramebuffers));
+        auto bindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(api.GetEntry(kGL_glBindFramebuffer));
+        auto framebufferTexture2D = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(api.GetEntry(kGL_glFramebufferTexture2D));
+        auto checkStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(api.GetEntry(kGL_glCheckFramebufferStatus));
+        auto readPixels = reinterpret_cast<PFNGLREADPIXELSPROC>(api.GetEntry(kGL_glReadPixels));
+        auto deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(api.GetEntry(kGL_glDeleteFramebuffers));
+        GLuint framebuffer = 0;
+        genFramebuffers(1, &framebuffer);
+        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        std::vector<uint8_t> texels;
+        if (checkStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        {
+            texels.assign(size_t(width * height * 4), 0);
+            readPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        }
+        bindFramebuffer(GL_FRAMEBUFFER, 0);
+        deleteFramebuffers(1, &framebuffer);
+        return texels;
+    }
+}
+
+VELTO_TEST_ENVIRONMENT(TextureGLESEnvironment);
+
+class TextureGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallEGLLayer();
+        InstallImageLayer();
+        InstallTexturesLayer();
+        InitializeGraphicsCaps();
+        device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        if (device == nullptr)
+            GTEST_SKIP() << "no headless OpenGL ES 3 context";
+        TextureIdMap::Create();  // the device keeps its texture records in the id map, as the engine's device start makes it
+        SetRealGfxDevice(device);
+    }
+    void TearDown() override
+    {
+        for (Texture2D* texture : textures)
+            DeleteEngineObject(texture);
+        if (device == nullptr)
+            return;
+        SetRealGfxDevice(nullptr);
+        VELTO_DELETE(device, kMemGfxDevice);
+        ShutdownDisplayForGLES();
+        TextureIdMap::Destroy();
+    }
+    Texture2D* NewTexture()
+    {
+        textures.push_back(CreateObjectOfType<Texture2D>());
+        textures.back()->Reset();
+        return textures.back();
+    }
+    std::vector<uint8_t> ReadBack(Texture2D& texture, int width, int height)
+    {
+        const GLuint name = GLuint(uintptr_t(device->GetNativeTexturePointer(texture.GetTextureID())));
+        EXPECT_NE(0u, name);
+        return name != 0 ? ReadThroughFramebuffer(static_cast<GfxDeviceGLES*>(device)->GetApi(), name, width, height) : std::vector<uint8_t>();
+    }
+
+    GfxDevice* device = nullptr;
+    std::vector<Texture2D*> textures;
+};
+
+TEST_F(TextureGLESTest, TheSampleTextureUploadsAndAFramebufferReadsBackItsTexels)
+{
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(contentbuilder::MakeSampleTextureContent(*texture));
+    const std::vector<uint8_t> expected(texture->GetImageData()->GetData(), texture->GetImageData()->GetData() + 4 * 4 * 4);
+    texture->UploadTexture();
+    EXPECT_TRUE(texture->IsUploaded());
+    const std::vector<uint8_t> texels = ReadBack(*texture, 4, 4);
+    EXPECT_EQ(expected, texels);
+    // Bottom-left red and the centre orange, as the sample draws them.
+    ASSERT_EQ(64u, texels.size());
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), std::vector<uint8_t>(texels.begin(), texels.begin() + 4));
+    EXPECT_EQ((std::vector<uint8_t>{255, 128, 0, 255}), std::vector<uint8_t>(texels.begin() + 20, texels.begin() + 24));
+}
+
+TEST_F(TextureGLESTest, AFormatTheDeviceCannotSampleGoesUpDecodedByTheTextureLayer)
+{
+    // PVRTC 2 bits per pixel, which this context cannot sample: the device converts it through the
+    // texture layer's decoder into the format it falls back to.
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(8, 8, 30, 0));
+    uint8_t* blocks = texture->GetImageData()->GetData();
+    for (int i = 0; i < 32; ++i)
+        blocks[i] = uint8_t(i * 37 + 11);
+    std::vector<uint8_t> expected(8 * 8 * 4, 0);
+    ASSERT_TRUE(DecompressTextureData(30, 4, 8, 8, blocks, 8, 8, expected.data()));
+    texture->UploadTexture();
+    ASSERT_TRUE(texture->IsUploaded());
+    EXPECT_EQ(expected, ReadBack(*texture, 8, 8));
+}
