@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 
 namespace
@@ -203,6 +204,7 @@ void FillEGLLayer(GfxDeviceServices& gfx, GLESServices& gles)
 {
     gfx.queryShell = &QueryShellForEGL;
     gfx.createGLESDevice = &CreateGfxDeviceGLES;
+    gfx.createGLSLProgram = &CreateGlslGpuProgramGLES;
 
     gles.initializeDisplay = &InitializeDisplayForDevice;
     gles.getCurrentContext = &CurrentContextForDevice;

@@ -77,7 +77,7 @@ struct GfxDeviceServices
     void (*setGlobalTextureByID)(int nameID, int32_t textureID) = nullptr;
     // The OpenGL ES device's GLSL program built from a combined source (types 2 to 8). Null: no
     // program.
-    // Waits for the GLSL draw path module.
+    // Filled by VeltoEGL.
     GpuProgram* (*createGLSLProgram)(const void* data, size_t size, GpuProgramCreationParams& params) = nullptr;
     // The Metal program of a compiled blob (types 23 and 24). Null: no program.
     // Waits for the Metal device module.

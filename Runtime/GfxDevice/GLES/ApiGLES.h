@@ -253,6 +253,23 @@ public:
     [[nodiscard]] bool IsFenceSignaled(void* sync);
     void DeleteSync(void* sync);
 
+    // ---- Shaders and programs (stages 0 vertex, 1 hull, 2 domain, 3 geometry, 4 fragment, 5 compute) ----
+    // Never checks the result: CheckShader does.
+    uint32_t CompileShader(int stage, const char* source);
+    // False (the log printed or an error posted, the shader deleted) when the compile failed.
+    [[nodiscard]] bool CheckShader(uint32_t& shader);
+    void DeleteShader(uint32_t& shader);
+    uint32_t CreateProgram();
+    // Attaches each non-zero shader in the order given.
+    uint32_t CreateProgramWithShaders(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment);
+    // Attached and linked, not checked.
+    uint32_t CreateComputeProgram(uint32_t computeShader);
+    void LinkProgram(uint32_t program);
+    // False (the error posted, the program unbound where current and deleted) when the link failed.
+    [[nodiscard]] bool CheckProgram(uint32_t& program);
+    void DetachShaders(uint32_t program, uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment);
+    void DeleteProgram(uint32_t& program);
+
 private:
     friend class GLESCapsDetector;
     uint32_t ForeignSafeName(const GLContainerHandle& handle) const;

@@ -153,6 +153,7 @@ GfxDeviceGLES::GfxDeviceGLES(MemLabelId label) : GfxThreadableDevice(label)
 {
     m_IsThreadable = true;
     m_StateCache.api = &m_Api;
+    m_StateCache.device = this;
 }
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()

@@ -171,6 +171,7 @@ struct GLRenderStateCache
     GLRenderStateCache& operator=(const GLRenderStateCache&) = delete;
 
     ApiGLES* api = nullptr;
+    GfxDevice* device = nullptr;  // the device that owns the cache
     const GraphicsCaps* caps = nullptr;  // the process's capabilities, kept for the hot paths
     bool matricesDirty = false;
     ConstantBuffersGLES constantBuffers;
@@ -211,6 +212,9 @@ struct GLRenderStateCache
     void BindTexture(uint32_t glName, uint32_t target, int unit, int samplerKey);
     // Marks every unit among the first count that holds the name unknown.
     void ForgetTexture(uint32_t glName, int count);
+    // Makes the program current (patch vertices for tessellation, the clip distances) and asks
+    // for the built-in matrices to be uploaded before the next draw.
+    void UseProgram(uint32_t program, bool usesTessellation, int patchVertices, uint32_t clipDistanceMask);
 
     void SetBlend(const BlendStateGLES* blend, int activeTargets);
     void SetDepth(const DepthStateGLES* depth);
