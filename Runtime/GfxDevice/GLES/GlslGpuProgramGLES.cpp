@@ -283,6 +283,25 @@ bool CompileAndLinkGLSL(ApiGLES& api, uint32_t& outProgram, const std::string so
     return linked;
 }
 
+void SplitGLSLStages(const char* source, size_t length, std::string stages[kGLSLStageCount])
+{
+    // Stage blocks in this order; what is left is shared by every stage.
+    static const char* const kStageKeywords[kGLSLStageCount] = {"VERTEX", "FRAGMENT", "GEOMETRY", "HULL", "DOMAIN"};
+    std::string text(source, length);
+    for (int stage = 0; stage < kGLSLStageCount; ++stage)
+    {
+        std::string remainder;
+        stages[stage] = ExtractDefineBlocks(kStageKeywords[stage], text, &remainder);
+        text.swap(remainder);
+    }
+    for (int stage = 0; stage < kGLSLStageCount; ++stage)
+    {
+        if (stages[stage].size() > 2)
+            stages[stage] = text + stages[stage];
+        stages[stage] = Trim(core::string(stages[stage].c_str()), " \n\t").c_str();
+    }
+}
+
 // ---- The program ----
 
 GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, size_t length, GpuProgramCreationParams& params)
@@ -296,22 +315,11 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, size_t length, GpuPro
     if (source == nullptr || length == 0 || api == nullptr)
         return;
 
-    // Stage blocks in this order; what is left is shared by every stage.
-    static const char* const kStageKeywords[kGLSLStageCount] = {"VERTEX", "FRAGMENT", "GEOMETRY", "HULL", "DOMAIN"};
-    std::string text(source, length);
     std::string stages[kGLSLStageCount];
-    for (int stage = 0; stage < kGLSLStageCount; ++stage)
-    {
-        std::string remainder;
-        stages[stage] = ExtractDefineBlocks(kStageKeywords[stage], text, &remainder);
-        text.swap(remainder);
-    }
+    SplitGLSLStages(source, length, stages);
     bool hasMarker = false;
     for (int stage = 0; stage < kGLSLStageCount; ++stage)
     {
-        if (stages[stage].size() > 2)
-            stages[stage] = text + stages[stage];
-        stages[stage] = Trim(core::string(stages[stage].c_str()), " \n\t").c_str();
         m_MarkerPositions[stage] = stages[stage].find(kInstancingMarker);
         hasMarker = hasMarker || m_MarkerPositions[stage] != std::string::npos;
     }

@@ -72,6 +72,9 @@ void ReflectGLSLProgram(ApiGLES& api, uint32_t program, GpuProgramParameters& la
 void ResolveVariantUniforms(ApiGLES& api, uint32_t variant, uint32_t first, const GLSLInstancingLists& lists, std::vector<int32_t>& outLocations,
                             int32_t outBuiltins[kGLSLBuiltinMatrixCount]);
 
+// The stage sources of a combined text: each stage's blocks after the text shared by all stages,
+// trimmed; absent stages are empty.
+void SplitGLSLStages(const char* source, size_t length, std::string stages[kGLSLStageCount]);
 // Directives, blank space and comments at the start of a source (preamble), and the rest (body).
 void SplitShaderPreamble(const std::string& source, std::string& preamble, std::string& body);
 // Compiles the fragment source, with a default float precision on the ES levels when it has none.

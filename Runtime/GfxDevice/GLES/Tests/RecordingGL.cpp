@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -104,6 +105,45 @@ namespace
         RECORDER(glActiveTexture, PFNGLACTIVETEXTUREPROC, [](GLenum unit) { Record("glActiveTexture", {unit}); }),
         RECORDER(glBindTexture, PFNGLBINDTEXTUREPROC, [](GLenum target, GLuint name) { Record("glBindTexture", {target, name}); }),
         RECORDER(glUseProgram, PFNGLUSEPROGRAMPROC, [](GLuint program) { Record("glUseProgram", {program}); }),
+        // Shaders are numbered from 50, programs from 60: "glCreateShader stage name".
+        RECORDER(glCreateShader, PFNGLCREATESHADERPROC, [](GLenum stage) -> GLuint {
+            static GLuint s_Next = 50;
+            Record("glCreateShader", {stage, s_Next});
+            return s_Next++;
+        }),
+        RECORDER(glShaderSource, PFNGLSHADERSOURCEPROC, [](GLuint shader, GLsizei, const GLchar* const*, const GLint*) { Record("glShaderSource", {shader}); }),
+        RECORDER(glCompileShader, PFNGLCOMPILESHADERPROC, [](GLuint shader) { Record("glCompileShader", {shader}); }),
+        RECORDER(glGetShaderiv, PFNGLGETSHADERIVPROC, [](GLuint, GLenum name, GLint* value) {
+            if (name == GL_COMPILE_STATUS)
+                *value = Script().compileStatus;
+            else if (name == GL_INFO_LOG_LENGTH)
+                *value = Script().shaderLog.empty() ? 0 : (GLint)Script().shaderLog.size() + 1;
+        }),
+        RECORDER(glGetShaderInfoLog, PFNGLGETSHADERINFOLOGPROC, [](GLuint, GLsizei size, GLsizei*, GLchar* log) {
+            std::snprintf(log, (size_t)size, "%s", Script().shaderLog.c_str());
+        }),
+        RECORDER(glDeleteShader, PFNGLDELETESHADERPROC, [](GLuint shader) { Record("glDeleteShader", {shader}); }),
+        RECORDER(glCreateProgram, PFNGLCREATEPROGRAMPROC, []() -> GLuint {
+            static GLuint s_Next = 60;
+            Record("glCreateProgram", {s_Next});
+            return s_Next++;
+        }),
+        RECORDER(glAttachShader, PFNGLATTACHSHADERPROC, [](GLuint program, GLuint shader) { Record("glAttachShader", {program, shader}); }),
+        RECORDER(glDetachShader, PFNGLDETACHSHADERPROC, [](GLuint program, GLuint shader) { Record("glDetachShader", {program, shader}); }),
+        RECORDER(glLinkProgram, PFNGLLINKPROGRAMPROC, [](GLuint program) { Record("glLinkProgram", {program}); }),
+        RECORDER(glGetProgramiv, PFNGLGETPROGRAMIVPROC, [](GLuint, GLenum name, GLint* value) {
+            if (name == GL_LINK_STATUS)
+                *value = Script().linkStatus;
+            else if (name == GL_INFO_LOG_LENGTH)
+                *value = Script().programLog.empty() ? 0 : (GLint)Script().programLog.size() + 1;
+            else
+                *value = 0;
+        }),
+        RECORDER(glGetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC, [](GLuint, GLsizei size, GLsizei*, GLchar* log) {
+            std::snprintf(log, (size_t)size, "%s", Script().programLog.c_str());
+        }),
+        RECORDER(glDeleteProgram, PFNGLDELETEPROGRAMPROC, [](GLuint program) { Record("glDeleteProgram", {program}); }),
+        RECORDER(glBindAttribLocation, PFNGLBINDATTRIBLOCATIONPROC, [](GLuint program, GLuint index, const GLchar*) { Record("glBindAttribLocation", {program, index}); }),
         RECORDER(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC, [](GLenum target, GLuint name) { Record("glBindFramebuffer", {target, name}); }),
         RECORDER(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC, [](GLsizei, GLuint* names) {
             static GLuint s_Next = 10;

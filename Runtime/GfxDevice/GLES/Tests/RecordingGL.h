@@ -24,6 +24,11 @@ struct RecordingGLScript
     std::set<std::string> exported;
     // Core names the driver lacks.
     std::set<std::string> missing;
+    // What shader compiles and program links answer, with their info logs ("" reports length 0).
+    int compileStatus = 1;
+    std::string shaderLog;
+    int linkStatus = 1;
+    std::string programLog;
     intptr_t currentContext = 0x1000;
 };
 
