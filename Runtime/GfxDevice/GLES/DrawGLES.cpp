@@ -1,8 +1,15 @@
 // The OpenGL ES device's draw path: making programs current, binding vertex attributes and
 // issuing draws.
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/DrawGLES.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 void GLRenderStateCache::UseProgram(uint32_t program, bool usesTessellation, int patchVertices, uint32_t clipDistanceMask)
 {
@@ -12,4 +19,204 @@ void GLRenderStateCache::UseProgram(uint32_t program, bool usesTessellation, int
         api->SetPatchVertices(patchVertices);
     api->SetClipDistances(clipDistanceMask);
     matricesDirty = true;
+}
+
+int CountPrimitivesGLES(int topology, int elements)
+{
+    switch (topology)
+    {
+        case kPrimitiveTriangles: return elements / 3;
+        case kPrimitiveTriangleStrip: return elements >= 2 ? elements - 2 : 0;
+        case kPrimitiveQuads: return (elements / 4) * 2;
+        case kPrimitiveLines: return elements / 2;
+        case kPrimitiveLineStrip: return elements >= 1 ? elements - 1 : 0;
+        case kPrimitivePoints: return elements;
+        default: return 0;
+    }
+}
+
+// ---- Programs ----
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const uint8_t* const* values)
+{
+    GpuProgram* vertex = programs != nullptr ? programs[0] : nullptr;
+    m_Draw.skipDraws = false;
+    if (vertex != nullptr && vertex->m_StageWord == kGLSLProgramType)
+    {
+        GlslGpuProgramGLES* program = static_cast<GlslGpuProgramGLES*>(vertex);
+        if (!program->IsSupported() || program->GetVariantCount() == 0)
+        {
+            m_Draw.program = nullptr;
+            m_Draw.parameters = nullptr;
+            m_Draw.skipDraws = true;
+            return;
+        }
+        m_Draw.program = program;
+        m_Draw.parameters = parameters != nullptr ? parameters[0] : nullptr;
+        m_StateCache.constantBuffers.ResetBindings();
+        if (m_Draw.parameters != nullptr && values != nullptr && values[0] != nullptr)
+            (void)program->SetParameters(m_Draw.programChanges, *m_Draw.parameters, values[0], true);
+        ++m_Draw.programChanges;
+    }
+    else
+    {
+        m_Draw.program = nullptr;
+        m_Draw.parameters = nullptr;
+    }
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
+{
+    if (sheet.GetPropertyCount() == 0 || m_Draw.program == nullptr || m_Draw.parameters == nullptr)
+        return;
+    m_Draw.scratch.clear();
+    WriteSheetParameterValues(*m_Draw.parameters, sheet, m_Draw.scratch);
+    (void)m_Draw.program->SetParameters(m_Draw.programChanges, *m_Draw.parameters, m_Draw.scratch.data(), false);
+    ++m_Draw.programChanges;
+}
+
+bool GfxDeviceGLES::IsShaderActive(int stage) const
+{
+    if (m_Draw.program == nullptr)
+        return false;
+    switch (stage)
+    {
+        case kShaderVertex: return m_Draw.program->HasStage(kGLSLStageVertex);
+        case kShaderFragment: return m_Draw.program->HasStage(kGLSLStageFragment);
+        case kShaderHull: return m_Draw.program->HasStage(kGLSLStageHull);
+        case kShaderDomain: return m_Draw.program->HasStage(kGLSLStageDomain);
+        case kShaderGeometry: return m_Draw.program->HasStage(kGLSLStageGeometry);
+        default: return false;
+    }
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_Draw.program)
+    {
+        m_Draw.program = nullptr;
+        m_Draw.parameters = nullptr;
+    }
+    GfxThreadableDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::UpdateConstantBuffer(int id, const void* data, int size)
+{
+    const uint32_t bytes = (uint32_t)std::max(size, 0);
+    (void)m_StateCache.constantBuffers.FindOrCreate(ConstantBuffersGLES::MakeKey(id, bytes), data, bytes);
+}
+
+// ---- Before and after each draw ----
+
+void GfxDeviceGLES::UploadBuiltinMatrix(int index, const Matrix4x4f& matrix)
+{
+    const int32_t location = m_Draw.program->GetBuiltinLocations()[index];
+    if (location == -1)
+        return;
+    if (m_Draw.program->IsBuiltinVectorArray(index))
+    {
+        if (auto uniform4fv = reinterpret_cast<PFNGLUNIFORM4FVPROC>(m_Api.GetEntry(kGL_glUniform4fv)))
+            uniform4fv(location, 4, matrix.GetPtr());
+    }
+    else if (auto matrix4fv = reinterpret_cast<PFNGLUNIFORMMATRIX4FVPROC>(m_Api.GetEntry(kGL_glUniformMatrix4fv)))
+        matrix4fv(location, 1, GL_FALSE, matrix.GetPtr());
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    (void)GetWorldViewMatrix();
+    if (m_Draw.program != nullptr)
+    {
+        m_Draw.program->Apply(m_Draw.programChanges, 0);
+        if (m_StateCache.matricesDirty)
+        {
+            UploadBuiltinMatrix(0, m_WorldMatrix);
+            if (m_Draw.program->GetBuiltinLocations()[1] != -1)
+            {
+                Matrix4x4f inverse;
+                (void)InvertAffineMatrix4x4(m_WorldMatrix, inverse);  // a singular world matrix leaves the identity
+                UploadBuiltinMatrix(1, inverse);
+            }
+        }
+        const uint32_t viewFlags = GetMatrixChangeFlags();
+        if (viewFlags != 0)
+        {
+            const BuiltinShaderParamValues& builtins = GetBuiltinParamValues();
+            if ((viewFlags & 1) != 0)
+            {
+                UploadBuiltinMatrix(2, builtins.matrices[kShaderMatView]);
+                UploadBuiltinMatrix(3, builtins.matrices[kShaderMatInvView]);
+            }
+            if ((viewFlags & 2) != 0)
+                UploadBuiltinMatrix(4, builtins.matrices[kShaderMatProj]);
+            UploadBuiltinMatrix(5, builtins.matrices[kShaderMatViewProj]);
+        }
+    }
+    ClearMatrixChangeFlags();
+    m_StateCache.matricesDirty = false;
+    m_Stereo.PrepareStereoDraw();
+}
+
+void GfxDeviceGLES::AfterDrawCall() { m_Stereo.FinishStereoDraw(); }
+
+void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    if (m_Draw.skipDraws)
+        return;
+    BeforeDrawCall();
+    m_Api.DrawArrays(topology, 0, vertexCount, instanceCount);
+    AfterDrawCall();
+}
+
+// ---- The stereo object's device side ----
+
+void GfxDeviceGLES::SetViewport(const RectInt* rect)
+{
+    if (rect != nullptr)
+        SetViewport(*rect);
+}
+
+void GfxDeviceGLES::EnableScissor()
+{
+    if (!m_StateCache.scissorEnabled)
+        m_StateCache.scissorEnabled = true;
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectInt* rect)
+{
+    if (rect != nullptr)
+        SetScissorRect(*rect);
+}
+
+void GfxDeviceGLES::SetStereoConstants(int eye, bool eyeSwitched) { m_StateCache.constantBuffers.UpdateAndBind(eye, eyeSwitched); }
+
+void GfxDeviceGLES::CreateStereoConstantBuffer(int block, uint64_t key, const void* data)
+{
+    m_Draw.stereoBuffers[block & 1] = m_StateCache.constantBuffers.FindOrCreate(key, data, (uint32_t)(key >> 32));
+}
+
+void GfxDeviceGLES::UpdateStereoConstantBuffer(int block, const void* data)
+{
+    m_StateCache.constantBuffers.SetData(m_Draw.stereoBuffers[block & 1], 0, data, kStereoBlockSize);
+}
+
+void GfxDeviceGLES::UpdateStereoMatrixConstant(int block, int offset, const Matrix4x4f& matrix)
+{
+    m_StateCache.constantBuffers.SetData(m_Draw.stereoBuffers[block & 1], (uint32_t)offset, matrix.GetPtr(), 64);
+}
+
+void GfxDeviceGLES::UpdateStereoVectorConstant(int block, int offset, const float vector[4])
+{
+    m_StateCache.constantBuffers.SetData(m_Draw.stereoBuffers[block & 1], (uint32_t)offset, vector, 16);
+}
+
+void GfxDeviceGLES::SetStereoConstantBuffers(int left, int right, int target)
+{
+    // The stereo globals are a full block; the eye indices 32 bytes.
+    const uint32_t size = m_StateCache.constantBuffers.Find(ConstantBuffersGLES::MakeKey(target, kStereoBlockSize)) >= 0 ? kStereoBlockSize : 32u;
+    m_StateCache.constantBuffers.LinkStereo(left, right, target, size);
+}
+
+void GfxDeviceGLES::DrawStereo(const StereoDrawArgs&, bool)
+{
 }

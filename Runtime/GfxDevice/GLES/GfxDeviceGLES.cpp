@@ -213,6 +213,7 @@ bool GfxDeviceGLES::Init(int level)
     m_State.globalSlopeDepthBias = 0.0f;
     m_State.userBackface = false;
     m_State.renderStateDirty = true;
+    m_Stereo.Bind(this, this);
     NotifyGfxDeviceCreated(nullptr, m_Renderer, 0);
     return true;
 }

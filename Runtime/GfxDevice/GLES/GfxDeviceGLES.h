@@ -9,10 +9,12 @@
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/DrawGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderStateGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class GLContextRecord;
+class GlslGpuProgramGLES;
 struct GraphicsCaps;
 
 // The OpenGL ES part of a render surface: the engine allocates surfaces at the size the device
@@ -236,7 +238,7 @@ int GetRequestedGLESLevel(int renderer);
 GfxDevice* CreateGfxDeviceGLES(int renderer);
 FramebufferCacheGLES* GetCurrentFramebufferCacheGLES(GfxDevice* device);
 
-class GfxDeviceGLES : public GfxThreadableDevice
+class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     explicit GfxDeviceGLES(MemLabelId label);
@@ -293,8 +295,6 @@ public:
     RectInt GetScissorRect() const override { return m_StateCache.scissor; }
     void SetTextures(int, int, const GfxTextureBinding*) override {}
     void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
-    void SetShaderPropertiesCopied(const ShaderPropertySheet&) override {}
-    bool IsShaderActive(int) const override { return false; }
     void DestroySubProgram(void*) override {}
     // Buffers: pooled GL buffers by usage class; writes map where the context can, else go through
     // a CPU copy uploaded at the end.
@@ -365,6 +365,9 @@ public:
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
     void BeforeDrawCall() override {}
+    bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
+    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
+    void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
     // A GenericDynamicVBO: packed (mode 2, 1 MB and 64 KB buffers) when the capabilities allow it,
     // else one buffer per chunk (mode 1).
     DynamicVBO* CreateDynamicVBO() override;
@@ -380,6 +383,32 @@ public:
     bool CreateSurfaceObjects(RenderSurfaceGLES* surface, int graphicsFormat, bool depth);
     void ReleaseSurfaceObjects(RenderSurfaceGLES* surface);
 
+    // ---- Programs and draws ----
+    // A GLSL vertex program becomes the bound program and takes the values; anything else unbinds.
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const uint8_t* const* values) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
+    bool IsShaderActive(int stage) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void UpdateConstantBuffer(int id, const void* data, int size) override;
+    // Binds the program, uploads changed uniforms and the built-in matrices, runs the stereo step.
+    void BeforeDrawCall() override;
+    void AfterDrawCall() override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    GlslGpuProgramGLES* GetBoundProgram() const { return m_Draw.program; }
+    int64_t GetProgramChangeCounter() const { return m_Draw.programChanges; }
+
+    // ---- The stereo object's device side ----
+    void SetStereoConstantBuffers(int left, int right, int target) override;
+    void SetViewport(const RectInt* rect) override;
+    void EnableScissor() override;
+    void SetScissorRect(const RectInt* rect) override;
+    void SetStereoConstants(int eye, bool eyeSwitched) override;
+    void CreateStereoConstantBuffer(int block, uint64_t key, const void* data) override;
+    void UpdateStereoConstantBuffer(int block, const void* data) override;
+    void UpdateStereoMatrixConstant(int block, int offset, const Matrix4x4f& matrix) override;
+    void UpdateStereoVectorConstant(int block, int offset, const float vector[4]) override;
+    void DrawStereo(const StereoDrawArgs& args, bool instanced) override;
+
 private:
     bool NeedsResolve(const RenderSurfaceGLES* source, const RenderSurfaceGLES* destination);
     void ResolveInto(RenderSurfaceGLES* source, RenderSurfaceGLES* destination);
@@ -394,7 +423,10 @@ private:
     void ResetRenderStateForContext();
     void ApplySRGBWrite();
 
+    void UploadBuiltinMatrix(int index, const Matrix4x4f& matrix);
+
     GLContextRegistry* m_Contexts = nullptr;
+    DrawStateGLES m_Draw;
     ApiGLES m_Api;
     GLRenderStateCache m_StateCache;
     bool m_SRGBWriteRequested = false;
