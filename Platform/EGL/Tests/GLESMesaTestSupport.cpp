@@ -23,6 +23,7 @@
 namespace
 {
     std::string s_Log;
+    std::string s_Posted;
     int s_Level = 2;
     int s_APIQueries = 0;
 
@@ -38,6 +39,8 @@ namespace
     {
         s_Log += entry.message;
         s_Log += "\n";
+        s_Posted += entry.message;
+        s_Posted += "\n";
     }
 
     // The renderer choice sees ES 3; the device's level request sees the level's API answer.
@@ -71,6 +74,7 @@ namespace
             GetGlobalBootConfig().Clear();
             SetLogPrintHook(nullptr);
             s_Log.clear();
+            s_Posted.clear();
         }
     };
 }
@@ -90,6 +94,7 @@ GfxDevice* StartMesaDevice(int level)
 }
 
 std::string& MesaLog() { return s_Log; }
+std::string& MesaPosted() { return s_Posted; }
 
 std::string ShaderSource(ApiGLES& api, uint32_t shader)
 {

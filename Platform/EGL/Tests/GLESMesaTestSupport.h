@@ -11,6 +11,8 @@ class GfxDevice;
 GfxDevice* StartMesaDevice(int level = 2);
 // What the device printed and posted since the start (or since the test cleared it).
 std::string& MesaLog();
+// Only the posted log entries, one line each.
+std::string& MesaPosted();
 
 std::string ShaderSource(ApiGLES& api, uint32_t shader);
 int AttribLocation(ApiGLES& api, uint32_t program, const char* name);

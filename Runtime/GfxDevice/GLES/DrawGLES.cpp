@@ -155,6 +155,8 @@ void GfxDeviceGLES::BeforeDrawCall()
     ClearMatrixChangeFlags();
     m_StateCache.matricesDirty = false;
     m_Stereo.PrepareStereoDraw();
+    if ((GetGraphicsCaps().shaderCaps & 0x8000u) != 0)
+        m_Barriers.Issue(m_Api);
 }
 
 void GfxDeviceGLES::AfterDrawCall() { m_Stereo.FinishStereoDraw(); }

@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/ComputeGLES.h"
 #include "Runtime/GfxDevice/GLES/DrawGLES.h"
 #include "Runtime/GfxDevice/GLES/RenderStateGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -397,6 +398,21 @@ public:
     GlslGpuProgramGLES* GetBoundProgram() const { return m_Draw.program; }
     int64_t GetProgramChangeCounter() const { return m_Draw.programChanges; }
 
+    // ---- Compute and random-write targets ----
+    // Indexes outside 0 to 7 are reported and change nothing.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_RandomWrite.maxTarget != -1; }
+    // Null without compute or when the source does not compile and link.
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* source, size_t size, const char* name) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& handle) override;
+    // The uniform is a ComputeUniformGLES; byteSize / 4 values, the excess dropped (reported).
+    void SetComputeUniform(ComputeProgramHandle* handle, const void* uniform, size_t byteSize, const void* data) override;
+    void DispatchComputeProgram(ComputeProgramHandle* handle, int x, int y, int z) override;
+    BarriersGLES& GetBarriers() { return m_Barriers; }
+    const RandomWriteTargetsGLES& GetRandomWriteTargets() const { return m_RandomWrite; }
+
     // ---- The stereo object's device side ----
     void SetStereoConstantBuffers(int left, int right, int target) override;
     void SetViewport(const RectInt* rect) override;
@@ -424,9 +440,12 @@ private:
     void ApplySRGBWrite();
 
     void UploadBuiltinMatrix(int index, const Matrix4x4f& matrix);
+    static bool CheckRandomWriteIndex(int index);
 
     GLContextRegistry* m_Contexts = nullptr;
     DrawStateGLES m_Draw;
+    BarriersGLES m_Barriers;
+    RandomWriteTargetsGLES m_RandomWrite;
     ApiGLES m_Api;
     GLRenderStateCache m_StateCache;
     bool m_SRGBWriteRequested = false;

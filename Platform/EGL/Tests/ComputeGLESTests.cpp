@@ -1,0 +1,132 @@
+// Compute on a Mesa context made at level 3 (ES 3.1): compute programs and their uniforms,
+// random-write target slots and the barrier bookkeeping.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/EGL/Tests/GLESMesaTestSupport.h"
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+namespace
+{
+    const char kMatrixCompute[] =
+        "#version 310 es\n"
+        "layout(local_size_x = 1) in;\n"
+        "uniform highp mat4 _M;\n"
+        "layout(std430, binding = 0) buffer Out { highp vec4 v; };\n"
+        "void main() { v = _M[3]; }\n";
+
+    GfxDeviceGLES* StartLevel3()
+    {
+        return static_cast<GfxDeviceGLES*>(StartMesaDevice(3));
+    }
+
+    size_t Occurrences(const std::string& text, const std::string& what)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++count;
+        return count;
+    }
+}
+
+TEST(ComputeGLESMesa, TheLevelThreeContextHasCompute)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetDeviceLevel(), 3);
+    EXPECT_NE(GetGraphicsCaps().shaderCaps & 0x4000u, 0u);
+}
+
+TEST(ComputeGLESMesa, RandomWriteIndexesOutsideTheTableAreRefused)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    MesaPosted().clear();
+    TextureID texture;
+    texture.id = 5;
+    device->SetRandomWriteTargetTexture(8, texture);
+    device->SetRandomWriteTargetTexture(-1, texture);
+    ComputeBufferID buffer;
+    buffer.id = 3;
+    device->SetRandomWriteTargetBuffer(-4, buffer);
+    EXPECT_EQ(Occurrences(MesaPosted(), "Random write target index out of bounds"), 3u) << MesaPosted();
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+
+    device->SetRandomWriteTargetTexture(7, texture);
+    device->SetRandomWriteTargetBuffer(7, buffer);
+    EXPECT_TRUE(device->HasActiveRandomWriteTarget());
+    EXPECT_EQ(device->GetRandomWriteTargets().maxTarget, 7);
+    EXPECT_EQ(device->GetRandomWriteTargets().textures[7].id, 0u);
+    EXPECT_EQ(device->GetRandomWriteTargets().buffers[7].id, 3u);
+    device->ClearRandomWriteTargets();
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+}
+
+TEST(ComputeGLESMesa, UniformsTakeTheExpectedCountAndDropTheExcess)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    ComputeProgramHandle* program = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kMatrixCompute), sizeof(kMatrixCompute) - 1, "M");
+    ASSERT_NE(program, nullptr);
+    ApiGLES& api = device->GetApi();
+    ComputeUniformGLES uniform;
+    uniform.location = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(api.GetEntry(kGL_glGetUniformLocation))(program->program, "_M");
+    ASSERT_NE(uniform.location, -1);
+    uniform.rows = 4;
+    uniform.columns = 4;
+
+    std::vector<float> values(20);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (float)i;
+    MesaLog().clear();
+    device->SetComputeUniform(program, &uniform, values.size() * 4, values.data());
+    EXPECT_NE(MesaLog().find("ComputeShader: Trying to set uniform with 20 elements whereas only 16 were expected. The excess data is being discarded."),
+              std::string::npos)
+        << MesaLog();
+    float read[16] = {};
+    GetUniformFloat(api, program->program, "_M", read);
+    EXPECT_EQ(read[0], 0.0f);
+    EXPECT_EQ(read[15], 15.0f);
+
+    // Too few values set nothing.
+    const std::vector<float> few(15, 99.0f);
+    device->SetComputeUniform(program, &uniform, few.size() * 4, few.data());
+    EXPECT_NE(MesaLog().find("ComputeShader: Trying to set uniform with 15 elements whereas 16 were expected. Could not set uniform."), std::string::npos);
+    GetUniformFloat(api, program->program, "_M", read);
+    EXPECT_EQ(read[15], 15.0f);
+    device->DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+
+    // A source that does not compile gives no program.
+    const char broken[] = "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { broken }\n";
+    EXPECT_EQ(device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(broken), sizeof(broken) - 1, "Broken"), nullptr);
+}
+
+TEST(ComputeGLESMesa, AWriteNeedsOneBarrierBeforeItsFirstUseOnly)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    BarriersGLES& barriers = device->GetBarriers();
+    const int64_t written = barriers.counter + 1;  // stamped by a random write
+    barriers.RequireIfWritten(written, kBarrierTextureFetch);
+    device->DrawNullGeometry(kPrimitivePoints, 0, 1);
+    EXPECT_EQ(barriers.issuedCount[kBarrierTextureFetch], 1u);
+    barriers.RequireIfWritten(written, kBarrierTextureFetch);
+    EXPECT_EQ(barriers.pending, 0u);
+    device->DrawNullGeometry(kPrimitivePoints, 0, 1);
+    EXPECT_EQ(barriers.issuedCount[kBarrierTextureFetch], 1u);
+
+    // A dispatch may only issue the kinds its filter allows; the rest waits for the next draw.
+    ComputeProgramHandle* program = device->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kMatrixCompute), sizeof(kMatrixCompute) - 1, "M");
+    ASSERT_NE(program, nullptr);
+    barriers.pending = BarriersGLES::Bit(kBarrierCommand) | BarriersGLES::Bit(kBarrierShaderStorage);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ(barriers.pending, BarriersGLES::Bit(kBarrierCommand));
+    EXPECT_EQ(barriers.filter, (uint32_t)kBarrierFilterDefault);
+    device->DestroyComputeProgram(program);
+}

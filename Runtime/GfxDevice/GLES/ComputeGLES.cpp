@@ -1,0 +1,202 @@
+#include "Runtime/GfxDevice/GLES/ComputeGLES.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+namespace
+{
+    bool HasCompute() { return (GetGraphicsCaps().shaderCaps & 0x4000u) != 0; }
+
+    void MemoryBarrier(ApiGLES& api, uint32_t bits)
+    {
+        if (auto barrier = reinterpret_cast<PFNGLMEMORYBARRIERPROC>(api.GetEntry(kGL_glMemoryBarrier)))
+            barrier(bits);
+    }
+}
+
+// ---- Barriers ----
+
+uint32_t BarriersGLES::Bit(int kind)
+{
+    static const uint32_t kBits[kBarrierKindCount] = {0x1, 0x2, 0x4, 0x8, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
+    return kBits[kind];
+}
+
+void BarriersGLES::Issue(ApiGLES& api)
+{
+    if (pending == 0)
+        return;
+    // A write stamped counter + 1 happened after the barriers issued so far: the counter advances
+    // before the kinds issued now record it, so such a write needs exactly one barrier.
+    ++counter;
+    const uint32_t bits = pending & filter;
+    if (bits != 0)
+    {
+        MemoryBarrier(api, bits);
+        for (int kind = 0; kind < kBarrierKindCount; ++kind)
+            if ((bits & Bit(kind)) != 0)
+            {
+                last[kind] = counter;
+                ++issuedCount[kind];
+            }
+        pending &= ~bits;
+    }
+    filter = kBarrierFilterDefault;
+}
+
+void BarriersGLES::IssueNow(ApiGLES& api, int64_t stamp, int kind)
+{
+    if (!NeedsBarrier(stamp, kind))
+        return;
+    MemoryBarrier(api, Bit(kind));
+    ++issuedCount[kind];
+    last[kind] = ++counter;
+    pending &= ~Bit(kind);
+}
+
+// ---- Random-write targets ----
+
+bool GfxDeviceGLES::CheckRandomWriteIndex(int index)
+{
+    // Scripts pass the index: a negative one is refused like one past the end.
+    if (index < 0 || index >= kRandomWriteTargetCount)
+    {
+        PostLogMessage("Random write target index out of bounds", 0, __FILE__, __LINE__, kLogModeWarning);
+        return false;
+    }
+    return true;
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (!CheckRandomWriteIndex(index))
+        return;
+    m_RandomWrite.maxTarget = std::max(m_RandomWrite.maxTarget, index);
+    m_RandomWrite.textures[index] = texture;
+    m_RandomWrite.buffers[index] = ComputeBufferID();
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (!CheckRandomWriteIndex(index))
+        return;
+    m_RandomWrite.maxTarget = std::max(m_RandomWrite.maxTarget, index);
+    m_RandomWrite.buffers[index] = buffer;
+    m_RandomWrite.textures[index] = TextureID();
+}
+
+void GfxDeviceGLES::ClearRandomWriteTargets()
+{
+    for (int i = 0; i <= m_RandomWrite.maxTarget && i < kRandomWriteTargetCount; ++i)
+    {
+        m_RandomWrite.textures[i] = TextureID();
+        m_RandomWrite.buffers[i] = ComputeBufferID();
+    }
+    m_RandomWrite.maxTarget = -1;
+}
+
+// ---- Compute programs ----
+
+ComputeProgramHandle* GfxDeviceGLES::CreateComputeProgram(const uint8_t* source, size_t size, const char*)
+{
+    if (!HasCompute() || source == nullptr)
+        return nullptr;
+    const std::string text(reinterpret_cast<const char*>(source), size);
+    uint32_t shader = m_Api.CompileShader(5, text.c_str());
+    if (!m_Api.CheckShader(shader))
+        return nullptr;
+    uint32_t program = m_Api.CreateComputeProgram(shader);
+    m_Api.DeleteShader(shader);  // the linked program keeps what it needs
+    if (!m_Api.CheckProgram(program))
+    {
+        PostLogMessage("ERROR: Unable to link compute shader!", 0, __FILE__, __LINE__, kLogModePlainError);
+        return nullptr;
+    }
+    ComputeProgramHandle* handle = new ComputeProgramHandle;
+    handle->program = program;
+    return handle;
+}
+
+void GfxDeviceGLES::DestroyComputeProgram(ComputeProgramHandle*& handle)
+{
+    if (handle == nullptr)
+        return;
+    m_Api.DeleteProgram(handle->program);
+    delete handle;
+    handle = nullptr;
+}
+
+void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle* handle, const void* uniform, size_t byteSize, const void* data)
+{
+    if (handle == nullptr || uniform == nullptr || data == nullptr)
+        return;
+    const ComputeUniformGLES& description = *static_cast<const ComputeUniformGLES*>(uniform);
+    const int rows = description.rows, columns = description.columns;
+    const int arraySize = std::max(description.arraySize, 1);
+    const int expected = rows * columns * arraySize;
+    int given = (int)(byteSize / 4);
+    if (given > expected)
+    {
+        PostLogMessageFormat(__FILE__, __LINE__, kLogModeWarning, 0,
+                             "ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess data is being discarded.", given,
+                             expected);
+        given = expected;
+    }
+    else if (given < expected)
+    {
+        PostLogMessageFormat(__FILE__, __LINE__, kLogModePlainError, 0,
+                             "ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set uniform.", given, expected);
+        return;
+    }
+    const GLuint program = handle->program;
+    const GLint location = description.location;
+    if (description.kind == 0 && rows >= 2 && rows <= 4 && columns >= 2 && columns <= 4)
+    {
+        static const GLEntry kMatrices[3][3] = {
+            {kGL_glProgramUniformMatrix2fv, kGL_glProgramUniformMatrix2x3fv, kGL_glProgramUniformMatrix2x4fv},
+            {kGL_glProgramUniformMatrix3x2fv, kGL_glProgramUniformMatrix3fv, kGL_glProgramUniformMatrix3x4fv},
+            {kGL_glProgramUniformMatrix4x2fv, kGL_glProgramUniformMatrix4x3fv, kGL_glProgramUniformMatrix4fv},
+        };
+        if (auto setter = reinterpret_cast<PFNGLPROGRAMUNIFORMMATRIX4FVPROC>(m_Api.GetEntry(kMatrices[rows - 2][columns - 2])))
+            setter(program, location, arraySize, GL_FALSE, static_cast<const GLfloat*>(data));
+        return;
+    }
+    if (columns < 1 || columns > 4)
+        return;
+    const int vectors = expected / columns;
+    if (description.kind == 0)
+    {
+        static const GLEntry kFloat[4] = {kGL_glProgramUniform1fv, kGL_glProgramUniform2fv, kGL_glProgramUniform3fv, kGL_glProgramUniform4fv};
+        if (auto setter = reinterpret_cast<PFNGLPROGRAMUNIFORM1FVPROC>(m_Api.GetEntry(kFloat[columns - 1])))
+            setter(program, location, vectors, static_cast<const GLfloat*>(data));
+    }
+    else if (description.kind == 1)
+    {
+        static const GLEntry kInt[4] = {kGL_glProgramUniform1iv, kGL_glProgramUniform2iv, kGL_glProgramUniform3iv, kGL_glProgramUniform4iv};
+        if (auto setter = reinterpret_cast<PFNGLPROGRAMUNIFORM1IVPROC>(m_Api.GetEntry(kInt[columns - 1])))
+            setter(program, location, vectors, static_cast<const GLint*>(data));
+    }
+    else
+    {
+        static const GLEntry kUnsigned[4] = {kGL_glProgramUniform1uiv, kGL_glProgramUniform2uiv, kGL_glProgramUniform3uiv, kGL_glProgramUniform4uiv};
+        if (auto setter = reinterpret_cast<PFNGLPROGRAMUNIFORM1UIVPROC>(m_Api.GetEntry(kUnsigned[columns - 1])))
+            setter(program, location, vectors, static_cast<const GLuint*>(data));
+    }
+}
+
+void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* handle, int x, int y, int z)
+{
+    if (handle == nullptr)
+        return;
+    m_StateCache.UseProgram(handle->program, false, 0, 0);
+    m_Barriers.filter = kBarrierFilterDispatch;
+    m_Barriers.Issue(m_Api);
+    m_Api.DispatchCompute(x, y, z);
+}
