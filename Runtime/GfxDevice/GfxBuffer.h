@@ -56,3 +56,11 @@ public:
 protected:
     uint32_t m_StreamMask = 0;
 };
+
+// A device's bone poses for GPU skinning (the device that skins creates and deletes it).
+class GPUSkinPoseBuffer
+{
+public:
+    virtual int GetBoneCount() const = 0;
+    virtual ~GPUSkinPoseBuffer() = default;
+};

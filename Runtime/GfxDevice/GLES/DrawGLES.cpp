@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -19,6 +20,38 @@ void GLRenderStateCache::UseProgram(uint32_t program, bool usesTessellation, int
         api->SetPatchVertices(patchVertices);
     api->SetClipDistances(clipDistanceMask);
     matricesDirty = true;
+}
+
+uint32_t BindVertexAttributesGLES(ApiGLES& api, uint32_t inputMask, const VertexChannelGLES channels[12], const VertexStreamGLES* streams,
+                                  int streamCount, uint32_t baseVertex, const VertexStreamGLES* defaultStream)
+{
+    const int limit = GetGraphicsCaps().gles.maxVertexAttributes;
+    uint32_t bound = 0;
+    int attribute = 0;
+    for (int channel = 0; channel < 12 && (1u << channel) <= inputMask; ++channel)
+    {
+        if ((inputMask & (1u << channel)) == 0)
+            continue;
+        const int index = attribute++;
+        const VertexChannelGLES& layout = channels[channel];
+        if ((layout.dimension & 7) == 0 || layout.stream > streamCount)
+            continue;
+        const VertexStreamGLES* stream = layout.stream == streamCount ? defaultStream : &streams[layout.stream];
+        if (stream == nullptr || stream->buffer == 0)
+            continue;
+        if (index >= limit)
+        {
+            LogPrintf("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", index, limit);
+            continue;
+        }
+        api.VertexAttribPointer(index, stream->buffer, layout.format, layout.dimension & 7, (int)stream->stride,
+                                (uint64_t)layout.offset + (uint64_t)stream->stride * baseVertex);
+        bound |= 1u << index;
+    }
+    for (int index = 1; index < limit; ++index)
+        if ((bound & (1u << index)) == 0)
+            api.DisableVertexAttrib(index);
+    return bound;
 }
 
 int CountPrimitivesGLES(int topology, int elements)

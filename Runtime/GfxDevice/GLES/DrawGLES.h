@@ -22,6 +22,30 @@ struct DrawStateGLES
     GpuProgramValueStream scratch;
 };
 
+class ApiGLES;
+
+// One channel of a vertex layout (channel order 0 to 11); dimension 0 means absent.
+struct VertexChannelGLES
+{
+    uint8_t stream;
+    uint8_t offset;
+    uint8_t format;
+    uint8_t dimension;
+};
+// A vertex stream as GL sees it.
+struct VertexStreamGLES
+{
+    uint32_t buffer;
+    uint32_t stride;
+};
+
+// Points attribute a (counting the channels of the input mask, 0 to 11) at its stream for each
+// masked channel present in the layout; a stream index equal to the count reads the default
+// stream, skipped when there is none. Attributes 1 and up that were not bound are disabled.
+// Returns the mask of the attributes bound.
+uint32_t BindVertexAttributesGLES(ApiGLES& api, uint32_t inputMask, const VertexChannelGLES channels[12], const VertexStreamGLES* streams,
+                                  int streamCount, uint32_t baseVertex, const VertexStreamGLES* defaultStream);
+
 // The primitives of an element count for a topology (triangles n / 3, strips n - 2, quads
 // (n / 4) * 2, lines n / 2, line strips n - 1, points n).
 int CountPrimitivesGLES(int topology, int elements);
