@@ -1,6 +1,7 @@
 // The OpenGL ES device's draw path: making programs current, binding vertex attributes and
 // issuing draws.
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/DrawGLES.h"
@@ -53,6 +54,20 @@ uint32_t BindVertexAttributesGLES(ApiGLES& api, uint32_t inputMask, const Vertex
             api.DisableVertexAttrib(index);
     return bound;
 }
+
+VertexDeclaration* VertexDeclarationCacheGLES::CreateVertexDeclaration(const VertexChannelsInfo& layout)
+{
+    const VertexLayoutKey key(layout);
+    VertexDeclarationGLES* declaration = new VertexDeclarationGLES();
+    static_assert(sizeof(declaration->channels) == sizeof(key.words));
+    std::memcpy(declaration->channels, key.words, sizeof(key.words));
+    declaration->SetStreamMask(key.StreamMask());
+    return declaration;
+}
+
+void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* declaration) { delete declaration; }
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& layout) { return m_Draw.declarations.GetVertexDeclaration(layout); }
 
 int CountPrimitivesGLES(int topology, int elements)
 {

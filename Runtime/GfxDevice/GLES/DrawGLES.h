@@ -5,11 +5,39 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 class GlslGpuProgramGLES;
 
+// One channel of a vertex layout (channel order 0 to 11); dimension 0 means absent.
+struct VertexChannelGLES
+{
+    uint8_t stream;
+    uint8_t offset;
+    uint8_t format;
+    uint8_t dimension;
+};
+
+// The device's vertex declaration: the layout's channel table.
+class VertexDeclarationGLES final : public VertexDeclaration
+{
+public:
+    VertexChannelGLES channels[12];
+};
+
+class VertexDeclarationCacheGLES final : public VertexDeclarationCache
+{
+public:
+    ~VertexDeclarationCacheGLES() override { Clear(); }
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& layout) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+};
+
 struct DrawStateGLES
 {
+    VertexDeclarationCacheGLES declarations;
     GlslGpuProgramGLES* program = nullptr;
     const GpuProgramParameters* parameters = nullptr;
     // A program was bound that cannot be used: draws are skipped until another is bound.
@@ -24,14 +52,6 @@ struct DrawStateGLES
 
 class ApiGLES;
 
-// One channel of a vertex layout (channel order 0 to 11); dimension 0 means absent.
-struct VertexChannelGLES
-{
-    uint8_t stream;
-    uint8_t offset;
-    uint8_t format;
-    uint8_t dimension;
-};
 // A vertex stream as GL sees it.
 struct VertexStreamGLES
 {

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GLES/GLESCapsDetection.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/GfxDevice/GLES/SkinningGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -169,6 +170,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (shell.ensureMainRenderingSurface != nullptr)
         (void)shell.ensureMainRenderingSurface();  // the main context is current for the deletions
     NotifyGfxDeviceCreated(nullptr, m_Renderer, 1);
+    DeleteSkinningProgramsGLES(m_Api);
     ReleaseDeviceResources();
     m_StateCache.constantBuffers.Clear();
     ReleaseTextureRecordsGLES();

@@ -395,6 +395,11 @@ public:
     void BeforeDrawCall() override;
     void AfterDrawCall() override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
+    // Pose buffers only where GPU skinning is supported.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int count) override;
     GlslGpuProgramGLES* GetBoundProgram() const { return m_Draw.program; }
     int64_t GetProgramChangeCounter() const { return m_Draw.programChanges; }
 

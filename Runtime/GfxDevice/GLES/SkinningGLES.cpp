@@ -447,3 +447,20 @@ void SkinOnGPUGLES(ApiGLES& api, const SkinRequestGLES& request, bool flush)
         api.BindUniformBuffer(0, 0);
     api.BindTransformFeedbackBuffer(0, 0);
 }
+
+// ---- The device's slots ----
+
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
+{
+    if (!GetGraphicsCaps().features.hasGPUSkinning)
+        return nullptr;
+    return new TransformFeedbackSkinPoseBuffer();
+}
+
+void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) { delete buffer; }
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int count)
+{
+    if (buffer != nullptr && bones != nullptr)
+        static_cast<TransformFeedbackSkinPoseBuffer*>(buffer)->Update(bones, count);
+}
