@@ -10,11 +10,11 @@
 
 namespace
 {
-    struct DeviceFixture
+    struct CompilerDeviceFixture
     {
         RecordingGL gl;
         GfxDeviceGLES* device = nullptr;
-        DeviceFixture()
+        CompilerDeviceFixture()
         {
             gl.ScriptES3Limits();
             device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
@@ -22,11 +22,11 @@ namespace
             gl.posted.clear();
             gl.printed.clear();
         }
-        ~DeviceFixture() { VELTO_DELETE(device, kMemGfxDevice); }
+        ~CompilerDeviceFixture() { VELTO_DELETE(device, kMemGfxDevice); }
         ApiGLES& Api() { return device->GetApi(); }
     };
 
-    size_t Occurrences(const std::string& text, const std::string& what)
+    size_t CountOccurrences(const std::string& text, const std::string& what)
     {
         size_t count = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -37,13 +37,13 @@ namespace
 
 TEST(ShaderCompilerGLES, AFailedCompileReportsTheLogOrOneErrorAndDeletesTheShader)
 {
-    DeviceFixture t;
+    CompilerDeviceFixture t;
     t.gl.script.compileStatus = 0;
     uint32_t shader = t.Api().CompileShader(4, "broken");
     const uint32_t made = shader;
     EXPECT_FALSE(t.Api().CheckShader(shader));
     EXPECT_EQ(shader, kGLESInvalidName);
-    EXPECT_EQ(Occurrences(t.gl.posted, "GLSL compilation failed, no infolog provided"), 1u) << t.gl.posted;
+    EXPECT_EQ(CountOccurrences(t.gl.posted, "GLSL compilation failed, no infolog provided"), 1u) << t.gl.posted;
     EXPECT_EQ(t.gl.Count(GLCall("glDeleteShader", {made})), 1);
 
     // With a log, the log is printed instead.
@@ -62,7 +62,7 @@ TEST(ShaderCompilerGLES, AFailedCompileReportsTheLogOrOneErrorAndDeletesTheShade
 
 TEST(ShaderCompilerGLES, TheBoundProgramsLinkFailureLeavesProgramZeroBound)
 {
-    DeviceFixture t;
+    CompilerDeviceFixture t;
     uint32_t vertex = t.Api().CompileShader(0, "v");
     uint32_t fragment = t.Api().CompileShader(4, "f");
     t.gl.ClearLog();
