@@ -130,3 +130,30 @@ TEST(ComputeGLESMesa, AWriteNeedsOneBarrierBeforeItsFirstUseOnly)
     EXPECT_EQ(barriers.filter, (uint32_t)kBarrierFilterDefault);
     device->DestroyComputeProgram(program);
 }
+
+TEST(ComputeGLESMesa, ConstantBuffersUploadWhenDirtyAndBindAtTheirBinding)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    const uint32_t sizes[2] = {16, 32};
+    void* handles[2] = {};
+    device->CreateComputeConstantBuffers(2, sizes, handles);
+    ASSERT_NE(handles[0], nullptr);
+    ASSERT_NE(handles[1], handles[0]);
+    float data[12];
+    for (int i = 0; i < 12; ++i)
+        data[i] = (float)i;
+    const uint32_t offsets[2] = {0, 16};
+    const int bindings[2] = {3, -1};
+    device->UpdateComputeConstantBuffers(2, handles, 0x3, reinterpret_cast<const uint8_t*>(data), sizes, offsets, bindings);
+    GLint bound = 0;
+    reinterpret_cast<PFNGLGETINTEGERI_VPROC>(device->GetApi().GetEntry(kGL_glGetIntegeri_v))(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_NE(bound, 0);
+    device->DestroyComputeConstantBuffers(2, handles);
+
+    // Without compute nothing is made.
+    GetGraphicsCaps().shaderCaps &= ~0x4000u;
+    device->CreateComputeConstantBuffers(2, sizes, handles);
+    EXPECT_EQ(handles[0], nullptr);
+    EXPECT_EQ(handles[1], nullptr);
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/BuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -199,4 +200,60 @@ void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* handle, int x, 
     m_Barriers.filter = kBarrierFilterDispatch;
     m_Barriers.Issue(m_Api);
     m_Api.DispatchCompute(x, y, z);
+}
+
+// ---- Compute constant buffers ----
+
+void GfxDeviceGLES::CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** outHandles)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        outHandles[i] = nullptr;
+        if (!HasCompute())
+            continue;
+        const ComputeBufferID id = CreateComputeBufferID();
+        m_ComputeConstantBuffers[id.id] = DataBufferPoolGLES::Get().Acquire(sizes[i], kDataBufferUsageUniform, false);
+        outHandles[i] = reinterpret_cast<void*>((uintptr_t)id.id);
+    }
+}
+
+void GfxDeviceGLES::DestroyComputeConstantBuffers(int count, void* const* handles)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        auto found = m_ComputeConstantBuffers.find((uint32_t)reinterpret_cast<uintptr_t>(handles[i]));
+        if (handles[i] == nullptr || found == m_ComputeConstantBuffers.end())
+            continue;
+        found->second->Release();
+        m_ComputeConstantBuffers.erase(found);
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(int count, void* const* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                                 const uint32_t* offsets, const int* bindings)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        auto found = m_ComputeConstantBuffers.find((uint32_t)reinterpret_cast<uintptr_t>(handles[i]));
+        if (bindings[i] < 0 || found == m_ComputeConstantBuffers.end())
+            continue;
+        DataBufferGLES*& buffer = found->second;
+        if (i < 32 && (dirtyMask & (1u << i)) != 0)
+        {
+            if (buffer->IsInFlight())
+            {
+                buffer->Release();
+                buffer = DataBufferPoolGLES::Get().Acquire(sizes[i], kDataBufferUsageUniform, false);
+            }
+            buffer->Upload(0, sizes[i], data + offsets[i]);
+        }
+        m_Api.BindUniformBuffer(bindings[i], buffer->GetName());
+    }
+}
+
+void GfxDeviceGLES::ReleaseComputeConstantBuffers()
+{
+    for (auto& entry : m_ComputeConstantBuffers)
+        entry.second->Release();
+    m_ComputeConstantBuffers.clear();
 }

@@ -171,6 +171,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         (void)shell.ensureMainRenderingSurface();  // the main context is current for the deletions
     NotifyGfxDeviceCreated(nullptr, m_Renderer, 1);
     DeleteSkinningProgramsGLES(m_Api);
+    ReleaseComputeConstantBuffers();
     ReleaseDeviceResources();
     m_StateCache.constantBuffers.Clear();
     ReleaseTextureRecordsGLES();

@@ -415,6 +415,11 @@ public:
     // The uniform is a ComputeUniformGLES; byteSize / 4 values, the excess dropped (reported).
     void SetComputeUniform(ComputeProgramHandle* handle, const void* uniform, size_t byteSize, const void* data) override;
     void DispatchComputeProgram(ComputeProgramHandle* handle, int x, int y, int z) override;
+    // Handles are compute buffer ids; each maps to a pooled uniform data buffer.
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, void** outHandles) override;
+    void DestroyComputeConstantBuffers(int count, void* const* handles) override;
+    void UpdateComputeConstantBuffers(int count, void* const* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindings) override;
     BarriersGLES& GetBarriers() { return m_Barriers; }
     const RandomWriteTargetsGLES& GetRandomWriteTargets() const { return m_RandomWrite; }
 
@@ -446,11 +451,13 @@ private:
 
     void UploadBuiltinMatrix(int index, const Matrix4x4f& matrix);
     static bool CheckRandomWriteIndex(int index);
+    void ReleaseComputeConstantBuffers();
 
     GLContextRegistry* m_Contexts = nullptr;
     DrawStateGLES m_Draw;
     BarriersGLES m_Barriers;
     RandomWriteTargetsGLES m_RandomWrite;
+    std::map<uint32_t, DataBufferGLES*> m_ComputeConstantBuffers;
     ApiGLES m_Api;
     GLRenderStateCache m_StateCache;
     bool m_SRGBWriteRequested = false;
