@@ -365,10 +365,6 @@ public:
     // Reads the rectangle of the active colour surface into the image at (destX, destY), clipped to it.
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) override;
-    void BeforeDrawCall() override {}
-    bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return false; }
-    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) override {}
     // A GenericDynamicVBO: packed (mode 2, 1 MB and 64 KB buffers) when the capabilities allow it,
     // else one buffer per chunk (mode 1).
     DynamicVBO* CreateDynamicVBO() override;
