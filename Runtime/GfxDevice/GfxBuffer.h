@@ -42,6 +42,7 @@ struct DrawBuffersRange
     uint32_t baseVertex = 0;
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
+    uint32_t instanceCount = 0;  // 0 and 1: one instance
     uint32_t reserved = 0;
 };
 

@@ -86,6 +86,36 @@ bool BlitterGLES::Prepare(GfxDevice& device, bool keepAlpha, bool convertToSRGB)
     return program != 0;
 }
 
+void BlitterGLES::Blit(GfxDevice& device, TextureID texture)
+{
+    static const float kWhole[4] = {0, 0, 1, 1};
+    BlitWithTransform(device, texture, kWhole);
+}
+
+void BlitterGLES::BlitWithTransform(GfxDevice& device, TextureID texture, const float uvOffsetAndScale[4])
+{
+    const TextureGLES* record = FindTextureGLES(texture);
+    BlitGLTexture(device, record != nullptr ? record->name : 0, record != nullptr ? record->target : GL_TEXTURE_2D, uvOffsetAndScale);
+}
+
+void BlitterGLES::BlitRegion(GfxDevice& device, int textureWidth, int textureHeight, TextureID texture, int x, int y, int width, int height,
+                             const RectInt& destination)
+{
+    if (textureWidth <= 0 || textureHeight <= 0)
+        return;
+    const float uvOffsetAndScale[4] = {(float)x / (float)textureWidth, (float)y / (float)textureHeight, (float)width / (float)textureWidth,
+                                       (float)height / (float)textureHeight};
+    const bool scissor = device.IsScissorEnabled();
+    const RectInt scissorRect = device.GetScissorRect();
+    const RectInt viewport = device.GetViewport();
+    device.SetViewport(destination);
+    device.DisableScissor();
+    BlitWithTransform(device, texture, uvOffsetAndScale);
+    device.SetViewport(viewport);
+    if (scissor)
+        device.SetScissorRect(scissorRect);
+}
+
 void BlitterGLES::BlitGLTexture(GfxDevice& device, uint32_t glTexture, uint32_t target, const float uvOffsetAndScale[4])
 {
     ApiGLES* api = GetCurrentApiGLES();

@@ -24,6 +24,12 @@ struct BlitterGLES
     // Builds the program and buffers on the first call; later calls only answer whether a program
     // exists (their arguments are ignored).
     bool Prepare(GfxDevice& device, bool keepAlpha, bool convertToSRGB);
+    // The texture of the id over the whole current viewport.
+    void Blit(GfxDevice& device, TextureID texture);
+    void BlitWithTransform(GfxDevice& device, TextureID texture, const float uvOffsetAndScale[4]);
+    // A source rectangle of the texture into the destination viewport; viewport and scissor are put back.
+    void BlitRegion(GfxDevice& device, int textureWidth, int textureHeight, TextureID texture, int x, int y, int width, int height,
+                    const RectInt& destination);
     // Draws the GL texture of the given target into the current target, its coordinates scaled and
     // offset (x, y offset; z, w scale).
     void BlitGLTexture(GfxDevice& device, uint32_t glTexture, uint32_t target, const float uvOffsetAndScale[4]);

@@ -172,6 +172,8 @@ void GfxDeviceGLES::UploadBuiltinMatrix(int index, const Matrix4x4f& matrix)
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    if (FramebufferCacheGLES* framebuffers = GetFramebufferCache())
+        framebuffers->Apply();
     (void)GetWorldViewMatrix();
     if (m_Draw.program != nullptr)
     {
@@ -204,7 +206,10 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_StateCache.matricesDirty = false;
     m_Stereo.PrepareStereoDraw();
     if ((GetGraphicsCaps().shaderCaps & 0x8000u) != 0)
+    {
+        BindRandomWriteTargets();
         m_Barriers.Issue(m_Api);
+    }
 }
 
 void GfxDeviceGLES::AfterDrawCall() { m_Stereo.FinishStereoDraw(); }
@@ -265,8 +270,4 @@ void GfxDeviceGLES::SetStereoConstantBuffers(int left, int right, int target)
     // The stereo globals are a full block; the eye indices 32 bytes.
     const uint32_t size = m_StateCache.constantBuffers.Find(ConstantBuffersGLES::MakeKey(target, kStereoBlockSize)) >= 0 ? kStereoBlockSize : 32u;
     m_StateCache.constantBuffers.LinkStereo(left, right, target, size);
-}
-
-void GfxDeviceGLES::DrawStereo(const StereoDrawArgs&, bool)
-{
 }

@@ -172,6 +172,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
     NotifyGfxDeviceCreated(nullptr, m_Renderer, 1);
     DeleteSkinningProgramsGLES(m_Api);
     ReleaseComputeConstantBuffers();
+    if (m_Counters.buffer != nullptr)
+        m_Counters.buffer->Release();
+    m_Counters.buffer = nullptr;
     ReleaseDeviceResources();
     m_StateCache.constantBuffers.Clear();
     ReleaseTextureRecordsGLES();
@@ -326,6 +329,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     const ComputeBufferID id = buffer->GetDesc().computeBufferID;
+    ForgetCounterOwner(static_cast<BufferGLES*>(buffer));
     VELTO_DELETE(static_cast<BufferGLES*>(buffer), kMemGfxDevice);
     if (id.id != 0)
         FreeComputeBufferID(id);

@@ -294,8 +294,6 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_StateCache.scissorEnabled; }
     RectInt GetScissorRect() const override { return m_StateCache.scissor; }
-    void SetTextures(int, int, const GfxTextureBinding*) override {}
-    void SetTextureParams(TextureID, const GfxTextureSamplingParams&) override {}
     void DestroySubProgram(void*) override {}
     // Buffers: pooled GL buffers by usage class; writes map where the context can, else go through
     // a CPU copy uploaded at the end.
@@ -391,6 +389,16 @@ public:
     void BeforeDrawCall() override;
     void AfterDrawCall() override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    // Ranges from the streams through the declaration; nothing without a declaration.
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration* declaration) override;
+    // Nothing without an index buffer.
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override;
+    // Each texture on its unit (an unknown id binds no texture); a texture written by a random-write
+    // pass asks for a texture-fetch barrier first.
+    void SetTextures(int stage, int count, const GfxTextureBinding* bindings) override;
+    // Dimensions 2 to 6: the texture's sampling parameters, its record and GL texture made when missing.
+    void SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
     // Pose buffers only where GPU skinning is supported.
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
@@ -416,6 +424,18 @@ public:
     void DestroyComputeConstantBuffers(int count, void* const* handles) override;
     void UpdateComputeConstantBuffers(int count, void* const* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
                                       const uint32_t* offsets, const int* bindings) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID arguments, uint32_t offset) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    // The texture bound as image on the unit (sRGB textures through a linear view, skipped without
+    // texture views).
+    void BindImageTexture(TextureID texture, int unit);
+    // The compute buffer of the id bound for shaders: as storage buffer at the binding, or through
+    // its texture-buffer view (binding bit 31: sampled on unit binding & 0xFFFF, bit 30: image);
+    // its hidden counter (counter offset 0 or more) moved into the shared counter buffer.
+    void BindStorageBuffer(ComputeBufferID buffer, int binding, int counterBinding, int counterOffset, bool markUsed, bool written);
     BarriersGLES& GetBarriers() { return m_Barriers; }
     const RandomWriteTargetsGLES& GetRandomWriteTargets() const { return m_RandomWrite; }
 
@@ -448,6 +468,22 @@ private:
     void UploadBuiltinMatrix(int index, const Matrix4x4f& matrix);
     static bool CheckRandomWriteIndex(int index);
     void ReleaseComputeConstantBuffers();
+    void BindVertexStreams(VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, uint32_t baseVertex,
+                           uint32_t defaultStreamSize);
+    void BindRandomWriteTargets();
+    DataBufferGLES* GetSharedCounterBuffer();
+    void ForgetCounterOwner(const BufferGLES* buffer);
+public:
+    // A buffer parameter's value: the compute buffer bound at the parameter's binding.
+    void BindBufferParameter(const GpuProgramParameters::BufferParameter& parameter, int32_t handle);
+private:
+    enum { kCounterBufferSize = 1024, kCounterSlotCount = 256 };
+    struct CounterSlotsGLES
+    {
+        DataBufferGLES* buffer = nullptr;
+        BufferGLES* owners[kCounterSlotCount] = {};
+    };
+    CounterSlotsGLES m_Counters;
 
     GLContextRegistry* m_Contexts = nullptr;
     DrawStateGLES m_Draw;

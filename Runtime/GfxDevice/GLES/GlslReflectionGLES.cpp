@@ -576,7 +576,11 @@ const uint8_t* GlslGpuProgramGLES::SetParameters(int64_t stamp, const GpuProgram
     std::memcpy(&textureCount, p, 4);
     p += 4 + 16 * (size_t)std::max(textureCount, 0);
     for (int32_t index = ReadWord(p); index != -1; index = ReadWord(p))
-        (void)ReadWord(p);  // buffer handles: storage buffers are bound by the compute path
+    {
+        const int32_t handle = ReadWord(p);
+        if (handle != 0 && device != nullptr && index >= 0 && (size_t)index < layout.m_Buffers.size())
+            static_cast<GfxDeviceGLES*>(device)->BindBufferParameter(layout.m_Buffers[(size_t)index], handle);
+    }
     if (device != nullptr)
     {
         (void)BindTextureBlock(textures, *device, 1);
