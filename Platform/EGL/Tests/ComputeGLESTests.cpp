@@ -2,6 +2,7 @@
 // random-write target slots and the barrier bookkeeping.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,4 +157,138 @@ TEST(ComputeGLESMesa, ConstantBuffersUploadWhenDirtyAndBindAtTheirBinding)
     device->CreateComputeConstantBuffers(2, sizes, handles);
     EXPECT_EQ(handles[0], nullptr);
     EXPECT_EQ(handles[1], nullptr);
+}
+
+namespace
+{
+    TextureID ComputeTextureID(uint32_t value)
+    {
+        TextureID id;
+        id.id = value;
+        return id;
+    }
+
+    ComputeProgramHandle* Compile(GfxDeviceGLES& device, const char* source)
+    {
+        return device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(source), std::strlen(source), "test");
+    }
+
+    GfxBuffer* ComputeBuffer(GfxDeviceGLES& device, size_t size, int target)
+    {
+        GfxBufferDesc desc;
+        desc.size = size;
+        desc.target = target;
+        desc.stride = 4;
+        desc.computeBufferID = device.CreateComputeBufferID();
+        return device.CreateBuffer(desc, nullptr, 0);
+    }
+
+    const char kImageWrite[] =
+        "#version 310 es\nlayout(local_size_x = 1) in;\nlayout(rgba8, binding = 0) writeonly uniform highp image2D img;\n"
+        "void main() { imageStore(img, ivec2(gl_GlobalInvocationID.xy), vec4(1.0, 0.0, 0.0, 1.0)); }\n";
+    const char kBufferWrite[] =
+        "#version 310 es\nlayout(local_size_x = 1) in;\nlayout(std430, binding = 0) buffer Out { highp uint v[]; };\n"
+        "void main() { v[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x * 3u; }\n";
+}
+
+TEST(ComputeGLESMesa, AnImageWrittenByADispatchNeedsOneFetchBarrierBeforeItIsSampled)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    const TextureID texture = ComputeTextureID(4001);
+    device->UploadTexture2D(texture, 2, zeros.data(), (int)zeros.size(), 4, 4, 8, 1, 0, 0);
+    ComputeProgramHandle* program = Compile(*device, kImageWrite);
+    ASSERT_NE(program, nullptr);
+    device->BindImageTexture(texture, 0);
+    device->DispatchComputeProgram(program, 4, 4, 1);
+    BarriersGLES& barriers = device->GetBarriers();
+    EXPECT_EQ(barriers.issuedCount[kBarrierTextureFetch], 0u);
+
+    GfxTextureBinding binding;
+    binding.textureUnit = 0;
+    binding.texture = texture;
+    device->SetTextures(1, 1, &binding);
+    device->DrawNullGeometry(kPrimitivePoints, 0, 1);
+    EXPECT_EQ(barriers.issuedCount[kBarrierTextureFetch], 1u);
+    device->SetTextures(1, 1, &binding);
+    device->DrawNullGeometry(kPrimitivePoints, 0, 1);
+    EXPECT_EQ(barriers.issuedCount[kBarrierTextureFetch], 1u);
+    device->DestroyComputeProgram(program);
+}
+
+TEST(ComputeGLESMesa, WrittenBufferValuesReadBack)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    GfxBuffer* buffer = ComputeBuffer(*device, 16, 0x4);
+    ComputeProgramHandle* program = Compile(*device, kBufferWrite);
+    ASSERT_NE(program, nullptr);
+    device->BindStorageBuffer(buffer->GetDesc().computeBufferID, 0, -1, -1, true, true);
+    device->DispatchComputeProgram(program, 4, 1, 1);
+    uint32_t values[4] = {};
+    device->GetComputeBufferData(buffer, values, sizeof(values), 0);
+    EXPECT_EQ(values[0], 0u);
+    EXPECT_EQ(values[1], 3u);
+    EXPECT_EQ(values[3], 9u);
+    EXPECT_EQ(device->GetBarriers().issuedCount[kBarrierBufferUpdate], 1u);
+
+    // Written from the CPU, read back as written.
+    const uint32_t written[2] = {7, 8};
+    device->SetComputeBufferData(buffer, written, sizeof(written), 8);
+    device->GetComputeBufferData(buffer, values, sizeof(values), 0);
+    EXPECT_EQ(values[2], 7u);
+    EXPECT_EQ(values[3], 8u);
+    device->DestroyComputeProgram(program);
+    device->DeleteBuffer(buffer);
+}
+
+TEST(ComputeGLESMesa, AppendBuffersSharingACounterSlotKeepBothCounts)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    GfxBuffer* first = ComputeBuffer(*device, 16, 0x10);
+    GfxBuffer* second = ComputeBuffer(*device, 16, 0x10);
+    GfxBuffer* counts = ComputeBuffer(*device, 8, 0x4);
+    device->SetComputeBufferCounterValue(first, 5);
+    device->SetComputeBufferCounterValue(second, 9);
+    device->BindStorageBuffer(first->GetDesc().computeBufferID, 0, 0, 0, true, true);
+    device->BindStorageBuffer(second->GetDesc().computeBufferID, 1, 0, 0, true, true);
+    device->BindStorageBuffer(first->GetDesc().computeBufferID, 0, 0, 0, true, true);
+    device->CopyComputeBufferCount(first, counts, 0);
+    device->CopyComputeBufferCount(second, counts, 4);
+    uint32_t values[2] = {};
+    device->GetComputeBufferData(counts, values, sizeof(values), 0);
+    EXPECT_EQ(values[0], 5u);
+    EXPECT_EQ(values[1], 9u);
+
+    // A counter offset past the 1,024-byte counter buffer is not bound.
+    MesaPosted().clear();
+    device->BindStorageBuffer(second->GetDesc().computeBufferID, 1, 0, 1024, true, true);
+    EXPECT_NE(MesaPosted().find("lies outside the counter buffer"), std::string::npos) << MesaPosted();
+    device->CopyComputeBufferCount(second, counts, 4);
+    device->GetComputeBufferData(counts, values, sizeof(values), 0);
+    EXPECT_EQ(values[1], 9u);
+    device->DeleteBuffer(first);
+    device->DeleteBuffer(second);
+    device->DeleteBuffer(counts);
+}
+
+TEST(ComputeGLESMesa, AnSRGBTextureIsNoImageWithoutTextureViews)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    GetGraphicsCaps().gles.hasTextureView = false;
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    const TextureID srgb = ComputeTextureID(4002), linear = ComputeTextureID(4003);
+    device->UploadTexture2D(srgb, 2, zeros.data(), (int)zeros.size(), 4, 4, 4, 1, 0, 0);
+    device->UploadTexture2D(linear, 2, zeros.data(), (int)zeros.size(), 4, 4, 8, 1, 0, 0);
+    auto getIndexed = reinterpret_cast<PFNGLGETINTEGERI_VPROC>(device->GetApi().GetEntry(kGL_glGetIntegeri_v));
+    GLint name = -1;
+    device->BindImageTexture(srgb, 1);
+    getIndexed(GL_IMAGE_BINDING_NAME, 1, &name);
+    EXPECT_EQ(name, 0);
+    device->BindImageTexture(linear, 1);
+    getIndexed(GL_IMAGE_BINDING_NAME, 1, &name);
+    EXPECT_NE(name, 0);
 }
