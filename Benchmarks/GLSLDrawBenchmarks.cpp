@@ -1,0 +1,176 @@
+// Draws of one small indexed mesh on a real headless ES context: 10,000 draws, each after its own
+// world matrix, with program, streams and declaration unchanged, through the device's DrawBuffers;
+// against the GL calls the device makes for them (the object-to-world and world-to-object matrices
+// and one glDrawElements) issued directly through the entry table. The ratio of the best rates is
+// printed; the device is expected within 1.5 times the direct calls.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+namespace
+{
+    const int kDrawCount = 10000;
+    const char kProgram[] =
+        "#version 300 es\n"
+        "uniform highp mat4 velto_ObjectToWorld;\n"
+        "uniform highp mat4 velto_WorldToObject;\n"
+        "uniform highp mat4 velto_MatrixVP;\n"
+        "uniform lowp vec4 _Color;\n"
+        "#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+        "void main() { gl_Position = velto_MatrixVP * velto_ObjectToWorld * in_POSITION0 + velto_WorldToObject[3] * 0.0; }\n#endif\n"
+        "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main() { c = _Color; }\n#endif\n";
+
+    GfxDeviceGLES* s_Device = nullptr;
+    GlslGpuProgramGLES* s_Program = nullptr;
+    GfxBuffer* s_Vertices = nullptr;
+    GfxBuffer* s_Indices = nullptr;
+    VertexDeclaration* s_Declaration = nullptr;
+    std::vector<Matrix4x4f> s_Worlds;
+
+    void BM_DrawBuffers(benchmark::State& state)
+    {
+        GfxDeviceGLES& device = *s_Device;
+        VertexStreamSource stream;
+        stream.buffer = s_Vertices;
+        stream.stride = 12;
+        DrawBuffersRange range;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        for (auto _ : state)
+            for (const Matrix4x4f& world : s_Worlds)
+            {
+                device.SetWorldMatrix(world);
+                device.DrawBuffers(s_Indices, 2, &stream, 1, &range, 1, s_Declaration);
+            }
+        device.FinishRendering();
+        state.SetItemsProcessed(state.iterations() * kDrawCount);
+    }
+    BENCHMARK(BM_DrawBuffers)->Iterations(10)->Repetitions(5);
+
+    void BM_DirectCalls(benchmark::State& state)
+    {
+        ApiGLES& api = s_Device->GetApi();
+        auto matrix4fv = reinterpret_cast<PFNGLUNIFORMMATRIX4FVPROC>(api.GetEntry(kGL_glUniformMatrix4fv));
+        auto drawElements = reinterpret_cast<PFNGLDRAWELEMENTSPROC>(api.GetEntry(kGL_glDrawElements));
+        const int32_t* locations = s_Program->GetBuiltinLocations();
+        Matrix4x4f inverse;
+        for (auto _ : state)
+            for (const Matrix4x4f& world : s_Worlds)
+            {
+                (void)InvertAffineMatrix4x4(world, inverse);
+                matrix4fv(locations[0], 1, GL_FALSE, world.GetPtr());
+                matrix4fv(locations[1], 1, GL_FALSE, inverse.GetPtr());
+                drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            }
+        s_Device->FinishRendering();
+        state.SetItemsProcessed(state.iterations() * kDrawCount);
+    }
+    BENCHMARK(BM_DirectCalls)->Iterations(10)->Repetitions(5);
+
+    bool Prepare(GfxDeviceGLES& device)
+    {
+        GpuProgramCreationParams params;
+        s_Program = static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kProgram, sizeof(kProgram) - 1, params));
+        if (!s_Program->IsSupported() || params.outputParameters == nullptr)
+            return false;
+        static GpuProgramParameters s_Layout;
+        s_Layout = *params.outputParameters;
+        GpuProgram* programs[5] = {s_Program, nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* layouts[5] = {&s_Layout, nullptr, nullptr, nullptr, nullptr};
+        const uint8_t* values[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+        device.SetShadersThreadable(programs, layouts, values);
+
+        const float positions[12] = {-0.1f, -0.1f, 0, 0.1f, -0.1f, 0, 0.1f, 0.1f, 0, -0.1f, 0.1f, 0};
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        GfxBufferDesc vertexDesc;
+        vertexDesc.size = sizeof(positions);
+        vertexDesc.target = kGfxBufferTargetVertex;
+        vertexDesc.stride = 12;
+        s_Vertices = device.CreateBuffer(vertexDesc, positions, 0);
+        GfxBufferDesc indexDesc;
+        indexDesc.size = sizeof(indices);
+        indexDesc.target = kGfxBufferTargetIndex;
+        indexDesc.stride = 2;
+        s_Indices = device.CreateBuffer(indexDesc, indices, 0);
+        VertexChannelsInfo layout;
+        layout.channels[0].format = 0;
+        layout.channels[0].dimension = 3;
+        s_Declaration = device.GetVertexDeclaration(layout);
+        for (int i = 0; i < kDrawCount; ++i)
+        {
+            Matrix4x4f world;
+            world.SetIdentity();
+            world.m_Data[12] = (float)(i % 100) / 100.0f - 0.5f;
+            world.m_Data[13] = (float)(i / 100) / 100.0f - 0.5f;
+            s_Worlds.push_back(world);
+        }
+        // Everything but the world matrix is in place before the measured draws.
+        device.SetWorldMatrix(s_Worlds[0]);
+        VertexStreamSource stream;
+        stream.buffer = s_Vertices;
+        stream.stride = 12;
+        DrawBuffersRange range;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        device.DrawBuffers(s_Indices, 2, &stream, 1, &range, 1, s_Declaration);
+        device.FinishRendering();
+        return s_Vertices != nullptr && s_Indices != nullptr && s_Declaration != nullptr;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    InstallEGLLayer();
+    InitializeShaderPropertyNames();
+    InitializeGraphicsCaps();
+    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+    if (device == nullptr || GetGraphicsCaps().gles.level < 2)
+    {
+        printf("no headless OpenGL ES 3 context: nothing to measure\n");
+        return 1;
+    }
+    s_Device = static_cast<GfxDeviceGLES*>(device);
+    if (!Prepare(*s_Device))
+    {
+        printf("the benchmark's program or buffers could not be made\n");
+        return 1;
+    }
+
+    InitializeInterleaved(argc, argv);
+    BestRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double device_ = reporter.BestRate("BM_DrawBuffers");
+    const double direct = reporter.BestRate("BM_DirectCalls");
+    if (device_ > 0 && direct > 0)
+    {
+        const double ratio = direct / device_;
+        printf("one draw: %.2f us through DrawBuffers, %.2f us as direct GL calls: the device takes %.2fx the time%s\n", 1e6 / device_,
+               1e6 / direct, ratio, ratio <= 1.5 ? "" : " (above the expected 1.5x)");
+    }
+    s_Device->DeleteBuffer(s_Vertices);
+    s_Device->DeleteBuffer(s_Indices);
+    s_Device->DestroyGpuProgram(s_Program);
+    s_Device = nullptr;
+    VELTO_DELETE(device, kMemGfxDevice);
+    ShutdownDisplayForGLES();
+    return 0;
+}
