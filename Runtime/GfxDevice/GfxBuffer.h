@@ -65,3 +65,17 @@ public:
     virtual int GetBoneCount() const = 0;
     virtual ~GPUSkinPoseBuffer() = default;
 };
+
+// One GPU skinning request: the source vertices (position, then normal and tangent when skinned, as
+// floats), the bone influences (stride 4, 16 or 32 for 1, 2 or 4 influences), the poses and what to
+// write (bit 0 position, bit 1 normal, bit 2 tangent).
+struct SkinMeshInfo
+{
+    GfxBuffer* sourceBuffer = nullptr;
+    uint32_t sourceStride = 0;
+    GfxBuffer* influenceBuffer = nullptr;
+    GPUSkinPoseBuffer* poses = nullptr;
+    int vertexCount = 0;
+    int bonesPerVertex = 1;
+    uint32_t channels = 1;
+};

@@ -292,3 +292,35 @@ TEST(ComputeGLESMesa, AnSRGBTextureIsNoImageWithoutTextureViews)
     getIndexed(GL_IMAGE_BINDING_NAME, 1, &name);
     EXPECT_NE(name, 0);
 }
+
+namespace
+{
+    int s_IndirectDraws = 0;
+    PFNGLDRAWARRAYSINDIRECTPROC s_RealArraysIndirect;
+    void GL_APIENTRY CountingArraysIndirect(GLenum mode, const void* offset)
+    {
+        ++s_IndirectDraws;
+        s_RealArraysIndirect(mode, offset);
+    }
+}
+
+TEST(ComputeGLESMesa, IndirectDrawsNeedAKnownArgumentsBuffer)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    ApiGLES& api = device->GetApi();
+    s_RealArraysIndirect = reinterpret_cast<PFNGLDRAWARRAYSINDIRECTPROC>(api.GetEntry(kGL_glDrawArraysIndirect));
+    api.SetEntry(kGL_glDrawArraysIndirect, reinterpret_cast<void*>(&CountingArraysIndirect));
+    s_IndirectDraws = 0;
+    GfxBuffer* arguments = ComputeBuffer(*device, 16, 0x44);
+    const uint32_t command[4] = {0, 1, 0, 0};
+    device->SetComputeBufferData(arguments, command, sizeof(command), 0);
+    ComputeBufferID unknown;
+    unknown.id = 0x7FFF0000u;
+    device->DrawNullGeometryIndirect(kPrimitivePoints, unknown, 0);
+    EXPECT_EQ(s_IndirectDraws, 0);
+    device->DrawNullGeometryIndirect(kPrimitivePoints, arguments->GetDesc().computeBufferID, 0);
+    EXPECT_EQ(s_IndirectDraws, 1);
+    EXPECT_EQ(device->GetBarriers().filter, (uint32_t)kBarrierFilterDefault);
+    device->DeleteBuffer(arguments);
+}

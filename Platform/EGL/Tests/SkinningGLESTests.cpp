@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/SkinningGLES.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -151,4 +152,59 @@ TEST(SkinningGLESMesa, EveryMethodAndInfluenceCountBuildsItsProgramOnce)
     (void)GetSkinningProgramGLES(api, 16, kTFMethodUniform, 4, 7);
     EXPECT_EQ(GetSkinningProgramCountGLES(), 27u);
     DeleteSkinningProgramsGLES(api);
+}
+
+TEST(SkinningGLESMesa, TheDeviceSkinsIntoItsBuffersWhenSkinningIsSupported)
+{
+    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(StartMesaDevice());
+    ASSERT_NE(device, nullptr);
+    GetGraphicsCaps().features.hasGPUSkinning = false;
+    EXPECT_EQ(device->CreateGPUSkinPoseBuffer(), nullptr);
+    GetGraphicsCaps().features.hasGPUSkinning = true;
+    GPUSkinPoseBuffer* poses = device->CreateGPUSkinPoseBuffer();
+    ASSERT_NE(poses, nullptr);
+    const Matrix4x4f bones[2] = {Translation(2, 0, 0), Translation(0, 2, 0)};
+    device->UpdateSkinPoseBuffer(poses, bones, 2);
+    EXPECT_EQ(poses->GetBoneCount(), 8);
+
+    // Position and normal; four influences of which two weigh.
+    const float source[6] = {0, 0, 0, 0, 0, 1};
+    uint8_t influence[32] = {};
+    const float weights[4] = {0.5f, 0.5f, 0, 0};
+    const uint32_t indices[4] = {0, 1, 0, 0};
+    std::memcpy(influence, weights, 16);
+    std::memcpy(influence + 16, indices, 16);
+    auto make = [device](size_t size, const void* data) {
+        GfxBufferDesc desc;
+        desc.size = size;
+        desc.target = kGfxBufferTargetVertex;
+        desc.usage = data != nullptr ? 0 : 3;
+        return device->CreateBuffer(desc, data, 0);
+    };
+    GfxBuffer* sourceBuffer = make(sizeof(source), source);
+    GfxBuffer* influenceBuffer = make(sizeof(influence), influence);
+    GfxBuffer* destination = make(24, nullptr);
+    SkinMeshInfo info;
+    info.sourceBuffer = sourceBuffer;
+    info.sourceStride = 24;
+    info.influenceBuffer = influenceBuffer;
+    info.poses = poses;
+    info.vertexCount = 1;
+    info.bonesPerVertex = 4;
+    info.channels = kSkinPosition | kSkinNormal;
+    device->SkinOnGPU(info, destination, nullptr, 1);
+    float out[6] = {};
+    DataBufferGLES* written = static_cast<BufferGLES*>(destination)->GetDataBuffer();
+    const void* mapped = written->Map(0, 24, GL_MAP_READ_BIT);
+    ASSERT_NE(mapped, nullptr);
+    std::memcpy(out, mapped, 24);
+    written->Unmap();
+    EXPECT_NEAR(out[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(out[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(out[2], 0.0f, 1e-5f);
+    EXPECT_NEAR(out[5], 1.0f, 1e-5f);
+    device->DeleteBuffer(sourceBuffer);
+    device->DeleteBuffer(influenceBuffer);
+    device->DeleteBuffer(destination);
+    device->DeleteGPUSkinPoseBuffer(poses);
 }

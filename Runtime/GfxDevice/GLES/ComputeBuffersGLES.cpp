@@ -266,3 +266,49 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle* handle,
     m_Barriers.Issue(m_Api);
     m_Api.DispatchComputeIndirect(buffer->GetDataBuffer()->GetName(), offset);
 }
+
+void GfxDeviceGLES::DrawIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
+                                 GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset)
+{
+    BufferGLES* buffer = FindComputeBufferGLES(arguments);
+    if (buffer == nullptr || buffer->GetDataBuffer() == nullptr || m_Draw.skipDraws)
+        return;
+    if (buffer->GetComputeState() != nullptr)
+        m_Barriers.RequireIfWritten(buffer->GetComputeState()->writeStamp, kBarrierCommand);
+    m_Barriers.filter = kBarrierFilterIndirect;
+    if (streams != nullptr && streamCount > 0 && declaration != nullptr && GetGraphicsCaps().gles.hasBaseVertex)
+        BindVertexStreams(declaration, streams, streamCount, 0, 0);
+    BeforeDrawCall();
+    const uint32_t name = buffer->GetDataBuffer()->GetName();
+    if (indexBuffer != nullptr)
+    {
+        BufferGLES* indices = static_cast<BufferGLES*>(indexBuffer);
+        m_Api.BindElementArrayBuffer(indices->GetDataBuffer() != nullptr ? indices->GetDataBuffer()->GetName() : 0);
+        m_Api.DrawElementsIndirect(topology, name, offset);
+        if (indices->GetDataBuffer() != nullptr)
+            indices->GetDataBuffer()->MarkUsed();
+    }
+    else
+        m_Api.DrawArraysIndirect(topology, name, offset);
+    buffer->GetDataBuffer()->MarkUsed();
+    for (int i = 0; streams != nullptr && i < streamCount; ++i)
+        if (BufferGLES* stream = static_cast<BufferGLES*>(streams[i].buffer); stream != nullptr && stream->GetDataBuffer() != nullptr)
+            stream->GetDataBuffer()->MarkUsed();
+    AfterDrawCall();
+}
+
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
+                                        GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset)
+{
+    DrawIndirect(indexBuffer, streams, streamCount, declaration, topology, arguments, offset);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset)
+{
+    DrawIndirect(nullptr, nullptr, 0, nullptr, topology, arguments, offset);
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID arguments, uint32_t offset)
+{
+    DrawIndirect(indexBuffer, nullptr, 0, nullptr, topology, arguments, offset);
+}

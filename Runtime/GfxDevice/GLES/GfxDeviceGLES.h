@@ -404,6 +404,8 @@ public:
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int count) override;
+    // Queues the request writing into destination; a non-zero flush runs every queued request.
+    void SkinOnGPU(const SkinMeshInfo& info, GfxBuffer* destination, GfxBuffer* unused, uint32_t flush) override;
     GlslGpuProgramGLES* GetBoundProgram() const { return m_Draw.program; }
     int64_t GetProgramChangeCounter() const { return m_Draw.programChanges; }
 
@@ -425,6 +427,11 @@ public:
     void UpdateComputeConstantBuffers(int count, void* const* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
                                       const uint32_t* offsets, const int* bindings) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID arguments, uint32_t offset) override;
+    // Indirect draws read their arguments from a compute buffer (nothing when the id is unknown).
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
+                             GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID arguments, uint32_t offset) override;
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
     void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
@@ -471,6 +478,8 @@ private:
     void BindVertexStreams(VertexDeclaration* declaration, const VertexStreamSource* streams, int streamCount, uint32_t baseVertex,
                            uint32_t defaultStreamSize);
     void BindRandomWriteTargets();
+    void DrawIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
+                      GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset);
     DataBufferGLES* GetSharedCounterBuffer();
     void ForgetCounterOwner(const BufferGLES* buffer);
 public:

@@ -464,3 +464,25 @@ void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix
     if (buffer != nullptr && bones != nullptr)
         static_cast<TransformFeedbackSkinPoseBuffer*>(buffer)->Update(bones, count);
 }
+
+void GfxDeviceGLES::SkinOnGPU(const SkinMeshInfo& info, GfxBuffer* destination, GfxBuffer*, uint32_t flush)
+{
+    auto nameOf = [](GfxBuffer* buffer) -> uint32_t {
+        BufferGLES* gles = static_cast<BufferGLES*>(buffer);
+        return gles != nullptr && gles->GetDataBuffer() != nullptr ? gles->GetDataBuffer()->GetName() : 0;
+    };
+    SkinRequestGLES request;
+    BufferGLES* target = static_cast<BufferGLES*>(destination);
+    if (target != nullptr && target->GetDataBuffer() != nullptr && info.poses != nullptr)
+    {
+        request.sourceBuffer = nameOf(info.sourceBuffer);
+        request.sourceStride = info.sourceStride;
+        request.influenceBuffer = nameOf(info.influenceBuffer);
+        request.destination = target->GetDataBuffer();
+        request.pose = static_cast<TransformFeedbackSkinPoseBuffer*>(info.poses);
+        request.vertexCount = info.vertexCount;
+        request.influences = info.bonesPerVertex;
+        request.flags = info.channels;
+    }
+    SkinOnGPUGLES(m_Api, request, flush != 0);
+}
