@@ -324,3 +324,18 @@ TEST(ComputeGLESMesa, IndirectDrawsNeedAKnownArgumentsBuffer)
     EXPECT_EQ(device->GetBarriers().filter, (uint32_t)kBarrierFilterDefault);
     device->DeleteBuffer(arguments);
 }
+
+TEST(ComputeGLESMesa, AnUploadAfterARandomWriteWaitsForItOnce)
+{
+    GfxDeviceGLES* device = StartLevel3();
+    ASSERT_NE(device, nullptr);
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    const TextureID texture = ComputeTextureID(4004);
+    device->UploadTexture2D(texture, 2, zeros.data(), (int)zeros.size(), 4, 4, 8, 1, 0, 0);
+    device->BindImageTexture(texture, 0);
+    BarriersGLES& barriers = device->GetBarriers();
+    device->UploadTextureSubData2D(texture, zeros.data(), 16, 0, 0, 0, 2, 2, 8);
+    EXPECT_EQ(barriers.issuedCount[kBarrierTextureUpdate], 1u);
+    device->UploadTextureSubData2D(texture, zeros.data(), 16, 0, 0, 0, 2, 2, 8);
+    EXPECT_EQ(barriers.issuedCount[kBarrierTextureUpdate], 1u);
+}

@@ -284,3 +284,31 @@ TEST(DrawPathMesa, QuadsCountTwoTrianglesPerFourIndicesAndStereoInstancingDrawsB
     device->DeleteBuffer(buffer);
     device->DestroyRenderSurface(target);
 }
+
+TEST(DrawPathMesa, AGrabFromATextureTargetIsDrawnByTheBlitter)
+{
+    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(StartMesaDevice());
+    ASSERT_NE(device, nullptr);
+    RenderSurfaceBase* source = MakeTarget(*device);
+    const float red[4] = {1, 0, 0, 1};
+    device->Clear(1, red, 1.0f, 0);
+    RenderSurfaceBase* destination = device->CreateRenderColorSurface(MakeTextureID(3102), 4, 4, 1, 1, 2, 0, 0);
+    device->GrabIntoRenderTexture(destination, nullptr, 2, 2, 4, 4);
+    ASSERT_NE(device->GetFramebufferCache(), nullptr);
+    EXPECT_NE(device->GetFramebufferCache()->blitter.program, 0u);
+
+    RenderTargetSetup target;
+    target.color[0] = destination;
+    target.colorCount = 1;
+    device->SetRenderTargets(target);
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0xEE);
+    ImageReference image(4, 4, 16, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(device->ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(pixels[i * 4 + 0], 255) << i;
+        EXPECT_EQ(pixels[i * 4 + 1], 0) << i;
+    }
+    device->DestroyRenderSurface(destination);
+    device->DestroyRenderSurface(source);
+}

@@ -537,8 +537,9 @@ void FramebufferCacheGLES::MarkNeedsRebind()
 
 void FramebufferCacheGLES::Release()
 {
-    // The context is gone: its framebuffers with it.
+    // The context is gone: its framebuffers and the blitter's objects with it.
     framebuffers.clear();
+    blitter = BlitterGLES();
     boundFramebuffer = GLFramebufferHandle();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/BlitterGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/ComputeGLES.h"
 #include "Runtime/GfxDevice/GLES/DrawGLES.h"
@@ -98,6 +99,8 @@ struct FramebufferCacheGLES
     // Names deleted while this context was not current: their framebuffers go when it returns.
     std::vector<uint32_t> deletedTextures;
     std::vector<uint32_t> deletedRenderbuffers;
+    // Draws grabbed texture regions into their destination (kept alpha, no conversion).
+    BlitterGLES blitter;
 
     GLFramebufferHandle GetOrCreateFramebuffer(const RenderTargetSetup& target);
     // Records a new pending target (store actions of the current one handled first).

@@ -220,6 +220,8 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* sourceBase, RenderSur
         PostLogMessage("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeWarning);
         return;
     }
+    // A random write into the destination must land before the resolve overwrites it.
+    m_Barriers.IssueNow(m_Api, texture->writeStamp, kBarrierFramebuffer);
     FramebufferCacheGLES* cache = GetFramebufferCache();
     if (cache == nullptr)
         return;
@@ -243,6 +245,8 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBas
     FramebufferCacheGLES* cache = GetFramebufferCache();
     if (cache == nullptr || depth == nullptr)
         return;
+    if (const TextureGLES* texture = FindTextureGLES(depth->textureID))
+        m_Barriers.IssueNow(m_Api, texture->writeStamp, kBarrierFramebuffer);
     cache->Apply();
     if (!GetGraphicsCaps().gles.hasBlitFramebuffer)
         return;
@@ -375,6 +379,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* colorBase, RenderSu
     RenderSurfaceGLES* temporary = nullptr;
     if (NeedsResolve(source, destination))
     {
+        m_Barriers.IssueNow(m_Api, destinationTexture->writeStamp, kBarrierFramebuffer);
         const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
         if (whole && source->format == destination->format)
         {
@@ -388,6 +393,22 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* colorBase, RenderSu
         m_Api.BindFramebuffer(1, cache->GetOrCreateFramebuffer(TargetOf(temporary, nullptr)));
     }
     m_StateCache.BindTexture(destinationTexture->name, destinationTexture->target, 0, -1);
+    m_Barriers.IssueNow(m_Api, destinationTexture->writeStamp, kBarrierTextureUpdate);
+    // A source with a texture of its own is drawn into the destination by the blitter.
+    const TextureGLES* sourceTexture = source->renderbuffer == 0 && source->isBackBuffer == 0 ? FindTextureGLES(source->textureID) : nullptr;
+    if (sourceTexture != nullptr && sourceTexture->name != 0 && sourceTexture->target == GL_TEXTURE_2D && cache->blitter.Prepare(*this, true, false))
+    {
+        m_Api.BindFramebuffer(0, cache->GetOrCreateFramebuffer(TargetOf(destination, nullptr)));
+        m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
+        RectInt region;
+        region.width = width;
+        region.height = height;
+        cache->blitter.BlitRegion(*this, source->width, source->height, source->textureID, x, y, width, height, region);
+        m_Api.BindFramebuffer(1, savedRead);
+        m_Api.BindFramebuffer(0, savedDraw);
+        DestroyTemporarySurface(temporary);
+        return;
+    }
     const bool sameClass = source->format == destination->format || (!IsFloat(source->format) && !IsFloat(destination->format));
     if (sameClass)
     {
@@ -402,6 +423,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* colorBase, RenderSu
     }
     else if (width > 0 && height > 0)
     {
+        m_Barriers.IssueNow(m_Api, destinationTexture->writeStamp, kBarrierPixelBuffer);
         std::vector<uint8_t> pixels((size_t)width * (size_t)height * 4);
         m_Api.ReadPixels(x, y, width, height, pixels.data());
         m_Api.UploadTexture(destinationTexture->name, destinationTexture->target, 0, 8, 0, width, height, 1, (int)pixels.size(), pixels.data());

@@ -108,6 +108,7 @@ namespace
 void GfxDeviceGLES::FullUpload(TextureGLES* texture, int sourceFormat, const uint8_t* data, size_t elementStride, int width, int height,
                                int depth, int elements, int mipCount)
 {
+    m_Barriers.IssueNow(m_Api, texture->writeStamp, kBarrierTextureUpdate);  // after a random write into it
     m_StateCache.BindTexture(texture->name, texture->target, 0, -1);
     const GraphicsCaps& caps = GetGraphicsCaps();
     int uploadFormat = caps.FindSampleFallbackFormat(sourceFormat);
@@ -226,6 +227,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID id, const uint8_t* data, in
     TextureGLES* texture = TextureForUpload(m_Api, id, GL_TEXTURE_2D);
     if (texture == nullptr || data == nullptr)
         return;
+    m_Barriers.IssueNow(m_Api, texture->writeStamp, kBarrierTextureUpdate);
     m_StateCache.BindTexture(texture->name, texture->target, 0, -1);
     int uploadFormat = GetGraphicsCaps().FindSampleFallbackFormat(format);
     if (uploadFormat == 0)
