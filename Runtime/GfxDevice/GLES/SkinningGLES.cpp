@@ -38,6 +38,8 @@ namespace
         void Bind(int location) override
         {
             ApiGLES* api = GetCurrentApiGLES();
+            if (api == nullptr)
+                return;
             if (auto uniform4fv = reinterpret_cast<PFNGLUNIFORM4FVPROC>(api->GetEntry(kGL_glUniform4fv)))
                 uniform4fv(location, (GLsizei)(m_Data.size() / 4), m_Data.data());
         }
@@ -87,15 +89,15 @@ namespace
     public:
         TextureTFMethod() : TFMethod(kTFMethodTexture)
         {
-            ApiGLES* api = GetCurrentApiGLES();
-            for (uint32_t& texture : m_Textures)
-                texture = api->GenTexture();
+            if (ApiGLES* api = GetCurrentApiGLES())
+                for (uint32_t& texture : m_Textures)
+                    texture = api->GenTexture();
         }
         ~TextureTFMethod() override
         {
-            ApiGLES* api = GetCurrentApiGLES();
-            for (uint32_t& texture : m_Textures)
-                api->DeleteTexture(texture);
+            if (ApiGLES* api = GetCurrentApiGLES())
+                for (uint32_t& texture : m_Textures)
+                    api->DeleteTexture(texture);
         }
         float* Map(size_t floatCount) override
         {
