@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Platform/EGL/Tests/GLESMesaTestSupport.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
@@ -115,4 +116,47 @@ TEST(BlitterGLESMesa, LinearGreyBecomesItsSRGBValue)
     EXPECT_NEAR(pixels[2], 188, 1);
     EXPECT_EQ(pixels[3], 128);
     blitter.Release();
+}
+
+TEST(BlitterGLESMesa, ARegionBlitPutsViewportAndScissorBack)
+{
+    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(StartMesaDevice());
+    ASSERT_NE(device, nullptr);
+    TextureID id;
+    id.id = 5001;
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(id, 8, 8, 1, 1, 2, 0, 0);
+    RenderTargetSetup target;
+    target.color[0] = color;
+    target.colorCount = 1;
+    device->SetRenderTargets(target);
+    RectInt viewport;
+    viewport.width = 8;
+    viewport.height = 8;
+    device->SetViewport(viewport);
+    RectInt scissor;
+    scissor.x = 1;
+    scissor.y = 2;
+    scissor.width = 3;
+    scissor.height = 4;
+    device->SetScissorRect(scissor);
+    const std::vector<uint8_t> texels(4 * 4 * 4, 200);
+    TextureID source;
+    source.id = 5002;
+    device->UploadTexture2D(source, 2, texels.data(), (int)texels.size(), 4, 4, 8, 1, 0, 0);
+    BlitterGLES blitter;
+    ASSERT_TRUE(blitter.Prepare(*device, true, false));
+    RectInt destination;
+    destination.width = 2;
+    destination.height = 2;
+    blitter.BlitRegion(*device, 4, 4, source, 0, 0, 2, 2, destination);
+    EXPECT_TRUE(device->IsScissorEnabled());
+    EXPECT_EQ(device->GetScissorRect().x, 1);
+    EXPECT_EQ(device->GetScissorRect().height, 4);
+    EXPECT_EQ(device->GetViewport().width, 8);
+
+    device->DisableScissor();
+    blitter.BlitRegion(*device, 4, 4, source, 0, 0, 2, 2, destination);
+    EXPECT_FALSE(device->IsScissorEnabled());
+    blitter.Release();
+    device->DestroyRenderSurface(color);
 }
