@@ -2,7 +2,7 @@
 // The OpenGL ES implementation of the graphics device: created for renderers 8 (ES 2.0), 11 (ES 3.x)
 // and 17 (desktop core), it tracks the GL contexts it is used with and keeps one framebuffer cache
 // and one vertex array per context. Render targets, surfaces, textures, buffers and fixed-function
-// state are served here; the draw path and GPU programs come with their own work.
+// state are served here; GLSL programs, draws, compute and skinning in their own files.
 #include <cstdint>
 #include <map>
 #include <vector>
