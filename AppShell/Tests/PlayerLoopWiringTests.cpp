@@ -76,7 +76,6 @@ namespace
         {"service RendererNotifyInvisible", "rendering"},
         {"service CleanupRenderBuffers", "rendering"},
         {"service UpdateCustomRenderTextures", "rendering"},
-        {"service UpdateAllRenderers", "rendering"},
         {"service ProcessWebSendMessages", "native plugins"},
         {"service RenderFrame", "rendering"},
         {"service BatchModeFrame", "rendering"},

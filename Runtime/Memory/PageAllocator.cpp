@@ -62,3 +62,17 @@ void PerThreadPageAllocator::AcquireNewPage(uint32_t size)
     m_CurrentPage = m_PageAllocator ? m_PageAllocator->AllocatePage(size) : nullptr;
     m_PageSize = size;
 }
+
+void* PerThreadPageAllocator::Allocate(size_t bytes)
+{
+    const size_t rounded = (bytes + 7) & ~size_t(7);
+    if (m_CurrentPage == nullptr || rounded > size_t(m_PageSize) - m_UsedBytes)
+    {
+        AcquireNewPage(uint32_t(rounded > kDefaultPageSize ? rounded : size_t(kDefaultPageSize)));
+        if (m_CurrentPage == nullptr)
+            return nullptr;
+    }
+    void* result = static_cast<uint8_t*>(m_CurrentPage) + m_UsedBytes;
+    m_UsedBytes += uint32_t(rounded);
+    return result;
+}

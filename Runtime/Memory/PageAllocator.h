@@ -42,6 +42,9 @@ public:
     void Initialize(PageAllocator& pageAllocator);
     // Starts a fresh page of size bytes (used bytes back to 0).
     void AcquireNewPage(uint32_t size);
+    // bytes rounded up to a multiple of 8 behind the used bytes; a new page of max(32,768, rounded
+    // bytes) is started when they do not fit (or there is no page). Null when no page can be had.
+    [[nodiscard]] void* Allocate(size_t bytes);
 
     void* GetCurrentPage() const { return m_CurrentPage; }
     uint32_t GetUsedBytes() const { return m_UsedBytes; }

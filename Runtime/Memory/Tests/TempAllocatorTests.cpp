@@ -600,3 +600,34 @@ TEST(PerThreadPageAllocator, StartsWithA32KilobytePageAndMovesToFreshPages)
     EXPECT_EQ(65536u, cursor.GetPageSize());
     EXPECT_EQ(2, pages.GetPageCount());
 }
+
+TEST(PerThreadPageAllocator, RequestsRoundToEightBytesAndLargeOnesTakeTheirOwnPage)
+{
+    PageAllocator pages("TestCursor", kMemTempJobAlloc);
+    PerThreadPageAllocator cursor;
+    cursor.Initialize(pages);
+    uint8_t* first = static_cast<uint8_t*>(cursor.Allocate(5));
+    uint8_t* second = static_cast<uint8_t*>(cursor.Allocate(16));
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first + 8, second);
+    EXPECT_EQ(24u, cursor.GetUsedBytes());
+    // What does not fit behind the used bytes starts a page of its own size (at least 32 KB).
+    void* big = cursor.Allocate(40000);
+    ASSERT_NE(nullptr, big);
+    EXPECT_EQ(40000u, cursor.GetPageSize());
+    EXPECT_EQ(2, pages.GetPageCount());
+    EXPECT_NE(nullptr, cursor.Allocate(8));
+    EXPECT_EQ(32768u, cursor.GetPageSize());
+    EXPECT_EQ(3, pages.GetPageCount());
+
+    // Without a page to be had, the request fails instead of writing through a missing page.
+    PageAllocator full("TestFull", kMemTempJobAlloc);
+    PerThreadPageAllocator exhausted;
+    for (int i = 0; i < PageAllocator::kMaxPages; ++i)
+        ASSERT_NE(nullptr, full.AllocatePage(64));
+    ConsoleCapture console;
+    exhausted.Initialize(full);
+    EXPECT_EQ(nullptr, exhausted.GetCurrentPage());
+    EXPECT_EQ(nullptr, exhausted.Allocate(8));
+    EXPECT_TRUE(Contains(console.Finish(), "TestFull Page Allocator out of memory"));
+}

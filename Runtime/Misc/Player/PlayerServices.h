@@ -92,7 +92,7 @@ struct PlayerServices
     // Filled by VeltoPlayerStartup.
     void (*collectManagedGarbage)() = nullptr;
     // Updates renderers and lights once.
-    // Waits for the rendering module.
+    // Filled by VeltoCamera.
     void (*updateRenderersAndLights)() = nullptr;
     // The physics manager's reset (called while manager slot 9 is loaded).
     // Waits for the physics module.

@@ -3,6 +3,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Preferences/PlayerPreferences.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ExportSystemLayer.h"
@@ -195,6 +196,7 @@ void ProvidePlayerClassImplementations()
     ProvideTimeManagerClassImplementation();
     ProvidePreloadDataClassImplementation();
     ProvideMeshClassImplementation();
+    ProvideCameraClassImplementation();
     ProvideShaderAssetClassImplementations();
     ProvideTextureClassImplementations();
     ProvideResourceManagerClassImplementation();

@@ -1,0 +1,317 @@
+#pragma once
+// The camera component: its serialized view settings (clear mode, background, viewport, clip planes,
+// field of view or orthographic size, depth order, culling mask, rendering path, target texture and
+// display), the matrices derived from them and from its transform, its render targets and
+// command-buffer lists, and the screen-space conversions.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Transform/Rectf.h"
+
+class RenderingCommandBuffer;
+class RenderLoop;
+class ShadowMapCache;
+class Transform;
+struct RenderSurfaceBase;
+
+enum CameraClearFlags
+{
+    kCameraClearSkybox = 1,
+    kCameraClearSolidColor = 2,
+    kCameraClearDepth = 3,
+    kCameraClearNothing = 4,
+};
+
+enum DepthTextureModeBits
+{
+    kDepthTextureModeDepth = 1,
+    kDepthTextureModeDepthNormals = 2,
+    kDepthTextureModeMotionVectors = 4,
+};
+
+enum { kCameraEventCount = 25, kBuiltinRenderTextureTypeCount = 20 };
+
+// An image filter of a camera's render loop: the behaviour that renders it, its callback, its kind
+// (0 opaque, 1 default, 2 after scale) and whether it turns the image into LDR.
+struct ImageFilter
+{
+    Object* component = nullptr;
+    void (*callback)(Object* component, Object* source, Object* destination) = nullptr;
+    int kind = 1;
+    bool transformsToLDR = false;
+
+    bool operator==(const ImageFilter& o) const { return component == o.component && callback == o.callback && kind == o.kind; }
+};
+
+// One command buffer of a camera event, with its mask.
+struct CameraCommandBuffer
+{
+    RenderingCommandBuffer* buffer;
+    int mask;
+};
+
+// Rounding a float rectangle to pixels: x' = floor(x + 0.5), width = trunc(x + w + 0.5) - x'.
+RectInt RoundRectfToRectInt(const Rectf& rect);
+// (x, y, w, h) clipped to (0, 0, W, H) is the intersection of the two.
+Rectf IntersectRects(const Rectf& a, const Rectf& b);
+
+class Camera : public Behaviour
+{
+public:
+    Camera(MemLabelId label, ObjectCreationMode mode);
+    ~Camera() override;
+
+    const TypeRecord* GetType() const override { return TYPEOF(Camera); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Camera); }
+
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+    // Every camera, in construction order (a deleted camera's slot takes the last one).
+    static const std::vector<Camera*>& GetAllCameras();
+
+    // ---- Serialized settings -------------------------------------------------------------------
+    int GetClearFlags() const { return int(m_ClearFlags); }
+    void SetClearFlags(int flags) { m_ClearFlags = uint32_t(flags); }
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float value);
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float value);
+    float GetFov() const { return m_FieldOfView; }
+    void SetFov(float value);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool value);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float value);
+    float GetDepth() const { return m_Depth; }
+    void SetDepth(float depth) { m_Depth = depth; }
+    uint32_t GetCullingMask() const { return m_CullingMask; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    int GetRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    int32_t GetTargetTextureID() const { return m_TargetTexture; }
+    int GetTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(int display) { m_TargetDisplay = display; }
+    int GetTargetEye() const { return m_TargetEye; }
+    bool GetAllowHDR() const { return m_HDR; }
+    void SetAllowHDR(bool value) { m_HDR = value; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    void SetAllowMSAA(bool value) { m_AllowMSAA = value; }
+    bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
+    bool GetForceIntoRT() const { return m_ForceIntoRT; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    float GetStereoSeparation() const { return m_StereoSeparation; }
+
+    // ---- Run-time state ------------------------------------------------------------------------
+    float GetAspect() const { return m_Aspect; }
+    void SetAspect(float aspect);
+    void ResetAspect();
+    bool IsImplicitAspect() const { return m_ImplicitAspect; }
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int mode);
+    int GetCameraKind() const { return m_CameraKind; }
+    void SetCameraKind(int kind) { m_CameraKind = kind; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    void UpdateVelocity();
+    void SetUseJitteredProjectionForTransparentRendering(bool value) { m_UseJitteredProjectionForTransparent = value; }
+    bool GetUseJitteredProjectionForTransparentRendering() const { return m_UseJitteredProjectionForTransparent; }
+    bool IsRendering() const { return m_IsRendering; }
+    void SetIsRendering(bool value) { m_IsRendering = value; }
+    RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
+    ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
+
+    // ---- Targets -------------------------------------------------------------------------------
+    // Sets the target texture (instance id, 0 for the screen).
+    void SetTargetTexture(int32_t textureInstanceID);
+    void SetTargetBuffers(int32_t textureInstanceID, int colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                          const int32_t* colorTextures);
+    int GetTargetColorCount() const { return m_TargetColorCount; }
+    RenderSurfaceBase* GetTargetColorBuffer(int index) const { return m_TargetColorBuffers[index]; }
+    RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    int32_t GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(int32_t id) { m_CurrentTargetTexture = id; }
+    // The texture of a built-in render-texture type (4 depth-normals, 3 depth, 2 current target,
+    // 1 active, others the render manager's stack target); 0 for none.
+    int32_t GetBuiltinRenderTexture(int builtinType) const;
+    // Hooks of the render textures: a texture (or a surface of it) is being released.
+    static void OnRenderTextureReleased(int32_t textureInstanceID);
+    static void OnRenderSurfaceReleased(RenderSurfaceBase* surface, int32_t textureInstanceID);
+
+    // ---- Command buffers and image filters -----------------------------------------------------
+    void AddCommandBuffer(int event, RenderingCommandBuffer* buffer);
+    void RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer);
+    int GetCommandBufferCount() const;
+    const std::vector<CameraCommandBuffer>& GetCommandBuffers(int event) const { return m_CommandBuffers[event]; }
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+
+    // ---- Matrices ------------------------------------------------------------------------------
+    Matrix4x4f GetWorldToCameraMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    bool IsImplicitWorldToCameraMatrix() const { return m_ImplicitWorldToCamera; }
+    const Matrix4x4f& GetProjectionMatrix() const;
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    bool IsImplicitProjectionMatrix() const { return m_ImplicitProjection; }
+    const Matrix4x4f& GetBaseProjectionMatrix() const;
+    Matrix4x4f GetWorldToClipMatrix() const;
+    const Matrix4x4f& GetCullingMatrix() const;
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void ResetCullingMatrix();
+    Matrix4x4f GetNonJitteredProjectionMatrix() const;
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
+    Matrix4x4f GetSkyboxProjectionMatrix(float nearValue) const;
+    Matrix4x4f CalculateProjectionMatrix(float nearValue, float farValue, float fov, float aspect) const;
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjection; }
+    const Matrix4x4f& GetCurrentViewProjectionMatrix() const { return m_CurrentViewProjection; }
+    void SetCurrentViewProjectionMatrix(const Matrix4x4f& matrix) { m_CurrentViewProjection = matrix; }
+    // The frame's start: the current view-projection becomes the previous one.
+    void CopyCurrentToPreviousViewProjection() { m_PreviousViewProjection = m_CurrentViewProjection; }
+    Vector3f GetPosition() const;
+
+    struct SavedMatrices
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f projection;
+        Matrix4x4f baseProjection;
+        bool implicitWorldToCamera;
+        bool implicitProjection;
+        bool implicitBaseProjection;
+    };
+    SavedMatrices GetSavedMatrices() const;
+    void RestoreSavedMatrices(const SavedMatrices& saved);
+
+    // ---- Viewport and conversions --------------------------------------------------------------
+    // The target's size in pixels by the target rule.
+    void GetTargetSize(bool useStereo, bool useDynamicScale, int& width, int& height) const;
+    Rectf GetScreenViewportRect(bool useStereo = true, bool useDynamicScale = true) const;
+    RectInt GetScreenViewportRectInt() const { return RoundRectfToRectInt(GetScreenViewportRect(true, true)); }
+    int GetPixelWidth() const;
+    int GetPixelHeight() const;
+    bool IsValidToRender() const;
+
+    // False (and (0, 0, 0)) for a point on the camera plane.
+    bool WorldToScreenPoint(const Vector3f& p, Vector3f& out) const;
+    Vector3f WorldToScreenPoint(const Vector3f& p) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& s) const;
+    Vector3f WorldToViewportPoint(const Vector3f& p) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& v) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& s) const;
+    // The same without the error: false when the point cannot be unprojected.
+    bool TryScreenToWorldPoint(const Vector3f& s, Vector3f& out) const;
+    Ray ScreenPointToRay(const Vector2f& s) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& v) const;
+    // Four corners (x, y), (x, y + h), (x + w, y + h), (x + w, y) at the distance; eye 2 is mono.
+    void CalculateFrustumCorners(const Rectf& viewport, float z, int eye, Vector3f out[4]) const;
+    float GetFarPlaneWidth() const;
+    Matrix4x4f CalculateObliqueMatrix(const Vector4f& clipPlane) const;
+    // The game object of the closest collider along the ray within the distance, or null.
+    GameObject* RaycastTry(const Ray& ray, float distance) const;
+    GameObject* RaycastTry2D(const Ray& ray, float distance) const;
+
+private:
+    bool Unproject(const Vector3f& screen, const RectInt& rect, float depth, Vector3f& out) const;
+    void MarkProjectionDirty();
+    Transform* GetTransformPtr() const;
+    void ReAddToManager();
+
+    // Serialized, in stream order.
+    uint32_t m_ClearFlags;
+    ColorRGBAf m_BackGroundColor;
+    Rectf m_NormalizedViewPortRect;
+    float m_NearClip;
+    float m_FarClip;
+    float m_FieldOfView;
+    bool m_Orthographic;
+    float m_OrthographicSize;
+    float m_Depth;
+    uint32_t m_CullingMask;
+    int32_t m_RenderingPath;
+    int32_t m_TargetTexture;
+    int32_t m_TargetDisplay;
+    int32_t m_TargetEye;
+    bool m_HDR;
+    bool m_AllowMSAA;
+    bool m_AllowDynamicResolution;
+    bool m_ForceIntoRT;
+    bool m_OcclusionCulling;
+    float m_StereoConvergence;
+    float m_StereoSeparation;
+
+    // Matrices.
+    mutable Matrix4x4f m_WorldToCameraMatrix;
+    mutable Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_BaseProjectionMatrix;
+    mutable Matrix4x4f m_CullingMatrix;
+    Matrix4x4f m_StereoViewMatrices[2];
+    Matrix4x4f m_StereoProjectionMatrices[2];
+    Matrix4x4f m_NonJitteredProjection;
+    Matrix4x4f m_PreviousViewProjection;
+    Matrix4x4f m_CurrentViewProjection;
+    bool m_ImplicitWorldToCamera;
+    bool m_ImplicitProjection;
+    mutable bool m_DirtyProjection;
+    bool m_ImplicitBaseProjection;
+    mutable bool m_DirtyBaseProjection;
+    bool m_ImplicitCullingMatrix;
+    bool m_NonJitteredProjectionSet;
+
+    float m_Aspect;
+    bool m_ImplicitAspect;
+    uint32_t m_EventMask;
+    float m_LayerCullDistances[32];
+    bool m_LayerCullSpherical;
+    int32_t m_TransparencySortMode;
+    Vector3f m_TransparencySortAxis;
+    bool m_UseGraphicsSettingsSort;
+    int m_CameraKind;
+    int m_DepthTextureMode;
+    Vector3f m_Velocity;
+    Vector3f m_LastPosition;
+
+    RenderSurfaceBase* m_TargetColorBuffers[8];
+    int32_t m_TargetColorTextures[8];
+    int m_TargetColorCount;
+    RenderSurfaceBase* m_TargetDepthBuffer;
+    bool m_ExplicitTargetBuffers;
+    int32_t m_CurrentTargetTexture;
+    int32_t m_DepthTexture;
+    int32_t m_DepthNormalsTexture;
+
+    std::vector<CameraCommandBuffer> m_CommandBuffers[kCameraEventCount];
+    bool m_IsRendering;
+    bool m_UseJitteredProjectionForTransparent;
+    bool m_BuiltinMSAAAllowed[kBuiltinRenderTextureTypeCount];
+    RenderLoop* m_RenderLoop;
+    ShadowMapCache* m_ShadowMapCache;
+};
+
+void ProvideCameraClassImplementation();

@@ -1,0 +1,27 @@
+#include "Runtime/Camera/CameraLayer.h"
+
+#include "Runtime/Camera/RenderNodeDrawing.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
+
+void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player)
+{
+    // A second owner is reported by the registration.
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::UpdateAllRenderers, "VeltoCamera", &UpdateRenderersAndLights);
+    player.updateRenderersAndLights = &UpdateRenderersAndLights;
+}
+
+void InstallCameraLayer()
+{
+    PlayerLoopServices loop = GetPlayerLoopServices();
+    PlayerServices player = GetPlayerServices();
+    FillCameraLayer(loop, player);
+    InstallPlayerLoopServices(loop);
+    InstallPlayerServices(player);
+}
+
+namespace
+{
+    LayerRegistration s_CameraLayer({"VeltoCamera", &InstallCameraLayer, nullptr, nullptr});
+}

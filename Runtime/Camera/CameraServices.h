@@ -1,0 +1,205 @@
+#pragma once
+// What the cameras and the renderer base need from the layers above them: the render manager's
+// camera lists, render loops, shadow-map caches, LOD caches, intermediate renderers, render textures,
+// the screen's size, the physics ray cast, command buffers, materials and shaders, probes, projectors,
+// the scene's render settings and the per-frame updates of renderers and lights. Each provider fills
+// its members once at start-up (copy the current record, set the members, install it). Without a
+// provider a member does what its comment names.
+#include <cstdint>
+
+class Camera;
+class GameObject;
+class Object;
+class RenderingCommandBuffer;
+class RenderLoop;
+class ShadowMapCache;
+class Shader;
+struct AABB;
+struct ImageFilter;
+struct LightProbeSample;
+struct Ray;
+class RenderNodeQueue;
+struct RenderSurfaceBase;
+struct SceneRenderSettings;
+struct SharedMaterialData;
+struct Vector3f;
+class PerThreadPageAllocator;
+
+struct CameraServices
+{
+    // ---- The render manager ----------------------------------------------------------------------
+    // Puts the camera in the on-screen or off-screen list by depth. Null: the camera is in no list.
+    // Waits for the forward first frame module.
+    void (*addCamera)(Camera& camera) = nullptr;
+    // Takes the camera out of its list. Null: nothing.
+    // Waits for the forward first frame module.
+    void (*removeCamera)(Camera& camera) = nullptr;
+    // The camera being rendered. Null: none.
+    // Waits for the forward first frame module.
+    Camera* (*getCurrentCamera)() = nullptr;
+    // The current render state takes the texture (instance id) as its target. Null: nothing.
+    // Waits for the forward first frame module.
+    void (*setCurrentRenderTarget)(int32_t textureInstanceID) = nullptr;
+    // The render manager's camera-stack target of a built-in render-texture type; false when there is
+    // no stack state. Null: no stack state.
+    // Waits for the camera stacks module.
+    bool (*getCameraStackTarget)(int builtinType, int32_t& textureInstanceID) = nullptr;
+
+    // ---- Per-camera objects ----------------------------------------------------------------------
+    // The camera's render loop. Null: none (image filters then have nowhere to go).
+    // Waits for the forward first frame module.
+    RenderLoop* (*createRenderLoop)(Camera& camera) = nullptr;
+    // Waits for the forward first frame module.
+    void (*deleteRenderLoop)(RenderLoop* loop) = nullptr;
+    // Adds or removes an image filter of the camera's render loop. Null: nothing.
+    // Waits for the forward first frame module.
+    void (*addImageFilter)(RenderLoop& loop, const ImageFilter& filter) = nullptr;
+    // Waits for the forward first frame module.
+    void (*removeImageFilter)(RenderLoop& loop, const ImageFilter& filter) = nullptr;
+    // The camera's shadow-map cache. Null: none.
+    // Waits for the shadows module.
+    ShadowMapCache* (*createShadowMapCache)() = nullptr;
+    // Waits for the shadows module.
+    void (*destroyShadowMapCache)(ShadowMapCache* cache) = nullptr;
+    // Removes the camera's records from every LOD group's per-camera cache. Null: nothing.
+    // Waits for the mesh renderers module.
+    void (*removeCameraFromLODCaches)(int32_t cameraInstanceID) = nullptr;
+    // Empties the camera's list of intermediate renderers. Null: nothing.
+    // Waits for the intermediate renderers module.
+    void (*clearCameraIntermediateRenderers)(int32_t cameraInstanceID) = nullptr;
+    // Removes the camera's entry of the per-camera intermediate renderer lists. Null: nothing.
+    // Waits for the intermediate renderers module.
+    void (*removeCameraIntermediateRenderers)(int32_t cameraInstanceID) = nullptr;
+    // Releases the temporary textures of one render (depth, depth-normals, target). Null: nothing.
+    // Waits for the forward first frame module.
+    void (*releaseRenderTemporaries)(Camera& camera) = nullptr;
+
+    // ---- Render textures and the screen ----------------------------------------------------------
+    // Creates the texture's GPU surfaces when needed. Null: nothing.
+    // Waits for the render textures module.
+    void (*ensureRenderTextureCreated)(Object& texture) = nullptr;
+    // Releases the texture's GPU surfaces. Null: nothing.
+    // Waits for the render textures module.
+    void (*releaseRenderTexture)(Object& texture) = nullptr;
+    // The texture's size, scaled by dynamic resolution when asked. Null: 0 x 0.
+    // Waits for the render textures module.
+    void (*getRenderTextureSize)(Object& texture, bool scaled, int& width, int& height) = nullptr;
+    // The texture's colour and depth surfaces. Null: none.
+    // Waits for the render textures module.
+    void (*getRenderTextureSurfaces)(Object& texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) = nullptr;
+    // The active render texture's instance id (0: the back buffer). Null: 0.
+    // Waits for the render textures module.
+    int32_t (*getActiveRenderTexture)() = nullptr;
+    // The display's screen size in pixels. Null: 0 x 0.
+    // Waits for the views surfaces present module.
+    void (*getScreenSize)(int display, int& width, int& height) = nullptr;
+    // The width and height factors of dynamically scaled surfaces. Null: 1 and 1.
+    // Waits for the views surfaces present module.
+    void (*getDynamicScale)(float& widthFactor, float& heightFactor) = nullptr;
+
+    // ---- Physics ---------------------------------------------------------------------------------
+    // The game object of the closest collider the ray hits within the distance on the layers of the
+    // mask, or null. Null member: no physics ray-cast interface.
+    // Waits for the physics module.
+    GameObject* (*raycastClosest)(const Ray& ray, float distance, uint32_t layerMask) = nullptr;
+
+    // ---- Command buffers -------------------------------------------------------------------------
+    // Takes a reference on the buffer. Null: none is taken.
+    // Waits for the command buffers module.
+    void (*retainCommandBuffer)(RenderingCommandBuffer& buffer) = nullptr;
+    // Drops a reference. Null: nothing.
+    // Waits for the command buffers module.
+    void (*releaseCommandBuffer)(RenderingCommandBuffer& buffer) = nullptr;
+    // Sets the buffer's execution flags. Null: nothing.
+    // Waits for the command buffers module.
+    void (*setCommandBufferExecutionFlags)(RenderingCommandBuffer& buffer, int flags) = nullptr;
+    // Releases the buffer's resources. Null: nothing.
+    // Waits for the command buffers module.
+    void (*releaseCommandBufferResources)(RenderingCommandBuffer& buffer) = nullptr;
+
+    // ---- Materials and shaders -------------------------------------------------------------------
+    // The shared material data of a material (instance id) with a reference taken and its custom
+    // render queue; with loadedOnly, only a material already loaded whose data is ready, else null.
+    // Null member: null (no material data).
+    // Waits for the materials module.
+    SharedMaterialData* (*acquireSharedMaterialData)(int32_t materialInstanceID, bool loadedOnly, int32_t& customRenderQueue) = nullptr;
+    // The empty-slot material's shared data with a reference taken. Null: null.
+    // Waits for the materials module.
+    SharedMaterialData* (*acquireEmptySlotMaterialData)() = nullptr;
+    // Drops a reference (the last frees it). Null: nothing.
+    // Waits for the materials module.
+    void (*releaseSharedMaterialData)(SharedMaterialData* data) = nullptr;
+    // The material's shader, or null. Null member: null.
+    // Waits for the materials module.
+    Shader* (*getMaterialShader)(int32_t materialInstanceID) = nullptr;
+    // The texture id of the built-in white texture. Null: 0.
+    // Waits for the textures module.
+    int32_t (*getWhiteTextureID)() = nullptr;
+    // The shader's active subshader index. Null: 0.
+    // Waits for the shaders draw module.
+    int (*getActiveSubShaderIndex)(const Shader& shader) = nullptr;
+    // The number of subshaders. Null: 0.
+    // Waits for the shaders draw module.
+    int (*getSubShaderCount)(const Shader& shader) = nullptr;
+    // The value of a tag in a subshader's tag map, 0 when absent. Null: 0.
+    // Waits for the shaders draw module.
+    int32_t (*getSubShaderTag)(const Shader& shader, int subShader, int32_t tagName) = nullptr;
+    // Whether a pass of the shader's active subshader requires soft vegetation. Null: false.
+    // Waits for the shaders draw module.
+    bool (*passRequiresSoftVegetation)(const Shader& shader, int passIndex) = nullptr;
+
+    // ---- Probes, projectors and scene data -------------------------------------------------------
+    // Brings the reflection-probe system's per-probe data up to date. Null: nothing.
+    // Waits for the reflection probes module.
+    void (*updateReflectionProbeData)() = nullptr;
+    // The reflection-probe blend for an anchor (or the bounds without one): the probe box and two
+    // probe indexes. Null: the bounds and no probes (-1, -1).
+    // Waits for the reflection probes module.
+    void (*getReflectionProbeBlend)(Object* anchor, const AABB& worldBounds, AABB& probeBox, int16_t indices[2]) = nullptr;
+    // The anchor's position for probe lookups; false when the anchor has none. Null: false.
+    // Waits for the reflection probes module.
+    bool (*getProbeAnchorPosition)(Object& anchor, Vector3f& position) = nullptr;
+    // Whether the scene has light probes. Null: false.
+    // Waits for the light probes module.
+    bool (*hasLightProbes)() = nullptr;
+    // Fills the light-probe sample of a position from the tetrahedron hint. Null: no tetrahedron.
+    // Waits for the forward first frame module.
+    void (*findProbeInterpolation)(const Vector3f& position, int32_t hint, LightProbeSample& sample) = nullptr;
+    // Makes the sample refer to one probe. Null: the index stored, no weights.
+    // Waits for the forward first frame module.
+    void (*setSingleProbeInterpolation)(int32_t probeIndex, LightProbeSample& sample) = nullptr;
+    // The number of projectors of the render manager. Null: 0.
+    // Waits for the projectors module.
+    int (*getProjectorCount)() = nullptr;
+    // Adds the nodes of every projector, in the render manager's order, at firstIndex; the count
+    // added. Null: 0.
+    // Waits for the projectors module.
+    int (*addProjectorNodes)(RenderNodeQueue& queue, int firstIndex, PerThreadPageAllocator& pages) = nullptr;
+    // Captures the scene's ambient probe, lightmaps mode and lightmaps. Null: an empty snapshot.
+    // Waits for the lights and render settings module.
+    void (*captureSceneRenderSettings)(SceneRenderSettings& settings) = nullptr;
+    // The LOD cross-fade value of a LOD group from the culling output's fade data. Null: 0.
+    // Waits for the camera culling module.
+    float (*getLODFade)(const void* lodFadeData, uint32_t lodGroupIndex) = nullptr;
+
+    // ---- The per-frame update of renderers and lights --------------------------------------------
+    // Synchronises all particle systems. Null: nothing.
+    // Waits for the particles module.
+    void (*synchronizeParticleSystems)() = nullptr;
+    // Runs the renderer update manager (bounds, transform changes into the renderer scene). Null:
+    // nothing.
+    // Waits for the geometry jobs and renderer module.
+    void (*updateRenderers)() = nullptr;
+    // Updates the lights whose transform changed. Null: nothing.
+    // Waits for the lights and render settings module.
+    void (*updateLightTransforms)() = nullptr;
+    // Updates the light-probe proxy volumes. Null: nothing.
+    // Waits for the light probes module.
+    void (*updateLightProbeProxyVolumes)() = nullptr;
+};
+
+const CameraServices& GetCameraServices();
+// Replaces the whole record.
+void InstallCameraServices(const CameraServices& services);
+// Back to the defaults (all null).
+void ResetCameraServices();
