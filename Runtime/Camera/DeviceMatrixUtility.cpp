@@ -28,9 +28,10 @@ void LoadFullScreenOrthoMatrix(float nearValue, float farValue) { LoadFullScreen
 
 void SetViewportFromRect(GfxDevice& device, const Rectf& rect) { device.SetViewport(RoundRectfToRectInt(rect)); }
 
-void SetupPixelCorrectCoordinates(int display)
+void SetupPixelCorrectCoordinates(int display) { SetupPixelCorrectCoordinates(GetGfxDevice(), display); }
+
+void SetupPixelCorrectCoordinates(GfxDevice& device, int display)
 {
-    GfxDevice& device = GetGfxDevice();
     int width = 0, height = 0;
     const CameraServices& services = GetCameraServices();
     if (services.getScreenSize)

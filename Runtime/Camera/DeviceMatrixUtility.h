@@ -16,6 +16,7 @@ void LoadFullScreenOrthoMatrix(float nearValue, float farValue);
 void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearValue, float farValue);
 // Viewport = the display's screen rectangle, rounded; then the pixel matrix of it with an identity view.
 void SetupPixelCorrectCoordinates(int display = 0);
+void SetupPixelCorrectCoordinates(GfxDevice& device, int display);
 // The rounded rectangle becomes the device viewport.
 void SetViewportFromRect(GfxDevice& device, const Rectf& rect);
 // The built-in "velto_CameraWorldClipPlanes" from the device's projection x view.

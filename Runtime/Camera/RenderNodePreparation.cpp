@@ -329,10 +329,29 @@ bool BuildRenderNodeCommon(RenderNodePrepareContext& context, BaseRenderer& rend
     RenderNode& node = context.nodes[context.nodeIndex];
     const SceneNode& record = context.CurrentSceneNode();
     renderer.FillRenderNodeCommon(node, GetRenderNodeLODFade(context, record));
-    if (!CopyCustomPropertiesToRenderNode(sources.sheets, sources.sheetCount, context.pages, node))
+    // Several sheets are one per material slot, and the node's array is read with the material
+    // count: slots without a sheet get none, sheets without a slot are dropped.
+    ShaderPropertySheet* const* sheets = sources.sheets;
+    int sheetCount = sources.sheetCount;
+    const int materialCount = renderer.GetMaterialCount();
+    if (sheetCount > 1 && sheetCount != materialCount)
+    {
+        ShaderPropertySheet** perSlot = nullptr;
+        if (materialCount > 0)
+        {
+            perSlot = static_cast<ShaderPropertySheet**>(AllocateRenderNodeData(context.pages, sizeof(ShaderPropertySheet*) * size_t(materialCount)));
+            if (perSlot == nullptr)
+                return false;
+            for (int i = 0; i < materialCount; ++i)
+                perSlot[i] = i < sheetCount ? sheets[i] : nullptr;
+        }
+        sheets = perSlot;
+        sheetCount = materialCount;
+    }
+    if (!CopyCustomPropertiesToRenderNode(sheets, sheetCount, context.pages, node))
         return false;
-    // The sheet array is read with the material count; keep the two in step until the materials.
-    node.materialCount = sources.sheetCount > 1 ? sources.sheetCount : 0;
+    // Keep the sheet array and the material count in step until the materials are copied.
+    node.materialCount = sheetCount > 1 ? sheetCount : 0;
     node.lodFadeMode = record.lodFadeMode;
     node.rendererInstanceID = sources.rendererInstanceID;
     if (context.preparation != nullptr && (context.preparation->flags & kPrepareProbeData) != 0)
@@ -346,7 +365,7 @@ bool BuildRenderNodeCommon(RenderNodePrepareContext& context, BaseRenderer& rend
                                      : CopyLoadedRendererMaterialsToRenderNode(renderer, context.pages, node);
     if (!copied)
     {
-        node.materialCount = sources.sheetCount > 1 ? sources.sheetCount : 0;
+        node.materialCount = sheetCount > 1 ? sheetCount : 0;
         ReleaseNodeSheets(node);
         node.materialCount = 0;
         if (!onMainThread)

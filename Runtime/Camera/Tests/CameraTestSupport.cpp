@@ -1,1 +1,113 @@
-// placeholder
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
+
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+namespace
+{
+    class CameraTestEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override
+        {
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideCameraClassImplementation();
+            ProvideEngineClassImplementation(ClassID::RenderTexture, ConcreteClassImplementation<RenderTextureDouble>());
+            ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
+        }
+    };
+
+    std::string NameOf(Camera& camera) { return camera.GetName(); }
+}
+
+VELTO_TEST_ENVIRONMENT(CameraTestEnvironment);
+
+CameraServiceLog& GetCameraServiceLog()
+{
+    static CameraServiceLog log;
+    return log;
+}
+
+CameraServices MakeCameraServiceDoubles()
+{
+    CameraServices services;
+    services.addCamera = [](Camera& camera) { GetCameraServiceLog().calls.push_back("add " + NameOf(camera)); };
+    services.removeCamera = [](Camera& camera) { GetCameraServiceLog().calls.push_back("remove " + NameOf(camera)); };
+    services.getCurrentCamera = [] { return GetCameraServiceLog().currentCamera; };
+    services.setCurrentRenderTarget = [](int32_t id) { GetCameraServiceLog().calls.push_back("target " + std::to_string(id)); };
+    services.getScreenSize = [](int, int& width, int& height) {
+        width = GetCameraServiceLog().screenWidth;
+        height = GetCameraServiceLog().screenHeight;
+    };
+    services.ensureRenderTextureCreated = [](Object& texture) { ++static_cast<RenderTextureDouble&>(texture).createCalls; };
+    services.releaseRenderTexture = [](Object& texture) { ++static_cast<RenderTextureDouble&>(texture).releaseCalls; };
+    services.getRenderTextureSize = [](Object& texture, bool scaled, int& width, int& height) {
+        RenderTextureDouble& rt = static_cast<RenderTextureDouble&>(texture);
+        width = scaled ? rt.scaledWidth : rt.width;
+        height = scaled ? rt.scaledHeight : rt.height;
+    };
+    services.getRenderTextureSurfaces = [](Object& texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) {
+        RenderTextureDouble& rt = static_cast<RenderTextureDouble&>(texture);
+        color = &rt.color;
+        depth = &rt.depth;
+    };
+    services.raycastClosest = [](const Ray&, float, uint32_t) -> GameObject* {
+        ++GetCameraServiceLog().raycasts;
+        return nullptr;
+    };
+    return services;
+}
+
+SharedMaterialData& GetEmptySlotMaterialDouble()
+{
+    static SharedMaterialData data;
+    return data;
+}
+
+void AddMaterialDoubles(CameraServices& services)
+{
+    services.acquireSharedMaterialData = [](int32_t id, bool loadedOnly, int32_t& queue) -> SharedMaterialData* {
+        MaterialDouble* material = dynamic_cast<MaterialDouble*>(FindRegisteredObject(id));
+        if (material == nullptr || (loadedOnly && !material->ready))
+            return nullptr;
+        ++material->data.references;
+        queue = material->customRenderQueue;
+        return &material->data;
+    };
+    services.acquireEmptySlotMaterialData = []() -> SharedMaterialData* {
+        ++GetEmptySlotMaterialDouble().references;
+        return &GetEmptySlotMaterialDouble();
+    };
+    services.releaseSharedMaterialData = [](SharedMaterialData* data) { --data->references; };
+}
+
+void CameraFixture::SetUp()
+{
+    GetCameraServiceLog() = CameraServiceLog();
+    InstallCameraServices(MakeCameraServiceDoubles());
+}
+
+void CameraFixture::TearDown()
+{
+    ResetCameraServices();
+    GetCameraServiceLog() = CameraServiceLog();
+}
+
+Camera* CameraFixture::NewCamera(const char* name, const Vector3f& position)
+{
+    GameObject* go = CreateObjectOfType<GameObject>();
+    go->SetName(name);
+    Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+    transform->Reset();
+    go->AddComponentInternal(static_cast<Component*>(transform));
+    static_cast<Transform*>(transform)->SetPosition(position);
+    Camera* camera = CreateObjectOfType<Camera>();
+    camera->Reset();
+    go->AddComponentInternal(camera);
+    go->SetActive(true);
+    return camera;
+}

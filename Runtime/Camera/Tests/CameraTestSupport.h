@@ -1,0 +1,82 @@
+#pragma once
+// The camera tests' environment (the object model with the real transform and camera classes and a
+// render texture double), the doubles behind the camera layer's service record and helpers to build
+// cameras.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Transform/Transform.h"
+
+// Registered as RenderTexture: a size, two surfaces and what happened to it.
+class RenderTextureDouble : public NamedObject
+{
+public:
+    RenderTextureDouble(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
+    {
+        color.width = depth.width = 256;
+        color.height = depth.height = 128;
+    }
+    const TypeRecord* GetType() const override { return TYPEOF(RenderTexture); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(RenderTexture); }
+
+    int width = 256, height = 128;
+    int scaledWidth = 128, scaledHeight = 64;
+    RenderSurfaceBase color;
+    RenderSurfaceBase depth;
+    int createCalls = 0;
+    int releaseCalls = 0;
+};
+
+// The shared data of a material: a reference count the doubles keep.
+struct SharedMaterialData
+{
+    std::atomic<int> references{0};
+};
+
+// Registered as Material: its shared data, whether that is ready and its custom render queue.
+class MaterialDouble : public NamedObject
+{
+public:
+    MaterialDouble(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Material); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Material); }
+
+    SharedMaterialData data;
+    bool ready = true;
+    int32_t customRenderQueue = -1;
+};
+// The empty-slot material's data.
+SharedMaterialData& GetEmptySlotMaterialDouble();
+// Material hooks over MaterialDouble added to the record.
+void AddMaterialDoubles(CameraServices& services);
+
+// What the service doubles saw and answer.
+struct CameraServiceLog
+{
+    std::vector<std::string> calls;       // "add <name>", "remove <name>", "target <id>", ...
+    int screenWidth = 0;
+    int screenHeight = 0;
+    Camera* currentCamera = nullptr;
+    int released = 0;
+    int raycasts = 0;
+};
+CameraServiceLog& GetCameraServiceLog();
+// The record with the render manager, screen, render texture and raycast doubles.
+CameraServices MakeCameraServiceDoubles();
+
+class CameraFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A game object with a Transform at the position (looking along +Z) and a Camera, active.
+    Camera* NewCamera(const char* name, const Vector3f& position = Vector3f(0, 0, 0));
+};
