@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -286,11 +287,19 @@ namespace contentbuilder
         camera->SetTag(kMainCameraTag);
         cameraTransform->Reset();
         camera->AddComponentInternal(static_cast<Component*>(cameraTransform));
+        // Five units back, looking along +Z.
+        static_cast<Transform*>(cameraTransform)->SetSerializedLocalValues(Vector3f(0, 0, -5), Quaternionf::identity, Vector3f::one);
         // The camera component comes with the rendering classes; this build may produce none.
         if (Object* cameraComponent = built.Make(TYPEOF(Camera)))
         {
-            cameraComponent->Reset();
-            camera->AddComponentInternal(static_cast<Component*>(cameraComponent));
+            Camera& main = *static_cast<Camera*>(cameraComponent);
+            main.Reset();
+            main.SetClearFlags(kCameraClearSolidColor);
+            main.SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+            main.SetAllowHDR(false);
+            main.SetAllowMSAA(false);
+            main.SetRenderingPath(1);
+            camera->AddComponentInternal(&main);
         }
         sample->SetName("Sample");
         sampleTransform->Reset();

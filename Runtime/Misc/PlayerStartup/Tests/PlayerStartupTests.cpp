@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ftw.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include "GameScripts/Sample/SampleScript.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
@@ -202,7 +205,15 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     EXPECT_NE(nullptr, mono->GetMonoBehaviourClass());
     EXPECT_NE(nullptr, assemblies.FindClassInLoadedAssemblies(contentbuilder::kSampleAssembly, contentbuilder::kSampleNamespace,
                                                               contentbuilder::kSampleClass));
+    // Cameras reach the render manager through the camera layer's hook.
+    static std::vector<std::string> s_AddedCameras;
+    s_AddedCameras.clear();
+    const CameraServices savedCameraServices = GetCameraServices();
+    CameraServices cameraServices = savedCameraServices;
+    cameraServices.addCamera = [](Camera& added) { s_AddedCameras.push_back(added.GetName()); };
+    InstallCameraServices(cameraServices);
     ASSERT_TRUE(StartFirstSceneLoad());
+    InstallCameraServices(savedCameraServices);
     EXPECT_EQ("always-included shaders", g_GraphicsSteps.back());
     InstallPlayerServices(savedServices);
     // The first scene's script component is bound to the sample script.
@@ -219,6 +230,24 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     for (Object* object : gameObjects)
         camera = camera || std::string(object->GetName()) == "Main Camera";
     EXPECT_TRUE(camera);
+    // "Main Camera" carries its camera, as the sample set it, five units back looking along +Z.
+    std::vector<Object*> cameras;
+    Object::CollectObjectsOfType(TYPEOF(Camera), cameras, true);
+    ASSERT_EQ(1u, cameras.size());
+    const Camera& main = *static_cast<Camera*>(cameras[0]);
+    EXPECT_STREQ("Main Camera", main.GetName());
+    EXPECT_EQ(kCameraClearSolidColor, main.GetClearFlags());
+    EXPECT_EQ(0.25f, main.GetBackgroundColor().r);
+    EXPECT_EQ(0.5f, main.GetBackgroundColor().g);
+    EXPECT_EQ(0.75f, main.GetBackgroundColor().b);
+    EXPECT_EQ(1.0f, main.GetBackgroundColor().a);
+    EXPECT_FALSE(main.GetAllowHDR());
+    EXPECT_FALSE(main.GetAllowMSAA());
+    EXPECT_EQ(1, main.GetRenderingPath());
+    EXPECT_EQ(Vector3f(0, 0, -5), main.GetPosition());
+    EXPECT_EQ(Vector3f(0, 0, 5), main.GetCameraToWorldMatrix().MultiplyPoint3(Vector3f(0, 0, -10)));
+    EXPECT_TRUE(main.IsAddedToManager());
+    EXPECT_NE(s_AddedCameras.end(), std::find(s_AddedCameras.begin(), s_AddedCameras.end(), "Main Camera"));
     // The first scene's shared assets bring the "Quad" mesh.
     std::vector<Object*> meshes;
     Object::CollectObjectsOfType(TYPEOF(Mesh), meshes, true);
