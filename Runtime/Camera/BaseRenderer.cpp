@@ -245,7 +245,7 @@ namespace
                 services.releaseSharedMaterialData(entries[i].sharedData);
     }
 
-    bool CopyMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& pages, RenderNode& node, bool loadedOnly)
+    bool CopyMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& pages, RenderNode& node, bool loadedOnly, MaterialReferenceBatch* batch)
     {
         const int count = renderer.GetMaterialCount();
         node.materialCount = count > 0 ? count : 0;
@@ -260,19 +260,27 @@ namespace
             return false;
         }
         const CameraServices& services = GetCameraServices();
+        if (services.retainSharedMaterialData == nullptr)
+            batch = nullptr;
         for (int i = 0; i < count; ++i)
         {
             const int32_t material = renderer.GetMaterial(i);
+            if (batch != nullptr && batch->data != nullptr && batch->materialID == material)
+            {
+                ++batch->pending;
+                entries[i] = RenderNodeMaterial{batch->data, batch->customRenderQueue};
+                continue;
+            }
             int32_t queue = -1;
             SharedMaterialData* data = nullptr;
             if (material != 0)
             {
-                if (loadedOnly && FindLoadedObject(material) == nullptr)
-                    data = nullptr;
-                else if (services.acquireSharedMaterialData)
-                    data = services.acquireSharedMaterialData(material, loadedOnly, queue);
+                if (!loadedOnly || FindLoadedObject(material) != nullptr)
+                    data = services.acquireSharedMaterialData ? services.acquireSharedMaterialData(material, loadedOnly, queue) : nullptr;
                 if (loadedOnly && data == nullptr)
                 {
+                    if (batch != nullptr)
+                        FlushMaterialReferenceBatch(*batch);
                     ReleaseMaterialEntries(entries, i);
                     node.materials = nullptr;
                     node.materialCount = 0;
@@ -286,18 +294,36 @@ namespace
                 queue = -1;
             }
             entries[i] = RenderNodeMaterial{data, queue};
+            if (batch != nullptr && data != nullptr)
+            {
+                FlushMaterialReferenceBatch(*batch);
+                *batch = MaterialReferenceBatch{material, data, queue, 0};
+            }
         }
         node.materials = entries;
         return true;
     }
 }
 
+void FlushMaterialReferenceBatch(MaterialReferenceBatch& batch)
+{
+    const CameraServices& services = GetCameraServices();
+    if (batch.data != nullptr && batch.pending > 0 && services.retainSharedMaterialData)
+        services.retainSharedMaterialData(batch.data, batch.pending);
+    batch = MaterialReferenceBatch();
+}
+
 bool CopyRendererMaterialsToRenderNode(const BaseRenderer& renderer, PerThreadPageAllocator& pages, RenderNode& node)
 {
-    return CopyMaterials(renderer, pages, node, false);
+    return CopyMaterials(renderer, pages, node, false, nullptr);
 }
 
 bool CopyLoadedRendererMaterialsToRenderNode(const BaseRenderer& renderer, PerThreadPageAllocator& pages, RenderNode& node)
 {
-    return CopyMaterials(renderer, pages, node, true);
+    return CopyMaterials(renderer, pages, node, true, nullptr);
+}
+
+bool CopyLoadedRendererMaterialsToRenderNode(const BaseRenderer& renderer, PerThreadPageAllocator& pages, RenderNode& node, MaterialReferenceBatch* batch)
+{
+    return CopyMaterials(renderer, pages, node, true, batch);
 }

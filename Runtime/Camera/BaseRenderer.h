@@ -103,5 +103,19 @@ void ClearRenderNodeProbes(RenderNode& node);
 // The same with loaded materials only; false (no reference left behind) when one is not loaded or
 // its data is not ready, or when the entries get no page.
 [[nodiscard]] bool CopyLoadedRendererMaterialsToRenderNode(const BaseRenderer& renderer, PerThreadPageAllocator& pages, RenderNode& node);
+// A job block's references on the material it met last that are owed but not taken yet: renderers
+// in a row sharing a material take their references in one step (flushed when another material comes,
+// before a failure releases entries, and at the end of the block's run).
+struct MaterialReferenceBatch
+{
+    int32_t materialID = -1;
+    SharedMaterialData* data = nullptr;
+    int32_t customRenderQueue = -1;
+    int32_t pending = 0;
+};
+[[nodiscard]] bool CopyLoadedRendererMaterialsToRenderNode(const BaseRenderer& renderer, PerThreadPageAllocator& pages, RenderNode& node,
+                                                           MaterialReferenceBatch* batch);
+// Takes the references the batch owes and forgets its material.
+void FlushMaterialReferenceBatch(MaterialReferenceBatch& batch);
 // The object only when it is loaded already; null for 0 or when absent.
 Object* FindLoadedObject(int32_t instanceID);

@@ -126,6 +126,10 @@ struct CameraServices
     // The empty-slot material's shared data with a reference taken. Null: null.
     // Waits for the materials module.
     SharedMaterialData* (*acquireEmptySlotMaterialData)() = nullptr;
+    // Takes count more references on data a caller already holds one on. Null: references are taken
+    // one by one through the acquire members.
+    // Waits for the materials module.
+    void (*retainSharedMaterialData)(SharedMaterialData* data, int count) = nullptr;
     // Drops a reference (the last frees it). Null: nothing.
     // Waits for the materials module.
     void (*releaseSharedMaterialData)(SharedMaterialData* data) = nullptr;

@@ -68,6 +68,7 @@ namespace
             }
             listBegin = listEnd;
         }
+        FlushMaterialReferenceBatch(context.materialBatch);
     }
 
     void CombineRenderNodeBlocks(void* userData)
@@ -362,7 +363,7 @@ bool BuildRenderNodeCommon(RenderNodePrepareContext& context, BaseRenderer& rend
             *sources.tetrahedronHint = hint;
     }
     const bool copied = onMainThread ? CopyRendererMaterialsToRenderNode(renderer, context.pages, node)
-                                     : CopyLoadedRendererMaterialsToRenderNode(renderer, context.pages, node);
+                                     : CopyLoadedRendererMaterialsToRenderNode(renderer, context.pages, node, &context.materialBatch);
     if (!copied)
     {
         node.materialCount = sheetCount > 1 ? sheetCount : 0;

@@ -45,8 +45,9 @@ struct SceneRenderSettings
     bool hasRealtimeLightmaps = false;
 };
 
-// One job block's state.
-struct RenderNodePrepareContext
+// One job block's state. Each block has cache lines of its own: the jobs advance their blocks' counters
+// for every renderer.
+struct alignas(64) RenderNodePrepareContext
 {
     RenderNode* nodes = nullptr;
     int32_t nodeIndex = 0;            // the next node to fill
@@ -64,6 +65,7 @@ struct RenderNodePrepareContext
     };
     dynamic_array<PendingEntry> pending;
     RenderNodePreparation* preparation = nullptr;
+    MaterialReferenceBatch materialBatch;
 
     RenderNodePrepareContext();
     // The scene record at the current position.

@@ -83,6 +83,7 @@ void AddMaterialDoubles(CameraServices& services)
         return &GetEmptySlotMaterialDouble();
     };
     services.releaseSharedMaterialData = [](SharedMaterialData* data) { --data->references; };
+    services.retainSharedMaterialData = [](SharedMaterialData* data, int count) { data->references += count; };
 }
 
 void CameraFixture::SetUp()
