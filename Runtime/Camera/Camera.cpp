@@ -254,6 +254,17 @@ void Camera::AwakeAfterLoad(AwakeFromLoadMode mode)
     Behaviour::AwakeAfterLoad(mode);
     if ((int(mode) & 1) == 0)
         ReAddToManager();
+    const CameraServices& services = GetCameraServices();
+    GameObject* go = GetGameObjectPtr();
+    if ((int(mode) & 4) != 0 && go != nullptr && services.addImageEffectToCamera)
+    {
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Component* component = go->GetComponentPtrAtIndex(i);
+            if (component->Is(TYPEOF(MonoBehaviour)) && component->GetEnabled() && static_cast<Behaviour*>(component)->IsAddedToManager())
+                services.addImageEffectToCamera(*component);
+        }
+    }
     MarkProjectionDirty();
     if (m_ImplicitAspect)
         ResetAspect();

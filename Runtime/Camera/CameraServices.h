@@ -7,7 +7,9 @@
 // provider a member does what its comment names.
 #include <cstdint>
 
+class BaseRenderer;
 class Camera;
+class Matrix4x4f;
 class GameObject;
 class Object;
 class RenderingCommandBuffer;
@@ -73,6 +75,23 @@ struct CameraServices
     // Releases the temporary textures of one render (depth, depth-normals, target). Null: nothing.
     // Waits for the forward first frame module.
     void (*releaseRenderTemporaries)(Camera& camera) = nullptr;
+
+    // Registers a script behaviour with its game object's camera as an image effect when its script
+    // renders images. Null: nothing.
+    // Waits for the image effects module.
+    void (*addImageEffectToCamera)(Object& behaviour) = nullptr;
+
+    // ---- Renderers of game objects ---------------------------------------------------------------
+    // The renderer of a game object, or null. Null member: none.
+    // Waits for the geometry jobs and renderer module.
+    BaseRenderer* (*getRendererOfGameObject)(GameObject& gameObject) = nullptr;
+    // Brings the renderer's cached world matrix and bounds up to date. Null: nothing.
+    // Waits for the geometry jobs and renderer module.
+    void (*updateRendererBounds)(BaseRenderer& renderer) = nullptr;
+    // The world-to-local matrix of the renderer's reference transform (its own, or its static batch
+    // root's); false when it has none. Null: false.
+    // Waits for the geometry jobs and renderer module.
+    bool (*getRendererReferenceWorldToLocal)(BaseRenderer& renderer, Matrix4x4f& worldToLocal) = nullptr;
 
     // ---- Render textures and the screen ----------------------------------------------------------
     // Creates the texture's GPU surfaces when needed. Null: nothing.

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraRenderInfo.h"
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
+#include "Runtime/Camera/RendererBounds.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -662,4 +663,37 @@ TEST_F(RenderNodeTest, WillRenderCallbacksOfARendererRunWithTheCurrentCamera)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen, &renderer);
     callbacks.Unregister(&Handler::Call);
+}
+
+TEST_F(RenderNodeTest, RendererBoundsOfGameObjects)
+{
+    static TestRenderer* s_Renderer;
+    static int s_Updates;
+    TestRenderer renderer;
+    s_Renderer = nullptr;
+    s_Updates = 0;
+    CameraServices services = GetCameraServices();
+    services.getRendererOfGameObject = [](GameObject&) -> BaseRenderer* { return s_Renderer; };
+    services.updateRendererBounds = [](BaseRenderer&) { ++s_Updates; };
+    services.getRendererReferenceWorldToLocal = [](BaseRenderer&, Matrix4x4f& worldToLocal) {
+        worldToLocal.SetTranslate(Vector3f(-10, 0, 0));
+        return true;
+    };
+    InstallCameraServices(services);
+    GameObject* go = CreateObjectOfType<GameObject>();
+    AABB bounds(Vector3f(1, 1, 1), Vector3f(1, 1, 1));
+    EXPECT_FALSE(RendererScripting::GetBounds(*go, bounds));
+    EXPECT_EQ(bounds.m_Extent, Vector3f(0, 0, 0));
+
+    s_Renderer = &renderer;
+    renderer.GetRendererData().worldBounds = AABB(Vector3f(5, 6, 7), Vector3f(1, 2, 3));
+    renderer.GetRendererData().worldMatrix.SetTranslate(Vector3f(12, 0, 0));
+    ASSERT_TRUE(RendererScripting::GetBounds(*go, bounds));
+    EXPECT_EQ(bounds.m_Center, Vector3f(5, 6, 7));
+    EXPECT_EQ(s_Updates, 1);
+    EXPECT_FALSE(GetRendererBoundsInTransformSpace(*go, bounds)) << "local bounds without extent";
+    renderer.GetRendererData().localBounds = AABB(Vector3f(0, 1, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    ASSERT_TRUE(GetRendererBoundsInTransformSpace(*go, bounds));
+    EXPECT_EQ(bounds.m_Center, Vector3f(2, 1, 0));
+    EXPECT_EQ(bounds.m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
 }
