@@ -449,6 +449,18 @@ void Camera::SetDepthTextureMode(int mode)
     m_DepthTextureMode = mode;
 }
 
+int32_t Camera::GetTransparencySortMode() const
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return m_UseGraphicsSettingsSort && settings != nullptr ? settings->GetTransparencySortMode() : m_TransparencySortMode;
+}
+
+Vector3f Camera::GetTransparencySortAxis() const
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return m_UseGraphicsSettingsSort && settings != nullptr ? settings->GetTransparencySortAxis() : m_TransparencySortAxis;
+}
+
 Transform* Camera::GetTransformPtr() const
 {
     GameObject* go = GetGameObjectPtr();

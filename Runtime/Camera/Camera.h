@@ -141,6 +141,13 @@ public:
     bool GetUseJitteredProjectionForTransparentRendering() const { return m_UseJitteredProjectionForTransparent; }
     bool IsRendering() const { return m_IsRendering; }
     void SetIsRendering(bool value) { m_IsRendering = value; }
+    // Per-layer cull distances (0: the far plane) and whether they are measured spherically.
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    // The transparency sort mode and axis the render loop uses: the graphics settings' while the
+    // camera follows them, else its own.
+    int32_t GetTransparencySortMode() const;
+    Vector3f GetTransparencySortAxis() const;
     RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
     ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
 
