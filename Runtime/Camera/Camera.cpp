@@ -143,6 +143,8 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_DepthTextureMode(0)
     , m_Velocity(0, 0, 0)
     , m_LastPosition(0, 0, 0)
+    , m_ReplacementShader(0)
+    , m_ReplacementTag(kMemCamera)
     , m_TargetColorCount(1)
     , m_TargetDepthBuffer(nullptr)
     , m_ExplicitTargetBuffers(false)
@@ -447,6 +449,18 @@ void Camera::SetDepthTextureMode(int mode)
         mode |= kDepthTextureModeDepth;
     }
     m_DepthTextureMode = mode;
+}
+
+void Camera::SetReplacementShader(int32_t shaderInstanceID, const char* tag)
+{
+    m_ReplacementShader = shaderInstanceID;
+    m_ReplacementTag = tag != nullptr ? tag : "";
+}
+
+void Camera::ResetReplacementShader()
+{
+    m_ReplacementShader = 0;
+    m_ReplacementTag.clear();
 }
 
 int32_t Camera::GetTransparencySortMode() const

@@ -15,6 +15,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Transform/Rectf.h"
+#include "Runtime/Utilities/CoreString.h"
 
 class RenderingCommandBuffer;
 class RenderLoop;
@@ -148,6 +149,11 @@ public:
     // camera follows them, else its own.
     int32_t GetTransparencySortMode() const;
     Vector3f GetTransparencySortAxis() const;
+    // The replacement shader (instance id, 0 none) and tag of replacement renders.
+    void SetReplacementShader(int32_t shaderInstanceID, const char* tag);
+    void ResetReplacementShader();
+    int32_t GetReplacementShader() const { return m_ReplacementShader; }
+    const core::string& GetReplacementTag() const { return m_ReplacementTag; }
     RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
     ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
 
@@ -303,6 +309,8 @@ private:
     int m_DepthTextureMode;
     Vector3f m_Velocity;
     Vector3f m_LastPosition;
+    int32_t m_ReplacementShader;
+    core::string m_ReplacementTag;
 
     RenderSurfaceBase* m_TargetColorBuffers[8];
     int32_t m_TargetColorTextures[8];

@@ -464,3 +464,80 @@ TEST_F(CameraFixture, ATargetChangeWhileRenderingGoesToTheCurrentRenderState)
     camera->SetTargetTexture(0);
     EXPECT_EQ(GetCameraServiceLog().calls.back(), "add Busy");
 }
+
+TEST_F(CameraFixture, CommandBuffersAreHeldByReferenceAndReleasedWithTheCamera)
+{
+    static std::vector<std::string> s_Calls;
+    s_Calls.clear();
+    CameraServices services = GetCameraServices();
+    services.retainCommandBuffer = [](RenderingCommandBuffer& b) { s_Calls.push_back("retain " + std::to_string(reinterpret_cast<uintptr_t>(&b) & 0xF)); };
+    services.releaseCommandBuffer = [](RenderingCommandBuffer& b) { s_Calls.push_back("release " + std::to_string(reinterpret_cast<uintptr_t>(&b) & 0xF)); };
+    services.setCommandBufferExecutionFlags = [](RenderingCommandBuffer&, int flags) { s_Calls.push_back("flags " + std::to_string(flags)); };
+    services.releaseCommandBufferResources = [](RenderingCommandBuffer&) { s_Calls.push_back("resources"); };
+    InstallCameraServices(services);
+    alignas(16) char storage[32];
+    RenderingCommandBuffer* a = reinterpret_cast<RenderingCommandBuffer*>(storage);
+    RenderingCommandBuffer* b = reinterpret_cast<RenderingCommandBuffer*>(storage + 1);
+    Camera* camera = NewCamera("Buffers");
+    camera->AddCommandBuffer(10, a);
+    camera->AddCommandBuffer(10, b);
+    camera->AddCommandBuffer(10, a);
+    camera->AddCommandBuffer(25, a);  // no such event
+    EXPECT_EQ(camera->GetCommandBufferCount(), 3);
+    EXPECT_EQ(camera->GetCommandBuffers(10)[0].mask, -1);
+    camera->RemoveCommandBuffer(10, a);
+    EXPECT_EQ(camera->GetCommandBufferCount(), 1);
+    EXPECT_EQ(s_Calls, std::vector<std::string>({"flags 3", "retain 0", "flags 3", "retain 1", "flags 3", "retain 0", "release 0", "release 0"}));
+    s_Calls.clear();
+    camera->SetEnabled(false);
+    GameObject& go = camera->GetGameObject();
+    go.RemoveComponentAtIndex(size_t(go.GetComponentIndex(camera)));
+    DeleteEngineObject(camera);
+    EXPECT_EQ(s_Calls, std::vector<std::string>({"resources", "release 1"}));
+}
+
+TEST_F(CameraFixture, VelocityReplacementAndBuiltinTargets)
+{
+    Camera* camera = NewCamera("Moving", Vector3f(1, 0, 0));
+    static_cast<Transform*>(camera->GetGameObject().GetTransformComponent())->SetPosition(Vector3f(3, 0, 0));
+    camera->UpdateVelocity();
+    // Without a time manager the inverse frame time is 0.
+    EXPECT_EQ(camera->GetVelocity(), Vector3f(0, 0, 0));
+    camera->UpdateVelocity();
+    EXPECT_EQ(camera->GetVelocity(), Vector3f(0, 0, 0));
+
+    camera->SetReplacementShader(42, "RenderType");
+    EXPECT_EQ(camera->GetReplacementShader(), 42);
+    EXPECT_STREQ(camera->GetReplacementTag().c_str(), "RenderType");
+    camera->ResetReplacementShader();
+    EXPECT_EQ(camera->GetReplacementShader(), 0);
+    EXPECT_TRUE(camera->GetReplacementTag().empty());
+
+    RenderTextureDouble* texture = CreateObjectOfType<RenderTextureDouble>();
+    camera->SetTargetTexture(texture->GetInstanceID());
+    EXPECT_EQ(camera->GetBuiltinRenderTexture(2), texture->GetInstanceID());
+    EXPECT_EQ(camera->GetBuiltinRenderTexture(1), 0);
+    EXPECT_EQ(camera->GetBuiltinRenderTexture(7), 0);
+    CameraServices services = GetCameraServices();
+    services.getCameraStackTarget = [](int type, int32_t& id) {
+        id = type * 100;
+        return true;
+    };
+    InstallCameraServices(services);
+    EXPECT_EQ(camera->GetBuiltinRenderTexture(7), 700);
+}
+
+TEST_F(CameraFixture, ReleasingATargetSurfaceClearsTheBuffersThatUseIt)
+{
+    Camera* camera = NewCamera("Surfaces");
+    RenderSurfaceBase color, depth;
+    RenderSurfaceBase* colors[1] = {&color};
+    const int32_t textures[1] = {0};
+    camera->SetTargetBuffers(0, 1, colors, &depth, textures);
+    GfxLogCapture log;
+    Camera::OnRenderSurfaceReleased(&color, 0);
+    EXPECT_EQ(camera->GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(camera->GetTargetDepthBuffer(), nullptr);
+    EXPECT_EQ(log.Text(), "Releasing a render texture which is being used as a camera target (via Camera.SetTargetBuffers) for camera with name "
+                          "'Surfaces'.\n");
+}
