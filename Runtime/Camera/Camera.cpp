@@ -14,6 +14,7 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -22,6 +23,31 @@ namespace
     {
         static std::vector<Camera*> cameras;
         return cameras;
+    }
+
+    // Cameras may be produced on the loading thread: additions and removals of the list are locked.
+    Mutex& AllCamerasLock()
+    {
+        static Mutex lock;
+        return lock;
+    }
+
+    void AddToAllCameras(Camera* camera)
+    {
+        Mutex::AutoLock lock(AllCamerasLock());
+        AllCameras().push_back(camera);
+    }
+
+    void RemoveFromAllCameras(Camera* camera)
+    {
+        Mutex::AutoLock lock(AllCamerasLock());
+        std::vector<Camera*>& all = AllCameras();
+        std::vector<Camera*>::iterator it = std::find(all.begin(), all.end(), camera);
+        if (it != all.end())
+        {
+            *it = all.back();
+            all.pop_back();
+        }
     }
 
     const ColorRGBAf kDefaultBackgroundColor(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f);
@@ -179,7 +205,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
         m_RenderLoop = services.createRenderLoop(*this);
     if (services.createShadowMapCache)
         m_ShadowMapCache = services.createShadowMapCache();
-    AllCameras().push_back(this);
+    AddToAllCameras(this);
 }
 
 Camera::~Camera()
@@ -199,13 +225,7 @@ Camera::~Camera()
         list.clear();
     }
     // A camera deleted without its clean-up (never registered) still leaves the list.
-    std::vector<Camera*>& all = AllCameras();
-    std::vector<Camera*>::iterator it = std::find(all.begin(), all.end(), this);
-    if (it != all.end())
-    {
-        *it = all.back();
-        all.pop_back();
-    }
+    RemoveFromAllCameras(this);
 }
 
 const std::vector<Camera*>& Camera::GetAllCameras() { return AllCameras(); }
@@ -323,13 +343,7 @@ void Camera::CleanupBeforeDelete()
         services.releaseRenderTemporaries(*this);
     if (services.removeCameraFromLODCaches)
         services.removeCameraFromLODCaches(GetInstanceID());
-    std::vector<Camera*>& all = AllCameras();
-    std::vector<Camera*>::iterator it = std::find(all.begin(), all.end(), this);
-    if (it != all.end())
-    {
-        *it = all.back();
-        all.pop_back();
-    }
+    RemoveFromAllCameras(this);
     if (services.removeCameraIntermediateRenderers)
         services.removeCameraIntermediateRenderers(GetInstanceID());
     Behaviour::CleanupBeforeDelete();
@@ -588,7 +602,11 @@ void Camera::OnRenderTextureReleased(int32_t textureInstanceID)
 {
     if (textureInstanceID == 0)
         return;
-    const std::vector<Camera*> cameras = AllCameras();
+    std::vector<Camera*> cameras;
+    {
+        Mutex::AutoLock lock(AllCamerasLock());
+        cameras = AllCameras();
+    }
     for (Camera* camera : cameras)
     {
         if (camera->m_TargetTexture != textureInstanceID)
@@ -601,7 +619,12 @@ void Camera::OnRenderTextureReleased(int32_t textureInstanceID)
 
 void Camera::OnRenderSurfaceReleased(RenderSurfaceBase* surface, int32_t textureInstanceID)
 {
-    for (Camera* camera : AllCameras())
+    std::vector<Camera*> cameras;
+    {
+        Mutex::AutoLock lock(AllCamerasLock());
+        cameras = AllCameras();
+    }
+    for (Camera* camera : cameras)
     {
         bool matched = false;
         for (int i = 0; i < camera->m_TargetColorCount; ++i)

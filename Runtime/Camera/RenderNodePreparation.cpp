@@ -235,6 +235,8 @@ bool EndPrepareRenderNodes(RenderNodePreparation* preparation)
     queue.nodeCountAfterJobs = count;
 
     const CameraServices& services = GetCameraServices();
+    // Nodes of projectors of an earlier preparation are not kept: their slots are written anew.
+    queue.projectorNodeCount = 0;
     if ((preparation->flags & kPrepareProjectorNodes) != 0 && services.getProjectorCount && services.getProjectorCount() > 0 && services.addProjectorNodes)
     {
         count += services.addProjectorNodes(queue, count, preparation->contexts[0].pages);

@@ -478,6 +478,12 @@ TEST_F(RenderNodeTest, ProjectorsAddTheirNodesAfterTheRenderers)
     EXPECT_EQ(queue.nodeCountAfterJobs, 1);
     EXPECT_EQ(queue.projectorNodeCount, 2);
     EXPECT_EQ(queue.GetNode(2).meshID, 1001u);
+
+    // A later preparation without projectors keeps none of their nodes.
+    queue.ReleaseNodes();
+    EXPECT_FALSE(scene.Prepare(queue)) << "as many nodes as after the last jobs";
+    EXPECT_EQ(queue.GetNodeCount(), 1);
+    EXPECT_EQ(queue.projectorNodeCount, 0);
 }
 
 TEST_F(RenderNodeTest, LightmapsOfNodes)
