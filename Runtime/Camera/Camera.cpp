@@ -171,6 +171,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_LastPosition(0, 0, 0)
     , m_ReplacementShader(0)
     , m_ReplacementTag(kMemCamera)
+    , m_SceneHandle(-1)
     , m_TargetColorCount(1)
     , m_TargetDepthBuffer(nullptr)
     , m_ExplicitTargetBuffers(false)
@@ -259,6 +260,7 @@ void Camera::Reset()
     MarkProjectionDirty();
     m_TargetDisplay = 0;
     m_TargetEye = 3;
+    m_SceneHandle = -1;
 }
 
 void Camera::CheckConsistency()
@@ -469,6 +471,13 @@ void Camera::SetReplacementShader(int32_t shaderInstanceID, const char* tag)
 {
     m_ReplacementShader = shaderInstanceID;
     m_ReplacementTag = tag != nullptr ? tag : "";
+}
+
+void Camera::RemoveRenderCallback(void (*function)(Camera&, void*), void* userData)
+{
+    m_RenderCallbacks.erase(std::remove_if(m_RenderCallbacks.begin(), m_RenderCallbacks.end(),
+                                           [&](const RenderCallback& c) { return c.function == function && c.userData == userData; }),
+                            m_RenderCallbacks.end());
 }
 
 void Camera::ResetReplacementShader()

@@ -149,6 +149,22 @@ public:
     // camera follows them, else its own.
     int32_t GetTransparencySortMode() const;
     Vector3f GetTransparencySortAxis() const;
+    // The temporary depth and depth-normals textures of the current render (0 none).
+    void SetDepthTexture(int32_t textureInstanceID) { m_DepthTexture = textureInstanceID; }
+    void SetDepthNormalsTexture(int32_t textureInstanceID) { m_DepthNormalsTexture = textureInstanceID; }
+    // The scene whose culling mask restricts what the camera culls (-1 none).
+    void SetSceneHandle(int handle) { m_SceneHandle = handle; }
+    int GetSceneHandle() const { return m_SceneHandle; }
+    // Native callbacks of a render: kind 0 runs at event 16, 1 at event 10, 2 at event 17.
+    struct RenderCallback
+    {
+        void (*function)(Camera& camera, void* userData);
+        void* userData;
+        int kind;
+    };
+    void AddRenderCallback(const RenderCallback& callback) { m_RenderCallbacks.push_back(callback); }
+    void RemoveRenderCallback(void (*function)(Camera&, void*), void* userData);
+    const std::vector<RenderCallback>& GetRenderCallbacks() const { return m_RenderCallbacks; }
     // The replacement shader (instance id, 0 none) and tag of replacement renders.
     void SetReplacementShader(int32_t shaderInstanceID, const char* tag);
     void ResetReplacementShader();
@@ -311,6 +327,8 @@ private:
     Vector3f m_LastPosition;
     int32_t m_ReplacementShader;
     core::string m_ReplacementTag;
+    int m_SceneHandle;
+    std::vector<RenderCallback> m_RenderCallbacks;
 
     RenderSurfaceBase* m_TargetColorBuffers[8];
     int32_t m_TargetColorTextures[8];

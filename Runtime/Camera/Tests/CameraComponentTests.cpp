@@ -525,6 +525,22 @@ TEST_F(CameraFixture, VelocityReplacementAndBuiltinTargets)
     };
     InstallCameraServices(services);
     EXPECT_EQ(camera->GetBuiltinRenderTexture(7), 700);
+    camera->SetDepthTexture(31);
+    camera->SetDepthNormalsTexture(32);
+    EXPECT_EQ(camera->GetBuiltinRenderTexture(3), 31);
+    EXPECT_EQ(camera->GetBuiltinRenderTexture(4), 32);
+
+    // Render callbacks leave by function and user data; a reset forgets the scene.
+    void (*callback)(Camera&, void*) = [](Camera&, void*) {};
+    int a = 0, b = 0;
+    camera->AddRenderCallback({callback, &a, 0});
+    camera->AddRenderCallback({callback, &b, 2});
+    camera->RemoveRenderCallback(callback, &a);
+    ASSERT_EQ(camera->GetRenderCallbacks().size(), 1u);
+    EXPECT_EQ(camera->GetRenderCallbacks()[0].kind, 2);
+    camera->SetSceneHandle(4);
+    camera->Reset();
+    EXPECT_EQ(camera->GetSceneHandle(), -1);
 }
 
 TEST_F(CameraFixture, ReleasingATargetSurfaceClearsTheBuffersThatUseIt)
