@@ -464,7 +464,7 @@ TEST_F(RenderNodeTest, ProjectorsAddTheirNodesAfterTheRenderers)
         for (int i = 0; i < 2; ++i)
         {
             RenderNode& node = queue.GetNode(first + i);
-            std::memset(&node, 0, sizeof(node));
+            node = RenderNode();
             node.meshID = uint32_t(1000 + i);
         }
         return 2;
