@@ -24,7 +24,8 @@ namespace VeltoEngine
     {
         void CoroutineFinalize(Coroutine* self)
         {
-            static managed::InternalCallSlot slot{"VeltoEngine.Coroutine::ReleaseCoroutine"};
+            // The release may tear down the behaviour's coroutine list, which lives on the main thread.
+            static managed::InternalCallSlot slot{"VeltoEngine.Coroutine::ReleaseCoroutine(System.IntPtr)"};
             if (self->m_Ptr != nullptr)
                 managed::CallInternalOnMainThread(slot, self->m_Ptr);
         }
@@ -35,6 +36,10 @@ namespace VeltoEngine
         // Runs one step of the enumerator and stores whether it has more; exceptions go to the caller.
         void InvokeMoveNext(managed::Object* enumerator, void* hasMore)
         {
+            if (hasMore == nullptr)
+                managed::RaiseException(managed::ExceptionNewArgument("The result address is zero.", "returnValueAddress"));
+            if (enumerator == nullptr)
+                managed::RaiseNullReference("The enumerator to step is null.");
             static managed::Method* moveNext = managed::ClassGetMethodFromName(managed::GetCoreClass("System.Collections", "IEnumerator"), "MoveNext", 0);
             managed::Method* implementation = managed::ObjectGetVirtualMethod(enumerator, moveNext);
             managed::Object* result = managed::RuntimeInvoke(implementation, enumerator, nullptr, nullptr);
@@ -44,11 +49,14 @@ namespace VeltoEngine
         // Calls the target's method of that name with the one argument as the default binder takes it.
         managed::Object* InvokeMember(managed::Object* target, managed::String* name, managed::Object* argument)
         {
+            if (target == nullptr)
+                managed::RaiseNullReference("The behaviour to invoke is null.");
             char* text = managed::StringToUtf8(name);
             managed::Object* const args[] = {argument};
             managed::Object* exception = nullptr;
-            managed::Object* result =
-                managed::InvokeMember(managed::ObjectGetClass(target), text, managed::kBindingInvokeMemberDefault, target, args, 1, &exception);
+            // A null argument passes no argument array: the method is looked up without parameters.
+            managed::Object* result = managed::InvokeMember(managed::ObjectGetClass(target), text, managed::kBindingInvokeMemberDefault, target,
+                                                            argument != nullptr ? args : nullptr, argument != nullptr ? 1 : 0, &exception);
             managed::FreeText(text);
             if (exception != nullptr)
                 managed::RaiseException(exception);  // to the caller, after the name's text is freed
@@ -73,6 +81,9 @@ namespace VeltoEngine
         }
 
         managed::Class* g_DefaultExecutionOrderClass = nullptr;
+        managed::Method* g_KeepWaiting = nullptr;
+
+        void CustomYieldInstructionConstruct(CustomYieldInstruction*) {}
 
         void DeclareCoreModule(managed::Image* image)
         {
@@ -85,10 +96,23 @@ namespace VeltoEngine
             DeclareClass<MonoBehaviour>(image, "VeltoEngine", "MonoBehaviour", behaviour.Get());
             DeclareClass<ScriptableObject>(image, "VeltoEngine", "ScriptableObject", object.Get());
 
-            auto coroutine = DeclareClass<Coroutine>(image, "VeltoEngine", "Coroutine", systemObject, kClassPublic | kClassSealed);
+            auto yield = DeclareClass<YieldInstruction>(image, "VeltoEngine", "YieldInstruction", systemObject);
+            auto coroutine = DeclareClass<Coroutine>(image, "VeltoEngine", "Coroutine", yield.Get(), kClassPublic | kClassSealed);
             coroutine.Field("m_Ptr", &Coroutine::m_Ptr, kFieldPrivate);
             coroutine.InstanceMethod<&CoroutineFinalize>("Finalize");
-            auto yield = DeclareClass<YieldInstruction>(image, "VeltoEngine", "YieldInstruction", systemObject);
+
+            Class* boolean = GetCoreClass("System", "Boolean");
+            auto custom = DeclareClass<CustomYieldInstruction>(image, "VeltoEngine", "CustomYieldInstruction", systemObject, kClassPublic | kClassAbstract);
+            custom.Implements(GetCoreClass("System.Collections", "IEnumerator"));
+            custom.InstanceMethod<&CustomYieldInstructionConstruct>(".ctor");
+            g_KeepWaiting = custom.AbstractMethod("get_keepWaiting", {}, TypeRef{boolean}).Get();
+            custom.InstanceMethod<&CustomYieldInstruction_get_Current>("get_Current");
+            custom.InstanceMethod<&CustomYieldInstruction_MoveNext>("MoveNext");
+            custom.InstanceMethod<&CustomYieldInstruction_Reset>("Reset");
+            auto realtime = DeclareClass<WaitForSecondsRealtime>(image, "VeltoEngine", "WaitForSecondsRealtime", custom.Get(), kClassPublic);
+            realtime.Field("resumeAt", &WaitForSecondsRealtime::resumeAt, kFieldPrivate);
+            realtime.InstanceMethod<&WaitForSecondsRealtime_ctor>(".ctor");
+            realtime.InstanceMethod<&WaitForSecondsRealtime_get_keepWaiting>("get_keepWaiting", kMethodPublic | kMethodVirtual);
             auto seconds = DeclareClass<WaitForSeconds>(image, "VeltoEngine", "WaitForSeconds", yield.Get(), kClassPublic | kClassSealed);
             seconds.Field("seconds", &WaitForSeconds::seconds, kFieldPrivate);
             seconds.InstanceMethod<&WaitForSecondsConstruct>(".ctor");
@@ -125,6 +149,61 @@ namespace VeltoEngine
     managed::Object* NewWaitForFixedUpdate() { return managed::ObjectNew(managed::ClassOf<WaitForFixedUpdate>()); }
     managed::Object* NewWaitForEndOfFrame() { return managed::ObjectNew(managed::ClassOf<WaitForEndOfFrame>()); }
     managed::Class* DefaultExecutionOrderClass() { return g_DefaultExecutionOrderClass; }
+
+    bool CustomYieldInstruction_MoveNext(CustomYieldInstruction* self)
+    {
+        if (self == nullptr)
+            managed::RaiseNullReference("The wait is null.");
+        managed::Method* keepWaiting = managed::ObjectGetVirtualMethod(self, g_KeepWaiting);
+        if (keepWaiting == nullptr || keepWaiting == g_KeepWaiting)
+            managed::RaiseByName("System", "MissingMethodException", "The wait does not say whether it keeps waiting.");
+        managed::Object* exception = nullptr;
+        managed::Object* result = managed::RuntimeInvoke(keepWaiting, self, nullptr, &exception);
+        if (exception != nullptr)
+            managed::RaiseException(exception);
+        return result != nullptr && *static_cast<bool*>(managed::ObjectUnbox(result));
+    }
+    managed::Object* CustomYieldInstruction_get_Current(CustomYieldInstruction*) { return nullptr; }
+    void CustomYieldInstruction_Reset(CustomYieldInstruction*) {}
+
+    void WaitForSecondsRealtime_ctor(WaitForSecondsRealtime* self, float time)
+    {
+        if (self == nullptr)
+            managed::RaiseNullReference("The wait is null.");
+        self->resumeAt = Time_get_realtimeSinceStartup() + time;
+    }
+    bool WaitForSecondsRealtime_get_keepWaiting(WaitForSecondsRealtime* self)
+    {
+        if (self == nullptr)
+            managed::RaiseNullReference("The wait is null.");
+        return Time_get_realtimeSinceStartup() < self->resumeAt;
+    }
+    WaitForSecondsRealtime* NewWaitForSecondsRealtime(float time)
+    {
+        auto* wait = static_cast<WaitForSecondsRealtime*>(managed::ObjectNew(managed::ClassOf<WaitForSecondsRealtime>()));
+        WaitForSecondsRealtime_ctor(wait, time);
+        return wait;
+    }
+
+    managed::Object* AttributeHelperEngine_FindAttributeOfType(managed::Object* type, managed::Class* attributeClass)
+    {
+        for (managed::Class* current = managed::ClassFromSystemType(type); current != nullptr; current = managed::ClassGetParent(current))
+        {
+            const int count = managed::ClassGetAttributeCount(current);
+            for (int i = 0; i < count; ++i)
+            {
+                managed::Attribute* attribute = managed::ClassGetAttribute(current, i);
+                if (!managed::ClassIsSubclassOf(managed::AttributeGetClass(attribute), attributeClass))
+                    continue;
+                managed::Object* exception = nullptr;
+                managed::Object* built = managed::AttributeCreateObject(attribute, &exception);
+                if (exception != nullptr)
+                    managed::RaiseException(exception);
+                return built;
+            }
+        }
+        return nullptr;
+    }
 }
 
 namespace

@@ -28,15 +28,33 @@ namespace VeltoEngine
     {
     };
 
+    class YieldInstruction : public managed::Object
+    {
+    };
     // A handle to a running coroutine; its finaliser releases the native record.
-    class Coroutine : public managed::Object
+    class Coroutine : public YieldInstruction
     {
     public:
         void* m_Ptr;
     };
-    class YieldInstruction : public managed::Object
+    // A wait that scripts define: a coroutine that yields it waits while get_keepWaiting (abstract,
+    // overridden by the script class) answers true. An IEnumerator whose Current is always null.
+    class CustomYieldInstruction : public managed::Object
     {
     };
+    bool CustomYieldInstruction_MoveNext(CustomYieldInstruction* self);
+    managed::Object* CustomYieldInstruction_get_Current(CustomYieldInstruction* self);
+    void CustomYieldInstruction_Reset(CustomYieldInstruction* self);
+    // Waits until the real time since start-up reaches the instant fixed at construction.
+    class WaitForSecondsRealtime : public CustomYieldInstruction
+    {
+    public:
+        float resumeAt;
+    };
+    void WaitForSecondsRealtime_ctor(WaitForSecondsRealtime* self, float time);
+    bool WaitForSecondsRealtime_get_keepWaiting(WaitForSecondsRealtime* self);
+    // new WaitForSecondsRealtime(time) from C++.
+    WaitForSecondsRealtime* NewWaitForSecondsRealtime(float time);
     class WaitForSeconds : public YieldInstruction
     {
     public:
@@ -61,6 +79,9 @@ namespace VeltoEngine
     managed::Object* NewWaitForEndOfFrame();
     // The DefaultExecutionOrder attribute class (null before the image is declared).
     managed::Class* DefaultExecutionOrderClass();
+    // AttributeHelperEngine.FindAttributeOfType: the first attribute of the class on the type or a
+    // base class, built as an object; null when there is none.
+    managed::Object* AttributeHelperEngine_FindAttributeOfType(managed::Object* type, managed::Class* attributeClass);
 }
 
 // Compiles "VeltoEngine.CoreModule.dll" in, and the engine assembly "VeltoEngine.dll" (no classes

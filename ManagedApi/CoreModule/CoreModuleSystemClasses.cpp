@@ -1,5 +1,6 @@
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -94,7 +95,20 @@ namespace VeltoEngine
                 managed::CallInternalOnMainThread(slot, static_cast<managed::Object*>(self));
         }
 
-        void AsyncOperationInvokeCompletionEvent(AsyncOperation*) {}
+    }
+
+    void AsyncOperation_InvokeCompletionEvent(AsyncOperation* self)
+    {
+        RequireReceiver(self);
+        auto* callback = static_cast<managed::Delegate*>(self->m_completeCallback);
+        if (callback == nullptr)
+            return;
+        void* args[] = {self};
+        managed::Object* exception = nullptr;
+        (void)managed::DelegateInvoke(callback, args, &exception);
+        self->m_completeCallback = nullptr;
+        if (exception != nullptr)
+            managed::RaiseException(exception);
     }
 
     void Application_add_logMessageReceived(LogCallback handler)
@@ -195,10 +209,11 @@ void DeclareCoreModuleSystemClasses(managed::Image* image)
 
     DeclareClass<TextAsset>(image, "VeltoEngine", "TextAsset", ClassOf<VeltoEngine::Object>()).InstanceMethod<&TextAsset_get_text>("get_text");
 
-    auto operation = DeclareClass<AsyncOperation>(image, "VeltoEngine", "AsyncOperation", GetCoreClass("System", "Object"));
+    auto operation = DeclareClass<AsyncOperation>(image, "VeltoEngine", "AsyncOperation", ClassOf<YieldInstruction>());
     operation.Field("m_Ptr", &AsyncOperation::m_Ptr, kFieldPrivate);
+    operation.FieldOf("m_completeCallback", &AsyncOperation::m_completeCallback, TypeRef{GetCoreClass("System", "Delegate")}, kFieldPrivate);
     operation.InstanceMethod<&AsyncOperationFinalize>("Finalize");
-    operation.InstanceMethod<&AsyncOperationInvokeCompletionEvent>("InvokeCompletionEvent");
+    operation.InstanceMethod<&AsyncOperation_InvokeCompletionEvent>("InvokeCompletionEvent");
 
     auto application = DeclareDerivedClass(image, "VeltoEngine", "Application", systemObject, kClassPublic | kClassSealed);
     application.Method<&ApplicationCallLogCallback>("CallLogCallback", kMethodPrivate);
@@ -207,8 +222,8 @@ void DeclareCoreModuleSystemClasses(managed::Image* image)
     application.Method<&ApplicationCallLowMemory>("CallLowMemory", kMethodPrivate);
     application.Method<&Application_Quit>("Quit");
     auto resources = DeclareDerivedClass(image, "VeltoEngine", "Resources", systemObject, kClassPublic | kClassSealed);
-    resources.Method<&Resources_Load>("Load").Param(1, type);
-    resources.Method<&Resources_GetBuiltinResource>("GetBuiltinResource").Param(0, type);
+    resources.Method<static_cast<VeltoEngine::Object* (*)(managed::String*, managed::Object*)>(&Resources_Load)>("Load").Param(1, type);
+    resources.Method<static_cast<VeltoEngine::Object* (*)(managed::Object*, managed::String*)>(&Resources_GetBuiltinResource)>("GetBuiltinResource").Param(0, type);
     resources.Method<&Resources_UnloadUnusedAssets>("UnloadUnusedAssets");
     auto sceneManager = DeclareDerivedClass(image, "VeltoEngine.SceneManagement", "SceneManager", systemObject, kClassPublic | kClassSealed);
     sceneManager.Method<&SceneManager_LoadSceneAsync>("LoadSceneAsync");

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 
 namespace VeltoEngine
 {
@@ -12,11 +13,14 @@ namespace VeltoEngine
     {
     };
     // Owns the engine's operation through its first field; the finaliser releases it.
-    class AsyncOperation : public managed::Object
+    class AsyncOperation : public YieldInstruction
     {
     public:
         void* m_Ptr;
+        managed::Object* m_completeCallback;  // an Action<AsyncOperation>, or null
     };
+    // Called by the engine when the operation finishes: runs the callback once and clears it.
+    void AsyncOperation_InvokeCompletionEvent(AsyncOperation* self);
 
     // Application.logMessageReceived: a handler receives (condition, stack trace, log type) of every
     // log message the engine forwards on the main thread. The first handler asks the engine to
@@ -42,6 +46,17 @@ namespace VeltoEngine
     // Resources.Load(path, systemType) and Resources.GetBuiltinResource(systemType, path).
     Object* Resources_Load(managed::String* path, managed::Object* systemType);
     Object* Resources_GetBuiltinResource(managed::Object* systemType, managed::String* path);
+    // Load<T> and GetBuiltinResource<T>: a T by strict cast.
+    template <class T>
+    T* Resources_Load(managed::String* path)
+    {
+        return CastStrict<T>(Resources_Load(path, TypeOf<T>()));
+    }
+    template <class T>
+    T* Resources_GetBuiltinResource(managed::String* path)
+    {
+        return CastStrict<T>(Resources_GetBuiltinResource(TypeOf<T>(), path));
+    }
     // Resources.UnloadUnusedAssets: the engine unloads every asset nothing uses any more (what scenes,
     // managers, managed code and suspended coroutines reach stays); the operation is done when it has.
     AsyncOperation* Resources_UnloadUnusedAssets();

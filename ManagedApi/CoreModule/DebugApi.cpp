@@ -7,7 +7,14 @@ namespace VeltoEngine
 {
     namespace
     {
+        constexpr int32_t kLogTypeWarning = 2;
         constexpr int32_t kLogTypeLog = 3;
+
+        void InternalLog(int32_t type, managed::String* text, managed::Object* context)
+        {
+            static managed::InternalCallSlot slot{"VeltoEngine.DebugLogHandler::Internal_Log(VeltoEngine.LogType,System.String,VeltoEngine.Object)"};
+            managed::CallInternal<void(int32_t, managed::String* const*, managed::Object*)>(slot, type, &text, context);
+        }
 
         managed::String* MessageText(managed::Object* message)
         {
@@ -22,12 +29,8 @@ namespace VeltoEngine
         }
     }
 
-    void Debug_Log(managed::Object* message)
-    {
-        static managed::InternalCallSlot slot{"VeltoEngine.DebugLogHandler::Internal_Log(VeltoEngine.LogType,System.String,VeltoEngine.Object)"};
-        managed::String* text = MessageText(message);
-        managed::CallInternal<void(int32_t, managed::String* const*, managed::Object*)>(slot, kLogTypeLog, &text, nullptr);
-    }
+    void Debug_Log(managed::Object* message) { InternalLog(kLogTypeLog, MessageText(message), nullptr); }
+    void Debug_LogWarning(managed::Object* message, managed::Object* context) { InternalLog(kLogTypeWarning, MessageText(message), context); }
 }
 
 void DeclareDebugClass(managed::Image* image)
@@ -35,4 +38,5 @@ void DeclareDebugClass(managed::Image* image)
     using namespace managed;
     auto debug = DeclareDerivedClass(image, "VeltoEngine", "Debug", GetCoreClass("System", "Object"), kClassPublic | kClassSealed);
     debug.Method<&VeltoEngine::Debug_Log>("Log");
+    debug.Method<&VeltoEngine::Debug_LogWarning>("LogWarning").Param(1, ClassFromName(image, "VeltoEngine", "Object"));
 }

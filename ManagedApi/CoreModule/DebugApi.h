@@ -9,4 +9,6 @@ namespace VeltoEngine
 {
     // Debug.Log for native code of managed classes: the message's text (ToString; "Null" for null).
     void Debug_Log(managed::Object* message);
+    // Debug.LogWarning(message, context): the same as a warning, with the context object.
+    void Debug_LogWarning(managed::Object* message, managed::Object* context);
 }

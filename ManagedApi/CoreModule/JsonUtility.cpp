@@ -29,5 +29,5 @@ void DeclareJsonUtilityClass(managed::Image* image)
     auto utility = DeclareDerivedClass(image, "VeltoEngine", "JsonUtility", GetCoreClass("System", "Object"), kClassPublic | kClassSealed | kClassAbstract);
     utility.Method<&VeltoEngine::JsonUtility_ToJsonCompact>("ToJson");
     utility.Method<&VeltoEngine::JsonUtility_ToJson>("ToJson");
-    utility.Method<&VeltoEngine::JsonUtility_FromJson>("FromJson").Param(1, GetCoreClass("System", "Type"));
+    utility.Method<static_cast<managed::Object* (*)(managed::String*, managed::Object*)>(&VeltoEngine::JsonUtility_FromJson)>("FromJson").Param(1, GetCoreClass("System", "Type"));
 }

@@ -438,10 +438,7 @@ namespace managed
             }
         }
         if (!function)
-        {
-            const std::string message = std::string("Internal call not found: ") + slot.fullName;
-            RaiseByName("System", "MissingMethodException", message.c_str());
-        }
+            RaiseByName("System", "MissingMethodException", slot.fullName);  // the full name is the message
         return function;
     }
 }

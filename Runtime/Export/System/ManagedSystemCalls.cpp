@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Utilities/CoreString.h"
 
 bool PlayerPrefsCall_TrySetInt(const ScriptingStringPtr* key, int32_t value)
@@ -186,8 +187,31 @@ void RectOffsetCall_InternalRemove(ScriptingObjectPtr self, const RectRecord* re
     RectOffsetCall_Remove(&RectOffsetOf(self), rect, result);
 }
 
+namespace
+{
+    // The fields of System.Collections.Generic.List<T> after the object header.
+    struct ManagedListFields
+    {
+        char header[16];
+        ScriptingArrayPtr items;
+        int32_t size;
+        int32_t version;
+    };
+}
+
+ScriptingArrayPtr NoAllocHelpersCall_ExtractArrayFromList(ScriptingObjectPtr list)
+{
+    if (list == nullptr)
+        return nullptr;
+    if (!IsScriptingListClass(ScriptingObjectGetClass(list)))
+        RaiseArgumentException("ExtractArrayFromList takes a List<T>.");
+    return reinterpret_cast<ManagedListFields*>(list)->items;
+}
+
 void RegisterManagedSystemCalls()
 {
+    RegisterInternalCallFunction("VeltoEngine.NoAllocHelpers::ExtractArrayFromList", &NoAllocHelpersCall_ExtractArrayFromList);
+
     RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::TrySetInt", &PlayerPrefsCall_TrySetInt);
     RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::TrySetFloat", &PlayerPrefsCall_TrySetFloat);
     RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::TrySetSetString", &PlayerPrefsCall_TrySetSetString);

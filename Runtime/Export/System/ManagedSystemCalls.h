@@ -54,3 +54,7 @@ int32_t RectOffsetCall_GetHorizontal(ScriptingObjectPtr self);
 int32_t RectOffsetCall_GetVertical(ScriptingObjectPtr self);
 void RectOffsetCall_InternalAdd(ScriptingObjectPtr self, const RectRecord* rect, RectRecord* result);
 void RectOffsetCall_InternalRemove(ScriptingObjectPtr self, const RectRecord* rect, RectRecord* result);
+
+// NoAllocHelpers.ExtractArrayFromList: the list's own backing array (its length is the capacity);
+// null for null; anything but a List<T> raises System.ArgumentException.
+ScriptingArrayPtr NoAllocHelpersCall_ExtractArrayFromList(ScriptingObjectPtr list);

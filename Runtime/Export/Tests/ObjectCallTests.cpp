@@ -226,7 +226,7 @@ TEST_F(ObjectCallTest, InstantiateGivesANamedCloneAtThePose)
     EXPECT_FLOAT_EQ(placed.y, 2.0f);
     EXPECT_FLOAT_EQ(placed.z, 3.0f);
     EXPECT_NEAR(transform.GetRotation().y, half, 1e-6f);
-    const RaisedException raised = CatchManaged([] { (void)ve::Object_Instantiate(nullptr, ve::Vector3{}, ve::Quaternion{0, 0, 0, 1}); });
+    const RaisedException raised = CatchManaged([] { (void)ve::Object_Internal_InstantiateSingle(nullptr, ve::Vector3{}, ve::Quaternion{0, 0, 0, 1}); });
     EXPECT_EQ(raised.className, "System.NullReferenceException");
 }
 
