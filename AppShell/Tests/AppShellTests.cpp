@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <ftw.h>
 #include <poll.h>
@@ -569,6 +570,26 @@ TEST(PlayerProcessTest, TheSampleScriptMovesItsObjectWithTheValueTypes)
         ASSERT_NE(std::string::npos, at) << line << "\n" << run.output;
     }
     EXPECT_EQ(0u, CountOccurrences(run.output, "False\n")) << run.output;
+}
+
+// The sample script's Start spawns a child carrying a Sample.Spinner and finds it with the typed
+// child query ("True"); the spinner turns a quarter each Update and logs its angles; the coroutine
+// destroys the spawned object, and a frame later its handle equals null ("True") with instance id 0.
+TEST(PlayerProcessTest, TheSampleSpawnsASpinnerAndItsCoroutineDestroysIt)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "4"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    size_t at = run.output.find("SampleScript: Start");
+    ASSERT_NE(std::string::npos, at) << run.output;
+    for (const char* line : {"\nTrue\n", "\n(0.0, 90.0, 0.0)\n", "\nTrue\n", "\n0\n"})
+    {
+        at = run.output.find(line, at);
+        ASSERT_NE(std::string::npos, at) << line << "\n" << run.output;
+        at += std::strlen(line) - 1;
+    }
+    EXPECT_EQ(0u, CountOccurrences(run.output, "False\n")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "FailedToLoadScriptObject")) << run.output;
 }
 
 // A script computes with Mathf, Random, Color32 and Quaternion, and sets Time.timeScale: 101 is

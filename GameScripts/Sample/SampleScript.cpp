@@ -1,9 +1,13 @@
 #include "GameScripts/Sample/SampleScript.h"
 
+#include <string>
+
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/VectorTypes.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -15,12 +19,47 @@ namespace Sample
         {
         public:
             int32_t m_Updates;
+            VeltoEngine::GameObject* m_Spawned;
+        };
+        // Turns its object a quarter about y each Update and logs the Euler angles it arrives at.
+        class Spinner : public VeltoEngine::MonoBehaviour
+        {
         };
 
         void Log(const char* message) { VeltoEngine::Debug_Log(managed::StringNew(message)); }
 
         void Awake(SampleScript*) { Log("SampleScript: Awake"); }
-        void Start(SampleScript*) { Log("SampleScript: Start"); }
+        // Spawns a game object with a Spinner under this one (its local pose kept), logs whether the
+        // child query finds that spinner, and starts the coroutine that destroys it again.
+        void Start(SampleScript* self)
+        {
+            using namespace VeltoEngine;
+            Log("SampleScript: Start");
+            self->m_Spawned = GameObject_New(managed::StringNew("Spawned"));
+            Spinner* spinner = GameObject_AddComponent<Spinner>(self->m_Spawned);
+            Transform_SetParent(GameObject_get_transform(self->m_Spawned), Component_get_transform(self), false);
+            Log(spinner != nullptr && Component_GetComponentInChildren<Spinner>(self) == spinner ? "True" : "False");
+            (void)MonoBehaviour_StartCoroutine(self, managed::StringNew("DestroySpawned"));
+        }
+        // One frame later destroys the spawned object; the frame after, its handle equals null and
+        // reports instance id 0.
+        managed::Iterator DestroySpawned(SampleScript* self)
+        {
+            using namespace VeltoEngine;
+            co_yield nullptr;
+            Object_Destroy(self->m_Spawned);
+            co_yield nullptr;
+            Log(Object_op_Equality(self->m_Spawned, nullptr) ? "True" : "False");
+            Log(std::to_string(Object_GetInstanceID(self->m_Spawned)).c_str());
+        }
+        void SpinnerUpdate(Spinner* self)
+        {
+            using namespace VeltoEngine;
+            Transform* transform = Component_get_transform(self);
+            Transform_Rotate(transform, 0.0f, 90.0f, 0.0f);
+            Vector3 angles = Transform_get_eulerAngles(transform);
+            Debug_Log(Vector3_ToString(&angles));
+        }
         // Each Update moves the object half a unit along forward turned a quarter about y (to the
         // right) and logs where it stands; the third logs whether it has arrived at (1.5, 0, 0).
         void Update(SampleScript* self)
@@ -42,11 +81,15 @@ namespace Sample
         {
             auto script = managed::DeclareClass<SampleScript>(image, "Sample", "SampleScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
             script.Field("m_Updates", &SampleScript::m_Updates, managed::kFieldPrivate);
+            script.Field("m_Spawned", &SampleScript::m_Spawned, managed::kFieldPrivate);
+            script.InstanceMethod<&DestroySpawned>("DestroySpawned", managed::kMethodPrivate);
             script.InstanceMethod<&Awake>("Awake", managed::kMethodPrivate);
             script.InstanceMethod<&Start>("Start", managed::kMethodPrivate);
             script.InstanceMethod<&Update>("Update", managed::kMethodPrivate);
             script.InstanceMethod<&OnApplicationFocus>("OnApplicationFocus", managed::kMethodPrivate);
             script.InstanceMethod<&OnApplicationPause>("OnApplicationPause", managed::kMethodPrivate);
+            auto spinner = managed::DeclareClass<Spinner>(image, "Sample", "Spinner", managed::ClassOf<VeltoEngine::MonoBehaviour>());
+            spinner.InstanceMethod<&SpinnerUpdate>("Update", managed::kMethodPrivate);
         }
     }
 }

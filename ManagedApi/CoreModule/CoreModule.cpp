@@ -214,6 +214,7 @@ namespace
         DeclareMathfClasses(image);
         DeclareValueRecordMembers(image);
         DeclareQuaternionMatrixMembers(image);
+        DeclareTransformMatrixMembers(image);
         DeclareTimeTouchKeyboardClasses(image);
         DeclareRuntimeSupportClasses(image);
     }

@@ -51,7 +51,7 @@ namespace VeltoEngine
     void RequireReceiver(const managed::Object* self)
     {
         if (self == nullptr)
-            managed::RaiseNullReference("Object reference not set to an instance of an object.");
+            managed::RaiseNullReference("");
     }
 
     managed::Object* CastStrict(managed::Object* object, managed::Class* klass)
@@ -835,8 +835,6 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
         vector3.FieldOf("z", &Vector3::z, TypeRef{single});
     }
     DeclareValueType<Quaternion>(image, "VeltoEngine", "Quaternion");
-    if (ClassFromName(image, "VeltoEngine", "Matrix4x4") == nullptr)
-        DeclareValueType<Matrix4x4>(image, "VeltoEngine", "Matrix4x4");
 
     auto hideFlags = DeclareEnum<HideFlags>(image, "VeltoEngine", "HideFlags");
     for (auto [name, value] : {std::pair{"None", HideFlags::None}, {"HideInHierarchy", HideFlags::HideInHierarchy}, {"HideInInspector", HideFlags::HideInInspector},
@@ -860,6 +858,13 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
     auto gameObject = DeclareClass<GameObject>(image, "VeltoEngine", "GameObject", objectClass, kClassPublic | kClassSealed);
     auto transform = DeclareClass<Transform>(image, "VeltoEngine", "Transform", componentClass);
     DeclareClass<FailedToLoadScriptObject>(image, "VeltoEngine", "FailedToLoadScriptObject", objectClass);
+    auto children = DeclareClass<TransformChildEnumerator>(image, "VeltoEngine", "TransformChildEnumerator", systemObject, kClassPublic | kClassSealed);
+    children.Implements(enumerator);
+    children.Field("owner", &TransformChildEnumerator::owner, kFieldPrivate);
+    children.Field("childIndex", &TransformChildEnumerator::childIndex, kFieldPrivate);
+    children.InstanceMethod<&TransformChildEnumerator_MoveNext>("MoveNext");
+    children.InstanceMethod<&TransformChildEnumerator_get_Current>("get_Current");
+    children.InstanceMethod<&TransformChildEnumerator_Reset>("Reset");
     ClassBuilder<Object> object(objectClass);
     ClassBuilder<ScriptableObject> scriptableObject(ClassOf<ScriptableObject>());
     ClassBuilder<Component> component(componentClass);
@@ -1001,8 +1006,6 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
     transform.InstanceMethod<&Transform_set_parentInternal>("set_parentInternal", kMethodPrivate);
     transform.InstanceMethod<VELTO_OVERLOAD(void (*)(Transform*, Transform*), Transform_SetParent)>("SetParent");
     transform.InstanceMethod<VELTO_OVERLOAD(void (*)(Transform*, Transform*, bool), Transform_SetParent)>("SetParent");
-    transform.InstanceMethod<&Transform_get_worldToLocalMatrix>("get_worldToLocalMatrix");
-    transform.InstanceMethod<&Transform_get_localToWorldMatrix>("get_localToWorldMatrix");
     transform.InstanceMethod<VELTO_OVERLOAD(void (*)(Transform*, Vector3), Transform_Translate)>("Translate");
     transform.InstanceMethod<VELTO_OVERLOAD(void (*)(Transform*, Vector3, int32_t), Transform_Translate)>("Translate").Param(1, space.Get());
     transform.InstanceMethod<VELTO_OVERLOAD(void (*)(Transform*, Vector3), Transform_Rotate)>("Rotate");
@@ -1022,14 +1025,14 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
     transform.InstanceMethod<&Transform_SetSiblingIndex>("SetSiblingIndex");
     transform.InstanceMethod<&Transform_IsChildOf>("IsChildOf");
     transform.InstanceMethod<&Transform_GetChild>("GetChild");
-    transform.InstanceMethod<&Transform_GetEnumerator>("GetEnumerator").Returns(enumerator);
+    transform.InstanceMethod<&Transform_GetEnumerator>("GetEnumerator");
 
-    auto children = DeclareClass<TransformChildEnumerator>(image, "VeltoEngine", "TransformChildEnumerator", systemObject, kClassPublic | kClassSealed);
-    children.Implements(enumerator);
-    children.Field("owner", &TransformChildEnumerator::owner, kFieldPrivate);
-    children.Field("childIndex", &TransformChildEnumerator::childIndex, kFieldPrivate);
-    children.InstanceMethod<&TransformChildEnumerator_MoveNext>("MoveNext");
-    children.InstanceMethod<&TransformChildEnumerator_get_Current>("get_Current");
-    children.InstanceMethod<&TransformChildEnumerator_Reset>("Reset");
 #undef VELTO_OVERLOAD
+}
+
+void DeclareTransformMatrixMembers(managed::Image*)
+{
+    managed::ClassBuilder<VeltoEngine::Transform> transform(managed::ClassOf<VeltoEngine::Transform>());
+    transform.InstanceMethod<&VeltoEngine::Transform_get_worldToLocalMatrix>("get_worldToLocalMatrix");
+    transform.InstanceMethod<&VeltoEngine::Transform_get_localToWorldMatrix>("get_localToWorldMatrix");
 }

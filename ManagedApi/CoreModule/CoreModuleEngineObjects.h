@@ -409,3 +409,5 @@ namespace VeltoEngine
 
 // Adds these classes (and VeltoEngine.VeltoException) and members to "VeltoEngine.CoreModule.dll" (run by RegisterCoreModuleImage).
 void DeclareCoreModuleEngineObjects(managed::Image* image);
+// Transform's matrix members, once Matrix4x4 is declared.
+void DeclareTransformMatrixMembers(managed::Image* image);

@@ -249,7 +249,8 @@ TEST_F(ObjectCallTest, NamesAndText)
     GameObject* gameObject = NewGameObject("Player");
     ve::Object* wrapper = Wrap<ve::Object>(gameObject);
     EXPECT_EQ(NativeText(ve::Object_ToString(wrapper)), "Player (VeltoEngine.GameObject)");
-    EXPECT_EQ(NativeText(ve::Object_ToString(nullptr)), "null");
+    // The managed member refuses a null receiver before the engine call.
+    EXPECT_EQ(CatchManaged([] { (void)ve::Object_ToString(nullptr); }).className, "System.NullReferenceException");
     ve::Object_SetName(wrapper, ManagedText("Hero"));
     EXPECT_STREQ(gameObject->GetName(), "Hero");
     EXPECT_EQ(NativeText(ve::Object_GetName(wrapper)), "Hero");

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/Preferences/PlayerPreferences.h"
@@ -196,4 +198,23 @@ TEST(ManagedSystemCalls, ManagedSetterRaisesWhenTheStoreRefuses)
     EXPECT_EQ(3, PlayerPrefsGetInt("level", 0));
     PlayerPrefsClose();
     std::filesystem::remove_all(pattern);
+}
+
+// NoAllocHelpers.ExtractArrayFromList: the list's own array, as long as its capacity; null for null;
+// anything but a list is refused.
+TEST(ManagedSystemCalls, ExtractArrayFromListGivesTheListsOwnArray)
+{
+    managed::Class* definition = managed::GetCoreClass("System.Collections.Generic", "List`1");
+    managed::Class* int32 = managed::GetCoreClass("System", "Int32");
+    managed::Object* list = managed::ObjectNew(managed::ClassInflate(definition, &int32, 1));
+    managed::ListOf<int32_t> view(list);
+    for (int32_t i = 0; i < 5; ++i)
+        view.Add(i);
+    auto* items = reinterpret_cast<managed::Array*>(NoAllocHelpersCall_ExtractArrayFromList(list));
+    EXPECT_EQ(items, static_cast<managed::ListObject*>(list)->m_Items);
+    EXPECT_GE(VeltoEngine::NoAllocHelpers_SafeLength(items), 5);
+    EXPECT_EQ(size_t(VeltoEngine::NoAllocHelpers_SafeLength(items)), managed::ArrayGetLength(items));
+    EXPECT_EQ(nullptr, NoAllocHelpersCall_ExtractArrayFromList(nullptr));
+    EXPECT_EQ("System.ArgumentException: ExtractArrayFromList takes a List<T>.",
+              RaisedBy([] { (void)NoAllocHelpersCall_ExtractArrayFromList(reinterpret_cast<ScriptingObjectPtr>(managed::StringNew("x"))); }));
 }
