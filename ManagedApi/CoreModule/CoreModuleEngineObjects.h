@@ -400,6 +400,12 @@ namespace VeltoEngine
     {
         return CastStrict<T>(Object_Instantiate(static_cast<Object*>(original), position, rotation));
     }
+    // AttributeHelperEngine.FindAttributeOfType<T>: T's attribute on the class or a base, or null.
+    template <class T>
+    T* AttributeHelperEngine_FindAttributeOfType(managed::Object* type)
+    {
+        return CastStrict<T>(AttributeHelperEngine_FindAttributeOfType(type, managed::ClassOf<T>()));
+    }
     template <class T>
     T* ScriptableObject_CreateInstance()
     {

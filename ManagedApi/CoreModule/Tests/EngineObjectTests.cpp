@@ -4,6 +4,7 @@
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
+#include "ManagedApi/CoreModule/JsonUtility.h"
 #include "ManagedApi/CoreModule/Tests/CoreModuleTestSupport.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -176,7 +177,7 @@ TEST_F(EngineObjectTest, ConversionsAndHelpersHandleNullAndWrongClasses)
               RaisedBy([&] { (void)CastStrict<GameObject>(wait); }));
     EXPECT_EQ(nullptr, CastAs<GameObject>(wait));
     // A class without the attribute: no attribute.
-    EXPECT_EQ(nullptr, AttributeHelperEngine_FindAttributeOfType(managed::ClassGetSystemType(Fixture("CountdownWait")), Fixture("Marker")));
+    EXPECT_EQ(nullptr, AttributeHelperEngine_FindAttributeOfType<Marker>(managed::ClassGetSystemType(Fixture("CountdownWait"))));
     EXPECT_EQ("System.ArgumentException: The object you want to instantiate is null.", RaisedBy([] { (void)Object_Instantiate(nullptr); }));
     auto* asset = static_cast<Object*>(managed::ObjectNew(managed::ClassOf<ScriptableObject>()));
     EXPECT_EQ("System.ArgumentException: Cannot instantiate a ScriptableObject with a position and rotation",
@@ -202,4 +203,31 @@ TEST_F(EngineObjectTest, TheCoroutineEntriesCheckTheirArguments)
     (void)managed::RuntimeInvoke(moveNext, nullptr, stepArgs, &exception);
     EXPECT_EQ(nullptr, exception);
     EXPECT_TRUE(more);
+}
+
+namespace
+{
+    managed::Object* g_Answer = nullptr;
+    managed::Object* AnswerTwo(void*, void*) { return g_Answer; }
+}
+
+// Typed members convert the untyped answer: a strict cast raises on another class, AddComponent<T>'s
+// as-cast gives null.
+TEST_F(EngineObjectTest, TypedMembersConvertTheUntypedAnswer)
+{
+    const char* const calls[] = {"VeltoEngine.JsonUtility::FromJson", "VeltoEngine.Resources::Load", "VeltoEngine.GameObject::Internal_AddComponentWithType"};
+    for (const char* call : calls)
+        managed::AddInternalCall(call, reinterpret_cast<const void*>(&AnswerTwo));
+    auto* gameObject = static_cast<GameObject*>(managed::ObjectNew(managed::ClassOf<GameObject>()));
+    g_Answer = managed::ObjectNew(Fixture("CountdownWait"));
+    EXPECT_EQ("System.InvalidCastException", RaisedBy([] { (void)Resources_Load<GameObject>(managed::StringNew("path")); }).substr(0, 27));
+    EXPECT_EQ(nullptr, GameObject_AddComponent<Transform>(gameObject));
+    EXPECT_EQ("System.InvalidCastException", RaisedBy([] { (void)JsonUtility_FromJson<GameObject>(managed::StringNew("{}")); }).substr(0, 27));
+    g_Answer = gameObject;
+    EXPECT_EQ(gameObject, Resources_Load<GameObject>(managed::StringNew("path")));
+    EXPECT_EQ(gameObject, JsonUtility_FromJson<GameObject>(managed::StringNew("{}")));
+    g_Answer = nullptr;
+    EXPECT_EQ(nullptr, Resources_Load<GameObject>(managed::StringNew("path")));
+    for (const char* call : calls)
+        managed::AddInternalCall(call, nullptr);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
@@ -93,6 +94,20 @@ namespace export_fixtures
             VeltoEngine::Object_DestroyImmediate(self);
         }
 
+        // A script's custom wait: keeps waiting while the countdown is above zero, counting it down
+        // at each check.
+        class CountdownWait : public VeltoEngine::CustomYieldInstruction
+        {
+        };
+        int32_t g_Countdown = 0;
+        bool CountdownKeepWaiting(CountdownWait*) { return g_Countdown-- > 0; }
+        managed::Iterator WaitForCountdown(MonoBehaviour* self)
+        {
+            co_yield managed::ObjectNew(managed::ClassOf<CountdownWait>());
+            Record(self, "WaitForCountdown");
+        }
+        ScriptingClassPtr g_WaiterClass = nullptr;
+
         void DeclareReceivers(managed::Image* image)
         {
             using namespace managed;
@@ -118,6 +133,11 @@ namespace export_fixtures
             auto selfDestroyer = DeclareDerivedClass(image, "ExportTests", "SelfDestroyer", ClassOf<MonoBehaviour>());
             selfDestroyer.InstanceMethod<&DestroySelfOnDestroy>("OnDestroy");
             g_SelfDestroyerClass = selfDestroyer.Get();
+            auto wait = DeclareClass<CountdownWait>(image, "ExportTests", "CountdownWait", ClassOf<VeltoEngine::CustomYieldInstruction>());
+            wait.InstanceMethod<&CountdownKeepWaiting>("get_keepWaiting", kMethodPublic | kMethodVirtual);
+            auto waiter = DeclareDerivedClass(image, "ExportTests", "Waiter", ClassOf<MonoBehaviour>());
+            waiter.InstanceMethod<&WaitForCountdown>("WaitForCountdown");
+            g_WaiterClass = waiter.Get();
         }
     }
 
@@ -137,6 +157,9 @@ namespace export_fixtures
     ScriptingClassPtr AbstractScriptClass() { return g_AbstractScriptClass; }
     ScriptingClassPtr GenericScriptClass() { return g_GenericScriptClass; }
     ScriptingClassPtr SelfDestroyerClass() { return g_SelfDestroyerClass; }
+    ScriptingClassPtr WaiterClass() { return g_WaiterClass; }
+    void SetCountdown(int32_t checks) { g_Countdown = checks; }
+    int32_t Countdown() { return g_Countdown; }
 }
 
 void ExportTestEnvironment::BeforeEngineClasses()

@@ -47,6 +47,11 @@ namespace export_fixtures
     ScriptingClassPtr GenericScriptClass();
     // ExportTests.SelfDestroyer: OnDestroy records and destroys its own behaviour at once.
     ScriptingClassPtr SelfDestroyerClass();
+    // ExportTests.Waiter: its coroutine WaitForCountdown yields an ExportTests.CountdownWait, a custom
+    // wait that keeps waiting for the given number of checks, then records.
+    ScriptingClassPtr WaiterClass();
+    void SetCountdown(int32_t checks);
+    int32_t Countdown();  // -1 once the check that answered false has run
 }
 
 // Runs the call and answers the managed exception it raised ("" and no class when none).

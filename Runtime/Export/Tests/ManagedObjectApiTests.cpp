@@ -2,6 +2,7 @@
 // construction, delayed calls and coroutine checks, the transform's composed members and the typed
 // queries.
 #include <cmath>
+#include <cstring>
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -58,6 +60,8 @@ namespace
         return 0;
     }
     void WritesNothing(managed::Object*, void*) {}
+    int32_t g_Options = -1;
+    void RecordOptions(managed::Object*, managed::String*, managed::Object*, int32_t options) { g_Options = options; }
 
     // Replaces an engine call for the scope and puts the engine's back.
     struct CallDouble
@@ -106,6 +110,36 @@ TEST_F(ManagedObjectApiTest, GameObjectsAreCreatedBeforeTheirComponentsAreAdded)
     EXPECT_EQ(raised.className, "System.NullReferenceException");
     EXPECT_NE(refused->m_CachedPtr, nullptr);  // created before the array was read
 
+    // A component's one-argument SendMessage passes options 0 (a receiver is required).
+    {
+        CallDouble send("VeltoEngine.Component::SendMessage", reinterpret_cast<const void*>(&RecordOptions));
+        g_Options = -1;
+        ve::Component_SendMessage(TransformOf(NewGameObject("Silent")), ManagedText("Anything"));
+        EXPECT_EQ(0, g_Options);
+    }
+
+    // A detached component has no transform.
+    MonoBehaviour* detached = AddScript(nullptr, export_fixtures::ReceiverClass());
+    const RaisedException noTransform = CatchManaged([&] { (void)ve::Component_get_transform(Wrap<ve::Component>(detached)); });
+    EXPECT_EQ(noTransform.className, "VeltoEngine.VeltoException");
+    EXPECT_EQ(noTransform.message, "The component is not attached to any game object!");
+
+    // The first object of a type is element 0 of the full search; a destroyed template reaches the engine.
+    managed::Object* gameObjectType = managed::ClassGetSystemType(managed::ClassOf<ve::GameObject>());
+    EXPECT_EQ(ve::Object_FindObjectOfType(gameObjectType), managed::ArrayGetRef(ve::Object_FindObjectsOfType(gameObjectType), 0));
+    GameObject* gone = NewGameObject("Gone");
+    ve::Object* goneHandle = Wrap<ve::Object>(gone);
+    ve::Object_DestroyImmediate(goneHandle);
+    EXPECT_EQ(CatchManaged([&] { (void)ve::Object_Instantiate(goneHandle); }).className, "System.NullReferenceException");
+
+    // A scriptable object made with new is bound during its constructor.
+    auto* asset = static_cast<ve::ScriptableObject*>(managed::ObjectNew(managed::ClassOf<ve::ScriptableObject>()));
+    {
+        ScriptLogCapture warnings;
+        ve::ScriptableObject_ctor(asset);
+    }
+    EXPECT_NE(asset->m_CachedPtr, nullptr);
+
     EXPECT_TRUE(ve::Object_op_Implicit(unnamed));
     ve::Object_DestroyImmediate(unnamed);
     EXPECT_TRUE(ve::Object_op_Equality(unnamed, nullptr));
@@ -150,6 +184,25 @@ TEST_F(ManagedObjectApiTest, CoroutineStartsCheckTheirArgumentsBeforeTheEngine)
     // A receiver that is no script behaviour: its transform, seen as one.
     auto* notAScript = reinterpret_cast<ve::MonoBehaviour*>(TransformOf(NewGameObject("Plain")));
     EXPECT_EQ(CatchManaged([&] { (void)ve::MonoBehaviour_StartCoroutine(notAScript, ManagedText("Walk")); }).className, "System.ArgumentException");
+}
+
+// A coroutine that yields a custom wait goes on in the frame whose check first answers false.
+TEST_F(ManagedObjectApiTest, ACustomWaitEndsOnTheFirstFrameItStopsWaiting)
+{
+    export_fixtures::Calls().clear();
+    MonoBehaviour* script = AddScript(NewGameObject("Waiter"), export_fixtures::WaiterClass());
+    export_fixtures::SetCountdown(3);
+    ASSERT_NE(nullptr, ve::MonoBehaviour_StartCoroutine(Wrap<ve::MonoBehaviour>(script), ManagedText("WaitForCountdown")));
+    int frames = 0;
+    while (export_fixtures::Calls().empty() && frames < 10)
+    {
+        EXPECT_GE(export_fixtures::Countdown(), 0) << frames;  // still waiting: no false answer yet
+        RunFrame();
+        ++frames;
+    }
+    EXPECT_EQ(export_fixtures::Calls(), (std::vector<std::string>{"Waiter.WaitForCountdown"}));
+    EXPECT_EQ(-1, export_fixtures::Countdown());  // the first false answer ended it
+    EXPECT_LE(frames, 3);
 }
 
 TEST_F(ManagedObjectApiTest, TranslateAndRotateFollowTheirSpace)
@@ -280,4 +333,31 @@ TEST_F(ManagedObjectApiTest, TypedQueriesConvertByTheirRule)
     EXPECT_EQ(nullptr, ve::CastAs<ve::Behaviour>(TransformOf(root)));
     EXPECT_EQ(CatchManaged([&] { (void)ve::CastStrict<ve::Behaviour>(TransformOf(root)); }).className, "System.InvalidCastException");
     EXPECT_EQ(CatchManaged([] { (void)ve::Object_Instantiate(static_cast<ve::Object*>(nullptr)); }).className, "System.ArgumentException");
+}
+
+// The core table over the real core module: every member of the engine-object, coroutine and wait
+// classes is found, FailedToLoadScriptObject included.
+TEST_F(ManagedObjectApiTest, TheCoreTableFindsEveryMemberOfTheObjectClasses)
+{
+    const char* const classes[] = {"Object",    "Component",        "Behaviour",     "MonoBehaviour",         "ScriptableObject",
+                                   "GameObject", "Transform",        "Coroutine",     "AsyncOperation",        "YieldInstruction",
+                                   "WaitForSeconds", "WaitForFixedUpdate", "WaitForEndOfFrame", "CustomYieldInstruction", "SetupCoroutine",
+                                   "FailedToLoadScriptObject", "NoAllocHelpers"};
+    const ScriptingClassTableDescription& description = GetScriptingClassTableDescription(kScriptingTableCore);
+    const auto* slots = static_cast<const void* const*>(GetScriptingClassTable(kScriptingTableCore));
+    ASSERT_NE(nullptr, slots);
+    int checked = 0;
+    for (size_t i = 0; i < description.count; ++i)
+    {
+        const ScriptingClassTableMember& member = description.members[i];
+        if (std::strcmp(member.nameSpace, "VeltoEngine") != 0)
+            continue;
+        for (const char* name : classes)
+            if (std::strcmp(member.className, name) == 0)
+            {
+                ++checked;
+                EXPECT_NE(nullptr, slots[i]) << member.className << "::" << (member.methodName != nullptr ? member.methodName : "(class)");
+            }
+    }
+    EXPECT_GT(checked, 10);
 }
