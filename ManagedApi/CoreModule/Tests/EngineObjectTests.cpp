@@ -13,7 +13,7 @@
 using namespace VeltoEngine;
 using coremoduletests::RaisedBy;
 
-namespace
+namespace engine_object_tests
 {
     float g_Realtime = 0.0f;
     float Realtime() { return g_Realtime; }
@@ -78,6 +78,7 @@ namespace
         int32_t instanceID = 0;
     };
 }
+using namespace engine_object_tests;
 
 TEST_F(EngineObjectTest, AMissingBindingNamesTheFullCallEveryTime)
 {
@@ -205,10 +206,12 @@ TEST_F(EngineObjectTest, TheCoroutineEntriesCheckTheirArguments)
     EXPECT_TRUE(more);
 }
 
-namespace
+namespace engine_object_tests
 {
     managed::Object* g_Answer = nullptr;
-    managed::Object* AnswerTwo(void*, void*) { return g_Answer; }
+    // The doubles take the calls' own parameter types.
+    managed::Object* AnswerByPath(managed::String* const*, managed::Object*) { return g_Answer; }
+    managed::Object* AnswerByType(managed::Object*, managed::Object*) { return g_Answer; }
 }
 
 // Typed members convert the untyped answer: a strict cast raises on another class, AddComponent<T>'s
@@ -216,12 +219,13 @@ namespace
 TEST_F(EngineObjectTest, TypedMembersConvertTheUntypedAnswer)
 {
     const char* const calls[] = {"VeltoEngine.JsonUtility::FromJson", "VeltoEngine.Resources::Load", "VeltoEngine.GameObject::Internal_AddComponentWithType"};
-    for (const char* call : calls)
-        managed::AddInternalCall(call, reinterpret_cast<const void*>(&AnswerTwo));
+    managed::AddInternalCall(calls[0], reinterpret_cast<const void*>(&AnswerByPath));
+    managed::AddInternalCall(calls[1], reinterpret_cast<const void*>(&AnswerByPath));
+    managed::AddInternalCall(calls[2], reinterpret_cast<const void*>(&AnswerByType));
     auto* gameObject = static_cast<GameObject*>(managed::ObjectNew(managed::ClassOf<GameObject>()));
-    g_Answer = managed::ObjectNew(Fixture("CountdownWait"));
+    g_Answer = managed::ObjectNew(managed::ClassOf<Transform>());  // an engine object of another class
     EXPECT_EQ("System.InvalidCastException", RaisedBy([] { (void)Resources_Load<GameObject>(managed::StringNew("path")); }).substr(0, 27));
-    EXPECT_EQ(nullptr, GameObject_AddComponent<Transform>(gameObject));
+    EXPECT_EQ(nullptr, GameObject_AddComponent<Behaviour>(gameObject));
     EXPECT_EQ("System.InvalidCastException", RaisedBy([] { (void)JsonUtility_FromJson<GameObject>(managed::StringNew("{}")); }).substr(0, 27));
     g_Answer = gameObject;
     EXPECT_EQ(gameObject, Resources_Load<GameObject>(managed::StringNew("path")));

@@ -17,10 +17,10 @@
 
 namespace ve = VeltoEngine;
 
-namespace
+namespace object_api_tests
 {
-    // The Euler conversions and the inverse the quaternion members ask the engine for (registered by the system
-    // calls in the player), done here with the engine's math.
+    // The Euler conversions and the inverse that the quaternion members ask the engine for
+    // (registered by the system calls in the player), done here with the engine's math.
     void FromEulerRad(const void* euler, void* result)
     {
         *static_cast<Quaternionf*>(result) = EulerToQuaternion(*static_cast<const Vector3f*>(euler));
@@ -46,7 +46,7 @@ namespace
         }
     };
 
-    void ExpectVector(const ve::Vector3& value, float x, float y, float z, const char* what = "")
+    void ExpectNearVector(const ve::Vector3& value, float x, float y, float z, const char* what = "")
     {
         EXPECT_NEAR(value.x, x, 1e-4f) << what;
         EXPECT_NEAR(value.y, y, 1e-4f) << what;
@@ -74,8 +74,8 @@ namespace
         }
         ~CallDouble() { managed::AddInternalCall(name, saved); }
     };
-
 }
+using namespace object_api_tests;
 
 TEST_F(ManagedObjectApiTest, ANullReceiverNeverReachesTheEngineAndAnEmptyResultIsZero)
 {
@@ -89,7 +89,7 @@ TEST_F(ManagedObjectApiTest, ANullReceiverNeverReachesTheEngineAndAnEmptyResultI
     GameObject* moved = NewGameObject("Moved");
     ve::Transform_set_position(TransformOf(moved), ve::Vector3{1, 2, 3});
     CallDouble position("VeltoEngine.Transform::INTERNAL_get_position", reinterpret_cast<const void*>(&WritesNothing));
-    ExpectVector(ve::Transform_get_position(TransformOf(moved)), 0, 0, 0);
+    ExpectNearVector(ve::Transform_get_position(TransformOf(moved)), 0, 0, 0);
 }
 
 TEST_F(ManagedObjectApiTest, GameObjectsAreCreatedBeforeTheirComponentsAreAdded)
@@ -211,10 +211,10 @@ TEST_F(ManagedObjectApiTest, TranslateAndRotateFollowTheirSpace)
     ve::Transform_set_eulerAngles(turned, ve::Vector3{0, 90, 0});
     const ve::Vector3 right = ve::Transform_get_right(turned);
     ve::Transform_Translate(turned, ve::Vector3{1, 0, 0});
-    ExpectVector(ve::Transform_get_position(turned), right.x, right.y, right.z, "self");
+    ExpectNearVector(ve::Transform_get_position(turned), right.x, right.y, right.z, "self");
     ve::Transform_set_position(turned, ve::Vector3{0, 0, 0});
     ve::Transform_Translate(turned, ve::Vector3{1, 0, 0}, int32_t(ve::Space::World));
-    ExpectVector(ve::Transform_get_position(turned), 1, 0, 0, "world");
+    ExpectNearVector(ve::Transform_get_position(turned), 1, 0, 0, "world");
 
     // Self and world space agree on an unrotated transform and differ on a tilted one.
     for (float tilt : {0.0f, 30.0f})
@@ -231,7 +231,7 @@ TEST_F(ManagedObjectApiTest, TranslateAndRotateFollowTheirSpace)
 
     ve::Transform* wrapped = TransformOf(NewGameObject("Wrapped"));
     ve::Transform_set_eulerAngles(wrapped, ve::Vector3{0, 370, 0});
-    ExpectVector(ve::Transform_get_eulerAngles(wrapped), 0, 10, 0);
+    ExpectNearVector(ve::Transform_get_eulerAngles(wrapped), 0, 10, 0);
 }
 
 TEST_F(ManagedObjectApiTest, ParentingKeepsTheLocalOrTheWorldPose)
@@ -256,9 +256,9 @@ TEST_F(ManagedObjectApiTest, ParentingKeepsTheLocalOrTheWorldPose)
         c.parentTo(child, parent);
         EXPECT_EQ(ve::Transform_get_parent(child), parent) << c.how;
         if (c.keepsWorld)
-            ExpectVector(ve::Transform_get_position(child), 1, 1, 1, c.how);
+            ExpectNearVector(ve::Transform_get_position(child), 1, 1, 1, c.how);
         else
-            ExpectVector(ve::Transform_get_localPosition(child), 1, 1, 1, c.how);
+            ExpectNearVector(ve::Transform_get_localPosition(child), 1, 1, 1, c.how);
     }
 
     // LookAt a destroyed target: nothing happens.
