@@ -1335,15 +1335,18 @@ FMOD_RESULT FMOD::Channel::stop()
 {
     VELTO_KIT_CHANNEL_GUARD()
     SystemImpl* system = self->system;
+    if (self->stopping)
+        return FMOD_OK;
+    self->stopping = true;
     {
         std::lock_guard<std::mutex> guard(system->lock);
-        self->dead = true;
         system->channels.erase(std::remove(system->channels.begin(), system->channels.end(), self), system->channels.end());
     }
-    // A stop on the calling thread is reported at once.
+    // A stop on the calling thread is reported at once (the callback may still read the channel).
     if (self->callback != nullptr)
         (void)self->callback(self, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
     std::lock_guard<std::mutex> guard(system->lock);
+    self->dead = true;
     for (DSPImpl* unit : self->units)
         unit->channel = nullptr;
     system->Retire(self, 0);

@@ -150,6 +150,7 @@ namespace soundkit
         float minDistance = 1.0f, maxDistance = 10000.0f, spread = 0.0f;
         std::vector<DSPImpl*> units;
         bool dead = false;
+        bool stopping = false;
         // Mixer side.
         double readPosition = 0.0;
         uint32_t appliedSerial = 0;

@@ -70,7 +70,6 @@ namespace
         {TYPEOF(ParticleSystemRenderer), TYPEOF(Transform)},
     };
     const ModuleTypePair kCanvasRequirements[] = {{TYPEOF(Canvas), TYPEOF(RectTransform)}};
-    const ModuleTypePair kAudioRequirements[] = {{TYPEOF(AudioListener), TYPEOF(Transform)}, {TYPEOF(AudioSource), TYPEOF(Transform)}};
     const ModuleTypePair kTextRequirements[] = {
         {TYPEOF(GUIText), TYPEOF(Transform)},
         {TYPEOF(TextMesh), TYPEOF(Transform)},
@@ -83,7 +82,6 @@ namespace
         tables.push_back(ModuleClassTable{kPhysicsRequirements, uint32_t(std::size(kPhysicsRequirements))});
         tables.push_back(ModuleClassTable{kParticleRequirements, uint32_t(std::size(kParticleRequirements))});
         tables.push_back(ModuleClassTable{kCanvasRequirements, uint32_t(std::size(kCanvasRequirements))});
-        tables.push_back(ModuleClassTable{kAudioRequirements, uint32_t(std::size(kAudioRequirements))});
         tables.push_back(ModuleClassTable{kTextRequirements, uint32_t(std::size(kTextRequirements))});
     }
 

@@ -1,3 +1,4 @@
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -201,6 +202,7 @@ void ProvidePlayerClassImplementations()
     ProvideTextureClassImplementations();
     ProvideResourceManagerClassImplementation();
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
+    ProvideAudioManagerClassImplementation();
 }
 
 void EngineCoreStartup()

@@ -197,6 +197,7 @@ XRScriptingClasses* GetXRScriptingClasses();
 // Invocations. Without an exception slot a raised exception is logged; with one, it is left there
 // (null when nothing was raised) and not logged. The bool answers are false when the method raised.
 // A method the assembly lacks is not called: null (false), no exception.
+ScriptingObjectPtr InvokeAudioSettingsOnAudioConfigurationChanged(bool deviceWasChanged, ScriptingObjectPtr* exception = nullptr);
 ScriptingObjectPtr InvokeAudioSettingsOnAudioManagerUpdate(ScriptingObjectPtr* exception = nullptr);
 ScriptingObjectPtr InvokeAudioSettingsOnAudioSourcePlay(ScriptingObjectPtr source, ScriptingObjectPtr* exception = nullptr);
 ScriptingObjectPtr InvokeEventMakeMasterEventCurrent(int32_t displayIndex, ScriptingObjectPtr* exception = nullptr);

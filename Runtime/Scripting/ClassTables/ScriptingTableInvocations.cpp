@@ -82,6 +82,13 @@ ScriptingObjectPtr InvokeSendReapplyDrivenProperties(ScriptingObjectPtr rectTran
     return call.Invoke();
 }
 
+ScriptingObjectPtr InvokeAudioSettingsOnAudioConfigurationChanged(bool deviceWasChanged, ScriptingObjectPtr* exception)
+{
+    TableInvocation call(GetAudioScriptingClasses()->audioSettings_InvokeOnAudioConfigurationChanged, exception);
+    call.Arguments().AddBoolean(deviceWasChanged);
+    return call.Invoke();
+}
+
 ScriptingObjectPtr InvokeAudioSettingsOnAudioManagerUpdate(ScriptingObjectPtr* exception)
 {
     return TableInvocation(GetAudioScriptingClasses()->audioSettings_InvokeOnAudioManagerUpdate, exception).Invoke();
