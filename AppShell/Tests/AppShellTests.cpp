@@ -141,7 +141,7 @@ namespace
         std::string path;
     };
 
-    // Runs the player executable (never with a window: SDL gets its dummy driver) and sends the signal
+    // Runs the player executable (never with a window: SDL gets its dummy video and audio drivers) and sends the signal
     // (0: none) once the application became active. Gives up after two minutes. The environment's
     // "NAME=value" entries replace the inherited ones; without a HOME of its own the player gets an
     // empty temporary one, so that its preferences land nowhere else.
@@ -156,6 +156,7 @@ namespace
         argv.push_back(nullptr);
         TemporaryFolder home;
         environment.push_back("SDL_VIDEODRIVER=dummy");
+        environment.push_back("SDL_AUDIODRIVER=dummy");  // no sound card here: SDL's real-time dummy device
         environment.push_back("HOME=" + home.path);  // unless the caller named one
         std::vector<std::string> environmentText;
         auto named = [&environmentText](std::string_view variable) {
@@ -865,4 +866,38 @@ TEST(PlayerProcessTest, AnAssetHeldOnlyByASuspendedCoroutineSurvivesUnloadUnused
     EXPECT_EQ("unloaded", after[3].str());
     // The holding coroutine was still waiting when the run ended.
     EXPECT_EQ(std::string::npos, run.output.find("CoroutineAssetScript: still holding")) << run.output;
+}
+
+// The sample bundle's audio manager starts the sound system on SDL2 audio: on SDL's dummy device and
+// on its disk device (which writes the mixed output to a file) with no fall-back; with an audio
+// driver SDL does not have, on the emulated no-sound output with its one line. Each run stops the
+// system cleanly and exits with 0.
+TEST(PlayerProcessTest, TheAudioManagerStartsOnSDLAudioOrTheEmulatedOutputAndStopsCleanly)
+{
+    const std::string emulated = "FMOD failed to initialize any audio devices, running on emulated software output with no sound.";
+    TemporaryFolder folder;
+    const std::string diskFile = folder.path + "/mixed.raw";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> environment;
+        size_t emulatedLines;
+    };
+    const Case cases[] = {
+        {"dummy device", {"SDL_AUDIODRIVER=dummy"}, 0},
+        {"disk device", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile}, 0},
+        {"unknown driver", {"SDL_AUDIODRIVER=no-such-driver"}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "30"}, 0, c.environment);
+        EXPECT_TRUE(run.exited) << c.what << "\n" << run.output;
+        EXPECT_EQ(0, run.exitCode) << c.what << "\n" << run.output;
+        EXPECT_EQ(c.emulatedLines, CountOccurrences(run.output, emulated)) << c.what << "\n" << run.output;
+        EXPECT_EQ(0u, CountOccurrences(run.output, "Error executing")) << c.what << "\n" << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << c.what;
+    }
+    // The disk device received the mixed output.
+    std::error_code error;
+    EXPECT_GT(std::filesystem::file_size(diskFile, error), 0u) << error.message();
 }

@@ -1192,6 +1192,7 @@ FMOD_RESULT FMOD::Sound::release()
         (void)channel->stop();
     std::lock_guard<std::mutex> guard(system->lock);
     self->released = true;
+    system->sounds.erase(std::remove(system->sounds.begin(), system->sounds.end(), self), system->sounds.end());
     system->Retire(self, 3);
     return FMOD_OK;
 }
@@ -1658,6 +1659,17 @@ FMOD_RESULT FMOD::System::release()
     SystemImpl* self = Impl(this);
     (void)close();
     self->StopStreamThread();
+    {
+        // Whatever the caller did not release goes with the system.
+        std::lock_guard<std::mutex> guard(self->lock);
+        for (DSPImpl* unit : self->units)
+            self->Retire(unit, 2);
+        self->units.clear();
+        for (SoundImpl* sound : self->sounds)
+            if (!sound->released)
+                self->Retire(sound, 3);
+        self->sounds.clear();
+    }
     self->FreeRetired(true);
     delete self->output;
     self->output = nullptr;
@@ -2052,6 +2064,10 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
     {
         // Opened on the stream thread; the caller polls the open state (memory it hands in stays
         // valid until the open ends).
+        {
+            std::lock_guard<std::mutex> guard(self->lock);
+            self->sounds.push_back(made);
+        }
         self->StartStreamThread();
         {
             std::lock_guard<std::mutex> guard(self->streamLock);
@@ -2071,6 +2087,10 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
         return result;
     }
     made->openState = FMOD_OPENSTATE_READY;
+    {
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->sounds.push_back(made);
+    }
     *sound = made;
     return FMOD_OK;
 }

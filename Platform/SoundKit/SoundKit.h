@@ -329,6 +329,7 @@ struct FMOD_PUMPED_OUTPUT_CONFIG
     std::vector<int> refusedRates;            // setSoftwareFormat answers 59
     std::vector<int> refusedDrivers;          // selecting the driver while running answers 60
     bool refuseInit = false;                  // init answers 60
+    int refuseInitTimes = 0;                  // the next n inits answer 60
     bool refuseNoSound = false;               // the no-sound output refuses init too (60)
     int defaultBufferLength = 1024;
 };

@@ -265,6 +265,7 @@ namespace soundkit
         std::vector<GroupImpl*> groups;
         std::vector<ChannelImpl*> channels;
         std::vector<DSPImpl*> units;
+        std::vector<SoundImpl*> sounds;
         std::vector<ChannelImpl*> mixChannels;
         struct Retired
         {

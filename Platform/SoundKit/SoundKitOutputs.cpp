@@ -65,6 +65,12 @@ namespace soundkit
             FMOD_RESULT Start(int driver, int, int, unsigned int) override
             {
                 const FMOD_PUMPED_OUTPUT_CONFIG config = PumpedConfig();
+                if (config.refuseInitTimes > 0)
+                {
+                    std::lock_guard<std::mutex> guard(g_PumpedLock);
+                    --g_Pumped->refuseInitTimes;
+                    return FMOD_ERR_OUTPUT_INIT;
+                }
                 if (config.refuseInit || Contains(config.refusedDrivers, driver) || config.drivers.empty())
                     return FMOD_ERR_OUTPUT_INIT;
                 return FMOD_OK;

@@ -165,7 +165,7 @@ struct LoadingServices
     // --- Modules -------------------------------------------------------------------------------
     // Waits for the keyboard module.
     void (*keyboardLostFocus)() = nullptr;
-    // Waits for the audio module.
+    // Filled by VeltoAudio.
     void (*audioSceneChange)() = nullptr;                 // null when there is no audio module
     // Lighting settings: single and first-scene loads apply the new scene's lightmaps, additive loads
     // append the loaded scene's.

@@ -74,7 +74,7 @@ namespace contentbuilder
         // The manager slots a player's "globalgamemanagers" holds.
         const int kBundleManagerSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kTagManagerSlot, kMonoManagerSlot, kGraphicsSettingsSlot,
                                            kTimeManagerSlot, kDelayedCallManagerSlot, kBuildSettingsSlot, kQualitySettingsSlot,
-                                           kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot};
+                                           kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot, kAudioManagerSlot};
 
         // Deletes what the builder produced, in reverse, once the files are built.
         class BuiltObjects

@@ -27,63 +27,72 @@ namespace
     AudioManager* g_AudioManager = nullptr;
 
     // ---- Kit memory: the engine allocator, 16-byte aligned, labelled by the kit's memory type ----
-    MemLabelId LabelForKitMemory(unsigned int type)
+}
+
+MemLabelId LabelForKitMemory(unsigned int type)
+{
+    switch (type & 0xffff)
     {
-        switch (type & 0xffff)
-        {
-            case 1:
-            case 2: return kMemFMODStream;
-            case 4: return kMemFMODSample;
-            case 8: return kMemFMODExtraDSP;
-            default: return kMemFMOD;
-        }
+        case 1:
+        case 2: return kMemFMODStream;
+        case 4: return kMemFMODSample;
+        case 8: return kMemFMODExtraDSP;
+        default: return kMemFMOD;
     }
+}
+
+namespace
+{
     void* FMODAlloc(unsigned int size, unsigned int type, const char*) { return VELTO_MALLOC_ALIGNED(LabelForKitMemory(type), size, 16); }
     void* FMODRealloc(void* ptr, unsigned int size, unsigned int type, const char*) { return VELTO_REALLOC_ALIGNED(LabelForKitMemory(type), ptr, size, 16); }
     void FMODFree(void* ptr, unsigned int type, const char*) { VELTO_FREE(LabelForKitMemory(type), ptr); }
 
     // ---- Kit files: every file the kit opens goes through the engine's file system ----
-    FMOD_RESULT FMODFileOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
-    {
-        FileAccessor* file = VELTO_NEW(FileAccessor, kMemAudio);
-        if (file == nullptr)
-            return FMOD_ERR_MEMORY;
-        if (!file->OpenPath(PathToAbsolutePath(core::string(name)).c_str(), kFileOpenRead))
-        {
-            VELTO_DELETE(file, kMemAudio);
-            return FMOD_ERR_FILE_NOTFOUND;
-        }
-        const uint64_t size = file->GetFileLength();
-        *filesize = size > 0xffffffffu ? 0xffffffffu : unsigned(size);
-        *handle = file;
-        return FMOD_OK;
-    }
-    FMOD_RESULT FMODFileClose(void* handle, void*)
-    {
-        if (handle == nullptr)
-            return FMOD_ERR_FILE_BAD;
-        FileAccessor* file = static_cast<FileAccessor*>(handle);
-        const bool closed = file->Close();
-        VELTO_DELETE(file, kMemAudio);
-        return closed ? FMOD_OK : FMOD_ERR_FILE_BAD;
-    }
-    FMOD_RESULT FMODFileRead(void* handle, void* buffer, unsigned int size, unsigned int* bytesread, void*)
-    {
-        if (handle == nullptr)
-            return FMOD_ERR_INTERNAL;
-        uint64_t read = 0;
-        if (!static_cast<FileAccessor*>(handle)->Read(size, buffer, &read))
-            return FMOD_ERR_FILE_BAD;
-        *bytesread = unsigned(read);
-        return read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-    }
-    FMOD_RESULT FMODFileSeek(void* handle, unsigned int position, void*)
-    {
-        if (handle == nullptr)
-            return FMOD_ERR_INTERNAL;
-        return static_cast<FileAccessor*>(handle)->Seek(int64_t(position), kFileOriginBegin) ? FMOD_OK : FMOD_ERR_FILE_BAD;
-    }
+}
 
+FMOD_RESULT FMODFileOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
+{
+    FileAccessor* file = VELTO_NEW(FileAccessor, kMemAudio);
+    if (file == nullptr)
+        return FMOD_ERR_MEMORY;
+    if (!file->OpenPath(PathToAbsolutePath(core::string(name)).c_str(), kFileOpenRead))
+    {
+        VELTO_DELETE(file, kMemAudio);
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    const uint64_t size = file->GetFileLength();
+    *filesize = size > 0xffffffffu ? 0xffffffffu : unsigned(size);
+    *handle = file;
+    return FMOD_OK;
+}
+FMOD_RESULT FMODFileClose(void* handle, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_FILE_BAD;
+    FileAccessor* file = static_cast<FileAccessor*>(handle);
+    const bool closed = file->Close();
+    VELTO_DELETE(file, kMemAudio);
+    return closed ? FMOD_OK : FMOD_ERR_FILE_BAD;
+}
+FMOD_RESULT FMODFileRead(void* handle, void* buffer, unsigned int size, unsigned int* bytesread, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INTERNAL;
+    uint64_t read = 0;
+    if (!static_cast<FileAccessor*>(handle)->Read(size, buffer, &read))
+        return FMOD_ERR_FILE_BAD;
+    *bytesread = unsigned(read);
+    return read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+FMOD_RESULT FMODFileSeek(void* handle, unsigned int position, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INTERNAL;
+    return static_cast<FileAccessor*>(handle)->Seek(int64_t(position), kFileOriginBegin) ? FMOD_OK : FMOD_ERR_FILE_BAD;
+}
+
+namespace
+{
     float FMODRolloffCallback(FMOD::Channel*, float) { return 1.0f; }
 
     // ---- The recorder output plug-in: bookkeeping only ----

@@ -194,3 +194,11 @@ AudioManager* GetAudioManagerPtr();
 AudioManager& GetAudioManager();
 
 void ProvideAudioManagerClassImplementation();
+
+// The kit's memory goes through the engine allocator under the label of its memory type; its files
+// through the engine's file system.
+MemLabelId LabelForKitMemory(unsigned int type);
+FMOD_RESULT FMODFileOpen(const char* name, int unicode, unsigned int* filesize, void** handle, void** userdata);
+FMOD_RESULT FMODFileClose(void* handle, void* userdata);
+FMOD_RESULT FMODFileRead(void* handle, void* buffer, unsigned int size, unsigned int* bytesread, void* userdata);
+FMOD_RESULT FMODFileSeek(void* handle, unsigned int position, void* userdata);

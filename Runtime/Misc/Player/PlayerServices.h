@@ -13,10 +13,10 @@ struct PlayerServices
 {
     // --- Audio module ------------------------------------------------------------------------------
     // Pauses or resumes all output. Null: no audio module.
-    // Waits for the audio module.
+    // Filled by VeltoAudio.
     void (*setAudioPaused)(bool paused) = nullptr;
     // Stops audio when the application quits. Null: nothing.
-    // Waits for the audio module.
+    // Filled by VeltoAudio.
     void (*stopAudio)() = nullptr;
 
     // --- Playable graphs ---------------------------------------------------------------------------

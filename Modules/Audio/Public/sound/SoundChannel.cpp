@@ -75,7 +75,7 @@ SoundChannelInstance::~SoundChannelInstance()
         Erase(sound->m_Channels, this);
         Erase(sound->m_Pending, this);
         // A stream closes when its play ends: the clip gives up its own handle when it is this one.
-        if ((sound->m_Mode & FMOD_CREATESTREAM) != 0 && sound->m_Resource.size != 0 && sound->m_Clip != nullptr && sound->m_Clip->owner != nullptr)
+        if ((sound->m_Mode & FMOD_CREATESTREAM) != 0 && sound->m_Resource.m_Size != 0 && sound->m_Clip != nullptr && sound->m_Clip->owner != nullptr)
             sound->m_Clip->owner->ReleaseOwnHandleIfSame(m_Sound);
     }
     if (SoundManager* manager = GetSoundManager())

@@ -391,7 +391,7 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
                 (handleFlags & 1u) == 0 && !instance->m_Disposed)
                 return SoundHandle(instance);
     SoundHandle::Instance* instance = nullptr;
-    if (CreateFMODSoundInstance(&instance, resource.source.c_str(), mode, clip, unsigned(resource.size), unsigned(resource.offset), nullptr) != FMOD_OK)
+    if (CreateFMODSoundInstance(&instance, resource.m_Source.c_str(), mode, clip, unsigned(resource.m_Size), unsigned(resource.m_Offset), nullptr) != FMOD_OK)
         return SoundHandle();
     return IntegrateFMODSound(instance, resource, handleFlags, subSoundIndex, SoundHandle::kLoadingContainer);
 }

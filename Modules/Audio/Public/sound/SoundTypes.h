@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Utilities/CoreString.h"
 
 // The record set as the kit's user data of every engine-owned sound and channel. A callback accepts
@@ -25,16 +26,6 @@ struct SoundUserDataGeneric
         object = owner;
         tag = GetUserDataString<T>();
     }
-};
-
-// Where a sound's data lies: a file path, an offset and a size (all zero/empty for none).
-struct StreamedResource
-{
-    core::string source;
-    uint64_t offset = 0;
-    uint64_t size = 0;
-
-    bool operator==(const StreamedResource& other) const { return source == other.source && offset == other.offset && size == other.size; }
 };
 
 class SoundHandle;
