@@ -21,8 +21,8 @@
 
 namespace
 {
-    const char kPath[] = "Modules/Audio/Public/AudioManager";
-#define AUDIO_CHECK(call) AUDIO_CHECK_AT(kPath, call)
+    const char kAudioManagerPath[] = "Modules/Audio/Public/AudioManager";
+#define AUDIO_CHECK(call) AUDIO_CHECK_AT(kAudioManagerPath, call)
 
     AudioManager* g_AudioManager = nullptr;
 

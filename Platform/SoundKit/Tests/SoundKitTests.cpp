@@ -212,7 +212,9 @@ TEST(SoundKitMixTest, DelaysActOnTheirExactFrameAndEndsAreReportedInsideUpdate)
     EXPECT_EQ(0, ends);  // the mixer only marks the end
     ASSERT_EQ(FMOD_OK, kit.system->update());
     EXPECT_EQ(1, ends);
-    EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->setVolume(1.0f));
+    int playing = -1;
+    ASSERT_EQ(FMOD_OK, kit.system->getChannelsPlaying(&playing));
+    EXPECT_EQ(0, playing);
 
     // A stop on the calling thread reports at once.
     ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));

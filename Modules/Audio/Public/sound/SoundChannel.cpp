@@ -9,8 +9,8 @@
 
 namespace
 {
-    const char kPath[] = "Modules/Audio/Public/sound/SoundChannel";
-#define CHANNEL_CHECK(call) AUDIO_CHECK_AT(kPath, call)
+    const char kSoundChannelPath[] = "Modules/Audio/Public/sound/SoundChannel";
+#define CHANNEL_CHECK(call) AUDIO_CHECK_AT(kSoundChannelPath, call)
 
     void Erase(std::vector<SoundChannelInstance*>& list, SoundChannelInstance* channel)
     {
@@ -178,7 +178,7 @@ FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int position)
     if (result == FMOD_ERR_NOTREADY)
         m_Buffer.Mark(kPendingPositionPCM);
     else
-        (void)ReportFMODResult(result, kPath, __LINE__, "result");
+        (void)ReportFMODResult(result, kSoundChannelPath, __LINE__, "result");
     return FMOD_OK;
 }
 
@@ -192,7 +192,7 @@ FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
         return FMOD_OK;
     }
     const FMOD_RESULT result = m_FMODChannel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
-    (void)ReportFMODResult(result, kPath, __LINE__, "m_FMODChannel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF)");
+    (void)ReportFMODResult(result, kSoundChannelPath, __LINE__, "m_FMODChannel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF)");
     return result;
 }
 
@@ -206,7 +206,7 @@ FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
         return FMOD_OK;                                             \
     }                                                               \
     const FMOD_RESULT result = (call);                              \
-    (void)ReportFMODResult(result, kPath, __LINE__, text);          \
+    (void)ReportFMODResult(result, kSoundChannelPath, __LINE__, text);          \
     return result;
 
 FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
@@ -223,7 +223,7 @@ FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const 
         return FMOD_OK;
     }
     const FMOD_RESULT result = m_FMODChannel->set3DAttributes(pos, vel);
-    (void)ReportFMODResult(result, kPath, __LINE__, "m_FMODChannel->set3DAttributes(pos, vel)");
+    (void)ReportFMODResult(result, kSoundChannelPath, __LINE__, "m_FMODChannel->set3DAttributes(pos, vel)");
     return result;
 }
 
@@ -293,7 +293,7 @@ FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELP
         return FMOD_OK;
     }
     const FMOD_RESULT result = m_FMODChannel->setReverbProperties(reverbproperties);
-    (void)ReportFMODResult(result, kPath, __LINE__, "m_FMODChannel->setReverbProperties(reverbproperties)");
+    (void)ReportFMODResult(result, kSoundChannelPath, __LINE__, "m_FMODChannel->setReverbProperties(reverbproperties)");
     return result;
 }
 
@@ -318,7 +318,7 @@ FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERT
     if (m_FMODChannel == nullptr)
         return FMOD_OK;
     const FMOD_RESULT result = m_FMODChannel->getReverbProperties(reverbproperties);
-    (void)ReportFMODResult(result, kPath, __LINE__, "m_FMODChannel->getReverbProperties(reverbproperties)");
+    (void)ReportFMODResult(result, kSoundChannelPath, __LINE__, "m_FMODChannel->getReverbProperties(reverbproperties)");
     return result;
 }
 
@@ -331,7 +331,7 @@ FMOD_RESULT SoundChannelInstance::isPlaying(bool* playing) const
         return FMOD_OK;
     }
     const FMOD_RESULT result = m_FMODChannel->isPlaying(playing);
-    (void)ReportFMODResult(result, kPath, __LINE__, "m_FMODChannel->isPlaying(playing)");
+    (void)ReportFMODResult(result, kSoundChannelPath, __LINE__, "m_FMODChannel->isPlaying(playing)");
     return result;
 }
 
@@ -344,7 +344,7 @@ FMOD_RESULT SoundChannelInstance::isVirtual(bool* isVirtual) const
         return FMOD_OK;
     }
     const FMOD_RESULT result = m_FMODChannel->isVirtual(isVirtual);
-    (void)ReportFMODResult(result, kPath, __LINE__, "m_FMODChannel->isVirtual(isVirtual)");
+    (void)ReportFMODResult(result, kSoundChannelPath, __LINE__, "m_FMODChannel->isVirtual(isVirtual)");
     return result;
 }
 

@@ -144,5 +144,10 @@ private:
     SoundChannel::SharedData* m_Shared = nullptr;
 };
 
+template<>
+const char* SoundUserDataGeneric::GetUserDataString<SoundChannelInstance>();
+template<>
+uint32_t SoundUserDataGeneric::GetTypeHash<SoundChannelInstance>();
+
 // The kit's channel callback: a channel end destroys the instance that owns the channel.
 FMOD_RESULT FMODChannelCallback(FMOD::Channel* channel, int type, void* commandData1, void* commandData2);

@@ -48,3 +48,8 @@ private:
     void Drop();
     SharedData* m_Shared = nullptr;
 };
+
+template<>
+const char* SoundUserDataGeneric::GetUserDataString<SoundHandle::Instance>();
+template<>
+uint32_t SoundUserDataGeneric::GetTypeHash<SoundHandle::Instance>();

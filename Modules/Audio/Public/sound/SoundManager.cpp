@@ -15,8 +15,8 @@
 
 namespace
 {
-    const char kPath[] = "Modules/Audio/Public/sound/SoundManager";
-#define MANAGER_CHECK(call) AUDIO_CHECK_AT(kPath, call)
+    const char kSoundManagerPath[] = "Modules/Audio/Public/sound/SoundManager";
+#define MANAGER_CHECK(call) AUDIO_CHECK_AT(kSoundManagerPath, call)
 
     uint32_t HashOf(const char* text)
     {

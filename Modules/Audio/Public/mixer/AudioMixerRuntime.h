@@ -1,0 +1,149 @@
+#pragma once
+// The mixer runtime: a mixer's constant (groups, effects, parameters, snapshots, exposed parameters)
+// becomes one kit channel group per mixer group with its fader and effect units, and parameter
+// arrays that move between snapshots each frame. The mixer asset classes are not registered here:
+// mixers are made in code (AudioMixer) from a constant made in code.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Modules/Audio/Public/AudioClients.h"
+#include "Modules/Audio/Public/AudioEffectHost.h"
+
+struct AudioMixerGroupConstant
+{
+    FMOD_GUID guid{};
+    int parentIndex = -1;
+    int volumeIndex = -1;  // parameter of the group's volume (dB), -1 for none
+    int pitchIndex = -1;   // parameter of the group's pitch, -1 for none
+    bool mute = false;
+    bool solo = false;
+    bool bypassEffects = false;
+};
+
+enum AudioMixerEffectType
+{
+    kMixerEffectDuckVolume = -5,
+    kMixerEffectReceive = -4,
+    kMixerEffectSend = -3,
+    kMixerEffectFader = -2,
+};
+
+struct AudioMixerEffectConstant
+{
+    int type = kMixerEffectFader;  // -1 and 1..999 built-in kit types; 0 and from 1000 plug-ins (index type - 1000)
+    int groupIndex = 0;
+    int sendTarget = -1;
+    int wetMixIndex = -1;
+    int levelEffect = -1;
+    std::vector<int> parameterIndices;
+    bool bypass = false;
+};
+
+struct AudioMixerSnapshotConstant
+{
+    std::vector<float> values;           // one per parameter
+    std::vector<int> transitionTypes;    // one per parameter
+    std::vector<int> overrides;          // parameter indices
+};
+
+struct AudioMixerConstant
+{
+    std::vector<AudioMixerGroupConstant> groups;
+    std::vector<std::string> groupNames;
+    std::vector<AudioMixerEffectConstant> effects;
+    std::vector<float> startValues;
+    std::vector<AudioMixerSnapshotConstant> snapshots;
+    std::vector<int> exposedParameters;
+    std::vector<std::string> pluginNames;
+};
+
+// A gain from decibels: 0 at -80 dB or below.
+float AudioMixerGainFromDecibels(float decibels);
+// The transition curve of a snapshot parameter at progress t (types 0 to 5; others give 0).
+float AudioMixerTransition(int type, float t);
+
+struct AudioMixerRuntime
+{
+    struct FaderRecord
+    {
+        float level = 1.0f;
+        bool active = false;
+        bool metered = false;
+    };
+    struct Group
+    {
+        FMOD::ChannelGroup* group = nullptr;
+        FMOD::DSP* fader = nullptr;
+        FaderRecord defaultFader;
+        FaderRecord effectFader;
+        bool muted = false;
+    };
+    struct Effect
+    {
+        FMOD::DSP* unit = nullptr;
+        FMOD::DSPConnection* dry = nullptr;
+        FMOD::DSPConnection* wet = nullptr;
+        float wetLevel = 1.0f;
+        bool bypassed = false;
+        uint32_t stateFlags = 0;
+    };
+
+    std::vector<Group> groups;
+    std::vector<Effect> effects;
+    FMOD::ChannelGroup* muteGroup = nullptr;
+    std::vector<float> startValues, currentValues, previousValues, targetValues;
+    std::vector<bool> changed;
+    std::vector<float> exposedValues;  // negative infinity: not set
+    int snapshotIndex = 0;
+    float transitionProgress = 1.0f;
+    float transitionTime = 0.0f;
+    bool blendToTarget = false;
+    bool suspended = false;
+
+    static AudioMixerRuntime* Create(const AudioMixerConstant& constant, FMOD::System* system, int snapshotIndex, bool suspension);
+    static void Update(const AudioMixerConstant& constant, AudioMixerRuntime& runtime, FMOD::System* system, float deltaTime, float suspensionLevel);
+    static void Destroy(AudioMixerRuntime* runtime, FMOD::System* system);
+    static FMOD::ChannelGroup* GetGroupChannelGroup(const AudioMixerConstant& constant, const AudioMixerRuntime& runtime, const FMOD_GUID& guid);
+    static void ConnectOutput(AudioMixerRuntime& runtime, FMOD::ChannelGroup* output);
+    static void SetGroupMuted(AudioMixerRuntime& runtime, int group, bool muted);
+    static void UpdateBypass(const AudioMixerConstant& constant, AudioMixerRuntime& runtime);
+};
+
+// A mixer made in code: its constant, runtime, output group and settings.
+class AudioMixer : public AudioMixerClient
+{
+public:
+    AudioMixer(std::string name, AudioMixerConstant constant);
+    ~AudioMixer() override;
+
+    bool EnsureRuntime();
+    void Update(float deltaTime) override;
+    bool UsesUnscaledTime() const override { return m_UnscaledTime; }
+    void ReleaseRuntime() override;
+    void ReassignOutput() override { AssignOutput(); }
+    void AssignOutput();
+    void UpdateMuteSoloBypass();
+    FMOD::ChannelGroup* GetGroupChannelGroup(const FMOD_GUID& guid);
+    // Sets an exposed parameter (negative infinity clears it).
+    void SetExposedValue(int exposedIndex, float value);
+    void TransitionToSnapshot(int snapshot, float time);
+
+    AudioMixerRuntime* GetRuntime() const { return m_Runtime; }
+    const AudioMixerConstant& GetConstant() const { return m_Constant; }
+    AudioMixerConstant& GetWritableConstant() { return m_Constant; }
+
+    // The output: a group of another mixer (by GUID), or none for the device.
+    AudioMixer* m_OutputMixer = nullptr;
+    FMOD_GUID m_OutputGroup{};
+    float m_SuspensionThreshold = -80.0f;
+    bool m_EnableSuspend = false;
+    bool m_UnscaledTime = false;
+    int m_StartSnapshot = 0;
+
+private:
+    std::string m_Name;
+    AudioMixerConstant m_Constant;
+    AudioMixerRuntime* m_Runtime = nullptr;
+};
