@@ -251,8 +251,12 @@ TEST_F(SoundManagerTest, ACallFromAnotherThreadLogsTheMainThreadErrorWithItsSign
     SoundHandle handle = sounds->GetHandle(Bank(), 0, 0, 0, nullptr, false);
     SoundChannel channel = handle.CreateChannel(true);
     AudioLogRecorder log;
+    channel->m_SourceVolume = 0.25f;
     std::thread([&] { channel->UpdateVolume(); }).join();
     EXPECT_EQ(1u, log.Count("Function void SoundChannelInstance::UpdateVolume() may only be called from main thread!"));
+    float volume = 0;
+    ASSERT_EQ(FMOD_OK, channel->GetFMODChannel()->getVolume(&volume));
+    EXPECT_EQ(1.0f, volume);  // after the error the call does nothing
 }
 
 TEST_F(SoundManagerTest, AACClipsLoopPastTheEncoderPriming)

@@ -88,7 +88,8 @@ SoundChannelInstance::~SoundChannelInstance()
 
 void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
 {
-    SoundMainThreadCheck("void SoundChannelInstance::SetFMODChannel(FMOD::Channel *)");
+    if (!SoundMainThreadCheck("void SoundChannelInstance::SetFMODChannel(FMOD::Channel *)"))
+        return;
     m_FMODChannel = channel;
     if (channel == nullptr)
         return;
@@ -103,7 +104,8 @@ void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
 
 void SoundChannelInstance::ApplyBufferedParameters()
 {
-    SoundMainThreadCheck("void SoundChannelInstance::ApplyBufferedParameters()");
+    if (!SoundMainThreadCheck("void SoundChannelInstance::ApplyBufferedParameters()"))
+        return;
     if (m_FMODChannel == nullptr)
         return;
     m_Buffer.Apply(m_FMODChannel);
@@ -114,7 +116,8 @@ void SoundChannelInstance::ApplyBufferedParameters()
 
 void SoundChannelInstance::UpdateVolume()
 {
-    SoundMainThreadCheck("void SoundChannelInstance::UpdateVolume()");
+    if (!SoundMainThreadCheck("void SoundChannelInstance::UpdateVolume()"))
+        return;
     if (m_FMODChannel == nullptr)
         return;
     float mixVolume = m_DistanceAttenuation * m_SourceVolume;
@@ -125,7 +128,8 @@ void SoundChannelInstance::UpdateVolume()
 
 void SoundChannelInstance::UpdatePitch()
 {
-    SoundMainThreadCheck("void SoundChannelInstance::UpdatePitch()");
+    if (!SoundMainThreadCheck("void SoundChannelInstance::UpdatePitch()"))
+        return;
     if (m_FMODChannel == nullptr)
         return;
     CHANNEL_CHECK(m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency));
@@ -133,7 +137,8 @@ void SoundChannelInstance::UpdatePitch()
 
 void SoundChannelInstance::UpdatePauseState()
 {
-    SoundMainThreadCheck("void SoundChannelInstance::UpdatePauseState()");
+    if (!SoundMainThreadCheck("void SoundChannelInstance::UpdatePauseState()"))
+        return;
     if (m_FMODChannel == nullptr)
         return;
     const bool paused = m_Paused;
@@ -142,7 +147,8 @@ void SoundChannelInstance::UpdatePauseState()
 
 void SoundChannelInstance::Stop()
 {
-    SoundMainThreadCheck("void SoundChannelInstance::Stop()");
+    if (!SoundMainThreadCheck("void SoundChannelInstance::Stop()"))
+        return;
     if (m_AmbisonicDecoder != nullptr)
     {
         CHANNEL_CHECK(m_AmbisonicDecoder->release());
@@ -159,7 +165,8 @@ void SoundChannelInstance::Stop()
 
 void SoundChannelInstance::Update()
 {
-    SoundMainThreadCheck("void SoundChannelInstance::Update()");
+    if (!SoundMainThreadCheck("void SoundChannelInstance::Update()"))
+        return;
     if (m_FMODChannel != nullptr && (m_Buffer.pending & kPendingPositionPCM) != 0)
         if (m_FMODChannel->setPosition(m_Buffer.positionPCM, FMOD_TIMEUNIT_PCM) == FMOD_OK)
             m_Buffer.pending &= ~uint32_t(kPendingPositionPCM);
@@ -167,7 +174,8 @@ void SoundChannelInstance::Update()
 
 FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int position)
 {
-    SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int)");
+    if (!SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int)"))
+        return FMOD_ERR_INTERNAL;
     m_Buffer.positionPCM = position;
     if (m_FMODChannel == nullptr)
     {
@@ -184,7 +192,8 @@ FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int position)
 
 FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
 {
-    SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::SetLoop(bool)");
+    if (!SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::SetLoop(bool)"))
+        return FMOD_ERR_INTERNAL;
     m_Buffer.loop = loop;
     if (m_FMODChannel == nullptr)
     {
@@ -198,7 +207,8 @@ FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
 
 // Each buffered setter records its value; with a kit channel it calls the kit and answers its result.
 #define CHANNEL_SETTER(signature, bit, record, call, text)          \
-    SoundMainThreadCheck(signature);                                \
+    if (!SoundMainThreadCheck(signature))                           \
+        return FMOD_ERR_INTERNAL;                                   \
     record;                                                         \
     if (m_FMODChannel == nullptr)                                   \
     {                                                               \
@@ -211,7 +221,8 @@ FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
 
 FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
-    SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR *, const FMOD_VECTOR *)");
+    if (!SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR *, const FMOD_VECTOR *)"))
+        return FMOD_ERR_INTERNAL;
     if (pos != nullptr)
         m_Buffer.position = *pos;
     if (vel != nullptr)
@@ -283,7 +294,8 @@ FMOD_RESULT SoundChannelInstance::setPriority(int priority)
 
 FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* reverbproperties)
 {
-    SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES *)");
+    if (!SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES *)"))
+        return FMOD_ERR_INTERNAL;
     if (reverbproperties == nullptr)
         return FMOD_OK;
     m_Buffer.reverb = *reverbproperties;
@@ -299,7 +311,8 @@ FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELP
 
 FMOD_RESULT SoundChannelInstance::getDelay(FMOD_DELAYTYPE type, unsigned int* high, unsigned int* low) const
 {
-    SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::getDelay(FMOD_DELAYTYPE, unsigned int *, unsigned int *)");
+    if (!SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::getDelay(FMOD_DELAYTYPE, unsigned int *, unsigned int *)"))
+        return FMOD_ERR_INTERNAL;
     if (type < 0 || type >= FMOD_DELAYTYPE_MAX)
         return FMOD_ERR_INVALID_PARAM;
     if (high != nullptr)
@@ -311,7 +324,8 @@ FMOD_RESULT SoundChannelInstance::getDelay(FMOD_DELAYTYPE type, unsigned int* hi
 
 FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* reverbproperties) const
 {
-    SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES *)");
+    if (!SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES *)"))
+        return FMOD_ERR_INTERNAL;
     if (reverbproperties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *reverbproperties = m_Buffer.reverb;
@@ -324,7 +338,8 @@ FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERT
 
 FMOD_RESULT SoundChannelInstance::isPlaying(bool* playing) const
 {
-    SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::isPlaying(bool *)");
+    if (!SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::isPlaying(bool *)"))
+        return FMOD_ERR_INTERNAL;
     if (m_FMODChannel == nullptr)
     {
         *playing = false;
@@ -337,7 +352,8 @@ FMOD_RESULT SoundChannelInstance::isPlaying(bool* playing) const
 
 FMOD_RESULT SoundChannelInstance::isVirtual(bool* isVirtual) const
 {
-    SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::isVirtual(bool *)");
+    if (!SoundMainThreadCheck("FMOD_RESULT SoundChannelInstance::isVirtual(bool *)"))
+        return FMOD_ERR_INTERNAL;
     if (m_FMODChannel == nullptr)
     {
         *isVirtual = true;
@@ -403,7 +419,8 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
 
 FMOD_RESULT FMODChannelCallback(FMOD::Channel* channel, int type, void*, void*)
 {
-    SoundMainThreadCheck("FMOD_RESULT FMODChannelCallback(FMOD_CHANNEL *, FMOD_CHANNEL_CALLBACKTYPE, void *, void *)");
+    if (!SoundMainThreadCheck("FMOD_RESULT FMODChannelCallback(FMOD_CHANNEL *, FMOD_CHANNEL_CALLBACKTYPE, void *, void *)"))
+        return FMOD_ERR_INTERNAL;
     FMOD::Channel* fmodchannel = channel;
     SoundUserDataGeneric* userData = nullptr;
     if (!CHANNEL_CHECK(fmodchannel->getUserData((void**)&userData)) || userData == nullptr)

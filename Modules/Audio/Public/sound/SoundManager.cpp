@@ -128,13 +128,15 @@ void SoundHandle::Drop()
 
 void SoundHandle::Release()
 {
-    SoundMainThreadCheck("void SoundHandle::Release()");
+    if (!SoundMainThreadCheck("void SoundHandle::Release()"))
+        return;
     Drop();
 }
 
 SoundChannel SoundHandle::CreateChannel(bool paused)
 {
-    SoundMainThreadCheck("SoundChannel SoundHandle::CreateChannel(bool)");
+    if (!SoundMainThreadCheck("SoundChannel SoundHandle::CreateChannel(bool)"))
+        return SoundChannel();
     Instance* instance = GetInstance();
     if (instance == nullptr || instance->GetLoadState() == kFailed)
         return SoundChannel();
@@ -155,7 +157,8 @@ float SoundHandle::GetLengthMS() const
 
 float SoundHandleAPI::GetLengthMS() const
 {
-    SoundMainThreadCheck("float SoundHandleAPI::GetLengthMS()");
+    if (!SoundMainThreadCheck("float SoundHandleAPI::GetLengthMS()"))
+        return 0.0f;
     if (m_LoadState != SoundHandle::kLoaded)
         return 0.0f;
     unsigned int length = 0;
@@ -256,7 +259,8 @@ void SoundHandle::Instance::UpdateLoadState()
 
 SoundChannel SoundHandle::Instance::CreateChannel(const SoundHandle& handle, bool paused)
 {
-    SoundMainThreadCheck("SoundChannel SoundHandle::Instance::CreateChannel(const SoundHandle &, bool)");
+    if (!SoundMainThreadCheck("SoundChannel SoundHandle::Instance::CreateChannel(const SoundHandle &, bool)"))
+        return SoundChannel();
     if (m_LoadState == SoundHandle::kFailed)
         return SoundChannel();
     if (m_Disposed)
@@ -384,7 +388,8 @@ void SoundManager::RemoveFrom(std::vector<SoundHandle::Instance*>& list, SoundHa
 
 SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSoundIndex, FMOD_MODE mode, uint32_t handleFlags, SoundClipLink* clip, bool forceNew)
 {
-    SoundMainThreadCheck("SoundHandle SoundManager::GetHandle(const StreamedResource &, int, FMOD_MODE, UInt32, SampleClip *, bool)");
+    if (!SoundMainThreadCheck("SoundHandle SoundManager::GetHandle(const StreamedResource &, int, FMOD_MODE, UInt32, SampleClip *, bool)"))
+        return SoundHandle();
     if (!forceNew)
         for (SoundHandle::Instance* instance : m_Loaded)
             if (instance->m_Resource == resource && instance->m_SubSoundIndex == subSoundIndex && instance->m_Mode == mode && (instance->m_HandleFlags & 1u) == 0 &&
@@ -399,7 +404,8 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
 FMOD_RESULT SoundManager::CreateFMODSoundInstance(SoundHandle::Instance** out, const char* path, FMOD_MODE mode, SoundClipLink* clip, unsigned int length,
                                                   unsigned int fileOffset, FMOD_CREATESOUNDEXINFO* exinfo)
 {
-    SoundMainThreadCheck("FMOD_RESULT SoundManager::CreateFMODSoundInstance(SoundHandle::Instance **, const char *, FMOD_MODE, SampleClip *, UInt32, UInt32, FMOD_CREATESOUNDEXINFO *)");
+    if (!SoundMainThreadCheck("FMOD_RESULT SoundManager::CreateFMODSoundInstance(SoundHandle::Instance **, const char *, FMOD_MODE, SampleClip *, UInt32, UInt32, FMOD_CREATESOUNDEXINFO *)"))
+        return FMOD_ERR_INTERNAL;
     if (out == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     FMOD::System* system = KitSystem();
@@ -447,7 +453,8 @@ FMOD_RESULT SoundManager::CreateFMODSoundInstance(SoundHandle::Instance** out, c
 SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, const StreamedResource& resource, uint32_t handleFlags, int subSoundIndex,
                                              SoundHandle::LoadState loadState)
 {
-    SoundMainThreadCheck("SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance *, const StreamedResource &, UInt32, int, SoundHandle::LoadState)");
+    if (!SoundMainThreadCheck("SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance *, const StreamedResource &, UInt32, int, SoundHandle::LoadState)"))
+        return SoundHandle();
     instance->m_SubSoundIndex = subSoundIndex;
     if (loadState == SoundHandle::kLoadingContainer && (instance->m_Mode & FMOD_NONBLOCKING) == 0)
     {
@@ -478,7 +485,8 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
 
 SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance* instance, uint32_t handleFlags, SoundClipLink*)
 {
-    SoundMainThreadCheck("SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance *, UInt32, SampleClip *)");
+    if (!SoundMainThreadCheck("SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance *, UInt32, SampleClip *)"))
+        return SoundHandle();
     FMOD::Sound* sound = instance->m_FSB != nullptr ? instance->m_FSB : instance->GetSound();
     if (sound == nullptr)
         return SoundHandle();
@@ -552,7 +560,8 @@ void SoundManager::StartPendingChannels(SoundHandle::Instance& instance)
 
 void SoundManager::Update()
 {
-    SoundMainThreadCheck("void SoundManager::Update()");
+    if (!SoundMainThreadCheck("void SoundManager::Update()"))
+        return;
     UpdateChannels();
     const std::vector<SoundHandle::Instance*> loadedBefore = m_Loaded;
     std::vector<SoundHandle::Instance*> loading = m_Loading;
@@ -617,7 +626,8 @@ void SoundManager::RegisterModifiedClip(SoundClipLink* clip)
 
 void SoundManager::UnloadClip(SoundClipLink* clip)
 {
-    SoundMainThreadCheck("void SoundManager::UnloadClip(SampleClip *)");
+    if (!SoundMainThreadCheck("void SoundManager::UnloadClip(SampleClip *)"))
+        return;
     const StreamedResource resource = clip->owner != nullptr ? clip->owner->GetStreamedResource() : StreamedResource();
     for (std::vector<SoundHandle::Instance*>* list : {&m_Loading, &m_Loaded})
     {
