@@ -19,6 +19,8 @@ public:
     virtual void AwakeAfterLoad(int loadMode) = 0;
     // Whether the source ignores the listener (user) pause.
     virtual bool IgnoresListenerPause() const { return false; }
+    // Routes the source's signal into its output group again.
+    virtual void AssignOutputGroup() {}
 
     // The manager's bookkeeping.
     double scheduledTime = 0;
@@ -62,4 +64,6 @@ public:
     virtual bool UsesUnscaledTime() const = 0;
     virtual void ReleaseRuntime() = 0;
     virtual void ReassignOutput() {}
+    // The mixer whose group this mixer's output is (none: the device).
+    virtual const AudioMixerClient* GetOutputMixer() const { return nullptr; }
 };

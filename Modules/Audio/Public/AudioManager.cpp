@@ -997,6 +997,15 @@ void AudioManager::AddMixer(AudioMixerClient* mixer)
 }
 void AudioManager::RemoveMixer(AudioMixerClient* mixer) { Unlink(m_Mixers, mixer); }
 
+void AudioManager::ReassignMixerOutputs(const AudioMixerClient* mixer)
+{
+    for (AudioSourceClient* source : std::vector<AudioSourceClient*>(m_ActiveSources))
+        source->AssignOutputGroup();
+    for (AudioMixerClient* each : std::vector<AudioMixerClient*>(m_Mixers))
+        if (mixer == nullptr || each->GetOutputMixer() == mixer)
+            each->ReassignOutput();
+}
+
 // ---- Effect plug-ins ----------------------------------------------------------------------------
 
 std::vector<AudioEffectWrapperRef>& AudioManager::GetEffectWrappers()

@@ -104,6 +104,9 @@ public:
     void UnregisterScriptFilter(AudioScriptFilterClient* filter);
     void AddMixer(AudioMixerClient* mixer);
     void RemoveMixer(AudioMixerClient* mixer);
+    // Re-routes every active source, and every mixer whose output is a group of the given mixer (all
+    // mixers when none is given).
+    void ReassignMixerOutputs(const AudioMixerClient* mixer);
 
     // Effect plug-ins.
     std::vector<AudioEffectWrapperRef>& GetEffectWrappers();

@@ -374,6 +374,7 @@ void AudioMixer::UpdateMuteSoloBypass()
         AudioMixerRuntime::SetGroupMuted(*m_Runtime, int(g), anySolo ? !flagged : flagged);
     }
     AudioMixerRuntime::UpdateBypass(m_Constant, *m_Runtime);
+    GetAudioManager().ReassignMixerOutputs(this);
 }
 
 FMOD::ChannelGroup* AudioMixer::GetGroupChannelGroup(const FMOD_GUID& guid)

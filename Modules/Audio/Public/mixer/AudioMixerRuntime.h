@@ -123,6 +123,7 @@ public:
     bool UsesUnscaledTime() const override { return m_UnscaledTime; }
     void ReleaseRuntime() override;
     void ReassignOutput() override { AssignOutput(); }
+    const AudioMixerClient* GetOutputMixer() const override { return m_OutputMixer; }
     void AssignOutput();
     void UpdateMuteSoloBypass();
     FMOD::ChannelGroup* GetGroupChannelGroup(const FMOD_GUID& guid);
