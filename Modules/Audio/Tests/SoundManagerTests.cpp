@@ -4,7 +4,11 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 #include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 
 using contentbuilder::BankSignal;
@@ -295,4 +299,31 @@ TEST_F(SoundManagerTest, AChannelDeferredBecauseItsSoundWasNotReadyStartsOnceItI
     }
     ASSERT_TRUE(channel.IsValid());
     EXPECT_NE(nullptr, channel->GetFMODChannel());
+}
+
+// Sound files inside the player's data archive open through the engine's file system: a bank at an
+// offset inside the archive plays like a loose one.
+TEST_F(SoundManagerTest, ABankInsideTheDataArchiveOpensThroughTheEngineFileSystem)
+{
+    char pattern[] = "/tmp/velto-audio-data-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string data = pattern;
+    archivewriter::ArchiveWriter archive;
+    archive.options.blockCompression = {archivewriter::kStored};
+    archive.AddFile("sounds.bank", WriteSoundBank({{BankSignal::kImpulse, 48000, 1, true, 8}}), 0);
+    ASSERT_TRUE(archive.WriteFile(data + "/data.velto3d", archivewriter::kLayoutVeltoFS));
+    ASSERT_TRUE(GetFileSystem()->MountDataArchive(data.c_str(), (data + "/data.velto3d").c_str()));
+    {
+        SoundHandle handle = sounds->GetHandle(StreamedResource{core::string((data + "/sounds.bank").c_str()), 0, 0}, 0, FMOD_LOOP_OFF, 0, nullptr, false);
+        ASSERT_EQ(SoundHandle::kLoaded, handle.GetLoadState());
+        SoundChannel channel = handle.CreateChannel(false);
+        ASSERT_TRUE(channel.IsValid());
+        const std::vector<float> out = PumpAudio(*manager, 16);
+        EXPECT_EQ(1.0f, out[0]);
+        EXPECT_EQ(0.0f, out[2]);
+    }
+    sounds->FlushDisposedSounds();
+    EXPECT_TRUE(GetFileSystem()->UnmountDataArchive());
+    std::remove((data + "/data.velto3d").c_str());
+    rmdir(data.c_str());
 }
