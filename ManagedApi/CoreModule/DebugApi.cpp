@@ -23,8 +23,11 @@ namespace VeltoEngine
             managed::Class* stringClass = managed::GetCoreClass("System", "String");
             if (managed::ObjectGetClass(message) == stringClass)
                 return static_cast<managed::String*>(message);
-            managed::Method* toString = managed::ClassGetMethodFromName(managed::ObjectGetClass(message), "ToString", 0);
-            managed::Object* text = toString != nullptr ? managed::RuntimeInvoke(toString, message, nullptr, nullptr) : nullptr;
+            managed::Class* klass = managed::ObjectGetClass(message);
+            managed::Method* toString = managed::ClassGetMethodFromName(klass, "ToString", 0);
+            // A value type's methods take the unboxed value as their receiver.
+            void* receiver = managed::ClassIsValueType(klass) ? managed::ObjectUnbox(message) : message;
+            managed::Object* text = toString != nullptr ? managed::RuntimeInvoke(toString, receiver, nullptr, nullptr) : nullptr;
             return text != nullptr ? static_cast<managed::String*>(text) : managed::StringNew(managed::ClassGetName(managed::ObjectGetClass(message)));
         }
     }

@@ -96,6 +96,21 @@ TEST_F(LogForwardingTest, AManagedLogCallbackHearsDebugLogAndEngineMessagesOnThe
     EXPECT_EQ(2u, logforwarding::HeardByFirst().size());
 }
 
+TEST_F(LogForwardingTest, DebugLogOfABoxedValueLogsTheValuesText)
+{
+    InstallMiscLayer();
+    logforwarding::HeardByFirst().clear();
+    ve::Application_add_logMessageReceived(&logforwarding::First);
+    const int32_t number = 1988;
+    ve::Debug_Log(managed::ValueBox(managed::GetCoreClass("System", "Int32"), &number));
+    const bool flag = true;
+    ve::Debug_Log(managed::ValueBox(managed::GetCoreClass("System", "Boolean"), &flag));
+    ve::Application_remove_logMessageReceived(&logforwarding::First);
+    ASSERT_EQ(2u, logforwarding::HeardByFirst().size());
+    EXPECT_EQ("1988", logforwarding::HeardByFirst()[0].condition);
+    EXPECT_EQ("True", logforwarding::HeardByFirst()[1].condition);
+}
+
 TEST_F(LogForwardingTest, AnExceptionOfTheCallbackIsLoggedAndDoesNotReachTheCodeThatLogged)
 {
     logforwarding::Thrown() = false;
