@@ -18,6 +18,14 @@ find_path(VELTO_ASTCENC_INCLUDE_DIR astcenc.h REQUIRED)
 find_library(VELTO_ASTCENC_LIBRARY astcenc REQUIRED)
 add_library(Velto::ASTCENC UNKNOWN IMPORTED GLOBAL)
 set_target_properties(Velto::ASTCENC PROPERTIES IMPORTED_LOCATION "${VELTO_ASTCENC_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES "${VELTO_ASTCENC_INCLUDE_DIR}")
+pkg_check_modules(VELTO_CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl)
+pkg_check_modules(VELTO_SSL REQUIRED IMPORTED_TARGET GLOBAL libssl libcrypto)
+pkg_check_modules(VELTO_MHD REQUIRED IMPORTED_TARGET GLOBAL libmicrohttpd)
+# mbedtls ships no pkg-config file: its X.509 and crypto libraries as one imported target.
+find_library(VELTO_MBEDX509_LIBRARY mbedx509 REQUIRED)
+find_library(VELTO_MBEDCRYPTO_LIBRARY mbedcrypto REQUIRED)
+add_library(Velto::MbedTLS INTERFACE IMPORTED GLOBAL)
+set_target_properties(Velto::MbedTLS PROPERTIES INTERFACE_LINK_LIBRARIES "${VELTO_MBEDX509_LIBRARY};${VELTO_MBEDCRYPTO_LIBRARY}")
 # SDL's flags define _REENTRANT, which the C library has long ignored (the compilers' default feature
 # level already covers threads). Only the files of libraries that use SDL would carry it, and GCC then
 # refuses the precompiled standard headers, built without it, for those files.
@@ -225,7 +233,10 @@ function(velto_add_test name)
         if(NOT name IN_LIST VELTO_TESTS_OF_FAILING_ALLOCATIONS)
             string(APPEND asan_options ":allocator_may_return_null=0")
         endif()
-        set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::${asan_options}")
+        # The leak check skips what the system's TLS library keeps per thread of the URL connection
+        # (it frees none of it at the process's end); the file names it.
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
+            "ASAN_OPTIONS=string_append::${asan_options};LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSuppressions.txt")
     endif()
 endfunction()
 

@@ -9,7 +9,7 @@ packages=(
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
     python3
     rapidjson-dev
-    libbullet-dev libcurl4-openssl-dev libastcenc-dev libmbedtls-dev libfreetype-dev xvfb xauth
+    libbullet-dev libcurl4-openssl-dev libssl-dev libmicrohttpd-dev libastcenc-dev libmbedtls-dev libfreetype-dev xvfb xauth
 )
 
 missing=()

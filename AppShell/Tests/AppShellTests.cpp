@@ -28,6 +28,7 @@
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Utilities/CoreServices.h"
+#include "Testing/HttpServer/HttpServer.h"
 #include "Runtime/Utilities/Version.h"
 #include "Testing/Harness/ScopedServices.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
@@ -732,6 +733,30 @@ TEST(PlayerProcessTest, AQuitThroughAScriptEndsEveryBehaviourOnceThenRunsTheRunt
         if (at != std::string::npos)
             previous = at;
     }
+}
+
+// Quitting with a web request in flight: the web-request clean-up aborts the request the server keeps
+// stalled and waits for its steps before the managed runtime and the job system stop, so the
+// request ends aborted (state 4, code 17), the player exits with 0 and the stalled connection does
+// not hold the exit.
+TEST(PlayerProcessTest, QuittingWithAWebRequestInFlightAbortsItAndExitsCleanly)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    HttpRoute stall;
+    stall.kind = HttpRoute::kStall;
+    server.SetRoute("/stall", stall);
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/WebRequestScript";
+    const auto start = std::chrono::steady_clock::now();
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "0"}, 0, {"VELTO_TEST_WEB_URL=" + server.Url("/stall")});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "WebRequestScript: sent with code 0")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "WebRequestScript: in flight in state 2")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "WebRequestScript: ended in state 4 with code 17")) << run.output;
+    EXPECT_EQ(std::vector<std::string>{"/stall"}, server.RequestedPaths());
+    EXPECT_LT(seconds, 30.0) << run.output;
 }
 
 // On a machine without OpenGL ES 3 (withheld through the EGL glue's seam) the player starts its

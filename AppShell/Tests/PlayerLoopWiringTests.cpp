@@ -32,7 +32,6 @@ namespace
         {"step XREarlyUpdate", "XR"},
         {"step VeltoConnectClientUpdate", "connect client"},
         {"step CloudWebServicesUpdate", "cloud web services"},
-        {"step VeltoWebRequestUpdate", "web requests"},
         {"step UpdateAsyncReadbackManager", "rendering"},
         {"step UpdateCanvasRectTransform", "UI"},
         {"step XRUpdate", "XR"},

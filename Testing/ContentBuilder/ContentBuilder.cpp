@@ -256,10 +256,11 @@ namespace contentbuilder
             else if (manager->Is(TYPEOF(MonoManager)))
             {
                 MonoManager& mono = static_cast<MonoManager&>(*manager);
-                // The engine assembly first: engine classes missing there are looked up in the module.
+                // The engine assembly first: engine classes missing there are looked up in the modules.
                 mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.dll"), core::string("VeltoEngine.CoreModule.dll"),
+                                                      core::string("VeltoEngine.VeltoWebRequestModule.dll"),
                                                       core::string(options.scriptAssembly.c_str())};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 0};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 0};
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();
                 mono.GetScripts().push_back(reference);

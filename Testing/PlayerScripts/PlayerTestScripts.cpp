@@ -22,8 +22,13 @@
 //   PlayerTests.MathScript: at Start, logs scalar math, random numbers, a colour's bytes and an Euler
 //     round trip through the core module's value types, and sets Time.timeScale to 101 (refused by the
 //     engine), 0 and 100, logging the scale after each.
+//   PlayerTests.WebRequestScript: at Awake, sends a web request to the URL in the environment variable
+//     VELTO_TEST_WEB_URL (a route the test keeps stalled) and logs it; in its fifth Update logs that
+//     the request is still in flight and quits. A runtime clean-up prints the state and code the
+//     request ended with once the engine stopped.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,6 +45,7 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -160,6 +166,47 @@ namespace PlayerTests
         void QuitOnApplicationQuit(QuitScript*) { Log("QuitScript: OnApplicationQuit"); }
         void QuitOnDisable(QuitScript*) { Log("QuitScript: OnDisable"); }
         void QuitOnDestroy(QuitScript*) { Log("QuitScript: OnDestroy"); }
+
+        class WebRequestScript : public VeltoEngine::MonoBehaviour
+        {
+        public:
+            int32_t m_Updates;
+        };
+
+        VeltoWebRequest* g_WebRequest = nullptr;
+        DownloadHandlerBuffer* g_WebDownload = nullptr;
+
+        void PrintWebRequestEnd(void*)
+        {
+            if (g_WebRequest == nullptr)
+                return;
+            std::printf("WebRequestScript: ended in state %u with code %llu\n", g_WebRequest->GetState(),
+                        static_cast<unsigned long long>(g_WebRequest->GetResultCode()));
+            std::fflush(stdout);
+            g_WebRequest->Release();
+            g_WebDownload->Release();
+            g_WebRequest = nullptr;
+            g_WebDownload = nullptr;
+        }
+
+        void WebRequestAwake(WebRequestScript*)
+        {
+            const char* url = std::getenv("VELTO_TEST_WEB_URL");
+            g_WebRequest = VeltoWebRequest::Create();
+            g_WebDownload = VELTO_NEW(DownloadHandlerBuffer, kMemWebRequest);
+            (void)g_WebRequest->SetUrl(url != nullptr ? url : "");
+            (void)g_WebRequest->SetDownloadHandler(g_WebDownload);
+            uint32_t code = g_WebRequest->Send();
+            Log("WebRequestScript: sent with code " + std::to_string(code));
+            (void)RegisterRuntimeInitializeAndCleanup::Register(nullptr, &PrintWebRequestEnd, 0, nullptr);
+        }
+        void WebRequestUpdate(WebRequestScript* self)
+        {
+            if (++self->m_Updates != 5)
+                return;
+            Log("WebRequestScript: in flight in state " + std::to_string(g_WebRequest->GetState()));
+            VeltoEngine::Application_Quit();
+        }
 
         std::string ActiveSceneName()
         {
@@ -313,6 +360,10 @@ namespace PlayerTests
             math.InstanceMethod<&MathStart>("Start", kMethodPrivate);
             auto info = DeclareClass<SystemInfoScript>(image, "PlayerTests", "SystemInfoScript", ClassOf<VeltoEngine::MonoBehaviour>());
             info.InstanceMethod<&SystemInfoStart>("Start", kMethodPrivate);
+            auto web = DeclareClass<WebRequestScript>(image, "PlayerTests", "WebRequestScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            web.Field("m_Updates", &WebRequestScript::m_Updates, kFieldPrivate);
+            web.InstanceMethod<&WebRequestAwake>("Awake", kMethodPrivate);
+            web.InstanceMethod<&WebRequestUpdate>("Update", kMethodPrivate);
             auto quit = DeclareClass<QuitScript>(image, "PlayerTests", "QuitScript", ClassOf<VeltoEngine::MonoBehaviour>());
             quit.Field("m_Updates", &QuitScript::m_Updates, kFieldPrivate);
             quit.InstanceMethod<&QuitAwake>("Awake", kMethodPrivate);

@@ -1,0 +1,52 @@
+#pragma once
+// Result codes of web requests and of every operation on them. 0 and 1 are no error: 0 lets the
+// request go on, 1 stops further hops without being an error. The other codes have a text.
+#include <cstdint>
+
+enum VeltoWebRequestError : uint32_t
+{
+    kWebErrorOK = 0,
+    kWebErrorOKStop = 1,
+    kWebErrorUnknown = 2,
+    kWebErrorSDKError = 3,
+    kWebErrorUnsupportedProtocol = 4,
+    kWebErrorMalformattedUrl = 5,
+    kWebErrorCannotResolveProxy = 6,
+    kWebErrorCannotResolveHost = 7,
+    kWebErrorCannotConnectToHost = 8,
+    kWebErrorAccessDenied = 9,
+    kWebErrorGenericHttpError = 10,
+    kWebErrorWriteError = 11,
+    kWebErrorReadError = 12,
+    kWebErrorOutOfMemory = 13,
+    kWebErrorTimeout = 14,
+    kWebErrorHTTPPostError = 15,
+    kWebErrorSSLCannotConnect = 16,
+    kWebErrorAborted = 17,
+    kWebErrorTooManyRedirects = 18,
+    kWebErrorReceivedNoData = 19,
+    kWebErrorSSLNotSupported = 20,
+    kWebErrorFailedToSendData = 21,
+    kWebErrorFailedToReceiveData = 22,
+    kWebErrorSSLCertificateError = 23,
+    kWebErrorSSLCipherNotAvailable = 24,
+    kWebErrorSSLCACertError = 25,
+    kWebErrorUnrecognizedContentEncoding = 26,
+    kWebErrorLoginFailed = 27,
+    kWebErrorSSLShutdownFailed = 28,
+    kWebErrorRedirectLimitInvalid = 29,
+    kWebErrorInvalidRedirect = 30,
+    kWebErrorCannotModifyRequest = 31,
+    kWebErrorHeaderNameContainsInvalidCharacters = 32,
+    kWebErrorHeaderValueContainsInvalidCharacters = 33,
+    kWebErrorCannotOverrideSystemHeaders = 34,
+    kWebErrorAlreadySent = 35,
+    kWebErrorInvalidMethod = 36,
+    kWebErrorNotImplemented = 37,
+    kWebErrorNoInternetConnection = 38,
+};
+
+// The text of codes 2 to 38; null for every other code.
+[[nodiscard]] const char* GetWebErrorString(uint32_t code);
+
+inline bool IsWebErrorSuccess(uint64_t code) { return code == kWebErrorOK || code == kWebErrorOKStop; }

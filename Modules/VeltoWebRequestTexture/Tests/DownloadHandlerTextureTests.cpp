@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/Public/WebRequestServices.h"
+#include "Modules/VeltoWebRequest/WebRequestLayer.h"
+#include "Modules/VeltoWebRequestTexture/DownloadHandlerTexture.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Jobs/BackgroundWorker.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Testing/Harness/EngineTestEnvironment.h"
+#include "Testing/Harness/ScopedServices.h"
+
+namespace
+{
+    class TextureEnvironment : public EngineTestEnvironment
+    {
+    public:
+        void SetUp() override
+        {
+            if (GetFileSystem() == nullptr)
+                CreateFileSystem();
+            CreateJobSystem();
+            InstallWebRequestLayer();
+            VeltoWebRequestModuleInitialize();
+        }
+        void TearDown() override
+        {
+            VeltoWebRequestModuleCleanup();
+            DestroyJobSystem();
+        }
+    };
+    VELTO_TEST_ENVIRONMENT(TextureEnvironment);
+
+    struct TextureDoubles
+    {
+        std::thread::id mainThread;
+        std::atomic<int> creates{0};
+        std::atomic<int> finishes{0};
+        std::atomic<bool> createdOffMain{false};
+        std::atomic<bool> finishedOnMain{false};
+        std::atomic<bool> nonReadable{false};
+        std::string bytes;
+        int texture = 0;
+    };
+    TextureDoubles g_Doubles;
+
+    Texture2D* CreateDouble(const uint8_t* bytes, size_t length, bool markNonReadable)
+    {
+        g_Doubles.creates.fetch_add(1);
+        g_Doubles.createdOffMain = std::this_thread::get_id() != g_Doubles.mainThread;
+        g_Doubles.nonReadable = markNonReadable;
+        g_Doubles.bytes.assign(reinterpret_cast<const char*>(bytes), length);
+        return reinterpret_cast<Texture2D*>(&g_Doubles.texture);
+    }
+
+    void FinishDouble(Texture2D* texture)
+    {
+        EXPECT_EQ(reinterpret_cast<Texture2D*>(&g_Doubles.texture), texture);
+        g_Doubles.finishes.fetch_add(1);
+        g_Doubles.finishedOnMain = std::this_thread::get_id() == g_Doubles.mainThread;
+    }
+}
+
+TEST(DownloadHandlerTexture, DecodesOnAWorkerAndFinishesOnTheMainThread)
+{
+    g_Doubles.mainThread = std::this_thread::get_id();
+    WebRequestServices services = GetWebRequestServices();
+    services.createTextureFromImage = &CreateDouble;
+    services.finishTextureUpload = &FinishDouble;
+    ScopedServices<WebRequestServices, GetWebRequestServices, InstallWebRequestServices> scope(services);
+
+    char folder[] = "/tmp/velto-texture-XXXXXX";
+    const std::string path = std::string(mkdtemp(folder)) + "/image.png";
+    const std::string image = "\x89PNG not really an image";
+    FILE* file = fopen(path.c_str(), "wb");
+    fwrite(image.data(), 1, image.size(), file);
+    fclose(file);
+
+    DownloadHandlerTexture* handler = VELTO_NEW(DownloadHandlerTexture, kMemWebRequest, false);
+    VeltoWebRequest* request = VeltoWebRequest::Create();
+    ASSERT_EQ(0u, request->SetUrl(("file://" + path).c_str()));
+    ASSERT_EQ(0u, request->SetDownloadHandler(handler));
+    ASSERT_EQ(0u, request->Send());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(request->IsDone() && !request->AreStepsRunning()) && std::chrono::steady_clock::now() < deadline)
+    {
+        // The texture is not there before the main thread completed the handler.
+        if (g_Doubles.finishes.load() == 0)
+        {
+            EXPECT_EQ(nullptr, handler->GetTexture());
+        }
+        GetBackgroundWorker()->RunMainThreadCallbacks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_EQ(0u, request->GetResultCode());
+    EXPECT_EQ(1, g_Doubles.creates.load());
+    EXPECT_TRUE(g_Doubles.createdOffMain.load());
+    EXPECT_TRUE(g_Doubles.nonReadable.load());
+    EXPECT_EQ(image, g_Doubles.bytes);
+    EXPECT_EQ(1, g_Doubles.finishes.load());
+    EXPECT_TRUE(g_Doubles.finishedOnMain.load());
+    EXPECT_EQ(reinterpret_cast<Texture2D*>(&g_Doubles.texture), handler->GetTexture());
+    request->Release();
+    handler->Release();
+    remove(path.c_str());
+    rmdir(folder);
+}

@@ -1,0 +1,339 @@
+#include "Testing/HttpServer/HttpServer.h"
+
+#include <microhttpd.h>
+#include <mbedtls/sha256.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <list>
+
+#include "Testing/HttpServer/TestCertificates.h"
+
+namespace
+{
+    const uint64_t kMaxBody = 128ull * 1024 * 1024;
+}
+
+std::string Sha256Hex(const void* data, size_t size)
+{
+    unsigned char digest[32];
+    mbedtls_sha256_ret(static_cast<const unsigned char*>(data), size, digest, 0);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : digest)
+    {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    return text;
+}
+
+std::string EchoRecord::Header(const char* name) const
+{
+    for (const auto& header : headers)
+        if (strcasecmp(header.first.c_str(), name) == 0)
+            return header.second;
+    return std::string();
+}
+
+bool EchoRecord::HasHeader(const char* name) const
+{
+    for (const auto& header : headers)
+        if (strcasecmp(header.first.c_str(), name) == 0)
+            return true;
+    return false;
+}
+
+struct HttpServer::Shared
+{
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping = false;
+    std::map<std::string, std::shared_ptr<const HttpRoute>> routes;
+    std::list<std::shared_ptr<const HttpRoute>> keep;  // bodies stay alive while responses use them
+    std::vector<EchoRecord> echoes;
+    std::vector<std::string> paths;
+
+    // Sleeps unless the server stops first; false once it stops.
+    bool Wait(int milliseconds)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return !stopped.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping; });
+    }
+};
+
+namespace
+{
+    struct RequestState
+    {
+        mbedtls_sha256_context sha;
+        uint64_t size = 0;
+        bool tooLarge = false;
+        RequestState()
+        {
+            mbedtls_sha256_init(&sha);
+            mbedtls_sha256_starts_ret(&sha, 0);
+        }
+        ~RequestState() { mbedtls_sha256_free(&sha); }
+    };
+
+    struct StreamState
+    {
+        std::shared_ptr<HttpServer::Shared> shared;
+        std::shared_ptr<const HttpRoute> route;
+    };
+
+    void FreeStream(void* cls) { delete static_cast<StreamState*>(cls); }
+
+    ssize_t TrickleReader(void* cls, uint64_t position, char* buffer, size_t max)
+    {
+        StreamState& state = *static_cast<StreamState*>(cls);
+        if (position >= state.route->totalBytes)
+            return MHD_CONTENT_READER_END_OF_STREAM;
+        if (position != 0 && !state.shared->Wait(state.route->intervalMs))
+            return MHD_CONTENT_READER_END_WITH_ERROR;
+        size_t n = std::min<size_t>({max, state.route->chunkSize, size_t(state.route->totalBytes - position)});
+        memset(buffer, 'x', n);
+        return ssize_t(n);
+    }
+
+    ssize_t StallReader(void* cls, uint64_t position, char* buffer, size_t max)
+    {
+        StreamState& state = *static_cast<StreamState*>(cls);
+        if (position == 0)
+        {
+            size_t n = std::min<size_t>(16, max);
+            memset(buffer, 's', n);
+            return ssize_t(n);
+        }
+        (void)state.shared->Wait(120 * 1000);
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    }
+
+    ssize_t BodyReader(void* cls, uint64_t position, char* buffer, size_t max)
+    {
+        StreamState& state = *static_cast<StreamState*>(cls);
+        const HttpRoute& route = *state.route;
+        size_t limit = route.kind == HttpRoute::kCut ? route.cutAfter : route.body.size();
+        if (position >= limit)
+            return route.kind == HttpRoute::kCut ? MHD_CONTENT_READER_END_WITH_ERROR : MHD_CONTENT_READER_END_OF_STREAM;
+        size_t n = std::min<size_t>({max, size_t(limit - position), size_t(16384)});
+        memcpy(buffer, route.body.data() + position, n);
+        return ssize_t(n);
+    }
+
+    MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value)
+    {
+        static_cast<EchoRecord*>(cls)->headers.emplace_back(key, value != nullptr ? value : "");
+        return MHD_YES;
+    }
+
+    MHD_Result Queue(MHD_Connection* connection, int status, MHD_Response* response, const HttpRoute* route)
+    {
+        if (route != nullptr)
+            for (const auto& header : route->headers)
+                MHD_add_response_header(response, header.first.c_str(), header.second.c_str());
+        MHD_Result result = MHD_queue_response(connection, unsigned(status), response);
+        MHD_destroy_response(response);
+        return result;
+    }
+
+    MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*, const char* upload, size_t* uploadSize, void** requestCls)
+    {
+        auto shared = *static_cast<std::shared_ptr<HttpServer::Shared>*>(cls);
+        if (*requestCls == nullptr)
+        {
+            *requestCls = new RequestState;
+            return MHD_YES;
+        }
+        RequestState& request = *static_cast<RequestState*>(*requestCls);
+        if (*uploadSize != 0)
+        {
+            request.size += *uploadSize;
+            if (request.size > kMaxBody)
+                request.tooLarge = true;
+            else
+                mbedtls_sha256_update_ret(&request.sha, reinterpret_cast<const unsigned char*>(upload), *uploadSize);
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        std::shared_ptr<const HttpRoute> route;
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->paths.push_back(url);
+            auto found = shared->routes.find(url);
+            if (found != shared->routes.end())
+                route = found->second;
+        }
+        if (request.tooLarge)
+        {
+            MHD_Response* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+            return Queue(connection, 413, response, nullptr);
+        }
+        if (route == nullptr)
+        {
+            static const char kNotFound[] = "not found";
+            MHD_Response* response = MHD_create_response_from_buffer(sizeof(kNotFound) - 1, const_cast<char*>(kNotFound), MHD_RESPMEM_PERSISTENT);
+            return Queue(connection, 404, response, nullptr);
+        }
+        switch (route->kind)
+        {
+            case HttpRoute::kEcho:
+            {
+                EchoRecord record;
+                record.method = method;
+                MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &record);
+                record.bodySize = request.size;
+                unsigned char digest[32];
+                mbedtls_sha256_finish_ret(&request.sha, digest);
+                static const char hex[] = "0123456789abcdef";
+                for (unsigned char b : digest)
+                {
+                    record.bodyDigest += hex[b >> 4];
+                    record.bodyDigest += hex[b & 15];
+                }
+                record.chunked = record.Header("Transfer-Encoding").find("chunked") != std::string::npos;
+                std::string text = record.method + " " + std::to_string(record.bodySize) + " " + record.bodyDigest + (record.chunked ? " chunked" : " sized");
+                {
+                    std::lock_guard<std::mutex> lock(shared->mutex);
+                    shared->echoes.push_back(record);
+                }
+                MHD_Response* response = MHD_create_response_from_buffer(text.size(), text.data(), MHD_RESPMEM_MUST_COPY);
+                return Queue(connection, route->status, response, route.get());
+            }
+            case HttpRoute::kFixed:
+            {
+                MHD_Response* response;
+                if (route->withLength)
+                    response = MHD_create_response_from_buffer(route->body.size(), const_cast<char*>(route->body.data()), MHD_RESPMEM_PERSISTENT);
+                else
+                    response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16384, &BodyReader, new StreamState{shared, route}, &FreeStream);
+                return Queue(connection, route->status, response, route.get());
+            }
+            case HttpRoute::kTrickle:
+            {
+                MHD_Response* response = MHD_create_response_from_callback(route->withLength ? route->totalBytes : MHD_SIZE_UNKNOWN, 4096, &TrickleReader,
+                                                                           new StreamState{shared, route}, &FreeStream);
+                return Queue(connection, route->status, response, route.get());
+            }
+            case HttpRoute::kStall:
+            {
+                MHD_Response* response = MHD_create_response_from_callback(1024, 1024, &StallReader, new StreamState{shared, route}, &FreeStream);
+                return Queue(connection, route->status, response, route.get());
+            }
+            case HttpRoute::kCut:
+            {
+                MHD_Response* response = MHD_create_response_from_callback(route->body.size(), 16384, &BodyReader, new StreamState{shared, route}, &FreeStream);
+                return Queue(connection, route->status, response, route.get());
+            }
+        }
+        return MHD_NO;
+    }
+
+    void Completed(void*, MHD_Connection*, void** requestCls, MHD_RequestTerminationCode)
+    {
+        delete static_cast<RequestState*>(*requestCls);
+        *requestCls = nullptr;
+    }
+
+    std::shared_ptr<HttpServer::Shared>* g_Unused = nullptr;
+}
+
+bool HttpServer::Start(const TestCertificate* certificate)
+{
+    Stop();
+    m_Shared = std::make_shared<Shared>();
+    m_Tls = certificate != nullptr;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = 0;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    unsigned flags = MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD;
+    if (m_Tls)
+        flags |= MHD_USE_TLS;
+    auto* cls = new std::shared_ptr<Shared>(m_Shared);
+    (void)g_Unused;
+    if (m_Tls)
+        m_Daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Handle, cls, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, 16u,
+                                    MHD_OPTION_CONNECTION_TIMEOUT, 10u, MHD_OPTION_NOTIFY_COMPLETED, &Completed, nullptr,
+                                    MHD_OPTION_HTTPS_MEM_KEY, certificate->keyPem.c_str(), MHD_OPTION_HTTPS_MEM_CERT, certificate->certificatePem.c_str(),
+                                    MHD_OPTION_END);
+    else
+        m_Daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Handle, cls, MHD_OPTION_SOCK_ADDR, &address, MHD_OPTION_CONNECTION_LIMIT, 16u,
+                                    MHD_OPTION_CONNECTION_TIMEOUT, 10u, MHD_OPTION_NOTIFY_COMPLETED, &Completed, nullptr, MHD_OPTION_END);
+    if (m_Daemon == nullptr)
+    {
+        delete cls;
+        return false;
+    }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(m_Daemon, MHD_DAEMON_INFO_BIND_PORT);
+    m_Port = info != nullptr ? info->port : 0;
+    std::shared_ptr<Shared> shared = m_Shared;
+    MHD_Daemon* daemon = m_Daemon;
+    // The server stops itself after 120 s: handlers' waits end and new connections are refused.
+    m_Watchdog = std::thread([shared, cls, daemon] {
+        {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            if (!shared->stopped.wait_for(lock, std::chrono::seconds(120), [&] { return shared->stopping; }))
+            {
+                shared->stopping = true;
+                shared->stopped.notify_all();
+            }
+        }
+        MHD_stop_daemon(daemon);
+        delete cls;
+    });
+    return true;
+}
+
+void HttpServer::Stop()
+{
+    if (m_Shared != nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_Shared->mutex);
+        m_Shared->stopping = true;
+        m_Shared->stopped.notify_all();
+    }
+    if (m_Watchdog.joinable())
+        m_Watchdog.join();
+    m_Daemon = nullptr;
+}
+
+std::string HttpServer::Url(const std::string& path) const
+{
+    return std::string(m_Tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_Port) + path;
+}
+
+void HttpServer::SetRoute(const std::string& path, const HttpRoute& route)
+{
+    auto shared = std::make_shared<const HttpRoute>(route);
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    m_Shared->routes[path] = shared;
+    m_Shared->keep.push_back(shared);
+}
+
+void HttpServer::SetRedirect(const std::string& path, int status, const char* location, const std::string& body)
+{
+    HttpRoute route;
+    route.status = status;
+    route.body = body;
+    if (location != nullptr)
+        route.headers.emplace_back("Location", location);
+    SetRoute(path, route);
+}
+
+std::vector<EchoRecord> HttpServer::Echoes()
+{
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    return m_Shared->echoes;
+}
+
+std::vector<std::string> HttpServer::RequestedPaths()
+{
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    return m_Shared->paths;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// A loopback HTTP/1.1 server for tests: 127.0.0.1 on a port the kernel picks, HTTPS when given a
+// certificate, a thread per connection (so handlers may wait), at most 16 connections, a 10 s idle
+// limit, request bodies up to 128 MiB. Every wait of a handler ends when the server stops, and the
+// server stops itself 120 s after it started. Routes are set per test by path.
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct TestCertificate;
+struct MHD_Daemon;
+
+struct HttpRoute
+{
+    enum Kind
+    {
+        kFixed,    // status, headers and body (with or without a length)
+        kTrickle,  // totalBytes of 'x' in chunks of chunkSize, one every intervalMs
+        kStall,    // headers and the first 16 bytes of body, then nothing until the server stops
+        kCut,      // declares body's length, sends cutAfter bytes, then closes the connection
+        kEcho,     // records the request; answers 200 with "method size digest chunked"
+    };
+    Kind kind = kFixed;
+    int status = 200;
+    std::string body;
+    bool withLength = true;
+    std::vector<std::pair<std::string, std::string>> headers;
+    size_t totalBytes = 0;
+    size_t chunkSize = 1024;
+    int intervalMs = 100;
+    size_t cutAfter = 0;
+};
+
+struct EchoRecord
+{
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> headers;
+    uint64_t bodySize = 0;
+    std::string bodyDigest;  // SHA-256, hexadecimal
+    bool chunked = false;
+
+    // The value of a header (names without regard to case), or "" when absent.
+    std::string Header(const char* name) const;
+    bool HasHeader(const char* name) const;
+};
+
+class HttpServer
+{
+public:
+    HttpServer() = default;
+    ~HttpServer() { Stop(); }
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Null certificate: plain HTTP.
+    [[nodiscard]] bool Start(const TestCertificate* certificate = nullptr);
+    void Stop();
+
+    uint16_t Port() const { return m_Port; }
+    std::string Url(const std::string& path) const;
+
+    void SetRoute(const std::string& path, const HttpRoute& route);
+    // A redirect answer: status and the raw "Location" value (none when location is null).
+    void SetRedirect(const std::string& path, int status, const char* location, const std::string& body = std::string());
+
+    std::vector<EchoRecord> Echoes();
+    std::vector<std::string> RequestedPaths();
+
+    // Internal: the per-request handler and what the handlers wait on.
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_Shared;
+    MHD_Daemon* m_Daemon = nullptr;
+    uint16_t m_Port = 0;
+    bool m_Tls = false;
+    std::thread m_Watchdog;
+};
+
+// SHA-256 of bytes as lowercase hexadecimal.
+std::string Sha256Hex(const void* data, size_t size);
