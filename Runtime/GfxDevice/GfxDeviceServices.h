@@ -87,6 +87,10 @@ struct GfxDeviceServices
     // until their owner is destroyed.
     // Filled by VeltoAssets.
     void (*queueEndOfFrameCallback)(void (*run)(void* data), void* data, bool nextFrame) = nullptr;
+    // Destroys a shader sub-program (its device program included) and frees it; what the devices'
+    // DestroySubProgram does. Null: the sub-program is not freed.
+    // Filled by VeltoShaderAsset.
+    void (*destroySubProgram)(void* subProgram) = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

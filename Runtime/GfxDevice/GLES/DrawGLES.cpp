@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -121,6 +122,12 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
     WriteSheetParameterValues(*m_Draw.parameters, sheet, m_Draw.scratch);
     (void)m_Draw.program->SetParameters(m_Draw.programChanges, *m_Draw.parameters, m_Draw.scratch.data(), false);
     ++m_Draw.programChanges;
+}
+
+void GfxDeviceGLES::DestroySubProgram(void* subProgram)
+{
+    if (subProgram != nullptr && GetGfxDeviceServices().destroySubProgram != nullptr)
+        GetGfxDeviceServices().destroySubProgram(subProgram);
 }
 
 bool GfxDeviceGLES::IsShaderActive(int stage) const

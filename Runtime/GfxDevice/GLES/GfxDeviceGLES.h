@@ -297,7 +297,8 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_StateCache.scissorEnabled; }
     RectInt GetScissorRect() const override { return m_StateCache.scissor; }
-    void DestroySubProgram(void*) override {}
+    // Hands the sub-program to the shader layer's destruction (its device program included).
+    void DestroySubProgram(void* subProgram) override;
     // Buffers: pooled GL buffers by usage class; writes map where the context can, else go through
     // a CPU copy uploaded at the end.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override;

@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 
+#include "Runtime/Shaders/ShaderAsset/ShaderBlobEntry.h"
+
 #include "Runtime/Files/Decompressor.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -173,4 +175,9 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(Shader)
 void ProvideShaderClassImplementation()
 {
     ProvideEngineClassImplementation(ClassID::Shader, ConcreteClassImplementation<Shader>());
+}
+
+bool Shader::GetProgramBlobEntry(uint32_t index, const uint8_t*& outData, uint32_t& outLength) const
+{
+    return FindProgramBlobEntry(m_DecompressedBlob.data(), m_DecompressedBlob.size(), index, outData, outLength);
 }

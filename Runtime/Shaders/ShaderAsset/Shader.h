@@ -56,6 +56,10 @@ public:
     // Destroys the parsed form (the member becomes null).
     void ReleaseParsedForm();
     const dynamic_array<uint8_t>& GetDecompressedBlob() const { return m_DecompressedBlob; }
+    dynamic_array<uint8_t>& GetDecompressedBlob() { return m_DecompressedBlob; }
+    // Entry `index` of the decompressed program blob; false when there is none, and when the blob's
+    // table places it outside the blob.
+    [[nodiscard]] bool GetProgramBlobEntry(uint32_t index, const uint8_t*& outData, uint32_t& outLength) const;
     dynamic_array<PPtr<Shader>>& GetDependencies() { return m_Dependencies; }
     std::map<core::string, TextureReference, CoreStringLess>& GetNonModifiableTextures() { return m_NonModifiableTextures; }
     bool IsBaked() const { return m_ShaderIsBaked; }

@@ -1,7 +1,9 @@
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -21,6 +23,10 @@ void InstallShaderAssetLayer()
     SettingsServices settings = GetSettingsServices();
     settings.getShaderCompilerPlatform = &RunningShaderCompilerPlatform;
     InstallSettingsServices(settings);
+
+    GfxDeviceServices device = GetGfxDeviceServices();
+    device.destroySubProgram = &Prism::DestroySubProgramObject;
+    InstallGfxDeviceServices(device);
 }
 
 namespace
