@@ -435,3 +435,21 @@ const uint8_t* BindSamplerBlock(const uint8_t* block, GfxDevice& device, int sta
         device.SetTextureSamplers(stage, count, reinterpret_cast<const GfxTextureSamplerBinding*>(block + 4));
     return block + 4 + 8 * (size_t)std::max(count, 0);
 }
+
+void WriteStageValueStreams(GpuProgramValueStream& stream, GpuProgram* outPrograms[kShaderStageCount], const GpuProgramParameters* outParameters[kShaderStageCount],
+                            const uint8_t* outAddresses[kShaderStageCount], const GpuProgramStageRecord records[kShaderStageCount], ParameterLookupContext& context)
+{
+    size_t offsets[kShaderStageCount];
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        const GpuProgramStageRecord& record = records[stage];
+        const bool present = record.program != nullptr && record.parameters != nullptr;
+        outPrograms[stage] = present ? record.program : nullptr;
+        outParameters[stage] = present ? record.parameters : nullptr;
+        offsets[stage] = stream.size();
+        if (present)
+            WriteParameterValues(*record.parameters, context, stream);
+    }
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+        outAddresses[stage] = outPrograms[stage] != nullptr ? stream.data() + offsets[stage] : nullptr;
+}

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
+class GpuProgram;
 class ShaderPropertySheet;
 struct BuiltinShaderParamValues;
 struct ShaderPropertyLookupResult;
@@ -197,6 +198,18 @@ bool FindSheetTextureParameter(const ShaderPropertySheet& sheet, GfxTextureBindi
 
 // Appends one value stream. outPatched (optional) receives the context's default-texture flag.
 void WriteParameterValues(const GpuProgramParameters& parameters, ParameterLookupContext& context, GpuProgramValueStream& stream, uint8_t* outPatched = nullptr);
+// One stage of the programs to bind: its device program and parameter description (both null for
+// a stage without a program). Stages are indexed like GfxShaderStage.
+struct GpuProgramStageRecord
+{
+    GpuProgram* program = nullptr;
+    const GpuProgramParameters* parameters = nullptr;
+};
+// Appends the value stream of every stage with a program (in stage order) and reports each stage's
+// program, description and stream address; stages without a program get nulls. The addresses are
+// taken once every stream is written (the stream may move while it grows).
+void WriteStageValueStreams(GpuProgramValueStream& stream, GpuProgram* outPrograms[kShaderStageCount], const GpuProgramParameters* outParameters[kShaderStageCount],
+                            const uint8_t* outAddresses[kShaderStageCount], const GpuProgramStageRecord records[kShaderStageCount], ParameterLookupContext& context);
 // Appends a value stream with only what the sheet holds.
 void WriteSheetParameterValues(const GpuProgramParameters& parameters, const ShaderPropertySheet& sheet, GpuProgramValueStream& stream);
 // Bind a stream's texture (sampler) block on the device; the address after the block.

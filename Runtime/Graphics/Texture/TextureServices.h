@@ -8,7 +8,7 @@ struct TextureServices
 {
     // Sets every texture property of the global shader properties that holds the texture id to 0.
     // Null: nothing is cleared.
-    // Waits for the shaders module.
+    // Filled by VeltoShaderAsset.
     void (*clearGlobalTextureReferences)(uint32_t textureID) = nullptr;
     // Decodes crunched data of the format into its plain block format: the new format, data and
     // size (the data allocated under the temporary label). Null or false: the decode failed.

@@ -104,7 +104,7 @@ struct PlayerServices
     void (*createFrameManagers)() = nullptr;
     // The shader level-of-detail limit (first is true only the first time) and the process-wide
     // shader keyword and property state.
-    // Waits for the rendering module.
+    // Filled by VeltoPlayerStartup.
     void (*initializeShaderGlobals)(bool first) = nullptr;
     // The registered static vertex formats, then the shader class's built-in error and default shaders.
     // Filled by VeltoPlayerStartup.
@@ -119,7 +119,7 @@ struct PlayerServices
     // Waits for the rendering module.
     void (*clearRenderManagerState)() = nullptr;
     // The global shader time parameters from the time manager (-1: its current time).
-    // Waits for the rendering module.
+    // Filled by VeltoPlayerStartup.
     void (*setGlobalShaderTime)(double time) = nullptr;
 
     // After the objects are gone: the preload manager, the persistent manager and the asynchronous

@@ -52,6 +52,8 @@
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneLoading/AsyncOperation.h"
 #include "Runtime/SceneLoading/PersistentLoadingBridge.h"
 #include "Runtime/SceneLoading/PreloadData.h"
@@ -105,6 +107,26 @@ namespace
             g_JobSystemCreated = false;
             DestroyJobSystem();
         }
+        DestroyGlobalPassContext();
+    }
+
+    // The graphics start's shader state: the global pass context that global keywords and
+    // properties go into.
+    void InitializeShaderGlobals(bool) { CreateGlobalPassContext(); }
+
+    // The device's built-in time values from the given time (negative: the time manager's).
+    void SetGlobalShaderTime(double time)
+    {
+        GfxDevice* device = GetGfxDevicePointer();
+        TimeManager* timeManager = GetTimeManagerPtr();
+        if (device == nullptr)
+            return;
+        double t = time;
+        if (t < 0.0)
+            t = timeManager != nullptr ? timeManager->GetCurTime() : 0.0;
+        const float dt = timeManager != nullptr ? timeManager->GetDeltaTime() : 0.0f;
+        const float sdt = timeManager != nullptr ? timeManager->GetSmoothDeltaTime() : 0.0f;
+        SetBuiltinTimeValues(device->GetBuiltinParamValues(), t, dt, sdt);
     }
 
     // The managed heap's collection after a scene replacement, while the runtime runs.
@@ -167,6 +189,8 @@ void FillPlayerStartupLayer(SettingsServices& settings, MonoServices& mono, Asse
     player.stopPreloadManager = &StopPreloadManager;
     player.collectManagedGarbage = &CollectManagedGarbage;
     player.loadBuiltinGraphicsAssets = &LoadBuiltinGraphicsAssets;
+    player.initializeShaderGlobals = &InitializeShaderGlobals;
+    player.setGlobalShaderTime = &SetGlobalShaderTime;
 }
 
 bool OpenPlayerPreferences(const core::string& applicationFolder)

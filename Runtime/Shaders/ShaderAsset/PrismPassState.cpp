@@ -14,17 +14,7 @@ namespace
     const uint32_t kShaderHashSeed = 0x8F37154Bu;
     const int kMaxSelectionTries = 10;
 
-    // Toward zero, saturating at the 32-bit range; NaN gives 0.
-    int32_t ToInt(float value)
-    {
-        if (!(value == value))
-            return 0;
-        if (value >= 2147483647.0f)
-            return INT32_MAX;
-        if (value <= -2147483648.0f)
-            return INT32_MIN;
-        return int32_t(value);
-    }
+    int32_t ToInt(float value) { return Prism::FloatToIntSaturated(value); }
 
     uint8_t Clamp(float value, int maximum)
     {
@@ -49,6 +39,17 @@ namespace
 
 namespace Prism
 {
+    int32_t FloatToIntSaturated(float value)
+    {
+        if (!(value == value))
+            return 0;
+        if (value >= 2147483647.0f)
+            return INT32_MAX;
+        if (value <= -2147483648.0f)
+            return INT32_MIN;
+        return int32_t(value);
+    }
+
     float ResolveFloatVal(const FloatVal& value, const ShaderPropertySheet* local, const ShaderPropertySheet* global)
     {
         if (value.propertyId == -1)

@@ -29,6 +29,9 @@ namespace Prism
         int32_t propertyId = -1;
     };
 
+    // A float toward zero, saturated to the 32-bit range (NaN gives 0).
+    int32_t FloatToIntSaturated(float value);
+
     // The float of a state value: its constant, else the property from the local sheet, the global
     // sheet or the device's built-ins (0 when none has it).
     float ResolveFloatVal(const FloatVal& value, const ShaderPropertySheet* local, const ShaderPropertySheet* global);
