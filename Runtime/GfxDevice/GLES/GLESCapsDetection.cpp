@@ -245,6 +245,30 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
 
     const bool desktop = level >= 5 && level <= 12;
     const bool es = level >= 1 && level <= 4;
+
+    // The GLSL program types the shader data may hold for this level: 5 for ES 2.0, 4 from ES 3.0, 3
+    // from ES 3.1, 2 above it; 6 for desktop GL 3.x, 7 from 4.1, 8 from 4.3.
+    caps.supportedGLSLProgramTypeCount = 0;
+    auto addType = [&caps](int type) { caps.supportedGLSLProgramTypes[caps.supportedGLSLProgramTypeCount++] = type; };
+    if (level == 1)
+        addType(5);
+    else if (level >= 2 && level <= 4)
+    {
+        addType(4);
+        if (level >= 3)
+            addType(3);
+        if (level >= 4)
+            addType(2);
+    }
+    else if (desktop)
+    {
+        const int version = g.majorVersion * 10 + g.minorVersion;
+        addType(6);
+        if (version >= 41)
+            addType(7);
+        if (version >= 43)
+            addType(8);
+    }
     const bool es3 = level >= 2 && level <= 4;
     const bool es2 = level == 1;
     auto has = [&api](const char* name) { return api.QueryExtension(name); };

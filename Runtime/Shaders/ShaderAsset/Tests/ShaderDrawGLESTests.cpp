@@ -1,0 +1,187 @@
+// Shaders drawing on a real headless ES context: sub-programs loaded from a content-builder blob,
+// chosen for the keywords in effect, bound with the global and local property values, and read back.
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderAsset/PrismPassState.h"
+#include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
+#include "Runtime/Shaders/ShaderAsset/SerializedShader.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderProgramLoad.h"
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
+
+namespace
+{
+    // A full-screen triangle from gl_VertexID in the given colour times "_Color".
+    std::string ColourProgram(const char* rgb)
+    {
+        return std::string("#version 300 es\nuniform lowp vec4 _Color;\n"
+                           "#ifdef VERTEX\nvoid main() { gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0); }\n#endif\n"
+                           "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main() { c = vec4(") +
+               rgb + ", 1.0) * _Color; }\n#endif\n";
+    }
+
+    contentbuilder::ShaderAssetDescription VariantShader()
+    {
+        contentbuilder::ShaderAssetDescription description;
+        description.name = "Test/Variants";
+        contentbuilder::ShaderSubShaderDescription subShader;
+        contentbuilder::ShaderPassDescription pass;
+        auto variant = [](std::vector<std::string> keywords, std::string text) {
+            contentbuilder::ShaderVariantDescription v;
+            v.keywords = std::move(keywords);
+            v.programText = std::move(text);
+            return v;
+        };
+        pass.variants.push_back(variant({}, ColourProgram("1.0, 0.0, 0.0")));
+        pass.variants.push_back(variant({"FOG_LINEAR"}, ColourProgram("0.0, 1.0, 0.0")));
+        pass.variants.push_back(variant({"FOG_LINEAR", "SHADOWS_SOFT"}, ColourProgram("0.0, 0.0, 1.0")));
+        pass.variants.push_back(variant({"SHADOWS_SOFT"}, "#version 300 es\nthis does not compile\n"));
+        subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+
+    TextureID MakeTextureID(uint32_t value)
+    {
+        TextureID id;
+        id.id = value;
+        return id;
+    }
+}
+
+class ShaderDrawGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallEGLLayer();
+        InstallShaderAssetLayer();
+        InitializeShaderPropertyNames();
+        RegisterBuiltinShaderKeywords();
+        InitializeGraphicsCaps();
+        device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        if (device == nullptr)
+            GTEST_SKIP() << "no headless OpenGL ES 3 context";
+        TextureIdMap::Create();
+        SetRealGfxDevice(device);
+        CreateGlobalPassContext();
+
+        // An 8 x 8 target cleared to black.
+        color = device->CreateRenderColorSurface(MakeTextureID(3001), 8, 8, 1, 1, 2, 0, 0);
+        RenderTargetSetup target;
+        target.color[0] = color;
+        target.colorCount = 1;
+        device->SetRenderTargets(target);
+        RectInt viewport;
+        viewport.width = 8;
+        viewport.height = 8;
+        device->SetViewport(viewport);
+
+        // The pass: the shader's programs loaded from its blob, full colour writes, no depth test.
+        const contentbuilder::ShaderAssetDescription description = VariantShader();
+        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
+        shader = CreateObjectOfType<Shader>();
+        shader->SetName(description.name.c_str());
+        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
+        SerializedShader serialized;
+        contentbuilder::FillSerializedShader(description, serialized);
+        const SerializedPass& stored = serialized.m_SubShaders[0].m_Passes[0];
+        for (int stage : {int(kShaderStageVertex), int(kShaderStageFragment)})
+        {
+            const dynamic_array<SerializedSubProgram>& records = stored.m_Programs[stage].m_SubPrograms;
+            Prism::Program* program = VELTO_NEW(Prism::Program, kMemShader, kMemShader, records.size(), stage);
+            for (const SerializedSubProgram& record : records)
+                program->AddSubProgram(LoadGpuProgramFromShaderBlob(record, &used, *shader));
+            ASSERT_EQ(records.size(), program->GetVariantCount());
+            EXPECT_TRUE(program->GetSubProgram(0)->EnsureGpuProgram());
+            state->AttachProgram(stage, program);
+            program->Release();
+        }
+        state->m_Blend[0].colMask.value = 15;
+        state->m_Blend[0].srcBlend.value = 1;
+        state->m_Blend[0].srcBlendAlpha.value = 1;
+        state->m_ZTest.value = 8;
+        state->m_Culling.value = 0;
+    }
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        state.reset();  // its sub-programs go before the device
+        DeleteEngineObject(shader);
+        DestroyGlobalPassContext();
+        device->DestroyRenderSurface(color);
+        SetRealGfxDevice(nullptr);
+        VELTO_DELETE(device, kMemGfxDevice);
+        ShutdownDisplayForGLES();
+        TextureIdMap::Destroy();
+        ResetGfxDeviceServices();
+    }
+
+    // Applies the pass with the keywords, draws the triangle and reads the centre pixel.
+    std::vector<int> DrawWith(std::initializer_list<int> keywords, const ShaderPropertySheet* local, Prism::SubProgramSelection& selection)
+    {
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(1, black, 1.0f, 0);
+        ShaderPassContext context;
+        context.CopyFrom(*GetGlobalPassContext());
+        for (int k : keywords)
+            context.keywords.Enable(k);
+        Prism::SubProgram* chosen[kShaderStageSlotCount] = {};
+        EXPECT_EQ(0, ApplyPassState(*device, *state, 0, local, context, nullptr, chosen, nullptr, &selection) == -1 ? 1 : 0);
+        device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
+        ImageReference image(8, 8, 32, kTexFormatRGBA32, pixels.data());
+        EXPECT_TRUE(device->ReadbackImage(image, 0, 0, 8, 8, 0, 0));
+        const uint8_t* centre = pixels.data() + (4 * 8 + 4) * 4;
+        return {centre[0], centre[1], centre[2], centre[3]};
+    }
+
+    GfxDevice* device = nullptr;
+    RenderSurfaceBase* color = nullptr;
+    Shader* shader = nullptr;
+    std::vector<int32_t> used;
+    std::unique_ptr<Prism::PassState> state = std::make_unique<Prism::PassState>();
+};
+
+TEST_F(ShaderDrawGLESTest, TheVariantOfTheKeywordsDrawsItsColourTimesTheGlobalAndLocalColour)
+{
+    GetGlobalPassContext()->properties.SetVector(ShaderPropertyNameToID("_Color"), Vector4f(0.5f, 0.5f, 0.5f, 1.0f), 0);
+    Prism::SubProgramSelection selection = Prism::kSelectionErrorShader;
+    std::vector<int> pixel = DrawWith({kShaderKeywordFogLinear}, nullptr, selection);
+    EXPECT_EQ(Prism::kSelectionChosen, selection);
+    EXPECT_EQ(0, pixel[0]);
+    EXPECT_NEAR(128, pixel[1], 1);
+    EXPECT_EQ(0, pixel[2]);
+
+    ShaderPropertySheet local(kMemShader);
+    local.SetVector(ShaderPropertyNameToID("_Color"), Vector4f(1.0f, 1.0f, 1.0f, 1.0f), 0);
+    pixel = DrawWith({kShaderKeywordFogLinear, kShaderKeywordShadowsSoft}, &local, selection);
+    EXPECT_EQ((std::vector<int>{0, 0, 255, 255}), pixel);
+}
+
+TEST_F(ShaderDrawGLESTest, AVariantTheDeviceCannotCompileGivesWayToTheNextBest)
+{
+    GetGlobalPassContext()->properties.SetVector(ShaderPropertyNameToID("_Color"), Vector4f(1.0f, 1.0f, 1.0f, 1.0f), 0);
+    Prism::SubProgramSelection selection = Prism::kSelectionErrorShader;
+    const std::vector<int> pixel = DrawWith({kShaderKeywordShadowsSoft}, nullptr, selection);
+    EXPECT_EQ(Prism::kSelectionChosen, selection);
+    EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), pixel);  // the keyword-free variant
+    EXPECT_EQ(3u, state->GetProgram(kShaderStageVertex)->GetVariantCount());
+}
