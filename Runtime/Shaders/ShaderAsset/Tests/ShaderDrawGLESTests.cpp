@@ -185,3 +185,36 @@ TEST_F(ShaderDrawGLESTest, AVariantTheDeviceCannotCompileGivesWayToTheNextBest)
     EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), pixel);  // the keyword-free variant
     EXPECT_EQ(3u, state->GetProgram(kShaderStageVertex)->GetVariantCount());
 }
+
+TEST_F(ShaderDrawGLESTest, StateVariantsShareEqualValuesAndUndeclaredPropertiesFollowTheGlobalValue)
+{
+    ShaderPassContext* global = GetGlobalPassContext();
+    ASSERT_TRUE(state->AddStateVariant(*device, 0, nullptr, &global->properties));
+    EXPECT_FALSE(state->AddStateVariant(*device, 0, nullptr, &global->properties));
+    state->m_Blend[0].srcBlend.propertyId = ShaderPropertyNameToID("_SrcBlend");
+    ShaderPropertySheet material(kMemShader);
+    material.SetFloat(ShaderPropertyNameToID("_SrcBlend"), 0, 5.0f);
+    ASSERT_TRUE(state->AddStateVariant(*device, 77, &material, &global->properties));
+    ShaderPropertySheet alike(kMemShader);
+    alike.SetFloat(ShaderPropertyNameToID("_SrcBlend"), 0, 5.0f);
+    ASSERT_TRUE(state->AddStateVariant(*device, 78, &alike, &global->properties));
+    // Equal descriptors give the device's one state object; an unknown key takes the first variant.
+    EXPECT_EQ(state->SelectStates(*device, 77, &material, &global->properties).blend, state->SelectStates(*device, 78, &alike, &global->properties).blend);
+    EXPECT_NE(state->SelectStates(*device, 0, nullptr, &global->properties).blend, state->SelectStates(*device, 77, &material, &global->properties).blend);
+    EXPECT_EQ(state->SelectStates(*device, 0, nullptr, &global->properties).blend, state->SelectStates(*device, 12345, &material, &global->properties).blend);
+
+    // A depth test read from a property the shader does not declare is resolved at every application.
+    state->m_ZTest.propertyId = ShaderPropertyNameToID("_GlobalZTest");
+    ShaderPropertySheet declared(kMemShader);
+    declared.SetFloat(ShaderPropertyNameToID("_SrcBlend"), 0, 1.0f);
+    dynamic_array<int32_t> shaderList(kMemTempAlloc);
+    state->CollectPropertyIds(declared, shaderList);
+    ASSERT_TRUE(state->HasDynamicState());
+    global->properties.SetFloat(ShaderPropertyNameToID("_GlobalZTest"), 0, 8.0f);
+    const DeviceDepthState* always = state->SelectStates(*device, 0, nullptr, &global->properties).depth;
+    global->properties.SetFloat(ShaderPropertyNameToID("_GlobalZTest"), 0, 2.0f);
+    const DeviceDepthState* less = state->SelectStates(*device, 0, nullptr, &global->properties).depth;
+    EXPECT_NE(always, less);
+    global->properties.SetFloat(ShaderPropertyNameToID("_GlobalZTest"), 0, 8.0f);
+    EXPECT_EQ(always, state->SelectStates(*device, 0, nullptr, &global->properties).depth);
+}
