@@ -11,7 +11,6 @@
 
 namespace
 {
-    const uint32_t kShaderHashSeed = 0x8F37154Bu;
     const int kMaxSelectionTries = 10;
 
     int32_t ToInt(float value) { return Prism::FloatToIntSaturated(value); }
@@ -341,6 +340,6 @@ namespace Prism
             const float value = ResolveFloatVal(v, local, global);
             std::memcpy(&bits[i], &value, 4);
         }
-        return ComputeXXHash32(bits.data(), bits.size() * 4, kShaderHashSeed);
+        return ComputeXXHash32(bits.data(), bits.size() * 4, kShaderDataHashSeed);
     }
 }

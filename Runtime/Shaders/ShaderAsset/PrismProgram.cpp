@@ -12,7 +12,6 @@
 
 namespace
 {
-    const uint32_t kShaderHashSeed = 0x8F37154Bu;
 
     bool IsNullDeviceRunning()
     {
@@ -46,7 +45,7 @@ namespace
     }
 }
 
-uint32_t HashKeywordSet(const ShaderKeywordSet& keywords) { return ComputeXXHash32(keywords.words, sizeof(keywords.words), kShaderHashSeed); }
+uint32_t HashKeywordSet(const ShaderKeywordSet& keywords) { return ComputeXXHash32(keywords.words, sizeof(keywords.words), kShaderDataHashSeed); }
 
 namespace Prism
 {

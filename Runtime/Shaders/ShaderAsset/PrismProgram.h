@@ -31,6 +31,9 @@ enum
     kSubProgramStatusFailed = 2,
 };
 
+// The seed of every hash over shader data (keyword sets, state keys, variant caches).
+inline constexpr uint32_t kShaderDataHashSeed = 0x8F37154Bu;
+
 uint32_t HashKeywordSet(const ShaderKeywordSet& keywords);
 
 namespace Prism

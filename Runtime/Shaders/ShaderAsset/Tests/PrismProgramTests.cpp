@@ -10,7 +10,7 @@
 #include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-namespace
+namespace prism_program_tests
 {
     // A device program that is supported or not and counts its destruction.
     class CountedProgram : public GpuProgram
@@ -54,6 +54,7 @@ namespace
 
     const int A = 40, B = 41, C = 42;
 }
+using namespace prism_program_tests;
 
 TEST(PrismProgramTest, BestVariantScoresMatchesAndPenalisesExtraKeywords)
 {
@@ -184,7 +185,7 @@ TEST(PrismProgramTest, AProgramOfferedTwiceConcurrentlyKeepsOne)
 
 // ---- Selecting the sub-programs of a pass -----------------------------------------------------------
 
-namespace
+namespace prism_program_tests
 {
     struct PassFixture
     {
@@ -253,7 +254,7 @@ TEST(PrismPassStateTest, AGLSLFragmentWithoutVertexStageTakesTheErrorShader)
 
 // ---- Render state --------------------------------------------------------------------------------------
 
-namespace
+namespace prism_program_tests
 {
     class PassStateDescriptorTest : public ::testing::Test
     {

@@ -9,7 +9,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
-namespace
+namespace shader_blob_entry_tests
 {
     struct Writer
     {
@@ -69,6 +69,7 @@ namespace
         return std::unique_ptr<SerializedSubProgram>(ParseSubProgramEntry(entry.data(), entry.data() + entry.size(), codeOffset));
     }
 }
+using namespace shader_blob_entry_tests;
 
 TEST(ShaderBlobEntryTest, EntryTableIsCheckedAgainstTheBlob)
 {

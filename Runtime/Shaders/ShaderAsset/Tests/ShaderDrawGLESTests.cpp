@@ -25,7 +25,7 @@
 #include "Runtime/Shaders/ShaderAsset/ShaderProgramLoad.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
-namespace
+namespace shader_draw_gles_tests
 {
     // A full-screen triangle from gl_VertexID in the given colour times "_Color".
     std::string ColourProgram(const char* rgb)
@@ -64,6 +64,7 @@ namespace
         return id;
     }
 }
+using namespace shader_draw_gles_tests;
 
 class ShaderDrawGLESTest : public ::testing::Test
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 
-namespace
+namespace shader_pass_context_tests
 {
     class ShaderPassContextTest : public ::testing::Test
     {
@@ -20,6 +20,7 @@ namespace
         void TearDown() override { DestroyGlobalPassContext(); }
     };
 }
+using namespace shader_pass_context_tests;
 
 TEST_F(ShaderPassContextTest, TheGlobalContextStartsEmptyAndACopyTakesValuesNotReferences)
 {

@@ -14,7 +14,7 @@
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
-namespace
+namespace shader_program_load_tests
 {
     class ShaderProgramLoadTest : public ::testing::Test
     {
@@ -57,6 +57,7 @@ namespace
         return sub != nullptr;
     }
 }
+using namespace shader_program_load_tests;
 
 TEST_F(ShaderProgramLoadTest, VariantsOfAnotherTierOrMissingCapabilitiesDoNotExist)
 {
