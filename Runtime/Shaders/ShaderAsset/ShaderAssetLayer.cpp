@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
+#include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -25,7 +26,11 @@ namespace
     }
 }
 
-void ProvideShaderAssetClassImplementations() { ProvideShaderClassImplementation(); }
+void ProvideShaderAssetClassImplementations()
+{
+    ProvideShaderClassImplementation();
+    ProvideScriptMapperClassImplementation();
+}
 
 void InstallShaderAssetLayer()
 {

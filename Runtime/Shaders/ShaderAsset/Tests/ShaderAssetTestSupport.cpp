@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/MiscLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -26,7 +27,11 @@ namespace
     class ShaderAssetTestEnvironment : public ObjectModelTestEnvironment
     {
     protected:
-        void BeforeEngineClasses() override { ProvideShaderClassImplementation(); }
+        void BeforeEngineClasses() override
+        {
+            ProvideShaderClassImplementation();
+            ProvideScriptMapperClassImplementation();
+        }
         void ResetAfterTest() override
         {
             SelectRenderer(4);
