@@ -1,0 +1,1795 @@
+// The physics kit over the system's rigid-body library: one library body per actor, its frame the
+// actor's centre of mass; an actor's shapes are children of one compound shape, or the body's own
+// shape when it is alone at the centre of mass. Pairs are filtered per pair of shapes (compound
+// children through the library's child-pair callback), the step runs as one task through the
+// scene's dispatcher, and the touches seen during the step become the reports that fetchResults
+// hands to the event callback on its caller's thread.
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace physkit
+{
+    namespace
+    {
+        Foundation* g_Foundation = nullptr;
+        Physics* g_Physics = nullptr;
+
+        // The library's memory goes through the foundation's allocator.
+        void* LibraryAllocate(size_t size)
+        {
+            return g_Foundation->getAllocator().allocate(size, "library", __FILE__, __LINE__);
+        }
+        void LibraryFree(void* ptr)
+        {
+            if (ptr != nullptr)
+                g_Foundation->getAllocator().deallocate(ptr);
+        }
+        // Aligned blocks keep the block's start in front of the result.
+        void* LibraryAlignedAllocate(size_t size, int alignment)
+        {
+            const size_t align = alignment < 16 ? 16 : size_t(alignment);
+            char* raw = static_cast<char*>(LibraryAllocate(size + align + sizeof(void*)));
+            if (raw == nullptr)
+                return nullptr;
+            const uintptr_t start = reinterpret_cast<uintptr_t>(raw + sizeof(void*));
+            const uintptr_t aligned = (start + align - 1) & ~(uintptr_t(align) - 1);
+            reinterpret_cast<void**>(aligned)[-1] = raw;
+            return reinterpret_cast<void*>(aligned);
+        }
+        void LibraryAlignedFree(void* ptr)
+        {
+            if (ptr != nullptr)
+                LibraryFree(static_cast<void**>(ptr)[-1]);
+        }
+
+        bool Finite(float v) { return std::isfinite(v); }
+        bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+        bool ValidPose(const Pose& pose)
+        {
+            if (!Finite(pose.p) || !Finite(pose.q.x) || !Finite(pose.q.y) || !Finite(pose.q.z) || !Finite(pose.q.w))
+                return false;
+            const float length = std::sqrt(pose.q.x * pose.q.x + pose.q.y * pose.q.y + pose.q.z * pose.q.z + pose.q.w * pose.q.w);
+            return std::fabs(length - 1.0f) < 1e-3f;
+        }
+
+        btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+        Vec3 FromBt(const btVector3& v) { return Vec3{v.x(), v.y(), v.z()}; }
+        btTransform ToBt(const Pose& pose) { return btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w), ToBt(pose.p)); }
+        Pose FromBt(const btTransform& t)
+        {
+            const btQuaternion q = t.getRotation();
+            return Pose{Quat{q.x(), q.y(), q.z(), q.w()}, FromBt(t.getOrigin())};
+        }
+
+        template<class T>
+        T* Make(Physics& physics, const char* typeName)
+        {
+            void* memory = physics.allocate(sizeof(T), typeName);
+            return memory != nullptr ? new (memory) T() : nullptr;
+        }
+        template<class T>
+        void Unmake(Physics& physics, T* object)
+        {
+            if (object == nullptr)
+                return;
+            object->~T();
+            physics.deallocate(object);
+        }
+
+        btCollisionShape* MakeLibraryShape(const Geometry& geometry)
+        {
+            switch (geometry.type)
+            {
+                case GeometryType::kBox:
+                {
+                    btBoxShape* box = new btBoxShape(ToBt(geometry.halfExtents));
+                    const float smallest = std::fmin(geometry.halfExtents.x, std::fmin(geometry.halfExtents.y, geometry.halfExtents.z));
+                    box->setMargin(std::fmin(0.04f, smallest * 0.5f));
+                    return box;
+                }
+                case GeometryType::kSphere:
+                    return new btSphereShape(geometry.radius);
+                case GeometryType::kCapsule:
+                    return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
+                default:
+                    return nullptr;
+            }
+        }
+
+        // The library's objects are made with its own operator new, which goes through the custom
+        // allocation functions.
+        void DeleteLibraryShape(btCollisionShape* shape) { delete shape; }
+    }
+
+    // ---- Tasks ---------------------------------------------------------------------------------
+
+    void TaskManager::submit(BaseTask& task)
+    {
+        if (m_Dispatcher != nullptr)
+            m_Dispatcher->submitTask(task);
+        else
+        {
+            task.run();
+            task.release();
+        }
+    }
+
+    void LightCpuTask::setContinuation(TaskManager& manager, LightCpuTask* continuation)
+    {
+        m_TaskManager = &manager;
+        m_Continuation = continuation;
+        if (continuation != nullptr)
+            continuation->addReference();
+        m_RefCount.store(1, std::memory_order_release);
+    }
+
+    void LightCpuTask::removeReference()
+    {
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        if (m_TaskManager != nullptr)
+            m_TaskManager->submit(*this);
+        else
+        {
+            run();
+            release();
+        }
+    }
+
+    void LightCpuTask::release()
+    {
+        LightCpuTask* continuation = m_Continuation;
+        m_Continuation = nullptr;
+        if (continuation != nullptr)
+            continuation->removeReference();
+    }
+
+    // ---- Geometry ------------------------------------------------------------------------------
+
+    Geometry Geometry::Box(float hx, float hy, float hz)
+    {
+        Geometry g;
+        g.type = GeometryType::kBox;
+        g.halfExtents = Vec3{hx, hy, hz};
+        return g;
+    }
+    Geometry Geometry::Sphere(float radius)
+    {
+        Geometry g;
+        g.type = GeometryType::kSphere;
+        g.radius = radius;
+        return g;
+    }
+    Geometry Geometry::Capsule(float radius, float halfHeight)
+    {
+        Geometry g;
+        g.type = GeometryType::kCapsule;
+        g.radius = radius;
+        g.halfHeight = halfHeight;
+        return g;
+    }
+    bool Geometry::isValid() const
+    {
+        switch (type)
+        {
+            case GeometryType::kBox:
+                return Finite(halfExtents) && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0;
+            case GeometryType::kSphere:
+                return Finite(radius) && radius > 0;
+            case GeometryType::kCapsule:
+                return Finite(radius) && Finite(halfHeight) && radius > 0 && halfHeight >= 0;
+            default:
+                return false;
+        }
+    }
+
+    Bounds GetWorldBounds(const Geometry& geometry, const Pose& pose, float inflation)
+    {
+        Bounds bounds;
+        btCollisionShape* shape = MakeLibraryShape(geometry);
+        if (shape == nullptr)
+            return bounds;
+        btVector3 minimum, maximum;
+        shape->getAabb(ToBt(pose), minimum, maximum);
+        DeleteLibraryShape(shape);
+        const btVector3 centre = (minimum + maximum) * 0.5f;
+        const btVector3 extent = (maximum - minimum) * 0.5f * inflation;
+        bounds.minimum = FromBt(centre - extent);
+        bounds.maximum = FromBt(centre + extent);
+        return bounds;
+    }
+
+    uint32_t CreateRegionsFromWorldBounds(Bounds* regions, uint32_t capacity, const Bounds& bounds, uint32_t subdivisions, uint32_t upAxis)
+    {
+        const uint32_t a = upAxis == 0 ? 1 : 0;
+        const uint32_t b = upAxis == 2 ? 1 : 2;
+        uint32_t written = 0;
+        const float* minimum = &bounds.minimum.x;
+        const float* maximum = &bounds.maximum.x;
+        for (uint32_t j = 0; j < subdivisions; ++j)
+        {
+            for (uint32_t i = 0; i < subdivisions; ++i)
+            {
+                if (written < capacity)
+                {
+                    Bounds region = bounds;
+                    float* rmin = &region.minimum.x;
+                    float* rmax = &region.maximum.x;
+                    const float sizeA = (maximum[a] - minimum[a]) / float(subdivisions);
+                    const float sizeB = (maximum[b] - minimum[b]) / float(subdivisions);
+                    rmin[a] = minimum[a] + sizeA * float(i);
+                    rmax[a] = rmin[a] + sizeA;
+                    rmin[b] = minimum[b] + sizeB * float(j);
+                    rmax[b] = rmin[b] + sizeB;
+                    regions[written] = region;
+                }
+                ++written;
+            }
+        }
+        return written < capacity ? written : capacity;
+    }
+
+    // ---- Internals -----------------------------------------------------------------------------
+
+    struct Shape::Internal
+    {
+        btCollisionShape* shape = nullptr;
+    };
+
+    struct RigidActor::Internal
+    {
+        btRigidBody* body = nullptr;
+        btCollisionShape* ownShape = nullptr;  // the compound or the empty shape the actor made
+        bool dirty = true;
+        bool inWorld = false;
+        float mass = 1;
+        btVector3 inertia{1, 1, 1};
+        Pose cmass;
+        bool hasTarget = false;
+        Pose target;
+    };
+
+    namespace
+    {
+        struct PairKey
+        {
+            const Shape* a;
+            const Shape* b;
+            unsigned int getHash() const
+            {
+                const uintptr_t x = reinterpret_cast<uintptr_t>(a) * 0x9E3779B97F4A7C15ull;
+                const uintptr_t y = reinterpret_cast<uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
+                return unsigned((x ^ (y >> 7)) >> 16);
+            }
+            bool equals(const PairKey& other) const { return a == other.a && b == other.b; }
+        };
+        PairKey MakeKey(const Shape* s0, const Shape* s1) { return s0 < s1 ? PairKey{s0, s1} : PairKey{s1, s0}; }
+
+        struct PairFilter
+        {
+            uint32_t flags = 0;
+            bool allowed = false;
+        };
+
+        struct Touch
+        {
+            Shape* shapes[2] = {nullptr, nullptr};  // in key order
+            RigidActor* actors[2] = {nullptr, nullptr};
+            uint32_t flags = 0;
+            bool trigger = false;
+            bool triggerFirst = true;  // the first shape is the trigger
+            int firstPoint = 0;
+            int pointCount = 0;
+            uint16_t removed = 0;       // kPairRemovedShape0/1
+            uint16_t removedActors = 0; // kHeaderRemovedActor0/1
+        };
+    }
+
+    class KitWorld;
+
+    struct Scene::Internal
+    {
+        Scene* scene = nullptr;
+        btDefaultCollisionConfiguration* configuration = nullptr;
+        btCollisionDispatcher* dispatcher = nullptr;
+        btBroadphaseInterface* broadphase = nullptr;
+        btSequentialImpulseConstraintSolver* solver = nullptr;
+        KitWorld* world = nullptr;
+        btOverlapFilterCallback* filter = nullptr;
+        SimulationFilterShader shader = nullptr;
+        btAlignedObjectArray<RigidActor*> actors;
+        btHashMap<PairKey, PairFilter> pairFilters;
+        // The touches of the last delivered step and of the step that runs.
+        btHashMap<PairKey, Touch> previous;
+        btHashMap<PairKey, Touch> current;
+        btAlignedObjectArray<Touch> removedTouches;
+        btAlignedObjectArray<ContactPairPoint> points;
+        btAlignedObjectArray<btManifoldPoint*> pointSources;
+        btAlignedObjectArray<PairKey> pointKeys;
+        float step = 0;
+        bool running = false;
+        std::atomic<bool> stepDone{false};
+        LightCpuTask* completion = nullptr;
+
+        class StepTask : public BaseTask
+        {
+        public:
+            Internal* owner = nullptr;
+            void run() override;
+            const char* getName() const override { return "physkit.step"; }
+            void release() override
+            {
+                LightCpuTask* completion = owner->completion;
+                owner->completion = nullptr;
+                if (completion != nullptr)
+                    completion->removeReference();
+                owner->stepDone.store(true, std::memory_order_release);
+            }
+        } stepTask;
+
+        bool ShapePairAllowed(const Shape* s0, const Shape* s1, uint32_t* flagsOut);
+        void CollectTouches();
+        void CollectImpulses();
+        void DropShapeTouches(const Shape* shape, bool removedActor);
+        void DeliverReports();
+    };
+
+    namespace
+    {
+        RigidActor* ActorOf(const btCollisionObject* object) { return static_cast<RigidActor*>(object->getUserPointer()); }
+
+        // A contact point's kit shape on one side: the compound child it names, or the actor's one shape.
+        Shape* ShapeOfPoint(RigidActor* actor, int childIndex)
+        {
+            const btCollisionShape* collision = actor->internal()->body->getCollisionShape();
+            if (collision->isCompound())
+            {
+                const btCompoundShape* compound = static_cast<const btCompoundShape*>(collision);
+                if (childIndex < 0 || childIndex >= compound->getNumChildShapes())
+                    return nullptr;
+                return static_cast<Shape*>(compound->getChildShape(childIndex)->getUserPointer());
+            }
+            return static_cast<Shape*>(collision->getUserPointer());
+        }
+
+        bool IsKinematic(const RigidActor* actor)
+        {
+            return actor->isDynamic() && (static_cast<const RigidDynamic*>(actor)->getRigidBodyFlags() & kRigidBodyKinematic) != 0;
+        }
+
+        uint32_t AttributesOf(const Shape* shape)
+        {
+            const RigidActor* actor = shape->getActor();
+            uint32_t attributes = actor->isDynamic() ? kFilterObjectDynamic : 0;
+            if (IsKinematic(actor))
+                attributes |= kFilterObjectKinematic;
+            if (shape->getFlags() & kShapeTrigger)
+                attributes |= kFilterObjectTrigger;
+            return attributes;
+        }
+
+        class KitOverlapFilter : public btOverlapFilterCallback
+        {
+        public:
+            Scene::Internal* owner = nullptr;
+            bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+            {
+                const btCollisionObject* o0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+                const btCollisionObject* o1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+                RigidActor* a0 = ActorOf(o0);
+                RigidActor* a1 = ActorOf(o1);
+                if (a0 == nullptr || a1 == nullptr || a0 == a1)
+                    return false;
+                if (!a0->isDynamic() && !a1->isDynamic())
+                    return false;
+                // Single shapes are decided here; compound children by the child-pair callback.
+                const btCollisionShape* c0 = o0->getCollisionShape();
+                const btCollisionShape* c1 = o1->getCollisionShape();
+                if (!c0->isCompound() && !c1->isCompound())
+                {
+                    const Shape* s0 = static_cast<const Shape*>(c0->getUserPointer());
+                    const Shape* s1 = static_cast<const Shape*>(c1->getUserPointer());
+                    if (s0 == nullptr || s1 == nullptr)
+                        return false;
+                    return owner->ShapePairAllowed(s0, s1, nullptr);
+                }
+                return true;
+            }
+        };
+
+        bool ChildPairCallback(const btCollisionShape* c0, const btCollisionShape* c1)
+        {
+            const Shape* s0 = static_cast<const Shape*>(c0->getUserPointer());
+            const Shape* s1 = static_cast<const Shape*>(c1->getUserPointer());
+            if (s0 == nullptr || s1 == nullptr || s0->getActor() == nullptr || s0->getActor()->getScene() == nullptr)
+                return false;
+            return s0->getActor()->getScene()->internal()->ShapePairAllowed(s0, s1, nullptr);
+        }
+    }
+
+    // The world: touches are read between collision detection and the solver, so that pairs that
+    // must not push (triggers, pairs without the solve flag) lose their points before solving.
+    class KitWorld : public btDiscreteDynamicsWorld
+    {
+    public:
+        KitWorld(Scene::Internal* owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                 btCollisionConfiguration* configuration)
+            : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Owner(owner)
+        {
+        }
+
+    protected:
+        void solveConstraints(btContactSolverInfo& info) override
+        {
+            m_Owner->CollectTouches();
+            btDiscreteDynamicsWorld::solveConstraints(info);
+            m_Owner->CollectImpulses();
+        }
+
+    private:
+        Scene::Internal* m_Owner;
+    };
+
+    bool Scene::Internal::ShapePairAllowed(const Shape* s0, const Shape* s1, uint32_t* flagsOut)
+    {
+        const PairKey key = MakeKey(s0, s1);
+        if (const PairFilter* known = pairFilters.find(key))
+        {
+            if (flagsOut != nullptr)
+                *flagsOut = known->flags;
+            return known->allowed;
+        }
+        PairFilter result;
+        const RigidActor* a0 = s0->getActor();
+        const RigidActor* a1 = s1->getActor();
+        const bool trigger = ((s0->getFlags() | s1->getFlags()) & kShapeTrigger) != 0;
+        const bool takesPart0 = (s0->getFlags() & (kShapeSimulation | kShapeTrigger)) != 0;
+        const bool takesPart1 = (s1->getFlags() & (kShapeSimulation | kShapeTrigger)) != 0;
+        const bool static0 = !a0->isDynamic(), static1 = !a1->isDynamic();
+        const bool kinematic0 = IsKinematic(a0), kinematic1 = IsKinematic(a1);
+        bool allowed = a0 != a1 && takesPart0 && takesPart1 && !(static0 && static1);
+        if (allowed && !trigger)
+        {
+            if (kinematic0 && kinematic1 && !(scene->getFlags() & kSceneKinematicPairs))
+                allowed = false;
+            if (((kinematic0 && static1) || (static0 && kinematic1)) && !(scene->getFlags() & kSceneKinematicStaticPairs))
+                allowed = false;
+        }
+        if (allowed)
+        {
+            uint32_t flags = 0;
+            const uint32_t answer =
+                shader != nullptr ? shader(AttributesOf(s0), s0->getSimulationFilterData(), AttributesOf(s1), s1->getSimulationFilterData(), flags)
+                                  : (flags = kPairSolveContact | kPairDetectDiscreteContact, 0u);
+            allowed = (answer & (kFilterKill | kFilterSuppress)) == 0;
+            result.flags = flags;
+        }
+        result.allowed = allowed;
+        pairFilters.insert(key, result);
+        if (flagsOut != nullptr)
+            *flagsOut = result.flags;
+        return allowed;
+    }
+
+    void Scene::Internal::CollectTouches()
+    {
+        current.clear();
+        points.clear();
+        pointSources.clear();
+        pointKeys.clear();
+        btDispatcher* dispatch = world->getDispatcher();
+        const int manifolds = dispatch->getNumManifolds();
+        for (int m = 0; m < manifolds; ++m)
+        {
+            btPersistentManifold* manifold = dispatch->getManifoldByIndexInternal(m);
+            RigidActor* actor0 = ActorOf(manifold->getBody0());
+            RigidActor* actor1 = ActorOf(manifold->getBody1());
+            if (actor0 == nullptr || actor1 == nullptr)
+                continue;
+            for (int p = manifold->getNumContacts() - 1; p >= 0; --p)
+            {
+                btManifoldPoint& point = manifold->getContactPoint(p);
+                Shape* s0 = ShapeOfPoint(actor0, point.m_index0);
+                Shape* s1 = ShapeOfPoint(actor1, point.m_index1);
+                uint32_t flags = 0;
+                if (s0 == nullptr || s1 == nullptr || !ShapePairAllowed(s0, s1, &flags))
+                {
+                    manifold->removeContactPoint(p);
+                    continue;
+                }
+                if (point.getDistance() <= s0->getContactOffset() + s1->getContactOffset())
+                {
+                    const PairKey key = MakeKey(s0, s1);
+                    const bool swapped = key.a != s0;
+                    Touch* touch = current.find(key);
+                    if (touch == nullptr)
+                    {
+                        Touch fresh;
+                        fresh.shapes[0] = const_cast<Shape*>(key.a);
+                        fresh.shapes[1] = const_cast<Shape*>(key.b);
+                        fresh.actors[0] = fresh.shapes[0]->getActor();
+                        fresh.actors[1] = fresh.shapes[1]->getActor();
+                        fresh.flags = flags;
+                        fresh.trigger = ((s0->getFlags() | s1->getFlags()) & kShapeTrigger) != 0;
+                        fresh.triggerFirst = (fresh.shapes[0]->getFlags() & kShapeTrigger) != 0;
+                        current.insert(key, fresh);
+                        touch = current.find(key);
+                    }
+                    if (!touch->trigger && (flags & kPairNotifyContactPoints) && (flags & kPairSolveContact))
+                    {
+                        ContactPairPoint out;
+                        const btVector3 position = (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f;
+                        out.position = FromBt(position);
+                        out.separation = point.getDistance();
+                        out.normal = FromBt(swapped ? -point.m_normalWorldOnB : point.m_normalWorldOnB);
+                        points.push_back(out);
+                        pointSources.push_back(&point);
+                        pointKeys.push_back(key);
+                        touch->pointCount += 1;
+                    }
+                }
+                if (!(flags & kPairSolveContact) || (s0->getFlags() & kShapeTrigger) || (s1->getFlags() & kShapeTrigger))
+                    manifold->removeContactPoint(p);
+            }
+        }
+    }
+
+    void Scene::Internal::CollectImpulses()
+    {
+        // The solver's impulses of the gathered points, then the points grouped per touch.
+        btAlignedObjectArray<ContactPairPoint> grouped;
+        grouped.reserve(points.size());
+        for (int t = 0; t < current.size(); ++t)
+        {
+            Touch& touch = *current.getAtIndex(t);
+            if (touch.pointCount == 0)
+                continue;
+            touch.firstPoint = grouped.size();
+            const PairKey key = MakeKey(touch.shapes[0], touch.shapes[1]);
+            for (int i = 0; i < points.size(); ++i)
+            {
+                if (!pointKeys[i].equals(key))
+                    continue;
+                ContactPairPoint point = points[i];
+                const float impulse = pointSources[i]->getAppliedImpulse();
+                point.impulse = Vec3{point.normal.x * impulse, point.normal.y * impulse, point.normal.z * impulse};
+                grouped.push_back(point);
+            }
+        }
+        points = grouped;
+        pointSources.clear();
+        pointKeys.clear();
+    }
+
+    void Scene::Internal::StepTask::run()
+    {
+        owner->world->stepSimulation(owner->step, 0, owner->step);
+    }
+
+    // A shape that leaves the scene: its touches end with the removed flags at the next delivery,
+    // and its filter answers are forgotten.
+    void Scene::Internal::DropShapeTouches(const Shape* shape, bool removedActor)
+    {
+        for (btHashMap<PairKey, Touch>* table : {&previous, &current})
+        {
+            for (int i = table->size() - 1; i >= 0; --i)
+            {
+                Touch touch = *table->getAtIndex(i);
+                if (touch.shapes[0] != shape && touch.shapes[1] != shape)
+                    continue;
+                const PairKey key = table->getKeyAtIndex(i);
+                table->remove(key);
+                if (table != &previous)
+                    continue;
+                const int side = touch.shapes[0] == shape ? 0 : 1;
+                touch.removed |= side == 0 ? kPairRemovedShape0 : kPairRemovedShape1;
+                if (removedActor)
+                    touch.removedActors |= side == 0 ? kHeaderRemovedActor0 : kHeaderRemovedActor1;
+                touch.pointCount = 0;
+                removedTouches.push_back(touch);
+            }
+        }
+        for (int i = pairFilters.size() - 1; i >= 0; --i)
+        {
+            const PairKey key = pairFilters.getKeyAtIndex(i);
+            if (key.a == shape || key.b == shape)
+                pairFilters.remove(key);
+        }
+        // Touches already ended by removal that name the shape on their other side stay as they are.
+    }
+
+    void Scene::Internal::DeliverReports()
+    {
+        // Pairs that slept through the step (both actors asleep or static) keep touching.
+        for (int i = 0; i < previous.size(); ++i)
+        {
+            const PairKey key = previous.getKeyAtIndex(i);
+            if (current.find(key) != nullptr)
+                continue;
+            const Touch& touch = *previous.getAtIndex(i);
+            const btRigidBody* b0 = touch.actors[0]->internal()->body;
+            const btRigidBody* b1 = touch.actors[1]->internal()->body;
+            const bool asleep0 = !touch.actors[0]->isDynamic() || !b0->isActive();
+            const bool asleep1 = !touch.actors[1]->isDynamic() || !b1->isActive();
+            if (asleep0 && asleep1 && touch.actors[0]->internal()->inWorld && touch.actors[1]->internal()->inWorld)
+            {
+                Touch kept = touch;
+                kept.pointCount = 0;
+                current.insert(key, kept);
+            }
+        }
+
+        btAlignedObjectArray<TriggerPair> triggers;
+        struct Pending
+        {
+            ContactPairHeader header;
+            ContactPair pair;
+        };
+        btAlignedObjectArray<Pending> contacts;
+        auto addContact = [&](const Touch& touch, uint32_t events) {
+            Pending pending;
+            pending.header.actors[0] = touch.actors[0];
+            pending.header.actors[1] = touch.actors[1];
+            pending.header.flags = touch.removedActors;
+            pending.pair.shapes[0] = touch.shapes[0];
+            pending.pair.shapes[1] = touch.shapes[1];
+            pending.pair.events = events;
+            pending.pair.flags = touch.removed;
+            if (touch.pointCount > 0)
+            {
+                pending.pair.contactCount = uint32_t(touch.pointCount);
+                pending.pair.points = &points[touch.firstPoint];
+                pending.pair.flags |= kPairHasImpulses;
+            }
+            contacts.push_back(pending);
+        };
+        auto addTrigger = [&](const Touch& touch, uint32_t status) {
+            TriggerPair pair;
+            const int t = touch.triggerFirst ? 0 : 1;
+            pair.triggerShape = touch.shapes[t];
+            pair.otherShape = touch.shapes[1 - t];
+            pair.status = status;
+            if (touch.removed & (t == 0 ? kPairRemovedShape0 : kPairRemovedShape1))
+                pair.flags |= kTriggerRemovedTriggerShape;
+            if (touch.removed & (t == 0 ? kPairRemovedShape1 : kPairRemovedShape0))
+                pair.flags |= kTriggerRemovedOtherShape;
+            triggers.push_back(pair);
+        };
+
+        for (int i = 0; i < current.size(); ++i)
+        {
+            const Touch& touch = *current.getAtIndex(i);
+            const bool found = previous.find(current.getKeyAtIndex(i)) == nullptr;
+            if (touch.trigger)
+            {
+                if (found && (touch.flags & kPairNotifyTouchFound))
+                    addTrigger(touch, kPairNotifyTouchFound);
+                continue;
+            }
+            const uint32_t events = (found ? kPairNotifyTouchFound : kPairNotifyTouchPersists) & touch.flags;
+            if (events != 0)
+                addContact(touch, events);
+        }
+        for (int i = 0; i < previous.size(); ++i)
+        {
+            if (current.find(previous.getKeyAtIndex(i)) != nullptr)
+                continue;
+            const Touch& touch = *previous.getAtIndex(i);
+            if (!(touch.flags & kPairNotifyTouchLost))
+                continue;
+            Touch lost = touch;
+            lost.pointCount = 0;
+            if (touch.trigger)
+                addTrigger(lost, kPairNotifyTouchLost);
+            else
+                addContact(lost, kPairNotifyTouchLost);
+        }
+        for (int i = 0; i < removedTouches.size(); ++i)
+        {
+            const Touch& touch = removedTouches[i];
+            if (!(touch.flags & kPairNotifyTouchLost))
+                continue;
+            if (touch.trigger)
+                addTrigger(touch, kPairNotifyTouchLost);
+            else
+                addContact(touch, kPairNotifyTouchLost);
+        }
+        removedTouches.clear();
+
+        // The step's touches become the ones the next step compares with.
+        previous = current;
+        current.clear();
+
+        SimulationEventCallback* callback = scene->getSimulationEventCallback();
+        if (callback == nullptr)
+            return;
+        if (triggers.size() > 0)
+            callback->onTrigger(&triggers[0], uint32_t(triggers.size()));
+        for (int i = 0; i < contacts.size(); ++i)
+            callback->onContact(contacts[i].header, &contacts[i].pair, 1);
+        points.clear();
+    }
+
+    uint32_t ContactPair::extractContacts(ContactPairPoint* out, uint32_t capacity) const
+    {
+        const uint32_t count = contactCount < capacity ? contactCount : capacity;
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = points[i];
+        return count;
+    }
+
+    // ---- Materials -----------------------------------------------------------------------------
+
+    void Material::setDynamicFriction(float value)
+    {
+        if (!Finite(value) || value < 0)
+            return m_Physics->report(kErrorInvalidParameter, "Material::setDynamicFriction: invalid value.", __FILE__, __LINE__);
+        m_DynamicFriction = value;
+    }
+    void Material::setStaticFriction(float value)
+    {
+        if (!Finite(value) || value < 0)
+            return m_Physics->report(kErrorInvalidParameter, "Material::setStaticFriction: invalid value.", __FILE__, __LINE__);
+        m_StaticFriction = value;
+    }
+    void Material::setRestitution(float value)
+    {
+        if (!Finite(value) || value < 0 || value > 1)
+            return m_Physics->report(kErrorInvalidParameter, "Material::setRestitution: invalid value.", __FILE__, __LINE__);
+        m_Restitution = value;
+    }
+    void Material::release() { m_Physics->materialReleased(this); }
+
+    // ---- Actors and shapes ---------------------------------------------------------------------
+
+    namespace
+    {
+        btTransform BodyTransform(const RigidActor& actor, const Pose& actorPose)
+        {
+            return ToBt(actorPose) * ToBt(actor.internal()->cmass);
+        }
+
+        void RemoveFromWorld(RigidActor& actor)
+        {
+            RigidActor::Internal& in = *actor.internal();
+            if (in.inWorld)
+                actor.getScene()->internal()->world->removeRigidBody(in.body);
+            in.inWorld = false;
+        }
+
+        void AddToWorld(RigidActor& actor)
+        {
+            RigidActor::Internal& in = *actor.internal();
+            if (in.inWorld || actor.getScene() == nullptr)
+                return;
+            actor.getScene()->internal()->world->addRigidBody(in.body, -1, -1);
+            in.inWorld = true;
+        }
+
+        // The library body's shape from the actor's shapes: the one shape when it sits at the
+        // centre of mass, else a compound of all of them placed relative to the centre of mass.
+        void RebuildCollisionShape(RigidActor& actor)
+        {
+            RigidActor::Internal& in = *actor.internal();
+            if (!in.dirty)
+                return;
+            in.dirty = false;
+            const bool wasInWorld = in.inWorld;
+            const int state = in.body->getActivationState();
+            RemoveFromWorld(actor);
+            btCollisionShape* old = in.ownShape;
+            in.ownShape = nullptr;
+            Shape* shapes[256];
+            const uint32_t count = actor.getShapes(shapes, 256);
+            const Pose cmass = in.cmass;
+            auto samePose = [](const Pose& a, const Pose& b) {
+                return std::fabs(a.p.x - b.p.x) < 1e-6f && std::fabs(a.p.y - b.p.y) < 1e-6f && std::fabs(a.p.z - b.p.z) < 1e-6f &&
+                       std::fabs(a.q.x - b.q.x) < 1e-6f && std::fabs(a.q.y - b.q.y) < 1e-6f && std::fabs(a.q.z - b.q.z) < 1e-6f &&
+                       std::fabs(a.q.w - b.q.w) < 1e-6f;
+            };
+            if (count == 1 && samePose(shapes[0]->getLocalPose(), cmass))
+                in.body->setCollisionShape(shapes[0]->internal()->shape);
+            else if (count == 0)
+            {
+                in.ownShape = new btEmptyShape();
+                in.body->setCollisionShape(in.ownShape);
+            }
+            else
+            {
+                btCompoundShape* compound = new btCompoundShape(false, int(count));
+                const btTransform toCentre = ToBt(cmass).inverse();
+                for (uint32_t i = 0; i < count; ++i)
+                    compound->addChildShape(toCentre * ToBt(shapes[i]->getLocalPose()), shapes[i]->internal()->shape);
+                in.ownShape = compound;
+                in.body->setCollisionShape(compound);
+            }
+            if (old != nullptr)
+                DeleteLibraryShape(old);
+            if (wasInWorld)
+            {
+                AddToWorld(actor);
+                in.body->forceActivationState(state);
+                if (state == ISLAND_SLEEPING)
+                    in.body->setDeactivationTime(0);
+            }
+        }
+
+        void ApplyMassProperties(RigidDynamic& body)
+        {
+            RigidActor::Internal& in = *body.internal();
+            const bool kinematic = (body.getRigidBodyFlags() & kRigidBodyKinematic) != 0;
+            if (kinematic)
+                in.body->setMassProps(0, btVector3(0, 0, 0));
+            else
+                in.body->setMassProps(in.mass, in.inertia);
+            in.body->updateInertiaTensor();
+            const bool noGravity = (body.getActorFlags() & kActorDisableGravity) != 0 || kinematic;
+            in.body->setGravity(noGravity || body.getScene() == nullptr ? btVector3(0, 0, 0) : ToBt(body.getScene()->getGravity()));
+        }
+
+        // Sleeping: the library's thresholds from the mass-normalised kinetic energy threshold.
+        void ApplySleepThreshold(RigidDynamic& body)
+        {
+            RigidActor::Internal& in = *body.internal();
+            const float energy = body.getSleepThreshold();
+            const float linear = std::sqrt(2.0f * energy);
+            const float largest = std::fmax(in.inertia.x(), std::fmax(in.inertia.y(), in.inertia.z()));
+            const float perMass = in.mass > 0 && largest > 0 ? largest / in.mass : 1.0f;
+            in.body->setSleepingThresholds(linear, std::sqrt(2.0f * energy / perMass));
+        }
+    }
+
+    Shape* RigidActor::createShape(const Geometry& geometry, Material* const* materials, uint16_t materialCount, uint8_t flags)
+    {
+        if (!geometry.isValid())
+        {
+            m_Physics->report(kErrorInvalidParameter, "RigidActor::createShape: the geometry is not valid.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        if (materials == nullptr || materialCount == 0 || materials[0] == nullptr)
+        {
+            m_Physics->report(kErrorInvalidParameter, "RigidActor::createShape: no material.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        if (m_ShapeCount == m_ShapeCapacity)
+        {
+            const uint32_t capacity = m_ShapeCapacity == 0 ? 4 : m_ShapeCapacity * 2;
+            Shape** grown = static_cast<Shape**>(m_Physics->allocate(sizeof(Shape*) * capacity, "shape list"));
+            if (grown == nullptr)
+                return nullptr;
+            if (m_ShapeCount > 0)
+                std::memcpy(grown, m_Shapes, sizeof(Shape*) * m_ShapeCount);
+            m_Physics->deallocate(m_Shapes);
+            m_Shapes = grown;
+            m_ShapeCapacity = capacity;
+        }
+        Shape* shape = Make<Shape>(*m_Physics, "Shape");
+        Shape::Internal* internalShape = Make<Shape::Internal>(*m_Physics, "Shape::Internal");
+        shape->m_Internal = internalShape;
+        shape->m_Geometry = geometry;
+        shape->m_Flags = flags;
+        shape->m_Material = materials[0];
+        shape->m_Actor = this;
+        internalShape->shape = MakeLibraryShape(geometry);
+        internalShape->shape->setUserPointer(shape);
+        m_Shapes[m_ShapeCount++] = shape;
+        m_Physics->shapeCreated();
+        m_Internal->dirty = true;
+        if (m_Scene != nullptr)
+            RebuildCollisionShape(*this);
+        return shape;
+    }
+
+    void RigidActor::detachShape(Shape& shape, bool)
+    {
+        uint32_t index = 0;
+        while (index < m_ShapeCount && m_Shapes[index] != &shape)
+            ++index;
+        if (index == m_ShapeCount)
+        {
+            m_Physics->report(kErrorInvalidParameter, "RigidActor::detachShape: the shape is not attached.", __FILE__, __LINE__);
+            return;
+        }
+        for (uint32_t i = index + 1; i < m_ShapeCount; ++i)
+            m_Shapes[i - 1] = m_Shapes[i];
+        --m_ShapeCount;
+        if (m_Scene != nullptr)
+            m_Scene->internal()->DropShapeTouches(&shape, false);
+        m_Internal->dirty = true;
+        RebuildCollisionShape(*this);  // the body lets go of the library shape before it goes
+        DeleteLibraryShape(shape.m_Internal->shape);
+        Unmake(*m_Physics, shape.m_Internal);
+        Unmake(*m_Physics, &shape);
+        m_Physics->shapeReleased();
+    }
+
+    uint32_t RigidActor::getShapes(Shape** out, uint32_t capacity, uint32_t start) const
+    {
+        uint32_t written = 0;
+        for (uint32_t i = start; i < m_ShapeCount && written < capacity; ++i)
+            out[written++] = m_Shapes[i];
+        return written;
+    }
+
+    Pose RigidActor::getGlobalPose() const
+    {
+        return FromBt(m_Internal->body->getWorldTransform() * ToBt(m_Internal->cmass).inverse());
+    }
+
+    void RigidActor::setGlobalPose(const Pose& pose, bool wake)
+    {
+        if (!ValidPose(pose))
+            return m_Physics->report(kErrorInvalidParameter, "RigidActor::setGlobalPose: the pose is not valid.", __FILE__, __LINE__);
+        const btTransform body = BodyTransform(*this, pose);
+        m_Internal->body->setWorldTransform(body);
+        m_Internal->body->setInterpolationWorldTransform(body);
+        if (m_Internal->inWorld)
+        {
+            m_Scene->internal()->world->updateSingleAabb(m_Internal->body);
+            if (wake && m_Dynamic && !IsKinematic(this))
+                m_Internal->body->activate(true);
+        }
+    }
+
+    void RigidActor::setActorFlag(ActorFlag flag, bool value)
+    {
+        m_ActorFlags = value ? (m_ActorFlags | flag) : (m_ActorFlags & ~uint32_t(flag));
+        if (m_Dynamic)
+            ApplyMassProperties(static_cast<RigidDynamic&>(*this));
+    }
+
+    void RigidActor::release()
+    {
+        if (m_Scene != nullptr)
+            m_Scene->removeActor(*this, true);
+        while (m_ShapeCount > 0)
+        {
+            Shape* shape = m_Shapes[m_ShapeCount - 1];
+            --m_ShapeCount;
+            DeleteLibraryShape(shape->m_Internal->shape);
+            Unmake(*m_Physics, shape->m_Internal);
+            Unmake(*m_Physics, shape);
+            m_Physics->shapeReleased();
+        }
+        m_Physics->deallocate(m_Shapes);
+        if (m_Internal->ownShape != nullptr)
+            DeleteLibraryShape(m_Internal->ownShape);
+        delete m_Internal->body;
+        Physics* physics = m_Physics;
+        Unmake(*physics, m_Internal);
+        if (m_Dynamic)
+            Unmake(*physics, static_cast<RigidDynamic*>(this));
+        else
+            Unmake(*physics, static_cast<RigidStatic*>(this));
+    }
+
+    void Shape::setGeometry(const Geometry& geometry)
+    {
+        if (!geometry.isValid() || geometry.type != m_Geometry.type)
+            return m_Actor->m_Physics->report(kErrorInvalidParameter, "Shape::setGeometry: the geometry is not valid.", __FILE__, __LINE__);
+        m_Geometry = geometry;
+        btCollisionShape* old = m_Internal->shape;
+        m_Internal->shape = MakeLibraryShape(geometry);
+        m_Internal->shape->setUserPointer(this);
+        m_Actor->m_Internal->dirty = true;
+        RebuildCollisionShape(*m_Actor);
+        DeleteLibraryShape(old);
+    }
+
+    void Shape::setLocalPose(const Pose& pose)
+    {
+        if (!ValidPose(pose))
+            return m_Actor->m_Physics->report(kErrorInvalidParameter, "Shape::setLocalPose: the pose is not valid.", __FILE__, __LINE__);
+        m_LocalPose = pose;
+        m_Actor->m_Internal->dirty = true;
+        if (m_Actor->m_Scene != nullptr)
+            RebuildCollisionShape(*m_Actor);
+    }
+
+    void Shape::setFlags(uint8_t flags)
+    {
+        if (flags == m_Flags)
+            return;
+        m_Flags = flags;
+        setSimulationFilterData(m_SimulationFilter);
+    }
+
+    void Shape::setSimulationFilterData(const FilterData& data)
+    {
+        m_SimulationFilter = data;
+        // The scene filters the shape's pairs again: their answers are forgotten and the body's
+        // pairs are found anew.
+        Scene* scene = m_Actor->m_Scene;
+        if (scene == nullptr)
+            return;
+        btHashMap<PairKey, PairFilter>& filters = scene->internal()->pairFilters;
+        for (int i = filters.size() - 1; i >= 0; --i)
+        {
+            const PairKey key = filters.getKeyAtIndex(i);
+            if (key.a == this || key.b == this)
+                filters.remove(key);
+        }
+        RigidActor::Internal& in = *m_Actor->m_Internal;
+        if (in.inWorld)
+        {
+            btBroadphaseProxy* proxy = in.body->getBroadphaseHandle();
+            KitWorld* world = scene->internal()->world;
+            world->getBroadphase()->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, world->getDispatcher());
+            // Pairs are found again as the broad phase sees the proxy move.
+            world->getBroadphase()->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, world->getDispatcher());
+            const int state = in.body->getActivationState();
+            world->removeRigidBody(in.body);
+            world->addRigidBody(in.body, -1, -1);
+            in.body->forceActivationState(state);
+        }
+    }
+
+    void Shape::setContactOffset(float offset)
+    {
+        if (!Finite(offset) || offset < 0)
+            return m_Actor->m_Physics->report(kErrorInvalidParameter, "Shape::setContactOffset: invalid value.", __FILE__, __LINE__);
+        m_ContactOffset = offset;
+    }
+    void Shape::setRestOffset(float offset)
+    {
+        if (!Finite(offset))
+            return m_Actor->m_Physics->report(kErrorInvalidParameter, "Shape::setRestOffset: invalid value.", __FILE__, __LINE__);
+        m_RestOffset = offset;
+    }
+    void Shape::setMaterials(Material* const* materials, uint16_t count)
+    {
+        if (materials == nullptr || count == 0 || materials[0] == nullptr)
+            return m_Actor->m_Physics->report(kErrorInvalidParameter, "Shape::setMaterials: no material.", __FILE__, __LINE__);
+        m_Material = materials[0];
+    }
+
+    // ---- Dynamic bodies ------------------------------------------------------------------------
+
+    float RigidDynamic::getMass() const { return m_Internal->mass; }
+    void RigidDynamic::setMass(float mass)
+    {
+        if (!Finite(mass) || mass < 0)
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setMass: the mass is not valid.", __FILE__, __LINE__);
+        m_Internal->mass = mass;
+        ApplyMassProperties(*this);
+        ApplySleepThreshold(*this);
+    }
+    Vec3 RigidDynamic::getMassSpaceInertiaTensor() const { return FromBt(m_Internal->inertia); }
+    void RigidDynamic::setMassSpaceInertiaTensor(const Vec3& inertia)
+    {
+        if (!Finite(inertia) || inertia.x < 0 || inertia.y < 0 || inertia.z < 0)
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setMassSpaceInertiaTensor: the tensor is not valid.", __FILE__, __LINE__);
+        m_Internal->inertia = ToBt(inertia);
+        ApplyMassProperties(*this);
+        ApplySleepThreshold(*this);
+    }
+    Pose RigidDynamic::getCMassLocalPose() const { return m_Internal->cmass; }
+    void RigidDynamic::setCMassLocalPose(const Pose& pose)
+    {
+        if (!ValidPose(pose))
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setCMassLocalPose: the pose is not valid.", __FILE__, __LINE__);
+        const Pose actorPose = getGlobalPose();
+        m_Internal->cmass = pose;
+        const btTransform body = BodyTransform(*this, actorPose);
+        m_Internal->body->setWorldTransform(body);
+        m_Internal->body->setInterpolationWorldTransform(body);
+        m_Internal->dirty = true;
+        if (m_Scene != nullptr)
+            RebuildCollisionShape(*this);
+    }
+    Vec3 RigidDynamic::getLinearVelocity() const { return FromBt(m_Internal->body->getLinearVelocity()); }
+    void RigidDynamic::setLinearVelocity(const Vec3& velocity, bool wake)
+    {
+        if (!Finite(velocity))
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setLinearVelocity: the velocity is not valid.", __FILE__, __LINE__);
+        m_Internal->body->setLinearVelocity(ToBt(velocity));
+        if (wake && m_Internal->inWorld && !IsKinematic(this))
+            m_Internal->body->activate(true);
+    }
+    Vec3 RigidDynamic::getAngularVelocity() const { return FromBt(m_Internal->body->getAngularVelocity()); }
+    void RigidDynamic::setAngularVelocity(const Vec3& velocity, bool wake)
+    {
+        if (!Finite(velocity))
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setAngularVelocity: the velocity is not valid.", __FILE__, __LINE__);
+        m_Internal->body->setAngularVelocity(ToBt(velocity));
+        if (wake && m_Internal->inWorld && !IsKinematic(this))
+            m_Internal->body->activate(true);
+    }
+    namespace
+    {
+        // Damping per second c as the library's per-second retention: v * (1 - d)^t = v * e^(-c t).
+        float LibraryDamping(float c) { return 1.0f - std::exp(-c); }
+    }
+    void RigidDynamic::setLinearDamping(float damping)
+    {
+        if (!Finite(damping) || damping < 0)
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setLinearDamping: invalid value.", __FILE__, __LINE__);
+        m_LinearDamping = damping;
+        m_Internal->body->setDamping(LibraryDamping(m_LinearDamping), LibraryDamping(m_AngularDamping));
+    }
+    void RigidDynamic::setAngularDamping(float damping)
+    {
+        if (!Finite(damping) || damping < 0)
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setAngularDamping: invalid value.", __FILE__, __LINE__);
+        m_AngularDamping = damping;
+        m_Internal->body->setDamping(LibraryDamping(m_LinearDamping), LibraryDamping(m_AngularDamping));
+    }
+    void RigidDynamic::setMaxAngularVelocity(float value)
+    {
+        if (!Finite(value) || value < 0)
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setMaxAngularVelocity: invalid value.", __FILE__, __LINE__);
+        m_MaxAngularVelocity = value;
+    }
+    void RigidDynamic::setMaxDepenetrationVelocity(float value)
+    {
+        if (!(value > 0))
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setMaxDepenetrationVelocity: invalid value.", __FILE__, __LINE__);
+        m_MaxDepenetrationVelocity = value;
+    }
+    void RigidDynamic::setRigidBodyFlag(RigidBodyFlag flag, bool value)
+    {
+        const uint32_t flags = value ? (m_BodyFlags | flag) : (m_BodyFlags & ~uint32_t(flag));
+        if (flags == m_BodyFlags)
+            return;
+        const bool wasInWorld = m_Internal->inWorld;
+        RemoveFromWorld(*this);
+        m_BodyFlags = flags;
+        btRigidBody* body = m_Internal->body;
+        if (flag == kRigidBodyKinematic)
+        {
+            if (value)
+            {
+                body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                body->setLinearVelocity(btVector3(0, 0, 0));
+                body->setAngularVelocity(btVector3(0, 0, 0));
+                body->forceActivationState(DISABLE_DEACTIVATION);
+            }
+            else
+            {
+                body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+                body->forceActivationState(ACTIVE_TAG);
+                m_Internal->hasTarget = false;
+            }
+            ApplyMassProperties(*this);
+            if (m_Scene != nullptr)
+            {
+                // The kinematic state takes part in every filter answer of the actor's shapes.
+                for (uint32_t i = 0; i < m_ShapeCount; ++i)
+                    m_Shapes[i]->setSimulationFilterData(m_Shapes[i]->getSimulationFilterData());
+            }
+        }
+        else if (flag == kRigidBodyCCD)
+        {
+            const float threshold = value ? 0.05f : 0.0f;
+            body->setCcdMotionThreshold(threshold);
+            body->setCcdSweptSphereRadius(value ? 0.05f : 0.0f);
+        }
+        if (wasInWorld)
+            AddToWorld(*this);
+    }
+    void RigidDynamic::setSleepThreshold(float threshold)
+    {
+        if (!Finite(threshold) || threshold < 0)
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setSleepThreshold: invalid value.", __FILE__, __LINE__);
+        m_SleepThreshold = threshold;
+        ApplySleepThreshold(*this);
+    }
+    void RigidDynamic::setSolverIterationCounts(uint32_t position, uint32_t velocity)
+    {
+        if (position < 1 || position > 255 || velocity < 1 || velocity > 255)
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setSolverIterationCounts: invalid value.", __FILE__, __LINE__);
+        m_PositionIterations = position;
+        m_VelocityIterations = velocity;
+    }
+    bool RigidDynamic::isSleeping() const
+    {
+        return m_Internal->inWorld && m_Internal->body->getActivationState() == ISLAND_SLEEPING;
+    }
+    void RigidDynamic::wakeUp()
+    {
+        if (!m_Internal->inWorld)
+            return m_Physics->report(kErrorInvalidOperation, "RigidDynamic::wakeUp: the actor is not in a scene.", __FILE__, __LINE__);
+        if (!IsKinematic(this))
+            m_Internal->body->activate(true);
+    }
+    void RigidDynamic::putToSleep()
+    {
+        if (!m_Internal->inWorld || IsKinematic(this))
+            return;
+        m_Internal->body->setLinearVelocity(btVector3(0, 0, 0));
+        m_Internal->body->setAngularVelocity(btVector3(0, 0, 0));
+        m_Internal->body->forceActivationState(ISLAND_SLEEPING);
+    }
+    void RigidDynamic::setKinematicTarget(const Pose& target)
+    {
+        if (!ValidPose(target))
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::setKinematicTarget: the pose is not valid.", __FILE__, __LINE__);
+        if (!IsKinematic(this) || m_Scene == nullptr)
+            return m_Physics->report(kErrorInvalidOperation, "RigidDynamic::setKinematicTarget: the body is not kinematic or not in a scene.", __FILE__, __LINE__);
+        m_Internal->hasTarget = true;
+        m_Internal->target = target;
+    }
+    bool RigidDynamic::getKinematicTarget(Pose& target) const
+    {
+        if (!m_Internal->hasTarget)
+            return false;
+        target = m_Internal->target;
+        return true;
+    }
+    void RigidDynamic::addForce(const Vec3& force, ForceMode mode, bool wake)
+    {
+        if (!Finite(force))
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::addForce: the force is not valid.", __FILE__, __LINE__);
+        if (m_Scene == nullptr || IsKinematic(this))
+            return m_Physics->report(kErrorInvalidOperation, "RigidDynamic::addForce: the body is kinematic or not in a scene.", __FILE__, __LINE__);
+        btRigidBody* body = m_Internal->body;
+        const btVector3 f = ToBt(force);
+        switch (mode)
+        {
+            case ForceMode::kForce: body->applyCentralForce(f); break;
+            case ForceMode::kImpulse: body->applyCentralImpulse(f); break;
+            case ForceMode::kVelocityChange: body->setLinearVelocity(body->getLinearVelocity() + f); break;
+            case ForceMode::kAcceleration: body->applyCentralForce(f * m_Internal->mass); break;
+        }
+        if (wake)
+            body->activate(true);
+    }
+    void RigidDynamic::addTorque(const Vec3& torque, ForceMode mode, bool wake)
+    {
+        if (!Finite(torque))
+            return m_Physics->report(kErrorInvalidParameter, "RigidDynamic::addTorque: the torque is not valid.", __FILE__, __LINE__);
+        if (m_Scene == nullptr || IsKinematic(this))
+            return m_Physics->report(kErrorInvalidOperation, "RigidDynamic::addTorque: the body is kinematic or not in a scene.", __FILE__, __LINE__);
+        btRigidBody* body = m_Internal->body;
+        const btVector3 t = ToBt(torque);
+        // The world inertia turns accelerations and velocity changes into torques and impulses.
+        const btMatrix3x3 inertiaWorld = body->getInvInertiaTensorWorld().inverse();
+        switch (mode)
+        {
+            case ForceMode::kForce: body->applyTorque(t); break;
+            case ForceMode::kImpulse: body->applyTorqueImpulse(t); break;
+            case ForceMode::kVelocityChange: body->setAngularVelocity(body->getAngularVelocity() + t); break;
+            case ForceMode::kAcceleration: body->applyTorque(inertiaWorld * t); break;
+        }
+        if (wake)
+            body->activate(true);
+    }
+
+    namespace
+    {
+        // Volume, centre and inertia (per unit mass, in the shape's frame) of a geometry.
+        void GeometryMass(const Geometry& g, float& volume, btVector3& inertiaPerMass)
+        {
+            switch (g.type)
+            {
+                case GeometryType::kBox:
+                {
+                    const float a = g.halfExtents.x, b = g.halfExtents.y, c = g.halfExtents.z;
+                    volume = 8 * a * b * c;
+                    inertiaPerMass = btVector3(b * b + c * c, a * a + c * c, a * a + b * b) / 3.0f;
+                    return;
+                }
+                case GeometryType::kSphere:
+                    volume = 4.0f / 3.0f * SIMD_PI * g.radius * g.radius * g.radius;
+                    inertiaPerMass = btVector3(1, 1, 1) * (0.4f * g.radius * g.radius);
+                    return;
+                case GeometryType::kCapsule:
+                {
+                    const float r = g.radius, h = g.halfHeight;
+                    const float cylinder = SIMD_PI * r * r * 2 * h;
+                    const float caps = 4.0f / 3.0f * SIMD_PI * r * r * r;
+                    volume = cylinder + caps;
+                    const float mc = cylinder / volume, ms = caps / volume;
+                    const float ix = mc * r * r / 2 + ms * 0.4f * r * r;
+                    const float iy = mc * (3 * r * r + 4 * h * h) / 12 + ms * (0.4f * r * r + h * h + 0.75f * h * r);
+                    inertiaPerMass = btVector3(ix, iy, iy);
+                    return;
+                }
+                default:
+                    volume = 0;
+                    inertiaPerMass = btVector3(0, 0, 0);
+            }
+        }
+    }
+
+    bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLocalPose, bool includeNonSimShapes)
+    {
+        Shape* shapes[256];
+        const uint32_t count = body.getShapes(shapes, 256);
+        float total = 0;
+        btVector3 centre(0, 0, 0);
+        float volumes[256];
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            btVector3 ignored;
+            volumes[i] = 0;
+            if (!includeNonSimShapes && !(shapes[i]->getFlags() & kShapeSimulation))
+                continue;
+            GeometryMass(shapes[i]->getGeometry(), volumes[i], ignored);
+            total += volumes[i];
+            centre += ToBt(shapes[i]->getLocalPose().p) * volumes[i];
+        }
+        if (!(total > 0) || !Finite(mass) || mass <= 0)
+        {
+            body.setMass(mass);
+            return false;
+        }
+        centre /= total;
+        if (massLocalPose != nullptr)
+            centre = ToBt(*massLocalPose);
+        btMatrix3x3 inertia(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (volumes[i] <= 0)
+                continue;
+            float volume;
+            btVector3 perMass;
+            GeometryMass(shapes[i]->getGeometry(), volume, perMass);
+            const float m = mass * volumes[i] / total;
+            const btMatrix3x3 rotation(ToBt(shapes[i]->getLocalPose()).getBasis());
+            btMatrix3x3 local(perMass.x() * m, 0, 0, 0, perMass.y() * m, 0, 0, 0, perMass.z() * m);
+            btMatrix3x3 rotated = rotation * local * rotation.transpose();
+            const btVector3 d = ToBt(shapes[i]->getLocalPose().p) - centre;
+            const float d2 = d.length2();
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    rotated[r][c] += m * ((r == c ? d2 : 0.0f) - d[r] * d[c]);
+            for (int r = 0; r < 3; ++r)
+                inertia[r] += rotated[r];
+        }
+        btMatrix3x3 axes;
+        axes.setIdentity();
+        inertia.diagonalize(axes, 1e-6f, 32);
+        btQuaternion q;
+        axes.getRotation(q);
+        body.setMass(mass);
+        body.setMassSpaceInertiaTensor(Vec3{std::fmax(inertia[0][0], 0.0f), std::fmax(inertia[1][1], 0.0f), std::fmax(inertia[2][2], 0.0f)});
+        body.setCMassLocalPose(Pose{Quat{q.x(), q.y(), q.z(), q.w()}, FromBt(centre)});
+        return true;
+    }
+
+    // ---- Scene ---------------------------------------------------------------------------------
+
+    bool Scene::simulate(float step, LightCpuTask* completion, void*, uint32_t, bool)
+    {
+        Internal& in = *m_Internal;
+        if (!Finite(step) || step <= 0)
+        {
+            m_Physics->report(kErrorInvalidParameter, "Scene::simulate: the step must be positive.", __FILE__, __LINE__);
+            return false;
+        }
+        if (in.running)
+        {
+            m_Physics->report(kErrorInvalidOperation, "Scene::simulate: a step is running.", __FILE__, __LINE__);
+            return false;
+        }
+        // Bodies take their shapes; kinematic bodies move to their targets through the step (the
+        // library derives their velocities from the move).
+        for (int i = 0; i < in.actors.size(); ++i)
+        {
+            RigidActor& actor = *in.actors[i];
+            RebuildCollisionShape(actor);
+            if (actor.internal()->hasTarget)
+                actor.internal()->body->setWorldTransform(BodyTransform(actor, actor.internal()->target));
+        }
+        in.step = step;
+        in.running = true;
+        in.stepDone.store(false, std::memory_order_release);
+        in.completion = completion;
+        if (completion != nullptr)
+            completion->addReference();
+        m_TaskManager.submit(in.stepTask);
+        return true;
+    }
+
+    bool Scene::fetchResults(bool block)
+    {
+        Internal& in = *m_Internal;
+        if (!in.running)
+        {
+            // Nothing ran: reports of removals still go out.
+            if (in.removedTouches.size() > 0)
+                in.DeliverReports();
+            return true;
+        }
+        while (!in.stepDone.load(std::memory_order_acquire))
+        {
+            if (!block)
+                return false;
+            std::this_thread::yield();
+        }
+        in.running = false;
+        for (int i = 0; i < in.actors.size(); ++i)
+        {
+            RigidActor& actor = *in.actors[i];
+            if (actor.internal()->hasTarget)
+            {
+                actor.internal()->hasTarget = false;
+                actor.internal()->body->setInterpolationWorldTransform(actor.internal()->body->getWorldTransform());
+            }
+        }
+        in.DeliverReports();
+        return true;
+    }
+
+    void Scene::getSimulationStatistics(SimulationStatistics& stats) const
+    {
+        stats = SimulationStatistics();
+        for (int i = 0; i < m_Internal->actors.size(); ++i)
+        {
+            const RigidActor& actor = *m_Internal->actors[i];
+            stats.nbShapes += actor.getNbShapes();
+            if (!actor.isDynamic())
+            {
+                ++stats.nbStaticBodies;
+                continue;
+            }
+            ++stats.nbDynamicBodies;
+            const bool active = actor.internal()->body->isActive();
+            if (IsKinematic(&actor))
+                stats.nbActiveKinematicBodies += active ? 1 : 0;
+            else
+                stats.nbActiveDynamicBodies += active ? 1 : 0;
+        }
+    }
+
+    uint32_t Scene::getNbActors(uint32_t typeFlags) const
+    {
+        uint32_t count = 0;
+        for (int i = 0; i < m_Internal->actors.size(); ++i)
+        {
+            const bool dynamic = m_Internal->actors[i]->isDynamic();
+            if ((dynamic && (typeFlags & kActorTypeDynamic)) || (!dynamic && (typeFlags & kActorTypeStatic)))
+                ++count;
+        }
+        return count;
+    }
+
+    void Scene::addActor(RigidActor& actor)
+    {
+        if (actor.m_Scene != nullptr)
+            return m_Physics->report(kErrorInvalidOperation, "Scene::addActor: the actor is already in a scene.", __FILE__, __LINE__);
+        if (m_Internal->running)
+            return m_Physics->report(kErrorInvalidOperation, "Scene::addActor: a step is running.", __FILE__, __LINE__);
+        actor.m_Scene = this;
+        m_Internal->actors.push_back(&actor);
+        actor.internal()->dirty = true;
+        RebuildCollisionShape(actor);
+        if (actor.isDynamic())
+            ApplyMassProperties(static_cast<RigidDynamic&>(actor));
+        AddToWorld(actor);
+        if (actor.isDynamic() && !IsKinematic(&actor))
+            actor.internal()->body->activate(true);
+    }
+
+    void Scene::removeActor(RigidActor& actor, bool)
+    {
+        if (actor.m_Scene != this)
+            return m_Physics->report(kErrorInvalidOperation, "Scene::removeActor: the actor is not in this scene.", __FILE__, __LINE__);
+        for (uint32_t i = 0; i < actor.getNbShapes(); ++i)
+            m_Internal->DropShapeTouches(actor.m_Shapes[i], true);
+        RemoveFromWorld(actor);
+        m_Internal->actors.remove(&actor);
+        actor.m_Scene = nullptr;
+        actor.internal()->hasTarget = false;
+    }
+
+    void Scene::setGravity(const Vec3& gravity)
+    {
+        if (!Finite(gravity))
+            return m_Physics->report(kErrorInvalidParameter, "Scene::setGravity: the gravity is not valid.", __FILE__, __LINE__);
+        m_Gravity = gravity;
+        m_Internal->world->setGravity(ToBt(gravity));
+        for (int i = 0; i < m_Internal->actors.size(); ++i)
+            if (m_Internal->actors[i]->isDynamic())
+                ApplyMassProperties(static_cast<RigidDynamic&>(*m_Internal->actors[i]));
+    }
+
+    void Scene::setBounceThresholdVelocity(float velocity)
+    {
+        if (!Finite(velocity) || velocity < 0)
+            return m_Physics->report(kErrorInvalidParameter, "Scene::setBounceThresholdVelocity: invalid value.", __FILE__, __LINE__);
+        m_BounceThreshold = velocity;
+        m_Internal->world->getSolverInfo().m_restitutionVelocityThreshold = velocity;
+    }
+
+    uint32_t Scene::addBroadPhaseRegion(const Bounds&, bool)
+    {
+        if (m_BroadPhaseType != BroadPhaseType::kMultiBoxPruning)
+        {
+            m_Physics->report(kErrorInvalidOperation, "Scene::addBroadPhaseRegion: the broad phase has no regions.", __FILE__, __LINE__);
+            return 0xFFFFFFFFu;
+        }
+        return m_RegionCount++;
+    }
+
+    void Scene::release()
+    {
+        Internal* in = m_Internal;
+        if (in->running)
+            fetchResults(true);
+        while (in->actors.size() > 0)
+            removeActor(*in->actors[in->actors.size() - 1], false);
+        if (gCompoundChildShapePairCallback == &ChildPairCallback && g_Physics != nullptr)
+        {
+            // Other scenes may still use it; the callback looks the scene up through the shapes.
+        }
+        delete in->world;
+        delete in->solver;
+        delete in->broadphase;
+        delete in->dispatcher;
+        delete in->configuration;
+        delete in->filter;
+        Physics* physics = m_Physics;
+        Unmake(*physics, in);
+        Unmake(*physics, this);
+    }
+
+    // ---- Physics and foundation ----------------------------------------------------------------
+
+    Scene* Physics::createScene(const SceneDesc& desc)
+    {
+        if (desc.cpuDispatcher == nullptr)
+        {
+            report(kErrorInvalidParameter, "Physics::createScene: the scene needs a CPU dispatcher.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        void* memory = allocate(sizeof(Scene), "Scene");
+        Scene* scene = new (memory) Scene(desc.cpuDispatcher);
+        scene->m_Physics = this;
+        scene->m_Flags = desc.flags;
+        scene->m_BroadPhaseType = desc.broadPhaseType;
+        Scene::Internal* in = Make<Scene::Internal>(*this, "Scene::Internal");
+        scene->m_Internal = in;
+        in->scene = scene;
+        in->shader = desc.filterShader;
+        in->stepTask.owner = in;
+        in->configuration = new btDefaultCollisionConfiguration();
+        in->dispatcher = new btCollisionDispatcher(in->configuration);
+        in->broadphase = new btDbvtBroadphase();
+        in->solver = new btSequentialImpulseConstraintSolver();
+        in->world = new KitWorld(in, in->dispatcher, in->broadphase, in->solver, in->configuration);
+        KitOverlapFilter* filter = new KitOverlapFilter();
+        filter->owner = in;
+        in->filter = filter;
+        in->world->getPairCache()->setOverlapFilterCallback(filter);
+        in->world->getSolverInfo().m_numIterations = 6;
+        gCompoundChildShapePairCallback = &ChildPairCallback;
+        scene->setGravity(desc.gravity);
+        scene->setBounceThresholdVelocity(desc.bounceThresholdVelocity);
+        return scene;
+    }
+
+    Material* Physics::createMaterial(float staticFriction, float dynamicFriction, float restitution)
+    {
+        if (m_MaterialCount == 64)
+        {
+            report(kErrorOutOfMemory, "Physics::createMaterial: too many materials.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        Material* material = Make<Material>(*this, "Material");
+        material->m_Physics = this;
+        material->setStaticFriction(staticFriction);
+        material->setDynamicFriction(dynamicFriction);
+        material->setRestitution(restitution);
+        m_Materials[m_MaterialCount++] = material;
+        return material;
+    }
+
+    uint32_t Physics::getMaterials(Material** out, uint32_t capacity, uint32_t start) const
+    {
+        uint32_t written = 0;
+        for (uint32_t i = start; i < m_MaterialCount && written < capacity; ++i)
+            out[written++] = m_Materials[i];
+        return written;
+    }
+
+    void Physics::materialReleased(Material* material)
+    {
+        for (uint32_t i = 0; i < m_MaterialCount; ++i)
+        {
+            if (m_Materials[i] != material)
+                continue;
+            for (uint32_t j = i + 1; j < m_MaterialCount; ++j)
+                m_Materials[j - 1] = m_Materials[j];
+            --m_MaterialCount;
+            Unmake(*this, material);
+            return;
+        }
+    }
+
+    struct KitAccess
+    {
+        template<class T>
+        static T* MakeActor(Physics& physics, const Pose& pose, bool dynamic)
+        {
+            T* actor = Make<T>(physics, dynamic ? "RigidDynamic" : "RigidStatic");
+            actor->m_Physics = &physics;
+            actor->m_Dynamic = dynamic;
+            actor->m_Internal = Make<RigidActor::Internal>(physics, "RigidActor::Internal");
+            RigidActor::Internal& in = *actor->m_Internal;
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, nullptr, btVector3(0, 0, 0));
+            in.body = new btRigidBody(info);
+            in.body->setUserPointer(actor);
+            in.body->setFlags(in.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            in.body->setWorldTransform(ToBt(pose));
+            in.body->setInterpolationWorldTransform(ToBt(pose));
+            in.ownShape = new btEmptyShape();
+            in.body->setCollisionShape(in.ownShape);
+            return actor;
+        }
+        static float& LinearDamping(RigidDynamic& body) { return body.m_LinearDamping; }
+        static float& AngularDamping(RigidDynamic& body) { return body.m_AngularDamping; }
+    };
+
+    RigidStatic* Physics::createRigidStatic(const Pose& pose)
+    {
+        if (!ValidPose(pose))
+        {
+            report(kErrorInvalidParameter, "Physics::createRigidStatic: the pose is not valid.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        return KitAccess::MakeActor<RigidStatic>(*this, pose, false);
+    }
+
+    RigidDynamic* Physics::createRigidDynamic(const Pose& pose)
+    {
+        if (!ValidPose(pose))
+        {
+            report(kErrorInvalidParameter, "Physics::createRigidDynamic: the pose is not valid.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        RigidDynamic* body = KitAccess::MakeActor<RigidDynamic>(*this, pose, true);
+        body->internal()->mass = 1;
+        body->internal()->inertia = btVector3(1, 1, 1);
+        body->internal()->body->setDamping(LibraryDamping(KitAccess::LinearDamping(*body)), LibraryDamping(KitAccess::AngularDamping(*body)));
+        ApplyMassProperties(*body);
+        ApplySleepThreshold(*body);
+        return body;
+    }
+
+    void* Physics::allocate(size_t size, const char* typeName)
+    {
+        return m_Foundation->getAllocator().allocate(size, typeName, __FILE__, __LINE__);
+    }
+    void Physics::deallocate(void* ptr)
+    {
+        if (ptr != nullptr)
+            m_Foundation->getAllocator().deallocate(ptr);
+    }
+    void Physics::report(int code, const char* message, const char* file, int line) { m_Foundation->report(code, message, file, line); }
+
+    void Physics::release()
+    {
+        while (m_MaterialCount > 0)
+            m_Materials[m_MaterialCount - 1]->release();
+        g_Physics = nullptr;
+        gCompoundChildShapePairCallback = nullptr;
+        Foundation* foundation = m_Foundation;
+        this->~Physics();
+        foundation->getAllocator().deallocate(this);
+    }
+
+    void Foundation::report(int code, const char* message, const char* file, int line)
+    {
+        if ((uint32_t(code) & m_ErrorMask) != 0)
+            m_Error->reportError(code, message, file, line);
+    }
+
+    void Foundation::release()
+    {
+        if (g_Physics != nullptr)
+        {
+            report(kErrorInvalidOperation, "Foundation::release: the physics object still exists.", __FILE__, __LINE__);
+            return;
+        }
+        btAlignedAllocSetCustom(nullptr, nullptr);
+        btAlignedAllocSetCustomAligned(nullptr, nullptr);
+        g_Foundation = nullptr;
+        AllocatorCallback* allocator = m_Allocator;
+        this->~Foundation();
+        allocator->deallocate(this);
+    }
+
+    void Cooking::release()
+    {
+        Foundation* foundation = m_Foundation;
+        this->~Cooking();
+        foundation->getAllocator().deallocate(this);
+    }
+
+    void ControllerManager::release()
+    {
+        Physics* physics = m_Scene->getPhysics();
+        this->~ControllerManager();
+        physics->deallocate(this);
+    }
+
+    Foundation* CreateFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors)
+    {
+        if (version != kVersion)
+        {
+            char text[128];
+            std::snprintf(text, sizeof text, "CreateFoundation: version mismatch (0x%08x, this kit is 0x%08x).", version, kVersion);
+            errors.reportError(kErrorInvalidParameter, text, __FILE__, __LINE__);
+            return nullptr;
+        }
+        if (g_Foundation != nullptr)
+        {
+            errors.reportError(kErrorInvalidOperation, "CreateFoundation: a foundation exists.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        void* memory = allocator.allocate(sizeof(Foundation), "Foundation", __FILE__, __LINE__);
+        if (memory == nullptr)
+            return nullptr;
+        Foundation* foundation = new (memory) Foundation();
+        foundation->m_Allocator = &allocator;
+        foundation->m_Error = &errors;
+        g_Foundation = foundation;
+        btAlignedAllocSetCustom(&LibraryAllocate, &LibraryFree);
+        btAlignedAllocSetCustomAligned(&LibraryAlignedAllocate, &LibraryAlignedFree);
+        return foundation;
+    }
+
+    Physics* CreatePhysics(uint32_t version, Foundation& foundation, const TolerancesScale& scale)
+    {
+        if (version != kVersion || g_Physics != nullptr)
+        {
+            foundation.report(kErrorInvalidParameter, "CreatePhysics: wrong version, or a physics object exists.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        if (!(scale.length > 0) || !(scale.mass > 0) || !(scale.speed > 0))
+        {
+            foundation.report(kErrorInvalidParameter, "CreatePhysics: the tolerance scale is not valid.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        void* memory = foundation.getAllocator().allocate(sizeof(Physics), "Physics", __FILE__, __LINE__);
+        if (memory == nullptr)
+            return nullptr;
+        Physics* physics = new (memory) Physics();
+        physics->m_Foundation = &foundation;
+        physics->m_Scale = scale;
+        g_Physics = physics;
+        // Bodies fall asleep once under their threshold for the wake counter's time.
+        gDeactivationTime = 0.4f;
+        return physics;
+    }
+
+    Cooking* CreateCooking(uint32_t version, Foundation& foundation, const CookingParams& params)
+    {
+        if (version != kVersion)
+        {
+            foundation.report(kErrorInvalidParameter, "CreateCooking: wrong version.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        void* memory = foundation.getAllocator().allocate(sizeof(Cooking), "Cooking", __FILE__, __LINE__);
+        if (memory == nullptr)
+            return nullptr;
+        Cooking* cooking = new (memory) Cooking();
+        cooking->m_Params = params;
+        cooking->m_Foundation = &foundation;
+        return cooking;
+    }
+
+    ControllerManager* CreateControllerManager(Scene& scene)
+    {
+        void* memory = scene.getPhysics()->allocate(sizeof(ControllerManager), "ControllerManager");
+        if (memory == nullptr)
+            return nullptr;
+        ControllerManager* manager = new (memory) ControllerManager();
+        manager->m_Scene = &scene;
+        return manager;
+    }
+
+    bool InitExtensions(Physics&) { return true; }
+    void CloseExtensions() {}
+}

@@ -1,0 +1,683 @@
+#pragma once
+// The physics kit: rigid-body simulation, collision detection and contact reports behind a small
+// interface of our own. It runs over the system's rigid-body library; nothing of that library shows
+// here. The host hands in three services: memory (AllocatorCallback), a sink for the kit's messages
+// (ErrorCallback) and a dispatcher that runs the kit's tasks (CpuDispatcher).
+//
+// One foundation and one physics object exist per process. Every operation runs on the thread that
+// owns the scene, except the step's tasks, which the dispatcher runs; the event callbacks run inside
+// Scene::fetchResults on its caller's thread. Arguments are checked as they come in: non-finite or
+// out-of-range values are refused with an invalid-parameter report and change nothing.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace physkit
+{
+    inline constexpr uint32_t kVersion = 0x03030300;
+
+    struct Vec3
+    {
+        float x = 0, y = 0, z = 0;
+    };
+    struct Quat
+    {
+        float x = 0, y = 0, z = 0, w = 1;
+    };
+    struct Pose
+    {
+        Quat q;
+        Vec3 p;
+    };
+    struct Bounds
+    {
+        Vec3 minimum, maximum;
+    };
+
+    enum ErrorCode : int
+    {
+        kErrorDebugInfo = 1,
+        kErrorDebugWarning = 2,
+        kErrorInvalidParameter = 4,
+        kErrorInvalidOperation = 8,
+        kErrorOutOfMemory = 16,
+        kErrorInternal = 32,
+        kErrorAbort = 64,
+        kErrorPerfWarning = 128,
+    };
+
+    class AllocatorCallback
+    {
+    public:
+        virtual ~AllocatorCallback() = default;
+        // 16-byte aligned memory.
+        virtual void* allocate(size_t size, const char* typeName, const char* file, int line) = 0;
+        virtual void deallocate(void* ptr) = 0;
+    };
+
+    class ErrorCallback
+    {
+    public:
+        virtual ~ErrorCallback() = default;
+        virtual void reportError(int code, const char* message, const char* file, int line) = 0;
+    };
+
+    // Tasks: the step's work is handed to the dispatcher as tasks; run() does the work, release()
+    // tells the kit it is done (which may start the task's continuation).
+    class BaseTask
+    {
+    public:
+        virtual ~BaseTask() = default;
+        virtual void run() = 0;
+        virtual const char* getName() const = 0;
+        virtual void release() = 0;
+    };
+
+    class CpuDispatcher
+    {
+    public:
+        virtual ~CpuDispatcher() = default;
+        virtual void submitTask(BaseTask& task) = 0;
+        virtual uint32_t getWorkerCount() const = 0;
+    };
+
+    // The scene's task manager: submits ready tasks to the scene's dispatcher.
+    class TaskManager
+    {
+    public:
+        explicit TaskManager(CpuDispatcher* dispatcher) : m_Dispatcher(dispatcher) {}
+        CpuDispatcher* getCpuDispatcher() const { return m_Dispatcher; }
+        void submit(BaseTask& task);
+
+    private:
+        CpuDispatcher* m_Dispatcher;
+    };
+
+    // A task that becomes ready when its reference count drops to 0; released, it removes a
+    // reference from its continuation.
+    class LightCpuTask : public BaseTask
+    {
+    public:
+        void setContinuation(TaskManager& manager, LightCpuTask* continuation);
+        void setTaskManager(TaskManager* manager) { m_TaskManager = manager; }
+        TaskManager* getTaskManager() const { return m_TaskManager; }
+        void addReference() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
+        void removeReference();
+        int getReference() const { return m_RefCount.load(std::memory_order_acquire); }
+        void setReference(int count) { m_RefCount.store(count, std::memory_order_release); }
+        void release() override;
+        uint32_t getEventID() const { return m_EventID; }
+
+    protected:
+        uint32_t m_EventID = 0xFFFF;
+        TaskManager* m_TaskManager = nullptr;
+        LightCpuTask* m_Continuation = nullptr;
+        std::atomic<int> m_RefCount{0};
+    };
+
+    enum class GeometryType : int
+    {
+        kSphere = 0,
+        kPlane = 1,
+        kCapsule = 2,
+        kBox = 3,
+        kConvexMesh = 4,
+        kTriangleMesh = 5,
+        kHeightField = 6,
+        kInvalid = -1,
+    };
+
+    // Box: half extents; sphere: radius; capsule along local X: radius and half height.
+    struct Geometry
+    {
+        GeometryType type = GeometryType::kInvalid;
+        Vec3 halfExtents;
+        float radius = 0;
+        float halfHeight = 0;
+
+        static Geometry Box(float hx, float hy, float hz);
+        static Geometry Sphere(float radius);
+        static Geometry Capsule(float radius, float halfHeight);
+        // Finite and positive sizes.
+        bool isValid() const;
+    };
+
+    struct FilterData
+    {
+        uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+    };
+
+    enum ShapeFlag : uint8_t
+    {
+        kShapeSimulation = 1,
+        kShapeSceneQuery = 2,
+        kShapeTrigger = 4,
+        kShapeVisualization = 8,
+    };
+
+    enum PairFlag : uint32_t
+    {
+        kPairSolveContact = 1 << 0,
+        kPairNotifyTouchFound = 1 << 2,
+        kPairNotifyTouchPersists = 1 << 3,
+        kPairNotifyTouchLost = 1 << 4,
+        kPairNotifyContactPoints = 1 << 9,
+        kPairDetectDiscreteContact = 1 << 10,
+        kPairDetectCCDContact = 1 << 11,
+    };
+
+    // Filter attributes: the object type in the low bits (0 static, 1 dynamic), flags above.
+    enum FilterObjectFlag : uint32_t
+    {
+        kFilterObjectDynamic = 1,
+        kFilterObjectKinematic = 0x10,
+        kFilterObjectTrigger = 0x20,
+    };
+
+    enum FilterFlag : uint32_t
+    {
+        kFilterKill = 1,
+        kFilterSuppress = 2,
+    };
+
+    // Decides a new candidate pair of shapes: the answer's suppress or kill bit drops it, otherwise
+    // pairFlags says what the scene does with it. Runs on the step's task threads.
+    typedef uint32_t (*SimulationFilterShader)(uint32_t attributes0, FilterData data0, uint32_t attributes1, FilterData data1,
+                                               uint32_t& pairFlags);
+
+    enum SceneFlag : uint32_t
+    {
+        kSceneEnableCCD = 0x4,
+        kSceneAdaptiveForce = 0x10,
+        kSceneKinematicStaticPairs = 0x20,
+        kSceneKinematicPairs = 0x40,
+        kSceneEnablePCM = 0x200,
+    };
+
+    enum class BroadPhaseType : int
+    {
+        kSweepAndPrune = 0,
+        kMultiBoxPruning = 1,
+    };
+
+    enum class ForceMode : int
+    {
+        kForce = 0,
+        kImpulse = 1,
+        kVelocityChange = 2,
+        kAcceleration = 3,
+    };
+
+    enum RigidBodyFlag : uint32_t
+    {
+        kRigidBodyKinematic = 1,
+        kRigidBodyCCD = 4,
+    };
+
+    enum ActorFlag : uint32_t
+    {
+        kActorVisualization = 1,
+        kActorDisableGravity = 2,
+    };
+
+    enum ActorTypeFlag : uint32_t
+    {
+        kActorTypeStatic = 1,
+        kActorTypeDynamic = 2,
+    };
+
+    enum ConcreteType : int
+    {
+        kConcreteRigidDynamic = 5,
+        kConcreteRigidStatic = 6,
+    };
+
+    struct TolerancesScale
+    {
+        float length = 1;
+        float mass = 1000;
+        float speed = 10;
+    };
+
+    struct KitAccess;
+    class Scene;
+    class Shape;
+    class RigidActor;
+    class Material;
+    class Foundation;
+    class Physics;
+
+    // Reports handed to the event callback inside fetchResults.
+    enum ContactPairHeaderFlag : uint16_t
+    {
+        kHeaderRemovedActor0 = 1,
+        kHeaderRemovedActor1 = 2,
+    };
+    enum ContactPairFlag : uint16_t
+    {
+        kPairRemovedShape0 = 1,
+        kPairRemovedShape1 = 2,
+        kPairHasImpulses = 4,
+    };
+    enum TriggerPairFlag : uint8_t
+    {
+        kTriggerRemovedTriggerShape = 1,
+        kTriggerRemovedOtherShape = 2,
+    };
+
+    struct ContactPairPoint
+    {
+        Vec3 position;
+        float separation = 0;
+        Vec3 normal;  // from shape 1 towards shape 0
+        Vec3 impulse;
+    };
+
+    struct ContactPairHeader
+    {
+        RigidActor* actors[2] = {nullptr, nullptr};
+        uint16_t flags = 0;
+    };
+
+    struct ContactPair
+    {
+        Shape* shapes[2] = {nullptr, nullptr};
+        uint32_t events = 0;  // touch found 4, persists 8, lost 16
+        uint16_t flags = 0;
+        uint32_t contactCount = 0;
+        const ContactPairPoint* points = nullptr;
+        // Copies up to capacity points; answers the number copied.
+        uint32_t extractContacts(ContactPairPoint* out, uint32_t capacity) const;
+    };
+
+    struct TriggerPair
+    {
+        Shape* triggerShape = nullptr;
+        Shape* otherShape = nullptr;
+        uint32_t status = 0;  // touch found 4, touch lost 16
+        uint8_t flags = 0;
+    };
+
+    class SimulationEventCallback
+    {
+    public:
+        virtual ~SimulationEventCallback() = default;
+        virtual void onConstraintBreak(void** constraints, uint32_t count) = 0;
+        virtual void onWake(RigidActor** actors, uint32_t count) = 0;
+        virtual void onSleep(RigidActor** actors, uint32_t count) = 0;
+        virtual void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) = 0;
+        virtual void onTrigger(TriggerPair* pairs, uint32_t count) = 0;
+    };
+
+    struct SimulationStatistics
+    {
+        uint32_t nbActiveConstraints = 0;
+        uint32_t nbActiveDynamicBodies = 0;
+        uint32_t nbActiveKinematicBodies = 0;
+        uint32_t nbStaticBodies = 0;
+        uint32_t nbDynamicBodies = 0;  // kinematic actors count too
+        uint32_t nbShapes = 0;
+    };
+
+    struct SceneDesc
+    {
+        TolerancesScale scale;
+        Vec3 gravity{0, -9.81f, 0};
+        SimulationFilterShader filterShader = nullptr;
+        CpuDispatcher* cpuDispatcher = nullptr;
+        BroadPhaseType broadPhaseType = BroadPhaseType::kSweepAndPrune;
+        uint32_t flags = 0;
+        float bounceThresholdVelocity = 2;
+        float frictionOffsetThreshold = 0.04f;
+        float contactCorrelationDistance = 0.025f;
+        float meshContactMargin = 0.01f;
+        float wakeCounterResetValue = 0.4f;
+        uint32_t solverBatchSize = 32;
+        uint32_t maxContactDataBlocks = 65536;
+        uint32_t contactReportStreamBufferSize = 8192;
+        uint32_t ccdMaxPasses = 1;
+        Bounds sanityBounds{{-8.5070587e37f, -8.5070587e37f, -8.5070587e37f}, {8.5070587e37f, 8.5070587e37f, 8.5070587e37f}};
+    };
+
+    class Material
+    {
+    public:
+        void setDynamicFriction(float value);
+        void setStaticFriction(float value);
+        void setRestitution(float value);
+        float getDynamicFriction() const { return m_DynamicFriction; }
+        float getStaticFriction() const { return m_StaticFriction; }
+        float getRestitution() const { return m_Restitution; }
+        void release();
+
+        Material() = default;
+        ~Material() = default;
+
+    private:
+        friend class Physics;
+        float m_DynamicFriction = 0, m_StaticFriction = 0, m_Restitution = 0;
+        Physics* m_Physics = nullptr;
+    };
+
+    class Shape
+    {
+    public:
+        GeometryType getGeometryType() const { return m_Geometry.type; }
+        const Geometry& getGeometry() const { return m_Geometry; }
+        // Refused (invalid parameter) for another type or invalid sizes.
+        void setGeometry(const Geometry& geometry);
+        Pose getLocalPose() const { return m_LocalPose; }
+        void setLocalPose(const Pose& pose);
+        uint8_t getFlags() const { return m_Flags; }
+        void setFlags(uint8_t flags);
+        FilterData getSimulationFilterData() const { return m_SimulationFilter; }
+        // Also makes the scene filter the shape's pairs again.
+        void setSimulationFilterData(const FilterData& data);
+        FilterData getQueryFilterData() const { return m_QueryFilter; }
+        void setQueryFilterData(const FilterData& data) { m_QueryFilter = data; }
+        void setContactOffset(float offset);
+        float getContactOffset() const { return m_ContactOffset; }
+        void setRestOffset(float offset);
+        float getRestOffset() const { return m_RestOffset; }
+        void setMaterials(Material* const* materials, uint16_t count);
+        Material* getMaterial() const { return m_Material; }
+        RigidActor* getActor() const { return m_Actor; }
+        void* userData = nullptr;
+
+        // Internal.
+        struct Internal;
+        Internal* internal() const { return m_Internal; }
+
+        Shape() = default;
+        ~Shape() = default;
+
+    private:
+        friend class RigidActor;
+        friend class Physics;
+        friend struct KitAccess;
+        Geometry m_Geometry;
+        Pose m_LocalPose;
+        uint8_t m_Flags = 0;
+        FilterData m_SimulationFilter, m_QueryFilter;
+        float m_ContactOffset = 0.02f;
+        float m_RestOffset = 0;
+        Material* m_Material = nullptr;
+        RigidActor* m_Actor = nullptr;
+        Internal* m_Internal = nullptr;
+    };
+
+    class RigidActor
+    {
+    public:
+        int getConcreteType() const { return m_Dynamic ? kConcreteRigidDynamic : kConcreteRigidStatic; }
+        bool isDynamic() const { return m_Dynamic; }
+        Scene* getScene() const { return m_Scene; }
+        // Null (invalid parameter) when the geometry is invalid or no material is given.
+        Shape* createShape(const Geometry& geometry, Material* const* materials, uint16_t materialCount, uint8_t flags);
+        void detachShape(Shape& shape, bool wakeOnLostTouch = true);
+        uint32_t getNbShapes() const { return m_ShapeCount; }
+        uint32_t getShapes(Shape** out, uint32_t capacity, uint32_t start = 0) const;
+        Pose getGlobalPose() const;
+        void setGlobalPose(const Pose& pose, bool wake = true);
+        uint32_t getActorFlags() const { return m_ActorFlags; }
+        void setActorFlag(ActorFlag flag, bool value);
+        // Releases the actor with its shapes (leaves the scene first).
+        void release();
+        void* userData = nullptr;
+
+        struct Internal;
+        Internal* internal() const { return m_Internal; }
+
+        RigidActor() = default;
+        ~RigidActor() = default;
+
+    protected:
+        friend class Physics;
+        friend class Scene;
+        friend class Shape;
+        friend struct KitAccess;
+        Physics* m_Physics = nullptr;
+        Scene* m_Scene = nullptr;
+        bool m_Dynamic = false;
+        uint32_t m_ActorFlags = 0;
+        Shape** m_Shapes = nullptr;
+        uint32_t m_ShapeCount = 0;
+        uint32_t m_ShapeCapacity = 0;
+        Internal* m_Internal = nullptr;
+    };
+
+    class RigidStatic : public RigidActor
+    {
+    };
+
+    class RigidDynamic : public RigidActor
+    {
+    public:
+        float getMass() const;
+        void setMass(float mass);
+        Vec3 getMassSpaceInertiaTensor() const;
+        void setMassSpaceInertiaTensor(const Vec3& inertia);
+        Pose getCMassLocalPose() const;
+        void setCMassLocalPose(const Pose& pose);
+        Vec3 getLinearVelocity() const;
+        void setLinearVelocity(const Vec3& velocity, bool wake = true);
+        Vec3 getAngularVelocity() const;
+        void setAngularVelocity(const Vec3& velocity, bool wake = true);
+        float getLinearDamping() const { return m_LinearDamping; }
+        void setLinearDamping(float damping);
+        float getAngularDamping() const { return m_AngularDamping; }
+        void setAngularDamping(float damping);
+        float getMaxAngularVelocity() const { return m_MaxAngularVelocity; }
+        void setMaxAngularVelocity(float value);
+        float getMaxDepenetrationVelocity() const { return m_MaxDepenetrationVelocity; }
+        void setMaxDepenetrationVelocity(float value);
+        uint32_t getRigidBodyFlags() const { return m_BodyFlags; }
+        void setRigidBodyFlag(RigidBodyFlag flag, bool value);
+        float getSleepThreshold() const { return m_SleepThreshold; }
+        void setSleepThreshold(float threshold);
+        void getSolverIterationCounts(uint32_t& position, uint32_t& velocity) const
+        {
+            position = m_PositionIterations;
+            velocity = m_VelocityIterations;
+        }
+        void setSolverIterationCounts(uint32_t position, uint32_t velocity = 1);
+        bool isSleeping() const;
+        void wakeUp();
+        void putToSleep();
+        // Kinematic bodies only: the pose the body reaches through the next step.
+        void setKinematicTarget(const Pose& target);
+        bool getKinematicTarget(Pose& target) const;
+        void addForce(const Vec3& force, ForceMode mode = ForceMode::kForce, bool wake = true);
+        void addTorque(const Vec3& torque, ForceMode mode = ForceMode::kForce, bool wake = true);
+
+    private:
+        friend class Physics;
+        friend class Scene;
+        friend struct KitAccess;
+        float m_LinearDamping = 0, m_AngularDamping = 0.05f;
+        float m_MaxAngularVelocity = 7, m_MaxDepenetrationVelocity = 1e32f;
+        uint32_t m_BodyFlags = 0;
+        float m_SleepThreshold = 0.005f;
+        uint32_t m_PositionIterations = 4, m_VelocityIterations = 1;
+    };
+
+    // Mass and inertia from the actor's simulation shapes at uniform density: the given mass, the
+    // centre of mass (the given one, or the shapes' own when null) and the principal inertia.
+    bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLocalPose = nullptr, bool includeNonSimShapes = false);
+
+    class Scene
+    {
+    public:
+        void setSimulationEventCallback(SimulationEventCallback* callback) { m_EventCallback = callback; }
+        SimulationEventCallback* getSimulationEventCallback() const { return m_EventCallback; }
+        // Starts the step: the step's task goes to the dispatcher; completion (when given) gets a
+        // reference and is started once the step's work is done. False (invalid parameter) for a
+        // step that is not positive and finite, or while a step runs.
+        bool simulate(float step, LightCpuTask* completion = nullptr, void* scratch = nullptr, uint32_t scratchSize = 0, bool controlSimulation = true);
+        // Waits for the step (blocking) and delivers its reports to the event callback.
+        bool fetchResults(bool block = true);
+        void getSimulationStatistics(SimulationStatistics& stats) const;
+        uint32_t getNbActors(uint32_t typeFlags) const;
+        void addActor(RigidActor& actor);
+        void removeActor(RigidActor& actor, bool wakeOnLostTouch = true);
+        Vec3 getGravity() const { return m_Gravity; }
+        void setGravity(const Vec3& gravity);
+        float getBounceThresholdVelocity() const { return m_BounceThreshold; }
+        void setBounceThresholdVelocity(float velocity);
+        uint32_t getFlags() const { return m_Flags; }
+        TaskManager* getTaskManager() { return &m_TaskManager; }
+        // Regions of the multi-box broad phase; answers the region's index.
+        uint32_t addBroadPhaseRegion(const Bounds& region, bool populateRegion = false);
+        uint32_t getNbBroadPhaseRegions() const { return m_RegionCount; }
+        BroadPhaseType getBroadPhaseType() const { return m_BroadPhaseType; }
+        void release();
+
+        struct Internal;
+        Internal* internal() const { return m_Internal; }
+        Physics* getPhysics() const { return m_Physics; }
+
+    private:
+        friend class Physics;
+        friend class RigidActor;
+        friend class RigidDynamic;
+        friend class Shape;
+    public:
+        explicit Scene(CpuDispatcher* dispatcher) : m_TaskManager(dispatcher) {}
+        ~Scene() = default;
+
+    private:
+        Physics* m_Physics = nullptr;
+        SimulationEventCallback* m_EventCallback = nullptr;
+        TaskManager m_TaskManager;
+        Vec3 m_Gravity{0, -9.81f, 0};
+        float m_BounceThreshold = 2;
+        uint32_t m_Flags = 0;
+        uint32_t m_RegionCount = 0;
+        BroadPhaseType m_BroadPhaseType = BroadPhaseType::kSweepAndPrune;
+        Internal* m_Internal = nullptr;
+    };
+
+    class Physics
+    {
+    public:
+        const TolerancesScale& getTolerancesScale() const { return m_Scale; }
+        Scene* createScene(const SceneDesc& desc);
+        Material* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+        uint32_t getNbMaterials() const { return m_MaterialCount; }
+        uint32_t getMaterials(Material** out, uint32_t capacity, uint32_t start = 0) const;
+        uint32_t getNbShapes() const { return m_ShapeCount; }
+        RigidStatic* createRigidStatic(const Pose& pose);
+        RigidDynamic* createRigidDynamic(const Pose& pose);
+        Foundation& getFoundation() const { return *m_Foundation; }
+        void release();
+
+        // Internal bookkeeping.
+        void* allocate(size_t size, const char* typeName);
+        void deallocate(void* ptr);
+        void report(int code, const char* message, const char* file, int line);
+        void shapeCreated() { ++m_ShapeCount; }
+        void shapeReleased() { --m_ShapeCount; }
+        void materialReleased(Material* material);
+        // Tests: the shape count, as if that many shapes existed (the limit checks).
+        void setShapeCountForTesting(uint32_t count) { m_ShapeCount = count; }
+
+    private:
+        friend Physics* CreatePhysics(uint32_t, Foundation&, const TolerancesScale&);
+    public:
+        Physics() = default;
+        ~Physics() = default;
+
+    private:
+        Foundation* m_Foundation = nullptr;
+        TolerancesScale m_Scale;
+        Material* m_Materials[64] = {};
+        uint32_t m_MaterialCount = 0;
+        uint32_t m_ShapeCount = 0;
+    };
+
+    class Foundation
+    {
+    public:
+        AllocatorCallback& getAllocator() const { return *m_Allocator; }
+        ErrorCallback& getErrorCallback() const { return *m_Error; }
+        // Codes outside the mask are not reported.
+        void setErrorLevel(uint32_t mask) { m_ErrorMask = mask; }
+        uint32_t getErrorLevel() const { return m_ErrorMask; }
+        void report(int code, const char* message, const char* file, int line);
+        void release();
+
+    private:
+        friend Foundation* CreateFoundation(uint32_t, AllocatorCallback&, ErrorCallback&);
+    public:
+        Foundation() = default;
+        ~Foundation() = default;
+
+    private:
+        AllocatorCallback* m_Allocator = nullptr;
+        ErrorCallback* m_Error = nullptr;
+        uint32_t m_ErrorMask = 0xFFFFFFFFu;
+    };
+
+    // The cooking object: keeps its parameters (cooking itself is not part of this kit yet).
+    struct CookingParams
+    {
+        int targetPlatform = 3;
+        float skinWidth = 0.025f;
+        float areaTestEpsilon = 0.06f;
+        bool suppressTriangleMeshRemapTable = false;
+        bool buildTriangleAdjacencies = false;
+        TolerancesScale scale;
+        uint32_t meshPreprocessFlags = 0;
+        int meshCookingHint = 0;
+        float meshSizePerformanceTradeOff = 0.55f;
+    };
+    class Cooking
+    {
+    public:
+        const CookingParams& getParams() const { return m_Params; }
+        void setParams(const CookingParams& params) { m_Params = params; }
+        void release();
+
+    private:
+        friend Cooking* CreateCooking(uint32_t, Foundation&, const CookingParams&);
+    public:
+        Cooking() = default;
+        ~Cooking() = default;
+
+    private:
+        CookingParams m_Params;
+        Foundation* m_Foundation = nullptr;
+    };
+
+    // The character-controller manager of a scene: holds no controllers.
+    class ControllerManager
+    {
+    public:
+        Scene& getScene() const { return *m_Scene; }
+        uint32_t getNbControllers() const { return 0; }
+        void release();
+
+    private:
+        friend ControllerManager* CreateControllerManager(Scene&);
+    public:
+        ControllerManager() = default;
+        ~ControllerManager() = default;
+
+    private:
+        Scene* m_Scene = nullptr;
+    };
+
+    // Null for another version. All the kit's memory, the rigid-body library's included, comes
+    // from the allocator until the foundation is released.
+    Foundation* CreateFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors);
+    Physics* CreatePhysics(uint32_t version, Foundation& foundation, const TolerancesScale& scale);
+    Cooking* CreateCooking(uint32_t version, Foundation& foundation, const CookingParams& params);
+    ControllerManager* CreateControllerManager(Scene& scene);
+    bool InitExtensions(Physics& physics);
+    void CloseExtensions();
+    // Regions that split the bounds into subdivisions x subdivisions boxes across the two axes
+    // other than upAxis; answers their number (at most capacity are written).
+    uint32_t CreateRegionsFromWorldBounds(Bounds* regions, uint32_t capacity, const Bounds& bounds, uint32_t subdivisions, uint32_t upAxis = 1);
+    // The world bounds of a geometry at a pose, inflated by the factor.
+    Bounds GetWorldBounds(const Geometry& geometry, const Pose& pose, float inflation = 1.0f);
+}
