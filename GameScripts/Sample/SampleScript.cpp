@@ -77,8 +77,17 @@ namespace Sample
         void OnApplicationFocus(SampleScript*, bool focus) { Log(focus ? "SampleScript: OnApplicationFocus(True)" : "SampleScript: OnApplicationFocus(False)"); }
         void OnApplicationPause(SampleScript*, bool paused) { Log(paused ? "SampleScript: OnApplicationPause(True)" : "SampleScript: OnApplicationPause(False)"); }
 
+        // The crate of the sample scene: a falling box that tells when it lands.
+        class CrateScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        void CrateOnCollisionEnter(CrateScript*) { Log("Crate: OnCollisionEnter"); }
+
         void DeclareSampleAssembly(managed::Image* image)
         {
+            auto crate = managed::DeclareClass<CrateScript>(image, "Sample", "CrateScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
+            crate.InstanceMethod<&CrateOnCollisionEnter>("OnCollisionEnter", managed::kMethodPrivate);
             auto script = managed::DeclareClass<SampleScript>(image, "Sample", "SampleScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
             script.Field("m_Updates", &SampleScript::m_Updates, managed::kFieldPrivate);
             script.Field("m_Spawned", &SampleScript::m_Spawned, managed::kFieldPrivate);

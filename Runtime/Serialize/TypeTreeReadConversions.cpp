@@ -278,6 +278,7 @@ namespace
         { "PhysicsManager", "m_BounceTreshold", "m_BounceThreshold" },
         { "PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations" },
         { "PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations" },
+        { "PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations" },
         { "ParticleSystem", "speed", "simulationSpeed" },
     };
 

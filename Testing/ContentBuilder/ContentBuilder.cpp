@@ -74,7 +74,7 @@ namespace contentbuilder
         // The manager slots a player's "globalgamemanagers" holds.
         const int kBundleManagerSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kTagManagerSlot, kMonoManagerSlot, kGraphicsSettingsSlot,
                                            kTimeManagerSlot, kDelayedCallManagerSlot, kBuildSettingsSlot, kQualitySettingsSlot,
-                                           kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot, kAudioManagerSlot};
+                                           kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot, kAudioManagerSlot, kPhysicsManagerSlot};
 
         // Deletes what the builder produced, in reverse, once the files are built.
         class BuiltObjects
@@ -186,9 +186,15 @@ namespace contentbuilder
                      core::string(options.scriptAssembly.c_str()), false);
         script->SetName(options.scriptClass.c_str());
         managerPreload->GetAssets().push_back(PPtr<Object>(script));
+        // The crate's script, at local id 3.
+        MonoScript* crateScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+        crateScript->Init(core::string(), core::string(kCrateClass), core::string(kSampleNamespace), core::string(kSampleAssembly), false);
+        crateScript->SetName(kCrateClass);
+        managerPreload->GetAssets().push_back(PPtr<Object>(crateScript));
         serializedwriter::SerializedFileWriter managerAssets;
         managerAssets.AddObject(*managerPreload, 1);
         managerAssets.AddObject(*script, 2);
+        managerAssets.AddObject(*crateScript, 3);
 
         // The text resources, each at its index + 1 of "resources.assets"; the resource manager lists
         // them by path (its lookups lower-case the path asked for).
@@ -214,7 +220,9 @@ namespace contentbuilder
 
         // The managers, each at its slot + 1.
         serializedwriter::SerializedFileWriter managers;
-        managers.MapObjectToFile(script->GetInstanceID(), managers.AddExternal("globalgamemanagers.assets"), 2);
+        const int32_t managerAssetsFile = managers.AddExternal("globalgamemanagers.assets");
+        managers.MapObjectToFile(script->GetInstanceID(), managerAssetsFile, 2);
+        managers.MapObjectToFile(crateScript->GetInstanceID(), managerAssetsFile, 3);
         if (!container.empty())
         {
             const int32_t resourcesFile = managers.AddExternal("resources.assets");
@@ -261,8 +269,15 @@ namespace contentbuilder
                                                       core::string("VeltoEngine.VeltoWebRequestModule.dll"),
                                                       core::string(options.scriptAssembly.c_str())};
                 mono.GetAssemblies().assemblyTypes = {0, 2, 2, 0};
+                if (options.scriptAssembly != kSampleAssembly)
+                {
+                    mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
+                    mono.GetAssemblies().assemblyTypes.push_back(0);
+                }
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();
+                mono.GetScripts().push_back(reference);
+                reference.instanceID = crateScript->GetInstanceID();
                 mono.GetScripts().push_back(reference);
             }
             else if (manager->Is(TYPEOF(ResourceManager)))
@@ -270,9 +285,12 @@ namespace contentbuilder
             managers.AddObject(*manager, slot + 1);
         }
 
-        // level0: the main camera and the game object running the sample script.
+        // level0: the main camera, the game object running the sample script, and the physics
+        // sample: a static "Ground" box and a "Crate" that falls onto it.
         serializedwriter::SerializedFileWriter level;
-        level.MapObjectToFile(script->GetInstanceID(), level.AddExternal("globalgamemanagers.assets"), 2);
+        const int32_t levelManagerAssets = level.AddExternal("globalgamemanagers.assets");
+        level.MapObjectToFile(script->GetInstanceID(), levelManagerAssets, 2);
+        level.MapObjectToFile(crateScript->GetInstanceID(), levelManagerAssets, 3);
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -309,7 +327,38 @@ namespace contentbuilder
         behaviour->SetScript(script->GetInstanceID());
         behaviour->SetEnabledFlagInternal(true);
         sample->AddComponentInternal(behaviour);
-        for (GameObject* go : {camera, sample})
+        GameObject* ground = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+        GameObject* crate = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+        Transform* groundTransform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));
+        Transform* crateTransform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));
+        Object* groundBox = built.Make(FindTypeByName("BoxCollider"));
+        Object* crateBox = built.Make(FindTypeByName("BoxCollider"));
+        Object* crateBody = built.Make(FindTypeByName("Rigidbody"));
+        MonoBehaviour* crateBehaviour = static_cast<MonoBehaviour*>(built.Make(TYPEOF(MonoBehaviour)));
+        if (ground == nullptr || crate == nullptr || groundBox == nullptr || crateBox == nullptr || crateBody == nullptr)
+        {
+            error = "the physics classes are not registered";
+            return false;
+        }
+        ground->SetName("Ground");
+        groundTransform->Reset();
+        groundTransform->SetSerializedLocalValues(Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(20, 1, 20));
+        ground->AddComponentInternal(groundTransform);
+        groundBox->Reset();
+        ground->AddComponentInternal(static_cast<Component*>(groundBox));
+        crate->SetName("Crate");
+        crateTransform->Reset();
+        crateTransform->SetSerializedLocalValues(Vector3f(0, 3, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+        crate->AddComponentInternal(crateTransform);
+        crateBox->Reset();
+        crate->AddComponentInternal(static_cast<Component*>(crateBox));
+        crateBody->Reset();
+        crate->AddComponentInternal(static_cast<Component*>(crateBody));
+        crateBehaviour->Reset();
+        crateBehaviour->SetScript(crateScript->GetInstanceID());
+        crateBehaviour->SetEnabledFlagInternal(true);
+        crate->AddComponentInternal(crateBehaviour);
+        for (GameObject* go : {camera, sample, ground, crate})
         {
             go->SetActiveFlagInternal(true);
             level.AddObject(*go, localID++);

@@ -17,6 +17,8 @@ namespace contentbuilder
     inline constexpr const char* kSampleAssembly = "Assembly-CSharp.dll";
     inline constexpr const char* kSampleNamespace = "Sample";
     inline constexpr const char* kSampleClass = "SampleScript";
+    // The crate's script of the physics sample (a static "Ground" box, a falling "Crate").
+    inline constexpr const char* kCrateClass = "CrateScript";
     // The sample shader's place in the first scene's shared assets.
     inline constexpr int64_t kSampleShaderLocalID = 3;
     // The sample's readable 4 x 4 texture in the first scene's shared assets.

@@ -95,7 +95,7 @@ struct PlayerServices
     // Filled by VeltoCamera.
     void (*updateRenderersAndLights)() = nullptr;
     // The physics manager's reset (called while manager slot 9 is loaded).
-    // Waits for the physics module.
+    // Filled by VeltoPhysics.
     void (*resetPhysicsManager)(int mode) = nullptr;
 
     // --- The start with graphics, for rendering subsystems not built yet (null: nothing) -----------

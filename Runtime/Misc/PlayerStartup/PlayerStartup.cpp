@@ -2,6 +2,7 @@
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "Modules/Physics/PhysicsModule.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Camera/Camera.h"
@@ -227,6 +228,7 @@ void ProvidePlayerClassImplementations()
     ProvideResourceManagerClassImplementation();
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
     ProvideAudioManagerClassImplementation();
+    ProvidePhysicsClassImplementations();
 }
 
 void EngineCoreStartup()

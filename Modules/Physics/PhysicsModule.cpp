@@ -1,0 +1,39 @@
+#include "Modules/Physics/PhysicsModule.h"
+
+#include "Modules/Physics/PhysicsComponents.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+
+namespace
+{
+    void OnLayersChanged(Component* receiver, int, MessageData&) { static_cast<Collider*>(receiver)->ApplyLayer(); }
+    void OnForceRecreateCollider(Component* receiver, int, MessageData&) { static_cast<Collider*>(receiver)->RecreateIfActive(); }
+
+    void InitializeColliderClass()
+    {
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.RegisterHandler(TYPEOF(Collider), kOnLayersChangedMessage, &OnLayersChanged, nullptr);
+        table.RegisterHandler(TYPEOF(Collider), kForceRecreateColliderMessage, &OnForceRecreateCollider, nullptr);
+    }
+
+    template<class T>
+    EngineClassImplementation AbstractClass(TypeCallback init)
+    {
+        EngineClassImplementation implementation;
+        implementation.factory = &ProduceNothing;
+        implementation.size = int32_t(sizeof(T));
+        implementation.initCallback = init;
+        return implementation;
+    }
+}
+
+void ProvidePhysicsClassImplementations()
+{
+    ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<Rigidbody>());
+    ProvideEngineClassImplementation(ClassID::PhysicsManager,
+                                     ConcreteClassImplementation<PhysicsManager>(&PhysicsManager::InitializeClass, &PhysicsManager::CleanupClass));
+    ProvideEngineClassImplementation(ClassID::Collider, AbstractClass<Collider>(&InitializeColliderClass));
+    ProvideEngineClassImplementation(ClassID::BoxCollider, ConcreteClassImplementation<BoxCollider>());
+    ProvideEngineClassImplementation(ClassID::SphereCollider, ConcreteClassImplementation<SphereCollider>());
+    ProvideEngineClassImplementation(ClassID::CapsuleCollider, ConcreteClassImplementation<CapsuleCollider>());
+}

@@ -1,0 +1,4 @@
+#include "Modules/Physics/PhysicsServices.h"
+#include "Runtime/Utilities/ServiceRecord.h"
+
+VELTO_DEFINE_SERVICE_RECORD(PhysicsServices)
