@@ -340,6 +340,14 @@ namespace physkit
         void CollectTouches();
         void CollectImpulses();
         void DropShapeTouches(const Shape* shape, bool removedActor);
+        void Refilter(const Shape* shape, RigidActor* actor);
+        void ForgetActor(RigidActor* actor);
+        // Applies the drops and refilters gathered since the last flush (one pass over the tables).
+        void Flush();
+        btAlignedObjectArray<const Shape*> droppedShapes;
+        btAlignedObjectArray<uint8_t> droppedRemovedActor;
+        btAlignedObjectArray<const Shape*> refilterShapes;
+        btAlignedObjectArray<RigidActor*> refilterActors;
         void DeliverReports();
     };
 
@@ -577,34 +585,69 @@ namespace physkit
 
     // A shape that leaves the scene: its touches end with the removed flags at the next delivery,
     // and its filter answers are forgotten.
+    // A shape that leaves the scene: its touches end with the removed flags at the next delivery,
+    // and its filter answers are forgotten (at the next flush, before any shape can take its place).
     void Scene::Internal::DropShapeTouches(const Shape* shape, bool removedActor)
     {
-        for (btHashMap<PairKey, Touch>* table : {&previous, &current})
+        droppedShapes.push_back(shape);
+        droppedRemovedActor.push_back(removedActor ? 1 : 0);
+    }
+
+    void Scene::Internal::Refilter(const Shape* shape, RigidActor* actor)
+    {
+        refilterShapes.push_back(shape);
+        if (actor != nullptr && refilterActors.findLinearSearch(actor) == refilterActors.size())
+            refilterActors.push_back(actor);
+    }
+
+    void Scene::Internal::ForgetActor(RigidActor* actor) { refilterActors.remove(actor); }
+
+    void Scene::Internal::Flush()
+    {
+        if (droppedShapes.size() > 0)
         {
-            for (int i = table->size() - 1; i >= 0; --i)
+            btHashMap<btHashPtr, int> dropped;
+            for (int i = 0; i < droppedShapes.size(); ++i)
+                dropped.insert(btHashPtr(droppedShapes[i]), droppedRemovedActor[i]);
+            for (btHashMap<PairKey, Touch>* table : {&previous, &current})
             {
-                Touch touch = *table->getAtIndex(i);
-                if (touch.shapes[0] != shape && touch.shapes[1] != shape)
-                    continue;
-                const PairKey key = table->getKeyAtIndex(i);
-                table->remove(key);
-                if (table != &previous)
-                    continue;
-                const int side = touch.shapes[0] == shape ? 0 : 1;
-                touch.removed |= side == 0 ? kPairRemovedShape0 : kPairRemovedShape1;
-                if (removedActor)
-                    touch.removedActors |= side == 0 ? kHeaderRemovedActor0 : kHeaderRemovedActor1;
-                touch.pointCount = 0;
-                removedTouches.push_back(touch);
+                for (int i = table->size() - 1; i >= 0; --i)
+                {
+                    Touch touch = *table->getAtIndex(i);
+                    const int* drop0 = dropped.find(btHashPtr(touch.shapes[0]));
+                    const int* drop1 = dropped.find(btHashPtr(touch.shapes[1]));
+                    if (drop0 == nullptr && drop1 == nullptr)
+                        continue;
+                    table->remove(table->getKeyAtIndex(i));
+                    if (table != &previous)
+                        continue;
+                    if (drop0 != nullptr)
+                        touch.removed |= kPairRemovedShape0, touch.removedActors |= *drop0 ? kHeaderRemovedActor0 : 0;
+                    if (drop1 != nullptr)
+                        touch.removed |= kPairRemovedShape1, touch.removedActors |= *drop1 ? kHeaderRemovedActor1 : 0;
+                    touch.pointCount = 0;
+                    removedTouches.push_back(touch);
+                }
             }
         }
-        for (int i = pairFilters.size() - 1; i >= 0; --i)
+        // The filter answers are asked for again, all of them: cheaper than finding the few.
+        if (droppedShapes.size() > 0 || refilterShapes.size() > 0)
+            pairFilters.clear();
+        droppedShapes.clear();
+        droppedRemovedActor.clear();
+        refilterShapes.clear();
+        // The refiltered bodies' pairs are found anew.
+        for (int i = 0; i < refilterActors.size(); ++i)
         {
-            const PairKey key = pairFilters.getKeyAtIndex(i);
-            if (key.a == shape || key.b == shape)
-                pairFilters.remove(key);
+            RigidActor::Internal& in = *refilterActors[i]->internal();
+            if (!in.inWorld)
+                continue;
+            const int state = in.body->getActivationState();
+            world->removeRigidBody(in.body);
+            world->addRigidBody(in.body, -1, -1);
+            in.body->forceActivationState(state);
         }
-        // Touches already ended by removal that name the shape on their other side stay as they are.
+        refilterActors.clear();
     }
 
     void Scene::Internal::DeliverReports()
@@ -705,8 +748,11 @@ namespace physkit
         }
         removedTouches.clear();
 
-        // The step's touches become the ones the next step compares with.
-        previous = current;
+        // The step's touches become the ones the next step compares with (entry by entry: a copied
+        // map keeps its old table size with a new capacity and loses its way).
+        previous.clear();
+        for (int i = 0; i < current.size(); ++i)
+            previous.insert(current.getKeyAtIndex(i), *current.getAtIndex(i));
         current.clear();
 
         SimulationEventCallback* callback = scene->getSimulationEventCallback();
@@ -814,6 +860,12 @@ namespace physkit
             }
             if (old != nullptr)
                 DeleteLibraryShape(old);
+            // The library keeps one material per body: the first shape's.
+            if (count > 0 && shapes[0]->getMaterial() != nullptr)
+            {
+                in.body->setFriction(shapes[0]->getMaterial()->getDynamicFriction());
+                in.body->setRestitution(shapes[0]->getMaterial()->getRestitution());
+            }
             if (wasInWorld)
             {
                 AddToWorld(actor);
@@ -1011,26 +1063,7 @@ namespace physkit
         Scene* scene = m_Actor->m_Scene;
         if (scene == nullptr)
             return;
-        btHashMap<PairKey, PairFilter>& filters = scene->internal()->pairFilters;
-        for (int i = filters.size() - 1; i >= 0; --i)
-        {
-            const PairKey key = filters.getKeyAtIndex(i);
-            if (key.a == this || key.b == this)
-                filters.remove(key);
-        }
-        RigidActor::Internal& in = *m_Actor->m_Internal;
-        if (in.inWorld)
-        {
-            btBroadphaseProxy* proxy = in.body->getBroadphaseHandle();
-            KitWorld* world = scene->internal()->world;
-            world->getBroadphase()->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, world->getDispatcher());
-            // Pairs are found again as the broad phase sees the proxy move.
-            world->getBroadphase()->setAabb(proxy, proxy->m_aabbMin, proxy->m_aabbMax, world->getDispatcher());
-            const int state = in.body->getActivationState();
-            world->removeRigidBody(in.body);
-            world->addRigidBody(in.body, -1, -1);
-            in.body->forceActivationState(state);
-        }
+        scene->internal()->Refilter(this, m_Actor);
     }
 
     void Shape::setContactOffset(float offset)
@@ -1050,6 +1083,11 @@ namespace physkit
         if (materials == nullptr || count == 0 || materials[0] == nullptr)
             return m_Actor->m_Physics->report(kErrorInvalidParameter, "Shape::setMaterials: no material.", __FILE__, __LINE__);
         m_Material = materials[0];
+        if (m_Actor->m_ShapeCount > 0 && m_Actor->m_Shapes[0] == this)
+        {
+            m_Actor->m_Internal->body->setFriction(m_Material->getDynamicFriction());
+            m_Actor->m_Internal->body->setRestitution(m_Material->getRestitution());
+        }
     }
 
     // ---- Dynamic bodies ------------------------------------------------------------------------
@@ -1372,6 +1410,7 @@ namespace physkit
             m_Physics->report(kErrorInvalidOperation, "Scene::simulate: a step is running.", __FILE__, __LINE__);
             return false;
         }
+        in.Flush();
         // Bodies take their shapes; kinematic bodies move to their targets through the step (the
         // library derives their velocities from the move).
         for (int i = 0; i < in.actors.size(); ++i)
@@ -1397,6 +1436,7 @@ namespace physkit
         if (!in.running)
         {
             // Nothing ran: reports of removals still go out.
+            in.Flush();
             if (in.removedTouches.size() > 0)
                 in.DeliverReports();
             return true;
@@ -1478,6 +1518,7 @@ namespace physkit
         for (uint32_t i = 0; i < actor.getNbShapes(); ++i)
             m_Internal->DropShapeTouches(actor.m_Shapes[i], true);
         RemoveFromWorld(actor);
+        m_Internal->ForgetActor(&actor);
         m_Internal->actors.remove(&actor);
         actor.m_Scene = nullptr;
         actor.internal()->hasTarget = false;
