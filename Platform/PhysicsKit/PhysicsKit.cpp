@@ -514,7 +514,10 @@ namespace physkit
                     manifold->removeContactPoint(p);
                     continue;
                 }
-                if (point.getDistance() <= s0->getContactOffset() + s1->getContactOffset())
+                // Only pairs that report anything are followed from step to step.
+                const bool trigger = ((s0->getFlags() | s1->getFlags()) & kShapeTrigger) != 0;
+                const bool reported = trigger || (flags & (kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost)) != 0;
+                if (reported && point.getDistance() <= s0->getContactOffset() + s1->getContactOffset())
                 {
                     const PairKey key = MakeKey(s0, s1);
                     const bool swapped = key.a != s0;
