@@ -925,6 +925,7 @@ TEST(PlayerProcessTest, TheAudioManagerStartsOnSDLAudioOrTheEmulatedOutputAndSto
     // The disk device received the mixed output.
     std::error_code error;
     EXPECT_GT(std::filesystem::file_size(diskFile, error), 0u) << error.message();
+}
 
 // The sample's crate falls onto its ground: the physics step runs in the player's fixed update and
 // the crate's script hears of the landing once.
@@ -933,8 +934,5 @@ TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)
     const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "150"}, 0);
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    size_t count = 0;
-    for (size_t at = run.output.find("Crate: OnCollisionEnter"); at != std::string::npos; at = run.output.find("Crate: OnCollisionEnter", at + 1))
-        ++count;
-    EXPECT_EQ(1u, count) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: OnCollisionEnter")) << run.output;
 }
