@@ -140,7 +140,8 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
 
     PreloadData* preload = dynamic_cast<PreloadData*>(Read("globalgamemanagers.assets", 1));
     ASSERT_NE(nullptr, preload);
-    ASSERT_EQ(1u, preload->GetAssets().size());
+    // The sample script and the crate's script.
+    ASSERT_EQ(2u, preload->GetAssets().size());
     MonoScript* script = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 2));
     ASSERT_NE(nullptr, script);
     EXPECT_EQ(script->GetInstanceID(), preload->GetAssets()[0].GetInstanceID());
@@ -152,8 +153,12 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ("VeltoEngine.dll", std::string(mono->GetAssemblies().assemblyNames[0].c_str()));
     EXPECT_EQ("VeltoEngine.VeltoWebRequestModule.dll", std::string(mono->GetAssemblies().assemblyNames[2].c_str()));
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[3].c_str()));
-    ASSERT_EQ(1u, mono->GetScripts().size());
+    ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
+    MonoScript* crateScript = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 3));
+    ASSERT_NE(nullptr, crateScript);
+    EXPECT_EQ(contentbuilder::kCrateClass, std::string(crateScript->GetScriptClassName().c_str()));
+    EXPECT_EQ(crateScript->GetInstanceID(), mono->GetScripts()[1].instanceID);
 
     GameObject* camera = dynamic_cast<GameObject*>(Read("level0", 1));
     ASSERT_NE(nullptr, camera);

@@ -216,11 +216,16 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     InstallCameraServices(savedCameraServices);
     EXPECT_EQ("always-included shaders", g_GraphicsSteps.back());
     InstallPlayerServices(savedServices);
-    // The first scene's script component is bound to the sample script.
+    // The first scene's script components: the sample script's and the crate's.
     std::vector<Object*> behaviours;
     Object::CollectObjectsOfType(TYPEOF(MonoBehaviour), behaviours, true);
-    ASSERT_EQ(1u, behaviours.size());
-    const MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(behaviours[0]);
+    ASSERT_EQ(2u, behaviours.size());
+    const MonoBehaviour* sample = nullptr;
+    for (Object* object : behaviours)
+        if (std::string(static_cast<MonoBehaviour*>(object)->GetGameObject().GetName()) == "Sample")
+            sample = static_cast<MonoBehaviour*>(object);
+    ASSERT_NE(nullptr, sample);
+    const MonoBehaviour& behaviour = *sample;
     EXPECT_EQ(assemblies.FindClassInLoadedAssemblies(contentbuilder::kSampleAssembly, contentbuilder::kSampleNamespace, contentbuilder::kSampleClass),
               behaviour.GetClass());
     EXPECT_EQ(kScriptTypeMonoBehaviourDerived, behaviour.GetScriptType());
