@@ -255,3 +255,9 @@ size_t CachedReader::End()
     m_Cur = m_BlockStart = m_BlockEnd = gNoBlock;
     return position;
 }
+
+size_t CachedReader::GetReadableEnd() const
+{
+    const size_t length = m_Source != nullptr ? m_Source->GetLength() : 0;
+    return length < m_MaxPosition ? length : m_MaxPosition;
+}

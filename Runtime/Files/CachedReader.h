@@ -90,6 +90,8 @@ public:
     // the stream's range; after the first failure every read yields zeros.
     bool OutOfBoundsError(size_t position, size_t size);
     bool IsOutOfBounds() const { return m_OutOfBounds; }
+    // The end of what may be read: the source's length or the stream's range, whichever is less.
+    size_t GetReadableEnd() const;
 
     // The inline window, for callers with a read path of their own: the bytes from *CursorAddress() to
     // *WindowEndAddress() lie inside the acquired block and the stream's range (there are none once

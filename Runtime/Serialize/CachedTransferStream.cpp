@@ -69,3 +69,10 @@ void CachedTransferStreamWriter::Write(const void* source, size_t size)
         return;
     m_Writer.WriteLarge(source, size);
 }
+
+int64_t CachedTransferStreamReader::GetReadableBytes() const
+{
+    const size_t end = m_Reader.GetReadableEnd();
+    const size_t position = m_Reader.GetPosition();
+    return m_Reader.IsOutOfBounds() || position > end ? 0 : int64_t(end - position);
+}

@@ -21,6 +21,7 @@ public:
     bool CheckRange(int64_t position, int64_t size) override;
     bool IsOutOfBounds() const override { return m_Reader.IsOutOfBounds(); }
     core::string GetPath() const override;
+    int64_t GetReadableBytes() const override;
 
     CachedReader& GetCachedReader() { return m_Reader; }
 

@@ -95,6 +95,9 @@ public:
     virtual bool IsOutOfBounds() const = 0;
     // The name of the source, for error messages.
     virtual core::string GetPath() const = 0;
+    // The bytes readable from the current position to the end of the readable range (0 once out of
+    // bounds).
+    virtual int64_t GetReadableBytes() const = 0;
 };
 
 class TransferStreamWriter : protected TransferStreamWindow
@@ -144,6 +147,7 @@ public:
     bool CheckRange(int64_t position, int64_t size) override;
     bool IsOutOfBounds() const override { return m_OutOfBounds; }
     core::string GetPath() const override { return m_Path; }
+    int64_t GetReadableBytes() const override { return m_OutOfBounds || m_Position > m_Maximum ? 0 : m_Maximum - m_Position; }
 
 private:
     const uint8_t* m_Data;

@@ -156,6 +156,8 @@ public:
     const Entry* GetCurrentEntry() const { return m_Entries.empty() ? nullptr : &m_Entries.back(); }
     TypeTreeIterator GetActiveType() const;
     int64_t GetActivePosition() const;
+    // Where the object's stored data ends in the stream.
+    int64_t GetObjectEnd() const { return m_BasePosition + m_ObjectSize; }
     // Reads size bytes at the open field's position, swapped as one value when the flags ask for it.
     void ReadStoredBytes(void* destination, size_t size);
 

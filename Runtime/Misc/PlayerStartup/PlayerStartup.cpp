@@ -9,6 +9,7 @@
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ExportSystemLayer.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -223,6 +224,7 @@ void ProvidePlayerClassImplementations()
     ProvidePreloadDataClassImplementation();
     ProvideMeshClassImplementation();
     ProvideCameraClassImplementation();
+    ProvideAnimationClassImplementations();
     ProvideShaderAssetClassImplementations();
     ProvideTextureClassImplementations();
     ProvideResourceManagerClassImplementation();

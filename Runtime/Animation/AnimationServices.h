@@ -1,0 +1,31 @@
+#pragma once
+// What the animation clips need from the animation runtime above them: delivering one event to the
+// target's scripts and the table of clip muscle curve names. Each provider fills its members once at
+// start-up (copy the current record, set the members, install it). Without a provider the member
+// does what its comment names.
+#include <cstdint>
+
+class Object;
+
+namespace jorvane
+{
+    struct AnimationEvent;
+}
+
+struct AnimationServices
+{
+    // Calls the script method the event names on the target's game object (state, state information
+    // and clip information are handed through as they come). Null: nothing is delivered.
+    // Waits for the animation runtime module.
+    void (*deliverAnimationEvent)(jorvane::AnimationEvent& event, Object* target, void* state, void* stateInformation,
+                                  void* clipInformation) = nullptr;
+    // The index (0 to 199) of the clip muscle curve whose name has the CRC-32, or -1. Null: -1.
+    // Waits for the animation runtime module.
+    int32_t (*findHumanCurveSlot)(uint32_t nameCRC) = nullptr;
+};
+
+const AnimationServices& GetAnimationServices();
+// Replaces the whole record.
+void InstallAnimationServices(const AnimationServices& services);
+// Back to the defaults (all null).
+void ResetAnimationServices();
