@@ -1,0 +1,77 @@
+#pragma once
+// Shared pieces of the animation tests: a counting allocator placed under a custom memory label, and
+// the streamed and safe transfers over memory.
+#include <cstdlib>
+#include <map>
+
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// Counts the live blocks of its label; blocks come from the system heap.
+class CountingAllocator : public BaseAllocator
+{
+public:
+    CountingAllocator() : BaseAllocator("ANIMATION_TEST") { label = GetMemoryManager().AddCustomAllocator(this); }
+    ~CountingAllocator() override { GetMemoryManager().RemoveCustomAllocator(label); }
+
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* p = std::aligned_alloc(alignment < 16 ? 16 : alignment, ((size + 15) / 16) * 16 + 16);
+        blocks[p] = size;
+        return p;
+    }
+    void* Reallocate(void*, size_t, size_t) override { return nullptr; }
+    void Deallocate(void* p) override
+    {
+        blocks.erase(p);
+        std::free(p);
+    }
+    bool Contains(const void* p) const override { return blocks.count(const_cast<void*>(p)) != 0; }
+    size_t GetPtrSize(const void* p) const override { return blocks.at(const_cast<void*>(p)); }
+
+    MemLabelId label;
+    std::map<void*, size_t> blocks;
+};
+
+// The streamed write of a value with the user data (a blob allocator) the readers need too.
+template<class T>
+dynamic_array<uint8_t> WriteStreamed(T& data, uint32_t flags = 0, void* userData = nullptr)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryStreamWriter writer(bytes);
+    StreamWriteTransfer transfer(writer, flags);
+    transfer.SetUserData(userData);
+    transfer.Transfer(data, "Base");
+    return bytes;
+}
+
+template<class T>
+void ReadStreamed(T& data, const dynamic_array<uint8_t>& bytes, uint32_t flags = 0, void* userData = nullptr, const char* path = "memory")
+{
+    MemoryStreamReader reader(bytes.data(), bytes.size(), path);
+    StreamReadTransfer transfer(reader, flags, kMemTempAlloc, userData);
+    transfer.Transfer(data, "Base");
+}
+
+template<class T>
+void GenerateTree(T& data, TypeTree& tree)
+{
+    GenerateTypeTreeOf(data, tree);
+}
+
+template<class T>
+void ReadSafe(T& data, const TypeTree& tree, const dynamic_array<uint8_t>& bytes, uint32_t flags = 0, void* userData = nullptr)
+{
+    MemoryStreamReader reader(bytes.data(), bytes.size(), "memory");
+    TypeTreeReadTransfer transfer(reader);
+    transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), flags, userData);
+    transfer.Transfer(data, "Base");
+}
