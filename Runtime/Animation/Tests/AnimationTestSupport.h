@@ -75,3 +75,41 @@ void ReadSafe(T& data, const TypeTree& tree, const dynamic_array<uint8_t>& bytes
     transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), flags, userData);
     transfer.Transfer(data, "Base");
 }
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
+
+// The log entries posted while it lives.
+class AnimationLogCapture
+{
+public:
+    struct Entry
+    {
+        std::string message;
+        std::string file;
+        int line;
+        int mode;
+        int instanceID;
+    };
+    AnimationLogCapture()
+    {
+        InstallMiscLayer();  // the log hands its entries to the list
+        GetGlobalCallbacks().onLogEntry.Register(&AnimationLogCapture::OnLogEntry, this);
+    }
+    ~AnimationLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&AnimationLogCapture::OnLogEntry, this); }
+    AnimationLogCapture(const AnimationLogCapture&) = delete;
+    AnimationLogCapture& operator=(const AnimationLogCapture&) = delete;
+
+    std::vector<Entry> entries;
+
+private:
+    static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
+    {
+        AnimationLogCapture* capture = const_cast<AnimationLogCapture*>(static_cast<const AnimationLogCapture*>(self));
+        capture->entries.push_back(Entry{entry.message, entry.file != nullptr ? entry.file : "", entry.line, entry.mode, entry.instanceID});
+    }
+};
