@@ -28,6 +28,8 @@
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Testing/AnimationWriter/AnimationClipWriter.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
@@ -396,6 +398,15 @@ namespace contentbuilder
         sampleShader.tree = &shaderTree;
         shared.AddRawObject(sampleShader);
         shared.AddObject(*sampleTexture, kSampleTextureLocalID);
+        jorvane::AnimationClip* sampleSpin = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));
+        if (sampleSpin == nullptr)
+        {
+            error = "the animation clip class is not registered";
+            return false;
+        }
+        animationwriter::FillSampleSpin(*sampleSpin);
+        sharedPreload->GetAssets().push_back(PPtr<Object>(sampleSpin));
+        shared.AddObject(*sampleSpin, kSampleSpinLocalID);
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
 

@@ -23,6 +23,8 @@ namespace contentbuilder
     inline constexpr int64_t kSampleShaderLocalID = 3;
     // The sample's readable 4 x 4 texture in the first scene's shared assets.
     inline constexpr int64_t kSampleTextureLocalID = 4;
+    // "SampleSpin", the sample animation clip in "sharedassets0.assets" (named in its preload data).
+    inline constexpr int64_t kSampleSpinLocalID = 5;
     // Makes the texture the sample's "SampleTexture": readable 4 x 4 RGBA32, point filtered, clamped,
     // without mips; the four centre texels orange (255, 128, 0); of the outer ring the bottom-left
     // quadrant red, bottom-right green, top-left blue, top-right white (rows stored from the bottom up).

@@ -11,6 +11,7 @@
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
@@ -266,6 +267,16 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     EXPECT_EQ(1.0f, quad.GetLocalAABB().m_Extent.y);
     EXPECT_EQ(0.0f, quad.GetLocalAABB().m_Extent.z);
     EXPECT_NE(0u, quad.GetMeshID());  // woke after loading
+    // And the "SampleSpin" clip: two seconds, one event, its muscle constant checked and kept.
+    std::vector<Object*> clips;
+    Object::CollectObjectsOfType(TYPEOF(AnimationClip), clips, true);
+    ASSERT_EQ(1u, clips.size());
+    jorvane::AnimationClip& spin = *static_cast<jorvane::AnimationClip*>(clips[0]);
+    EXPECT_STREQ("SampleSpin", spin.GetName());
+    EXPECT_EQ(std::make_pair(0.0f, 2.0f), spin.GetTimeRange());
+    ASSERT_EQ(1u, spin.GetEvents().size());
+    EXPECT_STREQ("OnSpin", spin.GetEvents()[0].functionName.c_str());
+    EXPECT_NE(nullptr, spin.GetMuscleConstant());
 }
 
 // The player's link: every library flagged 'player' in Layers.txt (VELTO_PLAYER_LIBRARIES) registers
