@@ -238,6 +238,37 @@ namespace
         }
     }
 
+    TEST(ClipMuscleConstant, ACountPastTheDataAllocatesNothingAndFailsTheChecks)
+    {
+        ChainedAllocator allocator(4096, kMemTempAlloc);
+        ClipMuscleConstant* source = animationwriter::BuildMuscleConstant(allocator, Walk()).first;
+        dynamic_array<uint8_t> bytes = WriteStreamed(*source, 0, &allocator);
+        TypeTree tree;
+        GenerateTree(*source, tree);
+        const size_t deltaCountAt = 1088 + 160 + 12 + (4 + source->m_Clip->m_StreamedClip.dataSize * 4 + 4) + (20 + 8 * 4) + (4 + 8) +
+                                    (4 + 7 * 12) + 24 + 804;
+        uint32_t count = 0;
+        std::memcpy(&count, bytes.data() + deltaCountAt, 4);
+        ASSERT_EQ(7u, count);
+        count = 0x40000000u;
+        std::memcpy(bytes.data() + deltaCountAt, &count, 4);
+        for (int safe = 0; safe < 2; ++safe)
+        {
+            AnimationLogCapture log;
+            ChainedAllocator target(4096, kMemTempAlloc);
+            ClipMuscleConstant read;
+            if (safe)
+                ReadSafe(read, tree, bytes, 0, &target);
+            else
+                ReadStreamed(read, bytes, 0, &target);
+            EXPECT_EQ(0u, read.m_ValueArrayDeltaCount);
+            EXPECT_LE(target.GetBlockCount(), 2u);
+            EXPECT_FALSE(log.entries.empty()) << "the damaged data is reported";
+            core::string problem;
+            EXPECT_FALSE(ValidateClipMuscleConstant(read, problem));
+        }
+    }
+
     TEST(ClipMuscleConstant, ChecksRefuseDamagedConstantsNamingTheCheck)
     {
         struct Damage
