@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -177,8 +178,19 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     Texture2D* texture = dynamic_cast<Texture2D*>(Read("sharedassets0.assets", contentbuilder::kSampleTextureLocalID));
     ASSERT_NE(nullptr, texture);
     // The shared assets load it with the scene.
-    ASSERT_EQ(2u, sharedPreload->GetAssets().size());
+    ASSERT_EQ(3u, sharedPreload->GetAssets().size());
     EXPECT_EQ(texture->GetInstanceID(), sharedPreload->GetAssets()[1].GetInstanceID());
+    // And the "SampleSpin" clip: two seconds of one streamed curve, an event at 1.
+    jorvane::AnimationClip* spin = dynamic_cast<jorvane::AnimationClip*>(Read("sharedassets0.assets", contentbuilder::kSampleSpinLocalID));
+    ASSERT_NE(nullptr, spin);
+    EXPECT_EQ(spin->GetInstanceID(), sharedPreload->GetAssets()[2].GetInstanceID());
+    EXPECT_STREQ("SampleSpin", spin->GetName());
+    ASSERT_NE(nullptr, spin->GetMuscleConstant());
+    EXPECT_EQ(1u, spin->GetMuscleConstant()->m_Clip->m_StreamedClip.curveCount);
+    EXPECT_EQ(2.0f, spin->GetMuscleConstant()->m_StopTime);
+    ASSERT_EQ(1u, spin->GetEvents().size());
+    EXPECT_EQ(1.0f, spin->GetEvents()[0].time);
+    EXPECT_STREQ("OnSpin", spin->GetEvents()[0].functionName.c_str());
     EXPECT_STREQ("SampleTexture", texture->GetName());
     EXPECT_TRUE(texture->IsReadable());
     EXPECT_EQ(kTexFormatRGBA32, texture->GetTextureFormat());
