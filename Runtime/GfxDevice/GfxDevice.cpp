@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <new>
@@ -9,6 +10,8 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevicePrivate.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -18,52 +21,6 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Threads/Mutex.h"
-
-// The immediate-mode context: the vertex being built and the vertices of the current primitive.
-struct GfxDevice::ImmediateModeContext
-{
-    Vector4f currentVertex[4];  // position, normal, colour, first texture coordinate
-    int primitiveType;
-    uint32_t channelMask;
-
-    void ResetCurrentVertex()
-    {
-        currentVertex[0] = Vector4f(0, 0, 0, 1);
-        currentVertex[1] = Vector4f(0, 0, 0, 0);
-        currentVertex[2] = Vector4f(1, 1, 1, 1);
-        currentVertex[3] = Vector4f(0, 0, 0, 0);
-    }
-};
-
-// The head of the circular list of buffers a real device created and has not deleted.
-struct GfxDevice::BufferListHead
-{
-    BufferListHead* previous;
-    BufferListHead* next;
-};
-
-struct GfxDevice::SharedContainers
-{
-    explicit SharedContainers(MemLabelId inLabel) : label(inLabel) {}
-
-    MemLabelId label;
-    Mutex geometryJobMutex;
-    std::vector<void*> geometryJobs;
-    std::vector<GeometryJobHandle> freeGeometryJobHandles;
-    std::vector<JobFence*> pendingFences;
-    RenderPassSetup renderPass;
-    std::vector<uint8_t> parameterScratch;
-    VertexDeclarationMRU vertexDeclarationCaches[4];
-    std::map<uint64_t, int> renderPassMap;
-    struct SubpassLoadStore
-    {
-        std::vector<int> colorLoad;
-        std::vector<int> colorStore;
-        int depthLoad = 0;
-        int depthStore = 0;
-    };
-    std::vector<SubpassLoadStore> subpassLoadStore;
-};
 
 void BuiltinShaderParamValues::SetDefaults()
 {
@@ -132,10 +89,18 @@ GfxDevice::GfxDevice(MemLabelId label) : m_MemoryLabel(label)
     m_State.SetDefaults();
 
     // 6: the immediate-mode context.
-    m_ImmediateContext = static_cast<ImmediateModeContext*>(VELTO_MALLOC_ALIGNED(label, sizeof(ImmediateModeContext), 16));
-    m_ImmediateContext->ResetCurrentVertex();
-    m_ImmediateContext->primitiveType = kPrimitiveTriangles;
-    m_ImmediateContext->channelMask = 0;
+    m_ImmediateContext = VELTO_NEW(ImmediateModeContext, label);
+    ImmediateModeContext& immediate = *m_ImmediateContext;
+    immediate.channelMask = 0;
+    immediate.writePointer = nullptr;
+    immediate.chunk = DynamicVBOChunkHandle();
+    std::memset(&immediate.current, 0, sizeof(immediate.current));
+    immediate.ResetCurrentVertex();
+    immediate.savedStrip = immediate.current;
+    immediate.primitiveType = kPrimitiveTriangles;
+    immediate.vertexCount = 0;
+    immediate.skipPassCheck = false;
+    m_Containers->geometryJobs.reserve(kGeometryJobTableReserve);
 
     // 7: the device buffer list, empty and circular.
     m_BufferList = static_cast<BufferListHead*>(VELTO_MALLOC(label, sizeof(BufferListHead)));
@@ -159,7 +124,7 @@ GfxDevice::~GfxDevice()
 
     if (m_ImmediateContext != nullptr)
     {
-        VELTO_FREE(m_MemoryLabel, m_ImmediateContext);
+        VELTO_DELETE(m_ImmediateContext, m_MemoryLabel);
         m_ImmediateContext = nullptr;
     }
 
@@ -178,15 +143,13 @@ GfxDevice::~GfxDevice()
 
 void GfxDevice::ReleaseDeviceResources()
 {
-    // Its buffers go back through this device, so it goes while the device is whole.
-    if (m_DynamicVBO != nullptr)
-    {
-        VELTO_DELETE(m_DynamicVBO, m_MemoryLabel);
-        m_DynamicVBO = nullptr;
-    }
+    // Jobs still writing into device buffers end first; the dynamic VBO's buffers go back through
+    // this device, so it goes while the device is whole.
+    EndAllGeometryJobs();
+    ReleaseDynamicVBO();
     if (m_ImmediateContext != nullptr)
     {
-        VELTO_FREE(m_MemoryLabel, m_ImmediateContext);
+        VELTO_DELETE(m_ImmediateContext, m_MemoryLabel);
         m_ImmediateContext = nullptr;
     }
     for (GfxBuffer*& buffer : m_DefaultChannelBuffers)
@@ -663,18 +626,7 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
         VELTO_DELETE(program, kMemGfxDevice);
 }
 
-void GfxDevice::AllocateConstantBufferMemory(void** outBlocks, void*, const int*, int count)
-{
-    for (int i = 0; i < count; ++i)
-        outBlocks[i] = nullptr;
-}
 
-GfxBuffer* GfxDevice::GetScratchBuffer(int, int, int* outStride)
-{
-    if (outStride != nullptr)
-        *outStride = 0;
-    return nullptr;
-}
 
 void GfxDevice::ReleaseAsyncCommandArg(GfxDeviceAsyncCommandArg* argument)
 {

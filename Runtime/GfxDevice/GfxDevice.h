@@ -212,7 +212,7 @@ public:
     virtual void UpdateConstantBuffer(int, const void*, int) {}
     virtual void SetConstantBuffers(int, const int*, const int*, int) {}
     virtual void AllocateConstantBufferMemory(void** outBlocks, void* reserved, const int* sizes, int count);
-    virtual void UpdateConstantBuffersFromMemory(JobFence&, void* const*, const int*, const int*, int) {}
+    virtual void UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const int* ids, const int* sizes, int count);
 
     // ---- Buffers and draws ----
     virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) = 0;
@@ -224,12 +224,17 @@ public:
     virtual GfxBuffer* GetScratchBuffer(int, int, int* outStride);
     virtual void DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration*) {}
     virtual void DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, VertexDeclaration*, GfxPrimitiveType, ComputeBufferID, uint32_t) {}
-    virtual void ScheduleGeometryJobs(GeometryJobFunc*, const GeometryJobInstruction*, int) {}
-    virtual void ScheduleGeometryJobsToTempMemory(GeometryJobFunc*, GeometryJobPostScheduleFunc*, const GeometryJobInstruction*, int) {}
-    virtual void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc*, GeometryJobFunc*, GeometryJobPostScheduleFunc*, GeometryJobData*, int, GfxPrimitiveType, DynamicVBOChunkHandle*) {}
-    virtual void EndGeometryJob(GeometryJobHandle) {}
-    virtual void EndAllGeometryJobs() {}
-    virtual void WaitForPendingGeometryJobs() {}
+    // Geometry jobs (GeometryJobs.h). Each job of the first two runs job(instruction.data) into the
+    // table entry of its handle; the post-schedule function gets a pointer to the job's fence.
+    virtual void ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobInstruction* instructions, int count);
+    virtual void ScheduleGeometryJobsToTempMemory(GeometryJobFunc* job, GeometryJobPostScheduleFunc* postSchedule, const GeometryJobInstruction* instructions,
+                                                  int count);
+    // job(&records[i]) for each record, then completion(records) once; all write one dynamic-VBO chunk.
+    virtual void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJobFunc* completion, GeometryJobPostScheduleFunc* postSchedule,
+                                                GeometryJobData* records, int count, GfxPrimitiveType type, DynamicVBOChunkHandle* outChunk);
+    virtual void EndGeometryJob(GeometryJobHandle handle);
+    virtual void EndAllGeometryJobs();
+    virtual void WaitForPendingGeometryJobs();
     virtual void BeginDynamicBatching(uint32_t, uint32_t, uint32_t, VertexDeclaration*, size_t, size_t, GfxPrimitiveType) {}
     virtual void DynamicBatchMesh(const Matrix4x4f&, const void*, uint32_t, uint32_t, const void*, uint32_t, const VertexChannelsInfo&) {}
     virtual void EndDynamicBatching(int) {}
@@ -326,13 +331,15 @@ public:
     virtual void WaitOnCPUFence(uint32_t) {}
     virtual void AcquireThreadOwnership() {}
     virtual void ReleaseThreadOwnership() {}
-    virtual void ImmediateVertex(float, float, float) {}
-    virtual void ImmediateNormal(float, float, float) {}
-    virtual void ImmediateColor(float, float, float, float) {}
-    virtual void ImmediateTexCoordAll(float, float, float) {}
-    virtual void ImmediateTexCoord(int, float, float, float) {}
-    virtual void ImmediateBegin(GfxPrimitiveType, uint32_t) {}
-    virtual void ImmediateEnd() {}
+    // Immediate mode: vertices go into dynamic-VBO chunks of 768 and are drawn at the end or when a
+    // chunk is full.
+    virtual void ImmediateVertex(float x, float y, float z);
+    virtual void ImmediateNormal(float x, float y, float z);
+    virtual void ImmediateColor(float r, float g, float b, float a);
+    virtual void ImmediateTexCoordAll(float x, float y, float z);
+    virtual void ImmediateTexCoord(int unit, float x, float y, float z);
+    virtual void ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask);
+    virtual void ImmediateEnd();
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) = 0;
     virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) = 0;
     virtual void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height) = 0;
@@ -480,9 +487,27 @@ public:
     VertexDeclaration* GetVertexDeclarationCached(const VertexChannelsInfo& layout, int cacheIndex);
     // Run by each real device's destructor (and the client's) before the base destructor.
     void ReleaseDeviceResources();
+    // Deletes the dynamic VBO (device destructors).
+    void ReleaseDynamicVBO();
+
+    // Immediate mode for engine callers that draw without a material pass (skipPassCheck true).
+    void ImmediateBegin(GfxPrimitiveType type, uint32_t channelMask, bool skipPassCheck);
+    // Issues a geometry-job handle (low 24 bits: the job's table index); EndGeometryJob frees it.
+    GeometryJobHandle CreateGeometryJobHandle();
+    bool IsGeometryJobHandleValid(GeometryJobHandle handle) const;
+    // The shared quad index buffer for n quads: 16-bit up to 16384 quads, else 32-bit (null without
+    // 32-bit index support).
+    GfxBuffer* GetQuadIndexBuffer(int quadCount);
+    // The two default-channel buffers with one element each (real devices, once initialised).
+    void CreateScratchBuffers();
+    // The device buffer list; real devices link each buffer they create and unlink it on delete.
+    void AddBufferToDeviceList(GfxBuffer* buffer);
+    void RemoveBufferFromDeviceList(GfxBuffer* buffer);
+    int GetDeviceBufferCount() const;
 
 protected:
     struct ImmediateModeContext;
+    struct GeometryJobEntry;
     struct BufferListHead;
     struct SharedContainers;
 
@@ -518,6 +543,12 @@ protected:
     DynamicVBO* m_DynamicVBO = nullptr;
     BufferListHead* m_BufferList = nullptr;
     int m_FramebufferFetchInputIDs[8];
+
+private:
+    GeometryJobEntry& GetGeometryJobEntry(uint32_t index);
+    void EndGeometryJobAt(uint32_t index);
+    void EndDynamicVBOJobBatch();
+    bool OpenImmediateChunk();
 };
 
 // Turns a rectangle upside down for a back-buffer surface or one rendered upside down; other

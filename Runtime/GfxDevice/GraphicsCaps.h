@@ -66,6 +66,8 @@ struct GraphicsCaps
     bool usesOpenGLDepthRange = false;  // clip depth -1..1
     bool usesReverseZ = false;
     bool hasGPUFences = false;
+    // A vertex stream may have stride 0 (one element read by every vertex).
+    bool hasZeroStrideVertexStreams = false;
     // The device draws quads itself; without it the dynamic VBO converts quads to triangles.
     bool hasNativeQuad = false;
     // The GLSL program types (2 to 8) the OpenGL ES device can build.

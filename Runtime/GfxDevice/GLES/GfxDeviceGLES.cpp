@@ -220,6 +220,8 @@ bool GfxDeviceGLES::Init(int level)
     m_State.userBackface = false;
     m_State.renderStateDirty = true;
     m_Stereo.Bind(this, this);
+    // The default-channel buffers that draws read for channels a mesh lacks.
+    CreateScratchBuffers();
     NotifyGfxDeviceCreated(nullptr, m_Renderer, 0);
     return true;
 }
@@ -304,7 +306,9 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
 
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t)
 {
-    return VELTO_NEW(BufferGLES, kMemGfxDevice, desc, initialData);
+    GfxBuffer* buffer = VELTO_NEW(BufferGLES, kMemGfxDevice, desc, initialData);
+    AddBufferToDeviceList(buffer);
+    return buffer;
 }
 
 void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
@@ -329,6 +333,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     const ComputeBufferID id = buffer->GetDesc().computeBufferID;
+    RemoveBufferFromDeviceList(buffer);
     ForgetCounterOwner(static_cast<BufferGLES*>(buffer));
     VELTO_DELETE(static_cast<BufferGLES*>(buffer), kMemGfxDevice);
     if (id.id != 0)
