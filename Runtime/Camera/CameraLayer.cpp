@@ -1,15 +1,28 @@
 #include "Runtime/Camera/CameraLayer.h"
 
 #include "Runtime/Camera/RenderNodeDrawing.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
+
+// At shutdown: geometry jobs still writing into device memory end before the device goes.
+void FinishGraphicsAtShutdown()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.WaitForPendingGeometryJobs();
+    device.FinishRendering();
+}
 
 void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player)
 {
     // A second owner is reported by the registration.
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::UpdateAllRenderers, "VeltoCamera", &UpdateRenderersAndLights);
     player.updateRenderersAndLights = &UpdateRenderersAndLights;
+    player.finishGraphics = &FinishGraphicsAtShutdown;
 }
 
 void InstallCameraLayer()

@@ -62,7 +62,7 @@ struct PlayerServices
 
     // --- Shutdown of modules that own resources ------------------------------------------------------
     // The graphics device: waits for its geometry jobs and finishes rendering. Null: no device.
-    // Waits for the rendering module.
+    // Filled by VeltoCamera.
     void (*finishGraphics)() = nullptr;
     // Writes the player preferences to disk (at pause and at clean-up). Null: nothing is written.
     // Filled by VeltoPlayerStartup.

@@ -1,0 +1,27 @@
+// The camera layer's fills of the player records.
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/CameraLayer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Testing/Harness/ScopedServices.h"
+
+TEST(CameraLayer, ShutdownWaitsForTheDevicesGeometryJobsOnlyWhenADeviceExists)
+{
+    PlayerLoopServices loop;
+    PlayerServices player;
+    FillCameraLayer(loop, player);
+    ASSERT_EQ(&FinishGraphicsAtShutdown, player.finishGraphics);
+    player.finishGraphics();  // no device: nothing to do
+
+    ScopedServices<GfxDeviceServices, GetGfxDeviceServices, InstallGfxDeviceServices> services(MakeDoubleGfxDeviceServices());
+    GetGfxServiceDoubles().renderingAPI = 3;
+    TestGfxDevice* device = static_cast<TestGfxDevice*>(InitializeGfxDevice());
+    ASSERT_NE(nullptr, device);
+    device->calls.clear();
+    player.finishGraphics();
+    EXPECT_EQ(1, device->CountCalls("WaitForPendingGeometryJobs"));
+    DestroyGfxDevice();
+}
