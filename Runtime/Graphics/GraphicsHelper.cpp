@@ -1,0 +1,168 @@
+#include "Runtime/Graphics/GraphicsHelper.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/StereoRenderState.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+
+namespace
+{
+    GLMatrixStacks s_GLMatrixStacks;
+    constexpr int kStereoKinds[3] = {kStereoMatrixProjection, kStereoMatrixView, kStereoMatrixWorldToCamera};
+}
+
+void GLMatrixStacks::Reset()
+{
+    world.Reset();
+    view.Reset();
+    projection.Reset();
+    for (auto& eye : stereo)
+        for (MatrixStack& stack : eye)
+            stack.Reset();
+}
+
+GLMatrixStacks& GetGLMatrixStacks() { return s_GLMatrixStacks; }
+
+void GLPushMatrix(GfxDevice& device)
+{
+    GLMatrixStacks& stacks = s_GLMatrixStacks;
+    stacks.view.Push(device.GetViewMatrix());
+    stacks.world.Push(device.GetWorldMatrix());
+    stacks.projection.Push(device.GetProjectionMatrix());
+    if (device.GetSinglePassStereoMode() == 0)
+        return;
+    for (int eye = 0; eye < 2; ++eye)
+        for (int k = 0; k < 3; ++k)
+            stacks.stereo[eye][k].Push(device.GetStereoMatrix(eye, kStereoKinds[k]));
+}
+
+void GLPopMatrix(GfxDevice& device)
+{
+    GLMatrixStacks& stacks = s_GLMatrixStacks;
+    stacks.projection.Pop();
+    stacks.view.Pop();
+    stacks.world.Pop();
+    device.SetProjectionMatrix(stacks.projection.GetMatrix());
+    device.SetViewMatrix(stacks.view.GetMatrix());
+    device.SetWorldMatrix(stacks.world.GetMatrix());
+    if (device.GetSinglePassStereoMode() == 0)
+        return;
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            stacks.stereo[eye][k].Pop();
+            device.SetStereoMatrix(eye, kStereoKinds[k], stacks.stereo[eye][k].GetMatrix());
+        }
+    }
+}
+
+bool GetGLBeginTopology(int mode, GfxPrimitiveType* outTopology)
+{
+    GfxPrimitiveType topology;
+    switch (mode)
+    {
+        case 1: topology = kPrimitiveLines; break;
+        case 2: topology = kPrimitiveLineStrip; break;
+        case 4: topology = kPrimitiveTriangles; break;
+        case 5: topology = kPrimitiveTriangleStrip; break;
+        case 7: topology = kPrimitiveQuads; break;
+        default: return false;
+    }
+    *outTopology = topology;
+    return true;
+}
+
+int GetGLClearFlags(bool clearDepth, bool clearColor) { return (clearColor ? 1 : 0) | (clearDepth ? 6 : 0); }
+
+bool FillFullScreenQuad(GfxDevice& device, bool flipV, float x, float y, float width, float height, DynamicVBOChunkHandle& outChunk)
+{
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    if (vbo == nullptr || !vbo->GetChunk(20, 4, 0, kPrimitiveQuads, &outChunk) || outChunk.vbPtr == nullptr)
+        return false;
+    const float a = flipV ? y + height : y;
+    const float b = flipV ? y : y + height;
+    const float vertices[4][5] = {
+        {0, 0, 0.1f, x, a},
+        {0, 1, 0.1f, x, b},
+        {1, 1, 0.1f, x + width, b},
+        {1, 0, 0.1f, x + width, a},
+    };
+    std::memcpy(outChunk.vbPtr, vertices, sizeof(vertices));
+    vbo->ReleaseChunk(outChunk, 4, 0);
+    return true;
+}
+
+namespace
+{
+    float GammaToLinear(float c)
+    {
+        if (c <= 0.04045f)
+            return c / 12.92f;
+        if (c < 1.0f)
+            return std::pow((c + 0.055f) / 1.055f, 2.4f);
+        if (c == 1.0f)
+            return 1.0f;
+        return std::pow(c, 2.2f);
+    }
+}
+
+void ProjectCubeFaceToSH(SphericalHarmonicsL2& destination, const void* pixels, int size, int format, const Vector3f& centre, const Vector3f& right,
+                         const Vector3f& up, bool gammaToLinear)
+{
+    if ((format != kCubeFaceFormatARGB32 && format != kCubeFaceFormatARGBFloat) || pixels == nullptr || size <= 0)
+        return;
+    double accumulators[3][9] = {};
+    double weightSum = 0.0;
+    const float step = 2.0f / (float)size;
+    for (int i = 0; i < size; ++i)
+    {
+        const float v = 1.0f / (float)size - 1.0f + step * (float)i;
+        for (int j = 0; j < size; ++j)
+        {
+            const float u = 1.0f / (float)size - 1.0f + step * (float)j;
+            const Vector3f d = Normalize(centre + right * u + up * v);
+            const float s = 1.0f + u * u + v * v;
+            const float weight = 4.0f / (s * std::sqrt(s));
+            float color[3];
+            const size_t pixel = (size_t)i * (size_t)size + (size_t)j;
+            if (format == kCubeFaceFormatARGB32)
+            {
+                const uint8_t* argb = static_cast<const uint8_t*>(pixels) + pixel * 4;
+                for (int c = 0; c < 3; ++c)
+                    color[c] = (float)argb[1 + c] / 255.0f;
+            }
+            else
+            {
+                const float* argb = static_cast<const float*>(pixels) + pixel * 4;
+                for (int c = 0; c < 3; ++c)
+                    color[c] = argb[1 + c];
+            }
+            if (gammaToLinear)
+                for (float& c : color)
+                    c = GammaToLinear(c);
+            const float basis[9] = {0.2820948f,
+                                    -0.4886025f * d.y,
+                                    0.4886025f * d.z,
+                                    -0.4886025f * d.x,
+                                    1.0925485f * d.x * d.y,
+                                    -1.0925485f * d.y * d.z,
+                                    0.9461747f * (d.z * d.z - 1.0f / 3.0f),
+                                    -1.0925485f * d.x * d.z,
+                                    0.5462742f * (d.x * d.x - d.y * d.y)};
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < 9; ++k)
+                    accumulators[c][k] += (double)(basis[k] * weight * color[c]);
+            weightSum += weight;
+        }
+    }
+    static const float kFactors[9] = {0.2820948f, -0.3257350f, 0.3257350f, -0.3257350f, 0.2731371f, -0.2731371f, 0.0788479f, -0.2731371f, 0.1365685f};
+    SphericalHarmonicsL2 face;
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 9; ++k)
+            face.GetCoefficient(c, k) = (float)accumulators[c][k] * kFactors[k];
+    destination.AddWeighted(face, (float)(4.0 * M_PI / weightSum / 6.0));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Main-thread graphics helpers between callers (render loops, the scripting API) and the device:
+// the GL matrix stacks behind push and pop, the GL begin modes, the full-screen quad in a
+// dynamic-VBO chunk, and the projection of one cube-map face into spherical harmonics.
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/MatrixStack.h"
+#include "Runtime/Math/Vector3.h"
+
+class GfxDevice;
+class SphericalHarmonicsL2;
+struct DynamicVBOChunkHandle;
+
+// The GL matrix stacks: world, view and projection, and per stereo eye the projection, view and
+// world-to-camera stacks. All nine start at depth 1 with identity on top.
+struct GLMatrixStacks
+{
+    MatrixStack world;
+    MatrixStack view;
+    MatrixStack projection;
+    MatrixStack stereo[2][3];  // [eye][projection, view, world-to-camera]
+
+    void Reset();
+};
+GLMatrixStacks& GetGLMatrixStacks();
+
+// Saves the device's view, world and projection (as set); with single-pass stereo on, also each
+// eye's projection, view and world-to-camera matrices.
+void GLPushMatrix(GfxDevice& device);
+// Puts back projection, view and world (in this order), and with stereo each eye's matrices.
+void GLPopMatrix(GfxDevice& device);
+
+// The immediate topology of a script GL mode (1 lines, 2 line strip, 4 triangles, 5 triangle strip,
+// 7 quads); false for any other mode (the binding raises "Invalid mode for GL.Begin: %i").
+[[nodiscard]] bool GetGLBeginTopology(int mode, GfxPrimitiveType* outTopology);
+// The clear flags of GL clear: colour when asked, depth and stencil together.
+int GetGLClearFlags(bool clearDepth, bool clearColor);
+
+// Reserves a 4-vertex quad chunk (position float3 and uv float2, 20 bytes a vertex) in the device's
+// dynamic VBO covering 0..1 at z 0.1 with the texture rectangle (V swapped when flipV) and releases
+// it with 4 vertices. False when no chunk could be reserved.
+[[nodiscard]] bool FillFullScreenQuad(GfxDevice& device, bool flipV, float x, float y, float width, float height, DynamicVBOChunkHandle& outChunk);
+
+inline constexpr int kCubeFaceFormatARGB32 = 5;
+inline constexpr int kCubeFaceFormatARGBFloat = 6;
+// Adds one square cube-map face (side n, pixels in format 5 (8-bit ARGB) or 6 (float ARGB)) to the
+// destination, weighted so that six faces cover the sphere. Other formats, and a face of side 0
+// or without pixels, add nothing.
+void ProjectCubeFaceToSH(SphericalHarmonicsL2& destination, const void* pixels, int size, int format, const Vector3f& centre, const Vector3f& right,
+                         const Vector3f& up, bool gammaToLinear);

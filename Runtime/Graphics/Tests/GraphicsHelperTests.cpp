@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/MatrixStack.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+namespace
+{
+    Matrix4x4f Translation(float x)
+    {
+        Matrix4x4f m;
+        m.SetTranslate(Vector3f(x, 0, 0));
+        return m;
+    }
+
+    TEST(MatrixStack, SavesFifteenMatricesAndReportsMisuseOnce)
+    {
+        MatrixStack stack;
+        {
+            GfxLogCapture log;
+            stack.Pop();
+            EXPECT_TRUE(log.Contains("Matrix stack empty"));
+            EXPECT_TRUE(stack.GetMatrix().IsIdentity());
+            EXPECT_EQ(1, stack.GetDepth());
+        }
+        for (int i = 0; i < 15; ++i)
+            stack.Push(Translation((float)i));
+        EXPECT_EQ(16, stack.GetDepth());
+        GfxLogCapture log;
+        stack.Push(Translation(99));
+        EXPECT_EQ(16, stack.GetDepth());
+        const std::string text = log.Text();
+        const std::string message = "Matrix stack full depth reached";
+        ASSERT_NE(std::string::npos, text.find(message));
+        EXPECT_EQ(std::string::npos, text.find(message, text.find(message) + 1));
+        stack.Pop();
+        EXPECT_FLOAT_EQ(14.0f, stack.GetMatrix().Get(0, 3));
+        stack.Pop();
+        EXPECT_FLOAT_EQ(13.0f, stack.GetMatrix().Get(0, 3));
+    }
+
+    TEST(GLMatrixStacks, PushAndPopBringBackWorldViewProjectionAndEachEyesStereoMatrices)
+    {
+        GetGLMatrixStacks().Reset();
+        TestGfxDevice device(11);
+        device.SetViewMatrix(Translation(2));  // setting the view resets the world matrix
+        device.SetWorldMatrix(Translation(1));
+        device.SetProjectionMatrix(Translation(3));
+        device.SetSinglePassStereoMode(2);
+        device.SetStereoMatrix(0, kStereoMatrixView, Translation(4));
+        device.SetStereoMatrix(1, kStereoMatrixWorldToCamera, Translation(5));
+        GLPushMatrix(device);
+
+        device.SetViewMatrix(Translation(20));
+        device.SetWorldMatrix(Translation(10));
+        device.SetProjectionMatrix(Translation(30));
+        device.SetStereoMatrix(0, kStereoMatrixView, Translation(40));
+        device.SetStereoMatrix(1, kStereoMatrixWorldToCamera, Translation(50));
+        GLPopMatrix(device);
+
+        EXPECT_FLOAT_EQ(1.0f, device.GetWorldMatrix().Get(0, 3));
+        EXPECT_FLOAT_EQ(2.0f, device.GetViewMatrix().Get(0, 3));
+        EXPECT_FLOAT_EQ(3.0f, device.GetProjectionMatrix().Get(0, 3));
+        EXPECT_FLOAT_EQ(4.0f, device.GetStereoMatrix(0, kStereoMatrixView).Get(0, 3));
+        EXPECT_FLOAT_EQ(5.0f, device.GetStereoMatrix(1, kStereoMatrixWorldToCamera).Get(0, 3));
+        EXPECT_EQ(1, GetGLMatrixStacks().stereo[1][2].GetDepth());
+    }
+
+    TEST(GLHelpers, BeginModesAndClearFlags)
+    {
+        const struct
+        {
+            int mode;
+            bool accepted;
+            GfxPrimitiveType topology;
+        } cases[] = {{1, true, kPrimitiveLines},         {2, true, kPrimitiveLineStrip}, {4, true, kPrimitiveTriangles},
+                     {5, true, kPrimitiveTriangleStrip}, {7, true, kPrimitiveQuads},     {3, false, kPrimitivePoints},
+                     {6, false, kPrimitivePoints},       {0, false, kPrimitivePoints},   {-1, false, kPrimitivePoints}};
+        for (const auto& c : cases)
+        {
+            GfxPrimitiveType topology = kPrimitivePoints;
+            EXPECT_EQ(c.accepted, GetGLBeginTopology(c.mode, &topology)) << c.mode;
+            EXPECT_EQ(c.topology, topology) << c.mode;
+        }
+        EXPECT_EQ(7, GetGLClearFlags(true, true));
+        EXPECT_EQ(6, GetGLClearFlags(true, false));
+        EXPECT_EQ(1, GetGLClearFlags(false, true));
+    }
+
+    class QuadDevice : public BufferTestDevice
+    {
+    public:
+        DynamicVBO* CreateDynamicVBO() override { return VELTO_NEW(GenericDynamicVBO, GetMemoryLabel(), *this, 1, 0u, 0u); }
+    };
+
+    TEST(FillFullScreenQuad, FlippingSwapsTheVOfTheTopAndBottomEdges)
+    {
+        DynamicVBO::AdvanceFrame();
+        for (bool flip : {false, true})
+        {
+            QuadDevice device;
+            DynamicVBOChunkHandle chunk;
+            ASSERT_TRUE(FillFullScreenQuad(device, flip, 0.25f, 0.5f, 0.5f, 0.25f, chunk));
+            float vertices[4][5];
+            std::memcpy(vertices, chunk.vbPtr, sizeof(vertices));
+            const float a = flip ? 0.75f : 0.5f, b = flip ? 0.5f : 0.75f;
+            EXPECT_EQ((std::vector<float>{0, 0, 0.1f, 0.25f, a}), std::vector<float>(vertices[0], vertices[0] + 5));
+            EXPECT_EQ((std::vector<float>{0, 1, 0.1f, 0.25f, b}), std::vector<float>(vertices[1], vertices[1] + 5));
+            EXPECT_EQ((std::vector<float>{1, 1, 0.1f, 0.75f, b}), std::vector<float>(vertices[2], vertices[2] + 5));
+            EXPECT_EQ((std::vector<float>{1, 0, 0.1f, 0.75f, a}), std::vector<float>(vertices[3], vertices[3] + 5));
+        }
+        TestGfxDevice withoutVBO(11);
+        DynamicVBOChunkHandle chunk;
+        EXPECT_FALSE(FillFullScreenQuad(withoutVBO, false, 0, 0, 1, 1, chunk));
+    }
+
+    TEST(ProjectCubeFaceToSH, SixWhiteFacesGiveTheConstantTermAndOtherFormatsAddNothing)
+    {
+        const int n = 8;
+        std::vector<uint8_t> white(n * n * 4, 255);
+        SphericalHarmonicsL2 sh;
+        sh.SetZero();
+        ProjectCubeFaceToSH(sh, white.data(), n, 4, Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0), false);
+        for (float value : sh.sh)
+            EXPECT_EQ(0.0f, value);
+
+        const Vector3f faces[6][3] = {{Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, -1, 0)}, {Vector3f(-1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},
+                                      {Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1)},   {Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, -1)},
+                                      {Vector3f(0, 0, 1), Vector3f(1, 0, 0), Vector3f(0, -1, 0)},  {Vector3f(0, 0, -1), Vector3f(-1, 0, 0), Vector3f(0, -1, 0)}};
+        for (const auto& face : faces)
+            ProjectCubeFaceToSH(sh, white.data(), n, kCubeFaceFormatARGB32, face[0], face[1], face[2], true);
+        // A uniform white environment gives only the constant term.
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(1.0f, sh.GetCoefficient(c, 0), 1e-3f);
+            for (int k = 1; k < 9; ++k)
+                EXPECT_NEAR(0.0f, sh.GetCoefficient(c, k), 2e-3f) << k;
+        }
+    }
+}
