@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraLayer.h"
 
 #include "Runtime/Camera/RenderNodeDrawing.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
@@ -22,6 +23,8 @@ void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player)
     // A second owner is reported by the registration.
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::UpdateAllRenderers, "VeltoCamera", &UpdateRenderersAndLights);
     player.updateRenderersAndLights = &UpdateRenderersAndLights;
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::RendererNotifyInvisible, "VeltoCamera", &RendererSceneNotifyInvisible);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::ClearImmediateRenderers, "VeltoCamera", &RendererSceneClearIntermediateRenderers);
     player.finishGraphics = &FinishGraphicsAtShutdown;
 }
 
@@ -36,5 +39,7 @@ void InstallCameraLayer()
 
 namespace
 {
-    LayerRegistration s_CameraLayer({"VeltoCamera", &InstallCameraLayer, nullptr, nullptr});
+    void CleanupCameraLayer() { GetRendererScene().Clear(); }
+
+    LayerRegistration s_CameraLayer({"VeltoCamera", &InstallCameraLayer, nullptr, &CleanupCameraLayer});
 }

@@ -14,6 +14,8 @@ TEST(CameraLayer, ShutdownWaitsForTheDevicesGeometryJobsOnlyWhenADeviceExists)
     PlayerServices player;
     FillCameraLayer(loop, player);
     ASSERT_EQ(&FinishGraphicsAtShutdown, player.finishGraphics);
+    EXPECT_NE(nullptr, loop.steps[(int)PlayerLoopService::RendererNotifyInvisible].run);
+    EXPECT_NE(nullptr, loop.steps[(int)PlayerLoopService::ClearImmediateRenderers].run);
     player.finishGraphics();  // no device: nothing to do
 
     ScopedServices<GfxDeviceServices, GetGfxDeviceServices, InstallGfxDeviceServices> services(MakeDoubleGfxDeviceServices());
