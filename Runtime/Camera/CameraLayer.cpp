@@ -1,7 +1,9 @@
 #include "Runtime/Camera/CameraLayer.h"
 
 #include "Runtime/Camera/RenderNodeDrawing.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
@@ -30,6 +32,9 @@ void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player)
 
 void InstallCameraLayer()
 {
+    CameraServices camera = GetCameraServices();
+    camera.updateRenderers = &UpdateRenderersThroughManager;
+    InstallCameraServices(camera);
     PlayerLoopServices loop = GetPlayerLoopServices();
     PlayerServices player = GetPlayerServices();
     FillCameraLayer(loop, player);
@@ -39,7 +44,11 @@ void InstallCameraLayer()
 
 namespace
 {
-    void CleanupCameraLayer() { GetRendererScene().Clear(); }
+    void CleanupCameraLayer()
+    {
+        GetRendererScene().Clear();
+        GetRendererUpdateManager().UnregisterAll();
+    }
 
     LayerRegistration s_CameraLayer({"VeltoCamera", &InstallCameraLayer, nullptr, &CleanupCameraLayer});
 }

@@ -211,7 +211,7 @@ struct CameraServices
     void (*synchronizeParticleSystems)() = nullptr;
     // Runs the renderer update manager (bounds, transform changes into the renderer scene). Null:
     // nothing.
-    // Waits for the geometry jobs and renderer module.
+    // Filled by VeltoCamera.
     void (*updateRenderers)() = nullptr;
     // Updates the lights whose transform changed. Null: nothing.
     // Waits for the lights and render settings module.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 // What the scene needs of a renderer.
 class SceneRenderer
@@ -29,6 +30,8 @@ public:
     virtual int GetUpdateIndex() const { return -1; }
     virtual int GetRendererType() const { return 0; }
     virtual void StorePreviousMatrix(int) {}
+    // The transform of the renderer's game object; false without one.
+    virtual bool GetTransformAccess(TransformAccess&) const { return false; }
 };
 
 struct RendererSceneNode
