@@ -24,7 +24,7 @@
 
 namespace
 {
-    void RunGeometryJob(void* userData)
+    void RunOneGeometryJob(void* userData)
     {
         auto* pair = static_cast<std::pair<GeometryJobFunc*, GeometryJobData*>*>(userData);
         pair->first(pair->second);
@@ -52,7 +52,7 @@ namespace
         delete batch;
     }
 
-    uint32_t AlignUp(uint32_t value, uint32_t unit) { return unit == 0 ? value : (value + unit - 1) / unit * unit; }
+    uint32_t AlignJobRange(uint32_t value, uint32_t unit) { return unit == 0 ? value : (value + unit - 1) / unit * unit; }
 
     template <typename Index>
     void FillQuadIndices(Index* indices, int quadCount)
@@ -74,7 +74,7 @@ namespace
     constexpr uint8_t kScratchElement0[16] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
     constexpr float kScratchElement1[7] = {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, -1.0f};
 
-    uint32_t NextPowerOfTwo(uint32_t value)
+    uint32_t ScratchCapacityFor(uint32_t value)
     {
         uint32_t result = 1;
         while (result < value)
@@ -151,7 +151,7 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobInst
                 entry.indexSize = (int)instruction.indexSize;
             }
         }
-        dispatcher.ScheduleJob(entry.fence, &RunGeometryJob, new std::pair<GeometryJobFunc*, GeometryJobData*>(job, &output));
+        dispatcher.ScheduleJob(entry.fence, &RunOneGeometryJob, new std::pair<GeometryJobFunc*, GeometryJobData*>(job, &output));
         m_Containers->pendingFences.push_back(entry.fence);
     }
 }
@@ -175,7 +175,7 @@ void GfxDevice::ScheduleGeometryJobsToTempMemory(GeometryJobFunc* job, GeometryJ
             entry.uploadFlag = 0;
             output.vertexData = entry.block;
         }
-        dispatcher.ScheduleJob(entry.fence, &RunGeometryJob, new std::pair<GeometryJobFunc*, GeometryJobData*>(job, &output));
+        dispatcher.ScheduleJob(entry.fence, &RunOneGeometryJob, new std::pair<GeometryJobFunc*, GeometryJobData*>(job, &output));
         m_Containers->pendingFences.push_back(entry.fence);
         if (postSchedule != nullptr)
             postSchedule(&entry.fence);
@@ -215,9 +215,9 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJob
     uint32_t vertexEnd = 0, indexEnd = 0;
     for (int i = 0; i < count; ++i)
     {
-        vertexStarts[i] = AlignUp(vertexEnd, records[i].vertexStride);
+        vertexStarts[i] = AlignJobRange(vertexEnd, records[i].vertexStride);
         vertexEnd = vertexStarts[i] + records[i].vertexCount * records[i].vertexStride;
-        indexStarts[i] = AlignUp(indexEnd, records[i].indexStride);
+        indexStarts[i] = AlignJobRange(indexEnd, records[i].indexStride);
         indexEnd = indexStarts[i] + records[i].indexCount * records[i].indexStride;
     }
     const uint32_t vertexUnits = vertexUnit != 0 ? (vertexEnd + vertexUnit - 1) / vertexUnit : 0;
@@ -393,7 +393,7 @@ GfxBuffer* GfxDevice::GetScratchBuffer(int kind, int elementCount, int* outStrid
     if (buffer != nullptr)
         DeleteBuffer(buffer);
     buffer = nullptr;
-    const uint32_t elements = NextPowerOfTwo(need);
+    const uint32_t elements = ScratchCapacityFor(need);
     std::vector<uint8_t> bytes((size_t)elements * elementSize);
     const void* element = slot == 1 ? static_cast<const void*>(kScratchElement1) : static_cast<const void*>(kScratchElement0);
     for (uint32_t i = 0; i < elements; ++i)
