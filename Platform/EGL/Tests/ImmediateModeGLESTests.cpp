@@ -6,6 +6,7 @@
 
 #include "Platform/EGL/Tests/GLESMesaTestSupport.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -131,6 +132,25 @@ namespace
         const std::vector<bool> white = WhiteColumns();
         for (int x = 1; x < width - 1; ++x)
             EXPECT_TRUE(white[(size_t)x]) << "column " << x;
+    }
+
+    TEST(DeviceBuffersMesa, TheStartedDeviceHoldsBothDefaultChannelBuffersInItsBufferList)
+    {
+        GfxDevice* device = StartMesaDevice();
+        ASSERT_NE(device, nullptr);
+        const int listed = device->GetDeviceBufferCount();
+        EXPECT_GE(listed, 2);
+        int stride = 0;
+        GfxBuffer* colors = device->GetScratchBuffer(0, 1, &stride);
+        ASSERT_NE(colors, nullptr);
+        EXPECT_EQ(stride, 16);
+        GfxBuffer* normals = device->GetScratchBuffer(1, 1, &stride);
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(stride, 28);
+        EXPECT_EQ(listed, device->GetDeviceBufferCount()) << "made at start-up, not on first use";
+        // Growing replaces the buffer: the list keeps one entry for it.
+        (void)device->GetScratchBuffer(1, 100, &stride);
+        EXPECT_EQ(listed, device->GetDeviceBufferCount());
     }
 
     TEST_F(ImmediateMesa, WithoutAProgramNothingIsDrawnAndTheMissingPassIsReported)
