@@ -30,6 +30,7 @@ enum class GfxTextureService : int32_t
 };
 
 class GpuProgram;
+class ShaderPropertySheet;
 struct GpuProgramCreationParams;
 
 struct GfxDeviceServices
@@ -91,6 +92,11 @@ struct GfxDeviceServices
     // DestroySubProgram does. Null: the sub-program is not freed.
     // Filled by VeltoShaderAsset.
     void (*destroySubProgram)(void* subProgram) = nullptr;
+    // Applies pass passIndex (the clear flags & 7) of the built-in clear shader with the property
+    // sheet and answers the channels the pass reads; -1 when there is no clear shader or its active
+    // sub-shader does not have exactly eight passes. Null: -1 (a clear drawn as a quad draws nothing).
+    // Waits for the shaders-draw module.
+    int (*applyClearShaderPass)(int passIndex, const ShaderPropertySheet* properties) = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

@@ -66,6 +66,10 @@ struct GraphicsCaps
     bool usesOpenGLDepthRange = false;  // clip depth -1..1
     bool usesReverseZ = false;
     bool hasGPUFences = false;
+    // The device clears any viewport itself (else a partial viewport is cleared with a quad), and a
+    // flag that makes every clear a quad.
+    bool clearsAnyViewport = true;
+    bool forcesShaderClear = false;
     // A vertex stream may have stride 0 (one element read by every vertex).
     bool hasZeroStrideVertexStreams = false;
     // The device draws quads itself; without it the dynamic VBO converts quads to triangles.

@@ -1,10 +1,13 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/StereoRenderState.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 
@@ -58,6 +61,75 @@ void GLPopMatrix(GfxDevice& device)
             device.SetStereoMatrix(eye, kStereoKinds[k], stacks.stereo[eye][k].GetMatrix());
         }
     }
+}
+
+bool IsFullTargetViewport(const GfxDevice& device)
+{
+    const RenderSurfaceBase* surface = device.GetActiveRenderColorSurface(0);
+    if (surface == nullptr)
+        surface = device.GetActiveRenderDepthSurface();
+    if (surface == nullptr)
+        return true;
+    const int mip = device.GetRenderState().activeMipLevel;
+    const int width = std::max(surface->width >> mip, 1);
+    const int height = std::max(surface->height >> mip, 1);
+    const RectInt viewport = device.GetViewport();
+    return viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
+}
+
+void GraphicsHelperClear(GfxDevice& device, int flags, const float color[4], float depth, uint32_t stencil, const ShaderPropertySheet* properties)
+{
+    const int eyeMask = device.GetStereoActiveEye();
+    const int stereoMode = device.GetSinglePassStereoMode();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if ((IsFullTargetViewport(device) || caps.clearsAnyViewport) && (stereoMode == 0 || eyeMask == 3) && !caps.forcesShaderClear)
+    {
+        device.Clear(flags, color, depth, stencil);
+        return;
+    }
+    DrawClearQuad(device, flags, color, properties);
+}
+
+void DrawClearQuad(GfxDevice& device, int flags, const float color[4], const ShaderPropertySheet* properties)
+{
+    int (*applyPass)(int, const ShaderPropertySheet*) = GetGfxDeviceServices().applyClearShaderPass;
+    if (applyPass == nullptr)
+        return;
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    Matrix4x4f ortho, identity;
+    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
+    identity.SetIdentity();
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(identity);
+    if (device.GetSinglePassStereoMode() != 0)
+    {
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, ortho);
+            device.SetStereoMatrix(eye, kStereoMatrixView, identity);
+            device.SetStereoMatrix(eye, kStereoMatrixWorldToCamera, identity);
+        }
+    }
+    const int channels = applyPass(flags & 7, properties);
+    if (channels >= 0)
+    {
+        const bool wireframe = device.GetWireframe();
+        device.SetWireframe(false);
+        device.ImmediateBegin(kPrimitiveQuads, (uint32_t)channels);
+        device.ImmediateColor(color[0], color[1], color[2], color[3]);
+        device.ImmediateVertex(0, 0, -100);
+        device.ImmediateVertex(0, 1, -100);
+        device.ImmediateVertex(1, 1, -100);
+        device.ImmediateVertex(1, 0, -100);
+        device.ImmediateEnd();
+        device.SetWireframe(wireframe);
+    }
+    // Setting the view resets the world matrix: the world goes back last.
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
 }
 
 bool GetGLBeginTopology(int mode, GfxPrimitiveType* outTopology)

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class GfxDevice;
+class ShaderPropertySheet;
 class SphericalHarmonicsL2;
 struct DynamicVBOChunkHandle;
 
@@ -22,6 +23,17 @@ struct GLMatrixStacks
     void Reset();
 };
 GLMatrixStacks& GetGLMatrixStacks();
+
+// Clears the active target (flags: bit 0 colour, bit 1 depth, bit 2 stencil): through the device
+// when the viewport covers the whole target (or the device clears any viewport) and no single
+// stereo eye is selected; otherwise with a quad of the clear shader (DrawClearQuad).
+void GraphicsHelperClear(GfxDevice& device, int flags, const float color[4], float depth, uint32_t stencil, const ShaderPropertySheet* properties);
+// The clear shader's pass (flags & 7) on a full-screen quad at depth -100 of an orthographic volume
+// from -1 to 100, the device's matrices and wireframe state kept. Nothing without a clear shader of
+// eight passes.
+void DrawClearQuad(GfxDevice& device, int flags, const float color[4], const ShaderPropertySheet* properties);
+// Whether the device viewport covers the whole active render surface at the current mip level.
+bool IsFullTargetViewport(const GfxDevice& device);
 
 // Saves the device's view, world and projection (as set); with single-pass stereo on, also each
 // eye's projection, view and world-to-camera matrices.

@@ -222,6 +222,8 @@ bool GfxDeviceGLES::Init(int level)
     m_Stereo.Bind(this, this);
     // The default-channel buffers that draws read for channels a mesh lacks.
     CreateScratchBuffers();
+    // glClear ignores the viewport: partial viewports are cleared with a quad.
+    GetGraphicsCaps().clearsAnyViewport = false;
     NotifyGfxDeviceCreated(nullptr, m_Renderer, 0);
     return true;
 }
