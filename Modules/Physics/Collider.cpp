@@ -81,6 +81,8 @@ void Collider::CleanupBeforeDelete()
     ignored.swap(m_IgnoreSet);
     for (Collider* other : ignored)
         other->IgnoreCollision(*this, false);
+    // A collider deleted without being disabled first still has its shape on a body.
+    Cleanup();
     Component::CleanupBeforeDelete();
 }
 

@@ -1753,7 +1753,7 @@ namespace physkit
 
     void ControllerManager::release()
     {
-        Physics* physics = m_Scene->getPhysics();
+        Physics* physics = m_Physics;
         this->~ControllerManager();
         physics->deallocate(this);
     }
@@ -1831,6 +1831,7 @@ namespace physkit
             return nullptr;
         ControllerManager* manager = new (memory) ControllerManager();
         manager->m_Scene = &scene;
+        manager->m_Physics = scene.getPhysics();
         return manager;
     }
 

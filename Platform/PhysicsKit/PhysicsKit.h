@@ -665,6 +665,8 @@ namespace physkit
 
     private:
         Scene* m_Scene = nullptr;
+        // Its memory came from the physics object, which outlives a scene that is recreated.
+        Physics* m_Physics = nullptr;
     };
 
     // Null for another version. All the kit's memory, the rigid-body library's included, comes
