@@ -935,4 +935,6 @@ TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: OnCollisionEnter")) << run.output;
+    // The script's Collision names the other side of the pair.
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: landed on Ground, ")) << run.output;
 }

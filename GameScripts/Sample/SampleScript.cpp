@@ -7,6 +7,7 @@
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -82,7 +83,21 @@ namespace Sample
         {
         };
 
-        void CrateOnCollisionEnter(CrateScript*) { Log("Crate: OnCollisionEnter"); }
+        void CrateOnCollisionEnter(CrateScript*, VeltoEngine::Collision* collision)
+        {
+            Log("Crate: OnCollisionEnter");
+            if (collision == nullptr)
+                return;
+            std::string other = "nothing";
+            if (VeltoEngine::Collider* collider = VeltoEngine::Collision_get_collider(collision))
+            {
+                char* name = managed::StringToUtf8(VeltoEngine::Object_get_name(collider));
+                other = name != nullptr ? name : "";
+                managed::FreeText(name);
+            }
+            const int32_t contacts = VeltoEngine::Collision_get_contactCount(collision);
+            Log(("Crate: landed on " + other + ", " + std::to_string(contacts) + (contacts == 1 ? " contact" : " contacts")).c_str());
+        }
 
         void DeclareSampleAssembly(managed::Image* image)
         {
@@ -106,5 +121,6 @@ namespace Sample
 void RegisterSampleScripts()
 {
     RegisterCoreModuleImage();  // the base classes are declared first
+    RegisterPhysicsModuleImage();
     managed::RegisterImageContents("Assembly-CSharp.dll", &Sample::DeclareSampleAssembly);
 }

@@ -2,7 +2,7 @@
 // The sample game's script, Sample.SampleScript of "Assembly-CSharp.dll": a behaviour that logs its
 // Awake, Start and each Update, and the focus and pause messages it receives; its Start spawns a
 // child with a second script, Sample.Spinner, that turns each Update, and destroys it again from a
-// coroutine; and Sample.CrateScript, which logs "Crate: OnCollisionEnter" when its body lands.
+// coroutine; and Sample.CrateScript, which logs "Crate: OnCollisionEnter" when its body lands, then what it landed on.
 
 // Compiles the game's assembly in (before or after the managed runtime starts).
 void RegisterSampleScripts();

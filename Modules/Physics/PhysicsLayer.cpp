@@ -1,6 +1,7 @@
 #include "Modules/Physics/PhysicsModule.h"
 
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsScripting.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -20,9 +21,10 @@ void InstallPhysicsLayer()
     PlayerServices player = GetPlayerServices();
     player.resetPhysicsManager = &ResetPhysicsManager;
     InstallPlayerServices(player);
+    InstallPhysicsModuleInterface();
 }
 
 namespace
 {
-    LayerRegistration s_PhysicsLayer({"VeltoPhysics", &InstallPhysicsLayer, nullptr, nullptr});
+    LayerRegistration s_PhysicsLayer({"VeltoPhysics", &InstallPhysicsLayer, nullptr, &RemovePhysicsModuleInterface});
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -791,8 +792,14 @@ void MonoBehaviour::CallMessage(Component* receiver, int messageIndex, MessageDa
             invocation.arguments.AddFloat(data.GetData<float>());
         else if (data.type == TYPEOF_BUILTIN(bool))
             invocation.arguments.AddBoolean(data.GetData<int32_t>() != 0);
-        else if (data.type == TYPEOF_BUILTIN(Collision) || data.type == TYPEOF_BUILTIN(Collision2D))
-            invocation.arguments.AddObject(nullptr);  // the physics modules make these objects; none is linked
+        else if (data.type == TYPEOF_BUILTIN(Collision))
+        {
+            IPhysics* physics = GetIPhysics();
+            const CollisionReport* report = data.GetData<const CollisionReport*>();
+            invocation.arguments.AddObject(physics != nullptr && report != nullptr ? physics->CreateCollision(*report) : nullptr);
+        }
+        else if (data.type == TYPEOF_BUILTIN(Collision2D))
+            invocation.arguments.AddObject(nullptr);  // the 2D physics module makes these objects; none is linked
         else if (data.type == TYPEOF_BUILTIN(MonoObject))
         {
             ScriptingObjectPtr object = static_cast<ScriptingObjectPtr>(data.scriptParameter);
