@@ -13,6 +13,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
@@ -25,6 +26,7 @@ namespace
     TransformChangeSystemHandle g_ColliderPoseSystem = -1;
     TransformChangeSystemHandle g_BodyPoseSystem = -1;
     TransformChangeSystemHandle g_BodyAnimationSystem = -1;
+    TransformHierarchyChangeSystemHandle g_HierarchySystem = -1;
     std::unordered_map<int32_t, int32_t>* g_ColliderCounts = nullptr;
 
     uint64_t SystemBit(TransformChangeSystemHandle handle) { return handle >= 0 ? (uint64_t(1) << handle) : 0; }
@@ -35,6 +37,26 @@ namespace
     }
 
     Transform* TransformOf(const TransformAccess& access) { return access.hierarchy->transforms[access.index]; }
+
+    void SetHierarchyInterest(Transform& transform, bool on)
+    {
+        if (g_HierarchySystem < 0)
+            return;
+        const TransformAccess access = transform.GetTransformAccess();
+        if (TransformHierarchyChangeDispatch::GetSystemInterested(access, g_HierarchySystem) != on)
+            TransformHierarchyChangeDispatch::SetSystemInterested(access, g_HierarchySystem, on);
+    }
+
+    // Re-parented transforms of collider objects: their colliders may belong to another body now.
+    void ColliderParentsChanged(const TransformAccess* nodes, uint32_t count)
+    {
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        if (manager == nullptr)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+            if (Transform* transform = TransformOf(nodes[i]))
+                manager->OnHierarchyChanged(*transform);
+    }
 
     void SetInterest(Transform& transform, TransformChangeSystemHandle handle, bool on)
     {
@@ -501,6 +523,8 @@ void PhysicsManager::CreateScene(bool adaptiveForce, bool usePCM, int broadphase
         g_BodyPoseSystem = dispatch->RegisterSystem(kTransformInterestPosition | kTransformInterestRotation | kTransformInterestScale);
         g_BodyAnimationSystem = dispatch->RegisterSystem(kTransformInterestExtra);
     }
+    if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatchPtr())
+        g_HierarchySystem = hierarchy->RegisterSystem(kHierarchyChangeParentChanged, &ColliderParentsChanged);
 }
 
 void PhysicsManager::DestroyScene()
@@ -514,6 +538,9 @@ void PhysicsManager::DestroyScene()
         dispatch->UnregisterSystem(g_BodyAnimationSystem);
     }
     g_ColliderScaleSystem = g_ColliderPoseSystem = g_BodyPoseSystem = g_BodyAnimationSystem = -1;
+    if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatchPtr())
+        hierarchy->UnregisterSystem(g_HierarchySystem);
+    g_HierarchySystem = -1;
     if (globals.scene != nullptr)
         globals.scene->release();
     globals.scene = nullptr;
@@ -791,6 +818,7 @@ void PhysicsManager::RegisterColliderTransform(Collider& collider, bool on)
         {
             SetInterest(transform, g_ColliderPoseSystem, true);
             SetInterest(transform, g_ColliderScaleSystem, true);
+            SetHierarchyInterest(transform, true);
         }
         return;
     }
@@ -802,6 +830,7 @@ void PhysicsManager::RegisterColliderTransform(Collider& collider, bool on)
         g_ColliderCounts->erase(found);
         SetInterest(transform, g_ColliderPoseSystem, false);
         SetInterest(transform, g_ColliderScaleSystem, false);
+        SetHierarchyInterest(transform, false);
     }
 }
 

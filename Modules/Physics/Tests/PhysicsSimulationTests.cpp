@@ -365,3 +365,25 @@ TEST_F(PhysicsTest, KitMemoryIsReturnedAtShutdown)
     Step(3);
     EXPECT_LT(TransformOf(crate).GetPosition().y, 3.0f);
 }
+
+// Re-parenting a collider's game object moves its shape to the body of its new ancestors, and to a
+// static actor of its own when no body is above it any more.
+TEST_F(PhysicsTest, ReparentedCollidersFollowTheNewBody)
+{
+    GameObject& first = Make("First", Vector3f(0, 5, 0), {kTransform, kBody});
+    GameObject& second = Make("Second", Vector3f(5, 5, 0), {kTransform, kBody});
+    GameObject& holder = Make("Holder", Vector3f(0, 0, 0), {kTransform});
+    GameObject& part = Make("Part", Vector3f(0, 5, 0), {kTransform, kBox});
+    BoxCollider& box = Get<BoxCollider>(part);
+    ASSERT_EQ(nullptr, box.GetRigidbody());
+    ASSERT_TRUE(SetParent(TransformOf(holder), &TransformOf(first), kWorldPositionStays));
+    ASSERT_TRUE(SetParent(TransformOf(part), &TransformOf(holder), kWorldPositionStays));
+    EXPECT_EQ(&Get<Rigidbody>(first), box.GetRigidbody());
+    // The holder moves: the part, below it, follows to the second body.
+    ASSERT_TRUE(SetParent(TransformOf(holder), &TransformOf(second), kWorldPositionStays));
+    EXPECT_EQ(&Get<Rigidbody>(second), box.GetRigidbody());
+    ASSERT_TRUE(SetParent(TransformOf(holder), nullptr, kWorldPositionStays));
+    EXPECT_EQ(nullptr, box.GetRigidbody());
+    ASSERT_NE(nullptr, box.GetShape());
+    Step();
+}
