@@ -796,6 +796,18 @@ namespace physkit
             return m_Physics->report(kErrorInvalidParameter, "Material::setRestitution: invalid value.", __FILE__, __LINE__);
         m_Restitution = value;
     }
+    void Material::setFrictionCombineMode(CombineMode mode)
+    {
+        if (mode > kCombineMax)
+            return m_Physics->report(kErrorInvalidParameter, "Material::setFrictionCombineMode: invalid value.", __FILE__, __LINE__);
+        m_FrictionCombine = mode;
+    }
+    void Material::setRestitutionCombineMode(CombineMode mode)
+    {
+        if (mode > kCombineMax)
+            return m_Physics->report(kErrorInvalidParameter, "Material::setRestitutionCombineMode: invalid value.", __FILE__, __LINE__);
+        m_RestitutionCombine = mode;
+    }
     void Material::release() { m_Physics->materialReleased(this); }
 
     // ---- Actors and shapes ---------------------------------------------------------------------
@@ -1651,6 +1663,50 @@ namespace physkit
         }
     }
 
+    namespace
+    {
+        // The material of a body: its first shape's (the library keeps one per body).
+        const Material* BodyMaterial(const btCollisionObject* object)
+        {
+            const RigidActor* actor = object != nullptr ? static_cast<const RigidActor*>(object->getUserPointer()) : nullptr;
+            Shape* first = nullptr;
+            if (actor == nullptr || actor->getShapes(&first, 1, 0) == 0 || first == nullptr)
+                return nullptr;
+            return first->getMaterial();
+        }
+
+        btScalar Combine(btScalar a, btScalar b, CombineMode mode)
+        {
+            switch (mode)
+            {
+                case kCombineMin: return a < b ? a : b;
+                case kCombineMultiply: return a * b;
+                case kCombineMax: return a > b ? a : b;
+                default: return (a + b) * 0.5f;
+            }
+        }
+
+        CombineMode PairMode(const Material* a, const Material* b, CombineMode (Material::*get)() const)
+        {
+            const CombineMode first = a != nullptr ? (a->*get)() : kCombineAverage;
+            const CombineMode second = b != nullptr ? (b->*get)() : kCombineAverage;
+            return first > second ? first : second;
+        }
+
+        // The library's per-pair friction and restitution: each body's value, combined by the
+        // higher of the two materials' modes.
+        btScalar CombinedFriction(const btCollisionObject* body0, const btCollisionObject* body1)
+        {
+            const CombineMode mode = PairMode(BodyMaterial(body0), BodyMaterial(body1), &Material::getFrictionCombineMode);
+            return Combine(body0->getFriction(), body1->getFriction(), mode);
+        }
+        btScalar CombinedRestitution(const btCollisionObject* body0, const btCollisionObject* body1)
+        {
+            const CombineMode mode = PairMode(BodyMaterial(body0), BodyMaterial(body1), &Material::getRestitutionCombineMode);
+            return Combine(body0->getRestitution(), body1->getRestitution(), mode);
+        }
+    }
+
     struct KitAccess
     {
         template<class T>
@@ -1718,6 +1774,8 @@ namespace physkit
             m_Materials[m_MaterialCount - 1]->release();
         g_Physics = nullptr;
         gCompoundChildShapePairCallback = nullptr;
+        gCalculateCombinedFrictionCallback = &btManifoldResult::calculateCombinedFriction;
+        gCalculateCombinedRestitutionCallback = &btManifoldResult::calculateCombinedRestitution;
         Foundation* foundation = m_Foundation;
         this->~Physics();
         foundation->getAllocator().deallocate(this);
@@ -1805,6 +1863,8 @@ namespace physkit
         g_Physics = physics;
         // Bodies fall asleep once under their threshold for the wake counter's time.
         gDeactivationTime = 0.4f;
+        gCalculateCombinedFrictionCallback = &CombinedFriction;
+        gCalculateCombinedRestitutionCallback = &CombinedRestitution;
         return physics;
     }
 

@@ -339,15 +339,29 @@ namespace physkit
         Bounds sanityBounds{{-8.5070587e37f, -8.5070587e37f, -8.5070587e37f}, {8.5070587e37f, 8.5070587e37f, 8.5070587e37f}};
     };
 
+    // How the friction or restitution of two touching bodies makes the pair's: of the two bodies'
+    // modes the higher one applies.
+    enum CombineMode : uint8_t
+    {
+        kCombineAverage = 0,
+        kCombineMin = 1,
+        kCombineMultiply = 2,
+        kCombineMax = 3,
+    };
+
     class Material
     {
     public:
         void setDynamicFriction(float value);
         void setStaticFriction(float value);
         void setRestitution(float value);
+        void setFrictionCombineMode(CombineMode mode);
+        void setRestitutionCombineMode(CombineMode mode);
         float getDynamicFriction() const { return m_DynamicFriction; }
         float getStaticFriction() const { return m_StaticFriction; }
         float getRestitution() const { return m_Restitution; }
+        CombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+        CombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
         void release();
 
         Material() = default;
@@ -356,6 +370,7 @@ namespace physkit
     private:
         friend class Physics;
         float m_DynamicFriction = 0, m_StaticFriction = 0, m_Restitution = 0;
+        CombineMode m_FrictionCombine = kCombineAverage, m_RestitutionCombine = kCombineAverage;
         Physics* m_Physics = nullptr;
     };
 

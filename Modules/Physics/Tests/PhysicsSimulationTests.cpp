@@ -387,3 +387,20 @@ TEST_F(PhysicsTest, ReparentedCollidersFollowTheNewBody)
     ASSERT_NE(nullptr, box.GetShape());
     Step();
 }
+
+// Two bodies of the default material (friction 0.6, averaged) make a pair of friction 0.6: a box
+// pushed at 3 m/s along the floor stops after v² / (2 µ g) ≈ 0.76 m (a product of the two values
+// would let it slide 1.27 m).
+TEST_F(PhysicsTest, ASlidingBoxStopsByTheCombinedFriction)
+{
+    GameObject& floor = Make("Floor", Vector3f(0, 0, 0), {kTransform, kBox});
+    Get<BoxCollider>(floor).SetSize(Vector3f(20, 1, 20));
+    GameObject& crate = Make("Crate", Vector3f(0, 1.0f, 0), {kTransform, kBody, kBox});
+    Step(10);
+    const float start = TransformOf(crate).GetPosition().x;
+    Get<Rigidbody>(crate).SetVelocity(Vector3f(3, 0, 0));
+    Step(150);
+    const float travelled = TransformOf(crate).GetPosition().x - start;
+    EXPECT_GT(travelled, 0.6f);
+    EXPECT_LT(travelled, 0.95f);
+}
