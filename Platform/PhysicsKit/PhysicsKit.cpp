@@ -1427,14 +1427,24 @@ namespace physkit
         }
         in.Flush();
         // Bodies take their shapes; kinematic bodies move to their targets through the step (the
-        // library derives their velocities from the move).
+        // library derives their velocities from the move). The library's solver runs one count of
+        // iterations for the whole step: the highest any awake body asks for.
+        uint32_t iterations = 1;
         for (int i = 0; i < in.actors.size(); ++i)
         {
             RigidActor& actor = *in.actors[i];
             RebuildCollisionShape(actor);
             if (actor.internal()->hasTarget)
                 actor.internal()->body->setWorldTransform(BodyTransform(actor, actor.internal()->target));
+            else if (actor.isDynamic() && actor.internal()->body->isActive() &&
+                     !(static_cast<RigidDynamic&>(actor).getRigidBodyFlags() & kRigidBodyKinematic))
+            {
+                uint32_t position = 0, velocity = 0;
+                static_cast<RigidDynamic&>(actor).getSolverIterationCounts(position, velocity);
+                iterations = position > iterations ? position : iterations;
+            }
         }
+        in.world->getSolverInfo().m_numIterations = int(iterations);
         in.step = step;
         in.running = true;
         in.stepDone.store(false, std::memory_order_release);
