@@ -404,3 +404,61 @@ TEST_F(PhysicsTest, ASlidingBoxStopsByTheCombinedFriction)
     EXPECT_GT(travelled, 0.6f);
     EXPECT_LT(travelled, 0.95f);
 }
+
+// The pair flags the filter shader gives shapes made through the layer: continuous detection for a
+// continuous-dynamic body (mode 2) against another and for a continuous body against static
+// geometry, never between static shapes or for discrete bodies.
+TEST_F(PhysicsTest, ContinuousDetectionPairFlags)
+{
+    GameObject& wall = Make("Wall", Vector3f(0, 0, 0), {kTransform, kBox});
+    GameObject& ground = Make("Ground", Vector3f(0, -5, 0), {kTransform, kBox});
+    GameObject& fast = Make("Fast", Vector3f(5, 0, 0), {kTransform, kBody, kBox});
+    GameObject& faster = Make("Faster", Vector3f(10, 0, 0), {kTransform, kBody, kBox});
+    GameObject& continuous = Make("Continuous", Vector3f(15, 0, 0), {kTransform, kBody, kBox});
+    GameObject& discrete = Make("Discrete", Vector3f(20, 0, 0), {kTransform, kBody, kBox});
+    Get<Rigidbody>(fast).SetCollisionDetectionMode(2);
+    Get<Rigidbody>(faster).SetCollisionDetectionMode(2);
+    Get<Rigidbody>(continuous).SetCollisionDetectionMode(1);
+    auto filter = [&](GameObject& go) { return Get<BoxCollider>(go).GetShape()->getSimulationFilterData(); };
+    const struct
+    {
+        const char* what;
+        GameObject* first;
+        GameObject* second;
+        bool ccd;
+    } cases[] = {
+        {"static against static", &wall, &ground, false},
+        {"mode 2 against mode 2", &fast, &faster, true},
+        {"mode 2 against static", &fast, &wall, true},
+        {"mode 1 against static", &continuous, &wall, true},
+        {"mode 1 against mode 0", &continuous, &discrete, false},
+        {"mode 0 against static", &discrete, &wall, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (bool swapped : {false, true})
+        {
+            uint32_t flags = 0;
+            const physkit::FilterData a = filter(swapped ? *c.second : *c.first);
+            const physkit::FilterData b = filter(swapped ? *c.first : *c.second);
+            EXPECT_EQ(0u, Collider::CollisionFilterShader(0, a, 0, b, flags));
+            EXPECT_EQ(c.ccd, (flags & 0x800u) != 0) << std::hex << flags;
+            EXPECT_NE(0u, flags & 0x1u) << "solid pairs are solved";
+        }
+    }
+}
+
+// A handler of "OnCollisionStay" added to a static collider's game object raises its shape's report
+// flags from 0x21400 to 0x21C00 on the same shape.
+TEST_F(PhysicsTest, ReportFlagsRiseWithoutANewShape)
+{
+    GameObject& wall = Make("Wall", Vector3f(0, 0, 0), {kTransform, kBox});
+    MessageRecorder& recorder = AddRecorder(wall, MaskOf(kOnCollisionEnterMessage));
+    physkit::Shape* shape = Get<BoxCollider>(wall).GetShape();
+    ASSERT_NE(nullptr, shape);
+    EXPECT_EQ(0x21400u, shape->getSimulationFilterData().word0 & ~0xFFu);
+    recorder.SetMask(MaskOf(kOnCollisionEnterMessage) | MaskOf(kOnCollisionStayMessage));
+    EXPECT_EQ(shape, Get<BoxCollider>(wall).GetShape());
+    EXPECT_EQ(0x21C00u, shape->getSimulationFilterData().word0 & ~0xFFu);
+}
