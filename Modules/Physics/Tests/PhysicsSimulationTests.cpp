@@ -462,3 +462,29 @@ TEST_F(PhysicsTest, ReportFlagsRiseWithoutANewShape)
     EXPECT_EQ(shape, Get<BoxCollider>(wall).GetShape());
     EXPECT_EQ(0x21C00u, shape->getSimulationFilterData().word0 & ~0xFFu);
 }
+
+// A kinematic trigger moved by its Transform enters and leaves a static collider: a trigger takes
+// part, so the pair is reported without the kinematic-static scene flag.
+TEST_F(PhysicsTest, AKinematicTriggerEntersAndLeavesAStaticCollider)
+{
+    GameObject& wall = Make("Wall", Vector3f(0, 0, 0), {kTransform, kBox});
+    AddRecorder(wall);
+    GameObject& sensor = Make("Sensor", Vector3f(5, 0, 0), {kTransform, kBody, kSphere});
+    Get<Rigidbody>(sensor).SetIsKinematic(true);
+    Get<SphereCollider>(sensor).SetIsTrigger(true);
+    AddRecorder(sensor);
+    Step(2);
+    EXPECT_TRUE(Messages("OnTriggerEnter").empty());
+    TransformOf(sensor).SetPosition(Vector3f(0.5f, 0, 0));
+    Step(2);
+    const std::vector<RecordedMessage> enters = Messages("OnTriggerEnter");
+    ASSERT_EQ(2u, enters.size()) << "both game objects hear of it";
+    for (const RecordedMessage& enter : enters)
+        EXPECT_EQ(enter.gameObject == "Wall" ? static_cast<Collider*>(&Get<SphereCollider>(sensor)) : &Get<BoxCollider>(wall), enter.argument)
+            << enter.gameObject;
+    EXPECT_TRUE(Messages("OnTriggerExit").empty());
+    TransformOf(sensor).SetPosition(Vector3f(5, 0, 0));
+    Step(2);
+    EXPECT_EQ(2u, Messages("OnTriggerExit").size());
+    EXPECT_EQ(2u, Messages("OnTriggerEnter").size());
+}
