@@ -291,7 +291,7 @@ void Collider::CreateWithGeometry(const physkit::Geometry& geometry, Rigidbody* 
     if (!globals.kitReady || globals.scene == nullptr)
         return;  // physics is off
     Rigidbody* body = FindNewAttachedRigidbody(ignoreBody);
-    if (globals.physics->getNbShapes() == 262143)
+    if (globals.physics->getNbShapes() >= 262143)
     {
         ErrorStringObject("Could not create Collider. You cannot have more than 262143 Colliders enabled in total, including Tree Colliders. Try to disable some Colliders or merge adjacent Colliders together.",
                           GetInstanceID());

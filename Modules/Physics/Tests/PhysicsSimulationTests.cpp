@@ -488,3 +488,24 @@ TEST_F(PhysicsTest, AKinematicTriggerEntersAndLeavesAStaticCollider)
     EXPECT_EQ(2u, Messages("OnTriggerExit").size());
     EXPECT_EQ(2u, Messages("OnTriggerEnter").size());
 }
+
+// At 262143 kit shapes a collider is refused with the limit error and stays without shape.
+TEST_F(PhysicsTest, TheShapeLimitRefusesNewColliders)
+{
+    PhysicsGlobals& globals = GetPhysicsGlobals();
+    physkit::RigidStatic* holder = globals.physics->createRigidStatic(physkit::Pose{});
+    ASSERT_NE(nullptr, holder);
+    physkit::Material* material = globals.defaultMaterial;
+    const physkit::Geometry box = physkit::Geometry::Box(0.5f, 0.5f, 0.5f);
+    while (globals.physics->getNbShapes() < 262143)
+        ASSERT_NE(nullptr, holder->createShape(box, &material, 1, physkit::kShapeSimulation));
+    {
+        LogMessageCapture log;
+        GameObject& extra = Make("Extra", Vector3f(0, 0, 0), {kTransform, kBox});
+        EXPECT_EQ(nullptr, Get<BoxCollider>(extra).GetShape());
+        EXPECT_TRUE(Contains(log.messages, "You cannot have more than 262143 Colliders enabled in total"));
+    }
+    holder->release();
+    GameObject& next = Make("Next", Vector3f(0, 0, 0), {kTransform, kBox});
+    EXPECT_NE(nullptr, Get<BoxCollider>(next).GetShape());
+}
