@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/Transform.h"
@@ -722,14 +723,36 @@ void PhysicsManager::SyncTransforms()
     }
 }
 
+namespace
+{
+    // One interpolated body's pose before the step (a job per node; each writes its node only).
+    void CapturePreviousPose(void* userData, unsigned index)
+    {
+        InterpolationNode& node = *(*static_cast<std::vector<InterpolationNode*>*>(userData))[index];
+        node.teleported = 0;
+        if (node.body->GetInterpolation() == 1 && node.body->GetActor() != nullptr)
+            node.body->GetGlobalPose(node.previousPosition, node.previousRotation);
+    }
+}
+
+// The poses are captured by jobs over the interpolated bodies and waited for before the step
+// starts: the library's poses change in place while it steps.
 void PhysicsManager::CapturePreviousPoses()
 {
+    m_CaptureNodes.clear();
     for (InterpolationNode* node = m_InterpolatedBodies.next; node != nullptr && node != &m_InterpolatedBodies; node = node->next)
+        m_CaptureNodes.push_back(node);
+    if (m_CaptureNodes.empty())
+        return;
+    if (!IsJobQueueCreated())
     {
-        node->teleported = 0;
-        if (node->body->GetInterpolation() == 1 && node->body->GetActor() != nullptr)
-            node->body->GetGlobalPose(node->previousPosition, node->previousRotation);
+        for (size_t i = 0; i < m_CaptureNodes.size(); ++i)
+            CapturePreviousPose(&m_CaptureNodes, unsigned(i));
+        return;
     }
+    JobFence fence;
+    ScheduleJobForEach(fence, &CapturePreviousPose, &m_CaptureNodes, int(m_CaptureNodes.size()));
+    SyncFence(fence);
 }
 
 void PhysicsManager::InterpolateBodies()

@@ -228,6 +228,7 @@ private:
 
 public:
     InterpolationNode m_InterpolatedBodies;  // list head
+    std::vector<InterpolationNode*> m_CaptureNodes;  // the pose-capture jobs' nodes, kept between steps
     DepthNode m_DepthLists[64];              // list heads
     ColliderDeferredMessage m_DeferredMessages;  // list head
 };
