@@ -17,7 +17,7 @@ namespace
     VeltoEngine::Vector3 ToManaged(const Vector3f& value) { return VeltoEngine::Vector3{value.x, value.y, value.z}; }
 }
 
-ScriptingObjectPtr CreateScriptingCollision(const CollisionReport& report)
+managed::Object* CreateScriptingCollision(const CollisionReport& report)
 {
     PhysicsScriptingClasses* classes = GetPhysicsScriptingClasses();
     if (classes == nullptr || classes->collision == nullptr || classes->contactPoint == nullptr)
