@@ -105,7 +105,7 @@ namespace
         return read;
     }
 
-    bool Contains(const std::vector<std::string>& messages, const std::string& text)
+    bool LogContains(const std::vector<std::string>& messages, const std::string& text)
     {
         for (const std::string& message : messages)
             if (message.find(text) != std::string::npos)
@@ -184,7 +184,7 @@ TEST_F(PhysicsTest, StoredManagerVersionsAndOldNames)
         EXPECT_EQ(c.expectedIterations, read->GetDefaultSolverIterations());
         EXPECT_EQ(c.expectedVelocityIterations, read->GetDefaultSolverVelocityIterations());
         EXPECT_FLOAT_EQ(c.expectedContactOffset, read->GetDefaultContactOffset());
-        EXPECT_EQ(c.contactOffset == 0.0f, Contains(log.messages, "The default contact offset must be greater than zero"));
+        EXPECT_EQ(c.contactOffset == 0.0f, LogContains(log.messages, "The default contact offset must be greater than zero"));
         EXPECT_EQ(c.enablePCM ? 0 : 1, read->GetContactsGeneration());
         EXPECT_EQ(1, read->GetBroadphaseType());
         ASSERT_EQ(32u, read->GetLayerCollisionMatrix().size());
