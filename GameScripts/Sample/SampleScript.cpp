@@ -83,11 +83,15 @@ namespace Sample
         {
         };
 
-        void CrateOnCollisionEnter(CrateScript*, VeltoEngine::Collision* collision)
+        // The Collision class of the physics module (null when that assembly is not loaded).
+        managed::Class* g_CollisionClass = nullptr;
+
+        void CrateOnCollisionEnter(CrateScript*, managed::Object* argument)
         {
             Log("Crate: OnCollisionEnter");
-            if (collision == nullptr)
+            if (argument == nullptr || g_CollisionClass == nullptr || managed::ObjectGetClass(argument) != g_CollisionClass)
                 return;
+            auto* collision = static_cast<VeltoEngine::Collision*>(argument);
             std::string other = "nothing";
             if (VeltoEngine::Collider* collider = VeltoEngine::Collision_get_collider(collision))
             {
@@ -101,8 +105,11 @@ namespace Sample
 
         void DeclareSampleAssembly(managed::Image* image)
         {
+            managed::Image* physics = managed::ImageFromName("VeltoEngine.PhysicsModule.dll");
+            g_CollisionClass = physics != nullptr ? managed::ClassFromName(physics, "VeltoEngine", "Collision") : nullptr;
             auto crate = managed::DeclareClass<CrateScript>(image, "Sample", "CrateScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
-            crate.InstanceMethod<&CrateOnCollisionEnter>("OnCollisionEnter", managed::kMethodPrivate);
+            crate.InstanceMethod<&CrateOnCollisionEnter>("OnCollisionEnter", managed::kMethodPrivate)
+                .Param(0, g_CollisionClass != nullptr ? g_CollisionClass : managed::GetCoreClass("System", "Object"));
             auto script = managed::DeclareClass<SampleScript>(image, "Sample", "SampleScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
             script.Field("m_Updates", &SampleScript::m_Updates, managed::kFieldPrivate);
             script.Field("m_Spawned", &SampleScript::m_Spawned, managed::kFieldPrivate);
