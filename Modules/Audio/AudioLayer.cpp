@@ -1,5 +1,6 @@
 // The audio module's registration: its requirement pairs and start-up with the static modules, and
-// the player's audio members of the layers below.
+// the player's audio members of the layers below, and the module's managed image.
+#include "ManagedApi/AudioModule/AudioModule.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -43,6 +44,8 @@ namespace
 
 void InstallAudioLayer()
 {
+    // Scripts reach AudioSettings, and the audio manager its hooks, through the module's image.
+    RegisterAudioModuleImage();
     PlayerServices player = GetPlayerServices();
     player.setAudioPaused = &SetAudioPausedBySystem;
     player.stopAudio = &StopAudioAtQuit;
