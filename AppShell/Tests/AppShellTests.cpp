@@ -938,3 +938,18 @@ TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)
     // The script's Collision names the other side of the pair.
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: landed on Ground, ")) << run.output;
 }
+
+// A script of the bundle subscribes to AudioSettings' configuration-changed event from the audio
+// module's managed image, which the player registers and the bundle lists; the audio manager's
+// hooks are found there (no lookup error names the audio settings) and the run ends cleanly.
+TEST(PlayerProcessTest, AScriptSubscribesToTheAudioConfigurationEventOfTheAudioModule)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/AudioConfigScript", "--frames", "30"}, 0,
+                                           {"SDL_AUDIODRIVER=dummy"});
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "AudioConfigScript: subscribed with AudioSettings.AudioConfigurationChangeHandler")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "VeltoEngine.AudioSettings")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "InvokeOnAudioConfigurationChanged")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+}

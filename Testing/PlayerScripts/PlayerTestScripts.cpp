@@ -26,12 +26,16 @@
 //     VELTO_TEST_WEB_URL (a route the test keeps stalled) and logs it; in its fifth Update logs that
 //     the request is still in flight and quits. A runtime clean-up prints the state and code the
 //     request ended with once the engine stopped.
+//   PlayerTests.AudioConfigScript: at Awake, subscribes a handler to
+//     AudioSettings.OnAudioConfigurationChanged (logging each event with deviceWasChanged) and logs
+//     the handler type it bound; quits in its third Update.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
@@ -351,8 +355,44 @@ namespace PlayerTests
             (void)VeltoEngine::MonoBehaviour_StartCoroutine(self, StringNew("UnloadUnusedAssets"));
         }
 
+        class AudioConfigScript : public VeltoEngine::MonoBehaviour
+        {
+        public:
+            int32_t m_Updates;
+        };
+
+        void OnAudioConfigurationChanged(bool deviceWasChanged)
+        {
+            Log(std::string("AudioConfigScript: configuration changed, deviceWasChanged=") + (deviceWasChanged ? "true" : "false"));
+        }
+
+        void AudioConfigAwake(AudioConfigScript* self)
+        {
+            managed::Class* handlerClass = VeltoEngine::AudioConfigurationChangeHandlerClass();
+            managed::Method* handler = managed::ClassGetMethodFromName(managed::ObjectGetClass(self), "OnAudioConfigurationChanged", 1);
+            if (handlerClass == nullptr || handler == nullptr)
+            {
+                Log("AudioConfigScript: AudioSettings is missing");
+                return;
+            }
+            VeltoEngine::AudioSettings_add_OnAudioConfigurationChanged(managed::DelegateNew(handlerClass, nullptr, handler));
+            Log(std::string("AudioConfigScript: subscribed with ") + managed::ClassGetName(managed::ClassGetDeclaringType(handlerClass)) + "." +
+                managed::ClassGetName(handlerClass));
+        }
+
+        void AudioConfigUpdate(AudioConfigScript* self)
+        {
+            if (++self->m_Updates == 3)
+                VeltoEngine::Application_Quit();
+        }
+
         void DeclarePlayerTestAssembly(managed::Image* image)
         {
+            auto audioConfig = DeclareClass<AudioConfigScript>(image, "PlayerTests", "AudioConfigScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            audioConfig.Field("m_Updates", &AudioConfigScript::m_Updates, kFieldPrivate);
+            audioConfig.Method<&OnAudioConfigurationChanged>("OnAudioConfigurationChanged", kMethodPrivate);
+            audioConfig.InstanceMethod<&AudioConfigAwake>("Awake", kMethodPrivate);
+            audioConfig.InstanceMethod<&AudioConfigUpdate>("Update", kMethodPrivate);
             using namespace managed;
             auto prefs = DeclareClass<PrefsScript>(image, "PlayerTests", "PrefsScript", ClassOf<VeltoEngine::MonoBehaviour>());
             prefs.InstanceMethod<&PrefsStart>("Start", kMethodPrivate);
@@ -388,6 +428,7 @@ namespace PlayerTests
             PlayerTestAssemblyRegistration()
             {
                 RegisterCoreModuleImage();  // the base classes are declared first
+                RegisterAudioModuleImage();
                 managed::RegisterImageContents("VeltoPlayerTests.dll", &DeclarePlayerTestAssembly);
             }
         };
