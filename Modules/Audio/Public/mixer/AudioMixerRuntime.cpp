@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Modules/Audio/Public/AudioErrors.h"
@@ -28,10 +29,18 @@ namespace
     {
         AudioMixerRuntime::FaderRecord* record = static_cast<AudioMixerRuntime::FaderRecord*>(state->effectData);
         float peak = 0.0f;
-        for (unsigned int i = 0; i < frames * unsigned(inChannels); ++i)
+        double sum = 0.0;
+        const unsigned int samples = frames * unsigned(inChannels);
+        for (unsigned int i = 0; i < samples; ++i)
+        {
             peak = std::max(peak, std::fabs(in[i]));
+            sum += double(in[i]) * double(in[i]);
+        }
         if (record != nullptr)
+        {
             record->metered = record->metered || peak > 0.0f;
+            std::atomic_ref<float>(record->measuredLevel).store(samples > 0 ? float(sum / samples) : 0.0f, std::memory_order_relaxed);
+        }
         std::memcpy(out, in, sizeof(float) * frames * unsigned(inChannels));
         return 0;
     }
@@ -50,6 +59,174 @@ namespace
     }
 
     bool SameMixerGroupGuid(const FMOD_GUID& a, const FMOD_GUID& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+    AudioMixerRuntime::Effect* EffectOf(AudioEffectState* state) { return static_cast<AudioMixerRuntime::Effect*>(state->effectData); }
+
+    int SetDuckParameter(AudioEffectState* state, int index, float value)
+    {
+        if (index < 0 || index >= 7)
+            return 1;
+        std::atomic_ref<float>(EffectOf(state)->duck.parameters[index]).store(value, std::memory_order_relaxed);
+        return 0;
+    }
+
+    AudioEffectParameterDefinition DuckParameter(const char* name, const char* unit, float min, float max, float value)
+    {
+        AudioEffectParameterDefinition parameter{};
+        std::strncpy(parameter.name, name, sizeof(parameter.name) - 1);
+        std::strncpy(parameter.unit, unit, sizeof(parameter.unit) - 1);
+        parameter.description = name;
+        parameter.min = min;
+        parameter.max = max;
+        parameter.defaultValue = value;
+        parameter.displayScale = 1.0f;
+        parameter.displayExponent = 1.0f;
+        return parameter;
+    }
+
+    // A built-in effect unit through the effect host; its data is the runtime's effect record.
+    FMOD::DSP* MakeBuiltInEffect(FMOD::System* system, const char* name, AudioEffectProcessCallback process, AudioMixerRuntime::Effect* effect,
+                                 float* sideChain)
+    {
+        static AudioEffectParameterDefinition duckParameters[7] = {
+            DuckParameter("Threshold", "dB", -80.0f, 0.0f, -25.0f),   DuckParameter("Ratio", "", 0.0f, 100.0f, 2.0f),
+            DuckParameter("Attack Time", "ms", 0.0f, 5000.0f, 100.0f), DuckParameter("Release Time", "ms", 0.0f, 5000.0f, 500.0f),
+            DuckParameter("Make-up Gain", "dB", -80.0f, 40.0f, 0.0f), DuckParameter("Knee", "dB", 0.0f, 50.0f, 10.0f),
+            DuckParameter("Sidechain Mix", "", 0.0f, 1.0f, 1.0f)};
+        AudioEffectDefinition definition{};
+        definition.structSize = 136;
+        definition.parameterStructSize = 64;
+        std::strncpy(definition.name, name, sizeof(definition.name) - 1);
+        definition.process = process;
+        if (process == &AudioMixerDuckVolumeProcess)
+        {
+            definition.parameterCount = 7;
+            definition.parameters = duckParameters;
+            definition.setFloatParameter = &SetDuckParameter;
+        }
+        AudioEffectWrapper* wrapper = CreateAudioEffectWrapper(definition);
+        FMOD::DSP* unit = CreateAudioEffectUnit(wrapper, system, effect, sideChain, nullptr, nullptr);
+        wrapper->Release();
+        return unit;
+    }
+
+    // Whether a channel plays in the group or one below it.
+    bool AnyChannelIn(FMOD::ChannelGroup* group)
+    {
+        if (group == nullptr)
+            return false;
+        int channels = 0;
+        if (group->getNumChannels(&channels) == FMOD_OK && channels > 0)
+            return true;
+        int groups = 0;
+        if (group->getNumGroups(&groups) != FMOD_OK)
+            return false;
+        for (int i = 0; i < groups; ++i)
+        {
+            FMOD::ChannelGroup* child = nullptr;
+            if (group->getGroup(i, &child) == FMOD_OK && AnyChannelIn(child))
+                return true;
+        }
+        return false;
+    }
+
+    int SinkProcess(AudioEffectState* state, float* in, float* out, unsigned int frames, int inChannels, int)
+    {
+        AudioMixerSink* sink = static_cast<AudioMixerSink*>(state->effectData);
+        const size_t samples = size_t(frames) * size_t(inChannels);
+        const size_t room = sink->buffer.size() - std::min(sink->buffer.size(), sink->written);
+        const size_t copied = std::min(room, samples);
+        if (copied > 0)
+            std::memcpy(sink->buffer.data() + sink->written, in, copied * sizeof(float));
+        sink->written += copied;
+        if (std::atomic_ref<bool>(sink->muted).load(std::memory_order_relaxed))
+            std::memset(out, 0, samples * sizeof(float));
+        else
+            std::memcpy(out, in, samples * sizeof(float));
+        return 0;
+    }
+}
+
+int AudioMixerDuckVolumeProcess(AudioEffectState* state, float* in, float* out, unsigned int frames, int inChannels, int)
+{
+    AudioMixerRuntime::DuckState& duck = EffectOf(state)->duck;
+    float parameters[7];
+    for (int i = 0; i < 7; ++i)
+        parameters[i] = std::atomic_ref<float>(duck.parameters[i]).load(std::memory_order_relaxed);
+    const float threshold = parameters[0], ratio = std::max(parameters[1], 1e-3f), makeUp = parameters[4], knee = std::max(parameters[5], 0.0f);
+    const float sideChainMix = std::clamp(parameters[6], 0.0f, 1.0f);
+    const float rate = float(state->sampleRate > 0 ? state->sampleRate : 48000);
+    // Envelope coefficients: the level reaches within 1 % of a step after the attack (release) time.
+    auto coefficient = [&](float milliseconds) { return milliseconds <= 0.0f ? 1.0f : 1.0f - std::pow(0.01f, 1.0f / (0.001f * milliseconds * rate)); };
+    const float attack = coefficient(parameters[2]), release = coefficient(parameters[3]);
+    for (unsigned int frame = 0; frame < frames; ++frame)
+    {
+        float level = 0.0f;
+        for (int c = 0; c < inChannels; ++c)
+        {
+            const size_t i = size_t(frame) * size_t(inChannels) + size_t(c);
+            const float side = duck.sideChain != nullptr && i < duck.sideChainSize ? duck.sideChain[i] : in[i];
+            const float x = in[i] + sideChainMix * (side - in[i]);
+            level = std::max(level, x * x);
+        }
+        duck.envelope += (level > duck.envelope ? attack : release) * (level - duck.envelope);
+        if ((duck.frameCounter++ & 7u) == 0)
+        {
+            const float levelDecibels = 10.0f * std::log10(duck.envelope + 1e-20f);
+            const float over = levelDecibels - threshold;
+            float reduction = 0.0f;  // dB
+            if (knee > 0.0f && over > -0.5f * knee && over < 0.5f * knee)
+                reduction = (1.0f / ratio - 1.0f) * (over + 0.5f * knee) * (over + 0.5f * knee) / (2.0f * knee);
+            else if (over >= 0.5f * knee)
+                reduction = (1.0f / ratio - 1.0f) * over;
+            duck.targetGain = std::pow(10.0f, (reduction + makeUp) / 20.0f);
+            duck.meterLevelDecibels = levelDecibels;
+        }
+        duck.gain += (duck.targetGain - duck.gain) * 0.125f;
+        for (int c = 0; c < inChannels; ++c)
+        {
+            const size_t i = size_t(frame) * size_t(inChannels) + size_t(c);
+            out[i] = in[i] * duck.gain;
+        }
+    }
+    duck.meterGainDecibels = 20.0f * std::log10(std::max(duck.gain, 1e-10f));
+    return 0;
+}
+
+int AudioMixerSendProcess(AudioEffectState* state, float* in, float* out, unsigned int frames, int inChannels, int)
+{
+    AudioMixerRuntime::Effect* effect = EffectOf(state);
+    const size_t samples = size_t(frames) * size_t(inChannels);
+    std::memcpy(out, in, samples * sizeof(float));
+    const float level = std::atomic_ref<float>(effect->wetLevel).load(std::memory_order_relaxed);
+    const float from = effect->lastSendLevel;
+    if (effect->sendTarget != nullptr && frames > 0)
+        for (unsigned int frame = 0; frame < frames; ++frame)
+        {
+            const float gain = from + (level - from) * float(frame + 1) / float(frames);
+            for (int c = 0; c < inChannels; ++c)
+            {
+                const size_t i = size_t(frame) * size_t(inChannels) + size_t(c);
+                if (i < effect->sendTargetSize)
+                    effect->sendTarget[i] += in[i] * gain;
+            }
+        }
+    effect->lastSendLevel = level;
+    return 0;
+}
+
+int AudioMixerReceiveProcess(AudioEffectState* state, float* in, float* out, unsigned int frames, int inChannels, int)
+{
+    std::vector<float>& buffer = EffectOf(state)->sideChain;
+    const size_t samples = size_t(frames) * size_t(inChannels);
+    for (size_t i = 0; i < samples; ++i)
+        out[i] = in[i] + (i < buffer.size() ? buffer[i] : 0.0f);
+    // What the sends added is heard once.
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    return 0;
+}
+
+namespace
+{
 }
 
 float AudioMixerGainFromDecibels(float decibels) { return decibels <= -80.0f ? 0.0f : std::pow(10.0f, decibels / 20.0f); }
@@ -89,7 +266,33 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
             MIXER_CHECK(into->addGroup(group.group));
     }
 
+    // Side-chain buffers: a block of the output for receives, sends and side-chain targets.
+    int rate = 0, outputChannels = 0;
+    unsigned int blockLength = 0;
+    MIXER_CHECK(system->getSoftwareFormat(&rate, nullptr, &outputChannels, nullptr, nullptr, nullptr));
+    MIXER_CHECK(system->getDSPBufferSize(&blockLength, nullptr));
+    runtime->sampleRate = rate > 0 ? unsigned(rate) : 48000u;
+    const size_t blockSamples = size_t(blockLength) * size_t(std::max(outputChannels, 1));
+    auto pluginDefinition = [&](const AudioMixerEffectConstant& definition) -> AudioEffectWrapper* {
+        const size_t plugin = definition.type >= 1000 ? size_t(definition.type - 1000) : 0;
+        const std::string name = plugin < constant.pluginNames.size() ? constant.pluginNames[plugin] : std::string();
+        if (AudioManager* manager = GetAudioManagerPtr())
+            for (AudioEffectWrapperRef& ref : manager->GetEffectWrappers())
+                if (name == ref.wrapper->GetDefinition().name)
+                    return ref.wrapper;
+        return nullptr;
+    };
     runtime->effects.resize(constant.effects.size());
+    for (size_t e = 0; e < constant.effects.size(); ++e)
+    {
+        const int type = constant.effects[e].type;
+        bool target = type == kMixerEffectReceive || type == kMixerEffectSend;
+        if (type == 0 || type >= 1000)
+            if (AudioEffectWrapper* wrapper = pluginDefinition(constant.effects[e]))
+                target = (wrapper->GetDefinition().flags & kAudioEffectSideChainTarget) != 0;
+        if (target)
+            runtime->effects[e].sideChain.assign(blockSamples, 0.0f);
+    }
     for (size_t e = 0; e < constant.effects.size(); ++e)
     {
         const AudioMixerEffectConstant& definition = constant.effects[e];
@@ -97,7 +300,21 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
         if (definition.groupIndex < 0 || size_t(definition.groupIndex) >= runtime->groups.size())
             continue;
         Group& group = runtime->groups[size_t(definition.groupIndex)];
-        if (definition.type == kMixerEffectFader)
+        if (definition.type == kMixerEffectDuckVolume)
+            effect.unit = MakeBuiltInEffect(system, "Duck Volume", &AudioMixerDuckVolumeProcess, &effect, nullptr);
+        else if (definition.type == kMixerEffectReceive)
+            effect.unit = MakeBuiltInEffect(system, "Receive", &AudioMixerReceiveProcess, &effect, effect.sideChain.data());
+        else if (definition.type == kMixerEffectSend)
+        {
+            // A send whose target has no buffer has nothing to write into.
+            const int to = definition.sendTarget;
+            if (to < 0 || size_t(to) >= runtime->effects.size() || runtime->effects[size_t(to)].sideChain.empty())
+                continue;
+            effect.sendTarget = runtime->effects[size_t(to)].sideChain.data();
+            effect.sendTargetSize = runtime->effects[size_t(to)].sideChain.size();
+            effect.unit = MakeBuiltInEffect(system, "Send", &AudioMixerSendProcess, &effect, nullptr);
+        }
+        else if (definition.type == kMixerEffectFader)
         {
             group.effectFader.active = true;
             group.defaultFader.active = false;
@@ -114,16 +331,12 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
         {
             const size_t plugin = definition.type >= 1000 ? size_t(definition.type - 1000) : 0;
             const std::string name = plugin < constant.pluginNames.size() ? constant.pluginNames[plugin] : std::string();
-            AudioEffectWrapper* wrapper = nullptr;
-            if (AudioManager* manager = GetAudioManagerPtr())
-                for (AudioEffectWrapperRef& ref : manager->GetEffectWrappers())
-                    if (name == ref.wrapper->GetDefinition().name)
-                        wrapper = ref.wrapper;
+            AudioEffectWrapper* wrapper = pluginDefinition(definition);
             if (wrapper == nullptr)
                 ErrorStringFormat("Audio effect %s could not be found. Check that the project contains the correct native audio plugin libraries and that the importer settings are set up correctly.",
                                   name.c_str());
             else
-                effect.unit = CreateAudioEffectUnit(wrapper, system, nullptr, nullptr, nullptr, nullptr);
+                effect.unit = CreateAudioEffectUnit(wrapper, system, nullptr, effect.sideChain.empty() ? nullptr : effect.sideChain.data(), nullptr, nullptr);
         }
         if (effect.unit == nullptr)
         {
@@ -159,13 +372,17 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
     for (Effect& effect : runtime->effects)
         if (effect.unit != nullptr)
             MIXER_CHECK(effect.unit->setBypass(false));
+    for (Group& group : runtime->groups)
+        if (group.fader != nullptr)
+            MIXER_CHECK(group.fader->setBypass(false));
     runtime->suspended = false;
-    (void)suspension;
+    runtime->suspensionEnabled = suspension;
     Update(constant, *runtime, system, 0.0f, 10000.0f);
     return runtime;
 }
 
-void AudioMixerRuntime::Update(const AudioMixerConstant& constant, AudioMixerRuntime& runtime, FMOD::System*, float deltaTime, float)
+void AudioMixerRuntime::Update(const AudioMixerConstant& constant, AudioMixerRuntime& runtime, FMOD::System* system, float deltaTime,
+                               float suspensionLevel)
 {
     // 1. Transition progress.
     if (runtime.transitionTime > 0.0f)
@@ -233,7 +450,8 @@ void AudioMixerRuntime::Update(const AudioMixerConstant& constant, AudioMixerRun
         if (effect.unit == nullptr)
             continue;
         if (definition.wetMixIndex >= 0 && size_t(definition.wetMixIndex) < count && runtime.changed[size_t(definition.wetMixIndex)])
-            effect.wetLevel = AudioMixerGainFromDecibels(runtime.currentValues[size_t(definition.wetMixIndex)]);
+            std::atomic_ref<float>(effect.wetLevel).store(AudioMixerGainFromDecibels(runtime.currentValues[size_t(definition.wetMixIndex)]),
+                                                          std::memory_order_relaxed);
         const bool groupBypasses = definition.groupIndex >= 0 && size_t(definition.groupIndex) < constant.groups.size() &&
                                    constant.groups[size_t(definition.groupIndex)].bypassEffects;
         const bool bypassable = definition.type >= 0 || (definition.type == kMixerEffectSend && effect.wetLevel == 0.0f);
@@ -256,6 +474,36 @@ void AudioMixerRuntime::Update(const AudioMixerConstant& constant, AudioMixerRun
     }
     // 7.
     runtime.previousValues = runtime.currentValues;
+
+    // 8. Suspension: a mixer in which nothing plays and whose master level fell below the
+    // suspension level stops processing its master group until a channel plays in it again.
+    if (runtime.groups.empty() || runtime.groups[0].group == nullptr)
+        return;
+    FMOD::DSP* head = nullptr;
+    if (!MIXER_CHECK(runtime.groups[0].group->getDSPHead(&head)) || head == nullptr)
+        return;
+    bool plays = false;
+    for (const Group& group : runtime.groups)
+        plays = plays || AnyChannelIn(group.group);
+    if (plays)
+    {
+        bool active = true;
+        MIXER_CHECK(head->getActive(&active));
+        if (!active)
+        {
+            int rate = 0;
+            if (system != nullptr && MIXER_CHECK(system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr)) && rate > 0)
+                runtime.sampleRate = unsigned(rate);
+            MIXER_CHECK(head->setActive(true));
+        }
+        runtime.suspended = false;
+    }
+    else if (runtime.suspensionEnabled && !runtime.suspended &&
+             std::atomic_ref<float>(runtime.groups[0].defaultFader.measuredLevel).load(std::memory_order_relaxed) < suspensionLevel)
+    {
+        MIXER_CHECK(head->setActive(false));
+        runtime.suspended = true;
+    }
 }
 
 void AudioMixerRuntime::Destroy(AudioMixerRuntime* runtime, FMOD::System* system)
@@ -326,6 +574,7 @@ bool AudioMixer::EnsureRuntime()
     m_Runtime = AudioMixerRuntime::Create(m_Constant, manager->GetFMODSystem(), m_StartSnapshot, m_EnableSuspend);
     if (m_Runtime == nullptr)
         return false;
+    CreateSinks();
     UpdateMuteSoloBypass();
     AssignOutput();
     return true;
@@ -346,6 +595,7 @@ void AudioMixer::ReleaseRuntime()
 {
     if (m_Runtime == nullptr)
         return;
+    ReleaseSinks();
     AudioManager* manager = GetAudioManagerPtr();
     AudioMixerRuntime::Destroy(m_Runtime, manager != nullptr ? manager->GetFMODSystem() : nullptr);
     m_Runtime = nullptr;
@@ -429,4 +679,55 @@ void AudioMixer::TransitionToSnapshot(int snapshot, float time)
     m_Runtime->snapshotIndex = snapshots > 0 ? std::clamp(snapshot, 0, snapshots - 1) : 0;
     m_Runtime->transitionProgress = 0.0f;
     m_Runtime->transitionTime = time;
+}
+
+void AudioMixer::CreateSinks()
+{
+    if (!EnsureRuntime())
+    {
+        ErrorString("Mixer is not initialized");
+        return;
+    }
+    const char kMixerPath[] = "Modules/Audio/Public/AudioMixer";
+    for (size_t i = 0; i < m_Sinks.size();)
+    {
+        AudioMixerSink* sink = m_Sinks[i];
+        if (!sink->remove)
+        {
+            ++i;
+            continue;
+        }
+        if (sink->m_DSP != nullptr)
+            (void)ReportFMODResult(sink->m_DSP->release(), kMixerPath, __LINE__, "sink->m_DSP->release()");
+        sink->m_DSP = nullptr;
+        m_Sinks[i] = m_Sinks.back();  // the last sink takes its place
+        m_Sinks.pop_back();
+    }
+    FMOD::ChannelGroup* outputGroup = m_Runtime->groups.empty() ? nullptr : m_Runtime->groups[0].group;
+    FMOD::System* system = GetAudioManager().GetFMODSystem();
+    for (AudioMixerSink* sink : m_Sinks)
+    {
+        if (sink->m_DSP != nullptr || outputGroup == nullptr)
+            continue;
+        AudioEffectDefinition definition{};
+        definition.structSize = 136;
+        definition.parameterStructSize = 64;
+        std::strncpy(definition.name, "Mixer", sizeof(definition.name) - 1);
+        definition.process = &SinkProcess;
+        AudioEffectWrapper* wrapper = CreateAudioEffectWrapper(definition);
+        sink->m_DSP = CreateAudioEffectUnit(wrapper, system, sink, nullptr, nullptr, nullptr);
+        wrapper->Release();
+        if (sink->m_DSP != nullptr)
+            (void)ReportFMODResult(outputGroup->addDSP(sink->m_DSP, NULL), kMixerPath, __LINE__, "outputGroup->addDSP(sink->m_DSP, NULL)");
+    }
+}
+
+void AudioMixer::ReleaseSinks()
+{
+    for (AudioMixerSink* sink : m_Sinks)
+    {
+        if (sink->m_DSP != nullptr)
+            (void)ReportFMODResult(sink->m_DSP->release(), "Modules/Audio/Public/AudioMixer", __LINE__, "sink->m_DSP->release()");
+        sink->m_DSP = nullptr;
+    }
 }

@@ -71,6 +71,21 @@ struct AudioMixerRuntime
         float level = 1.0f;
         bool active = false;
         bool metered = false;
+        float measuredLevel = 0.0f;  // mean square of the last block, written on the mixer thread
+    };
+    // "Duck Volume": parameters (threshold dB, ratio, attack ms, release ms, make-up gain dB, knee dB,
+    // side-chain mix) and its state on the mixer thread.
+    struct DuckState
+    {
+        float parameters[7] = {-25.0f, 2.0f, 100.0f, 500.0f, 0.0f, 10.0f, 1.0f};
+        float envelope = 0.0f;
+        float gain = 1.0f;
+        float targetGain = 1.0f;
+        unsigned int frameCounter = 0;
+        float meterLevelDecibels = -200.0f;
+        float meterGainDecibels = 0.0f;
+        const float* sideChain = nullptr;
+        size_t sideChainSize = 0;
     };
     struct Group
     {
@@ -88,6 +103,13 @@ struct AudioMixerRuntime
         float wetLevel = 1.0f;
         bool bypassed = false;
         uint32_t stateFlags = 0;
+        // Receives, sends and side-chain targets: the block the sends add into.
+        std::vector<float> sideChain;
+        DuckState duck;
+        // A send: the target's buffer and the level applied to the last block.
+        float* sendTarget = nullptr;
+        size_t sendTargetSize = 0;
+        float lastSendLevel = 0.0f;
     };
 
     std::vector<Group> groups;
@@ -101,6 +123,8 @@ struct AudioMixerRuntime
     float transitionTime = 0.0f;
     bool blendToTarget = false;
     bool suspended = false;
+    bool suspensionEnabled = false;
+    unsigned int sampleRate = 48000;
 
     static AudioMixerRuntime* Create(const AudioMixerConstant& constant, FMOD::System* system, int snapshotIndex, bool suspension);
     static void Update(const AudioMixerConstant& constant, AudioMixerRuntime& runtime, FMOD::System* system, float deltaTime, float suspensionLevel);
@@ -109,6 +133,22 @@ struct AudioMixerRuntime
     static void ConnectOutput(AudioMixerRuntime& runtime, FMOD::ChannelGroup* output);
     static void SetGroupMuted(AudioMixerRuntime& runtime, int group, bool muted);
     static void UpdateBypass(const AudioMixerConstant& constant, AudioMixerRuntime& runtime);
+};
+
+// Processes of the built-in effects, on the kit's mixer thread (effectData is the runtime's Effect).
+int AudioMixerDuckVolumeProcess(AudioEffectState* state, float* in, float* out, unsigned int frames, int inChannels, int outChannels);
+int AudioMixerSendProcess(AudioEffectState* state, float* in, float* out, unsigned int frames, int inChannels, int outChannels);
+int AudioMixerReceiveProcess(AudioEffectState* state, float* in, float* out, unsigned int frames, int inChannels, int outChannels);
+
+// A capture sink of a mixer: its unit copies what reaches the mixer's master group into the buffer
+// (as far as it has room) and passes it on, or outputs silence while the sink is muted.
+struct AudioMixerSink
+{
+    FMOD::DSP* m_DSP = nullptr;
+    std::vector<float> buffer;
+    size_t written = 0;     // samples copied so far (mixer thread)
+    bool muted = false;
+    bool remove = false;    // released and dropped by the next CreateSinks
 };
 
 // A mixer made in code: its constant, runtime, output group and settings.
@@ -130,6 +170,8 @@ public:
     // Sets an exposed parameter (negative infinity clears it).
     void SetExposedValue(int exposedIndex, float value);
     void TransitionToSnapshot(int snapshot, float time);
+    void CreateSinks();
+    void ReleaseSinks();
 
     AudioMixerRuntime* GetRuntime() const { return m_Runtime; }
     const AudioMixerConstant& GetConstant() const { return m_Constant; }
@@ -142,6 +184,8 @@ public:
     bool m_EnableSuspend = false;
     bool m_UnscaledTime = false;
     int m_StartSnapshot = 0;
+    // Capture sinks (owned by whoever added them; the mixer owns their units).
+    std::vector<AudioMixerSink*> m_Sinks;
 
 private:
     std::string m_Name;
