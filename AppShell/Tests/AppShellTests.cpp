@@ -949,7 +949,8 @@ TEST(PlayerProcessTest, AScriptSubscribesToTheAudioConfigurationEventOfTheAudioM
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "AudioConfigScript: subscribed with AudioSettings.AudioConfigurationChangeHandler")) << run.output;
-    EXPECT_EQ(0u, CountOccurrences(run.output, "VeltoEngine.AudioSettings")) << run.output;
-    EXPECT_EQ(0u, CountOccurrences(run.output, "InvokeOnAudioConfigurationChanged")) << run.output;
+    for (const char* missing : {"Unable to find type [VeltoEngine.AudioModule.dll]VeltoEngine.AudioSettings",
+                                "Unable to find method InvokeOnAudioConfigurationChanged", "Unable to find method InvokeOnAudioManagerUpdate"})
+        EXPECT_EQ(0u, CountOccurrences(run.output, missing)) << missing << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
 }

@@ -28,7 +28,7 @@
 //     request ended with once the engine stopped.
 //   PlayerTests.AudioConfigScript: at Awake, subscribes a handler to
 //     AudioSettings.OnAudioConfigurationChanged (logging each event with deviceWasChanged) and logs
-//     the handler type it bound; quits in its third Update.
+//     the handler type it bound.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -357,8 +357,6 @@ namespace PlayerTests
 
         class AudioConfigScript : public VeltoEngine::MonoBehaviour
         {
-        public:
-            int32_t m_Updates;
         };
 
         void OnAudioConfigurationChanged(bool deviceWasChanged)
@@ -380,19 +378,8 @@ namespace PlayerTests
                 managed::ClassGetName(handlerClass));
         }
 
-        void AudioConfigUpdate(AudioConfigScript* self)
-        {
-            if (++self->m_Updates == 3)
-                VeltoEngine::Application_Quit();
-        }
-
         void DeclarePlayerTestAssembly(managed::Image* image)
         {
-            auto audioConfig = DeclareClass<AudioConfigScript>(image, "PlayerTests", "AudioConfigScript", ClassOf<VeltoEngine::MonoBehaviour>());
-            audioConfig.Field("m_Updates", &AudioConfigScript::m_Updates, kFieldPrivate);
-            audioConfig.Method<&OnAudioConfigurationChanged>("OnAudioConfigurationChanged", kMethodPrivate);
-            audioConfig.InstanceMethod<&AudioConfigAwake>("Awake", kMethodPrivate);
-            audioConfig.InstanceMethod<&AudioConfigUpdate>("Update", kMethodPrivate);
             using namespace managed;
             auto prefs = DeclareClass<PrefsScript>(image, "PlayerTests", "PrefsScript", ClassOf<VeltoEngine::MonoBehaviour>());
             prefs.InstanceMethod<&PrefsStart>("Start", kMethodPrivate);
@@ -421,6 +408,9 @@ namespace PlayerTests
             heldAsset.InstanceMethod<&CoroutineAssetStart>("Start", kMethodPrivate);
             heldAsset.InstanceMethod<&HoldAsset>("HoldAsset", kMethodPrivate);
             heldAsset.InstanceMethod<&UnloadUnusedAssets>("UnloadUnusedAssets", kMethodPrivate);
+            auto audioConfig = DeclareClass<AudioConfigScript>(image, "PlayerTests", "AudioConfigScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            audioConfig.Method<&OnAudioConfigurationChanged>("OnAudioConfigurationChanged", kMethodPrivate);
+            audioConfig.InstanceMethod<&AudioConfigAwake>("Awake", kMethodPrivate);
         }
 
         struct PlayerTestAssemblyRegistration

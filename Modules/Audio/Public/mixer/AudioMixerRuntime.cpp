@@ -308,11 +308,12 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
         {
             // A send whose target has no buffer has nothing to write into.
             const int to = definition.sendTarget;
-            if (to < 0 || size_t(to) >= runtime->effects.size() || runtime->effects[size_t(to)].sideChain.empty())
-                continue;
-            effect.sendTarget = runtime->effects[size_t(to)].sideChain.data();
-            effect.sendTargetSize = runtime->effects[size_t(to)].sideChain.size();
-            effect.unit = MakeBuiltInEffect(system, "Send", &AudioMixerSendProcess, &effect, nullptr);
+            if (to >= 0 && size_t(to) < runtime->effects.size() && !runtime->effects[size_t(to)].sideChain.empty())
+            {
+                effect.sendTarget = runtime->effects[size_t(to)].sideChain.data();
+                effect.sendTargetSize = runtime->effects[size_t(to)].sideChain.size();
+                effect.unit = MakeBuiltInEffect(system, "Send", &AudioMixerSendProcess, &effect, nullptr);
+            }
         }
         else if (definition.type == kMixerEffectFader)
         {
