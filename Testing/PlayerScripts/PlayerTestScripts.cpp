@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "Testing/PlayerScripts/PlayerTestScripts.h"
+
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -415,13 +417,19 @@ namespace PlayerTests
 
         struct PlayerTestAssemblyRegistration
         {
-            PlayerTestAssemblyRegistration()
-            {
-                RegisterCoreModuleImage();  // the base classes are declared first
-                RegisterAudioModuleImage();
-                managed::RegisterImageContents("VeltoPlayerTests.dll", &DeclarePlayerTestAssembly);
-            }
+            PlayerTestAssemblyRegistration() { RegisterPlayerTestScripts(); }
         };
         const PlayerTestAssemblyRegistration s_Registration;
     }
+}
+
+void RegisterPlayerTestScripts()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterCoreModuleImage();  // the base classes are declared first
+    RegisterAudioModuleImage();
+    managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclarePlayerTestAssembly);
 }
