@@ -353,9 +353,13 @@ TEST_F(AudioMixerTest, SinksCaptureTheMasterAndASilentMixerSuspends)
     mixer.Update(0.02f);
     EXPECT_FALSE(runtime.suspended);  // the channel still plays
 
+    // The master's level needs about 0.7 s to fall from -24 dB to the -60 dB threshold.
     EXPECT_EQ(FMOD_OK, channel->stop());
-    (void)PumpAudio(*manager, 256);
-    mixer.Update(0.02f);
+    (void)PumpAudio(*manager, 24000);
+    mixer.Update(0.5f);
+    EXPECT_FALSE(runtime.suspended);
+    (void)PumpAudio(*manager, 24000);
+    mixer.Update(0.5f);
     EXPECT_TRUE(runtime.suspended);
     EXPECT_FALSE(HeadActive(runtime));
     FMOD::Sound* again = nullptr;

@@ -29,17 +29,29 @@ namespace
     {
         AudioMixerRuntime::FaderRecord* record = static_cast<AudioMixerRuntime::FaderRecord*>(state->effectData);
         float peak = 0.0f;
-        double sum = 0.0;
         const unsigned int samples = frames * unsigned(inChannels);
         for (unsigned int i = 0; i < samples; ++i)
-        {
             peak = std::max(peak, std::fabs(in[i]));
-            sum += double(in[i]) * double(in[i]);
-        }
         if (record != nullptr)
         {
             record->metered = record->metered || peak > 0.0f;
-            std::atomic_ref<float>(record->measuredLevel).store(samples > 0 ? float(sum / samples) : 0.0f, std::memory_order_relaxed);
+            // The mean square settles within 1 % of a step in 0.3 s.
+            const float rate = float(state->sampleRate > 0 ? state->sampleRate : 48000);
+            const float coefficient = 1.0f - std::pow(0.01f, 1.0f / (0.3f * rate));
+            const int metered = std::min(inChannels, 8);
+            float level = 0.0f;
+            for (int c = 0; c < metered; ++c)
+            {
+                float meanSquare = record->meanSquare[c];
+                for (unsigned int frame = 0; frame < frames; ++frame)
+                {
+                    const float x = in[size_t(frame) * size_t(inChannels) + size_t(c)];
+                    meanSquare += coefficient * (x * x - meanSquare);
+                }
+                record->meanSquare[c] = meanSquare;
+                level = std::max(level, meanSquare);
+            }
+            std::atomic_ref<float>(record->measuredLevel).store(level, std::memory_order_relaxed);
         }
         std::memcpy(out, in, sizeof(float) * frames * unsigned(inChannels));
         return 0;

@@ -71,7 +71,10 @@ struct AudioMixerRuntime
         float level = 1.0f;
         bool active = false;
         bool metered = false;
-        float measuredLevel = 0.0f;  // mean square of the last block, written on the mixer thread
+        // Metering on the mixer thread: the smoothed mean square of up to 8 channels and the
+        // largest of them, the level the suspension test reads.
+        float meanSquare[8] = {};
+        float measuredLevel = 0.0f;
     };
     // "Duck Volume": parameters (threshold dB, ratio, attack ms, release ms, make-up gain dB, knee dB,
     // side-chain mix) and its state on the mixer thread.
