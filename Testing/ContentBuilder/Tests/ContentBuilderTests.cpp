@@ -155,6 +155,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ("VeltoEngine.PhysicsModule.dll", std::string(mono->GetAssemblies().assemblyNames[2].c_str()));
     EXPECT_EQ("VeltoEngine.VeltoWebRequestModule.dll", std::string(mono->GetAssemblies().assemblyNames[3].c_str()));
     EXPECT_EQ("VeltoEngine.AudioModule.dll", std::string(mono->GetAssemblies().assemblyNames[4].c_str()));
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[4]);  // an engine module
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[5].c_str()));
     ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
