@@ -168,7 +168,11 @@ namespace
         effect.duck.sideChain = side.data();
         effect.duck.sideChainSize = side.size();
         for (int block = 0; block < 200; ++block)
+        {
+            std::fill(side.begin(), side.end(), sideChain);  // what the sends add each block
             EXPECT_EQ(0, AudioMixerDuckVolumeProcess(&state, in.data(), out.data(), frames, 2, 2));
+        }
+        EXPECT_EQ(0.0f, side.back());  // heard once
         effect.duck.sideChain = nullptr;
         return out.back() / input;
     }
@@ -283,8 +287,10 @@ TEST_F(AudioMixerTest, SendsWriteIntoTheBufferOfTheirReceive)
     constant.startValues.insert(constant.startValues.end(), {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
     lostSend.type = kMixerEffectSend;
     lostSend.groupIndex = 1;
-    lostSend.sendTarget = 2;  // the duck has no buffer
-    constant.effects = {receive, send, duck, lostSend};
+    lostSend.sendTarget = 4;  // a fader has no buffer
+    AudioMixerEffectConstant fader;
+    fader.groupIndex = 1;
+    constant.effects = {receive, send, duck, lostSend, fader};
     AudioLogRecorder log;
     AudioMixer mixer("Game", constant);
     ASSERT_TRUE(mixer.EnsureRuntime());
@@ -295,7 +301,8 @@ TEST_F(AudioMixerTest, SendsWriteIntoTheBufferOfTheirReceive)
     EXPECT_EQ(runtime.effects[0].sideChain.data(), runtime.effects[1].sendTarget);
     for (size_t e : {0u, 1u, 2u})
         EXPECT_NE(nullptr, runtime.effects[e].unit) << e;
-    EXPECT_TRUE(runtime.effects[2].sideChain.empty());
+    EXPECT_EQ(runtime.effects[0].sideChain.size(), runtime.effects[2].sideChain.size());  // sends may aim at the duck
+    EXPECT_TRUE(runtime.effects[4].sideChain.empty());
     EXPECT_EQ(nullptr, runtime.effects[3].unit);
     EXPECT_EQ(1u, log.Count("AudioMixer: Instantiation of DSP effect of type -3 failed. The target platform does not seem to support it.\n"));
 

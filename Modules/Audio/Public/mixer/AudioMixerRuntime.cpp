@@ -201,6 +201,9 @@ int AudioMixerDuckVolumeProcess(AudioEffectState* state, float* in, float* out, 
         }
     }
     duck.meterGainDecibels = 20.0f * std::log10(std::max(duck.gain, 1e-10f));
+    // What the sends added is heard once.
+    if (duck.sideChain != nullptr)
+        std::fill_n(duck.sideChain, duck.sideChainSize, 0.0f);
     return 0;
 }
 
@@ -298,7 +301,8 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
     for (size_t e = 0; e < constant.effects.size(); ++e)
     {
         const int type = constant.effects[e].type;
-        bool target = type == kMixerEffectReceive || type == kMixerEffectSend;
+        // "Duck Volume" listens to the sends aimed at it: it gets a buffer like a receive.
+        bool target = type == kMixerEffectReceive || type == kMixerEffectSend || type == kMixerEffectDuckVolume;
         if (type == 0 || type >= 1000)
             if (AudioEffectWrapper* wrapper = pluginDefinition(constant.effects[e]))
                 target = (wrapper->GetDefinition().flags & kAudioEffectSideChainTarget) != 0;
@@ -313,7 +317,11 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
             continue;
         Group& group = runtime->groups[size_t(definition.groupIndex)];
         if (definition.type == kMixerEffectDuckVolume)
-            effect.unit = MakeBuiltInEffect(system, "Duck Volume", &AudioMixerDuckVolumeProcess, &effect, nullptr);
+        {
+            effect.duck.sideChain = effect.sideChain.data();
+            effect.duck.sideChainSize = effect.sideChain.size();
+            effect.unit = MakeBuiltInEffect(system, "Duck Volume", &AudioMixerDuckVolumeProcess, &effect, effect.sideChain.data());
+        }
         else if (definition.type == kMixerEffectReceive)
             effect.unit = MakeBuiltInEffect(system, "Receive", &AudioMixerReceiveProcess, &effect, effect.sideChain.data());
         else if (definition.type == kMixerEffectSend)

@@ -87,7 +87,7 @@ struct AudioMixerRuntime
         unsigned int frameCounter = 0;
         float meterLevelDecibels = -200.0f;
         float meterGainDecibels = 0.0f;
-        const float* sideChain = nullptr;
+        float* sideChain = nullptr;  // what sends aimed at the duck added this block
         size_t sideChainSize = 0;
     };
     struct Group
