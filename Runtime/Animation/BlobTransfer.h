@@ -133,6 +133,41 @@ namespace jorvane
         transfer.Transfer(ref, name);
     }
 
+    // One entry of a table: an offset pointer to a separately allocated structure ("OffsetPtr" node
+    // with one "data" child). The entry has the layout of the pointer it holds.
+    template<class T, size_t Alignment = alignof(T)>
+    struct OffsetTableEntry
+    {
+        OffsetPtr<T> pointer;
+
+        static const char* GetTypeString() { return "OffsetPtr"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            OffsetPtrRef<T, Alignment> ref{pointer};
+            ref.Transfer(transfer);
+        }
+    };
+
+    // A table: a count and an offset pointer to that many offset pointers, each to one structure. A
+    // read allocates the pointers (8-byte aligned, null) and then each structure in turn, read in
+    // full before the next, so the blob is laid out depth-first in stream order.
+    template<class T, size_t Alignment = alignof(T), class TransferFunction>
+    void TransferOffsetTable(TransferFunction& transfer, uint32_t& count, OffsetPtr<OffsetPtr<T>>& table, const char* name)
+    {
+        typedef OffsetTableEntry<T, Alignment> Entry;
+        static_assert(sizeof(Entry) == sizeof(OffsetPtr<T>) && std::is_standard_layout_v<Entry>);
+        OffsetPtr<Entry> entries;
+        // A read always builds a fresh table; what an earlier table pointed to stays in the blob.
+        if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer> || std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+            count = 0;
+        else
+            entries = reinterpret_cast<Entry*>(table.Get());
+        OffsetArrayRef<Entry> ref{count, entries};
+        transfer.Transfer(ref, name);
+        table = reinterpret_cast<OffsetPtr<T>*>(entries.Get());
+    }
+
     // A fixed-capacity array written with its capacity as count.
     template<class T, size_t Capacity>
     struct FixedArrayView

@@ -1,0 +1,25 @@
+#pragma once
+// Builds compiled controller constants in a controller's blob allocator for tests, content and
+// benchmarks (nothing in the engine compiles controllers).
+#include <cstdint>
+
+#include "Runtime/Animation/BlobAllocator.h"
+#include "Runtime/Animation/ControllerConstant.h"
+
+namespace animationwriter
+{
+    // The id of a name: the CRC-32 of its bytes.
+    uint32_t NameID(const char* text);
+
+    // "Player": two layers (the second additive, with a body mask and a two-entry skeleton mask) on one
+    // machine of three states "Idle", "Run" (a 1D blend tree: one inner node over two leaves playing
+    // clips 0 and 1, thresholds 0 and 1 on "Speed") and "Jump"; an any-state transition to "Jump" on the
+    // trigger "Jump"; an entry selector whose two routes lead to "Run" when "Grounded" holds and else to
+    // "Idle"; the parameters "Speed" (float 0.5), "Grounded" (bool true), "Jump" (trigger) and "Lives"
+    // (int 3).
+    jorvane::ControllerConstant* BuildPlayerControllerConstant(jorvane::memory::Allocator& allocator);
+
+    // The benchmark's controller: `stateCount` states, each with `transitionsPerState` transitions of
+    // two conditions and a three-node 1D blend tree.
+    jorvane::ControllerConstant* BuildLargeControllerConstant(jorvane::memory::Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState);
+}
