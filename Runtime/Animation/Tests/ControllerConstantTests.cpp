@@ -297,7 +297,7 @@ namespace
             EXPECT_EQ(13u, readTree.m_NodeArray[2]->m_ClipID);
             EXPECT_EQ(2.0f, read.m_Speed) << "the state's own fields keep what was read";
 
-            // The streamed read of the current form knows no leaf infos.
+            // Written back, the state takes the current version and no leaf infos.
             TypeTree current;
             GenerateTree(read, current);
             EXPECT_EQ(3, current.Root().GetNode().m_Version);
