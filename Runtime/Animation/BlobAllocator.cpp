@@ -104,3 +104,21 @@ namespace memory
     }
 }
 }
+
+#include "Runtime/Animation/BlobTransfer.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace jorvane
+{
+    void StopBlobRead(StreamReadTransfer& transfer, const char* field)
+    {
+        TransferStreamReader& stream = transfer.GetStream();
+        if (stream.IsOutOfBounds())
+            return;
+        const core::string path = stream.GetPath();
+        PostLogMessageFormat(path.c_str(), 0, kLogModeError, 0, "'%s': no storage for the animation data's \"%s\"; the rest of the data is not read",
+                             path.c_str(), field);
+        // Marks the stream out of bounds: every later read yields zeros.
+        (void)stream.CheckRange(stream.GetPosition(), INT64_MAX);
+    }
+}

@@ -18,6 +18,11 @@
 
 namespace jorvane
 {
+    // Called when the allocator refuses storage during a streamed read: what follows would be read out
+    // of place, so the rest of the stream is left unread (the stream counts as out of bounds) and an
+    // error names the source and the field.
+    void StopBlobRead(StreamReadTransfer& transfer, const char* field);
+
     template<class TransferFunction>
     memory::Allocator* GetBlobAllocator(TransferFunction& transfer)
     {
@@ -56,6 +61,7 @@ namespace jorvane
         uint32_t& count;
         OffsetPtr<T>& elements;
         memory::Allocator* allocator = nullptr;
+        bool refused = false;  // storage for a stored count was refused
 
         size_t size() const { return count; }
         T* data() const { return elements.Get(); }
@@ -67,11 +73,15 @@ namespace jorvane
                 return;
             count = 0;
             elements = nullptr;
-            if (n == 0 || allocator == nullptr || n > UINT32_MAX / sizeof(T))
+            if (n == 0)
+                return;
+            refused = true;
+            if (allocator == nullptr || n > UINT32_MAX / sizeof(T))
                 return;
             void* memory = allocator->Allocate(uint64_t(n) * sizeof(T), alignof(T));
             if (memory == nullptr)
                 return;
+            refused = false;
             T* typed = static_cast<T*>(memory);
             for (size_t i = 0; i < n; ++i)
                 new (typed + i) T();
@@ -84,6 +94,7 @@ namespace jorvane
         void Transfer(TransferFunction& transfer)
         {
             allocator = GetBlobAllocator(transfer);
+            refused = false;
             transfer.TransferSTLStyleArray(*this, kNoTransferMetaFlags);
         }
     };
@@ -93,6 +104,9 @@ namespace jorvane
     {
         OffsetArrayRef<T> ref{count, elements};
         transfer.Transfer(ref, name);
+        if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer>)
+            if (ref.refused)
+                StopBlobRead(transfer, name);
     }
 
     // A sub-structure behind an offset pointer. A null pointer gets a new structure first (type-tree
@@ -131,6 +145,9 @@ namespace jorvane
     {
         OffsetPtrRef<T, Alignment> ref{pointer};
         transfer.Transfer(ref, name);
+        if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer>)
+            if (pointer.IsNull())
+                StopBlobRead(transfer, name);
     }
 
     // One entry of a table: an offset pointer to a separately allocated structure ("OffsetPtr" node
@@ -166,6 +183,14 @@ namespace jorvane
         OffsetArrayRef<Entry> ref{count, entries};
         transfer.Transfer(ref, name);
         table = reinterpret_cast<OffsetPtr<T>*>(entries.Get());
+        if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer>)
+        {
+            bool refused = ref.refused;
+            for (uint32_t i = 0; i < count && !refused; ++i)
+                refused = table[i].IsNull();
+            if (refused)
+                StopBlobRead(transfer, name);
+        }
     }
 
     // A fixed-capacity array written with its capacity as count.

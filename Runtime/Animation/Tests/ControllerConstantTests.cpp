@@ -411,6 +411,49 @@ namespace
         }
     }
 
+    // An allocator that refuses once its budget is spent.
+    class LimitedAllocator : public Allocator
+    {
+    public:
+        explicit LimitedAllocator(uint64_t budgetBytes) : budget(budgetBytes) {}
+        void* Allocate(uint64_t size, size_t alignment) override
+        {
+            if (size > budget)
+                return nullptr;
+            budget -= size;
+            return chained.Allocate(size, alignment);
+        }
+        void Deallocate(void*) override {}
+
+        ChainedAllocator chained{16384, kMemTempAlloc};
+        uint64_t budget;
+    };
+
+    TEST(ControllerConstant, ARefusedAllocationStopsTheReadWithOneErrorNamingTheSourceAndField)
+    {
+        ChainedAllocator allocator(16384, kMemTempAlloc);
+        ControllerConstant* source = animationwriter::BuildPlayerControllerConstant(allocator);
+        const dynamic_array<uint8_t> bytes = WriteStreamed(*source, 0, &allocator);
+        TrackingAllocator full;
+        ControllerConstant complete;
+        ReadStreamed(complete, bytes, 0, &full);
+        // Every budget short of the whole blob stops somewhere; nothing after the stop is read.
+        for (uint64_t budget : {uint64_t(0), uint64_t(40), full.GetUsedBytes() / 2, full.GetUsedBytes() - 1})
+        {
+            SCOPED_TRACE(budget);
+            AnimationLogCapture log;
+            LimitedAllocator limited(budget);
+            ControllerConstant read;
+            ReadStreamed(read, bytes, 0, &limited, "Player.asset");
+            ASSERT_FALSE(log.entries.empty());
+            EXPECT_NE(std::string::npos, log.entries[0].message.find("'Player.asset': no storage for the animation data's")) << log.entries[0].message;
+            // The default bools are the blob's last allocation: never reached.
+            EXPECT_TRUE(read.m_DefaultValues.Get() == nullptr || read.m_DefaultValues->m_BoolValues.Get() == nullptr);
+            core::string problem;
+            (void)ValidateControllerConstant(read, 2, problem);  // safe on what was read
+        }
+    }
+
     // Damaged constants, one change each to the "Player" constant, with the words the check names.
     TEST(ControllerConstant, TheChecksRefuseDamagedConstants)
     {
