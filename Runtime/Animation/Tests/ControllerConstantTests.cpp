@@ -429,7 +429,7 @@ namespace
         uint64_t budget;
     };
 
-    TEST(ControllerConstant, ARefusedAllocationStopsTheReadWithOneErrorNamingTheSourceAndField)
+    TEST(ControllerConstant, ARefusedAllocationStopsTheReadWithAnErrorNamingTheSourceAndField)
     {
         ChainedAllocator allocator(16384, kMemTempAlloc);
         ControllerConstant* source = animationwriter::BuildPlayerControllerConstant(allocator);
