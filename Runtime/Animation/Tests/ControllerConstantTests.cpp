@@ -356,6 +356,28 @@ namespace
         }
     };
 
+    // A state that stored its path id under the older name.
+    struct OldStateID
+    {
+        uint32_t id = 77;
+        static const char* GetTypeString() { return "StateConstant"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer) { transfer.Transfer(id, "m_ID"); }
+    };
+
+    TEST(ControllerConstant, AnOlderStateIdFillsThePathId)
+    {
+        OldStateID old;
+        TypeTree tree;
+        GenerateTree(old, tree);
+        const dynamic_array<uint8_t> bytes = WriteStreamed(old);
+        ChainedAllocator target(4096, kMemTempAlloc);
+        StateConstant read;
+        ReadSafe(read, tree, bytes, 0, &target);
+        EXPECT_EQ(77u, read.m_PathID);
+        EXPECT_EQ(1.0f, read.m_Speed) << "the absent fields keep their construction values";
+    }
+
     TEST(ControllerConstant, AnOlderHumanLayerListFillsTheLayerList)
     {
         ChainedAllocator allocator(4096, kMemTempAlloc);
