@@ -1,4 +1,6 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
+
+#include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
@@ -239,4 +241,6 @@ void RegisterCoreModuleImage()
     // The value types' members, math, time, touch, keyboard and support types, once every value
     // type above is declared.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleMathAndSupport);
+    // Events, once the engine objects, the serialization attributes and the delegate helpers are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareEventClasses);
 }

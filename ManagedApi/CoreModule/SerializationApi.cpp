@@ -8,6 +8,22 @@ namespace VeltoEngine
     class SerializeField : public managed::Object
     {
     };
+    // Reading a field also fills it from data stored under the attribute's former name.
+    class FormerlySerializedAsAttribute : public managed::Object
+    {
+    public:
+        managed::String* m_oldName;
+    };
+    // Names the native class a managed class stands for.
+    class NativeClassAttribute : public managed::Object
+    {
+    public:
+        managed::String* m_QualifiedNativeName;
+    };
+    void FormerlySerializedAs_ctor(FormerlySerializedAsAttribute* self, managed::String* oldName) { self->m_oldName = oldName; }
+    managed::String* FormerlySerializedAs_get_oldName(FormerlySerializedAsAttribute* self) { return self->m_oldName; }
+    void NativeClass_ctor(NativeClassAttribute* self, managed::String* name) { self->m_QualifiedNativeName = name; }
+    managed::String* NativeClass_get_QualifiedNativeName(NativeClassAttribute* self) { return self->m_QualifiedNativeName; }
 
     // The finalizers release their native values on the finalizer thread: the releasing calls only
     // free memory the object owns.
@@ -36,6 +52,16 @@ namespace VeltoEngine
     {
         using namespace managed;
         DeclareClass<SerializeField>(image, "VeltoEngine", "SerializeField", GetCoreClass("System", "Attribute"), kClassPublic | kClassSealed);
+        Class* attribute = GetCoreClass("System", "Attribute");
+        auto formerly = DeclareClass<FormerlySerializedAsAttribute>(image, "VeltoEngine.Serialization", "FormerlySerializedAsAttribute", attribute,
+                                                                    kClassPublic | kClassSealed);
+        formerly.Field("m_oldName", &FormerlySerializedAsAttribute::m_oldName, kFieldPrivate);
+        formerly.InstanceMethod<&FormerlySerializedAs_ctor>(".ctor");
+        formerly.InstanceMethod<&FormerlySerializedAs_get_oldName>("get_oldName");
+        auto nativeClass = DeclareClass<NativeClassAttribute>(image, "VeltoEngine", "NativeClassAttribute", attribute, kClassPublic | kClassSealed);
+        nativeClass.Field("m_QualifiedNativeName", &NativeClassAttribute::m_QualifiedNativeName, kFieldPrivate);
+        nativeClass.InstanceMethod<&NativeClass_ctor>(".ctor");
+        nativeClass.InstanceMethod<&NativeClass_get_QualifiedNativeName>("get_QualifiedNativeName");
         auto receiver = DeclareInterface(image, "VeltoEngine", "ISerializationCallbackReceiver");
         TypeRef voidType{GetCoreClass("System", "Void")};
         receiver.AbstractMethod("OnBeforeSerialize", {}, voidType);

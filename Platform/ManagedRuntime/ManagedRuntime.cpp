@@ -5,6 +5,7 @@
 
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -201,6 +202,43 @@ namespace managed
     {
         std::lock_guard<std::recursive_mutex> lock(MetadataLock());
         return index >= 0 && size_t(index) < image->classList.size() ? image->classList[size_t(index)] : nullptr;
+    }
+
+    Class* ClassFromAssemblyQualifiedName(const char* name)
+    {
+        if (!name)
+            return nullptr;
+        const auto trim = [](std::string text) {
+            const size_t first = text.find_first_not_of(' ');
+            const size_t last = text.find_last_not_of(' ');
+            return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        };
+        const std::string text = name;
+        const size_t comma = text.find(',');
+        const std::string fullName = trim(text.substr(0, comma));
+        std::string assembly = comma == std::string::npos ? std::string() : trim(text.substr(comma + 1, text.find(',', comma + 1) - comma - 1));
+        if (fullName.empty())
+            return nullptr;
+        const size_t slash = fullName.find('/');
+        const size_t dot = fullName.rfind('.', slash);
+        const std::string nameSpace = dot == std::string::npos ? std::string() : fullName.substr(0, dot);
+        const std::string className = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
+        if (assembly.empty())
+            return ClassFromName(GetCoreImage(), nameSpace.c_str(), className.c_str());
+        if (Class* klass = ClassFromName(ImageFromName(assembly.c_str()), nameSpace.c_str(), className.c_str()))
+            return klass;
+        std::vector<Image*> modules;
+        {
+            std::lock_guard<std::recursive_mutex> lock(MetadataLock());
+            for (const auto& [key, image] : State().images)
+                if (image->assemblyName.size() > assembly.size() && image->assemblyName.compare(0, assembly.size() + 1, assembly + ".") == 0)
+                    modules.push_back(image);
+        }
+        std::sort(modules.begin(), modules.end(), [](Image* a, Image* b) { return a->name < b->name; });
+        for (Image* image : modules)
+            if (Class* klass = ClassFromName(image, nameSpace.c_str(), className.c_str()))
+                return klass;
+        return nullptr;
     }
 
     // ---- Threads ----
@@ -504,6 +542,7 @@ namespace managed
 
     void GCCollect() { GC_gcollect(); }
     uint64_t GCGetHeapSize() { return GC_get_heap_size(); }
+    uint64_t GCGetAllocatedBytes() { return GC_get_total_bytes(); }
 
     namespace
     {

@@ -128,6 +128,10 @@ namespace managed
     // ---- Classes ----
     // Namespace and name; "Outer/Inner" names a nested class.
     Class* ClassFromName(Image* image, const char* nameSpace, const char* name);
+    // "Ns.Name, Assembly[, Version=...]" (nested classes as "Ns.Outer/Inner"); without an assembly
+    // part the core library is searched. A miss in an assembly goes on in the assemblies named
+    // "<Assembly>.*" (the engine assembly's modules). Null when nothing matches; never raises.
+    Class* ClassFromAssemblyQualifiedName(const char* name);
     Class* GetCoreClass(const char* nameSpace, const char* name);  // a class of the core library
     const char* ClassGetName(Class* klass);
     const char* ClassGetNamespace(Class* klass);
@@ -267,6 +271,7 @@ namespace managed
     // ---- Collection and GC handles ----
     void GCCollect();
     uint64_t GCGetHeapSize();
+    uint64_t GCGetAllocatedBytes();  // bytes the collector handed out since start-up
     GCHandle GCHandleNew(Object* object, bool pinned);  // strong (objects never move: pinned is the same)
     GCHandle GCHandleNewWeak(Object* object);           // cleared when the object is collected
     Object* GCHandleGetTarget(GCHandle handle);

@@ -188,6 +188,13 @@ namespace managed
         void EventArgsConstruct(EventArgsObject*) {}
     }
 
+    Class* DeclareDelegateClass(Image* image, const char* nameSpace, const char* name, int genericCount,
+                                std::initializer_list<TypeRef> parameters, const TypeRef& returnType)
+    {
+        return delegates::DeclareDelegateType(image, nameSpace, name, GetCoreClass("System", "MulticastDelegate"), genericCount, parameters,
+                                              returnType);
+    }
+
     Delegate* DelegateNew(Class* delegateClass, Object* target, Method* method)
     {
         Delegate* delegate = static_cast<Delegate*>(ObjectNew(delegateClass));

@@ -4,6 +4,8 @@
 // C++-written managed code calls directly (delegates, collections, the unhandled-exception route).
 // Declared into "mscorlib.dll" by DeclareClassLibrary when the core library is declared.
 
+#include <initializer_list>
+
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 
 namespace managed
@@ -35,6 +37,11 @@ namespace managed
     Delegate* DelegateRemove(Delegate* source, Delegate* value);
     int32_t DelegateInvocationCount(Delegate* delegate);  // 0 for null
     bool DelegateEquals(Delegate* a, Delegate* b);
+    struct TypeRef;
+    // Declares a sealed delegate class deriving from System.MulticastDelegate whose Invoke takes
+    // the parameters and gives the result (generic parameters of the class allowed).
+    Class* DeclareDelegateClass(Image* image, const char* nameSpace, const char* name, int genericCount,
+                                std::initializer_list<TypeRef> parameters, const TypeRef& returnType);
 
     // ---- Text ----
     String* StringConcat(String* a, String* b);  // null reads as ""
