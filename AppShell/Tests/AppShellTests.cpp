@@ -594,6 +594,24 @@ TEST(PlayerProcessTest, TheSampleSpawnsASpinnerAndItsCoroutineDestroysIt)
     EXPECT_EQ(0u, CountOccurrences(run.output, "FailedToLoadScriptObject")) << run.output;
 }
 
+// The sample scene stores one persistent call in the script's score event (the script's own
+// OnScore with the fixed argument 7); Start adds a run-time listener and the first Update raises the
+// event with 1: the stored call runs first, then the listener, once each. The start-up finds the
+// serialization and event classes the engine's class table names.
+TEST(PlayerProcessTest, TheSampleScoreEventCallsItsStoredCallThenItsRuntimeListener)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "2"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "SampleScript: OnScore(7)\n")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "\n1\n")) << run.output;
+    const size_t stored = run.output.find("SampleScript: OnScore(7)\n");
+    ASSERT_NE(std::string::npos, stored) << run.output;
+    EXPECT_LT(stored, run.output.find("\n1\n")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "VeltoEngine.Serialization.FormerlySerializedAsAttribute")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "VeltoEngine.Events.VeltoEventBase")) << run.output;
+}
+
 // A script computes with Mathf, Random, Color32 and Quaternion, and sets Time.timeScale: 101 is
 // refused with the engine's message and leaves the scale alone, 0 and 100 are taken.
 TEST(PlayerProcessTest, AScriptComputesWithTheMathTypesAndTheTimeScaleKeepsItsRange)

@@ -5,6 +5,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
@@ -21,6 +22,7 @@ namespace Sample
         public:
             int32_t m_Updates;
             VeltoEngine::GameObject* m_Spawned;
+            VeltoEngine::Events::VeltoEvent1* onScore;  // a Sample.ScoreEvent; the scene stores its persistent call
         };
         // Turns its object a quarter about y each Update and logs the Euler angles it arrives at.
         class Spinner : public VeltoEngine::MonoBehaviour
@@ -30,6 +32,10 @@ namespace Sample
         void Log(const char* message) { VeltoEngine::Debug_Log(managed::StringNew(message)); }
 
         void Awake(SampleScript*) { Log("SampleScript: Awake"); }
+        // The score event's persistent call (stored in the scene with its fixed argument).
+        void OnScore(SampleScript*, int32_t score) { Log(("SampleScript: OnScore(" + std::to_string(score) + ")").c_str()); }
+        // The run-time listener Start adds: logs the raised score.
+        void ShowScore(SampleScript*, int32_t score) { Log(std::to_string(score).c_str()); }
         // Spawns a game object with a Spinner under this one (its local pose kept), logs whether the
         // child query finds that spinner, and starts the coroutine that destroys it again.
         void Start(SampleScript* self)
@@ -41,6 +47,13 @@ namespace Sample
             Transform_SetParent(GameObject_get_transform(self->m_Spawned), Component_get_transform(self), false);
             Log(spinner != nullptr && Component_GetComponentInChildren<Spinner>(self) == spinner ? "True" : "False");
             (void)MonoBehaviour_StartCoroutine(self, managed::StringNew("DestroySpawned"));
+            if (self->onScore != nullptr)
+            {
+                managed::Class* int32 = managed::GetCoreClass("System", "Int32");
+                managed::Class* action = managed::ClassInflate(Events::VeltoAction1Definition(), &int32, 1);
+                managed::Method* show = managed::ClassGetMethodFromName(managed::ObjectGetClass(self), "ShowScore", 1);
+                Events::VeltoEvent1_AddListener(self->onScore, managed::DelegateNew(action, self, show));
+            }
         }
         // One frame later destroys the spawned object; the frame after, its handle equals null and
         // reports instance id 0.
@@ -67,6 +80,8 @@ namespace Sample
         {
             using namespace VeltoEngine;
             Log("SampleScript: Update");
+            if (self->m_Updates == 0 && self->onScore != nullptr)
+                Events::VeltoEvent1_InvokeWith(self->onScore, int32_t(1));
             Transform* transform = Component_get_transform(self);
             const Vector3 step = Vector3_op_Multiply(Quaternion_op_MultiplyVector(Quaternion_Euler(0, 90, 0), Vector3_get_forward()), 0.5f);
             Vector3 position = Vector3_op_Addition(Transform_get_position(transform), step);
@@ -110,7 +125,15 @@ namespace Sample
             auto crate = managed::DeclareClass<CrateScript>(image, "Sample", "CrateScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
             crate.InstanceMethod<&CrateOnCollisionEnter>("OnCollisionEnter", managed::kMethodPrivate)
                 .Param(0, g_CollisionClass != nullptr ? g_CollisionClass : managed::GetCoreClass("System", "Object"));
+                        managed::Class* int32 = managed::GetCoreClass("System", "Int32");
+            managed::Class* scoreEvent = managed::DeclareDerivedClass(image, "Sample", "ScoreEvent",
+                                                                      managed::ClassInflate(VeltoEngine::Events::VeltoEvent1Definition(), &int32, 1),
+                                                                      managed::kClassPublic | managed::kClassSerializable)
+                                             .Get();
             auto script = managed::DeclareClass<SampleScript>(image, "Sample", "SampleScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
+            script.FieldOf("onScore", &SampleScript::onScore, managed::TypeRef{scoreEvent});
+            script.InstanceMethod<&OnScore>("OnScore", managed::kMethodPrivate);
+            script.InstanceMethod<&ShowScore>("ShowScore", managed::kMethodPrivate);
             script.Field("m_Updates", &SampleScript::m_Updates, managed::kFieldPrivate);
             script.Field("m_Spawned", &SampleScript::m_Spawned, managed::kFieldPrivate);
             script.InstanceMethod<&DestroySpawned>("DestroySpawned", managed::kMethodPrivate);

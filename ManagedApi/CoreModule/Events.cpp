@@ -398,6 +398,8 @@ namespace VeltoEngine::Events
         managed::Method* method = VeltoEventBase_FindPersistentMethod(event, self);
         if (method == nullptr)
             return nullptr;
+        if (self->m_Arguments == nullptr)
+            self->m_Arguments = static_cast<ArgumentCache*>(managed::ObjectNew(g_ArgumentCache));
         ArgumentCache* arguments = self->m_Arguments;
         switch (PersistentCallMode(self->m_Mode))
         {
@@ -454,20 +456,32 @@ namespace VeltoEngine::Events
             self->m_EventTypeName = managed::StringNew(name);
             managed::FreeText(name);
         }
+        // An event made without its constructor gets its call list on first use.
+        InvokableCallList* CallsOf(VeltoEventBase* self)
+        {
+            if (self->m_Calls == nullptr)
+            {
+                self->m_Calls = static_cast<InvokableCallList*>(managed::ObjectNew(g_InvokableCallList));
+                InvokableCallList_ctor(self->m_Calls);
+                self->m_CallsDirty = true;
+            }
+            return self->m_Calls;
+        }
         void MarkPersistentCallsDirty(VeltoEventBase* self)
         {
-            InvokableCallList_ClearPersistentCalls(self->m_Calls);
+            InvokableCallList_ClearPersistentCalls(CallsOf(self));
             self->m_CallsDirty = true;
         }
         void RebindIfDirty(VeltoEventBase* self)
         {
+            (void)CallsOf(self);
             if (!self->m_CallsDirty)
                 return;
             // A binding that raised left the calls bound before the failing record in the list:
             // start from an empty list so that they are not bound twice.
-            InvokableCallList_ClearPersistentCalls(self->m_Calls);
+            InvokableCallList_ClearPersistentCalls(CallsOf(self));
             if (self->m_StoredListeners != nullptr)
-                PersistentCallGroup_BindAll(self->m_StoredListeners, self->m_Calls, self);
+                PersistentCallGroup_BindAll(self->m_StoredListeners, CallsOf(self), self);
             self->m_CallsDirty = false;
         }
         void VeltoEventBase_OnBeforeSerialize(VeltoEventBase*) {}
@@ -488,21 +502,21 @@ namespace VeltoEngine::Events
         MarkPersistentCallsDirty(self);
         WriteEventTypeName(self);
     }
-    void VeltoEventBase_AddRuntimeCall(VeltoEventBase* self, BaseInvokableCall* call) { InvokableCallList_AddRuntimeCall(self->m_Calls, call); }
+    void VeltoEventBase_AddRuntimeCall(VeltoEventBase* self, BaseInvokableCall* call) { InvokableCallList_AddRuntimeCall(CallsOf(self), call); }
     void VeltoEventBase_RemoveRuntimeCalls(VeltoEventBase* self, managed::Object* target, managed::Method* method)
     {
-        InvokableCallList_RemoveRuntimeCalls(self->m_Calls, target, method);
+        InvokableCallList_RemoveRuntimeCalls(CallsOf(self), target, method);
     }
-    void VeltoEventBase_RemoveAllListeners(VeltoEventBase* self) { InvokableCallList_ClearRuntimeCalls(self->m_Calls); }
+    void VeltoEventBase_RemoveAllListeners(VeltoEventBase* self) { InvokableCallList_ClearRuntimeCalls(CallsOf(self)); }
     managed::ListObject* VeltoEventBase_PrepareCalls(VeltoEventBase* self)
     {
         RebindIfDirty(self);
-        return InvokableCallList_GetCallsToInvoke(self->m_Calls);
+        return InvokableCallList_GetCallsToInvoke(CallsOf(self));
     }
 
     managed::Method* VeltoEventBase_FindPersistentMethod(VeltoEventBase* self, PersistentCall* call)
     {
-        managed::Class* type = ResolveArgumentType(call->m_Arguments);
+        managed::Class* type = call->m_Arguments != nullptr ? ResolveArgumentType(call->m_Arguments) : managed::ClassOf<VeltoEngine::Object>();
         return VeltoEventBase_FindMethodForMode(self, call->m_MethodName, call->m_TargetObject, call->m_Mode, type);
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
@@ -154,6 +155,36 @@ namespace contentbuilder
 
     void InstallBundleLayerServices() { InstallMonoLayer(); }
 
+    // A script with an "onScore" event field (the sample's) gets one persistent call in it: the
+    // script itself as target, method "OnScore", the fixed int argument 7. Nothing for other scripts.
+    static void StoreSamplePersistentCall(MonoBehaviour& behaviour)
+    {
+        managed::Object* instance = behaviour.GetInstance();
+        managed::Field* field = instance != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(instance), "onScore") : nullptr;
+        managed::Image* coreModule = managed::ImageFromName("VeltoEngine.CoreModule.dll");
+        managed::Class* recordClass = managed::ClassFromName(coreModule, "VeltoEngine.Events", "PersistentCall");
+        if (field == nullptr || recordClass == nullptr)
+            return;
+        const auto at = [](managed::Object* object, const char* name) {
+            managed::Field* member = managed::ClassGetFieldFromName(managed::ObjectGetClass(object), name);
+            return reinterpret_cast<char*>(object) + managed::FieldGetOffset(member);
+        };
+        managed::Object* exception = nullptr;
+        managed::Object* event = managed::ObjectNewAndConstruct(managed::ClassFromType(managed::FieldGetType(field)), &exception);
+        managed::Object* record = managed::ObjectNewAndConstruct(recordClass, &exception);
+        if (exception != nullptr || event == nullptr || record == nullptr)
+            return;
+        *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(instance) + managed::FieldGetOffset(field)) = event;
+        *reinterpret_cast<managed::Object**>(at(record, "m_TargetObject")) = instance;
+        *reinterpret_cast<managed::String**>(at(record, "m_MethodName")) = managed::StringNew("OnScore");
+        *reinterpret_cast<int32_t*>(at(record, "m_Mode")) = 3;  // the fixed int argument
+        *reinterpret_cast<int32_t*>(at(*reinterpret_cast<managed::Object**>(at(record, "m_Arguments")), "m_IntArgument")) = 7;
+        managed::Object* group = *reinterpret_cast<managed::Object**>(at(event, "m_StoredListeners"));
+        managed::Object* records = *reinterpret_cast<managed::Object**>(at(group, "m_ListenerRecords"));
+        void* args[] = {record};
+        managed::RuntimeInvoke(managed::ClassGetMethodFromName(managed::ObjectGetClass(records), "Add", 1), records, args, &exception);
+    }
+
     bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error)
     {
         const std::string data = bundleFolder + "/Data";
@@ -175,6 +206,19 @@ namespace contentbuilder
             (void)remove((data + "/boot.config").c_str());  // a copy without it: absence is the point
 
         BuiltObjects built;
+        // While the scene is written, the bundle's script manager stands in the engine's slot when the
+        // script's assembly is compiled in, so that the script's fields are written with it; the
+        // previous manager is back before the built objects go.
+        struct ScriptManagerSlot
+        {
+            bool taken = false;
+            GameManager* previous = nullptr;
+            ~ScriptManagerSlot()
+            {
+                if (taken)
+                    SetManagerInSlot(kMonoManagerSlot, previous);
+            }
+        } scriptManagerSlot;
 
         // The sample script's asset, kept by "globalgamemanagers.assets" at local id 2.
         MonoScript* script = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
@@ -277,6 +321,15 @@ namespace contentbuilder
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
                     mono.GetAssemblies().assemblyTypes.push_back(0);
                 }
+                if (managed::ImageFromName(options.scriptAssembly.c_str()) != nullptr)
+                {
+                    mono.AwakeAfterLoad(kDidLoadFromDisk);
+                    scriptManagerSlot.previous = GetMonoManagerPtr();
+                    scriptManagerSlot.taken = true;
+                    SetManagerInSlot(kMonoManagerSlot, &mono);
+                    script->AfterReload();  // the scripts find their classes in the manager's assemblies
+                    crateScript->AfterReload();
+                }
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();
                 mono.GetScripts().push_back(reference);
@@ -328,6 +381,7 @@ namespace contentbuilder
         sample->AddComponentInternal(static_cast<Component*>(sampleTransform));
         behaviour->Reset();
         behaviour->SetScript(script->GetInstanceID());
+        StoreSamplePersistentCall(*behaviour);
         behaviour->SetEnabledFlagInternal(true);
         sample->AddComponentInternal(behaviour);
         GameObject* ground = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "GameScripts/Sample/SampleScript.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
@@ -66,6 +68,8 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
+    // The sample's scripts are compiled in: the scene stores the sample script's fields.
+    RegisterSampleScripts();
     // The engine without data, as the player starts it: the bundle's objects are written through
     // the engine's own classes and layers.
     if (!StartEngine(EngineStartProfile::kEngine))
@@ -73,6 +77,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "VeltoContentBuilder: the engine did not start\n");
         return 1;
     }
+    // The managed runtime without data folders: the sample script's instance holds the fields the
+    // scene stores.
+    (void)InitializeScriptingRuntime("", "", 1, argv);
 
     std::string error;
     if (!contentbuilder::WriteSampleBundle(argv[1], options, error))
@@ -80,5 +87,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "VeltoContentBuilder: %s\n", error.c_str());
         return 1;
     }
+    ShutdownScriptingRuntime();
     return 0;
 }

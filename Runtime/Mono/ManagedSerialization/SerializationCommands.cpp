@@ -5,6 +5,7 @@
 #include <set>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 // The lists of one class, one per key: nine slots, five for this library's keys and the rest for
 // those the registered builders add.
@@ -181,7 +183,7 @@ namespace
     }
 
     void BuildClassCommands(ScriptingClassPtr klass, int depth, uint16_t key, const TransferCallbackTable& table, SerializationCommandList& list,
-                            bool isBaseClass, const FieldBuildInfo* parent);
+                            bool isBaseClass, const FieldBuildInfo* parent, const char* containerName);
 
     ScriptFieldDescription Describe(const FieldBuildInfo& info)
     {
@@ -205,7 +207,7 @@ namespace
     {
         SerializationCommandList nested;
         nested.depthLimitReported = list.depthLimitReported;
-        BuildClassCommands(nestedClass, depth, info.key, table, nested, false, &info);
+        BuildClassCommands(nestedClass, depth, info.key, table, nested, false, &info, managed::ClassGetName(nestedClass));
         if ((info.key & 0x100) == 0 || !nested.commands.empty())
         {
             command.field.nestedCommandCount = uint32_t(nested.commands.size());
@@ -334,14 +336,36 @@ namespace
         return IsDictionary(klass);
     }
 
+    // A field marked FormerlySerializedAs is also read from data stored under each former name: the
+    // names join the engine's renamed fields under the type name its container is read with.
+    void RegisterFormerNames(managed::Field* field, const char* containerName)
+    {
+        managed::Class* formerly = managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine.Serialization", "FormerlySerializedAsAttribute");
+        if (formerly == nullptr || containerName == nullptr)
+            return;
+        const int count = managed::FieldGetAttributeCount(field);
+        for (int i = 0; i < count; ++i)
+        {
+            managed::Attribute* attribute = managed::FieldGetAttribute(field, i);
+            if (managed::AttributeGetClass(attribute) != formerly || managed::AttributeGetArgumentCount(attribute) < 1)
+                continue;
+            if (const char* oldName = managed::AttributeGetStringArgument(attribute, 0); oldName != nullptr && *oldName != '\0')
+            {
+                static std::mutex s_Lock;
+                std::lock_guard<std::mutex> lock(s_Lock);
+                RegisterAllowNameConversion(containerName, oldName, managed::FieldGetName(field));
+            }
+        }
+    }
+
     void BuildClassCommands(ScriptingClassPtr klass, int depth, uint16_t key, const TransferCallbackTable& table, SerializationCommandList& list,
-                            bool isBaseClass, const FieldBuildInfo* parent)
+                            bool isBaseClass, const FieldBuildInfo* parent, const char* containerName)
     {
         if (!isBaseClass)
             AppendSerializationCallback(klass, table, list, true);
         managed::Class* base = managed::ClassGetParent(klass);
         if (base != nullptr && base != managed::GetCoreClass("System", "Object") && !managed::ClassIsValueType(klass) && !IsEngineBaseClass(base))
-            BuildClassCommands(base, depth, key, table, list, true, nullptr);
+            BuildClassCommands(base, depth, key, table, list, true, nullptr, containerName);
         const int count = managed::ClassGetFieldCount(klass);
         for (int i = 0; i < count; ++i)
         {
@@ -356,7 +380,10 @@ namespace
             info.depth = depth;
             info.parent = parent;
             if (info.klass != nullptr && ShouldSerializeField(list, klass, info))
+            {
+                RegisterFormerNames(info.field, containerName);
                 AddFieldSerializationCommands(table, info, list);
+            }
         }
         if (!isBaseClass)
             AppendSerializationCallback(klass, table, list, false);
@@ -393,7 +420,7 @@ void BuildSerializationCommands(ScriptingClassPtr klass, uint16_t key, Serializa
     const TransferCallbackTable* table = GetTransferCommandTable(key);
     if (klass == nullptr || table == nullptr)
         return;
-    BuildClassCommands(klass, 0, key, *table, list, false, nullptr);
+    BuildClassCommands(klass, 0, key, *table, list, false, nullptr, "MonoBehaviour");
 }
 
 const SerializationCommandList* GetCachedSerializationCommands(MonoScriptCache* cache, uint16_t key)
