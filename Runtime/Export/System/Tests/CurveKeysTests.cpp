@@ -66,7 +66,8 @@ TEST_F(CurveKeysTest, KeysComeBackAsANewManagedKeyframeArraySortedWithoutNonFini
 }
 
 // The core module's class table finds the optional value and support types the core module now
-// declares, beside the vector, colour, rectangle, bounds, quaternion and matrix types.
+// declares, beside the vector, colour, rectangle, bounds, quaternion and matrix types, the events'
+// base class and the attribute naming a field's former names.
 TEST_F(CurveKeysTest, TheCoreClassTableFindsTheValueAndSupportTypes)
 {
     const CoreScriptingClasses* classes = GetCoreScriptingClasses();
@@ -78,7 +79,9 @@ TEST_F(CurveKeysTest, TheCoreClassTableFindsTheValueAndSupportTypes)
     };
     const Case cases[] = {{"BoneWeight", classes->boneWeight}, {"TrackedReference", classes->trackedReference}, {"Vector3", classes->vector3},
                           {"Color", classes->color},           {"Rect", classes->rect},                         {"Bounds", classes->bounds},
-                          {"Quaternion", classes->quaternion}, {"Matrix4x4", classes->matrix4x4}};
+                          {"Quaternion", classes->quaternion}, {"Matrix4x4", classes->matrix4x4},
+                          {"VeltoEventBase", classes->veltoEventBase},
+                          {"FormerlySerializedAsAttribute", classes->formerlySerializedAsAttribute}};
     for (const Case& c : cases)
     {
         ASSERT_NE(nullptr, c.klass) << c.name;
