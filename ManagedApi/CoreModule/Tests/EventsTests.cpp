@@ -68,6 +68,7 @@ namespace event_tests
     class PlainTarget : public managed::Object
     {
     };
+    void PlainPing(PlainTarget*) { g_Log.push_back("Ping"); }
 
     void DeclareFixtures(managed::Image* image)
     {
@@ -94,7 +95,7 @@ namespace event_tests
         listener.InstanceMethod<&RemoveDuring>("RemoveDuring");
         DeclareDerivedClass(image, "EventFixtures", "Lens", ClassOf<Behaviour>());
         auto plain = DeclareClass<PlainTarget>(image, "EventFixtures", "PlainTarget");
-        plain.InstanceMethod<&Ping>("Ping");
+        plain.InstanceMethod<&PlainPing>("Ping");
         Class* int32 = GetCoreClass("System", "Int32");
         Class* single = GetCoreClass("System", "Single");
         DeclareDerivedClass(image, "EventFixtures", "IntEvent", ClassInflate(VeltoEvent1Definition(), &int32, 1));
