@@ -38,7 +38,9 @@ namespace contentbuilder
         int32_t managerInBuildSettingsSlot = 0;    // a class id put into the build settings' slot instead (0: none)
         std::vector<int32_t> graphicsAPIs = {16, 11, 8};
         // The behaviour of the first scene's "Sample" game object: the sample script, or another
-        // script class the player has (the process tests' scripts).
+        // script class the player has (the process tests' scripts). When the script's assembly is
+        // compiled into the builder, the behaviour's script fields are written too (the sample
+        // script's score event with its one persistent call).
         std::string scriptAssembly = kSampleAssembly;
         std::string scriptNamespace = kSampleNamespace;
         std::string scriptClass = kSampleClass;
