@@ -2,7 +2,10 @@
 // The sample game's script, Sample.SampleScript of "Assembly-CSharp.dll": a behaviour that logs its
 // Awake, Start and each Update, and the focus and pause messages it receives; its Start spawns a
 // child with a second script, Sample.Spinner, that turns each Update, and destroys it again from a
-// coroutine; and Sample.CrateScript, which logs "Crate: OnCollisionEnter" when its body lands, then what it landed on.
+// coroutine; and Sample.CrateScript, which logs "Crate: OnCollisionEnter" when its body lands, then
+// what it landed on. The sample script's score event (a Sample.ScoreEvent, VeltoEvent<int>) holds
+// the scene's persistent call to OnScore with the fixed argument 7; Start adds a run-time listener
+// that logs the raised score, and the first Update raises the event with 1.
 
 // Compiles the game's assembly in (before or after the managed runtime starts).
 void RegisterSampleScripts();
