@@ -358,8 +358,8 @@ namespace VeltoEngine::Events
     {
         void ArgumentCache_ctor(ArgumentCache*) {}
         void ArgumentCache_Callback(ArgumentCache* self) { ArgumentCache_TrimTypeName(self); }
-        VeltoEngine::Object* ArgumentCache_get_unityObjectArgument(ArgumentCache* self) { return self->m_ObjectArgument; }
-        managed::String* ArgumentCache_get_unityObjectArgumentAssemblyTypeName(ArgumentCache* self) { return self->m_ObjectArgumentAssemblyTypeName; }
+        VeltoEngine::Object* ArgumentCache_get_objectArgument(ArgumentCache* self) { return self->m_ObjectArgument; }
+        managed::String* ArgumentCache_get_objectArgumentAssemblyTypeName(ArgumentCache* self) { return self->m_ObjectArgumentAssemblyTypeName; }
         int32_t ArgumentCache_get_intArgument(ArgumentCache* self) { return self->m_IntArgument; }
         float ArgumentCache_get_floatArgument(ArgumentCache* self) { return self->m_FloatArgument; }
         managed::String* ArgumentCache_get_stringArgument(ArgumentCache* self) { return self->m_StringArgument; }
@@ -880,12 +880,12 @@ void DeclareEventClasses(managed::Image* image)
 
     auto mode = DeclareEnum<PersistentCallMode>(image, ns, "PersistentCallMode");
     mode.Constant("EventArguments", PersistentCallMode::EventArguments, mode.Get());
-    mode.Constant("Void", PersistentCallMode::NoArgument, mode.Get());
-    mode.Constant("Object", PersistentCallMode::ObjectArgument, mode.Get());
-    mode.Constant("Int", PersistentCallMode::IntArgument, mode.Get());
-    mode.Constant("Float", PersistentCallMode::FloatArgument, mode.Get());
-    mode.Constant("String", PersistentCallMode::StringArgument, mode.Get());
-    mode.Constant("Bool", PersistentCallMode::BoolArgument, mode.Get());
+    mode.Constant("NoArgument", PersistentCallMode::NoArgument, mode.Get());
+    mode.Constant("ObjectArgument", PersistentCallMode::ObjectArgument, mode.Get());
+    mode.Constant("IntArgument", PersistentCallMode::IntArgument, mode.Get());
+    mode.Constant("FloatArgument", PersistentCallMode::FloatArgument, mode.Get());
+    mode.Constant("StringArgument", PersistentCallMode::StringArgument, mode.Get());
+    mode.Constant("BoolArgument", PersistentCallMode::BoolArgument, mode.Get());
 
     auto baseCall = DeclareClass<BaseInvokableCall>(image, ns, "BaseInvokableCall", object, kClassPublic | kClassAbstract);
     g_BaseInvokableCall = baseCall.Get();
@@ -893,7 +893,7 @@ void DeclareEventClasses(managed::Image* image)
     baseCall.InstanceMethod<&BaseCallConstructBound>(".ctor", kMethodPublic).Param(1, intPtr);
     baseCall.InstanceMethod<&BaseCallInvokeThunk>("Invoke", kVirtual).Param(0, ArrayOf(object));
     baseCall.InstanceMethod<&BaseCallFindThunk>("Find", kVirtual);
-    baseCall.Method<&CanInvokeThunk>("AllowInvoke", kMethodPrivate | kMethodStatic).Param(0, delegateClass);
+    baseCall.Method<&CanInvokeThunk>("CanInvoke", kMethodPrivate | kMethodStatic).Param(0, delegateClass);
 
     auto call = DeclareClass<InvokableCall>(image, ns, "InvokableCall", g_BaseInvokableCall);
     g_InvokableCall = call.Get();
@@ -924,12 +924,12 @@ void DeclareEventClasses(managed::Image* image)
     list.FieldOf("m_ExecutingCalls", &InvokableCallList::m_ExecutingCalls, TypeRef{callList}, kFieldPrivate);
     list.Field("m_NeedsUpdate", &InvokableCallList::m_NeedsUpdate, kFieldPrivate);
     list.InstanceMethod<&InvokableCallList_ctor>(".ctor");
-    list.InstanceMethod<&ListAddPersistent>("AddPersistentInvokableCall");
-    list.InstanceMethod<&ListAddRuntime>("AddListener");
-    list.InstanceMethod<&ListRemoveRuntime>("RemoveListener").Param(1, intPtr);
-    list.InstanceMethod<&InvokableCallList_ClearRuntimeCalls>("Clear");
-    list.InstanceMethod<&InvokableCallList_ClearPersistentCalls>("ClearPersistent");
-    list.InstanceMethod<&ListGetCalls>("PrepareInvoke").Returns(callList);
+    list.InstanceMethod<&ListAddPersistent>("AddPersistentCall");
+    list.InstanceMethod<&ListAddRuntime>("AddRuntimeCall");
+    list.InstanceMethod<&ListRemoveRuntime>("RemoveRuntimeCalls").Param(1, intPtr);
+    list.InstanceMethod<&InvokableCallList_ClearRuntimeCalls>("ClearRuntimeCalls");
+    list.InstanceMethod<&InvokableCallList_ClearPersistentCalls>("ClearPersistentCalls");
+    list.InstanceMethod<&ListGetCalls>("GetCallsToInvoke").Returns(callList);
 
     auto cache = DeclareClass<ArgumentCache>(image, ns, "ArgumentCache", object, kSerializable);
     g_ArgumentCache = cache.Get();
@@ -947,9 +947,9 @@ void DeclareEventClasses(managed::Image* image)
     cache.InstanceMethod<&ArgumentCache_ctor>(".ctor");
     cache.InstanceMethod<&ArgumentCache_Callback>("OnBeforeSerialize", kVirtual);
     cache.InstanceMethod<&ArgumentCache_Callback>("OnAfterDeserialize", kVirtual);
-    cache.InstanceMethod<&ArgumentCache_TrimTypeName>("TidyAssemblyTypeName", kMethodPrivate);
-    cache.InstanceMethod<&ArgumentCache_get_unityObjectArgument>("get_objectArgument").Returns(engineObject);
-    cache.InstanceMethod<&ArgumentCache_get_unityObjectArgumentAssemblyTypeName>("get_objectArgumentAssemblyTypeName");
+    cache.InstanceMethod<&ArgumentCache_TrimTypeName>("TrimTypeName", kMethodPrivate);
+    cache.InstanceMethod<&ArgumentCache_get_objectArgument>("get_objectArgument").Returns(engineObject);
+    cache.InstanceMethod<&ArgumentCache_get_objectArgumentAssemblyTypeName>("get_objectArgumentAssemblyTypeName");
     cache.InstanceMethod<&ArgumentCache_get_intArgument>("get_intArgument");
     cache.InstanceMethod<&ArgumentCache_get_floatArgument>("get_floatArgument");
     cache.InstanceMethod<&ArgumentCache_get_stringArgument>("get_stringArgument");
@@ -996,18 +996,18 @@ void DeclareEventClasses(managed::Image* image)
     eventBase.InstanceMethod<&VeltoEventBase_ctor>(".ctor", kMethodPublic);
     eventBase.InstanceMethod<&VeltoEventBase_OnBeforeSerialize>("OnBeforeSerialize", kVirtual);
     eventBase.InstanceMethod<&VeltoEventBase_OnAfterDeserialize>("OnAfterDeserialize", kVirtual);
-    eventBase.InstanceMethod<&FindEventMethodThunk>("FindMethod_Impl", kMethodPublic | kMethodVirtual);
-    eventBase.InstanceMethod<&CreateCallThunk>("GetDelegate", kMethodPublic | kMethodVirtual).Param(1, intPtr);
-    eventBase.InstanceMethod<&FindPersistentMethodThunk>("FindMethod", kMethodPrivate);
-    eventBase.Method<&FindBindableMethodThunk>("GetValidMethodInfo", kMethodPublic | kMethodStatic).Param(2, ArrayOf(GetCoreClass("System", "Type")));
-    eventBase.InstanceMethod<&PrepareCallsThunk>("PrepareInvoke", kMethodPublic).Returns(callList);
-    eventBase.InstanceMethod<&VeltoEventBase_AddRuntimeCall>("AddCall", kMethodPublic);
-    eventBase.InstanceMethod<&RemoveRuntimeCallsThunk>("RemoveListener", kMethodPublic).Param(1, intPtr);
+    eventBase.InstanceMethod<&FindEventMethodThunk>("FindEventMethod", kMethodPublic | kMethodVirtual);
+    eventBase.InstanceMethod<&CreateCallThunk>("CreateCall", kMethodPublic | kMethodVirtual).Param(1, intPtr);
+    eventBase.InstanceMethod<&FindPersistentMethodThunk>("FindPersistentMethod", kMethodPrivate);
+    eventBase.Method<&FindBindableMethodThunk>("FindBindableMethod", kMethodPublic | kMethodStatic).Param(2, ArrayOf(GetCoreClass("System", "Type")));
+    eventBase.InstanceMethod<&PrepareCallsThunk>("PrepareCalls", kMethodPublic).Returns(callList);
+    eventBase.InstanceMethod<&VeltoEventBase_AddRuntimeCall>("AddRuntimeCall", kMethodPublic);
+    eventBase.InstanceMethod<&RemoveRuntimeCallsThunk>("RemoveRuntimeCalls", kMethodPublic).Param(1, intPtr);
     eventBase.InstanceMethod<&VeltoEventBase_RemoveAllListeners>("RemoveAllListeners");
     eventBase.InstanceMethod<&EventToString>("ToString", kVirtual);
-    record.InstanceMethod<&PersistentCallBind>("GetRuntimeCall");
-    group.InstanceMethod<&PersistentCallGroup_BindAll>("Initialize");
-    record.Method<&BindObjectArgumentThunk>("GetObjectCall", kMethodPrivate | kMethodStatic).Param(1, intPtr);
+    record.InstanceMethod<&PersistentCallBind>("Bind");
+    group.InstanceMethod<&PersistentCallGroup_BindAll>("BindAll");
+    record.Method<&BindObjectArgumentThunk>("BindObjectArgument", kMethodPrivate | kMethodStatic).Param(1, intPtr);
 
     auto event = DeclareClass<VeltoEvent>(image, ns, "VeltoEvent", eventBase.Get(), kSerializable);
     g_VeltoEvent = event.Get();

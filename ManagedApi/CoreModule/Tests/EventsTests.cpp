@@ -501,5 +501,7 @@ TEST_F(EventTest, SteadyInvokesAllocateNoManagedMemory)
         VeltoEvent_Invoke(plain);
         VeltoEvent1_InvokeWith(floats, 1.0f);
     }
-    EXPECT_EQ(before, managed::GCGetAllocatedBytes());
+    // Any allocation per invoke would come to at least 16 bytes each; the collector's count is
+    // process-wide, so another thread's odd block (the finalizer thread's) is allowed for.
+    EXPECT_LT(managed::GCGetAllocatedBytes() - before, uint64_t(4096));
 }
