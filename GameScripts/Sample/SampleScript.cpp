@@ -125,7 +125,7 @@ namespace Sample
             auto crate = managed::DeclareClass<CrateScript>(image, "Sample", "CrateScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
             crate.InstanceMethod<&CrateOnCollisionEnter>("OnCollisionEnter", managed::kMethodPrivate)
                 .Param(0, g_CollisionClass != nullptr ? g_CollisionClass : managed::GetCoreClass("System", "Object"));
-                        managed::Class* int32 = managed::GetCoreClass("System", "Int32");
+            managed::Class* int32 = managed::GetCoreClass("System", "Int32");
             managed::Class* scoreEvent = managed::DeclareDerivedClass(image, "Sample", "ScoreEvent",
                                                                       managed::ClassInflate(VeltoEngine::Events::VeltoEvent1Definition(), &int32, 1),
                                                                       managed::kClassPublic | managed::kClassSerializable)
