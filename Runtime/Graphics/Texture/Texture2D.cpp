@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/TextureImageExtraction.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -640,4 +641,5 @@ void ProvideTextureClassImplementations()
     texture2D.factory = &ProduceEngineObject<Texture2D>;
     texture2D.size = int32_t(sizeof(Texture2D));
     ProvideEngineClassImplementation(ClassID::Texture2D, texture2D);
+    ProvideLowerResBlitTextureClassImplementation();
 }

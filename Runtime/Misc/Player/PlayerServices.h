@@ -37,6 +37,17 @@ struct PlayerServices
     // Waits for the screen manager module.
     void (*destroyScreenManager)() = nullptr;
 
+    // --- Frame rendering: the render manager's part of each frame (null: nothing drawn) ---------------
+    // Prepares the frame's cameras before any display renders.
+    // Waits for the cameras module.
+    void (*prepareFrameRendering)() = nullptr;
+    // Renders the cameras that target the display.
+    // Waits for the cameras module.
+    void (*renderDisplayCameras)(int displayIndex) = nullptr;
+    // Draws the logo splash screen over the display while it has not finished.
+    // Waits for the logo splash module.
+    void (*drawSplashScreen)(int displayIndex) = nullptr;
+
     // --- Managed code --------------------------------------------------------------------------------
     // Whether managed code lets the application quit. Null: true.
     // Filled by VeltoPlayer.

@@ -33,6 +33,10 @@ struct MonoServices;
 struct AssetsServices;
 struct PlayerServices;
 void FillPlayerStartupLayer(SettingsServices& settings, MonoServices& mono, AssetsServices& assets, PlayerServices& player);
+// The frame rendering's loop steps and the screen manager's cursor and display answers.
+struct PlayerLoopServices;
+struct ExportSystemServices;
+void FillScreenAndFrameServices(PlayerLoopServices& loop, PlayerServices& player, ExportSystemServices& exports);
 void InstallPlayerStartupLayer();
 // Registers every engine class, builds the message and manager tables and wires the layers (the
 // player's own part: batch deletion behind the asset collection, the built-in resources' unload and

@@ -1,0 +1,146 @@
+#include "Runtime/Misc/PlayerStartup/PlayerFrameRendering.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Screen/ScreenManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
+
+namespace
+{
+    bool s_FrameRenderedNotPresented = false;
+
+    void SetBackBufferAsRenderTarget(GfxDevice& device)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = device.GetBackBufferColorSurface();
+        setup.depth = device.GetBackBufferDepthSurface();
+        setup.colorCount = setup.color[0] != nullptr ? 1 : 0;
+        setup.mipLevel = 0;
+        setup.cubemapFace = -1;
+        if (setup.color[0] != nullptr || setup.depth != nullptr)
+            device.SetRenderTargets(setup);
+    }
+
+    int DisplayCount()
+    {
+        // Without a display list from the shell the main display is the only one.
+        const int count = GetDisplayCount();
+        return count > 0 ? count : 1;
+    }
+
+    bool DisplayRenders(int index) { return index == 0 || IsDisplayActive(index); }
+}
+
+bool IsFrameRenderedNotPresented() { return s_FrameRenderedNotPresented; }
+void SetFrameRenderedNotPresented(bool value) { s_FrameRenderedNotPresented = value; }
+
+void PlayerRenderFrame(bool presentNow)
+{
+    GfxDevice& device = GetGfxDevice();
+    while (!device.IsValidState())
+    {
+        if (!device.HandleInvalidState())
+        {
+            LogString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+            return;
+        }
+    }
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    device.SetSRGBWrite(settings != nullptr && settings->GetActiveColorSpace() == 1);
+
+    const PlayerServices& player = GetPlayerServices();
+    if (player.prepareFrameRendering != nullptr)
+        player.prepareFrameRendering();
+    SetBackBufferAsRenderTarget(device);
+    if (!device.GetRenderState().insideFrame)
+        device.BeginFrame();
+
+    ScreenManager* screen = GetScreenManagerPtr();
+    const int displays = DisplayCount();
+    for (int index = 0; index < displays; ++index)
+    {
+        if (!DisplayRenders(index))
+            continue;
+        device.SetActiveDisplay(index);
+        if (player.renderDisplayCameras != nullptr)
+            player.renderDisplayCameras(index);
+        if (GetPlayerLoopCallbacks().renderDisplayCanvases != nullptr)
+            GetPlayerLoopCallbacks().renderDisplayCanvases(index);
+        RenderDisplay(index);
+        if (screen != nullptr && screen->IsStereoscopic())
+        {
+            device.SetStereoTarget(1);
+            RenderDisplay(index);
+            device.SetStereoTarget(0);
+        }
+    }
+
+    device.EndAllGeometryJobs();
+    SetBackBufferAsRenderTarget(device);
+    s_FrameRenderedNotPresented = true;
+    if (presentNow)
+    {
+        device.EndFrame();
+        PresentFrame();
+    }
+    if (screen != nullptr)
+        screen->FrameEnded(0);
+}
+
+void RenderDisplay(int displayIndex)
+{
+    GfxDevice& device = GetGfxDevice();
+    const bool srgbWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    if (GetPlayerLoopCallbacks().renderDisplayGUI != nullptr)
+        GetPlayerLoopCallbacks().renderDisplayGUI(displayIndex);
+    if (GetPlayerServices().drawSplashScreen != nullptr)
+        GetPlayerServices().drawSplashScreen(displayIndex);
+    device.SetSRGBWrite(srgbWrite);
+}
+
+void PresentFrame()
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetInvertProjectionMatrix(false);
+    device.PresentFrameForEye(-1);
+    s_FrameRenderedNotPresented = false;
+}
+
+void PresentFrameWithHooks()
+{
+    // No frame-capture module: nothing before or after the present.
+    PresentFrame();
+}
+
+void PresentIfPending(int mode)
+{
+    if (mode == 1)
+        PresentFrameWithHooks();
+}
+
+void RunRenderFrameStep()
+{
+    if (IsGfxDeviceCreated())
+        PlayerRenderFrame(false);
+}
+
+void RunPresentAfterDrawStep()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const bool handlesTiming = device.HandlesPresentTiming();
+    if (device.GetRenderState().insideFrame)
+        device.EndFrame();
+    PresentIfPending(handlesTiming ? 1 : 0);
+}
+
+void RunPresentBeforeUpdateStep()
+{
+    if (IsGfxDeviceCreated() && !GetGfxDevice().HandlesPresentTiming() && s_FrameRenderedNotPresented)
+        PresentFrameWithHooks();
+}
