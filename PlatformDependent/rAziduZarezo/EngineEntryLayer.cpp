@@ -1,3 +1,4 @@
+#include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 
@@ -17,5 +18,5 @@ void InstallEngineEntryLayer()
 
 namespace
 {
-    LayerRegistration s_EngineEntryLayer({"VeltoEngineEntry", &InstallEngineEntryLayer, nullptr, nullptr});
+    LayerRegistration s_EngineEntryLayer({"VeltoEngineEntry", &InstallEngineEntryLayer, &CreateIPhoneScreenManager, &ReleaseScreenManager});
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
@@ -81,7 +82,11 @@ void ScreenManagerGetDefaultCursor(int32_t* textureID, float* hotspotX, float* h
     *hotspotY = g_Screen.cursorHotspotY;
 }
 
-void ResetScreenManager() { g_Screen = ScreenState(); }
+void ResetScreenManager()
+{
+    g_Screen = ScreenState();
+    ResetIPhoneScreenState();
+}
 
 void FillScreenSettingsServices(SettingsServices& services)
 {

@@ -77,6 +77,11 @@ GfxDevice& GetRealGfxDevice() { return *s_RealGfxDevice; }
 GfxDevice* GetGfxDevicePointer() { return s_GfxDevice; }
 GfxDevice* GetRealGfxDevicePointer() { return s_RealGfxDevice; }
 void SetRealGfxDevice(GfxDevice* device) { s_RealGfxDevice = device; }
+void SetGfxDeviceForTests(GfxDevice* device)
+{
+    s_GfxDevice = device;
+    s_RealGfxDevice = device;
+}
 
 bool IsRealGfxDeviceThread() { return pthread_equal(CurrentThreadID(), s_RealGfxDeviceThread) != 0; }
 

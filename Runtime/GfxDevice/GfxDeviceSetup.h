@@ -18,6 +18,8 @@ GfxDevice& GetRealGfxDevice();
 GfxDevice* GetGfxDevicePointer();
 GfxDevice* GetRealGfxDevicePointer();
 void SetRealGfxDevice(GfxDevice* device);
+// Makes the device the engine's device and the real one without creating it (tests; null clears both).
+void SetGfxDeviceForTests(GfxDevice* device);
 // The one thread that may use the real device.
 bool IsRealGfxDeviceThread();
 void SetRealGfxDeviceThread(ThreadId thread);

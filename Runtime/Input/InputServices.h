@@ -19,7 +19,7 @@ struct InputServices
     // Waits for the touches module.
     bool (*getTouch)(uint32_t index, Touch& out) = nullptr;
     // The screen manager's height in pixels.
-    // Waits for the screen manager module.
+    // Filled by VeltoScreenManager.
     int32_t (*getScreenHeight)() = nullptr;
 };
 

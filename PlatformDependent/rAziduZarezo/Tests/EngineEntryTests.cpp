@@ -10,6 +10,7 @@
 
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
+#include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
@@ -224,4 +225,86 @@ TEST(EngineEntryScreenTest, ThePlayerSettingsScreenRequestReachesTheShellOnce)
     ResetScreenManager();
     ResetEngineEntryServices();
     InstallSettingsServices(savedSettings);
+}
+
+namespace
+{
+    class IPhoneScreenTests : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { ResetScreenManager(); }
+        void TearDown() override { ResetScreenManager(); }
+        ScreenManagerIPhone screen;
+    };
+}
+
+TEST_F(IPhoneScreenTests, ResolutionRequestIsTurnedToTheOrientationAndBecomesTheRenderingSize)
+{
+    (void)VeltoUpdateScreenSize(750, 1334, 1);
+    int32_t width = 0, height = 0;
+    VeltoGetRenderingResolution(&width, &height);
+    EXPECT_EQ(750, width);
+    EXPECT_EQ(1334, height);
+    screen.RequestResolution(1280, 720, 1, 60);
+    EXPECT_EQ(720, screen.GetWidth());
+    EXPECT_EQ(1280, screen.GetHeight());
+    VeltoGetRenderingResolution(&width, &height);
+    EXPECT_EQ(720, width);
+    EXPECT_EQ(1280, height);
+    // A landscape request turns the kept size again.
+    screen.SetRequestedOrientation(3);
+    EXPECT_EQ(1280, screen.GetWidth());
+    EXPECT_EQ(3, VeltoRequestedOrientation());
+    const ScreenResolution current = screen.GetCurrentResolution();
+    EXPECT_EQ(750, current.width);
+    EXPECT_EQ(60, current.refreshRate);
+    EXPECT_EQ(1, screen.SetResolutionImmediate(1, 2, 3, 4));
+}
+
+TEST_F(IPhoneScreenTests, SleepTimeoutFollowsTheIdleTimerAndOrientationIsTheShells)
+{
+    screen.SetSleepTimeout(30);
+    EXPECT_EQ(15, screen.GetSleepTimeout());
+    screen.SetSleepTimeout(-1);
+    EXPECT_EQ(-1, screen.GetSleepTimeout());
+
+    (void)VeltoUpdateScreenSize(1334, 750, 1);
+    EXPECT_EQ(3, screen.GetScreenOrientation());
+    ::testing::internal::CaptureStdout();
+    screen.SetScreenOrientation(1);
+    EXPECT_EQ("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(3, screen.GetScreenOrientation());
+}
+
+TEST_F(IPhoneScreenTests, SurfaceParametersFromQualityAndPlayerSettings)
+{
+    EXPECT_EQ(4, VeltoGetDesiredMSAASampleCount(8));  // no quality settings: the fallback, clamped
+    EXPECT_EQ(0, VeltoGetDesiredMSAASampleCount(-2));
+    EXPECT_FALSE(VeltoGetSRGBRequested());
+    EXPECT_TRUE(IsWideColorFormatAllowed(0));
+    EXPECT_FALSE(IsWideColorFormatAllowed(3));
+    EXPECT_FALSE(IsWideColorFormatAllowed(1));
+    SetDisplayHasP3Gamut(true);
+    EXPECT_TRUE(IsWideColorFormatAllowed(3));
+}
+
+TEST(IPhoneScreenSettingsTests, GamutListWithoutP3DisplayGivesSRGB)
+{
+    EngineCoreStartup();
+    ASSERT_TRUE(InitializeEngine());
+    PlayerSettings* settings = static_cast<PlayerSettings*>(
+        ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, settings);
+    settings->Reset();
+    SetManagerInSlot(kPlayerSettingsSlot, settings);
+    settings->GetColorGamuts().clear();
+    settings->GetColorGamuts().push_back(3);
+    settings->GetColorGamuts().push_back(0);
+    ResetScreenManager();
+    EXPECT_FALSE(VeltoGetWideColorRequested());
+    SetDisplayHasP3Gamut(true);
+    EXPECT_TRUE(VeltoGetWideColorRequested());
+    ResetScreenManager();
+    SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+    DeleteEngineObject(settings);
 }

@@ -24,14 +24,14 @@ struct ExportSystemServices
     int32_t (*getDeviceOrientation)() = nullptr;
     // The screen manager's requested cursor lock mode, and a new request. Null: the mode is only kept
     // by the calls.
-    // Waits for the screen manager module.
+    // Filled by VeltoPlayerStartup.
     int32_t (*getCursorLockState)() = nullptr;
-    // Waits for the screen manager module.
+    // Filled by VeltoPlayerStartup.
     void (*setCursorLockState)(int32_t mode) = nullptr;
     // A native display's system and rendering resolutions; false writes nothing. Null: nothing written.
-    // Waits for the screen manager module.
+    // Filled by VeltoPlayerStartup.
     bool (*getDisplaySystemSize)(void* display, int32_t* width, int32_t* height) = nullptr;
-    // Waits for the screen manager module.
+    // Filled by VeltoPlayerStartup.
     bool (*getDisplayRenderingSize)(void* display, int32_t* width, int32_t* height) = nullptr;
     // The shell's on-screen keyboard. Null: keyboard calls answer their defaults.
     // Waits for the keyboard module.

@@ -25,16 +25,16 @@ struct PlayerServices
     void (*setPlayablesPaused)(bool paused) = nullptr;
 
     // --- Screen manager: its cursor (null members: no screen manager) ------------------------------
-    // Waits for the screen manager module.
+    // Filled by VeltoPlayerStartup.
     void (*releaseCursor)(bool release) = nullptr;
-    // Waits for the screen manager module.
+    // Filled by VeltoPlayerStartup.
     void (*setCursorVisible)(bool visible) = nullptr;
-    // Waits for the screen manager module.
+    // Filled by VeltoPlayerStartup.
     void (*setRequestedCursorLock)(int mode) = nullptr;
     // Adds (add true) or removes a cursor-lock suspension reason; the effective lock follows.
-    // Waits for the screen manager module.
+    // Filled by VeltoPlayerStartup.
     void (*changeCursorLockSuspension)(int reason, bool add) = nullptr;
-    // Waits for the screen manager module.
+    // Filled by VeltoPlayerStartup.
     void (*destroyScreenManager)() = nullptr;
 
     // --- Frame rendering: the render manager's part of each frame (null: nothing drawn) ---------------
