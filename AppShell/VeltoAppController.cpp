@@ -1,5 +1,7 @@
 #include "AppShell/VeltoAppController.h"
 
+#include "AppShell/FrameCapture.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -204,8 +206,37 @@ void VeltoAppController::RunFrame()
 {
     RunEngineFrame();
     ++m_FramesRun;
+    if (m_SaveFrame > 0 && m_FramesRun == m_SaveFrame)
+    {
+        std::string error;
+        if (WriteMainDisplayPNG(m_SaveFile, error))
+            m_FrameSaved = true;
+        else
+        {
+            std::fprintf(stderr, "velto-player: cannot write the frame to '%s': %s\n", m_SaveFile.c_str(), error.c_str());
+            m_ExitCode = 1;
+            if (m_Application != nullptr && !m_Application->IsTerminated())
+                m_Application->PostEvent(kShellEventTerminate);
+        }
+    }
     if (m_FrameLimit > 0 && m_FramesRun >= m_FrameLimit && m_Application != nullptr && !m_Application->IsTerminated())
         m_Application->PostEvent(kShellEventTerminate);
+}
+
+void VeltoAppController::SetSaveFrame(int frame, std::string file)
+{
+    m_SaveFrame = frame;
+    m_SaveFile = std::move(file);
+}
+
+int VeltoAppController::FinishRun()
+{
+    if (m_ExitCode == 0 && m_SaveFrame > 0 && !m_FrameSaved)
+    {
+        std::fprintf(stderr, "velto-player: frame %d was not reached; '%s' was not written\n", m_SaveFrame, m_SaveFile.c_str());
+        m_ExitCode = 1;
+    }
+    return m_ExitCode;
 }
 
 void VeltoAppController::CallbackPresent()

@@ -63,6 +63,13 @@ public:
     // requested size is. Prints "-> screen <width> x <height>, orientation <o> (window|headless)".
     void ApplyScreenRequest();
 
+    // After engine frame `frame` (counted as the frame limit counts them) the main display's picture
+    // is written to file as a PNG; a file that cannot be written prints one line naming it and the
+    // reason, and the run ends with exit code 1.
+    void SetSaveFrame(int frame, std::string file);
+    // The process's exit code after the run: 1 when the frame could not be saved or was not reached.
+    int FinishRun();
+
     void SetApplication(ShellApplication* application) { m_Application = application; }
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const VeltoShellFlags& Flags() const { return m_Flags; }
@@ -95,6 +102,10 @@ private:
     std::unique_ptr<ShellFrameTimer> m_RetiredDisplayLink;  // destroyed inside its own tick
     bool m_InDisplayLinkTick = false;
     std::function<void()> m_QuitHandler;
+    int m_SaveFrame = 0;
+    std::string m_SaveFile;
+    bool m_FrameSaved = false;
+    int m_ExitCode = 0;
 };
 
 // The frame driver's rate rule: fps <= 0 takes the engine's target; the preferred rate is

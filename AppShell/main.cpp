@@ -18,10 +18,15 @@
 namespace
 {
     const char kUsage[] =
-        "usage: velto-player [--frames N] [--bundle FOLDER] [-engine-option [value ...]] ...\n"
+        "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [-engine-option [value ...]] ...\n"
         "  --frames N       end after N engine frames (exit code 0), counting the two frames every start\n"
         "                   runs, the first of them silent: 1 and 2 both run those two. 0, the default,\n"
         "                   sets no limit; anything but a whole number of 0 or more gives exit code 2.\n"
+        "  --save-frame N FILE\n"
+        "                   after engine frame N (counted as --frames counts them, from 1) write the\n"
+        "                   main display's picture to FILE as a PNG. N must be a whole number of 1 or\n"
+        "                   more and not above a --frames limit (exit code 2 otherwise); a FILE that\n"
+        "                   cannot be written, or a run that ends before frame N, gives exit code 1.\n"
         "  --bundle FOLDER  the bundle folder holding Data (default: the executable's folder)\n"
         "  --help           this text\n"
         "Words beginning with a single '-' (-force-clamped, -stackTraceLogType Full, ...) are engine\n"
@@ -72,12 +77,30 @@ int main(int argc, char** argv)
     if (bundle.empty())
         bundle = ".";
     int frames = 0;
+    int saveFrame = 0;
+    std::string saveFile;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--help") == 0)
         {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (std::strcmp(argv[i], "--save-frame") == 0)
+        {
+            if (i + 2 >= argc || argv[i + 2][0] == '\0')
+            {
+                std::fprintf(stderr, "velto-player: --save-frame needs a frame number and a file\n");
+                return 2;
+            }
+            if (!ParseFrameCount(argv[i + 1], saveFrame) || saveFrame < 1)
+            {
+                std::fprintf(stderr, "velto-player: --save-frame needs a frame number (1 or more), not '%s'\n", argv[i + 1]);
+                return 2;
+            }
+            saveFile = argv[i + 2];
+            i += 2;
+            continue;
         }
         const bool isFrames = std::strcmp(argv[i], "--frames") == 0;
         if (!isFrames && std::strcmp(argv[i], "--bundle") != 0)
@@ -101,7 +124,18 @@ int main(int argc, char** argv)
             bundle = argv[i + 1];
         ++i;
     }
-    // The engine makes the data folder its current directory: the bundle path must not depend on it.
+    if (saveFrame > 0 && frames > 0 && saveFrame > frames)
+    {
+        std::fprintf(stderr, "velto-player: --save-frame %d comes after the --frames limit of %d\n", saveFrame, frames);
+        return 2;
+    }
+    // The engine makes the data folder its current directory: neither path may depend on it.
+    if (!saveFile.empty() && saveFile[0] != '/')
+    {
+        char working[PATH_MAX];
+        if (getcwd(working, sizeof(working)) != nullptr)
+            saveFile = std::string(working) + "/" + saveFile;
+    }
     char absolute[PATH_MAX];
     if (realpath(bundle.c_str(), absolute) != nullptr)
         bundle = absolute;
@@ -116,6 +150,8 @@ int main(int argc, char** argv)
     window.openWindow = true;  // when a display exists; headless otherwise
     ShellApplication application(controller, window);
     controller.SetApplication(&application);
+    if (saveFrame > 0)
+        controller.SetSaveFrame(saveFrame, saveFile);
     application.Run();
-    return 0;
+    return controller.FinishRun();
 }

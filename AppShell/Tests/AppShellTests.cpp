@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ftw.h>
 #include <poll.h>
 #include <regex>
@@ -677,7 +678,7 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         int exitCode;
         std::vector<std::string> messages;
     };
-    const std::string usage = "usage: velto-player [--frames N] [--bundle FOLDER] [-engine-option [value ...]] ...\n";
+    const std::string usage = "usage: velto-player [--frames N] [--save-frame N FILE] [--bundle FOLDER] [-engine-option [value ...]] ...\n";
     std::vector<Case> cases = {
         {{"--frames", "ten"}, 2, {"--frames needs a number of frames (0 or more), not 'ten'"}},
         {{"--frames", "-1"}, 2, {"not '-1'"}},
@@ -685,9 +686,14 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         {{"--frames", "99999999999"}, 2, {"not '99999999999'"}},
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--frames"}, 2, {"--frames needs a value"}},
         {{"--bundle"}, 2, {"--bundle needs a value"}},
+        {{"--save-frame", "0", "x.png"}, 2, {"--save-frame needs a frame number (1 or more), not '0'"}},
+        {{"--save-frame", "two", "x.png"}, 2, {"not 'two'"}},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--save-frame", "2"}, 2, {"--save-frame needs a frame number and a file"}},
+        {{"--save-frame", "2", ""}, 2, {"--save-frame needs a frame number and a file"}},
+        {{"--frames", "3", "--save-frame", "4", "x.png"}, 2, {"--save-frame 4 comes after the --frames limit of 3"}},
         {{"-force-clamped", "--fast"}, 2, {"velto-player: unknown option '--fast'\n" + usage}},
         {{"-stackTraceLogType", "Full", "--"}, 2, {"velto-player: unknown option '--'\n"}},
-        {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --bundle FOLDER ",
+        {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --save-frame N FILE", "  --bundle FOLDER ",
                                                       "are engine\noptions"}},
         {{"--bundle", "/nonexistent/velto-bundle"}, 1, {"velto-player: the bundle folder '/nonexistent/velto-bundle' does not exist\n"}},
         {{"--bundle", VELTO_PLAYER_EXECUTABLE}, 1, {std::string("the bundle folder '") + VELTO_PLAYER_EXECUTABLE + "' is not a folder\n"}},
@@ -971,4 +977,31 @@ TEST(PlayerProcessTest, AScriptSubscribesToTheAudioConfigurationEventOfTheAudioM
                                 "Unable to find method InvokeOnAudioConfigurationChanged", "Unable to find method InvokeOnAudioManagerUpdate"})
         EXPECT_EQ(0u, CountOccurrences(run.output, missing)) << missing << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+}
+
+// --save-frame writes the main display's picture after the chosen frame: headless a PNG of the
+// virtual screen's 750 x 1334 pixels, written under a temporary name and renamed. A file that cannot
+// be written is named with the reason and ends the run with exit code 1.
+TEST(PlayerProcessTest, TheChosenFrameIsSavedAsAPNGOfTheDisplaysSize)
+{
+    TemporaryFolder folder;
+    const std::string file = folder.path + "/frame.png";
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "2", file}, 0);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> header(24);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header.data()), 24)) << run.output;
+    const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_TRUE(std::equal(signature, signature + 8, header.begin()));
+    auto be32 = [&](int at) { return (uint32_t(header[at]) << 24) | (uint32_t(header[at + 1]) << 16) | (uint32_t(header[at + 2]) << 8) | header[at + 3]; };
+    EXPECT_EQ(750u, be32(16));
+    EXPECT_EQ(1334u, be32(20));
+    // Only the picture is left in the folder: the temporary file was renamed.
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()));
+
+    const std::string unwritable = folder.path + "/missing/frame.png";
+    const PlayerRun failed = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "1", unwritable}, 0);
+    EXPECT_EQ(1, failed.exitCode) << failed.output;
+    EXPECT_EQ(1u, CountOccurrences(failed.output, "velto-player: cannot write the frame to '" + unwritable + "': No such file or directory\n"))
+        << failed.output;
 }

@@ -13,8 +13,9 @@
 
 namespace
 {
-    constexpr int kEGLDisplayWidth = 256;
-    constexpr int kEGLDisplayHeight = 256;
+    // The display without a window: one virtual screen of 375 x 667 points at scale 2.
+    constexpr int kEGLDisplayWidth = 750;
+    constexpr int kEGLDisplayHeight = 1334;
 
     struct EGLShellState
     {
@@ -216,4 +217,33 @@ void FillEGLLayer(GfxDeviceServices& gfx, GLESServices& gles)
     gles.estimateVideoMemoryMB = &EstimateVideoMemoryMB;
     gles.deviceGeneration = &VeltoDeviceGeneration;
     gles.getExtensionProcAddress = &GetEGLExtensionProcAddress;
+}
+
+bool ReadMainSurfacePixels(int& width, int& height, std::vector<uint8_t>& rgba)
+{
+    if (s_EGL.surface == EGL_NO_SURFACE || !EnsureMainRenderingSurface())
+        return false;
+    EGLint w = 0, h = 0;
+    if (eglQuerySurface(s_EGL.display, s_EGL.surface, EGL_WIDTH, &w) != EGL_TRUE ||
+        eglQuerySurface(s_EGL.display, s_EGL.surface, EGL_HEIGHT, &h) != EGL_TRUE || w <= 0 || h <= 0)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    GLint packAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    rgba.assign(size_t(w) * size_t(h) * 4u, 0);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const bool read = glGetError() == GL_NO_ERROR;
+    // The device's cache still holds the binding it made.
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    if (!read)
+        return false;
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+    width = w;
+    height = h;
+    return true;
 }

@@ -7,6 +7,7 @@
 // the glue behaves as on a machine without OpenGL ES 3: no config offers it and no ES 3 context can
 // be made, so the launch's choice falls back to OpenGL ES 2.
 #include <cstdint>
+#include <vector>
 
 inline constexpr const char kEGLWithholdES3Variable[] = "VELTO_EGL_WITHHOLD_ES3";
 
@@ -38,6 +39,10 @@ void ResetDisplayRecordForGLES();
 void GLESInsertDebugMarker(const char* text);
 float EstimateVideoMemoryMB();
 int VeltoDeviceGeneration();
+// The main surface's picture as the display shows it: its size in pixels and RGBA8 pixels with
+// alpha 255, bottom row first (a GL read-back of the default framebuffer on the main context; the
+// framebuffer binding is put back). False without a main surface or when the read fails.
+[[nodiscard]] bool ReadMainSurfacePixels(int& width, int& height, std::vector<uint8_t>& rgba);
 // Releases the main context and surface; the EGL display itself stays initialised for the process.
 void ShutdownDisplayForGLES();
 
