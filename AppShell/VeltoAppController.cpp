@@ -132,6 +132,7 @@ void VeltoAppController::StartVelto()
         return;
     }
     VeltoInitApplicationGraphics();
+    m_Flags.renderingInited = true;
     VeltoLoadApplication();
     ShowGameUI();
     CreateDisplayLink();
@@ -140,6 +141,10 @@ void VeltoAppController::StartVelto()
 
 void VeltoAppController::ShowGameUI()
 {
+    if (m_RootController == nullptr)
+        TransitionToViewController(CreateRootViewController());
+    if (m_RootController != nullptr)
+        UpdateAppOrientation(m_RootController->LockedOrientation() != 0 ? m_RootController->LockedOrientation() : m_DeviceOrientation);
     m_Flags.appReady = true;
     m_Flags.skipPresent = true;
     RunFrame();
@@ -290,4 +295,137 @@ void VeltoAppController::Quit()
         return;
     }
     std::exit(0);
+}
+
+// ---- Views and orientation ----
+
+VeltoViewController* VeltoAppController::CreateRootViewControllerForOrientation(int orientation)
+{
+    if (orientation < 1 || orientation > 4)
+    {
+        ErrorString(orientation == 0 ? "Bad UIInterfaceOrientation provided" : "bad UIInterfaceOrientation provided");
+        return nullptr;
+    }
+    if (!m_ViewControllerForOrientation[orientation])
+        m_ViewControllerForOrientation[orientation] = std::make_unique<VeltoViewController>(orientation);
+    return m_ViewControllerForOrientation[orientation].get();
+}
+
+VeltoViewController* VeltoAppController::CreateRootViewController()
+{
+    if (VeltoShouldAutorotate())
+    {
+        if (!m_ViewControllerForOrientation[0])
+            m_ViewControllerForOrientation[0] = std::make_unique<VeltoViewController>(0);
+        return m_ViewControllerForOrientation[0].get();
+    }
+    int requested = VeltoRequestedOrientation();
+    if (requested >= 5 || requested < 1)
+        requested = 1;
+    return CreateRootViewControllerForOrientation(requested);
+}
+
+VeltoViewController* VeltoAppController::CreateSecondaryAutorotatingViewController()
+{
+    if (!m_SpareAutorotatingController)
+        m_SpareAutorotatingController = std::make_unique<VeltoViewController>(0);
+    std::swap(m_SpareAutorotatingController, m_ViewControllerForOrientation[0]);
+    return m_ViewControllerForOrientation[0].get();
+}
+
+void VeltoAppController::TransitionToViewController(VeltoViewController* controller)
+{
+    if (controller == nullptr)
+        return;
+    m_RootController = controller;
+    controller->ViewWillAppear(*this);
+}
+
+void VeltoAppController::UpdateAppOrientation(int orientation)
+{
+    m_CurOrientation = orientation;
+    m_MainView.WillRotateToOrientation(orientation, 0);
+    DidRotate();
+}
+
+void VeltoAppController::InterfaceWillChangeOrientationTo(int orientation)
+{
+    const int old = m_CurOrientation;
+    m_CurOrientation = orientation;
+    m_MainView.WillRotateToOrientation(orientation, old);
+}
+
+void VeltoAppController::InterfaceDidChangeOrientationFrom(int) { DidRotate(); }
+
+void VeltoAppController::DidRotate()
+{
+    if (m_MainView.shouldRecreateView)
+        RecreateRenderingSurface();
+    m_MainView.viewIsRotating = false;
+}
+
+void VeltoAppController::OrientInterface(int orientation)
+{
+    if (orientation == m_CurOrientation && m_RootController != m_ViewControllerForOrientation[0].get())
+        return;
+    const int old = m_CurOrientation;
+    InterfaceWillChangeOrientationTo(orientation);
+    TransitionToViewController(CreateRootViewControllerForOrientation(orientation));
+    InterfaceDidChangeOrientationFrom(old);
+}
+
+void VeltoAppController::ForceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded()
+{
+    if (!VeltoShouldAutorotate())
+        return;
+    if ((AutorotationMask() & (1 << m_DeviceOrientation)) != 0)
+        ++m_AttemptedRotations;
+    else
+        TransitionToViewController(CreateSecondaryAutorotatingViewController());
+}
+
+void VeltoAppController::CheckOrientationRequest()
+{
+    if (!VeltoOrientationChangeRequested())
+        return;
+    if (VeltoShouldAutorotate())
+    {
+        if (m_RootController != nullptr && m_RootController == m_ViewControllerForOrientation[0].get())
+            ForceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded();
+        else
+        {
+            TransitionToViewController(CreateRootViewController());
+            ++m_AttemptedRotations;
+        }
+    }
+    else
+    {
+        int requested = VeltoRequestedOrientation();
+        if (requested >= 5 || requested < 1)
+            requested = 1;
+        OrientInterface(requested);
+    }
+    VeltoClearOrientationRequest();
+}
+
+void VeltoAppController::RecreateRenderingSurfaceIfNeeded()
+{
+    if (m_MainView.shouldRecreateView)
+        RecreateRenderingSurface();
+}
+
+void VeltoAppController::RecreateRenderingSurface()
+{
+    if (m_Flags.renderingInited && m_Flags.appReady)
+    {
+        m_Flags.skipPresent = true;
+        if (!VeltoIsPaused())
+        {
+            RunFrame();
+            if (m_MainView.viewIsRotating)
+                RunFrame();
+        }
+        m_Flags.skipPresent = false;
+    }
+    m_MainView.shouldRecreateView = false;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "AppShell/OrientationSupport.h"
 #include "Platform/Shell/ShellApplication.h"
 
 // The shell's global flags.
@@ -63,6 +64,30 @@ public:
     // requested size is. Prints "-> screen <width> x <height>, orientation <o> (window|headless)".
     void ApplyScreenRequest();
 
+    // Views and orientation. The root controller is the autorotating one (slot 0) when the engine
+    // autorotates, else the one locked to the requested orientation (slots 1 to 4), made on first use.
+    VeltoViewController* CreateRootViewController();
+    VeltoViewController* CreateRootViewControllerForOrientation(int orientation);
+    // Swaps the spare autorotating controller (made on first use) into slot 0 and answers it.
+    VeltoViewController* CreateSecondaryAutorotatingViewController();
+    void TransitionToViewController(VeltoViewController* controller);
+    void OrientInterface(int orientation);
+    void ForceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded();
+    void UpdateAppOrientation(int orientation);
+    void InterfaceWillChangeOrientationTo(int orientation);
+    void InterfaceDidChangeOrientationFrom(int orientation);
+    // The end of a rotation: a pending surface rebuild runs while the rotation is still under way.
+    void DidRotate();
+    // Rebuilds the main surface; with the player ready, one silent frame (two during a rotation)
+    // unless paused.
+    void RecreateRenderingSurface();
+    VeltoViewController* RootController() const { return m_RootController; }
+    VeltoView& MainView() { return m_MainView; }
+    int CurOrientation() const { return m_CurOrientation; }
+    // The orientation the device is held in (what an autorotating controller shows); 1 at start.
+    void SetDeviceOrientation(int orientation) { m_DeviceOrientation = orientation; }
+    int AttemptedRotations() const { return m_AttemptedRotations; }
+
     // After engine frame `frame` (counted as the frame limit counts them) the main display's picture
     // is written to file as a PNG; a file that cannot be written prints one line naming it and the
     // reason, and the run ends with exit code 1.
@@ -82,8 +107,11 @@ public:
 protected:
     // The frame's steps that belong to views, surfaces and the engine's UI requests; nothing to do
     // while frames draw nothing.
-    virtual void CheckOrientationRequest() {}
-    virtual void RecreateRenderingSurfaceIfNeeded() {}
+    // A pending engine orientation request: autorotating, the autorotating controller refreshes (or
+    // replaces the locked root); fixed, the interface turns to the requested orientation; then the
+    // request is cleared.
+    virtual void CheckOrientationRequest();
+    virtual void RecreateRenderingSurfaceIfNeeded();
     virtual void DeliverUIRequests() {}
     // The engine's frame: the player loop with its quit checks.
     virtual void RunEngineFrame();
@@ -102,6 +130,13 @@ private:
     std::unique_ptr<ShellFrameTimer> m_RetiredDisplayLink;  // destroyed inside its own tick
     bool m_InDisplayLinkTick = false;
     std::function<void()> m_QuitHandler;
+    VeltoView m_MainView;
+    std::unique_ptr<VeltoViewController> m_ViewControllerForOrientation[5];
+    std::unique_ptr<VeltoViewController> m_SpareAutorotatingController;
+    VeltoViewController* m_RootController = nullptr;
+    int m_CurOrientation = 0;
+    int m_DeviceOrientation = 1;
+    int m_AttemptedRotations = 0;
     int m_SaveFrame = 0;
     std::string m_SaveFile;
     bool m_FrameSaved = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -347,6 +348,130 @@ TEST(FrameDriverTest, AStopRequestInsideAFrameStopsTheFramesCleanly)
     EXPECT_EQ(nullptr, application.GetTimer());
     EXPECT_EQ(nullptr, controller.DisplayLink());
     EXPECT_EQ((std::vector<std::string>{"launch", "active", "terminate"}), delegate.calls);
+}
+
+namespace
+{
+    class RotatingController : public VeltoAppController
+    {
+    public:
+        RotatingController() : VeltoAppController("/nonexistent", 0) {}
+        void Ready()
+        {
+            MutableFlags().renderingInited = true;
+            MutableFlags().appReady = true;
+        }
+        std::vector<std::string> steps;
+
+    protected:
+        void RunEngineFrame() override
+        {
+            steps.push_back(Flags().skipPresent ? "silent frame" : "frame");
+            VeltoNotifyPresent(nullptr);
+        }
+    };
+}
+
+// A turn by the transform's angle from each orientation: +90 gives 3, 4, 2, 1; -90 gives 4, 3, 1, 2;
+// +-180 gives 2, 1, 4, 3; no turn keeps it; an unknown orientation is printed and kept.
+TEST(OrientationTest, TurnsFollowTheTableAndUnknownOrientationsArePrinted)
+{
+    const struct
+    {
+        double degrees;
+        int after[4];
+    } cases[] = {{90, {3, 4, 2, 1}}, {-90, {4, 3, 1, 2}}, {180, {2, 1, 4, 3}}, {-180, {2, 1, 4, 3}}, {0, {1, 2, 3, 4}}};
+    for (const auto& c : cases)
+    {
+        ShellTransform turn;
+        const double radians = c.degrees / 57.29577951308232;
+        turn.a = std::cos(radians);
+        turn.b = std::sin(radians);
+        turn.c = -turn.b;
+        turn.d = turn.a;
+        for (int o = 1; o <= 4; ++o)
+            EXPECT_EQ(c.after[o - 1], OrientationAfterTransform(o, turn)) << c.degrees << " from " << o;
+    }
+    // Between orientations: from portrait to landscape right is a quarter turn.
+    EXPECT_EQ(3, OrientationAfterTransform(1, TransformBetweenOrientations(1, 3)));
+    EXPECT_EQ(4, OrientationAfterTransform(3, TransformBetweenOrientations(3, 4)));  // a half turn
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(0, OrientationAfterTransform(0, OrientationTransform(3)));
+    EXPECT_EQ(7, OrientationAfterTransform(7, OrientationTransform(2)));
+    EXPECT_EQ("rotation unhandled: 90\nrotation unhandled: 180\n", ::testing::internal::GetCapturedStdout());
+}
+
+// Locked to landscape right the root controller is the landscape-right one; autorotating with only
+// portrait enabled while the device is held in landscape, the refresh swaps in the spare
+// autorotating controller instead of asking for a rotation.
+TEST(OrientationTest, RootControllersFollowTheEnginesRequest)
+{
+    ResetScreenManager();
+    {
+        VeltoAppController controller("/nonexistent", 0);
+        ScreenManagerRequestOrientation(3);
+        VeltoViewController* root = controller.CreateRootViewController();
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ("VeltoLandscapeRightOnlyViewController", root->ClassName());
+        EXPECT_EQ(8, root->SupportedInterfaceOrientations());
+        controller.TransitionToViewController(root);
+        EXPECT_EQ(3, controller.MainView().curOrientation);
+        EXPECT_EQ(3, controller.CurOrientation());
+        // A later fixed request turns the interface and clears the request.
+        ScreenManagerRequestOrientation(1);
+        EXPECT_TRUE(VeltoOrientationChangeRequested());
+        controller.TransitionToViewController(controller.CreateRootViewController());  // as the frame's check would
+        EXPECT_EQ(1, controller.MainView().curOrientation);
+        VeltoClearOrientationRequest();
+    }
+    ResetScreenManager();
+    {
+        RotatingController controller;
+        ScreenManagerRequestOrientation(5);
+        ScreenManagerSetAllowedOrientation(2 | 4 | 8, false);
+        VeltoViewController* autorotating = controller.CreateRootViewController();
+        controller.TransitionToViewController(autorotating);
+        ScreenManagerRequestOrientation(5);
+        controller.SetDeviceOrientation(3);
+        controller.Repaint();
+        EXPECT_NE(autorotating, controller.RootController());
+        EXPECT_EQ("VeltoDefaultViewController", controller.RootController()->ClassName());
+        EXPECT_EQ(0, controller.AttemptedRotations());
+        EXPECT_FALSE(VeltoOrientationChangeRequested());
+        // Held in portrait, the refresh asks for a rotation instead.
+        controller.SetDeviceOrientation(1);
+        ScreenManagerRequestOrientation(5);
+        controller.Repaint();
+        EXPECT_EQ(1, controller.AttemptedRotations());
+    }
+    ResetScreenManager();
+}
+
+// A surface rebuild that falls into a rotation with the player running renders two silent frames and
+// presents neither; outside a rotation one.
+TEST(OrientationTest, RecreationDuringARotationRendersTwoSilentFrames)
+{
+    // Runs before the in-process sample's clean-up, which leaves the player paused.
+    ASSERT_FALSE(VeltoIsPaused());
+    RecordingDelegate delegate;
+    ShellApplication application(delegate);
+    RotatingController controller;
+    controller.SetApplication(&application);
+    controller.Ready();
+    controller.MainView().shouldRecreateView = true;
+    controller.InterfaceWillChangeOrientationTo(3);
+    EXPECT_TRUE(controller.MainView().viewIsRotating);
+    controller.InterfaceDidChangeOrientationFrom(1);
+    EXPECT_EQ((std::vector<std::string>{"silent frame", "silent frame"}), controller.steps);
+    EXPECT_EQ(0, application.PresentCount());
+    EXPECT_FALSE(controller.MainView().viewIsRotating);
+    EXPECT_FALSE(controller.MainView().shouldRecreateView);
+    EXPECT_EQ(3, controller.MainView().curOrientation);
+
+    controller.steps.clear();
+    controller.RecreateRenderingSurface();
+    EXPECT_EQ((std::vector<std::string>{"silent frame"}), controller.steps);
+    EXPECT_FALSE(controller.Flags().skipPresent);
 }
 
 // The shell's answers reach the engine: its target frame rate re-times the display link, its real clock

@@ -19,6 +19,7 @@ namespace
         int32_t windowHeight = 0;
         int32_t requestedOrientation = 0;
         bool orientationRequested = false;
+        bool orientationChangePending = false;
         int32_t fullscreenMode = 1;
         int32_t allowedMask = 1 | 2 | 4 | 8;
         int32_t cursorTexture = 0;
@@ -53,6 +54,7 @@ void ScreenManagerRequestOrientation(int32_t orientation)
 {
     g_Screen.requestedOrientation = orientation;
     g_Screen.orientationRequested = true;
+    g_Screen.orientationChangePending = true;
 }
 
 void ScreenManagerSetAllowedOrientation(int32_t mask, bool allowed)
@@ -138,6 +140,10 @@ int32_t VeltoRequestedOrientation()
 {
     return g_Screen.orientationRequested ? g_Screen.requestedOrientation : g_Screen.currentOrientation;
 }
+
+bool VeltoOrientationChangeRequested() { return g_Screen.orientationChangePending; }
+
+void VeltoClearOrientationRequest() { g_Screen.orientationChangePending = false; }
 
 bool VeltoShouldAutorotate() { return g_Screen.orientationRequested && g_Screen.requestedOrientation == 5; }
 

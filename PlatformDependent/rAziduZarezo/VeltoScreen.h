@@ -44,6 +44,9 @@ int32_t VeltoUpdateScreenSize(int32_t width, int32_t height, int32_t orientation
 // The requested orientation when one was requested, else the current one.
 [[nodiscard]] int32_t VeltoRequestedOrientation();
 [[nodiscard]] bool VeltoShouldAutorotate();
+// An orientation request the shell has not carried out yet; cleared by the shell once it has.
+[[nodiscard]] bool VeltoOrientationChangeRequested();
+void VeltoClearOrientationRequest();
 // Orientation 1 to 4 is in the allowed mask.
 [[nodiscard]] bool VeltoIsOrientationEnabled(int32_t orientation);
 // The content scale the view takes for a screen of the given density and native scale (the player
