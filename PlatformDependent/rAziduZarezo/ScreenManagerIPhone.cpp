@@ -20,8 +20,8 @@ namespace
     };
     IPhoneScreenState s_State;
 
-    bool IsPortrait(int orientation) { return orientation == 1 || orientation == 2; }
-    bool IsLandscape(int orientation) { return orientation == 3 || orientation == 4; }
+    bool IsPortraitOrientation(int orientation) { return orientation == 1 || orientation == 2; }
+    bool IsLandscapeOrientation(int orientation) { return orientation == 3 || orientation == 4; }
 
     void KeepRequestOriented(int orientation)
     {
@@ -29,7 +29,7 @@ namespace
         int32_t& h = s_State.requestedHeight;
         if (w <= 0 || h <= 0)
             return;
-        if ((IsPortrait(orientation) && h < w) || (IsLandscape(orientation) && w < h))
+        if ((IsPortraitOrientation(orientation) && h < w) || (IsLandscapeOrientation(orientation) && w < h))
             std::swap(w, h);
     }
 }

@@ -11,41 +11,41 @@
 
 namespace
 {
-    const char kOwner[] = "VeltoPlayerStartup";
+    const char kScreenServicesOwner[] = "VeltoPlayerStartup";
 
-    void ReleaseCursor(bool release)
+    void ScreenReleaseCursor(bool release)
     {
         if (ScreenManager* screen = GetScreenManagerPtr())
             screen->ReleaseCursor(release);
     }
 
-    void SetCursorVisible(bool visible)
+    void ScreenSetCursorVisible(bool visible)
     {
         if (ScreenManager* screen = GetScreenManagerPtr())
             screen->SetShowCursor(visible);
     }
 
-    void SetRequestedCursorLock(int mode)
+    void ScreenSetRequestedCursorLock(int mode)
     {
         if (ScreenManager* screen = GetScreenManagerPtr())
             screen->SetCursorLockMode(mode);
     }
 
-    void ChangeCursorLockSuspension(int reason, bool add)
+    void ScreenChangeCursorLockSuspension(int reason, bool add)
     {
         if (ScreenManager* screen = GetScreenManagerPtr())
             screen->SetCursorLockAllowed(!add, uint32_t(reason));
     }
 
-    int32_t GetCursorLockState()
+    int32_t ScreenGetCursorLockState()
     {
         ScreenManager* screen = GetScreenManagerPtr();
         return screen != nullptr ? screen->GetCursorLockMode() : 0;
     }
 
-    void SetCursorLockState(int32_t mode) { SetRequestedCursorLock(mode); }
+    void ScreenSetCursorLockState(int32_t mode) { ScreenSetRequestedCursorLock(mode); }
 
-    DisplayRecord* FindDisplay(void* display)
+    DisplayRecord* FindDisplayOfScreen(void* display)
     {
         for (int i = 0; i < GetDisplayCount(); ++i)
             if (DisplayRecord* record = GetDisplayRecord(i); record != nullptr && record->screen == display)
@@ -54,10 +54,10 @@ namespace
     }
 
     // The main display's sizes are the screen's; another display's are those its slot was given.
-    bool GetDisplaySize(void* display, int32_t* width, int32_t* height)
+    bool GetScreenDisplaySize(void* display, int32_t* width, int32_t* height)
     {
         ScreenManager* screen = GetScreenManagerPtr();
-        DisplayRecord* record = FindDisplay(display);
+        DisplayRecord* record = FindDisplayOfScreen(display);
         if (record == nullptr || width == nullptr || height == nullptr)
             return false;
         if (record == GetDisplayRecord(0) && screen != nullptr)
@@ -74,16 +74,16 @@ namespace
 
 void FillScreenAndFrameServices(PlayerLoopServices& loop, PlayerServices& player, ExportSystemServices& exports)
 {
-    (void)RegisterPlayerLoopService(loop, PlayerLoopService::PresentBeforeUpdate, kOwner, &RunPresentBeforeUpdateStep);
-    (void)RegisterPlayerLoopService(loop, PlayerLoopService::RenderFrame, kOwner, &RunRenderFrameStep);
-    (void)RegisterPlayerLoopService(loop, PlayerLoopService::PresentAfterDraw, kOwner, &RunPresentAfterDrawStep);
-    player.releaseCursor = &ReleaseCursor;
-    player.setCursorVisible = &SetCursorVisible;
-    player.setRequestedCursorLock = &SetRequestedCursorLock;
-    player.changeCursorLockSuspension = &ChangeCursorLockSuspension;
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::PresentBeforeUpdate, kScreenServicesOwner, &RunPresentBeforeUpdateStep);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::RenderFrame, kScreenServicesOwner, &RunRenderFrameStep);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::PresentAfterDraw, kScreenServicesOwner, &RunPresentAfterDrawStep);
+    player.releaseCursor = &ScreenReleaseCursor;
+    player.setCursorVisible = &ScreenSetCursorVisible;
+    player.setRequestedCursorLock = &ScreenSetRequestedCursorLock;
+    player.changeCursorLockSuspension = &ScreenChangeCursorLockSuspension;
     player.destroyScreenManager = &ReleaseScreenManager;
-    exports.getCursorLockState = &GetCursorLockState;
-    exports.setCursorLockState = &SetCursorLockState;
-    exports.getDisplaySystemSize = &GetDisplaySize;
-    exports.getDisplayRenderingSize = &GetDisplaySize;
+    exports.getCursorLockState = &ScreenGetCursorLockState;
+    exports.setCursorLockState = &ScreenSetCursorLockState;
+    exports.getDisplaySystemSize = &GetScreenDisplaySize;
+    exports.getDisplayRenderingSize = &GetScreenDisplaySize;
 }
