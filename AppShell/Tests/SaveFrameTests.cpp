@@ -1,15 +1,20 @@
-// The player's --save-frame picture, in the test's own process: after a frame whose device clear of
-// the back buffer is known, the PNG written from the main display decodes to the display's pixel size
-// with those pixels, the top row first. The engine starts once per process, so this runs in its own
-// executable.
+// The main display in the test's own process: the --save-frame picture after a frame whose device
+// clear of the back buffer is known decodes to the display's pixel size with those pixels, the top
+// row first; the display surface's buffers, copies and presents on the headless ES context. The
+// engine starts once per process, so this runs in its own executable with one player for its tests.
 #include <gtest/gtest.h>
 
+#include <GLES3/gl3.h>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
 #include "AppShell/FrameCapture.h"
+#include "AppShell/GlesHelper.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/ImageDecoding.h"
@@ -18,6 +23,26 @@
 
 namespace
 {
+    WiredPlayer* s_Player = nullptr;
+
+    // One player for the executable, launched before the first test and terminated after the last.
+    class PlayerEnvironment : public ::testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            s_Player = new WiredPlayer(VELTO_SAMPLE_BUNDLE);
+            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
+        }
+        void TearDown() override
+        {
+            EXPECT_TRUE(s_Player->Terminate());
+            delete s_Player;
+            s_Player = nullptr;
+        }
+    };
+    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
+
     std::vector<uint8_t> ReadFile(const std::string& path)
     {
         std::vector<uint8_t> bytes;
@@ -46,8 +71,7 @@ namespace
 
 TEST(SaveFrameTest, ThePictureIsTheDisplaysBackBufferTopRowFirst)
 {
-    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
+    ASSERT_NE(nullptr, s_Player);
     const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     ClearBackBuffer(blue);
     // The top half red: in GL's window coordinates the upper rows.
@@ -90,5 +114,149 @@ TEST(SaveFrameTest, ThePictureIsTheDisplaysBackBufferTopRowFirst)
     // A folder that does not exist: the reason is given and nothing is left behind.
     EXPECT_FALSE(WriteMainDisplayPNG(::testing::TempDir() + "no-such-folder/x.png", error));
     EXPECT_NE(std::string::npos, error.find("No such file")) << error;
-    EXPECT_TRUE(player.Terminate());
+}
+
+namespace
+{
+    // Builds a display surface on the player's device for a test and puts the device's own back
+    // buffer back afterwards.
+    class DisplaySurfaceTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_NE(nullptr, s_Player);
+            savedColor = *ToGLES(GetGfxDevice().GetBackBufferColorSurface());
+            savedDepth = *ToGLES(GetGfxDevice().GetBackBufferDepthSurface());
+        }
+        void TearDown() override
+        {
+            GfxDevice& device = GetGfxDevice();
+            DestroySurfaceGLES(device, surface);
+            const GLFramebufferHandle handle{0, static_cast<GfxDeviceGLES&>(device).GetApi().GetCurrentContext()};
+            SetBackBufferSurfaces(device, &savedColor, &savedDepth, &handle);
+            RenderTargetSetup target;
+            target.color[0] = device.GetBackBufferColorSurface();
+            target.colorCount = 1;
+            target.depth = device.GetBackBufferDepthSurface();
+            target.flags = 0x10;
+            device.SetRenderTargets(target);
+        }
+        // Clears the engine's back buffer, prepares the present and presents onto the layer; the
+        // layer's pixels.
+        std::vector<uint8_t> ClearAndPresent(const float color[4], bool linear)
+        {
+            ClearBackBuffer(color);
+            PreparePresentGLES(GetGfxDevice(), surface, linear);
+            PresentSurfaceGLES(GetGfxDevice(), surface);
+            int width = 0, height = 0;
+            std::vector<uint8_t> pixels;
+            EXPECT_TRUE(ReadMainSurfacePixels(width, height, pixels));
+            EXPECT_EQ(750, width);
+            EXPECT_EQ(1334, height);
+            return pixels;
+        }
+        // Pixels whose colour is off by more than the tolerance.
+        static size_t CountOff(const std::vector<uint8_t>& pixels, int r, int g, int b, int tolerance)
+        {
+            size_t off = 0;
+            for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+                off += std::abs(pixels[i] - r) > tolerance || std::abs(pixels[i + 1] - g) > tolerance || std::abs(pixels[i + 2] - b) > tolerance;
+            return off;
+        }
+        RenderSurfaceGLES savedColor, savedDepth;
+        VeltoDisplaySurfaceGLES surface;
+    };
+
+    const float kBlue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const float kGrey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+}
+
+TEST_F(DisplaySurfaceTest, WithoutRequestsTheEngineDrawsIntoTheLayerAndNothingIsCopied)
+{
+    RenderingSurfaceParams params;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    EXPECT_EQ(0u, surface.targetFB);
+    EXPECT_EQ(0u, surface.msaaFB);
+    EXPECT_EQ(nullptr, surface.systemColorBuffer);
+    ASSERT_NE(nullptr, surface.engineColorBuffer);
+    EXPECT_EQ(surface.systemColorRB, surface.engineColorBuffer->renderbuffer);
+    const std::vector<uint8_t> pixels = ClearAndPresent(kBlue, false);
+    EXPECT_EQ(0, surface.targetCopies);
+    EXPECT_EQ(0u, CountOff(pixels, 64, 128, 191, 0)) << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3]);
+}
+
+TEST_F(DisplaySurfaceTest, ALowerResolutionIsRenderedIntoATargetCopiedOverTheWholeLayer)
+{
+    RenderingSurfaceParams params;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    params.renderW = 375;
+    params.renderH = 667;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    EXPECT_NE(0u, surface.targetFB);
+    EXPECT_EQ(375u, surface.targetW);
+    EXPECT_EQ(667u, surface.targetH);
+    ASSERT_NE(nullptr, surface.engineDepthBuffer);
+    EXPECT_EQ(375, surface.engineDepthBuffer->width);
+    // The depth buffer is the target's.
+    glBindFramebuffer(GL_FRAMEBUFFER, surface.targetFB);
+    GLint depth = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GetGfxDevice().InvalidateState();
+    EXPECT_EQ(GLint(surface.depthRB), depth);
+
+    std::vector<uint8_t> pixels = ClearAndPresent(kBlue, false);
+    EXPECT_EQ(1, surface.targetCopies);
+    EXPECT_EQ(0u, CountOff(pixels, 64, 128, 191, 1));
+    // Linear colour space: the copy converts to sRGB.
+    pixels = ClearAndPresent(kGrey, true);
+    EXPECT_EQ(2, surface.targetCopies);
+    EXPECT_EQ(0u, CountOff(pixels, 188, 188, 188, 1));
+}
+
+TEST_F(DisplaySurfaceTest, MultisamplingResolvesIntoTheLayerOrTheTarget)
+{
+    RenderingSurfaceParams params;
+    params.msaaSamples = 4;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    EXPECT_EQ(4, surface.msaaSamples);
+    EXPECT_NE(0u, surface.msaaFB);
+    EXPECT_EQ(0u, surface.targetFB);
+    EXPECT_EQ(0u, CountOff(ClearAndPresent(kBlue, false), 64, 128, 191, 0));
+    EXPECT_EQ(0, surface.targetCopies);
+
+    params.renderW = 375;
+    params.renderH = 667;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    EXPECT_NE(0u, surface.targetFB);
+    EXPECT_EQ(0u, CountOff(ClearAndPresent(kBlue, false), 64, 128, 191, 1));
+    EXPECT_EQ(1, surface.targetCopies);
+}
+
+TEST_F(DisplaySurfaceTest, TogglingDepthRebuildsOnlyTheDepthBufferAndNoMultisamplingMeansNoSamples)
+{
+    RenderingSurfaceParams params;
+    params.renderW = 375;
+    params.renderH = 667;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    RenderSurfaceGLES* color = surface.engineColorBuffer;
+    RenderSurfaceGLES* depth = surface.engineDepthBuffer;
+    const int targets = surface.targetBuilds, depths = surface.depthBuilds, engines = surface.engineBuilds;
+    const uint32_t target = surface.targetColorRT;
+    params.disableDepthAndStencil = 1;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    EXPECT_EQ(targets, surface.targetBuilds);
+    EXPECT_EQ(engines, surface.engineBuilds);
+    EXPECT_EQ(depths + 1, surface.depthBuilds);
+    EXPECT_EQ(0u, surface.depthRB);
+    EXPECT_EQ(target, surface.targetColorRT);
+    EXPECT_EQ(color, surface.engineColorBuffer);
+    EXPECT_EQ(depth, surface.engineDepthBuffer);
+    EXPECT_EQ(0u, CountOff(ClearAndPresent(kBlue, false), 64, 128, 191, 1));
+
+    params.msaaSamples = 4;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, false));
+    EXPECT_EQ(0, surface.msaaSamples);
+    EXPECT_EQ(0u, surface.msaaFB);
 }

@@ -227,6 +227,9 @@ bool ReadMainSurfacePixels(int& width, int& height, std::vector<uint8_t>& rgba)
     if (eglQuerySurface(s_EGL.display, s_EGL.surface, EGL_WIDTH, &w) != EGL_TRUE ||
         eglQuerySurface(s_EGL.display, s_EGL.surface, EGL_HEIGHT, &h) != EGL_TRUE || w <= 0 || h <= 0)
         return false;
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }  // errors of earlier calls are not this read's
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     GLint packAlignment = 4;

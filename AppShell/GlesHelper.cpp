@@ -1,0 +1,296 @@
+#include "AppShell/GlesHelper.h"
+
+#include <GLES3/gl3.h>
+
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/BlitterGLES.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Screen/ScreenManager.h"
+#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
+#include "Runtime/Memory/MemoryMacros.h"
+
+namespace
+{
+    GLFramebufferHandle Handle(GfxDevice& device, uint32_t framebuffer)
+    {
+        return GLFramebufferHandle{framebuffer, static_cast<GfxDeviceGLES&>(device).GetApi().GetCurrentContext()};
+    }
+
+    // The device's back buffer as the target. Applied at once: the device's copies of the back-buffer
+    // surfaces change in place, so a pending target over them would keep its old framebuffer.
+    void BindBackBuffer(GfxDevice& device)
+    {
+        RenderTargetSetup target;
+        target.color[0] = device.GetBackBufferColorSurface();
+        target.colorCount = 1;
+        target.depth = device.GetBackBufferDepthSurface();
+        target.flags = 0x10;
+        device.SetRenderTargets(target);
+    }
+
+    RenderTargetSetup TargetOf(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
+    {
+        RenderTargetSetup target;
+        target.color[0] = color;
+        target.colorCount = color != nullptr ? 1 : 0;
+        target.depth = depth;
+        return target;
+    }
+
+    void FreeHandle(GfxDevice& device, RenderSurfaceGLES*& surface)
+    {
+        if (surface == nullptr)
+            return;
+        if (surface->sharedRefCount != nullptr)
+            VELTO_DELETE(surface->sharedRefCount, kMemGfxDevice);
+        device.DeallocRenderSurface(surface);
+        surface = nullptr;
+    }
+
+    void DeleteRenderbuffer(uint32_t& name)
+    {
+        if (name != 0)
+            glDeleteRenderbuffers(1, &name);
+        name = 0;
+    }
+
+    void DeleteFramebuffer(uint32_t& name)
+    {
+        if (name != 0)
+            glDeleteFramebuffers(1, &name);
+        name = 0;
+    }
+
+    uint32_t NewRenderbuffer(GLenum format, uint32_t width, uint32_t height, int samples)
+    {
+        GLuint name = 0;
+        glGenRenderbuffers(1, &name);
+        glBindRenderbuffer(GL_RENDERBUFFER, name);
+        if (samples > 1)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, GLsizei(width), GLsizei(height));
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, format, GLsizei(width), GLsizei(height));
+        return name;
+    }
+
+    // The depth handle over the depth renderbuffer, or a placeholder without one (same handle kept).
+    void WrapDepth(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const ShellSurfaceParamsGLES& target)
+    {
+        if (s.depthRB != 0)
+            s.engineDepthBuffer = WrapShellSurface(device, s.engineDepthBuffer, false, 2, TextureID(), s.depthRB, GL_DEPTH24_STENCIL8, 0, target);
+        else
+            s.engineDepthBuffer = WrapShellSurface(device, s.engineDepthBuffer, false, 2, TextureID(), 0, GL_DEPTH24_STENCIL8, 0x40, target);
+    }
+
+    void DestroyTarget(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
+    {
+        DeleteFramebuffer(s.targetFB);
+        if (s.targetColorRT != 0)
+        {
+            static_cast<GfxDeviceGLES&>(device).GetStateCache().ForgetTexture(s.targetColorRT, 32);
+            glDeleteTextures(1, &s.targetColorRT);
+        }
+        s.targetColorRT = 0;
+        DeleteFramebuffer(s.msaaFB);
+        DeleteRenderbuffer(s.msaaColorRB);
+    }
+}
+
+bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const RenderingSurfaceParams& params, uint32_t layerW,
+                         uint32_t layerH, bool supportsMSAA)
+{
+    if (layerW == 0 || layerH == 0)
+        return false;
+    int samples = supportsMSAA && params.msaaSamples > 1 ? params.msaaSamples : 0;
+    if (s.api < 3)
+        samples = 0;  // the resolve is a framebuffer blit
+    const uint32_t targetW = params.renderW > 0 ? uint32_t(params.renderW) : layerW;
+    const uint32_t targetH = params.renderH > 0 ? uint32_t(params.renderH) : layerH;
+
+    const bool systemChanged = s.systemFB == 0 || s.systemW != layerW || s.systemH != layerH;
+    const bool targetChanged = systemChanged || s.targetW != targetW || s.targetH != targetH || s.msaaSamples != samples;
+    const bool depthChanged = targetChanged || s.disableDepthAndStencil != params.disableDepthAndStencil;
+
+    if (systemChanged)
+    {
+        DeleteFramebuffer(s.systemFB);
+        DeleteRenderbuffer(s.systemColorRB);
+        s.systemW = layerW;
+        s.systemH = layerH;
+        s.systemColorRB = NewRenderbuffer(GL_RGBA8, layerW, layerH, 1);
+        glGenFramebuffers(1, &s.systemFB);
+        glBindFramebuffer(GL_FRAMEBUFFER, s.systemFB);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.systemColorRB);
+    }
+    if (targetChanged)
+    {
+        DestroyTarget(device, s);
+        s.targetW = targetW;
+        s.targetH = targetH;
+        s.msaaSamples = samples;
+        if (targetW != layerW || targetH != layerH)
+        {
+            glGenTextures(1, &s.targetColorRT);
+            glBindTexture(GL_TEXTURE_2D, s.targetColorRT);
+            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, GLsizei(targetW), GLsizei(targetH));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glGenFramebuffers(1, &s.targetFB);
+            glBindFramebuffer(GL_FRAMEBUFFER, s.targetFB);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.targetColorRT, 0);
+        }
+        if (samples > 1)
+        {
+            s.msaaColorRB = NewRenderbuffer(GL_RGBA8, targetW, targetH, samples);
+            glGenFramebuffers(1, &s.msaaFB);
+            glBindFramebuffer(GL_FRAMEBUFFER, s.msaaFB);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.msaaColorRB);
+        }
+        ++s.targetBuilds;
+    }
+    if (depthChanged)
+    {
+        DeleteRenderbuffer(s.depthRB);
+        s.disableDepthAndStencil = params.disableDepthAndStencil;
+        s.depthSamples = 0;
+        const uint32_t framebuffer = s.msaaFB != 0 ? s.msaaFB : s.targetFB != 0 ? s.targetFB : s.systemFB;
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        if (!s.disableDepthAndStencil)
+        {
+            s.depthRB = NewRenderbuffer(GL_DEPTH24_STENCIL8, targetW, targetH, samples);
+            s.depthSamples = uint32_t(samples);
+        }
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depthRB);
+        ++s.depthBuilds;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    device.InvalidateState();  // the shell used GL behind the device's back
+
+    if (!targetChanged && depthChanged)
+    {
+        // Only the depth buffer changed: the engine's depth handle is rewrapped in place.
+        ShellSurfaceParamsGLES target;
+        target.width = int(targetW);
+        target.height = int(targetH);
+        target.samples = samples > 1 ? samples : 1;
+        target.isBackBuffer = s.targetFB == 0 && s.msaaFB == 0;
+        WrapDepth(device, s, target);
+        const GLFramebufferHandle handle = Handle(device, s.msaaFB != 0 ? s.msaaFB : s.targetFB != 0 ? s.targetFB : s.systemFB);
+        RegisterFramebuffer(device, TargetOf(s.engineColorBuffer, s.engineDepthBuffer), handle);
+        SetBackBufferSurfaces(device, s.engineColorBuffer, s.engineDepthBuffer, &handle);
+        BindBackBuffer(device);
+    }
+    if (targetChanged)
+    {
+        // The engine draws into the multisampled buffer, else the target, else the layer.
+        ShellSurfaceParamsGLES target;
+        target.width = int(targetW);
+        target.height = int(targetH);
+        target.samples = samples > 1 ? samples : 1;
+        target.isBackBuffer = s.targetFB == 0 && s.msaaFB == 0;
+        if (s.msaaFB != 0)
+            s.engineColorBuffer = WrapShellSurface(device, s.engineColorBuffer, true, 2, TextureID(), s.msaaColorRB, GL_RGBA8, 0, target);
+        else if (s.targetFB != 0)
+        {
+            s.engineColorBuffer = WrapShellSurface(device, s.engineColorBuffer, true, 2, TextureID(), 0, GL_RGBA8, 0, target);
+            s.targetTextureID = RegisterShellTexture(device, s.engineColorBuffer, s.targetColorRT).id;
+        }
+        else
+            s.engineColorBuffer = WrapShellSurface(device, s.engineColorBuffer, true, 2, TextureID(), s.systemColorRB, GL_RGBA8, 0, target);
+        WrapDepth(device, s, target);
+        const uint32_t engineFB = s.msaaFB != 0 ? s.msaaFB : s.targetFB != 0 ? s.targetFB : s.systemFB;
+        const GLFramebufferHandle handle = Handle(device, engineFB);
+        RegisterFramebuffer(device, TargetOf(s.engineColorBuffer, s.engineDepthBuffer), handle);
+        SetBackBufferSurfaces(device, s.engineColorBuffer, s.engineDepthBuffer, &handle);
+        BindBackBuffer(device);
+        ++s.engineBuilds;
+
+        FreeHandle(device, s.systemColorBuffer);
+        FreeHandle(device, s.systemDepthBuffer);
+        if (s.targetFB != 0 || s.msaaFB != 0)
+        {
+            ShellSurfaceParamsGLES system;
+            system.width = int(layerW);
+            system.height = int(layerH);
+            system.isBackBuffer = true;
+            s.systemColorBuffer = WrapShellSurface(device, nullptr, true, 2, TextureID(), s.systemColorRB, GL_RGBA8, 0, system);
+            s.systemDepthBuffer = AllocDummySurface(device, false, system);
+            RegisterFramebuffer(device, TargetOf(s.systemColorBuffer, s.systemDepthBuffer), Handle(device, s.systemFB));
+        }
+    }
+    return true;
+}
+
+void PreparePresentGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, bool linear)
+{
+    if (s.msaaFB != 0)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.msaaFB);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.targetFB != 0 ? s.targetFB : s.systemFB);
+        glBlitFramebuffer(0, 0, GLint(s.targetW), GLint(s.targetH), 0, 0, GLint(s.targetW), GLint(s.targetH), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        device.InvalidateState();
+    }
+    if (s.targetFB == 0 || s.systemColorBuffer == nullptr)
+        return;
+    // The engine's target over the whole layer, drawn with the screen manager's blit texture pointed
+    // at the target's texture.
+    ScreenManager* screen = GetScreenManagerPtr();
+    LowerResBlitTexture* blit = screen != nullptr ? screen->GetLowerResBlitTexture() : nullptr;
+    TextureID source = blit != nullptr ? blit->GetTextureID() : TextureID();
+    if (blit == nullptr)
+        source.id = s.targetTextureID;
+    if (blit != nullptr)
+    {
+        blit->SetSize(int(s.targetW), int(s.targetH), false);
+        TextureGLES record;
+        record.name = s.targetColorRT;
+        record.width = int(s.targetW);
+        record.height = int(s.targetH);
+        if (TextureGLES* entry = FindOrCreateTextureGLES(source))
+            *entry = record;
+    }
+    RenderTargetSetup system = TargetOf(s.systemColorBuffer, s.systemDepthBuffer);
+    system.flags = 0x10;  // bound now: the blit draws without the device's draw set-up
+    device.SetRenderTargets(system);
+    device.SetViewport(RectInt{0, 0, int(s.systemW), int(s.systemH)});
+    static BlitterGLES s_Blitter;
+    static bool s_BlitterLinear = false;
+    if (s_Blitter.program != 0 && s_BlitterLinear != linear)
+        s_Blitter.Release();
+    if (s_Blitter.Prepare(device, false, linear))
+    {
+        s_BlitterLinear = linear;
+        s_Blitter.Blit(device, source);
+        ++s.targetCopies;
+    }
+    BindBackBuffer(device);
+}
+
+void PresentSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
+{
+    if (s.systemFB == 0)
+        return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.systemFB);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, GLint(s.systemW), GLint(s.systemH), 0, 0, GLint(s.systemW), GLint(s.systemH), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    device.InvalidateState();
+}
+
+void DestroySurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
+{
+    for (RenderSurfaceGLES** handle : {&s.engineColorBuffer, &s.engineDepthBuffer, &s.systemColorBuffer, &s.systemDepthBuffer})
+        FreeHandle(device, *handle);
+    DestroyTarget(device, s);
+    DeleteRenderbuffer(s.depthRB);
+    DeleteFramebuffer(s.systemFB);
+    DeleteRenderbuffer(s.systemColorRB);
+    device.InvalidateState();
+    s = VeltoDisplaySurfaceGLES();
+}
