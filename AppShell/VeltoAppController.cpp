@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "Platform/EGL/EGLShell.h"
+#include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
@@ -121,6 +123,9 @@ void VeltoAppController::WillEnterForeground() { std::puts("-> applicationWillEn
 void VeltoAppController::WillTerminate()
 {
     std::puts("-> applicationWillTerminate()");
+    // The engine's handles of the display's buffers go back before the device does.
+    if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
+        DestroySurfaceGLES(GetGfxDevice(), m_MainSurface);
     VeltoCleanup();
 }
 
@@ -133,6 +138,7 @@ void VeltoAppController::StartVelto()
     }
     VeltoInitApplicationGraphics();
     m_Flags.renderingInited = true;
+    RecreateRenderingSurface();
     VeltoLoadApplication();
     ShowGameUI();
     CreateDisplayLink();
@@ -214,6 +220,12 @@ void VeltoAppController::RunFrame()
     if (m_SaveFrame > 0 && m_FramesRun == m_SaveFrame)
     {
         std::string error;
+        // A silent frame was not presented: the layer shows it after a present preparation.
+        if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
+        {
+            PreparePresentGLES(GetGfxDevice(), m_MainSurface, VeltoGetSRGBRequested());
+            PresentSurfaceGLES(GetGfxDevice(), m_MainSurface);
+        }
         if (WriteMainDisplayPNG(m_SaveFile, error))
             m_FrameSaved = true;
         else
@@ -248,6 +260,11 @@ void VeltoAppController::CallbackPresent()
 {
     if (m_Flags.skipPresent || m_Flags.didResignActive)
         return;
+    if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
+    {
+        PreparePresentGLES(GetGfxDevice(), m_MainSurface, VeltoGetSRGBRequested());
+        PresentSurfaceGLES(GetGfxDevice(), m_MainSurface);
+    }
     if (m_Application != nullptr)
         m_Application->Present();
 }
@@ -408,14 +425,47 @@ void VeltoAppController::CheckOrientationRequest()
     VeltoClearOrientationRequest();
 }
 
+namespace
+{
+    RenderingSurfaceParams RequestedSurfaceParams()
+    {
+        RenderingSurfaceParams params;
+        params.msaaSamples = VeltoGetDesiredMSAASampleCount(0);
+        int32_t width = 0, height = 0;
+        VeltoGetRenderingResolution(&width, &height);
+        params.renderW = width > 0 ? width : -1;
+        params.renderH = height > 0 ? height : -1;
+        params.srgb = VeltoGetSRGBRequested() ? 1 : 0;
+        params.disableDepthAndStencil = VeltoDisableDepthAndStencilBuffers() ? 1 : 0;
+        return params;
+    }
+}
+
 void VeltoAppController::RecreateRenderingSurfaceIfNeeded()
 {
-    if (m_MainView.shouldRecreateView)
+    bool differs = m_MainView.shouldRecreateView;
+    if (!differs && m_MainSurface.systemFB != 0)
+    {
+        const RenderingSurfaceParams params = RequestedSurfaceParams();
+        const uint32_t width = params.renderW > 0 ? uint32_t(params.renderW) : m_MainSurface.systemW;
+        const uint32_t height = params.renderH > 0 ? uint32_t(params.renderH) : m_MainSurface.systemH;
+        const int samples = m_RenderingAPI >= 3 && params.msaaSamples > 1 ? params.msaaSamples : 0;
+        differs = width != m_MainSurface.targetW || height != m_MainSurface.targetH || samples != m_MainSurface.msaaSamples ||
+                  params.disableDepthAndStencil != m_MainSurface.disableDepthAndStencil;
+    }
+    if (differs)
         RecreateRenderingSurface();
 }
 
 void VeltoAppController::RecreateRenderingSurface()
 {
+    int layerW = 0, layerH = 0;
+    if (m_Flags.renderingInited && IsGfxDeviceCreated() && GetMainSurfaceSize(layerW, layerH))
+    {
+        m_MainSurface.api = m_RenderingAPI;
+        if (!RecreateSurfaceGLES(GetGfxDevice(), m_MainSurface, RequestedSurfaceParams(), uint32_t(layerW), uint32_t(layerH), m_RenderingAPI >= 3))
+            ErrorString("The main display's rendering surface could not be built");
+    }
     if (m_Flags.renderingInited && m_Flags.appReady)
     {
         m_Flags.skipPresent = true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "AppShell/GlesHelper.h"
 #include "AppShell/OrientationSupport.h"
 #include "Platform/Shell/ShellApplication.h"
 
@@ -78,9 +79,10 @@ public:
     void InterfaceDidChangeOrientationFrom(int orientation);
     // The end of a rotation: a pending surface rebuild runs while the rotation is still under way.
     void DidRotate();
-    // Rebuilds the main surface; with the player ready, one silent frame (two during a rotation)
-    // unless paused.
+    // Rebuilds the main surface at the rendering size, sample count and depth setting the engine asks
+    // for; with the player ready, one silent frame (two during a rotation) unless paused.
     void RecreateRenderingSurface();
+    const VeltoDisplaySurfaceGLES& MainSurface() const { return m_MainSurface; }
     VeltoViewController* RootController() const { return m_RootController; }
     VeltoView& MainView() { return m_MainView; }
     int CurOrientation() const { return m_CurOrientation; }
@@ -131,6 +133,7 @@ private:
     bool m_InDisplayLinkTick = false;
     std::function<void()> m_QuitHandler;
     VeltoView m_MainView;
+    VeltoDisplaySurfaceGLES m_MainSurface;  // the main display's buffers, built once rendering started
     std::unique_ptr<VeltoViewController> m_ViewControllerForOrientation[5];
     std::unique_ptr<VeltoViewController> m_SpareAutorotatingController;
     VeltoViewController* m_RootController = nullptr;

@@ -69,16 +69,22 @@ namespace
     }
 }
 
-TEST(SaveFrameTest, ThePictureIsTheDisplaysBackBufferTopRowFirst)
+TEST(SaveFrameTest, ThePictureIsThePresentedBackBufferTopRowFirst)
 {
     ASSERT_NE(nullptr, s_Player);
+    // The engine draws at the rendering size (the sample's screen size), the layer is 750 x 1334.
+    const RenderSurfaceBase* backBuffer = GetGfxDevice().GetBackBufferColorSurface();
+    const int width = backBuffer->width, height = backBuffer->height;
+    ASSERT_GT(height, 0);
     const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     ClearBackBuffer(blue);
-    // The top half red: in GL's window coordinates the upper rows.
+    // The top eighth red: in GL's window coordinates the upper rows.
+    const int band = height / 8;
     const float red[4] = {1.0f, 0.0f, 0.0f, 0.5f};
-    GetGfxDevice().SetScissorRect(RectInt{0, 1334 - 100, 750, 100});
+    GetGfxDevice().SetScissorRect(RectInt{0, height - band, width, band});
     ClearBackBuffer(red);
     GetGfxDevice().DisableScissor();
+    VeltoNotifyPresent(nullptr);  // the engine's present: the target copied onto the layer
 
     const std::string file = ::testing::TempDir() + "velto-save-frame-" + std::to_string(getpid()) + ".png";
     std::string error;
@@ -95,15 +101,18 @@ TEST(SaveFrameTest, ThePictureIsTheDisplaysBackBufferTopRowFirst)
     std::vector<ColorRGBA32> pixels(size_t(750) * 1334);
     ASSERT_TRUE(texture->GetPixels32(0, pixels.data(), int64_t(pixels.size())));
     DeleteEngineObject(texture);
-    // Texture rows run bottom to top: the first 1234 rows are the blue clear, the last 100 the red
-    // one, each with alpha 255.
+    // Texture rows run bottom to top: the lower rows are the blue clear, the upper band the red one
+    // (rows at the scaled band's edge are filtered and not checked), each with alpha 255.
+    const int redFrom = 1334 - band * 1334 / height;
     size_t wrong = 0;
     for (size_t i = 0; i < pixels.size(); ++i)
     {
-        const bool top = i / 750 >= 1234;
-        const ColorRGBA32 expected = top ? ColorRGBA32{255, 0, 0, 255} : ColorRGBA32{64, 128, 191, 255};
+        const int row = int(i / 750);
+        if (row >= redFrom - 2 && row <= redFrom + 2)
+            continue;
+        const ColorRGBA32 expected = row > redFrom ? ColorRGBA32{255, 0, 0, 255} : ColorRGBA32{64, 128, 191, 255};
         const ColorRGBA32& p = pixels[i];
-        if (p.r != expected.r || p.g != expected.g || p.b != expected.b || p.a != expected.a)
+        if (std::abs(p.r - expected.r) > 1 || std::abs(p.g - expected.g) > 1 || std::abs(p.b - expected.b) > 1 || p.a != 255)
         {
             if (wrong++ == 0)
                 ADD_FAILURE() << "pixel " << i << ": " << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a);
@@ -128,13 +137,13 @@ namespace
             ASSERT_NE(nullptr, s_Player);
             savedColor = *ToGLES(GetGfxDevice().GetBackBufferColorSurface());
             savedDepth = *ToGLES(GetGfxDevice().GetBackBufferDepthSurface());
+            savedHandle = GetCurrentFramebufferCacheGLES(&GetGfxDevice())->backBufferFramebuffer;
         }
         void TearDown() override
         {
             GfxDevice& device = GetGfxDevice();
             DestroySurfaceGLES(device, surface);
-            const GLFramebufferHandle handle{0, static_cast<GfxDeviceGLES&>(device).GetApi().GetCurrentContext()};
-            SetBackBufferSurfaces(device, &savedColor, &savedDepth, &handle);
+            SetBackBufferSurfaces(device, &savedColor, &savedDepth, &savedHandle);
             RenderTargetSetup target;
             target.color[0] = device.GetBackBufferColorSurface();
             target.colorCount = 1;
@@ -165,6 +174,7 @@ namespace
             return off;
         }
         RenderSurfaceGLES savedColor, savedDepth;
+        GLFramebufferHandle savedHandle;
         VeltoDisplaySurfaceGLES surface;
     };
 

@@ -219,6 +219,17 @@ void FillEGLLayer(GfxDeviceServices& gfx, GLESServices& gles)
     gles.getExtensionProcAddress = &GetEGLExtensionProcAddress;
 }
 
+bool GetMainSurfaceSize(int& width, int& height)
+{
+    EGLint w = 0, h = 0;
+    if (s_EGL.surface == EGL_NO_SURFACE || eglQuerySurface(s_EGL.display, s_EGL.surface, EGL_WIDTH, &w) != EGL_TRUE ||
+        eglQuerySurface(s_EGL.display, s_EGL.surface, EGL_HEIGHT, &h) != EGL_TRUE || w <= 0 || h <= 0)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 bool ReadMainSurfacePixels(int& width, int& height, std::vector<uint8_t>& rgba)
 {
     if (s_EGL.surface == EGL_NO_SURFACE || !EnsureMainRenderingSurface())

@@ -39,6 +39,8 @@ void ResetDisplayRecordForGLES();
 void GLESInsertDebugMarker(const char* text);
 float EstimateVideoMemoryMB();
 int VeltoDeviceGeneration();
+// The main surface's size in pixels; false without one.
+[[nodiscard]] bool GetMainSurfaceSize(int& width, int& height);
 // The main surface's picture as the display shows it: its size in pixels and RGBA8 pixels with
 // alpha 255, bottom row first (a GL read-back of the default framebuffer on the main context; the
 // framebuffer binding is put back). False without a main surface or when the read fails.
