@@ -74,6 +74,14 @@ void* ScriptingObjectGetNativeRecordOrThrow(ScriptingObjectPtr self)
     return record;
 }
 
+void* ScriptingObjectGetSelfRecordOrThrow(ScriptingObjectPtr self)
+{
+    void* record = self != nullptr ? ScriptingObjectGetNativeRecord(self) : nullptr;
+    if (record == nullptr)
+        RaiseArgumentNullException("_velto_self");
+    return record;
+}
+
 int32_t GetInstanceIDOffsetInNativeObject()
 {
     // The id is the first field, right after the vtable pointer (the tests check it on a live object).

@@ -64,6 +64,14 @@ T& ScriptingObjectGetNativeRecordOrThrow(ScriptingObjectPtr self)
 {
     return *static_cast<T*>(ScriptingObjectGetNativeRecordOrThrow(self));
 }
+// The record behind the receiver of a module's instance call; raises System.ArgumentNullException
+// naming "_velto_self" when the managed object or the record is null.
+void* ScriptingObjectGetSelfRecordOrThrow(ScriptingObjectPtr self);
+template<class T>
+T& ScriptingObjectGetSelfRecordOrThrow(ScriptingObjectPtr self)
+{
+    return *static_cast<T*>(ScriptingObjectGetSelfRecordOrThrow(self));
+}
 // The record or null (calls that quietly do nothing on a released record).
 void* ScriptingObjectGetNativeRecord(ScriptingObjectPtr self);
 void ScriptingObjectSetNativeRecord(ScriptingObjectPtr self, void* record);

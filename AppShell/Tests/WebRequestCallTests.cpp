@@ -1,0 +1,350 @@
+// The web-request internal calls in the player started as main starts it, reached through the
+// internal-call table by their full names (with parameter types) as the managed classes reach them,
+// on wrappers of the module's managed classes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestClasses.h"
+#include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequestTexture/DownloadHandlerTexture.h"
+#include "Platform/ManagedRuntime/ManagedObjects.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/System/SceneCalls.h"
+#include "Runtime/Jobs/BackgroundWorker.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingLookup.h"
+#include "Testing/HttpServer/HttpServer.h"
+
+namespace
+{
+    namespace net = VeltoEngine::Networking;
+
+    // Calls the internal call of the full name (parameter types included) with a frame naming it.
+    template<class Function, class... A>
+    decltype(auto) Call(const std::string& fullName, A&&... args)
+    {
+        static std::string name;  // the slot keeps the pointer while it runs
+        name = fullName;
+        managed::InternalCallSlot slot{name.c_str()};
+        return managed::CallInternal<Function>(slot, std::forward<A>(args)...);
+    }
+
+    const std::string kRequest = "VeltoEngine.Networking.VeltoWebRequest::";
+
+    struct Raised
+    {
+        bool raised = false;
+        std::string className;
+        std::string message;
+        std::string paramName;  // argument exceptions only
+    };
+    template<class Body>
+    Raised Catch(Body body)
+    {
+        Raised result;
+        try
+        {
+            body();
+        }
+        catch (const managed::Raised& raised)
+        {
+            managed::Object* exception = raised.GetException();
+            managed::Class* klass = managed::ObjectGetClass(exception);
+            result.raised = true;
+            result.className = std::string(managed::ClassGetNamespace(klass)) + "." + managed::ClassGetName(klass);
+            char* text = managed::StringToUtf8(managed::ExceptionGetMessage(exception));
+            result.message = text != nullptr ? text : "";
+            managed::FreeText(text);
+            if (result.className.find("Argument") != std::string::npos)
+            {
+                managed::String* name = static_cast<managed::ArgumentException*>(exception)->m_ParamName;
+                char* nameText = name != nullptr ? managed::StringToUtf8(name) : nullptr;
+                result.paramName = nameText != nullptr ? nameText : "";
+                managed::FreeText(nameText);
+            }
+        }
+        return result;
+    }
+
+    std::string Text(managed::String* string)
+    {
+        if (string == nullptr)
+            return "<null>";
+        char* text = managed::StringToUtf8(string);
+        std::string result(text);
+        managed::FreeText(text);
+        return result;
+    }
+
+    managed::Class* ModuleClass(const char* name)
+    {
+        managed::Image* image = managed::ImageFromName("VeltoEngine.VeltoWebRequestModule.dll");
+        return image != nullptr ? managed::ClassFromName(image, "VeltoEngine.Networking", name) : nullptr;
+    }
+
+    class WebRequestCallTest : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            s_Player = std::make_unique<WiredPlayer>(VELTO_SAMPLE_BUNDLE);
+            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
+        }
+        static void TearDownTestSuite()
+        {
+            EXPECT_TRUE(s_Player->Terminate());
+            s_Player.reset();
+        }
+        void SetUp() override
+        {
+            ASSERT_TRUE(server.Start());
+            HttpRoute text;
+            text.body = "hello";
+            text.headers.push_back({"Content-Type", "text/plain"});
+            server.SetRoute("/text", text);
+        }
+
+        // A managed request wrapping a new native request (the wrapper holds its reference).
+        net::VeltoWebRequest* NewRequest()
+        {
+            auto* wrapper = static_cast<net::VeltoWebRequest*>(managed::ObjectNew(ModuleClass("VeltoWebRequest")));
+            wrapper->m_Ptr = Call<void*()>(kRequest + "Create()");
+            return wrapper;
+        }
+        net::DownloadHandler* NewBuffer()
+        {
+            auto* wrapper = static_cast<net::DownloadHandler*>(managed::ObjectNew(ModuleClass("DownloadHandlerBuffer")));
+            wrapper->m_Ptr = Call<void*(managed::Object*)>("VeltoEngine.Networking.DownloadHandlerBuffer::Create(VeltoEngine.Networking.DownloadHandlerBuffer)", wrapper);
+            return wrapper;
+        }
+        static VeltoWebRequest& Native(net::VeltoWebRequest* wrapper) { return *static_cast<VeltoWebRequest*>(wrapper->m_Ptr); }
+
+        static bool Wait(VeltoWebRequest& request)
+        {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!(request.IsDone() && !request.AreStepsRunning()))
+            {
+                if (std::chrono::steady_clock::now() > deadline)
+                    return false;
+                GetBackgroundWorker()->RunMainThreadCallbacks();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return true;
+        }
+
+        static std::unique_ptr<WiredPlayer> s_Player;
+        HttpServer server;
+    };
+    std::unique_ptr<WiredPlayer> WebRequestCallTest::s_Player;
+}
+
+TEST_F(WebRequestCallTest, EveryCallResolvesByItsNameWithParameterTypes)
+{
+    const char* const names[] = {
+        "VeltoEngine.Networking.VeltoWebRequest::Create()",
+        "VeltoEngine.Networking.VeltoWebRequest::Release()",
+        "VeltoEngine.Networking.VeltoWebRequest::BeginWebRequest()",
+        "VeltoEngine.Networking.VeltoWebRequest::Abort()",
+        "VeltoEngine.Networking.VeltoWebRequest::SetMethod(VeltoEngine.Networking.VeltoWebRequest/VeltoWebRequestMethod)",
+        "VeltoEngine.Networking.VeltoWebRequest::SetCustomMethod(System.String)",
+        "VeltoEngine.Networking.VeltoWebRequest::GetError()",
+        "VeltoEngine.Networking.VeltoWebRequest::GetUrl()",
+        "VeltoEngine.Networking.VeltoWebRequest::SetUrl(System.String)",
+        "VeltoEngine.Networking.VeltoWebRequest::get_responseCode()",
+        "VeltoEngine.Networking.VeltoWebRequest::get_isModifiable()",
+        "VeltoEngine.Networking.VeltoWebRequest::get_isDone()",
+        "VeltoEngine.Networking.VeltoWebRequest::get_isNetworkError()",
+        "VeltoEngine.Networking.VeltoWebRequest::get_isHttpError()",
+        "VeltoEngine.Networking.VeltoWebRequest::SetChunked(System.Boolean)",
+        "VeltoEngine.Networking.VeltoWebRequest::InternalSetRequestHeader(System.String,System.String)",
+        "VeltoEngine.Networking.VeltoWebRequest::GetResponseHeader(System.String)",
+        "VeltoEngine.Networking.VeltoWebRequest::GetResponseHeaderKeys()",
+        "VeltoEngine.Networking.VeltoWebRequest::SetUploadHandler(VeltoEngine.Networking.UploadHandler)",
+        "VeltoEngine.Networking.VeltoWebRequest::SetDownloadHandler(VeltoEngine.Networking.DownloadHandler)",
+        "VeltoEngine.Networking.VeltoWebRequest::GetWebErrorString(VeltoEngine.Networking.VeltoWebRequest/VeltoWebRequestError)",
+        "VeltoEngine.Networking.DownloadHandler::Release()",
+        "VeltoEngine.Networking.DownloadHandler::GetContentType()",
+        "VeltoEngine.Networking.DownloadHandler::InternalGetByteArray(VeltoEngine.Networking.DownloadHandler)",
+        "VeltoEngine.Networking.DownloadHandlerBuffer::Create(VeltoEngine.Networking.DownloadHandlerBuffer)",
+        "VeltoEngine.Networking.DownloadHandlerTexture::Create(VeltoEngine.Networking.DownloadHandlerTexture,System.Boolean)",
+        "VeltoEngine.Networking.DownloadHandlerTexture::InternalGetTextureNative()",
+        "VeltoEngine.Networking.UploadHandler::Release()",
+        "VeltoEngine.Networking.UploadHandlerRaw::Create(VeltoEngine.Networking.UploadHandlerRaw,System.Byte[])",
+        "VeltoEngine.Networking.UploadHandlerRaw::InternalSetContentType(System.String)",
+        "VeltoEngine.Networking.CertificateHandler::Release()",
+    };
+    for (const char* name : names)
+    {
+        managed::InternalCallSlot slot{name};
+        const Raised raised = Catch([&] { (void)managed::BindInternalCall(slot); });
+        EXPECT_FALSE(raised.raised) << name << ": " << raised.message;
+    }
+    for (const char* name : {"VeltoWebRequest", "DownloadHandler", "DownloadHandlerBuffer", "UploadHandler", "UploadHandlerRaw", "CertificateHandler"})
+        EXPECT_NE(nullptr, ModuleClass(name)) << name;
+}
+
+TEST_F(WebRequestCallTest, AReleasedOrNullReceiverNamesTheSelfParameter)
+{
+    net::VeltoWebRequest* request = NewRequest();
+    Call<void(managed::Object*)>(kRequest + "Release()", request);
+    EXPECT_EQ(nullptr, request->m_Ptr);
+    struct Case
+    {
+        const char* what;
+        managed::Object* receiver;
+    };
+    for (const Case& c : {Case{"released", request}, Case{"null", nullptr}})
+    {
+        for (const Raised& raised : {
+                 Catch([&] { (void)Call<bool(managed::Object*)>(kRequest + "get_isDone()", c.receiver); }),
+                 Catch([&] { Call<void(managed::Object*)>(kRequest + "Release()", c.receiver); }),
+                 Catch([&] { (void)Call<uint32_t(managed::Object*, uint32_t)>(kRequest + "SetMethod(VeltoEngine.Networking.VeltoWebRequest/VeltoWebRequestMethod)", c.receiver, 1u); }),
+                 Catch([&] { Call<void(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::Release()", c.receiver); }),
+                 Catch([&] { (void)Call<managed::Object*(managed::Object*)>("VeltoEngine.Networking.DownloadHandlerTexture::InternalGetTextureNative()", c.receiver); }),
+             })
+        {
+            EXPECT_EQ("System.ArgumentNullException", raised.className) << c.what;
+            EXPECT_EQ("_velto_self", raised.paramName) << c.what;
+        }
+    }
+}
+
+TEST_F(WebRequestCallTest, SettersAfterTheSendAnswerCannotModifyAndChangeNothing)
+{
+    net::VeltoWebRequest* request = NewRequest();
+    const std::string url = server.Url("/text");
+    managed::String* urlText = managed::StringNew(url.c_str());
+    ASSERT_EQ(0u, (Call<uint32_t(managed::Object*, managed::String*)>(kRequest + "SetUrl(System.String)", request, urlText)));
+    net::DownloadHandler* buffer = NewBuffer();
+    ASSERT_EQ(0u, (Call<uint32_t(managed::Object*, managed::Object*)>(kRequest + "SetDownloadHandler(VeltoEngine.Networking.DownloadHandler)", request, buffer)));
+    EXPECT_TRUE((Call<bool(managed::Object*)>(kRequest + "get_isModifiable()", request)));
+    managed::Object* operation = Call<managed::Object*(managed::Object*)>(kRequest + "BeginWebRequest()", request);
+    ASSERT_NE(nullptr, operation);
+
+    managed::String* other = managed::StringNew("http://127.0.0.1:1/other");
+    EXPECT_EQ(31u, (Call<uint32_t(managed::Object*, managed::String*)>(kRequest + "SetUrl(System.String)", request, other)));
+    EXPECT_EQ(31u, (Call<uint32_t(managed::Object*, uint32_t)>(kRequest + "SetMethod(VeltoEngine.Networking.VeltoWebRequest/VeltoWebRequestMethod)", request, 2u)));
+    EXPECT_EQ(31u, (Call<uint32_t(managed::Object*, managed::String*)>(kRequest + "SetCustomMethod(System.String)", request, other)));
+    EXPECT_EQ(31u, (Call<uint32_t(managed::Object*, bool)>(kRequest + "SetChunked(System.Boolean)", request, true)));
+    EXPECT_EQ(31u, (Call<uint32_t(managed::Object*, managed::String*, managed::String*)>(kRequest + "InternalSetRequestHeader(System.String,System.String)", request,
+                                                                                         managed::StringNew("X-A"), managed::StringNew("b"))));
+    EXPECT_EQ(31u, (Call<uint32_t(managed::Object*, managed::Object*)>(kRequest + "SetDownloadHandler(VeltoEngine.Networking.DownloadHandler)", request, nullptr)));
+    EXPECT_EQ(31u, (Call<uint32_t(managed::Object*, managed::Object*)>(kRequest + "SetUploadHandler(VeltoEngine.Networking.UploadHandler)", request, nullptr)));
+
+    ASSERT_TRUE(Wait(Native(request)));
+    EXPECT_EQ(url, Text(Call<managed::String*(managed::Object*)>(kRequest + "GetUrl()", request)));
+    EXPECT_EQ(kWebRequestGET, Native(request).GetMethod());
+    EXPECT_EQ(buffer->m_Ptr, Native(request).GetDownloadHandler());
+    EXPECT_EQ(nullptr, Native(request).GetRequestHeaders().Find("X-A"));
+    EXPECT_EQ(0u, (Call<uint32_t(managed::Object*)>(kRequest + "GetError()", request)));
+    EXPECT_EQ(200, (Call<int64_t(managed::Object*)>(kRequest + "get_responseCode()", request)));
+    EXPECT_TRUE((Call<bool(managed::Object*)>(kRequest + "get_isDone()", request)));
+    EXPECT_FALSE((Call<bool(managed::Object*)>(kRequest + "get_isHttpError()", request)));
+    EXPECT_EQ("text/plain", Text(Call<managed::String*(managed::Object*, managed::String*)>(kRequest + "GetResponseHeader(System.String)", request, managed::StringNew("content-type"))));
+    EXPECT_EQ("<null>", Text(Call<managed::String*(managed::Object*, managed::String*)>(kRequest + "GetResponseHeader(System.String)", request, managed::StringNew("X-None"))));
+    auto* keys = reinterpret_cast<managed::Array*>(Call<managed::Array*(managed::Object*)>(kRequest + "GetResponseHeaderKeys()", request));
+    ASSERT_NE(nullptr, keys);
+    bool found = false;
+    for (size_t i = 0; i < ScriptingArrayLength(keys); ++i)
+        found = found || Text(reinterpret_cast<managed::String*>(ScriptingArrayGetRef(keys, i))) == "Content-Type";
+    EXPECT_TRUE(found);
+
+    auto* bytes = Call<managed::Array*(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::InternalGetByteArray(VeltoEngine.Networking.DownloadHandler)", buffer);
+    ASSERT_EQ(5u, ScriptingArrayLength(bytes));
+    EXPECT_EQ(0, memcmp("hello", ScriptingArrayElementAddress(bytes, 0, 1), 5));
+    EXPECT_EQ("text/plain", Text(Call<managed::String*(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::GetContentType()", buffer)));
+
+    AsyncOperationCall_InternalDestroy(operation);
+    Call<void(managed::Object*)>(kRequest + "Release()", request);
+    Call<void(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::Release()", buffer);
+    EXPECT_EQ(nullptr, buffer->m_Ptr);
+    const Raised destroyed = Catch([&] {
+        (void)Call<managed::Array*(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::InternalGetByteArray(VeltoEngine.Networking.DownloadHandler)", buffer);
+    });
+    EXPECT_EQ("System.NullReferenceException", destroyed.className);
+    EXPECT_EQ("DownloadHandler has already been destroyed", destroyed.message);
+}
+
+TEST_F(WebRequestCallTest, ErrorTextsAndHeaderKeysOfAnUnsentRequest)
+{
+    const std::string errorString = kRequest + "GetWebErrorString(VeltoEngine.Networking.VeltoWebRequest/VeltoWebRequestError)";
+    EXPECT_EQ("Request aborted", Text(Call<managed::String*(uint32_t)>(errorString, 17u)));
+    EXPECT_EQ("Cannot modify request at this time", Text(Call<managed::String*(uint32_t)>(errorString, 31u)));
+    for (uint32_t code : {0u, 1u, 39u})
+        EXPECT_EQ("<null>", Text(Call<managed::String*(uint32_t)>(errorString, code))) << code;
+
+    net::VeltoWebRequest* request = NewRequest();
+    auto* keys = Call<managed::Array*(managed::Object*)>(kRequest + "GetResponseHeaderKeys()", request);
+    ASSERT_NE(nullptr, keys);
+    EXPECT_EQ(0u, ScriptingArrayLength(keys));
+    EXPECT_EQ("<null>", Text(Call<managed::String*(managed::Object*, managed::String*)>(kRequest + "GetResponseHeader(System.String)", request, managed::StringNew("Content-Type"))));
+    EXPECT_EQ(0, (Call<int64_t(managed::Object*)>(kRequest + "get_responseCode()", request)));
+
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    ASSERT_NE(nullptr, common);
+    ScriptingClassPtr stringClass = common->string;
+    common->string = nullptr;
+    const Raised raised = Catch([&] { (void)Call<managed::Array*(managed::Object*)>(kRequest + "GetResponseHeaderKeys()", request); });
+    common->string = stringClass;
+    EXPECT_EQ("System.ArgumentException", raised.className);
+    EXPECT_EQ("Cannot unmarshal. No scripting class type for element!", raised.message);
+
+    // A custom verb and the chunked flag reach the native request while it is modifiable.
+    EXPECT_EQ(0u, (Call<uint32_t(managed::Object*, managed::String*)>(kRequest + "SetCustomMethod(System.String)", request, managed::StringNew("PATCH"))));
+    EXPECT_EQ(kWebRequestCustom, Native(request).GetMethod());
+    EXPECT_EQ(0u, (Call<uint32_t(managed::Object*, uint32_t)>(kRequest + "SetMethod(VeltoEngine.Networking.VeltoWebRequest/VeltoWebRequestMethod)", request, 1u)));
+    EXPECT_EQ(kWebRequestPOST, Native(request).GetMethod());
+    EXPECT_EQ(34u, (Call<uint32_t(managed::Object*, managed::String*, managed::String*)>(kRequest + "InternalSetRequestHeader(System.String,System.String)", request,
+                                                                                         managed::StringNew("X-Velto-Version"), managed::StringNew("1"))));
+    Call<void(managed::Object*)>(kRequest + "Abort()", request);
+    EXPECT_EQ(17u, (Call<uint32_t(managed::Object*)>(kRequest + "GetError()", request)));
+    Call<void(managed::Object*)>(kRequest + "Release()", request);
+}
+
+TEST_F(WebRequestCallTest, TheRawUploadCopiesItsBytesAndTheTextureWaitsForItsDownload)
+{
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    ASSERT_NE(nullptr, common);
+    ScriptingArrayPtr data = ScriptingArrayNew(common->byte, 1, 3);
+    memcpy(ScriptingArrayElementAddress(data, 0, 1), "abc", 3);
+    auto* upload = static_cast<net::UploadHandler*>(managed::ObjectNew(ModuleClass("UploadHandlerRaw")));
+    upload->m_Ptr = Call<void*(managed::Object*, managed::Array*)>(
+        "VeltoEngine.Networking.UploadHandlerRaw::Create(VeltoEngine.Networking.UploadHandlerRaw,System.Byte[])", upload, data);
+    memcpy(ScriptingArrayElementAddress(data, 0, 1), "xyz", 3);
+    auto* native = static_cast<UploadHandlerRaw*>(upload->m_Ptr);
+    ASSERT_EQ(3u, native->GetSize());
+    EXPECT_EQ(0, memcmp("abc", native->GetData(), 3));
+    Call<void(managed::Object*, managed::String*)>("VeltoEngine.Networking.UploadHandlerRaw::InternalSetContentType(System.String)", upload,
+                                                   managed::StringNew("text/x-test"));
+    EXPECT_EQ("text/x-test", std::string(native->GetContentType().c_str()));
+    Call<void(managed::Object*)>("VeltoEngine.Networking.UploadHandler::Release()", upload);
+    EXPECT_EQ(nullptr, upload->m_Ptr);
+
+    // Null bytes give a handler without a body.
+    auto* empty = static_cast<net::UploadHandler*>(managed::ObjectNew(ModuleClass("UploadHandlerRaw")));
+    empty->m_Ptr = Call<void*(managed::Object*, managed::Array*)>(
+        "VeltoEngine.Networking.UploadHandlerRaw::Create(VeltoEngine.Networking.UploadHandlerRaw,System.Byte[])", empty, nullptr);
+    EXPECT_EQ(0u, static_cast<UploadHandlerRaw*>(empty->m_Ptr)->GetSize());
+    Call<void(managed::Object*)>("VeltoEngine.Networking.UploadHandler::Release()", empty);
+
+    // The texture handler: a managed object of the download handler's class stands in for its own.
+    auto* texture = static_cast<net::DownloadHandler*>(managed::ObjectNew(ModuleClass("DownloadHandler")));
+    texture->m_Ptr = Call<void*(managed::Object*, bool)>(
+        "VeltoEngine.Networking.DownloadHandlerTexture::Create(VeltoEngine.Networking.DownloadHandlerTexture,System.Boolean)", texture, false);
+    EXPECT_TRUE(static_cast<DownloadHandlerTexture*>(texture->m_Ptr)->IsNonReadable());
+    const Raised unfinished = Catch([&] {
+        (void)Call<managed::Object*(managed::Object*)>("VeltoEngine.Networking.DownloadHandlerTexture::InternalGetTextureNative()", texture);
+    });
+    EXPECT_EQ("System.InvalidOperationException", unfinished.className);
+    EXPECT_EQ("Texture has not yet finished downloading", unfinished.message);
+    // Done without a texture (loading failed): null.
+    static_cast<DownloadHandlerTexture*>(texture->m_Ptr)->CompleteContent();
+    EXPECT_EQ(nullptr, (Call<managed::Object*(managed::Object*)>("VeltoEngine.Networking.DownloadHandlerTexture::InternalGetTextureNative()", texture)));
+    Call<void(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::Release()", texture);
+}

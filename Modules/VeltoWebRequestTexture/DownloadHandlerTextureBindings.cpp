@@ -1,0 +1,34 @@
+// The internal calls of the managed texture download handler.
+#include "Modules/VeltoWebRequestTexture/DownloadHandlerTexture.h"
+#include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+
+namespace
+{
+    void* Create(ScriptingObjectPtr /*managedHandler*/, bool readable)
+    {
+        DownloadHandlerTexture* handler = VELTO_NEW(DownloadHandlerTexture, kMemWebRequest, readable);
+        handler->OnAttachScriptingObject();
+        return handler;
+    }
+
+    // The texture's managed wrapper once the download is done (null when loading failed).
+    ScriptingObjectPtr InternalGetTextureNative(ScriptingObjectPtr self)
+    {
+        DownloadHandlerTexture& handler = ScriptingObjectGetSelfRecordOrThrow<DownloadHandlerTexture>(self);
+        if (!handler.IsDone())
+            RaiseInvalidOperationException("Texture has not yet finished downloading");
+        return GetOrCreateScriptingWrapper(handler.GetTexture());
+    }
+
+    void Register()
+    {
+        RegisterInternalCallFunction("VeltoEngine.Networking.DownloadHandlerTexture::Create", &Create);
+        RegisterInternalCallFunction("VeltoEngine.Networking.DownloadHandlerTexture::InternalGetTextureNative", &InternalGetTextureNative);
+    }
+
+    const InternalCallRegistration registration(&Register);
+}
