@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestClasses.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
 #include "Modules/VeltoWebRequestTexture/DownloadHandlerTexture.h"
@@ -347,4 +349,179 @@ TEST_F(WebRequestCallTest, TheRawUploadCopiesItsBytesAndTheTextureWaitsForItsDow
     static_cast<DownloadHandlerTexture*>(texture->m_Ptr)->CompleteContent();
     EXPECT_EQ(nullptr, (Call<managed::Object*(managed::Object*)>("VeltoEngine.Networking.DownloadHandlerTexture::InternalGetTextureNative()", texture)));
     Call<void(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::Release()", texture);
+}
+
+// ---- The managed request API ----
+
+namespace
+{
+    using namespace VeltoEngine::Networking;
+    managed::String* M(const std::string& text) { return managed::StringNew(text.c_str()); }
+
+    // Sends and runs the main thread's callbacks until the request and its operation are done.
+    managed::Object* SendAndWait(net::VeltoWebRequest* request)
+    {
+        managed::Object* operation = VeltoWebRequest_SendWebRequest(request);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto* native = static_cast<::VeltoWebRequest*>(request->m_Ptr);
+        while (!(native->IsDone() && !native->AreStepsRunning()) && std::chrono::steady_clock::now() < deadline)
+        {
+            GetBackgroundWorker()->RunMainThreadCallbacks();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(VeltoWebRequest_get_isDone(request));
+        return operation;
+    }
+}
+
+TEST_F(WebRequestCallTest, GetGivesTextAndDataAndTheOperationCarriesItsRequest)
+{
+    net::VeltoWebRequest* request = VeltoWebRequest_Get(M(server.Url("/text")));
+    EXPECT_TRUE(VeltoWebRequest_get_ownsDownloadHandler(request));
+    EXPECT_TRUE(VeltoWebRequest_get_ownsUploadHandler(request));
+    EXPECT_TRUE(VeltoWebRequest_get_ownsCertificateHandler(request));
+    managed::Object* operation = SendAndWait(request);
+    ASSERT_NE(nullptr, operation);
+    EXPECT_EQ(request, VeltoWebRequestAsyncOperation_get_webRequest(static_cast<net::VeltoWebRequestAsyncOperation*>(operation)));
+    EXPECT_EQ(200, VeltoWebRequest_get_responseCode(request));
+    EXPECT_EQ("<null>", Text(VeltoWebRequest_get_error(request)));
+    EXPECT_EQ("hello", Text(DownloadHandler_get_text(VeltoWebRequest_get_downloadHandler(request))));
+    EXPECT_EQ(5u, managed::ArrayGetLength(DownloadHandler_get_data(VeltoWebRequest_get_downloadHandler(request))));
+    EXPECT_EQ("text/plain", Text(VeltoWebRequest_GetResponseHeader(request, M("content-type"))));
+
+    // After the send each setter raises its own message, never the code's text.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"url", [&] { VeltoWebRequest_set_url(request, M("http://127.0.0.1:1/")); }},
+        {"method", [&] { VeltoWebRequest_set_method(request, M("PUT")); }},
+        {"chunked", [&] { VeltoWebRequest_set_chunkedTransfer(request, true); }},
+        {"header", [&] { VeltoWebRequest_SetRequestHeader(request, M("X-A"), M("b")); }},
+        {"download", [&] { VeltoWebRequest_set_downloadHandler(request, nullptr); }},
+        {"upload", [&] { VeltoWebRequest_set_uploadHandler(request, nullptr); }},
+    };
+    for (const Case& c : cases)
+    {
+        const Raised raised = Catch(c.set);
+        EXPECT_EQ("System.InvalidOperationException", raised.className) << c.what;
+        EXPECT_NE("Cannot modify request at this time", raised.message) << c.what;
+        EXPECT_NE(std::string::npos, raised.message.find("after the request was sent")) << c.what << ": " << raised.message;
+    }
+    const Raised again = Catch([&] { (void)VeltoWebRequest_SendWebRequest(request); });
+    EXPECT_EQ("VeltoWebRequest has already been sent; cannot begin sending the request again", again.message);
+
+    AsyncOperationCall_InternalDestroy(operation);
+    net::DownloadHandler* download = VeltoWebRequest_get_downloadHandler(request);
+    VeltoWebRequest_Dispose(request);
+    VeltoWebRequest_Dispose(request);  // twice: nothing more
+    EXPECT_EQ(nullptr, request->m_Ptr);
+    const Raised destroyed = Catch([&] { (void)DownloadHandler_get_data(download); });
+    EXPECT_EQ("DownloadHandler has already been destroyed", destroyed.message);
+    const Raised released = Catch([&] { (void)VeltoWebRequest_get_isDone(request); });
+    EXPECT_EQ("_velto_self", released.paramName);
+}
+
+TEST_F(WebRequestCallTest, VerbsHeadersAndBodiesReachTheServer)
+{
+    HttpRoute echo;
+    echo.kind = HttpRoute::kEcho;
+    server.SetRoute("/echo", echo);
+
+    net::VeltoWebRequest* post = VeltoWebRequest_Get(M(server.Url("/echo")));
+    VeltoWebRequest_set_method(post, M("post"));
+    EXPECT_EQ(kWebRequestPOST, Native(post).GetMethod());
+    VeltoWebRequest_set_method(post, M("patch"));
+    SendAndWait(post);
+
+    CommonScriptingClasses* common = GetCommonScriptingClasses();
+    managed::Array* body = managed::ArrayNew(common->byte, 4);
+    memcpy(managed::ArrayElementAddress(body, 1, 0), "data", 4);
+    net::VeltoWebRequest* put = VeltoWebRequest_Put(M(server.Url("/echo")), body);
+    VeltoWebRequest_set_chunkedTransfer(put, true);
+    SendAndWait(put);
+
+    const std::vector<EchoRecord> echoes = server.Echoes();
+    ASSERT_EQ(2u, echoes.size());
+    EXPECT_EQ("PATCH", echoes[0].method);
+    EXPECT_EQ("PUT", echoes[1].method);
+    EXPECT_EQ("application/octet-stream", echoes[1].Header("Content-Type"));
+    EXPECT_EQ(4u, echoes[1].bodySize);
+    EXPECT_TRUE(echoes[1].chunked);
+
+    net::VeltoWebRequest* fresh = VeltoWebRequest_Get(M(server.Url("/echo")));
+    struct HeaderCase
+    {
+        const char* name;
+        const char* value;
+        const char* className;
+        const char* message;  // null: any message
+    };
+    const HeaderCase headerCases[] = {
+        {"X-Velto-Version", "1", "System.InvalidOperationException", "Cannot override system-specified headers"},
+        {"SEC-Fetch", "1", "System.InvalidOperationException", "Cannot override system-specified headers"},
+        {"proxy-Thing", "1", "System.InvalidOperationException", "Cannot override system-specified headers"},
+        {"X-Ok", "\xC3\xA9", "System.InvalidOperationException", "Header value contains invalid characters"},
+        {nullptr, "1", "System.ArgumentException", nullptr},
+        {"", "1", "System.ArgumentException", nullptr},
+        {"X-Ok", nullptr, "System.ArgumentException", nullptr},
+    };
+    for (const HeaderCase& c : headerCases)
+    {
+        const Raised raised = Catch([&] {
+            VeltoWebRequest_SetRequestHeader(fresh, c.name != nullptr ? M(c.name) : nullptr, c.value != nullptr ? M(c.value) : nullptr);
+        });
+        EXPECT_EQ(c.className, raised.className) << (c.name ? c.name : "<null>");
+        if (c.message != nullptr)
+            EXPECT_EQ(c.message, raised.message) << c.name;
+    }
+    EXPECT_FALSE(Catch([&] { VeltoWebRequest_SetRequestHeader(fresh, M("X-Empty"), M("")); }).raised);
+    EXPECT_EQ("System.ArgumentException", Catch([&] { VeltoWebRequest_set_method(fresh, M("")); }).className);
+    EXPECT_EQ("System.ArgumentException", Catch([&] { (void)UploadHandlerRaw_New(managed::ArrayNew(common->byte, 0)); }).className);
+    for (net::VeltoWebRequest* request : {post, put, fresh})
+        VeltoWebRequest_Dispose(request);
+}
+
+TEST_F(WebRequestCallTest, FailuresShowInTheStateAndHandlersFollowTheirOwners)
+{
+    HttpRoute missing;
+    missing.status = 404;
+    missing.body = "none";
+    server.SetRoute("/missing", missing);
+    net::VeltoWebRequest* request = VeltoWebRequest_Get(M(server.Url("/missing")));
+    SendAndWait(request);
+    EXPECT_TRUE(VeltoWebRequest_get_isHttpError(request));
+    EXPECT_EQ(404, VeltoWebRequest_get_responseCode(request));
+    EXPECT_EQ("Generic/unknown HTTP error", Text(VeltoWebRequest_get_error(request)));
+
+    // Delete has no download handler, yet reports.
+    net::VeltoWebRequest* erase = VeltoWebRequest_Delete(M(server.Url("/missing")));
+    SendAndWait(erase);
+    EXPECT_EQ(nullptr, VeltoWebRequest_get_downloadHandler(erase));
+    EXPECT_EQ(404, VeltoWebRequest_get_responseCode(erase));
+    EXPECT_EQ("Generic/unknown HTTP error", Text(VeltoWebRequest_get_error(erase)));
+
+    // A handler kept by its user outlives the request; one shared by two owners is released once.
+    net::VeltoWebRequest* keeper = VeltoWebRequest_Get(M(server.Url("/text")));
+    VeltoWebRequest_set_ownsDownloadHandler(keeper, false);
+    SendAndWait(keeper);
+    net::DownloadHandler* kept = VeltoWebRequest_get_downloadHandler(keeper);
+    VeltoWebRequest_Dispose(keeper);
+    EXPECT_EQ("hello", Text(DownloadHandler_get_text(kept)));
+    net::VeltoWebRequest* a = VeltoWebRequest_Get(M(server.Url("/text")));
+    net::VeltoWebRequest* b = VeltoWebRequest_Get(M(server.Url("/text")));
+    VeltoWebRequest_set_downloadHandler(b, kept);
+    VeltoWebRequest_set_downloadHandler(a, kept);
+    VeltoWebRequest_Dispose(a);
+    VeltoWebRequest_Dispose(b);
+    EXPECT_EQ(nullptr, kept->m_Ptr);
+
+    // Aborted before the send: no operation.
+    net::VeltoWebRequest* aborted = VeltoWebRequest_Get(M(server.Url("/text")));
+    VeltoWebRequest_Abort(aborted);
+    EXPECT_EQ(nullptr, VeltoWebRequest_SendWebRequest(aborted));
+    for (net::VeltoWebRequest* r : {request, erase, aborted})
+        VeltoWebRequest_Dispose(r);
 }

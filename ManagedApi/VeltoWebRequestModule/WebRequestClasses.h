@@ -3,6 +3,7 @@
 // object owns one native record through its first field, m_Ptr (null once released).
 #include <cstdint>
 
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 
 namespace VeltoEngine::Networking
@@ -56,5 +57,12 @@ namespace VeltoEngine::Networking
         bool m_OwnsCertificateHandler;
         bool m_OwnsDownloadHandler;
         bool m_OwnsUploadHandler;
+    };
+
+    // The operation of a send: the core module's operation and the request that produced it.
+    class VeltoWebRequestAsyncOperation : public VeltoEngine::AsyncOperation
+    {
+    public:
+        VeltoWebRequest* m_WebRequest;
     };
 }

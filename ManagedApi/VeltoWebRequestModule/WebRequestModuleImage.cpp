@@ -1,6 +1,7 @@
 #include <string>
 
 #include "ManagedApi/VeltoWebRequestModule/UriReference.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestClasses.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
@@ -63,9 +64,13 @@ namespace
         Class* operation = nullptr;
         if (Image* core = ImageFromName("VeltoEngine.CoreModule.dll"))
             operation = ClassFromName(core, "VeltoEngine", "AsyncOperation");
-        DeclareDerivedClass(image, "VeltoEngine.Networking", "VeltoWebRequestAsyncOperation", operation != nullptr ? operation : systemObject);
+        auto webOperation = DeclareClass<VeltoEngine::Networking::VeltoWebRequestAsyncOperation>(
+            image, "VeltoEngine.Networking", "VeltoWebRequestAsyncOperation", operation != nullptr ? operation : systemObject);
+        webOperation.FieldOf("m_WebRequest", &VeltoEngine::Networking::VeltoWebRequestAsyncOperation::m_WebRequest,
+                             TypeRef{ClassOf<VeltoEngine::Networking::VeltoWebRequest>()}, kFieldPrivate);
         auto utils = DeclareDerivedClass(image, "VeltoEngineInternal", "WebRequestUtils", systemObject, kClassPublic | kClassSealed);
         utils.Method<&WebRequestUtils_RedirectTo>("RedirectTo");
+        DeclareWebRequestApi(image);
     }
 
     bool g_Registered = false;
