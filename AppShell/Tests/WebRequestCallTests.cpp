@@ -19,6 +19,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/System/SceneCalls.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Testing/HttpServer/HttpServer.h"
@@ -524,4 +525,87 @@ TEST_F(WebRequestCallTest, FailuresShowInTheStateAndHandlersFollowTheirOwners)
     EXPECT_EQ(nullptr, VeltoWebRequest_SendWebRequest(aborted));
     for (net::VeltoWebRequest* r : {request, erase, aborted})
         VeltoWebRequest_Dispose(r);
+}
+
+TEST_F(WebRequestCallTest, TextDecodesByTheCharsetOfTheContentType)
+{
+    struct Case
+    {
+        const char* contentType;
+        std::string body;
+        const char* text;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=\"ISO-8859-1\"", "caf\xE9", "caf\xC3\xA9", 0},
+        {"text/plain; charset=utf-8; x=y", "caf\xC3\xA9", "caf\xC3\xA9", 0},
+        {"text/plain; CHARSET='us-ascii'", "a\xE9", "a?", 0},
+        {"text/plain; charset=x-unknown", "caf\xC3\xA9", "caf\xC3\xA9", 1},
+        {"text/plain", "bad\xFF", "bad\xEF\xBF\xBD", 0},
+        {"text/plain; charset=x-unknown", "", "", 0},
+    };
+    static std::string log;
+    struct Capture
+    {
+        static void OnLogEntry(const LogEntry& entry, LogType, bool) { log += std::string(entry.message) + "\n"; }
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        log.clear();
+        HttpRoute route;
+        route.body = c.body;
+        route.headers.push_back({"Content-Type", c.contentType});
+        const std::string path = "/charset" + std::to_string(index++);
+        server.SetRoute(path, route);
+        net::VeltoWebRequest* request = VeltoWebRequest_Get(M(server.Url(path)));
+        SendAndWait(request);
+        GetGlobalCallbacks().onLogEntry.Register(&Capture::OnLogEntry);
+        EXPECT_EQ(c.text, Text(DownloadHandler_get_text(VeltoWebRequest_get_downloadHandler(request)))) << c.contentType;
+        GetGlobalCallbacks().onLogEntry.Unregister(&Capture::OnLogEntry);
+        size_t warnings = 0;
+        for (size_t at = log.find("x-unknown"); at != std::string::npos; at = log.find("x-unknown", at + 1))
+            ++warnings;
+        EXPECT_EQ(c.warnings * 2, int(warnings)) << c.contentType << ": " << log;
+        VeltoWebRequest_Dispose(request);
+    }
+}
+
+TEST_F(WebRequestCallTest, PostSendsItsTextDataEncodedAsAForm)
+{
+    HttpRoute echo;
+    echo.kind = HttpRoute::kEcho;
+    server.SetRoute("/echo", echo);
+    net::VeltoWebRequest* empty = VeltoWebRequest_Post(M(server.Url("/echo")), M(""));
+    SendAndWait(empty);
+    net::VeltoWebRequest* text = VeltoWebRequest_Post(M(server.Url("/echo")), M("a b&c=d+%"));
+    SendAndWait(text);
+    const std::vector<EchoRecord> echoes = server.Echoes();
+    ASSERT_EQ(2u, echoes.size());
+    EXPECT_EQ("POST", echoes[0].method);
+    EXPECT_EQ(0u, echoes[0].bodySize);
+    EXPECT_EQ("application/x-www-form-urlencoded", echoes[0].Header("Content-Type"));
+    const std::string encoded = "a%20b%26c%3dd%2b%25";
+    EXPECT_EQ(Sha256Hex(encoded.data(), encoded.size()), echoes[1].bodyDigest);
+    VeltoWebRequest_Dispose(empty);
+    VeltoWebRequest_Dispose(text);
+
+    // Every byte survives the encoding: only printable bytes outside the forbidden set stay as they are.
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    const std::string allEncoded = FormTranscoder_DataEncode(reinterpret_cast<const unsigned char*>(all.data()), all.size());
+    std::string decoded;
+    for (size_t i = 0; i < allEncoded.size(); ++i)
+    {
+        ASSERT_NE('+', allEncoded[i]);
+        if (allEncoded[i] == '%')
+        {
+            decoded += char(std::stoi(allEncoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else
+            decoded += allEncoded[i];
+    }
+    EXPECT_EQ(all, decoded);
 }

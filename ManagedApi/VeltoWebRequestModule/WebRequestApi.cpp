@@ -4,8 +4,10 @@
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
+#include "ManagedApi/CoreModule/DebugApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -107,6 +109,8 @@ namespace VeltoEngine::Networking
                 managed::CallInternalOnMainThread(slot, static_cast<managed::Object*>(self));
         }
 
+        managed::Class* GetCoreClassByte() { return managed::GetCoreClass("System", "Byte"); }
+
         managed::Class* ModuleClass(const char* name)
         {
             managed::Image* image = managed::ImageFromName("VeltoEngine.VeltoWebRequestModule.dll");
@@ -152,6 +156,51 @@ namespace VeltoEngine::Networking
     {
         auto* request = static_cast<VeltoWebRequest*>(managed::ObjectNew(ModuleClass("VeltoWebRequest")));
         VeltoWebRequest_ctorWithHandlers(request, url, managed::StringNew("PUT"), DownloadHandlerBuffer_New(), UploadHandlerRaw_New(bytes));
+        return request;
+    }
+
+    // Percent-escapes every byte outside the printable ASCII range and the bytes that carry meaning in
+    // a form or a URL ("%", "+", "&", "=" among them), with lower-case hexadecimal digits; a space
+    // becomes "%20", never "+". Decoding the result gives the bytes back for any input.
+    std::string FormTranscoder_DataEncode(const unsigned char* bytes, size_t length)
+    {
+        static const char kForbidden[] = "\"#%&'+,/:;<=>?@[\\]^`{|}";
+        static const char kHex[] = "0123456789abcdef";
+        std::string out;
+        out.reserve(length * 2);
+        for (size_t i = 0; i < length; ++i)
+        {
+            const unsigned char b = bytes[i];
+            if (b == 32)
+                out += "%20";
+            else if (b > 32 && b <= 126 && strchr(kForbidden, b) == nullptr)
+                out += char(b);
+            else
+            {
+                out += '%';
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            }
+        }
+        return out;
+    }
+
+    VeltoWebRequest* VeltoWebRequest_Post(managed::String* url, managed::String* postData)
+    {
+        auto* request = static_cast<VeltoWebRequest*>(managed::ObjectNew(ModuleClass("VeltoWebRequest")));
+        VeltoWebRequest_ctor(request, url, managed::StringNew("POST"));
+        managed::Array* body = nullptr;
+        const std::string text = postData != nullptr ? ToText(postData) : std::string();
+        if (!text.empty())
+        {
+            const std::string encoded = FormTranscoder_DataEncode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+            body = managed::ArrayNew(GetCoreClassByte(), encoded.size());
+            memcpy(managed::ArrayElementAddress(body, 1, 0), encoded.data(), encoded.size());
+        }
+        UploadHandler* upload = UploadHandlerRaw_New(body);
+        UploadHandler_set_contentType(upload, managed::StringNew("application/x-www-form-urlencoded"));
+        VeltoWebRequest_set_uploadHandler(request, upload);
+        VeltoWebRequest_set_downloadHandler(request, DownloadHandlerBuffer_New());
         return request;
     }
 
@@ -328,14 +377,81 @@ namespace VeltoEngine::Networking
         return CallInternal<managed::Array*(managed::Object*)>(slot, self);
     }
 
-    // The body as UTF-8 text (bad sequences become U+FFFD); no bytes give "".
+    namespace
+    {
+        enum class TextEncoding
+        {
+            kUtf8,
+            kAscii,
+            kLatin1,
+        };
+
+        bool EqualsIgnoringAsciiCase(const std::string& a, const char* b)
+        {
+            if (a.size() != strlen(b))
+                return false;
+            for (size_t i = 0; i < a.size(); ++i)
+                if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                    return false;
+            return true;
+        }
+
+        // The encoding the content type's charset parameter names: UTF-8 without one; an
+        // unregistered name logs one warning and decodes as UTF-8.
+        TextEncoding TextEncodingOf(const std::string& contentType)
+        {
+            std::string lower = contentType;
+            for (char& c : lower)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            const size_t parameter = lower.find("charset");
+            if (parameter == std::string::npos)
+                return TextEncoding::kUtf8;
+            const size_t equals = contentType.find('=', parameter);
+            if (equals == std::string::npos)
+                return TextEncoding::kUtf8;
+            auto trim = [](std::string text, const char* set) {
+                const size_t first = text.find_first_not_of(set);
+                if (first == std::string::npos)
+                    return std::string();
+                return text.substr(first, text.find_last_not_of(set) - first + 1);
+            };
+            constexpr const char* kSpace = " \t\r\n";
+            std::string name = trim(trim(trim(contentType.substr(equals + 1), kSpace), "'\""), kSpace);
+            if (const size_t semicolon = name.find(';'); semicolon != std::string::npos)
+                name.resize(semicolon);
+            if (EqualsIgnoringAsciiCase(name, "utf-8"))
+                return TextEncoding::kUtf8;
+            if (EqualsIgnoringAsciiCase(name, "us-ascii"))
+                return TextEncoding::kAscii;
+            if (EqualsIgnoringAsciiCase(name, "iso-8859-1"))
+                return TextEncoding::kLatin1;
+            const std::string warning = "VeltoWebRequest: the text encoding \"" + name +
+                                        "\" of the response is not supported ('" + name +
+                                        "' is not a supported encoding name); decoding the text as UTF-8";
+            VeltoEngine::Debug_LogWarning(managed::StringNew(warning.c_str()), nullptr);
+            return TextEncoding::kUtf8;
+        }
+    }
+
+    // The body decoded by the charset its content type names (UTF-8 by default; bad UTF-8 becomes
+    // U+FFFD, ASCII maps bytes above 127 to "?", Latin-1 maps bytes one to one); no bytes give ""
+    // without reading the content type.
     managed::String* DownloadHandler_get_text(DownloadHandler* self)
     {
+        static InternalCallSlot contentType{"VeltoEngine.Networking.DownloadHandler::GetContentType()"};
         managed::Array* data = DownloadHandler_get_data(self);
         const size_t length = data != nullptr ? managed::ArrayGetLength(data) : 0;
         if (length == 0)
             return managed::StringNew("");
-        return managed::StringNewLength(static_cast<const char*>(managed::ArrayElementAddress(data, 1, 0)), length);
+        const auto* bytes = static_cast<const unsigned char*>(managed::ArrayElementAddress(data, 1, 0));
+        const TextEncoding encoding = TextEncodingOf(ToText(CallInternal<managed::String*(managed::Object*)>(contentType, self)));
+        if (encoding == TextEncoding::kUtf8)
+            return managed::StringNewLength(reinterpret_cast<const char*>(bytes), length);
+        std::u16string characters(length, u'?');
+        for (size_t i = 0; i < length; ++i)
+            if (encoding == TextEncoding::kLatin1 || bytes[i] < 128)
+                characters[i] = char16_t(bytes[i]);
+        return managed::StringNewUtf16(characters.data(), int32_t(length));
     }
 
     DownloadHandler* DownloadHandlerBuffer_New()
@@ -432,6 +548,7 @@ void DeclareWebRequestApi(managed::Image* /*image*/)
     request.Method<&VeltoWebRequest_Get>("Get");
     request.Method<&VeltoWebRequest_Delete>("Delete");
     request.Method<&VeltoWebRequest_Put>("Put").Param(1, byteArray);
+    request.Method<&VeltoWebRequest_Post>("Post");
     request.InstanceMethod<&VeltoWebRequest_get_url>("get_url");
     request.InstanceMethod<&VeltoWebRequest_set_url>("set_url");
     request.InstanceMethod<&VeltoWebRequest_set_method>("set_method");

@@ -2,6 +2,7 @@
 // The members of the managed web-request classes, one C++ function each, named after the class and
 // the member. Receivers are checked: a null one raises ArgumentNullException "_velto_self".
 #include <cstdint>
+#include <string>
 
 #include "ManagedApi/VeltoWebRequestModule/WebRequestClasses.h"
 
@@ -13,6 +14,9 @@ namespace VeltoEngine::Networking
     VeltoWebRequest* VeltoWebRequest_Get(managed::String* url);
     VeltoWebRequest* VeltoWebRequest_Delete(managed::String* url);
     VeltoWebRequest* VeltoWebRequest_Put(managed::String* url, managed::Array* bytes);
+    // A POST of the text's data-encoded UTF-8 bytes as a URL-encoded form ("" or null: no body).
+    VeltoWebRequest* VeltoWebRequest_Post(managed::String* url, managed::String* postData);
+    [[nodiscard]] std::string FormTranscoder_DataEncode(const unsigned char* bytes, size_t length);
     managed::String* VeltoWebRequest_get_url(VeltoWebRequest* self);
     void VeltoWebRequest_set_url(VeltoWebRequest* self, managed::String* url);
     void VeltoWebRequest_set_method(VeltoWebRequest* self, managed::String* method);
