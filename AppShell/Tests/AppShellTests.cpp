@@ -149,7 +149,8 @@ namespace
     // "NAME=value" entries replace the inherited ones; without a HOME of its own the player gets an
     // empty temporary one, so that its preferences land nowhere else.
     PlayerRun RunPlayerProcess(const std::vector<std::string>& arguments, int signalWhenActive,
-                               std::vector<std::string> environment = {})
+                               std::vector<std::string> environment = {},
+                               const std::string& signalAt = "-> applicationDidBecomeActive()")
     {
         std::vector<std::string> argumentText{VELTO_PLAYER_EXECUTABLE};
         argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
@@ -214,7 +215,7 @@ namespace
             if (count <= 0)
                 break;
             run.output.append(buffer, size_t(count));
-            if (!signalled && run.output.find("-> applicationDidBecomeActive()") != std::string::npos)
+            if (!signalled && run.output.find(signalAt) != std::string::npos)
             {
                 kill(pid, signalWhenActive);
                 signalled = true;
@@ -906,6 +907,58 @@ TEST(PlayerProcessTest, QuittingWithAWebRequestInFlightAbortsItAndExitsCleanly)
     EXPECT_EQ(1u, CountOccurrences(run.output, "WebRequestScript: ended in state 4 with code 17")) << run.output;
     EXPECT_EQ(std::vector<std::string>{"/stall"}, server.RequestedPaths());
     EXPECT_LT(seconds, 30.0) << run.output;
+}
+
+// Scripts send web requests through the managed API: a coroutine waits on each operation of a GET, a
+// form POST, a GET of a missing page and a stalled GET it aborts, while the frames go on; the player
+// then takes SIGTERM and exits with 0.
+TEST(PlayerProcessTest, ScriptsSendWebRequestsThroughTheManagedApi)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    HttpRoute text;
+    text.body = "h\xC3\xA9llo";
+    text.headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
+    server.SetRoute("/text", text);
+    HttpRoute echo;
+    echo.kind = HttpRoute::kEcho;
+    server.SetRoute("/echo", echo);
+    HttpRoute missing;
+    missing.status = 404;
+    missing.body = "missing";
+    server.SetRoute("/missing", missing);
+    HttpRoute stall;
+    stall.kind = HttpRoute::kStall;
+    server.SetRoute("/stall", stall);
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/ManagedWebScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "0"}, SIGTERM, {"VELTO_TEST_WEB_BASE=" + server.Url("")},
+                                           "ManagedWebScript: web done");
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::string lines[] = {
+        "ManagedWebScript: GET 200 text \"h\xC3\xA9llo\"",
+        "ManagedWebScript: POST 200 text \"POST ",
+        "ManagedWebScript: GET 404 error \"Generic/unknown HTTP error\" text \"missing\"",
+        "ManagedWebScript: stalled GET network error true ",
+        "error \"Request aborted\"",
+        "ManagedWebScript: web done",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(std::string::npos, found) << line << "\n" << run.output;
+        at = found + line.size();
+    }
+    EXPECT_GE(CountOccurrences(run.output, "ManagedWebScript: update while stalled"), 2u) << run.output;
+    const std::vector<EchoRecord> echoes = server.Echoes();
+    ASSERT_EQ(1u, echoes.size());
+    EXPECT_EQ("POST", echoes[0].method);
+    EXPECT_EQ("application/x-www-form-urlencoded", echoes[0].Header("Content-Type"));
+    const std::string body = "say%3dhello%20world%26more";
+    EXPECT_EQ(Sha256Hex(body.data(), body.size()), echoes[0].bodyDigest);
+    EXPECT_EQ(0u, CountOccurrences(run.output, "Unable to find method ValidateCertificateNative")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "Unable to find method RedirectTo")) << run.output;
 }
 
 // On a machine without OpenGL ES 3 (withheld through the EGL glue's seam) the player starts its

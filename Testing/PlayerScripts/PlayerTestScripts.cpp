@@ -29,6 +29,11 @@
 //   PlayerTests.AudioConfigScript: at Awake, subscribes a handler to
 //     AudioSettings.OnAudioConfigurationChanged (logging each event with deviceWasChanged) and logs
 //     the handler type it bound.
+//   PlayerTests.ManagedWebScript: at Start, a coroutine sends through the managed request API to the
+//     server at VELTO_TEST_WEB_BASE: a GET of "/text", a POST of a form value with a space and "&"
+//     to "/echo", a GET of "/missing" and a GET of "/stall" it aborts three frames later, waiting on
+//     each operation and logging one line each, then "ManagedWebScript: web done". Its Update logs
+//     while the stalled request is in flight.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +56,7 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -212,6 +218,65 @@ namespace PlayerTests
                 return;
             Log("WebRequestScript: in flight in state " + std::to_string(g_WebRequest->GetState()));
             VeltoEngine::Application_Quit();
+        }
+
+        class ManagedWebScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+        bool g_WebStalling = false;
+
+        std::string WebLine(VeltoEngine::Networking::VeltoWebRequest* request)
+        {
+            namespace net = VeltoEngine::Networking;
+            using namespace VeltoEngine::Networking;
+            std::string line = std::to_string(VeltoWebRequest_get_responseCode(request));
+            if (managed::String* error = VeltoWebRequest_get_error(request))
+                line += " error \"" + Text(error) + "\"";
+            if (net::DownloadHandler* download = VeltoWebRequest_get_downloadHandler(request))
+                line += " text \"" + Text(DownloadHandler_get_text(download)) + "\"";
+            return line;
+        }
+
+        managed::Iterator RunManagedWeb(ManagedWebScript*)
+        {
+            namespace net = VeltoEngine::Networking;
+            using namespace VeltoEngine::Networking;
+            const char* base = std::getenv("VELTO_TEST_WEB_BASE");
+            const std::string root = base != nullptr ? base : "";
+            net::VeltoWebRequest* get = VeltoWebRequest_Get(StringNew((root + "/text").c_str()));
+            co_yield VeltoWebRequest_SendWebRequest(get);
+            Log("ManagedWebScript: GET " + WebLine(get));
+            VeltoWebRequest_Dispose(get);
+
+            net::VeltoWebRequest* post = VeltoWebRequest_Post(StringNew((root + "/echo").c_str()), StringNew("say=hello world&more"));
+            co_yield VeltoWebRequest_SendWebRequest(post);
+            Log("ManagedWebScript: POST " + WebLine(post));
+            VeltoWebRequest_Dispose(post);
+
+            net::VeltoWebRequest* missing = VeltoWebRequest_Get(StringNew((root + "/missing").c_str()));
+            co_yield VeltoWebRequest_SendWebRequest(missing);
+            Log("ManagedWebScript: GET " + WebLine(missing));
+            VeltoWebRequest_Dispose(missing);
+
+            net::VeltoWebRequest* stalled = VeltoWebRequest_Get(StringNew((root + "/stall").c_str()));
+            managed::Object* operation = VeltoWebRequest_SendWebRequest(stalled);
+            g_WebStalling = true;
+            for (int frame = 0; frame < 3; ++frame)
+                co_yield nullptr;
+            VeltoWebRequest_Abort(stalled);
+            co_yield operation;
+            g_WebStalling = false;
+            Log("ManagedWebScript: stalled GET network error " + std::string(VeltoWebRequest_get_isNetworkError(stalled) ? "true" : "false") + " " +
+                WebLine(stalled));
+            VeltoWebRequest_Dispose(stalled);
+            Log("ManagedWebScript: web done");
+        }
+
+        void ManagedWebStart(ManagedWebScript* self) { (void)VeltoEngine::MonoBehaviour_StartCoroutine(self, StringNew("RunManagedWeb")); }
+        void ManagedWebUpdate(ManagedWebScript*)
+        {
+            if (g_WebStalling)
+                Log("ManagedWebScript: update while stalled");
         }
 
         std::string ActiveSceneName()
@@ -393,6 +458,10 @@ namespace PlayerTests
             web.Field("m_Updates", &WebRequestScript::m_Updates, kFieldPrivate);
             web.InstanceMethod<&WebRequestAwake>("Awake", kMethodPrivate);
             web.InstanceMethod<&WebRequestUpdate>("Update", kMethodPrivate);
+            auto managedWeb = DeclareClass<ManagedWebScript>(image, "PlayerTests", "ManagedWebScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            managedWeb.InstanceMethod<&ManagedWebStart>("Start", kMethodPrivate);
+            managedWeb.InstanceMethod<&ManagedWebUpdate>("Update", kMethodPrivate);
+            managedWeb.InstanceMethod<&RunManagedWeb>("RunManagedWeb", kMethodPrivate);
             auto quit = DeclareClass<QuitScript>(image, "PlayerTests", "QuitScript", ClassOf<VeltoEngine::MonoBehaviour>());
             quit.Field("m_Updates", &QuitScript::m_Updates, kFieldPrivate);
             quit.InstanceMethod<&QuitAwake>("Awake", kMethodPrivate);
