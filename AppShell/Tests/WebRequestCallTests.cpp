@@ -609,3 +609,28 @@ TEST_F(WebRequestCallTest, PostSendsItsTextDataEncodedAsAForm)
     }
     EXPECT_EQ(all, decoded);
 }
+
+namespace
+{
+    // Requests dropped without Dispose: nothing references them once this returns.
+    [[gnu::noinline]] void MakeAndDropRequests(const std::string& url)
+    {
+        for (int i = 0; i < 8; ++i)
+            (void)VeltoWebRequest_Get(M(url));
+    }
+}
+
+TEST_F(WebRequestCallTest, ACollectedRequestIsReleasedOnTheMainThread)
+{
+    const size_t before = VeltoWebRequestManager::GetLiveRequestCount();
+    MakeAndDropRequests(server.Url("/text"));
+    EXPECT_EQ(before + 8, VeltoWebRequestManager::GetLiveRequestCount());
+    for (int i = 0; i < 3; ++i)
+    {
+        managed::GCCollect();
+        managed::GCWaitForPendingFinalizers();
+        managed::RunMainThreadCalls();
+    }
+    // The collector scans the stack conservatively: a stale slot may keep one alive.
+    EXPECT_LE(VeltoWebRequestManager::GetLiveRequestCount(), before + 1);
+}
