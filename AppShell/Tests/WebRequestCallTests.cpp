@@ -190,6 +190,16 @@ TEST_F(WebRequestCallTest, EveryCallResolvesByItsNameWithParameterTypes)
     }
     for (const char* name : {"VeltoWebRequest", "DownloadHandler", "DownloadHandlerBuffer", "UploadHandler", "UploadHandlerRaw", "CertificateHandler"})
         EXPECT_NE(nullptr, ModuleClass(name)) << name;
+
+    // The old send is marked obsolete with the message that points at its replacement.
+    managed::Method* send = managed::ClassGetMethodFromName(ModuleClass("VeltoWebRequest"), "Send", 0);
+    ASSERT_NE(nullptr, send);
+    managed::Class* obsolete = managed::GetCoreClass("System", "ObsoleteAttribute");
+    ASSERT_NE(nullptr, obsolete);
+    ASSERT_TRUE(managed::MethodHasAttribute(send, obsolete));
+    managed::Attribute* attribute = managed::MethodGetAttribute(send, 0);
+    EXPECT_STREQ("Use SendWebRequest.  It returns a VeltoWebRequestAsyncOperation which contains a reference to the WebRequest object.",
+                 managed::AttributeGetStringArgument(attribute, 0));
 }
 
 TEST_F(WebRequestCallTest, AReleasedOrNullReceiverNamesTheSelfParameter)

@@ -402,6 +402,15 @@ namespace managed
             self->m_Inherited = true;
         }
         AttributeTargets UsageValidOn(AttributeUsageObject* self) { return self->m_ValidOn; }
+
+        // System.ObsoleteAttribute: marks a member that newer code should not use, with a message.
+        class ObsoleteObject : public AttributeObject
+        {
+        public:
+            String* m_Message;
+        };
+        void ObsoleteConstruct(ObsoleteObject* self, String* message) { self->m_Message = message; }
+        String* ObsoleteMessage(ObsoleteObject* self) { return self->m_Message; }
         bool UsageAllowMultiple(AttributeUsageObject* self) { return self->m_AllowMultiple; }
         void UsageSetAllowMultiple(AttributeUsageObject* self, bool value) { self->m_AllowMultiple = value; }
         bool UsageInherited(AttributeUsageObject* self) { return self->m_Inherited; }
@@ -558,5 +567,9 @@ namespace managed
         usage.InstanceMethod<&UsageSetAllowMultiple>("set_AllowMultiple");
         usage.InstanceMethod<&UsageInherited>("get_Inherited");
         usage.InstanceMethod<&UsageSetInherited>("set_Inherited");
+        auto obsolete = DeclareClass<ObsoleteObject>(image, "System", "ObsoleteAttribute", core.attribute, sealedSerializable);
+        obsolete.Field("_message", &ObsoleteObject::m_Message, kFieldPrivate);
+        obsolete.InstanceMethod<&ObsoleteConstruct>(".ctor");
+        obsolete.InstanceMethod<&ObsoleteMessage>("get_Message");
     }
 }
