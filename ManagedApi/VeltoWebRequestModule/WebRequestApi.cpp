@@ -185,6 +185,49 @@ namespace VeltoEngine::Networking
         return out;
     }
 
+    std::string FormTranscoder_URLDecode(const std::string& bytes)
+    {
+        auto hex = [](char c) -> int {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            return -1;
+        };
+        std::string out;
+        out.reserve(bytes.size());
+        for (size_t i = 0; i < bytes.size();)
+        {
+            if (bytes[i] == '+')
+            {
+                out += ' ';
+                ++i;
+            }
+            else if (bytes[i] == '%' && i + 2 < bytes.size())
+            {
+                const int high = hex(bytes[i + 1]);
+                const int low = hex(bytes[i + 2]);
+                out += high < 0 || low < 0 ? '?' : char(high * 16 + low);
+                i += 3;
+            }
+            else
+                out += bytes[i++];
+        }
+        return out;
+    }
+
+    namespace
+    {
+        // VeltoEngineInternal.WebRequestUtils.URLDecode: the UTF-8 text of the decoded UTF-8 bytes.
+        managed::String* WebRequestUtils_URLDecode(managed::String* text)
+        {
+            const std::string decoded = FormTranscoder_URLDecode(ToText(text));
+            return managed::StringNewLength(decoded.data(), decoded.size());
+        }
+    }
+
     VeltoWebRequest* VeltoWebRequest_Post(managed::String* url, managed::String* postData)
     {
         auto* request = static_cast<VeltoWebRequest*>(managed::ObjectNew(ModuleClass("VeltoWebRequest")));
@@ -535,12 +578,12 @@ namespace VeltoEngine::Networking
     }
 }
 
-void DeclareWebRequestApi(managed::Image* /*image*/)
+void DeclareWebRequestApi(managed::Image* image)
 {
     using namespace managed;
     using namespace VeltoEngine::Networking;
     Class* byteArray = ArrayClassOf(GetCoreClass("System", "Byte"), 1);
-    Class* operationClass = ClassFromName(ImageFromName("VeltoEngine.VeltoWebRequestModule.dll"), "VeltoEngine.Networking", "VeltoWebRequestAsyncOperation");
+    Class* operationClass = ClassFromName(image, "VeltoEngine.Networking", "VeltoWebRequestAsyncOperation");
 
     ClassBuilder<VeltoEngine::Networking::VeltoWebRequest> request(ClassOf<VeltoEngine::Networking::VeltoWebRequest>());
     request.InstanceMethod<&RequestCtor>(".ctor");
@@ -581,6 +624,9 @@ void DeclareWebRequestApi(managed::Image* /*image*/)
     request.InstanceMethod<&VeltoWebRequest_Abort>("Abort");
     request.InstanceMethod<&VeltoWebRequest_Dispose>("Dispose");
     request.InstanceMethod<&FinalizeRequest>("Finalize", kMethodPrivate);
+
+    if (Class* utils = ClassFromName(image, "VeltoEngineInternal", "WebRequestUtils"))
+        ClassBuilder<void>(utils).Method<&WebRequestUtils_URLDecode>("URLDecode");
 
     ClassBuilder<DownloadHandler> download(ClassOf<DownloadHandler>());
     download.InstanceMethod<&DownloadHandler_Dispose>("Dispose");

@@ -17,6 +17,9 @@ namespace VeltoEngine::Networking
     // A POST of the text's data-encoded UTF-8 bytes as a URL-encoded form ("" or null: no body).
     VeltoWebRequest* VeltoWebRequest_Post(managed::String* url, managed::String* postData);
     [[nodiscard]] std::string FormTranscoder_DataEncode(const unsigned char* bytes, size_t length);
+    // "+" gives a space and "%" with two hexadecimal digits their byte ("?" when a digit is not
+    // hexadecimal); a "%" among the last two bytes is copied as it is.
+    [[nodiscard]] std::string FormTranscoder_URLDecode(const std::string& bytes);
     managed::String* VeltoWebRequest_get_url(VeltoWebRequest* self);
     void VeltoWebRequest_set_url(VeltoWebRequest* self, managed::String* url);
     void VeltoWebRequest_set_method(VeltoWebRequest* self, managed::String* method);
