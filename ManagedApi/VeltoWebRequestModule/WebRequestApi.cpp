@@ -394,6 +394,7 @@ namespace VeltoEngine::Networking
         RequireSelf(self);
         DisposeHandlers(self);
         InternalDestroy(self);
+        managed::GCSuppressFinalize(self);
     }
 
     VeltoWebRequest* VeltoWebRequestAsyncOperation_get_webRequest(VeltoWebRequestAsyncOperation* self)

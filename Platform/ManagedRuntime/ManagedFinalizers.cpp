@@ -149,6 +149,13 @@ namespace managed
             GC_register_finalizer_no_order(object, &RunFinalizer, klass->finalizer, nullptr, nullptr);
     }
 
+    void GCSuppressFinalize(Object* object)
+    {
+        if (object == nullptr)
+            RaiseArgumentNull("obj");
+        GC_register_finalizer_no_order(object, nullptr, nullptr, nullptr, nullptr);
+    }
+
     void GCWaitForPendingFinalizers()
     {
         using namespace finalizers;

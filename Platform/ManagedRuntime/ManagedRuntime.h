@@ -344,6 +344,9 @@ namespace managed
     // the runtime's finalizer thread after the object became unreachable. This waits until the
     // finalizers of objects found unreachable so far have run; not from the finalizer thread.
     void GCWaitForPendingFinalizers();
+    // System.GC.SuppressFinalize: the object's finalizer no longer runs (null raises
+    // ArgumentNullException "obj").
+    void GCSuppressFinalize(Object* object);
     bool IsFinalizerThread();
     // Engine calls made from other threads with CallInternalOnMainThread wait in a queue that the
     // main thread runs here (in order); returns how many ran. A managed exception raised by one

@@ -567,6 +567,8 @@ namespace managed
         usage.InstanceMethod<&UsageSetAllowMultiple>("set_AllowMultiple");
         usage.InstanceMethod<&UsageInherited>("get_Inherited");
         usage.InstanceMethod<&UsageSetInherited>("set_Inherited");
+        auto gc = DeclareDerivedClass(image, "System", "GC", core.object, kClassPublic | kClassSealed | kClassAbstract);
+        gc.Method<&GCSuppressFinalize>("SuppressFinalize");
         auto obsolete = DeclareClass<ObsoleteObject>(image, "System", "ObsoleteAttribute", core.attribute, sealedSerializable);
         obsolete.Field("_message", &ObsoleteObject::m_Message, kFieldPrivate);
         obsolete.InstanceMethod<&ObsoleteConstruct>(".ctor");

@@ -66,12 +66,17 @@ namespace finalizer_tests
     }
 
     // Allocates on a thread of its own, so no stale pointer on the test's stack keeps them.
-    void AllocateUnreachable(int count)
+    void AllocateUnreachable(int count, bool suppress = false)
     {
-        std::thread([count] {
+        std::thread([count, suppress] {
             Thread* thread = ThreadAttach(GetRootDomain());
             for (int i = 1; i <= count; ++i)
-                static_cast<Releasable*>(ObjectNew(g_Releasable))->m_Native = reinterpret_cast<void*>(uintptr_t(i));
+            {
+                auto* object = static_cast<Releasable*>(ObjectNew(g_Releasable));
+                object->m_Native = reinterpret_cast<void*>(uintptr_t(i));
+                if (suppress)
+                    GCSuppressFinalize(object);
+            }
             ThreadDetach(thread);
         }).join();
     }
@@ -134,4 +139,34 @@ TEST(ManagedFinalizers, AMainThreadCallFromTheMainThreadRunsAtOnce)
     std::lock_guard<std::mutex> lock(g_Observed.lock);
     ASSERT_EQ(g_Observed.released.size(), before + 1);
     EXPECT_EQ(g_Observed.released.back(), 0xbeefu);
+}
+
+TEST(ManagedFinalizers, ASuppressedFinalizerNeverRuns)
+{
+    EnsureReleasable();
+    GCCollect();
+    GCWaitForPendingFinalizers();
+    RunMainThreadCalls();
+    {
+        std::lock_guard<std::mutex> lock(g_Observed.lock);
+        g_Observed.finalizerThreads.clear();
+    }
+    AllocateUnreachable(32, true);
+    GCCollect();
+    GCWaitForPendingFinalizers();
+    RunMainThreadCalls();
+    {
+        std::lock_guard<std::mutex> lock(g_Observed.lock);
+        EXPECT_TRUE(g_Observed.finalizerThreads.empty());
+    }
+    bool raised = false;
+    try
+    {
+        GCSuppressFinalize(nullptr);
+    }
+    catch (const Raised&)
+    {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
 }
