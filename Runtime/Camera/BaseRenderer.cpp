@@ -27,7 +27,7 @@ BaseRenderer::BaseRenderer(int typeID)
     d.lightmapIndex = kLightmapIndexNone;
     d.realtimeLightmapIndex = kLightmapIndexNone;
     d.flags = uint32_t(typeID) | kRendererDefaultFlags;
-    d.sceneHandle = -1;
+    d.renderingLayerMask = 0xFFFFFFFFu;
     d.reserved = nullptr;
 }
 
@@ -96,7 +96,7 @@ void BaseRenderer::FillRenderNodeCommon(RenderNode& node, float lodFade) const
     node.lightmapIndex = d.lightmapIndex;
     node.realtimeLightmapIndex = d.realtimeLightmapIndex;
     node.rendererFlags = d.flags;
-    node.renderingLayerMask = uint32_t(d.sceneHandle);
+    node.renderingLayerMask = d.renderingLayerMask;
     node.layer = GetLayer();
     node.lodFade = lodFade;
     node.rendererData = const_cast<BaseRenderer*>(this);

@@ -42,7 +42,7 @@ struct BaseRendererData
     uint16_t lightmapIndex;             // "m_LightmapIndex"; 0xFFFF none
     uint16_t realtimeLightmapIndex;     // "m_LightmapIndexDynamic"
     uint32_t flags;                     // RendererFlagBits
-    int32_t sceneHandle;                // the index in the renderer scene, -1 none
+    uint32_t renderingLayerMask;        // "m_RenderingLayerMask"
     void* reserved;
 };
 

@@ -18,6 +18,7 @@ namespace
             ProvideCameraClassImplementation();
             ProvideEngineClassImplementation(ClassID::RenderTexture, ConcreteClassImplementation<RenderTextureDouble>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
+            ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<RendererComponentDouble>());
         }
     };
 

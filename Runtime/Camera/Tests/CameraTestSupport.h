@@ -10,6 +10,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -57,6 +58,20 @@ public:
 SharedMaterialData& GetEmptySlotMaterialDouble();
 // Material hooks over MaterialDouble added to the record.
 void AddMaterialDoubles(CameraServices& services);
+
+// A renderer registered as MeshRenderer that adds no render node and counts its visibility calls.
+class RendererComponentDouble : public Renderer
+{
+public:
+    RendererComponentDouble(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererTypeMeshRenderer, label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(MeshRenderer); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshRenderer); }
+    int AddAsRenderNode(RenderNodeQueue&, const RenderNodeAddContext&) override { return -1; }
+    void BecameVisible() override { ++visibleCalls, Renderer::BecameVisible(); }
+    void BecameInvisible() override { ++invisibleCalls, Renderer::BecameInvisible(); }
+    int visibleCalls = 0;
+    int invisibleCalls = 0;
+};
 
 // What the service doubles saw and answer.
 struct CameraServiceLog

@@ -167,7 +167,7 @@ TEST_F(RenderNodeTest, ANewRendererHasTheBaseDefaults)
     EXPECT_EQ(renderer.GetSortingGroupOrder(), 0u);
     EXPECT_EQ(renderer.GetRendererData().sortingKey, 0x80008000u);
     EXPECT_EQ(renderer.GetRendererData().flags, 1u | 0x40540u);
-    EXPECT_EQ(renderer.GetRendererData().sceneHandle, -1);
+    EXPECT_EQ(renderer.GetRendererData().renderingLayerMask, 0xFFFFFFFFu);
     EXPECT_EQ(renderer.GetRendererData().lightmapScaleOffset, Vector4f(1, 1, 0, 0));
     renderer.SetSortingGroupID(42);
     renderer.SetSortingGroupOrder(7);

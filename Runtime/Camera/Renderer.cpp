@@ -1,0 +1,383 @@
+#include "Runtime/Camera/Renderer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/RendererUpdateManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Serialize/MathTypeTransfers.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+    // A persistent pointer field held as an instance id, named by the class it points to.
+    template<class T>
+    struct PPtrField
+    {
+        int32_t& instanceID;
+        static const char* GetTypeString() { return GetPPtrTypeString(T::GetClassTypeRecord()); }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.TransferPPtr(instanceID, kMetaFlagHidden | kMetaFlagPPtrField);
+        }
+    };
+
+    struct MaterialSlot
+    {
+        int32_t instanceID = 0;
+        static const char* GetTypeString() { return GetPPtrTypeString(TYPEOF(Material)); }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.TransferPPtr(instanceID, kMetaFlagHidden | kMetaFlagPPtrField);
+        }
+    };
+
+    struct StaticBatchInfoField
+    {
+        uint16_t& firstSubMesh;
+        uint16_t& subMeshCount;
+        static const char* GetTypeString() { return "StaticBatchInfo"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(firstSubMesh, "firstSubMesh");
+            transfer.Transfer(subMeshCount, "subMeshCount");
+        }
+    };
+
+    struct Vector4Field
+    {
+        Vector4f& value;
+        static const char* GetTypeString() { return "Vector4f"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(value.x, "x");
+            transfer.Transfer(value.y, "y");
+            transfer.Transfer(value.z, "z");
+            transfer.Transfer(value.w, "w");
+        }
+    };
+
+    // The stored byte of a flag-word field: its bits at the shift, within the mask.
+    uint8_t GetFlagField(uint32_t flags, int shift, uint32_t mask) { return uint8_t((flags >> shift) & mask); }
+    void SetFlagField(uint32_t& flags, int shift, uint32_t mask, uint8_t value)
+    {
+        flags = (flags & ~(mask << shift)) | ((uint32_t(value) & mask) << shift);
+    }
+
+    enum { kLightmapIndexLimit = 65535 };
+}
+
+Renderer::Renderer(int rendererType, MemLabelId label, ObjectCreationMode mode)
+    : Component(label, mode), BaseRenderer(rendererType), m_Materials(label), m_PropertySheets(label)
+{
+    uint32_t& flags = m_RendererData.flags;
+    SetFlagField(flags, kRendererMotionVectorsShift, 3, 1);
+    SetFlagField(flags, kRendererReflectionProbeUsageShift, 3, 1);
+    SetFlagField(flags, kRendererLightProbeUsageShift, 7, 1);
+}
+
+Renderer::~Renderer()
+{
+    // A renderer deleted without its cleanup must not stay behind in the scene.
+    RemoveFromScene();
+    ClearPropertySheets();
+}
+
+void Renderer::CleanupBeforeDelete()
+{
+    RemoveFromScene();
+    Component::CleanupBeforeDelete();
+}
+
+void Renderer::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Component::AwakeAfterLoad(mode);
+    m_PreviousProbeAnchor = m_ProbeAnchor;
+    UpdateSortingKey();
+    UpdateSceneRegistration();
+}
+
+void Renderer::CheckConsistency()
+{
+    Component::CheckConsistency();
+    if (m_RendererData.staticBatchSubMeshCount > uint16_t(m_Materials.size()))
+        m_RendererData.staticBatchSubMeshCount = uint16_t(m_Materials.size());
+}
+
+void Renderer::ResetWithContext()
+{
+    SetMaterialCount(1);
+}
+
+void Renderer::Deactivate(int operation)
+{
+    Component::Deactivate(operation);
+    RemoveFromScene();
+}
+
+void Renderer::SetEnabled(bool enabled)
+{
+    m_Enabled = enabled ? 1 : 0;
+    UpdateSceneRegistration();
+}
+
+void Renderer::SetRenderingFlag(bool value)
+{
+    m_RenderingFlag = value ? 1 : 0;
+    UpdateSceneRegistration();
+}
+
+int Renderer::GetLayer() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go != nullptr ? int(go->GetLayer()) : 0;
+}
+
+void Renderer::SetMaterialCount(int count)
+{
+    if (count < 0)
+        count = 0;
+    if ((size_t)count != m_Materials.size())
+    {
+        m_Materials.resize_initialized((size_t)count, 0);
+        if (!m_PropertySheets.empty() && m_PropertySheets.size() != (size_t)count)
+        {
+            for (size_t i = (size_t)count; i < m_PropertySheets.size(); ++i)
+                if (m_PropertySheets[i] != nullptr)
+                    m_PropertySheets[i]->Release();
+            m_PropertySheets.resize_initialized((size_t)count, nullptr);
+        }
+    }
+    if (m_RendererData.staticBatchSubMeshCount > uint16_t(count))
+        m_RendererData.staticBatchSubMeshCount = uint16_t(count);
+    if (IsInScene())
+        NotifySceneNodeChanged();
+}
+
+void Renderer::SetPropertySheet(int index, ShaderPropertySheet* sheet)
+{
+    if (index < 0 || (size_t)index >= m_Materials.size())
+        return;
+    if (m_PropertySheets.empty())
+        m_PropertySheets.resize_initialized(m_Materials.size(), nullptr);
+    if (sheet != nullptr)
+        sheet->AddRef();
+    if (m_PropertySheets[(size_t)index] != nullptr)
+        m_PropertySheets[(size_t)index]->Release();
+    m_PropertySheets[(size_t)index] = sheet;
+}
+
+ShaderPropertySheet* Renderer::GetPropertySheet(int index) const
+{
+    return (size_t)index < m_PropertySheets.size() ? m_PropertySheets[(size_t)index] : nullptr;
+}
+
+ShaderPropertySheet* Renderer::GetOrCreateCustomProperties()
+{
+    if (m_CustomProperties == nullptr)
+    {
+        m_CustomProperties = VELTO_NEW(ShaderPropertySheet, kMemShader, kMemShader);
+        return m_CustomProperties;
+    }
+    return UnshareShaderPropertySheet(m_CustomProperties, kMemShader);
+}
+
+void Renderer::ReleaseCustomProperties()
+{
+    if (m_CustomProperties != nullptr)
+        m_CustomProperties->Release();
+    m_CustomProperties = nullptr;
+}
+
+void Renderer::ClearPropertySheets()
+{
+    ReleaseCustomProperties();
+    for (ShaderPropertySheet*& sheet : m_PropertySheets)
+    {
+        if (sheet != nullptr)
+            sheet->Release();
+        sheet = nullptr;
+    }
+}
+
+void Renderer::SetLightmapIndex(int value, int kind)
+{
+    uint16_t stored = 0xFFFF;
+    if (value >= -1 && value <= kLightmapIndexLimit)
+        stored = uint16_t(value);
+    else if (value > kLightmapIndexLimit)
+        ErrorStringFormat("Lightmap index must be less than %d", kLightmapIndexLimit);
+    (kind == 0 ? m_RendererData.lightmapIndex : m_RendererData.realtimeLightmapIndex) = stored;
+}
+
+void Renderer::SetLightmapST(int kind, const Vector4f& value)
+{
+    Vector4f& stored = kind == 0 ? m_RendererData.lightmapScaleOffset : m_RendererData.realtimeLightmapScaleOffset;
+    if (stored.x != value.x || stored.y != value.y || stored.z != value.z || stored.w != value.w)
+        stored = value;
+}
+
+void Renderer::UpdateSortingKey()
+{
+    m_RendererData.sortingKey = (uint32_t(uint16_t(m_SortingLayer + 32768)) << 16) | uint32_t(uint16_t(m_SortingOrder + 32768));
+}
+
+void Renderer::SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount)
+{
+    m_RendererData.staticBatchFirstSubMesh = firstSubMesh;
+    m_RendererData.staticBatchSubMeshCount = subMeshCount;
+}
+
+void Renderer::ClearStaticBatchInfo()
+{
+    SetStaticBatchInfo(0, 0);
+    NotifySceneNodeChanged();
+}
+
+bool Renderer::IsBoundsValid(const AABB& box)
+{
+    const Vector3f& c = box.m_Center;
+    const Vector3f& e = box.m_Extent;
+    for (float v : {c.x, c.y, c.z, e.x, e.y, e.z})
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+void Renderer::UpdateSceneRegistration()
+{
+    GameObject* go = GetGameObjectPtr();
+    const bool wanted = m_Enabled != 0 && m_RenderingFlag != 0 && go != nullptr && go->IsActiveInHierarchy();
+    if (wanted && !IsInScene())
+        AddToScene();
+    else if (!wanted)
+        RemoveFromScene();
+}
+
+void Renderer::AddToScene()
+{
+    m_LastTransformUpdateFrame = -1;
+    const int handle = GetRendererScene().AddRenderer(*this);
+    if (handle != -1)
+    {
+        m_SceneHandle = handle;
+        GetRendererUpdateManager().OnRendererAdded(*this);
+    }
+}
+
+void Renderer::RemoveFromScene()
+{
+    RendererScene& scene = GetRendererScene();
+    if (m_SceneHandle == -1)
+    {
+        scene.CancelPendingAdd(*this);
+        return;
+    }
+    if ((m_RendererData.flags & kRendererVisibleBit) != 0)
+        BecameInvisible();
+    GetRendererUpdateManager().OnRendererRemoved(*this);
+    scene.RemoveRenderer(m_SceneHandle);
+    m_SceneHandle = -1;
+}
+
+void Renderer::NotifySceneNodeChanged()
+{
+    if (IsInScene())
+        GetRendererUpdateManager().MarkDirty(*this);
+}
+
+void Renderer::BecameVisible()
+{
+    m_RendererData.flags |= kRendererVisibleBit;
+}
+
+void Renderer::BecameInvisible()
+{
+    m_RendererData.flags &= ~uint32_t(kRendererVisibleBit);
+}
+
+template<class TransferFunction>
+void Renderer::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.SetVersion(1);
+    uint32_t& flags = m_RendererData.flags;
+    uint8_t castShadows = GetFlagField(flags, kRendererCastShadowsShift, 3);
+    uint8_t receiveShadows = GetFlagField(flags, 8, 1);
+    uint8_t dynamicOccludee = GetFlagField(flags, 18, 1);
+    uint8_t motionVectors = GetFlagField(flags, kRendererMotionVectorsShift, 3);
+    uint8_t lightProbeUsage = GetFlagField(flags, kRendererLightProbeUsageShift, 7);
+    uint8_t reflectionProbeUsage = GetFlagField(flags, kRendererReflectionProbeUsageShift, 3);
+    bool enabled = m_Enabled != 0;
+    transfer.Transfer(enabled, "m_Enabled", kMetaFlagHidden);
+    transfer.Transfer(castShadows, "m_CastShadows");
+    transfer.Transfer(receiveShadows, "m_ReceiveShadows", kMetaFlagByteIsBoolean);
+    transfer.Transfer(dynamicOccludee, "m_DynamicOccludee", kMetaFlagByteIsBoolean);
+    transfer.Transfer(motionVectors, "m_MotionVectors");
+    transfer.Transfer(lightProbeUsage, "m_LightProbeUsage");
+    transfer.Transfer(reflectionProbeUsage, "m_ReflectionProbeUsage");
+    transfer.Align();
+    if (transfer.IsReading())
+    {
+        m_Enabled = enabled ? 1 : 0;
+        SetFlagField(flags, kRendererCastShadowsShift, 3, castShadows);
+        SetFlagField(flags, 8, 1, receiveShadows);
+        SetFlagField(flags, 18, 1, dynamicOccludee);
+        SetFlagField(flags, kRendererMotionVectorsShift, 3, motionVectors);
+        SetFlagField(flags, kRendererLightProbeUsageShift, 7, lightProbeUsage);
+        SetFlagField(flags, kRendererReflectionProbeUsageShift, 3, reflectionProbeUsage);
+    }
+    transfer.Transfer(m_RendererData.renderingLayerMask, "m_RenderingLayerMask");
+    const uint32_t hiddenSetting = kMetaFlagPPtrField | kMetaFlagHidden;
+    transfer.Transfer(m_RendererData.lightmapIndex, "m_LightmapIndex", hiddenSetting);
+    transfer.Transfer(m_RendererData.realtimeLightmapIndex, "m_LightmapIndexDynamic", hiddenSetting);
+    Vector4Field scaleOffset{m_RendererData.lightmapScaleOffset};
+    transfer.Transfer(scaleOffset, "m_LightmapTilingOffset", hiddenSetting);
+    Vector4Field realtimeScaleOffset{m_RendererData.realtimeLightmapScaleOffset};
+    transfer.Transfer(realtimeScaleOffset, "m_LightmapTilingOffsetDynamic", hiddenSetting);
+
+    dynamic_array<MaterialSlot> materials(kMemTempAlloc);
+    if (!transfer.IsReading())
+    {
+        materials.resize_initialized(m_Materials.size(), MaterialSlot());
+        for (size_t i = 0; i < m_Materials.size(); ++i)
+            materials[i].instanceID = m_Materials[i];
+    }
+    transfer.Transfer(materials, "m_Materials");
+    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+    {
+        const size_t count = materials.size();
+        if (transfer.IsReading())
+            SetMaterialCount(int(count));
+        for (size_t i = 0; i < count && i < m_Materials.size(); ++i)
+            m_Materials[i] = materials[i].instanceID;
+    }
+
+    StaticBatchInfoField batch{m_RendererData.staticBatchFirstSubMesh, m_RendererData.staticBatchSubMeshCount};
+    transfer.Transfer(batch, "m_StaticBatchInfo", kMetaFlagHidden);
+    PPtrField<Transform> root{m_StaticBatchRoot};
+    transfer.Transfer(root, "m_StaticBatchRoot", kMetaFlagHidden);
+    if (transfer.IsReading())
+        m_PreviousProbeAnchor = m_ProbeAnchor;
+    PPtrField<Transform> anchor{m_ProbeAnchor};
+    transfer.Transfer(anchor, "m_ProbeAnchor");
+    PPtrField<GameObject> volume{m_LightProbeVolumeOverride};
+    transfer.Transfer(volume, "m_LightProbeVolumeOverride");
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", hiddenSetting);
+    transfer.Transfer(m_SortingLayer, "m_SortingLayer", kMetaFlagHidden);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", kMetaFlagHidden);
+    transfer.Align();
+    if (transfer.IsReading())
+        UpdateSortingKey();
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(Renderer)

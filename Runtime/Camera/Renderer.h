@@ -1,0 +1,119 @@
+#pragma once
+// The component every renderer on a game object derives from: its materials with optional
+// per-material property sheets, the stored rendering settings (shadows, motion vectors, probe usage,
+// lightmaps, static batching, sorting), and its place in the renderer scene while it is enabled and
+// its game object is active.
+#include <cstdint>
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ShaderPropertySheet;
+
+class Renderer : public Component, public BaseRenderer, public SceneRenderer
+{
+public:
+    Renderer(int rendererType, MemLabelId label, ObjectCreationMode mode);
+    ~Renderer() override;
+
+    const TypeRecord* GetType() const override { return TYPEOF(Renderer); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Renderer); }
+
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void ResetWithContext() override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Deactivate(int operation) override;
+    bool HasEnabledState() const override { return true; }
+    bool GetEnabled() const override { return m_Enabled != 0; }
+    void SetEnabled(bool enabled) override;
+    void SetRenderingFlag(bool value);
+    bool GetRenderingFlag() const { return m_RenderingFlag != 0; }
+
+    // Materials and property sheets.
+    int GetLayer() const override;
+    int GetMaterialCount() const override { return (int)m_Materials.size(); }
+    int32_t GetMaterial(int index) const override { return m_Materials[(size_t)index]; }
+    void SetMaterial(int index, int32_t instanceID) { m_Materials[(size_t)index] = instanceID; }
+    void SetMaterialCount(int count);
+    // Takes a reference on the sheet (null clears the slot); the per-material array is sized to the
+    // material count on first use.
+    void SetPropertySheet(int index, ShaderPropertySheet* sheet);
+    ShaderPropertySheet* GetPropertySheet(int index) const;
+    int GetPropertySheetCount() const { return (int)m_PropertySheets.size(); }
+    ShaderPropertySheet* GetOrCreateCustomProperties();
+    ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
+    void ReleaseCustomProperties();
+    void ClearPropertySheets();
+
+    // Lightmaps: kind 0 static, 1 dynamic.
+    void SetLightmapIndex(int value, int kind);
+    void SetLightmapST(int kind, const Vector4f& value);
+
+    // Sorting.
+    void SetSortingLayer(int16_t value) { m_SortingLayer = value, UpdateSortingKey(); }
+    void SetSortingOrder(int16_t value) { m_SortingOrder = value, UpdateSortingKey(); }
+    int16_t GetSortingLayer() const { return m_SortingLayer; }
+    int16_t GetSortingOrder() const { return m_SortingOrder; }
+    int32_t GetStoredSortingLayerID() const { return m_SortingLayerID; }
+    void SetStoredSortingLayerID(int32_t id) { m_SortingLayerID = id; }
+    void UpdateSortingKey();
+
+    // Static batching.
+    void SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount);
+    void ClearStaticBatchInfo();
+    int32_t GetStaticBatchRoot() const { return m_StaticBatchRoot; }
+    void SetStaticBatchRoot(int32_t instanceID) { m_StaticBatchRoot = instanceID; }
+    int32_t GetProbeAnchor() const { return m_ProbeAnchor; }
+    void SetProbeAnchor(int32_t instanceID) { m_ProbeAnchor = instanceID; }
+    int32_t GetPreviousProbeAnchor() const { return m_PreviousProbeAnchor; }
+    int32_t GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
+    void SetLightProbeVolumeOverride(int32_t instanceID) { m_LightProbeVolumeOverride = instanceID; }
+    // The tetrahedron index light-probe sampling left for the next frame.
+    int32_t& GetLightProbeHint() { return m_LightProbeHint; }
+
+    // True when all six floats are finite.
+    static bool IsBoundsValid(const AABB& box);
+
+    // The scene: registered while both enable bytes are set and the game object is active.
+    bool IsInScene() const { return m_SceneHandle != -1; }
+    void UpdateSceneRegistration();
+    void NotifySceneNodeChanged();
+    int GetLastTransformUpdateFrame() const { return m_LastTransformUpdateFrame; }
+
+    // SceneRenderer
+    int GetSceneLayer() const override { return GetLayer(); }
+    void SetSceneHandle(int handle) override { m_SceneHandle = handle; }
+    int GetSceneHandle() const override { return m_SceneHandle; }
+    void AddToScene() override;
+    void BecameVisible() override;
+    void BecameInvisible() override;
+    int GetUpdateIndex() const override { return m_LastTransformUpdateFrame; }
+    int GetRendererType() const override { return BaseRenderer::GetRendererType(); }
+    void StorePreviousMatrix(int) override { m_RendererData.previousWorldMatrix = m_RendererData.worldMatrix; }
+
+private:
+    void RemoveFromScene();
+
+    dynamic_array<int32_t> m_Materials;
+    int32_t m_SceneHandle = -1;
+    dynamic_array<ShaderPropertySheet*> m_PropertySheets;
+    ShaderPropertySheet* m_CustomProperties = nullptr;
+    int32_t m_StaticBatchRoot = 0;
+    int32_t m_LightProbeHint = -1;
+    int32_t m_ProbeAnchor = 0;
+    int32_t m_PreviousProbeAnchor = 0;
+    int32_t m_LightProbeVolumeOverride = 0;
+    uint8_t m_Enabled = 1;
+    uint8_t m_RenderingFlag = 1;
+    int32_t m_LastTransformUpdateFrame = -1;
+    int32_t m_SortingLayerID = 0;
+    int16_t m_SortingOrder = 0;
+    int16_t m_SortingLayer = 0;
+};

@@ -1,0 +1,329 @@
+// The renderer component: its defaults, material slots with their property sheets, lightmap and
+// sorting settings, its stored form in both byte orders and its place in the renderer scene.
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+namespace
+{
+    struct FieldRow
+    {
+        const char* name;
+        const char* type;
+        uint32_t meta;
+    };
+    // The 20 fields after the component's, with their meta flags (alignment flags left out).
+    const FieldRow kRendererFields[] = {
+        {"m_Enabled", "bool", 0x1},
+        {"m_CastShadows", "UInt8", 0},
+        {"m_ReceiveShadows", "UInt8", 0x100},
+        {"m_DynamicOccludee", "UInt8", 0x100},
+        {"m_MotionVectors", "UInt8", 0},
+        {"m_LightProbeUsage", "UInt8", 0},
+        {"m_ReflectionProbeUsage", "UInt8", 0},
+        {"m_RenderingLayerMask", "unsigned int", 0},
+        {"m_LightmapIndex", "UInt16", 0x800001},
+        {"m_LightmapIndexDynamic", "UInt16", 0x800001},
+        {"m_LightmapTilingOffset", "Vector4f", 0x800001},
+        {"m_LightmapTilingOffsetDynamic", "Vector4f", 0x800001},
+        {"m_Materials", "vector", 0},
+        {"m_StaticBatchInfo", "StaticBatchInfo", 0x1},
+        {"m_StaticBatchRoot", "PPtr<Transform>", 0x1},
+        {"m_ProbeAnchor", "PPtr<Transform>", 0},
+        {"m_LightProbeVolumeOverride", "PPtr<GameObject>", 0},
+        {"m_SortingLayerID", "int", 0x800001},
+        {"m_SortingLayer", "SInt16", 0x1},
+        {"m_SortingOrder", "SInt16", 0x1},
+    };
+
+    class RendererComponentTest : public CameraFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            CameraFixture::SetUp();
+            CreateFileSystem();
+            CreateAsyncReadManager();
+        }
+        void TearDown() override
+        {
+            GetRendererScene().Clear();
+            DestroyAsyncReadManager();
+            DestroyFileSystem();
+            CameraFixture::TearDown();
+        }
+
+        GameObject* NewGameObject(bool active)
+        {
+            GameObject* go = CreateObjectOfType<GameObject>();
+            Object* transform = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+            transform->Reset();
+            go->AddComponentInternal(static_cast<Component*>(transform));
+            go->SetActive(active);
+            return go;
+        }
+        RendererComponentDouble* AddRenderer(GameObject& go)
+        {
+            RendererComponentDouble* renderer = CreateObjectOfType<RendererComponentDouble>();
+            renderer->ResetWithContext();
+            go.AddComponentInternal(renderer);
+            renderer->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            return renderer;
+        }
+    };
+
+    ShaderPropertySheet* NewSheet() { return VELTO_NEW(ShaderPropertySheet, kMemDefault, kMemDefault); }
+}
+
+TEST_F(RendererComponentTest, ANewRendererHasOneEmptySlotAndTheDefaultFlags)
+{
+    RendererComponentDouble* renderer = CreateObjectOfType<RendererComponentDouble>();
+    renderer->ResetWithContext();
+    EXPECT_EQ(renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(renderer->GetMaterial(0), 0);
+    EXPECT_EQ(renderer->GetPropertySheetCount(), 0);
+    EXPECT_FALSE(renderer->IsInScene());
+    const BaseRendererData& d = renderer->GetRendererData();
+    // Mesh type, cast/receive shadows, motion vectors, reflection and light probes, dynamic occludee.
+    EXPECT_EQ(d.flags, 1u | (1u << 6) | (1u << 8) | (1u << 10) | (1u << 13) | (1u << 15) | (1u << 18));
+    EXPECT_EQ(d.sortingKey, 0x80008000u);
+    EXPECT_EQ(d.renderingLayerMask, 0xFFFFFFFFu);
+    EXPECT_EQ(renderer->GetLightProbeHint(), -1);
+    DeleteEngineObject(renderer);
+}
+
+TEST_F(RendererComponentTest, MaterialCountZeroReleasesEverySheetAndClampsTheBatchRange)
+{
+    RendererComponentDouble* renderer = CreateObjectOfType<RendererComponentDouble>();
+    renderer->SetMaterialCount(3);
+    renderer->SetStaticBatchInfo(1, 3);
+    ShaderPropertySheet* kept = NewSheet();
+    renderer->SetPropertySheet(0, kept);
+    ShaderPropertySheet* released = NewSheet();
+    renderer->SetPropertySheet(2, released);
+    released->Release();  // the renderer holds the only reference now
+    EXPECT_EQ(renderer->GetPropertySheetCount(), 3);
+    EXPECT_EQ(kept->GetRefCount(), 2);
+
+    renderer->SetMaterialCount(1);
+    EXPECT_EQ(renderer->GetPropertySheetCount(), 1);
+    EXPECT_EQ(renderer->GetRendererData().staticBatchSubMeshCount, 1);
+    renderer->SetMaterialCount(0);
+    EXPECT_EQ(renderer->GetMaterialCount(), 0);
+    EXPECT_EQ(renderer->GetPropertySheetCount(), 0);
+    EXPECT_EQ(kept->GetRefCount(), 1);
+    EXPECT_EQ(renderer->GetRendererData().staticBatchSubMeshCount, 0);
+    kept->Release();
+
+    // Sheets still held go with the renderer.
+    renderer->SetMaterialCount(1);
+    ShaderPropertySheet* last = NewSheet();
+    renderer->SetPropertySheet(0, last);
+    renderer->GetOrCreateCustomProperties();
+    EXPECT_NE(renderer->GetCustomProperties(), nullptr);
+    EXPECT_EQ(last->GetRefCount(), 2);
+    renderer->ClearPropertySheets();
+    EXPECT_EQ(renderer->GetCustomProperties(), nullptr);
+    EXPECT_EQ(renderer->GetPropertySheetCount(), 1);
+    EXPECT_EQ(renderer->GetPropertySheet(0), nullptr);
+    EXPECT_EQ(last->GetRefCount(), 1);
+    last->Release();
+    DeleteEngineObject(renderer);
+}
+
+TEST_F(RendererComponentTest, LightmapIndicesAndSortingKeys)
+{
+    RendererComponentDouble* renderer = CreateObjectOfType<RendererComponentDouble>();
+    struct Case
+    {
+        int value;
+        uint16_t stored;
+        bool logs;
+    };
+    for (const Case& c : {Case{-1, 0xFFFF, false}, Case{65535, 65535, false}, Case{7, 7, false}, Case{65536, 0xFFFF, true}})
+    {
+        SCOPED_TRACE(c.value);
+        renderer->SetLightmapIndex(5, 0);
+        GfxLogCapture log;
+        renderer->SetLightmapIndex(c.value, 0);
+        EXPECT_EQ(renderer->GetRendererData().lightmapIndex, c.stored);
+        EXPECT_EQ(log.Contains("Lightmap index must be less than 65535"), c.logs);
+    }
+    renderer->SetLightmapIndex(9, 1);
+    EXPECT_EQ(renderer->GetRendererData().realtimeLightmapIndex, 9);
+
+    struct SortCase
+    {
+        int16_t layer, order;
+        uint32_t key;
+    };
+    for (const SortCase& c : {SortCase{-32768, -32768, 0u}, SortCase{32767, 32767, 0xFFFFFFFFu}, SortCase{0, 0, 0x80008000u}, SortCase{1, -1, 0x80017FFFu}})
+    {
+        renderer->SetSortingLayer(c.layer);
+        renderer->SetSortingOrder(c.order);
+        EXPECT_EQ(renderer->GetRendererData().sortingKey, c.key) << c.layer << " " << c.order;
+    }
+    DeleteEngineObject(renderer);
+}
+
+TEST_F(RendererComponentTest, TheStoredLayoutListsTheTwentyFields)
+{
+    RendererComponentDouble* renderer = CreateObjectOfType<RendererComponentDouble>();
+    TypeTree tree;
+    GenerateTypeTree(*renderer, tree, 0);
+    DeleteEngineObject(renderer);
+    EXPECT_EQ(tree.Nodes()[0].m_Version, 1);
+    std::vector<const TypeTreeNode*> fields;
+    for (size_t i = 1; i < tree.NodeCount(); ++i)
+        if (tree.Nodes()[i].m_Level == 1 && std::strcmp(tree.GetString(tree.Nodes()[i].m_NameStrOffset), "m_GameObject") != 0)
+            fields.push_back(&tree.Nodes()[i]);
+    ASSERT_EQ(fields.size(), 20u);
+    for (size_t i = 0; i < 20; ++i)
+    {
+        SCOPED_TRACE(kRendererFields[i].name);
+        EXPECT_STREQ(tree.GetString(fields[i]->m_NameStrOffset), kRendererFields[i].name);
+        EXPECT_STREQ(tree.GetString(fields[i]->m_TypeStrOffset), kRendererFields[i].type);
+        EXPECT_EQ(fields[i]->m_MetaFlag & ~uint32_t(kMetaFlagAlignBytes | kMetaFlagAnyChildAligns), kRendererFields[i].meta);
+    }
+    // The byte fields end on a 4-byte boundary after the reflection-probe usage, the pointers after
+    // the volume override and the sorting fields after the order.
+    for (size_t i : {6u, 16u, 19u})
+        EXPECT_NE(fields[i]->m_MetaFlag & kMetaFlagAlignBytes, 0u) << kRendererFields[i].name;
+}
+
+TEST_F(RendererComponentTest, AllFieldsReadBackInBothByteOrdersAndTheBytesPackIntoTheFlagWord)
+{
+    RendererComponentDouble* source = CreateObjectOfType<RendererComponentDouble>();
+    source->SetMaterialCount(3);
+    source->SetMaterial(1, 0);
+    source->SetLightmapIndex(4, 0);
+    source->SetLightmapIndex(6, 1);
+    source->SetLightmapST(0, Vector4f(0.5f, 0.25f, 0.125f, 2));
+    source->SetLightmapST(1, Vector4f(3, 4, 5, 6));
+    source->SetStaticBatchInfo(2, 1);
+    source->SetSortingLayer(-3);
+    source->SetSortingOrder(12);
+    source->SetStoredSortingLayerID(77);
+    BaseRendererData& s = source->GetRendererData();
+    s.renderingLayerMask = 0x00F0F00Fu;
+    // Cast shadows 2, receive off, dynamic occludee off, motion vectors 3, light probes 4, reflection 2;
+    // bit 9 is not stored and stays as the reader had it.
+    s.flags = 1u | (2u << 6) | (3u << 10) | (2u << 13) | (4u << 15) | (1u << 9);
+    source->SetEnabled(false);
+    for (bool bigEndian : {false, true})
+    {
+        for (bool typeTrees : {true, false})
+        {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (typeTrees ? " with layout" : " without layout"));
+            serializedwriter::SerializedFileWriter writer;
+            writer.options.bigEndian = bigEndian;
+            writer.options.typeTrees = typeTrees;
+            writer.AddObject(*source, 1);
+            RendererComponentDouble* read = CreateObjectOfType<RendererComponentDouble>();
+            ASSERT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
+            const BaseRendererData& d = read->GetRendererData();
+            EXPECT_FALSE(read->GetEnabled());
+            EXPECT_EQ(d.flags, 1u | (2u << 6) | (3u << 10) | (2u << 13) | (4u << 15));
+            EXPECT_EQ(d.renderingLayerMask, 0x00F0F00Fu);
+            EXPECT_EQ(d.lightmapIndex, 4);
+            EXPECT_EQ(d.realtimeLightmapIndex, 6);
+            EXPECT_EQ(d.lightmapScaleOffset, Vector4f(0.5f, 0.25f, 0.125f, 2));
+            EXPECT_EQ(d.realtimeLightmapScaleOffset, Vector4f(3, 4, 5, 6));
+            EXPECT_EQ(read->GetMaterialCount(), 3);
+            EXPECT_EQ(d.staticBatchFirstSubMesh, 2);
+            EXPECT_EQ(d.staticBatchSubMeshCount, 1);
+            EXPECT_EQ(read->GetSortingLayer(), -3);
+            EXPECT_EQ(read->GetSortingOrder(), 12);
+            EXPECT_EQ(read->GetStoredSortingLayerID(), 77);
+            EXPECT_EQ(d.sortingKey, (uint32_t(32765) << 16) | uint32_t(32780));
+            DeleteEngineObject(read);
+        }
+    }
+    DeleteEngineObject(source);
+}
+
+TEST_F(RendererComponentTest, EnabledRenderersOfActiveObjectsJoinTheSceneAndLeaveIt)
+{
+    RendererScene& scene = GetRendererScene();
+    GameObject* go = NewGameObject(true);
+    RendererComponentDouble* a = AddRenderer(*go);
+    RendererComponentDouble* b = AddRenderer(*go);
+    EXPECT_TRUE(a->IsInScene());
+    EXPECT_TRUE(b->IsInScene());
+    EXPECT_EQ(scene.GetNodeCount(), 2);
+
+    // Disabling a visible renderer takes it out with one became-invisible call.
+    a->BecameVisible();
+    EXPECT_NE(a->GetRendererData().flags & kRendererVisibleBit, 0u);
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->IsInScene());
+    EXPECT_EQ(a->GetRendererData().flags & kRendererVisibleBit, 0u);
+    EXPECT_EQ(a->invisibleCalls, 1);
+    EXPECT_EQ(scene.GetNodeCount(), 1);
+    EXPECT_EQ(scene.GetNode(b->GetSceneHandle()).renderer, b);
+    a->SetEnabled(false);
+    EXPECT_EQ(a->invisibleCalls, 1);
+
+    // The rendering flag is a second switch.
+    b->SetRenderingFlag(false);
+    EXPECT_FALSE(b->IsInScene());
+    b->SetRenderingFlag(true);
+    EXPECT_TRUE(b->IsInScene());
+
+    // Enabled while the scene is locked: registered once when it unlocks.
+    scene.Lock();
+    a->SetEnabled(true);
+    a->SetEnabled(true);
+    EXPECT_FALSE(a->IsInScene());
+    scene.Unlock();
+    scene.ApplyPendingChanges();
+    EXPECT_TRUE(a->IsInScene());
+    EXPECT_EQ(scene.GetNodeCount(), 2);
+
+    // Added and disabled again in one locked period: absent afterwards.
+    a->SetEnabled(false);
+    scene.Lock();
+    a->SetEnabled(true);
+    a->SetEnabled(false);
+    scene.Unlock();
+    scene.ApplyPendingChanges();
+    EXPECT_FALSE(a->IsInScene());
+    EXPECT_EQ(scene.GetNodeCount(), 1);
+
+    // Deleting a registered renderer takes its node with it.
+    DeleteEngineObject(b);
+    EXPECT_EQ(scene.GetNodeCount(), 0);
+    DeleteEngineObject(a);
+    DeleteEngineObject(go);
+}
+
+TEST_F(RendererComponentTest, RenderersOfInactiveObjectsStayOutOfTheScene)
+{
+    GameObject* go = NewGameObject(false);
+    RendererComponentDouble* renderer = AddRenderer(*go);
+    EXPECT_FALSE(renderer->IsInScene());
+    EXPECT_EQ(GetRendererScene().GetNodeCount(), 0);
+    DeleteEngineObject(renderer);
+    DeleteEngineObject(go);
+}
+
+TEST_F(RendererComponentTest, BoundsValidityLooksAtAllSixFloats)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(Renderer::IsBoundsValid(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6))));
+    EXPECT_FALSE(Renderer::IsBoundsValid(AABB(Vector3f(nan, 0, 0), Vector3f(1, 1, 1))));
+    EXPECT_FALSE(Renderer::IsBoundsValid(AABB(Vector3f(0, 0, 0), Vector3f(1, inf, 1))));
+}
