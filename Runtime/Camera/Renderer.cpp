@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
@@ -86,7 +87,9 @@ Renderer::Renderer(int rendererType, MemLabelId label, ObjectCreationMode mode)
 
 Renderer::~Renderer()
 {
-    // A renderer deleted without its cleanup must not stay behind in the scene.
+    // A renderer deleted without its cleanup must not stay behind in the scene; a dying renderer
+    // sends no messages.
+    m_RendererData.flags &= ~uint32_t(kRendererVisibleBit);
     RemoveFromScene();
     ClearPropertySheets();
 }
@@ -269,6 +272,13 @@ void Renderer::AddToScene()
     if (handle != -1)
     {
         m_SceneHandle = handle;
+        // The record keeps the cast-shadows mode in its top bits and the dynamic-occludee bit.
+        RendererSceneNode& record = GetRendererScene().GetNode(handle);
+        const uint32_t castShadows = (m_RendererData.flags >> kRendererCastShadowsShift) & 3;
+        record.flags = int32_t((uint32_t(record.flags) & 0x3FFFFFFFu) | (castShadows << 30));
+        record.rendererByte = (m_RendererData.flags & kRendererDynamicOccludeeBit) != 0 ? 1 : 0;
+        record.rendererValue = 0;
+        record.lodByte = 0;
         GetRendererUpdateManager().OnRendererAdded(*this);
     }
 }
@@ -297,11 +307,59 @@ void Renderer::NotifySceneNodeChanged()
 void Renderer::BecameVisible()
 {
     m_RendererData.flags |= kRendererVisibleBit;
+    Object::InvokeEventCallbacks(this, 0);
+    if (GetGameObjectPtr() != nullptr)
+        SendEngineMessage(kOnBecameVisibleMessage);
 }
 
 void Renderer::BecameInvisible()
 {
     m_RendererData.flags &= ~uint32_t(kRendererVisibleBit);
+    if (GetGameObjectPtr() != nullptr)
+        SendEngineMessage(kOnBecameInvisibleMessage);
+    Object::InvokeEventCallbacks(this, 1);
+}
+
+bool Renderer::CopyPropertySheetsToRenderNode(PerThreadPageAllocator& pages, RenderNode& node) const
+{
+    if (m_PropertySheets.empty())
+    {
+        ShaderPropertySheet* const single = m_CustomProperties;
+        return CopyCustomPropertiesToRenderNode(&single, 1, pages, node);
+    }
+    enum { kStackSheets = 249 };
+    const int count = GetMaterialCount();
+    ShaderPropertySheet* stackSheets[kStackSheets];
+    ShaderPropertySheet** sheets = stackSheets;
+    if (count > kStackSheets)
+        sheets = static_cast<ShaderPropertySheet**>(VELTO_MALLOC(kMemTempAlloc, sizeof(ShaderPropertySheet*) * (size_t)count));
+    for (int i = 0; i < count; ++i)
+    {
+        ShaderPropertySheet* own = (size_t)i < m_PropertySheets.size() ? m_PropertySheets[(size_t)i] : nullptr;
+        sheets[i] = own != nullptr ? own : m_CustomProperties;
+    }
+    const bool copied = CopyCustomPropertiesToRenderNode(sheets, count, pages, node);
+    if (sheets != stackSheets)
+        VELTO_FREE(kMemTempAlloc, sheets);
+    return copied;
+}
+
+int Renderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
+{
+    RenderNode& node = queue.GetNode(context.nodeIndex);
+    FillRenderNodeCommon(node, context.lodFade);
+    if (!CopyPropertySheetsToRenderNode(*context.pages, node))
+        return -1;
+    node.rendererInstanceID = GetInstanceID();
+    FillRenderNodeProbes(m_ProbeAnchor, m_LightProbeHint, -1, node);
+    if (!CopyRendererMaterialsToRenderNode(*this, *context.pages, node))
+        return -1;
+    node.nodeData = nullptr;
+    node.drawCallback = nullptr;
+    node.alternateDrawCallback = nullptr;
+    node.batchDrawCallback = nullptr;
+    node.cleanupCallback = nullptr;
+    return context.nodeIndex;
 }
 
 template<class TransferFunction>

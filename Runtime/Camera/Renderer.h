@@ -36,6 +36,14 @@ public:
     void SetRenderingFlag(bool value);
     bool GetRenderingFlag() const { return m_RenderingFlag != 0; }
 
+    // The renderer's node: the common part, its property sheets, probe data and materials, without
+    // custom draw callbacks. The node index, or -1 when the node's lists get no page.
+    int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override { return FillRenderNode(queue, context); }
+    virtual int FillRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context);
+    // One sheet per material slot (the slot's own or the renderer-wide one) when the renderer has
+    // per-material sheets, else the renderer-wide sheet alone.
+    [[nodiscard]] bool CopyPropertySheetsToRenderNode(PerThreadPageAllocator& pages, RenderNode& node) const;
+
     // Materials and property sheets.
     int GetLayer() const override;
     int GetMaterialCount() const override { return (int)m_Materials.size(); }

@@ -66,7 +66,6 @@ public:
     RendererComponentDouble(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererTypeMeshRenderer, label, mode) {}
     const TypeRecord* GetType() const override { return TYPEOF(MeshRenderer); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshRenderer); }
-    int AddAsRenderNode(RenderNodeQueue&, const RenderNodeAddContext&) override { return -1; }
     void BecameVisible() override { ++visibleCalls, Renderer::BecameVisible(); }
     void BecameInvisible() override { ++invisibleCalls, Renderer::BecameInvisible(); }
     int visibleCalls = 0;

@@ -10,6 +10,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -326,4 +327,38 @@ TEST_F(RendererComponentTest, BoundsValidityLooksAtAllSixFloats)
     EXPECT_TRUE(Renderer::IsBoundsValid(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6))));
     EXPECT_FALSE(Renderer::IsBoundsValid(AABB(Vector3f(nan, 0, 0), Vector3f(1, 1, 1))));
     EXPECT_FALSE(Renderer::IsBoundsValid(AABB(Vector3f(0, 0, 0), Vector3f(1, inf, 1))));
+}
+
+TEST_F(RendererComponentTest, PerMaterialSheetsFillTheNodeOnePerSlotWithTheRendererSheetForEmptySlots)
+{
+    PageAllocator pages("Test", kMemTempJobAlloc);
+    PerThreadPageAllocator cursor;
+    cursor.Initialize(pages);
+    RendererComponentDouble* renderer = CreateObjectOfType<RendererComponentDouble>();
+    ShaderPropertySheet* shared = renderer->GetOrCreateCustomProperties();
+
+    // Without per-material sheets the renderer-wide sheet goes alone.
+    renderer->SetMaterialCount(250);
+    RenderNode single = {};
+    ASSERT_TRUE(renderer->CopyPropertySheetsToRenderNode(cursor, single));
+    EXPECT_EQ(single.GetSingleCustomProperties(), shared);
+    EXPECT_EQ(shared->GetRefCount(), 2);
+    shared->Release();
+
+    // 250 slots (more than the list kept on the stack): every odd slot has a sheet of its own.
+    ShaderPropertySheet* own = NewSheet();
+    for (int i = 1; i < 250; i += 2)
+        renderer->SetPropertySheet(i, own);
+    own->Release();
+    RenderNode node = {};
+    ASSERT_TRUE(renderer->CopyPropertySheetsToRenderNode(cursor, node));
+    const RenderNodeCustomProperties* entries = node.GetCustomPropertiesArray();
+    ASSERT_NE(entries, nullptr);
+    for (int i = 0; i < 250; ++i)
+        ASSERT_EQ(entries[i].sheet, (i % 2) != 0 ? own : shared) << i;
+    EXPECT_EQ(shared->GetRefCount(), 1 + 125);
+    EXPECT_EQ(own->GetRefCount(), 125 + 125);
+    for (int i = 0; i < 250; ++i)
+        entries[i].sheet->Release();
+    DeleteEngineObject(renderer);
 }
