@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -47,6 +48,7 @@ namespace
     void CleanupCameraLayer()
     {
         GetRendererScene().Clear();
+        ForgetRendererHierarchySystem();
         GetRendererUpdateManager().UnregisterAll();
     }
 

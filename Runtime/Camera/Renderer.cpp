@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 namespace
 {
@@ -74,6 +77,90 @@ namespace
     }
 
     enum { kLightmapIndexLimit = 65535 };
+
+    // How many of each game object's renderers are in the scene: the game object's transform is
+    // interested in the renderers' hierarchy system from the first to the last of them.
+    std::unordered_map<int32_t, int>& RenderersPerGameObject()
+    {
+        static std::unordered_map<int32_t, int> counts;
+        return counts;
+    }
+    TransformHierarchyChangeSystemHandle s_HierarchySystem = -1;
+
+    // A game object that moved in the hierarchy may have left its sorting group: its renderers
+    // forget the group so that it is found again.
+    void OnRendererHierarchyChanged(const TransformAccess* nodes, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            Transform* transform = nodes[i].hierarchy->transforms[nodes[i].index];
+            GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            if (go == nullptr)
+                continue;
+            for (size_t c = 0; c < go->GetComponentCount(); ++c)
+            {
+                Component* component = go->GetComponentPtrAtIndex(c);
+                if (component != nullptr && component->Is(TYPEOF(Renderer)))
+                    static_cast<Renderer*>(component)->SetSortingGroupID(kSortingGroupNone);
+            }
+        }
+    }
+
+    TransformHierarchyChangeSystemHandle RendererHierarchySystem()
+    {
+        if (s_HierarchySystem == -1)
+            if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
+                s_HierarchySystem = dispatch->RegisterSystem(4, &OnRendererHierarchyChanged);
+        return s_HierarchySystem;
+    }
+
+    void SetHierarchyInterest(GameObject* go, bool interested)
+    {
+        Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+        const TransformHierarchyChangeSystemHandle system = RendererHierarchySystem();
+        if (transform != nullptr && system != -1)
+            TransformHierarchyChangeDispatch::SetSystemInterested(transform->GetTransformAccess(), system, interested);
+    }
+
+    void CountRendererIn(GameObject* go)
+    {
+        const int32_t id = go != nullptr ? go->GetInstanceID() : 0;
+        if (RenderersPerGameObject()[id]++ == 0)
+            SetHierarchyInterest(go, true);
+    }
+
+    void CountRendererOut(GameObject* go)
+    {
+        const int32_t id = go != nullptr ? go->GetInstanceID() : 0;
+        auto found = RenderersPerGameObject().find(id);
+        if (found == RenderersPerGameObject().end())
+            return;
+        if (--found->second == 0)
+        {
+            RenderersPerGameObject().erase(found);
+            SetHierarchyInterest(go, false);
+        }
+    }
+}
+
+void ForgetRendererHierarchySystem()
+{
+    if (s_HierarchySystem != -1)
+        if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
+            dispatch->UnregisterSystem(s_HierarchySystem);
+    s_HierarchySystem = -1;
+    RenderersPerGameObject().clear();
+}
+
+TransformHierarchyChangeSystemHandle GetRendererHierarchySystem()
+{
+    return s_HierarchySystem;
+}
+
+int GetSceneRendererCount(const GameObject& go)
+{
+    auto found = RenderersPerGameObject().find(go.GetInstanceID());
+    return found != RenderersPerGameObject().end() ? found->second : 0;
 }
 
 Renderer::Renderer(int rendererType, MemLabelId label, ObjectCreationMode mode)
@@ -280,6 +367,7 @@ void Renderer::AddToScene()
         record.rendererValue = 0;
         record.lodByte = 0;
         GetRendererUpdateManager().OnRendererAdded(*this);
+        CountRendererIn(GetGameObjectPtr());
     }
 }
 
@@ -296,6 +384,7 @@ void Renderer::RemoveFromScene()
     GetRendererUpdateManager().OnRendererRemoved(*this);
     scene.RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;
+    CountRendererOut(GetGameObjectPtr());
 }
 
 void Renderer::NotifySceneNodeChanged()

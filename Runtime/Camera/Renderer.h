@@ -125,3 +125,10 @@ private:
     int16_t m_SortingOrder = 0;
     int16_t m_SortingLayer = 0;
 };
+
+// The number of the game object's renderers in the scene; while it is at least 1 the game object's
+// transform is interested in the renderers' hierarchy system.
+int GetSceneRendererCount(const GameObject& go);
+int32_t GetRendererHierarchySystem();
+// Shutdown: unregisters the renderers' hierarchy system and forgets the counts.
+void ForgetRendererHierarchySystem();

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -361,4 +362,32 @@ TEST_F(RendererComponentTest, PerMaterialSheetsFillTheNodeOnePerSlotWithTheRende
     for (int i = 0; i < 250; ++i)
         entries[i].sheet->Release();
     DeleteEngineObject(renderer);
+}
+
+TEST_F(RendererComponentTest, TwoRenderersOnOneObjectKeepTheHierarchyInterestUntilBothLeave)
+{
+    GameObject* go = NewGameObject(true);
+    RendererComponentDouble* a = AddRenderer(*go);
+    RendererComponentDouble* b = AddRenderer(*go);
+    const int32_t system = GetRendererHierarchySystem();
+    ASSERT_NE(system, -1);
+    auto interested = [&] { return TransformHierarchyChangeDispatch::GetSystemInterested(go->QueryComponent<Transform>()->GetTransformAccess(), system); };
+    EXPECT_EQ(GetSceneRendererCount(*go), 2);
+    EXPECT_TRUE(interested());
+    a->SetEnabled(false);
+    EXPECT_EQ(GetSceneRendererCount(*go), 1);
+    EXPECT_TRUE(interested());
+    b->SetEnabled(false);
+    EXPECT_EQ(GetSceneRendererCount(*go), 0);
+    EXPECT_FALSE(interested());
+
+    // A hierarchy change sends the renderers of the moved object back to their sorting-group search.
+    b->SetEnabled(true);
+    b->SetSortingGroupID(12);
+    TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
+    dispatch.DispatchSelfAndParents(go->QueryComponent<Transform>()->GetTransformAccess(), 4);
+    EXPECT_EQ(b->GetSortingGroupID(), uint32_t(kSortingGroupNone));
+    DeleteEngineObject(a);
+    DeleteEngineObject(b);
+    DeleteEngineObject(go);
 }
