@@ -143,6 +143,39 @@ namespace
     }
 }
 
+namespace
+{
+    GameObject* s_IdentityObject = nullptr;
+
+    // The hidden object whose transform stands for statically batched renderers without a loaded root.
+    Transform& InternalIdentityTransform()
+    {
+        if (s_IdentityObject == nullptr)
+        {
+            GameObject* go = static_cast<GameObject*>(ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
+            go->Reset();
+            go->SetName("InternalIdentityTransform");
+            go->SetHideFlags(125);
+            go->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            (void)CreateAndAddComponentUnchecked(*go, TYPEOF(Transform));
+            s_IdentityObject = go;
+        }
+        return *s_IdentityObject->QueryComponent<Transform>();
+    }
+}
+
+Transform& Renderer::GetSourceTransform() const
+{
+    if (m_RendererData.staticBatchSubMeshCount != 0)
+    {
+        Object* root = FindLoadedObject(m_StaticBatchRoot);
+        if (root != nullptr && root->Is(TYPEOF(Transform)))
+            return *static_cast<Transform*>(root);
+        return InternalIdentityTransform();
+    }
+    return *GetGameObject().QueryComponent<Transform>();
+}
+
 void ForgetRendererHierarchySystem()
 {
     if (s_HierarchySystem != -1)
@@ -150,6 +183,7 @@ void ForgetRendererHierarchySystem()
             dispatch->UnregisterSystem(s_HierarchySystem);
     s_HierarchySystem = -1;
     RenderersPerGameObject().clear();
+    s_IdentityObject = nullptr;
 }
 
 TransformHierarchyChangeSystemHandle GetRendererHierarchySystem()

@@ -11,6 +11,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ShaderPropertySheet;
+class Transform;
 
 class Renderer : public Component, public BaseRenderer, public SceneRenderer
 {
@@ -86,6 +87,10 @@ public:
     // The tetrahedron index light-probe sampling left for the next frame.
     int32_t& GetLightProbeHint() { return m_LightProbeHint; }
 
+    // The transform whose matrices the renderer uses: its own, or for a statically batched renderer
+    // the loaded batch root, else the hidden "InternalIdentityTransform".
+    Transform& GetSourceTransform() const;
+
     // True when all six floats are finite.
     static bool IsBoundsValid(const AABB& box);
 
@@ -130,5 +135,6 @@ private:
 // transform is interested in the renderers' hierarchy system.
 int GetSceneRendererCount(const GameObject& go);
 int32_t GetRendererHierarchySystem();
-// Shutdown: unregisters the renderers' hierarchy system and forgets the counts.
+// Shutdown: unregisters the renderers' hierarchy system, forgets the counts and the identity
+// transform's object.
 void ForgetRendererHierarchySystem();

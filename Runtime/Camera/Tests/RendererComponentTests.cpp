@@ -391,3 +391,27 @@ TEST_F(RendererComponentTest, TwoRenderersOnOneObjectKeepTheHierarchyInterestUnt
     DeleteEngineObject(b);
     DeleteEngineObject(go);
 }
+
+TEST_F(RendererComponentTest, StaticallyBatchedRenderersUseTheirRootOrTheInternalIdentityTransform)
+{
+    GameObject* go = NewGameObject(true);
+    RendererComponentDouble* renderer = AddRenderer(*go);
+    Transform* own = go->QueryComponent<Transform>();
+    GameObject* rootObject = NewGameObject(true);
+    Transform* root = rootObject->QueryComponent<Transform>();
+
+    renderer->SetStaticBatchRoot(root->GetInstanceID());
+    EXPECT_EQ(&renderer->GetSourceTransform(), own);  // not batched: the root is not used
+    renderer->SetStaticBatchInfo(0, 1);
+    EXPECT_EQ(&renderer->GetSourceTransform(), root);
+    for (int32_t unloaded : {0, 987654})
+    {
+        renderer->SetStaticBatchRoot(unloaded);
+        Transform& identity = renderer->GetSourceTransform();
+        EXPECT_STREQ(identity.GetGameObject().GetName(), "InternalIdentityTransform");
+        EXPECT_EQ(identity.GetGameObject().GetHideFlags(), 125);
+    }
+    DeleteEngineObject(renderer);
+    DeleteEngineObject(go);
+    DeleteEngineObject(rootObject);
+}
