@@ -20,14 +20,14 @@
 
 namespace
 {
-    struct FieldRow
+    struct RendererFieldRow
     {
         const char* name;
         const char* type;
         uint32_t meta;
     };
     // The 20 fields after the component's, with their meta flags (alignment flags left out).
-    const FieldRow kRendererFields[] = {
+    const RendererFieldRow kRendererFields[] = {
         {"m_Enabled", "bool", 0x1},
         {"m_CastShadows", "UInt8", 0},
         {"m_ReceiveShadows", "UInt8", 0x100},
@@ -86,7 +86,7 @@ namespace
         }
     };
 
-    ShaderPropertySheet* NewSheet() { return VELTO_NEW(ShaderPropertySheet, kMemDefault, kMemDefault); }
+    ShaderPropertySheet* NewRendererSheet() { return VELTO_NEW(ShaderPropertySheet, kMemDefault, kMemDefault); }
 }
 
 TEST_F(RendererComponentTest, ANewRendererHasOneEmptySlotAndTheDefaultFlags)
@@ -111,9 +111,9 @@ TEST_F(RendererComponentTest, MaterialCountZeroReleasesEverySheetAndClampsTheBat
     RendererComponentDouble* renderer = CreateObjectOfType<RendererComponentDouble>();
     renderer->SetMaterialCount(3);
     renderer->SetStaticBatchInfo(1, 3);
-    ShaderPropertySheet* kept = NewSheet();
+    ShaderPropertySheet* kept = NewRendererSheet();
     renderer->SetPropertySheet(0, kept);
-    ShaderPropertySheet* released = NewSheet();
+    ShaderPropertySheet* released = NewRendererSheet();
     renderer->SetPropertySheet(2, released);
     released->Release();  // the renderer holds the only reference now
     EXPECT_EQ(renderer->GetPropertySheetCount(), 3);
@@ -131,7 +131,7 @@ TEST_F(RendererComponentTest, MaterialCountZeroReleasesEverySheetAndClampsTheBat
 
     // Sheets still held go with the renderer.
     renderer->SetMaterialCount(1);
-    ShaderPropertySheet* last = NewSheet();
+    ShaderPropertySheet* last = NewRendererSheet();
     renderer->SetPropertySheet(0, last);
     renderer->GetOrCreateCustomProperties();
     EXPECT_NE(renderer->GetCustomProperties(), nullptr);
@@ -347,7 +347,7 @@ TEST_F(RendererComponentTest, PerMaterialSheetsFillTheNodeOnePerSlotWithTheRende
     shared->Release();
 
     // 250 slots (more than the list kept on the stack): every odd slot has a sheet of its own.
-    ShaderPropertySheet* own = NewSheet();
+    ShaderPropertySheet* own = NewRendererSheet();
     for (int i = 1; i < 250; i += 2)
         renderer->SetPropertySheet(i, own);
     own->Release();

@@ -15,14 +15,14 @@
 namespace
 {
     template<class Function>
-    Function* Call(const char* name)
+    Function* GraphicsCall(const char* name)
     {
         const void* function = managed::LookupInternalCall(name);
         EXPECT_NE(nullptr, function) << name;
         return reinterpret_cast<Function*>(const_cast<void*>(function));
     }
 
-    bool Same(const Matrix4x4f& a, const Matrix4x4f& b)
+    bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
     {
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
@@ -57,8 +57,8 @@ namespace
 
 TEST_F(GraphicsCallTest, GLBeginRefusesModesOutsideTheTableWithTheMode)
 {
-    auto* begin = Call<void(int32_t)>("VeltoEngine.GL::Begin");
-    auto* end = Call<void()>("VeltoEngine.GL::End");
+    auto* begin = GraphicsCall<void(int32_t)>("VeltoEngine.GL::Begin");
+    auto* end = GraphicsCall<void()>("VeltoEngine.GL::End");
     for (int mode : {3, 6, 0, 8})
     {
         const RaisedException raised = CatchManaged([&] { begin(mode); });
@@ -70,7 +70,7 @@ TEST_F(GraphicsCallTest, GLBeginRefusesModesOutsideTheTableWithTheMode)
 
 TEST_F(GraphicsCallTest, GLClearWithDepthClearsStencilToo)
 {
-    auto* clear = Call<void(int32_t, int32_t, const void*, float)>("VeltoEngine.GL::GLClear_Injected");
+    auto* clear = GraphicsCall<void(int32_t, int32_t, const void*, float)>("VeltoEngine.GL::GLClear_Injected");
     const ColorRGBAf color(0.25f, 0.5f, 0.75f, 1);
     clear(1, 0, &color, 0.5f);
     clear(0, 1, &color, 1.0f);
@@ -90,19 +90,19 @@ TEST_F(GraphicsCallTest, PushLoadOrthoAndPopBringBackTheMatrices)
     Device().SetProjectionMatrix(projection);
     Device().SetViewMatrix(view);
     Device().SetSinglePassStereoMode(2);
-    Call<void()>("VeltoEngine.GL::PushMatrix")();
-    Call<void()>("VeltoEngine.GL::LoadOrtho")();
+    GraphicsCall<void()>("VeltoEngine.GL::PushMatrix")();
+    GraphicsCall<void()>("VeltoEngine.GL::LoadOrtho")();
     Matrix4x4f ortho;
     ortho.SetOrtho(0, 1, 0, 1, -1, 100);
-    EXPECT_TRUE(Same(Device().GetProjectionMatrix(), ortho));
-    EXPECT_TRUE(Same(Device().GetViewMatrix(), Matrix4x4f::identity));
+    EXPECT_TRUE(SameMatrix(Device().GetProjectionMatrix(), ortho));
+    EXPECT_TRUE(SameMatrix(Device().GetViewMatrix(), Matrix4x4f::identity));
     for (int eye = 0; eye < 2; ++eye)
     {
-        EXPECT_TRUE(Same(Device().GetStereoMatrix(eye, 0), Device().GetProjectionMatrix()));
-        EXPECT_TRUE(Same(Device().GetStereoMatrix(eye, 1), Matrix4x4f::identity));
+        EXPECT_TRUE(SameMatrix(Device().GetStereoMatrix(eye, 0), Device().GetProjectionMatrix()));
+        EXPECT_TRUE(SameMatrix(Device().GetStereoMatrix(eye, 1), Matrix4x4f::identity));
     }
-    Call<void()>("VeltoEngine.GL::PopMatrix")();
-    EXPECT_TRUE(Same(Device().GetViewMatrix(), view));
-    EXPECT_TRUE(Same(Device().GetProjectionMatrix(), projection));
+    GraphicsCall<void()>("VeltoEngine.GL::PopMatrix")();
+    EXPECT_TRUE(SameMatrix(Device().GetViewMatrix(), view));
+    EXPECT_TRUE(SameMatrix(Device().GetProjectionMatrix(), projection));
     Device().SetSinglePassStereoMode(0);
 }
