@@ -63,6 +63,38 @@ void GLPopMatrix(GfxDevice& device)
     }
 }
 
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel, int cubeFace,
+                                  int depthSlice, uint32_t flags)
+{
+    RenderTargetSetup setup;
+    setup.colorCount = std::clamp(count, 0, int(kMaxColorRenderTargets));
+    for (int i = 0; i < setup.colorCount; ++i)
+    {
+        RenderSurfaceBase* surface = colors[i];
+        setup.color[i] = surface;
+        if (surface != nullptr)
+        {
+            setup.colorLoadAction[i] = surface->loadAction;
+            setup.colorStoreAction[i] = surface->storeAction;
+            surface->loadAction = 0;
+            surface->storeAction = 0;
+        }
+    }
+    setup.depth = depth;
+    if (depth != nullptr)
+    {
+        setup.depthLoadAction = depth->loadAction;
+        setup.depthStoreAction = depth->storeAction;
+        depth->loadAction = 0;
+        depth->storeAction = 0;
+    }
+    setup.mipLevel = mipLevel;
+    setup.cubemapFace = cubeFace;
+    setup.depthSlice = depthSlice;
+    setup.flags = flags;
+    device.SetRenderTargets(setup);
+}
+
 bool IsFullTargetViewport(const GfxDevice& device)
 {
     const RenderSurfaceBase* surface = device.GetActiveRenderColorSurface(0);

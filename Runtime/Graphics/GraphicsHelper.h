@@ -10,6 +10,7 @@ class GfxDevice;
 class ShaderPropertySheet;
 class SphericalHarmonicsL2;
 struct DynamicVBOChunkHandle;
+struct RenderSurfaceBase;
 
 // The GL matrix stacks: world, view and projection, and per stereo eye the projection, view and
 // world-to-camera stacks. All nine start at depth 1 with identity on top.
@@ -34,6 +35,12 @@ void GraphicsHelperClear(GfxDevice& device, int flags, const float color[4], flo
 void DrawClearQuad(GfxDevice& device, int flags, const float color[4], const ShaderPropertySheet* properties);
 // Whether the device viewport covers the whole active render surface at the current mip level.
 bool IsFullTargetViewport(const GfxDevice& device);
+
+// Sets up to eight colour surfaces and the depth surface (or none) as the device's render targets,
+// taking each surface's pending load and store actions into the setup and resetting them to 0.
+// Colour surfaces beyond eight are left out.
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel, int cubeFace,
+                                  int depthSlice, uint32_t flags);
 
 // Saves the device's view, world and projection (as set); with single-pass stereo on, also each
 // eye's projection, view and world-to-camera matrices.

@@ -143,3 +143,44 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST(SetRenderTargetsFromSurfaces, TakesEachSurfacesPendingActionsAndResetsThem)
+    {
+        TestGfxDevice device(kGfxRendererMetal);
+        RenderSurfaceBase* colors[9];
+        for (int i = 0; i < 9; ++i)
+        {
+            colors[i] = device.CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, 2, 8, 0);
+            colors[i]->loadAction = uint8_t(1 + i % 2);
+            colors[i]->storeAction = 2;
+        }
+        RenderSurfaceBase* depth = device.CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, 2, 2, 0);
+        depth->loadAction = 1;
+        depth->storeAction = 1;
+        SetRenderTargetsFromSurfaces(device, 9, colors, depth, 1, 2, 3, 0);
+        ASSERT_EQ(device.renderTargetCalls.size(), 1u);
+        const RenderTargetSetup& setup = device.renderTargetCalls[0];
+        EXPECT_EQ(setup.colorCount, 8);  // at most eight colour targets
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(setup.color[i], colors[i]);
+            EXPECT_EQ(setup.colorLoadAction[i], 1 + i % 2);
+            EXPECT_EQ(setup.colorStoreAction[i], 2);
+            EXPECT_EQ(colors[i]->loadAction, 0);
+            EXPECT_EQ(colors[i]->storeAction, 0);
+        }
+        EXPECT_EQ(colors[8]->storeAction, 2);  // not part of the setup: left as it was
+        EXPECT_EQ(setup.depth, depth);
+        EXPECT_EQ(setup.depthLoadAction, 1);
+        EXPECT_EQ(setup.depthStoreAction, 1);
+        EXPECT_EQ(depth->loadAction, 0);
+        EXPECT_EQ(setup.mipLevel, 1);
+        EXPECT_EQ(setup.cubemapFace, 2);
+        EXPECT_EQ(setup.depthSlice, 3);
+        for (RenderSurfaceBase*& surface : colors)
+            device.DestroyRenderSurface(surface);
+        device.DestroyRenderSurface(depth);
+    }
+}
