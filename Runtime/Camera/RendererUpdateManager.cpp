@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RendererUpdateManager.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
@@ -163,6 +164,19 @@ void RendererUpdateManager::OnTimeUpdate(bool motionVectorsRequested)
         return;
     ++m_FrameNumber;
     m_StoredTypesMask = 0;
+}
+
+bool AnyCameraWantsMotionVectors()
+{
+    for (const Camera* camera : Camera::GetAllCameras())
+        if (camera->GetEnabled() && (camera->GetDepthTextureMode() & kDepthTextureModeMotionVectors) != 0)
+            return true;
+    return false;
+}
+
+void RendererUpdateManagerTimeStep()
+{
+    GetRendererUpdateManager().OnTimeUpdate(AnyCameraWantsMotionVectors());
 }
 
 void RendererUpdateManager::InitJobContext(RendererUpdateJobContext& context, RendererScene& scene)

@@ -81,3 +81,7 @@ private:
 RendererUpdateManager& GetRendererUpdateManager();
 // The per-frame step of UpdateRenderersAndLights: update-all callbacks, then every changed transform.
 void UpdateRenderersThroughManager();
+// Whether an enabled camera asks for motion vectors (its depth-texture mode has the motion-vector bit).
+bool AnyCameraWantsMotionVectors();
+// The time-update step: the update manager's frame advances while a camera asks for motion vectors.
+void RendererUpdateManagerTimeStep();

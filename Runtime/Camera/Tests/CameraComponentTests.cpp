@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -556,4 +557,19 @@ TEST_F(CameraFixture, ReleasingATargetSurfaceClearsTheBuffersThatUseIt)
     EXPECT_EQ(camera->GetTargetDepthBuffer(), nullptr);
     EXPECT_EQ(log.Text(), "Releasing a render texture which is being used as a camera target (via Camera.SetTargetBuffers) for camera with name "
                           "'Surfaces'.\n");
+}
+
+TEST_F(CameraFixture, TheRendererFrameAdvancesOnlyWhileAnEnabledCameraAsksForMotionVectors)
+{
+    const int before = GetRendererUpdateManager().GetFrameNumber();
+    Camera* camera = NewCamera("Motion");
+    RendererUpdateManagerTimeStep();
+    EXPECT_EQ(GetRendererUpdateManager().GetFrameNumber(), before);
+    camera->SetDepthTextureMode(kDepthTextureModeMotionVectors | kDepthTextureModeDepth);
+    RendererUpdateManagerTimeStep();
+    EXPECT_EQ(GetRendererUpdateManager().GetFrameNumber(), before + 1);
+    camera->SetEnabled(false);
+    RendererUpdateManagerTimeStep();
+    EXPECT_EQ(GetRendererUpdateManager().GetFrameNumber(), before + 1);
+    DeleteEngineObject(camera);
 }
