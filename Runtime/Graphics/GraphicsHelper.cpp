@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/StereoRenderState.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 
 namespace
@@ -93,6 +94,22 @@ void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, RenderSurfaceBas
     setup.depthSlice = depthSlice;
     setup.flags = flags;
     device.SetRenderTargets(setup);
+}
+
+namespace
+{
+    // The full-screen quad's vertices: position and the first texture coordinate.
+    struct FullScreenQuadFormat
+    {
+        StaticVertexFormat record;
+        FullScreenQuadFormat() { RegisterStaticVertexFormat(record, kFullScreenQuadChannels); }
+    };
+    FullScreenQuadFormat s_FullScreenQuadFormat;
+}
+
+MeshVertexFormat* GetFullScreenQuadVertexFormat()
+{
+    return s_FullScreenQuadFormat.record.resolved;
 }
 
 bool IsFullTargetViewport(const GfxDevice& device)

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class GfxDevice;
+class MeshVertexFormat;
 class ShaderPropertySheet;
 class SphericalHarmonicsL2;
 struct DynamicVBOChunkHandle;
@@ -58,6 +59,11 @@ int GetGLClearFlags(bool clearDepth, bool clearColor);
 // dynamic VBO covering 0..1 at z 0.1 with the texture rectangle (V swapped when flipV) and releases
 // it with 4 vertices. False when no chunk could be reserved.
 [[nodiscard]] bool FillFullScreenQuad(GfxDevice& device, bool flipV, float x, float y, float width, float height, DynamicVBOChunkHandle& outChunk);
+
+// The full-screen quad's static vertex format (position and first texture coordinate, channel mask
+// 17), resolved while graphics run; null before.
+inline constexpr uint32_t kFullScreenQuadChannels = 17;
+MeshVertexFormat* GetFullScreenQuadVertexFormat();
 
 inline constexpr int kCubeFaceFormatARGB32 = 5;
 inline constexpr int kCubeFaceFormatARGBFloat = 6;

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/MatrixStack.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -182,5 +183,18 @@ namespace
         for (RenderSurfaceBase*& surface : colors)
             device.DestroyRenderSurface(surface);
         device.DestroyRenderSurface(depth);
+    }
+}
+
+namespace
+{
+    TEST(FullScreenQuadFormat, IsTheStaticFormatOfPositionAndFirstTexCoordWhileGraphicsRun)
+    {
+        EXPECT_EQ(GetFullScreenQuadVertexFormat(), nullptr);
+        ResolveStaticVertexFormats();
+        ASSERT_NE(GetFullScreenQuadVertexFormat(), nullptr);
+        EXPECT_EQ(GetFullScreenQuadVertexFormat()->GetAvailableChannels(), 17u);
+        ClearStaticVertexFormats();
+        EXPECT_EQ(GetFullScreenQuadVertexFormat(), nullptr);
     }
 }
