@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 
 #include "Runtime/Shaders/ShaderAsset/ShaderBlobEntry.h"
 
@@ -39,7 +40,31 @@ Shader::Shader(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-Shader::~Shader() { ReleaseParsedForm(); }
+Shader::~Shader()
+{
+    if (m_RuntimeShader != nullptr)
+        VELTO_DELETE(m_RuntimeShader, kMemShader);
+    ReleaseParsedForm();
+}
+
+void Shader::CreateRuntimeShader()
+{
+    if (m_RuntimeShader != nullptr || m_ParsedForm == nullptr)
+        return;
+    m_RuntimeShader = BuildRuntimeShader(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, *this);
+    if (m_RuntimeShader != nullptr)
+        m_RuntimeShader->ChooseActiveSubShader(this);
+    ReleaseParsedForm();
+    m_DecompressedBlob.clear_dealloc();
+}
+
+const core::string& Shader::GetPrismName() const
+{
+    static const core::string kEmpty;
+    if (m_RuntimeShader != nullptr)
+        return m_RuntimeShader->m_Name;
+    return m_ParsedForm != nullptr ? m_ParsedForm->m_Name : kEmpty;
+}
 
 void Shader::ReleaseParsedForm()
 {

@@ -12,6 +12,10 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class IDecompressor;
+namespace Prism
+{
+    class RuntimeShader;
+}
 
 // The class record a texture reference names (the texture classes come with the textures module).
 struct TextureReferenceType
@@ -63,6 +67,14 @@ public:
     dynamic_array<PPtr<Shader>>& GetDependencies() { return m_Dependencies; }
     std::map<core::string, TextureReference, CoreStringLess>& GetNonModifiableTextures() { return m_NonModifiableTextures; }
     bool IsBaked() const { return m_ShaderIsBaked; }
+
+    // Builds the runtime shader from the parsed form once (the parsed form and the program blob are
+    // released then); nothing when it was built already or there is no parsed form.
+    void CreateRuntimeShader();
+    // Null before it is built, and when no subshader of it can run.
+    Prism::RuntimeShader* GetRuntimeShader() const { return m_RuntimeShader; }
+    // The shader's own name from its source: the runtime shader's, else the parsed form's.
+    const core::string& GetPrismName() const;
     void SetBaked(bool baked) { m_ShaderIsBaked = baked; }
 
 private:
@@ -76,6 +88,7 @@ private:
     dynamic_array<PPtr<Shader>> m_Dependencies;
     std::map<core::string, TextureReference, CoreStringLess> m_NonModifiableTextures;
     bool m_ShaderIsBaked;
+    Prism::RuntimeShader* m_RuntimeShader = nullptr;
 };
 
 // Hands the class's factory to the object model; call before the engine classes are registered.
