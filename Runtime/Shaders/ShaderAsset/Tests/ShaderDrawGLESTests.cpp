@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderAsset/PrismPassState.h"
 #include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
+#include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 #include "Runtime/Shaders/ShaderAsset/SerializedShader.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
@@ -218,4 +219,53 @@ TEST_F(ShaderDrawGLESTest, StateVariantsShareEqualValuesAndUndeclaredPropertiesF
     EXPECT_NE(always, less);
     global->properties.SetFloat(ShaderPropertyNameToID("_GlobalZTest"), 0, 8.0f);
     EXPECT_EQ(always, state->SelectStates(*device, 0, nullptr, &global->properties).depth);
+}
+
+TEST_F(ShaderDrawGLESTest, TheRuntimeShaderIsBuiltOnceWithEachProgramsFirstVariantMadeAndDraws)
+{
+    const contentbuilder::ShaderAssetDescription description = VariantShader();
+    const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
+    Shader* built = CreateObjectOfType<Shader>();
+    built->SetName(description.name.c_str());
+    built->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
+    contentbuilder::FillSerializedShader(description, *built->GetParsedForm());
+    SerializedShaderState& storedState = built->GetParsedForm()->m_SubShaders[0].m_Passes[0].m_State;
+    storedState.zTest.val = 8;
+    storedState.culling.val = 0;
+    built->CreateRuntimeShader();
+    Prism::RuntimeShader* runtime = built->GetRuntimeShader();
+    ASSERT_NE(nullptr, runtime);
+    EXPECT_EQ(nullptr, built->GetParsedForm());
+    EXPECT_TRUE(built->GetDecompressedBlob().empty());
+    built->CreateRuntimeShader();  // a second build does nothing
+    EXPECT_EQ(runtime, built->GetRuntimeShader());
+
+    ASSERT_EQ(1, runtime->GetSubShaderCount());
+    Prism::Pass& pass = *runtime->GetSubShader(0).GetPass(0);
+    for (int stage : {int(kShaderStageVertex), int(kShaderStageFragment)})
+    {
+        Prism::Program* program = pass.m_State.GetProgram(stage);
+        ASSERT_NE(nullptr, program);
+        EXPECT_NE(nullptr, program->GetSubProgram(0)->GetGpuProgram());
+        EXPECT_EQ(nullptr, program->GetSubProgram(1)->GetGpuProgram());
+    }
+    EXPECT_EQ(1u, pass.m_State.GetStateVariantCount());
+
+    GetGlobalPassContext()->properties.SetVector(ShaderPropertyNameToID("_Color"), Vector4f(1.0f, 1.0f, 1.0f, 1.0f), 0);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(1, black, 1.0f, 0);
+    ShaderPassContext context;
+    context.CopyFrom(*GetGlobalPassContext());
+    context.keywords.Enable(kShaderKeywordFogLinear);
+    Prism::SubProgram* chosen[kShaderStageSlotCount] = {};
+    Prism::SubProgramSelection selection = Prism::kSelectionErrorShader;
+    EXPECT_NE(-1, ApplyPassState(*device, pass.m_State, 0, nullptr, context, nullptr, chosen, nullptr, &selection));
+    EXPECT_EQ(Prism::kSelectionChosen, selection);
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
+    ImageReference image(8, 8, 32, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(device->ReadbackImage(image, 0, 0, 8, 8, 0, 0));
+    const uint8_t* centre = pixels.data() + (4 * 8 + 4) * 4;
+    EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), (std::vector<int>{centre[0], centre[1], centre[2], centre[3]}));
+    DeleteEngineObject(built);
 }
