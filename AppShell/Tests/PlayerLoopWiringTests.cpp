@@ -69,7 +69,6 @@ namespace
         {"service ProcessWebSendMessages", "native plugins"},
         {"service BatchModeFrame", "rendering"},
         {"service UpdateResolution", "rendering"},
-        {"service ShaderHandleErrors", "rendering"},
         {"service ProfilerEndFrame", "rendering"},
         // Hooks and members of core steps.
         {"text caches hook", "text rendering"},

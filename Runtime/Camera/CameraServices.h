@@ -159,16 +159,16 @@ struct CameraServices
     // Waits for the textures module.
     int32_t (*getWhiteTextureID)() = nullptr;
     // The shader's active subshader index. Null: 0.
-    // Waits for the shaders draw module.
+    // Filled by VeltoPlayerStartup.
     int (*getActiveSubShaderIndex)(const Shader& shader) = nullptr;
     // The number of subshaders. Null: 0.
-    // Waits for the shaders draw module.
+    // Filled by VeltoPlayerStartup.
     int (*getSubShaderCount)(const Shader& shader) = nullptr;
     // The value of a tag in a subshader's tag map, 0 when absent. Null: 0.
-    // Waits for the shaders draw module.
+    // Filled by VeltoPlayerStartup.
     int32_t (*getSubShaderTag)(const Shader& shader, int subShader, int32_t tagName) = nullptr;
     // Whether a pass of the shader's active subshader requires soft vegetation. Null: false.
-    // Waits for the shaders draw module.
+    // Filled by VeltoPlayerStartup.
     bool (*passRequiresSoftVegetation)(const Shader& shader, int passIndex) = nullptr;
 
     // ---- Probes, projectors and scene data -------------------------------------------------------

@@ -54,6 +54,7 @@
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneLoading/AsyncOperation.h"
@@ -93,7 +94,11 @@ namespace
     bool g_ShaderLevelOfDetailSet = false;
     bool g_JobSystemCreated = false;
 
-    void UnloadBuiltinResources() { GetBuiltinResourceManager().UnloadAllResources(); }
+    void UnloadBuiltinResources()
+    {
+        Shader::UnloadDefaultShaders();
+        GetBuiltinResourceManager().UnloadAllResources();
+    }
 
     // The engine services the player's clean-up stops once the objects are gone: the managed runtime
     // and the job system the start with graphics created.
@@ -114,7 +119,11 @@ namespace
 
     // The graphics start's shader state: the global pass context that global keywords and
     // properties go into.
-    void InitializeShaderGlobals(bool) { CreateGlobalPassContext(); }
+    void InitializeShaderGlobals(bool)
+    {
+        InitializePrism();
+        CreateGlobalPassContext();
+    }
 
     // The device's built-in time values from the given time (negative: the time manager's).
     void SetGlobalShaderTime(double time)
@@ -174,9 +183,24 @@ namespace
 // store, and the operation behind a yielded wrapper, which a coroutine then waits for directly.
 namespace
 {
-    // The graphics start's built-in assets: the static vertex formats (the shaders' built-in assets
-    // come with the shader class).
-    void LoadBuiltinGraphicsAssets() { ResolveStaticVertexFormats(); }
+    // A built-in shader of the default resources; null, silently, when the player data has none.
+    Shader* FindBuiltinShader(const char* name)
+    {
+        BuiltinResourceManager& resources = GetBuiltinResourceManager();
+        if (resources.FindResourceInstanceID(TYPEOF(Shader), name) == 0)
+            return nullptr;
+        return static_cast<Shader*>(resources.GetResource(TYPEOF(Shader), name));
+    }
+
+    // The graphics start's built-in assets: the static vertex formats and the default shaders (the
+    // error shader and the clear shader).
+    void LoadBuiltinGraphicsAssets()
+    {
+        ResolveStaticVertexFormats();
+        // Player data without them leaves the default shader empty (shaders that cannot run then
+        // draw nothing).
+        (void)Shader::LoadDefaultShaders(&FindBuiltinShader);
+    }
 }
 
 void FillPlayerStartupLayer(SettingsServices& settings, MonoServices& mono, AssetsServices& assets, PlayerServices& player)

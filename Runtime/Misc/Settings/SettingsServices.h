@@ -65,7 +65,7 @@ struct SettingsServices
     void (*recomputeLightColors)(bool linearIntensity) = nullptr;
     // The pass count of a shader's active sub-shader: -1 when the id names no shader, 0 when it has
     // no sub-shader. Null: no shader resolves.
-    // Waits for the rendering module.
+    // Filled by VeltoShaderAsset.
     int32_t (*getShaderPassCount)(int32_t shaderID) = nullptr;
     // A new material of the shader with the hide flags; its instance id.
     // Waits for the rendering module.

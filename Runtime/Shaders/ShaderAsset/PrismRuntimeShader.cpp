@@ -728,7 +728,7 @@ Shader* FindShaderDependency(const core::string& name, dynamic_array<PPtr<Shader
             Shader* candidate = reference;
             if (candidate == nullptr)
                 continue;
-            candidate->CreateRuntimeShader();
+            candidate->ParseIfNeeded();
             const core::string& own = candidate->GetPrismName();
             if (own == name || (current != nullptr && own == current))
                 return candidate;
@@ -739,7 +739,7 @@ Shader* FindShaderDependency(const core::string& name, dynamic_array<PPtr<Shader
     Shader* found = mapper != nullptr ? mapper->FindShader(name) : nullptr;
     if (found == nullptr)
         return nullptr;
-    found->CreateRuntimeShader();
+    found->ParseIfNeeded();
     const int32_t id = found->GetInstanceID();
     bool listed = false;
     for (const PPtr<Shader>& reference : dependencies)

@@ -1,6 +1,9 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 
+#include <mutex>
+#include <vector>
+
 #include "Runtime/Shaders/ShaderAsset/ShaderBlobEntry.h"
 
 #include "Runtime/Files/Decompressor.h"
@@ -31,6 +34,17 @@ namespace
     };
 }
 
+namespace
+{
+    Prism::RuntimeShader* s_DefaultRuntimeShader = nullptr;
+    Shader* s_ErrorShader = nullptr;
+    PPtr<Shader> s_ClearShader;
+    bool s_PrismInitialized = false;
+    std::mutex s_QueueLock;
+    std::vector<int32_t> s_ErrorQueue;
+    std::vector<int32_t> s_RecheckQueue;
+}
+
 Shader::Shader(MemLabelId label, ObjectCreationMode mode)
     : NamedObject(label, mode)
     , m_ParsedForm(VELTO_NEW(SerializedShader, kMemShader))
@@ -38,32 +52,268 @@ Shader::Shader(MemLabelId label, ObjectCreationMode mode)
     , m_Dependencies(label)
     , m_ShaderIsBaked(false)
 {
+    InitializePrism();
+    m_RuntimeShader = s_DefaultRuntimeShader;
+    if (mode != kCreateObjectFromNonMainThread)
+        SelectSubShaderAndShadowCaster();
+}
+
+void InitializePrism()
+{
+    if (s_PrismInitialized)
+        return;
+    s_PrismInitialized = true;
+    Prism::SetGlobalMaximumLOD(2147483647);
 }
 
 Shader::~Shader()
 {
-    if (m_RuntimeShader != nullptr)
-        VELTO_DELETE(m_RuntimeShader, kMemShader);
+    if (s_ErrorShader == this)
+        s_ErrorShader = nullptr;
+    DestroyOwnRuntimeShader();
     ReleaseParsedForm();
+}
+
+void Shader::DestroyOwnRuntimeShader()
+{
+    if (m_RuntimeShader != nullptr && m_RuntimeShader != s_DefaultRuntimeShader)
+        VELTO_DELETE(m_RuntimeShader, kMemShader);
+    m_RuntimeShader = nullptr;
+}
+
+void Shader::SwitchToDefaultRuntimeShader()
+{
+    DestroyOwnRuntimeShader();
+    m_RuntimeShader = s_DefaultRuntimeShader;
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+}
+
+void Shader::CleanupBeforeDelete()
+{
+    DestroyOwnRuntimeShader();
+    ReleaseParsedForm();
+    NamedObject::CleanupBeforeDelete();
+}
+
+void Shader::AfterReload()
+{
+    NamedObject::AfterReload();
+    if (m_RuntimeShader == s_DefaultRuntimeShader)
+    {
+        m_RuntimeShader = nullptr;
+        m_ShadowCasterPass = nullptr;
+        m_ShadowCasterPassIndex = 0;
+        m_NeedsParsing = true;
+    }
+}
+
+void Shader::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    NamedObject::AwakeAfterLoad(mode);
+    if (!m_NeedsParsing && m_RuntimeShader != nullptr)
+        return;
+    CreateRuntimeShader();
+    SelectSubShaderAndShadowCaster();
+}
+
+void Shader::ParseIfNeeded()
+{
+    if (!m_NeedsParsing)
+        return;
+    CreateRuntimeShader();
+    SelectSubShaderAndShadowCaster();
 }
 
 void Shader::CreateRuntimeShader()
 {
-    if (m_RuntimeShader != nullptr || m_ParsedForm == nullptr)
+    m_NeedsParsing = false;
+    if (m_ParsedForm == nullptr)
+    {
+        // Built already: the parsed form went with the first build.
+        if (m_RuntimeShader == nullptr)
+            m_RuntimeShader = s_DefaultRuntimeShader;
         return;
+    }
+    DestroyOwnRuntimeShader();
+    if (!m_ParsedForm->m_Name.empty())
+        m_ShaderName = m_ParsedForm->m_Name;
     m_RuntimeShader = BuildRuntimeShader(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, *this);
-    if (m_RuntimeShader != nullptr)
-        m_RuntimeShader->ChooseActiveSubShader(this);
     ReleaseParsedForm();
     m_DecompressedBlob.clear_dealloc();
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    if (m_RuntimeShader == nullptr)
+    {
+        LogPrintf("WARNING: Shader ");
+        LogPrintf("Unsupported: '%s' - Setting to default shader.\n", m_ShaderName.c_str());
+        m_RuntimeShader = s_DefaultRuntimeShader;
+    }
+}
+
+void Shader::SelectSubShaderAndShadowCaster()
+{
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    if (m_RuntimeShader == nullptr)
+        return;
+    m_RuntimeShader->ChooseActiveSubShader(this);
+    const int32_t shadowCaster = gShaderPassTypeTagIDs[kPassShadowCaster];
+    for (Prism::SubShader* sub : m_RuntimeShader->m_SubShaders)
+    {
+        const int index = sub->FindFirstPassOfLightMode(shadowCaster);
+        if (index >= 0)
+        {
+            m_ShadowCasterPass = sub->GetPass(index);
+            m_ShadowCasterPassIndex = index;
+            return;
+        }
+    }
+}
+
+int Shader::GetActiveSubShaderIndex() const { return m_RuntimeShader != nullptr ? m_RuntimeShader->m_ActiveSubShaderIndex : 0; }
+
+Prism::Pass* Shader::GetShadowCasterPassToUse(int subShaderIndex, int& outPassIndex) const
+{
+    outPassIndex = 0;
+    if (m_RuntimeShader == nullptr || subShaderIndex < 0 || subShaderIndex >= m_RuntimeShader->GetSubShaderCount())
+        return nullptr;
+    const Prism::SubShader& sub = m_RuntimeShader->GetSubShader(subShaderIndex);
+    if (!sub.m_CanCastShadows)
+        return nullptr;
+    if (sub.m_ShadowCasterPassIndex >= 0)
+    {
+        outPassIndex = sub.m_ShadowCasterPassIndex;
+        return sub.GetPass(sub.m_ShadowCasterPassIndex);
+    }
+    outPassIndex = m_ShadowCasterPassIndex;
+    return m_ShadowCasterPass;
+}
+
+int Shader::FindSubShaderWithTag(int32_t tagName, int32_t tagValue) const
+{
+    if (m_RuntimeShader == nullptr)
+        return -1;
+    for (int i = 0; i < m_RuntimeShader->GetSubShaderCount(); ++i)
+    {
+        const ShaderTagMap& tags = m_RuntimeShader->GetSubShader(i).m_Tags;
+        auto it = tags.find(tagName);
+        if (it != tags.end() && it->second == tagValue)
+            return i;
+    }
+    return -1;
+}
+
+void Shader::SetMaximumLOD(int32_t lod)
+{
+    if (m_RuntimeShader != nullptr)
+        m_RuntimeShader->SetMaximumLOD(this, lod);
 }
 
 const core::string& Shader::GetPrismName() const
 {
-    static const core::string kEmpty;
-    if (m_RuntimeShader != nullptr)
-        return m_RuntimeShader->m_Name;
-    return m_ParsedForm != nullptr ? m_ParsedForm->m_Name : kEmpty;
+    if (m_ParsedForm != nullptr && !m_ParsedForm->m_Name.empty())
+        return m_ParsedForm->m_Name;
+    return m_ShaderName;
+}
+
+Shader* Shader::GetDefault() { return s_ErrorShader; }
+Shader* Shader::GetClearShader() { return s_ClearShader; }
+Prism::RuntimeShader* Shader::GetDefaultRuntimeShader() { return s_DefaultRuntimeShader; }
+int32_t Shader::GetGlobalMaximumLOD() { return Prism::GetGlobalMaximumLOD(); }
+
+bool Shader::LoadDefaultShaders(BuiltinShaderLookup lookup)
+{
+    InitializePrism();
+    if (s_ErrorShader == nullptr && lookup != nullptr)
+    {
+        s_ErrorShader = lookup("Internal-ErrorShader.shader");
+        if (s_ErrorShader != nullptr)
+        {
+            s_ErrorShader->ParseIfNeeded();
+            if (s_ErrorShader->m_RuntimeShader != nullptr)
+                s_DefaultRuntimeShader = s_ErrorShader->m_RuntimeShader;
+        }
+    }
+    if (static_cast<Shader*>(s_ClearShader) == nullptr && lookup != nullptr)
+    {
+        Shader* clear = lookup("Internal-Clear.shader");
+        if (clear != nullptr)
+            clear->ParseIfNeeded();
+        s_ClearShader = clear;
+    }
+    return s_ErrorShader != nullptr && static_cast<Shader*>(s_ClearShader) != nullptr;
+}
+
+void Shader::UnloadDefaultShaders()
+{
+    if (s_DefaultRuntimeShader != nullptr)
+        VELTO_DELETE(s_DefaultRuntimeShader, kMemShader);
+    s_DefaultRuntimeShader = nullptr;
+    if (s_ErrorShader != nullptr)
+        s_ErrorShader->m_RuntimeShader = nullptr;
+    s_ErrorShader = nullptr;
+    s_PrismInitialized = false;
+    s_ClearShader = PPtr<Shader>();
+}
+
+void Shader::QueueForErrorShader(const Shader* shader)
+{
+    std::lock_guard<std::mutex> lock(s_QueueLock);
+    s_ErrorQueue.push_back(shader != nullptr ? shader->GetInstanceID() : 0);
+}
+
+void Shader::QueueForSubShaderRecheck(const Shader* shader)
+{
+    std::lock_guard<std::mutex> lock(s_QueueLock);
+    s_RecheckQueue.push_back(shader != nullptr ? shader->GetInstanceID() : 0);
+}
+
+void Shader::HandleShaderErrors()
+{
+    std::vector<int32_t> recheck, errors;
+    {
+        std::lock_guard<std::mutex> lock(s_QueueLock);
+        if (s_ErrorQueue.empty() && s_RecheckQueue.empty())
+            return;
+        recheck.swap(s_RecheckQueue);
+        errors.swap(s_ErrorQueue);
+    }
+    for (int32_t id : recheck)
+    {
+        Shader* shader = PPtr<Shader>(id);
+        if (shader == nullptr || shader->m_RuntimeShader == nullptr || shader->m_RuntimeShader == s_DefaultRuntimeShader)
+            continue;
+        shader->m_RuntimeShader->MoveUnsupportedSubShaders();
+        if (shader->m_ShadowCasterPass != nullptr)
+        {
+            // The first shadow caster may have gone with a removed subshader.
+            shader->m_ShadowCasterPass = nullptr;
+            shader->m_ShadowCasterPassIndex = 0;
+            const int32_t shadowCaster = gShaderPassTypeTagIDs[kPassShadowCaster];
+            for (Prism::SubShader* sub : shader->m_RuntimeShader->m_SubShaders)
+            {
+                const int index = sub->FindFirstPassOfLightMode(shadowCaster);
+                if (index >= 0)
+                {
+                    shader->m_ShadowCasterPass = sub->GetPass(index);
+                    shader->m_ShadowCasterPassIndex = index;
+                    break;
+                }
+            }
+        }
+        if (shader->m_RuntimeShader->m_SubShaders.empty())
+            errors.push_back(id);
+        else
+            shader->m_RuntimeShader->ChooseActiveSubShader(shader);
+    }
+    for (int32_t id : errors)
+    {
+        Shader* shader = PPtr<Shader>(id);
+        if (shader == nullptr || shader->m_RuntimeShader == s_DefaultRuntimeShader)
+            continue;
+        shader->SwitchToDefaultRuntimeShader();
+    }
 }
 
 void Shader::ReleaseParsedForm()

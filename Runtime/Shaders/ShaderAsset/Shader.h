@@ -15,6 +15,7 @@ class IDecompressor;
 namespace Prism
 {
     class RuntimeShader;
+    class Pass;
 }
 
 // The class record a texture reference names (the texture classes come with the textures module).
@@ -33,6 +34,14 @@ public:
     const TypeRecord* GetType() const override { return TYPEOF(Shader); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Shader); }
     bool AnswersBaseQuery() const override { return true; }
+
+    // The runtime shader is built here after a read (once; a second awake does nothing).
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    // After a read: a shader on the default runtime shader must be built anew at its awake.
+    void AfterReload() override;
+    void CleanupBeforeDelete() override;
+    const char* GetName() const override { return GetPrismName().c_str(); }
+    void SetName(const char* name) override { m_ShaderName = name != nullptr ? name : ""; }
 
     VELTO_DECLARE_OBJECT_TRANSFERS()
     // After "m_Name": the parsed form, the five blob arrays (the running platform's entry is
@@ -68,13 +77,47 @@ public:
     std::map<core::string, TextureReference, CoreStringLess>& GetNonModifiableTextures() { return m_NonModifiableTextures; }
     bool IsBaked() const { return m_ShaderIsBaked; }
 
-    // Builds the runtime shader from the parsed form once (the parsed form and the program blob are
-    // released then); nothing when it was built already or there is no parsed form.
+    // Builds the runtime shader from the parsed form (the parsed form and the program blob are
+    // released then). A shader none of whose subshaders can run says so on the console and draws
+    // with the default runtime shader (the error shader's).
     void CreateRuntimeShader();
-    // Null before it is built, and when no subshader of it can run.
+    // Builds the runtime shader and chooses its subshader when a read left it to be built.
+    void ParseIfNeeded();
+    bool NeedsParsing() const { return m_NeedsParsing; }
+    // Chooses the active subshader and finds the first shadow-caster pass over all subshaders.
+    void SelectSubShaderAndShadowCaster();
+    // The runtime shader to draw with (the default one for an unsupported shader; null before the
+    // error shader is loaded).
     Prism::RuntimeShader* GetRuntimeShader() const { return m_RuntimeShader; }
-    // The shader's own name from its source: the runtime shader's, else the parsed form's.
+    bool IsSupported() const { return m_RuntimeShader != GetDefaultRuntimeShader(); }
+    int GetActiveSubShaderIndex() const;
+    // The subshader's shadow-caster pass: none when it may not cast shadows, its own when it has one,
+    // else the shader's first.
+    Prism::Pass* GetShadowCasterPassToUse(int subShaderIndex, int& outPassIndex) const;
+    int FindSubShaderWithTag(int32_t tagName, int32_t tagValue) const;
+    void SetMaximumLOD(int32_t lod);
+    // The parsed form's name when it has one, else the name set on the shader.
     const core::string& GetPrismName() const;
+
+    // --- The engine's default shaders and the deferred handling of draw-time failures ------------
+    // The error shader (null until LoadDefaultShaders found it) and its runtime shader.
+    static Shader* GetDefault();
+    static Shader* GetCurrentDefault() { return GetDefault(); }
+    static Shader* GetClearShader();
+    static Prism::RuntimeShader* GetDefaultRuntimeShader();
+    static int32_t GetGlobalMaximumLOD();
+    // The built-in shader of a name through the caller's built-in resource lookup.
+    typedef Shader* (*BuiltinShaderLookup)(const char* name);
+    // Loads "Internal-ErrorShader.shader" (its runtime shader becomes the default one) and
+    // "Internal-Clear.shader". True when both were found.
+    [[nodiscard]] static bool LoadDefaultShaders(BuiltinShaderLookup lookup);
+    // Frees the default runtime shader and forgets both default shaders.
+    static void UnloadDefaultShaders();
+    // Draw-time failures, safe from any thread: the shader is switched to the default runtime
+    // shader, or its unsupported subshaders removed, at the next HandleShaderErrors.
+    static void QueueForErrorShader(const Shader* shader);
+    static void QueueForSubShaderRecheck(const Shader* shader);
+    static void HandleShaderErrors();
     void SetBaked(bool baked) { m_ShaderIsBaked = baked; }
 
 private:
@@ -89,7 +132,17 @@ private:
     std::map<core::string, TextureReference, CoreStringLess> m_NonModifiableTextures;
     bool m_ShaderIsBaked;
     Prism::RuntimeShader* m_RuntimeShader = nullptr;
+    Prism::Pass* m_ShadowCasterPass = nullptr;
+    int m_ShadowCasterPassIndex = 0;
+    core::string m_ShaderName;
+    bool m_NeedsParsing = false;
+
+    void DestroyOwnRuntimeShader();
+    void SwitchToDefaultRuntimeShader();
 };
+
+// The player's built-in shader steps: the one-time shader initialisation (global level of detail).
+void InitializePrism();
 
 // Hands the class's factory to the object model; call before the engine classes are registered.
 void ProvideShaderClassImplementation();

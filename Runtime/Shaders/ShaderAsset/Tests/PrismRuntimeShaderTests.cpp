@@ -163,8 +163,6 @@ TEST_F(RuntimeShaderTest, BuildingReportsMissingFallbacksAndDropsUsePassesThatBr
     EXPECT_EQ(nullptr, shader->GetParsedForm());
     EXPECT_NE(std::string::npos, s_Console.find("Shader 'Test/UsePass': fallback shader 'Missing/Fallback' not found\n"));
     EXPECT_NE(std::string::npos, s_Console.find("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"));
-    // The baked lookup built the dependency on the way.
-    EXPECT_EQ(nullptr, other->GetParsedForm());
     DeleteEngineObject(shader);
     DeleteEngineObject(other);
 }

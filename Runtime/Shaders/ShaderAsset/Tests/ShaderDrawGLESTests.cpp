@@ -1,11 +1,14 @@
 // Shaders drawing on a real headless ES context: sub-programs loaded from a content-builder blob,
 // chosen for the keywords in effect, bound with the global and local property values, and read back.
 #include <gtest/gtest.h>
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/EGL/EGLShell.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -268,4 +271,84 @@ TEST_F(ShaderDrawGLESTest, TheRuntimeShaderIsBuiltOnceWithEachProgramsFirstVaria
     const uint8_t* centre = pixels.data() + (4 * 8 + 4) * 4;
     EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), (std::vector<int>{centre[0], centre[1], centre[2], centre[3]}));
     DeleteEngineObject(built);
+}
+
+namespace shader_draw_gles_tests
+{
+    std::string s_Console;
+    bool CaptureConsole(int, const char* format, va_list args)
+    {
+        char buffer[1024];
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
+        s_Console += buffer;
+        return false;
+    }
+
+    // A shader read from the content builder's description, waiting for its awake.
+    Shader* ReadShader(const contentbuilder::ShaderAssetDescription& description)
+    {
+        const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
+        Shader* shader = CreateObjectOfType<Shader>();
+        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
+        contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
+        shader->AfterReload();
+        return shader;
+    }
+
+    Shader* s_LookupError = nullptr;
+    Shader* s_LookupClear = nullptr;
+    Shader* LookupBuiltin(const char* name)
+    {
+        return std::string(name) == "Internal-ErrorShader.shader" ? s_LookupError : std::string(name) == "Internal-Clear.shader" ? s_LookupClear : nullptr;
+    }
+}
+
+TEST_F(ShaderDrawGLESTest, AShaderThatCannotRunDrawsWithTheErrorShaderAndQueuedFailuresSwitchOnce)
+{
+    s_Console.clear();
+    SetLogPrintHook(&CaptureConsole);
+    contentbuilder::ShaderAssetDescription errorDescription = VariantShader();
+    errorDescription.name = "Hidden/InternalErrorShader";
+    s_LookupError = ReadShader(errorDescription);
+    contentbuilder::ShaderAssetDescription clearDescription = VariantShader();
+    clearDescription.name = "Hidden/InternalClear";
+    s_LookupClear = ReadShader(clearDescription);
+    ASSERT_TRUE(Shader::LoadDefaultShaders(&LookupBuiltin));
+    ASSERT_NE(nullptr, Shader::GetDefaultRuntimeShader());
+    EXPECT_EQ(s_LookupError, Shader::GetDefault());
+    EXPECT_EQ(s_LookupClear, Shader::GetClearShader());
+    EXPECT_EQ(Shader::GetDefaultRuntimeShader(), s_LookupError->GetRuntimeShader());
+
+    // Every pass's programs missing: nothing survives.
+    contentbuilder::ShaderAssetDescription brokenDescription = VariantShader();
+    brokenDescription.name = "Test/Broken";
+    Shader* broken = ReadShader(brokenDescription);
+    broken->GetParsedForm()->m_SubShaders[0].m_Passes[0].m_ProgramMask = 0;
+    broken->AwakeAfterLoad(kDidLoadFromDisk);
+    EXPECT_FALSE(broken->IsSupported());
+    EXPECT_EQ(Shader::GetDefaultRuntimeShader(), broken->GetRuntimeShader());
+    EXPECT_NE(std::string::npos, s_Console.find("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"));
+    EXPECT_NE(std::string::npos, s_Console.find("WARNING: Shader Unsupported: 'Test/Broken' - Setting to default shader.\n"));
+
+    // A good shader queued twice for the error shader switches once; awake again changes nothing.
+    Shader* good = ReadShader(VariantShader());
+    good->AwakeAfterLoad(kDidLoadFromDisk);
+    ASSERT_TRUE(good->IsSupported());
+    Prism::RuntimeShader* own = good->GetRuntimeShader();
+    good->AwakeAfterLoad(kDidLoadFromDisk);
+    EXPECT_EQ(own, good->GetRuntimeShader());
+    Shader::QueueForErrorShader(good);
+    Shader::QueueForErrorShader(good);
+    Shader::QueueForSubShaderRecheck(nullptr);
+    Shader::HandleShaderErrors();
+    EXPECT_FALSE(good->IsSupported());
+
+    SetLogPrintHook(nullptr);
+    DeleteEngineObject(good);
+    DeleteEngineObject(broken);
+    Shader::UnloadDefaultShaders();
+    EXPECT_EQ(nullptr, Shader::GetDefault());
+    EXPECT_EQ(nullptr, Shader::GetDefaultRuntimeShader());
+    DeleteEngineObject(s_LookupClear);
+    DeleteEngineObject(s_LookupError);
 }
