@@ -211,15 +211,13 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_NE(nullptr, Read("velto default resources", 1));
     EXPECT_FALSE(IsFileCreated(core::string((m_Data + "/resources.assets").c_str())));  // no text resources asked for
 
-    // The sample shader, read through its stored layout; without a device its first platform's blob.
+    // The sample shader, read through its stored layout and built at its awake (the parsed form and
+    // the program blob are released then; without a device no pass of it can run).
     Shader* shader = dynamic_cast<Shader*>(Read("sharedassets0.assets", contentbuilder::kSampleShaderLocalID));
     ASSERT_NE(nullptr, shader);
-    ASSERT_NE(nullptr, shader->GetParsedForm());
-    EXPECT_STREQ("Velto/Sample Colored", shader->GetParsedForm()->m_Name.c_str());
-    ASSERT_EQ(1u, shader->GetParsedForm()->m_SubShaders.size());
-    EXPECT_STREQ("FORWARD", shader->GetParsedForm()->m_SubShaders[0].m_Passes[0].m_State.m_Name.c_str());
-    const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(contentbuilder::MakeSampleShaderDescription());
-    EXPECT_EQ(blob, std::vector<uint8_t>(shader->GetDecompressedBlob().begin(), shader->GetDecompressedBlob().end()));
+    EXPECT_STREQ("Velto/Sample Colored", shader->GetName());
+    EXPECT_EQ(nullptr, shader->GetParsedForm());
+    EXPECT_TRUE(shader->GetDecompressedBlob().empty());
     EXPECT_TRUE(shader->IsBaked());
 }
 
