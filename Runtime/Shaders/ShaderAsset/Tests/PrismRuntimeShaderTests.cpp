@@ -11,13 +11,13 @@
 
 namespace runtime_shader_tests
 {
-    std::string s_Console;
+    std::string s_RuntimeConsole;
 
-    bool CaptureConsole(int, const char* format, va_list args)
+    bool CaptureRuntimeConsole(int, const char* format, va_list args)
     {
         char buffer[1024];
         std::vsnprintf(buffer, sizeof(buffer), format, args);
-        s_Console += buffer;
+        s_RuntimeConsole += buffer;
         return false;
     }
 
@@ -26,8 +26,8 @@ namespace runtime_shader_tests
     protected:
         void SetUp() override
         {
-            s_Console.clear();
-            SetLogPrintHook(&CaptureConsole);
+            s_RuntimeConsole.clear();
+            SetLogPrintHook(&CaptureRuntimeConsole);
         }
         void TearDown() override { SetLogPrintHook(nullptr); }
     };
@@ -100,8 +100,8 @@ TEST_F(RuntimeShaderTest, UnsupportedPassesTakeTheirPathAlongAndALoneGrabPassGoe
     EXPECT_EQ(0, sub->GetPassCount());
     EXPECT_EQ(1, grab->GetRefCount());
     grab->Release();
-    EXPECT_NE(std::string::npos, s_Console.find("Unsupported: 'Test/Forward' - Pass 'Base' has no vertex shader\n"));
-    EXPECT_NE(std::string::npos, s_Console.find("WARNING: Shader Unsupported: 'Test/Forward' - All passes removed\n"));
+    EXPECT_NE(std::string::npos, s_RuntimeConsole.find("Unsupported: 'Test/Forward' - Pass 'Base' has no vertex shader\n"));
+    EXPECT_NE(std::string::npos, s_RuntimeConsole.find("WARNING: Shader Unsupported: 'Test/Forward' - All passes removed\n"));
     VELTO_DELETE(sub, kMemShader);
 
     // A failing pass without LIGHTMODE refuses the whole subshader and removes nothing.
@@ -161,8 +161,8 @@ TEST_F(RuntimeShaderTest, BuildingReportsMissingFallbacksAndDropsUsePassesThatBr
     shader->CreateRuntimeShader();
     EXPECT_EQ(nullptr, shader->GetRuntimeShader());
     EXPECT_EQ(nullptr, shader->GetParsedForm());
-    EXPECT_NE(std::string::npos, s_Console.find("Shader 'Test/UsePass': fallback shader 'Missing/Fallback' not found\n"));
-    EXPECT_NE(std::string::npos, s_Console.find("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"));
+    EXPECT_NE(std::string::npos, s_RuntimeConsole.find("Shader 'Test/UsePass': fallback shader 'Missing/Fallback' not found\n"));
+    EXPECT_NE(std::string::npos, s_RuntimeConsole.find("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"));
     DeleteEngineObject(shader);
     DeleteEngineObject(other);
 }
@@ -174,7 +174,7 @@ TEST_F(RuntimeShaderTest, AFallbackNamingTheShaderItselfIsDropped)
     parsed.m_Name = parsed.m_FallbackName = "Test/Self";
     parsed.m_DisableNoSubshadersMessage = true;
     shader->CreateRuntimeShader();
-    EXPECT_EQ(std::string::npos, s_Console.find("fallback"));
-    EXPECT_EQ(std::string::npos, s_Console.find("not supported on this GPU"));
+    EXPECT_EQ(std::string::npos, s_RuntimeConsole.find("fallback"));
+    EXPECT_EQ(std::string::npos, s_RuntimeConsole.find("not supported on this GPU"));
     DeleteEngineObject(shader);
 }

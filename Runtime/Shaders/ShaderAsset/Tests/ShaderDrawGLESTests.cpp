@@ -275,17 +275,17 @@ TEST_F(ShaderDrawGLESTest, TheRuntimeShaderIsBuiltOnceWithEachProgramsFirstVaria
 
 namespace shader_draw_gles_tests
 {
-    std::string s_Console;
-    bool CaptureConsole(int, const char* format, va_list args)
+    std::string s_GlesConsole;
+    bool CaptureGlesConsole(int, const char* format, va_list args)
     {
         char buffer[1024];
         std::vsnprintf(buffer, sizeof(buffer), format, args);
-        s_Console += buffer;
+        s_GlesConsole += buffer;
         return false;
     }
 
     // A shader read from the content builder's description, waiting for its awake.
-    Shader* ReadShader(const contentbuilder::ShaderAssetDescription& description)
+    Shader* ReadShaderFromDescription(const contentbuilder::ShaderAssetDescription& description)
     {
         const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
         Shader* shader = CreateObjectOfType<Shader>();
@@ -305,14 +305,14 @@ namespace shader_draw_gles_tests
 
 TEST_F(ShaderDrawGLESTest, AShaderThatCannotRunDrawsWithTheErrorShaderAndQueuedFailuresSwitchOnce)
 {
-    s_Console.clear();
-    SetLogPrintHook(&CaptureConsole);
+    s_GlesConsole.clear();
+    SetLogPrintHook(&CaptureGlesConsole);
     contentbuilder::ShaderAssetDescription errorDescription = VariantShader();
     errorDescription.name = "Hidden/InternalErrorShader";
-    s_LookupError = ReadShader(errorDescription);
+    s_LookupError = ReadShaderFromDescription(errorDescription);
     contentbuilder::ShaderAssetDescription clearDescription = VariantShader();
     clearDescription.name = "Hidden/InternalClear";
-    s_LookupClear = ReadShader(clearDescription);
+    s_LookupClear = ReadShaderFromDescription(clearDescription);
     ASSERT_TRUE(Shader::LoadDefaultShaders(&LookupBuiltin));
     ASSERT_NE(nullptr, Shader::GetDefaultRuntimeShader());
     EXPECT_EQ(s_LookupError, Shader::GetDefault());
@@ -322,16 +322,16 @@ TEST_F(ShaderDrawGLESTest, AShaderThatCannotRunDrawsWithTheErrorShaderAndQueuedF
     // Every pass's programs missing: nothing survives.
     contentbuilder::ShaderAssetDescription brokenDescription = VariantShader();
     brokenDescription.name = "Test/Broken";
-    Shader* broken = ReadShader(brokenDescription);
+    Shader* broken = ReadShaderFromDescription(brokenDescription);
     broken->GetParsedForm()->m_SubShaders[0].m_Passes[0].m_ProgramMask = 0;
     broken->AwakeAfterLoad(kDidLoadFromDisk);
     EXPECT_FALSE(broken->IsSupported());
     EXPECT_EQ(Shader::GetDefaultRuntimeShader(), broken->GetRuntimeShader());
-    EXPECT_NE(std::string::npos, s_Console.find("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"));
-    EXPECT_NE(std::string::npos, s_Console.find("WARNING: Shader Unsupported: 'Test/Broken' - Setting to default shader.\n"));
+    EXPECT_NE(std::string::npos, s_GlesConsole.find("ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"));
+    EXPECT_NE(std::string::npos, s_GlesConsole.find("WARNING: Shader Unsupported: 'Test/Broken' - Setting to default shader.\n"));
 
     // A good shader queued twice for the error shader switches once; awake again changes nothing.
-    Shader* good = ReadShader(VariantShader());
+    Shader* good = ReadShaderFromDescription(VariantShader());
     good->AwakeAfterLoad(kDidLoadFromDisk);
     ASSERT_TRUE(good->IsSupported());
     Prism::RuntimeShader* own = good->GetRuntimeShader();
