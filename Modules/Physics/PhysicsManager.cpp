@@ -152,7 +152,7 @@ void DepthNode::Unlink()
 
 void NormalizeLayerCollisionMatrix(std::vector<uint32_t>& matrix) { matrix.resize(32, 0xFFFFFFFFu); }
 
-PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+void PhysicsManager::SetDefaultSettings()
 {
     m_Gravity = Vector3f(0, -9.81f, 0);
     m_BounceThreshold = 2;
@@ -172,6 +172,11 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode) : Glob
     m_ClothInterCollisionSettingsToggle = false;
     m_ContactPairsMode = 0;
     m_BroadphaseType = 0;
+}
+
+PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+    SetDefaultSettings();
     m_WorldBounds = AABB(Vector3f(0, 0, 0), Vector3f(250, 250, 250));
     m_WorldSubdivisions = 8;
     m_InterpolatedBodies.next = m_InterpolatedBodies.prev = &m_InterpolatedBodies;
@@ -215,24 +220,7 @@ void PhysicsManager::Reset()
     GlobalGameManager::Reset();
     if (!GetPhysicsGlobals().kitReady)
         return;
-    m_Gravity = Vector3f(0, -9.81f, 0);
-    m_BounceThreshold = 2;
-    m_SleepThreshold = 0.005f;
-    m_DefaultContactOffset = 0.01f;
-    m_DefaultSolverIterations = 6;
-    m_DefaultSolverVelocityIterations = 1;
-    m_QueriesHitBackfaces = false;
-    m_QueriesHitTriggers = true;
-    m_EnableAdaptiveForce = false;
-    m_ClothInterCollisionDistance = 0;
-    m_ClothInterCollisionStiffness = 0;
-    m_ContactsGeneration = 1;
-    m_LayerCollisionMatrix.assign(32, 0xFFFFFFFFu);
-    m_AutoSimulation = true;
-    m_AutoSyncTransforms = true;
-    m_ClothInterCollisionSettingsToggle = false;
-    m_ContactPairsMode = 0;
-    m_BroadphaseType = 0;
+    SetDefaultSettings();
     m_IsSimulating = false;
     m_LastSimulationTime = 0;
     m_LastSimulationStep = 0;

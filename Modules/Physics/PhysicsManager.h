@@ -141,6 +141,8 @@ public:
     void WaitForPhysicsJobs() {}
     void InterpolateBodies();
     void ResetInterpolatedPoses();
+    // The stored settings' defaults, shared by construction and Reset.
+    void SetDefaultSettings();
     bool IsSimulating() const { return m_IsSimulating; }
 
     // Registration of components.
