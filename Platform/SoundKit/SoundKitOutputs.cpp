@@ -198,18 +198,18 @@ namespace soundkit
                 // Where SDL reports nothing (its dummy and disk drivers): 48000 Hz stereo.
                 rate = 48000;
                 speakerMode = FMOD_SPEAKERMODE_STEREO;
-                SDL_AudioSpec spec{};
-                bool known = SDL_GetAudioDeviceSpec(id, 0, &spec) == 0 && spec.freq > 0;
+                SDL_AudioSpec deviceFormat{};
+                bool known = SDL_GetAudioDeviceSpec(id, 0, &deviceFormat) == 0 && deviceFormat.freq > 0;
                 if (!known && id == 0)
                 {
                     char* defaultName = nullptr;
-                    known = SDL_GetDefaultAudioInfo(&defaultName, &spec, 0) == 0 && spec.freq > 0;
+                    known = SDL_GetDefaultAudioInfo(&defaultName, &deviceFormat, 0) == 0 && deviceFormat.freq > 0;
                     SDL_free(defaultName);
                 }
                 if (known)
                 {
-                    rate = spec.freq;
-                    speakerMode = SpeakerModeForChannels(spec.channels);
+                    rate = deviceFormat.freq;
+                    speakerMode = SpeakerModeForChannels(deviceFormat.channels);
                 }
                 return true;
             }

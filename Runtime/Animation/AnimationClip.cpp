@@ -15,7 +15,6 @@ namespace jorvane
 {
     namespace
     {
-        AnimationClip::StateListHook s_StateListHook = nullptr;
         constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
         void Widen(std::pair<float, float>& range, std::pair<float, float> other)
@@ -50,22 +49,19 @@ namespace jorvane
         m_ClipAllocator.FreeAll();
     }
 
-    void AnimationClip::SetStateListHook(StateListHook hook) { s_StateListHook = hook; }
-    AnimationClip::StateListHook AnimationClip::GetStateListHook() { return s_StateListHook; }
-
     void AnimationClip::AwakeAfterLoad(AwakeFromLoadMode mode)
     {
         Motion::AwakeAfterLoad(mode);
         NotifyUsers(kOnDidModifyMotionMessage);
         m_CachedRange = std::make_pair(kInfinity, -kInfinity);
-        if (s_StateListHook != nullptr)
-            s_StateListHook(this, m_AnimationStates);
+        if (GetAnimationServices().clipStatesChanged != nullptr)
+            GetAnimationServices().clipStatesChanged(this, m_AnimationStates);
     }
 
     void AnimationClip::CleanupBeforeDelete()
     {
-        if (s_StateListHook != nullptr)
-            s_StateListHook(nullptr, m_AnimationStates);
+        if (GetAnimationServices().clipStatesChanged != nullptr)
+            GetAnimationServices().clipStatesChanged(nullptr, m_AnimationStates);
         AnimationStateLink* link = m_AnimationStates.next;
         while (link != nullptr && link != &m_AnimationStates)
         {

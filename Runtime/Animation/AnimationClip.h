@@ -240,8 +240,6 @@ namespace jorvane
     class AnimationClip : public Motion
     {
     public:
-        typedef void (*StateListHook)(AnimationClip* clip, AnimationStateLink& states);
-
         AnimationClip(MemLabelId label, ObjectCreationMode mode);
         ~AnimationClip() override;
 
@@ -275,8 +273,6 @@ namespace jorvane
 
         // The legacy animation module's hook, called on load (with the clip) and before deletion
         // (with null) with the clip's list of states.
-        static void SetStateListHook(StateListHook hook);
-        static StateListHook GetStateListHook();
 
         // Rotation curves in their compressed form, one per curve (posts the negative-time warning
         // once); and back.

@@ -1,6 +1,6 @@
 #pragma once
 // What the animation clips need from the animation runtime above them: delivering one event to the
-// target's scripts and the table of clip muscle curve names. Each provider fills its members once at
+// target's scripts, the table of clip muscle curve names and the legacy animation's clip states. Each provider fills its members once at
 // start-up (copy the current record, set the members, install it). Without a provider the member
 // does what its comment names.
 #include <cstdint>
@@ -10,6 +10,8 @@ class Object;
 namespace jorvane
 {
     struct AnimationEvent;
+    class AnimationClip;
+    struct AnimationStateLink;
 }
 
 struct AnimationServices
@@ -22,6 +24,10 @@ struct AnimationServices
     // The index (0 to 199) of the clip muscle curve whose name has the CRC-32, or -1. Null: -1.
     // Waits for the animation runtime module.
     int32_t (*findHumanCurveSlot)(uint32_t nameCRC) = nullptr;
+    // Tells the legacy animation's states of a clip that it woke (clip given) or is being deleted
+    // (clip null), with the clip's list of states. Null: nothing is told.
+    // Waits for the legacy animation module.
+    void (*clipStatesChanged)(jorvane::AnimationClip* clip, jorvane::AnimationStateLink& states) = nullptr;
 };
 
 const AnimationServices& GetAnimationServices();

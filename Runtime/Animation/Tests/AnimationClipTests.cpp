@@ -77,7 +77,6 @@ namespace
         {
             Received().clear();
             OnReceive() = nullptr;
-            AnimationClip::SetStateListHook(nullptr);
             ObjectModelTestEnvironment::ResetAfterTest();
         }
     };
@@ -180,7 +179,9 @@ namespace
     TEST(AnimationClip, WakingTellsEachUserOnceAndDeletionDetachesStatesAndUsers)
     {
         HookCalls().clear();
-        AnimationClip::SetStateListHook(&RecordHook);
+        AnimationServices services;
+        services.clipStatesChanged = &RecordHook;
+        ScopedAnimationServices scope(services);
         AnimationClip* clip = NewClip();
         MotionUser* a = CreateObjectOfType<MotionUser>();
         MotionUser* b = CreateObjectOfType<MotionUser>();
