@@ -95,7 +95,7 @@ struct GfxDeviceServices
     // Applies pass passIndex (the clear flags & 7) of the built-in clear shader with the property
     // sheet and answers the channels the pass reads; -1 when there is no clear shader or its active
     // sub-shader does not have exactly eight passes. Null: -1 (a clear drawn as a quad draws nothing).
-    // Waits for the shaders-draw module.
+    // Filled by VeltoShaderAsset.
     int (*applyClearShaderPass)(int passIndex, const ShaderPropertySheet* properties) = nullptr;
 };
 

@@ -16,6 +16,9 @@
 
 class Shader;
 class ShaderPropertySheet;
+class GrabPassCache;
+struct ShaderPassContext;
+struct PassStateOverride;
 struct SerializedShader;
 struct SerializedSubShader;
 struct SerializedPass;
@@ -57,6 +60,15 @@ namespace Prism
         bool IsSupported(const char* shaderName) const;
         bool HasTag(int32_t name) const { return m_Tags.find(name) != m_Tags.end(); }
         int32_t GetTag(int32_t name) const;
+
+        // Makes the engine's device ready to draw with the pass. A normal pass chooses its
+        // sub-programs for the context's keywords (the error shader's first pass's when it cannot
+        // draw, `shader` then queued for the error shader or a subshader recheck), binds them with the
+        // local and global sheets and sets its states; the result is the vertex sub-program's required
+        // channels, or -1 without one. A grab pass grabs through the cache, or directly without one,
+        // and gives -1. The chosen sub-programs go to `outPrograms` when given (cleared for a grab).
+        int ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, ShaderPassContext& context, const Shader* shader, GrabPassCache* grabCache,
+                      SubProgram* outPrograms[kShaderStageSlotCount], const PassStateOverride* stateOverride);
 
         PassState m_State;
         core::string m_Name;

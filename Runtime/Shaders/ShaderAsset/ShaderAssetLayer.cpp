@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/Shaders/ShaderAsset/PassApplication.h"
 #include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
@@ -58,6 +59,7 @@ void InstallShaderAssetLayer()
 
     GfxDeviceServices device = GetGfxDeviceServices();
     device.destroySubProgram = &Prism::DestroySubProgramObject;
+    device.applyClearShaderPass = &ApplyClearShaderPass;
     InstallGfxDeviceServices(device);
 
     TextureServices textures = GetTextureServices();
