@@ -993,6 +993,21 @@ TEST(PlayerProcessTest, WithoutES3ThePlayerStartsOnES2AndScriptsReadSystemInfo)
     }
 }
 
+// The player's data carries the built-in error and clear shaders in its default resources, named
+// by the shader name table: the start loads them without a complaint, and a script finds both by
+// name (an unknown name finds nothing).
+TEST(PlayerProcessTest, TheBuiltinShadersLoadAtTheStartAndAreFoundByName)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/ShaderScript", "--frames", "2"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    for (const char* line : {"ShaderScript: Hidden/InternalErrorShader found\n", "ShaderScript: Hidden/InternalClear found\n",
+                             "ShaderScript: Hidden/NoSuchShader missing\n"})
+        EXPECT_EQ(1u, CountOccurrences(run.output, line)) << line << "\n" << run.output;
+    for (const char* complaint : {"not supported on this GPU", "Setting to default shader", "Failed to find expected binary shader data"})
+        EXPECT_EQ(0u, CountOccurrences(run.output, complaint)) << complaint << "\n" << run.output;
+}
+
 // The start-up order: the version banner, then the boot configuration (whose absence is noticed)
 // before the engine core's initialisations, then the launch.
 TEST(PlayerProcessTest, TheBannerAndTheBootConfigurationComeBeforeTheLaunch)

@@ -29,6 +29,8 @@
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -77,7 +79,8 @@ namespace contentbuilder
         // The manager slots a player's "globalgamemanagers" holds.
         const int kBundleManagerSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kTagManagerSlot, kMonoManagerSlot, kGraphicsSettingsSlot,
                                            kTimeManagerSlot, kDelayedCallManagerSlot, kBuildSettingsSlot, kQualitySettingsSlot,
-                                           kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot, kAudioManagerSlot, kPhysicsManagerSlot};
+                                           kResourceManagerSlot, kRuntimeInitializeOnLoadManagerSlot, kAudioManagerSlot, kPhysicsManagerSlot,
+                                           kScriptMapperSlot};
 
         // Deletes what the builder produced, in reverse, once the files are built.
         class BuiltObjects
@@ -264,8 +267,21 @@ namespace contentbuilder
             container.push_back(entry);
         }
 
+        // The built-in shaders of the default resources, which the shader name table names: objects
+        // standing for them give the table its references into that file.
+        Shader* errorShaderReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        Shader* clearShaderReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        if (errorShaderReference == nullptr || clearShaderReference == nullptr)
+        {
+            error = "the shader class is not registered";
+            return false;
+        }
+
         // The managers, each at its slot + 1.
         serializedwriter::SerializedFileWriter managers;
+        const int32_t managerDefaultResources = managers.AddExternal("Library/velto default resources");
+        managers.MapObjectToFile(errorShaderReference->GetInstanceID(), managerDefaultResources, kErrorShaderLocalID);
+        managers.MapObjectToFile(clearShaderReference->GetInstanceID(), managerDefaultResources, kClearShaderLocalID);
         const int32_t managerAssetsFile = managers.AddExternal("globalgamemanagers.assets");
         managers.MapObjectToFile(script->GetInstanceID(), managerAssetsFile, 2);
         managers.MapObjectToFile(crateScript->GetInstanceID(), managerAssetsFile, 3);
@@ -293,6 +309,12 @@ namespace contentbuilder
                 values.defaultScreenWidth = options.defaultScreenWidth;
                 values.defaultScreenHeight = options.defaultScreenHeight;
                 values.defaultScreenOrientation = options.defaultScreenOrientation;
+            }
+            else if (manager->Is(TYPEOF(ScriptMapper)))
+            {
+                ScriptMapper& mapper = static_cast<ScriptMapper&>(*manager);
+                mapper.AddShader(errorShaderReference, core::string(MakeErrorShaderDescription().name.c_str()));
+                mapper.AddShader(clearShaderReference, core::string(MakeClearShaderDescription().name.c_str()));
             }
             else if (manager->Is(TYPEOF(BuildSettings)))
             {
@@ -464,6 +486,16 @@ namespace contentbuilder
         shared.AddObject(*sampleSpin, kSampleSpinLocalID);
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
+        for (const auto& [builtinLocalID, description] : {std::pair{kErrorShaderLocalID, MakeErrorShaderDescription()},
+                                                   std::pair{kClearShaderLocalID, MakeClearShaderDescription()}})
+        {
+            serializedwriter::RawObject builtinShader;
+            builtinShader.localID = builtinLocalID;
+            builtinShader.classID = ClassID::Shader;
+            builtinShader.data = WriteShaderObjectData(description);
+            builtinShader.tree = &shaderTree;
+            defaultResources.AddRawObject(builtinShader);
+        }
 
         archivewriter::ArchiveWriter archive;
         if (options.globalGameManagers)

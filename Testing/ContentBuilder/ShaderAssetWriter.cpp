@@ -183,6 +183,17 @@ namespace contentbuilder
                 storedPass.m_State.culling.val = pass.culling;
                 storedPass.m_State.rtBlend[0].srcBlend.val = pass.srcBlend;
                 storedPass.m_State.rtBlend[0].destBlend.val = pass.destBlend;
+                storedPass.m_State.rtBlend[0].colMask.val = pass.colorMask;
+                if (pass.writeStencil)
+                {
+                    for (SerializedStencilOp* op : {&storedPass.m_State.stencilOp, &storedPass.m_State.stencilOpFront, &storedPass.m_State.stencilOpBack})
+                    {
+                        op->comp.val = 8.0f;  // always
+                        op->pass.val = 2.0f;  // replace
+                    }
+                    storedPass.m_State.stencilReadMask.val = 255.0f;
+                    storedPass.m_State.stencilWriteMask.val = 255.0f;
+                }
                 storedPass.m_ProgramMask = (1u << kSerializedStageVertex) | (1u << kSerializedStageFragment);
                 for (const ShaderVariantDescription& variant : pass.variants)
                 {
@@ -328,6 +339,73 @@ namespace contentbuilder
         subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};
         subShader.lod = 100;
         subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+
+    namespace
+    {
+        // Positions through the object and view-projection matrices; the fragment stage's body given.
+        ShaderVariantDescription TransformedVariant(const char* vertexInputs, const char* vertexBody, const char* fragment)
+        {
+            ShaderVariantDescription variant;
+            variant.programText = std::string("#version 300 es\n"
+                                              "uniform highp mat4 velto_ObjectToWorld;\n"
+                                              "uniform highp mat4 velto_MatrixVP;\n"
+                                              "#ifdef VERTEX\n"
+                                              "in highp vec4 in_POSITION0;\n") +
+                                  vertexInputs +
+                                  "void main()\n"
+                                  "{\n" +
+                                  vertexBody +
+                                  "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
+                                  "}\n"
+                                  "#endif\n"
+                                  "#ifdef FRAGMENT\n" +
+                                  fragment + "#endif\n";
+            variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
+            return variant;
+        }
+    }
+
+    ShaderAssetDescription MakeErrorShaderDescription()
+    {
+        ShaderAssetDescription description;
+        description.name = "Hidden/InternalErrorShader";
+        description.platforms = {9, 5};
+        ShaderVariantDescription variant = TransformedVariant("", "", "layout(location = 0) out mediump vec4 out_Color;\n"
+                                                                      "void main() { out_Color = vec4(1.0, 0.0, 1.0, 1.0); }\n");
+        variant.channels = {{0, 0}};
+        ShaderPassDescription pass;
+        pass.variants.push_back(variant);
+        ShaderSubShaderDescription subShader;
+        subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+
+    ShaderAssetDescription MakeClearShaderDescription()
+    {
+        ShaderAssetDescription description;
+        description.name = "Hidden/InternalClear";
+        description.platforms = {9, 5};
+        ShaderVariantDescription variant = TransformedVariant("in lowp vec4 in_COLOR0;\nout lowp vec4 v_Color;\n", "    v_Color = in_COLOR0;\n",
+                                                              "in lowp vec4 v_Color;\n"
+                                                              "layout(location = 0) out lowp vec4 out_Color;\n"
+                                                              "void main() { out_Color = v_Color; }\n");
+        variant.channels = {{0, 0}, {3, 3}};
+        ShaderSubShaderDescription subShader;
+        for (int k = 0; k < 8; ++k)
+        {
+            ShaderPassDescription pass;
+            pass.colorMask = (k & 1) ? 15.0f : 0.0f;
+            pass.zWrite = (k & 2) ? 1.0f : 0.0f;
+            pass.zTest = 8.0f;  // always
+            pass.culling = 0.0f;
+            pass.writeStencil = (k & 4) != 0;
+            pass.variants.push_back(variant);
+            subShader.passes.push_back(pass);
+        }
         description.subShaders.push_back(subShader);
         return description;
     }

@@ -61,6 +61,9 @@ namespace contentbuilder
         float culling = 2.0f;
         float srcBlend = 1.0f;
         float destBlend = 0.0f;
+        float colorMask = 15.0f;
+        // Writes the stencil reference (always passing, replacing the stored value).
+        bool writeStencil = false;
         std::vector<ShaderVariantDescription> variants;
     };
 
@@ -109,4 +112,14 @@ namespace contentbuilder
 
     // The sample bundle's shader: one pass drawing the mesh in a colour ("Velto/Sample Colored").
     ShaderAssetDescription MakeSampleShaderDescription();
+    // The built-in error shader ("Hidden/InternalErrorShader"): one pass drawing the mesh magenta.
+    ShaderAssetDescription MakeErrorShaderDescription();
+    // The built-in clear shader ("Hidden/InternalClear"): eight passes passing the vertex colour
+    // through; pass k writes colour when bit 0 of k is set, depth for bit 1 and stencil for bit 2.
+    ShaderAssetDescription MakeClearShaderDescription();
+    // The names under which the sample bundle's default resources hold them.
+    inline constexpr const char* kErrorShaderResourceName = "Internal-ErrorShader.shader";
+    inline constexpr const char* kClearShaderResourceName = "Internal-Clear.shader";
+    inline constexpr int64_t kErrorShaderLocalID = 17;
+    inline constexpr int64_t kClearShaderLocalID = 68;
 }

@@ -146,6 +146,21 @@ namespace PlayerTests
             Log(line);
         }
 
+        // Finds the built-in shaders by name through the shader name table.
+        class ShaderScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        void ShaderStart(ShaderScript*)
+        {
+            static managed::InternalCallSlot find{"VeltoEngine.Shader::Find"};
+            for (const char* name : {"Hidden/InternalErrorShader", "Hidden/InternalClear", "Hidden/NoSuchShader"})
+            {
+                managed::Object* shader = managed::CallInternal<managed::Object*(managed::String*)>(find, StringNew(name));
+                Log(std::string("ShaderScript: ") + name + (shader != nullptr ? " found" : " missing"));
+            }
+        }
+
         class QuitScript : public VeltoEngine::MonoBehaviour
         {
         public:
@@ -454,6 +469,8 @@ namespace PlayerTests
             math.InstanceMethod<&MathStart>("Start", kMethodPrivate);
             auto info = DeclareClass<SystemInfoScript>(image, "PlayerTests", "SystemInfoScript", ClassOf<VeltoEngine::MonoBehaviour>());
             info.InstanceMethod<&SystemInfoStart>("Start", kMethodPrivate);
+            auto shaders = DeclareClass<ShaderScript>(image, "PlayerTests", "ShaderScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            shaders.InstanceMethod<&ShaderStart>("Start", kMethodPrivate);
             auto web = DeclareClass<WebRequestScript>(image, "PlayerTests", "WebRequestScript", ClassOf<VeltoEngine::MonoBehaviour>());
             web.Field("m_Updates", &WebRequestScript::m_Updates, kFieldPrivate);
             web.InstanceMethod<&WebRequestAwake>("Awake", kMethodPrivate);
