@@ -352,3 +352,57 @@ TEST_F(ShaderDrawGLESTest, AShaderThatCannotRunDrawsWithTheErrorShaderAndQueuedF
     DeleteEngineObject(s_LookupClear);
     DeleteEngineObject(s_LookupError);
 }
+
+// A pass none of whose variants the device compiles draws with the error shader's first pass and
+// queues its shader for a recheck; handling the errors then removes the subshader that cannot run and
+// the shader, left without subshaders, draws with the error shader from then on.
+TEST_F(ShaderDrawGLESTest, APassNothingOfWhichCompilesDrawsTheErrorShaderUntilTheRecheckSwitchesItsShader)
+{
+    SetGfxDeviceForTests(device);
+    contentbuilder::ShaderAssetDescription errorDescription = VariantShader();
+    errorDescription.name = "Hidden/InternalErrorShader";
+    s_LookupError = ReadShaderFromDescription(errorDescription);
+    s_LookupClear = nullptr;
+    (void)Shader::LoadDefaultShaders(&LookupBuiltin);
+    ASSERT_NE(nullptr, Shader::GetDefaultRuntimeShader());
+
+    contentbuilder::ShaderAssetDescription description = VariantShader();
+    description.name = "Test/NeverCompiles";
+    description.subShaders[0].passes[0].zTest = 8.0f;  // always
+    description.subShaders[0].passes[0].culling = 0.0f;
+    for (contentbuilder::ShaderVariantDescription& variant : description.subShaders[0].passes[0].variants)
+        variant.programText = "#version 300 es\nthis does not compile\n";
+    Shader* failing = ReadShaderFromDescription(description);
+    failing->AwakeAfterLoad(kDidLoadFromDisk);
+    ASSERT_TRUE(failing->IsSupported());
+
+    GetGlobalPassContext()->properties.SetVector(ShaderPropertyNameToID("_Color"), Vector4f(1.0f, 1.0f, 1.0f, 1.0f), 0);
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(1, black, 1.0f, 0);
+    ShaderPassContext context;
+    context.CopyFrom(*GetGlobalPassContext());
+    context.keywords.Enable(kShaderKeywordFogLinear);
+    Prism::Pass& pass = *failing->GetRuntimeShader()->GetSubShader(0).GetPass(0);
+    Prism::SubProgram* chosen[kShaderStageSlotCount] = {};
+    EXPECT_NE(-1, pass.ApplyPass(0, nullptr, context, failing, nullptr, chosen, nullptr));
+    Prism::Program* errorVertex = Shader::GetDefaultRuntimeShader()->GetActiveSubShader().GetPass(0)->m_State.GetProgram(kShaderStageVertex);
+    EXPECT_EQ(errorVertex->GetSubProgram(0), chosen[kShaderStageVertex]);
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    std::vector<uint8_t> pixels(8 * 8 * 4, 0xEE);
+    ImageReference image(8, 8, 32, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(device->ReadbackImage(image, 0, 0, 8, 8, 0, 0));
+    const uint8_t* centre = pixels.data() + (4 * 8 + 4) * 4;
+    EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), (std::vector<int>{centre[0], centre[1], centre[2], centre[3]}));  // the error shader's {}
+    EXPECT_TRUE(failing->IsSupported());  // only queued
+
+    Shader::HandleShaderErrors();
+    EXPECT_FALSE(failing->IsSupported());
+    EXPECT_EQ(Shader::GetDefaultRuntimeShader(), failing->GetRuntimeShader());
+
+    DeleteEngineObject(failing);
+    Shader::UnloadDefaultShaders();
+    DeleteEngineObject(s_LookupError);
+    s_LookupError = nullptr;
+    SetGfxDeviceForTests(nullptr);
+    SetRealGfxDevice(device);
+}
