@@ -406,3 +406,40 @@ TEST_F(ShaderDrawGLESTest, APassNothingOfWhichCompilesDrawsTheErrorShaderUntilTh
     SetGfxDeviceForTests(nullptr);
     SetRealGfxDevice(device);
 }
+
+// A shadow-caster pass with the constant depth bias 1, 1 gets no bias; other constants, a bias read
+// from a property and a bias of 1, 1 on another pass type keep theirs.
+TEST_F(ShaderDrawGLESTest, AShadowCasterLosesOnlyTheConstantUnitBias)
+{
+    struct Case
+    {
+        const char* lightMode;
+        float units, factor;
+        const char* property;
+        float expectedUnits, expectedFactor;
+    };
+    const Case cases[] = {
+        {"ShadowCaster", 1, 1, nullptr, 0, 0},
+        {"ShadowCaster", 2, 2, nullptr, 2, 2},
+        {"ShadowCaster", 1, 1, "_Bias", 0, 1},  // units read from the property, the factor kept
+        {"ForwardBase", 1, 1, nullptr, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        contentbuilder::ShaderAssetDescription description = VariantShader();
+        description.subShaders[0].passes[0].tags = {{"LIGHTMODE", c.lightMode}};
+        Shader* built = ReadShaderFromDescription(description);
+        SerializedShaderState& stored = built->GetParsedForm()->m_SubShaders[0].m_Passes[0].m_State;
+        stored.offsetUnits.val = c.units;
+        stored.offsetFactor.val = c.factor;
+        if (c.property != nullptr)
+            stored.offsetUnits.name = ShaderPropertyNameToID(c.property);
+        built->AwakeAfterLoad(kDidLoadFromDisk);
+        ASSERT_TRUE(built->IsSupported()) << c.lightMode;
+        const Prism::PassState& state = built->GetRuntimeShader()->GetSubShader(0).GetPass(0)->m_State;
+        EXPECT_EQ(c.expectedUnits, state.m_OffsetUnits.value) << c.lightMode << " " << c.units;
+        EXPECT_EQ(c.expectedFactor, state.m_OffsetFactor.value) << c.lightMode << " " << c.units;
+        EXPECT_EQ(c.property != nullptr ? ShaderPropertyNameToID(c.property) : -1, state.m_OffsetUnits.propertyId);
+        DeleteEngineObject(built);
+    }
+}
