@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 // At shutdown: geometry jobs still writing into device memory end before the device goes.
@@ -21,9 +22,39 @@ void FinishGraphicsAtShutdown()
     device.FinishRendering();
 }
 
+namespace
+{
+    BaseRenderer* RendererOfGameObject(GameObject& gameObject) { return FindRendererOfGameObject(gameObject); }
+
+    // Only the renderer components of game objects come through these members.
+    void UpdateRendererBounds(BaseRenderer& renderer)
+    {
+        if (Renderer* component = dynamic_cast<Renderer*>(&renderer))
+            component->UpdateTransformInfo();
+    }
+
+    bool RendererReferenceWorldToLocal(BaseRenderer& renderer, Matrix4x4f& worldToLocal)
+    {
+        Renderer* component = dynamic_cast<Renderer*>(&renderer);
+        if (component == nullptr || component->GetGameObjectPtr() == nullptr)
+            return false;
+        worldToLocal = component->GetSourceTransform().GetWorldToLocalMatrix();
+        return true;
+    }
+}
+
+void FillCameraServices(CameraServices& camera)
+{
+    camera.updateRenderers = &UpdateRenderersThroughManager;
+    camera.getRendererOfGameObject = &RendererOfGameObject;
+    camera.updateRendererBounds = &UpdateRendererBounds;
+    camera.getRendererReferenceWorldToLocal = &RendererReferenceWorldToLocal;
+}
+
 void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player)
 {
     // A second owner is reported by the registration.
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::AdvanceRendererFrame, "VeltoCamera", &RendererUpdateManagerTimeStep);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::UpdateAllRenderers, "VeltoCamera", &UpdateRenderersAndLights);
     player.updateRenderersAndLights = &UpdateRenderersAndLights;
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::RendererNotifyInvisible, "VeltoCamera", &RendererSceneNotifyInvisible);
@@ -34,7 +65,7 @@ void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player)
 void InstallCameraLayer()
 {
     CameraServices camera = GetCameraServices();
-    camera.updateRenderers = &UpdateRenderersThroughManager;
+    FillCameraServices(camera);
     InstallCameraServices(camera);
     PlayerLoopServices loop = GetPlayerLoopServices();
     PlayerServices player = GetPlayerServices();

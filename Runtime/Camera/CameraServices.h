@@ -14,6 +14,7 @@ class GameObject;
 class Object;
 class RenderingCommandBuffer;
 class RenderLoop;
+class Renderer;
 class ShadowMapCache;
 class Shader;
 struct AABB;
@@ -83,14 +84,14 @@ struct CameraServices
 
     // ---- Renderers of game objects ---------------------------------------------------------------
     // The renderer of a game object, or null. Null member: none.
-    // Waits for the geometry jobs and renderer module.
+    // Filled by VeltoCamera.
     BaseRenderer* (*getRendererOfGameObject)(GameObject& gameObject) = nullptr;
     // Brings the renderer's cached world matrix and bounds up to date. Null: nothing.
-    // Waits for the geometry jobs and renderer module.
+    // Filled by VeltoCamera.
     void (*updateRendererBounds)(BaseRenderer& renderer) = nullptr;
     // The world-to-local matrix of the renderer's reference transform (its own, or its static batch
     // root's); false when it has none. Null: false.
-    // Waits for the geometry jobs and renderer module.
+    // Filled by VeltoCamera.
     bool (*getRendererReferenceWorldToLocal)(BaseRenderer& renderer, Matrix4x4f& worldToLocal) = nullptr;
 
     // ---- Render textures and the screen ----------------------------------------------------------
@@ -155,6 +156,11 @@ struct CameraServices
     // The material's shader, or null. Null member: null.
     // Waits for the materials module.
     Shader* (*getMaterialShader)(int32_t materialInstanceID) = nullptr;
+    // The instance of the material (instance id, 0 for none: a new default material) that the
+    // renderer's scripts may change: the material itself when it is already this renderer's
+    // instance, else a copy owned by the renderer. Its instance id, 0 when none was made. Null: 0.
+    // Waits for the materials module.
+    int32_t (*getInstantiatedMaterial)(int32_t materialInstanceID, Renderer& renderer, int flags) = nullptr;
     // The texture id of the built-in white texture. Null: 0.
     // Waits for the textures module.
     int32_t (*getWhiteTextureID)() = nullptr;

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
@@ -224,9 +227,10 @@ void Renderer::CleanupBeforeDelete()
 void Renderer::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Component::AwakeAfterLoad(mode);
-    m_PreviousProbeAnchor = m_ProbeAnchor;
-    UpdateSortingKey();
-    UpdateSceneRegistration();
+    RefreshSceneRegistration();
+    // The anchor registered before the load has been handed over to the current one.
+    if (IsInScene())
+        m_PreviousProbeAnchor = 0;
 }
 
 void Renderer::CheckConsistency()
@@ -388,21 +392,137 @@ void Renderer::UpdateSceneRegistration()
 
 void Renderer::AddToScene()
 {
-    m_LastTransformUpdateFrame = -1;
     const int handle = GetRendererScene().AddRenderer(*this);
-    if (handle != -1)
+    // A locked scene postpones the addition and calls RefreshSceneRegistration when it unlocks.
+    if (handle == -1)
+        return;
+    m_SceneHandle = handle;
+    WriteMessageBitToSceneNode();
+    // The node keeps the cast-shadows mode in its top bits and the dynamic-occludee bit.
+    RendererSceneNode& record = GetRendererScene().GetNode(handle);
+    const uint32_t castShadows = (m_RendererData.flags >> kRendererCastShadowsShift) & 3;
+    record.flags = int32_t((uint32_t(record.flags) & 0x3FFFFFFFu) | (castShadows << 30));
+    record.rendererByte = (m_RendererData.flags & kRendererDynamicOccludeeBit) != 0 ? 1 : 0;
+    // LOD data: no LOD group lists this renderer.
+    record.rendererValue = 0;
+    record.flags &= ~int32_t(0x0FFFFFFF);
+    record.lodByte = 0;
+    m_LastTransformUpdateFrame = -1;
+    GetRendererUpdateManager().OnRendererAdded(*this);
+    CountRendererIn(GetGameObjectPtr());
+    OnCullSceneChanged();
+}
+
+void Renderer::RefreshSceneRegistration()
+{
+    UpdateSceneRegistration();
+    UpdateSortingKey();
+    if (!IsInScene())
+        return;
+    RendererSceneNode& record = GetRendererScene().GetNode(m_SceneHandle);
+    const uint32_t castShadows = (m_RendererData.flags >> kRendererCastShadowsShift) & 3;
+    record.flags = int32_t((uint32_t(record.flags) & 0x3FFFFFFFu) | (castShadows << 30));
+    record.rendererByte = (m_RendererData.flags & kRendererDynamicOccludeeBit) != 0 ? 1 : 0;
+}
+
+void Renderer::OnLayersChanged()
+{
+    if (IsInScene())
+        GetRendererScene().GetNode(m_SceneHandle).layer = GetLayer();
+}
+
+void Renderer::OnCullSceneChanged()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (!IsInScene() || go == nullptr)
+        return;
+    const int scene = go->GetSceneHandle();
+    GetRendererScene().GetNode(m_SceneHandle).sceneCullingMask = scene >= 0 ? uint64_t(scene) : kSceneNodeNoScene;
+}
+
+void Renderer::WriteMessageBitToSceneNode()
+{
+    GameObject* go = GetGameObjectPtr();
+    const MessageDescriptor& message = kOnWillRenderObjectMessage;
+    const bool receives = go != nullptr && (message.options & kUseNotificationMask) != 0 && message.index >= 0 && message.index < 32 &&
+                          (go->GetSupportedMessages() & (1u << message.index)) != 0;
+    int32_t& flags = GetRendererScene().GetNode(m_SceneHandle).flags;
+    flags = receives ? (flags | kSceneNodeWillRenderObject) : (flags & ~kSceneNodeWillRenderObject);
+}
+
+void Renderer::SupportedMessagesDidChange(uint32_t mask)
+{
+    Component::SupportedMessagesDidChange(mask);
+    if (IsInScene())
+        WriteMessageBitToSceneNode();
+}
+
+void Renderer::UpdateSceneOfHierarchy(GameObject* root)
+{
+    Transform* transform = root != nullptr ? root->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr)
+        return;
+    if (Renderer* renderer = FindRendererOfGameObject(*root))
+        if (renderer->IsInScene() && transform->GetScene() != nullptr)
+            renderer->OnCullSceneChanged();
+    for (size_t i = 0; i < transform->GetChildCount(); ++i)
+        UpdateSceneOfHierarchy(transform->GetChild(i).GetGameObjectPtr());
+}
+
+Renderer* FindRendererOfGameObject(GameObject& go)
+{
+    for (size_t c = 0; c < go.GetComponentCount(); ++c)
     {
-        m_SceneHandle = handle;
-        // The record keeps the cast-shadows mode in its top bits and the dynamic-occludee bit.
-        RendererSceneNode& record = GetRendererScene().GetNode(handle);
-        const uint32_t castShadows = (m_RendererData.flags >> kRendererCastShadowsShift) & 3;
-        record.flags = int32_t((uint32_t(record.flags) & 0x3FFFFFFFu) | (castShadows << 30));
-        record.rendererByte = (m_RendererData.flags & kRendererDynamicOccludeeBit) != 0 ? 1 : 0;
-        record.rendererValue = 0;
-        record.lodByte = 0;
-        GetRendererUpdateManager().OnRendererAdded(*this);
-        CountRendererIn(GetGameObjectPtr());
+        Component* component = go.GetComponentPtrAtIndex(c);
+        if (component != nullptr && component->Is(TYPEOF(Renderer)))
+            return static_cast<Renderer*>(component);
     }
+    return nullptr;
+}
+
+bool Renderer::GetTransformAccess(TransformAccess& out) const
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr || transform->GetHierarchyInternal() == nullptr)
+        return false;
+    out = transform->GetTransformAccess();
+    return true;
+}
+
+void Renderer::UpdateTransformInfo()
+{
+    GetRendererUpdateManager().UpdateRendererTransform(*this, GetRendererScene());
+}
+
+const AABB& Renderer::GetWorldBounds()
+{
+    UpdateTransformInfo();
+    return m_RendererData.worldBounds;
+}
+
+const AABB& Renderer::GetLocalBounds()
+{
+    UpdateTransformInfo();
+    return m_RendererData.localBounds;
+}
+
+int32_t Renderer::GetMaterialInstance(int index, int flags)
+{
+    if (index < 0)
+        return 0;
+    int32_t (*instantiate)(int32_t, Renderer&, int) = GetCameraServices().getInstantiatedMaterial;
+    if (instantiate == nullptr)
+        return 0;
+    const bool inSlots = index < GetMaterialCount();
+    const int32_t source = inSlots ? m_Materials[(size_t)index] : 0;
+    const int32_t instance = instantiate(source, *this, flags);
+    if (instance == 0 || (inSlots && instance == source))
+        return instance;
+    if (GetMaterialCount() < index + 1)
+        SetMaterialCount(index + 1);
+    m_Materials[(size_t)index] = instance;
+    return instance;
 }
 
 void Renderer::RemoveFromScene()
@@ -562,3 +682,34 @@ void Renderer::Transfer(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Renderer)
+
+namespace
+{
+    void OnRendererLayersChanged(Component* receiver, int, MessageData&) { static_cast<Renderer*>(receiver)->OnLayersChanged(); }
+    void OnRendererCullSceneChanged(Component* receiver, int, MessageData&) { static_cast<Renderer*>(receiver)->OnCullSceneChanged(); }
+
+    void InitializeRendererClass()
+    {
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.RegisterHandler(TYPEOF(Renderer), kOnLayersChangedMessage, &OnRendererLayersChanged, nullptr);
+        table.RegisterHandler(TYPEOF(Renderer), kOnCullSceneChangedMessage, &OnRendererCullSceneChanged, nullptr);
+        (void)GetGlobalCallbacks().onRootTransformEnteredScene.Register(&Renderer::UpdateSceneOfHierarchy);
+        (void)RendererHierarchySystem();
+    }
+
+    void CleanupRendererClass()
+    {
+        GetGlobalCallbacks().onRootTransformEnteredScene.Unregister(&Renderer::UpdateSceneOfHierarchy);
+        ForgetRendererHierarchySystem();
+    }
+}
+
+void ProvideRendererClassImplementation()
+{
+    EngineClassImplementation implementation;
+    implementation.factory = &ProduceNothing;
+    implementation.size = int32_t(sizeof(Renderer));
+    implementation.initCallback = &InitializeRendererClass;
+    implementation.cleanupCallback = &CleanupRendererClass;
+    ProvideEngineClassImplementation(ClassID::Renderer, implementation);
+}

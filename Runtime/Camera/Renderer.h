@@ -51,6 +51,10 @@ public:
     int32_t GetMaterial(int index) const override { return m_Materials[(size_t)index]; }
     void SetMaterial(int index, int32_t instanceID) { m_Materials[(size_t)index] = instanceID; }
     void SetMaterialCount(int count);
+    // The material of the slot that scripts may change: an instance of the slot's material owned by
+    // this renderer (made once, then kept in the slot), or for a slot at or beyond the count a new
+    // default instance in a slot made for it. 0 without a material instance (no materials loaded).
+    int32_t GetMaterialInstance(int index, int flags = 0);
     // Takes a reference on the sheet (null clears the slot); the per-material array is sized to the
     // material count on first use.
     void SetPropertySheet(int index, ShaderPropertySheet* sheet);
@@ -98,21 +102,39 @@ public:
     bool IsInScene() const { return m_SceneHandle != -1; }
     void UpdateSceneRegistration();
     void NotifySceneNodeChanged();
+    // Registration brought up to date, the sorting key recomputed and, when registered, the cast
+    // shadows and dynamic occludee copied into the scene node. The scene calls it for a renderer
+    // whose addition waited while the scene was locked.
+    void RefreshSceneRegistration() override;
+    // The scene node's layer, and its scene (the game object's scene handle).
+    void OnLayersChanged();
+    void OnCullSceneChanged();
+    // Bit 28 of the scene node: a component of the game object receives "OnWillRenderObject".
+    void SupportedMessagesDidChange(uint32_t mask) override;
+    // A root joined a scene: the first renderer of the object and of every descendant, when in the
+    // renderer scene, takes the scene of its transform into its node.
+    static void UpdateSceneOfHierarchy(GameObject* root);
+    // Brings the cached matrices and bounds up to date now.
+    void UpdateTransformInfo();
+    const AABB& GetWorldBounds();
+    const AABB& GetLocalBounds();
     int GetLastTransformUpdateFrame() const { return m_LastTransformUpdateFrame; }
 
     // SceneRenderer
     int GetSceneLayer() const override { return GetLayer(); }
     void SetSceneHandle(int handle) override { m_SceneHandle = handle; }
     int GetSceneHandle() const override { return m_SceneHandle; }
-    void AddToScene() override;
+    void AddToScene();
     void BecameVisible() override;
     void BecameInvisible() override;
     int GetUpdateIndex() const override { return m_LastTransformUpdateFrame; }
     int GetRendererType() const override { return BaseRenderer::GetRendererType(); }
     void StorePreviousMatrix(int) override { m_RendererData.previousWorldMatrix = m_RendererData.worldMatrix; }
+    bool GetTransformAccess(TransformAccess& out) const override;
 
 private:
     void RemoveFromScene();
+    void WriteMessageBitToSceneNode();
 
     dynamic_array<int32_t> m_Materials;
     int32_t m_SceneHandle = -1;
@@ -138,3 +160,13 @@ int32_t GetRendererHierarchySystem();
 // Shutdown: unregisters the renderers' hierarchy system, forgets the counts and the identity
 // transform's object.
 void ForgetRendererHierarchySystem();
+
+// The scene node's bit of a game object that receives "OnWillRenderObject".
+inline constexpr int32_t kSceneNodeWillRenderObject = 1 << 28;
+
+// The Renderer class's type callbacks: its message handlers ("OnLayersChanged",
+// "OnCullSceneChanged"), the scene update of hierarchies joining a scene, the hierarchy system; and
+// their removal at clean-up.
+void ProvideRendererClassImplementation();
+// The first renderer component of the game object, or null.
+Renderer* FindRendererOfGameObject(GameObject& go);

@@ -96,7 +96,7 @@ void RendererScene::ApplyPendingChanges()
     removals.swap(m_PendingRemovals);
     for (const PendingAdd& add : adds)
         if (add.renderer != nullptr && add.addFirst == 1)
-            add.renderer->AddToScene();
+            add.renderer->RefreshSceneRegistration();
     // Highest handle first: moving the last node never invalidates a handle still to remove.
     std::sort(removals.begin(), removals.end());
     for (size_t i = removals.size(); i-- > 0;)
@@ -112,7 +112,7 @@ void RendererScene::ApplyPendingChanges()
     }
     for (const PendingAdd& add : adds)
         if (add.renderer != nullptr && add.addFirst == 0)
-            add.renderer->AddToScene();
+            add.renderer->RefreshSceneRegistration();
 }
 
 void RendererScene::NotifyVisible(const int* staticIndices, int staticCount, const int* dynamicIndices, int dynamicCount)

@@ -19,8 +19,9 @@ public:
     // The scene moved the renderer's node (or assigned it): the renderer keeps the handle.
     virtual void SetSceneHandle(int handle) = 0;
     virtual int GetSceneHandle() const = 0;
-    // Adds itself again (a deferred addition); calls RendererScene::AddRenderer.
-    virtual void AddToScene() = 0;
+    // The scene unlocked after postponing this renderer's addition: the renderer registers again
+    // when it still wants to (through RendererScene::AddRenderer).
+    virtual void RefreshSceneRegistration() = 0;
     virtual void BecameVisible() = 0;
     virtual void BecameInvisible() = 0;
     // Intermediate renderers: the scene releases them after the frame.
@@ -36,7 +37,7 @@ public:
 
 struct RendererSceneNode
 {
-    uint64_t sceneCullingMask = 1ull << 63;
+    uint64_t sceneCullingMask = 1ull << 63;  // the renderer's scene (its game object's scene handle)
     SceneRenderer* renderer = nullptr;
     int32_t layer = 0;
     int32_t staticIndex = -1;
@@ -47,6 +48,8 @@ struct RendererSceneNode
 };
 
 inline constexpr int32_t kSceneNodeRemovalPending = 1 << 29;
+// The scene word of a node whose renderer's game object is in no scene.
+inline constexpr uint64_t kSceneNodeNoScene = 1ull << 63;
 
 class RendererScene
 {

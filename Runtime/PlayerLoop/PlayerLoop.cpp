@@ -121,6 +121,7 @@ namespace
     // The core steps.
     void StepPlayerUpdateTime()
     {
+        RunLoopService(PlayerLoopService::AdvanceRendererFrame);
         RunLoopService(PlayerLoopService::PrepareCamerasForFrame);
         if (TimeManager* time = GetTimeManagerPtr())
             time->Update();
@@ -282,7 +283,7 @@ namespace
         int count;
     };
     constexpr StepServices kCoreStepServices[] = {
-        {0, {PlayerLoopService::PrepareCamerasForFrame}, 1},
+        {0, {PlayerLoopService::AdvanceRendererFrame, PlayerLoopService::PrepareCamerasForFrame}, 2},
         {1, {PlayerLoopService::AsyncUploadTimeSliced}, 1},
         {11, {PlayerLoopService::ExecuteMainThreadJobs, PlayerLoopService::RunManagedMainThreadCalls}, 2},
         {12, {PlayerLoopService::ProcessMouseInWindow}, 1},

@@ -11,7 +11,7 @@ VELTO_DEFINE_SERVICE_RECORD(PlayerLoopServices)
 namespace
 {
     const char* const kServiceNames[] = {
-        "PrepareCamerasForFrame", "AsyncUploadTimeSliced", "ExecuteMainThreadJobs", "RunManagedMainThreadCalls",
+        "AdvanceRendererFrame", "PrepareCamerasForFrame", "AsyncUploadTimeSliced", "ExecuteMainThreadJobs", "RunManagedMainThreadCalls",
         "ProcessMouseInWindow", "PresentBeforeUpdate", "ResetFrameStats", "UpdatePreloading", "RendererNotifyInvisible",
         "CleanupRenderBuffers", "UpdateInputManager", "DeliverPlatformEvents", "RunFixedBehaviourUpdate",
         "RunBehaviourUpdate", "RunLateBehaviourUpdate", "UpdateCustomRenderTextures", "UpdateAllRenderers",

@@ -10,6 +10,7 @@
 // owner in the record's table of steps: the library whose installer registers it.
 enum class PlayerLoopService : int32_t
 {
+    AdvanceRendererFrame,  // the renderer update manager's frame, while a camera asks for motion vectors
     PrepareCamerasForFrame,  // the render manager's per-frame camera preparation
     AsyncUploadTimeSliced,
     ExecuteMainThreadJobs,  // the background worker's queued main-thread callbacks

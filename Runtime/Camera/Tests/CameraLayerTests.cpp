@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/CameraLayer.h"
+#include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
@@ -16,6 +17,8 @@ TEST(CameraLayer, ShutdownWaitsForTheDevicesGeometryJobsOnlyWhenADeviceExists)
     ASSERT_EQ(&FinishGraphicsAtShutdown, player.finishGraphics);
     EXPECT_NE(nullptr, loop.steps[(int)PlayerLoopService::RendererNotifyInvisible].run);
     EXPECT_NE(nullptr, loop.steps[(int)PlayerLoopService::ClearImmediateRenderers].run);
+    // The frame's first step advances the renderer frame while a camera asks for motion vectors.
+    EXPECT_EQ(&RendererUpdateManagerTimeStep, loop.steps[(int)PlayerLoopService::AdvanceRendererFrame].run);
     player.finishGraphics();  // no device: nothing to do
 
     ScopedServices<GfxDeviceServices, GetGfxDeviceServices, InstallGfxDeviceServices> services(MakeDoubleGfxDeviceServices());

@@ -16,6 +16,7 @@ namespace
             CreateTransformHierarchyChangeDispatch();
             ProvideTransformClassImplementations();
             ProvideCameraClassImplementation();
+            ProvideRendererClassImplementation();
             ProvideEngineClassImplementation(ClassID::RenderTexture, ConcreteClassImplementation<RenderTextureDouble>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
             ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<RendererComponentDouble>());

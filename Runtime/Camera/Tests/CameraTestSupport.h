@@ -59,7 +59,8 @@ SharedMaterialData& GetEmptySlotMaterialDouble();
 // Material hooks over MaterialDouble added to the record.
 void AddMaterialDoubles(CameraServices& services);
 
-// A renderer registered as MeshRenderer that adds no render node and counts its visibility calls.
+// A renderer registered as MeshRenderer that adds no render node, counts its visibility calls and
+// answers the engine-message mask it is given.
 class RendererComponentDouble : public Renderer
 {
 public:
@@ -68,8 +69,10 @@ public:
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshRenderer); }
     void BecameVisible() override { ++visibleCalls, Renderer::BecameVisible(); }
     void BecameInvisible() override { ++invisibleCalls, Renderer::BecameInvisible(); }
+    uint32_t GetSupportedMessages() override { return supportedMessages; }
     int visibleCalls = 0;
     int invisibleCalls = 0;
+    uint32_t supportedMessages = 0;
 };
 
 // What the service doubles saw and answer.

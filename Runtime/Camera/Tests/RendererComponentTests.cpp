@@ -5,16 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/CameraLayer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -414,4 +419,136 @@ TEST_F(RendererComponentTest, StaticallyBatchedRenderersUseTheirRootOrTheInterna
     DeleteEngineObject(renderer);
     DeleteEngineObject(go);
     DeleteEngineObject(rootObject);
+}
+
+namespace
+{
+    int s_RendererTestSceneHandle = -1;
+    int RendererTestSceneHandle(const GameObject&) { return s_RendererTestSceneHandle; }
+}
+
+TEST_F(RendererComponentTest, SceneNodesFollowTheLayerTheSceneAndTheWillRenderReceivers)
+{
+    ObjectServices previous = GetObjectServices();
+    ObjectServices objects = previous;
+    objects.gameObjectSceneHandle = &RendererTestSceneHandle;
+    InstallObjectServices(objects);
+    s_RendererTestSceneHandle = -1;
+    RendererScene& scene = GetRendererScene();
+
+    GameObject* root = NewGameObject(true);
+    GameObject* child = NewGameObject(true);
+    ASSERT_TRUE(SetParent(*child->QueryComponent<Transform>(), root->QueryComponent<Transform>(), 0));
+    RendererComponentDouble* rootRenderer = AddRenderer(*root);
+    RendererComponentDouble* childRenderer = AddRenderer(*child);
+    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).sceneCullingMask, kSceneNodeNoScene);
+    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).flags & kSceneNodeWillRenderObject, 0);
+    EXPECT_EQ(FindRendererOfGameObject(*child), childRenderer);
+
+    // A layer change reaches the node through the engine message.
+    child->SetLayer(9);
+    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).layer, 9);
+
+    // The hierarchy joins a scene: each renderer's node takes the scene of its game object.
+    s_RendererTestSceneHandle = 7;
+    int sceneStandIn = 0;
+    root->QueryComponent<Transform>()->SetSceneInternal(reinterpret_cast<RuntimeScene*>(&sceneStandIn));
+    GetGlobalCallbacks().onRootTransformEnteredScene.Invoke(root);
+    EXPECT_EQ(scene.GetNode(rootRenderer->GetSceneHandle()).sceneCullingMask, 7u);
+    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).sceneCullingMask, 7u);
+    s_RendererTestSceneHandle = 3;
+    child->SendEngineMessage(kOnCullSceneChangedMessage);
+    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).sceneCullingMask, 3u);
+    root->QueryComponent<Transform>()->SetSceneInternal(nullptr);
+
+    // Bit 28 follows whether a component of the game object wants "OnWillRenderObject".
+    childRenderer->supportedMessages = 1u << kOnWillRenderObjectMessage.index;
+    child->UpdateSupportedMessages();
+    EXPECT_NE(scene.GetNode(childRenderer->GetSceneHandle()).flags & kSceneNodeWillRenderObject, 0);
+    childRenderer->supportedMessages = 0;
+    child->UpdateSupportedMessages();
+    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).flags & kSceneNodeWillRenderObject, 0);
+    childRenderer->supportedMessages = 1u << kOnWillRenderObjectMessage.index;
+    child->UpdateSupportedMessages();
+
+    // A renderer added while the scene is locked is refreshed once it unlocks, sorting key included.
+    childRenderer->SetEnabled(false);
+    scene.Lock();
+    childRenderer->SetEnabled(true);
+    childRenderer->SetSortingOrder(5);
+    scene.Unlock();
+    scene.ApplyPendingChanges();
+    ASSERT_TRUE(childRenderer->IsInScene());
+    EXPECT_EQ(childRenderer->GetRendererData().sortingKey, 0x80008005u);
+    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).layer, 9);
+    EXPECT_EQ(uint32_t(scene.GetNode(childRenderer->GetSceneHandle()).flags) >> 30, 1u) << "cast shadows on";
+    EXPECT_NE(scene.GetNode(childRenderer->GetSceneHandle()).flags & kSceneNodeWillRenderObject, 0) << "written again on the new node";
+
+    DeleteEngineObject(childRenderer);
+    DeleteEngineObject(rootRenderer);
+    DeleteEngineObject(child);
+    DeleteEngineObject(root);
+    InstallObjectServices(previous);
+}
+
+namespace
+{
+    int32_t s_NextInstance = 0;
+    int s_InstantiateCalls = 0;
+    // A stand-in for the materials: an instance is "owned" when its id is above 1000.
+    int32_t InstantiateDouble(int32_t material, Renderer&, int)
+    {
+        ++s_InstantiateCalls;
+        if (material > 1000)
+            return material;
+        return ++s_NextInstance;
+    }
+}
+
+TEST_F(RendererComponentTest, MaterialInstancesAreMadeOnceAndKeptInTheirSlot)
+{
+    RendererComponentDouble* renderer = CreateObjectOfType<RendererComponentDouble>();
+    renderer->ResetWithContext();
+    renderer->SetMaterial(0, 42);
+    EXPECT_EQ(renderer->GetMaterialInstance(0), 0) << "no materials module: nothing is made";
+    EXPECT_EQ(renderer->GetMaterial(0), 42);
+
+    CameraServices camera = GetCameraServices();
+    const CameraServices previous = camera;
+    camera.getInstantiatedMaterial = &InstantiateDouble;
+    InstallCameraServices(camera);
+    s_NextInstance = 1000;
+    s_InstantiateCalls = 0;
+    EXPECT_EQ(renderer->GetMaterialInstance(0), 1001);
+    EXPECT_EQ(renderer->GetMaterial(0), 1001);
+    EXPECT_EQ(renderer->GetMaterialInstance(0), 1001) << "the slot holds this renderer's instance already";
+    EXPECT_EQ(renderer->GetMaterialCount(), 1);
+    // Beyond the slots: a default instance in a slot made for it.
+    EXPECT_EQ(renderer->GetMaterialInstance(2), 1002);
+    EXPECT_EQ(renderer->GetMaterialCount(), 3);
+    EXPECT_EQ(renderer->GetMaterial(1), 0);
+    EXPECT_EQ(renderer->GetMaterial(2), 1002);
+    EXPECT_EQ(s_InstantiateCalls, 3);
+    InstallCameraServices(previous);
+    DeleteEngineObject(renderer);
+}
+
+TEST_F(RendererComponentTest, TheCameraLayerAnswersForTheRendererOfAGameObject)
+{
+    const CameraServices previous = GetCameraServices();
+    CameraServices camera = previous;
+    FillCameraServices(camera);
+    InstallCameraServices(camera);
+    GameObject* go = NewGameObject(true);
+    EXPECT_EQ(camera.getRendererOfGameObject(*go), nullptr);
+    RendererComponentDouble* renderer = AddRenderer(*go);
+    ASSERT_EQ(camera.getRendererOfGameObject(*go), static_cast<BaseRenderer*>(renderer));
+    go->QueryComponent<Transform>()->SetLocalPosition(Vector3f(4, 0, 0));
+    Matrix4x4f worldToLocal;
+    ASSERT_TRUE(camera.getRendererReferenceWorldToLocal(*renderer, worldToLocal));
+    EXPECT_FLOAT_EQ(worldToLocal.GetPosition().x, -4);
+    camera.updateRendererBounds(*renderer);  // no renderer type registered: nothing to bring up to date
+    DeleteEngineObject(renderer);
+    DeleteEngineObject(go);
+    InstallCameraServices(previous);
 }

@@ -18,7 +18,8 @@ namespace
         int GetSceneLayer() const override { return 3; }
         void SetSceneHandle(int h) override { handle = h; }
         int GetSceneHandle() const override { return handle; }
-        void AddToScene() override { handle = scene->AddRenderer(*this); }
+        void AddToScene() { handle = scene->AddRenderer(*this); }
+        void RefreshSceneRegistration() override { AddToScene(); }
         void BecameVisible() override { ++visible; }
         void BecameInvisible() override { ++invisible; }
         void ReleaseIntermediate() override { ++released; }

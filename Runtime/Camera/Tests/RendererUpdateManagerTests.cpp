@@ -25,7 +25,7 @@ namespace
         int GetSceneLayer() const override { return 0; }
         void SetSceneHandle(int h) override { handle = h; }
         int GetSceneHandle() const override { return handle; }
-        void AddToScene() override {}
+        void RefreshSceneRegistration() override {}
         void BecameVisible() override {}
         void BecameInvisible() override {}
         int GetUpdateIndex() const override { return updateIndex; }

@@ -6,6 +6,7 @@
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/ExportSystemLayer.h"
@@ -248,6 +249,7 @@ void ProvidePlayerClassImplementations()
     ProvidePreloadDataClassImplementation();
     ProvideMeshClassImplementation();
     ProvideCameraClassImplementation();
+    ProvideRendererClassImplementation();
     ProvideAnimationClassImplementations();
     ProvideShaderAssetClassImplementations();
     ProvideTextureClassImplementations();

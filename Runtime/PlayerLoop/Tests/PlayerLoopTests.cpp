@@ -286,7 +286,7 @@ namespace
     std::string ServiceName(PlayerLoopService service)
     {
         static const char* const names[] = {
-            "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ManagedCalls", "ProcessMouse", "PresentBeforeUpdate",
+            "AdvanceRendererFrame", "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ManagedCalls", "ProcessMouse", "PresentBeforeUpdate",
             "ResetFrameStats", "Preloading", "NotifyInvisible", "CleanupRenderBuffers", "UpdateInput",
             "PlatformEvents", "FixedBehaviours", "Behaviours", "LateBehaviours", "CustomRenderTextures",
             "UpdateRenderers", "WebSendMessages", "RenderFrame", "BatchModeFrame", "PresentAfterDraw",
@@ -341,7 +341,7 @@ TEST_F(PlayerLoopTest, TheCoreStepsCallTheirServicesAndHooksInFrameOrder)
 
     PlayerLoop();
     const std::vector<std::string> expected = {
-        "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ManagedCalls", "ProcessMouse", "PresentBeforeUpdate", "ResetFrameStats",
+        "AdvanceRendererFrame", "PrepareCameras", "AsyncUpload", "MainThreadJobs", "ManagedCalls", "ProcessMouse", "PresentBeforeUpdate", "ResetFrameStats",
         "Preloading", "NotifyInvisible", "CleanupRenderBuffers", "hook243", "UpdateInput", "delayed4",
         "PlatformEvents",
         // the first fixed step after the reset
