@@ -1,9 +1,12 @@
-// The internal calls of VeltoEngine.GL and of the Renderer's materials and lightmap settings:
-// immediate-mode begin and end, clear, the matrix stack and the orthographic load on the device.
+// The internal calls of VeltoEngine.GL, Graphics and the Renderer's materials and lightmap
+// settings: immediate-mode begin and end, clear, the matrix stack and the orthographic load on the
+// device, render targets from script render buffers, texture drawing, the renderer's material
+// slots, the release of property blocks and the creation of render and volume textures.
 #include <algorithm>
 
 #include "Runtime/Camera/DeviceMatrixUtility.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Export/ExportServices.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -11,7 +14,15 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingLookup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/ServiceRecord.h"
+
+VELTO_DEFINE_SERVICE_RECORD(ExportServices)
 
 namespace graphics_bindings
 {
@@ -50,8 +61,183 @@ namespace graphics_bindings
         }
     }
 
+    // ---- Graphics: render targets from script render buffers ----------------------------------------
+    // The managed RenderBuffer: the render texture's instance id (0 for the screen) and its surface.
+    struct ScriptRenderBuffer
+    {
+        int32_t renderTextureInstanceID;
+        RenderSurfaceBase* surface;
+    };
+
+    bool IsMemorylessWithLoadOrStore(const RenderSurfaceBase& surface)
+    {
+        return (surface.flags & kSurfaceMemoryless) != 0 && (surface.loadAction == 0 || surface.storeAction == 0);
+    }
+
+    void SetMRTSimple(ScriptingArrayPtr colorBuffers, const void* depthBuffer, int32_t mipLevel, int32_t face, int32_t depthSlice)
+    {
+        const size_t length = colorBuffers != nullptr ? ScriptingArrayLengthOrZero(colorBuffers) : 0;
+        if (length == 0)
+            RaiseArgumentException("Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array.");
+        const ScriptRenderBuffer* depth = depthBuffer != nullptr ? &ValueIn<ScriptRenderBuffer>(depthBuffer) : nullptr;
+        if (depth == nullptr || depth->surface == nullptr)
+            RaiseArgumentException("Graphics.SetRenderTarget called with bad depth RenderBuffer.");
+        const int count = int(std::min<size_t>(length, kMaxColorRenderTargets));
+        const ScriptRenderBuffer* colors = static_cast<const ScriptRenderBuffer*>(ScriptingArrayElementAddress(colorBuffers, 0, sizeof(ScriptRenderBuffer)));
+        for (int i = 0; i < count; ++i)
+            if (colors[i].surface == nullptr)
+                RaiseArgumentException("Graphics.SetRenderTarget called with bad color RenderBuffer.");
+        const bool colorFromScreen = colors[0].surface->isBackBuffer != 0;
+        for (int i = 1; i < count; ++i)
+            if ((colors[i].surface->isBackBuffer != 0) != colorFromScreen)
+                RaiseArgumentException("Graphics.SetRenderTarget called with the color RenderBuffer array having both from-RT and from-Screen RenderBuffers.");
+        const bool depthFromScreen = depth->surface->isBackBuffer != 0;
+        if (colorFromScreen && !depthFromScreen)
+            RaiseArgumentException("Graphics.SetRenderTarget called with color RenderBuffer from screen and depth RenderBuffer from RenderTexture");
+        if (!colorFromScreen && depthFromScreen)
+            RaiseArgumentException("Graphics.SetRenderTarget called with depth RenderBuffer from screen and color RenderBuffer from RenderTexture");
+
+        // Memoryless surfaces keep nothing between passes: they can neither load nor store.
+        for (int i = 0; i < count; ++i)
+        {
+            if (IsMemorylessWithLoadOrStore(*colors[i].surface))
+            {
+                ErrorStringFormat("Memoryless color RenderBuffer with index %d can't be used with load/store action.", i);
+                return;
+            }
+        }
+        if (IsMemorylessWithLoadOrStore(*depth->surface))
+        {
+            ErrorString("Memoryless depth RenderBuffer can't be used with load/store action.");
+            return;
+        }
+
+        RenderSurfaceBase* surfaces[kMaxColorRenderTargets] = {};
+        ScriptRenderTargets targets;
+        for (int i = 0; i < count; ++i)
+        {
+            surfaces[i] = colors[i].surface;
+            targets.colorTextures[i] = colors[i].renderTextureInstanceID;
+        }
+        targets.depthTexture = depth->renderTextureInstanceID;
+        const RenderTargetSetup setup = TakeRenderTargetSetupFromSurfaces(count, surfaces, depth->surface, mipLevel, face, depthSlice, 0);
+        targets.setup = &setup;
+        if (void (*activate)(const ScriptRenderTargets&) = GetExportServices().setScriptRenderTargets)
+            activate(targets);
+        else
+            GetGfxDevice().SetRenderTargets(setup);
+    }
+
+    // ---- Graphics: texture drawing ---------------------------------------------------------------
+    // The managed Internal_DrawTextureArguments, field for field.
+    struct DrawTextureArguments
+    {
+        float screenRect[4];
+        float sourceRect[4];
+        int32_t leftBorder, rightBorder, topBorder, bottomBorder;
+        uint8_t color[4];
+        float borderWidths[4];
+        float cornerRadii[4];
+        int32_t pass;
+        ScriptingObjectPtr texture;
+        ScriptingObjectPtr material;
+    };
+
+    void DrawTexture(const void* arguments)
+    {
+        void (*draw)(const ScriptTextureDraw&) = GetExportServices().drawGUITexture;
+        if (arguments == nullptr || draw == nullptr)
+            return;
+        const DrawTextureArguments& in = ValueIn<DrawTextureArguments>(arguments);
+        ScriptTextureDraw out;
+        std::copy(std::begin(in.screenRect), std::end(in.screenRect), out.screenRect);
+        std::copy(std::begin(in.sourceRect), std::end(in.sourceRect), out.sourceRect);
+        out.borders[0] = in.leftBorder;
+        out.borders[1] = in.rightBorder;
+        out.borders[2] = in.topBorder;
+        out.borders[3] = in.bottomBorder;
+        std::copy(std::begin(in.color), std::end(in.color), out.color);
+        std::copy(std::begin(in.borderWidths), std::end(in.borderWidths), out.borderWidths);
+        std::copy(std::begin(in.cornerRadii), std::end(in.cornerRadii), out.cornerRadii);
+        out.pass = in.pass;
+        out.texture = ScriptingObjectGetCachedPtr(in.texture);
+        out.material = ScriptingObjectGetCachedPtr(in.material);
+        draw(out);
+    }
+
+    // ---- MaterialPropertyBlock, RenderTexture, Texture3D -----------------------------------------
+    // The managed block's native sheet: the last reference frees it with its own label.
+    void DestroyPropertyBlock(void* block)
+    {
+        if (block != nullptr)
+            static_cast<ShaderPropertySheet*>(block)->Release();
+    }
+
+    void CreateRenderTexture(ScriptingObjectPtr managedObject)
+    {
+        Object* (*create)() = GetExportServices().newScriptRenderTexture;
+        Object* texture = create != nullptr ? create() : nullptr;
+        if (texture == nullptr)
+            return;
+        if (managedObject != nullptr)
+            (void)ConnectScriptingWrapper(managedObject, *texture);
+        texture->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+
+    int32_t CreateTexture3D(ScriptingObjectPtr managedObject, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipChain)
+    {
+        Object* (*create)(int32_t, int32_t, int32_t, int32_t, bool) = GetExportServices().newTexture3D;
+        Object* texture = create != nullptr ? create(width, height, depth, format, mipChain != 0) : nullptr;
+        if (texture == nullptr)
+            return 0;
+        if (managedObject != nullptr)
+            (void)ConnectScriptingWrapper(managedObject, *texture);
+        texture->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        return 1;
+    }
+
+    void ApplyTexture3D(ScriptingObjectPtr self, int32_t updateMipmaps, int32_t makeNoLongerReadable)
+    {
+        Object& texture = ScriptingObjectToNativeOrThrow(self);
+        if (void (*apply)(Object&, bool, bool) = GetExportServices().applyTexture3D)
+            apply(texture, updateMipmaps != 0, makeNoLongerReadable != 0);
+    }
+
     // ---- Renderer --------------------------------------------------------------------------------
     Renderer& RendererSelf(ScriptingObjectPtr self) { return ScriptingObjectToNativeOrThrow<Renderer>(self); }
+
+    ScriptingClassPtr MaterialElementClass()
+    {
+        if (ScriptingClassPtr material = FindModuleClass("Material", "Core"))
+            return material;
+        const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+        return classes != nullptr ? classes->object : nullptr;
+    }
+
+    // A managed array of the materials of every slot, instantiated for this renderer when asked.
+    ScriptingArrayPtr MaterialArray(Renderer& renderer, bool instantiate)
+    {
+        ScriptingClassPtr elementClass = MaterialElementClass();
+        if (elementClass == nullptr)
+            return nullptr;
+        const int count = renderer.GetMaterialCount();
+        ScriptingArrayPtr array = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), size_t(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const int32_t id = instantiate ? renderer.GetMaterialInstance(i) : renderer.GetMaterial(i);
+            ScriptingArraySetRef(array, size_t(i), GetScriptingWrapperForInstanceID(id));
+        }
+        return array;
+    }
+
+    ScriptingObjectPtr GetMaterial(ScriptingObjectPtr self) { return GetScriptingWrapperForInstanceID(RendererSelf(self).GetMaterialInstance(0)); }
+    ScriptingObjectPtr GetSharedMaterial(ScriptingObjectPtr self)
+    {
+        Renderer& renderer = RendererSelf(self);
+        return renderer.GetMaterialCount() > 0 ? GetScriptingWrapperForInstanceID(renderer.GetMaterial(0)) : nullptr;
+    }
+    ScriptingArrayPtr GetMaterialArray(ScriptingObjectPtr self) { return MaterialArray(RendererSelf(self), true); }
+    ScriptingArrayPtr GetSharedMaterialArray(ScriptingObjectPtr self) { return MaterialArray(RendererSelf(self), false); }
 
     void SetMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
     {
@@ -59,6 +245,17 @@ namespace graphics_bindings
         Object* native = ScriptingObjectGetCachedPtr(material);
         renderer.SetMaterialCount(std::max(1, renderer.GetMaterialCount()));
         renderer.SetMaterial(0, native != nullptr ? native->GetInstanceID() : 0);
+    }
+    void SetMaterialArray(ScriptingObjectPtr self, ScriptingArrayPtr materials)
+    {
+        Renderer& renderer = RendererSelf(self);
+        const size_t count = materials != nullptr ? ScriptingArrayLengthOrZero(materials) : 0;
+        renderer.SetMaterialCount(int(count));
+        for (size_t i = 0; i < count; ++i)
+        {
+            Object* native = ScriptingObjectGetCachedPtr(ScriptingArrayGetRef(materials, i));
+            renderer.SetMaterial(int(i), native != nullptr ? native->GetInstanceID() : 0);
+        }
     }
     void SetStaticLightmapST(ScriptingObjectPtr self, const void* value)
     {
@@ -78,7 +275,18 @@ namespace graphics_bindings
         RegisterInternalCallFunction("VeltoEngine.GL::PushMatrix", &PushMatrix);
         RegisterInternalCallFunction("VeltoEngine.GL::PopMatrix", &PopMatrix);
         RegisterInternalCallFunction("VeltoEngine.GL::LoadOrtho", &LoadOrtho);
+        RegisterInternalCallFunction("VeltoEngine.Graphics::Internal_SetMRTSimple", &SetMRTSimple);
+        RegisterInternalCallFunction("VeltoEngine.Graphics::Internal_DrawTexture", &DrawTexture);
+        RegisterInternalCallFunction("VeltoEngine.MaterialPropertyBlock::DestroyImpl", &DestroyPropertyBlock);
+        RegisterInternalCallFunction("VeltoEngine.RenderTexture::Internal_Create", &CreateRenderTexture);
+        RegisterInternalCallFunction("VeltoEngine.Texture3D::Internal_CreateImpl", &CreateTexture3D);
+        RegisterInternalCallFunction("VeltoEngine.Texture3D::ApplyImpl", &ApplyTexture3D);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::GetMaterial", &GetMaterial);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::GetSharedMaterial", &GetSharedMaterial);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::GetMaterialArray", &GetMaterialArray);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::GetSharedMaterialArray", &GetSharedMaterialArray);
         RegisterInternalCallFunction("VeltoEngine.Renderer::SetMaterial", &SetMaterial);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::SetMaterialArray", &SetMaterialArray);
         RegisterInternalCallFunction("VeltoEngine.Renderer::SetStaticLightmapST_Injected", &SetStaticLightmapST);
     }
 

@@ -64,8 +64,8 @@ void GLPopMatrix(GfxDevice& device)
     }
 }
 
-void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel, int cubeFace,
-                                  int depthSlice, uint32_t flags)
+RenderTargetSetup TakeRenderTargetSetupFromSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel, int cubeFace,
+                                                    int depthSlice, uint32_t flags)
 {
     RenderTargetSetup setup;
     setup.colorCount = std::clamp(count, 0, int(kMaxColorRenderTargets));
@@ -93,7 +93,13 @@ void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, RenderSurfaceBas
     setup.cubemapFace = cubeFace;
     setup.depthSlice = depthSlice;
     setup.flags = flags;
-    device.SetRenderTargets(setup);
+    return setup;
+}
+
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel, int cubeFace,
+                                  int depthSlice, uint32_t flags)
+{
+    device.SetRenderTargets(TakeRenderTargetSetupFromSurfaces(count, colors, depth, mipLevel, cubeFace, depthSlice, flags));
 }
 
 namespace

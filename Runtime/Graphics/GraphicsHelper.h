@@ -37,6 +37,10 @@ void DrawClearQuad(GfxDevice& device, int flags, const float color[4], const Sha
 // Whether the device viewport covers the whole active render surface at the current mip level.
 bool IsFullTargetViewport(const GfxDevice& device);
 
+// The render-target setup of up to eight colour surfaces and the depth surface (or none), taking
+// each surface's pending load and store actions into the setup and resetting them to 0.
+RenderTargetSetup TakeRenderTargetSetupFromSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel, int cubeFace,
+                                                    int depthSlice, uint32_t flags);
 // Sets up to eight colour surfaces and the depth surface (or none) as the device's render targets,
 // taking each surface's pending load and store actions into the setup and resetting them to 0.
 // Colour surfaces beyond eight are left out.

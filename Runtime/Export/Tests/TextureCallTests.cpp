@@ -18,6 +18,9 @@
 
 namespace ve = VeltoEngine;
 
+// The renderer and material doubles of the graphics calls (GraphicsCallTests.cpp).
+void ProvideGraphicsCallDoubles();
+
 class TextureCallEnvironment : public ExportTestEnvironment
 {
 protected:
@@ -25,6 +28,7 @@ protected:
     {
         ExportTestEnvironment::BeforeEngineClasses();
         ProvideTextureClassImplementations();
+        ProvideGraphicsCallDoubles();
     }
 };
 VELTO_TEST_ENVIRONMENT(TextureCallEnvironment);
