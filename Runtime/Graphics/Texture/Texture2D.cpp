@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/TextureImageExtraction.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -642,4 +643,21 @@ void ProvideTextureClassImplementations()
     texture2D.size = int32_t(sizeof(Texture2D));
     ProvideEngineClassImplementation(ClassID::Texture2D, texture2D);
     ProvideLowerResBlitTextureClassImplementation();
+}
+
+int32_t GetTextureFormatForCopy(const Object* object)
+{
+    if (object == nullptr)
+        return -1;
+    const TextureServices& services = GetTextureServices();
+    if (object->Is(TYPEOF(Texture2D)))
+        return static_cast<const Texture2D*>(object)->GetTextureFormat();
+    if (object->Is(TYPEOF(RenderTexture)))
+    {
+        const int32_t format = services.getRenderTextureFormat != nullptr ? services.getRenderTextureFormat(*object) : -1;
+        return format == -1 ? 5 : format;
+    }
+    if (object->Is(TYPEOF(Texture3D)) || object->Is(TYPEOF(Texture2DArray)))
+        return services.getStoredTextureFormat != nullptr ? services.getStoredTextureFormat(*object) : -1;
+    return -1;
 }

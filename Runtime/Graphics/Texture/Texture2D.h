@@ -126,3 +126,7 @@ void ProvideTextureClassImplementations();
 // Swaps the pixel bytes of a file written with the other byte order in place: 16-bit units for
 // formats 2, 7 and 13, 32-bit units for format 6; other formats stay.
 void SwapTexturePixelBytes(int32_t format, uint8_t* bytes, uint64_t size);
+// The texture format a copy from the object reads, by its class: a 2D texture's (and a cubemap's)
+// format; a render texture's created colour surface format, else its descriptor's (unset reads as
+// 5); a volume or array texture's stored format; -1 for null and every other class.
+int32_t GetTextureFormatForCopy(const Object* object);

@@ -1,8 +1,10 @@
 #pragma once
 // What the texture layer needs from the layers above it: the global shader properties, the crunch
-// decoder, the asynchronous upload manager and the sprites. Every member may be null; its comment
+// decoder, the formats of render, volume and array textures and the sprites. Every member may be null; its comment
 // names the default. A provider copies the current record, sets its members and installs it.
 #include <cstdint>
+
+class Object;
 
 struct TextureServices
 {
@@ -14,6 +16,13 @@ struct TextureServices
     // size (the data allocated under the temporary label). Null or false: the decode failed.
     // Waits for the crunch module.
     bool (*decrunch)(int32_t format, const uint8_t* data, uint64_t size, int32_t* outFormat, uint8_t** outData, uint64_t* outSize) = nullptr;
+    // The format of a render texture's created colour surface, else its descriptor's colour format
+    // (-1 when unset). Null: -1.
+    // Waits for the render textures module.
+    int32_t (*getRenderTextureFormat)(const Object& renderTexture) = nullptr;
+    // The stored format of a volume or array texture. Null: -1.
+    // Waits for the volume textures module.
+    int32_t (*getStoredTextureFormat)(const Object& texture) = nullptr;
     // Every sprite rebuilds its render data. Null: nothing happens.
     // Waits for the sprites module.
     void (*refreshSprites)() = nullptr;

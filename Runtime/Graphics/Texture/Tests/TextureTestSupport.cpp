@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 void TextureRecordingDevice::UploadTexture2D(TextureID texture, int, const uint8_t* data, int dataSize, int width, int height,
@@ -52,7 +53,12 @@ namespace
     class TextureTestEnvironment : public ObjectModelTestEnvironment
     {
     protected:
-        void BeforeEngineClasses() override { ProvideTextureClassImplementations(); }
+        void BeforeEngineClasses() override
+        {
+            ProvideTextureClassImplementations();
+            ProvideEngineClassImplementation(ClassID::RenderTexture, ConcreteClassImplementation<RenderTextureDouble>());
+            ProvideEngineClassImplementation(ClassID::Texture3D, ConcreteClassImplementation<Texture3DDouble>());
+        }
     };
 }
 

@@ -7,6 +7,21 @@
 
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Objects/NamedObject.h"
+
+// Stand-ins registered as RenderTexture and Texture3D: only their class matters.
+template<const TypeRecord* (*Type)()>
+class TextureClassDouble : public NamedObject
+{
+public:
+    TextureClassDouble(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    const TypeRecord* GetType() const override { return Type(); }
+    static const TypeRecord* GetClassTypeRecord() { return Type(); }
+};
+inline const TypeRecord* RenderTextureTypeRecord() { return TYPEOF(RenderTexture); }
+inline const TypeRecord* Texture3DTypeRecord() { return TYPEOF(Texture3D); }
+using RenderTextureDouble = TextureClassDouble<&RenderTextureTypeRecord>;
+using Texture3DDouble = TextureClassDouble<&Texture3DTypeRecord>;
 
 struct RecordedUpload
 {

@@ -240,3 +240,29 @@ TEST_F(TextureTest, AStreamedTextureSaysItHasNoDataAndUploadsNothing)
     EXPECT_EQ(nullptr, texture->GetImageData());
     EXPECT_TRUE(device.uploads.empty());
 }
+
+TEST_F(TextureTest, TheFormatForACopyFollowsTheClass)
+{
+    Texture2D* texture = CreateObjectOfType<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    RenderTextureDouble* renderTexture = CreateObjectOfType<RenderTextureDouble>();
+    Texture3DDouble* volume = CreateObjectOfType<Texture3DDouble>();
+    EXPECT_EQ(GetTextureFormatForCopy(nullptr), -1);
+    EXPECT_EQ(GetTextureFormatForCopy(texture), kTexFormatRGBA32);
+    EXPECT_EQ(GetTextureFormatForCopy(renderTexture), 5) << "no render textures: an unset descriptor format";
+    EXPECT_EQ(GetTextureFormatForCopy(volume), -1);
+
+    TextureServices services;
+    services.getRenderTextureFormat = [](const Object&) { return int32_t(-1); };
+    services.getStoredTextureFormat = [](const Object&) { return int32_t(20); };
+    InstallTextureServices(services);
+    EXPECT_EQ(GetTextureFormatForCopy(renderTexture), 5);
+    EXPECT_EQ(GetTextureFormatForCopy(volume), 20);
+    services.getRenderTextureFormat = [](const Object&) { return int32_t(2); };
+    InstallTextureServices(services);
+    EXPECT_EQ(GetTextureFormatForCopy(renderTexture), 2);
+    ResetTextureServices();
+    DeleteEngineObject(volume);
+    DeleteEngineObject(renderTexture);
+    DeleteEngineObject(texture);
+}
