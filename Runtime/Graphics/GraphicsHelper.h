@@ -4,6 +4,7 @@
 // dynamic-VBO chunk, and the projection of one cube-map face into spherical harmonics.
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/MatrixStack.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 
 class GfxDevice;
@@ -25,6 +26,9 @@ struct GLMatrixStacks
     void Reset();
 };
 GLMatrixStacks& GetGLMatrixStacks();
+
+// The immediate-mode renderer's two colour constants, in 0..255 terms.
+inline constexpr ColorRGBA32 kImmediateModeColors[2] = {ColorRGBA32(34, 44, 54, 255), ColorRGBA32(35, 31, 32, 255)};
 
 // Clears the active target (flags: bit 0 colour, bit 1 depth, bit 2 stencil): through the device
 // when the viewport covers the whole target (or the device clears any viewport) and no single
