@@ -94,6 +94,28 @@ struct CameraServices
     // Filled by VeltoCamera.
     bool (*getRendererReferenceWorldToLocal)(BaseRenderer& renderer, Matrix4x4f& worldToLocal) = nullptr;
 
+    // ---- What renderers register elsewhere --------------------------------------------------------
+    // The LOD group listing the renderer: its index and the mask of its LOD levels that list the
+    // renderer; false without a group. Null: no group.
+    // Waits for the mesh renderers module.
+    bool (*getRendererLODGroup)(const Renderer& renderer, uint32_t& groupIndex, uint8_t& lodMask) = nullptr;
+    // The LOD group listing the renderer takes it out of its list. Null: nothing.
+    // Waits for the mesh renderers module.
+    void (*removeRendererFromLODGroup)(Renderer& renderer) = nullptr;
+    // Adds or drops one reference to a probe anchor (a transform's instance id) in the probe anchor
+    // manager. Null: nothing.
+    // Waits for the light probes module.
+    void (*addProbeAnchorReference)(int32_t anchorInstanceID) = nullptr;
+    // Waits for the light probes module.
+    void (*removeProbeAnchorReference)(int32_t anchorInstanceID) = nullptr;
+    // The index of the light-probe proxy volume the renderer uses, -1 for none. Null: -1.
+    // Waits for the light probes module.
+    int16_t (*getRendererLightProbeVolumeIndex)(const Renderer& renderer) = nullptr;
+    // The sorting-group system finds the renderer's group again and marks it for re-sorting. Null:
+    // nothing.
+    // Waits for the sorting groups module.
+    void (*updateRendererSortingGroup)(Renderer& renderer) = nullptr;
+
     // ---- Render textures and the screen ----------------------------------------------------------
     // Creates the texture's GPU surfaces when needed. Null: nothing.
     // Waits for the render textures module.

@@ -9,6 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
@@ -220,6 +221,8 @@ Renderer::~Renderer()
 
 void Renderer::CleanupBeforeDelete()
 {
+    if (void (*removeFromGroup)(Renderer&) = GetCameraServices().removeRendererFromLODGroup)
+        removeFromGroup(*this);
     RemoveFromScene();
     Component::CleanupBeforeDelete();
 }
@@ -228,9 +231,17 @@ void Renderer::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Component::AwakeAfterLoad(mode);
     RefreshSceneRegistration();
-    // The anchor registered before the load has been handed over to the current one.
+    // A registered renderer whose anchor changed with the load hands its reference over to the new
+    // anchor (a renderer that registered just now holds the new one already).
     if (IsInScene())
+    {
+        if (m_RegisteredProbeAnchor != m_ProbeAnchor)
+        {
+            RemoveFromProbeAnchorManager();
+            AddToProbeAnchorManager();
+        }
         m_PreviousProbeAnchor = 0;
+    }
 }
 
 void Renderer::CheckConsistency()
@@ -356,6 +367,33 @@ void Renderer::SetLightmapST(int kind, const Vector4f& value)
 void Renderer::UpdateSortingKey()
 {
     m_RendererData.sortingKey = (uint32_t(uint16_t(m_SortingLayer + 32768)) << 16) | uint32_t(uint16_t(m_SortingOrder + 32768));
+    if (GetSortingGroupID() != kSortingGroupNone)
+        if (void (*update)(Renderer&) = GetCameraServices().updateRendererSortingGroup)
+            update(*this);
+}
+
+uint32_t Renderer::GetSortingLayerID() const
+{
+    const TagManager* tags = GetTagManagerPtr();
+    return tags != nullptr ? tags->GetSortingLayerIDFromValue(m_SortingLayer) : 0;
+}
+
+void Renderer::AddToProbeAnchorManager()
+{
+    if (m_ProbeAnchor == 0)
+        return;
+    if (void (*add)(int32_t) = GetCameraServices().addProbeAnchorReference)
+        add(m_ProbeAnchor);
+    m_RegisteredProbeAnchor = m_ProbeAnchor;
+}
+
+void Renderer::RemoveFromProbeAnchorManager()
+{
+    if (m_RegisteredProbeAnchor == 0)
+        return;
+    if (void (*remove)(int32_t) = GetCameraServices().removeProbeAnchorReference)
+        remove(m_RegisteredProbeAnchor);
+    m_RegisteredProbeAnchor = 0;
 }
 
 void Renderer::SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount)
@@ -403,13 +441,19 @@ void Renderer::AddToScene()
     const uint32_t castShadows = (m_RendererData.flags >> kRendererCastShadowsShift) & 3;
     record.flags = int32_t((uint32_t(record.flags) & 0x3FFFFFFFu) | (castShadows << 30));
     record.rendererByte = (m_RendererData.flags & kRendererDynamicOccludeeBit) != 0 ? 1 : 0;
-    // LOD data: no LOD group lists this renderer.
+    // LOD data: the group listing this renderer, if any, and its levels that list it.
+    uint32_t groupIndex = 0;
+    uint8_t lodMask = 0;
+    if (bool (*lodGroup)(const Renderer&, uint32_t&, uint8_t&) = GetCameraServices().getRendererLODGroup)
+        if (!lodGroup(*this, groupIndex, lodMask))
+            groupIndex = 0, lodMask = 0;
     record.rendererValue = 0;
-    record.flags &= ~int32_t(0x0FFFFFFF);
-    record.lodByte = 0;
+    record.flags = int32_t((uint32_t(record.flags) & 0xF0000000u) | (groupIndex & 0x0FFFFFFFu));
+    record.lodByte = lodMask;
     m_LastTransformUpdateFrame = -1;
     GetRendererUpdateManager().OnRendererAdded(*this);
     CountRendererIn(GetGameObjectPtr());
+    AddToProbeAnchorManager();
     OnCullSceneChanged();
 }
 
@@ -539,6 +583,7 @@ void Renderer::RemoveFromScene()
     scene.RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;
     CountRendererOut(GetGameObjectPtr());
+    RemoveFromProbeAnchorManager();
 }
 
 void Renderer::NotifySceneNodeChanged()
@@ -594,7 +639,8 @@ int Renderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext&
     if (!CopyPropertySheetsToRenderNode(*context.pages, node))
         return -1;
     node.rendererInstanceID = GetInstanceID();
-    FillRenderNodeProbes(m_ProbeAnchor, m_LightProbeHint, -1, node);
+    int16_t (*volumeIndex)(const Renderer&) = GetCameraServices().getRendererLightProbeVolumeIndex;
+    FillRenderNodeProbes(m_ProbeAnchor, m_LightProbeHint, volumeIndex != nullptr ? volumeIndex(*this) : int16_t(-1), node);
     if (!CopyRendererMaterialsToRenderNode(*this, *context.pages, node))
         return -1;
     node.nodeData = nullptr;

@@ -77,6 +77,8 @@ public:
     int32_t GetStoredSortingLayerID() const { return m_SortingLayerID; }
     void SetStoredSortingLayerID(int32_t id) { m_SortingLayerID = id; }
     void UpdateSortingKey();
+    // The sorting layer id the tag manager gives for the stored layer value (0 without one).
+    uint32_t GetSortingLayerID() const;
 
     // Static batching.
     void SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount);
@@ -97,6 +99,12 @@ public:
 
     // True when all six floats are finite.
     static bool IsBoundsValid(const AABB& box);
+
+    // The probe anchor manager's reference to the probe anchor, held while the renderer is in the
+    // scene (an anchor of 0 takes none).
+    virtual void AddToProbeAnchorManager();
+    virtual void RemoveFromProbeAnchorManager();
+    int32_t GetRegisteredProbeAnchor() const { return m_RegisteredProbeAnchor; }
 
     // The scene: registered while both enable bytes are set and the game object is active.
     bool IsInScene() const { return m_SceneHandle != -1; }
@@ -144,6 +152,7 @@ private:
     int32_t m_LightProbeHint = -1;
     int32_t m_ProbeAnchor = 0;
     int32_t m_PreviousProbeAnchor = 0;
+    int32_t m_RegisteredProbeAnchor = 0;  // the anchor the manager holds a reference of for this renderer
     int32_t m_LightProbeVolumeOverride = 0;
     uint8_t m_Enabled = 1;
     uint8_t m_RenderingFlag = 1;

@@ -552,3 +552,58 @@ TEST_F(RendererComponentTest, TheCameraLayerAnswersForTheRendererOfAGameObject)
     DeleteEngineObject(go);
     InstallCameraServices(previous);
 }
+
+namespace
+{
+    std::vector<std::string> s_RendererHookCalls;
+    void RecordHook(const std::string& call) { s_RendererHookCalls.push_back(call); }
+}
+
+TEST_F(RendererComponentTest, LODGroupsProbeAnchorsProxyVolumesAndSortingGroupsAreAskedThroughTheCameraServices)
+{
+    const CameraServices previous = GetCameraServices();
+    CameraServices camera = previous;
+    camera.getRendererLODGroup = [](const Renderer&, uint32_t& index, uint8_t& mask) {
+        index = 0x1234567;
+        mask = 6;
+        return true;
+    };
+    camera.removeRendererFromLODGroup = [](Renderer&) { RecordHook("leave group"); };
+    camera.addProbeAnchorReference = [](int32_t id) { RecordHook("add " + std::to_string(id)); };
+    camera.removeProbeAnchorReference = [](int32_t id) { RecordHook("remove " + std::to_string(id)); };
+    camera.getRendererLightProbeVolumeIndex = [](const Renderer&) { return int16_t(3); };
+    camera.updateRendererSortingGroup = [](Renderer&) { RecordHook("sorting group"); };
+    InstallCameraServices(camera);
+    s_RendererHookCalls.clear();
+    RendererScene& scene = GetRendererScene();
+
+    GameObject* go = NewGameObject(true);
+    RendererComponentDouble* renderer = CreateObjectOfType<RendererComponentDouble>();
+    renderer->ResetWithContext();
+    renderer->SetProbeAnchor(40);
+    go->AddComponentInternal(renderer);
+    renderer->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    ASSERT_TRUE(renderer->IsInScene());
+    const RendererSceneNode& node = scene.GetNode(renderer->GetSceneHandle());
+    EXPECT_EQ(uint32_t(node.flags) & 0x0FFFFFFFu, 0x1234567u);
+    EXPECT_EQ(node.lodByte, 6);
+    EXPECT_EQ(s_RendererHookCalls, (std::vector<std::string>{"add 40"})) << "no sorting group: nothing to re-sort";
+
+    // A load that changes the anchor of a registered renderer hands its reference over, once.
+    renderer->SetProbeAnchor(41);
+    renderer->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    renderer->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(s_RendererHookCalls, (std::vector<std::string>{"add 40", "remove 40", "add 41"}));
+
+    renderer->SetSortingGroupID(2);
+    renderer->SetSortingOrder(1);
+    EXPECT_EQ(s_RendererHookCalls.back(), "sorting group");
+
+    renderer->SetEnabled(false);
+    EXPECT_EQ(s_RendererHookCalls.back(), "remove 41");
+    EXPECT_EQ(renderer->GetRegisteredProbeAnchor(), 0);
+    DeleteEngineObject(renderer);
+    EXPECT_EQ(s_RendererHookCalls.back(), "leave group");
+    DeleteEngineObject(go);
+    InstallCameraServices(previous);
+}
