@@ -577,13 +577,14 @@ void Renderer::RemoveFromScene()
         scene.CancelPendingAdd(*this);
         return;
     }
-    if ((m_RendererData.flags & kRendererVisibleBit) != 0)
-        BecameInvisible();
     GetRendererUpdateManager().OnRendererRemoved(*this);
     scene.RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;
     CountRendererOut(GetGameObjectPtr());
     RemoveFromProbeAnchorManager();
+    // Scripts hear of it once the renderer is out, so that one enabling it again adds it afresh.
+    if ((m_RendererData.flags & kRendererVisibleBit) != 0)
+        BecameInvisible();
 }
 
 void Renderer::NotifySceneNodeChanged()

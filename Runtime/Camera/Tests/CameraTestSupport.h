@@ -68,11 +68,17 @@ public:
     const TypeRecord* GetType() const override { return TYPEOF(MeshRenderer); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshRenderer); }
     void BecameVisible() override { ++visibleCalls, Renderer::BecameVisible(); }
-    void BecameInvisible() override { ++invisibleCalls, Renderer::BecameInvisible(); }
+    void BecameInvisible() override
+    {
+        ++invisibleCalls, Renderer::BecameInvisible();
+        if (reenableWhenInvisible)
+            SetEnabled(true);
+    }
     uint32_t GetSupportedMessages() override { return supportedMessages; }
     int visibleCalls = 0;
     int invisibleCalls = 0;
     uint32_t supportedMessages = 0;
+    bool reenableWhenInvisible = false;
 };
 
 // What the service doubles saw and answer.

@@ -282,6 +282,18 @@ TEST_F(RendererComponentTest, EnabledRenderersOfActiveObjectsJoinTheSceneAndLeav
     EXPECT_EQ(scene.GetNode(b->GetSceneHandle()).renderer, b);
     a->SetEnabled(false);
     EXPECT_EQ(a->invisibleCalls, 1);
+    // A script that enables the renderer again on hearing it became invisible gets it back.
+    a->SetEnabled(true);
+    a->BecameVisible();
+    a->reenableWhenInvisible = true;
+    a->SetEnabled(false);
+    EXPECT_TRUE(a->IsInScene());
+    EXPECT_EQ(scene.GetNodeCount(), 2);
+    EXPECT_EQ(a->invisibleCalls, 2);
+    a->reenableWhenInvisible = false;
+    a->SetEnabled(false);
+    EXPECT_EQ(scene.GetNodeCount(), 1);
+    EXPECT_EQ(a->invisibleCalls, 2) << "not visible any more";
 
     // The rendering flag is a second switch.
     b->SetRenderingFlag(false);
