@@ -1,7 +1,7 @@
 #pragma once
 // What the graphics calls of the managed API need from modules above this layer: the render
-// textures' activation of render targets and their creation from scripts, volume textures, and the
-// drawing of a texture into a screen rectangle. Each provider fills its members once at start-up
+// textures' activation of render targets and their creation from scripts, blits, volume textures,
+// and the drawing of a texture into a screen rectangle. Each provider fills its members once at start-up
 // (copy the current record, set the members, install it); tests install doubles the same way.
 #include <cstdint>
 
@@ -44,6 +44,15 @@ struct ExportServices
     // Null: nothing is drawn.
     // Waits for the GUI texture drawing module.
     void (*drawGUITexture)(const ScriptTextureDraw& draw) = nullptr;
+    // Copies the source texture (null allowed) into the destination render texture (null: the
+    // screen) with the built-in blit material, unit scale and no offset. Null: nothing.
+    // Waits for the render targets module.
+    void (*blitTexture)(Object* source, Object* destination) = nullptr;
+    // Draws the source (null allowed) into the destination (null: the screen) with the material's
+    // pass (-1: every pass), unit scale and no offset, setting the destination as render target when
+    // asked; slice -1 for a texture-array source, else 0. Null: nothing.
+    // Waits for the render targets module.
+    void (*blitTextureWithMaterial)(Object* source, Object* destination, Object& material, int32_t pass, bool setRenderTarget, int32_t slice) = nullptr;
     // A new render texture marked as made by a script, reset, without surfaces yet; null when none
     // could be made. Null member: scripts get no native render texture.
     // Waits for the render textures module.

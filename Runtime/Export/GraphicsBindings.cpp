@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
@@ -165,6 +166,24 @@ namespace graphics_bindings
         draw(out);
     }
 
+    // ---- Graphics: blits -------------------------------------------------------------------------
+    void Blit(ScriptingObjectPtr source, ScriptingObjectPtr destination)
+    {
+        if (void (*blit)(Object*, Object*) = GetExportServices().blitTexture)
+            blit(ScriptingObjectGetCachedPtr(source), ScriptingObjectGetCachedPtr(destination));
+    }
+
+    void BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr destination, ScriptingObjectPtr material, int32_t pass, int32_t setRenderTarget)
+    {
+        Object* nativeMaterial = ScriptingObjectGetCachedPtr(material);
+        if (nativeMaterial == nullptr)
+            RaiseArgumentNullException("mat");
+        Object* nativeSource = ScriptingObjectGetCachedPtr(source);
+        const bool arraySource = nativeSource != nullptr && nativeSource->Is(TYPEOF(Texture)) && static_cast<Texture*>(nativeSource)->GetDimension() == 5;
+        if (void (*blit)(Object*, Object*, Object&, int32_t, bool, int32_t) = GetExportServices().blitTextureWithMaterial)
+            blit(nativeSource, ScriptingObjectGetCachedPtr(destination), *nativeMaterial, pass, setRenderTarget != 0, arraySource ? -1 : 0);
+    }
+
     // ---- MaterialPropertyBlock, RenderTexture, Texture3D -----------------------------------------
     // The managed block's native sheet: the last reference frees it with its own label.
     void DestroyPropertyBlock(void* block)
@@ -277,6 +296,8 @@ namespace graphics_bindings
         RegisterInternalCallFunction("VeltoEngine.GL::LoadOrtho", &LoadOrtho);
         RegisterInternalCallFunction("VeltoEngine.Graphics::Internal_SetMRTSimple", &SetMRTSimple);
         RegisterInternalCallFunction("VeltoEngine.Graphics::Internal_DrawTexture", &DrawTexture);
+        RegisterInternalCallFunction("VeltoEngine.Graphics::Blit2", &Blit);
+        RegisterInternalCallFunction("VeltoEngine.Graphics::Internal_BlitMaterial", &BlitMaterial);
         RegisterInternalCallFunction("VeltoEngine.MaterialPropertyBlock::DestroyImpl", &DestroyPropertyBlock);
         RegisterInternalCallFunction("VeltoEngine.RenderTexture::Internal_Create", &CreateRenderTexture);
         RegisterInternalCallFunction("VeltoEngine.Texture3D::Internal_CreateImpl", &CreateTexture3D);

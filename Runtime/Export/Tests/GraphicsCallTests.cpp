@@ -112,6 +112,7 @@ TEST_F(GraphicsCallTest, PushLoadOrthoAndPopBringBackTheMatrices)
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Export/ExportServices.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -445,4 +446,52 @@ TEST_F(GraphicsTargetCallTest, RendererMaterialSlotsThroughTheirCalls)
 
     for (int32_t id : {renderer->GetInstanceID(), first->GetInstanceID(), second->GetInstanceID()})
         DeleteEngineObject(FindRegisteredObject(id));
+}
+
+namespace
+{
+    struct BlitRecord
+    {
+        Object* source;
+        Object* destination;
+        Object* material;
+        int32_t pass;
+        bool setRenderTarget;
+        int32_t slice;
+    };
+    std::vector<BlitRecord> s_Blits;
+}
+
+TEST_F(GraphicsTargetCallTest, BlitsNeedAMaterialAndHandTheirObjectsToTheRenderTargets)
+{
+    auto* blit = GraphicsCall<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.Graphics::Blit2");
+    auto* blitMaterial = GraphicsCall<void(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr, int32_t, int32_t)>("VeltoEngine.Graphics::Internal_BlitMaterial");
+    Object* material = CreateObjectOfType<graphics_calls::GraphicsMaterialDouble>();
+    Texture2D* source = CreateObjectOfType<Texture2D>();
+    blit(Wrap<managed::Object>(source), nullptr);  // no render targets yet: nothing happens
+
+    const RaisedException raised = CatchManaged([&] { blitMaterial(nullptr, nullptr, nullptr, 0, 1); });
+    EXPECT_EQ(raised.className, "System.ArgumentNullException");
+
+    ExportServices services;
+    services.blitTexture = [](Object* from, Object* to) { s_Blits.push_back({from, to, nullptr, 0, false, 0}); };
+    services.blitTextureWithMaterial = [](Object* from, Object* to, Object& mat, int32_t pass, bool setRT, int32_t slice) {
+        s_Blits.push_back({from, to, &mat, pass, setRT, slice});
+    };
+    InstallExportServices(services);
+    s_Blits.clear();
+    blit(Wrap<managed::Object>(source), nullptr);
+    blitMaterial(Wrap<managed::Object>(source), nullptr, Wrap<managed::Object>(material), -1, 1);
+    blitMaterial(nullptr, nullptr, Wrap<managed::Object>(material), 2, 0);
+    ASSERT_EQ(s_Blits.size(), 3u);
+    EXPECT_EQ(s_Blits[0].source, source);
+    EXPECT_EQ(s_Blits[0].destination, nullptr);
+    EXPECT_EQ(s_Blits[1].material, material);
+    EXPECT_EQ(s_Blits[1].pass, -1);
+    EXPECT_TRUE(s_Blits[1].setRenderTarget);
+    EXPECT_EQ(s_Blits[1].slice, 0) << "a 2D source";
+    EXPECT_EQ(s_Blits[2].source, nullptr);
+    EXPECT_FALSE(s_Blits[2].setRenderTarget);
+    DeleteEngineObject(source);
+    DeleteEngineObject(material);
 }
