@@ -268,7 +268,9 @@ namespace graphics_bindings
     void SetMaterialArray(ScriptingObjectPtr self, ScriptingArrayPtr materials)
     {
         Renderer& renderer = RendererSelf(self);
-        const size_t count = materials != nullptr ? ScriptingArrayLengthOrZero(materials) : 0;
+        if (materials == nullptr)
+            RaiseArgumentNullException("m");
+        const size_t count = ScriptingArrayLengthOrZero(materials);
         renderer.SetMaterialCount(int(count));
         for (size_t i = 0; i < count; ++i)
         {
@@ -276,6 +278,8 @@ namespace graphics_bindings
             renderer.SetMaterial(int(i), native != nullptr ? native->GetInstanceID() : 0);
         }
     }
+    // The world bounds (centre, extents) of the renderer, brought up to date first.
+    void GetBounds(ScriptingObjectPtr self, void* result) { ValueOut<AABB>(result) = RendererSelf(self).GetWorldBounds(); }
     void SetStaticLightmapST(ScriptingObjectPtr self, const void* value)
     {
         Renderer& renderer = RendererSelf(self);
@@ -309,6 +313,7 @@ namespace graphics_bindings
         RegisterInternalCallFunction("VeltoEngine.Renderer::SetMaterial", &SetMaterial);
         RegisterInternalCallFunction("VeltoEngine.Renderer::SetMaterialArray", &SetMaterialArray);
         RegisterInternalCallFunction("VeltoEngine.Renderer::SetStaticLightmapST_Injected", &SetStaticLightmapST);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::get_bounds_Injected", &GetBounds);
     }
 
     const InternalCallRegistration registration(&Register);

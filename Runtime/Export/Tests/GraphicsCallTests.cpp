@@ -406,6 +406,11 @@ TEST_F(GraphicsTargetCallTest, RendererMaterialSlotsThroughTheirCalls)
     auto* setMaterial = GraphicsCall<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.Renderer::SetMaterial");
 
     EXPECT_EQ(getShared(self), nullptr) << "one empty slot";
+    renderer->GetRendererData().worldBounds = AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
+    AABB bounds;
+    GraphicsCall<void(ScriptingObjectPtr, void*)>("VeltoEngine.Renderer::get_bounds_Injected")(self, &bounds);
+    EXPECT_EQ(bounds.m_Center, Vector3f(1, 2, 3));
+    EXPECT_EQ(bounds.m_Extent, Vector3f(4, 5, 6));
     const CoreScriptingClasses* classes = GetCoreScriptingClasses();
     ScriptingArrayPtr materials = ScriptingArrayNew(classes->object, sizeof(ScriptingObjectPtr), 3);
     ScriptingArraySetRef(materials, 0, Wrap<managed::Object>(first));
@@ -438,7 +443,10 @@ TEST_F(GraphicsTargetCallTest, RendererMaterialSlotsThroughTheirCalls)
     InstallCameraServices(previous);
 
     // SetMaterial on a renderer without slots gives it one.
-    setArray(self, nullptr);
+    const RaisedException raised = CatchManaged([&] { setArray(self, nullptr); });
+    EXPECT_EQ(raised.className, "System.ArgumentNullException");
+    EXPECT_EQ(renderer->GetMaterialCount(), 3);
+    setArray(self, ScriptingArrayNew(classes->object, sizeof(ScriptingObjectPtr), 0));
     EXPECT_EQ(renderer->GetMaterialCount(), 0);
     setMaterial(self, Wrap<managed::Object>(second));
     ASSERT_EQ(renderer->GetMaterialCount(), 1);
