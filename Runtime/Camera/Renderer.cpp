@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
@@ -503,14 +504,22 @@ void Renderer::SupportedMessagesDidChange(uint32_t mask)
 
 void Renderer::UpdateSceneOfHierarchy(GameObject* root)
 {
-    Transform* transform = root != nullptr ? root->QueryComponent<Transform>() : nullptr;
-    if (transform == nullptr)
+    Transform* rootTransform = root != nullptr ? root->QueryComponent<Transform>() : nullptr;
+    if (rootTransform == nullptr || rootTransform->GetScene() == nullptr)
         return;
-    if (Renderer* renderer = FindRendererOfGameObject(*root))
-        if (renderer->IsInScene() && transform->GetScene() != nullptr)
-            renderer->OnCullSceneChanged();
-    for (size_t i = 0; i < transform->GetChildCount(); ++i)
-        UpdateSceneOfHierarchy(transform->GetChild(i).GetGameObjectPtr());
+    // Every game object of the hierarchy, without recursion (hierarchies may be deep).
+    std::vector<Transform*> pending{rootTransform};
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        if (GameObject* go = transform->GetGameObjectPtr())
+            if (Renderer* renderer = FindRendererOfGameObject(*go))
+                if (renderer->IsInScene())
+                    renderer->OnCullSceneChanged();
+        for (size_t i = 0; i < transform->GetChildCount(); ++i)
+            pending.push_back(&transform->GetChild(i));
+    }
 }
 
 Renderer* FindRendererOfGameObject(GameObject& go)
