@@ -125,7 +125,7 @@ namespace graphics_bindings
         targets.setup = &setup;
         if (void (*activate)(const ScriptRenderTargets&) = GetExportServices().setScriptRenderTargets)
             activate(targets);
-        else
+        else if (IsGfxDeviceCreated())
             GetGfxDevice().SetRenderTargets(setup);
     }
 
