@@ -134,9 +134,13 @@ void RendererUpdateManager::MarkDirty(const SceneRenderer& renderer)
     if (!renderer.GetTransformAccess(access) || access.hierarchy == nullptr)
         return;
     const uint64_t bits = m_DirtyMask & access.hierarchy->systemInterested[access.index];
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
+    // No renderer system is interested in this transform: nothing to bring up to date.
+    if (bits == 0 || dispatch == nullptr)
+        return;
     access.hierarchy->systemChanged[access.index] |= bits;
     access.hierarchy->combinedSystemChanged |= bits;
-    GetTransformChangeDispatch().QueueHierarchy(access.hierarchy);
+    dispatch->QueueHierarchy(access.hierarchy);
 }
 
 void RendererUpdateManager::OnRendererAdded(const SceneRenderer& renderer)

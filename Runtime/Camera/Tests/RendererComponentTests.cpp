@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/CameraLayer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -618,4 +619,38 @@ TEST_F(RendererComponentTest, LODGroupsProbeAnchorsProxyVolumesAndSortingGroupsA
     EXPECT_EQ(s_RendererHookCalls.back(), "leave group");
     DeleteEngineObject(go);
     InstallCameraServices(previous);
+}
+
+namespace
+{
+    std::atomic<int> s_ProcessedTransforms{0};
+    void CountProcessed(void*, uint32_t, const TransformAccess*, const uint64_t*, uint32_t count) { s_ProcessedTransforms += int(count); }
+}
+
+TEST_F(RendererComponentTest, RenderersHandTheirTransformToTheUpdateManager)
+{
+    RendererUpdateManager& manager = GetRendererUpdateManager();
+    manager.RegisterRendererType(kRendererTypeMeshRenderer, 0, &CountProcessed, &RendererUpdateManager::CreateDefaultJobContext,
+                                 &RendererUpdateManager::CreateDefaultJobContextForRenderer, &RendererUpdateManager::DestroyDefaultJobContext);
+    s_ProcessedTransforms = 0;
+    GameObject* go = NewGameObject(true);
+    RendererComponentDouble* renderer = AddRenderer(*go);
+    ASSERT_TRUE(renderer->IsInScene());
+    EXPECT_FALSE(manager.IsTransformUpToDate(*renderer)) << "a new renderer is brought up to date first";
+    manager.ProcessAllChangedTransforms(GetRendererScene());
+    EXPECT_EQ(s_ProcessedTransforms.load(), 1);
+    EXPECT_TRUE(manager.IsTransformUpToDate(*renderer));
+    (void)renderer->GetWorldBounds();
+    EXPECT_EQ(s_ProcessedTransforms.load(), 1) << "up to date: nothing to do";
+
+    // A change of the node (the material count) is brought up to date out of turn, alone.
+    renderer->SetMaterialCount(2);
+    EXPECT_FALSE(manager.IsTransformUpToDate(*renderer));
+    (void)renderer->GetWorldBounds();
+    EXPECT_EQ(s_ProcessedTransforms.load(), 2);
+    EXPECT_TRUE(manager.IsTransformUpToDate(*renderer));
+
+    DeleteEngineObject(renderer);
+    DeleteEngineObject(go);
+    manager.UnregisterAll();
 }
