@@ -104,7 +104,11 @@ public:
     const Value* Find(const Key& key, const Value* defaultValue) const
     {
         const Table* table = m_Current.load(std::memory_order_acquire);
-        if (__atomic_load_n(&table->occupiedCount, __ATOMIC_RELAXED) == __atomic_load_n(&table->deletedCount, __ATOMIC_RELAXED))
+        // The deleted count first: the occupied count only grows within a table, so a count of deleted
+        // buckets read before it can never match it while a live entry stays (reading them the other way
+        // round, a writer's inserts and removals in between could make a full table look empty).
+        const uint64_t deleted = __atomic_load_n(&table->deletedCount, __ATOMIC_ACQUIRE);
+        if (__atomic_load_n(&table->occupiedCount, __ATOMIC_ACQUIRE) == deleted)
             return defaultValue;
         const uint64_t mask = table->bucketCount - 1;
         uint64_t index = Hash()(key) & mask;
@@ -159,7 +163,7 @@ public:
         if (!found)
             return;
         StoreBucket(&table->buckets[index], table->deletedEntry);
-        __atomic_store_n(&table->deletedCount, table->deletedCount + 1, __ATOMIC_RELAXED);
+        __atomic_store_n(&table->deletedCount, table->deletedCount + 1, __ATOMIC_RELEASE);
         table->considerShrink = true;
     }
 
@@ -317,9 +321,9 @@ private:
         const bool wasDeleted = IsDeletedKey(table, table.buckets[index].key);
         StoreBucket(&table.buckets[index], MakeBucket(key, value));
         if (wasDeleted)
-            __atomic_store_n(&table.deletedCount, table.deletedCount - 1, __ATOMIC_RELAXED);
+            __atomic_store_n(&table.deletedCount, table.deletedCount - 1, __ATOMIC_RELEASE);
         else
-            __atomic_store_n(&table.occupiedCount, table.occupiedCount + 1, __ATOMIC_RELAXED);
+            __atomic_store_n(&table.occupiedCount, table.occupiedCount + 1, __ATOMIC_RELEASE);
         inserted = true;
         return &table.buckets[index];
     }
