@@ -163,20 +163,20 @@ struct CameraServices
     // The shared material data of a material (instance id) with a reference taken and its custom
     // render queue; with loadedOnly, only a material already loaded whose data is ready, else null.
     // Null member: null (no material data).
-    // Waits for the materials module.
+    // Filled by VeltoMaterials.
     SharedMaterialData* (*acquireSharedMaterialData)(int32_t materialInstanceID, bool loadedOnly, int32_t& customRenderQueue) = nullptr;
     // The empty-slot material's shared data with a reference taken. Null: null.
-    // Waits for the materials module.
+    // Filled by VeltoMaterials.
     SharedMaterialData* (*acquireEmptySlotMaterialData)() = nullptr;
     // Takes count more references on data a caller already holds one on. Null: references are taken
     // one by one through the acquire members.
-    // Waits for the materials module.
+    // Filled by VeltoMaterials.
     void (*retainSharedMaterialData)(SharedMaterialData* data, int count) = nullptr;
     // Drops a reference (the last frees it). Null: nothing.
-    // Waits for the materials module.
+    // Filled by VeltoMaterials.
     void (*releaseSharedMaterialData)(SharedMaterialData* data) = nullptr;
     // The material's shader, or null. Null member: null.
-    // Waits for the materials module.
+    // Filled by VeltoMaterials.
     Shader* (*getMaterialShader)(int32_t materialInstanceID) = nullptr;
     // The instance of the material (instance id, 0 for none: a new default material) that the
     // renderer's scripts may change: the material itself when it is already this renderer's

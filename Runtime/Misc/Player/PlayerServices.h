@@ -87,7 +87,7 @@ struct PlayerServices
     void (*releaseTemporaryRenderTextures)() = nullptr;
     // Waits for the rendering module.
     void (*destroyRenderBufferManager)() = nullptr;
-    // Waits for the rendering module.
+    // Filled by VeltoMaterials.
     void (*clearMaterialPropertySheets)() = nullptr;
     // The resource manager: unloads every loaded built-in resource.
     // Filled by VeltoPlayerStartup.

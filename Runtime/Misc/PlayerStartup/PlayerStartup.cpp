@@ -69,6 +69,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
@@ -252,6 +253,7 @@ void ProvidePlayerClassImplementations()
     ProvideRendererClassImplementation();
     ProvideAnimationClassImplementations();
     ProvideShaderAssetClassImplementations();
+    ProvideMaterialsClassImplementations();
     ProvideTextureClassImplementations();
     ProvideResourceManagerClassImplementation();
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();

@@ -68,12 +68,12 @@ struct SettingsServices
     // Filled by VeltoShaderAsset.
     int32_t (*getShaderPassCount)(int32_t shaderID) = nullptr;
     // A new material of the shader with the hide flags; its instance id.
-    // Waits for the rendering module.
+    // Filled by VeltoMaterials.
     int32_t (*createMaterial)(int32_t shaderID, int32_t hideFlags) = nullptr;
     // The shader of a material (0 when the id names no material) and its replacement.
-    // Waits for the rendering module.
+    // Filled by VeltoMaterials.
     int32_t (*getMaterialShader)(int32_t materialID) = nullptr;
-    // Waits for the rendering module.
+    // Filled by VeltoMaterials.
     void (*setMaterialShader)(int32_t materialID, int32_t shaderID) = nullptr;
     // Warms a shader variant collection up; ids that name no collection are skipped there.
     // Waits for the rendering module.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderBlobEntry.h"
 
 #include "Runtime/Files/Decompressor.h"
@@ -91,6 +92,8 @@ void Shader::SwitchToDefaultRuntimeShader()
 
 void Shader::CleanupBeforeDelete()
 {
+    if (GetShaderAssetServices().shaderRuntimeGone != nullptr)
+        GetShaderAssetServices().shaderRuntimeGone(this, true);
     DestroyOwnRuntimeShader();
     ReleaseParsedForm();
     NamedObject::CleanupBeforeDelete();
@@ -313,6 +316,8 @@ void Shader::HandleShaderErrors()
         if (shader == nullptr || shader->m_RuntimeShader == s_DefaultRuntimeShader)
             continue;
         shader->SwitchToDefaultRuntimeShader();
+        if (GetShaderAssetServices().shaderRuntimeGone != nullptr)
+            GetShaderAssetServices().shaderRuntimeGone(shader, false);
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// What the shader asset layer needs from the layers above it: the camera being rendered and the
-// temporary render textures that grab passes copy the render target into. Each provider fills its
+// What the shader asset layer needs from the layers above it: the camera being rendered, the
+// temporary render textures that grab passes copy the render target into, and the materials that
+// must hear of shaders whose runtime shader goes away. Each provider fills its
 // members once at start-up (copy the current record, set the members, install it). Without a
 // provider the member does what its comment names.
 #include <cstdint>
 
+class Shader;
 class ShaderTextureSource;
 struct RenderSurfaceBase;
 
@@ -63,6 +65,11 @@ struct ShaderAssetServices
     // Returns a texture getTemporaryGrabTexture gave to the pool. Null: nothing is returned.
     // Waits for the render-targets module.
     void (*releaseTemporaryGrabTexture)(GrabTexture* texture) = nullptr;
+    // A shader's runtime shader went away: the shader is being deleted (deleted true; materials
+    // drawing with it move to the error shader) or was switched to the error shader's. Either way a
+    // remembered scripting pass of it is forgotten. Null: nothing.
+    // Filled by VeltoMaterials.
+    void (*shaderRuntimeGone)(Shader* shader, bool deleted) = nullptr;
 };
 
 const ShaderAssetServices& GetShaderAssetServices();

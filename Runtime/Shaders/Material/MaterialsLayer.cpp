@@ -1,0 +1,115 @@
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
+
+#include <vector>
+
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
+#include "Runtime/Utilities/LayerRegistry.h"
+
+namespace
+{
+    Material* MaterialOf(int32_t instanceID) { return instanceID != 0 ? dynamic_engine_cast<Material>(PPtr<Object>(instanceID)) : nullptr; }
+
+    // --- Render nodes ----------------------------------------------------------------------------
+    SharedMaterialData* AcquireMaterialData(int32_t instanceID, bool loadedOnly, int32_t& customRenderQueue)
+    {
+        Material* material = loadedOnly ? dynamic_engine_cast<Material>(FindRegisteredObject(instanceID)) : MaterialOf(instanceID);
+        if (material == nullptr)
+            return nullptr;
+        SharedMaterialData* data = loadedOnly ? material->TryAcquireSharedMaterialData() : material->AcquireSharedMaterialData();
+        if (data != nullptr)
+            customRenderQueue = material->GetCustomRenderQueue();
+        return data;
+    }
+
+    SharedMaterialData* AcquireEmptySlotData()
+    {
+        Material* material = Material::GetDefault();
+        return material != nullptr ? material->AcquireSharedMaterialData() : nullptr;
+    }
+
+    void RetainMaterialData(SharedMaterialData* data, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            data->AddRef();
+    }
+
+    void ReleaseMaterialData(SharedMaterialData* data) { data->Release(); }
+
+    Shader* ShaderOfMaterial(int32_t instanceID)
+    {
+        Material* material = MaterialOf(instanceID);
+        return material != nullptr ? material->GetShaderPtr() : nullptr;
+    }
+
+    // --- Settings --------------------------------------------------------------------------------
+    int32_t CreateMaterialForSettings(int32_t shaderID, int32_t hideFlags)
+    {
+        Shader* shader = PPtr<Shader>(shaderID);
+        return Material::CreateMaterial(shader, hideFlags)->GetInstanceID();
+    }
+
+    int32_t MaterialShaderID(int32_t materialID)
+    {
+        Material* material = MaterialOf(materialID);
+        return material != nullptr ? material->GetShaderPtr() != nullptr ? material->GetShaderPtr()->GetInstanceID() : 0 : 0;
+    }
+
+    void SetMaterialShader(int32_t materialID, int32_t shaderID)
+    {
+        if (Material* material = MaterialOf(materialID))
+            material->SetShader(PPtr<Shader>(shaderID));
+    }
+
+    // --- Shutdown and shader changes -------------------------------------------------------------
+    void ClearMaterialPropertySheets()
+    {
+        std::vector<Object*> materials;
+        Object::CollectObjectsOfType(TYPEOF(Material), materials, false);
+        for (Object* object : materials)
+            static_cast<Material*>(object)->ClearProperties();
+    }
+
+    void ShaderRuntimeGone(Shader* shader, bool deleted)
+    {
+        if (deleted)
+            Material::OnShaderDeleted(shader);
+        ForgetMaterialSetPassOfShader(shader != nullptr ? shader->GetInstanceID() : 0);
+    }
+}
+
+void ProvideMaterialsClassImplementations() { ProvideMaterialClassImplementation(); }
+
+void InstallMaterialsLayer()
+{
+    CameraServices camera = GetCameraServices();
+    camera.acquireSharedMaterialData = &AcquireMaterialData;
+    camera.acquireEmptySlotMaterialData = &AcquireEmptySlotData;
+    camera.retainSharedMaterialData = &RetainMaterialData;
+    camera.releaseSharedMaterialData = &ReleaseMaterialData;
+    camera.getMaterialShader = &ShaderOfMaterial;
+    InstallCameraServices(camera);
+
+    SettingsServices settings = GetSettingsServices();
+    settings.createMaterial = &CreateMaterialForSettings;
+    settings.getMaterialShader = &MaterialShaderID;
+    settings.setMaterialShader = &SetMaterialShader;
+    InstallSettingsServices(settings);
+
+    PlayerServices player = GetPlayerServices();
+    player.clearMaterialPropertySheets = &ClearMaterialPropertySheets;
+    InstallPlayerServices(player);
+
+    ShaderAssetServices shaders = GetShaderAssetServices();
+    shaders.shaderRuntimeGone = &ShaderRuntimeGone;
+    InstallShaderAssetServices(shaders);
+}
+
+namespace
+{
+    LayerRegistration s_MaterialsLayer({"VeltoMaterials", &InstallMaterialsLayer, nullptr, nullptr});
+}

@@ -1,0 +1,114 @@
+#include "Runtime/Shaders/Material/SharedMaterialData.h"
+
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+
+SharedMaterialData::SharedMaterialData(MemLabelId label)
+    : ThreadSharedObject<SharedMaterialData>(label)
+    , properties(label)
+    , disabledPasses(label)
+{
+}
+
+SharedMaterialData::SharedMaterialData(const SharedMaterialData& other)
+    : ThreadSharedObject<SharedMaterialData>(other.GetMemoryLabel())
+    , shader(other.shader)
+    , properties(other.properties, other.GetMemoryLabel())
+    , keywords(other.keywords)
+    , shadowCasterKey(other.shadowCasterKey)
+    , stateKey(other.stateKey)
+    , flags(other.flags)
+    , ownerMaterial(other.ownerMaterial)
+    , disabledPasses(other.disabledPasses)
+    , tagOverrides(other.tagOverrides)
+{
+}
+
+int32_t SharedMaterialData::GetTagOverride(int32_t tag) const
+{
+    auto it = std::lower_bound(tagOverrides.begin(), tagOverrides.end(), TagOverride(tag, INT32_MIN));
+    return it != tagOverrides.end() && it->first == tag ? it->second : 0;
+}
+
+void SharedMaterialData::SetTagOverride(int32_t tag, int32_t value)
+{
+    auto it = std::lower_bound(tagOverrides.begin(), tagOverrides.end(), TagOverride(tag, INT32_MIN));
+    const bool present = it != tagOverrides.end() && it->first == tag;
+    if (value <= 0)
+    {
+        if (present)
+            tagOverrides.erase(it);
+        return;
+    }
+    if (present)
+        it->second = value;
+    else
+        tagOverrides.insert(it, TagOverride(tag, value));
+}
+
+SharedMaterialData* CreateSharedMaterialData() { return VELTO_NEW(SharedMaterialData, kMemMaterial, kMemMaterial); }
+
+SharedMaterialData* CopySharedMaterialData(const SharedMaterialData& source) { return VELTO_NEW(SharedMaterialData, kMemMaterial, source); }
+
+namespace
+{
+    // The error shader's programs: what a pass whose own programs cannot draw binds instead.
+    void GetErrorPrograms(Prism::Program* errorPrograms[kShaderStageSlotCount])
+    {
+        for (int stage = 0; stage < kShaderStageSlotCount; ++stage)
+            errorPrograms[stage] = nullptr;
+        Prism::RuntimeShader* fallback = Shader::GetDefaultRuntimeShader();
+        if (fallback == nullptr || fallback->GetSubShaderCount() == 0 || fallback->GetSubShader(0).GetPassCount() == 0)
+            return;
+        Prism::Pass* pass = fallback->GetSubShader(0).GetPass(0);
+        for (int stage = 0; stage < kShaderStageSlotCount; ++stage)
+            errorPrograms[stage] = pass->m_State.GetProgram(stage);
+    }
+}
+
+int ApplyPassWithMaterialData(const SharedMaterialData& data, ShaderPassContext& context, Shader* shader, Prism::Pass& pass, int,
+                              Prism::SubProgram** outPrograms)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.AddSetPassCallStat();
+    Prism::SubProgram* chosen[kShaderStageSlotCount] = {};
+    if (pass.m_Kind != Prism::kPassKindNormal)
+    {
+        // Grab passes publish a texture instead of binding programs.
+        if (outPrograms != nullptr)
+            std::fill(outPrograms, outPrograms + kShaderStageSlotCount, nullptr);
+        return -1;
+    }
+    Prism::Program* errorPrograms[kShaderStageSlotCount];
+    GetErrorPrograms(errorPrograms);
+    Prism::SubProgramSelection selection = Prism::kSelectionChosen;
+    const int channels = ApplyPassState(device, pass.m_State, uint32_t(data.stateKey), &data.properties, context, errorPrograms, chosen, nullptr, &selection);
+    if (selection == Prism::kSelectionErrorShader)
+        Shader::QueueForErrorShader(shader);
+    else if (selection == Prism::kSelectionErrorRecheck)
+        Shader::QueueForSubShaderRecheck(shader);
+    if (outPrograms != nullptr)
+        std::copy(chosen, chosen + kShaderStageSlotCount, outPrograms);
+    return channels;
+}
+
+int ApplyPassWithMaterialKeywords(const SharedMaterialData& data, ShaderPassContext& context, Shader* shader, Prism::Pass& pass, int passIndex,
+                                  Prism::SubProgram** outPrograms)
+{
+    struct KeywordRestore
+    {
+        ShaderPassContext& context;
+        ShaderKeywordSet saved;
+        ~KeywordRestore() { context.keywords = saved; }
+    } restore{context, context.keywords};
+    if (outPrograms != nullptr)
+        std::fill(outPrograms, outPrograms + kShaderStageSlotCount, nullptr);
+    context.keywords |= data.keywords;
+    return ApplyPassWithMaterialData(data, context, shader, pass, passIndex, outPrograms);
+}

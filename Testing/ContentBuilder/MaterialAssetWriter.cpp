@@ -1,0 +1,175 @@
+#include "Testing/ContentBuilder/MaterialAssetWriter.h"
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Serialize/MathTypeTransfers.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        struct LegacyKey
+        {
+            core::string name;
+            static const char* GetTypeString() { return "FastPropertyName"; }
+            template<class TransferFunction>
+            void Transfer(TransferFunction& transfer) { transfer.Transfer(name, "name"); }
+        };
+
+        struct StoredTexEnv
+        {
+            TextureReference m_Texture;
+            Vector2f m_Scale = Vector2f(1, 1);
+            Vector2f m_Offset = Vector2f(0, 0);
+            static const char* GetTypeString() { return "VeltoTexEnv"; }
+            template<class TransferFunction>
+            void Transfer(TransferFunction& transfer)
+            {
+                transfer.Transfer(m_Texture, "m_Texture");
+                transfer.Transfer(m_Scale, "m_Scale");
+                transfer.Transfer(m_Offset, "m_Offset");
+            }
+        };
+
+        template<class Key, class Value>
+        struct Pair
+        {
+            Key first;
+            Value second;
+            static const char* GetTypeString() { return "pair"; }
+            template<class TransferFunction>
+            void Transfer(TransferFunction& transfer)
+            {
+                transfer.Transfer(first, "first");
+                transfer.Transfer(second, "second");
+            }
+        };
+
+        void SetKey(core::string& key, const std::string& text) { key.assign(text.c_str()); }
+        void SetKey(LegacyKey& key, const std::string& text) { key.name.assign(text.c_str()); }
+
+        template<class Key>
+        struct StoredSheet
+        {
+            const MaterialAssetDescription* description;
+            static const char* GetTypeString() { return "VeltoPropertySheet"; }
+            template<class TransferFunction>
+            void Transfer(TransferFunction& transfer)
+            {
+                transfer.SetVersion(description->propertySheetVersion);
+                dynamic_array<Pair<Key, StoredTexEnv>> textures(kMemTempAlloc);
+                for (const auto& entry : description->textures)
+                {
+                    Pair<Key, StoredTexEnv> pair;
+                    SetKey(pair.first, entry.first);
+                    pair.second.m_Texture = TextureReference(entry.second.textureInstanceID);
+                    pair.second.m_Scale = Vector2f(entry.second.scale[0], entry.second.scale[1]);
+                    pair.second.m_Offset = Vector2f(entry.second.offset[0], entry.second.offset[1]);
+                    textures.push_back(pair);
+                }
+                dynamic_array<Pair<Key, float>> floats(kMemTempAlloc);
+                for (const auto& entry : description->floats)
+                {
+                    Pair<Key, float> pair;
+                    SetKey(pair.first, entry.first);
+                    pair.second = entry.second;
+                    floats.push_back(pair);
+                }
+                dynamic_array<Pair<Key, ColorRGBAf>> colors(kMemTempAlloc);
+                for (const auto& entry : description->colors)
+                {
+                    Pair<Key, ColorRGBAf> pair;
+                    SetKey(pair.first, entry.first);
+                    pair.second = ColorRGBAf(entry.second[0], entry.second[1], entry.second[2], entry.second[3]);
+                    colors.push_back(pair);
+                }
+                transfer.TransferWithTypeString(textures, "m_TexEnvs", "map");
+                transfer.TransferWithTypeString(floats, "m_Floats", "map");
+                transfer.TransferWithTypeString(colors, "m_Colors", "map");
+            }
+        };
+
+        struct StoredMaterial
+        {
+            const MaterialAssetDescription* description;
+            static const char* GetTypeString() { return "Material"; }
+            template<class TransferFunction>
+            void Transfer(TransferFunction& transfer)
+            {
+                const MaterialAssetDescription& d = *description;
+                core::string name(d.name.c_str());
+                transfer.Transfer(name, "m_Name");
+                transfer.SetVersion(6);
+                PPtr<Shader> shader(d.shaderInstanceID);
+                transfer.Transfer(shader, "m_Shader");
+                core::string keywords(d.keywords.c_str());
+                transfer.Transfer(keywords, "m_ShaderKeywords");
+                transfer.Align();
+                uint32_t lightmapFlags = d.lightmapFlags;
+                bool instancing = d.enableInstancingVariants, doubleSided = d.doubleSidedGI;
+                int32_t queue = d.customRenderQueue;
+                transfer.Transfer(lightmapFlags, "m_LightmapFlags");
+                transfer.Transfer(instancing, "m_EnableInstancingVariants");
+                transfer.Transfer(doubleSided, "m_DoubleSidedGI");
+                transfer.Align();
+                transfer.Transfer(queue, "m_CustomRenderQueue");
+                dynamic_array<Pair<core::string, core::string>> tags(kMemTempAlloc);
+                for (const auto& tag : d.tags)
+                    tags.push_back(Pair<core::string, core::string>{core::string(tag.first.c_str()), core::string(tag.second.c_str())});
+                transfer.TransferWithTypeString(tags, "stringTagMap", "map");
+                if (d.writeDisabledPasses)
+                {
+                    dynamic_array<core::string> passes(kMemTempAlloc);
+                    for (const std::string& pass : d.disabledPasses)
+                        passes.push_back(core::string(pass.c_str()));
+                    transfer.Transfer(passes, "disabledShaderPasses");
+                }
+                transfer.Align();
+                if (d.propertySheetVersion <= 2)
+                {
+                    StoredSheet<LegacyKey> sheet{description};
+                    transfer.Transfer(sheet, "m_SavedProperties");
+                }
+                else
+                {
+                    StoredSheet<core::string> sheet{description};
+                    transfer.Transfer(sheet, "m_SavedProperties");
+                }
+            }
+        };
+    }
+
+    std::vector<uint8_t> WriteMaterialObjectData(const MaterialAssetDescription& description)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryStreamWriter writer(bytes);
+            StreamWriteTransfer transfer(writer);
+            StoredMaterial stored{&description};
+            TransferRoot(transfer, stored);
+        }
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    void GenerateMaterialTypeTree(const MaterialAssetDescription& description, TypeTree& tree)
+    {
+        StoredMaterial stored{&description};
+        GenerateTypeTreeOf(stored, tree);
+    }
+
+    std::vector<uint8_t> WriteMaterialObject(Material& material)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryStreamWriter writer(bytes);
+            StreamWriteTransfer transfer(writer);
+            material.TransferStreamedWrite(transfer);
+        }
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+}
