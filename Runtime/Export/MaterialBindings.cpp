@@ -59,7 +59,7 @@ namespace material_bindings
         std::vector<core::string> keywords;
         const size_t count = ScriptingArrayLengthOrZero(names);
         for (size_t i = 0; i < count; ++i)
-            keywords.push_back(Text(static_cast<ScriptingStringPtr>(ScriptingArrayGetRef(names, i))));
+            keywords.push_back(Text(reinterpret_cast<ScriptingStringPtr>(ScriptingArrayGetRef(names, i))));
         material.SetShaderKeywordNames(keywords);
     }
     ScriptingStringPtr GetTagImpl(ScriptingObjectPtr self, ScriptingStringPtr tag, int32_t activeSubShaderOnly, ScriptingStringPtr defaultValue)

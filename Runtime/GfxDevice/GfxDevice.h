@@ -239,6 +239,14 @@ public:
     virtual void DynamicBatchMesh(const Matrix4x4f&, const void*, uint32_t, uint32_t, const void*, uint32_t, const VertexChannelsInfo&) {}
     virtual void EndDynamicBatching(int) {}
     virtual void AddSetPassCallStat() { m_Stats.setPassCalls++; }
+    // One draw call and one batch of the given primitive and vertex counts.
+    void AddDrawCallStats(int primitives, int vertices)
+    {
+        m_Stats.drawCalls++;
+        m_Stats.batches++;
+        m_Stats.triangles += primitives;
+        m_Stats.vertices += vertices;
+    }
     virtual void ReleaseSharedMeshData(SharedMeshData*) {}
     virtual void ReleaseSharedTextureData(SharedTextureData*) {}
     virtual void ReleaseAsyncCommandArg(GfxDeviceAsyncCommandArg* argument);

@@ -6,6 +6,7 @@
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Shaders/Material/CGProgram.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -82,7 +83,11 @@ namespace
     }
 }
 
-void ProvideMaterialsClassImplementations() { ProvideMaterialClassImplementation(); }
+void ProvideMaterialsClassImplementations()
+{
+    ProvideMaterialClassImplementation();
+    ProvideCGProgramClassImplementation();
+}
 
 void InstallMaterialsLayer()
 {

@@ -1,6 +1,7 @@
 // Materials on a real headless ES device: saved values and their stored form, render-side snapshots
 // shared copy-on-write with render nodes, the material operations, and drawing with a material's pass.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/CGProgram.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
@@ -334,4 +336,35 @@ TEST_F(MaterialTest, SetPassDrawsTheColourThroughTheVariantOfItsKeywordsAndResto
     EXPECT_NE(-1, GetMaterialSetPassMemory().result);
     DeleteEngineObject(other);
     EXPECT_EQ(-1, GetMaterialSetPassMemory().result);
+}
+
+TEST(CGProgramTest, ProgramSourceLoadsItsNameAndTextAndWritesBackAsATextAsset)
+{
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    {
+        MemoryStreamWriter writer(stored);
+        StreamWriteTransfer transfer(writer);
+        core::string name("Lighting.cginc"), text("float4 Lit() { return 1; }");
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(text, "m_Script");
+    }
+    Object* object = ProduceObjectFromType(TYPEOF(CGProgram), TYPEOF(CGProgram), 0, kMemBaseObject, kCreateObjectDefault);
+    CGProgram* program = dynamic_engine_cast<CGProgram>(object);
+    ASSERT_NE(nullptr, program);
+    EXPECT_TRUE(program->Is<TextAsset>());
+    EXPECT_TRUE(program->GetProcessedSource().empty());
+    MemoryStreamReader reader(stored.data(), stored.size(), "program data");
+    StreamReadTransfer read(reader);
+    program->TransferStreamedRead(read);
+    EXPECT_STREQ("Lighting.cginc", program->GetName());
+    EXPECT_STREQ("float4 Lit() { return 1; }", program->GetScriptText().c_str());
+
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    {
+        MemoryStreamWriter writer(written);
+        StreamWriteTransfer transfer(writer);
+        program->TransferStreamedWrite(transfer);
+    }
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), written.begin(), written.end()));
+    DeleteEngineObject(program);
 }

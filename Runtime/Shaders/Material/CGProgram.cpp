@@ -1,0 +1,5 @@
+#include "Runtime/Shaders/Material/CGProgram.h"
+
+#include "Runtime/Objects/EngineClassImplementation.h"
+
+void ProvideCGProgramClassImplementation() { ProvideEngineClassImplementation(ClassID::CGProgram, ConcreteClassImplementation<CGProgram>()); }
