@@ -76,7 +76,7 @@ struct SettingsServices
     // Filled by VeltoMaterials.
     void (*setMaterialShader)(int32_t materialID, int32_t shaderID) = nullptr;
     // Warms a shader variant collection up; ids that name no collection are skipped there.
-    // Waits for the rendering module.
+    // Filled by VeltoMaterials.
     void (*warmUpShaderVariantCollection)(int32_t collectionID) = nullptr;
     // The default material of the given kind that a render pipeline asset returns (0 for none).
     // Waits for the rendering module.

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Shaders/Material/CGProgram.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/ShaderVariantWarmUp.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -103,6 +104,7 @@ void InstallMaterialsLayer()
     settings.createMaterial = &CreateMaterialForSettings;
     settings.getMaterialShader = &MaterialShaderID;
     settings.setMaterialShader = &SetMaterialShader;
+    settings.warmUpShaderVariantCollection = &WarmUpShaderVariantCollection;
     InstallSettingsServices(settings);
 
     PlayerServices player = GetPlayerServices();

@@ -75,11 +75,17 @@ namespace
 int ApplyPassWithMaterialData(const SharedMaterialData& data, ShaderPassContext& context, Shader* shader, Prism::Pass& pass, int,
                               Prism::SubProgram** outPrograms)
 {
+    return ApplyPassWithSheet(&data.properties, uint32_t(data.stateKey), context, shader, pass, outPrograms);
+}
+
+int ApplyPassWithSheet(const ShaderPropertySheet* local, uint32_t stateKey, ShaderPassContext& context, Shader* shader, Prism::Pass& pass,
+                       Prism::SubProgram** outPrograms)
+{
     GfxDevice& device = GetGfxDevice();
-    device.AddSetPassCallStat();
     Prism::SubProgram* chosen[kShaderStageSlotCount] = {};
     if (pass.m_Kind != Prism::kPassKindNormal)
     {
+        device.AddSetPassCallStat();
         // Grab passes publish a texture instead of binding programs.
         if (outPrograms != nullptr)
             std::fill(outPrograms, outPrograms + kShaderStageSlotCount, nullptr);
@@ -88,7 +94,7 @@ int ApplyPassWithMaterialData(const SharedMaterialData& data, ShaderPassContext&
     Prism::Program* errorPrograms[kShaderStageSlotCount];
     GetErrorPrograms(errorPrograms);
     Prism::SubProgramSelection selection = Prism::kSelectionChosen;
-    const int channels = ApplyPassState(device, pass.m_State, uint32_t(data.stateKey), &data.properties, context, errorPrograms, chosen, nullptr, &selection);
+    const int channels = ApplyPassState(device, pass.m_State, stateKey, local, context, errorPrograms, chosen, nullptr, &selection);
     if (selection == Prism::kSelectionErrorShader)
         Shader::QueueForErrorShader(shader);
     else if (selection == Prism::kSelectionErrorRecheck)

@@ -7,13 +7,16 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/CGProgram.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/ShaderVariantWarmUp.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
+#include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
@@ -367,4 +370,42 @@ TEST(CGProgramTest, ProgramSourceLoadsItsNameAndTextAndWritesBackAsATextAsset)
     }
     EXPECT_TRUE(std::equal(stored.begin(), stored.end(), written.begin(), written.end()));
     DeleteEngineObject(program);
+}
+
+TEST_F(MaterialTest, WarmUpMakesTheListedVariantsProgramsOnceAndSkipsSubShadersAboveTheMaximumLevel)
+{
+    contentbuilder::ShaderAssetDescription description = MaterialShaderDescription("Test/WarmUp");
+    description.subShaders.push_back(description.subShaders[0]);
+    description.subShaders[0].lod = 600;  // the active one while every level is allowed
+    description.subShaders[1].lod = 100;
+    Shader* warmed = BuildShader(description);
+    ASSERT_EQ(2, warmed->GetRuntimeShader()->GetSubShaderCount());
+    ResolveStaticVertexFormats();
+    Prism::SetGlobalMaximumLOD(300);
+
+    ShaderVariantCollection collection;
+    ShaderVariantCollection::Variant fog;
+    fog.keywords.Enable(kShaderKeywordFogLinear);
+    collection.shaders[warmed->GetInstanceID()] = {fog};
+    ShaderVariantCollection::Variant noSuchPassType;
+    noSuchPassType.passType = kPassShadowCaster;
+    collection.shaders[warmed->GetInstanceID()].push_back(noSuchPassType);
+    RegisterShaderVariantCollection(77, &collection);
+    WarmUpShaderVariantCollection(77);
+    WarmUpShaderVariantCollection(78);  // no such collection
+
+    auto fogProgram = [&](int subShader) {
+        return warmed->GetRuntimeShader()->GetSubShader(subShader).GetPass(0)->m_State.GetProgram(kShaderStageFragment)->GetSubProgram(1)->GetGpuProgram();
+    };
+    EXPECT_NE(nullptr, fogProgram(1));
+    EXPECT_EQ(nullptr, fogProgram(0));
+    const int passes = device->GetFrameStats().setPassCalls;
+    EXPECT_EQ(1, passes);
+    collection.WarmUp();  // once only
+    EXPECT_EQ(passes, device->GetFrameStats().setPassCalls);
+
+    UnregisterShaderVariantCollection(77);
+    Prism::SetGlobalMaximumLOD(2147483647);
+    ClearStaticVertexFormats();
+    DeleteEngineObject(warmed);
 }
