@@ -5,7 +5,9 @@
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -171,5 +173,80 @@ namespace contentbuilder
             material.TransferStreamedWrite(transfer);
         }
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    void FillComputeShader(ComputeShader& shader, const std::vector<ComputeVariantDescription>& variants)
+    {
+        shader.GetVariants().clear();
+        for (const ComputeVariantDescription& description : variants)
+        {
+            ComputeShaderVariant variant;
+            variant.targetRenderer = description.renderer;
+            variant.targetLevel = description.level;
+            for (const ComputeKernelDescription& kernelDescription : description.kernels)
+            {
+                ComputeShaderKernel kernel;
+                kernel.name = ShaderPropertyNameToID(kernelDescription.name.c_str());
+                kernel.code.assign(reinterpret_cast<const uint8_t*>(kernelDescription.source.data()),
+                                   reinterpret_cast<const uint8_t*>(kernelDescription.source.data()) + kernelDescription.source.size());
+                for (const auto& output : kernelDescription.outBuffers)
+                {
+                    ComputeShaderResource resource;
+                    resource.name = ShaderPropertyNameToID(output.first.c_str());
+                    resource.bindPoint = output.second;
+                    kernel.outBuffers.push_back(resource);
+                }
+                for (int i = 0; i < 3; ++i)
+                    kernel.threadGroupSize[i] = kernelDescription.threadGroupSize[i];
+                variant.kernels.push_back(kernel);
+            }
+            shader.GetVariants().push_back(variant);
+        }
+    }
+
+    std::vector<uint8_t> WriteComputeShaderObjectData(const std::string& name, const std::vector<ComputeVariantDescription>& variants)
+    {
+        ComputeShader* shader = CreateObjectOfType<ComputeShader>();
+        shader->SetName(name.c_str());
+        FillComputeShader(*shader, variants);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        {
+            MemoryStreamWriter writer(bytes);
+            StreamWriteTransfer transfer(writer);
+            shader->TransferStreamedWrite(transfer);
+        }
+        DeleteEngineObject(shader);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    std::vector<ComputeVariantDescription> MakeBufferFillComputeVariants()
+    {
+        auto fill = [](uint32_t add) {
+            return std::string("#version 310 es\nlayout(local_size_x = 4) in;\n"
+                               "layout(std430, binding = 0) buffer _Result { uint data[]; } result;\n"
+                               "void main() { result.data[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x * 3u + ") +
+                   std::to_string(add) + "u; }\n";
+        };
+        const std::string counter = "#version 310 es\nlayout(local_size_x = 1) in;\n"
+                                    "layout(std430, binding = 1) buffer _counterBuf { uint count; } counter;\n"
+                                    "void main() { counter.count = 1u; }\n";
+        std::vector<ComputeVariantDescription> variants;
+        for (int32_t level : {3, 1})
+        {
+            ComputeVariantDescription variant;
+            variant.level = level;
+            ComputeKernelDescription main;
+            main.name = "CSMain";
+            main.source = fill(level == 3 ? 1u : 7u);
+            main.outBuffers = {{"_Result", 0}};
+            ComputeKernelDescription counting;
+            counting.name = "CSCounter";
+            counting.source = counter;
+            counting.outBuffers = {{"_counterBuf", 1}};
+            counting.threadGroupSize[0] = 1;
+            variant.kernels = {main, counting};
+            variants.push_back(variant);
+        }
+        return variants;
     }
 }

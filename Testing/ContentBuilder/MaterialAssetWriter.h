@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class ComputeShader;
 class Material;
 class TypeTree;
 
@@ -46,4 +47,28 @@ namespace contentbuilder
     void GenerateMaterialTypeTree(const MaterialAssetDescription& description, TypeTree& tree);
     // The streamed bytes of a material object, written by the material's own transfer.
     std::vector<uint8_t> WriteMaterialObject(Material& material);
+
+    // Compute shaders: per variant (renderer and level) its kernels, each a program text with its
+    // output buffers (name and binding).
+    struct ComputeKernelDescription
+    {
+        std::string name;
+        std::string source;
+        std::vector<std::pair<std::string, int32_t>> outBuffers;
+        uint32_t threadGroupSize[3] = {4, 1, 1};
+    };
+    struct ComputeVariantDescription
+    {
+        int32_t renderer = 11;
+        int32_t level = 3;
+        std::vector<ComputeKernelDescription> kernels;
+    };
+    // Fills the shader's stored variants from the description.
+    void FillComputeShader(ComputeShader& shader, const std::vector<ComputeVariantDescription>& variants);
+    // The streamed bytes of such a compute shader, written by its own transfer (the object model must
+    // be started).
+    std::vector<uint8_t> WriteComputeShaderObjectData(const std::string& name, const std::vector<ComputeVariantDescription>& variants);
+    // "CSMain" writing element i of "_Result" (binding 0) as 3 i + 1 with ES 3.10 programs at level 3
+    // and as 3 i + 7 at level 1, and "CSCounter" whose only output is "_counterBuf".
+    std::vector<ComputeVariantDescription> MakeBufferFillComputeVariants();
 }

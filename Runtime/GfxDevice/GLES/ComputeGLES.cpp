@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -200,6 +201,15 @@ void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* handle, int x, 
     m_Barriers.filter = kBarrierFilterDispatch;
     m_Barriers.Issue(m_Api);
     m_Api.DispatchCompute(x, y, z);
+}
+
+void GfxDeviceGLES::UpdateComputeResources(const ComputeBufferResources& resources)
+{
+    for (int i = 0; i < resources.inputCount; ++i)
+        BindStorageBuffer(resources.inputBuffers[i], resources.inputBindPoints[i], -1, -1, true, false);
+    for (int i = 0; i < resources.outputCount; ++i)
+        if ((resources.outputBindPoints[i] & kComputeOutputTextureBit) == 0)
+            BindStorageBuffer(resources.outputBuffers[i], int(resources.outputBindPoints[i]), -1, -1, true, true);
 }
 
 // ---- Compute constant buffers ----

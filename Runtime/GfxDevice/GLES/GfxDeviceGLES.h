@@ -431,6 +431,9 @@ public:
     void UpdateComputeConstantBuffers(int count, void* const* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
                                       const uint32_t* offsets, const int* bindings) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle* handle, ComputeBufferID arguments, uint32_t offset) override;
+    // Input and output buffers as storage buffers at their bind points (outputs marked written);
+    // textures and random-write textures are not bound here.
+    void UpdateComputeResources(const ComputeBufferResources& resources) override;
     // Indirect draws read their arguments from a compute buffer (nothing when the id is unknown).
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
                              GfxPrimitiveType topology, ComputeBufferID arguments, uint32_t offset) override;

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Shaders/Material/CGProgram.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Material/ShaderVariantWarmUp.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
@@ -88,6 +89,7 @@ void ProvideMaterialsClassImplementations()
 {
     ProvideMaterialClassImplementation();
     ProvideCGProgramClassImplementation();
+    ProvideComputeShaderClassImplementation();
 }
 
 void InstallMaterialsLayer()

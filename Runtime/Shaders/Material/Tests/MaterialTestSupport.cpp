@@ -139,6 +139,19 @@ void MaterialDeviceTest::SetUp()
     RegisterBuiltinShaderKeywords();
     RegisterBuiltinShaderTags();
     InitializeGraphicsCaps();
+    if (const int api = RenderingAPI())
+    {
+        // The shell answers the API asked for; everything else as the EGL shell does.
+        static int64_t (*s_ShellAnswer)(GfxShellQuery) = nullptr;
+        static int s_API = 0;
+        s_API = api;
+        GfxDeviceServices services = GetGfxDeviceServices();
+        s_ShellAnswer = services.queryShell;
+        services.queryShell = [](GfxShellQuery query) -> int64_t {
+            return query == GfxShellQuery::SelectedRenderingAPI ? s_API : s_ShellAnswer != nullptr ? s_ShellAnswer(query) : 0;
+        };
+        InstallGfxDeviceServices(services);
+    }
     device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
     if (device == nullptr)
         GTEST_SKIP() << "no headless OpenGL ES 3 context";

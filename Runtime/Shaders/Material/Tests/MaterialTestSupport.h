@@ -41,6 +41,8 @@ class MaterialDeviceTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The rendering API the shell answers (0: as it is); 4 gives an ES 3.1 level device.
+    virtual int RenderingAPI() const { return 0; }
     // Clears the target to black and reads the centre pixel after the draw.
     void ClearTarget();
     std::vector<int> CentrePixel();

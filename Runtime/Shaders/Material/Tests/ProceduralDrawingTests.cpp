@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/Material/MaterialsServices.h"
 #include "Runtime/Shaders/Material/ProceduralDrawing.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -21,7 +22,11 @@ namespace
     class MeshDrawEnvironment : public ObjectModelTestEnvironment
     {
     protected:
-        void BeforeEngineClasses() override { ProvideMeshClassImplementation(); }
+        void BeforeEngineClasses() override
+        {
+            ProvideMeshClassImplementation();
+            ProvideComputeShaderClassImplementation();
+        }
     };
 }
 VELTO_TEST_ENVIRONMENT(MeshDrawEnvironment);
