@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 
@@ -35,6 +36,10 @@ namespace material_bindings
         if (count == 0)
             return;
         material.SetVectorArray(name, static_cast<const Vector4f*>(ScriptingArrayElementAddress(values, 0, sizeof(Vector4f))), count);
+    }
+    void SetBufferImpl(ScriptingObjectPtr self, int32_t name, ScriptingObjectPtr buffer)
+    {
+        Self(self).SetBufferFromScript(name, buffer != nullptr ? static_cast<const ComputeBuffer*>(ScriptingObjectGetNativeRecord(buffer)) : nullptr);
     }
     float GetFloatImpl(ScriptingObjectPtr self, int32_t name) { return Self(self).GetFloatFromScript(name); }
     void GetColorImpl(ScriptingObjectPtr self, int32_t name, void* result) { ValueOut<Vector4f>(result) = Self(self).GetColorFromScript(name); }
@@ -104,6 +109,7 @@ namespace material_bindings
         RegisterInternalCallFunction("VeltoEngine.Material::SetColorImpl_Injected", &SetColorImpl);
         RegisterInternalCallFunction("VeltoEngine.Material::SetMatrixImpl_Injected", &SetMatrixImpl);
         RegisterInternalCallFunction("VeltoEngine.Material::SetTextureImpl", &SetTextureImpl);
+        RegisterInternalCallFunction("VeltoEngine.Material::SetBufferImpl", &SetBufferImpl);
         RegisterInternalCallFunction("VeltoEngine.Material::SetColorArrayImpl", &SetColorArrayImpl);
         RegisterInternalCallFunction("VeltoEngine.Material::GetFloatImpl", &GetFloatImpl);
         RegisterInternalCallFunction("VeltoEngine.Material::GetColorImpl_Injected", &GetColorImpl);

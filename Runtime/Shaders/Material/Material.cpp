@@ -11,6 +11,7 @@
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
@@ -825,6 +826,11 @@ void Material::SetTextureScaleFromScript(int32_t name, const Vector2f& scale)
 {
     const Vector4f st = GetTextureScaleAndOffsetFromScript(name);
     SetTextureScaleAndOffset(name, scale, Vector2f(st.z, st.w));
+}
+
+void Material::SetBufferFromScript(int32_t name, const ComputeBuffer* buffer)
+{
+    SetComputeBuffer(name, buffer != nullptr ? int32_t(buffer->GetBufferID().id) : 0);
 }
 
 void Material::SetComputeBuffer(int32_t name, int32_t bufferID)

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Utilities/CoreString.h"
 
+class ComputeBuffer;
 class Texture;
 struct ShaderPassContext;
 namespace Prism
@@ -86,6 +87,8 @@ public:
     void SetTextureScaleAndOffsetIndexed(int32_t name, int component, float value);
     void SetTextureOffsetFromScript(int32_t name, const Vector2f& offset);
     void SetTextureScaleFromScript(int32_t name, const Vector2f& scale);
+    // The buffer's id (0 for null or a buffer without device buffer).
+    void SetBufferFromScript(int32_t name, const ComputeBuffer* buffer);
     void SetComputeBuffer(int32_t name, int32_t bufferID);
     bool HasPropertyFromScript(int32_t name);
     float GetFloatFromScript(int32_t name);
