@@ -79,7 +79,9 @@ int ApplyPassState(GfxDevice& device, Prism::PassState& state, uint32_t stateKey
         ParameterLookupContext lookup;
         lookup.first = local;
         lookup.second = &context.properties;
-        GpuProgramValueStream stream;
+        // The device takes the values during the call: one stream per thread keeps its capacity.
+        thread_local GpuProgramValueStream stream;
+        stream.clear();
         const uint8_t* values[kShaderStageCount];
         WriteStageValueStreams(stream, programs, parameters, values, records, lookup);
         static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, values);
