@@ -7,7 +7,11 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -408,4 +412,45 @@ TEST_F(MaterialTest, WarmUpMakesTheListedVariantsProgramsOnceAndSkipsSubShadersA
     Prism::SetGlobalMaximumLOD(2147483647);
     ClearStaticVertexFormats();
     DeleteEngineObject(warmed);
+}
+
+TEST_F(MaterialTest, TheLayerAnswersTheCamerasSettingsAndPlayersMaterialQuestions)
+{
+    // Settings: materials made for a shader, their shader read and replaced.
+    const SettingsServices& settings = GetSettingsServices();
+    const int32_t id = settings.createMaterial(shader->GetInstanceID(), 0);
+    Material* material = Keep(dynamic_engine_cast<Material>(FindRegisteredObject(id)));
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(shader->GetInstanceID(), settings.getMaterialShader(id));
+    settings.setMaterialShader(id, 0);
+    EXPECT_EQ(0, settings.getMaterialShader(id));
+    EXPECT_EQ(0, settings.getMaterialShader(12345));
+    material->SetShader(shader);
+    material->SetCustomRenderQueue(2500);
+
+    // Render nodes: a reference on the snapshot with the custom queue; the loaded-only form refuses
+    // a snapshot whose keys are stale; empty slots take the default material's.
+    const CameraServices& camera = GetCameraServices();
+    int32_t queue = 0;
+    SharedMaterialData* data = camera.acquireSharedMaterialData(id, false, queue);
+    ASSERT_EQ(material->GetSharedMaterialData(), data);
+    EXPECT_EQ(2500, queue);
+    camera.retainSharedMaterialData(data, 2);
+    EXPECT_EQ(4, data->GetRefCount());
+    for (int i = 0; i < 3; ++i)
+        camera.releaseSharedMaterialData(data);
+    material->EnableKeyword("FOG_LINEAR");
+    EXPECT_EQ(nullptr, camera.acquireSharedMaterialData(id, true, queue));
+    EXPECT_EQ(shader, camera.getMaterialShader(id));
+    EXPECT_EQ(nullptr, camera.acquireEmptySlotMaterialData());  // before graphics started
+    GetGlobalCallbacks().onGraphicsInitialized.Invoke();
+    ASSERT_NE(nullptr, Material::GetDefault());
+    SharedMaterialData* empty = camera.acquireEmptySlotMaterialData();
+    EXPECT_EQ(Material::GetDefault()->GetSharedMaterialData(), empty);
+    empty->Release();
+    DeleteEngineObject(Material::GetDefault());
+
+    // Player shutdown: every material's sheet emptied.
+    GetPlayerServices().clearMaterialPropertySheets();
+    EXPECT_FALSE(material->GetSharedMaterialData()->IsValid());
 }
