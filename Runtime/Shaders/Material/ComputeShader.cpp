@@ -20,7 +20,7 @@
 
 namespace
 {
-    const char kNoPropertyName[] = "<noninit>";
+    const char kNoComputeName[] = "<noninit>";
     enum { kCurrentRenderer = 24 };
 
     bool IsOpenGLFamily(int renderer) { return renderer == 8 || renderer == 11 || renderer == 17; }
@@ -29,7 +29,7 @@ namespace
     {
         FastPropertyName name;
         name.index = id;
-        return id == -1 ? kNoPropertyName : name.GetName();
+        return id == -1 ? kNoComputeName : name.GetName();
     }
 
     // A name id stored as its text ("<noninit>" for none).
@@ -42,7 +42,7 @@ namespace
         transfer.Transfer(text, field);
         if (transfer.IsReading() && transfer.DidReadLastProperty())
         {
-            if (std::strcmp(text.c_str(), kNoPropertyName) == 0)
+            if (std::strcmp(text.c_str(), kNoComputeName) == 0)
                 id = -1;
             else
             {

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/MiscLayer.h"
@@ -114,6 +115,7 @@ namespace
             ProvideShaderClassImplementation();
             ProvideScriptMapperClassImplementation();
             ProvideMaterialsClassImplementations();
+            ProvideTextureClassImplementations();
         }
     };
 }

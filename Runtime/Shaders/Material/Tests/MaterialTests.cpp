@@ -8,7 +8,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/CGProgram.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/ProceduralDrawing.h"
 #include "Runtime/Shaders/Material/ShaderVariantWarmUp.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
@@ -306,7 +309,7 @@ TEST_F(MaterialTest, SetPassDrawsTheColourThroughTheVariantOfItsKeywordsAndResto
 
     ClearTarget();
     EXPECT_NE(-1, material->SetPass(0, context, 0));
-    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    DrawProcedural(kPrimitiveTriangles, 3, 1);
     std::vector<int> pixel = CentrePixel();
     EXPECT_NEAR(128, pixel[0], 1);
     EXPECT_EQ(0, pixel[1]);
@@ -314,7 +317,7 @@ TEST_F(MaterialTest, SetPassDrawsTheColourThroughTheVariantOfItsKeywordsAndResto
     material->EnableKeyword("FOG_LINEAR");
     ClearTarget();
     EXPECT_NE(-1, material->SetPass(0, context, 0));
-    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    DrawProcedural(kPrimitiveTriangles, 3, 1);
     pixel = CentrePixel();
     EXPECT_EQ(0, pixel[0]);
     EXPECT_NEAR(128, pixel[1], 1);
@@ -453,4 +456,33 @@ TEST_F(MaterialTest, TheLayerAnswersTheCamerasSettingsAndPlayersMaterialQuestion
     // Player shutdown: every material's sheet emptied.
     GetPlayerServices().clearMaterialPropertySheets();
     EXPECT_FALSE(material->GetSharedMaterialData()->IsValid());
+}
+
+TEST_F(MaterialTest, AShadersNonModifiableTextureWinsAfterEveryRebuild)
+{
+    Texture2D* fixed = CreateObjectOfType<Texture2D>();
+    fixed->Reset();
+    ASSERT_TRUE(fixed->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    Texture2D* own = CreateObjectOfType<Texture2D>();
+    own->Reset();
+    ASSERT_TRUE(own->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    shader->GetNonModifiableTextures()[core::string("_MainTex")] = TextureReference(fixed->GetInstanceID());
+
+    contentbuilder::MaterialAssetDescription description = Description();
+    description.textures[0].second.textureInstanceID = own->GetInstanceID();
+    Material* material = Keep(ReadMaterial(description, false));
+    auto boundTexture = [&] {
+        const ShaderPropertySheet& sheet = material->GetSharedMaterialData()->properties;
+        const int index = sheet.FindPropertyIndex(Id("_MainTex"), kShaderPropertyTexture);
+        return index >= 0 ? uint32_t(sheet.GetTextureValue(index)->textureID) : 0u;
+    };
+    EXPECT_EQ(fixed->GetTextureID().id, boundTexture());
+    EXPECT_EQ(fixed, material->GetTextureFromScript(Id("_MainTex")));
+    material->SetTextureFromScript(Id("_MainTex"), own);
+    EXPECT_EQ(own->GetTextureID().id, boundTexture());
+    material->SetShader(shader);  // a rebuild
+    EXPECT_EQ(fixed->GetTextureID().id, boundTexture());
+    shader->GetNonModifiableTextures().clear();
+    DeleteEngineObject(own);
+    DeleteEngineObject(fixed);
 }
