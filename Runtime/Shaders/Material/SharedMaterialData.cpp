@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
@@ -56,22 +54,6 @@ SharedMaterialData* CreateSharedMaterialData() { return VELTO_NEW(SharedMaterial
 
 SharedMaterialData* CopySharedMaterialData(const SharedMaterialData& source) { return VELTO_NEW(SharedMaterialData, kMemMaterial, source); }
 
-namespace
-{
-    // The error shader's programs: what a pass whose own programs cannot draw binds instead.
-    void GetErrorPrograms(Prism::Program* errorPrograms[kShaderStageSlotCount])
-    {
-        for (int stage = 0; stage < kShaderStageSlotCount; ++stage)
-            errorPrograms[stage] = nullptr;
-        Prism::RuntimeShader* fallback = Shader::GetDefaultRuntimeShader();
-        if (fallback == nullptr || fallback->GetSubShaderCount() == 0 || fallback->GetSubShader(0).GetPassCount() == 0)
-            return;
-        Prism::Pass* pass = fallback->GetSubShader(0).GetPass(0);
-        for (int stage = 0; stage < kShaderStageSlotCount; ++stage)
-            errorPrograms[stage] = pass->m_State.GetProgram(stage);
-    }
-}
-
 int ApplyPassWithMaterialData(const SharedMaterialData& data, ShaderPassContext& context, Shader* shader, Prism::Pass& pass, int,
                               Prism::SubProgram** outPrograms)
 {
@@ -81,27 +63,7 @@ int ApplyPassWithMaterialData(const SharedMaterialData& data, ShaderPassContext&
 int ApplyPassWithSheet(const ShaderPropertySheet* local, uint32_t stateKey, ShaderPassContext& context, Shader* shader, Prism::Pass& pass,
                        Prism::SubProgram** outPrograms)
 {
-    GfxDevice& device = GetGfxDevice();
-    Prism::SubProgram* chosen[kShaderStageSlotCount] = {};
-    if (pass.m_Kind != Prism::kPassKindNormal)
-    {
-        device.AddSetPassCallStat();
-        // Grab passes publish a texture instead of binding programs.
-        if (outPrograms != nullptr)
-            std::fill(outPrograms, outPrograms + kShaderStageSlotCount, nullptr);
-        return -1;
-    }
-    Prism::Program* errorPrograms[kShaderStageSlotCount];
-    GetErrorPrograms(errorPrograms);
-    Prism::SubProgramSelection selection = Prism::kSelectionChosen;
-    const int channels = ApplyPassState(device, pass.m_State, stateKey, local, context, errorPrograms, chosen, nullptr, &selection);
-    if (selection == Prism::kSelectionErrorShader)
-        Shader::QueueForErrorShader(shader);
-    else if (selection == Prism::kSelectionErrorRecheck)
-        Shader::QueueForSubShaderRecheck(shader);
-    if (outPrograms != nullptr)
-        std::copy(chosen, chosen + kShaderStageSlotCount, outPrograms);
-    return channels;
+    return pass.ApplyPass(stateKey, local, context, shader, nullptr, outPrograms, nullptr);
 }
 
 int ApplyPassWithMaterialKeywords(const SharedMaterialData& data, ShaderPassContext& context, Shader* shader, Prism::Pass& pass, int passIndex,

@@ -61,10 +61,8 @@ struct SharedMaterialData : public ThreadSharedObject<SharedMaterialData>
 SharedMaterialData* CreateSharedMaterialData();
 SharedMaterialData* CopySharedMaterialData(const SharedMaterialData& source);
 
-// Applies a normal pass of the shader with a local sheet (may be null) and a state key in the context:
-// its sub-programs chosen for the context's keywords (the error shader's when it cannot draw, the
-// shader then queued for handling), bound with the sheets, then its states. Grab passes bind nothing.
-// The vertex sub-program's required channels, or -1 when nothing was bound.
+// Applies a pass of the shader with a local sheet (may be null) and a state key in the context, without
+// a grab cache (Prism::Pass::ApplyPass). The vertex sub-program's required channels, or -1.
 int ApplyPassWithSheet(const ShaderPropertySheet* local, uint32_t stateKey, ShaderPassContext& context, Shader* shader, Prism::Pass& pass,
                        Prism::SubProgram** outPrograms);
 // Applies a pass of the shader with the snapshot's sheet and state key; the caller has merged the
