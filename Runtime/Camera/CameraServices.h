@@ -181,7 +181,7 @@ struct CameraServices
     // The instance of the material (instance id, 0 for none: a new default material) that the
     // renderer's scripts may change: the material itself when it is already this renderer's
     // instance, else a copy owned by the renderer. Its instance id, 0 when none was made. Null: 0.
-    // Waits for the materials module.
+    // Filled by VeltoMaterials.
     int32_t (*getInstantiatedMaterial)(int32_t materialInstanceID, Renderer& renderer, int flags) = nullptr;
     // The texture id of the built-in white texture. Null: 0.
     // Waits for the textures module.

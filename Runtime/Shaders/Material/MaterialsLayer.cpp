@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -42,6 +43,13 @@ namespace
     }
 
     void ReleaseMaterialData(SharedMaterialData* data) { data->Release(); }
+
+    // Flag bit 0 skips the edit-mode warning.
+    int32_t InstantiateMaterial(int32_t instanceID, Renderer& renderer, int flags)
+    {
+        Material* instance = Material::GetInstantiatedMaterial(MaterialOf(instanceID), renderer, (flags & 1) != 0);
+        return instance != nullptr ? instance->GetInstanceID() : 0;
+    }
 
     Shader* ShaderOfMaterial(int32_t instanceID)
     {
@@ -100,6 +108,7 @@ void InstallMaterialsLayer()
     camera.retainSharedMaterialData = &RetainMaterialData;
     camera.releaseSharedMaterialData = &ReleaseMaterialData;
     camera.getMaterialShader = &ShaderOfMaterial;
+    camera.getInstantiatedMaterial = &InstantiateMaterial;
     InstallCameraServices(camera);
 
     SettingsServices settings = GetSettingsServices();
