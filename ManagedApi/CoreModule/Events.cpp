@@ -27,6 +27,12 @@ namespace VeltoEngine::Events
         managed::Class* g_PersistentCallGroup = nullptr;
         managed::Class* g_VeltoEvent = nullptr;
         managed::Class* g_VeltoEvent1 = nullptr;
+        // The multi-argument families by arity (2 to 4).
+        managed::Class* g_VeltoActionN[5] = {};
+        managed::Class* g_InvokableCallN[5] = {};
+        managed::Class* g_VeltoEventN[5] = {};
+
+        constexpr const char* kInvalidSizeMessage = "Passed argument 'args' is of the wrong size for the listener's parameters.";
 
         constexpr const char* kCoreModuleAssembly = ", VeltoEngine.CoreModule, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
@@ -44,6 +50,37 @@ namespace VeltoEngine::Events
                 if (managed::ClassIsInflated(current) && managed::ClassGetGenericDefinition(current) == definition)
                     return managed::ClassGetGenericArgument(current, 0);
             return nullptr;
+        }
+
+        // The instance of a multi-argument family in the class's ancestry, and its arity; null when
+        // the class has none.
+        managed::Class* FamilyInstance(managed::Class* klass, managed::Class* const (&family)[5], int* arity)
+        {
+            for (managed::Class* current = klass; current != nullptr; current = managed::ClassGetParent(current))
+            {
+                if (!managed::ClassIsInflated(current))
+                    continue;
+                managed::Class* definition = managed::ClassGetGenericDefinition(current);
+                for (int n = 2; n <= 4; ++n)
+                    if (family[n] != nullptr && family[n] == definition)
+                    {
+                        *arity = n;
+                        return current;
+                    }
+            }
+            return nullptr;
+        }
+
+        // The type arguments of a multi-argument family member; raises when the class is none.
+        int FamilyArguments(managed::Class* klass, managed::Class* const (&family)[5], managed::Class* (&arguments)[4])
+        {
+            int arity = 0;
+            managed::Class* instance = FamilyInstance(klass, family, &arity);
+            if (instance == nullptr)
+                managed::RaiseByName("System", "InvalidOperationException", "The object's class has no multi-argument generic base.");
+            for (int i = 0; i < arity; ++i)
+                arguments[i] = managed::ClassGetGenericArgument(instance, i);
+            return arity;
         }
 
         managed::ListObject* NewCallList()
@@ -149,7 +186,7 @@ namespace VeltoEngine::Events
         managed::ArraySetRef(values, 1, managed::StringNew(expectedName));
         managed::FreeText(actualName);
         managed::FreeText(expectedName);
-        managed::String* message = VeltoString_Format(managed::StringNew("Passed argument 'args[0]' is of the wrong type. Type:{0} Expected:{1}"), values);
+        managed::String* message = VeltoString_Format(managed::StringNew("Passed argument is of the wrong type. Type:{0} Expected:{1}"), values);
         char* text = managed::StringToUtf8(message);
         managed::Object* exception = managed::ExceptionNewArgument(text, nullptr);
         managed::FreeText(text);
@@ -185,7 +222,7 @@ namespace VeltoEngine::Events
     void InvokableCall1::Invoke(managed::Array* args)
     {
         if (managed::ArrayGetLengthOrZero(args) != 1)
-            managed::RaiseException(managed::ExceptionNewArgument("Passed argument 'args' is invalid size. Expected size is 1", nullptr));
+            managed::RaiseException(managed::ExceptionNewArgument(kInvalidSizeMessage, nullptr));
         managed::Class* argumentClass = GenericArgumentOf(managed::ObjectGetClass(this), g_InvokableCall1);
         managed::Object* argument = managed::ArrayGetRef(args, 0);
         BaseInvokableCall_CheckArgumentType(argument, argumentClass);
@@ -266,6 +303,66 @@ namespace VeltoEngine::Events
     {
         auto* call = static_cast<CachedInvokableCall1*>(managed::ObjectNew(Inflate(g_CachedInvokableCall1, argumentClass)));
         CachedConstruct(call, argumentClass, target, method, argument);
+        return call;
+    }
+
+    // ---- InvokableCall<T0, T1>, <T0, T1, T2>, <T0, T1, T2, T3> ----
+
+    void InvokableCallN::Invoke(managed::Array* args)
+    {
+        managed::Class* types[4];
+        const int arity = FamilyArguments(managed::ObjectGetClass(this), g_InvokableCallN, types);
+        if (managed::ArrayGetLengthOrZero(args) != size_t(arity))
+            managed::RaiseException(managed::ExceptionNewArgument(kInvalidSizeMessage, nullptr));
+        managed::Object* elements[4];
+        for (int i = 0; i < arity; ++i)
+        {
+            elements[i] = managed::ArrayGetRef(args, size_t(i));
+            BaseInvokableCall_CheckArgumentType(elements[i], types[i]);
+        }
+        if (!BaseInvokableCall_CanInvoke(Delegate))
+            return;
+        void* converted[4];
+        for (int i = 0; i < arity; ++i)
+        {
+            converted[i] = elements[i];
+            if (IsValueArgument(types[i]))
+            {
+                if (elements[i] == nullptr)
+                    managed::RaiseNullReference("Object reference not set to an instance of an object.");
+                converted[i] = managed::ObjectUnbox(elements[i]);
+            }
+        }
+        managed::DelegateInvoke(Delegate, converted, nullptr);
+    }
+    bool InvokableCallN::Find(managed::Object* target, managed::Method* method) { return FindIn(Delegate, target, method); }
+    void InvokableCallN::InvokeTyped(void* const* arguments)
+    {
+        if (!BaseInvokableCall_CanInvoke(Delegate))
+            return;
+        void* invokeArgs[4] = {};
+        for (int i = 0; i < 4; ++i)
+            invokeArgs[i] = arguments[i];
+        managed::DelegateInvoke(Delegate, invokeArgs, nullptr);
+    }
+
+    namespace
+    {
+        // The base checks, then the listener of the call's arity for (target, method), assigned once.
+        void ConstructInvokableCallN(InvokableCallN* call, managed::Class* const* types, int arity, managed::Object* target, managed::Method* method)
+        {
+            BaseInvokableCall_ctor(call, target, method);
+            managed::Class* actionClass = managed::ClassInflate(g_VeltoActionN[arity], types, arity);
+            call->Delegate = CreateListener(actionClass, target, method);
+        }
+    }
+
+    InvokableCallN* NewInvokableCallN(managed::Class* const* argumentClasses, int count, managed::Object* target, managed::Method* method)
+    {
+        if (count < 2 || count > 4)
+            managed::RaiseException(managed::ExceptionNewArgument("A multi-argument call takes two to four type arguments.", "count"));
+        auto* call = static_cast<InvokableCallN*>(managed::ObjectNew(managed::ClassInflate(g_InvokableCallN[count], argumentClasses, count)));
+        ConstructInvokableCallN(call, argumentClasses, count, target, method);
         return call;
     }
 
@@ -695,6 +792,65 @@ namespace VeltoEngine::Events
         }
     }
 
+    // ---- VeltoEvent<T0, T1>, <T0, T1, T2>, <T0, T1, T2, T3> ----
+
+    managed::Method* VeltoEventN::FindEventMethod(managed::String* name, managed::Object* target)
+    {
+        managed::Class* types[4];
+        const int arity = FamilyArguments(managed::ObjectGetClass(this), g_VeltoEventN, types);
+        char* text = managed::StringToUtf8(name);
+        const std::string methodName = text;
+        managed::FreeText(text);
+        return VeltoEventBase_FindBindableMethod(target, methodName.c_str(), types, arity);
+    }
+    BaseInvokableCall* VeltoEventN::CreateCall(managed::Object* target, managed::Method* method)
+    {
+        managed::Class* types[4];
+        const int arity = FamilyArguments(managed::ObjectGetClass(this), g_VeltoEventN, types);
+        return NewInvokableCallN(types, arity, target, method);
+    }
+
+    void VeltoEvent2_Invoke(VeltoEventN* self, void* argument0, void* argument1)
+    {
+        RequireReceiver(self);
+        managed::Class* types[4];
+        if (FamilyArguments(managed::ObjectGetClass(self), g_VeltoEventN, types) != 2)
+            managed::RaiseByName("System", "InvalidOperationException", "Only a two-argument event is raised with two arguments.");
+        void* const arguments[4] = {argument0, argument1, nullptr, nullptr};
+        managed::ListObject* calls = VeltoEventBase_PrepareCalls(self);
+        for (int32_t i = 0; i < calls->m_Size; ++i)
+        {
+            auto* call = static_cast<BaseInvokableCall*>(calls->m_Items->Elements<managed::Object*>()[i]);
+            if (auto* typed = dynamic_cast<InvokableCallN*>(call))
+            {
+                int arity = 0;
+                managed::Class* instance = FamilyInstance(managed::ObjectGetClass(call), g_InvokableCallN, &arity);
+                if (arity == 2 && managed::ClassGetGenericArgument(instance, 0) == types[0] && managed::ClassGetGenericArgument(instance, 1) == types[1])
+                {
+                    typed->InvokeTyped(arguments);
+                    continue;
+                }
+            }
+            if (auto* plain = dynamic_cast<InvokableCall*>(call))
+            {
+                plain->InvokeListener();
+                continue;
+            }
+            if (self->m_InvokeArray == nullptr)
+                self->m_InvokeArray = managed::ArrayNew(managed::GetCoreClass("System", "Object"), 2);
+            for (int a = 0; a < 2; ++a)
+            {
+                managed::Object* boxed = IsValueArgument(types[a]) ? managed::ValueBox(types[a], arguments[a]) : static_cast<managed::Object*>(arguments[a]);
+                managed::ArraySetRef(self->m_InvokeArray, size_t(a), boxed);
+            }
+            call->Invoke(self->m_InvokeArray);
+        }
+    }
+
+    managed::Class* VeltoActionDefinition(int arity) { return arity >= 2 && arity <= 4 ? g_VeltoActionN[arity] : nullptr; }
+    managed::Class* InvokableCallDefinition(int arity) { return arity >= 2 && arity <= 4 ? g_InvokableCallN[arity] : nullptr; }
+    managed::Class* VeltoEventDefinition(int arity) { return arity >= 2 && arity <= 4 ? g_VeltoEventN[arity] : nullptr; }
+
     managed::Class* VeltoActionClass() { return g_VeltoAction; }
     managed::Class* VeltoAction1Definition() { return g_VeltoAction1; }
     managed::Class* VeltoEventClass() { return g_VeltoEvent; }
@@ -775,6 +931,20 @@ namespace VeltoEngine::Events
             CachedConstruct(call, argumentClass, static_cast<managed::Object*>(args[0]), static_cast<managed::Method*>(AsPointer(args[1])), args[2]);
         }
 
+        void InvokableCallNConstructThunk(managed::Method*, void* self, void** args, void*)
+        {
+            auto* call = static_cast<InvokableCallN*>(static_cast<managed::Object*>(self));
+            managed::Class* types[4];
+            const int arity = FamilyArguments(managed::ObjectGetClass(call), g_InvokableCallN, types);
+            ConstructInvokableCallN(call, types, arity, static_cast<managed::Object*>(args[0]), static_cast<managed::Method*>(AsPointer(args[1])));
+        }
+        void InvokableCall2InvokeThunk(managed::Method*, void* self, void** args, void*)
+        {
+            RequireReceiver(static_cast<managed::Object*>(self));
+            void* const arguments[4] = {args[0], args[1], nullptr, nullptr};
+            static_cast<InvokableCallN*>(static_cast<managed::Object*>(self))->InvokeTyped(arguments);
+        }
+
         void ListAddPersistent(InvokableCallList* self, BaseInvokableCall* call) { InvokableCallList_AddPersistentCall(self, call); }
         void ListAddRuntime(InvokableCallList* self, BaseInvokableCall* call) { InvokableCallList_AddRuntimeCall(self, call); }
         void ListRemoveRuntime(InvokableCallList* self, managed::Object* target, void* method)
@@ -834,6 +1004,15 @@ namespace VeltoEngine::Events
             self->m_InvokeArray = nullptr;
             VeltoEventBase_ctor(self);
         }
+        void VeltoEventNConstruct(VeltoEventN* self)
+        {
+            self->m_InvokeArray = nullptr;
+            VeltoEventBase_ctor(self);
+        }
+        void VeltoEvent2InvokeThunk(managed::Method*, void* self, void** args, void*)
+        {
+            VeltoEvent2_Invoke(static_cast<VeltoEventN*>(static_cast<managed::Object*>(self)), args[0], args[1]);
+        }
         void VeltoEvent1AddListenerThunk(VeltoEvent1* self, managed::Object* listener)
         {
             VeltoEvent1_AddListener(self, static_cast<managed::Delegate*>(listener));
@@ -874,9 +1053,9 @@ void DeclareEventClasses(managed::Image* image)
 
     g_VeltoAction = DeclareDelegateClass(image, ns, "VeltoAction", 0, {}, voidType);
     g_VeltoAction1 = DeclareDelegateClass(image, ns, "VeltoAction`1", 1, {t0}, voidType);
-    DeclareDelegateClass(image, ns, "VeltoAction`2", 2, {t0, GenericParameter(1)}, voidType);
-    DeclareDelegateClass(image, ns, "VeltoAction`3", 3, {t0, GenericParameter(1), GenericParameter(2)}, voidType);
-    DeclareDelegateClass(image, ns, "VeltoAction`4", 4, {t0, GenericParameter(1), GenericParameter(2), GenericParameter(3)}, voidType);
+    g_VeltoActionN[2] = DeclareDelegateClass(image, ns, "VeltoAction`2", 2, {t0, GenericParameter(1)}, voidType);
+    g_VeltoActionN[3] = DeclareDelegateClass(image, ns, "VeltoAction`3", 3, {t0, GenericParameter(1), GenericParameter(2)}, voidType);
+    g_VeltoActionN[4] = DeclareDelegateClass(image, ns, "VeltoAction`4", 4, {t0, GenericParameter(1), GenericParameter(2), GenericParameter(3)}, voidType);
 
     auto mode = DeclareEnum<PersistentCallMode>(image, ns, "PersistentCallMode");
     mode.Constant("EventArguments", PersistentCallMode::EventArguments, mode.Get());
@@ -915,6 +1094,17 @@ void DeclareEventClasses(managed::Image* image)
     g_CachedInvokableCall1 = cached.Get();
     cached.FieldOf("m_Arg1", &CachedInvokableCall1::m_Arg1, t0, kFieldPrivate);
     cached.RawMethod(".ctor", kMethodPublic, &CachedConstructThunk, {TypeRef{engineObject}, TypeRef{intPtr}, t0}, voidType);
+
+    const char* const callNames[5] = {nullptr, nullptr, "InvokableCall`2", "InvokableCall`3", "InvokableCall`4"};
+    for (int arity = 2; arity <= 4; ++arity)
+    {
+        auto callN = DeclareClass<InvokableCallN>(image, ns, callNames[arity], g_BaseInvokableCall, kClassPublic, nullptr, arity);
+        g_InvokableCallN[arity] = callN.Get();
+        callN.FieldOf("Delegate", &InvokableCallN::Delegate, TypeRef{delegateClass}, kFieldPrivate);
+        callN.RawMethod(".ctor", kMethodPublic, &InvokableCallNConstructThunk, {TypeRef{object}, TypeRef{intPtr}}, voidType);
+        if (arity == 2)
+            callN.RawMethod("Invoke", kMethodPublic, &InvokableCall2InvokeThunk, {t0, GenericParameter(1)}, voidType);
+    }
 
     auto list = DeclareClass<InvokableCallList>(image, ns, "InvokableCallList", object, kClassPublic | kClassSealed);
     g_InvokableCallList = list.Get();
@@ -1022,4 +1212,14 @@ void DeclareEventClasses(managed::Image* image)
     event1.InstanceMethod<&VeltoEvent1AddListenerThunk>("AddListener").Param(0, delegateClass);
     event1.InstanceMethod<&VeltoEvent1RemoveListenerThunk>("RemoveListener").Param(0, delegateClass);
     event1.RawMethod("Invoke", kMethodPublic, &VeltoEvent1InvokeThunk, {t0}, voidType);
+
+    const char* const eventNames[5] = {nullptr, nullptr, "VeltoEvent`2", "VeltoEvent`3", "VeltoEvent`4"};
+    for (int arity = 2; arity <= 4; ++arity)
+    {
+        auto eventN = DeclareClass<VeltoEventN>(image, ns, eventNames[arity], eventBase.Get(), kSerializable, nullptr, arity);
+        g_VeltoEventN[arity] = eventN.Get();
+        eventN.InstanceMethod<&VeltoEventNConstruct>(".ctor");
+        if (arity == 2)
+            eventN.RawMethod("Invoke", kMethodPublic, &VeltoEvent2InvokeThunk, {t0, GenericParameter(1)}, voidType);
+    }
 }

@@ -76,6 +76,20 @@ namespace VeltoEngine::Events
     // argument: the address of the value for a value type, the reference itself otherwise.
     CachedInvokableCall1* NewCachedInvokableCall(managed::Class* argumentClass, managed::Object* target, managed::Method* method, void* argument);
 
+    // InvokableCall<T0, T1>, <T0, T1, T2> and <T0, T1, T2, T3>: the listener of their arity, assigned
+    // once by the constructor. The arity is the generic definition's.
+    class InvokableCallN : public BaseInvokableCall
+    {
+    public:
+        managed::Delegate* Delegate;
+        void Invoke(managed::Array* args) override;
+        bool Find(managed::Object* target, managed::Method* method) override;
+        // The typed form: one pointer per argument, each as the runtime invoke takes it.
+        void InvokeTyped(void* const* arguments);
+    };
+    // argumentClasses: two to four classes, the call's type arguments.
+    InvokableCallN* NewInvokableCallN(managed::Class* const* argumentClasses, int count, managed::Object* target, managed::Method* method);
+
     class InvokableCallList : public managed::Object
     {
     public:
@@ -180,6 +194,17 @@ namespace VeltoEngine::Events
             VeltoEvent1_Invoke(self, &value);
     }
 
+    // VeltoEvent<T0, T1>, <T0, T1, T2> and <T0, T1, T2, T3>: persistent calls bind to methods taking
+    // their argument types; only the two-argument event is raised.
+    class VeltoEventN : public VeltoEventBase
+    {
+    public:
+        managed::Method* FindEventMethod(managed::String* name, managed::Object* target) override;
+        BaseInvokableCall* CreateCall(managed::Object* target, managed::Method* method) override;
+    };
+    // Each argument: the address of a value-type value, the reference itself otherwise.
+    void VeltoEvent2_Invoke(VeltoEventN* self, void* argument0, void* argument1);
+
     // The classes, once the core module is declared: the parameterless delegate and event, and the
     // generic definitions (inflate them with ClassInflate).
     managed::Class* VeltoActionClass();
@@ -189,6 +214,10 @@ namespace VeltoEngine::Events
     managed::Class* InvokableCall1Definition();
     managed::Class* CachedInvokableCall1Definition();
     managed::Class* PersistentCallClass();
+    // arity 2 to 4: the generic definitions of the multi-argument families.
+    managed::Class* VeltoActionDefinition(int arity);
+    managed::Class* InvokableCallDefinition(int arity);
+    managed::Class* VeltoEventDefinition(int arity);
 }
 
 void DeclareEventClasses(managed::Image* image);

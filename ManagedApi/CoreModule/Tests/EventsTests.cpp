@@ -41,6 +41,19 @@ namespace event_tests
     void TakeTransform(VeltoEngine::Object*, Transform* value) { g_Log.push_back(value ? "Transform" : "Transform null"); }
     void TakeEngineObject(VeltoEngine::Object*, VeltoEngine::Object* value) { g_Log.push_back(value ? "EngineObject" : "EngineObject null"); }
     void KeepArray(managed::Object*, managed::Array*) {}
+    void TakePair(VeltoEngine::Object*, managed::String* text, int32_t value)
+    {
+        g_Log.push_back("Pair " + (text ? Text(text) : std::string("null")) + " " + std::to_string(value));
+    }
+    void TakePairLoosely(VeltoEngine::Object*, managed::Object*, float) { g_Log.push_back("PairLoosely"); }
+    void TakeThree(VeltoEngine::Object*, managed::String* a, managed::String* b, managed::Object* c)
+    {
+        g_Log.push_back("Three " + Text(a) + " " + Text(b) + (c ? " object" : " null"));
+    }
+    void TakeFour(VeltoEngine::Object*, managed::String* a, managed::String* b, managed::String* c, managed::String* d)
+    {
+        g_Log.push_back("Four " + Text(a) + Text(b) + Text(c) + Text(d));
+    }
     // Adds a listener and raises the event again from inside the outer invocation (once).
     void Reenter(VeltoEngine::Object*)
     {
@@ -77,6 +90,7 @@ namespace event_tests
         auto base = DeclareDerivedClass(image, "EventFixtures", "BaseListener", ClassOf<MonoBehaviour>());
         base.InstanceMethod<&Hidden>("Hidden", kPrivate);
         base.InstanceMethod<&TakeFloat>("Take");
+        base.InstanceMethod<&TakePair>("TakePair");
         auto listener = DeclareDerivedClass(image, "EventFixtures", "Listener", base.Get());
         listener.InstanceMethod<&Ping>("Ping");
         listener.InstanceMethod<&Pong>("Pong", kPrivate);
@@ -90,6 +104,9 @@ namespace event_tests
         listener.InstanceMethod<&TakeTransform>("TakeTransform").Param(0, ClassOf<Transform>());
         listener.InstanceMethod<&TakeEngineObject>("TakeEngineObject").Param(0, ClassOf<VeltoEngine::Object>());
         listener.InstanceMethod<&TakeFloat>("TakeFloat");
+        listener.InstanceMethod<&TakePairLoosely>("TakePair");  // the overload a (string, int) request must pass over
+        listener.InstanceMethod<&TakeThree>("TakeThree");
+        listener.InstanceMethod<&TakeFour>("TakeFour");
         listener.InstanceMethod<&Reenter>("Reenter");
         listener.InstanceMethod<&AddDuring>("AddDuring");
         listener.InstanceMethod<&RemoveDuring>("RemoveDuring");
@@ -100,6 +117,13 @@ namespace event_tests
         Class* single = GetCoreClass("System", "Single");
         DeclareDerivedClass(image, "EventFixtures", "IntEvent", ClassInflate(VeltoEvent1Definition(), &int32, 1));
         DeclareDerivedClass(image, "EventFixtures", "FloatEvent", ClassInflate(VeltoEvent1Definition(), &single, 1));
+        Class* string = GetCoreClass("System", "String");
+        Class* const pair[] = {string, int32};
+        DeclareDerivedClass(image, "EventFixtures", "PairEvent", ClassInflate(VeltoEventDefinition(2), pair, 2));
+        Class* const three[] = {string, string, GetCoreClass("System", "Object")};
+        DeclareDerivedClass(image, "EventFixtures", "ThreeEvent", ClassInflate(VeltoEventDefinition(3), three, 3));
+        Class* const four[] = {string, string, string, string};
+        DeclareDerivedClass(image, "EventFixtures", "FourEvent", ClassInflate(VeltoEventDefinition(4), four, 4));
     }
 
     int g_NativeStandIn = 0;
@@ -154,6 +178,21 @@ namespace event_tests
             auto* event = static_cast<VeltoEvent1*>(managed::ObjectNewAndConstruct(Fixture(name), &exception));
             EXPECT_EQ(nullptr, exception);
             return event;
+        }
+        static VeltoEventN* NewMultiEvent(const char* name)
+        {
+            managed::Object* exception = nullptr;
+            auto* event = static_cast<VeltoEventN*>(managed::ObjectNewAndConstruct(Fixture(name), &exception));
+            EXPECT_EQ(nullptr, exception);
+            return event;
+        }
+        static managed::Array* Arguments(std::initializer_list<managed::Object*> elements)
+        {
+            managed::Array* array = managed::ArrayNew(managed::GetCoreClass("System", "Object"), elements.size());
+            size_t index = 0;
+            for (managed::Object* element : elements)
+                managed::ArraySetRef(array, index++, element);
+            return array;
         }
         static PersistentCall* AddRecord(VeltoEventBase* event, VeltoEngine::Object* target, const char* method, PersistentCallMode mode)
         {
@@ -504,4 +543,82 @@ TEST_F(EventTest, SteadyInvokesAllocateNoManagedMemory)
     // Any allocation per invoke would come to at least 16 bytes each; the collector's count is
     // process-wide, so another thread's odd block (the finalizer thread's) is allowed for.
     EXPECT_LT(managed::GCGetAllocatedBytes() - before, uint64_t(4096));
+}
+
+TEST_F(EventTest, TwoArgumentEventsBindByBothTypesAndPassTheirArguments)
+{
+    VeltoEngine::Object* target = NewEngineObject();
+    VeltoEventN* pairs = NewMultiEvent("PairEvent");
+    AddRecord(pairs, target, "TakePair", PersistentCallMode::EventArguments);  // the base's (string, int), not (object, float)
+    AddRecord(pairs, target, "Ping", PersistentCallMode::NoArgument);
+    AddRecord(pairs, target, "TakeInt", PersistentCallMode::IntArgument)->m_Arguments->m_IntArgument = 9;
+    AddRecord(pairs, target, "TakeFloat", PersistentCallMode::EventArguments);  // no (string, int) method: not bound
+    int32_t three = 3;
+    VeltoEvent2_Invoke(pairs, managed::StringNew("a"), &three);
+    EXPECT_EQ("Pair a 3, Ping, Int 9", Log());
+    EXPECT_EQ(3, pairs->m_Calls->m_PersistentCalls->m_Size);
+    EXPECT_EQ(InvokableCallDefinition(2),
+              managed::ClassGetGenericDefinition(managed::ObjectGetClass(pairs->m_Calls->m_PersistentCalls->m_Items->Elements<managed::Object*>()[0])));
+    // The fixed-int call received both raised arguments through the kept array of two.
+    ASSERT_NE(nullptr, pairs->m_InvokeArray);
+    managed::Array* kept = pairs->m_InvokeArray;
+    int32_t five = 5;
+    VeltoEvent2_Invoke(pairs, nullptr, &five);
+    EXPECT_EQ("Pair null 5, Ping, Int 9", Log());
+    EXPECT_EQ(kept, pairs->m_InvokeArray);
+    EXPECT_EQ(2u, managed::ArrayGetLengthOrZero(kept));
+    EXPECT_EQ(nullptr, managed::ArrayGetRef(kept, 0));
+    EXPECT_EQ(5, *static_cast<int32_t*>(managed::ObjectUnbox(managed::ArrayGetRef(kept, 1))));
+
+    // The argument-array form checks the count and each element in order before the allow rule.
+    auto* call = static_cast<BaseInvokableCall*>(pairs->m_Calls->m_PersistentCalls->m_Items->Elements<managed::Object*>()[0]);
+    const int32_t seven = 7;
+    managed::Object* boxedSeven = managed::ValueBox(Int32(), &seven);
+    EXPECT_EQ(0u, RaisedBy([&] { call->Invoke(Arguments({managed::StringNew("x")})); }).rfind("System.ArgumentException", 0));
+    EXPECT_EQ(0u, RaisedBy([&] { call->Invoke(nullptr); }).rfind("System.ArgumentException", 0));
+    const std::string wrongType = RaisedBy([&] { call->Invoke(Arguments({managed::StringNew("x"), managed::StringNew("y")})); });
+    EXPECT_EQ(0u, wrongType.rfind("System.ArgumentException", 0));
+    EXPECT_NE(std::string::npos, wrongType.find("System.String"));
+    EXPECT_NE(std::string::npos, wrongType.find("System.Int32"));
+    EXPECT_EQ(0u, RaisedBy([&] { call->Invoke(Arguments({managed::StringNew("x"), nullptr})); }).rfind("System.NullReferenceException", 0));
+    call->Invoke(Arguments({managed::StringNew("x"), boxedSeven}));
+    EXPECT_EQ("Pair x 7", Log());
+    target->m_CachedPtr = nullptr;
+    EXPECT_EQ(0u, RaisedBy([&] { call->Invoke(Arguments({boxedSeven, boxedSeven})); }).rfind("System.ArgumentException", 0));
+    call->Invoke(Arguments({managed::StringNew("x"), nullptr}));  // not allowed: nothing is converted
+    VeltoEvent2_Invoke(pairs, managed::StringNew("a"), &five);
+    EXPECT_EQ("", Log());
+}
+
+TEST_F(EventTest, ThreeAndFourArgumentEventsBindCallsOfTheirArity)
+{
+    VeltoEngine::Object* target = NewEngineObject();
+    VeltoEventN* three = NewMultiEvent("ThreeEvent");
+    AddRecord(three, target, "TakeThree", PersistentCallMode::EventArguments);
+    AddRecord(three, target, "TakeFour", PersistentCallMode::EventArguments);  // wrong arity: not bound
+    VeltoEventN* four = NewMultiEvent("FourEvent");
+    AddRecord(four, target, "TakeFour", PersistentCallMode::EventArguments);
+    AddRecord(four, target, "TakeThree", PersistentCallMode::EventArguments);
+    for (VeltoEventN* event : {three, four})
+    {
+        managed::ListObject* calls = VeltoEventBase_PrepareCalls(event);
+        ASSERT_EQ(1, calls->m_Size);
+        EXPECT_NE(nullptr, dynamic_cast<InvokableCallN*>(calls->m_Items->Elements<managed::Object*>()[0]));
+    }
+    auto first = [](VeltoEventN* event) { return static_cast<BaseInvokableCall*>(event->m_Calls->m_ExecutingCalls->m_Items->Elements<managed::Object*>()[0]); };
+    first(three)->Invoke(Arguments({managed::StringNew("a"), managed::StringNew("b"), target}));
+    first(three)->Invoke(Arguments({managed::StringNew("a"), managed::StringNew("b"), nullptr}));
+    first(four)->Invoke(Arguments({managed::StringNew("a"), managed::StringNew("b"), managed::StringNew("c"), managed::StringNew("d")}));
+    EXPECT_EQ("Three a b object, Three a b null, Four abcd", Log());
+    const std::string wrongType = RaisedBy([&] { first(four)->Invoke(Arguments({managed::StringNew("a"), managed::StringNew("b"), target, nullptr})); });
+    EXPECT_NE(std::string::npos, wrongType.find("EventFixtures.Listener"));
+    EXPECT_EQ(0u, RaisedBy([&] { first(three)->Invoke(Arguments({nullptr, nullptr})); }).rfind("System.ArgumentException", 0));
+
+    // The calls find their listener by target and method, and take a method only of their arity.
+    EXPECT_TRUE(first(three)->Find(target, MethodOf(target, "TakeThree", 3)));
+    EXPECT_FALSE(first(three)->Find(target, MethodOf(target, "TakeFour", 4)));
+    managed::Class* string = managed::GetCoreClass("System", "String");
+    managed::Class* const strings[] = {string, string, string};
+    EXPECT_EQ(0u, RaisedBy([&] { NewInvokableCallN(strings, 3, target, MethodOf(target, "TakeFour", 4)); }).rfind("System.ArgumentException", 0));
+    EXPECT_EQ(0u, RaisedBy([&] { NewInvokableCallN(strings, 3, nullptr, MethodOf(target, "TakeThree", 3)); }).rfind("System.ArgumentNullException", 0));
 }
