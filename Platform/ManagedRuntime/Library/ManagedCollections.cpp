@@ -241,15 +241,59 @@ namespace managed
         bool StoreHasValues(KeyedStoreObject* store) { return store->m_Class->name != "HashSet`1"; }
         int32_t* Ints(Array* array) { return array->Elements<int32_t>(); }
 
+        // The key comparison of a store: its comparer's when it has one (a string comparer directly,
+        // another IEqualityComparer`1 through its Equals and GetHashCode), else the keys' own.
+        Method* ComparerMethod(Object* comparer, const char* name, int count)
+        {
+            for (Class* klass = ObjectGetClass(comparer); klass; klass = ClassGetParent(klass))
+                if (Method* method = ClassGetMethodFromName(klass, name, count))
+                    return method;
+            RaiseByName("System", "InvalidOperationException", "The comparer has no equality members.");
+        }
+        void* ComparerArgument(const Element& element, const void* bytes)
+        {
+            return element.reference ? static_cast<void*>(*static_cast<Object* const*>(bytes)) : const_cast<void*>(bytes);
+        }
+        Object* InvokeComparer(Method* method, Object* comparer, void** args)
+        {
+            Object* exception = nullptr;
+            Object* result = RuntimeInvoke(method, comparer, args, &exception);
+            if (exception)
+                RaiseException(exception);
+            return result;
+        }
+        bool StoreKeysEqual(KeyedStoreObject* store, const Element& element, const void* a, const void* b)
+        {
+            Object* comparer = store->m_Comparer;
+            if (!comparer)
+                return ElementEquals(element, a, b);
+            if (auto* strings = dynamic_cast<StringComparerObject*>(comparer))
+                return StringComparerEquals(strings, *static_cast<String* const*>(a), *static_cast<String* const*>(b));
+            void* args[] = {ComparerArgument(element, a), ComparerArgument(element, b)};
+            Object* result = InvokeComparer(ComparerMethod(comparer, "Equals", 2), comparer, args);
+            return result && *static_cast<bool*>(ObjectUnbox(result));
+        }
+        int32_t StoreKeyHash(KeyedStoreObject* store, const Element& element, const void* key)
+        {
+            Object* comparer = store->m_Comparer;
+            if (!comparer)
+                return ElementHash(element, key);
+            if (auto* strings = dynamic_cast<StringComparerObject*>(comparer))
+                return StringComparerHash(strings, *static_cast<String* const*>(key));
+            void* args[] = {ComparerArgument(element, key)};
+            Object* result = InvokeComparer(ComparerMethod(comparer, "GetHashCode", 1), comparer, args);
+            return result ? *static_cast<int32_t*>(ObjectUnbox(result)) : 0;
+        }
+
         int32_t StoreFind(KeyedStoreObject* store, const void* key)
         {
             if (!store->m_Buckets)
                 return -1;
             const Element keyElement = ElementOf(store, 0);
             const int32_t bucketCount = int32_t(store->m_Buckets->Length());
-            const uint32_t bucket = uint32_t(ElementHash(keyElement, key)) % uint32_t(bucketCount);
+            const uint32_t bucket = uint32_t(StoreKeyHash(store, keyElement, key)) % uint32_t(bucketCount);
             for (int32_t entry = Ints(store->m_Buckets)[bucket]; entry; entry = Ints(store->m_Next)[entry - 1])
-                if (ElementEquals(keyElement, ElementAddress(store->m_Keys, keyElement, entry - 1), key))
+                if (StoreKeysEqual(store, keyElement, ElementAddress(store->m_Keys, keyElement, entry - 1), key))
                     return entry - 1;
             return -1;
         }
@@ -271,7 +315,7 @@ namespace managed
                     Ints(next)[i] = -1;
                     continue;
                 }
-                const uint32_t bucket = uint32_t(ElementHash(keyElement, ElementAddress(store->m_Keys, keyElement, i))) % uint32_t(capacity);
+                const uint32_t bucket = uint32_t(StoreKeyHash(store, keyElement, ElementAddress(store->m_Keys, keyElement, i))) % uint32_t(capacity);
                 Ints(next)[i] = Ints(buckets)[bucket];
                 Ints(buckets)[bucket] = i + 1;
             }
@@ -325,7 +369,7 @@ namespace managed
                 const Element valueElement = ElementOf(store, 1);
                 std::memcpy(ElementAddress(store->m_Values, valueElement, entry), value, valueElement.size);
             }
-            const uint32_t bucket = uint32_t(ElementHash(keyElement, key)) % uint32_t(store->m_Buckets->Length());
+            const uint32_t bucket = uint32_t(StoreKeyHash(store, keyElement, key)) % uint32_t(store->m_Buckets->Length());
             Ints(store->m_Next)[entry] = Ints(store->m_Buckets)[bucket];
             Ints(store->m_Buckets)[bucket] = entry + 1;
             ++store->m_Count;
@@ -341,7 +385,7 @@ namespace managed
             const int32_t found = StoreFind(store, key);
             if (found < 0)
                 return false;
-            const uint32_t bucket = uint32_t(ElementHash(keyElement, key)) % uint32_t(store->m_Buckets->Length());
+            const uint32_t bucket = uint32_t(StoreKeyHash(store, keyElement, key)) % uint32_t(store->m_Buckets->Length());
             int32_t* link = &Ints(store->m_Buckets)[bucket];
             while (*link != found + 1)
                 link = &Ints(store->m_Next)[*link - 1];
@@ -361,6 +405,33 @@ namespace managed
         }
 
         void StoreConstruct(KeyedStoreObject*) {}
+        void StoreConstructWithComparer(KeyedStoreObject* store, int32_t capacity, Object* comparer)
+        {
+            if (capacity < 0)
+                RaiseOutOfRange("capacity");
+            store->m_Comparer = comparer;
+            if (capacity > 0)
+                StoreRehash(store, capacity);
+        }
+        void StoreConstructComparerOnly(KeyedStoreObject* store, Object* comparer) { store->m_Comparer = comparer; }
+
+        // ---- StringComparer ----
+
+        char16_t FoldChar(char16_t c)
+        {
+            if ((c >= 'a' && c <= 'z') || (c >= 0xe0 && c <= 0xfe && c != 0xf7))
+                return char16_t(c - 32);
+            return c;
+        }
+        StringComparerObject* NewStringComparer(bool ignoreCase)
+        {
+            auto* comparer = static_cast<StringComparerObject*>(ObjectNew(ClassFromName(GetCoreImage(), "System", "StringComparer")));
+            comparer->m_IgnoreCase = ignoreCase;
+            return comparer;
+        }
+        StringComparerObject* StringComparerOrdinal() { return NewStringComparer(false); }
+        bool StringComparerEqualsThunk(StringComparerObject* self, String* a, String* b) { return StringComparerEquals(self, a, b); }
+        int32_t StringComparerHashThunk(StringComparerObject* self, String* text) { return StringComparerHash(self, text); }
         int32_t StoreCount(KeyedStoreObject* store) { return store->m_Count; }
         void StoreClear(KeyedStoreObject* store)
         {
@@ -763,10 +834,26 @@ namespace managed
         declareStore(hashtable, object, objectArray, &object, objectArray);
         hashtable.RawMethod("Contains", kMethodPublic | kMethodVirtual, &StoreContainsKeyThunk, {object}, boolean);
         hashtable.RawMethod("Remove", kMethodPublic | kMethodVirtual, &StoreRemoveThunk, {object}, voidType);
+        // IEqualityComparer`1 and the string comparers that implement it for strings.
+        ClassDefinition comparerDefinition = detail::NamedDefinition(image, "System.Collections.Generic", "IEqualityComparer`1", nullptr);
+        comparerDefinition.kind = ClassKind::Interface;
+        comparerDefinition.flags = kClassPublic | kClassInterface | kClassAbstract;
+        comparerDefinition.genericParameterCount = 1;
+        Class* comparerInterface = DefineClass(comparerDefinition);
+        auto stringComparer = DeclareClass<StringComparerObject>(image, "System", "StringComparer", nullptr, kClassPublic | kClassSerializable);
+        stringComparer.Implements(ClassInflate(comparerInterface, &core.string, 1));
+        stringComparer.Field("_ignoreCase", &StringComparerObject::m_IgnoreCase, kFieldPrivate);
+        stringComparer.InstanceMethod<&StringComparerEqualsThunk>("Equals", kMethodPublic | kMethodVirtual);
+        stringComparer.InstanceMethod<&StringComparerHashThunk>("GetHashCode", kMethodPublic | kMethodVirtual);
+        stringComparer.Method<&StringComparerOrdinalIgnoreCase>("get_OrdinalIgnoreCase");
+        stringComparer.Method<&StringComparerOrdinal>("get_Ordinal");
         auto dictionary = DeclareClass<KeyedStoreObject>(image, "System.Collections.Generic", "Dictionary`2", nullptr, serializable, nullptr, 2);
         declareStore(dictionary, t0, ArrayOfGenericParameter(0), &t1, ArrayOfGenericParameter(1));
         dictionary.RawMethod("Remove", kMethodPublic | kMethodVirtual, &StoreRemoveThunk, {t0}, boolean);
         dictionary.RawMethod("TryGetValue", kMethodPublic | kMethodVirtual, &StoreTryGetValueThunk, {t0, TypeRef{nullptr, true, 1, false}}, boolean);
+        dictionary.FieldOf("_comparer", &KeyedStoreObject::m_Comparer, TypeRef{comparerInterface}, kFieldPrivate);
+        dictionary.InstanceMethod<&StoreConstructWithComparer>(".ctor").Param(1, comparerInterface);
+        dictionary.InstanceMethod<&StoreConstructComparerOnly>(".ctor").Param(0, comparerInterface);
         auto hashSet = DeclareClass<KeyedStoreObject>(image, "System.Collections.Generic", "HashSet`1", nullptr, serializable, nullptr, 1);
         declareStore(hashSet, t0, ArrayOfGenericParameter(0), nullptr, objectArray);
 
@@ -814,5 +901,62 @@ namespace managed
         objectStack.RawMethod("Peek", kMethodPublic | kMethodVirtual, &StackPeekThunk, {}, object);
         objectStack.RawMethod("Contains", kMethodPublic | kMethodVirtual, &StackContainsThunk, {object}, boolean);
         objectStack.InstanceMethod<&StackGetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual).Returns(enumeratorType);
+    }
+
+    using namespace collections;
+
+    bool StringComparerEquals(StringComparerObject* comparer, String* a, String* b)
+    {
+        if (a == b)
+            return true;
+        if (!a || !b || StringGetLength(a) != StringGetLength(b))
+            return false;
+        const char16_t* x = StringGetChars(a);
+        const char16_t* y = StringGetChars(b);
+        for (int32_t i = 0; i < StringGetLength(a); ++i)
+            if (comparer->m_IgnoreCase ? FoldChar(x[i]) != FoldChar(y[i]) : x[i] != y[i])
+                return false;
+        return true;
+    }
+
+    int32_t StringComparerHash(StringComparerObject* comparer, String* text)
+    {
+        if (!text)
+            RaiseArgumentNull("obj");
+        uint32_t hash = 2166136261u;
+        const char16_t* chars = StringGetChars(text);
+        for (int32_t i = 0; i < StringGetLength(text); ++i)
+        {
+            const char16_t c = comparer->m_IgnoreCase ? FoldChar(chars[i]) : chars[i];
+            hash = (hash ^ uint32_t(c & 0xff)) * 16777619u;
+            hash = (hash ^ uint32_t(c >> 8)) * 16777619u;
+        }
+        return int32_t(hash);
+    }
+
+    // A comparer is a few bytes: each call gives a new one rather than one kept across runtimes.
+    StringComparerObject* StringComparerOrdinalIgnoreCase() { return NewStringComparer(true); }
+
+    KeyedStoreObject* DictionaryNew(Class* dictionaryClass, int32_t capacity, Object* comparer)
+    {
+        auto* store = static_cast<KeyedStoreObject*>(ObjectNew(dictionaryClass));
+        StoreConstructWithComparer(store, capacity, comparer);
+        return store;
+    }
+
+    void DictionaryAddRef(KeyedStoreObject* dictionary, Object* key, Object* value)
+    {
+        if (!StoreSet(dictionary, &key, &value, false))
+            RaiseException(ExceptionNewArgument("An item with the same key has already been added.", "key"));
+    }
+
+    Object* DictionaryGetRefOrNull(KeyedStoreObject* dictionary, Object* key)
+    {
+        if (!key)
+            RaiseArgumentNull("key");
+        const int32_t found = StoreFind(dictionary, &key);
+        if (found < 0)
+            return nullptr;
+        return *reinterpret_cast<Object**>(ElementAddress(dictionary->m_Values, ElementOf(dictionary, 1), found));
     }
 }

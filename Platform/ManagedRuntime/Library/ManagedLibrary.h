@@ -85,7 +85,48 @@ namespace managed
         int32_t m_Count;
         int32_t m_FreeList;  // 1-based index of the first free entry, 0 when none
         int32_t m_Version;
+        Object* m_Comparer;  // IEqualityComparer`1 of the keys; null: the keys' own equality
     };
+
+    // System.Text.Encoding: UTF-8 (invalid bytes decode to U+FFFD), US-ASCII (characters above 127
+    // encode and bytes above 127 decode to "?") and ISO-8859-1 (bytes map one to one, characters above
+    // U+00FF encode to "?").
+    enum class TextEncodingKind : int32_t
+    {
+        Utf8 = 0,
+        Ascii = 1,
+        Latin1 = 2,
+    };
+    class EncodingObject : public Object
+    {
+    public:
+        int32_t m_Kind;
+    };
+    EncodingObject* EncodingNew(TextEncodingKind kind);
+    // The encoding registered under the name ("utf-8", "us-ascii", "iso-8859-1", any ASCII case);
+    // another name raises ArgumentException, null ArgumentNullException.
+    EncodingObject* EncodingGetByName(String* name);
+    std::string EncodingGetBytes(EncodingObject* encoding, String* text);  // null text raises ArgumentNullException
+    String* EncodingGetString(EncodingObject* encoding, const unsigned char* bytes, size_t length);
+    const char* EncodingWebName(EncodingObject* encoding);  // "utf-8", "us-ascii", "iso-8859-1"
+
+    // System.StringComparer: Ordinal and OrdinalIgnoreCase (ASCII and Latin letters folded by the
+    // UTF-16 simple upper-case mapping of the runtime's text code).
+    class StringComparerObject : public Object
+    {
+    public:
+        bool m_IgnoreCase;
+    };
+    bool StringComparerEquals(StringComparerObject* comparer, String* a, String* b);
+    int32_t StringComparerHash(StringComparerObject* comparer, String* text);  // null raises ArgumentNullException
+    StringComparerObject* StringComparerOrdinalIgnoreCase();
+    // A new Dictionary`2 instance of the class with room for capacity entries whose keys compare
+    // through the comparer (null: the keys' own equality).
+    KeyedStoreObject* DictionaryNew(Class* dictionaryClass, int32_t capacity, Object* comparer);
+    // Adds (raising ArgumentException for a key already there) and looks up (null when absent) on a
+    // Dictionary`2 of reference keys and values.
+    void DictionaryAddRef(KeyedStoreObject* dictionary, Object* key, Object* value);
+    Object* DictionaryGetRefOrNull(KeyedStoreObject* dictionary, Object* key);
 
     // Queue`1 (a ring) and Stack`1.
     class QueueObject : public Object

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 
@@ -411,6 +412,16 @@ namespace managed
         };
         void ObsoleteConstruct(ObsoleteObject* self, String* message) { self->m_Message = message; }
         String* ObsoleteMessage(ObsoleteObject* self) { return self->m_Message; }
+        // System.Environment.GetEnvironmentVariable: the process's value, null when unset.
+        String* GetEnvironmentVariable(String* name)
+        {
+            if (!name)
+                RaiseArgumentNull("variable");
+            char* utf8 = StringToUtf8(name);
+            const char* value = std::getenv(utf8);
+            FreeText(utf8);
+            return value ? StringNew(value) : nullptr;
+        }
         bool UsageAllowMultiple(AttributeUsageObject* self) { return self->m_AllowMultiple; }
         void UsageSetAllowMultiple(AttributeUsageObject* self, bool value) { self->m_AllowMultiple = value; }
         bool UsageInherited(AttributeUsageObject* self) { return self->m_Inherited; }
@@ -425,6 +436,10 @@ namespace managed
 
         DeclareDerivedClass(image, "System.Runtime.InteropServices", "MarshalDirectiveException",
                             GetCoreClass("System", "SystemException"), kClassPublic | kClassSerializable);
+        auto uriFormat = DeclareDerivedClass(image, "System", "UriFormatException", GetCoreClass("System", "FormatException"), kClassPublic | kClassSerializable);
+        (void)uriFormat;
+        auto environment = DeclareDerivedClass(image, "System", "Environment", core.object, kClassPublic | kClassSealed | kClassAbstract);
+        environment.Method<&GetEnvironmentVariable>("GetEnvironmentVariable");
 
         auto math = DeclareDerivedClass(image, "System", "Math", core.object, kClassPublic | kClassSealed | kClassAbstract);
         math.Constant("PI", 3.14159265358979323846);

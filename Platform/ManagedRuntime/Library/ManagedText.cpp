@@ -913,6 +913,52 @@ namespace managed
     String* StringFormat(String* format, Object* const* args, int32_t count) { return text::NewString(text::Format(format, args, count)); }
     String* ObjectToString(Object* object) { return text::NewString(text::ObjectText(object, {})); }
 
+    namespace text
+    {
+        EncodingObject* EncodingUtf8() { return EncodingNew(TextEncodingKind::Utf8); }
+        EncodingObject* EncodingAscii() { return EncodingNew(TextEncodingKind::Ascii); }
+        EncodingObject* EncodingLatin1() { return EncodingNew(TextEncodingKind::Latin1); }
+        void RequireEncoding(EncodingObject* self)
+        {
+            if (!self)
+                RaiseNullReference("Object reference not set to an instance of an object.");
+        }
+        String* EncodingWebNameThunk(EncodingObject* self)
+        {
+            RequireEncoding(self);
+            return StringNew(EncodingWebName(self));
+        }
+        Array* EncodingGetBytesThunk(EncodingObject* self, String* text)
+        {
+            RequireEncoding(self);
+            const std::string bytes = EncodingGetBytes(self, text);
+            Array* array = ArrayNew(GetCoreClasses().byte, bytes.size());
+            if (!bytes.empty())
+                std::memcpy(array->Data(), bytes.data(), bytes.size());
+            return array;
+        }
+        String* EncodingGetStringRangeThunk(EncodingObject* self, Array* bytes, int32_t index, int32_t count)
+        {
+            RequireEncoding(self);
+            if (!bytes)
+                RaiseArgumentNull("bytes");
+            const size_t length = ArrayGetLength(bytes);
+            if (index < 0 || count < 0 || size_t(index) > length || size_t(count) > length - size_t(index))
+            {
+                Object* exception = ExceptionNewByName(GetCoreImage(), "System", "ArgumentOutOfRangeException",
+                                                       "Index and count must refer to a location within the buffer.");
+                RaiseException(exception);
+            }
+            return EncodingGetString(self, static_cast<const unsigned char*>(bytes->Data()) + index, size_t(count));
+        }
+        String* EncodingGetStringThunk(EncodingObject* self, Array* bytes)
+        {
+            if (!bytes)
+                RaiseArgumentNull("bytes");
+            return EncodingGetStringRangeThunk(self, bytes, 0, int32_t(ArrayGetLength(bytes)));
+        }
+    }
+
     void DeclareLibraryText(Image* image)
     {
         using namespace text;
@@ -972,6 +1018,17 @@ namespace managed
         s_Empty = StringEmpty();
         string.StaticField("Empty", &s_Empty, kFieldPublic | kFieldInitOnly);
 
+        auto encoding = DeclareClass<EncodingObject>(image, "System.Text", "Encoding", nullptr, kClassPublic | kClassSerializable);
+        encoding.Field("m_Kind", &EncodingObject::m_Kind, kFieldPrivate);
+        encoding.Method<&EncodingUtf8>("get_UTF8");
+        encoding.Method<&EncodingAscii>("get_ASCII");
+        encoding.Method<&EncodingLatin1>("get_Latin1");
+        encoding.Method<&EncodingGetByName>("GetEncoding");
+        encoding.InstanceMethod<&EncodingWebNameThunk>("get_WebName", kMethodPublic | kMethodVirtual);
+        encoding.InstanceMethod<&EncodingGetBytesThunk>("GetBytes", kMethodPublic | kMethodVirtual).Returns(ArrayClassOf(core.byte, 1));
+        encoding.InstanceMethod<&EncodingGetStringThunk>("GetString", kMethodPublic | kMethodVirtual).Param(0, ArrayOf(core.byte));
+        encoding.InstanceMethod<&EncodingGetStringRangeThunk>("GetString", kMethodPublic | kMethodVirtual).Param(0, ArrayOf(core.byte));
+
         auto builder = DeclareClass<StringBuilderObject>(image, "System.Text", "StringBuilder", nullptr, kClassPublic | kClassSealed | kClassSerializable);
         builder.FieldOf("m_ChunkChars", &StringBuilderObject::m_Chars, ArrayOf(core.charClass), kFieldPrivate);
         builder.Field("m_ChunkLength", &StringBuilderObject::m_Length, kFieldPrivate);
@@ -994,5 +1051,79 @@ namespace managed
         builder.InstanceMethod<&BuilderSetLength>("set_Length");
         builder.InstanceMethod<&BuilderCharAt>("get_Chars");
         builder.InstanceMethod<&BuilderToString>("ToString", kMethodPublic | kMethodVirtual);
+    }
+
+    EncodingObject* EncodingNew(TextEncodingKind kind)
+    {
+        auto* encoding = static_cast<EncodingObject*>(ObjectNew(ClassFromName(GetCoreImage(), "System.Text", "Encoding")));
+        encoding->m_Kind = int32_t(kind);
+        return encoding;
+    }
+
+    EncodingObject* EncodingGetByName(String* name)
+    {
+        if (!name)
+            RaiseArgumentNull("name");
+        std::string lower;
+        for (char16_t c : text::ToText(name))
+            lower.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c < 0x80 ? char(c) : '\x7f');
+        if (lower == "utf-8")
+            return EncodingNew(TextEncodingKind::Utf8);
+        if (lower == "us-ascii")
+            return EncodingNew(TextEncodingKind::Ascii);
+        if (lower == "iso-8859-1")
+            return EncodingNew(TextEncodingKind::Latin1);
+        char* utf8 = StringToUtf8(name);
+        const std::string message = "'" + std::string(utf8) + "' is not a supported encoding name.";
+        FreeText(utf8);
+        RaiseException(ExceptionNewArgument(message.c_str(), "name"));
+    }
+
+    std::string EncodingGetBytes(EncodingObject* encoding, String* string)
+    {
+        if (!string)
+            RaiseArgumentNull("s");
+        if (TextEncodingKind(encoding->m_Kind) == TextEncodingKind::Utf8)
+        {
+            char* utf8 = StringToUtf8(string);
+            std::string bytes = utf8;
+            FreeText(utf8);
+            return bytes;
+        }
+        const char16_t limit = TextEncodingKind(encoding->m_Kind) == TextEncodingKind::Ascii ? 0x7f : 0xff;
+        std::string bytes;
+        bytes.reserve(size_t(string->m_Length));
+        for (int32_t i = 0; i < string->m_Length; ++i)
+        {
+            const char16_t c = string->Chars()[i];
+            bytes.push_back(c <= limit ? char(c) : '?');
+        }
+        return bytes;
+    }
+
+    String* EncodingGetString(EncodingObject* encoding, const unsigned char* bytes, size_t length)
+    {
+        if (TextEncodingKind(encoding->m_Kind) == TextEncodingKind::Utf8)
+            return StringNewLength(reinterpret_cast<const char*>(bytes), length);
+        const bool ascii = TextEncodingKind(encoding->m_Kind) == TextEncodingKind::Ascii;
+        text::Text16 characters(length, u'?');
+        for (size_t i = 0; i < length; ++i)
+            if (!ascii || bytes[i] < 0x80)
+                characters[i] = char16_t(bytes[i]);
+        return text::NewString(characters);
+    }
+
+    const char* EncodingWebName(EncodingObject* encoding)
+    {
+        switch (TextEncodingKind(encoding->m_Kind))
+        {
+            case TextEncodingKind::Ascii:
+                return "us-ascii";
+            case TextEncodingKind::Latin1:
+                return "iso-8859-1";
+            case TextEncodingKind::Utf8:
+                break;
+        }
+        return "utf-8";
     }
 }

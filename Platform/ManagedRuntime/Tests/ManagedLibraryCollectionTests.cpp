@@ -662,3 +662,31 @@ TEST(ManagedLibraryThreading, ExceptionsLeavingTheOutermostFrameReachUnhandledEx
     }
     EXPECT_EQ(g_UnhandledCount.load(), before + 2);
 }
+
+TEST(ManagedLibraryCollections, DictionariesLookUpAndRefuseDuplicatesThroughTheirComparer)
+{
+    Class* string = SystemClass("String");
+    Class* dictionaryClass = InflateCore("System.Collections.Generic", "Dictionary`2", {string, string});
+    Object* exception = nullptr;
+    Object* ignoreCase = RuntimeInvoke(ClassGetMethodFromName(SystemClass("StringComparer"), "get_OrdinalIgnoreCase", 0), nullptr, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(ignoreCase, nullptr);
+    Object* dictionary = ObjectNew(dictionaryClass);
+    int32_t capacity = 2;
+    CallMember(dictionary, ".ctor", {&capacity, ignoreCase});
+    // More entries than the first capacity: the rehash keeps using the comparer.
+    for (const char* key : {"Content-Type", "X-One", "X-Two", "Date", "\xC3\xA9t\xC3\xA9"})
+        CallMember(dictionary, "Add", {StringNew(key), StringNew(key)});
+    for (const char* key : {"content-type", "CONTENT-TYPE", "x-two", "DATE", "\xC3\x89T\xC3\x89"})
+        EXPECT_TRUE(UnboxAs<bool>(CallMember(dictionary, "ContainsKey", {StringNew(key)}))) << key;
+    EXPECT_EQ("ArgumentException", ThrownBy(dictionary, "Add", {StringNew("x-ONE"), StringNew("again")}));
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(dictionary, "get_Count", {})), 5);
+    EXPECT_TRUE(UnboxAs<bool>(CallMember(dictionary, "Remove", {StringNew("date")})));
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(dictionary, "ContainsKey", {StringNew("Date")})));
+
+    // Without a comparer the case counts.
+    Object* plain = NewCollection(dictionaryClass);
+    CallMember(plain, "Add", {StringNew("Content-Type"), StringNew("a")});
+    EXPECT_FALSE(UnboxAs<bool>(CallMember(plain, "ContainsKey", {StringNew("content-type")})));
+    CallMember(plain, "Add", {StringNew("content-type"), StringNew("b")});
+}

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -469,4 +471,58 @@ TEST(ManagedLibraryText, StringBuilderBuildsText)
     EXPECT_EQ(RunText(TextMethod(builder, "get_Chars", {i}), sb, {&three}), "c");
     GCCollect();
     EXPECT_EQ(RunText(TextMethod(builder, "ToString", {}), sb, {}), ">abc-120.5xyzxyz[3]");
+}
+
+TEST(ManagedLibraryText, EncodingsByNameEncodeAndDecodeTheirRanges)
+{
+    Class* encodingClass = GetCoreClass("System.Text", "Encoding");
+    ASSERT_NE(encodingClass, nullptr);
+    Method* getEncoding = ClassGetMethodFromName(encodingClass, "GetEncoding", 1);
+    struct Case
+    {
+        const char* name;
+        const char* webName;
+        const char* text;     // UTF-8 of the text to encode
+        std::string bytes;    // what GetBytes gives
+        std::string decodeIn; // bytes for GetString
+        const char* decoded;  // its UTF-8
+    };
+    const Case cases[] = {
+        {"UTF-8", "utf-8", "caf\xC3\xA9", "caf\xC3\xA9", "ok\xFF", "ok\xEF\xBF\xBD"},
+        {"us-ASCII", "us-ascii", "caf\xC3\xA9", "caf?", "a\xE9", "a?"},
+        {"ISO-8859-1", "iso-8859-1", "\xC3\xA9\xE2\x82\xAC", "\xE9?", "caf\xE9", "caf\xC3\xA9"},
+    };
+    for (const Case& c : cases)
+    {
+        Object* exception = nullptr;
+        void* args[] = {StringNew(c.name)};
+        Object* encoding = RuntimeInvoke(getEncoding, nullptr, args, &exception);
+        ASSERT_EQ(exception, nullptr) << c.name;
+        EXPECT_EQ(c.webName, RunText(ClassGetMethodFromName(encodingClass, "get_WebName", 0), encoding, {}));
+        void* textArgs[] = {StringNew(c.text)};
+        auto* bytes = static_cast<Array*>(RuntimeInvoke(ClassGetMethodFromName(encodingClass, "GetBytes", 1), encoding, textArgs, &exception));
+        ASSERT_EQ(exception, nullptr);
+        EXPECT_EQ(c.bytes, std::string(static_cast<const char*>(bytes->Data()), ArrayGetLength(bytes))) << c.name;
+        Array* input = ArrayNew(GetCoreClass("System", "Byte"), c.decodeIn.size());
+        std::memcpy(input->Data(), c.decodeIn.data(), c.decodeIn.size());
+        EXPECT_EQ(c.decoded, RunText(ClassGetMethodFromName(encodingClass, "GetString", 1), encoding, {input})) << c.name;
+    }
+    EXPECT_EQ("[ArgumentException]", RunText(getEncoding, nullptr, {StringNew("x-unknown")}));
+    EXPECT_EQ("[ArgumentNullException]", RunText(getEncoding, nullptr, {nullptr}));
+    EXPECT_EQ("utf-8", RunText(ClassGetMethodFromName(encodingClass, "get_WebName", 0),
+                               RuntimeInvoke(ClassGetMethodFromName(encodingClass, "get_UTF8", 0), nullptr, nullptr, nullptr), {}));
+}
+
+TEST(ManagedLibraryText, EnvironmentVariablesAreNullWhenUnset)
+{
+    Method* get = ClassGetMethodFromName(GetCoreClass("System", "Environment"), "GetEnvironmentVariable", 1);
+    ASSERT_NE(get, nullptr);
+    ::setenv("VELTO_LIBRARY_TEST_VARIABLE", "set value", 1);
+    EXPECT_EQ("set value", RunText(get, nullptr, {StringNew("VELTO_LIBRARY_TEST_VARIABLE")}));
+    ::unsetenv("VELTO_LIBRARY_TEST_VARIABLE");
+    Object* exception = nullptr;
+    void* args[] = {StringNew("VELTO_LIBRARY_TEST_VARIABLE")};
+    EXPECT_EQ(nullptr, RuntimeInvoke(get, nullptr, args, &exception));
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_TRUE(ClassIsSubclassOf(GetCoreClass("System", "UriFormatException"), GetCoreClass("System", "FormatException")));
 }
