@@ -644,3 +644,133 @@ TEST_F(WebRequestCallTest, ACollectedRequestIsReleasedOnTheMainThread)
     // The collector scans the stack conservatively: a stale slot may keep one alive.
     EXPECT_LE(VeltoWebRequestManager::GetLiveRequestCount(), before + 1);
 }
+
+// ---- Forms, URL completion and response headers ----
+
+namespace
+{
+    std::string Bytes(managed::Array* array)
+    {
+        return array != nullptr ? std::string(static_cast<const char*>(managed::ArrayElementAddress(array, 1, 0)), managed::ArrayGetLength(array)) : "<null>";
+    }
+    managed::Array* ByteArray(const std::string& bytes)
+    {
+        managed::Array* array = managed::ArrayNew(GetCommonScriptingClasses()->byte, bytes.size());
+        if (!bytes.empty())
+            memcpy(managed::ArrayElementAddress(array, 1, 0), bytes.data(), bytes.size());
+        return array;
+    }
+    size_t Occurrences(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+}
+
+TEST_F(WebRequestCallTest, FormsEncodeFieldsOrPartsWithTheMatchingContentType)
+{
+    using namespace VeltoEngine;
+    WWWForm* fields = WWWForm_New();
+    WWWForm_AddField(fields, M("a"), M("1"));
+    WWWForm_AddField(fields, M("b c"), M("x y&=+"));
+    EXPECT_EQ("application/x-www-form-urlencoded", WWWForm_ContentType(fields));
+    EXPECT_EQ("a=1&b%20c=x%20y%26%3d%2b", Bytes(WWWForm_get_data(fields)));
+    EXPECT_EQ("application/x-www-form-urlencoded",
+              Text(static_cast<managed::String*>(managed::DictionaryGetRefOrNull(WWWForm_get_headers(fields), M("Content-Type")))));
+
+    // Boundaries: 40 letters or digits, new for every form.
+    const std::string boundary = Bytes(fields->boundary);
+    ASSERT_EQ(40u, boundary.size());
+    EXPECT_EQ(std::string::npos, boundary.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    EXPECT_NE(boundary, Bytes(WWWForm_New()->boundary));
+
+    // One file turns the whole form multipart; each part has its type, a text part names its charset.
+    const std::string png9 = std::string("\x89PNG\r\n\x1a\n", 8) + "x";
+    WWWForm_AddBinaryData(fields, M("picture"), ByteArray(png9), nullptr, nullptr);
+    WWWForm_AddBinaryData(fields, M("blob"), ByteArray(png9.substr(0, 8)), nullptr, nullptr);
+    EXPECT_EQ("multipart/form-data; boundary=\"" + boundary + "\"", WWWForm_ContentType(fields));
+    const std::string body = Bytes(WWWForm_get_data(fields));
+    EXPECT_EQ(4u, Occurrences(body, "\r\n--" + boundary + "\r\nContent-Type: "));
+    EXPECT_EQ(2u, Occurrences(body, "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Disposition: form-data; name=\""));
+    EXPECT_NE(std::string::npos, body.find("Content-Type: image/png\r\nContent-Disposition: form-data; name=\"picture\"; filename=\"picture.png\"\r\n\r\n" + png9));
+    EXPECT_NE(std::string::npos, body.find("Content-Type: application/octet-stream\r\nContent-Disposition: form-data; name=\"blob\"; filename=\"blob.dat\""));
+    EXPECT_TRUE(body.ends_with("\r\n--" + boundary + "--\r\n"));
+
+    // Names that are not plain printable ASCII, or that could open a word or end the quoted
+    // parameter, are written as Q-encoded words.
+    WWWForm* names = WWWForm_New();
+    WWWForm_AddBinaryData(names, M("caf\xC3\xA9 au lait"), ByteArray("1"), M("a\"; filename=\"b"), M("text/x"));
+    WWWForm_AddBinaryData(names, M("x=?y"), ByteArray("2"), M("back\\slash"), nullptr);
+    const std::string encoded = Bytes(WWWForm_get_data(names));
+    EXPECT_NE(std::string::npos, encoded.find("name=\"=?utf-8?Q?caf=C3=A9_au_lait?=\"; filename=\"=?utf-8?Q?a=22=3B_filename=3D=22b?=\"\r\n")) << encoded;
+    EXPECT_NE(std::string::npos, encoded.find("name=\"=?utf-8?Q?x=3D=3Fy?=\"; filename=\"=?utf-8?Q?back=5Cslash?=\"")) << encoded;
+    EXPECT_EQ(2u, Occurrences(encoded, "filename=\""));
+
+    // Null contents: a null-reference error and nothing appended.
+    const Raised nullContents = Catch([&] { WWWForm_AddBinaryData(names, M("n"), nullptr, nullptr, nullptr); });
+    EXPECT_EQ("System.NullReferenceException", nullContents.className);
+    EXPECT_EQ(2, names->fieldNames->m_Size);
+    EXPECT_EQ(2, names->formData->m_Size);
+
+    // Posted: the server sees the body and the form's content type; an empty form sends no body.
+    HttpRoute echo;
+    echo.kind = HttpRoute::kEcho;
+    echo.echoBody = true;
+    server.SetRoute("/echo", echo);
+    net::VeltoWebRequest* multipart = VeltoWebRequest_PostForm(M(server.Url("/echo")), fields);
+    SendAndWait(multipart);
+    net::VeltoWebRequest* empty = VeltoWebRequest_PostForm(M(server.Url("/echo")), WWWForm_New());
+    SendAndWait(empty);
+    const std::vector<EchoRecord> echoes = server.Echoes();
+    ASSERT_EQ(2u, echoes.size());
+    EXPECT_EQ("POST", echoes[0].method);
+    EXPECT_EQ(body, echoes[0].body);
+    EXPECT_EQ("multipart/form-data; boundary=\"" + boundary + "\"", echoes[0].Header("Content-Type"));
+    EXPECT_TRUE(Bytes(DownloadHandler_get_data(VeltoWebRequest_get_downloadHandler(multipart))).ends_with("\n" + body));
+    EXPECT_EQ(0u, echoes[1].bodySize);
+    EXPECT_EQ("application/x-www-form-urlencoded", echoes[1].Header("Content-Type"));
+    VeltoWebRequest_Dispose(multipart);
+    VeltoWebRequest_Dispose(empty);
+}
+
+TEST_F(WebRequestCallTest, AssignedUrlsAreCompletedAgainstTheLocalBase)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/path/x?q=1", "http://localhost/path/x?q=1"},
+        {"example.com/a/b", "http://example.com/a/b"},
+        {"www.example.com:8080", "http://www.example.com:8080/"},
+        {"HTTP://Example.COM/A%20b?c=%41", "http://example.com/A%20b?c=%41"},
+        {"http://host/a b\xC3\xA9", "http://host/a%20b%C3%A9"},
+        {"relative/x", "http://localhost/relative/x"},
+        {"./dot", "http://localhost/dot"},
+        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"file:///tmp/a%20b", "file:///tmp/a b"},
+        {"file://example.com/share/x", "file://example.com/share/x"},
+    };
+    for (const auto& [assigned, completed] : cases)
+        EXPECT_EQ(completed, Text(VeltoEngineInternal::WebRequestUtils_MakeInitialUrl(M(assigned), M(VeltoEngineInternal::kLocalBaseUrl)))) << assigned;
+
+    EXPECT_EQ("System.IndexOutOfRangeException", Catch([&] { (void)VeltoEngineInternal::WebRequestUtils_MakeInitialUrl(M(""), nullptr); }).className);
+    EXPECT_EQ("System.NullReferenceException", Catch([&] { (void)VeltoEngineInternal::WebRequestUtils_MakeInitialUrl(nullptr, nullptr); }).className);
+    EXPECT_EQ("System.UriFormatException", Catch([&] { (void)VeltoEngineInternal::WebRequestUtils_MakeInitialUrl(M("http://[bad"), nullptr); }).className);
+
+    // The url setter completes the text before the native request sees it.
+    net::VeltoWebRequest* request = VeltoWebRequest_Get(M("/index.html"));
+    EXPECT_EQ("http://localhost/index.html", Text(VeltoWebRequest_get_url(request)));
+    EXPECT_EQ("System.IndexOutOfRangeException", Catch([&] { VeltoWebRequest_set_url(request, M("")); }).className);
+    VeltoWebRequest_Dispose(request);
+}
+
+TEST_F(WebRequestCallTest, ResponseHeadersAreNullBeforeAResponseAndIgnoreCaseAfter)
+{
+    net::VeltoWebRequest* request = VeltoWebRequest_Get(M(server.Url("/text")));
+    EXPECT_EQ(nullptr, VeltoWebRequest_GetResponseHeaders(request));
+    SendAndWait(request);
+    managed::KeyedStoreObject* headers = VeltoWebRequest_GetResponseHeaders(request);
+    ASSERT_NE(nullptr, headers);
+    EXPECT_EQ("text/plain", Text(static_cast<managed::String*>(managed::DictionaryGetRefOrNull(headers, M("content-type")))));
+    EXPECT_EQ("text/plain", Text(static_cast<managed::String*>(managed::DictionaryGetRefOrNull(headers, M("CONTENT-TYPE")))));
+    VeltoWebRequest_Dispose(request);
+}

@@ -1,6 +1,7 @@
 #include "ManagedApi/VeltoWebRequestModule/UriReference.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace
 {
@@ -209,3 +210,107 @@ bool WebRequestRedirectTo(const std::string& baseUri, const std::string& redirec
     result = UriAbsoluteText(ResolveUriReference(base, reference));
     return true;
 }
+
+std::string UriEscapeText(const std::string& text, bool escapePercent)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        bool escape = c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr;
+        if (c == '%' && escapePercent)
+            escape = i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+                     !std::isxdigit(static_cast<unsigned char>(text[i + 2]));
+        if (!escape)
+        {
+            out += char(c);
+            continue;
+        }
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+bool ParseAbsoluteUri(const std::string& text, UriReference& out)
+{
+    if (!ParseUriReference(UriEscapeText(text, true), out) || !out.hasScheme)
+        return false;
+    if (out.hasAuthority)
+    {
+        // host, [IPv6 literal] or nothing (file URIs), then an optional port of digits.
+        std::string rest = out.authority.substr(out.authority.rfind('@') == std::string::npos ? 0 : out.authority.rfind('@') + 1);
+        if (!rest.empty() && rest[0] == '[')
+        {
+            const size_t close = rest.find(']');
+            if (close == std::string::npos || rest.substr(1, close - 1).find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+                return false;
+            rest.erase(0, close + 1);
+            if (!rest.empty() && rest[0] != ':')
+                return false;
+        }
+        else if (rest.find_first_of("[]") != std::string::npos)
+            return false;
+        if (const size_t colon = rest.rfind(':'); colon != std::string::npos && rest.find_first_not_of("0123456789", colon + 1) != std::string::npos)
+            return false;
+        if (UriHost(out).empty() && Lower(out.scheme) != "file")
+            return false;
+    }
+    out.path = RemoveDotSegments(out.path);
+    return true;
+}
+
+std::string UriHost(const UriReference& uri)
+{
+    std::string host = uri.authority;
+    if (const size_t at = host.rfind('@'); at != std::string::npos)
+        host.erase(0, at + 1);
+    if (!host.empty() && host[0] == '[')
+    {
+        const size_t close = host.find(']');
+        return Lower(host.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    }
+    if (const size_t colon = host.rfind(':'); colon != std::string::npos)
+        host.resize(colon);
+    return Lower(host);
+}
+
+bool UriIsLoopback(const UriReference& uri)
+{
+    const std::string host = UriHost(uri);
+    if (host.empty())
+        return Lower(uri.scheme) == "file";
+    if (host == "localhost" || host == "::1" || host == "0:0:0:0:0:0:0:1")
+        return true;
+    // 127.0.0.0/8 written as four decimal parts.
+    int parts = 0;
+    size_t start = 0;
+    while (start <= host.size())
+    {
+        size_t end = host.find('.', start);
+        if (end == std::string::npos)
+            end = host.size();
+        const std::string part = host.substr(start, end - start);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255)
+            return false;
+        if (parts == 0 && part != "127")
+            return false;
+        ++parts;
+        start = end + 1;
+    }
+    return parts == 4;
+}
+
+std::string UriAbsolutePath(const UriReference& uri)
+{
+    if (uri.path.empty() && uri.hasAuthority)
+        return "/";
+    return uri.path;
+}
+
+std::string UriPathAndQuery(const UriReference& uri) { return UriAbsolutePath(uri) + (uri.hasQuery ? "?" + uri.query : std::string()); }
+
+std::string UriFragmentText(const UriReference& uri) { return uri.hasFragment ? "#" + uri.fragment : std::string(); }

@@ -247,6 +247,33 @@ namespace VeltoEngine::Networking
         return request;
     }
 
+    VeltoWebRequest* VeltoWebRequest_PostForm(managed::String* url, WWWForm* form)
+    {
+        auto* request = static_cast<VeltoWebRequest*>(managed::ObjectNew(ModuleClass("VeltoWebRequest")));
+        VeltoWebRequest_ctor(request, url, managed::StringNew("POST"));
+        managed::Array* body = nullptr;
+        if (form != nullptr)
+        {
+            body = WWWForm_get_data(form);
+            if (managed::ArrayGetLength(body) == 0)
+                body = nullptr;
+        }
+        VeltoWebRequest_set_uploadHandler(request, UploadHandlerRaw_New(body));
+        VeltoWebRequest_set_downloadHandler(request, DownloadHandlerBuffer_New());
+        if (form != nullptr)
+        {
+            // The form's headers in the dictionary's order (its one entry, the content type).
+            managed::KeyedStoreObject* headers = WWWForm_get_headers(form);
+            for (int32_t i = 0; i < headers->m_Used; ++i)
+            {
+                if (headers->m_Next->Elements<int32_t>()[i] == -1)
+                    continue;
+                VeltoWebRequest_SetRequestHeader(request, headers->m_Keys->Elements<managed::String*>()[i], headers->m_Values->Elements<managed::String*>()[i]);
+            }
+        }
+        return request;
+    }
+
     void VeltoWebRequest_set_method(VeltoWebRequest* self, managed::String* method)
     {
         static InternalCallSlot setMethod{"VeltoEngine.Networking.VeltoWebRequest::SetMethod(VeltoEngine.Networking.VeltoWebRequest/VeltoWebRequestMethod)"};
@@ -277,11 +304,14 @@ namespace VeltoEngine::Networking
         return CallInternal<managed::String*(managed::Object*)>(slot, self);
     }
 
+    // The assigned text is completed first: a path starting with "/" or a host without a scheme
+    // against the local base URL (see WebRequestForms.h).
     void VeltoWebRequest_set_url(VeltoWebRequest* self, managed::String* url)
     {
         static InternalCallSlot slot{"VeltoEngine.Networking.VeltoWebRequest::SetUrl(System.String)"};
+        managed::String* completed = VeltoEngineInternal::WebRequestUtils_MakeInitialUrl(url, managed::StringNew(VeltoEngineInternal::kLocalBaseUrl));
         RequireModifiable(self, "Cannot modify the URL after the request was sent");
-        CheckResult(CallInternal<uint32_t(managed::Object*, managed::String*)>(slot, self, url));
+        CheckResult(CallInternal<uint32_t(managed::Object*, managed::String*)>(slot, self, completed));
     }
 
     void VeltoWebRequest_set_chunkedTransfer(VeltoWebRequest* self, bool chunked)
@@ -306,6 +336,25 @@ namespace VeltoEngine::Networking
     {
         static InternalCallSlot slot{"VeltoEngine.Networking.VeltoWebRequest::GetResponseHeader(System.String)"};
         return CallInternal<managed::String*(managed::Object*, managed::String*)>(slot, self, name);
+    }
+
+    managed::KeyedStoreObject* VeltoWebRequest_GetResponseHeaders(VeltoWebRequest* self)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Networking.VeltoWebRequest::GetResponseHeaderKeys()"};
+        managed::Array* keys = CallInternal<managed::Array*(managed::Object*)>(slot, self);
+        const size_t count = managed::ArrayGetLengthOrZero(keys);
+        if (count == 0)
+            return nullptr;
+        managed::Class* string = managed::GetCoreClass("System", "String");
+        managed::Class* const arguments[] = {string, string};
+        managed::Class* dictionaryClass = managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "Dictionary`2"), arguments, 2);
+        managed::KeyedStoreObject* headers = managed::DictionaryNew(dictionaryClass, int32_t(count), managed::StringComparerOrdinalIgnoreCase());
+        for (size_t i = 0; i < count; ++i)
+        {
+            auto* key = static_cast<managed::String*>(managed::ArrayGetRef(keys, i));
+            managed::DictionaryAddRef(headers, key, VeltoWebRequest_GetResponseHeader(self, key));
+        }
+        return headers;
     }
 
     void VeltoWebRequest_set_downloadHandler(VeltoWebRequest* self, DownloadHandler* handler)
@@ -425,20 +474,10 @@ namespace VeltoEngine::Networking
     {
         enum class TextEncoding
         {
-            kUtf8,
-            kAscii,
-            kLatin1,
+            kUtf8 = int32_t(managed::TextEncodingKind::Utf8),
+            kAscii = int32_t(managed::TextEncodingKind::Ascii),
+            kLatin1 = int32_t(managed::TextEncodingKind::Latin1),
         };
-
-        bool EqualsIgnoringAsciiCase(const std::string& a, const char* b)
-        {
-            if (a.size() != strlen(b))
-                return false;
-            for (size_t i = 0; i < a.size(); ++i)
-                if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-                    return false;
-            return true;
-        }
 
         // The encoding the content type's charset parameter names: UTF-8 without one; an
         // unregistered name logs one warning and decodes as UTF-8.
@@ -463,15 +502,21 @@ namespace VeltoEngine::Networking
             std::string name = trim(trim(trim(contentType.substr(equals + 1), kSpace), "'\""), kSpace);
             if (const size_t semicolon = name.find(';'); semicolon != std::string::npos)
                 name.resize(semicolon);
-            if (EqualsIgnoringAsciiCase(name, "utf-8"))
-                return TextEncoding::kUtf8;
-            if (EqualsIgnoringAsciiCase(name, "us-ascii"))
-                return TextEncoding::kAscii;
-            if (EqualsIgnoringAsciiCase(name, "iso-8859-1"))
-                return TextEncoding::kLatin1;
-            const std::string warning = "VeltoWebRequest: the text encoding \"" + name +
-                                        "\" of the response is not supported ('" + name +
-                                        "' is not a supported encoding name); decoding the text as UTF-8";
+            // The registry raises ArgumentException for a name it does not know; other errors go on.
+            std::string reason;
+            try
+            {
+                return TextEncoding(managed::EncodingGetByName(managed::StringNew(name.c_str()))->m_Kind);
+            }
+            catch (const managed::Raised& raised)
+            {
+                managed::Object* exception = raised.GetException();
+                if (!managed::ObjectIsInstanceOf(exception, managed::GetCoreClass("System", "ArgumentException")))
+                    throw;
+                reason = ToText(managed::ExceptionGetMessage(exception));
+            }
+            const std::string warning = "VeltoWebRequest: the text encoding \"" + name + "\" of the response is not supported (" + reason +
+                                        "); decoding the text as UTF-8";
             VeltoEngine::Debug_LogWarning(managed::StringNew(warning.c_str()), nullptr);
             return TextEncoding::kUtf8;
         }
@@ -593,12 +638,19 @@ void DeclareWebRequestApi(managed::Image* image)
     request.Method<&VeltoWebRequest_Delete>("Delete");
     request.Method<&VeltoWebRequest_Put>("Put").Param(1, byteArray);
     request.Method<&VeltoWebRequest_Post>("Post");
+    request.Method<&VeltoWebRequest_PostForm>("Post").Param(1, ClassFromName(image, "VeltoEngine", "WWWForm"));
     request.InstanceMethod<&VeltoWebRequest_get_url>("get_url");
     request.InstanceMethod<&VeltoWebRequest_set_url>("set_url");
     request.InstanceMethod<&VeltoWebRequest_set_method>("set_method");
     request.InstanceMethod<&VeltoWebRequest_set_chunkedTransfer>("set_chunkedTransfer");
     request.InstanceMethod<&VeltoWebRequest_SetRequestHeader>("SetRequestHeader");
     request.InstanceMethod<&VeltoWebRequest_GetResponseHeader>("GetResponseHeader");
+    {
+        Class* string = GetCoreClass("System", "String");
+        Class* const arguments[] = {string, string};
+        request.InstanceMethod<&VeltoWebRequest_GetResponseHeaders>("GetResponseHeaders")
+            .Returns(ClassInflate(GetCoreClass("System.Collections.Generic", "Dictionary`2"), arguments, 2));
+    }
     request.InstanceMethod<&VeltoWebRequest_get_downloadHandler>("get_downloadHandler");
     request.InstanceMethod<&VeltoWebRequest_set_downloadHandler>("set_downloadHandler");
     request.InstanceMethod<&VeltoWebRequest_get_uploadHandler>("get_uploadHandler");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ManagedApi/VeltoWebRequestModule/WebRequestClasses.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestForms.h"
 
 namespace VeltoEngine::Networking
 {
@@ -16,6 +17,8 @@ namespace VeltoEngine::Networking
     VeltoWebRequest* VeltoWebRequest_Put(managed::String* url, managed::Array* bytes);
     // A POST of the text's data-encoded UTF-8 bytes as a URL-encoded form ("" or null: no body).
     VeltoWebRequest* VeltoWebRequest_Post(managed::String* url, managed::String* postData);
+    // A POST of the form's body (no body when it is empty or the form null), with the form's headers.
+    VeltoWebRequest* VeltoWebRequest_PostForm(managed::String* url, WWWForm* form);
     [[nodiscard]] std::string FormTranscoder_DataEncode(const unsigned char* bytes, size_t length);
     // "+" gives a space and "%" with two hexadecimal digits their byte ("?" when a digit is not
     // hexadecimal); a "%" among the last two bytes is copied as it is.
@@ -26,6 +29,9 @@ namespace VeltoEngine::Networking
     void VeltoWebRequest_set_chunkedTransfer(VeltoWebRequest* self, bool chunked);
     void VeltoWebRequest_SetRequestHeader(VeltoWebRequest* self, managed::String* name, managed::String* value);
     managed::String* VeltoWebRequest_GetResponseHeader(VeltoWebRequest* self, managed::String* name);
+    // A Dictionary<string, string> whose keys compare ignoring case; null before a response or
+    // without headers.
+    managed::KeyedStoreObject* VeltoWebRequest_GetResponseHeaders(VeltoWebRequest* self);
     DownloadHandler* VeltoWebRequest_get_downloadHandler(VeltoWebRequest* self);
     void VeltoWebRequest_set_downloadHandler(VeltoWebRequest* self, DownloadHandler* handler);
     UploadHandler* VeltoWebRequest_get_uploadHandler(VeltoWebRequest* self);

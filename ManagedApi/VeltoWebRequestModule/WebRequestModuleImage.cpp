@@ -3,6 +3,7 @@
 #include "ManagedApi/VeltoWebRequestModule/UriReference.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestClasses.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestForms.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -70,6 +71,7 @@ namespace
                              TypeRef{ClassOf<VeltoEngine::Networking::VeltoWebRequest>()}, kFieldPrivate);
         auto utils = DeclareDerivedClass(image, "VeltoEngineInternal", "WebRequestUtils", systemObject, kClassPublic | kClassSealed);
         utils.Method<&WebRequestUtils_RedirectTo>("RedirectTo");
+        DeclareWebRequestForms(image);
         DeclareWebRequestApi(image);
     }
 

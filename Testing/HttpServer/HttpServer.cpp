@@ -16,6 +16,7 @@
 namespace
 {
     const uint64_t kMaxBody = 128ull * 1024 * 1024;
+    const size_t kEchoedBytes = 64 * 1024;
 }
 
 std::string Sha256Hex(const void* data, size_t size)
@@ -72,6 +73,7 @@ namespace
     {
         mbedtls_sha256_context sha;
         uint64_t size = 0;
+        std::string start;  // the body's first kEchoedBytes
         bool tooLarge = false;
         RequestState()
         {
@@ -157,7 +159,11 @@ namespace
             if (request.size > kMaxBody)
                 request.tooLarge = true;
             else
+            {
                 mbedtls_sha256_update_ret(&request.sha, reinterpret_cast<const unsigned char*>(upload), *uploadSize);
+                if (request.start.size() < kEchoedBytes)
+                    request.start.append(upload, std::min(*uploadSize, kEchoedBytes - request.start.size()));
+            }
             *uploadSize = 0;
             return MHD_YES;
         }
@@ -197,7 +203,10 @@ namespace
                     record.bodyDigest += hex[b & 15];
                 }
                 record.chunked = record.Header("Transfer-Encoding").find("chunked") != std::string::npos;
+                record.body = request.start;
                 std::string text = record.method + " " + std::to_string(record.bodySize) + " " + record.bodyDigest + (record.chunked ? " chunked" : " sized");
+                if (route->echoBody)
+                    text += "\n" + record.body;
                 {
                     std::lock_guard<std::mutex> lock(shared->mutex);
                     shared->echoes.push_back(record);

@@ -25,6 +25,7 @@ struct HttpRoute
         kStall,    // headers and the first 16 bytes of body, then nothing until the server stops
         kCut,      // declares body's length, sends cutAfter bytes, then closes the connection
         kEcho,     // records the request; answers 200 with "method size digest chunked"
+                   // (with echoBody, a line break and the body's first 64 KiB follow)
     };
     Kind kind = kFixed;
     int status = 200;
@@ -35,6 +36,7 @@ struct HttpRoute
     size_t chunkSize = 1024;
     int intervalMs = 100;
     size_t cutAfter = 0;
+    bool echoBody = false;
 };
 
 struct EchoRecord
@@ -44,6 +46,7 @@ struct EchoRecord
     uint64_t bodySize = 0;
     std::string bodyDigest;  // SHA-256, hexadecimal
     bool chunked = false;
+    std::string body;  // the first 64 KiB of the body
 
     // The value of a header (names without regard to case), or "" when absent.
     std::string Header(const char* name) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestForms.h"
 
 using VeltoEngine::Networking::FormTranscoder_DataEncode;
 using VeltoEngine::Networking::FormTranscoder_URLDecode;
@@ -30,4 +31,12 @@ TEST(FormTranscoder, DecodingTheDataEncodingGivesEveryByteBack)
     EXPECT_EQ(all, FormTranscoder_URLDecode(encoded));
     EXPECT_EQ("a=1", FormTranscoder_DataEncode(reinterpret_cast<const unsigned char*>("a"), 1) + "=" +
                          FormTranscoder_DataEncode(reinterpret_cast<const unsigned char*>("1"), 1));
+}
+
+TEST(FormTranscoder, QEncodingEscapesItsSpecialsWithUpperCaseDigitsAndSpacesAsUnderscores)
+{
+    EXPECT_EQ("=C3=A9_x=3D=3F=5F=22ok", VeltoEngine::FormTranscoder_QPEncode("\xC3\xA9 x=?_\"ok"));
+    EXPECT_TRUE(VeltoEngine::FormTranscoder_SevenBitClean("a b~"));
+    EXPECT_FALSE(VeltoEngine::FormTranscoder_SevenBitClean("a\tb"));
+    EXPECT_FALSE(VeltoEngine::FormTranscoder_SevenBitClean("\xC3\xA9"));
 }

@@ -42,3 +42,35 @@ TEST(UriReference, RedirectToKeepsHostForRootedPathsAndReplacesTheLastSegment)
     EXPECT_EQ("Invalid URI: The format of the URI could not be determined.", error);
     EXPECT_FALSE(WebRequestRedirectTo("http://example.com/", "bad location", result, error));
 }
+
+TEST(UriReference, LoopbackHostsAndEscapedTexts)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"http://localhost/x", true}, {"http://127.4.5.6:80/", true}, {"http://[::1]:8080/", true}, {"file:///tmp/a", true},
+        {"http://128.0.0.1/", false}, {"http://127.0.0/", false}, {"http://example.com/", false}, {"http://127.0.0.1.example/", false},
+    };
+    for (const auto& [text, loopback] : cases)
+    {
+        UriReference uri;
+        ASSERT_TRUE(ParseAbsoluteUri(text, uri)) << text;
+        EXPECT_EQ(loopback, UriIsLoopback(uri)) << text;
+    }
+    EXPECT_EQ("a%20b%C3%A9%25zz%41", UriEscapeText("a b\xC3\xA9%zz%41", true));
+    EXPECT_EQ("a%20b%zz", UriEscapeText("a b%zz", false));
+    UriReference uri;
+    ASSERT_TRUE(ParseAbsoluteUri("HTTP://Host:8/a/./b/../c?q=1#f", uri));
+    EXPECT_EQ("/a/c?q=1", UriPathAndQuery(uri));
+    EXPECT_EQ("#f", UriFragmentText(uri));
+    EXPECT_EQ("host", UriHost(uri));
+    EXPECT_FALSE(ParseAbsoluteUri("no scheme", uri));
+    EXPECT_FALSE(ParseAbsoluteUri("http:///path", uri));
+}
+
+TEST(UriReference, AbsoluteUrisNeedAHostAndADigitPort)
+{
+    UriReference uri;
+    for (const char* bad : {"http://[bad", "http://[::1]x/", "http://host:80x/", "http://ho[st/"})
+        EXPECT_FALSE(ParseAbsoluteUri(bad, uri)) << bad;
+    for (const char* good : {"http://[::1]:8080/", "http://user@host:80/", "file:///x"})
+        EXPECT_TRUE(ParseAbsoluteUri(good, uri)) << good;
+}
