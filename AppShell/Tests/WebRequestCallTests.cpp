@@ -14,7 +14,9 @@
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestClasses.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Modules/VeltoWebRequest/Public/WebRequestServices.h"
 #include "Modules/VeltoWebRequestTexture/DownloadHandlerTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/System/SceneCalls.h"
@@ -773,4 +775,38 @@ TEST_F(WebRequestCallTest, ResponseHeadersAreNullBeforeAResponseAndIgnoreCaseAft
     EXPECT_EQ("text/plain", Text(static_cast<managed::String*>(managed::DictionaryGetRefOrNull(headers, M("content-type")))));
     EXPECT_EQ("text/plain", Text(static_cast<managed::String*>(managed::DictionaryGetRefOrNull(headers, M("CONTENT-TYPE")))));
     VeltoWebRequest_Dispose(request);
+}
+
+TEST_F(WebRequestCallTest, ADownloadedImageBecomesATextureUploadedOnTheMainThread)
+{
+    ASSERT_NE(nullptr, GetWebRequestServices().createTextureFromImage);
+    ASSERT_NE(nullptr, GetWebRequestServices().finishTextureUpload);
+    // A 2 x 1 RGB PNG, and bytes that are no image (the 8 x 8 placeholder).
+    const std::string png(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00\x00\x00\x7b\x40\xe8\xdd\x00"
+        "\x00\x00\x0f\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\xc0\xf0\x9f\x01\x00\x07\xff\x01\xff\x01\x7f\x89\xa7\x00\x00\x00\x00\x49\x45\x4e\x44"
+        "\xae\x42\x60\x82",
+        72);
+    const std::pair<std::string, int> cases[] = {{png, 2}, {"not an image", 8}};
+    int index = 0;
+    for (const auto& [body, width] : cases)
+    {
+        HttpRoute route;
+        route.body = body;
+        const std::string path = "/image" + std::to_string(index++);
+        server.SetRoute(path, route);
+        auto* handler = static_cast<net::DownloadHandler*>(managed::ObjectNew(ModuleClass("DownloadHandler")));
+        handler->m_Ptr = Call<void*(managed::Object*, bool)>(
+            "VeltoEngine.Networking.DownloadHandlerTexture::Create(VeltoEngine.Networking.DownloadHandlerTexture,System.Boolean)", handler, true);
+        net::VeltoWebRequest* request = VeltoWebRequest_Get(M(server.Url(path)));
+        VeltoWebRequest_set_downloadHandler(request, handler);
+        SendAndWait(request);
+        Texture2D* texture = static_cast<DownloadHandlerTexture*>(handler->m_Ptr)->GetTexture();
+        ASSERT_NE(nullptr, texture) << path;
+        EXPECT_EQ(width, texture->GetDataWidth()) << path;
+        EXPECT_NE(nullptr, (Call<managed::Object*(managed::Object*)>("VeltoEngine.Networking.DownloadHandlerTexture::InternalGetTextureNative()", handler)));
+        VeltoWebRequest_set_ownsDownloadHandler(request, false);
+        VeltoWebRequest_Dispose(request);
+        Call<void(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::Release()", handler);
+    }
 }

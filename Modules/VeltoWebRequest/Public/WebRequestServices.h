@@ -10,10 +10,10 @@ struct WebRequestServices
 {
     // A new texture from PNG or JPEG bytes (other bytes give the loader's 8x8 placeholder); null when
     // loading fails. Runs on a worker thread.
-    // Waits for the textures module.
+    // Filled by VeltoWebRequestTexture.
     Texture2D* (*createTextureFromImage)(const uint8_t* bytes, size_t length, bool markNonReadable) = nullptr;
     // Completes the texture's upload to the graphics device, on the main thread.
-    // Waits for the textures module.
+    // Filled by VeltoWebRequestTexture.
     void (*finishTextureUpload)(Texture2D* texture) = nullptr;
 };
 
