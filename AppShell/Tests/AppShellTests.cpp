@@ -961,6 +961,67 @@ TEST(PlayerProcessTest, ScriptsSendWebRequestsThroughTheManagedApi)
     EXPECT_EQ(0u, CountOccurrences(run.output, "Unable to find method RedirectTo")) << run.output;
 }
 
+// The sample script, given a server through VELTO_SAMPLE_WEB_URL, sends a GET, a form POST, a GET of
+// a missing page and a stalled GET it aborts while its Updates go on; the player then takes SIGTERM
+// and exits with 0. Without the variable it sends nothing.
+TEST(PlayerProcessTest, TheSampleSendsItsWebRequestsWhenGivenAServer)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    HttpRoute text;
+    text.body = "h\xC3\xA9llo";
+    text.headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
+    server.SetRoute("/text", text);
+    HttpRoute echo;
+    echo.kind = HttpRoute::kEcho;
+    echo.echoBody = true;
+    server.SetRoute("/echo", echo);
+    HttpRoute missing;
+    missing.status = 404;
+    server.SetRoute("/missing", missing);
+    HttpRoute stall;
+    stall.kind = HttpRoute::kStall;
+    server.SetRoute("/stall", stall);
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "0"}, SIGTERM, {"VELTO_SAMPLE_WEB_URL=" + server.Url("")},
+                                           "SampleScript: web done");
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::string lines[] = {
+        "SampleScript: web GET 200 text \"h\xC3\xA9llo\"\n",
+        "SampleScript: web POST 200 text \"greeting=hello%20world%20%26%20more\"\n",
+        "SampleScript: web GET 404 error \"Generic/unknown HTTP error\" text \"\"\n",
+        "SampleScript: Update\n",
+        "SampleScript: web stalled GET 200 network error error \"Request aborted\"",
+        "SampleScript: web done\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        const size_t found = run.output.find(line, at);
+        ASSERT_NE(std::string::npos, found) << line << "\n" << run.output;
+        at = found + line.size();
+    }
+    // The Updates go on while the request stalls.
+    const size_t missingLine = run.output.find("SampleScript: web GET 404");
+    const size_t stalledLine = run.output.find("SampleScript: web stalled GET");
+    EXPECT_GE(CountOccurrences(run.output.substr(missingLine, stalledLine - missingLine), "SampleScript: Update\n"), 3u) << run.output;
+    const std::vector<EchoRecord> echoes = server.Echoes();
+    ASSERT_EQ(1u, echoes.size());
+    EXPECT_EQ("POST", echoes[0].method);
+    EXPECT_EQ("application/x-www-form-urlencoded", echoes[0].Header("Content-Type"));
+    // The abort closed the stalled connection, and the server saw it.
+    for (int i = 0; i < 100 && server.ClosedStalls().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(std::vector<std::string>{"/stall"}, server.ClosedStalls());
+    // The module's classes and methods the engine's class table names are all found.
+    EXPECT_EQ(0u, CountOccurrences(run.output, "in [VeltoEngine.VeltoWebRequestModule.dll]")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "Unable to find type [VeltoEngine.VeltoWebRequestModule.dll]")) << run.output;
+
+    const PlayerRun quiet = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "2"}, 0);
+    EXPECT_EQ(0, quiet.exitCode) << quiet.output;
+    EXPECT_EQ(0u, CountOccurrences(quiet.output, "SampleScript: web")) << quiet.output;
+}
+
 // On a machine without OpenGL ES 3 (withheld through the EGL glue's seam) the player starts its
 // device on OpenGL ES 2 and runs; a script reads the device's answers through SystemInfo.
 TEST(PlayerProcessTest, WithoutES3ThePlayerStartsOnES2AndScriptsReadSystemInfo)

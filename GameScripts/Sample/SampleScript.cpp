@@ -9,6 +9,9 @@
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "ManagedApi/VeltoWebRequestModule/UriReference.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestForms.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -23,7 +26,84 @@ namespace Sample
             int32_t m_Updates;
             VeltoEngine::GameObject* m_Spawned;
             VeltoEngine::Events::VeltoEvent1* onScore;  // a Sample.ScoreEvent; the scene stores its persistent call
+            managed::String* m_WebBase;  // the server the web coroutine talks to (VELTO_SAMPLE_WEB_URL)
         };
+        void Log(const char* message);
+
+        managed::String* EnvironmentVariable(const char* name)
+        {
+            managed::Method* get = managed::ClassGetMethodFromName(managed::GetCoreClass("System", "Environment"), "GetEnvironmentVariable", 1);
+            void* args[] = {managed::StringNew(name)};
+            managed::Object* exception = nullptr;
+            managed::Object* value = managed::RuntimeInvoke(get, nullptr, args, &exception);
+            return exception == nullptr ? static_cast<managed::String*>(value) : nullptr;
+        }
+
+        std::string Text(managed::String* string)
+        {
+            if (string == nullptr)
+                return "null";
+            char* utf8 = managed::StringToUtf8(string);
+            std::string text(utf8);
+            managed::FreeText(utf8);
+            return text;
+        }
+
+        managed::String* WebUrl(managed::String* base, const char* path) { return managed::StringNew((Text(base) + path).c_str()); }
+
+        // One line per finished request: its code, its error text when it failed, and the last line
+        // of the text it received.
+        void LogWebResult(const char* what, VeltoEngine::Networking::VeltoWebRequest* request)
+        {
+            using namespace VeltoEngine::Networking;
+            std::string line = std::string("SampleScript: web ") + what + " " + std::to_string(VeltoWebRequest_get_responseCode(request));
+            if (VeltoWebRequest_get_isNetworkError(request))
+                line += " network error";
+            if (managed::String* error = VeltoWebRequest_get_error(request))
+                line += " error \"" + Text(error) + "\"";
+            if (DownloadHandler* download = VeltoWebRequest_get_downloadHandler(request); download != nullptr && download->m_Ptr != nullptr)
+            {
+                std::string text = Text(DownloadHandler_get_text(download));
+                text = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+                line += " text \"" + text + "\"";
+            }
+            Log(line.c_str());
+        }
+
+        // With VELTO_SAMPLE_WEB_URL set, Start runs this: a GET of "/text", a form POST to "/echo", a
+        // GET of "/missing" and a GET of "/stall" aborted three frames after it was sent, each waited
+        // on and logged, then "SampleScript: web done".
+        managed::Iterator WebRequests(SampleScript* self)
+        {
+            using namespace VeltoEngine::Networking;
+            VeltoWebRequest* get = VeltoWebRequest_Get(WebUrl(self->m_WebBase, "/text"));
+            co_yield VeltoWebRequest_SendWebRequest(get);
+            LogWebResult("GET", get);
+            VeltoWebRequest_Dispose(get);
+
+            VeltoEngine::WWWForm* form = VeltoEngine::WWWForm_New();
+            VeltoEngine::WWWForm_AddField(form, managed::StringNew("greeting"), managed::StringNew("hello world & more"));
+            VeltoWebRequest* post = VeltoWebRequest_PostForm(WebUrl(self->m_WebBase, "/echo"), form);
+            co_yield VeltoWebRequest_SendWebRequest(post);
+            LogWebResult("POST", post);
+            VeltoWebRequest_Dispose(post);
+
+            VeltoWebRequest* missing = VeltoWebRequest_Get(WebUrl(self->m_WebBase, "/missing"));
+            co_yield VeltoWebRequest_SendWebRequest(missing);
+            LogWebResult("GET", missing);
+            VeltoWebRequest_Dispose(missing);
+
+            VeltoWebRequest* stalled = VeltoWebRequest_Get(WebUrl(self->m_WebBase, "/stall"));
+            managed::Object* operation = VeltoWebRequest_SendWebRequest(stalled);
+            for (int frame = 0; frame < 3; ++frame)
+                co_yield nullptr;
+            VeltoWebRequest_Abort(stalled);
+            co_yield operation;
+            LogWebResult("stalled GET", stalled);
+            VeltoWebRequest_Dispose(stalled);
+            Log("SampleScript: web done");
+        }
+
         // Turns its object a quarter about y each Update and logs the Euler angles it arrives at.
         class Spinner : public VeltoEngine::MonoBehaviour
         {
@@ -47,6 +127,9 @@ namespace Sample
             Transform_SetParent(GameObject_get_transform(self->m_Spawned), Component_get_transform(self), false);
             Log(spinner != nullptr && Component_GetComponentInChildren<Spinner>(self) == spinner ? "True" : "False");
             (void)MonoBehaviour_StartCoroutine(self, managed::StringNew("DestroySpawned"));
+            self->m_WebBase = EnvironmentVariable("VELTO_SAMPLE_WEB_URL");
+            if (self->m_WebBase != nullptr)
+                (void)MonoBehaviour_StartCoroutine(self, managed::StringNew("WebRequests"));
             if (self->onScore != nullptr)
             {
                 managed::Class* int32 = managed::GetCoreClass("System", "Int32");
@@ -137,6 +220,8 @@ namespace Sample
             script.Field("m_Updates", &SampleScript::m_Updates, managed::kFieldPrivate);
             script.Field("m_Spawned", &SampleScript::m_Spawned, managed::kFieldPrivate);
             script.InstanceMethod<&DestroySpawned>("DestroySpawned", managed::kMethodPrivate);
+            script.Field("m_WebBase", &SampleScript::m_WebBase, managed::kFieldPrivate | managed::kFieldNotSerialized);
+            script.InstanceMethod<&WebRequests>("WebRequests", managed::kMethodPrivate);
             script.InstanceMethod<&Awake>("Awake", managed::kMethodPrivate);
             script.InstanceMethod<&Start>("Start", managed::kMethodPrivate);
             script.InstanceMethod<&Update>("Update", managed::kMethodPrivate);
@@ -152,5 +237,6 @@ void RegisterSampleScripts()
 {
     RegisterCoreModuleImage();  // the base classes are declared first
     RegisterPhysicsModuleImage();
+    RegisterWebRequestModuleImage();
     managed::RegisterImageContents("Assembly-CSharp.dll", &Sample::DeclareSampleAssembly);
 }

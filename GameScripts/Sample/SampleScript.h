@@ -5,7 +5,10 @@
 // coroutine; and Sample.CrateScript, which logs "Crate: OnCollisionEnter" when its body lands, then
 // what it landed on. The sample script's score event (a Sample.ScoreEvent, VeltoEvent<int>) holds
 // the scene's persistent call to OnScore with the fixed argument 7; Start adds a run-time listener
-// that logs the raised score, and the first Update raises the event with 1.
+// that logs the raised score, and the first Update raises the event with 1. With the environment
+// variable VELTO_SAMPLE_WEB_URL set to a server's base URL, Start also runs a coroutine that sends a
+// GET, a form POST, a GET of a missing page and a stalled GET it aborts, logging each outcome, then
+// "SampleScript: web done".
 
 // Compiles the game's assembly in (before or after the managed runtime starts).
 void RegisterSampleScripts();

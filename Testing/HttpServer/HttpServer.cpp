@@ -4,7 +4,9 @@
 #include <mbedtls/sha256.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +60,7 @@ struct HttpServer::Shared
     std::list<std::shared_ptr<const HttpRoute>> keep;  // bodies stay alive while responses use them
     std::vector<EchoRecord> echoes;
     std::vector<std::string> paths;
+    std::vector<std::string> closedStalls;  // stalled responses whose client closed the connection
 
     // Sleeps unless the server stops first; false once it stops.
     bool Wait(int milliseconds)
@@ -85,9 +88,29 @@ namespace
 
     struct StreamState
     {
+        StreamState(std::shared_ptr<HttpServer::Shared> sharedState, std::shared_ptr<const HttpRoute> streamedRoute)
+            : shared(std::move(sharedState)), route(std::move(streamedRoute))
+        {
+        }
         std::shared_ptr<HttpServer::Shared> shared;
         std::shared_ptr<const HttpRoute> route;
+        int socket = -1;   // a stalled response's connection
+        std::string path;
     };
+
+    // Whether the peer closed the connection (or reset it): poll for a hang-up, or a read of zero.
+    bool PeerClosed(int socket)
+    {
+        if (socket < 0)
+            return false;
+        pollfd entry{socket, POLLIN | POLLRDHUP, 0};
+        if (poll(&entry, 1, 0) <= 0)
+            return false;
+        if ((entry.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0)
+            return true;
+        char byte;
+        return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
 
     void FreeStream(void* cls) { delete static_cast<StreamState*>(cls); }
 
@@ -112,7 +135,18 @@ namespace
             memset(buffer, 's', n);
             return ssize_t(n);
         }
-        (void)state.shared->Wait(120 * 1000);
+        // Nothing more until the server stops, or until the client gives up, which is recorded.
+        for (int waited = 0; waited < 120 * 1000; waited += 20)
+        {
+            if (PeerClosed(state.socket))
+            {
+                std::lock_guard<std::mutex> lock(state.shared->mutex);
+                state.shared->closedStalls.push_back(state.path);
+                break;
+            }
+            if (!state.shared->Wait(20))
+                break;
+        }
         return MHD_CONTENT_READER_END_WITH_ERROR;
     }
 
@@ -231,7 +265,11 @@ namespace
             }
             case HttpRoute::kStall:
             {
-                MHD_Response* response = MHD_create_response_from_callback(1024, 1024, &StallReader, new StreamState{shared, route}, &FreeStream);
+                auto* stream = new StreamState{shared, route};
+                if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+                    stream->socket = info->connect_fd;
+                stream->path = url;
+                MHD_Response* response = MHD_create_response_from_callback(1024, 1024, &StallReader, stream, &FreeStream);
                 return Queue(connection, route->status, response, route.get());
             }
             case HttpRoute::kCut:
@@ -339,6 +377,12 @@ std::vector<EchoRecord> HttpServer::Echoes()
 {
     std::lock_guard<std::mutex> lock(m_Shared->mutex);
     return m_Shared->echoes;
+}
+
+std::vector<std::string> HttpServer::ClosedStalls()
+{
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    return m_Shared->closedStalls;
 }
 
 std::vector<std::string> HttpServer::RequestedPaths()

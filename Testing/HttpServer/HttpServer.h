@@ -23,6 +23,7 @@ struct HttpRoute
         kFixed,    // status, headers and body (with or without a length)
         kTrickle,  // totalBytes of 'x' in chunks of chunkSize, one every intervalMs
         kStall,    // headers and the first 16 bytes of body, then nothing until the server stops
+                   // or the client closes the connection
         kCut,      // declares body's length, sends cutAfter bytes, then closes the connection
         kEcho,     // records the request; answers 200 with "method size digest chunked"
                    // (with echoBody, a line break and the body's first 64 KiB follow)
@@ -74,6 +75,8 @@ public:
 
     std::vector<EchoRecord> Echoes();
     std::vector<std::string> RequestedPaths();
+    // The paths of stalled responses whose client closed the connection while they waited.
+    std::vector<std::string> ClosedStalls();
 
     // Internal: the per-request handler and what the handlers wait on.
     struct Shared;
