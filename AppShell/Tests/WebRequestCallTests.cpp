@@ -810,3 +810,35 @@ TEST_F(WebRequestCallTest, ADownloadedImageBecomesATextureUploadedOnTheMainThrea
         Call<void(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::Release()", handler);
     }
 }
+
+TEST_F(WebRequestCallTest, RedirectsChangeTheUrlAndADisposeMidTransferClosesTheConnection)
+{
+    server.SetRedirect("/moved/here", 302, "/text");
+    net::VeltoWebRequest* moved = VeltoWebRequest_Get(M(server.Url("/moved/here")));
+    SendAndWait(moved);
+    EXPECT_EQ(200, VeltoWebRequest_get_responseCode(moved));
+    EXPECT_EQ(server.Url("/text"), Text(VeltoWebRequest_get_url(moved)));
+    VeltoWebRequest_Dispose(moved);
+
+    // Disposed while the server stalls: the transfer is aborted and the server sees the close.
+    HttpRoute stall;
+    stall.kind = HttpRoute::kStall;
+    server.SetRoute("/stall", stall);
+    net::VeltoWebRequest* stalled = VeltoWebRequest_Get(M(server.Url("/stall")));
+    (void)VeltoWebRequest_SendWebRequest(stalled);
+    auto* native = static_cast<::VeltoWebRequest*>(stalled->m_Ptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (native->GetResponseCode() == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        GetBackgroundWorker()->RunMainThreadCallbacks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    VeltoWebRequest_Dispose(stalled);
+    EXPECT_EQ(nullptr, stalled->m_Ptr);
+    while (server.ClosedStalls().empty() && std::chrono::steady_clock::now() < deadline)
+    {
+        GetBackgroundWorker()->RunMainThreadCallbacks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(std::vector<std::string>{"/stall"}, server.ClosedStalls());
+}
