@@ -15,6 +15,12 @@
 //   "=?utf-8?Q?<Q-encoded name>?=";
 // - an unnamed file is called "<field>.png" for PNG data and "<field>.dat" otherwise;
 // - the form content type of a form with files is "multipart/form-data; boundary=\"<boundary>\"".
+// - URL completion: the local base is "http://localhost/"; a host named without a scheme is labels of
+//   letters, digits, "_" or "-" joined by dots (two at least), an optional port, then the end or "/";
+//   a scheme written without "//" keeps its text ("mailto:a@b"), the file scheme with its path
+//   URL-decoded; the text form of a URI keeps the escapes it was written with, so an assigned text
+//   holding "%" is passed on without escaping again and without unescaping into characters no URL
+//   may hold.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -903,8 +903,6 @@ namespace managed
         objectStack.InstanceMethod<&StackGetEnumerator>("GetEnumerator", kMethodPublic | kMethodVirtual).Returns(enumeratorType);
     }
 
-    using namespace collections;
-
     bool StringComparerEquals(StringComparerObject* comparer, String* a, String* b)
     {
         if (a == b)
@@ -914,7 +912,7 @@ namespace managed
         const char16_t* x = StringGetChars(a);
         const char16_t* y = StringGetChars(b);
         for (int32_t i = 0; i < StringGetLength(a); ++i)
-            if (comparer->m_IgnoreCase ? FoldChar(x[i]) != FoldChar(y[i]) : x[i] != y[i])
+            if (comparer->m_IgnoreCase ? collections::FoldChar(x[i]) != collections::FoldChar(y[i]) : x[i] != y[i])
                 return false;
         return true;
     }
@@ -927,7 +925,7 @@ namespace managed
         const char16_t* chars = StringGetChars(text);
         for (int32_t i = 0; i < StringGetLength(text); ++i)
         {
-            const char16_t c = comparer->m_IgnoreCase ? FoldChar(chars[i]) : chars[i];
+            const char16_t c = comparer->m_IgnoreCase ? collections::FoldChar(chars[i]) : chars[i];
             hash = (hash ^ uint32_t(c & 0xff)) * 16777619u;
             hash = (hash ^ uint32_t(c >> 8)) * 16777619u;
         }
@@ -935,18 +933,18 @@ namespace managed
     }
 
     // A comparer is a few bytes: each call gives a new one rather than one kept across runtimes.
-    StringComparerObject* StringComparerOrdinalIgnoreCase() { return NewStringComparer(true); }
+    StringComparerObject* StringComparerOrdinalIgnoreCase() { return collections::NewStringComparer(true); }
 
     KeyedStoreObject* DictionaryNew(Class* dictionaryClass, int32_t capacity, Object* comparer)
     {
         auto* store = static_cast<KeyedStoreObject*>(ObjectNew(dictionaryClass));
-        StoreConstructWithComparer(store, capacity, comparer);
+        collections::StoreConstructWithComparer(store, capacity, comparer);
         return store;
     }
 
     void DictionaryAddRef(KeyedStoreObject* dictionary, Object* key, Object* value)
     {
-        if (!StoreSet(dictionary, &key, &value, false))
+        if (!collections::StoreSet(dictionary, &key, &value, false))
             RaiseException(ExceptionNewArgument("An item with the same key has already been added.", "key"));
     }
 
@@ -954,9 +952,9 @@ namespace managed
     {
         if (!key)
             RaiseArgumentNull("key");
-        const int32_t found = StoreFind(dictionary, &key);
+        const int32_t found = collections::StoreFind(dictionary, &key);
         if (found < 0)
             return nullptr;
-        return *reinterpret_cast<Object**>(ElementAddress(dictionary->m_Values, ElementOf(dictionary, 1), found));
+        return *reinterpret_cast<Object**>(collections::ElementAddress(dictionary->m_Values, collections::ElementOf(dictionary, 1), found));
     }
 }
