@@ -339,6 +339,59 @@ namespace soundkit
 
     // ---- Mixing ---------------------------------------------------------------------------------
 
+    void ReadConnectionLevels(DSPImpl& unit)
+    {
+        unit.mixWet = 1.0f;
+        unit.mixDry = 0.0f;
+        if (unit.inputs.empty())
+            return;
+        const FMOD::DSP* input = unit.inputs[0]->m_Input;
+        const float first = std::atomic_ref<float>(unit.inputs[0]->m_Mix).load(std::memory_order_relaxed);
+        bool again = false;
+        float wet = 0.0f;
+        for (size_t i = 1; i < unit.inputs.size(); ++i)
+            if (unit.inputs[i]->m_Input == input)
+            {
+                again = true;
+                wet += std::atomic_ref<float>(unit.inputs[i]->m_Mix).load(std::memory_order_relaxed);
+            }
+        if (again)
+        {
+            unit.mixDry = first;
+            unit.mixWet = wet;
+        }
+        else
+            unit.mixWet = first;
+    }
+
+    void DropChainInput(DSPImpl& unit)
+    {
+        for (size_t i = 0; i < unit.inputs.size();)
+        {
+            FMOD::DSPConnection* connection = unit.inputs[i];
+            DSPImpl* input = Impl(connection->m_Input);
+            if (input->kind != DSPImpl::kHead)
+            {
+                ++i;
+                continue;
+            }
+            input->outputs.erase(std::remove(input->outputs.begin(), input->outputs.end(), connection), input->outputs.end());
+            unit.inputs.erase(unit.inputs.begin() + long(i));
+            delete connection;
+        }
+    }
+
+    void DropConnectionsFrom(DSPImpl& unit)
+    {
+        for (FMOD::DSPConnection* connection : unit.outputs)
+        {
+            auto& ins = Impl(connection->m_Output)->inputs;
+            ins.erase(std::remove(ins.begin(), ins.end(), connection), ins.end());
+            delete connection;
+        }
+        unit.outputs.clear();
+    }
+
     void SystemImpl::MixBlock(float* out, unsigned int frames)
     {
         const size_t samples = size_t(frames) * size_t(outputChannels);
@@ -356,6 +409,7 @@ namespace soundkit
             {
                 unit->mixBypass = unit->bypass;
                 unit->mixActive = unit->active;
+                ReadConnectionLevels(*unit);
             }
             for (GroupImpl* group : groups)
             {
@@ -437,8 +491,13 @@ namespace soundkit
             if (temp == nullptr || !unit->mixActive || unit->mixBypass || unit->description.read == nullptr)
                 continue;
             std::memset(temp, 0, samples * sizeof(float));
-            if (unit->description.read(&unit->state, out, temp, frames, outputChannels, outputChannels) == FMOD_OK)
+            if (unit->description.read(&unit->state, out, temp, frames, outputChannels, outputChannels) != FMOD_OK)
+                continue;
+            if (unit->mixWet == 1.0f && unit->mixDry == 0.0f)
                 std::memcpy(out, temp, samples * sizeof(float));
+            else
+                for (size_t i = 0; i < samples; ++i)
+                    out[i] = temp[i] * unit->mixWet + out[i] * unit->mixDry;
         }
     }
 
@@ -706,14 +765,14 @@ FMOD_RESULT FMOD::DSPConnection::setMix(float volume)
 {
     if (!UsableFloat(volume))
         return FMOD_ERR_INVALID_FLOAT;
-    m_Mix = volume;
+    std::atomic_ref<float>(m_Mix).store(volume, std::memory_order_relaxed);
     return FMOD_OK;
 }
 FMOD_RESULT FMOD::DSPConnection::getMix(float* volume)
 {
     if (volume == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *volume = m_Mix;
+    *volume = std::atomic_ref<float>(m_Mix).load(std::memory_order_relaxed);
     return FMOD_OK;
 }
 FMOD_RESULT FMOD::DSPConnection::getInputUnit(DSP** input)
@@ -757,6 +816,11 @@ FMOD_RESULT FMOD::DSP::release()
                 ++i;
     }
     self->outputs.clear();
+    for (FMOD::DSPConnection* connection : self->inputs)
+    {
+        auto& outs = Impl(connection->m_Input)->outputs;
+        outs.erase(std::remove(outs.begin(), outs.end(), connection), outs.end());
+    }
     system->Retire(self, 2);
     return FMOD_OK;
 }
@@ -869,8 +933,11 @@ FMOD_RESULT FMOD::DSP::disconnectAll(bool inputs, bool outputs)
             (void)c->m_Output->disconnectFrom(this);
         std::lock_guard<std::mutex> guard(self->system->lock);
         if (self->group != nullptr && self->kind == DSPImpl::kUser)
+        {
             self->group->units.erase(std::remove(self->group->units.begin(), self->group->units.end(), self), self->group->units.end());
-        self->group = nullptr;
+            DropChainInput(*self);
+            self->group = nullptr;
+        }
     }
     return FMOD_OK;
 }
@@ -982,6 +1049,7 @@ FMOD_RESULT FMOD::ChannelGroup::release()
     for (DSPImpl* unit : self->units)
         unit->group = nullptr;
     self->units.clear();
+    DropConnectionsFrom(*self->head);
     system->groups.erase(std::remove(system->groups.begin(), system->groups.end(), self), system->groups.end());
     self->dead = true;
     system->Retire(self, 1);
@@ -1108,10 +1176,17 @@ FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
     std::lock_guard<std::mutex> guard(self->system->lock);
     if (unit->group != nullptr)
         unit->group->units.erase(std::remove(unit->group->units.begin(), unit->group->units.end(), unit), unit->group->units.end());
+    DropChainInput(*unit);
     unit->group = self;
     self->units.push_back(unit);
+    // The unit's first input: the group's signal it processes.
+    FMOD::DSPConnection* made = new FMOD::DSPConnection;
+    made->m_Input = self->head;
+    made->m_Output = dsp;
+    unit->inputs.insert(unit->inputs.begin(), made);
+    self->head->outputs.push_back(made);
     if (connection != nullptr)
-        *connection = nullptr;
+        *connection = made;
     return FMOD_OK;
 }
 FMOD_RESULT FMOD::ChannelGroup::getDSPHead(DSP** dsp)

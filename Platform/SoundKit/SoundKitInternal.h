@@ -115,6 +115,10 @@ namespace soundkit
         bool active = true;
         bool mixBypass = false;
         bool mixActive = true;
+        // The levels of the processed signal and of the input passed by, read per block from the
+        // unit's input connections (ReadConnectionLevels).
+        float mixWet = 1.0f;
+        float mixDry = 0.0f;
         std::vector<FMOD::DSPConnection*> inputs;
         std::vector<FMOD::DSPConnection*> outputs;
         bool released = false;
@@ -295,6 +299,16 @@ namespace soundkit
     inline ChannelImpl* Impl(FMOD::Channel* c) { return static_cast<ChannelImpl*>(c); }
     inline GroupImpl* Impl(FMOD::ChannelGroup* g) { return static_cast<GroupImpl*>(g); }
     inline DSPImpl* Impl(FMOD::DSP* d) { return static_cast<DSPImpl*>(d); }
+
+    // A unit in a group's chain processes what its first input connection (made by addDSP) brings,
+    // scaled by that connection's mix. When the same input is connected again, the first connection
+    // passes the input by at its mix (the dry level) and the further connections' mixes scale the
+    // processed signal (the wet level). Called under the system lock.
+    void ReadConnectionLevels(DSPImpl& unit);
+    // Removes and frees the unit's input connections from a group's head (the chain input).
+    void DropChainInput(DSPImpl& unit);
+    // Removes and frees every connection leaving the unit.
+    void DropConnectionsFrom(DSPImpl& unit);
 
     // Parses a whole sound (container, WAV or raw PCM) from bytes into float samples.
     FMOD_RESULT DecodeSound(SoundImpl& sound, const unsigned char* bytes, size_t size, int suggestedType, const FMOD_CREATESOUNDEXINFO* exinfo);

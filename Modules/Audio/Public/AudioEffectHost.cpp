@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioEffectHost.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -41,7 +42,14 @@ namespace
     void RefreshFromHost(AudioEffectState& state)
     {
         const AudioHostRecord& host = *state.hostInternal;
-        state.flags = (state.flags & ~3u) | (host.flags.load(std::memory_order_relaxed) & 3u);
+        // Bits 0 and 1 follow the host; the main thread may change bit 2 (muted) meanwhile.
+        const uint32_t hostFlags = host.flags.load(std::memory_order_relaxed) & 3u;
+        std::atomic_ref<uint32_t> flags(state.flags);
+        if ((flags.load(std::memory_order_relaxed) & 3u) != hostFlags)
+        {
+            flags.fetch_and(~(3u & ~hostFlags), std::memory_order_relaxed);
+            flags.fetch_or(hostFlags, std::memory_order_relaxed);
+        }
         state.currentDSPTick = host.dspClock.load(std::memory_order_relaxed);
         state.sampleRate = host.sampleRate.load(std::memory_order_relaxed);
         state.dspBufferLength = host.dspBufferLength.load(std::memory_order_relaxed);
@@ -96,7 +104,7 @@ namespace
         if (state == nullptr)
             return result;
         RefreshFromHost(*state);
-        const bool clearSideChain = state->sideChainBuffer != nullptr && (state->flags & 8u) != 0;
+        const bool clearSideChain = state->sideChainBuffer != nullptr && (std::atomic_ref<uint32_t>(state->flags).load(std::memory_order_relaxed) & kAudioEffectStateSideChainTarget) != 0;
         const bool clearBefore = clearSideChain && state->currentDSPTick - state->previousDSPTick > length;
         if (clearBefore)
             std::memset(state->sideChainBuffer, 0, sizeof(float) * length * unsigned(inChannels));
@@ -271,4 +279,16 @@ AudioEffectDefinition* const* GetAudioPluginDefinitions(int plugin, int* count)
     }
     *count = plugins[size_t(plugin)].count;
     return plugins[size_t(plugin)].definitions;
+}
+
+void SetAudioEffectUnitMuted(FMOD::DSP* unit, bool muted)
+{
+    void* userData = nullptr;
+    if (unit == nullptr || unit->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return;
+    std::atomic_ref<uint32_t> flags(static_cast<AudioEffectState*>(userData)->flags);
+    if (muted)
+        flags.fetch_or(kAudioEffectStateMuted, std::memory_order_relaxed);
+    else
+        flags.fetch_and(~kAudioEffectStateMuted, std::memory_order_relaxed);
 }

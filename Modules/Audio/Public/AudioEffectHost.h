@@ -75,6 +75,14 @@ AudioHostRecord& GetAudioHostRecord();
 
 class AudioEffectWrapper;
 
+enum : uint32_t
+{
+    kAudioEffectStatePlaying = 1u << 0,
+    kAudioEffectStatePaused = 1u << 1,
+    kAudioEffectStateMuted = 1u << 2,
+    kAudioEffectStateSideChainTarget = 1u << 3,
+};
+
 struct AudioEffectState
 {
     uint32_t structSize;        // 80
@@ -83,7 +91,7 @@ struct AudioEffectState
     uint64_t previousDSPTick;
     float* sideChainBuffer;
     void* effectData;
-    uint32_t flags;             // bit 0 playing, bit 1 paused, bit 3 side-chain target
+    uint32_t flags;             // bit 0 playing, bit 1 paused, bit 2 muted, bit 3 side-chain target
     uint32_t padding;
     AudioHostRecord* hostInternal;
     void* spatializerData;
@@ -137,6 +145,10 @@ AudioEffectWrapper* CreateAudioEffectWrapper(const AudioEffectDefinition& defini
 // A unit from the wrapper: null on failure (the kit's result in *result when given).
 FMOD::DSP* CreateAudioEffectUnit(AudioEffectWrapper* wrapper, FMOD::System* system, void* effectData, float* sideChainBuffer, void* ambisonicData,
                                  void** spatializerData, FMOD_RESULT* result = nullptr);
+
+// Sets or clears the muted flag of the unit's effect state (the mixer marks the effects of muted
+// groups); read by the effect on the mixer thread.
+void SetAudioEffectUnitMuted(FMOD::DSP* unit, bool muted);
 
 // The registered native plug-ins: each publishes an array of definitions. The registry refresh of
 // the audio manager follows what is registered at the moment of the query.

@@ -1,10 +1,12 @@
 // The mixer runtime from a constant made in code: gains from decibels, snapshot transitions,
 // exposed values, solo and mute, routing, the mixer without a sound system, the built-in effects,
-// capture sinks and suspension.
+// capture sinks, suspension, wet levels and the muted flag of effects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
@@ -380,4 +382,83 @@ TEST_F(AudioMixerTest, SinksCaptureTheMasterAndASilentMixerSuspends)
 
     mixer.ReleaseRuntime();
     EXPECT_EQ(nullptr, sink.m_DSP);
+}
+
+namespace
+{
+    // A plug-in effect that silences its input and records the state flags it was called with.
+    std::atomic<uint32_t> g_SilencerFlags{0};
+    int SilencerProcess(AudioEffectState* state, float*, float* out, unsigned int frames, int, int outChannels)
+    {
+        g_SilencerFlags.store(std::atomic_ref<uint32_t>(state->flags).load());
+        std::fill_n(out, size_t(frames) * size_t(outChannels), 0.0f);
+        return 0;
+    }
+}
+
+// An effect's wet level crossfades between its processed signal (the wet connection) and its input
+// (the dry connection); a plug-in effect at silence is bypassed; the effects of a muted group see
+// the muted flag in their state.
+TEST_F(AudioMixerTest, WetLevelsCrossfadeEffectsWithTheirInputAndMutedGroupsFlagTheirEffects)
+{
+    AudioEffectDefinition silencer{};
+    silencer.structSize = 136;
+    silencer.parameterStructSize = 64;
+    std::strncpy(silencer.name, "Silencer", sizeof(silencer.name) - 1);
+    silencer.process = &SilencerProcess;
+    AudioEffectDefinition* const definitions[] = {&silencer};
+    RegisterAudioPlugin(definitions, 1);
+
+    AudioMixerConstant constant = ThreeGroups();
+    constant.pluginNames = {"Silencer"};
+    AudioMixerEffectConstant effect;
+    effect.type = 1000;
+    effect.groupIndex = 1;
+    effect.wetMixIndex = 4;
+    constant.effects = {effect};
+    constant.startValues.push_back(0.0f);
+    constant.exposedParameters = {4};
+    AudioMixer mixer("Game", constant);
+    ASSERT_TRUE(mixer.EnsureRuntime());
+    AudioMixerRuntime& runtime = *mixer.GetRuntime();
+    ASSERT_NE(nullptr, runtime.effects[0].unit);
+    ASSERT_NE(nullptr, runtime.effects[0].dry);
+    ASSERT_NE(nullptr, runtime.effects[0].wet);
+
+    FMOD::Sound* sound = nullptr;
+    FMOD::Channel* channel = PlayConstant(manager->GetFMODSystem(), runtime.groups[1].group, &sound);
+    ASSERT_NE(nullptr, channel);
+    const float music = std::pow(10.0f, -6.0f / 20.0f) * 0.5f;
+    struct Case
+    {
+        float wetDecibels;
+        float heard;  // of the group's signal
+        bool bypassed;
+    } cases[] = {{0.0f, 0.0f, false}, {-6.0206f, 0.5f, false}, {-20.0f, 0.9f, false}, {-80.0f, 1.0f, true}};
+    for (const Case& c : cases)
+    {
+        mixer.SetExposedValue(0, c.wetDecibels);
+        mixer.Update(0.02f);
+        EXPECT_EQ(c.bypassed, runtime.effects[0].bypassed) << c.wetDecibels;
+        const std::vector<float> mixed = PumpAudio(*manager, 512);
+        EXPECT_NEAR(c.heard * music, mixed[200], 1e-3f) << c.wetDecibels;
+    }
+    mixer.SetExposedValue(0, 0.0f);
+    mixer.Update(0.02f);
+    (void)PumpAudio(*manager, 256);
+    EXPECT_EQ(0u, g_SilencerFlags.load() & kAudioEffectStateMuted);
+
+    mixer.GetWritableConstant().groups[1].mute = true;
+    mixer.UpdateMuteSoloBypass();
+    (void)PumpAudio(*manager, 256);
+    EXPECT_NE(0u, g_SilencerFlags.load() & kAudioEffectStateMuted);
+    mixer.GetWritableConstant().groups[1].mute = false;
+    mixer.UpdateMuteSoloBypass();
+    (void)PumpAudio(*manager, 256);
+    EXPECT_EQ(0u, g_SilencerFlags.load() & kAudioEffectStateMuted);
+
+    EXPECT_EQ(FMOD_OK, channel->stop());
+    EXPECT_EQ(FMOD_OK, sound->release());
+    mixer.ReleaseRuntime();
+    UnregisterAudioPlugin(definitions);
 }

@@ -246,6 +246,12 @@ namespace
 
 float AudioMixerGainFromDecibels(float decibels) { return decibels <= -80.0f ? 0.0f : std::pow(10.0f, decibels / 20.0f); }
 
+float AudioMixerDryLevel(float wetGain, const AudioMixerRuntime::Effect* levelEffect)
+{
+    const float factor = levelEffect != nullptr ? std::clamp(levelEffect->wetLevel, 0.0f, 1.0f) : 1.0f;
+    return std::clamp(1.0f - wetGain, 0.0f, 1.0f) * factor;
+}
+
 float AudioMixerTransition(int type, float t)
 {
     switch (type)
@@ -380,6 +386,22 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
         }
     }
 
+    // Wet and dry paths: the connection from the effect's input passes the signal by (dry), the
+    // input connected again carries the processed signal (wet).
+    for (size_t e = 0; e < constant.effects.size(); ++e)
+    {
+        Effect& effect = runtime->effects[e];
+        if (effect.unit == nullptr || constant.effects[e].type < kMixerEffectFader)
+            continue;
+        FMOD::DSP* input = nullptr;
+        if (!MIXER_CHECK(effect.unit->getInput(0, &input, &effect.dry)) || input == nullptr)
+            continue;
+        if (!MIXER_CHECK(effect.unit->addInput(input, &effect.wet)))
+            continue;
+        MIXER_CHECK(effect.dry->setMix(0.0f));
+        MIXER_CHECK(effect.wet->setMix(1.0f));
+    }
+
     const int snapshots = int(constant.snapshots.size());
     runtime->snapshotIndex = snapshots > 0 ? std::clamp(snapshotIndex, 0, snapshots - 1) : 0;
     runtime->startValues = constant.startValues;
@@ -471,8 +493,16 @@ void AudioMixerRuntime::Update(const AudioMixerConstant& constant, AudioMixerRun
         if (effect.unit == nullptr)
             continue;
         if (definition.wetMixIndex >= 0 && size_t(definition.wetMixIndex) < count && runtime.changed[size_t(definition.wetMixIndex)])
-            std::atomic_ref<float>(effect.wetLevel).store(AudioMixerGainFromDecibels(runtime.currentValues[size_t(definition.wetMixIndex)]),
-                                                          std::memory_order_relaxed);
+        {
+            const float wet = AudioMixerGainFromDecibels(runtime.currentValues[size_t(definition.wetMixIndex)]);
+            std::atomic_ref<float>(effect.wetLevel).store(wet, std::memory_order_relaxed);
+            if (effect.wet != nullptr)
+                MIXER_CHECK(effect.wet->setMix(wet));
+            if (effect.dry != nullptr)
+                MIXER_CHECK(effect.dry->setMix(AudioMixerDryLevel(wet, definition.levelEffect >= 0 && size_t(definition.levelEffect) < runtime.effects.size()
+                                                                           ? &runtime.effects[size_t(definition.levelEffect)]
+                                                                           : nullptr)));
+        }
         const bool groupBypasses = definition.groupIndex >= 0 && size_t(definition.groupIndex) < constant.groups.size() &&
                                    constant.groups[size_t(definition.groupIndex)].bypassEffects;
         const bool bypassable = definition.type >= 0 || (definition.type == kMixerEffectSend && effect.wetLevel == 0.0f);
@@ -575,7 +605,9 @@ void AudioMixerRuntime::UpdateBypass(const AudioMixerConstant& constant, AudioMi
     {
         const int group = constant.effects[e].groupIndex;
         const bool muted = group >= 0 && size_t(group) < runtime.groups.size() && runtime.groups[size_t(group)].muted;
-        runtime.effects[e].stateFlags = muted ? (runtime.effects[e].stateFlags | 4u) : (runtime.effects[e].stateFlags & ~4u);
+        Effect& effect = runtime.effects[e];
+        effect.stateFlags = muted ? (effect.stateFlags | kAudioEffectStateMuted) : (effect.stateFlags & ~kAudioEffectStateMuted);
+        SetAudioEffectUnitMuted(effect.unit, muted);
     }
 }
 

@@ -138,6 +138,10 @@ struct AudioMixerRuntime
     static void UpdateBypass(const AudioMixerConstant& constant, AudioMixerRuntime& runtime);
 };
 
+// The dry level of an effect at the given wet gain: what the wet path leaves, scaled by the level
+// of the effect it refers to (none: 1).
+float AudioMixerDryLevel(float wetGain, const AudioMixerRuntime::Effect* levelEffect);
+
 // Processes of the built-in effects, on the kit's mixer thread (effectData is the runtime's Effect).
 int AudioMixerDuckVolumeProcess(AudioEffectState* state, float* in, float* out, unsigned int frames, int inChannels, int outChannels);
 int AudioMixerSendProcess(AudioEffectState* state, float* in, float* out, unsigned int frames, int inChannels, int outChannels);
