@@ -54,6 +54,7 @@ struct StreamedResource
         return m_Offset == o.m_Offset && m_Size == o.m_Size && m_Source == o.m_Source;
     }
     bool operator!=(const StreamedResource& o) const { return !(*this == o); }
+    static const char* GetTypeString() { return "StreamedResource"; }
 
     // One transfer function serves every transfer kind: the source path as a string (its character
     // array aligned to 4), then the offset and the size as 64-bit values.

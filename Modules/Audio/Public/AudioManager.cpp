@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioErrors.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -1101,4 +1104,7 @@ void ProvideAudioManagerClassImplementation()
     implementation.factory = &ProduceEngineObject<AudioManager>;
     implementation.size = int32_t(sizeof(AudioManager));
     ProvideEngineClassImplementation(ClassID::AudioManager, implementation);
+    ProvideAudioClipClassImplementations();
+    ProvideAudioListenerClassImplementation();
+    ProvideAudioSourceClassImplementation();
 }

@@ -196,6 +196,7 @@ private:
 AudioManager* GetAudioManagerPtr();
 AudioManager& GetAudioManager();
 
+// The audio classes: the manager, clips, listeners and sources.
 void ProvideAudioManagerClassImplementation();
 
 // The kit's memory goes through the engine allocator under the label of its memory type; its files

@@ -10,6 +10,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
+#include "Runtime/Transform/Transform.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
@@ -22,6 +23,7 @@ namespace
         void BeforeEngineClasses() override
         {
             RegisterAllConversions();
+            ProvideTransformClassImplementations();
             ProvideAudioManagerClassImplementation();
         }
     };

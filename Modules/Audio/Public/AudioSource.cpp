@@ -1,0 +1,806 @@
+#include "Modules/Audio/Public/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioErrors.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+    const char kSourcePath[] = "Modules/Audio/Public/AudioSource";
+#define SOURCE_CHECK(call) AUDIO_CHECK_AT(kSourcePath, call)
+
+    AudioManager* RunningAudio()
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        return manager != nullptr && !manager->m_DisableAudio && manager->GetFMODSystem() != nullptr ? manager : nullptr;
+    }
+
+    FMOD_VECTOR Kit(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
+
+    KeyframeTpl<float> Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
+    {
+        KeyframeTpl<float> key;
+        key.time = time;
+        key.value = value;
+        key.inSlope = inSlope;
+        key.outSlope = outSlope;
+        key.weightedMode = 0;
+        key.inWeight = key.outWeight = 1.0f / 3.0f;
+        return key;
+    }
+
+    void SetSingleKey(AnimationCurve& curve, float time, float value)
+    {
+        curve.Assign(nullptr, nullptr);
+        (void)curve.AddKey(Key(time, value));
+    }
+
+    // A curve without keys gets its default keys; a curve of one key has its value clamped.
+    void CheckCurve(AnimationCurve& curve, std::initializer_list<KeyframeTpl<float>> defaults, float maxValue)
+    {
+        if (curve.GetKeyCount() == 0)
+        {
+            for (const KeyframeTpl<float>& key : defaults)
+                (void)curve.AddKey(key);
+        }
+        else if (curve.GetKeyCount() == 1)
+        {
+            KeyframeTpl<float> key = curve.GetKey(0);
+            key.value = std::clamp(key.value, 0.0f, maxValue);
+            curve.Assign(&key, &key + 1);
+        }
+    }
+
+    // Times scaled by 1 / maxDistance, slopes by maxDistance: world distances become the normalised
+    // distance the curves are read at.
+    void NormaliseCurve(AnimationCurve& curve, float maxDistance)
+    {
+        if (maxDistance <= 0.0f)
+            return;
+        std::vector<KeyframeTpl<float>> keys;
+        for (int i = 0; i < curve.GetKeyCount(); ++i)
+        {
+            KeyframeTpl<float> key = curve.GetKey(i);
+            key.time /= maxDistance;
+            key.inSlope *= maxDistance;
+            key.outSlope *= maxDistance;
+            keys.push_back(key);
+        }
+        curve.Assign(keys.data(), keys.data() + keys.size());
+        curve.InvalidateCache();
+    }
+
+    void OnDidAddComponent(Component* receiver, int, MessageData&) { static_cast<AudioSource*>(receiver)->ApplyFilters(); }
+
+    const int kSpeakerCounts[] = {1, 2, 4, 5, 6, 8};
+}
+
+template<class TransferFunction>
+void AudioMixerGroupReference::Transfer(TransferFunction& transfer)
+{
+    transfer.TransferPPtr(instanceID, kMetaFlagHidden | kMetaFlagPPtrField);
+}
+
+float AudioRolloffAttenuation(int mode, float d, float minDistance, float maxDistance, float scale, const AnimationCurve& custom)
+{
+    float attenuation = 1.0f;
+    switch (mode)
+    {
+        case kRolloffLogarithmic:
+            if (scale != 1.0f && d > minDistance)
+                d = minDistance + scale * (d - minDistance);
+            attenuation = minDistance / std::max(d, 1e-6f);
+            break;
+        case kRolloffLinear:
+            attenuation = maxDistance - minDistance <= 0.0f ? 1.0f : (maxDistance - d) / (maxDistance - minDistance);
+            break;
+        case kRolloffCustom:
+            attenuation = maxDistance <= 0.0f ? 1.0f : custom.Evaluate(d / maxDistance);
+            break;
+        default: break;
+    }
+    return std::clamp(attenuation, 0.0f, 1.0f);
+}
+
+int AudioReverbRoomFromMix(float mix)
+{
+    if (mix > 1.0f)
+        return int((mix - 1.0f) * 10000.0f);
+    if (mix > 0.0f)
+        return int(std::log10(mix) * 2000.0f);
+    return -10000;
+}
+
+AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) { SetDefaults(); }
+
+AudioSource::~AudioSource() = default;
+
+void AudioSource::SetDefaults()
+{
+    m_Loop = false;
+    m_Pitch = 1.0f;
+    m_Volume = 1.0f;
+    Priority = 128;
+    DopplerLevel = 1.0f;
+    MinDistance = 1.0f;
+    MaxDistance = 500.0f;
+    Pan2D = 0.0f;
+    rolloffMode = kRolloffLogarithmic;
+    Mute = Spatialize = SpatializePostEffects = BypassEffects = BypassListenerEffects = BypassReverbZones = false;
+    m_PlayOnAwake = true;
+    SetSingleKey(panLevelCustomCurve, 0.0f, 1.0f);
+    SetSingleKey(spreadCustomCurve, 0.0f, 0.0f);
+    SetSingleKey(reverbZoneMixCustomCurve, 0.0f, 1.0f);
+    rolloffCustomCurve.Assign(nullptr, nullptr);
+    m_audioClip = PPtr<AudioClip>();
+    OutputAudioMixerGroup = AudioMixerGroupReference();
+}
+
+void AudioSource::Reset()
+{
+    Behaviour::Reset();
+    SetDefaults();
+    for (AnimationCurve* curve : {&panLevelCustomCurve, &spreadCustomCurve, &reverbZoneMixCustomCurve, &rolloffCustomCurve})
+        curve->Assign(nullptr, nullptr);
+    m_Cache = Cache();
+    CheckConsistency();
+}
+
+void AudioSource::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
+    Priority = std::clamp(Priority, 0, 256);
+    m_Pitch = std::clamp(m_Pitch, -3.0f, 3.0f);
+    DopplerLevel = std::clamp(DopplerLevel, 0.0f, 5.0f);
+    MinDistance = std::max(MinDistance, 0.0f);
+    MaxDistance = std::max(MaxDistance, MinDistance + 1e-6f);
+    CheckCurve(rolloffCustomCurve, {Key(0.0f, 1.0f), Key(1.0f, 0.0f)}, 1.0f);
+    CheckCurve(panLevelCustomCurve, {Key(0.0f, 0.0f)}, 1.0f);
+    CheckCurve(spreadCustomCurve, {Key(0.0f, 0.0f)}, 1.0f);
+    CheckCurve(reverbZoneMixCustomCurve, {Key(0.0f, 1.0f)}, 1.1f);
+    if (m_ConvertedFromOldVersion)
+    {
+        AudioClip* clip = m_audioClip;
+        if (clip != nullptr && panLevelCustomCurve.GetKeyCount() == 1 && !clip->m_Legacy3D)
+        {
+            SetSingleKey(panLevelCustomCurve, panLevelCustomCurve.GetKey(0).time, 0.0f);
+            if (reverbZoneMixCustomCurve.GetKeyCount() > 0)
+            {
+                std::vector<KeyframeTpl<float>> keys;
+                for (int i = 0; i < reverbZoneMixCustomCurve.GetKeyCount(); ++i)
+                    keys.push_back(reverbZoneMixCustomCurve.GetKey(i));
+                keys[0].value = 0.0f;
+                reverbZoneMixCustomCurve.Assign(keys.data(), keys.data() + keys.size());
+            }
+        }
+    }
+}
+
+template<class TransferFunction>
+void AudioSource::ConvertVersion1(TransferFunction& transfer)
+{
+    float minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 1.0f;
+    transfer.Transfer(m_audioClip, "m_audioClip");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+    transfer.Align();
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_Pitch, "m_Pitch");
+    transfer.Transfer(minVolume, "m_MinVolume");
+    transfer.Transfer(maxVolume, "m_MaxVolume");
+    transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+    transfer.Transfer(m_Loop, "Loop");
+    const float volume = m_Volume;
+    auto k = [&](float x) {
+        const float divisor = (x - 1.0f) * rolloffFactor + 1.0f;
+        const float g = std::min(maxVolume, volume * (divisor > 0.0f ? 1.0f / divisor : 1.0f));
+        return std::max(minVolume, g);
+    };
+    std::vector<KeyframeTpl<float>> keys;
+    keys.push_back(Key(0.0f, k(0.0f)));
+    for (float x = 0.1f; x < MaxDistance; x *= 2.0f)
+    {
+        const float step = x / 10.0f;
+        keys.push_back(Key(x, k(x), (k(x) - k(x - step)) / step, (k(x + step) - k(x)) / step));
+    }
+    keys.push_back(Key(MaxDistance, k(MaxDistance)));
+    rolloffCustomCurve.Assign(keys.data(), keys.data() + keys.size());
+    // Curves are read at distance / MaxDistance: the converted keys are normalised like version 2's.
+    NormaliseCurve(rolloffCustomCurve, MaxDistance);
+    rolloffMode = kRolloffCustom;
+}
+
+template<class TransferFunction>
+void AudioSource::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(4);
+    if constexpr (requires { transfer.IsSafeRead(); })
+    {
+        if (transfer.IsSafeRead() && !transfer.IsCurrentVersion())
+        {
+            m_ConvertedFromOldVersion = true;
+            if (transfer.IsOldVersion(1))
+            {
+                ConvertVersion1(transfer);
+                return;
+            }
+        }
+    }
+    transfer.Transfer(OutputAudioMixerGroup, "OutputAudioMixerGroup");
+    transfer.Transfer(m_audioClip, "m_audioClip");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+    transfer.Align();
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_Pitch, "m_Pitch");
+    transfer.Transfer(m_Loop, "Loop");
+    transfer.Transfer(Mute, "Mute");
+    transfer.Transfer(Spatialize, "Spatialize");
+    transfer.Transfer(SpatializePostEffects, "SpatializePostEffects");
+    transfer.Align();
+    transfer.Transfer(Priority, "Priority");
+    transfer.Transfer(DopplerLevel, "DopplerLevel");
+    transfer.Transfer(MinDistance, "MinDistance");
+    transfer.Transfer(MaxDistance, "MaxDistance");
+    transfer.Transfer(Pan2D, "Pan2D");
+    transfer.Transfer(rolloffMode, "rolloffMode");
+    transfer.Transfer(BypassEffects, "BypassEffects");
+    transfer.Transfer(BypassListenerEffects, "BypassListenerEffects");
+    transfer.Transfer(BypassReverbZones, "BypassReverbZones");
+    transfer.Align();
+    transfer.Transfer(rolloffCustomCurve, "rolloffCustomCurve");
+    transfer.Transfer(panLevelCustomCurve, "panLevelCustomCurve");
+    transfer.Transfer(spreadCustomCurve, "spreadCustomCurve");
+    transfer.Transfer(reverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
+    if constexpr (requires { transfer.IsSafeRead(); })
+    {
+        if (transfer.IsSafeRead() && transfer.IsOldVersion(2))
+            for (AnimationCurve* curve : {&rolloffCustomCurve, &panLevelCustomCurve, &spreadCustomCurve})
+                NormaliseCurve(*curve, MaxDistance);
+    }
+}
+
+VELTO_IMPLEMENT_OBJECT_TRANSFERS(AudioSource)
+
+AudioClip* AudioSource::GetAudioClip() const { return m_audioClip; }
+
+// ---- Life cycle ---------------------------------------------------------------------------------------
+
+void AudioSource::AwakeAfterLoad(AwakeFromLoadMode mode)
+{
+    Behaviour::AwakeAfterLoad(mode);
+    if (AudioManager* manager = GetAudioManagerPtr(); manager != nullptr && !m_Registered)
+    {
+        manager->RegisterSource(this);
+        m_Registered = true;
+    }
+    if (IsLive())
+    {
+        if ((mode & 0xD) != 0)
+            if (Transform* transform = static_cast<Transform*>(GetGameObject().GetTransformComponent()))
+            {
+                m_Cache.position = transform->GetPosition();
+                m_HasCachedPosition = true;
+            }
+        AssignProps();
+    }
+}
+
+void AudioSource::CleanupBeforeDelete()
+{
+    RemoveFromManagerIfIdle(false);
+    ReleaseChannelGroups();
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->UnregisterSource(this);
+    m_Registered = false;
+    Behaviour::CleanupBeforeDelete();
+}
+
+void AudioSource::AddToManager()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    if (!m_Registered)
+    {
+        manager->RegisterSource(this);
+        m_Registered = true;
+    }
+    if (m_PlayOnAwake && IsWorldPlaying())
+    {
+        if (manager->GetActiveListener() != nullptr)
+        {
+            m_PlayOnAwakePending = false;
+            Play(0.0);
+        }
+        else
+        {
+            m_PlayOnAwakePending = true;
+            if (AudioClip* clip = m_audioClip; clip != nullptr && !clip->IsLoaded())
+                clip->LoadAudioData();
+            manager->AddActiveSource(this);
+        }
+    }
+}
+
+void AudioSource::RemoveFromManager()
+{
+    Stop(true);
+    ReleaseChannelGroups();
+    RemoveFromManagerIfIdle(true);
+}
+
+void AudioSource::Update()
+{
+    if (m_PlayOnAwakePending)
+    {
+        m_PlayOnAwakePending = false;
+        UpdateCache();
+        Play(0.0);
+        if (!IsPlaying())
+            if (AudioManager* manager = GetAudioManagerPtr())
+                manager->RemoveSource(this);
+    }
+    if (m_VelocityUpdateMode == 0 && IsLive())
+        m_VelocityUpdateMode = GetAudioUpdateMode(GetGameObject());
+    if (m_VelocityUpdateMode == kAudioUpdateDynamic)
+        Update3D();
+}
+
+void AudioSource::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == kAudioUpdateFixed)
+        Update3D();
+}
+
+// ---- Playback -----------------------------------------------------------------------------------------
+
+void AudioSource::Play(double time)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->m_DisableAudio)
+        return;
+    if (!IsLive())
+    {
+        WarningStringObject("Can not play a disabled audio source", GetInstanceID());
+        return;
+    }
+    AudioClip* clip = m_audioClip;
+    if (clip != nullptr && clip->m_Ambisonic && Spatialize)
+        WarningStringObject("Playing an ambisonic audio clip on a spatialized audio source is not expected. Spatialization, distance attenuation, and "
+                            "SetSpatializerFloat script calls may not work as expected.",
+                            GetInstanceID());
+    SetupGroups();
+    if (clip != nullptr && !clip->IsLoaded())
+        clip->LoadAudioData();
+    if (m_Channel.IsValid())
+    {
+        SOURCE_CHECK(m_Channel->setChannelGroup(m_DryGroup));
+        if (m_Channel->m_Paused)
+        {
+            AssignProps();
+            ApplyChannelParameters(*m_Channel.Get());
+            m_Paused = false;
+            UpdatePauseState();
+            return;
+        }
+        Stop(false);
+    }
+    if (clip != nullptr)
+    {
+        m_Channel = clip->CreateChannel(true, 0);
+        if (!m_Channel.IsValid())
+        {
+            InvokeAudioSettingsOnAudioSourcePlay(GetCachedScriptingObject());
+            return;
+        }
+        clip->m_PlayCount.fetch_add(1);
+    }
+    // A source without a clip plays a script filter of its game object as its signal; script
+    // filters are not made here yet, so there is nothing to play.
+    if (m_Channel.IsValid())
+    {
+        SOURCE_CHECK(m_Channel->setChannelGroup(m_DryGroup));
+        ApplyFilters();
+        AssignProps();
+        ApplyChannelParameters(*m_Channel.Get());
+        m_Paused = false;
+        SOURCE_CHECK(m_Channel->SetPositionPCM(0));
+        manager->ScheduleSource(this, time);
+    }
+    InvokeAudioSettingsOnAudioSourcePlay(GetCachedScriptingObject());
+}
+
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->m_DisableAudio)
+        return;
+    if (!IsLive())
+    {
+        WarningStringObject("Can not play a disabled audio source", GetInstanceID());
+        return;
+    }
+    if (clip.m_Ambisonic && Spatialize)
+        WarningStringObject("Playing an ambisonic audio clip on a spatialized audio source is not expected. Spatialization, distance attenuation, and "
+                            "SetSpatializerFloat script calls will not work as expected.",
+                            GetInstanceID());
+    SetupGroups();
+    if (!clip.IsLoaded())
+        clip.LoadAudioData();
+    SoundChannel channel = clip.CreateChannel(true, 0);
+    if (!channel.IsValid())
+        return;
+    clip.m_PlayCount.fetch_add(1);
+    channel->m_OneShotVolumeScale = volumeScale;
+    channel->m_Flags |= 1u;
+    channel->UpdateVolume();
+    SOURCE_CHECK(channel->SetLoop(false));
+    ApplyFilters();
+    SOURCE_CHECK(channel->setChannelGroup(m_DryGroup));
+    const FMOD_VECTOR position = Kit(m_Cache.position);
+    SOURCE_CHECK(channel->set3DAttributes(&position, nullptr));
+    m_OneShots.push_back(channel);
+    AssignProps();
+    ApplyChannelParameters(*channel.Get());
+    manager->AddActiveSource(this);
+    m_Paused = false;
+    UpdatePauseState();
+    InvokeAudioSettingsOnAudioSourcePlay(GetCachedScriptingObject());
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    m_PlayOnAwakePending = false;
+    m_HasScheduledStart = m_HasScheduledEnd = false;
+    if (SoundChannelInstance* channel = m_Channel.Get())
+        channel->Stop();
+    m_Channel = SoundChannel();
+    if (stopOneShots)
+    {
+        for (SoundChannel& oneShot : m_OneShots)
+            if (SoundChannelInstance* channel = oneShot.Get())
+                channel->Stop();
+        m_OneShots.clear();
+    }
+    RemoveFromManagerIfIdle(false);
+}
+
+bool AudioSource::IsPlaying() const
+{
+    if (inScheduledList && !m_Paused)
+        return true;
+    bool anyOneShot = false;
+    for (const SoundChannel& oneShot : m_OneShots)
+        anyOneShot = anyOneShot || oneShot.IsValid();
+    if (anyOneShot && !m_Paused)
+        return true;
+    SoundChannelInstance* channel = m_Channel.Get();
+    if (channel == nullptr || channel->m_Paused)
+        return false;
+    bool playing = false;
+    if (channel->GetFMODChannel() == nullptr)
+        return true;  // still waiting for its sound
+    return channel->isPlaying(&playing) == FMOD_OK && playing;
+}
+
+void AudioSource::RemoveFromManagerIfIdle(bool)
+{
+    bool anyOneShot = false;
+    for (const SoundChannel& oneShot : m_OneShots)
+        anyOneShot = anyOneShot || oneShot.IsValid();
+    if (m_Channel.IsValid() || anyOneShot)
+        return;
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->RemoveSource(this);
+}
+
+void AudioSource::UpdatePauseState()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    const bool listenerPaused = manager->IsPaused(m_IgnoreListenerPause);
+    if (listenerPaused)
+    {
+        if (m_ListenerPauseClock == 0)
+            m_ListenerPauseClock = manager->GetDSPClock();
+    }
+    else if (m_ListenerPauseClock != 0)
+    {
+        if (m_HasScheduledStart || m_HasScheduledEnd)
+            ShiftScheduledTimes(int64_t(manager->GetDSPClock() - m_ListenerPauseClock));
+        m_ListenerPauseClock = 0;
+    }
+    const bool paused = listenerPaused || m_Paused;
+    auto apply = [&](const SoundChannel& handle) {
+        if (SoundChannelInstance* channel = handle.Get())
+        {
+            channel->m_Paused = paused;
+            channel->UpdatePauseState();
+        }
+    };
+    apply(m_Channel);
+    for (const SoundChannel& oneShot : m_OneShots)
+        apply(oneShot);
+}
+
+void AudioSource::ShiftScheduledTimes(int64_t samples)
+{
+    SoundChannelInstance* channel = m_Channel.Get();
+    if (channel == nullptr)
+        return;
+    for (FMOD_DELAYTYPE type : {FMOD_DELAYTYPE_DSPCLOCK_START, FMOD_DELAYTYPE_DSPCLOCK_END})
+    {
+        if ((type == FMOD_DELAYTYPE_DSPCLOCK_START && !m_HasScheduledStart) || (type == FMOD_DELAYTYPE_DSPCLOCK_END && !m_HasScheduledEnd))
+            continue;
+        unsigned int high = 0, low = 0;
+        if (!SOURCE_CHECK(channel->getDelay(type, &high, &low)))
+            continue;
+        const uint64_t shifted = ((uint64_t(high) << 32) | low) + uint64_t(samples);
+        SOURCE_CHECK(channel->setDelay(type, unsigned(shifted >> 32), unsigned(shifted & 0xffffffffu)));
+    }
+}
+
+void AudioSource::SetPitch(float pitch)
+{
+    if (!std::isfinite(pitch))
+    {
+        WarningStringObject(std::isnan(pitch) ? "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"
+                                              : "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!",
+                            GetInstanceID());
+        return;
+    }
+    AudioClip* clip = m_audioClip;
+    if (pitch < 0.0f && clip != nullptr && clip->m_CompressionFormat != 0 && clip->m_LoadType != kDecompressOnLoad)
+    {
+        WarningStringObject("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for AudioClips which are "
+                            "stored in an uncompressed format or will be decompressed at load time.",
+                            GetInstanceID());
+        return;
+    }
+    m_Pitch = pitch;
+    auto apply = [&](const SoundChannel& handle) {
+        if (SoundChannelInstance* channel = handle.Get())
+        {
+            channel->m_Pitch = pitch;
+            channel->UpdatePitch();
+        }
+    };
+    apply(m_Channel);
+    for (const SoundChannel& oneShot : m_OneShots)
+        apply(oneShot);
+}
+
+void AudioSource::SetVolume(float volume) { m_Volume = std::clamp(volume, 0.0f, 1.0f); }
+
+void AudioSource::SetLoop(bool loop)
+{
+    m_Loop = loop;
+    if (SoundChannelInstance* channel = m_Channel.Get())
+        SOURCE_CHECK(channel->SetLoop(loop));
+    for (const SoundChannel& oneShot : m_OneShots)
+        if (SoundChannelInstance* channel = oneShot.Get())
+            SOURCE_CHECK(channel->SetLoop(false));
+}
+
+void AudioSource::SetAudioClip(AudioClip* clip)
+{
+    if (m_audioClip.GetInstanceID() != (clip != nullptr ? clip->GetInstanceID() : 0))
+    {
+        Stop(false);
+        m_audioClip = PPtr<AudioClip>(clip);
+    }
+}
+
+void AudioSource::SetMaxDistance(float distance) { MaxDistance = std::max(distance, MinDistance); }
+
+// ---- Groups and routing -------------------------------------------------------------------------------
+
+void AudioSource::SetupGroups()
+{
+    AudioManager* manager = RunningAudio();
+    if (manager == nullptr)
+        return;
+    if (m_DryGroup == nullptr)
+        SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
+    if (m_WetGroup == nullptr)
+        SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_WetGroup));
+    // No spatializer plug-in is created for sources here: a spatialized source pans like any other.
+    AssignOutputGroup();
+}
+
+void AudioSource::AssignOutputGroup()
+{
+    AudioManager* manager = RunningAudio();
+    if (manager == nullptr || m_DryGroup == nullptr || m_WetGroup == nullptr)
+        return;
+    // Mixer groups are not registered here: the reference never resolves and the source plays into
+    // the manager's groups.
+    FMOD::ChannelGroup* output = BypassListenerEffects ? (m_IgnoreListenerPause ? manager->GetChannelGroup_NoFX_IgnoreVolume() : manager->GetChannelGroup_NoFX_UseVolume())
+                                                       : (m_IgnoreListenerPause ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume());
+    FMOD::ChannelGroup* parent = nullptr;
+    if (BypassEffects)
+    {
+        if (SOURCE_CHECK(m_DryGroup->getParentGroup(&parent)) && parent != output)
+            SOURCE_CHECK(output->addGroup(m_DryGroup));
+    }
+    else if (SOURCE_CHECK(m_DryGroup->getParentGroup(&parent)) && parent != m_WetGroup)
+        SOURCE_CHECK(m_WetGroup->addGroup(m_DryGroup));
+    if (SOURCE_CHECK(m_WetGroup->getParentGroup(&parent)) && parent != output)
+        SOURCE_CHECK(output->addGroup(m_WetGroup));
+    ApplyFilters();
+}
+
+void AudioSource::ApplyFilters()
+{
+    // Script filters join the wet group once the scripts can make them; nothing to apply yet.
+}
+
+void AudioSource::ReleaseChannelGroups()
+{
+    Stop(true);
+    if (m_DryGroup != nullptr)
+        SOURCE_CHECK(m_DryGroup->release());
+    if (m_WetGroup != nullptr)
+        SOURCE_CHECK(m_WetGroup->release());
+    m_DryGroup = m_WetGroup = nullptr;
+}
+
+// ---- 3D -------------------------------------------------------------------------------------------------
+
+float AudioSource::CurveValue(const AnimationCurve& curve, float distance) const
+{
+    if (curve.GetKeyCount() == 0)
+        return 0.0f;
+    if (MaxDistance <= 0.0f || curve.GetKeyCount() == 1)
+        return curve.GetKey(0).value;
+    return curve.Evaluate(distance / MaxDistance);
+}
+
+void AudioSource::UpdateCache()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    Transform* transform = IsAddedToManager() || GetGameObjectPtr() != nullptr ? static_cast<Transform*>(GetGameObject().GetTransformComponent()) : nullptr;
+    // 1. Position and velocity (a rigid body's velocity comes from the physics module once it tells it).
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : m_Cache.position;
+    m_Cache.velocity = m_HasCachedPosition ? (position - m_Cache.position) * AudioInverseDeltaTime() : Vector3f::zero;
+    m_Cache.position = position;
+    m_HasCachedPosition = true;
+    AudioListener* listener = manager != nullptr ? dynamic_cast<AudioListener*>(manager->GetActiveListener()) : nullptr;
+    if (listener != nullptr)
+    {
+        m_Cache.relativePosition = position - listener->GetPosition();
+        m_Cache.relativeVelocity = m_Cache.velocity - listener->GetVelocity();
+        m_Cache.distance = Magnitude(m_Cache.relativePosition);
+    }
+    else
+    {
+        m_Cache.relativeVelocity = Vector3f::zero;
+        m_Cache.relativePosition = Vector3f(0, 0, 1);
+        m_Cache.distance = 0.0f;
+    }
+    // 2-5.
+    const float d = m_Cache.distance;
+    m_Cache.spatialBlend = std::clamp(CurveValue(panLevelCustomCurve, d), 0.0f, 1.0f);
+    m_Cache.spread = std::clamp(CurveValue(spreadCustomCurve, d), 0.0f, 1.0f) * 360.0f;
+    m_Cache.stereoPan = std::clamp(Pan2D, -1.0f, 1.0f);
+    m_Cache.minDistance = MinDistance;
+    m_Cache.maxDistance = MaxDistance;
+    m_Cache.reverbZoneMix = BypassReverbZones ? 0.0f : std::clamp(CurveValue(reverbZoneMixCustomCurve, d), 0.0f, 1.1f);
+    m_Cache.reverbRoom = AudioReverbRoomFromMix(m_Cache.reverbZoneMix);
+    m_Cache.dopplerLevel = DopplerLevel;
+    // 6. Doppler: a source moving away lowers the pitch.
+    if (DopplerLevel <= 0.0f || m_Cache.spatialBlend <= 0.0f)
+        m_Cache.dopplerPitch = 1.0f;
+    else
+    {
+        const float length = Magnitude(m_Cache.relativePosition);
+        const float radial = length > 0.0f && d > 0.0f ? Dot(m_Cache.relativePosition, m_Cache.relativeVelocity) / length : 0.0f;
+        const float factor = manager != nullptr ? manager->m_DopplerFactor : 1.0f;
+        const float raw = std::max((340.0f - factor * DopplerLevel * radial) / 340.0f, 1e-6f);
+        m_Cache.dopplerPitch = (1.0f - m_Cache.spatialBlend) + m_Cache.spatialBlend * raw;
+    }
+    // 7-8.
+    m_Cache.sourceMatrix = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+    m_Cache.listenerMatrix = listener != nullptr ? listener->GetMatrix() : m_Cache.sourceMatrix;
+    m_Cache.speakerCount = 2;
+    if (manager != nullptr && manager->GetFMODSystem() != nullptr && manager->m_DefaultSpeakerMode >= 1 && manager->m_DefaultSpeakerMode <= 6)
+        m_Cache.speakerCount = kSpeakerCounts[manager->m_DefaultSpeakerMode - 1];
+    // 9-11.
+    m_Cache.attenuation = AudioRolloffAttenuation(rolloffMode, d, MinDistance, MaxDistance, manager != nullptr ? manager->m_RolloffScale : 1.0f, rolloffCustomCurve);
+    m_Cache.volume = m_Volume;
+    m_Cache.mute = Mute;
+    m_Cache.priority = Priority;
+}
+
+void AudioSource::AssignProps()
+{
+    AssignOutputGroup();
+    DopplerLevel = std::clamp(DopplerLevel, 0.0f, 5.0f);
+    SetPitch(m_Pitch);
+    Priority = std::clamp(Priority, 0, 256);
+    MinDistance = std::max(MinDistance, 0.0f);
+    MaxDistance = std::max(MaxDistance, MinDistance);
+    Pan2D = std::clamp(Pan2D, -1.0f, 1.0f);
+    m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
+    SetLoop(m_Loop);
+    UpdateCache();
+}
+
+bool AudioSource::ApplyChannelParameters(SoundChannelInstance& channel)
+{
+    const Cache& c = m_Cache;
+    channel.m_DistanceAttenuation = c.attenuation * c.spatialBlend + (1.0f - c.spatialBlend);
+    channel.UpdateVolume();
+    const FMOD_VECTOR position = Kit(c.position), velocity = Kit(c.velocity);
+    SOURCE_CHECK(channel.set3DAttributes(&position, &velocity));
+    SOURCE_CHECK(channel.set3DPanLevel(c.spatialBlend));
+    SOURCE_CHECK(channel.set3DSpread(c.spread));
+    SOURCE_CHECK(channel.setPan(c.stereoPan));
+    SOURCE_CHECK(channel.set3DMinMaxDistance(c.minDistance, c.maxDistance));
+    FMOD_REVERB_CHANNELPROPERTIES properties{};
+    if (SOURCE_CHECK(channel.getReverbProperties(&properties)))
+    {
+        properties.Room = c.reverbRoom;
+        SOURCE_CHECK(channel.setReverbProperties(&properties));
+    }
+    channel.m_DopplerPitch = c.dopplerPitch;
+    channel.UpdatePitch();
+    channel.m_SourceVolume = c.volume;
+    channel.UpdateVolume();
+    SOURCE_CHECK(channel.setMute(c.mute));
+    SOURCE_CHECK(channel.setPriority(c.priority));
+    bool isVirtual = true;
+    if (channel.GetFMODChannel() != nullptr)
+        SOURCE_CHECK(channel.isVirtual(&isVirtual));
+    return isVirtual;
+}
+
+void AudioSource::Update3D()
+{
+    if (!IsLive())
+        return;
+    UpdateCache();
+    if (!m_Channel.IsValid())
+    {
+        m_HasScheduledStart = m_HasScheduledEnd = false;
+        if (inScheduledList)
+            if (AudioManager* manager = GetAudioManagerPtr())
+            {
+                const bool active = inActiveList;
+                manager->RemoveSource(this);
+                if (active)
+                    manager->AddActiveSource(this);
+            }
+    }
+    else
+        (void)ApplyChannelParameters(*m_Channel.Get());
+    m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(), [](const SoundChannel& c) { return !c.IsValid(); }), m_OneShots.end());
+    for (const SoundChannel& oneShot : m_OneShots)
+        (void)ApplyChannelParameters(*oneShot.Get());
+}
+
+void AudioSource::InitializeClass()
+{
+    GetMessageHandlerTable().RegisterHandler(TYPEOF(AudioSource), kOnDidAddComponentMessage, &OnDidAddComponent, nullptr);
+}
+
+void ProvideAudioSourceClassImplementation()
+{
+    ProvideEngineClassImplementation(ClassID::AudioSource, ConcreteClassImplementation<AudioSource>(&AudioSource::InitializeClass));
+}

@@ -1,0 +1,518 @@
+// Audio clips, sources and listeners: the clip's open mode and loading, the source's stored form with
+// its old versions, defaults and consistency, playback through the source's groups, and the 3D
+// rolloff, reverb and distance rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/SoundBankWriter.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+using contentbuilder::BankSignal;
+using contentbuilder::WriteSoundBank;
+
+namespace
+{
+    struct Stored
+    {
+        std::vector<uint8_t> bytes;
+        TypeTree tree;
+    };
+
+    Stored Store(Object& object)
+    {
+        serializedwriter::SerializedFileWriter writer;
+        writer.AddObject(object, 1);
+        serializedwriter::BuildInfo info;
+        const std::vector<uint8_t> file = writer.Build(&info);
+        Stored stored;
+        EXPECT_EQ(1u, info.objects.size());
+        if (info.objects.size() == 1)
+            stored.bytes.assign(file.begin() + std::ptrdiff_t(info.objects[0].position),
+                                file.begin() + std::ptrdiff_t(info.objects[0].position + info.objects[0].size));
+        GenerateTypeTree(object, stored.tree, 0);
+        return stored;
+    }
+
+    void Rename(TypeTree& tree, const char* from, const char* to)
+    {
+        for (size_t i = 0; i < tree.NodeCount(); ++i)
+            if (std::strcmp(tree.GetString(tree.Nodes()[i].m_NameStrOffset), from) == 0)
+            {
+                tree.SetName(TypeTreeIterator(&tree, i), to);
+                return;
+            }
+        ADD_FAILURE() << from;
+    }
+
+    void SetVersion(TypeTree& tree, int version) { tree.GetNodeMutable(TypeTreeIterator(&tree, 0)).m_Version = int16_t(version); }
+
+    template<class T>
+    T* Read(const Stored& stored, int32_t classID)
+    {
+        serializedwriter::SerializedFileWriter writer;
+        serializedwriter::RawObject raw;
+        raw.localID = 1;
+        raw.classID = classID;
+        raw.data = stored.bytes;
+        raw.tree = &stored.tree;
+        writer.AddRawObject(raw);
+        T* read = CreateObjectOfType<T>();
+        read->Reset();
+        AudioFileSystemScope files;
+        CreateAsyncReadManager();
+        EXPECT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
+        DestroyAsyncReadManager();
+        return read;
+    }
+
+    KeyframeTpl<float> Key(float time, float value, float inSlope, float outSlope)
+    {
+        KeyframeTpl<float> key;
+        key.time = time;
+        key.value = value;
+        key.inSlope = inSlope;
+        key.outSlope = outSlope;
+        key.inWeight = key.outWeight = 1.0f / 3.0f;
+        return key;
+    }
+
+    AudioClip* MakeClip(int loadType, int channels, float length, int compression = 0)
+    {
+        AudioClip* clip = CreateObjectOfType<AudioClip>();
+        clip->Reset();
+        clip->m_LoadType = loadType;
+        clip->m_Channels = channels;
+        clip->m_Length = length;
+        clip->m_CompressionFormat = compression;
+        return clip;
+    }
+
+    // A running manager on the pumped output, and game objects made in code.
+    class AudioSceneTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            manager = MakeAudioManager();
+            manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            ASSERT_NE(nullptr, manager->GetFMODSystem());
+        }
+        void TearDown() override
+        {
+            for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+                DeleteEngineObject(*it);
+            DeleteAudioManager(manager);
+            for (const std::string& path : files)
+                std::remove(path.c_str());
+        }
+        // A preloaded clip of the bank: a 440 Hz sine at 0.5 (48000 Hz mono 16-bit), loaded as from disk.
+        AudioClip& ToneClip(uint32_t frames = 48000)
+        {
+            const std::vector<uint8_t> bank = WriteSoundBank({{BankSignal::kSine, 48000, 1, false, frames}});
+            files.push_back(WriteTemporaryFile(bank, ".bank"));
+            AudioClip* clip = MakeClip(kDecompressOnLoad, 1, float(frames) / 48000.0f);
+            clip->m_Frequency = 48000;
+            clip->m_BitsPerSample = 16;
+            clip->m_Resource.m_Source = files.back().c_str();
+            clip->m_Resource.m_Size = bank.size();
+            clip->AwakeAfterLoad(kDidLoadFromDisk);
+            objects.push_back(clip);
+            return *clip;
+        }
+        template<class T>
+        T& Add(GameObject& go)
+        {
+            T* component = CreateObjectOfType<T>();
+            component->Reset();
+            go.AddComponentInternal(component);
+            objects.insert(objects.begin() + 1, component);
+            return *component;
+        }
+        GameObject& MakeObject(const char* name, const Vector3f& position)
+        {
+            GameObject* go = CreateObjectOfType<GameObject>();
+            go->SetName(name);
+            objects.insert(objects.begin(), go);
+            Transform& transform = Add<Transform>(*go);
+            transform.SetPosition(position);
+            return *go;
+        }
+        AudioSource& MakeSource(AudioClip* clip, const Vector3f& position = Vector3f::zero)
+        {
+            GameObject& go = MakeObject("Speaker", position);
+            AudioSource& source = Add<AudioSource>(go);
+            source.m_PlayOnAwake = false;
+            source.SetAudioClip(clip);
+            source.SetEnabledFlagInternal(true);
+            go.Activate();
+            return source;
+        }
+        AudioListener& MakeListener(const Vector3f& position)
+        {
+            GameObject& go = MakeObject("Ears", position);
+            AudioListener& listener = Add<AudioListener>(go);
+            listener.SetEnabledFlagInternal(true);
+            go.Activate();
+            return listener;
+        }
+        float Peak(unsigned int frames, int channel = 0)
+        {
+            const std::vector<float> mixed = PumpAudio(*manager, frames);
+            float peak = 0.0f;
+            for (size_t i = size_t(channel); i < mixed.size(); i += 2)
+                peak = std::max(peak, std::fabs(mixed[i]));
+            return peak;
+        }
+        FMOD::ChannelGroup* Parent(FMOD::ChannelGroup* group)
+        {
+            FMOD::ChannelGroup* parent = nullptr;
+            EXPECT_EQ(FMOD_OK, group->getParentGroup(&parent));
+            return parent;
+        }
+
+        PumpedOutputScope output;
+        AudioFileSystemScope fileSystem;
+        AudioManager* manager = nullptr;
+        std::vector<Object*> objects;
+        std::vector<std::string> files;
+    };
+}
+
+TEST(AudioClipTest, OpenModesFollowTheLoadTypeTheChannelsAndTheFormat)
+{
+    struct Case
+    {
+        const char* what;
+        int loadType, channels;
+        float length;
+        int compression;
+        FMOD_MODE mode;
+    } cases[] = {
+        {"short stereo stream", kStreaming, 2, 0.3f, 0, 0x252},
+        {"long stereo stream", kStreaming, 2, 3.0f, 0, 0xD2},
+        {"6 channels compressed in memory", kCompressedInMemory, 6, 3.0f, 1, 0xD2},
+        {"6 channels PCM in memory", kCompressedInMemory, 6, 3.0f, 0, 0x252},
+        {"decompressed on load", kDecompressOnLoad, 1, 1.0f, 0, 0x152},
+        {"hardware format 4", kDecompressOnLoad, 1, 1.0f, 4, 0x132},
+        {"hardware format 5", kDecompressOnLoad, 1, 1.0f, 5, 0x132},
+        {"hardware format 8 streamed", kStreaming, 1, 1.0f, 8, 0xB2},
+        {"unknown load type", 7, 1, 1.0f, 0, 0x52},
+    };
+    for (const Case& c : cases)
+    {
+        AudioClip* clip = MakeClip(c.loadType, c.channels, c.length, c.compression);
+        EXPECT_EQ(c.mode, clip->CalculateSoundMode()) << c.what;
+        EXPECT_EQ((c.mode & FMOD_CREATESTREAM) != 0, clip->NeedsSoundPerChannel()) << c.what;
+        DeleteEngineObject(clip);
+    }
+
+    AudioLogRecorder log;
+    AudioClip* tracker = MakeClip(kDecompressOnLoad, 2, 1.0f);
+    tracker->m_IsTrackerFormat = true;
+    tracker->m_LoadInBackground = true;
+    const FMOD_MODE mode = tracker->CalculateSoundMode();
+    EXPECT_EQ(FMOD_ACCURATETIME, mode & FMOD_ACCURATETIME);
+    EXPECT_EQ(0u, mode & FMOD_NONBLOCKING);
+    EXPECT_EQ(1u, log.Count("At present background loading of tracked music files is not supported and will therefore block the system."));
+    tracker->m_LoadType = kCompressedInMemory;
+    EXPECT_TRUE(tracker->NeedsSoundPerChannel());
+    DeleteEngineObject(tracker);
+
+    AudioClip* background = MakeClip(kDecompressOnLoad, 2, 1.0f);
+    background->m_LoadInBackground = true;
+    EXPECT_EQ(FMOD_NONBLOCKING, background->CalculateSoundMode() & FMOD_NONBLOCKING);
+    DeleteEngineObject(background);
+}
+
+TEST(AudioClipTest, URLExtensionsGiveTheAudioType)
+{
+    EXPECT_EQ(13, AudioClip::GetTypeFromExtension("http://host/music.MP3"));
+    EXPECT_EQ(0, AudioClip::GetTypeFromExtension("http://host/a.b/noext"));
+    EXPECT_EQ(14, AudioClip::GetTypeFromExtension("file.ogg"));
+    EXPECT_EQ(21, AudioClip::GetTypeFromExtension("song.Xm"));
+    EXPECT_FALSE(AudioClip::IsURLTypeSupported("a/b.mp3"));
+    EXPECT_TRUE(AudioClip::IsURLTypeSupported("a/b.wav"));
+    EXPECT_FALSE(AudioClip::IsURLTypeSupported("a/b.txt"));
+}
+
+TEST(AudioClipTest, TheStoredFormRoundTrips)
+{
+    AudioClip* clip = MakeClip(kStreaming, 2, 2.5f, 3);
+    clip->SetName("Tone");
+    clip->m_Frequency = 44100;
+    clip->m_BitsPerSample = 16;
+    clip->m_IsTrackerFormat = true;
+    clip->m_SubsoundIndex = 1;
+    clip->m_PreloadAudioData = false;
+    clip->m_Legacy3D = true;
+    clip->m_Resource.m_Source = "sharedassets0.resource";
+    clip->m_Resource.m_Offset = 64;
+    clip->m_Resource.m_Size = 96064;
+    const Stored stored = Store(*clip);
+    AudioClip* read = Read<AudioClip>(stored, 83);
+    EXPECT_STREQ("Tone", read->GetName());
+    EXPECT_EQ(kStreaming, read->m_LoadType);
+    EXPECT_EQ(2, read->m_Channels);
+    EXPECT_EQ(44100, read->m_Frequency);
+    EXPECT_EQ(16, read->m_BitsPerSample);
+    EXPECT_EQ(2.5f, read->m_Length);
+    EXPECT_TRUE(read->m_IsTrackerFormat);
+    EXPECT_EQ(1, read->m_SubsoundIndex);
+    EXPECT_FALSE(read->m_PreloadAudioData);
+    EXPECT_TRUE(read->m_Legacy3D);
+    EXPECT_EQ(clip->m_Resource, read->m_Resource);
+    EXPECT_EQ(3, read->m_CompressionFormat);
+    DeleteEngineObject(read);
+    DeleteEngineObject(clip);
+}
+
+TEST(AudioSourceDataTest, DefaultsResetAndConsistency)
+{
+    AudioSource* source = CreateObjectOfType<AudioSource>();
+    EXPECT_EQ(1, source->panLevelCustomCurve.GetKeyCount());
+    EXPECT_EQ(1.0f, source->panLevelCustomCurve.GetKey(0).value);
+    EXPECT_EQ(0, source->rolloffCustomCurve.GetKeyCount());
+    EXPECT_EQ(500.0f, source->MaxDistance);
+    EXPECT_TRUE(source->m_PlayOnAwake);
+
+    source->Reset();
+    EXPECT_EQ(2, source->rolloffCustomCurve.GetKeyCount());
+    for (const AnimationCurve* curve : {&source->panLevelCustomCurve, &source->spreadCustomCurve, &source->reverbZoneMixCustomCurve})
+        EXPECT_EQ(1, curve->GetKeyCount());
+    EXPECT_EQ(0.0f, source->panLevelCustomCurve.GetKey(0).value);  // a reset source is 2D
+    EXPECT_EQ(1.0f, source->reverbZoneMixCustomCurve.GetKey(0).value);
+
+    source->MinDistance = 10.0f;
+    source->MaxDistance = 5.0f;
+    source->SetVolume(3.0f);
+    source->Priority = 300;
+    source->DopplerLevel = 9.0f;
+    source->CheckConsistency();
+    EXPECT_EQ(10.0f + 1e-6f, source->MaxDistance);
+    EXPECT_EQ(1.0f, source->GetVolume());
+    EXPECT_EQ(256, source->Priority);
+    EXPECT_EQ(5.0f, source->DopplerLevel);
+    DeleteEngineObject(source);
+}
+
+// Version 4 reads back as written; version 2 keys world distances and is normalised by MaxDistance;
+// version 1 rolloff settings become a custom curve, normalised the same way, so that a converted
+// source reads the rolloff at its distance.
+TEST(AudioSourceDataTest, StoredVersionsReadBackAndOldCurvesAreNormalised)
+{
+    AudioSource* source = CreateObjectOfType<AudioSource>();
+    source->Reset();
+    source->SetVolume(0.75f);
+    source->SetPitch(1.5f);
+    source->SetLoop(true);
+    source->Priority = 64;
+    source->MinDistance = 2.0f;
+    source->MaxDistance = 500.0f;
+    source->rolloffMode = kRolloffCustom;
+    source->BypassEffects = true;
+    source->BypassReverbZones = true;
+    const KeyframeTpl<float> keys[] = {Key(0.0f, 1.0f, 0.0f, 0.0f), Key(250.0f, 0.5f, -0.002f, -0.004f)};
+    source->rolloffCustomCurve.Assign(keys, keys + 2);
+    Stored stored = Store(*source);
+
+    AudioSource* read = Read<AudioSource>(stored, 82);
+    EXPECT_FALSE(read->IsConvertedFromOldVersion());
+    EXPECT_EQ(0.75f, read->GetVolume());
+    EXPECT_EQ(1.5f, read->GetPitch());
+    EXPECT_TRUE(read->GetLoop());
+    EXPECT_EQ(64, read->Priority);
+    EXPECT_EQ(2.0f, read->MinDistance);
+    EXPECT_TRUE(read->BypassEffects);
+    EXPECT_TRUE(read->BypassReverbZones);
+    ASSERT_EQ(2, read->rolloffCustomCurve.GetKeyCount());
+    EXPECT_EQ(250.0f, read->rolloffCustomCurve.GetKey(1).time);
+    DeleteEngineObject(read);
+
+    SetVersion(stored.tree, 2);
+    read = Read<AudioSource>(stored, 82);
+    EXPECT_TRUE(read->IsConvertedFromOldVersion());
+    ASSERT_EQ(2, read->rolloffCustomCurve.GetKeyCount());
+    EXPECT_FLOAT_EQ(0.5f, read->rolloffCustomCurve.GetKey(1).time);
+    EXPECT_FLOAT_EQ(-1.0f, read->rolloffCustomCurve.GetKey(1).inSlope);
+    EXPECT_FLOAT_EQ(-2.0f, read->rolloffCustomCurve.GetKey(1).outSlope);
+    DeleteEngineObject(read);
+
+    // Version 1: volume 1 between 0 and 1, rolloff factor 1 (stored where version 4 keeps
+    // DopplerLevel, MinDistance and Pan2D).
+    source->DopplerLevel = 0.0f;
+    source->MinDistance = 1.0f;
+    source->Pan2D = 1.0f;
+    source->SetVolume(1.0f);
+    Stored old = Store(*source);
+    Rename(old.tree, "DopplerLevel", "m_MinVolume");
+    Rename(old.tree, "MinDistance", "m_MaxVolume");
+    Rename(old.tree, "Pan2D", "m_RolloffFactor");
+    SetVersion(old.tree, 1);
+    read = Read<AudioSource>(old, 82);
+    EXPECT_EQ(kRolloffCustom, read->rolloffMode);
+    const AnimationCurve& rolloff = read->rolloffCustomCurve;
+    ASSERT_GE(rolloff.GetKeyCount(), 3);
+    EXPECT_EQ(0.0f, rolloff.GetKey(0).time);
+    EXPECT_FLOAT_EQ(1.0f, rolloff.GetKey(rolloff.GetKeyCount() - 1).time);
+    // 250 units away hears 1/250 of the volume, as the old settings said.
+    EXPECT_NEAR(1.0f / 250.0f, AudioRolloffAttenuation(kRolloffCustom, 250.0f, 1.0f, 500.0f, 1.0f, rolloff), 2e-3f);
+    EXPECT_NEAR(1.0f / 500.0f, rolloff.GetKey(rolloff.GetKeyCount() - 1).value, 1e-6f);
+    DeleteEngineObject(read);
+    DeleteEngineObject(source);
+}
+
+TEST(AudioSource3DTest, RolloffModesAndReverbRooms)
+{
+    AnimationCurve none;
+    struct Case
+    {
+        int mode;
+        float d, min, max, scale, attenuation;
+    } cases[] = {
+        {kRolloffLogarithmic, 0.5f, 1, 500, 1, 1.0f}, {kRolloffLogarithmic, 2, 1, 500, 1, 0.5f},  {kRolloffLogarithmic, 100, 1, 500, 1, 0.01f},
+        {kRolloffLogarithmic, 3, 1, 500, 2, 0.2f},    {kRolloffLinear, 1, 1, 500, 1, 1.0f},        {kRolloffLinear, 500, 1, 500, 1, 0.0f},
+        {kRolloffLinear, 600, 1, 500, 1, 0.0f},       {kRolloffLinear, 3, 5, 5, 1, 1.0f},          {kRolloffCustom, 3, 1, 0, 1, 1.0f},
+        {9, 3, 1, 500, 1, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(c.attenuation, AudioRolloffAttenuation(c.mode, c.d, c.min, c.max, c.scale, none)) << c.mode << " at " << c.d;
+    EXPECT_EQ(1000, AudioReverbRoomFromMix(1.1f));
+    EXPECT_EQ(0, AudioReverbRoomFromMix(1.0f));
+    EXPECT_EQ(-2000, AudioReverbRoomFromMix(0.1f));  // in float: log10 of 0.1f is -1 exactly
+    EXPECT_EQ(-10000, AudioReverbRoomFromMix(0.0f));
+}
+
+TEST_F(AudioSceneTest, APreloadedClipLoadsOnAwakeAndASourcePlaysItThroughItsGroups)
+{
+    AudioClip& clip = ToneClip();
+    EXPECT_EQ(SoundHandle::kLoaded, clip.GetLoadState());
+    AudioSource& source = MakeSource(&clip);
+    ASSERT_TRUE(source.IsLive());
+    source.Play();
+    ASSERT_TRUE(source.GetMainChannel().IsValid());
+    // Routing: the channel's dry group under the wet group under "FX_UseVol".
+    EXPECT_EQ(source.GetWetGroup(), Parent(source.GetDryGroup()));
+    EXPECT_EQ(manager->GetChannelGroup_FX_UseVolume(), Parent(source.GetWetGroup()));
+    manager->Update();
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_NEAR(0.5f, Peak(4800), 0.01f);  // a 2D source: the sine at full level
+
+    source.BypassEffects = true;
+    source.AssignOutputGroup();
+    EXPECT_EQ(manager->GetChannelGroup_FX_UseVolume(), Parent(source.GetDryGroup()));
+    source.BypassListenerEffects = true;
+    source.AssignOutputGroup();
+    EXPECT_EQ(manager->GetChannelGroup_NoFX_UseVolume(), Parent(source.GetDryGroup()));
+    EXPECT_EQ(manager->GetChannelGroup_NoFX_UseVolume(), Parent(source.GetWetGroup()));
+
+    source.Stop(true);
+    EXPECT_FALSE(source.IsPlaying());
+    manager->Update();
+    EXPECT_EQ(0.0f, Peak(1024));
+}
+
+TEST_F(AudioSceneTest, PlayResumesAPausedChannelAndRestartsAPlayingOne)
+{
+    AudioClip& clip = ToneClip();
+    AudioSource& source = MakeSource(&clip);
+    source.Play();
+    manager->Update();
+    (void)Peak(4800);
+    SoundChannel first = source.GetMainChannel();
+    ASSERT_TRUE(first.IsValid());
+    source.Play();  // playing: stopped and restarted with a new channel
+    EXPECT_FALSE(first.IsValid());
+    EXPECT_TRUE(source.GetMainChannel().IsValid());
+
+    SoundChannelInstance* second = source.GetMainChannel().Get();
+    second->m_Paused = true;
+    second->UpdatePauseState();
+    source.Play();  // paused: resumed, the same channel
+    EXPECT_EQ(second, source.GetMainChannel().Get());
+    EXPECT_FALSE(second->m_Paused);
+}
+
+TEST_F(AudioSceneTest, RefusedPlaysAndPitchesKeepTheSourceAsItWas)
+{
+    AudioClip& clip = ToneClip();
+    AudioSource& source = MakeSource(&clip);
+    AudioLogRecorder log;
+    source.SetEnabled(false);
+    source.Play();
+    EXPECT_EQ(1u, log.Count("Can not play a disabled audio source"));
+    EXPECT_FALSE(source.GetMainChannel().IsValid());
+    source.SetEnabled(true);
+
+    source.SetPitch(1.25f);
+    source.SetPitch(std::numeric_limits<float>::quiet_NaN());
+    source.SetPitch(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(1u, log.Count("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));
+    EXPECT_EQ(1u, log.Count("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"));
+    EXPECT_EQ(1.25f, source.GetPitch());
+    source.SetPitch(-1.0f);  // PCM decompressed on load: accepted
+    EXPECT_EQ(-1.0f, source.GetPitch());
+    clip.m_CompressionFormat = 1;
+    clip.m_LoadType = kStreaming;
+    source.SetPitch(-0.5f);
+    EXPECT_EQ(1u, log.Count("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored!"));
+    EXPECT_EQ(-1.0f, source.GetPitch());
+
+    // A source without a clip has nothing to play.
+    AudioSource& silent = MakeSource(nullptr);
+    silent.Play();
+    EXPECT_FALSE(silent.GetMainChannel().IsValid());
+    EXPECT_FALSE(silent.IsPlaying());
+}
+
+TEST_F(AudioSceneTest, AOneShotOfALoopingSourcePlaysOnceAndTheSameClipKeepsPlaying)
+{
+    AudioClip& clip = ToneClip(4800);
+    AudioSource& source = MakeSource(&clip);
+    source.SetLoop(true);
+    source.Play();
+    source.PlayOneShot(clip, 0.5f);
+    ASSERT_EQ(1u, source.GetOneShotCount());
+    source.SetLoop(true);
+    SoundChannel oneShot = source.GetOneShot(0);
+    EXPECT_FALSE(oneShot->GetParameterBuffer().loop);
+    EXPECT_TRUE(source.GetMainChannel()->GetParameterBuffer().loop);
+    SoundChannelInstance* main = source.GetMainChannel().Get();
+    source.SetAudioClip(&clip);  // the same clip: no restart
+    EXPECT_EQ(main, source.GetMainChannel().Get());
+    manager->Update();
+    (void)Peak(9600);
+    manager->Update();
+    EXPECT_FALSE(oneShot.IsValid());  // ended after its 0.1 s
+    EXPECT_TRUE(source.GetMainChannel().IsValid());
+}
+
+// A 3D source two units from the listener sounds at half level (logarithmic rolloff, min 1).
+TEST_F(AudioSceneTest, A3DSourceIsAttenuatedByItsDistanceToTheListener)
+{
+    AudioClip& clip = ToneClip();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioSource& source = MakeSource(&clip, Vector3f(0, 0, 2));
+    source.panLevelCustomCurve.Assign(nullptr, nullptr);
+    (void)source.panLevelCustomCurve.AddKey(Key(0.0f, 1.0f, 0.0f, 0.0f));
+    source.Play();
+    manager->Update();
+    EXPECT_FLOAT_EQ(2.0f, source.GetCache().distance);
+    EXPECT_FLOAT_EQ(0.5f, source.GetCache().attenuation);
+    const std::vector<float> mixed = PumpAudio(*manager, 4800);
+    float peak = 0.0f;
+    for (float sample : mixed)
+        peak = std::max(peak, std::fabs(sample));
+    EXPECT_NEAR(0.25f, peak, 0.02f);
+}
