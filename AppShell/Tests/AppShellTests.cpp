@@ -1205,6 +1205,46 @@ TEST(PlayerProcessTest, TheAudioManagerStartsOnSDLAudioOrTheEmulatedOutputAndSto
     EXPECT_GT(std::filesystem::file_size(diskFile, error), 0u) << error.message();
 }
 
+// The sample's "Speaker" plays its looping "Tone" clip from its awake to the main camera's listener:
+// on SDL's disk device the mixed output (32-bit float stereo at 48000 Hz) carries a 440 Hz sine at
+// half level in both channels.
+TEST(PlayerProcessTest, TheSampleSpeakerPlaysItsToneToTheDiskDevice)
+{
+    TemporaryFolder folder;
+    const std::string diskFile = folder.path + "/mixed.raw";
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "90"}, 0,
+                                           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "Error executing")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "Cannot create FMOD::Sound instance")) << run.output;
+    std::ifstream in(diskFile, std::ios::binary);
+    std::vector<float> samples;
+    float sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
+        samples.push_back(sample);
+    size_t first = 0;
+    while (first + 1 < samples.size() && std::fabs(samples[first]) < 1e-4f)
+        first += 2;
+    first -= first % 2;
+    const size_t frames = 24000;  // half a second of the tone
+    ASSERT_GE(samples.size(), first + 2 * frames) << "the disk device got " << samples.size() << " samples";
+    float peak = 0;
+    size_t upwardCrossings = 0;
+    for (size_t f = 0; f < frames; ++f)
+    {
+        const float left = samples[first + 2 * f], right = samples[first + 2 * f + 1];
+        EXPECT_EQ(left, right) << f;
+        if (left != right)
+            break;
+        peak = std::max(peak, std::fabs(left));
+        if (f > 0 && samples[first + 2 * (f - 1)] < 0 && left >= 0)
+            ++upwardCrossings;
+    }
+    EXPECT_NEAR(0.5f, peak, 0.01f);
+    EXPECT_NEAR(220.0, double(upwardCrossings), 2.0);  // 440 Hz over half a second
+}
+
 // The sample's crate falls onto its ground: the physics step runs in the player's fixed update and
 // the crate's script hears of the landing once.
 TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
@@ -42,6 +45,7 @@
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
@@ -437,7 +441,44 @@ namespace contentbuilder
         crateBehaviour->SetScript(crateScript->GetInstanceID());
         crateBehaviour->SetEnabledFlagInternal(true);
         crate->AddComponentInternal(crateBehaviour);
-        for (GameObject* go : {camera, sample, ground, crate})
+        // The sound sample: the main camera listens; "Speaker" plays the "Tone" clip in 2D, looping,
+        // from its awake.
+        AudioClip* tone = static_cast<AudioClip*>(built.Make(TYPEOF(AudioClip)));
+        AudioListener* listener = static_cast<AudioListener*>(built.Make(TYPEOF(AudioListener)));
+        GameObject* speaker = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+        Transform* speakerTransform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));
+        AudioSource* speakerSource = static_cast<AudioSource*>(built.Make(TYPEOF(AudioSource)));
+        if (tone == nullptr || listener == nullptr || speaker == nullptr || speakerTransform == nullptr || speakerSource == nullptr)
+        {
+            error = "the audio classes are not registered";
+            return false;
+        }
+        const std::vector<uint8_t> toneBank = WriteSoundBank({{BankSignal::kSine, 48000, 1, false, 48000}});
+        tone->Reset();
+        tone->SetName("Tone");
+        tone->m_LoadType = kDecompressOnLoad;
+        tone->m_Channels = 1;
+        tone->m_Frequency = 48000;
+        tone->m_BitsPerSample = 16;
+        tone->m_Length = 1.0f;
+        tone->m_PreloadAudioData = true;
+        tone->m_Resource.m_Source = kToneResource;
+        tone->m_Resource.m_Size = toneBank.size();
+        listener->Reset();
+        listener->SetEnabledFlagInternal(true);
+        camera->AddComponentInternal(listener);
+        speaker->SetName("Speaker");
+        speakerTransform->Reset();
+        speaker->AddComponentInternal(speakerTransform);
+        speakerSource->Reset();
+        speakerSource->SetAudioClip(tone);
+        speakerSource->SetLoop(true);
+        speakerSource->m_PlayOnAwake = true;
+        speakerSource->SetEnabledFlagInternal(true);
+        speaker->AddComponentInternal(speakerSource);
+        const int32_t levelShared = level.AddExternal("sharedassets0.assets");
+        level.MapObjectToFile(tone->GetInstanceID(), levelShared, kToneClipLocalID);
+        for (GameObject* go : {camera, sample, ground, crate, speaker})
         {
             go->SetActiveFlagInternal(true);
             level.AddObject(*go, localID++);
@@ -484,6 +525,8 @@ namespace contentbuilder
         animationwriter::FillSampleSpin(*sampleSpin);
         sharedPreload->GetAssets().push_back(PPtr<Object>(sampleSpin));
         shared.AddObject(*sampleSpin, kSampleSpinLocalID);
+        sharedPreload->GetAssets().push_back(PPtr<Object>(tone));
+        shared.AddObject(*tone, kToneClipLocalID);
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
         for (const auto& [builtinLocalID, description] : {std::pair{kErrorShaderLocalID, MakeErrorShaderDescription()},
@@ -504,6 +547,7 @@ namespace contentbuilder
             archive.AddFile("globalgamemanagers.assets", managerAssets.Build());
         archive.AddFile("level0", level.Build());
         archive.AddFile("sharedassets0.assets", shared.Build());
+        archive.AddFile(kToneResource, toneBank, 0);
         archive.AddFile("velto default resources", defaultResources.Build());
         if (!container.empty())
             archive.AddFile("resources.assets", resources.Build());

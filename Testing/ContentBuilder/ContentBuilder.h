@@ -25,6 +25,10 @@ namespace contentbuilder
     inline constexpr int64_t kSampleTextureLocalID = 4;
     // "SampleSpin", the sample animation clip in "sharedassets0.assets" (named in its preload data).
     inline constexpr int64_t kSampleSpinLocalID = 5;
+    // "Tone", the sample audio clip in "sharedassets0.assets": 1 s of a 440 Hz sine at half level,
+    // 48000 Hz mono 16-bit, decompressed on load and preloaded; its bank is "sharedassets0.resource".
+    inline constexpr int64_t kToneClipLocalID = 6;
+    inline constexpr const char* kToneResource = "sharedassets0.resource";
     // Makes the texture the sample's "SampleTexture": readable 4 x 4 RGBA32, point filtered, clamped,
     // without mips; the four centre texels orange (255, 128, 0); of the outer ring the bottom-left
     // quadrant red, bottom-right green, top-left blue, top-right white (rows stored from the bottom up).
