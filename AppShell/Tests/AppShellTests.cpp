@@ -1245,6 +1245,32 @@ TEST(PlayerProcessTest, TheSampleSpeakerPlaysItsToneToTheDiskDevice)
     EXPECT_NEAR(220.0, double(upwardCrossings), 2.0);  // 440 Hz over half a second
 }
 
+// A script on the "Speaker" with OnAudioFilterRead filters the source's signal on the mixer thread:
+// its halving leaves the tone at a quarter of full level in both channels.
+TEST(PlayerProcessTest, AScriptFilterOnTheSpeakerHalvesItsToneOnTheMixerThread)
+{
+    TemporaryFolder folder;
+    const std::string diskFile = folder.path + "/mixed.raw";
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/AudioFilterScript", "--frames", "90"}, 0,
+                                           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "AudioFilterScript: filtered on the mixer thread, channels=2")) << run.output;
+    std::ifstream in(diskFile, std::ios::binary);
+    std::vector<float> samples;
+    float sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
+        samples.push_back(sample);
+    float peakLeft = 0, peakRight = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2)
+    {
+        peakLeft = std::max(peakLeft, std::fabs(samples[i]));
+        peakRight = std::max(peakRight, std::fabs(samples[i + 1]));
+    }
+    EXPECT_NEAR(0.25f, peakLeft, 0.01f);
+    EXPECT_NEAR(0.25f, peakRight, 0.01f);
+}
+
 // The sample's crate falls onto its ground: the physics step runs in the player's fixed update and
 // the crate's script hears of the landing once.
 TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)

@@ -2,6 +2,8 @@
 // the player's audio members of the layers below, and the module's managed image.
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/Misc/AudioModuleInterface.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
@@ -12,19 +14,19 @@ namespace
 {
     void SetAudioPausedBySystem(bool paused)
     {
-        if (IAudio* audio = GetAudioModuleInterface())
+        if (IAudio* audio = GetIAudio())
             audio->SetPausedBySystem(paused);
     }
 
     void StopAudioAtQuit()
     {
-        if (IAudio* audio = GetAudioModuleInterface())
+        if (IAudio* audio = GetIAudio())
             audio->OnApplicationQuit();
     }
 
     void AudioBeforeScenesUnload()
     {
-        if (IAudio* audio = GetAudioModuleInterface())
+        if (IAudio* audio = GetIAudio())
             audio->OnBeforeScenesUnload();
     }
 

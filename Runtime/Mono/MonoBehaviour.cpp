@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoServices.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"
+#include "Runtime/Misc/AudioModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -49,7 +50,45 @@ void MonoBehaviour::CleanupBeforeDelete()
     m_Methods = nullptr;
     if (cache != nullptr)
         cache->Release();
+    if (m_AudioCustomFilter != nullptr)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
+        m_AudioCustomFilter = nullptr;
+    }
     Behaviour::CleanupBeforeDelete();
+}
+
+// --- Audio filter ----------------------------------------------------------------------------------
+
+ScriptingMethodPtr MonoBehaviour::GetAudioFilterReadMethod() const { return GetMethod(kSlotOnAudioFilterRead); }
+
+AudioCustomFilter* MonoBehaviour::GetOrCreateAudioCustomFilter()
+{
+    IAudio* audio = GetIAudio();
+    if (m_AudioCustomFilter == nullptr && audio != nullptr && IsGameObjectActive() && GetMethod(kSlotOnAudioFilterRead) != nullptr)
+    {
+        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
+        // A filter made after the behaviour was enabled filters at once.
+        SetAudioFilterBypass(!IsAddedToManager());
+    }
+    return m_AudioCustomFilter;
+}
+
+FMOD::DSP* MonoBehaviour::GetAudioCustomFilterDSP()
+{
+    AudioCustomFilter* filter = GetOrCreateAudioCustomFilter();
+    IAudio* audio = GetIAudio();
+    return filter != nullptr && audio != nullptr ? audio->GetOrCreateCustomFilterDSP(filter) : nullptr;
+}
+
+void MonoBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    IAudio* audio = GetIAudio();
+    if (m_AudioCustomFilter == nullptr || audio == nullptr)
+        return;
+    if (FMOD::DSP* dsp = audio->GetCustomFilterDSP(m_AudioCustomFilter))
+        audio->SetDSPBypass(dsp, bypass);
 }
 
 // --- Small queries ---------------------------------------------------------------------------------
@@ -303,6 +342,7 @@ void MonoBehaviour::AddToManager()
         if (!IsInstanceStillBound() || !GetEnabled())
             return;
     }
+    SetAudioFilterBypass(false);
 }
 
 void MonoBehaviour::AddToUpdateLists()
@@ -347,6 +387,7 @@ void MonoBehaviour::RemoveFromManager()
         if (!StillExists(this, instanceID))
             return;
     }
+    SetAudioFilterBypass(true);
     if (IsInstanceStillBound() && (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr))
         if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
             manager->CancelCalls(GetInstanceID(), &DelayedStartCall);

@@ -16,6 +16,8 @@ class MonoScriptCache;
 class Coroutine;
 struct MessageData;
 
+class AudioCustomFilter;
+namespace FMOD { class DSP; }
 class MonoBehaviour : public Behaviour
 {
 public:
@@ -77,6 +79,17 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
+    // --- Audio filter -----------------------------------------------------------------------------
+    // The script's audio filter (OnAudioFilterRead), made by the audio module the first time it is
+    // asked for while the game object is active; null without the method or the module.
+    AudioCustomFilter* GetOrCreateAudioCustomFilter();
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+    // The filter's kit unit (made on demand); null without a filter.
+    FMOD::DSP* GetAudioCustomFilterDSP();
+    // Bypasses the filter's unit while the behaviour is disabled.
+    void SetAudioFilterBypass(bool bypass);
+    ScriptingMethodPtr GetAudioFilterReadMethod() const;
+
     // --- Calling script methods -------------------------------------------------------------------
     ScriptingMethodPtr FindMethod(const char* name) const;
     bool CallMethodByName(const char* name);
@@ -134,6 +147,7 @@ private:
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_OnRenderObjectNode;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
     bool m_DidAwake;
     bool m_DidStart;
     bool m_UseGUILayout;

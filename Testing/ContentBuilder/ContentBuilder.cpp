@@ -409,7 +409,8 @@ namespace contentbuilder
         behaviour->SetScript(script->GetInstanceID());
         StoreSamplePersistentCall(*behaviour);
         behaviour->SetEnabledFlagInternal(true);
-        sample->AddComponentInternal(behaviour);
+        if (!options.scriptOnSpeaker)
+            sample->AddComponentInternal(behaviour);
         GameObject* ground = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* crate = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         Transform* groundTransform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));
@@ -476,6 +477,8 @@ namespace contentbuilder
         speakerSource->m_PlayOnAwake = true;
         speakerSource->SetEnabledFlagInternal(true);
         speaker->AddComponentInternal(speakerSource);
+        if (options.scriptOnSpeaker)
+            speaker->AddComponentInternal(behaviour);
         const int32_t levelShared = level.AddExternal("sharedassets0.assets");
         level.MapObjectToFile(tone->GetInstanceID(), levelShared, kToneClipLocalID);
         for (GameObject* go : {camera, sample, ground, crate, speaker})

@@ -63,6 +63,8 @@ namespace contentbuilder
             std::string text;
         };
         std::vector<TextResource> textResources;
+        // The behaviour goes on the sound sample's "Speaker" rather than on "Sample".
+        bool scriptOnSpeaker = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

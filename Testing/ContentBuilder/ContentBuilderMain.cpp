@@ -4,7 +4,8 @@
 // "globalgamemanagers", no "globalgamemanagers.assets", or Metal as the only graphics API)
 // [--screen <width> <height> <orientation>] (the player settings' default screen)
 // [--scene <name>]... (scenes after the first, each with one game object of that name)
-// [--text-resource <path> <text>]... (text assets scripts load by path from the resources folders).
+// [--text-resource <path> <text>]... (text assets scripts load by path from the resources folders)
+// [--script-on Speaker] (the behaviour on the sound sample's "Speaker" rather than on "Sample").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,11 @@ int main(int argc, char** argv)
             options.moreScenes.push_back(argv[i + 1]);
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--script-on") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "Speaker") == 0)
+        {
+            options.scriptOnSpeaker = true;
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--text-resource") == 0 && i + 2 < argc)
         {
             options.textResources.push_back({argv[i + 1], argv[i + 2]});
@@ -64,7 +70,7 @@ int main(int argc, char** argv)
     if (!usable)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only]\n"
-                     "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]...\n",
+                     "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker]\n",
                      argv[0]);
         return 2;
     }

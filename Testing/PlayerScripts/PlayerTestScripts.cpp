@@ -29,11 +29,15 @@
 //   PlayerTests.AudioConfigScript: at Awake, subscribes a handler to
 //     AudioSettings.OnAudioConfigurationChanged (logging each event with deviceWasChanged) and logs
 //     the handler type it bound.
+//   PlayerTests.AudioFilterScript: on the sample's "Speaker" (--script-on Speaker), its
+//     OnAudioFilterRead halves every block of the tone; its first Update after blocks were filtered
+//     logs "AudioFilterScript: filtered on the mixer thread, channels=<n>" (or "on the main thread").
 //   PlayerTests.ManagedWebScript: at Start, a coroutine sends through the managed request API to the
 //     server at VELTO_TEST_WEB_BASE: a GET of "/text", a POST of a form value with a space and "&"
 //     to "/echo", a GET of "/missing" and a GET of "/stall" it aborts three frames later, waiting on
 //     each operation and logging one line each, then "ManagedWebScript: web done". Its Update logs
 //     while the stalled request is in flight.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -460,6 +464,37 @@ namespace PlayerTests
                 managed::ClassGetName(handlerClass));
         }
 
+        class AudioFilterScript : public VeltoEngine::MonoBehaviour
+        {
+        public:
+            bool m_Reported;
+        };
+
+        std::atomic<int> g_FilteredBlocks{0};
+        std::atomic<int> g_FilteredChannels{0};
+        std::atomic<bool> g_FilteredOnMainThread{false};
+
+        void AudioFilterRead(AudioFilterScript*, managed::Array* data, int32_t channels)
+        {
+            const size_t count = managed::ArrayGetLength(data);
+            float* samples = static_cast<float*>(managed::ArrayElementAddress(data, sizeof(float), 0));
+            for (size_t i = 0; i < count; ++i)
+                samples[i] *= 0.5f;
+            g_FilteredChannels.store(channels);
+            if (managed::IsMainThread())
+                g_FilteredOnMainThread.store(true);
+            g_FilteredBlocks.fetch_add(1);
+        }
+
+        void AudioFilterUpdate(AudioFilterScript* self)
+        {
+            if (self->m_Reported || g_FilteredBlocks.load() == 0)
+                return;
+            self->m_Reported = true;
+            Log(std::string("AudioFilterScript: filtered on the ") + (g_FilteredOnMainThread.load() ? "main" : "mixer") +
+                " thread, channels=" + std::to_string(g_FilteredChannels.load()));
+        }
+
         void DeclarePlayerTestAssembly(managed::Image* image)
         {
             using namespace managed;
@@ -499,6 +534,10 @@ namespace PlayerTests
             auto audioConfig = DeclareClass<AudioConfigScript>(image, "PlayerTests", "AudioConfigScript", ClassOf<VeltoEngine::MonoBehaviour>());
             audioConfig.Method<&OnAudioConfigurationChanged>("OnAudioConfigurationChanged", kMethodPrivate);
             audioConfig.InstanceMethod<&AudioConfigAwake>("Awake", kMethodPrivate);
+            auto audioFilter = DeclareClass<AudioFilterScript>(image, "PlayerTests", "AudioFilterScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            audioFilter.Field("m_Reported", &AudioFilterScript::m_Reported, kFieldPrivate | kFieldNotSerialized);
+            audioFilter.InstanceMethod<&AudioFilterRead>("OnAudioFilterRead", kMethodPrivate).Param(0, ArrayOf(ClassFromName(GetCoreImage(), "System", "Single")));
+            audioFilter.InstanceMethod<&AudioFilterUpdate>("Update", kMethodPrivate);
         }
 
         struct PlayerTestAssemblyRegistration

@@ -2,7 +2,13 @@
 
 #include <cstring>
 
+#include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -11,6 +17,11 @@
 
 namespace
 {
+    const char kListenerPath[] = "Modules/Audio/Public/AudioListener";
+#define LISTENER_CHECK(call) AUDIO_CHECK_AT(kListenerPath, call)
+
+    void OnDidAddComponent(Component* receiver, int, MessageData&) { static_cast<AudioListener*>(receiver)->ApplyFilters(); }
+
     FMOD_VECTOR Kit(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
     // A direction of length above 1e-5, normalised; otherwise zero.
@@ -56,7 +67,57 @@ void AudioListener::AddToManager()
         return;
     m_HasPose = false;
     manager->AddListener(this);
+    ApplyFilters();
     UpdatePose(0.0f);
+}
+
+void AudioListener::ApplyFilters()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    GameObject& go = GetGameObject();
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Component* component = go.GetComponentPtrAtIndex(i);
+        if (!MonoBehaviour::IsObjectMonoBehaviour(component))
+            continue;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        FMOD::DSP* dsp = behaviour->GetAudioCustomFilterDSP();
+        AudioCustomFilter* filter = behaviour->GetAudioCustomFilter();
+        if (dsp == nullptr || filter == nullptr)
+            continue;
+        if (filter->m_OwnerSource != nullptr)
+        {
+            WarningStringObject("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated "
+                                "separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener at a "
+                                "time. In this case it was attached to the AudioSource firstly, so it remains connected to that.",
+                                GetInstanceID());
+            continue;
+        }
+        filter->m_OwnerListener = this;
+        LISTENER_CHECK(dsp->remove());
+        LISTENER_CHECK(GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
+    }
+}
+
+void AudioListener::ReleaseFilterUnits()
+{
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    GameObject& go = GetGameObject();
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Component* component = go.GetComponentPtrAtIndex(i);
+        if (MonoBehaviour::IsObjectMonoBehaviour(component))
+            if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(component)->GetAudioCustomFilter())
+                filter->Cleanup();
+    }
+}
+
+void AudioListener::InitializeClass()
+{
+    GetMessageHandlerTable().RegisterHandler(TYPEOF(AudioListener), kOnDidAddComponentMessage, &OnDidAddComponent, nullptr);
 }
 
 void AudioListener::RemoveFromManager()
@@ -109,5 +170,5 @@ void ProvideAudioListenerClassImplementation()
     behaviour.factory = &ProduceNothing;
     behaviour.size = int32_t(sizeof(Behaviour));
     ProvideEngineClassImplementation(ClassID::AudioBehaviour, behaviour);
-    ProvideEngineClassImplementation(ClassID::AudioListener, ConcreteClassImplementation<AudioListener>());
+    ProvideEngineClassImplementation(ClassID::AudioListener, ConcreteClassImplementation<AudioListener>(&AudioListener::InitializeClass));
 }

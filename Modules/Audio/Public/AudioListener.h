@@ -27,8 +27,11 @@ public:
     // AudioListenerClient.
     void Update() override;
     void FixedUpdate() override;
-    void ApplyFilters() override {}
-    void ReleaseFilterUnits() override {}
+    // Puts the script filters of the game object on the manager's "FX_IgnoreVol" group, unless a
+    // source of the object has them.
+    void ApplyFilters() override;
+    void ReleaseFilterUnits() override;
+    static void InitializeClass();
 
     const Vector3f& GetPosition() const { return m_Position; }
     const Vector3f& GetVelocity() const { return m_Velocity; }

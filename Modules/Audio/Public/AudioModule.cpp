@@ -1,5 +1,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -44,12 +46,17 @@ void AudioModule::UpdateVideoTextures() {}
 void AudioModule::OnBeforeScenesUnload() {}
 void AudioModule::VideoRegistryFourthWalk() {}
 void AudioModule::VideoRegistryFifthWalk() {}
+// Nothing in this system downloads audio: no clip is made from a stream.
 AudioClip* AudioModule::CreateAudioClipFromStream(void*, const char*, bool, bool, int) { return nullptr; }
-bool AudioModule::IsURLTypeSupported(const char*) { return false; }
-FMOD::DSP* AudioModule::GetOrCreateCustomFilterDSP(AudioCustomFilter*) { return nullptr; }
-AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour*) { return nullptr; }
-void AudioModule::DestroyAudioCustomFilter(AudioCustomFilter*) {}
-FMOD::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter*) { return nullptr; }
+bool AudioModule::IsURLTypeSupported(const char* path) { return AudioClip::IsURLTypeSupported(path); }
+FMOD::DSP* AudioModule::GetOrCreateCustomFilterDSP(AudioCustomFilter* filter) { return filter != nullptr ? filter->GetDSP() : nullptr; }
+AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour* behaviour) { return VELTO_NEW(AudioCustomFilter, kMemAudio, behaviour); }
+void AudioModule::DestroyAudioCustomFilter(AudioCustomFilter* filter)
+{
+    if (filter != nullptr)
+        VELTO_DELETE(filter, kMemAudio);
+}
+FMOD::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter* filter) { return filter != nullptr ? filter->GetUnit() : nullptr; }
 void AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)
 {
     if (dsp != nullptr)
@@ -68,8 +75,6 @@ void AudioModule::SetRequestedDevice(const uint8_t* identifier)
 }
 int AudioModule::GetNumOutputDrivers() { return GetAudioManagerPtr() != nullptr ? GetAudioManagerPtr()->GetNumOutputDrivers() : 0; }
 bool AudioModule::IsAudioDisabled() { return GetAudioManagerPtr() == nullptr || GetAudioManagerPtr()->m_DisableAudio; }
-
-IAudio* GetAudioModuleInterface() { return g_AudioModule; }
 
 void AudioFixedUpdateStep()
 {

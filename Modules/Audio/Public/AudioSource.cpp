@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/GameObject.h"
@@ -410,8 +412,42 @@ void AudioSource::Play(double time)
         }
         clip->m_PlayCount.fetch_add(1);
     }
-    // A source without a clip plays a script filter of its game object as its signal; script
-    // filters are not made here yet, so there is nothing to play.
+    else
+    {
+        // Without a clip the first script filter of the game object is the signal.
+        GameObject& go = GetGameObject();
+        for (size_t i = 0; i < go.GetComponentCount() && m_PlayingFilter == nullptr; ++i)
+        {
+            Component* component = go.GetComponentPtrAtIndex(i);
+            if (!MonoBehaviour::IsObjectMonoBehaviour(component))
+                continue;
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+            FMOD::DSP* dsp = behaviour->GetAudioCustomFilterDSP();
+            if (dsp == nullptr)
+                continue;
+            m_PlayingFilter = behaviour->GetAudioCustomFilter();
+            m_PlayingFilter->m_OwnerSource = this;
+            SOURCE_CHECK(dsp->remove());
+            FMOD::Channel* fmodChannel = nullptr;
+            const FMOD_RESULT played = manager->GetFMODSystem()->playDSP(FMOD_CHANNEL_FREE, dsp, true, &fmodChannel);
+            if (played == FMOD_ERR_CHANNEL_ALLOC)
+            {
+                WarningStringObject("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
+                return;
+            }
+            if (played != FMOD_OK)
+            {
+                ErrorStringObject((std::string("Sound could not be played. FMOD Error: ") + FMOD_ErrorString(played)).c_str(), GetInstanceID());
+                return;
+            }
+            SOURCE_CHECK(fmodChannel->setMode(FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE));
+            int samplerate = 0;
+            SOURCE_CHECK(manager->GetFMODSystem()->getSoftwareFormat(&samplerate, nullptr, nullptr, nullptr, nullptr, nullptr));
+            SOURCE_CHECK(fmodChannel->setFrequency(float(samplerate)));
+            m_Channel = SoundChannel::Create(SoundHandle(), true);
+            m_Channel->SetFMODChannel(fmodChannel);
+        }
+    }
     if (m_Channel.IsValid())
     {
         SOURCE_CHECK(m_Channel->setChannelGroup(m_DryGroup));
@@ -470,6 +506,13 @@ void AudioSource::Stop(bool stopOneShots)
     if (SoundChannelInstance* channel = m_Channel.Get())
         channel->Stop();
     m_Channel = SoundChannel();
+    if (m_PlayingFilter != nullptr)
+    {
+        if (FMOD::DSP* dsp = m_PlayingFilter->GetUnit())
+            SOURCE_CHECK(dsp->remove());
+        m_PlayingFilter->m_OwnerSource = nullptr;
+        m_PlayingFilter = nullptr;
+    }
     if (stopOneShots)
     {
         for (SoundChannel& oneShot : m_OneShots)
@@ -648,12 +691,51 @@ void AudioSource::AssignOutputGroup()
 
 void AudioSource::ApplyFilters()
 {
-    // Script filters join the wet group once the scripts can make them; nothing to apply yet.
+    if (m_WetGroup == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    GameObject& go = GetGameObject();
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Component* component = go.GetComponentPtrAtIndex(i);
+        if (!MonoBehaviour::IsObjectMonoBehaviour(component))
+            continue;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        FMOD::DSP* dsp = behaviour->GetAudioCustomFilterDSP();
+        AudioCustomFilter* filter = behaviour->GetAudioCustomFilter();
+        if (dsp == nullptr || filter == nullptr)
+            continue;
+        filter->m_OwnerSource = this;
+        if (filter == m_PlayingFilter)
+            continue;
+        SOURCE_CHECK(dsp->remove());
+        SOURCE_CHECK(m_WetGroup->addDSP(dsp, 0));
+    }
+}
+
+namespace
+{
+    // Every script filter of the game object forgets the source.
+    void DetachFilters(AudioSource& source)
+    {
+        if (source.GetGameObjectPtr() == nullptr)
+            return;
+        GameObject& go = source.GetGameObject();
+        for (size_t i = 0; i < go.GetComponentCount(); ++i)
+        {
+            Component* component = go.GetComponentPtrAtIndex(i);
+            if (!MonoBehaviour::IsObjectMonoBehaviour(component))
+                continue;
+            AudioCustomFilter* filter = static_cast<MonoBehaviour*>(component)->GetAudioCustomFilter();
+            if (filter != nullptr && filter->m_OwnerSource == &source)
+                filter->m_OwnerSource = nullptr;
+        }
+    }
 }
 
 void AudioSource::ReleaseChannelGroups()
 {
     Stop(true);
+    DetachFilters(*this);
     if (m_DryGroup != nullptr)
         SOURCE_CHECK(m_DryGroup->release());
     if (m_WetGroup != nullptr)

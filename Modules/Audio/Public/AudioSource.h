@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Core/PPtr.h"
 
 class AudioClip;
+class AudioCustomFilter;
 
 // The reference to the output mixer group: an object pointer stored as "PPtr<AudioMixerGroup>" (the
 // mixer group class is not registered here, so it never resolves).
@@ -82,7 +83,9 @@ public:
     void SetMaxDistance(float distance);
     void ShiftScheduledTimes(int64_t samples);
     void SetupGroups();
+    // Puts the script filters of the game object into the wet group (in component order).
     void ApplyFilters();
+    AudioCustomFilter* GetPlayingFilter() const { return m_PlayingFilter; }
     void RemoveFromManagerIfIdle(bool force);
     bool IsLive() const { return IsAddedToManager(); }
 
@@ -172,6 +175,7 @@ private:
     bool m_Paused = true;
     bool m_Registered = false;
     bool m_HasCachedPosition = false;
+    AudioCustomFilter* m_PlayingFilter = nullptr;
 };
 
 void ProvideAudioSourceClassImplementation();

@@ -1,6 +1,6 @@
 // Audio clips, sources and listeners: the clip's open mode and loading, the source's stored form with
-// its old versions, defaults and consistency, playback through the source's groups, and the 3D
-// rolloff, reverb and distance rules.
+// its old versions, defaults and consistency, playback through the source's groups, the 3D rolloff,
+// reverb and distance rules, and the module interface with its loop steps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +9,12 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -515,4 +518,48 @@ TEST_F(AudioSceneTest, A3DSourceIsAttenuatedByItsDistanceToTheListener)
     for (float sample : mixed)
         peak = std::max(peak, std::fabs(sample));
     EXPECT_NEAR(0.25f, peak, 0.02f);
+}
+
+// The module's start-up installs IAudio and its three loop steps and its clean-up removes them; the
+// module answers without a manager, and the fixed step does nothing while the world is not playing.
+TEST(AudioModuleTest, StartUpInstallsTheInterfaceAndStepsAndTheFixedStepWaitsForAPlayingWorld)
+{
+    ASSERT_EQ(nullptr, GetAudioManagerPtr());
+    AudioModuleInitialize();
+    IAudio* audio = GetIAudio();
+    ASSERT_NE(nullptr, audio);
+    EXPECT_TRUE(audio->IsAudioDisabled());
+    EXPECT_EQ(0, audio->GetNumOutputDrivers());
+    audio->DestroyAudioCustomFilter(nullptr);
+    EXPECT_EQ(nullptr, audio->GetOrCreateCustomFilterDSP(nullptr));
+    auto stepOf = [](const char* name) -> PlayerLoopFunction {
+        for (int i = 0; i < kPlayerLoopStepCount; ++i)
+            if (std::strcmp(GetPlayerLoopStepName(i), name) == 0)
+                return GetPlayerLoopCallbacks().steps[i];
+        return nullptr;
+    };
+    EXPECT_EQ(&AudioFixedUpdateStep, stepOf("AudioFixedUpdate"));
+    EXPECT_EQ(&UpdateAudioStep, stepOf("UpdateAudio"));
+    EXPECT_EQ(&UpdateVideoTexturesStep, stepOf("UpdateVideoTextures"));
+
+    {
+        PumpedOutputScope output;
+        AudioManager* manager = MakeAudioManager();
+        manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        EXPECT_FALSE(audio->IsAudioDisabled());
+        RecordingListener listener;
+        manager->AddListener(&listener);
+        AudioEvents().clear();
+        ASSERT_FALSE(IsWorldPlayingThisFrame());
+        AudioFixedUpdateStep();
+        EXPECT_TRUE(AudioEvents().empty());
+        UpdateAudioStep();
+        EXPECT_EQ(std::vector<std::string>{"listener update"}, AudioEvents());
+        manager->RemoveListener(&listener);
+        DeleteAudioManager(manager);
+    }
+
+    AudioModuleCleanup();
+    EXPECT_EQ(nullptr, GetIAudio());
+    EXPECT_EQ(nullptr, stepOf("UpdateAudio"));
 }
