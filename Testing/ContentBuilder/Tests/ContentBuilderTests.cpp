@@ -35,6 +35,7 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Utilities/BootConfig.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -181,7 +182,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     Texture2D* texture = dynamic_cast<Texture2D*>(Read("sharedassets0.assets", contentbuilder::kSampleTextureLocalID));
     ASSERT_NE(nullptr, texture);
     // The shared assets load it with the scene.
-    ASSERT_EQ(3u, sharedPreload->GetAssets().size());
+    ASSERT_EQ(4u, sharedPreload->GetAssets().size());
     EXPECT_EQ(texture->GetInstanceID(), sharedPreload->GetAssets()[1].GetInstanceID());
     // And the "SampleSpin" clip: two seconds of one streamed curve, an event at 1.
     jorvane::AnimationClip* spin = dynamic_cast<jorvane::AnimationClip*>(Read("sharedassets0.assets", contentbuilder::kSampleSpinLocalID));
@@ -194,6 +195,15 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     ASSERT_EQ(1u, spin->GetEvents().size());
     EXPECT_EQ(1.0f, spin->GetEvents()[0].time);
     EXPECT_STREQ("OnSpin", spin->GetEvents()[0].functionName.c_str());
+    // And the "Tone" clip, whose bank is the archive's "sharedassets0.resource".
+    AudioClip* tone = dynamic_cast<AudioClip*>(Read("sharedassets0.assets", contentbuilder::kToneClipLocalID));
+    ASSERT_NE(nullptr, tone);
+    EXPECT_EQ(tone->GetInstanceID(), sharedPreload->GetAssets()[3].GetInstanceID());
+    EXPECT_STREQ("Tone", tone->GetName());
+    EXPECT_EQ(1, tone->m_Channels);
+    EXPECT_EQ(48000, tone->m_Frequency);
+    EXPECT_EQ(kDecompressOnLoad, tone->m_LoadType);
+    EXPECT_STREQ(contentbuilder::kToneResource, tone->m_Resource.m_Source.c_str());
     EXPECT_STREQ("SampleTexture", texture->GetName());
     EXPECT_TRUE(texture->IsReadable());
     EXPECT_EQ(kTexFormatRGBA32, texture->GetTextureFormat());
