@@ -339,6 +339,49 @@ namespace soundkit
 
     // ---- Mixing ---------------------------------------------------------------------------------
 
+    // A channel of playDSP plays its unit's output (read with a silent input at the output rate) with
+    // the channel's volume, mute and pan.
+    void SystemImpl::RenderUnitChannel(ChannelImpl& channel, float* out, unsigned int frames)
+    {
+        const ChannelParams& p = channel.mix;
+        DSPImpl* unit = p.sourceUnit;
+        if (channel.ended.load(std::memory_order_relaxed))
+            return;
+        bool paused = p.paused || channel.pausedByDelay.load(std::memory_order_relaxed);
+        for (const GroupImpl* g = p.group; g != nullptr && !paused; g = g->mix.parent)
+            paused = g->mix.paused;
+        if (paused || unit->description.read == nullptr || unit->mixBypass || !unit->mixActive)
+            return;
+        const int unitChannels = unit->description.channels > 0 ? unit->description.channels : outputChannels;
+        const size_t samples = size_t(frames) * size_t(unitChannels);
+        if (channel.unitOutput.size() < samples || channel.unitInput.size() < samples)
+            return;  // sized by playDSP for the largest block
+        std::fill_n(channel.unitInput.data(), samples, 0.0f);
+        std::fill_n(channel.unitOutput.data(), samples, 0.0f);
+        if (unit->description.read(&unit->state, channel.unitInput.data(), channel.unitOutput.data(), frames, unitChannels, unitChannels) != FMOD_OK)
+            return;
+        const float pan = std::clamp(p.pan * (1.0f - std::clamp(p.panLevel, 0.0f, 1.0f)), -1.0f, 1.0f);
+        const float volume = (p.mute || !channel.real) ? 0.0f : p.volume;
+        const float left = volume * std::min(1.0f, 1.0f - pan);
+        const float right = volume * std::min(1.0f, 1.0f + pan);
+        if (out == nullptr || volume == 0.0f)
+            return;
+        const float* data = channel.unitOutput.data();
+        for (unsigned int i = 0; i < frames; ++i)
+        {
+            const float l = data[size_t(i) * size_t(unitChannels)];
+            const float r = unitChannels > 1 ? data[size_t(i) * size_t(unitChannels) + 1] : l;
+            float* o = out + size_t(i) * size_t(outputChannels);
+            if (outputChannels == 1)
+                o[0] += (l * left + r * right) * 0.5f;
+            else
+            {
+                o[0] += l * left;
+                o[1] += r * right;
+            }
+        }
+    }
+
     void ReadConnectionLevels(DSPImpl& unit)
     {
         unit.mixWet = 1.0f;
@@ -503,6 +546,11 @@ namespace soundkit
 
     void SystemImpl::RenderChannel(ChannelImpl& channel, float* out, unsigned int frames, uint64_t blockStart, float pitch)
     {
+        if (channel.mix.sourceUnit != nullptr)
+        {
+            RenderUnitChannel(channel, out, frames);
+            return;
+        }
         SoundImpl* sound = channel.sound;
         if (channel.ended.load(std::memory_order_relaxed) || sound == nullptr || sound->frames == 0)
         {
@@ -816,6 +864,13 @@ FMOD_RESULT FMOD::DSP::release()
                 ++i;
     }
     self->outputs.clear();
+    // Channels playing the unit end.
+    for (ChannelImpl* channel : system->channels)
+        if (channel->pub.sourceUnit == self)
+        {
+            channel->pub.sourceUnit = nullptr;
+            channel->ended.store(true);
+        }
     for (FMOD::DSPConnection* connection : self->inputs)
     {
         auto& outs = Impl(connection->m_Input)->outputs;
@@ -2257,11 +2312,37 @@ FMOD_RESULT FMOD::System::playSound(int, Sound* sound, bool paused, Channel** ch
         *channel = made;
     return FMOD_OK;
 }
-FMOD_RESULT FMOD::System::playDSP(int, DSP*, bool, Channel** channel)
+FMOD_RESULT FMOD::System::playDSP(int, DSP* dsp, bool paused, Channel** channel)
 {
     if (channel != nullptr)
         *channel = nullptr;
-    return FMOD_ERR_UNSUPPORTED;
+    SystemImpl* self = Impl(this);
+    DSPImpl* unit = Impl(dsp);
+    if (unit == nullptr || unit->kind != DSPImpl::kUser || unit->released)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!self->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    unsigned int length = 0;
+    (void)getDSPBufferSize(&length, nullptr);
+    std::lock_guard<std::mutex> guard(self->lock);
+    if (int(self->channels.size()) >= self->maxChannels)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    ChannelImpl* made = New<ChannelImpl>(FMOD_MEMORY_NORMAL);
+    if (made == nullptr)
+        return FMOD_ERR_MEMORY;
+    made->system = self;
+    made->pub.frequency = float(self->sampleRate);
+    made->pub.paused = paused;
+    made->pub.group = self->master;
+    made->pub.sourceUnit = unit;
+    // Blocks are at most the buffer length (a pump mixes in blocks of it).
+    const size_t samples = size_t(std::max(length, 1u)) * size_t(std::max(unit->description.channels > 0 ? unit->description.channels : self->outputChannels, 1));
+    made->unitInput.assign(samples, 0.0f);
+    made->unitOutput.assign(samples, 0.0f);
+    self->channels.push_back(made);
+    if (channel != nullptr)
+        *channel = made;
+    return FMOD_OK;
 }
 FMOD_RESULT FMOD::System::setUserData(void* userdata)
 {

@@ -140,6 +140,7 @@ namespace soundkit
         FMOD_VECTOR velocity{};
         float panLevel = 1.0f;
         GroupImpl* group = nullptr;
+        DSPImpl* sourceUnit = nullptr;  // a channel of playDSP: the unit whose output it plays
     };
 
     struct ChannelImpl : FMOD::Channel
@@ -164,6 +165,7 @@ namespace soundkit
         std::atomic<bool> isVirtual{false};
         std::atomic<unsigned int> position{0};
         bool real = false;
+        std::vector<float> unitInput, unitOutput;  // a unit channel's blocks (sized by playDSP)
     };
 
     struct GroupParams
@@ -224,6 +226,7 @@ namespace soundkit
         void MixBlock(float* out, unsigned int frames);
         void RenderGroup(GroupImpl& group, float* out, unsigned int frames, uint64_t blockStart);
         void RenderChannel(ChannelImpl& channel, float* out, unsigned int frames, uint64_t blockStart, float pitch);
+        void RenderUnitChannel(ChannelImpl& channel, float* out, unsigned int frames);
         void Retire(void* object, int kind);
         void FreeRetired(bool all);
         void StartStreamThread();

@@ -9,7 +9,9 @@
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -304,6 +306,13 @@ void AudioSource::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void AudioSource::CleanupBeforeDelete()
 {
+    for (VideoAudioData* output : m_VideoAudio)
+    {
+        (void)output->Release();
+        output->detached = true;
+        output->owner = nullptr;
+    }
+    m_VideoAudio.clear();
     RemoveFromManagerIfIdle(false);
     ReleaseChannelGroups();
     if (AudioManager* manager = GetAudioManagerPtr())
@@ -321,6 +330,19 @@ void AudioSource::AddToManager()
     {
         manager->RegisterSource(this);
         m_Registered = true;
+    }
+    if (!m_VideoAudio.empty())
+    {
+        SetupGroups();
+        for (VideoAudioData* output : m_VideoAudio)
+            if (SoundChannelInstance* channel = output->channel.Get())
+            {
+                SOURCE_CHECK(channel->setChannelGroup(m_DryGroup));
+                ApplyChannelParameters(*channel);
+                SOURCE_CHECK(channel->setMute(Mute));
+            }
+        ApplyFilters();
+        AssignProps();
     }
     if (m_PlayOnAwake && IsWorldPlaying())
     {
@@ -343,6 +365,9 @@ void AudioSource::RemoveFromManager()
 {
     Stop(true);
     ReleaseChannelGroups();
+    for (VideoAudioData* output : m_VideoAudio)
+        if (SoundChannelInstance* channel = output->channel.Get())
+            SOURCE_CHECK(channel->setMute(true));
     RemoveFromManagerIfIdle(true);
 }
 
@@ -541,12 +566,12 @@ bool AudioSource::IsPlaying() const
     return channel->isPlaying(&playing) == FMOD_OK && playing;
 }
 
-void AudioSource::RemoveFromManagerIfIdle(bool)
+void AudioSource::RemoveFromManagerIfIdle(bool force)
 {
     bool anyOneShot = false;
     for (const SoundChannel& oneShot : m_OneShots)
         anyOneShot = anyOneShot || oneShot.IsValid();
-    if (m_Channel.IsValid() || anyOneShot)
+    if (m_Channel.IsValid() || anyOneShot || (!force && !m_VideoAudio.empty()))
         return;
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveSource(this);
@@ -875,6 +900,110 @@ void AudioSource::Update3D()
     m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(), [](const SoundChannel& c) { return !c.IsValid(); }), m_OneShots.end());
     for (const SoundChannel& oneShot : m_OneShots)
         (void)ApplyChannelParameters(*oneShot.Get());
+    for (VideoAudioData* output : m_VideoAudio)
+        if (SoundChannelInstance* channel = output->channel.Get())
+            (void)ApplyChannelParameters(*channel);
+}
+
+// ---- Video audio ----------------------------------------------------------------------------------------
+
+VideoAudioData::VideoAudioData(uint32_t providerId)
+{
+    if (!AudioSampleProvider::Acquire(providerId, &provider))
+        provider = nullptr;
+}
+
+VideoAudioData::~VideoAudioData()
+{
+    if (owner != nullptr)
+        owner->ForgetVideoAudio(this);
+    channel = SoundChannel();
+    if (provider != nullptr)
+        provider->Release();
+}
+
+bool VideoAudioData::Open()
+{
+    AudioManager* manager = RunningAudio();
+    if (provider == nullptr || manager == nullptr)
+        return false;
+    provider->SetOutputMode(1);
+    FMOD::System* system = manager->GetFMODSystem();
+    FMOD_DSP_DESCRIPTION dspDesc{};
+    std::strncpy(dspDesc.name, "Video Audio", sizeof(dspDesc.name) - 1);
+    dspDesc.channels = provider->GetChannelCount();
+    dspDesc.read = &ReadCallback;
+    dspDesc.userdata = this;
+    FMOD::DSP* customdsp = nullptr;
+    if (!SOURCE_CHECK(system->createDSP(&dspDesc, &customdsp)) || customdsp == nullptr)
+        return false;
+    FMOD::Channel* customchannel = nullptr;
+    SOURCE_CHECK(system->playDSP(FMOD_CHANNEL_FREE, customdsp, true, &customchannel));
+    if (customchannel == nullptr)
+    {
+        SOURCE_CHECK(customdsp->release());
+        return false;
+    }
+    const FMOD_MODE mode = FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE;
+    SOURCE_CHECK(customchannel->setMode(mode));
+    SOURCE_CHECK(customchannel->setFrequency(float(provider->GetSampleRate())));
+    m_Dsp = customdsp;
+    channel = SoundChannel::Create(SoundHandle(), true);
+    channel->SetFMODChannel(customchannel);
+    channel->m_Paused = false;
+    channel->UpdatePauseState();
+    return true;
+}
+
+FMOD_RESULT VideoAudioData::Release()
+{
+    if (SoundChannelInstance* instance = channel.Get())
+        instance->Stop();
+    channel = SoundChannel();
+    FMOD_RESULT result = FMOD_OK;
+    if (m_Dsp != nullptr)
+    {
+        result = m_Dsp->release();
+        SOURCE_CHECK(result);
+        m_Dsp = nullptr;
+    }
+    return result;
+}
+
+FMOD_RESULT VideoAudioData::ReadCallback(FMOD_DSP_STATE* state, float*, float* out, unsigned int length, int, int outChannels)
+{
+    VideoAudioData* data = nullptr;
+    if (!SOURCE_CHECK(state->instance->getUserData(reinterpret_cast<void**>(&data))) || data == nullptr || data->provider == nullptr)
+        return FMOD_ERR_INTERNAL;
+    (void)data->provider->ConsumeSampleFrames(out, length * unsigned(outChannels));
+    return FMOD_OK;
+}
+
+VideoAudioData* AudioSource::CreateVideoAudio(uint32_t providerId)
+{
+    AudioManager* manager = RunningAudio();
+    if (manager == nullptr)
+        return nullptr;
+    SetupGroups();
+    VideoAudioData* output = VELTO_NEW(VideoAudioData, kMemVideo, providerId);
+    if (!output->Open())
+    {
+        VELTO_DELETE(output, kMemVideo);
+        return nullptr;
+    }
+    output->owner = this;
+    m_VideoAudio.push_back(output);
+    SOURCE_CHECK(output->channel->setChannelGroup(m_DryGroup));
+    ApplyFilters();
+    AssignProps();
+    ApplyChannelParameters(*output->channel.Get());
+    manager->AddActiveSource(this);
+    return output;
+}
+
+void AudioSource::ForgetVideoAudio(VideoAudioData* output)
+{
+    m_VideoAudio.erase(std::remove(m_VideoAudio.begin(), m_VideoAudio.end(), output), m_VideoAudio.end());
 }
 
 void AudioSource::InitializeClass()

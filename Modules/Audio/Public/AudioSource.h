@@ -14,6 +14,32 @@
 
 class AudioClip;
 class AudioCustomFilter;
+class AudioSampleProvider;
+class AudioSource;
+
+// A video player's audio track played through a source: a "Video Audio" unit that drains the track's
+// sample provider on the mixer thread, played as a channel of the source. The video player owns it
+// (AudioSource::CreateVideoAudio) and deletes it when done; a source that goes first releases its
+// unit and marks it detached.
+class VideoAudioData
+{
+public:
+    explicit VideoAudioData(uint32_t providerId);
+    virtual ~VideoAudioData();
+    // Stops and detaches the channel, releases the unit.
+    FMOD_RESULT Release();
+    static FMOD_RESULT ReadCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inChannels, int outChannels);
+
+    bool detached = false;
+    FMOD::DSP* m_Dsp = nullptr;
+    SoundChannel channel;
+    AudioSampleProvider* provider = nullptr;
+    AudioSource* owner = nullptr;
+
+private:
+    friend class AudioSource;
+    bool Open();
+};
 
 // The reference to the output mixer group: an object pointer stored as "PPtr<AudioMixerGroup>" (the
 // mixer group class is not registered here, so it never resolves).
@@ -87,6 +113,10 @@ public:
     void ApplyFilters();
     AudioCustomFilter* GetPlayingFilter() const { return m_PlayingFilter; }
     void RemoveFromManagerIfIdle(bool force);
+    // A video audio output of the provider (null with audio disabled or when it cannot be opened).
+    VideoAudioData* CreateVideoAudio(uint32_t providerId);
+    const std::vector<VideoAudioData*>& GetVideoAudio() const { return m_VideoAudio; }
+    void ForgetVideoAudio(VideoAudioData* output);
     bool IsLive() const { return IsAddedToManager(); }
 
     // 3D.
@@ -176,6 +206,7 @@ private:
     bool m_Registered = false;
     bool m_HasCachedPosition = false;
     AudioCustomFilter* m_PlayingFilter = nullptr;
+    std::vector<VideoAudioData*> m_VideoAudio;
 };
 
 void ProvideAudioSourceClassImplementation();
