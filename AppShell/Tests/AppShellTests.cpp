@@ -1271,6 +1271,35 @@ TEST(PlayerProcessTest, AScriptFilterOnTheSpeakerHalvesItsToneOnTheMixerThread)
     EXPECT_NEAR(0.25f, peakRight, 0.01f);
 }
 
+// A script reaches the speaker's source through the managed audio API: NaN and infinite pitches are
+// refused with their script warnings, a null one-shot does nothing, an extension property past the
+// count reads 0, and a play delayed by 44100 samples warns once and sounds a second later.
+TEST(PlayerProcessTest, AScriptDrivesTheSpeakerThroughTheManagedAudioApi)
+{
+    TemporaryFolder folder;
+    const std::string diskFile = folder.path + "/mixed.raw";
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/AudioSourceScript", "--frames", "90"}, 0,
+                                           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "AudioSourceScript: pitch=1 clip=1 listener=found extension=0 playing=true")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Attempt to set pitch to NaN value from script ignored!")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Attempt to set pitch to infinite value from script ignored!")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!")) << run.output;
+    // The audio module's image holds every class and hook the engine's tables look for.
+    EXPECT_EQ(0u, CountOccurrences(run.output, "[VeltoEngine.AudioModule.dll]")) << run.output;
+    std::ifstream in(diskFile, std::ios::binary);
+    std::vector<float> samples;
+    float sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
+        samples.push_back(sample);
+    size_t first = 0;
+    while (first < samples.size() && std::fabs(samples[first]) < 1e-4f)
+        ++first;
+    ASSERT_LT(first, samples.size()) << "the tone never sounded";
+    EXPECT_GE(first / 2, size_t(48000)) << "the delayed play sounded before a second had passed";
+}
+
 // The sample's crate falls onto its ground: the physics step runs in the player's fixed update and
 // the crate's script hears of the landing once.
 TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)

@@ -2,13 +2,31 @@
 
 #include <vector>
 
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace VeltoEngine
 {
+    using managed::CallInternal;
+    using managed::InternalCallSlot;
+
     namespace
     {
+        // The audio playables' handles (the playable graph is not part of this system).
+        struct AudioClipPlayable
+        {
+            uint64_t m_Handle;
+        };
+        struct AudioMixerPlayable
+        {
+            uint64_t m_Handle;
+        };
+        struct AudioPlayableOutput
+        {
+            uint64_t m_Handle;
+        };
+
         managed::Class* g_ChangeHandlerClass = nullptr;
         // The event's handlers. Static data is a root of the collector, so the delegate stays alive.
         managed::Delegate* g_OnAudioConfigurationChanged = nullptr;
@@ -26,6 +44,11 @@ namespace VeltoEngine
             for (managed::Delegate* single : singles)
                 (void)managed::RuntimeInvoke(single->m_Method, single->m_Target, args, nullptr);  // an exception leaves Invoke
         }
+
+        void AudioClip_InvokePCMReaderCallback(AudioClip* self, managed::Array*) { RequireReceiver(self); }
+        void AudioClip_InvokePCMSetPositionCallback(AudioClip* self, int32_t) { RequireReceiver(self); }
+        // The provider's events have no managed subscribers in this system.
+        void SampleFramesEvent(Experimental::Audio::AudioSampleProvider* self, uint32_t) { RequireReceiver(self); }
 
         void ConstructHandler(managed::Delegate* self, managed::Object* target, void* method)
         {
@@ -59,6 +82,59 @@ namespace VeltoEngine
             settings.Method<&AudioSettings_remove_OnAudioConfigurationChanged>("remove_OnAudioConfigurationChanged").Param(0, g_ChangeHandlerClass);
             settings.Method<&AudioSettings_InvokeOnAudioConfigurationChanged>("InvokeOnAudioConfigurationChanged", kMethodPrivate);
             settings.Method<&AudioSettings_InvokeOnAudioManagerUpdate>("InvokeOnAudioManagerUpdate", kMethodPrivate);
+            settings.Method<&AudioSettings_GetSpatializerPluginName>("GetSpatializerPluginName");
+            settings.Method<&AudioSettings_GetAmbisonicDecoderPluginName>("GetAmbisonicDecoderPluginName");
+
+            if (ImageFromName("VeltoEngine.CoreModule.dll") == nullptr)
+                return;  // the engine classes are not there to derive from
+            Class* single = GetCoreClass("System", "Single");
+            auto behaviour = DeclareClass<AudioBehaviour>(image, "VeltoEngine", "AudioBehaviour", ClassOf<Behaviour>());
+            auto clip = DeclareClass<AudioClip>(image, "VeltoEngine", "AudioClip", ClassOf<Object>(), kClassPublic | kClassSealed);
+            auto source = DeclareClass<AudioSource>(image, "VeltoEngine", "AudioSource", behaviour, kClassPublic | kClassSealed);
+            auto listener = DeclareClass<AudioListener>(image, "VeltoEngine", "AudioListener", behaviour, kClassPublic | kClassSealed);
+            settings.Method<&AudioSettings_InvokeOnAudioSourcePlay>("InvokeOnAudioSourcePlay", kMethodPrivate).Param(0, source);
+
+            clip.InstanceMethod<&AudioClip_get_length>("get_length");
+            clip.InstanceMethod<&AudioClip_get_ambisonic>("get_ambisonic");
+            // Script-fed clips are not made here: the reader hooks have nothing to call.
+            clip.InstanceMethod<&AudioClip_InvokePCMReaderCallback>("InvokePCMReaderCallback_Internal", kMethodPrivate).Param(0, ArrayOf(single));
+            clip.InstanceMethod<&AudioClip_InvokePCMSetPositionCallback>("InvokePCMSetPositionCallback_Internal", kMethodPrivate);
+
+            source.InstanceMethod<&AudioSource_get_volume>("get_volume");
+            source.InstanceMethod<&AudioSource_set_volume>("set_volume");
+            source.InstanceMethod<&AudioSource_get_pitch>("get_pitch");
+            source.InstanceMethod<&AudioSource_set_pitch>("set_pitch");
+            source.InstanceMethod<&AudioSource_get_clip>("get_clip").Returns(clip);
+            source.InstanceMethod<&AudioSource_set_clip>("set_clip").Param(0, clip);
+            source.InstanceMethod<&AudioSource_Play>("Play");
+            source.InstanceMethod<&AudioSource_Stop>("Stop");
+            source.InstanceMethod<&AudioSource_get_isPlaying>("get_isPlaying");
+            source.InstanceMethod<&AudioSource_PlayOneShot>("PlayOneShot").Param(0, clip);
+            source.InstanceMethod<&AudioSource_get_loop>("get_loop");
+            source.InstanceMethod<&AudioSource_set_loop>("set_loop");
+            source.InstanceMethod<&AudioSource_get_spatialize>("get_spatialize");
+            source.InstanceMethod<&AudioSource_set_maxDistance>("set_maxDistance");
+            source.InstanceMethod<&AudioSource_GetNumExtensionProperties>("GetNumExtensionProperties", kMethodPrivate);
+            source.InstanceMethod<&AudioSource_ReadExtensionPropertyValue>("ReadExtensionPropertyValue", kMethodPrivate);
+            listener.InstanceMethod<&AudioListener_GetNumExtensionProperties>("GetNumExtensionProperties", kMethodPrivate);
+            listener.InstanceMethod<&AudioListener_ReadExtensionPropertyValue>("ReadExtensionPropertyValue", kMethodPrivate);
+
+            auto extensions = DeclareDerivedClass(image, "VeltoEngine", "AudioExtensionManager", systemObject, kClassPublic | kClassSealed);
+            extensions.Method<&AudioExtensionManager_GetAudioListener>("GetAudioListener", kMethodPrivate).Returns(listener);
+
+            auto provider = DeclareClass<Experimental::Audio::AudioSampleProvider>(image, "VeltoEngine.Experimental.Audio", "AudioSampleProvider", systemObject,
+                                                                                   kClassPublic | kClassSealed);
+            provider.FieldOf("m_Id", &Experimental::Audio::AudioSampleProvider::m_Id, TypeRef{GetCoreClass("System", "UInt32")}, kFieldPrivate);
+            provider.InstanceMethod<&SampleFramesEvent>("InvokeSampleFramesAvailable", kMethodPrivate);
+            provider.InstanceMethod<&SampleFramesEvent>("InvokeSampleFramesOverflow", kMethodPrivate);
+            provider.Method<&Experimental::Audio::AudioSampleProvider_InternalSetScriptingPtr>("InternalSetScriptingPtr", kMethodPrivate);
+
+            DeclareValueType<AudioClipPlayable>(image, "VeltoEngine.Audio", "AudioClipPlayable")
+                .FieldOf("m_Handle", &AudioClipPlayable::m_Handle, TypeRef{GetCoreClass("System", "UInt64")}, kFieldPrivate);
+            DeclareValueType<AudioMixerPlayable>(image, "VeltoEngine.Audio", "AudioMixerPlayable")
+                .FieldOf("m_Handle", &AudioMixerPlayable::m_Handle, TypeRef{GetCoreClass("System", "UInt64")}, kFieldPrivate);
+            DeclareValueType<AudioPlayableOutput>(image, "VeltoEngine.Audio", "AudioPlayableOutput")
+                .FieldOf("m_Handle", &AudioPlayableOutput::m_Handle, TypeRef{GetCoreClass("System", "UInt64")}, kFieldPrivate);
         }
     }
 
@@ -84,6 +160,150 @@ namespace VeltoEngine
     }
 
     void AudioSettings_InvokeOnAudioManagerUpdate() {}
+    void AudioSettings_InvokeOnAudioSourcePlay(AudioSource*) {}
+
+    managed::String* AudioSettings_GetSpatializerPluginName()
+    {
+        static InternalCallSlot slot{"VeltoEngine.AudioSettings::GetSpatializerPluginName()"};
+        return static_cast<managed::String*>(CallInternal<managed::Object*()>(slot));
+    }
+    managed::String* AudioSettings_GetAmbisonicDecoderPluginName()
+    {
+        static InternalCallSlot slot{"VeltoEngine.AudioSettings::GetAmbisonicDecoderPluginName()"};
+        return static_cast<managed::String*>(CallInternal<managed::Object*()>(slot));
+    }
+
+    float AudioSource_get_volume(AudioSource* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::get_volume()"};
+        return CallInternal<float(managed::Object*)>(slot, self);
+    }
+    void AudioSource_set_volume(AudioSource* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::set_volume(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+    float AudioSource_get_pitch(AudioSource* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::get_pitch()"};
+        return CallInternal<float(managed::Object*)>(slot, self);
+    }
+    void AudioSource_set_pitch(AudioSource* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::set_pitch(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+    AudioClip* AudioSource_get_clip(AudioSource* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::get_clip()"};
+        return static_cast<AudioClip*>(CallInternal<managed::Object*(managed::Object*)>(slot, self));
+    }
+    void AudioSource_set_clip(AudioSource* self, AudioClip* clip)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::set_clip(VeltoEngine.AudioClip)"};
+        CallInternal<void(managed::Object*, managed::Object*)>(slot, self, clip);
+    }
+    void AudioSource_Play(AudioSource* self, uint64_t delay)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::Play(System.UInt64)"};
+        CallInternal<void(managed::Object*, uint64_t)>(slot, self, delay);
+    }
+    void AudioSource_Stop(AudioSource* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::Stop()"};
+        CallInternal<void(managed::Object*)>(slot, self);
+    }
+    bool AudioSource_get_isPlaying(AudioSource* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::get_isPlaying()"};
+        return CallInternal<bool(managed::Object*)>(slot, self);
+    }
+    void AudioSource_PlayOneShot(AudioSource* self, AudioClip* clip, float volumeScale)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::PlayOneShotHelper(VeltoEngine.AudioClip,System.Single)"};
+        CallInternal<void(managed::Object*, managed::Object*, float)>(slot, self, clip, volumeScale);
+    }
+    bool AudioSource_get_loop(AudioSource* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::get_loop()"};
+        return CallInternal<bool(managed::Object*)>(slot, self);
+    }
+    void AudioSource_set_loop(AudioSource* self, bool value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::set_loop(System.Boolean)"};
+        CallInternal<void(managed::Object*, bool)>(slot, self, value);
+    }
+    bool AudioSource_get_spatialize(AudioSource* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::get_spatializeInternal()"};
+        return CallInternal<bool(managed::Object*)>(slot, self);
+    }
+    void AudioSource_set_maxDistance(AudioSource* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::set_maxDistance(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+    int32_t AudioSource_GetNumExtensionProperties(AudioSource* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::GetNumExtensionProperties()"};
+        return CallInternal<int32_t(managed::Object*)>(slot, self);
+    }
+    float AudioSource_ReadExtensionPropertyValue(AudioSource* self, int32_t index)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::ReadExtensionPropertyValue(System.Int32)"};
+        return CallInternal<float(managed::Object*, int32_t)>(slot, self, index);
+    }
+    int32_t AudioListener_GetNumExtensionProperties(AudioListener* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioListener::GetNumExtensionProperties()"};
+        return CallInternal<int32_t(managed::Object*)>(slot, self);
+    }
+    float AudioListener_ReadExtensionPropertyValue(AudioListener* self, int32_t index)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioListener::ReadExtensionPropertyValue(System.Int32)"};
+        return CallInternal<float(managed::Object*, int32_t)>(slot, self, index);
+    }
+    AudioListener* AudioExtensionManager_GetAudioListener()
+    {
+        static InternalCallSlot slot{"VeltoEngine.AudioExtensionManager::GetAudioListener()"};
+        return static_cast<AudioListener*>(CallInternal<managed::Object*()>(slot));
+    }
+    float AudioClip_get_length(AudioClip* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioClip::get_length()"};
+        return CallInternal<float(managed::Object*)>(slot, self);
+    }
+    bool AudioClip_get_ambisonic(AudioClip* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioClip::get_ambisonic()"};
+        return CallInternal<bool(managed::Object*)>(slot, self);
+    }
+
+    void Experimental::Audio::AudioSampleProvider_InternalSetScriptingPtr(uint32_t id, managed::Object* object)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr(System.UInt32,System.Object)"};
+        CallInternal<void(uint32_t, managed::Object*)>(slot, id, object);
+    }
 }
 
 void RegisterAudioModuleImage()

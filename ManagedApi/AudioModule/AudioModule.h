@@ -1,7 +1,14 @@
 #pragma once
 // The audio module's managed classes, "VeltoEngine.AudioModule.dll": AudioSettings, whose static
 // event tells scripts that the audio configuration changed, and the hooks the native audio side
-// calls on it by name (InvokeOnAudioConfigurationChanged, InvokeOnAudioManagerUpdate).
+// calls on it by name (InvokeOnAudioConfigurationChanged, InvokeOnAudioManagerUpdate,
+// InvokeOnAudioSourcePlay); the components AudioSource and AudioListener, the asset AudioClip,
+// AudioExtensionManager, Experimental.Audio.AudioSampleProvider and the audio playable types.
+// Each member that reaches the engine resolves its internal call by full name with the parameter
+// list; each instance member refuses a null receiver with System.NullReferenceException.
+#include <cstdint>
+
+#include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 
 namespace VeltoEngine
@@ -17,6 +24,60 @@ namespace VeltoEngine
     void AudioSettings_InvokeOnAudioConfigurationChanged(bool deviceWasChanged);
     // Run once per audio update; nothing to do until scripts can attach audio extensions.
     void AudioSettings_InvokeOnAudioManagerUpdate();
+
+    class AudioBehaviour : public Behaviour
+    {
+    };
+    class AudioSource : public AudioBehaviour
+    {
+    };
+    class AudioListener : public AudioBehaviour
+    {
+    };
+    class AudioClip : public Object
+    {
+    };
+    // The source of a play, told to the audio extensions (none exist here: it does nothing).
+    void AudioSettings_InvokeOnAudioSourcePlay(AudioSource* source);
+    managed::String* AudioSettings_GetSpatializerPluginName();
+    managed::String* AudioSettings_GetAmbisonicDecoderPluginName();
+
+    float AudioSource_get_volume(AudioSource* self);
+    void AudioSource_set_volume(AudioSource* self, float value);
+    float AudioSource_get_pitch(AudioSource* self);
+    void AudioSource_set_pitch(AudioSource* self, float value);
+    AudioClip* AudioSource_get_clip(AudioSource* self);
+    void AudioSource_set_clip(AudioSource* self, AudioClip* clip);
+    // Play with a delay in samples at 44100 Hz (deprecated; 0 plays at once).
+    void AudioSource_Play(AudioSource* self, uint64_t delay);
+    void AudioSource_Stop(AudioSource* self);
+    bool AudioSource_get_isPlaying(AudioSource* self);
+    void AudioSource_PlayOneShot(AudioSource* self, AudioClip* clip, float volumeScale);
+    bool AudioSource_get_loop(AudioSource* self);
+    void AudioSource_set_loop(AudioSource* self, bool value);
+    bool AudioSource_get_spatialize(AudioSource* self);
+    void AudioSource_set_maxDistance(AudioSource* self, float value);
+    int32_t AudioSource_GetNumExtensionProperties(AudioSource* self);
+    float AudioSource_ReadExtensionPropertyValue(AudioSource* self, int32_t index);
+
+    int32_t AudioListener_GetNumExtensionProperties(AudioListener* self);
+    float AudioListener_ReadExtensionPropertyValue(AudioListener* self, int32_t index);
+    AudioListener* AudioExtensionManager_GetAudioListener();
+
+    float AudioClip_get_length(AudioClip* self);
+    bool AudioClip_get_ambisonic(AudioClip* self);
+
+    namespace Experimental::Audio
+    {
+        // A provider of samples the engine made (its id), seen from scripts.
+        class AudioSampleProvider : public managed::Object
+        {
+        public:
+            uint32_t m_Id;
+        };
+        // Binds the managed object to the native provider of its id.
+        void AudioSampleProvider_InternalSetScriptingPtr(uint32_t id, managed::Object* object);
+    }
 }
 
 // Compiles "VeltoEngine.AudioModule.dll" in, before or after the runtime starts; later calls do

@@ -32,6 +32,11 @@
 //   PlayerTests.AudioFilterScript: on the sample's "Speaker" (--script-on Speaker), its
 //     OnAudioFilterRead halves every block of the tone; its first Update after blocks were filtered
 //     logs "AudioFilterScript: filtered on the mixer thread, channels=<n>" (or "on the main thread").
+//   PlayerTests.AudioSourceScript: on the sample's "Speaker" (--script-on Speaker), at Start sets the
+//     source's pitch to NaN and infinity (both refused), plays a null one-shot (nothing), reads the
+//     extension property at the count, stops the source and plays it with a delay of 44100 samples;
+//     logs "AudioSourceScript: pitch=<p> clip=<length> listener=<found> extension=<value>
+//     playing=<isPlaying>".
 //   PlayerTests.ManagedWebScript: at Start, a coroutine sends through the managed request API to the
 //     server at VELTO_TEST_WEB_BASE: a GET of "/text", a POST of a form value with a space and "&"
 //     to "/echo", a GET of "/missing" and a GET of "/stall" it aborts three frames later, waiting on
@@ -41,6 +46,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -495,6 +501,33 @@ namespace PlayerTests
                 " thread, channels=" + std::to_string(g_FilteredChannels.load()));
         }
 
+        class AudioSourceScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        void AudioSourceStart(AudioSourceScript* self)
+        {
+            using namespace VeltoEngine;
+            AudioSource* source = Component_GetComponent<AudioSource>(self);
+            if (source == nullptr)
+            {
+                Log("AudioSourceScript: no AudioSource");
+                return;
+            }
+            AudioSource_set_pitch(source, std::numeric_limits<float>::quiet_NaN());
+            AudioSource_set_pitch(source, std::numeric_limits<float>::infinity());
+            AudioSource_PlayOneShot(source, nullptr, 1.0f);
+            const float extension = AudioSource_ReadExtensionPropertyValue(source, AudioSource_GetNumExtensionProperties(source));
+            AudioSource_Stop(source);
+            AudioSource_Play(source, 44100);
+            AudioClip* clip = AudioSource_get_clip(source);
+            char line[200];
+            std::snprintf(line, sizeof(line), "AudioSourceScript: pitch=%g clip=%g listener=%s extension=%g playing=%s", AudioSource_get_pitch(source),
+                          clip != nullptr ? AudioClip_get_length(clip) : -1.0f, AudioExtensionManager_GetAudioListener() != nullptr ? "found" : "none",
+                          extension, AudioSource_get_isPlaying(source) ? "true" : "false");
+            Log(line);
+        }
+
         void DeclarePlayerTestAssembly(managed::Image* image)
         {
             using namespace managed;
@@ -534,6 +567,8 @@ namespace PlayerTests
             auto audioConfig = DeclareClass<AudioConfigScript>(image, "PlayerTests", "AudioConfigScript", ClassOf<VeltoEngine::MonoBehaviour>());
             audioConfig.Method<&OnAudioConfigurationChanged>("OnAudioConfigurationChanged", kMethodPrivate);
             audioConfig.InstanceMethod<&AudioConfigAwake>("Awake", kMethodPrivate);
+            auto audioSource = DeclareClass<AudioSourceScript>(image, "PlayerTests", "AudioSourceScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            audioSource.InstanceMethod<&AudioSourceStart>("Start", kMethodPrivate);
             auto audioFilter = DeclareClass<AudioFilterScript>(image, "PlayerTests", "AudioFilterScript", ClassOf<VeltoEngine::MonoBehaviour>());
             audioFilter.Field("m_Reported", &AudioFilterScript::m_Reported, kFieldPrivate | kFieldNotSerialized);
             audioFilter.InstanceMethod<&AudioFilterRead>("OnAudioFilterRead", kMethodPrivate).Param(0, ArrayOf(ClassFromName(GetCoreImage(), "System", "Single")));
