@@ -2024,7 +2024,7 @@ FMOD_RESULT FMOD::System::get3DSettings(float* dopplerscale, float* distancefact
         *rolloffscale = self->rolloffScale;
     return FMOD_OK;
 }
-FMOD_RESULT FMOD::System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR*, const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
+FMOD_RESULT FMOD::System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel, const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
 {
     SystemImpl* self = Impl(this);
     if (listener != 0)
@@ -2032,10 +2032,28 @@ FMOD_RESULT FMOD::System::set3DListenerAttributes(int listener, const FMOD_VECTO
     std::lock_guard<std::mutex> guard(self->lock);
     if (pos != nullptr)
         self->listenerPosition = *pos;
+    if (vel != nullptr)
+        self->listenerVelocity = *vel;
     if (forward != nullptr)
         self->listenerForward = *forward;
     if (up != nullptr)
         self->listenerUp = *up;
+    return FMOD_OK;
+}
+FMOD_RESULT FMOD::System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward, FMOD_VECTOR* up)
+{
+    SystemImpl* self = Impl(this);
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> guard(self->lock);
+    if (pos != nullptr)
+        *pos = self->listenerPosition;
+    if (vel != nullptr)
+        *vel = self->listenerVelocity;
+    if (forward != nullptr)
+        *forward = self->listenerForward;
+    if (up != nullptr)
+        *up = self->listenerUp;
     return FMOD_OK;
 }
 FMOD_RESULT FMOD::System::registerOutput(FMOD_OUTPUT_DESCRIPTION* description, unsigned int* handle)

@@ -515,6 +515,7 @@ namespace FMOD
         FMOD_RESULT get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale);
         FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel, const FMOD_VECTOR* forward,
                                             const FMOD_VECTOR* up);
+        FMOD_RESULT get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward, FMOD_VECTOR* up);
         FMOD_RESULT registerOutput(FMOD_OUTPUT_DESCRIPTION* description, unsigned int* handle);
         FMOD_RESULT createOutputInstance(unsigned int handle, void** instance);
         FMOD_RESULT init(int maxchannels, unsigned int flags, void* extradriverdata);

@@ -255,7 +255,7 @@ namespace soundkit
         FMOD_SYSTEM_CALLBACK systemCallback = nullptr;
         FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
         float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
-        FMOD_VECTOR listenerPosition{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+        FMOD_VECTOR listenerPosition{}, listenerVelocity{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
         FMOD_VECTOR mixListenerPosition{}, mixListenerRight{1, 0, 0};
         FMOD_FILE_OPENCALLBACK fileOpen = nullptr;
         FMOD_FILE_CLOSECALLBACK fileClose = nullptr;

@@ -24,12 +24,12 @@ namespace
 
     FMOD_VECTOR Kit(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
-    // A direction of length above 1e-5, normalised; otherwise zero.
-    Vector3f Direction(const Vector3f& v)
-    {
-        const float length = Magnitude(v);
-        return length > 1e-5f ? v / length : Vector3f::zero;
-    }
+}
+
+Vector3f AudioListenerDirection(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > 1e-5f ? v / length : Vector3f::zero;
 }
 
 int GetAudioUpdateMode(const GameObject& gameObject)
@@ -150,8 +150,8 @@ void AudioListener::UpdatePose(float inverseDeltaTime)
     const Vector3f position = transform->GetPosition();
     m_Velocity = m_HasPose ? (position - m_Position) * inverseDeltaTime : Vector3f::zero;
     m_Matrix = transform->GetWorldToLocalMatrix();
-    const Vector3f forward = Direction(transform->TransformDirection(Vector3f(0, 0, 1)));
-    const Vector3f up = Direction(transform->TransformDirection(Vector3f(0, 1, 0)));
+    const Vector3f forward = AudioListenerDirection(transform->TransformDirection(Vector3f(0, 0, 1)));
+    const Vector3f up = AudioListenerDirection(transform->TransformDirection(Vector3f(0, 1, 0)));
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->GetFMODSystem() != nullptr)
     {

@@ -85,6 +85,8 @@ enum
 };
 // How listeners and sources on the game object follow it.
 int GetAudioUpdateMode(const GameObject& gameObject);
+// A direction sent to the kit: normalised when its length is above 1e-5, otherwise zero.
+Vector3f AudioListenerDirection(const Vector3f& direction);
 // The time manager's inverse delta time of the running step (0 without one).
 float AudioInverseDeltaTime();
 

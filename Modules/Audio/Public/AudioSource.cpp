@@ -476,6 +476,8 @@ void AudioSource::Play(double time)
     if (m_Channel.IsValid())
     {
         SOURCE_CHECK(m_Channel->setChannelGroup(m_DryGroup));
+        if (clip != nullptr && clip->m_Ambisonic)
+            SetupAmbisonicDecoder(*m_Channel.Get());
         ApplyFilters();
         AssignProps();
         ApplyChannelParameters(*m_Channel.Get());
@@ -507,6 +509,8 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     if (!channel.IsValid())
         return;
     clip.m_PlayCount.fetch_add(1);
+    if (clip.m_Ambisonic)
+        SetupAmbisonicDecoder(*channel.Get());
     channel->m_OneShotVolumeScale = volumeScale;
     channel->m_Flags |= 1u;
     channel->UpdateVolume();
@@ -585,14 +589,18 @@ void AudioSource::UpdatePauseState()
     const bool listenerPaused = manager->IsPaused(m_IgnoreListenerPause);
     if (listenerPaused)
     {
-        if (m_ListenerPauseClock == 0)
+        if (!m_ListenerPauseNoted)
+        {
             m_ListenerPauseClock = manager->GetDSPClock();
+            m_ListenerPauseNoted = true;
+        }
     }
-    else if (m_ListenerPauseClock != 0)
+    else if (m_ListenerPauseNoted)
     {
         if (m_HasScheduledStart || m_HasScheduledEnd)
             ShiftScheduledTimes(int64_t(manager->GetDSPClock() - m_ListenerPauseClock));
         m_ListenerPauseClock = 0;
+        m_ListenerPauseNoted = false;
     }
     const bool paused = listenerPaused || m_Paused;
     auto apply = [&](const SoundChannel& handle) {
@@ -1004,6 +1012,16 @@ VideoAudioData* AudioSource::CreateVideoAudio(uint32_t providerId)
 void AudioSource::ForgetVideoAudio(VideoAudioData* output)
 {
     m_VideoAudio.erase(std::remove(m_VideoAudio.begin(), m_VideoAudio.end(), output), m_VideoAudio.end());
+}
+
+void AudioSource::SetupAmbisonicDecoder(SoundChannelInstance& channel)
+{
+    // Decoder units come from ambisonic-decoder plug-ins, which this system does not instantiate on
+    // channels: the channel plays undecoded.
+    if (channel.m_AmbisonicDecoder == nullptr)
+        WarningStringObject("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully. Make sure an "
+                            "ambisonic decoder is selected in the audio settings.",
+                            GetInstanceID());
 }
 
 void AudioSource::InitializeClass()

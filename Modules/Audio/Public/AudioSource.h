@@ -148,6 +148,7 @@ public:
     // Sends the cache to the channel; answers whether the channel is virtual.
     bool ApplyChannelParameters(SoundChannelInstance& channel);
     void Update3D();
+    void SetupAmbisonicDecoder(SoundChannelInstance& channel);
     const Cache& GetCache() const { return m_Cache; }
 
     // Extension properties: (extension name id, property name id, value) entries that audio
@@ -229,6 +230,7 @@ private:
     bool m_HasScheduledEnd = false;
     int m_VelocityUpdateMode = 0;
     uint64_t m_ListenerPauseClock = 0;
+    bool m_ListenerPauseNoted = false;  // a clock of 0 is a valid note
     bool m_Paused = true;
     bool m_Registered = false;
     bool m_HasCachedPosition = false;

@@ -563,3 +563,72 @@ TEST(AudioModuleTest, StartUpInstallsTheInterfaceAndStepsAndTheFixedStepWaitsFor
     EXPECT_EQ(nullptr, GetIAudio());
     EXPECT_EQ(nullptr, stepOf("UpdateAudio"));
 }
+
+// A listener reports zero velocity on the frame it is added, then its move over the frame; a
+// direction of length 1e-5 or less reaches the kit as zero; the newest listener gives the
+// spatializer record its matrix while the last one moved sets the kit's listener 0.
+TEST_F(AudioSceneTest, ListenersMoveTheKitsListenerAndTheNewestGivesTheMatrix)
+{
+    AudioListener& first = MakeListener(Vector3f(1, 2, 3));
+    EXPECT_EQ(Vector3f::zero, first.GetVelocity());
+    FMOD_VECTOR position{}, velocity{}, forward{}, up{};
+    ASSERT_EQ(FMOD_OK, manager->GetFMODSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up));
+    EXPECT_EQ(1.0f, position.x);
+    EXPECT_EQ(1.0f, forward.z);
+    EXPECT_EQ(1.0f, up.y);
+    static_cast<Transform*>(first.GetGameObject().GetTransformComponent())->SetPosition(Vector3f(2, 2, 3));
+    first.UpdatePose(10.0f);  // a frame of 0.1 s
+    EXPECT_EQ(Vector3f(10, 0, 0), first.GetVelocity());
+
+    EXPECT_EQ(Vector3f::zero, AudioListenerDirection(Vector3f(1e-5f, 0, 0)));
+    EXPECT_EQ(Vector3f(0, 1, 0), AudioListenerDirection(Vector3f(0, 2e-5f, 0)));
+
+    AudioListener& second = MakeListener(Vector3f(5, 0, 0));
+    EXPECT_EQ(&second, manager->GetActiveListener());
+    first.UpdatePose(10.0f);  // moved last: listener 0 is the first's place
+    ASSERT_EQ(FMOD_OK, manager->GetFMODSystem()->get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr));
+    EXPECT_EQ(2.0f, position.x);
+    EXPECT_EQ(second.GetMatrix().Get(0, 3), manager->GetSpatializerData().listenerMatrix[12]);
+    EXPECT_EQ(-5.0f, manager->GetSpatializerData().listenerMatrix[12]);
+}
+
+// Play-on-awake without a listener waits for the source's next update; a listener pause of a second
+// moves a start two seconds ahead one second later.
+TEST_F(AudioSceneTest, PlayOnAwakeWaitsForAListenerAndTheListenerPauseShiftsAScheduledStart)
+{
+    AudioClip& clip = ToneClip();
+    GameObject& go = MakeObject("Speaker", Vector3f::zero);
+    AudioSource& source = Add<AudioSource>(go);
+    source.SetAudioClip(&clip);
+    source.SetEnabledFlagInternal(true);
+    ASSERT_TRUE(IsWorldPlaying());
+    go.Activate();
+    EXPECT_FALSE(source.GetMainChannel().IsValid());
+    EXPECT_TRUE(source.inActiveList);
+    manager->Update();  // the pending play
+    EXPECT_TRUE(source.GetMainChannel().IsValid());
+
+    source.Stop(true);
+    manager->Update();
+    source.Play(-2.0);
+    manager->Update();  // the start lands 2 s ahead
+    unsigned int high = 0, low = 0;
+    ASSERT_EQ(FMOD_OK, source.GetMainChannel()->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &high, &low));
+    const uint64_t start = (uint64_t(high) << 32) | low;
+    manager->SetPause(true);
+    (void)PumpAudio(*manager, 48000);
+    manager->SetPause(false);
+    ASSERT_EQ(FMOD_OK, source.GetMainChannel()->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &high, &low));
+    EXPECT_EQ(start + 48000, (uint64_t(high) << 32) | low);
+}
+
+TEST_F(AudioSceneTest, AnAmbisonicClipWarnsThatNoDecoderCouldBeMade)
+{
+    AudioClip& clip = ToneClip();
+    clip.m_Ambisonic = true;
+    AudioSource& source = MakeSource(&clip);
+    AudioLogRecorder log;
+    source.Play();
+    EXPECT_EQ(1u, log.Count("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully."));
+    EXPECT_TRUE(source.GetMainChannel().IsValid());
+}
