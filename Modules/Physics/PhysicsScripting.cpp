@@ -59,6 +59,14 @@ namespace
     {
     public:
         managed::Object* CreateCollision(const CollisionReport& report) override { return CreateScriptingCollision(report); }
+        bool GetRigidbodyVelocity(Object& body, float velocity[3]) override
+        {
+            if (!body.Is(TYPEOF(Rigidbody)))
+                return false;
+            const Vector3f v = static_cast<Rigidbody&>(body).GetVelocity();
+            velocity[0] = v.x, velocity[1] = v.y, velocity[2] = v.z;
+            return true;
+        }
     };
     PhysicsModuleInterface g_PhysicsModuleInterface;
 

@@ -12,6 +12,8 @@
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -791,9 +793,14 @@ void AudioSource::UpdateCache()
 {
     AudioManager* manager = GetAudioManagerPtr();
     Transform* transform = IsAddedToManager() || GetGameObjectPtr() != nullptr ? static_cast<Transform*>(GetGameObject().GetTransformComponent()) : nullptr;
-    // 1. Position and velocity (a rigid body's velocity comes from the physics module once it tells it).
+    // 1. Position and velocity: a rigid body's from the physics module, else from the move.
     const Vector3f position = transform != nullptr ? transform->GetPosition() : m_Cache.position;
-    m_Cache.velocity = m_HasCachedPosition ? (position - m_Cache.position) * AudioInverseDeltaTime() : Vector3f::zero;
+    Component* body = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent(TYPEOF(Rigidbody)) : nullptr;
+    float bodyVelocity[3] = {0, 0, 0};
+    if (IPhysics* physics = GetIPhysics(); body != nullptr && physics != nullptr && physics->GetRigidbodyVelocity(*body, bodyVelocity))
+        m_Cache.velocity = Vector3f(bodyVelocity[0], bodyVelocity[1], bodyVelocity[2]);
+    else
+        m_Cache.velocity = m_HasCachedPosition ? (position - m_Cache.position) * AudioInverseDeltaTime() : Vector3f::zero;
     m_Cache.position = position;
     m_HasCachedPosition = true;
     AudioListener* listener = manager != nullptr ? dynamic_cast<AudioListener*>(manager->GetActiveListener()) : nullptr;

@@ -632,3 +632,40 @@ TEST_F(AudioSceneTest, AnAmbisonicClipWarnsThatNoDecoderCouldBeMade)
     EXPECT_EQ(1u, log.Count("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully."));
     EXPECT_TRUE(source.GetMainChannel().IsValid());
 }
+
+// A source on a rigid body takes the body's velocity from the physics module and moves in the fixed
+// step; receding from the listener at 34 units/s (blend 1, Doppler level 1) lowers its pitch to 0.9.
+// A spatial blend of 0 leaves attenuation and Doppler pitch at 1; without a listener the distance is 0.
+TEST_F(AudioSceneTest, DopplerFollowsTheBodysVelocityAndBlendZeroIsFlat)
+{
+    PhysicsDoubleScope physics;
+    AudioClip& clip = ToneClip();
+    AudioSource& lonely = MakeSource(&clip, Vector3f(0, 0, 10));
+    lonely.UpdateCache();
+    EXPECT_EQ(0.0f, lonely.GetCache().distance);
+
+    MakeListener(Vector3f::zero);
+    GameObject& go = MakeObject("Body", Vector3f(0, 0, 10));
+    FakeRigidbody& body = Add<FakeRigidbody>(go);
+    body.velocity[2] = 34.0f;
+    AudioSource& source = Add<AudioSource>(go);
+    source.m_PlayOnAwake = false;
+    source.SetAudioClip(&clip);
+    source.panLevelCustomCurve.Assign(nullptr, nullptr);
+    (void)source.panLevelCustomCurve.AddKey(Key(0.0f, 1.0f, 0.0f, 0.0f));
+    source.SetEnabledFlagInternal(true);
+    go.Activate();
+    EXPECT_EQ(kAudioUpdateFixed, GetAudioUpdateMode(go));
+    source.UpdateCache();
+    EXPECT_EQ(Vector3f(0, 0, 34), source.GetCache().velocity);
+    EXPECT_FLOAT_EQ(0.9f, source.GetCache().dopplerPitch);
+    EXPECT_FLOAT_EQ(0.1f, source.GetCache().attenuation);
+
+    source.panLevelCustomCurve.Assign(nullptr, nullptr);
+    (void)source.panLevelCustomCurve.AddKey(Key(0.0f, 0.0f, 0.0f, 0.0f));
+    source.UpdateCache();
+    EXPECT_EQ(1.0f, source.GetCache().dopplerPitch);
+    source.Play();
+    ASSERT_TRUE(source.GetMainChannel().IsValid());
+    EXPECT_EQ(1.0f, source.GetMainChannel()->m_DistanceAttenuation);
+}

@@ -9,6 +9,9 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/PhysicsModuleInterface.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -24,6 +27,7 @@ namespace
         {
             RegisterAllConversions();
             ProvideTransformClassImplementations();
+            ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<FakeRigidbody>());
             ProvideAudioManagerClassImplementation();
         }
     };
@@ -139,3 +143,23 @@ AudioFileSystemScope::~AudioFileSystemScope()
     if (m_Created)
         DestroyFileSystem();
 }
+
+namespace
+{
+    class PhysicsDouble final : public IPhysics
+    {
+    public:
+        managed::Object* CreateCollision(const CollisionReport&) override { return nullptr; }
+        bool GetRigidbodyVelocity(Object& body, float velocity[3]) override
+        {
+            if (!body.Is(TYPEOF(Rigidbody)))
+                return false;
+            for (int i = 0; i < 3; ++i)
+                velocity[i] = static_cast<FakeRigidbody&>(body).velocity[i];
+            return true;
+        }
+    } s_PhysicsDouble;
+}
+
+PhysicsDoubleScope::PhysicsDoubleScope() { SetIPhysics(&s_PhysicsDouble); }
+PhysicsDoubleScope::~PhysicsDoubleScope() { SetIPhysics(nullptr); }

@@ -8,6 +8,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/SoundKit/SoundKit.h"
+#include "Runtime/Objects/GameObject.h"
 
 // Everything the log printed while it lives.
 class AudioLogRecorder
@@ -99,4 +100,22 @@ public:
     void Update(float) override { AudioEvents().push_back("mixer update"); }
     bool UsesUnscaledTime() const override { return false; }
     void ReleaseRuntime() override { AudioEvents().push_back("mixer release"); }
+};
+
+// A stand-in of the physics module's rigid body (class 54) and the physics module's interface
+// answering its velocity.
+class FakeRigidbody : public Component
+{
+public:
+    FakeRigidbody(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Rigidbody); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Rigidbody); }
+    float velocity[3] = {0, 0, 0};
+};
+// Installs the physics double in the interface slot while it lives.
+class PhysicsDoubleScope
+{
+public:
+    PhysicsDoubleScope();
+    ~PhysicsDoubleScope();
 };
