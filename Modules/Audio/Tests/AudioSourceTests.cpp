@@ -669,3 +669,31 @@ TEST_F(AudioSceneTest, DopplerFollowsTheBodysVelocityAndBlendZeroIsFlat)
     ASSERT_TRUE(source.GetMainChannel().IsValid());
     EXPECT_EQ(1.0f, source.GetMainChannel()->m_DistanceAttenuation);
 }
+
+// A streaming clip does not load on awake but on its first play; a clip still loading in the
+// background warns when it is unloaded.
+TEST_F(AudioSceneTest, StreamingClipsLoadOnFirstPlayAndUnloadingWhileLoadingWarns)
+{
+    AudioClip& tone = ToneClip();
+    AudioClip* stream = MakeClip(kStreaming, 1, 1.0f);
+    objects.push_back(stream);
+    stream->m_Resource = tone.m_Resource;
+    stream->AwakeAfterLoad(kDidLoadFromDisk);
+    EXPECT_EQ(SoundHandle::kNone, stream->GetLoadState());
+    AudioSource& source = MakeSource(stream);
+    source.Play();
+    EXPECT_EQ(SoundHandle::kLoaded, stream->GetLoadState());
+
+    AudioClip* background = MakeClip(kDecompressOnLoad, 1, 1.0f);
+    objects.push_back(background);
+    background->m_Resource = tone.m_Resource;
+    background->m_LoadInBackground = true;
+    ASSERT_EQ(FMOD_OK, manager->GetFMODSystem()->holdStreamThread(true));
+    background->AwakeAfterLoad(kDidLoadFromDisk);
+    EXPECT_NE(SoundHandle::kLoaded, background->GetLoadState());
+    // The handle learns of the finished open only in the sound manager's update.
+    ASSERT_EQ(FMOD_OK, manager->GetFMODSystem()->holdStreamThread(false));
+    AudioLogRecorder log;
+    background->UnloadAudioData();
+    EXPECT_EQ(1u, log.Count("Dynamically unloading a sound that hasn't finished loading yet."));
+}
