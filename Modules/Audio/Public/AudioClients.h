@@ -53,6 +53,8 @@ class AudioScriptFilterClient
 public:
     virtual ~AudioScriptFilterClient() = default;
     virtual FMOD::DSP* GetUnit() = 0;
+    // The sound system goes: release the unit (made again on the next use).
+    virtual void ReleaseUnit() {}
     bool m_SavedBypassState = false;
 };
 

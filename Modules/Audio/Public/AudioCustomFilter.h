@@ -34,6 +34,7 @@ public:
     // The unit, created when there is none (bypassed at creation).
     FMOD::DSP* GetDSP();
     FMOD::DSP* GetUnit() override { return m_DSP; }
+    void ReleaseUnit() override { Cleanup(); }
     // Stops the owning source, releases the unit and detaches the record from this filter.
     void Cleanup();
     MonoBehaviour* GetBehaviour() const { return m_Behaviour; }

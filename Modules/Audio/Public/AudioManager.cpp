@@ -637,17 +637,22 @@ void AudioManager::CloseFMOD()
 
 void AudioManager::CleanupBeforeDelete()
 {
+    if (m_FMODSystem != nullptr)
+    {
+        // Sources, listeners and script filters let go of their groups and units before the
+        // System that owns them goes.
+        CloseFMOD();
+        for (AudioScriptFilterClient* customFilter : std::vector<AudioScriptFilterClient*>(m_ScriptFilters))
+            customFilter->ReleaseUnit();
+        (void)m_FMODSystem->release();
+        m_FMODSystem = nullptr;
+    }
     m_Listeners.clear();
     m_ActiveSources.clear();
     m_ScheduledSources.clear();
     m_AllSources.clear();
     m_Mixers.clear();
-    if (m_FMODSystem != nullptr)
-    {
-        CloseFMOD();
-        (void)m_FMODSystem->release();
-        m_FMODSystem = nullptr;
-    }
+    m_ScriptFilters.clear();
     if (m_ScriptSampleBuffers != nullptr)
     {
         VELTO_DELETE(m_ScriptSampleBuffers, kMemAudio);

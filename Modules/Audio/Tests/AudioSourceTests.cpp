@@ -697,3 +697,18 @@ TEST_F(AudioSceneTest, StreamingClipsLoadOnFirstPlayAndUnloadingWhileLoadingWarn
     background->UnloadAudioData();
     EXPECT_EQ(1u, log.Count("Dynamically unloading a sound that hasn't finished loading yet."));
 }
+
+// The manager going first leaves sources and clips without groups or sounds, so deleting them
+// afterwards touches nothing of the released sound system.
+TEST_F(AudioSceneTest, SourcesAndClipsOutliveTheManagerSafely)
+{
+    AudioClip& clip = ToneClip();
+    AudioSource& source = MakeSource(&clip);
+    source.Play();
+    manager->Update();
+    DeleteAudioManager(manager);
+    manager = nullptr;
+    EXPECT_EQ(nullptr, source.GetDryGroup());
+    EXPECT_FALSE(source.GetMainChannel().IsValid());
+    EXPECT_FALSE(clip.GetSound().IsValid());
+}
