@@ -1271,6 +1271,28 @@ TEST(PlayerProcessTest, AScriptFilterOnTheSpeakerHalvesItsToneOnTheMixerThread)
     EXPECT_NEAR(0.25f, peakRight, 0.01f);
 }
 
+// A source without a clip plays the script filter of its game object as its signal: the script's
+// constant 0.25 reaches both channels.
+TEST(PlayerProcessTest, AClipLessSpeakerPlaysItsScriptFilterAsItsSignal)
+{
+    TemporaryFolder folder;
+    const std::string diskFile = folder.path + "/mixed.raw";
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/AudioSignalScript", "--frames", "60"}, 0,
+                                           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "Sound could not be played")) << run.output;
+    std::ifstream in(diskFile, std::ios::binary);
+    std::vector<float> samples;
+    float sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
+        samples.push_back(sample);
+    size_t constant = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2)
+        constant += samples[i] == 0.25f && samples[i + 1] == 0.25f ? 1 : 0;
+    EXPECT_GT(constant, size_t(4800)) << "of " << samples.size() / 2 << " frames";
+}
+
 // A script reaches the speaker's source through the managed audio API: NaN and infinite pitches are
 // refused with their script warnings, a null one-shot does nothing, an extension property past the
 // count reads 0, and a play delayed by 44100 samples warns once and sounds a second later.

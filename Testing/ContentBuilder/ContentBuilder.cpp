@@ -472,7 +472,7 @@ namespace contentbuilder
         speakerTransform->Reset();
         speaker->AddComponentInternal(speakerTransform);
         speakerSource->Reset();
-        speakerSource->SetAudioClip(tone);
+        speakerSource->SetAudioClip(options.speakerWithoutClip ? nullptr : tone);
         speakerSource->SetLoop(true);
         speakerSource->m_PlayOnAwake = true;
         speakerSource->SetEnabledFlagInternal(true);

@@ -65,6 +65,8 @@ namespace contentbuilder
         std::vector<TextResource> textResources;
         // The behaviour goes on the sound sample's "Speaker" rather than on "Sample".
         bool scriptOnSpeaker = false;
+        // The "Speaker" source has no clip.
+        bool speakerWithoutClip = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -5,7 +5,8 @@
 // [--screen <width> <height> <orientation>] (the player settings' default screen)
 // [--scene <name>]... (scenes after the first, each with one game object of that name)
 // [--text-resource <path> <text>]... (text assets scripts load by path from the resources folders)
-// [--script-on Speaker] (the behaviour on the sound sample's "Speaker" rather than on "Sample").
+// [--script-on Speaker] (the behaviour on the sound sample's "Speaker" rather than on "Sample")
+// [--speaker-without-clip] (the "Speaker" source has no clip).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,11 @@ int main(int argc, char** argv)
             options.scriptOnSpeaker = true;
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--speaker-without-clip") == 0)
+        {
+            options.speakerWithoutClip = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--text-resource") == 0 && i + 2 < argc)
         {
             options.textResources.push_back({argv[i + 1], argv[i + 2]});
@@ -70,7 +76,7 @@ int main(int argc, char** argv)
     if (!usable)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only]\n"
-                     "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker]\n",
+                     "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker] [--speaker-without-clip]\n",
                      argv[0]);
         return 2;
     }

@@ -32,6 +32,8 @@
 //   PlayerTests.AudioFilterScript: on the sample's "Speaker" (--script-on Speaker), its
 //     OnAudioFilterRead halves every block of the tone; its first Update after blocks were filtered
 //     logs "AudioFilterScript: filtered on the mixer thread, channels=<n>" (or "on the main thread").
+//   PlayerTests.AudioSignalScript: on a clip-less "Speaker" (--script-on Speaker --speaker-without-clip),
+//     its OnAudioFilterRead writes 0.25 into every sample: the source plays the filter as its signal.
 //   PlayerTests.AudioSourceScript: on the sample's "Speaker" (--script-on Speaker), at Start sets the
 //     source's pitch to NaN and infinity (both refused), plays a null one-shot (nothing), reads the
 //     extension property at the count, stops the source and plays it with a delay of 44100 samples;
@@ -501,6 +503,18 @@ namespace PlayerTests
                 " thread, channels=" + std::to_string(g_FilteredChannels.load()));
         }
 
+        class AudioSignalScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        void AudioSignalRead(AudioSignalScript*, managed::Array* data, int32_t)
+        {
+            const size_t count = managed::ArrayGetLength(data);
+            float* samples = static_cast<float*>(managed::ArrayElementAddress(data, sizeof(float), 0));
+            for (size_t i = 0; i < count; ++i)
+                samples[i] = 0.25f;
+        }
+
         class AudioSourceScript : public VeltoEngine::MonoBehaviour
         {
         };
@@ -567,6 +581,8 @@ namespace PlayerTests
             auto audioConfig = DeclareClass<AudioConfigScript>(image, "PlayerTests", "AudioConfigScript", ClassOf<VeltoEngine::MonoBehaviour>());
             audioConfig.Method<&OnAudioConfigurationChanged>("OnAudioConfigurationChanged", kMethodPrivate);
             audioConfig.InstanceMethod<&AudioConfigAwake>("Awake", kMethodPrivate);
+            auto audioSignal = DeclareClass<AudioSignalScript>(image, "PlayerTests", "AudioSignalScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            audioSignal.InstanceMethod<&AudioSignalRead>("OnAudioFilterRead", kMethodPrivate).Param(0, ArrayOf(ClassFromName(GetCoreImage(), "System", "Single")));
             auto audioSource = DeclareClass<AudioSourceScript>(image, "PlayerTests", "AudioSourceScript", ClassOf<VeltoEngine::MonoBehaviour>());
             audioSource.InstanceMethod<&AudioSourceStart>("Start", kMethodPrivate);
             auto audioFilter = DeclareClass<AudioFilterScript>(image, "PlayerTests", "AudioFilterScript", ClassOf<VeltoEngine::MonoBehaviour>());
