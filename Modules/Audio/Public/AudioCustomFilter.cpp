@@ -36,6 +36,8 @@ AudioCustomFilter::AudioCustomFilter(MonoBehaviour* behaviour) : m_Behaviour(beh
 AudioCustomFilter::~AudioCustomFilter()
 {
     Cleanup();
+    if (m_OwnerSource != nullptr)
+        m_OwnerSource->ForgetFilter(this);
     if (m_Registered)
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->UnregisterScriptFilter(this);

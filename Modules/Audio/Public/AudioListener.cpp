@@ -20,9 +20,9 @@ namespace
     const char kListenerPath[] = "Modules/Audio/Public/AudioListener";
 #define LISTENER_CHECK(call) AUDIO_CHECK_AT(kListenerPath, call)
 
-    void OnDidAddComponent(Component* receiver, int, MessageData&) { static_cast<AudioListener*>(receiver)->ApplyFilters(); }
+    void OnListenerDidAddComponent(Component* receiver, int, MessageData&) { static_cast<AudioListener*>(receiver)->ApplyFilters(); }
 
-    FMOD_VECTOR Kit(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
+    FMOD_VECTOR ListenerVector(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
 }
 
@@ -117,7 +117,14 @@ void AudioListener::ReleaseFilterUnits()
 
 void AudioListener::InitializeClass()
 {
-    GetMessageHandlerTable().RegisterHandler(TYPEOF(AudioListener), kOnDidAddComponentMessage, &OnDidAddComponent, nullptr);
+    GetMessageHandlerTable().RegisterHandler(TYPEOF(AudioListener), kOnDidAddComponentMessage, &OnListenerDidAddComponent, nullptr);
+}
+
+void AudioListener::CleanupBeforeDelete()
+{
+    // Gone without being disabled first: the manager forgets it all the same.
+    RemoveFromManager();
+    Behaviour::CleanupBeforeDelete();
 }
 
 void AudioListener::RemoveFromManager()
@@ -155,7 +162,7 @@ void AudioListener::UpdatePose(float inverseDeltaTime)
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->GetFMODSystem() != nullptr)
     {
-        const FMOD_VECTOR p = Kit(position), v = Kit(m_Velocity), f = Kit(forward), u = Kit(up);
+        const FMOD_VECTOR p = ListenerVector(position), v = ListenerVector(m_Velocity), f = ListenerVector(forward), u = ListenerVector(up);
         (void)manager->GetFMODSystem()->set3DListenerAttributes(0, &p, &v, &f, &u);
         if (AudioListener* front = dynamic_cast<AudioListener*>(manager->GetActiveListener()))
             std::memcpy(manager->GetSpatializerData().listenerMatrix, front->m_Matrix.GetPtr(), sizeof(float) * 16);

@@ -23,6 +23,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    void CleanupBeforeDelete() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 

@@ -35,7 +35,7 @@ namespace
         return manager != nullptr && !manager->m_DisableAudio && manager->GetFMODSystem() != nullptr ? manager : nullptr;
     }
 
-    FMOD_VECTOR Kit(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
+    FMOD_VECTOR SourceVector(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
     KeyframeTpl<float> Key(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f)
     {
@@ -90,7 +90,7 @@ namespace
         curve.InvalidateCache();
     }
 
-    void OnDidAddComponent(Component* receiver, int, MessageData&) { static_cast<AudioSource*>(receiver)->ApplyFilters(); }
+    void OnSourceDidAddComponent(Component* receiver, int, MessageData&) { static_cast<AudioSource*>(receiver)->ApplyFilters(); }
 
     const int kSpeakerCounts[] = {1, 2, 4, 5, 6, 8};
 }
@@ -454,6 +454,8 @@ void AudioSource::Play(double time)
                 continue;
             m_PlayingFilter = behaviour->GetAudioCustomFilter();
             m_PlayingFilter->m_OwnerSource = this;
+            if (std::find(m_Filters.begin(), m_Filters.end(), m_PlayingFilter) == m_Filters.end())
+                m_Filters.push_back(m_PlayingFilter);
             SOURCE_CHECK(dsp->remove());
             FMOD::Channel* fmodChannel = nullptr;
             const FMOD_RESULT played = manager->GetFMODSystem()->playDSP(FMOD_CHANNEL_FREE, dsp, true, &fmodChannel);
@@ -519,7 +521,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     SOURCE_CHECK(channel->SetLoop(false));
     ApplyFilters();
     SOURCE_CHECK(channel->setChannelGroup(m_DryGroup));
-    const FMOD_VECTOR position = Kit(m_Cache.position);
+    const FMOD_VECTOR position = SourceVector(m_Cache.position);
     SOURCE_CHECK(channel->set3DAttributes(&position, nullptr));
     m_OneShots.push_back(channel);
     AssignProps();
@@ -740,6 +742,8 @@ void AudioSource::ApplyFilters()
         if (dsp == nullptr || filter == nullptr)
             continue;
         filter->m_OwnerSource = this;
+        if (std::find(m_Filters.begin(), m_Filters.end(), filter) == m_Filters.end())
+            m_Filters.push_back(filter);
         if (filter == m_PlayingFilter)
             continue;
         SOURCE_CHECK(dsp->remove());
@@ -747,30 +751,25 @@ void AudioSource::ApplyFilters()
     }
 }
 
-namespace
+void AudioSource::DetachFilters()
 {
-    // Every script filter of the game object forgets the source.
-    void DetachFilters(AudioSource& source)
-    {
-        if (source.GetGameObjectPtr() == nullptr)
-            return;
-        GameObject& go = source.GetGameObject();
-        for (size_t i = 0; i < go.GetComponentCount(); ++i)
-        {
-            Component* component = go.GetComponentPtrAtIndex(i);
-            if (!MonoBehaviour::IsObjectMonoBehaviour(component))
-                continue;
-            AudioCustomFilter* filter = static_cast<MonoBehaviour*>(component)->GetAudioCustomFilter();
-            if (filter != nullptr && filter->m_OwnerSource == &source)
-                filter->m_OwnerSource = nullptr;
-        }
-    }
+    for (AudioCustomFilter* filter : m_Filters)
+        if (filter->m_OwnerSource == this)
+            filter->m_OwnerSource = nullptr;
+    m_Filters.clear();
+}
+
+void AudioSource::ForgetFilter(AudioCustomFilter* filter)
+{
+    m_Filters.erase(std::remove(m_Filters.begin(), m_Filters.end(), filter), m_Filters.end());
+    if (m_PlayingFilter == filter)
+        m_PlayingFilter = nullptr;
 }
 
 void AudioSource::ReleaseChannelGroups()
 {
     Stop(true);
-    DetachFilters(*this);
+    DetachFilters();
     if (m_DryGroup != nullptr)
         SOURCE_CHECK(m_DryGroup->release());
     if (m_WetGroup != nullptr)
@@ -869,7 +868,7 @@ bool AudioSource::ApplyChannelParameters(SoundChannelInstance& channel)
     const Cache& c = m_Cache;
     channel.m_DistanceAttenuation = c.attenuation * c.spatialBlend + (1.0f - c.spatialBlend);
     channel.UpdateVolume();
-    const FMOD_VECTOR position = Kit(c.position), velocity = Kit(c.velocity);
+    const FMOD_VECTOR position = SourceVector(c.position), velocity = SourceVector(c.velocity);
     SOURCE_CHECK(channel.set3DAttributes(&position, &velocity));
     SOURCE_CHECK(channel.set3DPanLevel(c.spatialBlend));
     SOURCE_CHECK(channel.set3DSpread(c.spread));
@@ -1033,7 +1032,7 @@ void AudioSource::SetupAmbisonicDecoder(SoundChannelInstance& channel)
 
 void AudioSource::InitializeClass()
 {
-    GetMessageHandlerTable().RegisterHandler(TYPEOF(AudioSource), kOnDidAddComponentMessage, &OnDidAddComponent, nullptr);
+    GetMessageHandlerTable().RegisterHandler(TYPEOF(AudioSource), kOnDidAddComponentMessage, &OnSourceDidAddComponent, nullptr);
 }
 
 void ProvideAudioSourceClassImplementation()

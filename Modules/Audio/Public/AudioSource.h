@@ -112,6 +112,8 @@ public:
     // Puts the script filters of the game object into the wet group (in component order).
     void ApplyFilters();
     AudioCustomFilter* GetPlayingFilter() const { return m_PlayingFilter; }
+    // A filter that goes tells its source.
+    void ForgetFilter(AudioCustomFilter* filter);
     void RemoveFromManagerIfIdle(bool force);
     // A video audio output of the provider (null with audio disabled or when it cannot be opened).
     VideoAudioData* CreateVideoAudio(uint32_t providerId);
@@ -234,7 +236,9 @@ private:
     bool m_Paused = true;
     bool m_Registered = false;
     bool m_HasCachedPosition = false;
+    void DetachFilters();
     AudioCustomFilter* m_PlayingFilter = nullptr;
+    std::vector<AudioCustomFilter*> m_Filters;  // the filters this source owns
     std::vector<VideoAudioData*> m_VideoAudio;
 };
 

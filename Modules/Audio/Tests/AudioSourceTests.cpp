@@ -114,8 +114,15 @@ namespace
         }
         void TearDown() override
         {
+            // Components and assets in reverse order of making, game objects last.
+            std::vector<Object*> gameObjects;
             for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-                DeleteEngineObject(*it);
+                if ((*it)->Is(TYPEOF(GameObject)))
+                    gameObjects.push_back(*it);
+                else
+                    DeleteEngineObject(*it);
+            for (Object* object : gameObjects)
+                DeleteEngineObject(object);
             DeleteAudioManager(manager);
             for (const std::string& path : files)
                 std::remove(path.c_str());
@@ -140,14 +147,14 @@ namespace
             T* component = CreateObjectOfType<T>();
             component->Reset();
             go.AddComponentInternal(component);
-            objects.insert(objects.begin() + 1, component);
+            objects.push_back(component);
             return *component;
         }
         GameObject& MakeObject(const char* name, const Vector3f& position)
         {
             GameObject* go = CreateObjectOfType<GameObject>();
             go->SetName(name);
-            objects.insert(objects.begin(), go);
+            objects.push_back(go);
             Transform& transform = Add<Transform>(*go);
             transform.SetPosition(position);
             return *go;
