@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/MaterialStoredForm.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -15,42 +16,10 @@ namespace contentbuilder
 {
     namespace
     {
-        struct LegacyKey
-        {
-            core::string name;
-            static const char* GetTypeString() { return "FastPropertyName"; }
-            template<class TransferFunction>
-            void Transfer(TransferFunction& transfer) { transfer.Transfer(name, "name"); }
-        };
-
-        struct StoredTexEnv
-        {
-            TextureReference m_Texture;
-            Vector2f m_Scale = Vector2f(1, 1);
-            Vector2f m_Offset = Vector2f(0, 0);
-            static const char* GetTypeString() { return "VeltoTexEnv"; }
-            template<class TransferFunction>
-            void Transfer(TransferFunction& transfer)
-            {
-                transfer.Transfer(m_Texture, "m_Texture");
-                transfer.Transfer(m_Scale, "m_Scale");
-                transfer.Transfer(m_Offset, "m_Offset");
-            }
-        };
-
+        typedef MaterialLegacyPropertyKey LegacyKey;
+        typedef MaterialStoredTexEnv StoredTexEnv;
         template<class Key, class Value>
-        struct Pair
-        {
-            Key first;
-            Value second;
-            static const char* GetTypeString() { return "pair"; }
-            template<class TransferFunction>
-            void Transfer(TransferFunction& transfer)
-            {
-                transfer.Transfer(first, "first");
-                transfer.Transfer(second, "second");
-            }
-        };
+        using Pair = MaterialStoredPair<Key, Value>;
 
         void SetKey(core::string& key, const std::string& text) { key.assign(text.c_str()); }
         void SetKey(LegacyKey& key, const std::string& text) { key.name.assign(text.c_str()); }

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Shaders/Material/ComputeShader.h"
+#include "Runtime/Shaders/Material/MaterialStoredForm.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
@@ -99,43 +100,10 @@ namespace
     }
 
     // --- Stored form of the saved values -------------------------------------------------------
-    // Keys of files whose property sheet node is of version 2 or less.
-    struct LegacyPropertyKey
-    {
-        core::string name;
-        static const char* GetTypeString() { return "FastPropertyName"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer) { transfer.Transfer(name, "name"); }
-    };
-
-    struct StoredTexEnv
-    {
-        TextureReference m_Texture;
-        Vector2f m_Scale = Vector2f(1, 1);
-        Vector2f m_Offset = Vector2f(0, 0);
-        static const char* GetTypeString() { return "VeltoTexEnv"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(m_Texture, "m_Texture");
-            transfer.Transfer(m_Scale, "m_Scale");
-            transfer.Transfer(m_Offset, "m_Offset");
-        }
-    };
-
+    typedef MaterialLegacyPropertyKey LegacyPropertyKey;
+    typedef MaterialStoredTexEnv StoredTexEnv;
     template<class Key, class Value>
-    struct StoredPair
-    {
-        Key first;
-        Value second;
-        static const char* GetTypeString() { return "pair"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(first, "first");
-            transfer.Transfer(second, "second");
-        }
-    };
+    using StoredPair = MaterialStoredPair<Key, Value>;
 
     const core::string& KeyText(const core::string& key) { return key; }
     const core::string& KeyText(const LegacyPropertyKey& key) { return key.name; }
@@ -213,18 +181,7 @@ namespace
         }
     };
 
-    struct StringPair
-    {
-        core::string first;
-        core::string second;
-        static const char* GetTypeString() { return "pair"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(first, "first");
-            transfer.Transfer(second, "second");
-        }
-    };
+    typedef MaterialStoredPair<core::string, core::string> StringPair;
 }
 
 // --- Construction ----------------------------------------------------------------------------
