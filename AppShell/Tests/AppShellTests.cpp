@@ -238,6 +238,21 @@ namespace
             ++count;
         return count;
     }
+
+    // Every line appears in the text in the given order, from position from on; a line may share its
+    // first character with the last character of the one before (lines framed by newlines).
+    ::testing::AssertionResult ContainsInOrder(const std::string& text, const std::vector<std::string>& lines, size_t from = 0)
+    {
+        size_t at = from;
+        for (const std::string& line : lines)
+        {
+            const size_t found = text.find(line, at);
+            if (found == std::string::npos)
+                return ::testing::AssertionFailure() << "missing in order: " << line << "\n" << text;
+            at = found + (line.empty() ? 0 : line.size() - 1);
+        }
+        return ::testing::AssertionSuccess();
+    }
 }
 
 TEST(FrameDriverTest, TheTargetRateIsCappedAtTheScreenAndDrainsInputAtFullRate)
@@ -692,12 +707,7 @@ TEST(PlayerProcessTest, TheSampleScriptMovesItsObjectWithTheValueTypes)
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(3u, CountOccurrences(run.output, "SampleScript: Update")) << run.output;
-    size_t at = 0;
-    for (const char* line : {"(0.5, 0.0, 0.0)\n", "(1.0, 0.0, 0.0)\n", "(1.5, 0.0, 0.0)\n", "True\n"})
-    {
-        at = run.output.find(line, at);
-        ASSERT_NE(std::string::npos, at) << line << "\n" << run.output;
-    }
+    EXPECT_TRUE(ContainsInOrder(run.output, {"(0.5, 0.0, 0.0)\n", "(1.0, 0.0, 0.0)\n", "(1.5, 0.0, 0.0)\n", "True\n"}));
     EXPECT_EQ(0u, CountOccurrences(run.output, "False\n")) << run.output;
 }
 
@@ -709,14 +719,7 @@ TEST(PlayerProcessTest, TheSampleSpawnsASpinnerAndItsCoroutineDestroysIt)
     const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "4"}, 0);
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    size_t at = run.output.find("SampleScript: Start");
-    ASSERT_NE(std::string::npos, at) << run.output;
-    for (const char* line : {"\nTrue\n", "\n(0.0, 90.0, 0.0)\n", "\nTrue\n", "\n0\n"})
-    {
-        at = run.output.find(line, at);
-        ASSERT_NE(std::string::npos, at) << line << "\n" << run.output;
-        at += std::strlen(line) - 1;
-    }
+    EXPECT_TRUE(ContainsInOrder(run.output, {"SampleScript: Start", "\nTrue\n", "\n(0.0, 90.0, 0.0)\n", "\nTrue\n", "\n0\n"}));
     EXPECT_EQ(0u, CountOccurrences(run.output, "False\n")) << run.output;
     EXPECT_EQ(0u, CountOccurrences(run.output, "FailedToLoadScriptObject")) << run.output;
 }
@@ -746,16 +749,11 @@ TEST(PlayerProcessTest, AScriptComputesWithTheMathTypesAndTheTimeScaleKeepsItsRa
     const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/MathScript", "--frames", "3"}, 0);
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    size_t at = 0;
-    for (const char* line : {"MathScript: RoundToInt(2.5)=2 RoundToInt(-2.5)=-2 Sign(-0)=1 Repeat(-1,3)=2 LerpAngle(350,10,0.5)=360\n",
+    EXPECT_TRUE(ContainsInOrder(run.output, {"MathScript: RoundToInt(2.5)=2 RoundToInt(-2.5)=-2 Sign(-0)=1 Repeat(-1,3)=2 LerpAngle(350,10,0.5)=360\n",
                              "MathScript: Range(5,5)=5 draws in range=100\n", "MathScript: Color32 RGBA(127, 255, 0, 255)\n",
                              "MathScript: Euler(0,370,0).eulerAngles (0.0, 10.0, 0.0)\n",
                              "Time.timeScale is out of range. Needs to be between 0 and 100.", "MathScript: timeScale=1 after setting 101\n",
-                             "MathScript: timeScale=0 after setting 0\n", "MathScript: timeScale=100 after setting 100\n"})
-    {
-        at = run.output.find(line, at);
-        ASSERT_NE(std::string::npos, at) << line << "\n" << run.output;
-    }
+                             "MathScript: timeScale=0 after setting 0\n", "MathScript: timeScale=100 after setting 100\n"}));
     EXPECT_EQ(1u, CountOccurrences(run.output, "Time.timeScale is out of range")) << run.output;
 }
 
@@ -781,12 +779,7 @@ TEST(PlayerProcessTest, AFailedStartEndsThePlayerWithExitCodeOne)
         const PlayerRun run = RunPlayerProcess({"--bundle", bundles + "/" + c.damage, "--frames", "3"}, 0);
         EXPECT_TRUE(run.exited) << c.damage << "\n" << run.output;
         EXPECT_EQ(1, run.exitCode) << c.damage << "\n" << run.output;
-        size_t at = 0;
-        for (const std::string& line : c.lines)
-        {
-            at = run.output.find(line, at);
-            EXPECT_NE(std::string::npos, at) << c.damage << ": " << line << "\n" << run.output;
-        }
+        EXPECT_TRUE(ContainsInOrder(run.output, c.lines)) << c.damage;
         EXPECT_TRUE(run.output.ends_with(c.lines.back())) << c.damage << "\n" << run.output;
     }
 }
@@ -935,7 +928,7 @@ TEST(PlayerProcessTest, ScriptsSendWebRequestsThroughTheManagedApi)
                                            "ManagedWebScript: web done");
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const std::string lines[] = {
+    const std::vector<std::string> lines = {
         "ManagedWebScript: GET 200 text \"h\xC3\xA9llo\"",
         "ManagedWebScript: POST 200 text \"POST ",
         "ManagedWebScript: GET 404 error \"Generic/unknown HTTP error\" text \"missing\"",
@@ -943,13 +936,7 @@ TEST(PlayerProcessTest, ScriptsSendWebRequestsThroughTheManagedApi)
         "error \"Request aborted\"",
         "ManagedWebScript: web done",
     };
-    size_t at = 0;
-    for (const std::string& line : lines)
-    {
-        const size_t found = run.output.find(line, at);
-        ASSERT_NE(std::string::npos, found) << line << "\n" << run.output;
-        at = found + line.size();
-    }
+    ASSERT_TRUE(ContainsInOrder(run.output, lines));
     EXPECT_GE(CountOccurrences(run.output, "ManagedWebScript: update while stalled"), 2u) << run.output;
     const std::vector<EchoRecord> echoes = server.Echoes();
     ASSERT_EQ(1u, echoes.size());
@@ -986,7 +973,7 @@ TEST(PlayerProcessTest, TheSampleSendsItsWebRequestsWhenGivenAServer)
                                            "SampleScript: web done");
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    const std::string lines[] = {
+    const std::vector<std::string> lines = {
         "SampleScript: web GET 200 text \"h\xC3\xA9llo\"\n",
         "SampleScript: web POST 200 text \"greeting=hello%20world%20%26%20more\"\n",
         "SampleScript: web GET 404 error \"Generic/unknown HTTP error\" text \"\"\n",
@@ -994,13 +981,7 @@ TEST(PlayerProcessTest, TheSampleSendsItsWebRequestsWhenGivenAServer)
         "SampleScript: web stalled GET 200 network error error \"Request aborted\"",
         "SampleScript: web done\n",
     };
-    size_t at = 0;
-    for (const std::string& line : lines)
-    {
-        const size_t found = run.output.find(line, at);
-        ASSERT_NE(std::string::npos, found) << line << "\n" << run.output;
-        at = found + line.size();
-    }
+    ASSERT_TRUE(ContainsInOrder(run.output, lines));
     // The Updates go on while the request stalls.
     const size_t missingLine = run.output.find("SampleScript: web GET 404");
     const size_t stalledLine = run.output.find("SampleScript: web stalled GET");
