@@ -63,6 +63,11 @@ VeltoAppController* VeltoAppController::Get() { return g_AppController; }
 void VeltoAppController::DidFinishLaunching()
 {
     std::puts("-> applicationDidFinishLaunching()");
+    // With a window the main display's surface is the window's; headless a pbuffer.
+    void* nativeDisplay = nullptr;
+    uint64_t nativeWindow = 0;
+    if (m_Application != nullptr && m_Application->GetX11Window(nativeDisplay, nativeWindow))
+        (void)AttachMainWindowForGLES(nativeDisplay, nativeWindow);  // refused once drawing started
     VeltoInitApplicationNoGraphics(m_BundlePath.c_str());
     SelectRenderingAPI();
 }
@@ -127,6 +132,8 @@ void VeltoAppController::WillTerminate()
     if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
         DestroySurfaceGLES(GetGfxDevice(), m_MainSurface);
     VeltoCleanup();
+    // The window's surface goes before the window and its connection do.
+    DetachMainWindowForGLES();
 }
 
 void VeltoAppController::StartVelto()
@@ -220,13 +227,7 @@ void VeltoAppController::RunFrame()
     if (m_SaveFrame > 0 && m_FramesRun == m_SaveFrame)
     {
         std::string error;
-        // A silent frame was not presented: the layer shows it after a present preparation.
-        if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
-        {
-            PreparePresentGLES(GetGfxDevice(), m_MainSurface, VeltoGetSRGBRequested());
-            PresentSurfaceGLES(GetGfxDevice(), m_MainSurface);
-        }
-        if (WriteMainDisplayPNG(m_SaveFile, error))
+        if (CaptureMainDisplay(m_SaveFile, error))
             m_FrameSaved = true;
         else
         {
@@ -238,6 +239,18 @@ void VeltoAppController::RunFrame()
     }
     if (m_FrameLimit > 0 && m_FramesRun >= m_FrameLimit && m_Application != nullptr && !m_Application->IsTerminated())
         m_Application->PostEvent(kShellEventTerminate);
+}
+
+bool VeltoAppController::CaptureMainDisplay(const std::string& file, std::string& error)
+{
+    // The layer's picture put onto the main surface's back buffer again, without a swap: a silent
+    // frame was never presented, and a presented one was swapped away from the back buffer.
+    if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
+    {
+        PreparePresentGLES(GetGfxDevice(), m_MainSurface, VeltoGetSRGBRequested());
+        PresentSurfaceGLES(GetGfxDevice(), m_MainSurface);
+    }
+    return WriteMainDisplayPNG(file, error);
 }
 
 void VeltoAppController::SetSaveFrame(int frame, std::string file)
@@ -264,6 +277,8 @@ void VeltoAppController::CallbackPresent()
     {
         PreparePresentGLES(GetGfxDevice(), m_MainSurface, VeltoGetSRGBRequested());
         PresentSurfaceGLES(GetGfxDevice(), m_MainSurface);
+        if (!SwapMainSurface())
+            ErrorString("The main display's surface could not be shown");
     }
     if (m_Application != nullptr)
         m_Application->Present();
@@ -444,6 +459,10 @@ namespace
 void VeltoAppController::RecreateRenderingSurfaceIfNeeded()
 {
     bool differs = m_MainView.shouldRecreateView;
+    int layerW = 0, layerH = 0;
+    // A window resized by its user brings a layer of another size.
+    if (!differs && m_MainSurface.systemFB != 0 && GetMainSurfaceSize(layerW, layerH))
+        differs = uint32_t(layerW) != m_MainSurface.systemW || uint32_t(layerH) != m_MainSurface.systemH;
     if (!differs && m_MainSurface.systemFB != 0)
     {
         const RenderingSurfaceParams params = RequestedSurfaceParams();

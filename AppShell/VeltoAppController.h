@@ -94,6 +94,9 @@ public:
     // is written to file as a PNG; a file that cannot be written prints one line naming it and the
     // reason, and the run ends with exit code 1.
     void SetSaveFrame(int frame, std::string file);
+    // Writes the main display's picture (the layer as a present shows it) to file as a PNG; false
+    // with the reason when it cannot be read or written.
+    [[nodiscard]] bool CaptureMainDisplay(const std::string& file, std::string& error);
     // The process's exit code after the run: 1 when the frame could not be saved or was not reached.
     int FinishRun();
 

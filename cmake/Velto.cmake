@@ -198,13 +198,14 @@ function(velto_test_support_options name)
     endif()
 endfunction()
 
-# velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>] [PLAYER])
+# velto_add_test(<name> LIBRARY <library> SOURCES <files> [DEPS <targets>] [LAUNCHER <command>] [PLAYER])
 #   The GoogleTest executable of one library's tests: it links the library, what the table lets its
 #   tests use, any extra DEPS (test support targets of the same area) and the harness, whose main
 #   starts the engine once and resets it after every test. ctest runs the executable whole, as one
-#   test. PLAYER also links every library the player links, as the player does.
+#   test. PLAYER also links every library the player links, as the player does. LAUNCHER runs the
+#   executable through a command (an X server's wrapper).
 function(velto_add_test name)
-    cmake_parse_arguments(ARG "PLAYER" "LIBRARY" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "PLAYER" "LIBRARY" "SOURCES;DEPS;LAUNCHER" ${ARGN})
     if(NOT ARG_LIBRARY OR NOT ARG_LIBRARY IN_LIST VELTO_LAYER_LIBRARIES)
         message(FATAL_ERROR "velto_add_test(${name}): LIBRARY must name a library of the layer table")
     endif()
@@ -223,7 +224,11 @@ function(velto_add_test name)
         # instead of once per file. Every file still compiles on its own in a build without it.
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     endif()
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_LAUNCHER)
+        add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
     if(VELTO_SANITIZE)
         # Every sanitizer test runs under an allocation limit: a reader that allocates what damaged

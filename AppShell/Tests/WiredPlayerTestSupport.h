@@ -15,8 +15,9 @@
 class WiredPlayer
 {
 public:
-    explicit WiredPlayer(const std::string& bundle)
-        : m_Bundle(PrepareProcess(bundle)), m_Controller(m_Bundle, 0), m_Application(m_Controller)
+    // With window options asking for a window, the player opens one at launch as main does.
+    explicit WiredPlayer(const std::string& bundle, const ShellWindowOptions& window = ShellWindowOptions())
+        : m_Bundle(PrepareProcess(bundle)), m_Controller(m_Bundle, 0), m_Application(m_Controller, window), m_Window(window)
     {
         m_Controller.SetApplication(&m_Application);
     }
@@ -24,6 +25,8 @@ public:
     // Launches and activates the player, then fires its display link once.
     [[nodiscard]] ::testing::AssertionResult LaunchAndRunOneFrame()
     {
+        if (m_Window.openWindow && !m_Application.OpenWindow())
+            return ::testing::AssertionFailure() << "no window could be opened";
         m_Controller.DidFinishLaunching();
         m_Application.PostEvent(kShellEventBecomeActive);
         if (!m_Application.ProcessPending())
@@ -40,8 +43,13 @@ public:
     [[nodiscard]] bool Terminate()
     {
         m_Application.PostEvent(kShellEventTerminate);
-        return !m_Application.ProcessPending();
+        const bool stopped = !m_Application.ProcessPending();
+        m_Application.CloseWindow();
+        return stopped;
     }
+
+    VeltoAppController& Controller() { return m_Controller; }
+    ShellApplication& Application() { return m_Application; }
 
 private:
     static std::string PrepareProcess(const std::string& bundle)
@@ -57,4 +65,5 @@ private:
     std::string m_Bundle;
     VeltoAppController m_Controller;
     ShellApplication m_Application;
+    ShellWindowOptions m_Window;
 };

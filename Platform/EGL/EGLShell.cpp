@@ -3,6 +3,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,14 @@ namespace
     constexpr int kEGLDisplayWidth = 750;
     constexpr int kEGLDisplayHeight = 1334;
 
+    // The main window the shell attached (its X11 connection and window), if any.
+    struct NativeMainWindow
+    {
+        void* display = nullptr;
+        uint64_t window = 0;
+    };
+    NativeMainWindow s_NativeWindow;
+
     struct EGLShellState
     {
         EGLDisplay display = EGL_NO_DISPLAY;
@@ -25,11 +34,15 @@ namespace
         EGLContext mainContext = EGL_NO_CONTEXT;
         int mainApi = 0;
         int configApi = 0;  // the API the config and surface were chosen for
+        bool windowSurface = false;
     };
     EGLShellState s_EGL;
-    // The EGL display stays initialised for the process's life: terminating it unloads the driver,
-    // whose own allocations then look leaked.
+    // The display without a window system stays initialised for the process's life: terminating it
+    // unloads the driver, whose own allocations then look leaked.
     EGLDisplay s_EGLProcessDisplay = EGL_NO_DISPLAY;
+    // The display on the window's X11 connection: terminated when the window is detached, before
+    // the shell closes the connection.
+    EGLDisplay s_EGLWindowDisplay = EGL_NO_DISPLAY;
 
     // The test seam that stands for a machine without OpenGL ES 3: no config offers it and no ES 3
     // context can be made.
@@ -51,9 +64,54 @@ namespace
         s_EGL = EGLShellState();
     }
 
+    // The window's surface: EGL on the window's X11 connection, on the first config of the API
+    // whose visual the window takes. False (nothing kept) when EGL cannot render into the window.
+    bool OpenWindowSurface(int api)
+    {
+        if (s_EGLWindowDisplay == EGL_NO_DISPLAY)
+        {
+            auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+            if (getPlatformDisplay == nullptr)
+                return false;
+            EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_X11_KHR, s_NativeWindow.display, nullptr);
+            if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) != EGL_TRUE)
+                return false;
+            s_EGLWindowDisplay = display;
+        }
+        auto createWindowSurface = reinterpret_cast<PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC>(
+            eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
+        if (createWindowSurface == nullptr)
+            return false;
+        // The engine draws into its own RGBA8 renderbuffer and copies it onto the window: the
+        // window's visual decides its config, alpha and depth are not needed.
+        const EGLint configAttributes[] = {
+            EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, api == 2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES3_BIT,
+            EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+        EGLConfig configs[64];
+        EGLint count = 0;
+        if (eglChooseConfig(s_EGLWindowDisplay, configAttributes, configs, 64, &count) != EGL_TRUE)
+            return false;
+        for (EGLint i = 0; i < count; ++i)
+        {
+            EGLSurface surface = createWindowSurface(s_EGLWindowDisplay, configs[i], &s_NativeWindow.window, nullptr);
+            if (surface == EGL_NO_SURFACE)
+                continue;
+            eglBindAPI(EGL_OPENGL_ES_API);
+            s_EGL.display = s_EGLWindowDisplay;
+            s_EGL.config = configs[i];
+            s_EGL.surface = surface;
+            s_EGL.configApi = api;
+            s_EGL.windowSurface = true;
+            return true;
+        }
+        return false;
+    }
+
     // Opens the display with a config and main surface that can render the API (2: OpenGL ES 2, 3:
-    // OpenGL ES 3). A display already open for the other API is opened again for this one, unless
-    // its main context is in use (a further context then shares the main context's config).
+    // OpenGL ES 3): the attached window's surface, else (no window, or EGL cannot render into it) a
+    // pbuffer of the virtual screen's size. A display already open for the other API is opened again
+    // for this one, unless its main context is in use (a further context then shares the main
+    // context's config).
     bool OpenEGLDisplay(int api)
     {
         if (s_EGL.display != EGL_NO_DISPLAY && (s_EGL.configApi == api || s_EGL.mainContext != EGL_NO_CONTEXT))
@@ -61,6 +119,13 @@ namespace
         ReleaseMainSurface();
         if (api == 3 && IsES3Withheld())
             return false;
+        if (s_NativeWindow.display != nullptr)
+        {
+            if (OpenWindowSurface(api))
+                return true;
+            std::fprintf(stderr, "EGL cannot render into the window (error 0x%x): drawing without it\n", unsigned(eglGetError()));
+            s_NativeWindow = NativeMainWindow();
+        }
         if (s_EGLProcessDisplay == EGL_NO_DISPLAY)
         {
             // Without a window system: Mesa's surfaceless platform, asked for by name.
@@ -200,6 +265,40 @@ float EstimateVideoMemoryMB() { return 256.0f; }
 int VeltoDeviceGeneration() { return 0; }
 
 void ShutdownDisplayForGLES() { ReleaseMainSurface(); }
+
+bool AttachMainWindowForGLES(void* nativeDisplay, uint64_t nativeWindow)
+{
+    if (nativeDisplay == nullptr || nativeWindow == 0 || s_EGL.display != EGL_NO_DISPLAY)
+        return false;
+    s_NativeWindow.display = nativeDisplay;
+    s_NativeWindow.window = nativeWindow;
+    return true;
+}
+
+void DetachMainWindowForGLES()
+{
+    if (s_EGL.windowSurface)
+        ReleaseMainSurface();
+    if (s_EGLWindowDisplay != EGL_NO_DISPLAY)
+    {
+        eglMakeCurrent(s_EGLWindowDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglTerminate(s_EGLWindowDisplay);
+        eglReleaseThread();
+    }
+    s_EGLWindowDisplay = EGL_NO_DISPLAY;
+    s_NativeWindow = NativeMainWindow();
+}
+
+bool IsMainSurfaceInWindow() { return s_EGL.windowSurface; }
+
+bool SwapMainSurface()
+{
+    if (s_EGL.surface == EGL_NO_SURFACE)
+        return false;
+    if (!s_EGL.windowSurface)
+        return true;  // a pbuffer has nothing to show
+    return eglSwapBuffers(s_EGL.display, s_EGL.surface) == EGL_TRUE;
+}
 
 void FillEGLLayer(GfxDeviceServices& gfx, GLESServices& gles)
 {

@@ -1,7 +1,9 @@
 #pragma once
-// The shell's OpenGL ES glue on EGL: a display without a window system (Mesa's surfaceless
-// platform), an ES context with a pbuffer of the display size, and the calls the OpenGL ES device
-// makes of the shell. Contexts are handed out as pointer-sized handles.
+// The shell's OpenGL ES glue on EGL: with a window attached, EGL on the window's X11 connection with
+// the window's surface as the main surface; without one a display without a window system (Mesa's
+// surfaceless platform) with a pbuffer of the virtual screen's size. All contexts live on the one
+// display; the calls the OpenGL ES device makes of the shell. Contexts are handed out as
+// pointer-sized handles.
 //
 // Test seam: with the environment variable VELTO_EGL_WITHHOLD_ES3 set (to anything but "" or "0")
 // the glue behaves as on a machine without OpenGL ES 3: no config offers it and no ES 3 context can
@@ -47,6 +49,19 @@ int VeltoDeviceGeneration();
 [[nodiscard]] bool ReadMainSurfacePixels(int& width, int& height, std::vector<uint8_t>& rgba);
 // Releases the main context and surface; the EGL display itself stays initialised for the process.
 void ShutdownDisplayForGLES();
+
+// The window the main surface goes into: an X11 connection (Display*) and window. Taken only before
+// the display opens (false otherwise, or without both); the display then renders into the window,
+// or without it when EGL cannot.
+[[nodiscard]] bool AttachMainWindowForGLES(void* nativeDisplay, uint64_t nativeWindow);
+// Releases the window's surface and its EGL display: called before the window system connection
+// closes. The glue goes back to drawing without a window.
+void DetachMainWindowForGLES();
+// Whether the main surface is the window's.
+bool IsMainSurfaceInWindow();
+// Shows the main surface's back buffer (framebuffer 0): a swap in a window; nothing for a pbuffer.
+// False without a main surface or when the swap fails.
+[[nodiscard]] bool SwapMainSurface();
 
 // Fills the graphics device's shell hook (the rendering API chosen at launch; this machine's processor
 // count and physical memory) and the OpenGL ES device's services, and registers the OpenGL ES device

@@ -56,6 +56,11 @@ void ShellApplication::CloseWindow()
 
 uint32_t ShellApplication::WindowID() const { return m_Window != nullptr ? m_Window->ID() : 0; }
 
+bool ShellApplication::GetX11Window(void*& display, uint64_t& window) const
+{
+    return m_Window != nullptr && m_Window->GetX11Handles(display, window);
+}
+
 bool ShellApplication::ResizeWindow(int width, int height, ShellWindowMetrics& metrics)
 {
     if (m_Window == nullptr)

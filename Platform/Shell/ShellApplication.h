@@ -107,6 +107,9 @@ public:
     bool HasWindow() const { return m_Window != nullptr; }
     // The window's identifier in the window system's events; 0 when headless.
     uint32_t WindowID() const;
+    // The open window's X11 connection (a Display*) and window; false (nothing written) when
+    // headless or on another window system.
+    [[nodiscard]] bool GetX11Window(void*& display, uint64_t& window) const;
     // Sizes the window (in points) and reports what it became; false (nothing written) when headless.
     [[nodiscard]] bool ResizeWindow(int width, int height, ShellWindowMetrics& metrics);
 
@@ -120,7 +123,7 @@ public:
     // Delivers pending input once without waiting, between frames (the same as ProcessPending, whose
     // result the caller may ignore: the loop sees the terminate on its next turn).
     void DrainInput() { (void)ProcessPending(); }
-    // Shows the frame just rendered. Frames draw nothing yet: this only counts.
+    // Counts the frames shown (the controller puts them onto the window's surface before).
     void Present() { ++m_PresentCount; }
     int PresentCount() const { return m_PresentCount; }
 

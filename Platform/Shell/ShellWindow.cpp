@@ -1,6 +1,7 @@
 #include "Platform/Shell/ShellWindow.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,6 +70,17 @@ void ShellWindow::GetMetrics(ShellWindowMetrics& metrics) const
     float density = 0.0f;
     const int display = SDL_GetWindowDisplayIndex(window);
     metrics.density = display >= 0 && SDL_GetDisplayDPI(display, &density, nullptr, nullptr) == 0 ? density : 0.0f;
+}
+
+bool ShellWindow::GetX11Handles(void*& display, uint64_t& window) const
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(AsSDLWindow(m_Window), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    window = uint64_t(info.info.x11.window);
+    return display != nullptr && window != 0;
 }
 
 ShellWindow::~ShellWindow()

@@ -28,6 +28,9 @@ public:
     void Resize(int width, int height, ShellWindowMetrics& metrics);
     // The content area's size in points and in pixels, and the display's density (0 when unknown).
     void GetMetrics(ShellWindowMetrics& metrics) const;
+    // The window system's handles of the window: the X11 connection (a Display*) and window. False
+    // (nothing written) on another window system.
+    [[nodiscard]] bool GetX11Handles(void*& display, uint64_t& window) const;
     // The refresh rate of the window's display mode; 0 when unknown.
     int RefreshRate() const { return m_RefreshRate; }
 

@@ -1,0 +1,193 @@
+// The player with a display: run under an X server (the test's command starts one with xvfb-run),
+// the main display's surface is the SDL2 window's, drawn through EGL on X11. In the test's own
+// process the device's clear of the back buffer reaches the window and reads back from it; the real
+// player draws its frames into a window and saves the chosen one at the window's pixel size. The
+// engine starts once per process, so this runs in its own executable with one player.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/ImageDecoding.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Color.h"
+
+namespace
+{
+    WiredPlayer* s_Player = nullptr;
+
+    ShellWindowOptions WindowOptions()
+    {
+        ShellWindowOptions options;
+        options.openWindow = true;
+        options.title = "Velto window test";
+        return options;
+    }
+
+    // One windowed player for the executable. Without an X server the tests fail: their command
+    // starts one.
+    class WindowedPlayerEnvironment : public ::testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            const char* display = std::getenv("DISPLAY");
+            ASSERT_TRUE(display != nullptr && display[0] != '\0') << "no X server: run this test under xvfb-run";
+            s_Player = new WiredPlayer(VELTO_SAMPLE_BUNDLE, WindowOptions());
+            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
+        }
+        void TearDown() override
+        {
+            if (s_Player == nullptr)
+                return;
+            EXPECT_TRUE(s_Player->Terminate());
+            delete s_Player;
+            s_Player = nullptr;
+        }
+    };
+    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new WindowedPlayerEnvironment);
+
+    std::vector<uint8_t> ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    struct PlayerRun
+    {
+        int exitCode = -1;
+        std::string output;
+    };
+
+    // Runs the player executable with this process's environment (its X server) and an empty HOME;
+    // gives up after two minutes.
+    PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home)
+    {
+        arguments.insert(arguments.begin(), VELTO_PLAYER_EXECUTABLE);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        PlayerRun run;
+        int ends[2];
+        if (pipe(ends) != 0)
+            return run;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            dup2(ends[1], STDOUT_FILENO);
+            dup2(ends[1], STDERR_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            setenv("HOME", home.c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (;;)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(pid, SIGKILL);
+                break;
+            }
+            pollfd readable{ends[0], POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t count = read(ends[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            run.output.append(buffer, size_t(count));
+        }
+        close(ends[0]);
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.exitCode = WEXITSTATUS(status);
+        return run;
+    }
+}
+
+TEST(WindowSurfaceTest, TheBackBuffersClearIsShownInTheWindowAndReadsBack)
+{
+    ASSERT_NE(nullptr, s_Player);
+    ASSERT_TRUE(s_Player->Application().HasWindow());
+    ASSERT_TRUE(IsMainSurfaceInWindow());
+    int width = 0, height = 0;
+    ASSERT_TRUE(GetMainSurfaceSize(width, height));
+    // The layer is the window's content area in pixels.
+    EXPECT_EQ(width, int(s_Player->Controller().MainSurface().systemW));
+    EXPECT_EQ(height, int(s_Player->Controller().MainSurface().systemH));
+
+    GfxDevice& device = GetGfxDevice();
+    RenderTargetSetup setup;
+    setup.color[0] = device.GetBackBufferColorSurface();
+    setup.depth = device.GetBackBufferDepthSurface();
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+    const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    device.Clear(1, blue, 1.0f, 0);
+    const int presents = s_Player->Application().PresentCount();
+    VeltoNotifyPresent(nullptr);  // the engine's present: copied onto the window and swapped
+    EXPECT_EQ(presents + 1, s_Player->Application().PresentCount());
+
+    const std::string file = ::testing::TempDir() + "velto-window-frame-" + std::to_string(getpid()) + ".png";
+    std::string error;
+    ASSERT_TRUE(s_Player->Controller().CaptureMainDisplay(file, error)) << error;
+    const std::vector<uint8_t> png = ReadFile(file);
+    std::remove(file.c_str());
+    Texture2D* texture = CreateObjectOfType<Texture2D>();
+    texture->Reset();
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), false, false));
+    ASSERT_EQ(width, texture->GetDataWidth());
+    ASSERT_EQ(height, texture->GetDataHeight());
+    std::vector<ColorRGBA32> pixels(size_t(width) * size_t(height));
+    ASSERT_TRUE(texture->GetPixels32(0, pixels.data(), int64_t(pixels.size())));
+    DeleteEngineObject(texture);
+    size_t wrong = 0;
+    for (const ColorRGBA32& p : pixels)
+    {
+        if (std::abs(p.r - 64) > 1 || std::abs(p.g - 128) > 1 || std::abs(p.b - 191) > 1 || p.a != 255)
+        {
+            if (wrong++ == 0)
+                ADD_FAILURE() << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a);
+        }
+    }
+    EXPECT_EQ(0u, wrong);
+}
+
+// The real player under the same X server: its screen answer comes from the window, frames are
+// presented into it, and --save-frame writes the window's picture at its pixel size.
+TEST(WindowedPlayerProcessTest, ThePlayerDrawsIntoAWindowAndSavesTheChosenFrameAtItsSize)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-window-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "home");
+    const std::string file = (folder / "frame.png").string();
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "2", file}, (folder / "home").string());
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    std::smatch screen;
+    ASSERT_TRUE(std::regex_search(run.output, screen, std::regex("-> screen (\\d+) x (\\d+), orientation \\d \\(window\\)"))) << run.output;
+    const std::vector<uint8_t> png = ReadFile(file);
+    std::filesystem::remove_all(folder);
+    ASSERT_GE(png.size(), 24u) << run.output;
+    auto be32 = [&](int at) { return (uint32_t(png[at]) << 24) | (uint32_t(png[at + 1]) << 16) | (uint32_t(png[at + 2]) << 8) | png[at + 3]; };
+    EXPECT_EQ(uint32_t(std::stoi(screen[1])), be32(16));
+    EXPECT_EQ(uint32_t(std::stoi(screen[2])), be32(20));
+    EXPECT_EQ(std::string::npos, run.output.find("could not be shown")) << run.output;
+}
