@@ -17,15 +17,13 @@ namespace
         return GLFramebufferHandle{framebuffer, static_cast<GfxDeviceGLES&>(device).GetApi().GetCurrentContext()};
     }
 
-    // The device's back buffer as the target. Applied at once: the device's copies of the back-buffer
-    // surfaces change in place, so a pending target over them would keep its old framebuffer.
+    // The device's back buffer as the target.
     void BindBackBuffer(GfxDevice& device)
     {
         RenderTargetSetup target;
         target.color[0] = device.GetBackBufferColorSurface();
         target.colorCount = 1;
         target.depth = device.GetBackBufferDepthSurface();
-        target.flags = 0x10;
         device.SetRenderTargets(target);
     }
 

@@ -564,6 +564,30 @@ TEST(EGLDevice, BackBufferClearsLandInTheShellsFramebuffer)
     device->EndFrame();
     const uint8_t redBytes[4] = {255, 0, 0, 255};
     EXPECT_EQ(ReadTextureLevel(api, texture, 0, 8, 8), Filled(8, 8, redBytes));
+
+    // The shell rebuilds its display while the back buffer is the target: the next clear of the back
+    // buffer lands in the new framebuffer, not in the one the target was first resolved to.
+    const uint32_t texture2 = api.CreateTexture(GL_TEXTURE_2D, 8, 1, 1, 8, 8, 1);
+    GLuint name2 = 0;
+    genFramebuffers(1, &name2);
+    bindFramebuffer(GL_FRAMEBUFFER, name2);
+    attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture2, 0);
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    device->InvalidateState();
+    RenderTargetSetup backBuffer;
+    backBuffer.color[0] = device->GetBackBufferColorSurface();
+    backBuffer.depth = device->GetBackBufferDepthSurface();
+    backBuffer.colorCount = 1;
+    device->SetRenderTargets(backBuffer);
+    const GLFramebufferHandle handle2{name2, api.GetCurrentContext()};
+    RegisterFramebuffer(*device, TargetOf(color), handle2);
+    SetBackBufferSurfaces(*device, color, depth, &handle2);
+    device->SetRenderTargets(backBuffer);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    device->Clear(1, green, 1.0f, 0);
+    const uint8_t greenBytes[4] = {0, 255, 0, 255};
+    EXPECT_EQ(ReadTextureLevel(api, texture2, 0, 8, 8), Filled(8, 8, greenBytes));
+    EXPECT_EQ(ReadTextureLevel(api, texture, 0, 8, 8), Filled(8, 8, redBytes));
     for (RenderSurfaceGLES* surface : {color, depth})
     {
         VELTO_DELETE(surface->sharedRefCount, kMemGfxDevice);

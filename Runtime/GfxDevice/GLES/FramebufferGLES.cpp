@@ -520,6 +520,19 @@ void FramebufferCacheGLES::SetBackBufferSurfaces(const RenderSurfaceBase* color,
     }
     else
         backBufferFramebuffer = GetOrCreateFramebuffer(defaultTarget);
+    // A pending or bound target over the back-buffer surfaces was resolved from their old contents:
+    // it takes the new surfaces' framebuffer at the next use.
+    const auto usesBackBuffer = [this](const RenderTargetSetup& target) {
+        for (int i = 0; i < ColorCountOf(target); ++i)
+            if (target.color[i] == &backBufferColor)
+                return true;
+        return target.depth == &backBufferDepth;
+    };
+    if (pendingValid && usesBackBuffer(pendingTarget))
+    {
+        pendingFramebuffer = GetOrCreateFramebuffer(pendingTarget);
+        needsApply = true;
+    }
 }
 
 void FramebufferCacheGLES::RegisterFramebuffer(const RenderTargetSetup& target, GLFramebufferHandle handle)
