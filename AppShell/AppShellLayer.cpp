@@ -1,5 +1,6 @@
 #include "AppShell/AppShellLayer.h"
 
+#include "AppShell/DisplayManager.h"
 #include "AppShell/VeltoAppController.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSystem.h"
@@ -21,6 +22,14 @@ namespace
         if (VeltoAppController* controller = VeltoAppController::Get())
             controller->DestroyDisplayLink();
     }
+    bool DisplaySystemResolution(void* screen, int32_t* width, int32_t* height)
+    {
+        return DisplayManager::Instance().SystemResolution(screen, width, height);
+    }
+    bool DisplayRenderingResolution(void* screen, int32_t* width, int32_t* height)
+    {
+        return DisplayManager::Instance().RenderingResolution(screen, width, height);
+    }
     void ControllerScreenRequested()
     {
         if (VeltoAppController* controller = VeltoAppController::Get())
@@ -40,6 +49,8 @@ void InstallAppShellLayer()
     entry.quit = &ControllerQuit;
     entry.destroyDisplayLink = &ControllerDestroyDisplayLink;
     entry.screenRequested = &ControllerScreenRequested;
+    entry.getDisplaySystemResolution = &DisplaySystemResolution;
+    entry.getDisplayRenderingResolution = &DisplayRenderingResolution;
     InstallEngineEntryServices(entry);
 }
 

@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/BlitterGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -12,11 +13,6 @@
 
 namespace
 {
-    GLFramebufferHandle Handle(GfxDevice& device, uint32_t framebuffer)
-    {
-        return GLFramebufferHandle{framebuffer, static_cast<GfxDeviceGLES&>(device).GetApi().GetCurrentContext()};
-    }
-
     // The device's back buffer as the target.
     void BindBackBuffer(GfxDevice& device)
     {
@@ -81,12 +77,12 @@ namespace
             s.engineDepthBuffer = WrapShellSurface(device, s.engineDepthBuffer, false, 2, TextureID(), 0, GL_DEPTH24_STENCIL8, 0x40, target);
     }
 
-    void DestroyTarget(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
+    void DestroyTarget(VeltoDisplaySurfaceGLES& s)
     {
         DeleteFramebuffer(s.targetFB);
         if (s.targetColorRT != 0)
         {
-            static_cast<GfxDeviceGLES&>(device).GetStateCache().ForgetTexture(s.targetColorRT, 32);
+            VeltoGLESForgetTexture(s.targetColorRT);
             glDeleteTextures(1, &s.targetColorRT);
         }
         s.targetColorRT = 0;
@@ -123,7 +119,7 @@ bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const Re
     }
     if (targetChanged)
     {
-        DestroyTarget(device, s);
+        DestroyTarget(s);
         s.targetW = targetW;
         s.targetH = targetH;
         s.msaaSamples = samples;
@@ -178,10 +174,7 @@ bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const Re
         target.samples = samples > 1 ? samples : 1;
         target.isBackBuffer = s.targetFB == 0 && s.msaaFB == 0;
         WrapDepth(device, s, target);
-        const GLFramebufferHandle handle = Handle(device, s.msaaFB != 0 ? s.msaaFB : s.targetFB != 0 ? s.targetFB : s.systemFB);
-        RegisterFramebuffer(device, TargetOf(s.engineColorBuffer, s.engineDepthBuffer), handle);
-        SetBackBufferSurfaces(device, s.engineColorBuffer, s.engineDepthBuffer, &handle);
-        BindBackBuffer(device);
+        VeltoRegisterGLESSurfaceBuffers(s.engineColorBuffer, s.engineDepthBuffer, s.msaaFB != 0 ? s.msaaFB : s.targetFB != 0 ? s.targetFB : s.systemFB);
     }
     if (targetChanged)
     {
@@ -201,11 +194,7 @@ bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const Re
         else
             s.engineColorBuffer = WrapShellSurface(device, s.engineColorBuffer, true, 2, TextureID(), s.systemColorRB, GL_RGBA8, 0, target);
         WrapDepth(device, s, target);
-        const uint32_t engineFB = s.msaaFB != 0 ? s.msaaFB : s.targetFB != 0 ? s.targetFB : s.systemFB;
-        const GLFramebufferHandle handle = Handle(device, engineFB);
-        RegisterFramebuffer(device, TargetOf(s.engineColorBuffer, s.engineDepthBuffer), handle);
-        SetBackBufferSurfaces(device, s.engineColorBuffer, s.engineDepthBuffer, &handle);
-        BindBackBuffer(device);
+        VeltoRegisterGLESSurfaceBuffers(s.engineColorBuffer, s.engineDepthBuffer, s.msaaFB != 0 ? s.msaaFB : s.targetFB != 0 ? s.targetFB : s.systemFB);
         ++s.engineBuilds;
 
         FreeHandle(device, s.systemColorBuffer);
@@ -218,7 +207,7 @@ bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const Re
             system.isBackBuffer = true;
             s.systemColorBuffer = WrapShellSurface(device, nullptr, true, 2, TextureID(), s.systemColorRB, GL_RGBA8, 0, system);
             s.systemDepthBuffer = AllocDummySurface(device, false, system);
-            RegisterFramebuffer(device, TargetOf(s.systemColorBuffer, s.systemDepthBuffer), Handle(device, s.systemFB));
+            VeltoRegisterGLESSurfaceBuffers(s.systemColorBuffer, s.systemDepthBuffer, s.systemFB);
         }
     }
     return true;
@@ -285,7 +274,7 @@ void DestroySurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
 {
     for (RenderSurfaceGLES** handle : {&s.engineColorBuffer, &s.engineDepthBuffer, &s.systemColorBuffer, &s.systemDepthBuffer})
         FreeHandle(device, *handle);
-    DestroyTarget(device, s);
+    DestroyTarget(s);
     DeleteRenderbuffer(s.depthRB);
     DeleteFramebuffer(s.systemFB);
     DeleteRenderbuffer(s.systemColorRB);

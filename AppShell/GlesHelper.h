@@ -47,7 +47,9 @@ struct VeltoDisplaySurfaceGLES
 };
 
 // (Re)builds the buffers for the layer size and the parameters: only the parts whose size, sample
-// count or depth setting changed. Without multisampling support the sample count is 0.
+// count or depth setting changed, their framebuffers entered in the device's table. Without
+// multisampling support the sample count is 0. The main display's engine buffers become the
+// device's back buffer through VeltoDisplayRecreateSurface.
 [[nodiscard]] bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& surface, const RenderingSurfaceParams& params,
                                        uint32_t layerW, uint32_t layerH, bool supportsMSAA);
 // Resolves the multisampled buffer (into the system framebuffer or the target) and copies the target

@@ -8,8 +8,10 @@
 
 #include "Platform/EGL/EGLShell.h"
 #include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
@@ -128,7 +130,8 @@ void VeltoAppController::WillEnterForeground() { std::puts("-> applicationWillEn
 void VeltoAppController::WillTerminate()
 {
     std::puts("-> applicationWillTerminate()");
-    // The engine's handles of the display's buffers go back before the device does.
+    // The engine's handles of the displays' buffers go back before the device does.
+    DisplayManager::Instance().Shutdown();
     if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
         DestroySurfaceGLES(GetGfxDevice(), m_MainSurface);
     VeltoCleanup();
@@ -146,6 +149,12 @@ void VeltoAppController::StartVelto()
     VeltoInitApplicationGraphics();
     m_Flags.renderingInited = true;
     RecreateRenderingSurface();
+    // The main screen's display, then the engine's display list.
+    m_MainScreen.pixelWidth = int(m_MainSurface.systemW);
+    m_MainScreen.pixelHeight = int(m_MainSurface.systemH);
+    m_MainScreen.scale = IsMainSurfaceInWindow() ? 1.0f : 2.0f;
+    DisplayManager::Instance().SetMainDisplay(&m_MainScreen, &m_MainSurface);
+    DisplayManager::Instance().UpdateDisplayListInVelto();
     VeltoLoadApplication();
     ShowGameUI();
     CreateDisplayLink();
@@ -273,6 +282,7 @@ void VeltoAppController::CallbackPresent()
 {
     if (m_Flags.skipPresent || m_Flags.didResignActive)
         return;
+    DisplayManager::Instance().PresentFurtherDisplays();
     if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
     {
         PreparePresentGLES(GetGfxDevice(), m_MainSurface, VeltoGetSRGBRequested());
@@ -482,7 +492,9 @@ void VeltoAppController::RecreateRenderingSurface()
     if (m_Flags.renderingInited && IsGfxDeviceCreated() && GetMainSurfaceSize(layerW, layerH))
     {
         m_MainSurface.api = m_RenderingAPI;
-        if (!RecreateSurfaceGLES(GetGfxDevice(), m_MainSurface, RequestedSurfaceParams(), uint32_t(layerW), uint32_t(layerH), m_RenderingAPI >= 3))
+        if (RecreateSurfaceGLES(GetGfxDevice(), m_MainSurface, RequestedSurfaceParams(), uint32_t(layerW), uint32_t(layerH), m_RenderingAPI >= 3))
+            VeltoDisplayRecreateSurface(m_MainSurface.engineColorBuffer, m_MainSurface.engineDepthBuffer);
+        else
             ErrorString("The main display's rendering surface could not be built");
     }
     if (m_Flags.renderingInited && m_Flags.appReady)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "AppShell/DisplayManager.h"
 #include "AppShell/GlesHelper.h"
 #include "AppShell/OrientationSupport.h"
 #include "Platform/Shell/ShellApplication.h"
@@ -137,6 +138,7 @@ private:
     std::function<void()> m_QuitHandler;
     VeltoView m_MainView;
     VeltoDisplaySurfaceGLES m_MainSurface;  // the main display's buffers, built once rendering started
+    ShellScreen m_MainScreen;               // the window's display, or the virtual screen
     std::unique_ptr<VeltoViewController> m_ViewControllerForOrientation[5];
     std::unique_ptr<VeltoViewController> m_SpareAutorotatingController;
     VeltoViewController* m_RootController = nullptr;

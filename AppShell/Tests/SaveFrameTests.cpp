@@ -14,6 +14,7 @@
 #include "AppShell/GlesHelper.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Platform/EGL/EGLShell.h"
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -186,6 +187,7 @@ TEST_F(DisplaySurfaceTest, WithoutRequestsTheEngineDrawsIntoTheLayerAndNothingIs
 {
     RenderingSurfaceParams params;
     ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
     EXPECT_EQ(0u, surface.targetFB);
     EXPECT_EQ(0u, surface.msaaFB);
     EXPECT_EQ(nullptr, surface.systemColorBuffer);
@@ -200,9 +202,11 @@ TEST_F(DisplaySurfaceTest, ALowerResolutionIsRenderedIntoATargetCopiedOverTheWho
 {
     RenderingSurfaceParams params;
     ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
     params.renderW = 375;
     params.renderH = 667;
     ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
     EXPECT_NE(0u, surface.targetFB);
     EXPECT_EQ(375u, surface.targetW);
     EXPECT_EQ(667u, surface.targetH);
@@ -230,6 +234,7 @@ TEST_F(DisplaySurfaceTest, MultisamplingResolvesIntoTheLayerOrTheTarget)
     RenderingSurfaceParams params;
     params.msaaSamples = 4;
     ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
     EXPECT_EQ(4, surface.msaaSamples);
     EXPECT_NE(0u, surface.msaaFB);
     EXPECT_EQ(0u, surface.targetFB);
@@ -239,6 +244,7 @@ TEST_F(DisplaySurfaceTest, MultisamplingResolvesIntoTheLayerOrTheTarget)
     params.renderW = 375;
     params.renderH = 667;
     ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
     EXPECT_NE(0u, surface.targetFB);
     EXPECT_EQ(0u, CountOff(ClearAndPresent(kBlue, false), 64, 128, 191, 1));
     EXPECT_EQ(1, surface.targetCopies);
@@ -250,12 +256,14 @@ TEST_F(DisplaySurfaceTest, TogglingDepthRebuildsOnlyTheDepthBufferAndNoMultisamp
     params.renderW = 375;
     params.renderH = 667;
     ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
     RenderSurfaceGLES* color = surface.engineColorBuffer;
     RenderSurfaceGLES* depth = surface.engineDepthBuffer;
     const int targets = surface.targetBuilds, depths = surface.depthBuilds, engines = surface.engineBuilds;
     const uint32_t target = surface.targetColorRT;
     params.disableDepthAndStencil = 1;
     ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
     EXPECT_EQ(targets, surface.targetBuilds);
     EXPECT_EQ(engines, surface.engineBuilds);
     EXPECT_EQ(depths + 1, surface.depthBuilds);
@@ -267,6 +275,7 @@ TEST_F(DisplaySurfaceTest, TogglingDepthRebuildsOnlyTheDepthBufferAndNoMultisamp
 
     params.msaaSamples = 4;
     ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, false));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
     EXPECT_EQ(0, surface.msaaSamples);
     EXPECT_EQ(0u, surface.msaaFB);
 }

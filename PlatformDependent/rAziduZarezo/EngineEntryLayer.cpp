@@ -1,7 +1,10 @@
 #include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Export/System/ExportSystemServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -14,6 +17,11 @@ void InstallEngineEntryLayer()
     SettingsServices settings = GetSettingsServices();
     FillScreenSettingsServices(settings);
     InstallSettingsServices(settings);
+    CameraServices cameras = GetCameraServices();
+    ExportSystemServices exports = GetExportSystemServices();
+    FillDisplayServices(cameras, exports);
+    InstallCameraServices(cameras);
+    InstallExportSystemServices(exports);
 }
 
 namespace

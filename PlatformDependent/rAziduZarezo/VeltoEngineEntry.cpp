@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -32,9 +33,11 @@ namespace
     bool g_ResumeMessagePending = false;
 
     // "EarlyUpdate/DeliverIosPlatformEvents": the queued pause and resume messages, each cleared once
-    // sent. Display changes and the asset-catalog request have no subsystem here yet.
+    // sent, and a display-list change. The asset-catalog request has no subsystem here yet.
     void DeliverPlatformEvents()
     {
+        if (VeltoDisplaysChangedPending())
+            DeliverDisplaysChanged();
         if (g_PauseMessagePending)
         {
             g_PauseMessagePending = false;

@@ -25,6 +25,13 @@ struct EngineEntryServices
     // it settled on with VeltoUpdateScreenSize; a shell without a window answers the requested size.
     // Filled by VeltoAppShell.
     void (*screenRequested)() = nullptr;
+    // A display's layer size in pixels (its system resolution) and its rendering size, by the
+    // screen handle of the display list. A display without a surface gets its window, view and surface
+    // first. False (nothing written) for a screen the shell does not know.
+    // Filled by VeltoAppShell.
+    bool (*getDisplaySystemResolution)(void* screen, int32_t* width, int32_t* height) = nullptr;
+    // Filled by VeltoAppShell.
+    bool (*getDisplayRenderingResolution)(void* screen, int32_t* width, int32_t* height) = nullptr;
 };
 const EngineEntryServices& GetEngineEntryServices();
 void InstallEngineEntryServices(const EngineEntryServices& services);

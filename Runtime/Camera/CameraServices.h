@@ -133,10 +133,10 @@ struct CameraServices
     // Waits for the render textures module.
     int32_t (*getActiveRenderTexture)() = nullptr;
     // The display's screen size in pixels. Null: 0 x 0.
-    // Waits for the views surfaces present module.
+    // Filled by VeltoEngineEntry.
     void (*getScreenSize)(int display, int& width, int& height) = nullptr;
     // The width and height factors of dynamically scaled surfaces. Null: 1 and 1.
-    // Waits for the views surfaces present module.
+    // Empty in the player: no surface is scaled dynamically on this platform, so the factors are 1.
     void (*getDynamicScale)(float& widthFactor, float& heightFactor) = nullptr;
 
     // ---- Physics ---------------------------------------------------------------------------------

@@ -29,9 +29,9 @@ struct ExportSystemServices
     // Filled by VeltoPlayerStartup.
     void (*setCursorLockState)(int32_t mode) = nullptr;
     // A native display's system and rendering resolutions; false writes nothing. Null: nothing written.
-    // Filled by VeltoPlayerStartup.
+    // Filled by VeltoEngineEntry.
     bool (*getDisplaySystemSize)(void* display, int32_t* width, int32_t* height) = nullptr;
-    // Filled by VeltoPlayerStartup.
+    // Filled by VeltoEngineEntry.
     bool (*getDisplayRenderingSize)(void* display, int32_t* width, int32_t* height) = nullptr;
     // The shell's on-screen keyboard. Null: keyboard calls answer their defaults.
     // Waits for the keyboard module.

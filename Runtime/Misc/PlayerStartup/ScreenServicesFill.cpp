@@ -1,6 +1,5 @@
 // The screen manager's and the frame rendering's parts of the records below this layer: the player
-// loop's render and present steps, the player's cursor calls and the managed API's cursor lock and
-// display sizes.
+// loop's render and present steps, the player's cursor calls and the managed API's cursor lock.
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
 #include "Runtime/Export/System/ExportSystemServices.h"
@@ -44,32 +43,6 @@ namespace
     }
 
     void ScreenSetCursorLockState(int32_t mode) { ScreenSetRequestedCursorLock(mode); }
-
-    DisplayRecord* FindDisplayOfScreen(void* display)
-    {
-        for (int i = 0; i < GetDisplayCount(); ++i)
-            if (DisplayRecord* record = GetDisplayRecord(i); record != nullptr && record->screen == display)
-                return record;
-        return nullptr;
-    }
-
-    // The main display's sizes are the screen's; another display's are those its slot was given.
-    bool GetScreenDisplaySize(void* display, int32_t* width, int32_t* height)
-    {
-        ScreenManager* screen = GetScreenManagerPtr();
-        DisplayRecord* record = FindDisplayOfScreen(display);
-        if (record == nullptr || width == nullptr || height == nullptr)
-            return false;
-        if (record == GetDisplayRecord(0) && screen != nullptr)
-        {
-            *width = screen->GetWidth();
-            *height = screen->GetHeight();
-            return true;
-        }
-        *width = record->renderingWidth;
-        *height = record->renderingHeight;
-        return true;
-    }
 }
 
 void FillScreenAndFrameServices(PlayerLoopServices& loop, PlayerServices& player, ExportSystemServices& exports)
@@ -84,6 +57,4 @@ void FillScreenAndFrameServices(PlayerLoopServices& loop, PlayerServices& player
     player.destroyScreenManager = &ReleaseScreenManager;
     exports.getCursorLockState = &ScreenGetCursorLockState;
     exports.setCursorLockState = &ScreenSetCursorLockState;
-    exports.getDisplaySystemSize = &GetScreenDisplaySize;
-    exports.getDisplayRenderingSize = &GetScreenDisplaySize;
 }

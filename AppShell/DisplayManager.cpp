@@ -1,0 +1,196 @@
+#include "AppShell/DisplayManager.h"
+
+#include <algorithm>
+
+#include "Platform/EGL/EGLShell.h"
+#include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/LogAssert.h"
+
+DisplayConnection::~DisplayConnection()
+{
+    if (m_OwnedSurface && IsGfxDeviceCreated())
+        DestroySurfaceGLES(GetGfxDevice(), *m_OwnedSurface);
+}
+
+void DisplayConnection::CreateWithMainSurface(VeltoDisplaySurfaceGLES* surface)
+{
+    m_HasView = true;
+    m_Surface = surface;
+}
+
+void DisplayConnection::CreateView()
+{
+    if (m_IsMain)
+    {
+        ErrorString("DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+        return;
+    }
+    m_HasView = true;
+}
+
+void DisplayConnection::InitRendering()
+{
+    if (m_Surface != nullptr)
+        return;
+    m_OwnedSurface = std::make_unique<VeltoDisplaySurfaceGLES>();
+    m_OwnedSurface->api = GetSelectedRenderingAPI();
+    m_Surface = m_OwnedSurface.get();
+}
+
+bool DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
+{
+    if (m_Surface == nullptr || !IsGfxDeviceCreated() || m_Screen == nullptr)
+        return false;
+    return RecreateSurfaceGLES(GetGfxDevice(), *m_Surface, params, uint32_t(m_Screen->pixelWidth), uint32_t(m_Screen->pixelHeight),
+                               m_Surface->api >= 3);
+}
+
+void DisplayConnection::RequestRenderingResolution(int width, int height)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_NeedRecreateSurface = true;
+}
+
+void DisplayConnection::Present()
+{
+    if (m_Surface == nullptr || m_Surface->systemFB == 0 || !IsGfxDeviceCreated())
+        return;
+    PreparePresentGLES(GetGfxDevice(), *m_Surface, VeltoGetSRGBRequested());
+    if (!m_NeedRecreateSurface)
+        return;
+    RenderingSurfaceParams params;
+    params.msaaSamples = m_Surface->msaaSamples;
+    params.renderW = m_RequestedWidth;
+    params.renderH = m_RequestedHeight;
+    params.disableDepthAndStencil = m_Surface->disableDepthAndStencil;
+    if (RecreateSurface(params))
+    {
+        m_RequestedWidth = int(m_Surface->targetW);
+        m_RequestedHeight = int(m_Surface->targetH);
+    }
+    m_NeedRecreateSurface = false;
+}
+
+void DisplayConnection::DestroyEngineSurfaces()
+{
+    if (m_OwnedSurface && IsGfxDeviceCreated())
+        DestroySurfaceGLES(GetGfxDevice(), *m_OwnedSurface);
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    static DisplayManager s_Instance;
+    return s_Instance;
+}
+
+void DisplayManager::SetMainDisplay(ShellScreen* screen, VeltoDisplaySurfaceGLES* surface)
+{
+    DisplayConnection* main = Display(screen);
+    if (main == nullptr)
+    {
+        m_Connections.insert(m_Connections.begin(), std::make_unique<DisplayConnection>(screen, true));
+        main = m_Connections.front().get();
+    }
+    main->CreateWithMainSurface(surface);
+    m_MainDisplay = main;
+}
+
+DisplayConnection* DisplayManager::Display(const void* screen) const
+{
+    for (const std::unique_ptr<DisplayConnection>& connection : m_Connections)
+        if (connection->Screen() == screen)
+            return connection.get();
+    return nullptr;
+}
+
+void DisplayManager::UpdateDisplayListInVelto()
+{
+    void* screens[8];
+    int count = 0;
+    if (m_MainDisplay != nullptr)
+        screens[count++] = m_MainDisplay->Screen();
+    for (const std::unique_ptr<DisplayConnection>& connection : m_Connections)
+        if (connection.get() != m_MainDisplay && count < 8)
+            screens[count++] = connection->Screen();
+    VeltoUpdateDisplayList(screens, count);
+}
+
+void DisplayManager::ScreenDidConnect(ShellScreen* screen)
+{
+    if (screen == nullptr)
+        return;
+    if (Display(screen) == nullptr)
+        m_Connections.push_back(std::make_unique<DisplayConnection>(screen, false));
+    UpdateDisplayListInVelto();
+}
+
+void DisplayManager::ScreenDidDisconnect(ShellScreen* screen)
+{
+    auto found = std::find_if(m_Connections.begin(), m_Connections.end(),
+                              [screen](const std::unique_ptr<DisplayConnection>& connection) { return connection->Screen() == screen; });
+    if (found == m_Connections.end() || found->get() == m_MainDisplay)
+        return;
+    if (VeltoDisplaySurfaceGLES* surface = (*found)->Surface())
+        VeltoDisplayDisconnected(surface->engineColorBuffer, surface->engineDepthBuffer);
+    m_Connections.erase(found);  // its buffers with it
+    UpdateDisplayListInVelto();
+}
+
+void DisplayManager::PresentFurtherDisplays()
+{
+    for (const std::unique_ptr<DisplayConnection>& connection : m_Connections)
+        if (connection.get() != m_MainDisplay)
+            connection->Present();
+}
+
+void DisplayManager::Shutdown()
+{
+    m_Connections.clear();
+    m_MainDisplay = nullptr;
+}
+
+DisplayConnection* DisplayManager::Ensure(void* screen)
+{
+    DisplayConnection* connection = Display(screen);
+    if (connection == nullptr)
+        return nullptr;
+    if (!connection->HasView())
+        connection->CreateView();
+    const VeltoDisplaySurfaceGLES* surface = connection->Surface();
+    if (surface == nullptr || surface->systemFB == 0)
+    {
+        connection->InitRendering();
+        RenderingSurfaceParams params;
+        params.disableDepthAndStencil = VeltoDisableDepthAndStencilBuffers() ? 1 : 0;
+        if (!connection->RecreateSurface(params))
+            return nullptr;
+        // The main display's buffers stay the device's back buffer.
+        if (m_MainDisplay != nullptr && m_MainDisplay != connection && m_MainDisplay->Surface() != nullptr)
+            VeltoDisplayRecreateSurface(m_MainDisplay->Surface()->engineColorBuffer, m_MainDisplay->Surface()->engineDepthBuffer);
+    }
+    return connection;
+}
+
+bool DisplayManager::SystemResolution(void* screen, int32_t* width, int32_t* height)
+{
+    const DisplayConnection* connection = Ensure(screen);
+    if (connection == nullptr || width == nullptr || height == nullptr)
+        return false;
+    *width = int32_t(connection->Surface()->systemW);
+    *height = int32_t(connection->Surface()->systemH);
+    return true;
+}
+
+bool DisplayManager::RenderingResolution(void* screen, int32_t* width, int32_t* height)
+{
+    const DisplayConnection* connection = Ensure(screen);
+    if (connection == nullptr || width == nullptr || height == nullptr)
+        return false;
+    *width = int32_t(connection->Surface()->targetW);
+    *height = int32_t(connection->Surface()->targetH);
+    return true;
+}

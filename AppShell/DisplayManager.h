@@ -1,0 +1,100 @@
+#pragma once
+// The shell's displays: one connection per connected screen, holding the screen, whether its view
+// exists and the display surface with its rendering buffers. The manager follows screens that
+// connect and disconnect, hands the engine its display list (the main screen first, at most eight)
+// and prepares every display's picture at present. The main screen's connection wraps the
+// application controller's main surface; a further screen gets its view and surface the first time
+// the engine asks for its resolution. Main thread only.
+#include <memory>
+#include <vector>
+
+#include "AppShell/GlesHelper.h"
+
+// A screen the shell shows on: its size in pixels, scale and density. The main screen is the window's
+// display, or headless the virtual screen; further screens are reported by the window system (tests
+// inject them). The address is the engine's screen handle.
+struct ShellScreen
+{
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    float scale = 1.0f;
+    float density = 0.0f;
+};
+
+class DisplayConnection
+{
+public:
+    DisplayConnection(ShellScreen* screen, bool isMain) : m_Screen(screen), m_IsMain(isMain) {}
+    ~DisplayConnection();
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+    // The main display: its view is the main view and its surface the controller's main surface.
+    void CreateWithMainSurface(VeltoDisplaySurfaceGLES* surface);
+    // A further display's view (its layer of the screen's pixel size). On the main screen's
+    // connection it reports "DisplayConnection for mainScreen should be created with
+    // createWithWindow:andView:" and changes nothing.
+    void CreateView();
+    // Allocates the surface record (nothing when one exists).
+    void InitRendering();
+    // (Re)builds the buffers at the screen's pixel size; false without a graphics device.
+    [[nodiscard]] bool RecreateSurface(const RenderingSurfaceParams& params);
+    // A rendering-size request the next present applies ((-1, -1): the layer's size).
+    void RequestRenderingResolution(int width, int height);
+    // Resolves and copies the engine's picture onto the layer; then a pending request rebuilds.
+    // The main display's layer is shown by the controller's present.
+    void Present();
+    // Destroys the engine's handles of the buffers; the buffers stay.
+    void DestroyEngineSurfaces();
+
+    ShellScreen* Screen() const { return m_Screen; }
+    bool HasView() const { return m_HasView; }
+    VeltoDisplaySurfaceGLES* Surface() const { return m_Surface; }
+    int RequestedWidth() const { return m_RequestedWidth; }
+    int RequestedHeight() const { return m_RequestedHeight; }
+
+private:
+    ShellScreen* m_Screen;
+    bool m_IsMain;
+    bool m_HasView = false;
+    bool m_NeedRecreateSurface = false;
+    int m_RequestedWidth = -1;
+    int m_RequestedHeight = -1;
+    VeltoDisplaySurfaceGLES* m_Surface = nullptr;
+    std::unique_ptr<VeltoDisplaySurfaceGLES> m_OwnedSurface;  // a further display's
+};
+
+class DisplayManager
+{
+public:
+    // The one instance, made on first use.
+    static DisplayManager& Instance();
+
+    // The main screen's connection around the controller's main surface (once graphics started).
+    void SetMainDisplay(ShellScreen* screen, VeltoDisplaySurfaceGLES* surface);
+    DisplayConnection* MainDisplay() const { return m_MainDisplay; }
+    int DisplayCount() const { return int(m_Connections.size()); }
+    DisplayConnection* Display(const void* screen) const;
+    // Hands the engine [main, the others in connection order], at most eight.
+    void UpdateDisplayListInVelto();
+    // A screen connected: registered, then the engine's list follows.
+    void ScreenDidConnect(ShellScreen* screen);
+    // A screen went away: cameras drawing into its buffers are detached first, then its connection and
+    // buffers go and the engine's list follows.
+    void ScreenDidDisconnect(ShellScreen* screen);
+    // The further displays' pictures prepared after the engine's present.
+    void PresentFurtherDisplays();
+    // Every further display's buffers and the main connection go (before the device does).
+    void Shutdown();
+
+    // The engine's resolution queries by screen handle: the display's view and surface are made
+    // first when missing. False (nothing written) for a screen without connection.
+    [[nodiscard]] bool SystemResolution(void* screen, int32_t* width, int32_t* height);
+    [[nodiscard]] bool RenderingResolution(void* screen, int32_t* width, int32_t* height);
+
+private:
+    DisplayConnection* Ensure(void* screen);
+
+    std::vector<std::unique_ptr<DisplayConnection>> m_Connections;
+    DisplayConnection* m_MainDisplay = nullptr;
+};

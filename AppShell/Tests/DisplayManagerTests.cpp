@@ -1,0 +1,116 @@
+// The shell's displays in the wired player (whose environment SaveFrameTests.cpp starts): the main
+// screen is display 0 of the engine's list; a screen that connects joins the list, gets its view and
+// surface at the engine's first resolution query without taking the device's back buffer, and on
+// disconnecting detaches the cameras that draw into its buffers before they go.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "AppShell/DisplayManager.h"
+#include "AppShell/VeltoAppController.h"
+#include "Platform/EGL/EGLShell.h"
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Export/System/ExportSystemServices.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Screen/ScreenManager.h"
+
+TEST(DisplayManagerTest, AConnectedScreenGetsItsSurfaceAtTheFirstQueryAndItsCamerasAreDetachedWhenItGoes)
+{
+    DisplayManager& displays = DisplayManager::Instance();
+    ASSERT_NE(nullptr, displays.MainDisplay());
+    ASSERT_NE(nullptr, GetDisplayRecord(0));
+    ASSERT_EQ(displays.MainDisplay()->Screen(), GetDisplayRecord(0)->screen);
+    const int count = GetDisplayCount();
+    RenderSurfaceBase* mainColor = GetGfxDevice().GetBackBufferColorSurface();
+    const int mainWidth = mainColor->width;
+
+    ShellScreen external;
+    external.pixelWidth = 640;
+    external.pixelHeight = 360;
+    displays.ScreenDidConnect(&external);
+    EXPECT_EQ(count + 1, GetDisplayCount());
+    ASSERT_NE(nullptr, GetDisplayRecord(count));
+    EXPECT_EQ(&external, GetDisplayRecord(count)->screen);
+    EXPECT_TRUE(VeltoDisplaysChangedPending());
+    DisplayConnection* connection = displays.Display(&external);
+    ASSERT_NE(nullptr, connection);
+    EXPECT_FALSE(connection->HasView());
+    EXPECT_EQ(nullptr, connection->Surface());
+
+    // The first resolution query builds the display: its system and rendering sizes are the screen's.
+    const DisplayRecord* record = VeltoGetDisplayRecord(count);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(640, record->renderingWidth);
+    EXPECT_EQ(360, record->renderingHeight);
+    EXPECT_TRUE(connection->HasView());
+    ASSERT_NE(nullptr, connection->Surface());
+    EXPECT_EQ(640u, connection->Surface()->systemW);
+    EXPECT_EQ(640u, connection->Surface()->targetW);
+    int width = 0, height = 0;
+    GetCameraServices().getScreenSize(count, width, height);
+    EXPECT_EQ(640, width);
+    EXPECT_EQ(360, height);
+    int32_t systemWidth = 0, systemHeight = 0;
+    EXPECT_TRUE(GetExportSystemServices().getDisplaySystemSize(&external, &systemWidth, &systemHeight));
+    EXPECT_EQ(640, systemWidth);
+    EXPECT_EQ(360, systemHeight);
+    // The main display stays the device's back buffer, and its picture is not touched by the other's
+    // present.
+    EXPECT_EQ(mainWidth, GetGfxDevice().GetBackBufferColorSurface()->width);
+    RenderTargetSetup backBuffer;
+    backBuffer.color[0] = GetGfxDevice().GetBackBufferColorSurface();
+    backBuffer.depth = GetGfxDevice().GetBackBufferDepthSurface();
+    backBuffer.colorCount = 1;
+    GetGfxDevice().SetRenderTargets(backBuffer);
+    const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    GetGfxDevice().Clear(1, blue, 1.0f, 0);
+    VeltoNotifyPresent(nullptr);
+    int layerWidth = 0, layerHeight = 0;
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(ReadMainSurfacePixels(layerWidth, layerHeight, pixels));
+    const size_t middle = (size_t(layerHeight / 2) * size_t(layerWidth) + size_t(layerWidth / 2)) * 4;
+    EXPECT_NEAR(64, pixels[middle], 1);
+    EXPECT_NEAR(128, pixels[middle + 1], 1);
+    EXPECT_NEAR(191, pixels[middle + 2], 1);
+
+    // A camera drawing into the display loses its target before the display's buffers go.
+    Camera* camera = CreateObjectOfType<Camera>();
+    camera->Reset();
+    RenderSurfaceBase* colors[1] = {connection->Surface()->engineColorBuffer};
+    const int32_t textures[1] = {0};
+    camera->SetTargetBuffers(0, 1, colors, connection->Surface()->engineDepthBuffer, textures);
+    Camera* other = CreateObjectOfType<Camera>();
+    other->Reset();
+    other->SetTargetTexture(0);
+    displays.ScreenDidDisconnect(&external);
+    EXPECT_EQ(GetGfxDevice().GetBackBufferColorSurface(), camera->GetTargetColorBuffer(0));
+    EXPECT_EQ(GetGfxDevice().GetBackBufferColorSurface(), other->GetTargetColorBuffer(0));
+    EXPECT_EQ(nullptr, displays.Display(&external));
+    EXPECT_EQ(nullptr, GetDisplayRecord(count));  // the slot is emptied, the count stays
+    EXPECT_EQ(count + 1, GetDisplayCount());
+    DeleteEngineObject(camera);
+    DeleteEngineObject(other);
+}
+
+TEST(DisplayManagerTest, OnlyTheFirstEightScreensReachTheEngineMainFirst)
+{
+    DisplayManager& displays = DisplayManager::Instance();
+    ASSERT_NE(nullptr, displays.MainDisplay());
+    std::vector<ShellScreen> screens(8);
+    for (ShellScreen& screen : screens)
+        displays.ScreenDidConnect(&screen);
+    EXPECT_EQ(9, displays.DisplayCount());
+    EXPECT_EQ(8, GetDisplayCount());
+    EXPECT_EQ(displays.MainDisplay()->Screen(), GetDisplayRecord(0)->screen);
+    for (ShellScreen& screen : screens)
+        displays.ScreenDidDisconnect(&screen);
+    EXPECT_EQ(1, displays.DisplayCount());
+    EXPECT_EQ(displays.MainDisplay()->Screen(), GetDisplayRecord(0)->screen);
+    // The main display is not disconnected.
+    displays.ScreenDidDisconnect(displays.MainDisplay()->Screen());
+    EXPECT_EQ(1, displays.DisplayCount());
+}
