@@ -47,6 +47,10 @@ struct PlayerServices
     // Draws the logo splash screen over the display while it has not finished.
     // Waits for the logo splash module.
     void (*drawSplashScreen)(int displayIndex) = nullptr;
+    // The frame-capture module's present hook: called with 1 before the frame is presented and with 0
+    // after. Null: nothing.
+    // Empty in the player: this system has no frame-capture module.
+    void (*framePresentHook)(int beforePresent) = nullptr;
 
     // --- Managed code --------------------------------------------------------------------------------
     // Whether managed code lets the application quit. Null: true.

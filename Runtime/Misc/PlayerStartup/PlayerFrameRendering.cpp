@@ -112,8 +112,12 @@ void PresentFrame()
 
 void PresentFrameWithHooks()
 {
-    // No frame-capture module: nothing before or after the present.
+    void (*hook)(int) = GetPlayerServices().framePresentHook;
+    if (hook != nullptr)
+        hook(1);
     PresentFrame();
+    if (hook != nullptr)
+        hook(0);
 }
 
 void PresentIfPending(int mode)

@@ -147,6 +147,18 @@ namespace
         EXPECT_FALSE(IsFrameRenderedNotPresented());
     }
 
+    TEST_F(FrameRenderingTests, TheFrameCaptureHookSurroundsThePresent)
+    {
+        PlayerServices player = GetPlayerServices();
+        player.framePresentHook = [](int before) { g_Events.push_back("Hook " + std::to_string(before)); };
+        InstallPlayerServices(player);
+        PresentFrameWithHooks();
+        EXPECT_EQ((std::vector<std::string>{"Hook 1", "Present -1", "Hook 0"}), g_Events);
+        g_Events.clear();
+        PresentFrame();  // the plain present leaves the hook out
+        EXPECT_EQ((std::vector<std::string>{"Present -1"}), g_Events);
+    }
+
     TEST_F(FrameRenderingTests, WithoutPresentTimingAFrameIsPresentedAtTheNextFramesStart)
     {
         // Two frames of the loop's steps: render, after-draw, then the next frame's before-update.
