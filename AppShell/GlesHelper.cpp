@@ -13,13 +13,15 @@
 
 namespace
 {
-    // The device's back buffer as the target.
-    void BindBackBuffer(GfxDevice& device)
+    // The device's back buffer as the target, bound at once: the copy's target over the system
+    // handles is not kept, since a rebuild frees those handles.
+    void BindBackBufferNow(GfxDevice& device)
     {
         RenderTargetSetup target;
         target.color[0] = device.GetBackBufferColorSurface();
         target.colorCount = 1;
         target.depth = device.GetBackBufferDepthSurface();
+        target.flags = 0x10;
         device.SetRenderTargets(target);
     }
 
@@ -256,7 +258,7 @@ void PreparePresentGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, bool line
         s_Blitter.Blit(device, source);
         ++s.targetCopies;
     }
-    BindBackBuffer(device);
+    BindBackBufferNow(device);
 }
 
 void PresentSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)

@@ -239,8 +239,9 @@ function(velto_add_test name)
         if(NOT name IN_LIST VELTO_TESTS_OF_FAILING_ALLOCATIONS)
             string(APPEND asan_options ":allocator_may_return_null=0")
         endif()
-        # The leak check skips what the system's TLS library keeps per thread of the URL connection
-        # (it frees none of it at the process's end); the file names it.
+        # The leak check skips what system libraries keep and never give back (the TLS library's
+        # per-thread state of the URL connection, the window system's D-Bus connection); the file
+        # names them.
         set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION
             "ASAN_OPTIONS=string_append::${asan_options};LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSuppressions.txt")
     endif()

@@ -40,8 +40,9 @@ namespace
     // The display without a window system stays initialised for the process's life: terminating it
     // unloads the driver, whose own allocations then look leaked.
     EGLDisplay s_EGLProcessDisplay = EGL_NO_DISPLAY;
-    // The display on the window's X11 connection: terminated when the window is detached, before
-    // the shell closes the connection.
+    // The display on the window's X11 connection. Like the display without a window it is never
+    // terminated (that would unload the driver, whose own allocations then look leaked); once the
+    // window is detached nothing uses it.
     EGLDisplay s_EGLWindowDisplay = EGL_NO_DISPLAY;
 
     // The test seam that stands for a machine without OpenGL ES 3: no config offers it and no ES 3
@@ -282,7 +283,6 @@ void DetachMainWindowForGLES()
     if (s_EGLWindowDisplay != EGL_NO_DISPLAY)
     {
         eglMakeCurrent(s_EGLWindowDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglTerminate(s_EGLWindowDisplay);
         eglReleaseThread();
     }
     s_EGLWindowDisplay = EGL_NO_DISPLAY;

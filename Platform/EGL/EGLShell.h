@@ -54,8 +54,8 @@ void ShutdownDisplayForGLES();
 // the display opens (false otherwise, or without both); the display then renders into the window,
 // or without it when EGL cannot.
 [[nodiscard]] bool AttachMainWindowForGLES(void* nativeDisplay, uint64_t nativeWindow);
-// Releases the window's surface and its EGL display: called before the window system connection
-// closes. The glue goes back to drawing without a window.
+// Releases the window's surface and context: called before the window and its window-system
+// connection close. The glue goes back to drawing without a window.
 void DetachMainWindowForGLES();
 // Whether the main surface is the window's.
 bool IsMainSurfaceInWindow();
