@@ -324,6 +324,8 @@ void VeltoAppController::ApplyScreenRequest()
     const float contentScale = hasWindow ? VeltoGetContentScaleOverride(metrics.density, NativeScale(metrics)) : -1.0f;
     const ScreenAnswer answer = ChooseScreenAnswer(width, height, VeltoRequestedOrientation(), hasWindow ? &metrics : nullptr, contentScale);
     const int orientation = VeltoUpdateScreenSize(answer.width, answer.height, answer.orientation);
+    // No insets here: the safe area is the whole screen.
+    VeltoSetSafeArea(0.0f, 0.0f, float(answer.width), float(answer.height));
     std::printf("-> screen %d x %d, orientation %d (%s)\n", ScreenManagerGetWidth(), ScreenManagerGetHeight(), orientation,
                 hasWindow ? "window" : "headless");
 }
@@ -470,9 +472,17 @@ void VeltoAppController::RecreateRenderingSurfaceIfNeeded()
 {
     bool differs = m_MainView.shouldRecreateView;
     int layerW = 0, layerH = 0;
-    // A window resized by its user brings a layer of another size.
-    if (!differs && m_MainSurface.systemFB != 0 && GetMainSurfaceSize(layerW, layerH))
-        differs = uint32_t(layerW) != m_MainSurface.systemW || uint32_t(layerH) != m_MainSurface.systemH;
+    // A window resized by its user brings a layer of another size: the screen takes it too.
+    if (!differs && m_MainSurface.systemFB != 0 && GetMainSurfaceSize(layerW, layerH) &&
+        (uint32_t(layerW) != m_MainSurface.systemW || uint32_t(layerH) != m_MainSurface.systemH))
+    {
+        differs = true;
+        (void)VeltoUpdateScreenSize(layerW, layerH, ScreenManagerGetOrientation());
+        VeltoSetSafeArea(0.0f, 0.0f, float(layerW), float(layerH));
+        m_MainScreen.pixelWidth = layerW;
+        m_MainScreen.pixelHeight = layerH;
+        VeltoInvalidateDisplayResolution(&m_MainScreen);
+    }
     if (!differs && m_MainSurface.systemFB != 0)
     {
         const RenderingSurfaceParams params = RequestedSurfaceParams();

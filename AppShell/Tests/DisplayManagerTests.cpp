@@ -10,6 +10,7 @@
 #include "AppShell/VeltoAppController.h"
 #include "Platform/EGL/EGLShell.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
+#include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
@@ -113,4 +114,14 @@ TEST(DisplayManagerTest, OnlyTheFirstEightScreensReachTheEngineMainFirst)
     // The main display is not disconnected.
     displays.ScreenDidDisconnect(displays.MainDisplay()->Screen());
     EXPECT_EQ(1, displays.DisplayCount());
+}
+
+TEST(DisplayManagerTest, TheSafeAreaIsTheWholeScreen)
+{
+    const ScreenRect safe = GetScreenManager().GetSafeArea();
+    EXPECT_EQ(0.0f, safe.x);
+    EXPECT_EQ(0.0f, safe.y);
+    EXPECT_EQ(float(ScreenManagerGetWidth()), safe.width);
+    EXPECT_EQ(float(ScreenManagerGetHeight()), safe.height);
+    EXPECT_GT(safe.width, 0.0f);
 }

@@ -20,6 +20,9 @@
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Platform/EGL/EGLShell.h"
+#include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
+#include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
+#include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/ImageDecoding.h"
@@ -170,6 +173,29 @@ TEST(WindowSurfaceTest, TheBackBuffersClearIsShownInTheWindowAndReadsBack)
         }
     }
     EXPECT_EQ(0u, wrong);
+}
+
+// The window resized: the next tick rebuilds the layer at the new pixel size, the screen and its
+// safe area take that size, and the engine's main display is asked for its resolution again.
+TEST(WindowSurfaceTest, AResizedWindowBringsALayerAndScreenOfItsSize)
+{
+    ASSERT_NE(nullptr, s_Player);
+    ShellWindowMetrics metrics;
+    ASSERT_TRUE(s_Player->Application().ResizeWindow(400, 300, metrics));
+    ASSERT_EQ(400, metrics.pixelWidth);
+    ASSERT_NE(nullptr, s_Player->Controller().DisplayLink());
+    s_Player->Controller().DisplayLink()->Fire();
+    EXPECT_EQ(400u, s_Player->Controller().MainSurface().systemW);
+    EXPECT_EQ(300u, s_Player->Controller().MainSurface().systemH);
+    EXPECT_EQ(400, ScreenManagerGetWidth());
+    EXPECT_EQ(300, ScreenManagerGetHeight());
+    const ScreenRect safe = GetScreenManager().GetSafeArea();
+    EXPECT_EQ(400.0f, safe.width);
+    EXPECT_EQ(300.0f, safe.height);
+    const DisplayRecord* main = VeltoGetDisplayRecord(0);
+    ASSERT_NE(nullptr, main);
+    EXPECT_EQ(400, main->renderingWidth);
+    EXPECT_EQ(300, GetGfxDevice().GetBackBufferColorSurface()->height);
 }
 
 // The real player under the same X server: its screen answer comes from the window, frames are
