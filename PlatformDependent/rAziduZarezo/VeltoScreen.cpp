@@ -25,8 +25,23 @@ namespace
         int32_t cursorTexture = 0;
         float cursorHotspotX = 0.0f;
         float cursorHotspotY = 0.0f;
+        // Run-time overrides of the home indicator and the deferred edges (-1: none).
+        int32_t hideHomeButtonOverride = -1;
+        int32_t deferSystemGesturesOverride = -1;
     };
     ScreenState g_Screen;
+
+    PlayerSettingsValues SettingsValues()
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr ? settings->Values() : PlayerSettingsValues();
+    }
+
+    bool DeferredEdge(int32_t bit)
+    {
+        const int32_t mask = g_Screen.deferSystemGesturesOverride >= 0 ? g_Screen.deferSystemGesturesOverride : SettingsValues().deferSystemGesturesMode;
+        return (mask & bit) != 0;
+    }
 
     bool IsPortrait(int32_t orientation) { return orientation == 1 || orientation == 2; }
     bool IsLandscape(int32_t orientation) { return orientation == 3 || orientation == 4; }
@@ -157,3 +172,21 @@ float VeltoGetContentScaleOverride(float screenDensity, float nativeScale)
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     return settings != nullptr ? settings->GetContentScaleOverride(screenDensity, nativeScale) : -1.0f;
 }
+
+bool VeltoUseOSAutorotation() { return SettingsValues().useOSAutorotation; }
+
+int32_t VeltoAccelerometerFrequency() { return SettingsValues().accelerometerFrequency; }
+
+void VeltoSetHideHomeButtonOverride(int32_t hide) { g_Screen.hideHomeButtonOverride = hide < 0 ? -1 : (hide != 0 ? 1 : 0); }
+
+bool VeltoHideHomeButton()
+{
+    return g_Screen.hideHomeButtonOverride >= 0 ? g_Screen.hideHomeButtonOverride != 0 : SettingsValues().hideHomeButton;
+}
+
+void VeltoSetDeferSystemGesturesOverride(int32_t edges) { g_Screen.deferSystemGesturesOverride = edges < 0 ? -1 : edges; }
+
+bool VeltoDeferSystemGesturesTop() { return DeferredEdge(1); }
+bool VeltoDeferSystemGesturesLeft() { return DeferredEdge(2); }
+bool VeltoDeferSystemGesturesBottom() { return DeferredEdge(4); }
+bool VeltoDeferSystemGesturesRight() { return DeferredEdge(8); }

@@ -52,3 +52,19 @@ void VeltoClearOrientationRequest();
 // The content scale the view takes for a screen of the given density and native scale (the player
 // settings' pixel density override), or -1 for none.
 [[nodiscard]] float VeltoGetContentScaleOverride(float screenDensity, float nativeScale);
+
+// Player-settings answers for the shell: whether the system autorotates the interface, the
+// accelerometer's rate in Hz (both the settings' defaults without player settings).
+[[nodiscard]] bool VeltoUseOSAutorotation();
+[[nodiscard]] int32_t VeltoAccelerometerFrequency();
+// The home indicator hides itself: the run-time override when one is set (-1 clears it), else the
+// player setting.
+void VeltoSetHideHomeButtonOverride(int32_t hide);
+[[nodiscard]] bool VeltoHideHomeButton();
+// The screen edges whose system gestures wait for a second swipe (bits 1 top, 2 left, 4 bottom,
+// 8 right): the run-time override when one is set (-1 clears it), else the player setting.
+void VeltoSetDeferSystemGesturesOverride(int32_t edges);
+[[nodiscard]] bool VeltoDeferSystemGesturesTop();
+[[nodiscard]] bool VeltoDeferSystemGesturesLeft();
+[[nodiscard]] bool VeltoDeferSystemGesturesBottom();
+[[nodiscard]] bool VeltoDeferSystemGesturesRight();

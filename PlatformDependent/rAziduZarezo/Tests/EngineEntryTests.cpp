@@ -308,3 +308,38 @@ TEST(IPhoneScreenSettingsTests, GamutListWithoutP3DisplayGivesSRGB)
     SetManagerInSlot(kPlayerSettingsSlot, nullptr);
     DeleteEngineObject(settings);
 }
+
+TEST(IPhoneScreenSettingsTests, HomeIndicatorAndDeferredEdgesFollowTheOverrideElseTheSettings)
+{
+    EngineCoreStartup();
+    ASSERT_TRUE(InitializeEngine());
+    PlayerSettings* settings = static_cast<PlayerSettings*>(
+        ProduceObjectFromType(TYPEOF(PlayerSettings), TYPEOF(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, settings);
+    settings->Reset();
+    SetManagerInSlot(kPlayerSettingsSlot, settings);
+    ResetScreenManager();
+    settings->Values().hideHomeButton = true;
+    settings->Values().deferSystemGesturesMode = 1 | 8;
+    settings->Values().accelerometerFrequency = 30;
+    settings->Values().useOSAutorotation = false;
+    EXPECT_TRUE(VeltoHideHomeButton());  // no override: the setting
+    EXPECT_TRUE(VeltoDeferSystemGesturesTop());
+    EXPECT_FALSE(VeltoDeferSystemGesturesLeft());
+    EXPECT_FALSE(VeltoDeferSystemGesturesBottom());
+    EXPECT_TRUE(VeltoDeferSystemGesturesRight());
+    EXPECT_EQ(30, VeltoAccelerometerFrequency());
+    EXPECT_FALSE(VeltoUseOSAutorotation());
+    VeltoSetHideHomeButtonOverride(0);
+    VeltoSetDeferSystemGesturesOverride(2 | 4);
+    EXPECT_FALSE(VeltoHideHomeButton());
+    EXPECT_FALSE(VeltoDeferSystemGesturesTop());
+    EXPECT_TRUE(VeltoDeferSystemGesturesLeft());
+    EXPECT_TRUE(VeltoDeferSystemGesturesBottom());
+    EXPECT_FALSE(VeltoDeferSystemGesturesRight());
+    VeltoSetHideHomeButtonOverride(-1);
+    EXPECT_TRUE(VeltoHideHomeButton());
+    ResetScreenManager();
+    SetManagerInSlot(kPlayerSettingsSlot, nullptr);
+    DeleteEngineObject(settings);
+}
