@@ -78,7 +78,7 @@ void DisplayConnection::Present()
 void DisplayConnection::DestroyEngineSurfaces()
 {
     if (m_OwnedSurface && IsGfxDeviceCreated())
-        DestroySurfaceGLES(GetGfxDevice(), *m_OwnedSurface);
+        DestroyEngineSurfacesGLES(GetGfxDevice(), *m_OwnedSurface);
 }
 
 DisplayManager& DisplayManager::Instance()
@@ -194,3 +194,30 @@ bool DisplayManager::RenderingResolution(void* screen, int32_t* width, int32_t* 
     *height = int32_t(connection->Surface()->targetH);
     return true;
 }
+
+void DisplayManager::DestroyEngineSurfaces()
+{
+    for (const std::unique_ptr<DisplayConnection>& connection : m_Connections)
+        if (connection.get() != m_MainDisplay)
+            connection->DestroyEngineSurfaces();
+}
+
+int VeltoGetDisplayCount() { return DisplayManager::Instance().DisplayCount(); }
+
+void VeltoGetDisplaySystemResolution(void* screen, int32_t* width, int32_t* height)
+{
+    (void)DisplayManager::Instance().SystemResolution(screen, width, height);  // nothing written on failure
+}
+
+void VeltoGetDisplayRenderingResolution(void* screen, int32_t* width, int32_t* height)
+{
+    (void)DisplayManager::Instance().RenderingResolution(screen, width, height);
+}
+
+intptr_t VeltoMainDisplayEAGLContext() { return VeltoGetEAGLContext(); }
+
+void VeltoStartFrameRendering() {}
+
+void VeltoEndFrameRendering() {}
+
+void VeltoDestroyAllDisplaySurfaces() { DisplayManager::Instance().DestroyEngineSurfaces(); }

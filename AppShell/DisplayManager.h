@@ -64,6 +64,20 @@ private:
     std::unique_ptr<VeltoDisplaySurfaceGLES> m_OwnedSurface;  // a further display's
 };
 
+// What the engine calls of the shell's displays.
+int VeltoGetDisplayCount();
+// Nothing written for a null screen or one without connection; the display's view and surface are
+// made first when missing. The system resolution is the layer's size, the rendering one the target's.
+void VeltoGetDisplaySystemResolution(void* screen, int32_t* width, int32_t* height);
+void VeltoGetDisplayRenderingResolution(void* screen, int32_t* width, int32_t* height);
+// The main display's context (every display draws on it here).
+intptr_t VeltoMainDisplayEAGLContext();
+// The frame's start and end over every display with a surface: nothing for OpenGL ES surfaces.
+void VeltoStartFrameRendering();
+void VeltoEndFrameRendering();
+// The engine's handles of every further display's buffers go; the buffers stay.
+void VeltoDestroyAllDisplaySurfaces();
+
 class DisplayManager
 {
 public:
@@ -86,6 +100,8 @@ public:
     void PresentFurtherDisplays();
     // Every further display's buffers and the main connection go (before the device does).
     void Shutdown();
+    // The engine's handles of every further display's buffers go; the buffers stay.
+    void DestroyEngineSurfaces();
 
     // The engine's resolution queries by screen handle: the display's view and surface are made
     // first when missing. False (nothing written) for a screen without connection.

@@ -105,7 +105,9 @@ bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const Re
     const uint32_t targetH = params.renderH > 0 ? uint32_t(params.renderH) : layerH;
 
     const bool systemChanged = s.systemFB == 0 || s.systemW != layerW || s.systemH != layerH;
-    const bool targetChanged = systemChanged || s.targetW != targetW || s.targetH != targetH || s.msaaSamples != samples;
+    // Handles given back to the device (the buffers kept) are made again.
+    const bool targetChanged = systemChanged || s.targetW != targetW || s.targetH != targetH || s.msaaSamples != samples ||
+                               s.engineColorBuffer == nullptr;
     const bool depthChanged = targetChanged || s.disableDepthAndStencil != params.disableDepthAndStencil;
 
     if (systemChanged)
@@ -272,10 +274,15 @@ void PresentSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
     device.InvalidateState();
 }
 
-void DestroySurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
+void DestroyEngineSurfacesGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
 {
     for (RenderSurfaceGLES** handle : {&s.engineColorBuffer, &s.engineDepthBuffer, &s.systemColorBuffer, &s.systemDepthBuffer})
         FreeHandle(device, *handle);
+}
+
+void DestroySurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
+{
+    DestroyEngineSurfacesGLES(device, s);
     DestroyTarget(s);
     DeleteRenderbuffer(s.depthRB);
     DeleteFramebuffer(s.systemFB);

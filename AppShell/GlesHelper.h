@@ -58,3 +58,6 @@ void PreparePresentGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& surface, boo
 // Puts the system framebuffer onto the layer's EGL surface (framebuffer 0 of the display's context).
 void PresentSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& surface);
 void DestroySurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& surface);
+// Gives the engine's handles of the buffers back to the device; the buffers stay (a later rebuild
+// wraps them again).
+void DestroyEngineSurfacesGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& surface);

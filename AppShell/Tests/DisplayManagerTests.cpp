@@ -125,3 +125,35 @@ TEST(DisplayManagerTest, TheSafeAreaIsTheWholeScreen)
     EXPECT_EQ(float(ScreenManagerGetHeight()), safe.height);
     EXPECT_GT(safe.width, 0.0f);
 }
+
+TEST(DisplayManagerTest, TheEnginesHandlesOfFurtherDisplaysGoWhileTheirBuffersStay)
+{
+    DisplayManager& displays = DisplayManager::Instance();
+    ShellScreen external;
+    external.pixelWidth = 320;
+    external.pixelHeight = 240;
+    displays.ScreenDidConnect(&external);
+    EXPECT_EQ(2, VeltoGetDisplayCount());
+    int32_t width = 0, height = 0;
+    VeltoGetDisplayRenderingResolution(&external, &width, &height);
+    EXPECT_EQ(320, width);
+    int32_t untouched = -7;
+    VeltoGetDisplaySystemResolution(nullptr, &untouched, &untouched);
+    EXPECT_EQ(-7, untouched);
+    EXPECT_NE(0, VeltoMainDisplayEAGLContext());
+
+    RenderSurfaceBase* mainColor = displays.MainDisplay()->Surface()->engineColorBuffer;
+    VeltoDestroyAllDisplaySurfaces();
+    const VeltoDisplaySurfaceGLES* surface = displays.Display(&external)->Surface();
+    EXPECT_EQ(nullptr, surface->engineColorBuffer);
+    EXPECT_EQ(nullptr, surface->engineDepthBuffer);
+    EXPECT_NE(0u, surface->systemFB);
+    EXPECT_EQ(mainColor, displays.MainDisplay()->Surface()->engineColorBuffer);
+    // A rebuild wraps the kept buffers again.
+    displays.Display(&external)->RequestRenderingResolution(-1, -1);
+    displays.PresentFurtherDisplays();
+    EXPECT_NE(nullptr, surface->engineColorBuffer);
+    EXPECT_EQ(320, displays.Display(&external)->RequestedWidth());
+    displays.ScreenDidDisconnect(&external);
+    EXPECT_EQ(1, VeltoGetDisplayCount());
+}
