@@ -109,10 +109,11 @@ DisplayConnection* DisplayManager::Display(const void* screen) const
 
 void DisplayManager::UpdateDisplayListInVelto()
 {
+    if (m_MainDisplay == nullptr)
+        return;  // the list starts with the engine's start, the main display first
     void* screens[8];
     int count = 0;
-    if (m_MainDisplay != nullptr)
-        screens[count++] = m_MainDisplay->Screen();
+    screens[count++] = m_MainDisplay->Screen();
     for (const std::unique_ptr<DisplayConnection>& connection : m_Connections)
         if (connection.get() != m_MainDisplay && count < 8)
             screens[count++] = connection->Screen();

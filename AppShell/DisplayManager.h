@@ -89,7 +89,8 @@ public:
     DisplayConnection* MainDisplay() const { return m_MainDisplay; }
     int DisplayCount() const { return int(m_Connections.size()); }
     DisplayConnection* Display(const void* screen) const;
-    // Hands the engine [main, the others in connection order], at most eight.
+    // Hands the engine [main, the others in connection order], at most eight; nothing before the main
+    // display exists.
     void UpdateDisplayListInVelto();
     // A screen connected: registered, then the engine's list follows.
     void ScreenDidConnect(ShellScreen* screen);

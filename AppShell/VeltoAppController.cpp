@@ -56,6 +56,7 @@ VeltoAppController::VeltoAppController(std::string bundlePath, int frameLimit)
 
 VeltoAppController::~VeltoAppController()
 {
+    DisplayManager::Instance().Shutdown();  // its connections point at this controller's screens
     if (g_AppController == this)
         g_AppController = nullptr;
 }
@@ -139,6 +140,36 @@ void VeltoAppController::WillTerminate()
     DetachMainWindowForGLES();
 }
 
+void VeltoAppController::ScreenDidConnect(int index, const ShellWindowMetrics& metrics)
+{
+    // Screens at this index and above move up one.
+    std::map<int, std::unique_ptr<ShellScreen>> moved;
+    for (auto& [at, screen] : m_FurtherScreens)
+        moved[at >= index ? at + 1 : at] = std::move(screen);
+    m_FurtherScreens = std::move(moved);
+    auto screen = std::make_unique<ShellScreen>();
+    screen->pixelWidth = metrics.pixelWidth;
+    screen->pixelHeight = metrics.pixelHeight;
+    screen->scale = metrics.width > 0 ? float(metrics.pixelWidth) / float(metrics.width) : 1.0f;
+    screen->density = metrics.density;
+    ShellScreen* added = screen.get();
+    m_FurtherScreens[index] = std::move(screen);
+    DisplayManager::Instance().ScreenDidConnect(added);
+}
+
+void VeltoAppController::ScreenDidDisconnect(int index)
+{
+    auto found = m_FurtherScreens.find(index);
+    if (found == m_FurtherScreens.end())
+        return;  // the main screen's, or one never reported
+    DisplayManager::Instance().ScreenDidDisconnect(found->second.get());
+    m_FurtherScreens.erase(found);
+    std::map<int, std::unique_ptr<ShellScreen>> moved;
+    for (auto& [at, screen] : m_FurtherScreens)
+        moved[at > index ? at - 1 : at] = std::move(screen);
+    m_FurtherScreens = std::move(moved);
+}
+
 void VeltoAppController::StartVelto()
 {
     if (m_Flags.appReady)
@@ -154,6 +185,15 @@ void VeltoAppController::StartVelto()
     m_MainScreen.pixelHeight = int(m_MainSurface.systemH);
     m_MainScreen.scale = IsMainSurfaceInWindow() ? 1.0f : 2.0f;
     DisplayManager::Instance().SetMainDisplay(&m_MainScreen, &m_MainSurface);
+    // The window system's other screens, then the engine's display list.
+    if (m_Application != nullptr)
+    {
+        const int windowScreen = m_Application->WindowScreenIndex();
+        ShellWindowMetrics screen;
+        for (int i = 0; i < m_Application->CountScreens(); ++i)
+            if (i != windowScreen && m_Application->GetScreenMetrics(i, screen))
+                ScreenDidConnect(i, screen);
+    }
     DisplayManager::Instance().UpdateDisplayListInVelto();
     VeltoLoadApplication();
     ShowGameUI();

@@ -3,6 +3,7 @@
 // graphics at the first activation), drives frames from the shell's paced timer, pauses and resumes
 // the player with the application's activity and ends the process on a quit request.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,9 @@ public:
     void DidEnterBackground() override;
     void WillEnterForeground() override;
     void WillTerminate() override;
+    // Further screens become display connections (the window's own is the main display).
+    void ScreenDidConnect(int index, const ShellWindowMetrics& screen) override;
+    void ScreenDidDisconnect(int index) override;
 
     // Once at launch: the first API of the engine's preference list whose context can be made (0:
     // none; the graphics start then fails).
@@ -139,6 +143,7 @@ private:
     VeltoView m_MainView;
     VeltoDisplaySurfaceGLES m_MainSurface;  // the main display's buffers, built once rendering started
     ShellScreen m_MainScreen;               // the window's display, or the virtual screen
+    std::map<int, std::unique_ptr<ShellScreen>> m_FurtherScreens;  // by the window system's index
     std::unique_ptr<VeltoViewController> m_ViewControllerForOrientation[5];
     std::unique_ptr<VeltoViewController> m_SpareAutorotatingController;
     VeltoViewController* m_RootController = nullptr;

@@ -157,3 +157,44 @@ TEST(DisplayManagerTest, TheEnginesHandlesOfFurtherDisplaysGoWhileTheirBuffersSt
     displays.ScreenDidDisconnect(&external);
     EXPECT_EQ(1, VeltoGetDisplayCount());
 }
+
+// Screens the window system reports follow its display indices: one connected before another moves
+// it up, and the one that goes is the one at the index.
+TEST(DisplayManagerTest, ReportedScreensBecomeDisplaysByTheirIndex)
+{
+    VeltoAppController* controller = VeltoAppController::Get();
+    ASSERT_NE(nullptr, controller);
+    ShellApplication application(*controller);  // only its queue is used
+    const int count = GetDisplayCount();
+    const int before = DisplayManager::Instance().DisplayCount();
+    ShellScreenEvent a;
+    a.connected = true;
+    a.index = 1;
+    a.screen.width = a.screen.pixelWidth = 800;
+    a.screen.height = a.screen.pixelHeight = 600;
+    ShellScreenEvent b = a;
+    b.screen.width = b.screen.pixelWidth = 640;
+    application.PostScreenEvent(a);
+    application.PostScreenEvent(b);  // A moves to index 2
+    ASSERT_TRUE(application.ProcessPending());
+    EXPECT_EQ(before + 2, DisplayManager::Instance().DisplayCount());
+    ShellScreenEvent disconnect;
+    disconnect.index = 2;
+    application.PostScreenEvent(disconnect);
+    disconnect.index = 7;  // never reported
+    application.PostScreenEvent(disconnect);
+    ASSERT_TRUE(application.ProcessPending());
+    ASSERT_EQ(before + 1, DisplayManager::Instance().DisplayCount());
+    // The one left is B, in the engine's list after the main display.
+    const ShellScreen* left = nullptr;
+    for (int i = 1; i < GetDisplayCount(); ++i)
+        if (const DisplayRecord* record = GetDisplayRecord(i))
+            left = static_cast<const ShellScreen*>(record->screen);
+    ASSERT_NE(nullptr, left);
+    EXPECT_EQ(640, left->pixelWidth);
+    EXPECT_GE(GetDisplayCount(), count);
+    disconnect.index = 1;
+    application.PostScreenEvent(disconnect);
+    ASSERT_TRUE(application.ProcessPending());
+    EXPECT_EQ(before, DisplayManager::Instance().DisplayCount());
+}

@@ -56,6 +56,15 @@ void ShellApplication::CloseWindow()
 
 uint32_t ShellApplication::WindowID() const { return m_Window != nullptr ? m_Window->ID() : 0; }
 
+int ShellApplication::CountScreens() const { return m_Window != nullptr ? ShellWindow::CountScreens() : 0; }
+
+int ShellApplication::WindowScreenIndex() const { return m_Window != nullptr ? m_Window->ScreenIndex() : -1; }
+
+bool ShellApplication::GetScreenMetrics(int index, ShellWindowMetrics& screen) const
+{
+    return m_Window != nullptr && ShellWindow::GetScreenMetrics(index, screen);
+}
+
 bool ShellApplication::GetX11Window(void*& display, uint64_t& window) const
 {
     return m_Window != nullptr && m_Window->GetX11Handles(display, window);
@@ -126,13 +135,22 @@ bool ShellApplication::ProcessPending()
         g_TerminateSignalled = 0;
         m_Events.push_front(kShellEventTerminate);  // ahead of anything queued
     }
-    while (!m_Terminated && (!m_Events.empty() || !m_Deferred.empty()))
+    while (!m_Terminated && (!m_Events.empty() || !m_ScreenEvents.empty() || !m_Deferred.empty()))
     {
         if (!m_Events.empty())
         {
             const ShellEventKind kind = m_Events.front();
             m_Events.pop_front();
             Deliver(kind);
+        }
+        else if (!m_ScreenEvents.empty())
+        {
+            const ShellScreenEvent event = m_ScreenEvents.front();
+            m_ScreenEvents.pop_front();
+            if (event.connected)
+                m_Delegate.ScreenDidConnect(event.index, event.screen);
+            else
+                m_Delegate.ScreenDidDisconnect(event.index);
         }
         else
         {

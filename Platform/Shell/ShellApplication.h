@@ -10,7 +10,10 @@
 #include <functional>
 #include <memory>
 
-// The life-cycle messages the application object delivers, in the order of a normal run.
+struct ShellWindowMetrics;
+
+// The life-cycle messages the application object delivers, in the order of a normal run, and the
+// window system's screens that connect and disconnect.
 class ShellAppDelegate
 {
 public:
@@ -21,6 +24,10 @@ public:
     virtual void DidEnterBackground() = 0;
     virtual void WillEnterForeground() = 0;
     virtual void WillTerminate() = 0;
+    // A screen connected at the window system's display index (later ones move up), with its size
+    // and density; a screen went away (later ones move down). Nothing by default.
+    virtual void ScreenDidConnect(int /*index*/, const ShellWindowMetrics& /*screen*/) {}
+    virtual void ScreenDidDisconnect(int /*index*/) {}
 };
 
 enum ShellEventKind : uint8_t
@@ -88,6 +95,15 @@ struct ShellWindowMetrics
     float density = 0.0f;
 };
 
+// A screen connected or disconnected (the window system's display index and, when connected, the
+// screen's size in points and pixels and its density).
+struct ShellScreenEvent
+{
+    bool connected = false;
+    int index = 0;
+    ShellWindowMetrics screen;
+};
+
 class ShellWindow;
 
 class ShellApplication
@@ -115,6 +131,15 @@ public:
 
     // Queues an event for the loop (tests, window events, signals).
     void PostEvent(ShellEventKind kind) { m_Events.push_back(kind); }
+    // Queues a screen's connection or disconnection (tests, the window system's display events),
+    // delivered after the queued life-cycle events.
+    void PostScreenEvent(const ShellScreenEvent& event) { m_ScreenEvents.push_back(event); }
+    // The window system's screens while a window is open: their count (0 headless), the display the
+    // window is on (-1 headless) and a screen's size and density (false, nothing written, for an index
+    // the window system does not have).
+    int CountScreens() const;
+    int WindowScreenIndex() const;
+    [[nodiscard]] bool GetScreenMetrics(int index, ShellWindowMetrics& screen) const;
     // Runs a function on the loop's next turn (the deferred engine start).
     void PerformOnNextTurn(std::function<void()> function) { m_Deferred.push_back(std::move(function)); }
     // Takes the window's pending events and a caught signal into the queue, then delivers everything
@@ -143,6 +168,7 @@ private:
     ShellWindowOptions m_WindowOptions;
     std::unique_ptr<ShellWindow> m_Window;
     std::deque<ShellEventKind> m_Events;
+    std::deque<ShellScreenEvent> m_ScreenEvents;
     std::deque<std::function<void()>> m_Deferred;
     ShellFrameTimer* m_Timer = nullptr;
     int m_PresentCount = 0;

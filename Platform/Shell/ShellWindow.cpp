@@ -83,6 +83,27 @@ bool ShellWindow::GetX11Handles(void*& display, uint64_t& window) const
     return display != nullptr && window != 0;
 }
 
+int ShellWindow::CountScreens()
+{
+    const int count = SDL_GetNumVideoDisplays();
+    return count > 0 ? count : 0;
+}
+
+int ShellWindow::ScreenIndex() const { return SDL_GetWindowDisplayIndex(AsSDLWindow(m_Window)); }
+
+bool ShellWindow::GetScreenMetrics(int index, ShellWindowMetrics& screen)
+{
+    SDL_Rect bounds;
+    if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        return false;
+    // SDL2 on X11 measures displays in pixels.
+    screen.width = screen.pixelWidth = bounds.w;
+    screen.height = screen.pixelHeight = bounds.h;
+    float density = 0.0f;
+    screen.density = SDL_GetDisplayDPI(index, &density, nullptr, nullptr) == 0 ? density : 0.0f;
+    return true;
+}
+
 ShellWindow::~ShellWindow()
 {
     SDL_DestroyWindow(AsSDLWindow(m_Window));
@@ -97,6 +118,17 @@ void ShellWindow::PumpEvents(ShellApplication& application)
         if (event.type == SDL_QUIT)
         {
             application.PostEvent(kShellEventTerminate);
+            continue;
+        }
+        if (event.type == SDL_DISPLAYEVENT &&
+            (event.display.event == SDL_DISPLAYEVENT_CONNECTED || event.display.event == SDL_DISPLAYEVENT_DISCONNECTED))
+        {
+            ShellScreenEvent screen;
+            screen.connected = event.display.event == SDL_DISPLAYEVENT_CONNECTED;
+            screen.index = int(event.display.display);
+            if (screen.connected && !GetScreenMetrics(screen.index, screen.screen))
+                continue;  // gone again before it could be read
+            application.PostScreenEvent(screen);
             continue;
         }
         if (event.type != SDL_WINDOWEVENT || event.window.windowID != m_ID)

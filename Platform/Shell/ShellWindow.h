@@ -20,7 +20,7 @@ public:
 
     // Posts the pending window events to the application: focus lost and gained as resign and
     // become active, minimised and restored as background and foreground, close and quit as
-    // terminate. Other events are dropped.
+    // terminate; a display connected or disconnected as a screen event. Other events are dropped.
     void PumpEvents(ShellApplication& application);
     uint32_t ID() const { return m_ID; }
     // Sizes the window's content area (in points; both above 0), then reports what the window system
@@ -31,6 +31,11 @@ public:
     // The window system's handles of the window: the X11 connection (a Display*) and window. False
     // (nothing written) on another window system.
     [[nodiscard]] bool GetX11Handles(void*& display, uint64_t& window) const;
+    // The window system's screens (video started): their count, the window's and one's metrics
+    // (false for an index it does not have).
+    static int CountScreens();
+    int ScreenIndex() const;
+    [[nodiscard]] static bool GetScreenMetrics(int index, ShellWindowMetrics& screen);
     // The refresh rate of the window's display mode; 0 when unknown.
     int RefreshRate() const { return m_RefreshRate; }
 

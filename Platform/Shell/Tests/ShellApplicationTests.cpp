@@ -18,6 +18,11 @@ namespace
         void DidEnterBackground() override { calls.push_back("background"); }
         void WillEnterForeground() override { calls.push_back("foreground"); }
         void WillTerminate() override { calls.push_back("terminate"); }
+        void ScreenDidConnect(int index, const ShellWindowMetrics& screen) override
+        {
+            calls.push_back("screen " + std::to_string(index) + " " + std::to_string(screen.pixelWidth) + "x" + std::to_string(screen.pixelHeight));
+        }
+        void ScreenDidDisconnect(int index) override { calls.push_back("screen gone " + std::to_string(index)); }
         std::vector<std::string> calls;
     };
 
@@ -201,4 +206,36 @@ TEST(ShellWindowTest, AResizeReportsTheWindowsNewSize)
     EXPECT_EQ(1280, metrics.pixelHeight);
     ASSERT_TRUE(application.ResizeWindow(0, 0, metrics));  // no size asked for: the window keeps its own
     EXPECT_EQ(720, metrics.width);
+}
+
+// The window system's display events become screen events for the delegate, a connected screen with
+// its size; a screen that cannot be read any more is not reported.
+TEST(ShellWindowTest, DisplayEventsReachTheDelegateAsScreens)
+{
+    ShellDummyVideo video;
+    ShellRecordingDelegate delegate;
+    ShellWindowOptions options;
+    options.acceptDriverWithoutDisplay = true;
+    ShellApplication application(delegate, options);
+    ASSERT_TRUE(application.OpenWindow()) << SDL_GetError();
+    ASSERT_EQ(1, application.CountScreens());
+    EXPECT_EQ(0, application.WindowScreenIndex());
+    ShellWindowMetrics screen;
+    ASSERT_TRUE(application.GetScreenMetrics(0, screen));
+    EXPECT_FALSE(application.GetScreenMetrics(5, screen));
+    for (const auto& [kind, index] : {std::pair<uint8_t, int>{SDL_DISPLAYEVENT_CONNECTED, 0}, {SDL_DISPLAYEVENT_CONNECTED, 5},
+                                      {SDL_DISPLAYEVENT_DISCONNECTED, 3}, {SDL_DISPLAYEVENT_ORIENTATION, 0}})
+    {
+        SDL_Event event = {};
+        event.type = SDL_DISPLAYEVENT;
+        event.display.event = kind;
+        event.display.display = uint32_t(index);
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    }
+    ASSERT_TRUE(application.ProcessPending());
+    EXPECT_EQ((std::vector<std::string>{"screen 0 " + std::to_string(screen.pixelWidth) + "x" + std::to_string(screen.pixelHeight),
+                                        "screen gone 3"}),
+              delegate.calls);
+    application.CloseWindow();
+    EXPECT_EQ(0, application.CountScreens());
 }
