@@ -5,6 +5,7 @@
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -30,6 +31,9 @@ namespace
     {
         return DisplayManager::Instance().RenderingResolution(screen, width, height);
     }
+    // The device presents: the shell shows the frame (its statistics are not read here).
+    void DevicePresented() { VeltoNotifyPresent(nullptr); }
+
     void ControllerScreenRequested()
     {
         if (VeltoAppController* controller = VeltoAppController::Get())
@@ -52,6 +56,10 @@ void InstallAppShellLayer()
     entry.getDisplaySystemResolution = &DisplaySystemResolution;
     entry.getDisplayRenderingResolution = &DisplayRenderingResolution;
     InstallEngineEntryServices(entry);
+
+    GLESServices gles = GetGLESServices();
+    gles.reportGfxDeviceStatsToAppShell = &DevicePresented;
+    InstallGLESServices(gles);
 }
 
 namespace

@@ -113,10 +113,9 @@ namespace
         }
         void RunEngineFrame() override
         {
-            VeltoAppController::RunEngineFrame();
+            VeltoAppController::RunEngineFrame();  // the device presents through the shell
             if (!ticks.empty())
                 ticks.back().frame = true;
-            VeltoNotifyPresent(nullptr);
         }
     };
 
@@ -624,9 +623,10 @@ TEST(AppControllerTest, TheSampleRunsToTheFrameLimitAndTerminates)
     EXPECT_TRUE(controller.Flags().appReady);
     EXPECT_EQ(5, controller.FramesRun());
     EXPECT_TRUE(VeltoIsCleanedUp());
-    // Two frames at the start (the first silent, not presented), then the display link: paused by the
-    // first tick and resumed by the fourth, the timer goes on ticking and orientation, surface and UI
-    // requests run on every tick, but engine frames only when not paused.
+    // Two frames at the start (the first silent), then the display link: paused by the first tick and
+    // resumed by the fourth, the timer goes on ticking and orientation, surface and UI requests run on
+    // every tick, but engine frames only when not paused. The device presents each frame at the next
+    // one's start: four of the five frames are shown.
     ASSERT_EQ(6u, controller.ticks.size());
     for (size_t i = 0; i < controller.ticks.size(); ++i)
     {

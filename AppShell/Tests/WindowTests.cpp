@@ -175,6 +175,18 @@ TEST(WindowSurfaceTest, TheBackBuffersClearIsShownInTheWindowAndReadsBack)
     EXPECT_EQ(0u, wrong);
 }
 
+// The engine's frames reach the window: each frame the device presents (at the next frame's start) is
+// copied onto the window and swapped.
+TEST(WindowSurfaceTest, TheEnginesFramesArePresentedIntoTheWindow)
+{
+    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, s_Player->Controller().DisplayLink());
+    const int presents = s_Player->Application().PresentCount();
+    for (int frame = 0; frame < 3; ++frame)
+        s_Player->Controller().DisplayLink()->Fire();
+    EXPECT_GE(s_Player->Application().PresentCount(), presents + 2);
+}
+
 // The window resized: the next tick rebuilds the layer at the new pixel size, the screen and its
 // safe area take that size, and the engine's main display is asked for its resolution again.
 TEST(WindowSurfaceTest, AResizedWindowBringsALayerAndScreenOfItsSize)

@@ -36,8 +36,9 @@ struct GLESServices
     // The address of a GL function by name. Null: GetGLProcAddress (the process's own symbols).
     // Empty in the player: the process's own symbols answer GL names.
     void* (*getProcAddress)(const char* name) = nullptr;
-    // Hands the frame's device statistics to the shell when the device presents. Null: nothing.
-    // Waits for the shell display views module.
+    // Hands the frame's device statistics to the shell when the device presents: the shell shows the
+    // frame. Null: nothing.
+    // Filled by VeltoAppShell.
     void (*reportGfxDeviceStatsToAppShell)() = nullptr;
     // The address of a function of an extension the current context reports; asked only for such
     // names, after getProcAddress found nothing. Null: none.
