@@ -452,6 +452,8 @@ void VeltoAppController::OrientInterface(int orientation)
 {
     if (orientation == m_CurOrientation && m_RootController != m_ViewControllerForOrientation[0].get())
         return;
+    if (m_Flags.appReady)
+        VeltoBeforeOrientationChange();  // the engine finishes what it queued before the turn
     const int old = m_CurOrientation;
     InterfaceWillChangeOrientationTo(orientation);
     TransitionToViewController(CreateRootViewControllerForOrientation(orientation));

@@ -4,6 +4,7 @@
 // disconnecting detaches the cameras that draw into its buffers before they go.
 #include <gtest/gtest.h>
 
+#include <GLES3/gl3.h>
 #include <vector>
 
 #include "AppShell/DisplayManager.h"
@@ -197,4 +198,51 @@ TEST(DisplayManagerTest, ReportedScreensBecomeDisplaysByTheirIndex)
     application.PostScreenEvent(disconnect);
     ASSERT_TRUE(application.ProcessPending());
     EXPECT_EQ(before, DisplayManager::Instance().DisplayCount());
+}
+
+// The shell's GL calls behind the device's back are told to it: a framebuffer the shell bound does not
+// catch the device's next clear of the back buffer; extensions are answered from the device's list.
+TEST(DisplayManagerTest, TheDeviceFollowsTheShellsFramebufferBindAndAnswersExtensions)
+{
+    ASSERT_TRUE(IsGfxDeviceCreated());
+    EXPECT_TRUE(VeltoHasGLExtension("GL_KHR_debug"));
+    EXPECT_FALSE(VeltoHasGLExtension("GL_VELTO_no_such_extension"));
+    EXPECT_FALSE(VeltoHasGLExtension(nullptr));
+
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glClearColor(black[0], black[1], black[2], black[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GetGfxDevice().InvalidateState();  // the set-up above went behind the device's back
+
+    // The device's back buffer is the target; then the shell binds its own framebuffer and says so.
+    RenderTargetSetup backBuffer;
+    backBuffer.color[0] = GetGfxDevice().GetBackBufferColorSurface();
+    backBuffer.depth = GetGfxDevice().GetBackBufferDepthSurface();
+    backBuffer.colorCount = 1;
+    GetGfxDevice().SetRenderTargets(backBuffer);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    GetGfxDevice().Clear(1, green, 1.0f, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    VeltoGLESSetFramebuffer(0, framebuffer);
+    GetGfxDevice().SetRenderTargets(backBuffer);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    GetGfxDevice().Clear(1, red, 1.0f, 0);
+
+    uint8_t pixel[4] = {};
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(0, pixel[0]) << "the shell's framebuffer took the device's clear";
+    VeltoGLESForgetTexture(texture);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    GetGfxDevice().InvalidateState();
+    VeltoGLESSetCurrentContext(VeltoMainDisplayEAGLContext());
+    EXPECT_EQ(int64_t(VeltoMainDisplayEAGLContext()), static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi().GetCurrentContext());
 }
