@@ -44,8 +44,11 @@ bool DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
 {
     if (m_Surface == nullptr || !IsGfxDeviceCreated() || m_Screen == nullptr)
         return false;
-    return RecreateSurfaceGLES(GetGfxDevice(), *m_Surface, params, uint32_t(m_Screen->pixelWidth), uint32_t(m_Screen->pixelHeight),
-                               m_Surface->api >= 3);
+    if (!RecreateSurfaceGLES(GetGfxDevice(), *m_Surface, params, uint32_t(m_Screen->pixelWidth), uint32_t(m_Screen->pixelHeight),
+                             m_Surface->api >= 3))
+        return false;
+    VeltoInvalidateDisplayResolution(m_Screen);  // the engine asks this screen's sizes again
+    return true;
 }
 
 void DisplayConnection::RequestRenderingResolution(int width, int height)

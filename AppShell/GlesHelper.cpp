@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include "AppShell/CVTextureCache.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/BlitterGLES.h"
@@ -82,12 +83,16 @@ namespace
     void DestroyTarget(VeltoDisplaySurfaceGLES& s)
     {
         DeleteFramebuffer(s.targetFB);
-        if (s.targetColorRT != 0)
+        if (s.targetColorRT != 0 && s.cvTextureCache == nullptr)
         {
             VeltoGLESForgetTexture(s.targetColorRT);
             glDeleteTextures(1, &s.targetColorRT);
         }
         s.targetColorRT = 0;
+        CVRelease(s.cvTextureCacheTexture);
+        CVRelease(s.cvPixelBuffer);
+        CVRelease(s.cvTextureCache);
+        s.cvTextureCacheTexture = s.cvPixelBuffer = s.cvTextureCache = nullptr;
         DeleteFramebuffer(s.msaaFB);
         DeleteRenderbuffer(s.msaaColorRB);
     }
@@ -107,7 +112,7 @@ bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const Re
     const bool systemChanged = s.systemFB == 0 || s.systemW != layerW || s.systemH != layerH;
     // Handles given back to the device (the buffers kept) are made again.
     const bool targetChanged = systemChanged || s.targetW != targetW || s.targetH != targetH || s.msaaSamples != samples ||
-                               s.engineColorBuffer == nullptr;
+                               s.useCVTextureCache != params.useCVTextureCache || s.engineColorBuffer == nullptr;
     const bool depthChanged = targetChanged || s.disableDepthAndStencil != params.disableDepthAndStencil;
 
     if (systemChanged)
@@ -127,11 +132,24 @@ bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const Re
         s.targetW = targetW;
         s.targetH = targetH;
         s.msaaSamples = samples;
-        if (targetW != layerW || targetH != layerH)
+        s.useCVTextureCache = params.useCVTextureCache;
+        // A target over a video buffer is made even at the layer's size.
+        if (targetW != layerW || targetH != layerH || s.useCVTextureCache != 0)
         {
-            glGenTextures(1, &s.targetColorRT);
-            glBindTexture(GL_TEXTURE_2D, s.targetColorRT);
-            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, GLsizei(targetW), GLsizei(targetH));
+            if (s.useCVTextureCache != 0)
+                s.cvTextureCache = NewCVTextureCache();
+            if (s.cvTextureCache != nullptr)
+            {
+                s.cvTextureCacheTexture = NewCVTextureWithPixelBuffer(s.cvTextureCache, int(targetW), int(targetH), &s.cvPixelBuffer);
+                s.targetColorRT = CVOpenGLESTextureGetName(s.cvTextureCacheTexture);
+                glBindTexture(GL_TEXTURE_2D, s.targetColorRT);
+            }
+            else
+            {
+                glGenTextures(1, &s.targetColorRT);
+                glBindTexture(GL_TEXTURE_2D, s.targetColorRT);
+                glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, GLsizei(targetW), GLsizei(targetH));
+            }
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -6,6 +6,8 @@
 // GL call runs on the display's context; the engine's OpenGL ES device is told its GL state changed.
 #include <cstdint>
 
+#include "Platform/CoreVideo/CoreVideo.h"
+
 class GfxDevice;
 struct RenderSurfaceGLES;
 
@@ -39,6 +41,11 @@ struct VeltoDisplaySurfaceGLES
     uint32_t depthRB = 0;
     uint32_t depthSamples = 0;
     uint32_t targetTextureID = 0;  // the target texture's id in the device's texture map
+    // The target over a video buffer when asked for and a texture cache could be made (never here).
+    int useCVTextureCache = 0;
+    CVTextureCacheRef cvTextureCache = nullptr;
+    CVTextureRef cvTextureCacheTexture = nullptr;
+    CVPixelBufferRef cvPixelBuffer = nullptr;
     // What the rebuilds and presents did, for the tests.
     int targetBuilds = 0;
     int depthBuilds = 0;

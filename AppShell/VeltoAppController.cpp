@@ -545,7 +545,10 @@ void VeltoAppController::RecreateRenderingSurface()
     {
         m_MainSurface.api = m_RenderingAPI;
         if (RecreateSurfaceGLES(GetGfxDevice(), m_MainSurface, RequestedSurfaceParams(), uint32_t(layerW), uint32_t(layerH), m_RenderingAPI >= 3))
+        {
             VeltoDisplayRecreateSurface(m_MainSurface.engineColorBuffer, m_MainSurface.engineDepthBuffer);
+            VeltoInvalidateDisplayResolution(&m_MainScreen);
+        }
         else
             ErrorString("The main display's rendering surface could not be built");
     }

@@ -279,3 +279,19 @@ TEST_F(DisplaySurfaceTest, TogglingDepthRebuildsOnlyTheDepthBufferAndNoMultisamp
     EXPECT_EQ(0, surface.msaaSamples);
     EXPECT_EQ(0u, surface.msaaFB);
 }
+
+TEST_F(DisplaySurfaceTest, AVideoBufferTargetThatCannotBeMadeFallsBackToAPlainTargetOfTheLayerSize)
+{
+    RenderingSurfaceParams params;
+    params.useCVTextureCache = 1;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    EXPECT_EQ("Error at CVOpenGLESTextureCacheCreate: " + std::to_string(kCVReturnUnavailable), ::testing::internal::GetCapturedStdout());
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
+    EXPECT_EQ(nullptr, surface.cvTextureCache);
+    EXPECT_NE(0u, surface.targetColorRT);  // made although the sizes match
+    EXPECT_NE(0u, surface.targetFB);
+    EXPECT_EQ(750u, surface.targetW);
+    EXPECT_EQ(0u, CountOff(ClearAndPresent(kBlue, false), 64, 128, 191, 1));
+    EXPECT_EQ(1, surface.targetCopies);
+}
