@@ -183,7 +183,11 @@ void VeltoAppController::StartVelto()
     // The main screen's display, then the engine's display list.
     m_MainScreen.pixelWidth = int(m_MainSurface.systemW);
     m_MainScreen.pixelHeight = int(m_MainSurface.systemH);
-    m_MainScreen.scale = IsMainSurfaceInWindow() ? 1.0f : 2.0f;
+    // The window's display at the window's own scale; headless the virtual screen at scale 2.
+    ShellWindowMetrics window;
+    const bool inWindow = m_Application != nullptr && m_Application->ResizeWindow(0, 0, window);  // sizes of 0: only reports
+    m_MainScreen.scale = inWindow ? NativeScale(window) : 2.0f;
+    m_MainScreen.density = inWindow ? window.density : 0.0f;
     DisplayManager::Instance().SetMainDisplay(&m_MainScreen, &m_MainSurface);
     // The window system's other screens, then the engine's display list.
     if (m_Application != nullptr)
