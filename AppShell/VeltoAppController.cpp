@@ -195,7 +195,7 @@ void VeltoAppController::StartVelto()
         const int windowScreen = m_Application->WindowScreenIndex();
         ShellWindowMetrics screen;
         for (int i = 0; i < m_Application->CountScreens(); ++i)
-            if (i != windowScreen && m_Application->GetScreenMetrics(i, screen))
+            if (i != windowScreen && m_FurtherScreens.count(i) == 0 && m_Application->GetScreenMetrics(i, screen))
                 ScreenDidConnect(i, screen);
     }
     DisplayManager::Instance().UpdateDisplayListInVelto();
