@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Platform/EGL/EGLShell.h"
+#include "Platform/Shell/ShellApplication.h"
+#include "Platform/Shell/ShellWindow.h"
 #include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -13,6 +15,7 @@ DisplayConnection::~DisplayConnection()
 {
     if (m_OwnedSurface && IsGfxDeviceCreated())
         DestroySurfaceGLES(GetGfxDevice(), *m_OwnedSurface);
+    DestroyWindowSurfaceForGLES(m_WindowSurface);  // before its window goes
 }
 
 void DisplayConnection::CreateWithMainSurface(VeltoDisplaySurfaceGLES* surface)
@@ -21,14 +24,33 @@ void DisplayConnection::CreateWithMainSurface(VeltoDisplaySurfaceGLES* surface)
     m_Surface = surface;
 }
 
-void DisplayConnection::CreateView()
+void DisplayConnection::CreateView(ShellApplication* application)
 {
     if (m_IsMain)
     {
         ErrorString("DisplayConnection for mainScreen should be created with createWithWindow:andView:");
         return;
     }
+    if (m_HasView)
+        return;
     m_HasView = true;
+    if (application == nullptr || !application->HasWindow() || !IsMainSurfaceInWindow() || m_Screen == nullptr ||
+        m_Screen->windowSystemIndex < 0)
+        return;  // headless: the display's layer is its own buffers only
+    ShellWindowOptions options;
+    options.openWindow = true;
+    options.title = "Velto display";
+    const float scale = m_Screen->scale > 0.0f ? m_Screen->scale : 1.0f;
+    options.width = int(float(m_Screen->pixelWidth) / scale);
+    options.height = int(float(m_Screen->pixelHeight) / scale);
+    options.screenIndex = m_Screen->windowSystemIndex;
+    m_Window = ShellWindow::Open(options);
+    void* display = nullptr;
+    uint64_t window = 0;
+    if (m_Window && m_Window->GetX11Handles(display, window))
+        m_WindowSurface = CreateWindowSurfaceForGLES(window);
+    if (m_WindowSurface == 0)
+        m_Window.reset();
 }
 
 void DisplayConnection::InitRendering()
@@ -63,6 +85,12 @@ void DisplayConnection::Present()
     if (m_Surface == nullptr || m_Surface->systemFB == 0 || !IsGfxDeviceCreated())
         return;
     PreparePresentGLES(GetGfxDevice(), *m_Surface, VeltoGetSRGBRequested());
+    if (m_WindowSurface != 0)
+    {
+        if (PresentToWindowSurfaceForGLES(m_WindowSurface, m_Surface->systemFB, int(m_Surface->systemW), int(m_Surface->systemH)))
+            ++m_WindowPresents;
+        GetGfxDevice().InvalidateState();  // GL was used behind the device's back
+    }
     if (!m_NeedRecreateSurface)
         return;
     RenderingSurfaceParams params;
@@ -90,8 +118,9 @@ DisplayManager& DisplayManager::Instance()
     return s_Instance;
 }
 
-void DisplayManager::SetMainDisplay(ShellScreen* screen, VeltoDisplaySurfaceGLES* surface)
+void DisplayManager::SetMainDisplay(ShellScreen* screen, VeltoDisplaySurfaceGLES* surface, ShellApplication* application)
 {
+    m_Application = application;
     DisplayConnection* main = Display(screen);
     if (main == nullptr)
     {
@@ -155,6 +184,7 @@ void DisplayManager::Shutdown()
 {
     m_Connections.clear();
     m_MainDisplay = nullptr;
+    m_Application = nullptr;
 }
 
 DisplayConnection* DisplayManager::Ensure(void* screen)
@@ -163,7 +193,7 @@ DisplayConnection* DisplayManager::Ensure(void* screen)
     if (connection == nullptr)
         return nullptr;
     if (!connection->HasView())
-        connection->CreateView();
+        connection->CreateView(m_Application);
     const VeltoDisplaySurfaceGLES* surface = connection->Surface();
     if (surface == nullptr || surface->systemFB == 0)
     {

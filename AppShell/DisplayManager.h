@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppShell/GlesHelper.h"
+#include "Platform/Shell/ShellWindow.h"
 
 // A screen the shell shows on: its size in pixels, scale and density. The main screen is the window's
 // display, or headless the virtual screen; further screens are reported by the window system (tests
@@ -19,7 +20,12 @@ struct ShellScreen
     int pixelHeight = 0;
     float scale = 1.0f;
     float density = 0.0f;
+    // The window system's display index of a further screen (-1: none, or the main screen).
+    int windowSystemIndex = -1;
 };
+
+class ShellApplication;
+class ShellWindow;
 
 class DisplayConnection
 {
@@ -31,10 +37,11 @@ public:
 
     // The main display: its view is the main view and its surface the controller's main surface.
     void CreateWithMainSurface(VeltoDisplaySurfaceGLES* surface);
-    // A further display's view (its layer of the screen's pixel size). On the main screen's
-    // connection it reports "DisplayConnection for mainScreen should be created with
-    // createWithWindow:andView:" and changes nothing.
-    void CreateView();
+    // A further display's view (its layer of the screen's pixel size) and, when the main display is
+    // in a window of the application, a window of the screen's size on that screen, shown at once,
+    // whose surface each present fills. On the main screen's connection it reports "DisplayConnection
+    // for mainScreen should be created with createWithWindow:andView:" and changes nothing.
+    void CreateView(ShellApplication* application = nullptr);
     // Allocates the surface record (nothing when one exists).
     void InitRendering();
     // (Re)builds the buffers at the screen's pixel size; false without a graphics device.
@@ -48,6 +55,8 @@ public:
     void DestroyEngineSurfaces();
 
     ShellScreen* Screen() const { return m_Screen; }
+    bool HasWindow() const { return m_WindowSurface != 0; }
+    int WindowPresents() const { return m_WindowPresents; }
     bool HasView() const { return m_HasView; }
     VeltoDisplaySurfaceGLES* Surface() const { return m_Surface; }
     int RequestedWidth() const { return m_RequestedWidth; }
@@ -62,6 +71,9 @@ private:
     int m_RequestedHeight = -1;
     VeltoDisplaySurfaceGLES* m_Surface = nullptr;
     std::unique_ptr<VeltoDisplaySurfaceGLES> m_OwnedSurface;  // a further display's
+    std::unique_ptr<ShellWindow> m_Window;
+    intptr_t m_WindowSurface = 0;
+    int m_WindowPresents = 0;
 };
 
 // What the engine calls of the shell's displays.
@@ -84,8 +96,9 @@ public:
     // The one instance, made on first use.
     static DisplayManager& Instance();
 
-    // The main screen's connection around the controller's main surface (once graphics started).
-    void SetMainDisplay(ShellScreen* screen, VeltoDisplaySurfaceGLES* surface);
+    // The main screen's connection around the controller's main surface (once graphics started); the
+    // application whose window system further displays open their windows in (may be null).
+    void SetMainDisplay(ShellScreen* screen, VeltoDisplaySurfaceGLES* surface, ShellApplication* application = nullptr);
     DisplayConnection* MainDisplay() const { return m_MainDisplay; }
     int DisplayCount() const { return int(m_Connections.size()); }
     DisplayConnection* Display(const void* screen) const;
@@ -114,4 +127,5 @@ private:
 
     std::vector<std::unique_ptr<DisplayConnection>> m_Connections;
     DisplayConnection* m_MainDisplay = nullptr;
+    ShellApplication* m_Application = nullptr;
 };

@@ -145,9 +145,13 @@ void VeltoAppController::ScreenDidConnect(int index, const ShellWindowMetrics& m
     // Screens at this index and above move up one.
     std::map<int, std::unique_ptr<ShellScreen>> moved;
     for (auto& [at, screen] : m_FurtherScreens)
-        moved[at >= index ? at + 1 : at] = std::move(screen);
+    {
+        screen->windowSystemIndex = at >= index ? at + 1 : at;
+        moved[screen->windowSystemIndex] = std::move(screen);
+    }
     m_FurtherScreens = std::move(moved);
     auto screen = std::make_unique<ShellScreen>();
+    screen->windowSystemIndex = index;
     screen->pixelWidth = metrics.pixelWidth;
     screen->pixelHeight = metrics.pixelHeight;
     screen->scale = metrics.width > 0 ? float(metrics.pixelWidth) / float(metrics.width) : 1.0f;
@@ -166,7 +170,10 @@ void VeltoAppController::ScreenDidDisconnect(int index)
     m_FurtherScreens.erase(found);
     std::map<int, std::unique_ptr<ShellScreen>> moved;
     for (auto& [at, screen] : m_FurtherScreens)
-        moved[at > index ? at - 1 : at] = std::move(screen);
+    {
+        screen->windowSystemIndex = at > index ? at - 1 : at;
+        moved[screen->windowSystemIndex] = std::move(screen);
+    }
     m_FurtherScreens = std::move(moved);
 }
 
@@ -188,7 +195,7 @@ void VeltoAppController::StartVelto()
     const bool inWindow = m_Application != nullptr && m_Application->ResizeWindow(0, 0, window);  // sizes of 0: only reports
     m_MainScreen.scale = inWindow ? NativeScale(window) : 2.0f;
     m_MainScreen.density = inWindow ? window.density : 0.0f;
-    DisplayManager::Instance().SetMainDisplay(&m_MainScreen, &m_MainSurface);
+    DisplayManager::Instance().SetMainDisplay(&m_MainScreen, &m_MainSurface, m_Application);
     // The window system's other screens, then the engine's display list.
     if (m_Application != nullptr)
     {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppShell/DisplayManager.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Platform/EGL/EGLShell.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
@@ -208,6 +209,53 @@ TEST(WindowSurfaceTest, AResizedWindowBringsALayerAndScreenOfItsSize)
     ASSERT_NE(nullptr, main);
     EXPECT_EQ(400, main->renderingWidth);
     EXPECT_EQ(300, GetGfxDevice().GetBackBufferColorSurface()->height);
+}
+
+// A further screen the window system reports gets a window of its own at the engine's first question
+// about it; each present fills that window, and the main window keeps its picture.
+TEST(WindowSurfaceTest, AFurtherScreenGetsAWindowThatItsPresentsFill)
+{
+    ASSERT_NE(nullptr, s_Player);
+    ShellWindowMetrics screen;
+    screen.width = screen.pixelWidth = 320;
+    screen.height = screen.pixelHeight = 240;
+    s_Player->Controller().ScreenDidConnect(0, screen);  // Xvfb has one display: the stand-in is on it
+    DisplayManager& displays = DisplayManager::Instance();
+    ASSERT_EQ(2, displays.DisplayCount());
+    int index = -1;
+    for (int i = 1; i < GetDisplayCount() && index < 0; ++i)
+        if (GetDisplayRecord(i) != nullptr)
+            index = i;
+    ASSERT_GT(index, 0);
+    const DisplayRecord* record = VeltoGetDisplayRecord(index);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(320, record->renderingWidth);
+    const DisplayConnection* connection = displays.Display(record->screen);
+    ASSERT_NE(nullptr, connection);
+    EXPECT_TRUE(connection->HasWindow());
+
+    GfxDevice& device = GetGfxDevice();
+    RenderTargetSetup setup;
+    setup.color[0] = device.GetBackBufferColorSurface();
+    setup.depth = device.GetBackBufferDepthSurface();
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+    const float blue[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    device.Clear(1, blue, 1.0f, 0);
+    VeltoNotifyPresent(nullptr);
+    EXPECT_EQ(1, connection->WindowPresents());
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    const std::string file = ::testing::TempDir() + "velto-window-main-" + std::to_string(getpid()) + ".png";
+    std::string error;
+    ASSERT_TRUE(s_Player->Controller().CaptureMainDisplay(file, error)) << error;
+    std::remove(file.c_str());
+    ASSERT_TRUE(ReadMainSurfacePixels(width, height, pixels));
+    const size_t middle = (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 4;
+    EXPECT_NEAR(64, pixels[middle], 1);
+    EXPECT_NEAR(191, pixels[middle + 2], 1);
+    s_Player->Controller().ScreenDidDisconnect(0);
+    EXPECT_EQ(1, displays.DisplayCount());
 }
 
 // The real player under the same X server: its screen answer comes from the window, frames are

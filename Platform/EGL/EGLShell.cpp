@@ -360,3 +360,36 @@ bool ReadMainSurfacePixels(int& width, int& height, std::vector<uint8_t>& rgba)
     height = h;
     return true;
 }
+
+intptr_t CreateWindowSurfaceForGLES(uint64_t nativeWindow)
+{
+    if (!s_EGL.windowSurface || nativeWindow == 0)
+        return 0;
+    auto createWindowSurface = reinterpret_cast<PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC>(eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
+    if (createWindowSurface == nullptr)
+        return 0;
+    EGLSurface surface = createWindowSurface(s_EGL.display, s_EGL.config, &nativeWindow, nullptr);
+    return surface != EGL_NO_SURFACE ? reinterpret_cast<intptr_t>(surface) : 0;
+}
+
+bool PresentToWindowSurfaceForGLES(intptr_t surface, uint32_t framebuffer, int width, int height)
+{
+    if (surface == 0 || s_EGL.mainContext == EGL_NO_CONTEXT)
+        return false;
+    EGLSurface target = reinterpret_cast<EGLSurface>(surface);
+    if (eglMakeCurrent(s_EGL.display, target, target, s_EGL.mainContext) != EGL_TRUE)
+        return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const bool swapped = eglSwapBuffers(s_EGL.display, target) == EGL_TRUE;
+    // The main display's surface is current again, with the same context.
+    return EnsureMainRenderingSurface() && swapped;
+}
+
+void DestroyWindowSurfaceForGLES(intptr_t surface)
+{
+    if (surface != 0 && s_EGL.display != EGL_NO_DISPLAY)
+        eglDestroySurface(s_EGL.display, reinterpret_cast<EGLSurface>(surface));
+}

@@ -59,6 +59,13 @@ void ShutdownDisplayForGLES();
 void DetachMainWindowForGLES();
 // Whether the main surface is the window's.
 bool IsMainSurfaceInWindow();
+// A further window's surface on the main window's display and config (a window of the same window
+// system connection); 0 when the main surface is not a window's or the surface cannot be made.
+intptr_t CreateWindowSurfaceForGLES(uint64_t nativeWindow);
+// Copies the framebuffer (its lower-left width x height) onto the further window's surface and shows
+// it, then makes the main surface current again; false when that fails.
+[[nodiscard]] bool PresentToWindowSurfaceForGLES(intptr_t surface, uint32_t framebuffer, int width, int height);
+void DestroyWindowSurfaceForGLES(intptr_t surface);
 // Shows the main surface's back buffer (framebuffer 0): a swap in a window; nothing for a pbuffer.
 // False without a main surface or when the swap fails.
 [[nodiscard]] bool SwapMainSurface();

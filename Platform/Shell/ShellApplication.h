@@ -82,6 +82,8 @@ struct ShellWindowOptions
     const char* title = "Velto";
     int width = 960;
     int height = 540;
+    // The window system's display the window is centred on (-1: the system's choice).
+    int screenIndex = -1;
 };
 
 // The window's content area: its size in points and in pixels (their ratio is the native scale), and

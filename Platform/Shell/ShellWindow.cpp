@@ -38,8 +38,8 @@ std::unique_ptr<ShellWindow> ShellWindow::Open(const ShellWindowOptions& options
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                          options.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    const int position = options.screenIndex >= 0 ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(options.screenIndex)) : int(SDL_WINDOWPOS_CENTERED);
+    SDL_Window* window = SDL_CreateWindow(options.title, position, position, options.width, options.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
