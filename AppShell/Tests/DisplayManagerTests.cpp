@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <GLES3/gl3.h>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "AppShell/DisplayManager.h"
@@ -19,6 +22,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/CoreServices.h"
 
 TEST(DisplayManagerTest, AConnectedScreenGetsItsSurfaceAtTheFirstQueryAndItsCamerasAreDetachedWhenItGoes)
 {
@@ -245,4 +250,32 @@ TEST(DisplayManagerTest, TheDeviceFollowsTheShellsFramebufferBindAndAnswersExten
     GetGfxDevice().InvalidateState();
     VeltoGLESSetCurrentContext(VeltoMainDisplayEAGLContext());
     EXPECT_EQ(int64_t(VeltoMainDisplayEAGLContext()), static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi().GetCurrentContext());
+}
+
+namespace
+{
+    std::string s_Logged;
+    bool RecordLog(int, const char* format, va_list args)
+    {
+        char text[512];
+        std::vsnprintf(text, sizeof(text), format, args);
+        s_Logged += text;
+        return true;
+    }
+}
+
+TEST(DisplayManagerTest, TheMainDisplaysViewIsNotMadeAgain)
+{
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    ASSERT_NE(nullptr, main);
+    VeltoDisplaySurfaceGLES* surface = main->Surface();
+    const LogPrintHook saved = GetCoreServices().logPrintHook;
+    s_Logged.clear();
+    SetLogPrintHook(&RecordLog);
+    main->CreateView();
+    SetLogPrintHook(saved);
+    EXPECT_NE(std::string::npos, s_Logged.find("DisplayConnection for mainScreen should be created with createWithWindow:andView:")) << s_Logged;
+    EXPECT_EQ(surface, main->Surface());
+    EXPECT_TRUE(main->HasView());
+    EXPECT_FALSE(main->HasWindow());  // the main window belongs to the application
 }
