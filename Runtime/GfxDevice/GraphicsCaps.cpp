@@ -17,6 +17,8 @@ GraphicsCaps::GraphicsCaps()
         bits = 0x84;
     formatCaps[140] = 0x7E;
     formatCaps[141] = 0x7E;
+    for (uint8_t& mask : vertexFormatDimensionMasks)
+        mask = 15;
 }
 
 bool GraphicsCaps::HasFormatBit(int graphicsFormat, int bit) const

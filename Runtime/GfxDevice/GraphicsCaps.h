@@ -89,6 +89,8 @@ struct GraphicsCaps
     // The renderer the record describes: set when the device is created; 4 until then.
     GfxDeviceRenderer renderer = kGfxRendererNull;
     GraphicsFeatureCaps features;
+    // Per vertex channel format (13), the dimensions 1 to 4 the device can fetch, one bit each.
+    uint8_t vertexFormatDimensionMasks[13];
     // The OpenGL ES device's part (zero on other devices).
     GLESCaps gles;
 

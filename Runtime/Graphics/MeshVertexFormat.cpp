@@ -218,6 +218,8 @@ namespace
 {
     void AppendScratchStream(GfxDevice& device, MeshDrawBuffers& buffers, int kind, uint32_t vertexCount)
     {
+        if (buffers.streamCount >= kMaxVertexStreams)
+            return;
         int stride = 0;
         GfxBuffer* buffer = device.GetScratchBuffer(kind, (int)vertexCount, &stride);
         VertexStreamSource& stream = buffers.streams[buffers.streamCount++];

@@ -6,6 +6,7 @@
 // declare for their fixed layouts, resolved when graphics start.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/VertexData.h"
 
 class GfxDevice;
@@ -56,11 +57,14 @@ private:
 
 MeshVertexFormatManager& GetMeshVertexFormatManager();
 
-// Draw buffers a draw binds: up to four streams.
+// What one draw binds: the index buffer, up to four vertex streams and their declaration. Appending
+// stops when the four slots are full.
 struct MeshDrawBuffers
 {
-    VertexStreamSource* streams = nullptr;  // room for four
+    GfxBuffer* indexBuffer = nullptr;
     int streamCount = 0;
+    VertexStreamSource streams[kMaxVertexStreams];
+    VertexDeclaration* vertexDeclaration = nullptr;
 };
 
 bool NeedsDefaultVertexStream(uint32_t requiredChannels, uint32_t availableChannels);

@@ -543,6 +543,9 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     for (int i = 0; i < 12; ++i)
         f.vertexFormatSupport[i] = 15;
     f.vertexFormatSupport[1] = desktop || es3 || (es2 && x && has("GL_OES_vertex_half_float")) ? 15 : 0;
+    // The table covers twelve formats; the thirteenth (SInt32) fetches like the other integers.
+    for (int i = 0; i < 13; ++i)
+        caps.vertexFormatDimensionMasks[i] = i < 12 ? f.vertexFormatSupport[i] : 15;
 
     BuildGLESFormatUsage(api, caps, level, compute);
 

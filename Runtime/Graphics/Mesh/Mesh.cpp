@@ -46,10 +46,13 @@ void SharedMeshData::Release()
     }
 }
 
-void MeshBuffers::Release(MemLabelId label)
+void MeshBuffers::Release()
 {
-    if (m_RefCount.fetch_sub(1) == 1)
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        const MemLabelId label = m_Label;
         VELTO_DELETE(this, label);
+    }
 }
 
 void MeshCollisionData::Cleanup()
@@ -91,7 +94,7 @@ namespace
 // ---- Mesh --------------------------------------------------------------------------------------
 
 Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_SharedData(VELTO_NEW(SharedMeshData, label, label)), m_Buffers(VELTO_NEW(MeshBuffers, label)),
+    : NamedObject(label, mode), m_SharedData(VELTO_NEW(SharedMeshData, label, label)), m_Buffers(VELTO_NEW(MeshBuffers, label, label)),
       m_BoneNameHashes(label), m_BoneBounds(label)
 {
     m_SharedData->m_SubMeshes.push_back(SubMesh());
@@ -101,8 +104,7 @@ Mesh::~Mesh()
 {
     if (m_SharedData != nullptr)
         m_SharedData->Release();
-    if (m_Buffers != nullptr)
-        m_Buffers->Release(GetMemoryLabel());
+    ReleaseMeshBuffers();
 }
 
 void Mesh::SendToUsers(const MessageDescriptor& message)
@@ -135,9 +137,7 @@ void Mesh::CleanupBeforeDelete()
     if (m_SharedData != nullptr)
         m_SharedData->Release();
     m_SharedData = nullptr;
-    if (m_Buffers != nullptr)
-        m_Buffers->Release(GetMemoryLabel());
-    m_Buffers = nullptr;
+    ReleaseMeshBuffers();
     if (m_MeshID != 0)
         GetMeshIDGenerator().FreeIndex(m_MeshID);
     m_MeshID = 0;

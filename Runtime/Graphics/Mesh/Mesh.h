@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/MeshTypes.h"
 #include "Runtime/Graphics/VertexData.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Component;
+class MeshVertexFormat;
+struct MeshDrawBuffers;
 struct MessageDescriptor;
 
 // One block per distinct geometry, counted atomically; holders of an old block keep an unchanged
@@ -50,17 +53,43 @@ private:
     std::atomic<int> m_RefCount{1};
 };
 
-// The mesh's GPU buffers; filled by the upload (an empty counted record until the renderers come).
+// The mesh's GPU side: the index buffer, up to four vertex-stream buffers with their strides and the
+// shared vertex format of the layout. Shared by the mesh and every render node that draws it; the
+// streams in use are a prefix (gathering stops at the first null buffer). Device buffers inside are
+// created and deleted by the mesh only, on the main thread.
 class MeshBuffers
 {
 public:
-    void AddRef() { m_RefCount.fetch_add(1); }
-    void Release(MemLabelId label);
-    int GetRefCount() const { return m_RefCount.load(); }
+    explicit MeshBuffers(MemLabelId label) : m_Label(label) {}
+    MeshBuffers(const MeshBuffers&) = delete;
+    MeshBuffers& operator=(const MeshBuffers&) = delete;
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference and frees the record under its own label at zero.
+    void Release();
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+    MemLabelId GetLabel() const { return m_Label; }
+
+    void ReleaseIndexBuffer();
+    // Deletes the stream's buffer; the slot becomes (null, 0).
+    void ReleaseVertexStream(int stream);
+    // The index buffer, the four streams, and forgets the vertex format.
+    void ReleaseAll();
+    // Updates the index buffer in place when its descriptor equals the new one and it is dynamic,
+    // else deletes it and creates a new one from the data.
+    void UpdateIndexBuffer(const GfxBufferDesc& desc, const void* data, uint32_t flags);
+
+    GfxBuffer* indexBuffer = nullptr;
+    VertexStreamSource streams[kMaxVertexStreams];
+    MeshVertexFormat* vertexFormat = nullptr;
 
 private:
+    MemLabelId m_Label;
     std::atomic<int> m_RefCount{1};
 };
+
+// True when two buffer descriptors describe the same buffer.
+bool BufferDescsEqual(const GfxBufferDesc& a, const GfxBufferDesc& b);
 
 // The physics meshes cooked from a mesh. Without a physics module nothing is cooked: the handles stay
 // null and baked arrays are read and dropped.
@@ -92,6 +121,8 @@ enum MeshDirtyFlags : uint8_t
 {
     kMeshVerticesDirty = 1 << 0,
     kMeshIndicesDirty = 1 << 1,
+    // Copied into every buffer descriptor the mesh makes: dynamic usage.
+    kMeshDynamicBuffers = 1 << 2,
 };
 
 // The draw range of a sub-mesh as the device sees it.
@@ -129,6 +160,22 @@ public:
     // Makes the shared block private when others hold it.
     void UnshareMeshData();
     MeshBuffers* GetMeshBuffers() const { return m_Buffers; }
+
+    // ---- Upload ----
+    // Makes the channels fetchable, uploads changed data, and (when the mesh is not readable and not
+    // skinned) frees the CPU copy it does not keep. markNoLongerReadable clears the readable flag first.
+    void UploadMeshData(bool markNoLongerReadable);
+    // Creates or updates the GPU buffers of what changed since the last upload.
+    void UploadBuffers();
+    // Fills what a direct draw needs; uploads first when the mesh is readable or keeps its vertices.
+    // With append, the streams go behind those already in the record. False when there is nothing
+    // to draw.
+    [[nodiscard]] bool GetMeshBuffers(MeshDrawBuffers& out, uint32_t requiredChannels, const Mesh* additionalStreams = nullptr,
+                                      bool append = false);
+    // Channels stored in a format the device cannot fetch become Float.
+    void ValidateVertexFormats();
+    // Moves to a fresh buffers record when render nodes still hold the current one.
+    void UnshareMeshBuffers();
 
     // ---- Vertices ----
     const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
@@ -182,6 +229,8 @@ public:
     // ---- State ----
     uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
     void ClearDirtyFlags(uint8_t flags) { m_DirtyFlags = (uint8_t)(m_DirtyFlags & ~flags); }
+    // Later uploads update the buffers in place instead of re-creating them.
+    void MarkDynamic() { m_DirtyFlags |= kMeshDynamicBuffers; }
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool CanAccessFromScript() const { return m_IsReadable; }
@@ -203,6 +252,11 @@ public:
 
 private:
     void SendToUsers(const MessageDescriptor& message);
+    // Deletes the device buffers (when a device exists) and drops the mesh's reference.
+    void ReleaseMeshBuffers();
+    // Appends the triangle-list form of every strip and quad sub-mesh behind a copy of the index
+    // buffer; false when no sub-mesh needs one.
+    bool BuildTriangleListIndices(dynamic_array<uint8_t>& out);
     AABB CalculateSubMeshBounds(const SubMesh& subMesh) const;
     template<class TransferFunction>
     void TransferLegacyChannels(TransferFunction& transfer);

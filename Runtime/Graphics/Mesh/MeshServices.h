@@ -8,7 +8,7 @@ struct MeshServices
 {
     // Uploads the mesh's geometry to the device; releaseCPUCopy asks it to free the vertex and index
     // memory the mesh does not keep. Null: nothing is uploaded.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMesh.
     void (*uploadMeshData)(Mesh& mesh, bool releaseCPUCopy) = nullptr;
 };
 

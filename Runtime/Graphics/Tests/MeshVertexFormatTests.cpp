@@ -84,9 +84,8 @@ namespace
         EXPECT_EQ(0.0f, value[0]);
         EXPECT_EQ(-1.0f, value[2]);
 
-        VertexStreamSource streams[4];
         MeshDrawBuffers buffers;
-        buffers.streams = streams;
+        VertexStreamSource* streams = buffers.streams;
         buffers.streamCount = 1;
         AddDefaultVertexStreams(device, buffers, 10, required, position, true);
         ASSERT_EQ(3, buffers.streamCount);
