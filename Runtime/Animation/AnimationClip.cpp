@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationClipTransfer.h"
 #include "Runtime/Animation/AnimationServices.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -329,4 +330,10 @@ void ProvideAnimationClassImplementations()
     motion.size = int32_t(sizeof(jorvane::Motion));
     ProvideEngineClassImplementation(ClassID::Motion, motion);
     ProvideEngineClassImplementation(ClassID::AnimationClip, ConcreteClassImplementation<jorvane::AnimationClip>());
+    EngineClassImplementation controllerBase;
+    controllerBase.factory = &ProduceNothing;
+    controllerBase.size = int32_t(sizeof(jorvane::RuntimeAnimatorController));
+    ProvideEngineClassImplementation(ClassID::RuntimeAnimatorController, controllerBase);
+    ProvideEngineClassImplementation(ClassID::AnimatorController,
+                                     ConcreteClassImplementation<jorvane::AnimatorController>(&jorvane::InitializeAnimatorControllerClass));
 }

@@ -64,29 +64,6 @@ namespace jorvane
         transfer.Align();
     }
 
-    namespace
-    {
-        // The most memory a blob read from `remaining` stored bytes can take: no stored byte grows
-        // more than fourfold in memory, plus the root structures a read creates for absent parts.
-        uint64_t BlobReserveLimit(int64_t remaining)
-        {
-            if (remaining < 0)
-                remaining = 0;
-            return uint64_t(remaining) * 4 + sizeof(ClipMuscleConstant) + sizeof(Clip) + sizeof(ValueArrayConstant);
-        }
-
-        template<class TransferFunction>
-        int64_t RemainingObjectBytes(TransferFunction& transfer)
-        {
-            if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer>)
-                return transfer.GetStream().GetReadableBytes();
-            else if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
-                return transfer.GetObjectEnd() - transfer.GetActivePosition();
-            else
-                return INT64_MAX / 8;
-        }
-    }
-
     template<class TransferFunction>
     void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
     {
@@ -103,10 +80,7 @@ namespace jorvane
             transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
             if (m_MuscleClip == nullptr)
             {
-                uint64_t reserve = m_MuscleClipSize;
-                if (transfer.IsReading())
-                    reserve = std::min<uint64_t>(reserve, BlobReserveLimit(RemainingObjectBytes(transfer)));
-                m_ClipAllocator.Reserve(reserve);
+                m_ClipAllocator.Reserve(CapBlobReserve(transfer, m_MuscleClipSize, sizeof(ClipMuscleConstant) + sizeof(Clip) + sizeof(ValueArrayConstant)));
                 m_MuscleClip = NewBlobObject<ClipMuscleConstant>(&m_ClipAllocator, 16);
                 if (m_MuscleClip == nullptr)
                     return;

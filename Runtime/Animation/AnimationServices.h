@@ -1,9 +1,13 @@
 #pragma once
-// What the animation clips need from the animation runtime above them: delivering one event to the
-// target's scripts, the table of clip muscle curve names and the legacy animation's clip states. Each provider fills its members once at
+// What the animation clips, controllers and avatars need from the animation runtime above them:
+// delivering one event to the target's scripts, the table of clip muscle curve names, the legacy
+// animation's clip states and the shared bindings of a controller's clips. Each provider fills its members once at
 // start-up (copy the current record, set the members, install it). Without a provider the member
 // does what its comment names.
 #include <cstdint>
+
+#include "Runtime/Objects/Core/PPtr.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
 
@@ -12,6 +16,11 @@ namespace jorvane
     struct AnimationEvent;
     class AnimationClip;
     struct AnimationStateLink;
+    struct AnimationSetBindings;
+    namespace memory
+    {
+        class Allocator;
+    }
 }
 
 struct AnimationServices
@@ -28,6 +37,11 @@ struct AnimationServices
     // (clip null), with the clip's list of states. Null: nothing is told.
     // Waits for the legacy animation module.
     void (*clipStatesChanged)(jorvane::AnimationClip* clip, jorvane::AnimationStateLink& states) = nullptr;
+    // Builds the shared bindings of the clips (unresolved clips give empty entries) inside the
+    // allocator, whose release frees them. Null: a controller has no bindings.
+    // Waits for the animation runtime module.
+    jorvane::AnimationSetBindings* (*createAnimationSetBindings)(const dynamic_array<PPtr<jorvane::AnimationClip>>& clips,
+                                                                 jorvane::memory::Allocator& allocator) = nullptr;
 };
 
 const AnimationServices& GetAnimationServices();

@@ -52,6 +52,33 @@ namespace jorvane
     template<class TransferFunction>
     constexpr bool IsTypeTreeGeneration() { return std::is_same_v<TransferFunction, TypeTreeGenerateTransfer>; }
 
+    // The bytes of the object still to be read (a large number for the writing transfers).
+    template<class TransferFunction>
+    int64_t RemainingObjectBytes(TransferFunction& transfer)
+    {
+        if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer>)
+            return transfer.GetStream().GetReadableBytes();
+        else if constexpr (std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+            return transfer.GetObjectEnd() - transfer.GetActivePosition();
+        else
+            return INT64_MAX / 8;
+    }
+
+    // The block a stored blob size may reserve before the blob is read: a read never takes more than
+    // the bytes left in the object could grow to (no stored byte grows more than fourfold in memory)
+    // plus the root structures it creates for absent parts, whatever the size field says.
+    template<class TransferFunction>
+    uint64_t CapBlobReserve(TransferFunction& transfer, uint64_t stored, uint64_t rootBytes)
+    {
+        if (!transfer.IsReading())
+            return stored;
+        int64_t remaining = RemainingObjectBytes(transfer);
+        if (remaining < 0)
+            remaining = 0;
+        const uint64_t limit = uint64_t(remaining) * 4 + rootBytes;
+        return stored < limit ? stored : limit;
+    }
+
     // An offset array seen as a container: resizing takes fresh storage from the allocator (the old
     // storage stays in the blob) and fills it with construction values.
     template<class T>

@@ -72,6 +72,8 @@ void ObjectUserList::SendMessage(const MessageDescriptor& message)
         Object* owner = GetPartnerOwner(size_t(i));
         if (Component* component = dynamic_engine_cast<Component>(owner))
             component->SendEngineMessageDirect(message, data);
+        else
+            GetMessageHandlerTable().DispatchToObject(owner, message.index, data);
         i = std::min<int64_t>(int64_t(m_Entries.size()), i) - 1;
     }
 }

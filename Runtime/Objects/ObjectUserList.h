@@ -40,7 +40,8 @@ public:
     // False when the storage cannot be had (the list is unchanged).
     [[nodiscard]] bool Reserve(size_t count) { return m_Entries.reserve(count); }
     // The message with empty data to every partner's owner, last entry first; receivers may remove
-    // links meanwhile. Only components receive engine messages.
+    // links meanwhile. Components take it through their game object's handler table; other objects
+    // (assets) through the handler their class registered for objects.
     void SendMessage(const MessageDescriptor& message);
 
 private:

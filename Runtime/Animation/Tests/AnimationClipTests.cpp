@@ -29,36 +29,6 @@ using namespace jorvane::memory;
 
 namespace
 {
-    std::vector<std::string>& Received()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-    std::function<void(Component*)>& OnReceive()
-    {
-        static std::function<void(Component*)> hook;
-        return hook;
-    }
-
-    // A user of motions: registered as the Animator, it records the motion messages.
-    class MotionUser : public Behaviour
-    {
-    public:
-        MotionUser(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), users(this) {}
-        const TypeRecord* GetType() const override { return TYPEOF(Animator); }
-        static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Animator); }
-        void AddToManager() override {}
-        void RemoveFromManager() override {}
-        ObjectUserList users;
-    };
-
-    void Record(Component* receiver, int messageIndex, MessageData&)
-    {
-        Received().push_back(std::string(GetMessageDescriptor(messageIndex)->name) + ":" + std::to_string(receiver->GetInstanceID()));
-        if (OnReceive())
-            OnReceive()(receiver);
-    }
-
     class AnimationTestEnvironment : public ObjectModelTestEnvironment
     {
     protected:
@@ -72,6 +42,7 @@ namespace
             MessageHandlerTable& table = GetMessageHandlerTable();
             table.RegisterHandler(TYPEOF(Animator), kOnDidModifyMotionMessage, &Record, nullptr);
             table.RegisterHandler(TYPEOF(Animator), kOnDidDeleteMotionMessage, &Record, nullptr);
+            table.RegisterHandler(TYPEOF(Animator), kOnDidModifyAnimatorControllerMessage, &Record, nullptr);
         }
         void ResetAfterTest() override
         {

@@ -113,3 +113,41 @@ private:
         capture->entries.push_back(Entry{entry.message, entry.file != nullptr ? entry.file : "", entry.line, entry.mode, entry.instanceID});
     }
 };
+
+#include <functional>
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Objects/ObjectUserList.h"
+
+// The engine messages the test users received, as "name:instance id", in order.
+inline std::vector<std::string>& Received()
+{
+    static std::vector<std::string> messages;
+    return messages;
+}
+// Called with each receiver after its message is recorded.
+inline std::function<void(Component*)>& OnReceive()
+{
+    static std::function<void(Component*)> hook;
+    return hook;
+}
+
+// A user of motions and controllers: registered as the Animator, it records the messages they send.
+class MotionUser : public Behaviour
+{
+public:
+    MotionUser(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), users(this) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Animator); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Animator); }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    ObjectUserList users;
+};
+
+inline void Record(Component* receiver, int messageIndex, MessageData&)
+{
+    Received().push_back(std::string(GetMessageDescriptor(messageIndex)->name) + ":" + std::to_string(receiver->GetInstanceID()));
+    if (OnReceive())
+        OnReceive()(receiver);
+}

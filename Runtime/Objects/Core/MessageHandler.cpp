@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -158,6 +159,34 @@ void MessageHandlerTable::RegisterHandler(const TypeRecord* classType, const Mes
     }
     entry.handlers[message.index] = handler;
     entry.parameterTypes[message.index] = parameterType;
+}
+
+void MessageHandlerTable::RegisterObjectHandler(const TypeRecord* classType, const MessageDescriptor& message, ObjectMessageHandlerFunction handler)
+{
+    if (message.index < 0)
+        return;
+    ClassEntry& entry = GetEntry(classType);
+    if (entry.objectHandlers.size() <= size_t(message.index))
+        entry.objectHandlers.resize(message.index + 1, nullptr);
+    entry.objectHandlers[message.index] = handler;
+}
+
+void MessageHandlerTable::DispatchToObject(Object* receiver, int messageIndex, MessageData& data) const
+{
+    if (receiver == nullptr || messageIndex < 0)
+        return;
+    for (const TypeRecord* type = GetTypeByRuntimeIndex(receiver->GetRuntimeTypeIndex()); type != nullptr; type = type->base)
+    {
+        const uint32_t index = type->runtimeTypeIndex - m_RootIndex;
+        if (index >= m_Classes.size())
+            continue;
+        const std::vector<ObjectMessageHandlerFunction>& handlers = m_Classes[index].objectHandlers;
+        if (size_t(messageIndex) < handlers.size() && handlers[messageIndex] != nullptr)
+        {
+            handlers[messageIndex](receiver, messageIndex, data);
+            return;
+        }
+    }
 }
 
 void MessageHandlerTable::RegisterClassHandlerHook(const TypeRecord* classType, MessageHandlerFunction dispatcher, MessageQueryFunction query)

@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Component;
+class Object;
 
 enum MessageOptions
 {
@@ -58,6 +59,9 @@ struct MessageData
 
 typedef void (*MessageHandlerFunction)(Component* receiver, int messageIndex, MessageData& data);
 typedef bool (*MessageQueryFunction)(Component* receiver, int messageIndex, MessageData& data);
+// A handler of an object that is no component (an asset told by the objects it uses through a user
+// list).
+typedef void (*ObjectMessageHandlerFunction)(Object* receiver, int messageIndex, MessageData& data);
 
 class MessageHandlerTable
 {
@@ -66,6 +70,10 @@ public:
     void Initialize(const TypeRecord* root);
     void RegisterHandler(const TypeRecord* classType, const MessageDescriptor& message, MessageHandlerFunction handler,
                          const TypeRecord* parameterType);
+    // The handler of a class that is no component; its subclasses inherit it.
+    void RegisterObjectHandler(const TypeRecord* classType, const MessageDescriptor& message, ObjectMessageHandlerFunction handler);
+    // The handler of the receiver's class or of its nearest base that has one; nothing without one.
+    void DispatchToObject(Object* receiver, int messageIndex, MessageData& data) const;
     // The fallback dispatcher and query of a class (the script class forwards to managed methods).
     void RegisterClassHandlerHook(const TypeRecord* classType, MessageHandlerFunction dispatcher, MessageQueryFunction query);
     // Builds the bit table once every handler is registered.
@@ -93,6 +101,7 @@ private:
     {
         std::vector<MessageHandlerFunction> handlers;
         std::vector<const TypeRecord*> parameterTypes;
+        std::vector<ObjectMessageHandlerFunction> objectHandlers;
         MessageHandlerFunction fallbackDispatcher = nullptr;
         MessageQueryFunction fallbackQuery = nullptr;
     };

@@ -1,0 +1,48 @@
+#include "Testing/AnimationWriter/AnimatorControllerWriter.h"
+
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Testing/AnimationWriter/ControllerConstantWriter.h"
+
+using namespace jorvane;
+
+namespace animationwriter
+{
+    uint32_t StreamedConstantSize(ControllerConstant& constant, memory::Allocator& allocator)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryStreamWriter writer(bytes);
+        StreamWriteTransfer transfer(writer, 0);
+        transfer.SetUserData(&allocator);
+        transfer.Transfer(constant, "m_Controller");
+        return uint32_t(bytes.size());
+    }
+
+    void InstallConstant(AnimatorController& controller, ControllerConstant& constant)
+    {
+        controller.SetControllerConstant(&constant, StreamedConstantSize(constant, controller.GetControllerAllocator()));
+    }
+
+    void AddNames(AnimatorController& controller, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            controller.GetNameTable()[NameID(name)] = name;
+    }
+
+    void FillPlayerController(AnimatorController& controller, int32_t clip0, int32_t clip1, int32_t behaviour)
+    {
+        InstallConstant(controller, *BuildPlayerControllerConstant(controller.GetControllerAllocator()));
+        AddNames(controller, {"Base", "Upper", "Idle", "Run", "Jump", "Base.Idle", "Base.Run", "Base.Jump", "Speed", "Grounded", "Lives"});
+        controller.GetClipList().push_back(PPtr<AnimationClip>(clip0));
+        controller.GetClipList().push_back(PPtr<AnimationClip>(clip1));
+        controller.GetBehaviourList().push_back(BehaviourReference{behaviour});
+        StateBehaviourRange range;
+        range.first.m_StateID = NameID("Base.Jump");
+        range.first.m_LayerIndex = 0;
+        range.second.m_StartIndex = 0;
+        range.second.m_Count = 1;
+        controller.GetDescription().m_StateMachineBehaviourRanges.push_back(range);
+        controller.GetDescription().m_StateMachineBehaviourIndices.push_back(0);
+        controller.SetMultiThreaded(false);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Fills animator controller assets for tests and content (nothing in the engine authors controllers).
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "Runtime/Animation/AnimatorController.h"
+
+namespace animationwriter
+{
+    // The byte size of the constant's streamed form (the controller's stored blob size).
+    uint32_t StreamedConstantSize(jorvane::ControllerConstant& constant, jorvane::memory::Allocator& allocator);
+
+    // Installs the constant, built in the controller's allocator, with its streamed size.
+    void InstallConstant(jorvane::AnimatorController& controller, jorvane::ControllerConstant& constant);
+
+    // Adds the names to the name table under their ids.
+    void AddNames(jorvane::AnimatorController& controller, std::initializer_list<const char*> names);
+
+    // "Player": the constant of BuildPlayerControllerConstant, the names of its layers, states and
+    // parameters, the two clips it plays (instance ids), one behaviour with a range for "Jump", and
+    // single-threaded evaluation.
+    void FillPlayerController(jorvane::AnimatorController& controller, int32_t clip0, int32_t clip1, int32_t behaviour);
+}
