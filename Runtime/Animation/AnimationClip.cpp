@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationClipTransfer.h"
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -330,6 +331,7 @@ void ProvideAnimationClassImplementations()
     motion.size = int32_t(sizeof(jorvane::Motion));
     ProvideEngineClassImplementation(ClassID::Motion, motion);
     ProvideEngineClassImplementation(ClassID::AnimationClip, ConcreteClassImplementation<jorvane::AnimationClip>());
+    ProvideEngineClassImplementation(ClassID::Avatar, ConcreteClassImplementation<jorvane::Avatar>());
     EngineClassImplementation controllerBase;
     controllerBase.factory = &ProduceNothing;
     controllerBase.size = int32_t(sizeof(jorvane::RuntimeAnimatorController));

@@ -342,6 +342,6 @@ namespace jorvane
     };
 }
 
-// The factories of Motion (abstract), AnimationClip, RuntimeAnimatorController (abstract) and
-// AnimatorController, handed to the class registration.
+// The factories of Motion (abstract), AnimationClip, Avatar, RuntimeAnimatorController (abstract)
+// and AnimatorController, handed to the class registration.
 void ProvideAnimationClassImplementations();

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Animation/ControllerConstant.h"
+#include "Runtime/Animation/NameTable.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -47,21 +48,6 @@ namespace jorvane
 
         // The root structures a read creates for parts its stored data lacks.
         constexpr uint64_t kConstantRootBytes = sizeof(ControllerConstant) + sizeof(ValueArrayConstant) + sizeof(ValueArray);
-
-        // A "pair" of the name table.
-        struct NameEntry
-        {
-            uint32_t first = 0;
-            core::string second;
-
-            static const char* GetTypeString() { return "pair"; }
-            template<class TransferFunction>
-            void Transfer(TransferFunction& transfer)
-            {
-                transfer.Transfer(first, "first");
-                transfer.Transfer(second, "second");
-            }
-        };
     }
 
     AnimatorController::AnimatorController(MemLabelId label, ObjectCreationMode mode) : RuntimeAnimatorController(label, mode), m_Allocator(4096, label) {}
@@ -174,29 +160,13 @@ namespace jorvane
     }
 
     template<class TransferFunction>
-    void AnimatorController::TransferNameTable(TransferFunction& transfer)
-    {
-        dynamic_array<NameEntry> entries(kMemTempAlloc);
-        if (!transfer.IsReading() && !transfer.IsGeneratingTypeTree())
-            for (const auto& entry : m_TOS)
-                entries.push_back(NameEntry{entry.first, entry.second});
-        transfer.TransferWithTypeString(entries, "m_TOS", "map");
-        if (transfer.IsReading() && transfer.DidReadLastProperty())
-        {
-            m_TOS.clear();
-            for (const NameEntry& entry : entries)
-                m_TOS.emplace(entry.first, entry.second);  // a repeated id keeps its first text
-        }
-    }
-
-    template<class TransferFunction>
     void AnimatorController::Transfer(TransferFunction& transfer)
     {
         RuntimeAnimatorController::Transfer(transfer);
         transfer.SetVersion(5);
         transfer.Align();
         TransferConstant(transfer);
-        TransferNameTable(transfer);
+        TransferNameTable(transfer, m_TOS, "m_TOS");
         transfer.Transfer(m_AnimationClips, "m_AnimationClips");
         transfer.Align();
         transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");

@@ -54,8 +54,6 @@ namespace jorvane
     private:
         template<class TransferFunction>
         void TransferConstant(TransferFunction& transfer);
-        template<class TransferFunction>
-        void TransferNameTable(TransferFunction& transfer);
         // Drops a constant read from outside data that fails its checks, with one error.
         void CheckReadConstant(const char* file);
 

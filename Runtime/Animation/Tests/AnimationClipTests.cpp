@@ -43,6 +43,7 @@ namespace
             table.RegisterHandler(TYPEOF(Animator), kOnDidModifyMotionMessage, &Record, nullptr);
             table.RegisterHandler(TYPEOF(Animator), kOnDidDeleteMotionMessage, &Record, nullptr);
             table.RegisterHandler(TYPEOF(Animator), kOnDidModifyAnimatorControllerMessage, &Record, nullptr);
+            table.RegisterHandler(TYPEOF(Animator), kOnDidModifyAvatarMessage, &Record, nullptr);
         }
         void ResetAfterTest() override
         {

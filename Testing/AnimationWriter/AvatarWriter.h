@@ -1,0 +1,25 @@
+#pragma once
+// Fills avatar assets for tests and content (nothing in the engine builds rigs).
+#include <cstdint>
+#include <initializer_list>
+
+#include "Runtime/Animation/Avatar.h"
+
+namespace animationwriter
+{
+    // A skeleton whose nodes have the given paths below the rig root ("" for the root) and parents;
+    // ids are the paths' CRC-32s.
+    jorvane::Skeleton* BuildSkeleton(jorvane::memory::Allocator& allocator, std::initializer_list<const char*> paths,
+                                     std::initializer_list<int32_t> parents);
+
+    // The byte size of the constant's streamed form (the avatar's stored blob size).
+    uint32_t StreamedConstantSize(jorvane::AvatarConstant& constant, jorvane::memory::Allocator& allocator);
+
+    // "Rig3": a generic rig of the root, "Hips" and "Hips/Spine", each one unit above its parent in
+    // its pose, the default pose the same, name ids of "Rig3", "Hips" and "Spine", and the names of
+    // the nodes in the name table.
+    void FillRig3(jorvane::Avatar& avatar);
+    // "Rig3" with a human description over "Hips" and "Hips/Spine" (bones 0 and 7) whose
+    // human-to-avatar node map is left empty.
+    void FillHumanRig3(jorvane::Avatar& avatar);
+}
