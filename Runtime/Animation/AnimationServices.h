@@ -1,7 +1,8 @@
 #pragma once
 // What the animation clips, controllers and avatars need from the animation runtime above them:
 // delivering one event to the target's scripts, the table of clip muscle curve names, the legacy
-// animation's clip states and the shared bindings of a controller's clips. Each provider fills its members once at
+// animation's clip states, the shared bindings of a controller's clips, the binding cache of
+// property curves and the root bone of a skinned mesh. Each provider fills its members once at
 // start-up (copy the current record, set the members, install it). Without a provider the member
 // does what its comment names.
 #include <cstdint>
@@ -9,7 +10,9 @@
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class GameObject;
 class Object;
+class Transform;
 
 namespace jorvane
 {
@@ -17,6 +20,8 @@ namespace jorvane
     class AnimationClip;
     struct AnimationStateLink;
     struct AnimationSetBindings;
+    struct BoundBinding;
+    struct GenericBinding;
     namespace memory
     {
         class Allocator;
@@ -42,6 +47,16 @@ struct AnimationServices
     // Waits for the animation runtime module.
     jorvane::AnimationSetBindings* (*createAnimationSetBindings)(const dynamic_array<PPtr<jorvane::AnimationClip>>& clips,
                                                                  jorvane::memory::Allocator& allocator) = nullptr;
+    // Bind a float or discrete binding / an object-reference binding to the matching property of the
+    // transform's game object or one of its components, filling the record (left zeroed when nothing
+    // matches). Null: property curves stay unbound.
+    // Waits for the animation runtime module.
+    void (*bindGeneric)(const jorvane::GenericBinding& binding, Transform& transform, jorvane::BoundBinding& out) = nullptr;
+    // Waits for the animation runtime module.
+    void (*bindPPtrGeneric)(const jorvane::GenericBinding& binding, Transform& transform, jorvane::BoundBinding& out) = nullptr;
+    // The root bone name hash of the mesh of the game object's skinned mesh renderer, or 0. Null: 0.
+    // Waits for the skinned mesh module.
+    uint32_t (*rootBoneNameHash)(GameObject& gameObject) = nullptr;
 };
 
 const AnimationServices& GetAnimationServices();

@@ -18,6 +18,9 @@
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
 #include "Testing/Harness/ScopedServices.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -34,6 +37,10 @@ namespace
     protected:
         void BeforeEngineClasses() override
         {
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<PropertyHolder>());
             ProvideAnimationClassImplementations();
             ProvideEngineClassImplementation(ClassID::Animator, ConcreteClassImplementation<MotionUser>());
         }

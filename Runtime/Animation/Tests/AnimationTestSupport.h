@@ -151,3 +151,24 @@ inline void Record(Component* receiver, int messageIndex, MessageData&)
     if (OnReceive())
         OnReceive()(receiver);
 }
+
+// A component with animatable properties, registered as MeshFilter: the test binding caches bind to
+// its fields, and it counts the wakes a property write causes.
+class PropertyHolder : public Component
+{
+public:
+    PropertyHolder(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(MeshFilter); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshFilter); }
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override
+    {
+        Component::AwakeAfterLoad(mode);
+        wakes.push_back(int(mode));
+    }
+    float speed = 0.0f;
+    float weight = 0.0f;
+    uint8_t enabled = 0;
+    int32_t count = 0;
+    int32_t reference = 0;
+    std::vector<int> wakes;
+};
