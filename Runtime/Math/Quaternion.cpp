@@ -151,8 +151,8 @@ namespace
     inline float ReciprocalRefined(float d)
     {
         float estimate = 1.0f / d;
-        if (d == 0.0f)
-            return estimate; // an exact zero keeps the estimate (infinity)
+        if (d == 0.0f || std::isinf(d))
+            return estimate; // an exact zero keeps the estimate (infinity), an infinity its zero
         estimate = estimate * (2.0f - d * estimate);
         estimate = estimate * (2.0f - d * estimate);
         return estimate;

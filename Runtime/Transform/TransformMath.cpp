@@ -347,6 +347,15 @@ Quaternionf InverseTransformRotationRecursive(TransformAccess a, const Quaternio
     return q;
 }
 
+Vector3f InverseTransformScaleRecursive(TransformAccess a, const Vector3f& scale)
+{
+    RootPath path(*a.hierarchy, static_cast<int32_t>(a.index));
+    Vector3f s = scale;
+    for (uint32_t i = 0; i < path.Count(); ++i)
+        s = Scale(SafeInverseScale(Node(a, path.FromRoot(i)).scale), s);
+    return s;
+}
+
 void InverseTransformPositionAndRotationRecursive(TransformAccess a, Vector3f& position, Quaternionf& rotation)
 {
     RootPath path(*a.hierarchy, static_cast<int32_t>(a.index));

@@ -76,6 +76,9 @@ Vector3f InverseTransformDirection(TransformAccess access, const Vector3f& direc
 Vector3f InverseTransformPointRecursive(TransformAccess access, const Vector3f& point);
 Quaternionf InverseTransformRotationRecursive(TransformAccess access, const Quaternionf& rotation);
 void InverseTransformPositionAndRotationRecursive(TransformAccess access, Vector3f& position, Quaternionf& rotation);
+// The scale divided by the local scales from the root down to the node (a component below 1e-9 in
+// magnitude giving the factor 0).
+Vector3f InverseTransformScaleRecursive(TransformAccess access, const Vector3f& scale);
 
 // After a node got a new place: writes the local values that keep the world position P, rotation Q
 // and world rotation-scale W (CalculateGlobalRotationAndScale) taken before the change, marking the

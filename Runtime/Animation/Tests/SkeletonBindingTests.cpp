@@ -22,68 +22,6 @@ namespace
 {
     typedef ScopedServices<AnimationServices, GetAnimationServices, InstallAnimationServices> ScopedAnimationServices;
 
-    // A scene built in code: game objects with transforms (and a property holder), parented in order.
-    class Scene
-    {
-    public:
-        ~Scene()
-        {
-            std::vector<GameObject*> roots;
-            for (GameObject* go : objects)
-                if (static_cast<Transform*>(go->GetTransformComponent())->GetParent() == nullptr)
-                    roots.push_back(go);
-            for (GameObject* go : roots)
-                Destroy(go);
-        }
-        Transform& Add(const char* name, Transform* parent, bool holder = false)
-        {
-            GameObject* go = CreateObjectOfType<GameObject>();
-            go->SetName(name);
-            Object* t = ProduceObjectFromType(TYPEOF(Transform), TYPEOF(Transform), 0, kMemBaseObject, kCreateObjectDefault);
-            t->Reset();
-            go->AddComponentInternal(static_cast<Component*>(t));
-            if (holder)
-                go->AddComponentInternal(CreateObjectOfType<PropertyHolder>());
-            Transform& transform = *static_cast<Transform*>(go->GetTransformComponent());
-            if (parent != nullptr)
-                EXPECT_TRUE(SetParent(transform, parent, 0));
-            objects.push_back(go);
-            return transform;
-        }
-        // Removes the holder from its game object and deletes it.
-        static void DeleteHolder(Transform& transform)
-        {
-            GameObject& go = transform.GetGameObject();
-            auto& components = go.GetComponentContainerInternal();
-            for (size_t i = 0; i < components.size(); ++i)
-                if (PropertyHolder* holder = dynamic_engine_cast<PropertyHolder>(go.GetComponentPtrAtIndex(i)))
-                {
-                    components.erase(components.begin() + i);
-                    DeleteEngineObject(holder);
-                    return;
-                }
-        }
-        static PropertyHolder* Holder(Transform& transform) { return transform.GetGameObject().QueryComponent<PropertyHolder>(); }
-
-    private:
-        static void Destroy(GameObject* go)
-        {
-            Transform& t = *static_cast<Transform*>(go->GetTransformComponent());
-            while (t.GetChildCount() > 0)
-                Destroy(t.GetChild(t.GetChildCount() - 1).GetGameObjectPtr());
-            go->MarkBeingDestroyed();
-            RemoveFromHierarchyForDestroy(t);
-            while (go->GetComponentCount() > 0)
-            {
-                Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
-                go->GetComponentContainerInternal().pop_back();
-                DeleteEngineObject(component);
-            }
-            DeleteEngineObject(go);
-        }
-        std::vector<GameObject*> objects;
-    };
-
     // The test binding cache: attribute 1 binds a holder's "speed", 2 its "weight" (floats), 3 its
     // "enabled" byte, 4 its "count", 5 its object reference.
     void BindDouble(const GenericBinding& binding, Transform& transform, BoundBinding& out)

@@ -118,6 +118,17 @@ TEST(Quaternion, GimbalLockKeepsTheRotation)
     EXPECT_TRUE(VectorsNear(Vector3f(simd.x, simd.y, simd.z), Vector3f(kPI / 2, 0, 0), 1e-3f));
 }
 
+TEST(Quaternion, TheVectorisedConversionAnswersQuarterTurnsWhoseCosineTermIsZero)
+{
+    // A quarter turn about y in the default order: the angle's atan2 has a zero denominator.
+    for (const float sign : { 1.0f, -1.0f })
+    {
+        const Quaternionf quarterY(0, sign * std::sin(kPI / 4), 0, std::cos(kPI / 4));
+        const Vector4f simd = QuaternionToEulerSimd(quarterY);
+        EXPECT_TRUE(VectorsNear(Vector3f(simd.x, simd.y, simd.z), Vector3f(0, sign * kPI / 2, 0), 1e-3f)) << simd.y;
+    }
+}
+
 TEST(Quaternion, MatrixConversionRoundTripsThroughEveryBranch)
 {
     const Quaternionf cases[] = {
