@@ -45,4 +45,12 @@ namespace animationwriter
         controller.GetDescription().m_StateMachineBehaviourIndices.push_back(0);
         controller.SetMultiThreaded(false);
     }
+
+    void FillSampleController(AnimatorController& controller, int32_t clip)
+    {
+        controller.SetName("SampleController");
+        InstallConstant(controller, *BuildSampleControllerConstant(controller.GetControllerAllocator()));
+        AddNames(controller, {"Base", "Idle", "Spin", "Base.Idle", "Base.Spin", "Go"});
+        controller.GetClipList().push_back(PPtr<AnimationClip>(clip));
+    }
 }

@@ -21,4 +21,8 @@ namespace animationwriter
     // parameters, the two clips it plays (instance ids), one behaviour with a range for "Jump", and
     // single-threaded evaluation.
     void FillPlayerController(jorvane::AnimatorController& controller, int32_t clip0, int32_t clip1, int32_t behaviour);
+
+    // "SampleController": the constant of BuildSampleControllerConstant playing the clip (instance id)
+    // with the names of its layer, states and trigger.
+    void FillSampleController(jorvane::AnimatorController& controller, int32_t clip);
 }

@@ -167,6 +167,30 @@ namespace animationwriter
         return constant;
     }
 
+    ControllerConstant* BuildSampleControllerConstant(Allocator& allocator)
+    {
+        ControllerConstant* constant = New<ControllerConstant>(allocator);
+        LayerConstant* base = New<LayerConstant>(allocator);
+        base->m_DefaultWeight = 1.0f;
+        FillTable(allocator, constant->m_LayerCount, constant->m_LayerArray, {base});
+        StateMachineConstant* machine = New<StateMachineConstant>(allocator);
+        StateConstant* idle = State(allocator, "Idle", nullptr);
+        BlendTreeConstant* tree = New<BlendTreeConstant>(allocator);
+        FillTable(allocator, tree->m_NodeCount, tree->m_NodeArray, {Leaf(allocator, 0)});
+        StateConstant* spin = State(allocator, "Spin", tree);
+        spin->m_Loop = true;
+        TransitionConstant* go = New<TransitionConstant>(allocator);
+        go->m_DestinationState = 1;
+        go->m_TransitionDuration = 0.25f;
+        FillTable(allocator, go->m_ConditionConstantCount, go->m_ConditionConstantArray, {Condition(allocator, kConditionModeIf, "Go", 0.0f)});
+        FillTable(allocator, idle->m_TransitionConstantCount, idle->m_TransitionConstantArray, {go});
+        FillTable(allocator, machine->m_StateConstantCount, machine->m_StateConstantArray, {idle, spin});
+        machine->m_MotionSetCount = 1;
+        FillTable(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, {machine});
+        Parameters(allocator, *constant, {{NameID("Go"), kTriggerType, 0}});
+        return constant;
+    }
+
     ControllerConstant* BuildLargeControllerConstant(Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState)
     {
         ControllerConstant* constant = New<ControllerConstant>(allocator);

@@ -19,6 +19,10 @@ namespace animationwriter
     // (int 3).
     jorvane::ControllerConstant* BuildPlayerControllerConstant(jorvane::memory::Allocator& allocator);
 
+    // "SampleController": one layer of one machine, "Idle" (no motion) and "Spin" (a looping leaf of
+    // clip 0), "Idle" going to "Spin" when the trigger "Go" is set.
+    jorvane::ControllerConstant* BuildSampleControllerConstant(jorvane::memory::Allocator& allocator);
+
     // The benchmark's controller: `stateCount` states, each with `transitionsPerState` transitions of
     // two conditions and a three-node 1D blend tree.
     jorvane::ControllerConstant* BuildLargeControllerConstant(jorvane::memory::Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState);

@@ -35,7 +35,11 @@
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
+#include "Testing/AnimationWriter/AnimatorControllerWriter.h"
+#include "Testing/AnimationWriter/AvatarWriter.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
@@ -530,6 +534,20 @@ namespace contentbuilder
         shared.AddObject(*sampleSpin, kSampleSpinLocalID);
         sharedPreload->GetAssets().push_back(PPtr<Object>(tone));
         shared.AddObject(*tone, kToneClipLocalID);
+        jorvane::AnimatorController* sampleController = static_cast<jorvane::AnimatorController*>(built.Make(TYPEOF(AnimatorController)));
+        jorvane::Avatar* sampleRig = static_cast<jorvane::Avatar*>(built.Make(TYPEOF(Avatar)));
+        if (sampleController == nullptr || sampleRig == nullptr)
+        {
+            error = "the animator controller or avatar class is not registered";
+            return false;
+        }
+        animationwriter::FillSampleController(*sampleController, sampleSpin->GetInstanceID());
+        sampleRig->SetName("SampleRig");
+        animationwriter::FillRig3(*sampleRig);
+        sharedPreload->GetAssets().push_back(PPtr<Object>(sampleController));
+        sharedPreload->GetAssets().push_back(PPtr<Object>(sampleRig));
+        shared.AddObject(*sampleController, kSampleControllerLocalID);
+        shared.AddObject(*sampleRig, kSampleRigLocalID);
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
         for (const auto& [builtinLocalID, description] : {std::pair{kErrorShaderLocalID, MakeErrorShaderDescription()},

@@ -29,6 +29,10 @@ namespace contentbuilder
     // 48000 Hz mono 16-bit, decompressed on load and preloaded; its bank is "sharedassets0.resource".
     inline constexpr int64_t kToneClipLocalID = 6;
     inline constexpr const char* kToneResource = "sharedassets0.resource";
+    // "SampleController", the sample animator controller playing "SampleSpin", and "SampleRig", the
+    // sample avatar, in "sharedassets0.assets" (named in its preload data).
+    inline constexpr int64_t kSampleControllerLocalID = 7;
+    inline constexpr int64_t kSampleRigLocalID = 8;
     // Makes the texture the sample's "SampleTexture": readable 4 x 4 RGBA32, point filtered, clamped,
     // without mips; the four centre texels orange (255, 128, 0); of the outer ring the bottom-left
     // quadrant red, bottom-right green, top-left blue, top-right white (rows stored from the bottom up).

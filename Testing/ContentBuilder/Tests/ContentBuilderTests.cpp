@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Testing/AnimationWriter/ControllerConstantWriter.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -182,7 +185,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     Texture2D* texture = dynamic_cast<Texture2D*>(Read("sharedassets0.assets", contentbuilder::kSampleTextureLocalID));
     ASSERT_NE(nullptr, texture);
     // The shared assets load it with the scene.
-    ASSERT_EQ(4u, sharedPreload->GetAssets().size());
+    ASSERT_EQ(6u, sharedPreload->GetAssets().size());
     EXPECT_EQ(texture->GetInstanceID(), sharedPreload->GetAssets()[1].GetInstanceID());
     // And the "SampleSpin" clip: two seconds of one streamed curve, an event at 1.
     jorvane::AnimationClip* spin = dynamic_cast<jorvane::AnimationClip*>(Read("sharedassets0.assets", contentbuilder::kSampleSpinLocalID));
@@ -204,6 +207,24 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(48000, tone->m_Frequency);
     EXPECT_EQ(kDecompressOnLoad, tone->m_LoadType);
     EXPECT_STREQ(contentbuilder::kToneResource, tone->m_Resource.m_Source.c_str());
+    // "SampleController" plays it from "Spin"; "SampleRig" is the three-node generic rig.
+    jorvane::AnimatorController* controller =
+        dynamic_cast<jorvane::AnimatorController*>(Read("sharedassets0.assets", contentbuilder::kSampleControllerLocalID));
+    ASSERT_NE(nullptr, controller);
+    EXPECT_STREQ("SampleController", controller->GetName());
+    EXPECT_EQ(controller->GetInstanceID(), sharedPreload->GetAssets()[4].GetInstanceID());
+    ASSERT_EQ(1u, controller->GetAnimationClips().size());
+    EXPECT_EQ(spin->GetInstanceID(), controller->GetAnimationClips()[0].GetInstanceID());
+    ASSERT_NE(nullptr, controller->GetControllerConstant(false));
+    EXPECT_EQ(2u, controller->GetControllerConstant(false)->m_StateMachineArray[0]->m_StateConstantCount);
+    EXPECT_STREQ("Spin", controller->StringFromID(animationwriter::NameID("Spin")).c_str());
+    EXPECT_STREQ("Go", controller->StringFromID(animationwriter::NameID("Go")).c_str());
+    jorvane::Avatar* rig = dynamic_cast<jorvane::Avatar*>(Read("sharedassets0.assets", contentbuilder::kSampleRigLocalID));
+    ASSERT_NE(nullptr, rig);
+    EXPECT_STREQ("SampleRig", rig->GetName());
+    ASSERT_NE(nullptr, rig->GetAvatarConstant());
+    EXPECT_EQ(3u, rig->GetAvatarConstant()->GetAvatarNodeCount());
+    EXPECT_FALSE(rig->IsHuman());
     EXPECT_STREQ("SampleTexture", texture->GetName());
     EXPECT_TRUE(texture->IsReadable());
     EXPECT_EQ(kTexFormatRGBA32, texture->GetTextureFormat());
