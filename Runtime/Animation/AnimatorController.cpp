@@ -32,8 +32,17 @@ namespace jorvane
         // Growing one entry at a time is what is left when the reserve is refused.
         (void)m_Dependencies.Reserve(clips.size());
         for (const PPtr<AnimationClip>& reference : clips)
-            if (AnimationClip* clip = reference.Resolve())
+        {
+            AnimationClip* clip = reference.Resolve();
+            if (clip == nullptr)
+                continue;
+            // A clip listed twice is linked once, so that its change is told once.
+            bool linked = false;
+            for (size_t i = 0; i < m_Dependencies.size() && !linked; ++i)
+                linked = m_Dependencies.GetPartnerOwner(i) == clip;
+            if (!linked)
                 clip->AddUser(m_Dependencies);
+        }
     }
 
     // ---- The controller ----
@@ -47,7 +56,7 @@ namespace jorvane
         }
 
         // The root structures a read creates for parts its stored data lacks.
-        constexpr uint64_t kConstantRootBytes = sizeof(ControllerConstant) + sizeof(ValueArrayConstant) + sizeof(ValueArray);
+        constexpr uint64_t kControllerRootBytes = sizeof(ControllerConstant) + sizeof(ValueArrayConstant) + sizeof(ValueArray);
     }
 
     AnimatorController::AnimatorController(MemLabelId label, ObjectCreationMode mode) : RuntimeAnimatorController(label, mode), m_Allocator(4096, label) {}
@@ -147,7 +156,7 @@ namespace jorvane
             transfer.Transfer(m_ControllerSize, "m_ControllerSize");
             if (m_Controller == nullptr)
             {
-                m_Allocator.Reserve(CapBlobReserve(transfer, m_ControllerSize, kConstantRootBytes));
+                m_Allocator.Reserve(CapBlobReserve(transfer, m_ControllerSize, kControllerRootBytes));
                 m_Controller = NewBlobObject<ControllerConstant>(&m_Allocator, 8);
                 if (m_Controller == nullptr)
                     return;

@@ -24,7 +24,7 @@ namespace jorvane
         }
 
         // The root structures a read creates for parts its stored data lacks.
-        constexpr uint64_t kConstantRootBytes = sizeof(AvatarConstant) + 3 * sizeof(Skeleton) + 4 * sizeof(SkeletonPose) + sizeof(Human) + 2 * sizeof(Hand) + 256;
+        constexpr uint64_t kAvatarRootBytes = sizeof(AvatarConstant) + 3 * sizeof(Skeleton) + 4 * sizeof(SkeletonPose) + sizeof(Human) + 2 * sizeof(Hand) + 256;
     }
 
     Human::Human()
@@ -79,7 +79,7 @@ namespace jorvane
 
     namespace
     {
-        bool Fail(core::string& problem, const std::string& text)
+        bool FailAvatarCheck(core::string& problem, const std::string& text)
         {
             problem = text.c_str();
             return false;
@@ -89,7 +89,7 @@ namespace jorvane
         {
             const uint32_t count = pose != nullptr ? pose->m_Count : 0;
             if (count != nodes)
-                return Fail(problem, std::string(what) + " has " + std::to_string(count) + " xforms for " + std::to_string(nodes) + " nodes");
+                return FailAvatarCheck(problem, std::string(what) + " has " + std::to_string(count) + " xforms for " + std::to_string(nodes) + " nodes");
             return true;
         }
 
@@ -97,7 +97,7 @@ namespace jorvane
         {
             for (uint32_t i = 0; i < count; ++i)
                 if (entries[i] < -1 || (entries[i] >= 0 && uint32_t(entries[i]) >= limit))
-                    return Fail(problem, std::string(what) + " entry " + std::to_string(i) + " is " + std::to_string(entries[i]) + " of " +
+                    return FailAvatarCheck(problem, std::string(what) + " entry " + std::to_string(i) + " is " + std::to_string(entries[i]) + " of " +
                                              std::to_string(limit));
             return true;
         }
@@ -112,9 +112,9 @@ namespace jorvane
             !CheckPose(constant.m_DefaultPose.Get(), nodes, "the default pose", problem))
             return false;
         if (constant.m_SkeletonNameIDCount != nodes)
-            return Fail(problem, "the name ids number " + std::to_string(constant.m_SkeletonNameIDCount) + " for " + std::to_string(nodes) + " nodes");
+            return FailAvatarCheck(problem, "the name ids number " + std::to_string(constant.m_SkeletonNameIDCount) + " for " + std::to_string(nodes) + " nodes");
         if (constant.m_RootMotionBoneIndex < -1 || (constant.m_RootMotionBoneIndex >= 0 && uint32_t(constant.m_RootMotionBoneIndex) >= nodes))
-            return Fail(problem, "the root-motion bone " + std::to_string(constant.m_RootMotionBoneIndex) + " is not one of " + std::to_string(nodes) + " nodes");
+            return FailAvatarCheck(problem, "the root-motion bone " + std::to_string(constant.m_RootMotionBoneIndex) + " is not one of " + std::to_string(nodes) + " nodes");
         const Skeleton* rootMotion = constant.m_RootMotionSkeleton.Get();
         const uint32_t rootMotionNodes = rootMotion != nullptr ? rootMotion->m_Count : 0;
         if (rootMotion != nullptr && !ValidateSkeleton(*rootMotion, "the root-motion skeleton", problem))
@@ -141,7 +141,7 @@ namespace jorvane
         if (!CheckIndices(constant.m_HumanSkeletonIndexArray.Get(), constant.m_HumanSkeletonIndexCount, nodes, "the human skeleton index array", problem))
             return false;
         if (constant.m_HumanSkeletonReverseIndexCount != 0 && constant.m_HumanSkeletonReverseIndexCount != nodes)
-            return Fail(problem, "the human skeleton reverse index array has " + std::to_string(constant.m_HumanSkeletonReverseIndexCount) + " entries for " +
+            return FailAvatarCheck(problem, "the human skeleton reverse index array has " + std::to_string(constant.m_HumanSkeletonReverseIndexCount) + " entries for " +
                                      std::to_string(nodes) + " nodes");
         return CheckIndices(constant.m_HumanSkeletonReverseIndexArray.Get(), constant.m_HumanSkeletonReverseIndexCount, humanNodes,
                             "the human skeleton reverse index array", problem);
@@ -215,7 +215,7 @@ namespace jorvane
             transfer.Transfer(m_AvatarSize, "m_AvatarSize");
             if (m_Avatar == nullptr)
             {
-                m_Allocator.Reserve(CapBlobReserve(transfer, m_AvatarSize, kConstantRootBytes));
+                m_Allocator.Reserve(CapBlobReserve(transfer, m_AvatarSize, kAvatarRootBytes));
                 m_Avatar = NewBlobObject<AvatarConstant>(&m_Allocator, 16);
                 if (m_Avatar == nullptr)
                     return;

@@ -113,7 +113,8 @@ namespace jorvane
         virtual bool IsMultiThreaded() const = 0;
         // The override pairs of an override controller; null here.
         virtual const void* GetClipOverrides() const { return nullptr; }
-        // Links the dependency list with the user list of every clip of GetDependencyClips that resolves.
+        // Links the dependency list with the user list of every clip of GetDependencyClips that resolves,
+        // once per clip.
         virtual void UpdateDependencies();
         // The clips whose changes concern this asset.
         virtual dynamic_array<PPtr<AnimationClip>> GetDependencyClips() = 0;

@@ -133,7 +133,7 @@ namespace jorvane
     namespace
     {
         template<class T>
-        T* NewArray(memory::Allocator& allocator, size_t count, size_t alignment = alignof(T))
+        T* NewRecordArray(memory::Allocator& allocator, size_t count, size_t alignment = alignof(T))
         {
             if (count == 0)
                 return nullptr;
@@ -214,7 +214,7 @@ namespace jorvane
     {
         dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
         CollectTransformPaths(root, CRCBegin(), entries, avatar, true);
-        SkeletonBinding* binding = NewArray<SkeletonBinding>(allocator, 1, 8);
+        SkeletonBinding* binding = NewRecordArray<SkeletonBinding>(allocator, 1, 8);
         if (binding == nullptr)
             return nullptr;
         binding->rootObjectID = root.GetGameObjectPtr() != nullptr ? root.GetGameObjectInstanceID() : 0;
@@ -222,7 +222,7 @@ namespace jorvane
         if (skeleton == nullptr)
             return binding;
         const uint32_t nodes = skeleton->m_Count;
-        binding->nodeTransforms = NewArray<Transform*>(allocator, nodes, 8);
+        binding->nodeTransforms = NewRecordArray<Transform*>(allocator, nodes, 8);
         binding->pose = NewSkeletonPose(nodes, allocator);
         if (binding->nodeTransforms == nullptr || binding->pose == nullptr)
             return binding;
@@ -263,7 +263,7 @@ namespace jorvane
     {
         dynamic_array<TransformPathEntry> entries(kMemTempAlloc);
         CollectTransformPaths(root, CRCBegin(), entries, avatar, false);
-        SkeletonBinding* binding = NewArray<SkeletonBinding>(allocator, 1, 8);
+        SkeletonBinding* binding = NewRecordArray<SkeletonBinding>(allocator, 1, 8);
         if (binding == nullptr)
             return nullptr;
         const Skeleton* skeleton = AvatarSkeleton(avatar);
@@ -288,7 +288,7 @@ namespace jorvane
             if (exposed.nodeIndex != -1)
                 kept.push_back(exposed);
         }
-        binding->exposedTransforms = NewArray<ExposedTransform>(allocator, kept.size(), 8);
+        binding->exposedTransforms = NewRecordArray<ExposedTransform>(allocator, kept.size(), 8);
         if (binding->exposedTransforms == nullptr)
             return binding;
         binding->exposedCount = uint32_t(kept.size());
@@ -436,13 +436,13 @@ namespace jorvane
         ValueBinding* CreateValueBinding(const AnimationSet* source, const ValueArrayConstant& description, uint32_t n, const AvatarConstant* avatar,
                                          memory::Allocator& allocator)
         {
-            ValueBinding* binding = NewArray<ValueBinding>(allocator, 1, 8);
+            ValueBinding* binding = NewRecordArray<ValueBinding>(allocator, 1, 8);
             if (binding == nullptr)
                 return nullptr;
             binding->source = source;
             if (const Skeleton* skeleton = AvatarSkeleton(avatar))
             {
-                binding->nodeValueIndices = NewArray<int32_t>(allocator, size_t(skeleton->m_Count) * 3, 4);
+                binding->nodeValueIndices = NewRecordArray<int32_t>(allocator, size_t(skeleton->m_Count) * 3, 4);
                 if (binding->nodeValueIndices != nullptr)
                 {
                     binding->nodeCount = skeleton->m_Count;
@@ -450,11 +450,11 @@ namespace jorvane
                         binding->nodeValueIndices[i] = -1;
                 }
             }
-            binding->constant = NewArray<ValueArrayConstant>(allocator, 1, 8);
+            binding->constant = NewRecordArray<ValueArrayConstant>(allocator, 1, 8);
             if (binding->constant == nullptr)
                 return binding;
             const uint32_t count = n < description.m_Count ? n : description.m_Count;
-            ValueConstant* entries = NewArray<ValueConstant>(allocator, count, 4);
+            ValueConstant* entries = NewRecordArray<ValueConstant>(allocator, count, 4);
             for (uint32_t i = 0; i < count && entries != nullptr; ++i)
                 entries[i] = description.m_ValueArray[i];
             binding->constant->m_Count = entries != nullptr ? count : 0;

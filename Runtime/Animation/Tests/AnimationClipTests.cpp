@@ -78,7 +78,6 @@ namespace
         return curve;
     }
 
-    std::string ID(Object* o) { return std::to_string(o->GetInstanceID()); }
 
     // ---- User lists ----
 
@@ -457,14 +456,6 @@ namespace
     }
 
     // ---- Stored form ----
-
-    std::vector<std::pair<std::string, std::string>> Fields(const TypeTreeIterator& node)
-    {
-        std::vector<std::pair<std::string, std::string>> fields;
-        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
-            fields.emplace_back(child.Name(), child.Type());
-        return fields;
-    }
 
     TEST(AnimationClip, TheTypeTreeListsTheClipsFields)
     {

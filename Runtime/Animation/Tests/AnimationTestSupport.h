@@ -239,3 +239,15 @@ private:
     std::vector<GameObject*> objects;
 };
 
+
+// An object's instance id as text (the receivers in Received()).
+inline std::string ID(Object* o) { return std::to_string(o->GetInstanceID()); }
+
+// The name and type of each child of a type-tree node.
+inline std::vector<std::pair<std::string, std::string>> Fields(const TypeTreeIterator& node)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        fields.emplace_back(child.Name(), child.Type());
+    return fields;
+}

@@ -28,7 +28,6 @@ namespace
     typedef ScopedServices<AnimationServices, GetAnimationServices, InstallAnimationServices> ScopedAnimationServices;
 
     AnimatorController* NewController() { return CreateObjectOfType<AnimatorController>(); }
-    std::string ID(Object* o) { return std::to_string(o->GetInstanceID()); }
 
     // The binding builder's double: records each call and answers a record from the given allocator.
     struct BindingCalls
@@ -48,7 +47,7 @@ namespace
         Calls().clips.push_back(ids);
         return static_cast<AnimationSetBindings*>(allocator.Allocate(64, 8));
     }
-    AnimationServices BindingServices()
+    AnimationServices ControllerBindingServices()
     {
         Calls().clips.clear();
         AnimationServices services;
@@ -58,7 +57,7 @@ namespace
 
     TEST(AnimatorController, AFreshControllerAnswersEmptyAndItsWakeDoesNothing)
     {
-        ScopedAnimationServices scope(BindingServices());
+        ScopedAnimationServices scope(ControllerBindingServices());
         AnimatorController* controller = NewController();
         EXPECT_EQ(nullptr, controller->GetControllerConstant(true));
         EXPECT_EQ(nullptr, controller->GetAnimationSetBindings());
@@ -76,7 +75,7 @@ namespace
 
     TEST(AnimatorController, WakingLinksTheClipsAndBuildsTheBindingsOnce)
     {
-        ScopedAnimationServices scope(BindingServices());
+        ScopedAnimationServices scope(ControllerBindingServices());
         AnimationClip* walk = CreateObjectOfType<AnimationClip>();
         AnimatorController* controller = NewController();
         animationwriter::FillPlayerController(*controller, walk->GetInstanceID(), 987654, 0);
@@ -99,7 +98,7 @@ namespace
 
     TEST(AnimatorController, AClipChangeReachesEveryUserOfEveryLinkedControllerOnce)
     {
-        ScopedAnimationServices scope(BindingServices());
+        ScopedAnimationServices scope(ControllerBindingServices());
         AnimationClip* clip = CreateObjectOfType<AnimationClip>();
         AnimatorController* a = NewController();
         AnimatorController* b = NewController();
@@ -113,7 +112,7 @@ namespace
         ObjectUserList::AddMutual(a->GetUsers(), userA->users);
         ObjectUserList::AddMutual(b->GetUsers(), userB1->users);
         ObjectUserList::AddMutual(b->GetUsers(), userB2->users);
-        ASSERT_EQ(3u, clip->GetUsers().size()) << "a lists the clip twice";
+        ASSERT_EQ(2u, clip->GetUsers().size()) << "a lists the clip twice and links it once";
 
         for (const MessageDescriptor* message : {&kOnDidModifyMotionMessage, &kOnDidDeleteMotionMessage})
         {
@@ -122,17 +121,16 @@ namespace
             clip->NotifyUsers(*message);
             std::vector<std::string> got = Received();
             std::sort(got.begin(), got.end());
-            std::vector<std::string> expected = {"OnDidModifyAnimatorController:" + ID(userA), "OnDidModifyAnimatorController:" + ID(userA),
-                                                 "OnDidModifyAnimatorController:" + ID(userB1), "OnDidModifyAnimatorController:" + ID(userB2)};
+            std::vector<std::string> expected = {"OnDidModifyAnimatorController:" + ID(userA), "OnDidModifyAnimatorController:" + ID(userB1),
+                                                 "OnDidModifyAnimatorController:" + ID(userB2)};
             std::sort(expected.begin(), expected.end());
-            // The controller that lists the clip twice is linked to it twice, and hears it twice.
             EXPECT_EQ(expected, got);
         }
     }
 
     TEST(AnimatorController, CleanupTellsTheUsersAndReturnsToTheEmptyState)
     {
-        ScopedAnimationServices scope(BindingServices());
+        ScopedAnimationServices scope(ControllerBindingServices());
         AnimationClip* clip = CreateObjectOfType<AnimationClip>();
         AnimatorController* controller = NewController();
         animationwriter::FillPlayerController(*controller, clip->GetInstanceID(), 0, 5);
@@ -164,14 +162,6 @@ namespace
         EXPECT_TRUE(counting.blocks.empty());
     }
 
-    std::vector<std::pair<std::string, std::string>> Fields(const TypeTreeIterator& node)
-    {
-        std::vector<std::pair<std::string, std::string>> fields;
-        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
-            fields.emplace_back(child.Name(), child.Type());
-        return fields;
-    }
-
     TEST(AnimatorController, TheTypeTreeListsTheFieldsOfVersionFive)
     {
         AnimatorController* controller = NewController();
@@ -201,21 +191,21 @@ namespace
     }
 
     // The streamed bytes of a controller and its type tree.
-    struct Stored
+    struct ControllerBytes
     {
         TypeTree tree;
         dynamic_array<uint8_t> bytes{kMemTempAlloc};
     };
-    Stored Store(AnimatorController& controller, uint32_t flags = 0)
+    ControllerBytes StoreController(AnimatorController& controller, uint32_t flags = 0)
     {
-        Stored stored;
+        ControllerBytes stored;
         GenerateTypeTreeOf(controller, stored.tree);
         MemoryStreamWriter writer(stored.bytes);
         StreamWriteTransfer transfer(writer, flags);
         TransferRoot(transfer, controller);
         return stored;
     }
-    void Read(AnimatorController& controller, const Stored& stored, bool safe)
+    void ReadController(AnimatorController& controller, const ControllerBytes& stored, bool safe)
     {
         MemoryStreamReader reader(stored.bytes.data(), stored.bytes.size(), "player.assets");
         if (safe)
@@ -230,7 +220,7 @@ namespace
     TEST(AnimatorController, WritingWithoutABlobWritesSizeZeroAndAnEmptyConstant)
     {
         AnimatorController* controller = NewController();
-        const Stored stored = Store(*controller);
+        const ControllerBytes stored = StoreController(*controller);
         // Name, size, the empty constant (two table counts, the value count, six default counts), the
         // name table, clips, ranges, indices, behaviours, then the flag and its padding.
         ASSERT_EQ(4u + 4 + 36 + 4 * 5 + 4, stored.bytes.size());
@@ -241,7 +231,7 @@ namespace
         EXPECT_EQ(0u, controller->GetControllerAllocator().GetBlockCount());
 
         AnimatorController* read = NewController();
-        Read(*read, stored, false);
+        ReadController(*read, stored, false);
         ASSERT_NE(nullptr, read->GetControllerConstant(false));
         EXPECT_EQ(0u, read->GetControllerConstant(false)->m_LayerCount);
     }
@@ -251,7 +241,7 @@ namespace
         AnimatorController* controller = NewController();
         controller->GetNameTable()[1] = "first";
         controller->GetNameTable()[2] = "other";
-        Stored stored = Store(*controller);
+        ControllerBytes stored = StoreController(*controller);
         // Give the second entry the first one's id.
         const uint8_t second[] = {2, 0, 0, 0, 5, 0, 0, 0, 'o'};
         uint8_t* at = std::search(stored.bytes.begin(), stored.bytes.end(), std::begin(second), std::end(second));
@@ -261,7 +251,7 @@ namespace
         {
             AnimatorController* read = NewController();
             read->GetNameTable()[9] = "stale";
-            Read(*read, stored, safe);
+            ReadController(*read, stored, safe);
             EXPECT_EQ(1u, read->GetNameTable().size()) << "the table is emptied first";
             EXPECT_STREQ("first", read->StringFromID(1).c_str());
         }
@@ -315,7 +305,7 @@ namespace
         }
     }
 
-    struct RecordingFunctor : GenerateIDFunctor
+    struct ControllerRemapRecorder : GenerateIDFunctor
     {
         std::vector<int32_t> ids;
         int32_t operator()(int32_t instanceID, uint32_t) override
@@ -330,7 +320,7 @@ namespace
         AnimatorController* controller = NewController();
         animationwriter::FillPlayerController(*controller, 1, 2, 3);
         controller->GetBehaviourList().push_back(BehaviourReference{4});
-        RecordingFunctor functor;
+        ControllerRemapRecorder functor;
         PPtrRemapTransfer transfer(0, true);
         transfer.SetGenerateIDFunctor(&functor);
         controller->TransferRemapPPtrs(transfer);
@@ -367,13 +357,13 @@ namespace
             source->SetName("Player");
             animationwriter::FillPlayerController(*source, 0, 0, 0);
             test.damage(*source);
-            const Stored stored = Store(*source);
+            const ControllerBytes stored = StoreController(*source);
             for (bool safe : {false, true})
             {
                 SCOPED_TRACE(std::string(test.name) + (safe ? " safe" : " streamed"));
                 AnimationLogCapture log;
                 AnimatorController* read = NewController();
-                Read(*read, stored, safe);
+                ReadController(*read, stored, safe);
                 EXPECT_EQ(nullptr, read->GetControllerConstant(false));
                 EXPECT_EQ(0u, read->GetControllerSize());
                 EXPECT_EQ(0u, read->GetControllerAllocator().GetBlockCount());
@@ -382,7 +372,7 @@ namespace
                 EXPECT_NE(std::string::npos, log.entries[0].message.find("'Player'")) << log.entries[0].message;
                 EXPECT_NE(std::string::npos, log.entries[0].message.find(test.problem)) << log.entries[0].message;
                 EXPECT_EQ(source->GetNameTable().size(), read->GetNameTable().size()) << "the fields after the constant are read";
-                ScopedAnimationServices scope(BindingServices());
+                ScopedAnimationServices scope(ControllerBindingServices());
                 read->AwakeAfterLoad(kDidLoadFromDisk);
                 EXPECT_TRUE(Calls().clips.empty()) << "a controller without a constant binds nothing";
             }
@@ -394,17 +384,17 @@ namespace
         AnimatorController* source = NewController();
         source->SetName("Player");
         animationwriter::FillPlayerController(*source, 0, 0, 0);
-        Stored stored = Store(*source);
+        ControllerBytes stored = StoreController(*source);
         // The layer count follows the name (4 + 6 + 2 padding) and the blob size.
         uint32_t huge = 0x7FFFFFFF;
-        Stored damaged = stored;
+        ControllerBytes damaged = stored;
         std::memcpy(damaged.bytes.data() + 16, &huge, 4);
         for (bool safe : {false, true})
         {
             SCOPED_TRACE(safe ? "safe" : "streamed");
             AnimationLogCapture log;
             AnimatorController* read = NewController();
-            Read(*read, damaged, safe);
+            ReadController(*read, damaged, safe);
             EXPECT_EQ(nullptr, read->GetControllerConstant(false));
             EXPECT_LT(read->GetControllerAllocator().GetBlockCount(), 1u);
             ASSERT_GE(log.entries.size(), 1u);
@@ -412,11 +402,11 @@ namespace
         }
 
         source->SetControllerConstant(source->GetControllerConstant(false), 0xFFFFFFFFu);
-        const Stored big = Store(*source);
+        const ControllerBytes big = StoreController(*source);
         for (bool safe : {false, true})
         {
             AnimatorController* read = NewController();
-            Read(*read, big, safe);
+            ReadController(*read, big, safe);
             EXPECT_NE(nullptr, read->GetControllerConstant(false));
             EXPECT_LT(read->GetControllerAllocator().GetCurrentCapacity(), uint64_t(big.bytes.size()) * 4 + 8192);
         }

@@ -23,7 +23,6 @@ using animationwriter::NameID;
 namespace
 {
     Avatar* NewAvatar() { return CreateObjectOfType<Avatar>(); }
-    std::string ID(Object* o) { return std::to_string(o->GetInstanceID()); }
 
     uint32_t Word(const dynamic_array<uint8_t>& bytes, size_t at)
     {
@@ -263,14 +262,6 @@ namespace
         EXPECT_TRUE(counting.blocks.empty());
     }
 
-    std::vector<std::pair<std::string, std::string>> Fields(const TypeTreeIterator& node)
-    {
-        std::vector<std::pair<std::string, std::string>> fields;
-        for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
-            fields.emplace_back(child.Name(), child.Type());
-        return fields;
-    }
-
     TEST(Avatar, TheTypeTreeListsTheConstantsFields)
     {
         Avatar* avatar = NewAvatar();
@@ -319,21 +310,21 @@ namespace
     }
 
     // The streamed bytes of an avatar and its type tree.
-    struct Stored
+    struct AvatarBytes
     {
         TypeTree tree;
         dynamic_array<uint8_t> bytes{kMemTempAlloc};
     };
-    Stored Store(Avatar& avatar)
+    AvatarBytes StoreAvatar(Avatar& avatar)
     {
-        Stored stored;
+        AvatarBytes stored;
         GenerateTypeTreeOf(avatar, stored.tree);
         MemoryStreamWriter writer(stored.bytes);
         StreamWriteTransfer transfer(writer, 0);
         TransferRoot(transfer, avatar);
         return stored;
     }
-    void Read(Avatar& avatar, const Stored& stored, bool safe)
+    void ReadAvatar(Avatar& avatar, const AvatarBytes& stored, bool safe)
     {
         MemoryStreamReader reader(stored.bytes.data(), stored.bytes.size(), "rig.assets");
         if (safe)
@@ -405,14 +396,14 @@ namespace
                 animationwriter::FillHumanRig3(*source);
                 source->CheckConsistency();
                 source->GetAvatarConstant()->m_RootMotionBoneIndex = rootBone;
-                Stored stored = Store(*source);
+                AvatarBytes stored = StoreAvatar(*source);
                 const TypeTreeIterator constant = stored.tree.Root().FindChild("m_Avatar");
                 stored.tree.GetNodeMutable(constant).m_Version = version;
                 // Older data lacks the fields the conversions fill.
                 for (const char* field : {"m_RootMotionSkeleton", "m_RootMotionSkeletonPose", "m_RootMotionSkeletonIndexArray", "m_HumanSkeletonReverseIndexArray"})
                     stored.tree.SetName(constant.FindChild(field), (std::string("old") + field).c_str());
                 Avatar* read = NewAvatar();
-                Read(*read, stored, true);
+                ReadAvatar(*read, stored, true);
                 const AvatarConstant* c = read->GetAvatarConstant();
                 ASSERT_NE(nullptr, c);
                 if (version == 1 && rootBone != -1)
@@ -514,13 +505,13 @@ namespace
             source->SetName("Rig3");
             animationwriter::FillHumanRig3(*source);
             test.damage(*source);
-            const Stored stored = Store(*source);
+            const AvatarBytes stored = StoreAvatar(*source);
             for (bool safe : {false, true})
             {
                 SCOPED_TRACE(std::string(test.name) + (safe ? " safe" : " streamed"));
                 AnimationLogCapture log;
                 Avatar* read = NewAvatar();
-                Read(*read, stored, safe);
+                ReadAvatar(*read, stored, safe);
                 EXPECT_EQ(nullptr, read->GetAvatarConstant());
                 EXPECT_EQ(0u, read->GetAvatarAllocator().GetBlockCount());
                 ASSERT_EQ(1u, log.entries.size());
@@ -538,36 +529,36 @@ namespace
         Avatar* source = NewAvatar();
         source->SetName("Rig3");
         animationwriter::FillRig3(*source);
-        const Stored stored = Store(*source);
+        const AvatarBytes stored = StoreAvatar(*source);
         // After the name (4 + 4) and the size: the node count and three nodes, then the id count.
         ASSERT_EQ(3u, Word(stored.bytes, 12));
         ASSERT_EQ(3u, Word(stored.bytes, 40));
-        Stored fewer = stored;
+        AvatarBytes fewer = stored;
         const uint32_t two = 2;
         std::memcpy(fewer.bytes.data() + 12, &two, 4);
         fewer.bytes.erase(fewer.bytes.begin() + 32, fewer.bytes.begin() + 40);
-        Stored huge = stored;
+        AvatarBytes huge = stored;
         const uint32_t past = 0x7FFFFFFF;
         std::memcpy(huge.bytes.data() + 40, &past, 4);
-        const std::pair<const Stored*, const char*> cases[] = {{&fewer, "node and id counts that differ"}, {&huge, "runs past its end"}};
+        const std::pair<const AvatarBytes*, const char*> cases[] = {{&fewer, "node and id counts that differ"}, {&huge, "runs past its end"}};
         for (const auto& [damaged, problem] : cases)
             for (bool safe : {false, true})
             {
                 SCOPED_TRACE(std::string(problem) + (safe ? " safe" : " streamed"));
                 AnimationLogCapture log;
                 Avatar* read = NewAvatar();
-                Read(*read, *damaged, safe);
+                ReadAvatar(*read, *damaged, safe);
                 EXPECT_EQ(nullptr, read->GetAvatarConstant());
                 ASSERT_GE(log.entries.size(), 1u);
                 EXPECT_NE(std::string::npos, log.entries.back().message.find(problem)) << log.entries.back().message;
             }
 
         source->SetAvatarConstant(source->GetAvatarConstant(), 0xFFFFFFFFu);
-        const Stored big = Store(*source);
+        const AvatarBytes big = StoreAvatar(*source);
         for (bool safe : {false, true})
         {
             Avatar* read = NewAvatar();
-            Read(*read, big, safe);
+            ReadAvatar(*read, big, safe);
             EXPECT_NE(nullptr, read->GetAvatarConstant());
             EXPECT_LT(read->GetAvatarAllocator().GetCurrentCapacity(), uint64_t(big.bytes.size()) * 4 + 8192);
         }

@@ -60,7 +60,7 @@ namespace
         ConstraintResult result;
         uint32_t flags = 0;
     };
-    Evaluated Evaluate(ConstraintJobData data)
+    Evaluated EvaluateConstraint(ConstraintJobData data)
     {
         ConstraintJobBatch batch;
         batch.data.push_back(std::move(data));
@@ -153,7 +153,7 @@ namespace
             constraint.AddSource(a, test.wa);
             if (test.useB)
                 constraint.AddSource(b, test.wb);
-            const Evaluated out = Evaluate(ConstraintJobData::FromPositionConstraint(constraint));
+            const Evaluated out = EvaluateConstraint(ConstraintJobData::FromPositionConstraint(constraint));
             EXPECT_EQ(uint32_t(kConstraintPosition), out.flags);
             ExpectVector(test.expected, out.result.position);
         }
@@ -214,12 +214,12 @@ namespace
         Double<RotationConstraint> constraint;
         constraint.target = &target.GetGameObject();
         constraint.AddSource(source, 0.3f);
-        const Evaluated one = Evaluate(ConstraintJobData::FromRotationConstraint(constraint));
+        const Evaluated one = EvaluateConstraint(ConstraintJobData::FromRotationConstraint(constraint));
         EXPECT_EQ(uint32_t(kConstraintRotation), one.flags);
         ExpectRotation(EulerToQuaternion(Vector3f(0.3f, 0.2f, 0.1f)), one.result.rotation);
 
         constraint.axisBits = 5;
-        const Evaluated masked = Evaluate(ConstraintJobData::FromRotationConstraint(constraint));
+        const Evaluated masked = EvaluateConstraint(ConstraintJobData::FromRotationConstraint(constraint));
         ExpectRotation(EulerToQuaternion(Vector3f(0.3f, 0.5f, 0.1f)), masked.result.rotation);
 
         // A source under a mirrored parent: y and z of its rotation flip before the parent turns it.
@@ -230,7 +230,7 @@ namespace
         Double<RotationConstraint> mirrored;
         mirrored.target = &target.GetGameObject();
         mirrored.AddSource(child, 1.0f);
-        ExpectRotation(Quaternionf(0, -kHalf, 0, kHalf), Evaluate(ConstraintJobData::FromRotationConstraint(mirrored)).result.rotation);
+        ExpectRotation(Quaternionf(0, -kHalf, 0, kHalf), EvaluateConstraint(ConstraintJobData::FromRotationConstraint(mirrored)).result.rotation);
     }
 
     TEST(ConstraintEvaluation, ScalesBlendGeometricallyWithSignsAndOffsets)
@@ -257,7 +257,7 @@ namespace
             constraint.offset = test.offset;
             for (int i = 0; i < test.sources; ++i)
                 constraint.AddSource(test.useFlipped ? flipped : unit, 1.0f);
-            const Evaluated out = Evaluate(ConstraintJobData::FromScaleConstraint(constraint));
+            const Evaluated out = EvaluateConstraint(ConstraintJobData::FromScaleConstraint(constraint));
             EXPECT_EQ(uint32_t(kConstraintScale), out.flags);
             ExpectVector(test.expected, out.result.scale, 0.02f);
         }
@@ -267,7 +267,7 @@ namespace
         Double<ScaleConstraint> constraint;
         constraint.target = &below.GetGameObject();
         constraint.AddSource(unit, 1.0f);
-        EXPECT_EQ(0.0f, Evaluate(ConstraintJobData::FromScaleConstraint(constraint)).result.scale.x) << "a zero parent scale gives 0";
+        EXPECT_EQ(0.0f, EvaluateConstraint(ConstraintJobData::FromScaleConstraint(constraint)).result.scale.x) << "a zero parent scale gives 0";
     }
 
     TEST(ConstraintEvaluation, AnUnknownKindLeavesItsResultAlone)
@@ -281,7 +281,7 @@ namespace
         constraint.AddSource(source, 1.0f);
         ConstraintJobData data = ConstraintJobData::FromPositionConstraint(constraint);
         data.kind = 5;
-        const Evaluated out = Evaluate(std::move(data));
+        const Evaluated out = EvaluateConstraint(std::move(data));
         EXPECT_EQ(0u, out.flags);
         EXPECT_EQ(1.0f, out.result.rotation.w);
     }
@@ -299,7 +299,7 @@ namespace
         constraint.AddSource(a, 1.0f);
         constraint.positionOffsets.push_back(Vector3f(0, 0, 1));
         constraint.rotationOffsets.push_back(Vector3f(0, 0, 0));
-        Evaluated out = Evaluate(ConstraintJobData::FromParentConstraint(constraint));
+        Evaluated out = EvaluateConstraint(ConstraintJobData::FromParentConstraint(constraint));
         EXPECT_EQ(uint32_t(kConstraintPosition | kConstraintRotation), out.flags);
         ExpectVector(Vector3f(11, 0, 0), out.result.position);
         ExpectRotation(Quaternionf(0, kHalf, 0, kHalf), out.result.rotation);
@@ -307,7 +307,7 @@ namespace
         constraint.AddSource(b, 1.0f);
         constraint.positionOffsets.push_back(Vector3f(0, 2, 0));
         constraint.rotationOffsets.push_back(Vector3f(0, 0, 0));
-        out = Evaluate(ConstraintJobData::FromParentConstraint(constraint));
+        out = EvaluateConstraint(ConstraintJobData::FromParentConstraint(constraint));
         ExpectVector(Vector3f(5.5f, 1, 0), out.result.position);
         ExpectRotation(Quaternionf(0, 0.3826834f, 0, 0.9238795f), out.result.rotation);
     }
@@ -345,7 +345,7 @@ namespace
             constraint.worldUpMode = test.mode;
             constraint.worldUpVector = test.worldUp;
             constraint.AddSource(source, 1.0f);
-            const Evaluated out = Evaluate(ConstraintJobData::FromAimConstraint(constraint));
+            const Evaluated out = EvaluateConstraint(ConstraintJobData::FromAimConstraint(constraint));
             EXPECT_EQ(uint32_t(kConstraintRotation), out.flags);
             ExpectRotation(test.expected, out.result.rotation, 2e-4f);
         }

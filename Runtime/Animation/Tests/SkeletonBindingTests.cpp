@@ -42,7 +42,7 @@ namespace
     }
     uint32_t RootBoneDouble(GameObject& go) { return std::string(go.GetName()) == "Body" ? NameID("Hips/Spine") : 0; }
 
-    AnimationServices BindingServices()
+    AnimationServices PropertyBindingServices()
     {
         AnimationServices services;
         services.bindGeneric = &BindDouble;
@@ -153,7 +153,7 @@ namespace
 
     TEST(SkeletonBinding, ConstantTransformBindingsMatchingTheirTransformsAreTrimmed)
     {
-        ScopedAnimationServices scope(BindingServices());
+        ScopedAnimationServices scope(PropertyBindingServices());
         Scene scene;
         Transform& root = scene.Add("Rig", nullptr);
         Transform& hips = scene.Add("Hips", &root);
@@ -202,7 +202,7 @@ namespace
 
     TEST(SkeletonBinding, HumanBonesGetNoTransformBinding)
     {
-        ScopedAnimationServices scope(BindingServices());
+        ScopedAnimationServices scope(PropertyBindingServices());
         Scene scene;
         Transform& root = scene.Add("Rig", nullptr);
         Transform& hips = scene.Add("Hips", &root);
@@ -226,7 +226,7 @@ namespace
 
     TEST(SkeletonBinding, PropertyWritesTellEachChangedTargetOnceAndSkipDestroyedTargets)
     {
-        ScopedAnimationServices scope(BindingServices());
+        ScopedAnimationServices scope(PropertyBindingServices());
         Scene scene;
         Transform& root = scene.Add("Rig", nullptr, true);
         Transform& other = scene.Add("Other", &root, true);
@@ -306,7 +306,7 @@ namespace
 
     TEST(SkeletonBinding, TheExposedBuildMatchesNamesAndTheSkinnedRootBoneAndFlagsScaleBelowScaledNodes)
     {
-        ScopedAnimationServices scope(BindingServices());
+        ScopedAnimationServices scope(PropertyBindingServices());
         Scene scene;
         Transform& root = scene.Add("Rig", nullptr, true);
         Transform& hips = scene.Add("Hips", &root);
@@ -376,7 +376,7 @@ namespace
 
     TEST(SkeletonBinding, TransformBindingsWriteTheirSlotsAndSkipTheExcludedTransform)
     {
-        ScopedAnimationServices scope(BindingServices());
+        ScopedAnimationServices scope(PropertyBindingServices());
         Scene scene;
         Transform& root = scene.Add("Rig", nullptr);
         Transform& hips = scene.Add("Hips", &root);
