@@ -124,6 +124,7 @@ namespace jorvane
                              GetName(), file, problem.c_str());
         m_Controller = nullptr;
         m_ControllerSize = 0;
+        m_AnimationSetBindings = nullptr;  // it lived in the allocator too
         m_Allocator.FreeAll();
     }
 
@@ -197,6 +198,7 @@ namespace jorvane
                                      file.c_str());
                 m_Controller = nullptr;
                 m_ControllerSize = 0;
+                m_AnimationSetBindings = nullptr;
                 m_Allocator.FreeAll();
             }
             CheckReadConstant(file.c_str());

@@ -340,7 +340,7 @@ namespace jorvane
 
         bool UsesStoredRest(const ConstraintComponent& c) { return c.GetEvaluationMode() == 0; }
         bool UsesStoredOffset(const ConstraintComponent& c) { return (c.AppliesStoredOffsets() && c.GetEvaluationMode() == 0) || c.GetEvaluationMode() == 3; }
-        uint32_t Axes(const ConstraintComponent& c, uint32_t stored) { return c.AppliesStoredOffsets() && c.GetEvaluationMode() == 0 ? (stored & 7) : 7; }
+        uint32_t DrivenAxes(const ConstraintComponent& c, uint32_t stored) { return c.AppliesStoredOffsets() && c.GetEvaluationMode() == 0 ? (stored & 7) : 7; }
     }
 
     Quaternionf ConstraintEulerToQuaternion(const Vector3f& euler, bool inRadians)
@@ -377,7 +377,7 @@ namespace jorvane
         ConstraintJobData data = Begin(constraint, kPositionConstraintKind);
         data.restPosition = UsesStoredRest(constraint) ? constraint.rest : Vector3f(0, 0, 0);
         data.positionOffset = UsesStoredOffset(constraint) ? constraint.offset : Vector3f(0, 0, 0);
-        data.positionAxes = Axes(constraint, constraint.GetAxes());
+        data.positionAxes = DrivenAxes(constraint, constraint.GetAxes());
         return data;
     }
 
@@ -386,7 +386,7 @@ namespace jorvane
         ConstraintJobData data = Begin(constraint, kRotationConstraintKind);
         data.restRotation = UsesStoredRest(constraint) ? constraint.rest : Vector3f(0, 0, 0);
         data.rotationOffset = UsesStoredOffset(constraint) ? constraint.offset : Vector3f(0, 0, 0);
-        data.rotationAxes = Axes(constraint, constraint.GetAxes());
+        data.rotationAxes = DrivenAxes(constraint, constraint.GetAxes());
         return data;
     }
 
@@ -395,7 +395,7 @@ namespace jorvane
         ConstraintJobData data = Begin(constraint, kScaleConstraintKind);
         data.restScale = UsesStoredRest(constraint) ? constraint.rest : Vector3f(1, 1, 1);
         data.scaleOffset = UsesStoredOffset(constraint) ? constraint.offset : Vector3f(1, 1, 1);
-        data.scaleAxes = Axes(constraint, constraint.GetAxes());
+        data.scaleAxes = DrivenAxes(constraint, constraint.GetAxes());
         return data;
     }
 
@@ -411,8 +411,8 @@ namespace jorvane
             data.sourcePositionOffsets[k] = entry < constraint.positionOffsets.size() ? constraint.positionOffsets[entry] : Vector3f(0, 0, 0);
             data.sourceRotationOffsets[k] = entry < constraint.rotationOffsets.size() ? constraint.rotationOffsets[entry] : Vector3f(0, 0, 0);
         }
-        data.positionAxes = Axes(constraint, constraint.GetPositionAxes());
-        data.rotationAxes = Axes(constraint, constraint.GetRotationAxes());
+        data.positionAxes = DrivenAxes(constraint, constraint.GetPositionAxes());
+        data.rotationAxes = DrivenAxes(constraint, constraint.GetRotationAxes());
         return data;
     }
 
@@ -421,7 +421,7 @@ namespace jorvane
         ConstraintJobData data = Begin(constraint, kAimConstraintKind);
         data.restRotation = UsesStoredRest(constraint) ? constraint.restRotation : Vector3f(0, 0, 0);
         data.rotationOffset = UsesStoredOffset(constraint) ? constraint.rotationOffset : Vector3f(0, 0, 0);
-        data.rotationAxes = Axes(constraint, constraint.GetRotationAxes());
+        data.rotationAxes = DrivenAxes(constraint, constraint.GetRotationAxes());
         data.aimAxis = ToFloat4(constraint.aimAxis);
         data.upAxis = ToFloat4(constraint.upAxis);
         data.worldUpVector = ToFloat4(constraint.worldUpVector);

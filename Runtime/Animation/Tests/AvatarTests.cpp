@@ -422,6 +422,21 @@ namespace
             }
     }
 
+    TEST(Avatar, OlderNamesOfTheAvatarSkeletonAndItsPoseAreRead)
+    {
+        Avatar* source = NewAvatar();
+        animationwriter::FillRig3(*source);
+        AvatarBytes stored = StoreAvatar(*source);
+        const TypeTreeIterator constant = stored.tree.Root().FindChild("m_Avatar");
+        stored.tree.SetName(constant.FindChild("m_AvatarSkeleton"), "m_Skeleton");
+        stored.tree.SetName(constant.FindChild("m_AvatarSkeletonPose"), "m_SkeletonPose");
+        Avatar* read = NewAvatar();
+        ReadAvatar(*read, stored, true);
+        ASSERT_NE(nullptr, read->GetAvatarConstant());
+        EXPECT_EQ(3u, read->GetAvatarConstant()->GetAvatarNodeCount());
+        EXPECT_EQ(1.0f, read->GetAvatarConstant()->m_AvatarSkeletonPose->m_X[2].t.y);
+    }
+
     // A human stored before the upper chest was added: 24 bone indices, version 1.
     struct OldHuman : Human
     {
