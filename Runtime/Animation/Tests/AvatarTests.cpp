@@ -462,6 +462,30 @@ namespace
         }
     };
 
+    // A human stored without any of its fields.
+    struct BareHuman
+    {
+        static const char* GetTypeString() { return "Human"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer) { transfer.SetVersion(2); }
+    };
+
+    TEST(Avatar, AHumanStoredWithoutFieldsKeepsItsConstructionValues)
+    {
+        ChainedAllocator allocator(4096, kMemTempAlloc);
+        BareHuman bare;
+        TypeTree tree;
+        GenerateTypeTreeOf(bare, tree);
+        const dynamic_array<uint8_t> bytes = WriteStreamed(bare, 0, &allocator);
+        Human read;
+        ReadSafe(read, tree, bytes, 0, &allocator);
+        EXPECT_EQ(nullptr, read.m_Skeleton.Get());
+        EXPECT_EQ(-1, read.m_HumanBoneIndex[kUpperChestBone]);
+        EXPECT_FLOAT_EQ(12.0f / 82.5f, read.m_HumanBoneMass[1] + 2.0f / 82.5f);
+        EXPECT_EQ(0.5f, read.m_ArmTwist);
+        EXPECT_EQ(1.0f, read.m_RootX.q.w);
+    }
+
     TEST(Avatar, AVersionOneHumanMakesRoomForTheUpperChest)
     {
         ChainedAllocator allocator(8192, kMemTempAlloc);
