@@ -486,7 +486,9 @@ void AudioSource::Play(double time)
         AssignProps();
         ApplyChannelParameters(*m_Channel.Get());
         m_Paused = false;
-        SOURCE_CHECK(m_Channel->SetPositionPCM(0));
+        // A channel playing a script filter has no position to rewind.
+        if (clip != nullptr)
+            SOURCE_CHECK(m_Channel->SetPositionPCM(0));
         manager->ScheduleSource(this, time);
     }
     InvokeAudioSettingsOnAudioSourcePlay(GetCachedScriptingObject());

@@ -20,18 +20,6 @@
 
 namespace
 {
-    class AudioTestEnvironment : public ObjectModelTestEnvironment
-    {
-    protected:
-        void BeforeEngineClasses() override
-        {
-            RegisterAllConversions();
-            ProvideTransformClassImplementations();
-            ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<FakeRigidbody>());
-            ProvideAudioManagerClassImplementation();
-        }
-    };
-
     std::string s_Printed;
     bool RecordPrint(int, const char* format, va_list args)
     {
@@ -41,8 +29,6 @@ namespace
         return false;
     }
 }
-
-VELTO_TEST_ENVIRONMENT(AudioTestEnvironment);
 
 AudioLogRecorder::AudioLogRecorder()
 {
