@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 
+#include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -102,6 +103,7 @@ namespace
         void AfterEngineClasses() override
         {
             ScriptComponentTestEnvironment::AfterEngineClasses();
+            RegisterAudioModuleImage();
             managed::RegisterImageContents(kFilterScriptsAssembly, &DeclareFilterScripts);
             AudioModuleInitialize();
         }
@@ -115,7 +117,7 @@ namespace
     class AudioScriptFilterTest : public ScriptComponentTest
     {
     protected:
-        AudioScriptFilterTest() : ScriptComponentTest({kFilterScriptsAssembly}) {}
+        AudioScriptFilterTest() : ScriptComponentTest({"VeltoEngine.AudioModule.dll", kFilterScriptsAssembly}) {}
         void SetUp() override
         {
             ScriptComponentTest::SetUp();
