@@ -18,6 +18,8 @@
 #include "Modules/Audio/Tests/AudioTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 
@@ -104,6 +106,7 @@ namespace
         {
             ScriptComponentTestEnvironment::AfterEngineClasses();
             RegisterAudioModuleImage();
+            RegisterExportInternalCalls();
             managed::RegisterImageContents(kFilterScriptsAssembly, &DeclareFilterScripts);
             AudioModuleInitialize();
         }
@@ -276,4 +279,52 @@ TEST_F(AudioScriptFilterTest, AFilterCleanedUpWhileMixingPassesNothing)
     manager->Update();
     EXPECT_EQ(0.0f, Peak(MixOnAnotherThread(1024)));
     EXPECT_EQ(0, g_HalverCalls.load());
+}
+
+// The source's extension-property calls of the managed API read (extension, property, value)
+// entries by index, 0 outside [0, count), and clearing an extension removes only its entries.
+TEST_F(AudioScriptFilterTest, TheExtensionPropertyCallsReadAndClearEntriesByIndex)
+{
+    AudioSource& source = MakeSpeaker({});
+    source.m_ExtensionProperties = {{7, 1, 0.5f}, {8, 2, 0.25f}, {7, 3, 0.75f}};
+    auto call = [](const char* name) {
+        const void* function = managed::LookupInternalCall(name);
+        EXPECT_NE(nullptr, function) << name;
+        return const_cast<void*>(function);
+    };
+    using Count = int32_t (*)(ScriptingObjectPtr);
+    using Name = void (*)(ScriptingObjectPtr, int32_t, int32_t*);
+    using Value = float (*)(ScriptingObjectPtr, int32_t);
+    using Clear = void (*)(ScriptingObjectPtr, const int32_t*);
+    const auto count = reinterpret_cast<Count>(call("VeltoEngine.AudioSource::GetNumExtensionProperties"));
+    const auto extensionName = reinterpret_cast<Name>(call("VeltoEngine.AudioSource::INTERNAL_CALL_ReadExtensionName"));
+    const auto propertyName = reinterpret_cast<Name>(call("VeltoEngine.AudioSource::INTERNAL_CALL_ReadExtensionPropertyName"));
+    const auto value = reinterpret_cast<Value>(call("VeltoEngine.AudioSource::ReadExtensionPropertyValue"));
+    const auto clear = reinterpret_cast<Clear>(call("VeltoEngine.AudioSource::INTERNAL_CALL_ClearExtensionProperties"));
+    ASSERT_TRUE(count && extensionName && propertyName && value && clear);
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(&source);
+    ASSERT_NE(nullptr, wrapper);
+
+    EXPECT_EQ(3, count(wrapper));
+    int32_t name = -1;
+    extensionName(wrapper, 1, &name);
+    EXPECT_EQ(8, name);
+    propertyName(wrapper, 2, &name);
+    EXPECT_EQ(3, name);
+    EXPECT_EQ(0.5f, value(wrapper, 0));
+    for (int32_t outside : {-1, 3})
+    {
+        extensionName(wrapper, outside, &name);
+        EXPECT_EQ(0, name) << outside;
+        propertyName(wrapper, outside, &name);
+        EXPECT_EQ(0, name) << outside;
+        EXPECT_EQ(0.0f, value(wrapper, outside)) << outside;
+    }
+
+    const int32_t extension = 7;
+    clear(wrapper, &extension);
+    ASSERT_EQ(1, count(wrapper));
+    extensionName(wrapper, 0, &name);
+    EXPECT_EQ(8, name);
+    EXPECT_EQ(0.25f, value(wrapper, 0));
 }
