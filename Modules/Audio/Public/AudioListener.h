@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClients.h"
+#include "Modules/Audio/Public/AudioExtensionProperties.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
 
 class GameObject;
 
-class AudioListener : public Behaviour, public AudioListenerClient
+class AudioListener : public Behaviour, public AudioListenerClient, public AudioExtensionPropertyHolder
 {
 public:
     AudioListener(MemLabelId label, ObjectCreationMode mode);
@@ -35,33 +36,6 @@ public:
     void ApplyFilters() override;
     void ReleaseFilterUnits() override;
     static void InitializeClass();
-
-    // Extension properties: (extension name id, property name id, value) entries that audio
-    // extensions keep on the component; reads outside [0, count) answer 0.
-    struct ExtensionProperty
-    {
-        int32_t nameId = 0;
-        int32_t propertyNameId = 0;
-        float value = 0.0f;
-    };
-    std::vector<ExtensionProperty> m_ExtensionProperties;
-    int GetNumExtensionProperties() const { return int(m_ExtensionProperties.size()); }
-    int32_t ReadExtensionName(int index) const { return index >= 0 && index < GetNumExtensionProperties() ? m_ExtensionProperties[size_t(index)].nameId : 0; }
-    int32_t ReadExtensionPropertyName(int index) const
-    {
-        return index >= 0 && index < GetNumExtensionProperties() ? m_ExtensionProperties[size_t(index)].propertyNameId : 0;
-    }
-    float ReadExtensionPropertyValue(int index) const { return index >= 0 && index < GetNumExtensionProperties() ? m_ExtensionProperties[size_t(index)].value : 0.0f; }
-    // Removes every entry of the extension, the last entry taking each freed place.
-    void ClearExtensionProperties(int32_t nameId)
-    {
-        for (size_t i = m_ExtensionProperties.size(); i-- > 0;)
-            if (m_ExtensionProperties[i].nameId == nameId)
-            {
-                m_ExtensionProperties[i] = m_ExtensionProperties.back();
-                m_ExtensionProperties.pop_back();
-            }
-    }
 
     const Vector3f& GetPosition() const { return m_Position; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
