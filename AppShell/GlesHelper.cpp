@@ -5,11 +5,8 @@
 #include "AppShell/CVTextureCache.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
-#include "Runtime/GfxDevice/GLES/BlitterGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Screen/ScreenManager.h"
-#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
 namespace
@@ -26,15 +23,6 @@ namespace
         device.SetRenderTargets(target);
     }
 
-    RenderTargetSetup TargetOf(RenderSurfaceGLES* color, RenderSurfaceGLES* depth)
-    {
-        RenderTargetSetup target;
-        target.color[0] = color;
-        target.colorCount = color != nullptr ? 1 : 0;
-        target.depth = depth;
-        return target;
-    }
-
     void FreeHandle(GfxDevice& device, RenderSurfaceGLES*& surface)
     {
         if (surface == nullptr)
@@ -43,6 +31,17 @@ namespace
             VELTO_DELETE(surface->sharedRefCount, kMemGfxDevice);
         device.DeallocRenderSurface(surface);
         surface = nullptr;
+    }
+
+    // The handle over the target texture is the copy's source only: its texture record goes with it.
+    void FreeResolvedHandle(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
+    {
+        if (s.resolvedColorBuffer != nullptr && s.resolvedColorBuffer->textureID.id != 0)
+        {
+            RemoveTextureRecordGLES(s.resolvedColorBuffer->textureID);
+            device.FreeTextureID(s.resolvedColorBuffer->textureID);
+        }
+        FreeHandle(device, s.resolvedColorBuffer);
     }
 
     void DeleteRenderbuffer(uint32_t& name)
@@ -221,6 +220,16 @@ bool RecreateSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, const Re
 
         FreeHandle(device, s.systemColorBuffer);
         FreeHandle(device, s.systemDepthBuffer);
+        FreeResolvedHandle(device, s);
+        if (s.targetFB != 0 && s.msaaFB != 0)
+        {
+            // The target texture the multisampled buffer resolves into, as a single-sample handle.
+            ShellSurfaceParamsGLES resolved = target;
+            resolved.samples = 1;
+            resolved.isBackBuffer = false;
+            s.resolvedColorBuffer = WrapShellSurface(device, nullptr, true, 2, TextureID(), 0, GL_RGBA8, 0, resolved);
+            (void)RegisterShellTexture(device, s.resolvedColorBuffer, s.targetColorRT);  // its id stays on the handle
+        }
         if (s.targetFB != 0 || s.msaaFB != 0)
         {
             ShellSurfaceParamsGLES system;
@@ -245,39 +254,18 @@ void PreparePresentGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s, bool line
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         device.InvalidateState();
     }
-    if (s.targetFB == 0 || s.systemColorBuffer == nullptr)
+    // No frame-capture module asks for the frame here; one would read the resolved picture.
+    if (VeltoBeforePresentHook())
+    {
+        VeltoGLESSetFramebuffer(1, s.targetFB != 0 ? s.targetFB : s.systemFB);
+        VeltoAfterPresentHook();
+    }
+    if (s.targetFB == 0 || s.systemColorBuffer == nullptr || s.systemDepthBuffer == nullptr)
         return;
-    // The engine's target over the whole layer, drawn with the screen manager's blit texture pointed
-    // at the target's texture.
-    ScreenManager* screen = GetScreenManagerPtr();
-    LowerResBlitTexture* blit = screen != nullptr ? screen->GetLowerResBlitTexture() : nullptr;
-    TextureID source = blit != nullptr ? blit->GetTextureID() : TextureID();
-    if (blit == nullptr)
-        source.id = s.targetTextureID;
-    if (blit != nullptr)
-    {
-        blit->SetSize(int(s.targetW), int(s.targetH), false);
-        TextureGLES record;
-        record.name = s.targetColorRT;
-        record.width = int(s.targetW);
-        record.height = int(s.targetH);
-        if (TextureGLES* entry = FindOrCreateTextureGLES(source))
-            *entry = record;
-    }
-    RenderTargetSetup system = TargetOf(s.systemColorBuffer, s.systemDepthBuffer);
-    system.flags = 0x10;  // bound now: the blit draws without the device's draw set-up
-    device.SetRenderTargets(system);
-    device.SetViewport(RectInt{0, 0, int(s.systemW), int(s.systemH)});
-    static BlitterGLES s_Blitter;
-    static bool s_BlitterLinear = false;
-    if (s_Blitter.program != 0 && s_BlitterLinear != linear)
-        s_Blitter.Release();
-    if (s_Blitter.Prepare(device, false, linear))
-    {
-        s_BlitterLinear = linear;
-        s_Blitter.Blit(device, source);
+    // The engine's target (resolved when multisampled) over the whole layer.
+    RenderSurfaceGLES* source = s.resolvedColorBuffer != nullptr ? s.resolvedColorBuffer : s.engineColorBuffer;
+    if (VeltoBlitToSystemFramebuffer(source, s.systemColorBuffer, s.systemDepthBuffer, linear))
         ++s.targetCopies;
-    }
     BindBackBufferNow(device);
 }
 
@@ -294,6 +282,7 @@ void PresentSurfaceGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
 
 void DestroyEngineSurfacesGLES(GfxDevice& device, VeltoDisplaySurfaceGLES& s)
 {
+    FreeResolvedHandle(device, s);
     for (RenderSurfaceGLES** handle : {&s.engineColorBuffer, &s.engineDepthBuffer, &s.systemColorBuffer, &s.systemDepthBuffer})
         FreeHandle(device, *handle);
 }

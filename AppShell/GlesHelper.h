@@ -30,6 +30,8 @@ struct VeltoDisplaySurfaceGLES
     // Present only while the engine draws somewhere else than the layer.
     RenderSurfaceGLES* systemColorBuffer = nullptr;
     RenderSurfaceGLES* systemDepthBuffer = nullptr;
+    // The target texture as a single-sample handle while the engine draws multisampled into a target.
+    RenderSurfaceGLES* resolvedColorBuffer = nullptr;
     uint32_t targetW = 0, targetH = 0;
     uint32_t systemW = 0, systemH = 0;
     int msaaSamples = 0;

@@ -18,7 +18,9 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/Graphics/Texture/ImageDecoding.h"
+#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Color.h"
 
@@ -294,4 +296,70 @@ TEST_F(DisplaySurfaceTest, AVideoBufferTargetThatCannotBeMadeFallsBackToAPlainTa
     EXPECT_EQ(750u, surface.targetW);
     EXPECT_EQ(0u, CountOff(ClearAndPresent(kBlue, false), 64, 128, 191, 1));
     EXPECT_EQ(1, surface.targetCopies);
+}
+
+TEST_F(DisplaySurfaceTest, TheBackBufferCallMakesThePairTheActiveTarget)
+{
+    RenderingSurfaceParams params;
+    params.renderW = 375;
+    params.renderH = 667;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
+    GfxDevice& device = GetGfxDevice();
+
+    VeltoSetBackBuffer(surface.systemColorBuffer, surface.systemDepthBuffer);
+    EXPECT_EQ(1, device.GetActiveRenderTargetCount());
+    EXPECT_EQ(surface.systemColorBuffer, device.GetActiveRenderColorSurface(0));
+    EXPECT_EQ(surface.systemDepthBuffer, device.GetActiveRenderDepthSurface());
+    // Bound at once: the system framebuffer is the GL draw binding.
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(GLint(surface.systemFB), bound);
+
+    VeltoSetBackBuffer(nullptr, surface.engineDepthBuffer);
+    EXPECT_EQ(0, device.GetActiveRenderTargetCount());
+    EXPECT_EQ(surface.engineDepthBuffer, device.GetActiveRenderDepthSurface());
+}
+
+TEST_F(DisplaySurfaceTest, TheSystemBlitDrawsTheSourceOverTheWholeSystemFramebufferThroughTheBlitTexture)
+{
+    RenderingSurfaceParams params;
+    params.renderW = 375;
+    params.renderH = 667;
+    ASSERT_TRUE(RecreateSurfaceGLES(GetGfxDevice(), surface, params, 750, 1334, true));
+    VeltoDisplayRecreateSurface(surface.engineColorBuffer, surface.engineDepthBuffer);
+    GfxDevice& device = GetGfxDevice();
+    // The target texture red and the system framebuffer black, behind the device's back.
+    glBindFramebuffer(GL_FRAMEBUFFER, surface.targetFB);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    device.InvalidateState();
+
+    EXPECT_FALSE(VeltoBlitToSystemFramebuffer(nullptr, surface.systemColorBuffer, surface.systemDepthBuffer, false));
+    EXPECT_FALSE(VeltoBlitToSystemFramebuffer(surface.engineColorBuffer, nullptr, surface.systemDepthBuffer, false));
+    ASSERT_TRUE(VeltoBlitToSystemFramebuffer(surface.engineColorBuffer, surface.systemColorBuffer, surface.systemDepthBuffer, false));
+    EXPECT_EQ(surface.systemColorBuffer, device.GetActiveRenderColorSurface(0));
+
+    // The blit texture stands for the target texture at the target's size.
+    LowerResBlitTexture* blit = GetScreenManager().GetLowerResBlitTexture();
+    ASSERT_NE(nullptr, blit);
+    float texelX = 0.0f, texelY = 0.0f;
+    blit->GetTexelSize(texelX, texelY);
+    EXPECT_FLOAT_EQ(1.0f / 375.0f, texelX);
+    EXPECT_FLOAT_EQ(1.0f / 667.0f, texelY);
+    EXPECT_EQ(375, blit->GetDataWidth());
+    const TextureGLES* record = FindTextureGLES(blit->GetTextureID());
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(surface.targetColorRT, record->name);
+
+    std::vector<uint8_t> pixels(size_t(750) * 1334 * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.systemFB);
+    glReadPixels(0, 0, 750, 1334, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    device.InvalidateState();
+    EXPECT_EQ(0u, CountOff(pixels, 255, 0, 0, 0)) << int(pixels[0]) << " " << int(pixels[1]) << " " << int(pixels[2]);
 }

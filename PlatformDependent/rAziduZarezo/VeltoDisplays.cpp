@@ -6,10 +6,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
+#include "Runtime/GfxDevice/GLES/BlitterGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
+#include "Runtime/Graphics/Texture/LowerResBlitTexture.h"
 
 namespace
 {
@@ -139,6 +141,63 @@ void VeltoRegisterGLESSurfaceBuffers(RenderSurfaceBase* color, RenderSurfaceBase
     if (GfxDeviceGLES* gles = RealDeviceGLES())
         RegisterFramebuffer(*gles, TargetOf(color, depth), GLFramebufferHandle{framebuffer, gles->GetApi().GetCurrentContext()});
 }
+
+void VeltoSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    RenderTargetSetup target = TargetOf(color, depth);
+    target.flags = 0x10;  // bound now: a copy right after draws without the device's draw set-up
+    GetRealGfxDevice().SetRenderTargets(target);
+}
+
+bool VeltoBlitToSystemFramebuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth,
+                                  bool convertToSRGB)
+{
+    GfxDeviceGLES* gles = RealDeviceGLES();
+    if (gles == nullptr || source == nullptr || systemColor == nullptr)
+        return false;
+    source = gles->GetRealRenderSurface(source);
+    systemColor = gles->GetRealRenderSurface(systemColor);
+    systemDepth = systemDepth != nullptr ? gles->GetRealRenderSurface(systemDepth) : nullptr;
+    const TextureGLES* sourceTexture = FindTextureGLES(source->textureID);
+    ScreenManager* screen = GetScreenManagerPtr();
+    LowerResBlitTexture* blit = screen != nullptr ? screen->GetLowerResBlitTexture() : nullptr;
+    if (sourceTexture == nullptr || sourceTexture->name == 0)
+        return false;
+    // The blit texture's id stands for the source's GL texture; without a screen manager the
+    // source's own id is drawn.
+    TextureID drawn = source->textureID;
+    if (blit != nullptr)
+    {
+        TextureGLES* record = FindOrCreateTextureGLES(blit->GetTextureID());
+        if (record == nullptr)
+            return false;
+        record->name = sourceTexture->name;
+        record->target = sourceTexture->target;
+        record->width = source->width;
+        record->height = source->height;
+        blit->SetSize(source->width, source->height, false);
+        drawn = blit->GetTextureID();
+    }
+
+    VeltoSetBackBuffer(systemColor, systemDepth);
+    gles->SetViewport(RectInt{0, 0, systemColor->width, systemColor->height});
+    // One program for the process; rebuilt when the colour conversion changes.
+    static BlitterGLES s_Blitter;
+    static bool s_BlitterConverts = false;
+    if (s_Blitter.program != 0 && s_BlitterConverts != convertToSRGB)
+        s_Blitter.Release();
+    if (!s_Blitter.Prepare(*gles, false, convertToSRGB))
+        return false;
+    s_BlitterConverts = convertToSRGB;
+    s_Blitter.Blit(*gles, drawn);
+    return true;
+}
+
+bool VeltoBeforePresentHook() { return false; }
+
+void VeltoAfterPresentHook() {}
 
 void VeltoBeforeOrientationChange()
 {

@@ -29,6 +29,19 @@ void VeltoDisplayRecreateSurface(RenderSurfaceBase* color, RenderSurfaceBase* de
 // Records in the OpenGL ES device's framebuffer table that the pair draws through the shell's
 // framebuffer on the current context. Nothing without an OpenGL ES device.
 void VeltoRegisterGLESSurfaceBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+// Makes the pair the device's active render target at once (one colour target when colour is set,
+// none otherwise; mip level 0, no cube face). Nothing without a device.
+void VeltoSetBackBuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Draws the source colour surface over the whole system pair through the screen manager's blit
+// texture (pointed at the source's texture, sized to it), converting linear colour to sRGB when
+// asked. True when drawn: false without an OpenGL ES device, a blit texture, a source texture or the
+// system colour surface. The system pair stays the active target.
+[[nodiscard]] bool VeltoBlitToSystemFramebuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth,
+                                                bool convertToSRGB);
+// Whether a frame-capture module wants the frame (it then reads the bound read framebuffer in
+// VeltoAfterPresentHook). There is no such module: false, and the after-hook does nothing.
+[[nodiscard]] bool VeltoBeforePresentHook();
+void VeltoAfterPresentHook();
 // Before the interface turns: the device finishes what it has queued.
 void VeltoBeforeOrientationChange();
 // Whether the OpenGL ES device reports the extension; false without one.
