@@ -422,6 +422,7 @@ void PhysicsManager::InitializeClass()
     if (!GetGlobalCallbacks().onAfterSceneUnload.IsRegistered(&PhysicsManager::RecreateSceneIfEmpty))
         GetGlobalCallbacks().onAfterSceneUnload.Register(&PhysicsManager::RecreateSceneIfEmpty);
     globals.kitReady = true;
+    CreatePhysicsRaycast();
     g_ColliderCounts = new std::unordered_map<int32_t, int32_t>();
 }
 
@@ -429,6 +430,7 @@ void PhysicsManager::CleanupClass()
 {
     PhysicsGlobals& globals = GetPhysicsGlobals();
     globals.kitReady = false;
+    DestroyPhysicsRaycast();
     GetGlobalCallbacks().onAfterSceneUnload.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     for (int step : {34, 46, 52})

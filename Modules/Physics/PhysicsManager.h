@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Modules/Physics/PhysicsQuery.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Quaternion.h"
@@ -129,6 +130,10 @@ public:
     int GetWorldSubdivisions() const { return m_WorldSubdivisions; }
     void SetWorldSubdivisions(int value) { m_WorldSubdivisions = value; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
+    bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
+    void SetQueriesHitBackfaces(bool value) { m_QueriesHitBackfaces = value; }
+    PhysicsQuery& GetPhysicsQuery() { return m_PhysicsQuery; }
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
 
     static physkit::Scene* GetScene();
@@ -216,6 +221,7 @@ private:
     AABB m_WorldBounds;
     int32_t m_WorldSubdivisions;
 
+    PhysicsQuery m_PhysicsQuery;
     bool m_IsSimulating = false;
     double m_LastSimulationTime = 0;
     float m_LastSimulationStep = 0;

@@ -9,6 +9,11 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <cmath>
 #include <cstdio>
@@ -1903,6 +1908,479 @@ namespace physkit
         manager->m_Scene = &scene;
         manager->m_Physics = scene.getPhysics();
         return manager;
+    }
+
+
+    // ---- Scene queries -------------------------------------------------------------------------
+
+    namespace
+    {
+        // A convex library shape built in place for one query (no kit memory is touched).
+        class LocalConvex
+        {
+        public:
+            explicit LocalConvex(const Geometry& geometry)
+            {
+                switch (geometry.type)
+                {
+                    case GeometryType::kBox:
+                    {
+                        btBoxShape* box = new (m_Storage) btBoxShape(ToBt(geometry.halfExtents));
+                        const float smallest = std::fmin(geometry.halfExtents.x, std::fmin(geometry.halfExtents.y, geometry.halfExtents.z));
+                        box->setMargin(std::fmin(0.04f, smallest * 0.5f));
+                        m_Shape = box;
+                        break;
+                    }
+                    case GeometryType::kSphere: m_Shape = new (m_Storage) btSphereShape(geometry.radius); break;
+                    case GeometryType::kCapsule: m_Shape = new (m_Storage) btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight); break;
+                    default: break;
+                }
+            }
+            ~LocalConvex()
+            {
+                if (m_Shape != nullptr)
+                    m_Shape->~btConvexShape();
+            }
+            LocalConvex(const LocalConvex&) = delete;
+            LocalConvex& operator=(const LocalConvex&) = delete;
+            btConvexShape* get() const { return m_Shape; }
+
+        private:
+            static constexpr size_t kSize = sizeof(btBoxShape) > sizeof(btCapsuleShapeX)
+                                                ? (sizeof(btBoxShape) > sizeof(btSphereShape) ? sizeof(btBoxShape) : sizeof(btSphereShape))
+                                                : (sizeof(btCapsuleShapeX) > sizeof(btSphereShape) ? sizeof(btCapsuleShapeX) : sizeof(btSphereShape));
+            alignas(16) unsigned char m_Storage[kSize];
+            btConvexShape* m_Shape = nullptr;
+        };
+
+        bool IsConvexType(GeometryType type) { return type == GeometryType::kBox || type == GeometryType::kSphere || type == GeometryType::kCapsule; }
+
+        // Signed distance between two convex shapes (negative: depth of the overlap), the normal from
+        // shape 1 towards shape 0 and the point on shape 1.
+        bool ConvexDistance(const btConvexShape* shape0, const btTransform& pose0, const btConvexShape* shape1, const btTransform& pose1,
+                            btScalar& distance, btVector3& normal, btVector3& point)
+        {
+            btVoronoiSimplexSolver simplex;
+            btGjkEpaPenetrationDepthSolver depth;
+            btGjkPairDetector detector(shape0, shape1, &simplex, &depth);
+            btGjkPairDetector::ClosestPointInput input;
+            input.m_transformA = pose0;
+            input.m_transformB = pose1;
+            btPointCollector output;
+            detector.getClosestPoints(input, output, nullptr);
+            if (!output.m_hasResult)
+                return false;
+            distance = output.m_distance;
+            normal = output.m_normalOnBInWorld;
+            point = output.m_pointInWorld;
+            return true;
+        }
+
+        // Ray against a sphere at the origin: entry distance and local normal.
+        bool RaySphere(const btVector3& origin, const btVector3& direction, const btVector3& centre, btScalar radius, btScalar& t, btVector3& normal)
+        {
+            const btVector3 m = origin - centre;
+            const btScalar b = m.dot(direction);
+            const btScalar c = m.length2() - radius * radius;
+            const btScalar disc = b * b - c;
+            if (disc < 0)
+                return false;
+            t = -b - std::sqrt(disc);
+            if (t < 0)
+                return false;
+            normal = (m + direction * t) / radius;
+            return true;
+        }
+
+        // An exact ray test in the shape's own space. A ray starting inside answers distance 0 with
+        // the normal against the ray.
+        bool RayLocal(const Geometry& geometry, const btVector3& o, const btVector3& d, btScalar maxDistance, btScalar& t, btVector3& normal)
+        {
+            switch (geometry.type)
+            {
+                case GeometryType::kSphere:
+                {
+                    if (o.length2() <= geometry.radius * geometry.radius)
+                    {
+                        t = 0;
+                        normal = -d;
+                        return true;
+                    }
+                    return RaySphere(o, d, btVector3(0, 0, 0), geometry.radius, t, normal) && t <= maxDistance;
+                }
+                case GeometryType::kBox:
+                {
+                    const btVector3 h = ToBt(geometry.halfExtents);
+                    if (std::fabs(o.x()) <= h.x() && std::fabs(o.y()) <= h.y() && std::fabs(o.z()) <= h.z())
+                    {
+                        t = 0;
+                        normal = -d;
+                        return true;
+                    }
+                    btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+                    int axis = -1;
+                    btScalar sign = 1;
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        if (std::fabs(d[i]) < 1e-12f)
+                        {
+                            if (std::fabs(o[i]) > h[i])
+                                return false;
+                            continue;
+                        }
+                        btScalar t0 = (-h[i] - o[i]) / d[i];
+                        btScalar t1 = (h[i] - o[i]) / d[i];
+                        btScalar s = -1;
+                        if (t0 > t1)
+                        {
+                            std::swap(t0, t1);
+                            s = 1;
+                        }
+                        if (t0 > enter)
+                        {
+                            enter = t0;
+                            axis = i;
+                            sign = s;
+                        }
+                        leave = std::fmin(leave, t1);
+                    }
+                    if (axis < 0 || enter > leave || enter < 0 || enter > maxDistance)
+                        return false;
+                    t = enter;
+                    normal = btVector3(0, 0, 0);
+                    normal[axis] = sign;
+                    return true;
+                }
+                case GeometryType::kCapsule:
+                {
+                    const btScalar r = geometry.radius, hh = geometry.halfHeight;
+                    const btScalar along = std::fmax(-hh, std::fmin(hh, o.x()));
+                    if ((o - btVector3(along, 0, 0)).length2() <= r * r)
+                    {
+                        t = 0;
+                        normal = -d;
+                        return true;
+                    }
+                    bool found = false;
+                    btScalar best = BT_LARGE_FLOAT;
+                    const btScalar a = d.y() * d.y() + d.z() * d.z();
+                    if (a > 1e-12f)
+                    {
+                        const btScalar b = o.y() * d.y() + o.z() * d.z();
+                        const btScalar c = o.y() * o.y() + o.z() * o.z() - r * r;
+                        const btScalar disc = b * b - a * c;
+                        if (disc >= 0)
+                        {
+                            const btScalar tc = (-b - std::sqrt(disc)) / a;
+                            const btVector3 p = o + d * tc;
+                            if (tc >= 0 && std::fabs(p.x()) <= hh)
+                            {
+                                found = true;
+                                best = tc;
+                                normal = btVector3(0, p.y(), p.z()) / r;
+                            }
+                        }
+                    }
+                    for (btScalar end : {-hh, hh})
+                    {
+                        btScalar tc;
+                        btVector3 n;
+                        if (RaySphere(o, d, btVector3(end, 0, 0), r, tc, n) && tc < best)
+                        {
+                            found = true;
+                            best = tc;
+                            normal = n;
+                        }
+                    }
+                    if (!found || best > maxDistance)
+                        return false;
+                    t = best;
+                    return true;
+                }
+                default:
+                    return false;
+            }
+        }
+
+        // One query's walk over the scene's shapes: filters, the nearest blocking hit and the
+        // touch batches.
+        class QueryWalk
+        {
+        public:
+            QueryWalk(QueryHitCallback& hits, const QueryFilterData& filterData, QueryFilterCallback* filter, float distance)
+                : m_Hits(hits), m_FilterData(filterData), m_Filter(filter), m_Distance(distance)
+            {
+                hits.hasBlock = false;
+                hits.nbTouches = 0;
+            }
+
+            float distance() const { return m_Distance; }
+            bool stopped() const { return m_Stopped; }
+
+            // The pre-filter: kNone skips the shape.
+            QueryHitType Candidate(const Shape* shape, const RigidActor* actor, uint16_t& hitFlags) const
+            {
+                if ((shape->getFlags() & kShapeSceneQuery) == 0)
+                    return QueryHitType::kNone;
+                if ((m_FilterData.flags & (actor->isDynamic() ? kQueryDynamic : kQueryStatic)) == 0)
+                    return QueryHitType::kNone;
+                if ((m_FilterData.flags & kQueryPrefilter) != 0 && m_Filter != nullptr)
+                    return m_Filter->preFilter(m_FilterData.data, shape, actor, hitFlags);
+                return QueryHitType::kBlock;
+            }
+
+            void Hit(const QueryHit& hit, QueryHitType type)
+            {
+                if ((m_FilterData.flags & kQueryPostfilter) != 0 && m_Filter != nullptr)
+                    type = m_Filter->postFilter(m_FilterData.data, hit);
+                if (type == QueryHitType::kNone)
+                    return;
+                if (type == QueryHitType::kTouch && m_Hits.maxTouches > 0)
+                {
+                    if (m_Hits.hasBlock && hit.distance > m_Hits.block.distance)
+                        return;
+                    m_Hits.touches[m_Hits.nbTouches++] = hit;
+                    ++m_TouchCount;
+                    if (m_Hits.nbTouches == m_Hits.maxTouches)
+                    {
+                        const bool goOn = m_Hits.processTouches(m_Hits.touches, m_Hits.nbTouches);
+                        m_Hits.nbTouches = 0;
+                        m_Stopped = !goOn;
+                    }
+                    return;
+                }
+                if (!m_Hits.hasBlock || hit.distance < m_Hits.block.distance)
+                {
+                    m_Hits.block = hit;
+                    m_Hits.hasBlock = true;
+                    if (hit.distance >= 0)
+                        m_Distance = hit.distance;
+                }
+                if ((m_FilterData.flags & kQueryAnyHit) != 0)
+                    m_Stopped = true;
+            }
+
+            // Hands over the last batch (touches past the blocking hit dropped); it stays in the buffer.
+            bool Finish()
+            {
+                if (m_Hits.nbTouches > 0)
+                {
+                    uint32_t kept = 0;
+                    for (uint32_t i = 0; i < m_Hits.nbTouches; ++i)
+                        if (!m_Hits.hasBlock || m_Hits.touches[i].distance <= m_Hits.block.distance)
+                            m_Hits.touches[kept++] = m_Hits.touches[i];
+                    m_Hits.nbTouches = kept;
+                    if (kept > 0 && !m_Stopped)
+                        m_Hits.processTouches(m_Hits.touches, kept);
+                }
+                return m_Hits.hasBlock || m_TouchCount > 0;
+            }
+
+        private:
+            QueryHitCallback& m_Hits;
+            const QueryFilterData& m_FilterData;
+            QueryFilterCallback* m_Filter;
+            float m_Distance;
+            bool m_Stopped = false;
+            uint32_t m_TouchCount = 0;
+        };
+
+        bool ValidDirection(const Vec3& d)
+        {
+            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            return std::isfinite(length) && std::fabs(length - 1.0f) < 1e-3f;
+        }
+
+        bool SweepConvex(const btConvexShape* moving, const btTransform& from, const btVector3& direction, btScalar distance,
+                         const btConvexShape* target, const btTransform& targetPose, uint16_t hitFlags, QueryHit& hit)
+        {
+            btScalar separation;
+            btVector3 normal, point;
+            if (ConvexDistance(moving, from, target, targetPose, separation, normal, point) && separation <= 0)
+            {
+                const bool mtd = (hitFlags & kHitMTD) != 0;
+                hit.distance = mtd ? separation : 0;
+                hit.normal = mtd ? FromBt(normal.safeNormalize()) : FromBt(-direction);
+                hit.position = mtd ? FromBt(point) : FromBt(from.getOrigin());
+                return true;
+            }
+            btTransform to = from;
+            to.setOrigin(from.getOrigin() + direction * distance);
+            btVoronoiSimplexSolver simplex;
+            btGjkConvexCast cast(moving, target, &simplex);
+            btConvexCast::CastResult result;
+            if (!cast.calcTimeOfImpact(from, to, targetPose, targetPose, result) || result.m_fraction > 1)
+                return false;
+            btVector3 n = result.m_normal;
+            if (n.length2() > 0)
+                n.normalize();
+            if (n.dot(direction) > 0)
+                n = -n;
+            hit.distance = result.m_fraction * distance;
+            hit.normal = FromBt(n);
+            hit.position = FromBt(result.m_hitPoint);
+            return true;
+        }
+    }
+
+    bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distance, QueryHitCallback& hits, uint16_t hitFlags,
+                        const QueryFilterData& filterData, QueryFilterCallback* filterCallback) const
+    {
+        hits.hasBlock = false;
+        hits.nbTouches = 0;
+        if (!ValidDirection(unitDirection) || !std::isfinite(origin.x + origin.y + origin.z) || !(distance >= 0))
+        {
+            m_Physics->report(kErrorInvalidParameter, "Scene::raycast: the ray is not valid.", __FILE__, __LINE__);
+            return false;
+        }
+        QueryWalk walk(hits, filterData, filterCallback, distance);
+        const btVector3 o = ToBt(origin), d = ToBt(unitDirection);
+        const btAlignedObjectArray<RigidActor*>& actors = m_Internal->actors;
+        for (int a = 0; a < actors.size() && !walk.stopped(); ++a)
+        {
+            RigidActor* actor = actors[a];
+            const btTransform actorPose = ToBt(actor->getGlobalPose());
+            for (uint32_t s = 0; s < actor->getNbShapes() && !walk.stopped(); ++s)
+            {
+                Shape* shape = actor->m_Shapes[s];
+                uint16_t flags = hitFlags;
+                const QueryHitType type = walk.Candidate(shape, actor, flags);
+                if (type == QueryHitType::kNone)
+                    continue;
+                const btTransform pose = actorPose * ToBt(shape->getLocalPose());
+                const btTransform inverse = pose.inverse();
+                btScalar t;
+                btVector3 normal;
+                if (!RayLocal(shape->getGeometry(), inverse * o, inverse.getBasis() * d, walk.distance(), t, normal))
+                    continue;
+                QueryHit hit;
+                hit.shape = shape;
+                hit.actor = actor;
+                hit.distance = t;
+                hit.position = FromBt(o + d * t);
+                hit.normal = FromBt(pose.getBasis() * normal);
+                walk.Hit(hit, type);
+            }
+        }
+        return walk.Finish();
+    }
+
+    bool Scene::overlap(const Geometry& geometry, const Pose& pose, QueryHitCallback& hits, const QueryFilterData& filterData,
+                        QueryFilterCallback* filterCallback) const
+    {
+        hits.hasBlock = false;
+        hits.nbTouches = 0;
+        if (!geometry.isValid() || !IsConvexType(geometry.type) || !ValidPose(pose))
+        {
+            m_Physics->report(kErrorInvalidParameter, "Scene::overlap: the geometry or pose is not valid.", __FILE__, __LINE__);
+            return false;
+        }
+        LocalConvex query(geometry);
+        const btTransform queryPose = ToBt(pose);
+        btVector3 queryMin, queryMax;
+        query.get()->getAabb(queryPose, queryMin, queryMax);
+        QueryWalk walk(hits, filterData, filterCallback, 0);
+        const btAlignedObjectArray<RigidActor*>& actors = m_Internal->actors;
+        for (int a = 0; a < actors.size() && !walk.stopped(); ++a)
+        {
+            RigidActor* actor = actors[a];
+            const btTransform actorPose = ToBt(actor->getGlobalPose());
+            for (uint32_t s = 0; s < actor->getNbShapes() && !walk.stopped(); ++s)
+            {
+                Shape* shape = actor->m_Shapes[s];
+                if (!IsConvexType(shape->getGeometryType()))
+                    continue;
+                uint16_t flags = 0;
+                const QueryHitType type = walk.Candidate(shape, actor, flags);
+                if (type == QueryHitType::kNone)
+                    continue;
+                const btTransform shapePose = actorPose * ToBt(shape->getLocalPose());
+                const btConvexShape* target = static_cast<const btConvexShape*>(shape->internal()->shape);
+                btVector3 shapeMin, shapeMax;
+                target->getAabb(shapePose, shapeMin, shapeMax);
+                if (!TestAabbAgainstAabb2(queryMin, queryMax, shapeMin, shapeMax))
+                    continue;
+                btScalar separation;
+                btVector3 normal, point;
+                if (!ConvexDistance(query.get(), queryPose, target, shapePose, separation, normal, point) || separation > 0)
+                    continue;
+                QueryHit hit;
+                hit.shape = shape;
+                hit.actor = actor;
+                walk.Hit(hit, type);
+            }
+        }
+        return walk.Finish();
+    }
+
+    bool Scene::sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance, QueryHitCallback& hits,
+                      uint16_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filterCallback) const
+    {
+        hits.hasBlock = false;
+        hits.nbTouches = 0;
+        if (!geometry.isValid() || !IsConvexType(geometry.type) || !ValidPose(pose) || !ValidDirection(unitDirection) || !(distance >= 0))
+        {
+            m_Physics->report(kErrorInvalidParameter, "Scene::sweep: the geometry, pose or direction is not valid.", __FILE__, __LINE__);
+            return false;
+        }
+        LocalConvex query(geometry);
+        const btTransform from = ToBt(pose);
+        const btVector3 d = ToBt(unitDirection);
+        QueryWalk walk(hits, filterData, filterCallback, distance);
+        const btAlignedObjectArray<RigidActor*>& actors = m_Internal->actors;
+        for (int a = 0; a < actors.size() && !walk.stopped(); ++a)
+        {
+            RigidActor* actor = actors[a];
+            const btTransform actorPose = ToBt(actor->getGlobalPose());
+            for (uint32_t s = 0; s < actor->getNbShapes() && !walk.stopped(); ++s)
+            {
+                Shape* shape = actor->m_Shapes[s];
+                if (!IsConvexType(shape->getGeometryType()))
+                    continue;
+                uint16_t flags = hitFlags;
+                const QueryHitType type = walk.Candidate(shape, actor, flags);
+                if (type == QueryHitType::kNone)
+                    continue;
+                QueryHit hit;
+                if (!SweepConvex(query.get(), from, d, walk.distance(), static_cast<const btConvexShape*>(shape->internal()->shape),
+                                 actorPose * ToBt(shape->getLocalPose()), flags, hit))
+                    continue;
+                hit.shape = shape;
+                hit.actor = actor;
+                walk.Hit(hit, type);
+            }
+        }
+        return walk.Finish();
+    }
+
+    bool SweepGeometry(const Vec3& unitDirection, float distance, const Geometry& geometry0, const Pose& pose0, const Geometry& geometry1,
+                       const Pose& pose1, QueryHit& hit, uint16_t hitFlags, float inflation)
+    {
+        if (!geometry0.isValid() || !geometry1.isValid() || !IsConvexType(geometry0.type) || !IsConvexType(geometry1.type) ||
+            !ValidDirection(unitDirection) || !(distance >= 0) || !ValidPose(pose0) || !ValidPose(pose1))
+            return false;
+        Geometry inflated = geometry0;
+        if (inflation > 0)
+        {
+            inflated.radius += inflation;
+            inflated.halfExtents = Vec3{inflated.halfExtents.x + inflation, inflated.halfExtents.y + inflation, inflated.halfExtents.z + inflation};
+        }
+        LocalConvex moving(inflated);
+        LocalConvex target(geometry1);
+        hit = QueryHit();
+        return SweepConvex(moving.get(), ToBt(pose0), ToBt(unitDirection), distance, target.get(), ToBt(pose1), hitFlags, hit);
+    }
+
+    bool OverlapGeometry(const Geometry& geometry0, const Pose& pose0, const Geometry& geometry1, const Pose& pose1)
+    {
+        if (!geometry0.isValid() || !geometry1.isValid() || !IsConvexType(geometry0.type) || !IsConvexType(geometry1.type) ||
+            !ValidPose(pose0) || !ValidPose(pose1))
+            return false;
+        LocalConvex shape0(geometry0);
+        LocalConvex shape1(geometry1);
+        btScalar separation;
+        btVector3 normal, point;
+        return ConvexDistance(shape0.get(), ToBt(pose0), shape1.get(), ToBt(pose1), separation, normal, point) && separation <= 0;
     }
 
     bool InitExtensions(Physics&) { return true; }

@@ -239,10 +239,105 @@ namespace physkit
         float speed = 10;
     };
 
-    struct KitAccess;
-    class Scene;
     class Shape;
     class RigidActor;
+
+    // ---- Scene queries ----------------------------------------------------------------------
+    // Queries only read the scene and keep their state on the caller's stack: several threads may
+    // query one scene at once while no step runs.
+
+    // What a query asks to be filled in.
+    enum HitFlag : uint16_t
+    {
+        kHitPosition = 0x1,
+        kHitNormal = 0x2,
+        kHitDistance = 0x4,
+        kHitUV = 0x8,
+        kHitMeshBothSides = 0x80,
+        kHitMTD = 0x200,
+    };
+
+    // Which actors a query visits and which filter calls it makes.
+    enum QueryFlag : uint16_t
+    {
+        kQueryStatic = 0x1,
+        kQueryDynamic = 0x2,
+        kQueryPrefilter = 0x4,
+        kQueryPostfilter = 0x8,
+        kQueryAnyHit = 0x10,
+    };
+
+    enum class QueryHitType : int
+    {
+        kNone = 0,
+        kTouch = 1,
+        kBlock = 2,
+    };
+
+    inline constexpr uint32_t kNoFaceIndex = 0xFFFFFFFFu;
+
+    struct QueryHit
+    {
+        Shape* shape = nullptr;
+        RigidActor* actor = nullptr;
+        Vec3 position;
+        Vec3 normal;
+        // Along the ray or sweep; an overlap at the start of a sweep answers minus its depth.
+        float distance = 0;
+        float u = 0, v = 0;
+        uint32_t faceIndex = kNoFaceIndex;
+    };
+
+    struct QueryFilterData
+    {
+        FilterData data;
+        uint16_t flags = kQueryStatic | kQueryDynamic;
+    };
+
+    // Asked per candidate shape (pre-filter, before the exact test) and per hit (post-filter).
+    class QueryFilterCallback
+    {
+    public:
+        virtual ~QueryFilterCallback() = default;
+        virtual QueryHitType preFilter(const FilterData& filterData, const Shape* shape, const RigidActor* actor, uint16_t& hitFlags) = 0;
+        virtual QueryHitType postFilter(const FilterData& filterData, const QueryHit& hit) = 0;
+    };
+
+    // Where a query puts its hits: the nearest blocking hit, and touches in batches of the touch
+    // buffer's size handed to processTouches (which answers whether the query goes on). Touches
+    // past the blocking hit are dropped. Without a touch buffer every touch counts as blocking.
+    class QueryHitCallback
+    {
+    public:
+        QueryHitCallback(QueryHit* touchBuffer, uint32_t touchCapacity) : touches(touchBuffer), maxTouches(touchCapacity) {}
+        virtual ~QueryHitCallback() = default;
+        virtual bool processTouches(const QueryHit* hits, uint32_t count) = 0;
+
+        QueryHit block;
+        bool hasBlock = false;
+        QueryHit* touches;
+        uint32_t maxTouches;
+        uint32_t nbTouches = 0;
+    };
+
+    // One blocking hit, touches ignored.
+    class QueryBlockBuffer : public QueryHitCallback
+    {
+    public:
+        QueryBlockBuffer() : QueryHitCallback(nullptr, 0) {}
+        bool processTouches(const QueryHit*, uint32_t) override { return true; }
+    };
+
+    // The geometry sweep of one shape against another at their poses: false without a hit within
+    // the distance; a shape overlapping at the start gives a negative distance (minus the depth)
+    // and the separating normal when kHitMTD is asked, else distance 0. Convex shapes only.
+    bool SweepGeometry(const Vec3& unitDirection, float distance, const Geometry& geometry0, const Pose& pose0, const Geometry& geometry1,
+                       const Pose& pose1, QueryHit& hit, uint16_t hitFlags = kHitPosition | kHitNormal | kHitDistance, float inflation = 0);
+    // Whether two shapes at their poses overlap.
+    bool OverlapGeometry(const Geometry& geometry0, const Pose& pose0, const Geometry& geometry1, const Pose& pose1);
+
+    struct KitAccess;
+    class Scene;
     class Material;
     class Foundation;
     class Physics;
@@ -533,6 +628,16 @@ namespace physkit
         bool fetchResults(bool block = true);
         void getSimulationStatistics(SimulationStatistics& stats) const;
         uint32_t getNbActors(uint32_t typeFlags) const;
+        // Scene queries (thread-safe while no step runs). A ray's direction is a unit vector; the
+        // ray answers whether a blocking hit or a touch was found.
+        bool raycast(const Vec3& origin, const Vec3& unitDirection, float distance, QueryHitCallback& hits,
+                     uint16_t hitFlags = kHitPosition | kHitNormal | kHitDistance, const QueryFilterData& filterData = QueryFilterData(),
+                     QueryFilterCallback* filterCallback = nullptr) const;
+        bool overlap(const Geometry& geometry, const Pose& pose, QueryHitCallback& hits, const QueryFilterData& filterData = QueryFilterData(),
+                     QueryFilterCallback* filterCallback = nullptr) const;
+        bool sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance, QueryHitCallback& hits,
+                   uint16_t hitFlags = kHitPosition | kHitNormal | kHitDistance, const QueryFilterData& filterData = QueryFilterData(),
+                   QueryFilterCallback* filterCallback = nullptr) const;
         void addActor(RigidActor& actor);
         void removeActor(RigidActor& actor, bool wakeOnLostTouch = true);
         Vec3 getGravity() const { return m_Gravity; }

@@ -1,0 +1,257 @@
+// The kit's scene queries on the manager's scene: rays (nearest, any, all touches in batches),
+// overlaps and sweeps with their filters, and queries from several threads at once.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Tests/PhysicsTestSupport.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+namespace
+{
+    using namespace physkit;
+
+    class KitQueryTest : public PhysicsTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PhysicsTest::SetUp();
+            m_Scene = PhysicsManager::GetScene();
+            ASSERT_NE(nullptr, m_Scene);
+            m_Material = m_Scene->getPhysics()->createMaterial(0.5f, 0.5f, 0);
+        }
+        void TearDown() override
+        {
+            for (RigidActor* actor : m_Actors)
+                actor->release();
+            m_Material->release();
+            PhysicsTest::TearDown();
+        }
+        Shape* Add(const Geometry& geometry, const Vec3& position, bool dynamic = false, uint8_t flags = kShapeSimulation | kShapeSceneQuery)
+        {
+            Pose pose;
+            pose.p = position;
+            RigidActor* actor = dynamic ? static_cast<RigidActor*>(m_Scene->getPhysics()->createRigidDynamic(pose))
+                                        : static_cast<RigidActor*>(m_Scene->getPhysics()->createRigidStatic(pose));
+            Shape* shape = actor->createShape(geometry, &m_Material, 1, flags);
+            m_Scene->addActor(*actor);
+            m_Actors.push_back(actor);
+            return shape;
+        }
+
+        Scene* m_Scene = nullptr;
+        Material* m_Material = nullptr;
+        std::vector<RigidActor*> m_Actors;
+    };
+
+    // Every hit a touch; the post-filter drops hits at distance 0 or less, as engine queries do.
+    class TouchFilter : public QueryFilterCallback
+    {
+    public:
+        QueryHitType type = QueryHitType::kTouch;
+        std::vector<const Shape*> seen;
+        const Shape* refuse = nullptr;
+        QueryHitType preFilter(const FilterData&, const Shape* shape, const RigidActor*, uint16_t&) override
+        {
+            seen.push_back(shape);
+            return shape == refuse ? QueryHitType::kNone : type;
+        }
+        QueryHitType postFilter(const FilterData&, const QueryHit& hit) override { return hit.distance > 0 ? type : QueryHitType::kNone; }
+    };
+
+    class Collect : public QueryHitCallback
+    {
+    public:
+        explicit Collect(uint32_t capacity) : QueryHitCallback(m_Buffer, capacity) {}
+        bool processTouches(const QueryHit* hits, uint32_t count) override
+        {
+            ++batches;
+            all.insert(all.end(), hits, hits + count);
+            return true;
+        }
+        int batches = 0;
+        std::vector<QueryHit> all;
+
+    private:
+        QueryHit m_Buffer[8];
+    };
+}
+
+TEST_F(KitQueryTest, RaysFindTheNearestBlockAnyHitOrAllTouchesInBatches)
+{
+    Shape* boxes[3];
+    for (int i = 0; i < 3; ++i)
+        boxes[i] = Add(Geometry::Box(0.5f, 0.5f, 0.5f), Vec3{float(5 + 3 * i), 0, 0});
+    const Vec3 origin{0, 0, 0}, right{1, 0, 0};
+
+    QueryBlockBuffer nearest;
+    ASSERT_TRUE(m_Scene->raycast(origin, right, 100, nearest));
+    EXPECT_EQ(boxes[0], nearest.block.shape);
+    EXPECT_NEAR(4.5f, nearest.block.distance, 1e-5f);
+    EXPECT_NEAR(4.5f, nearest.block.position.x, 1e-5f);
+    EXPECT_NEAR(-1.0f, nearest.block.normal.x, 1e-5f);
+    EXPECT_EQ(kNoFaceIndex, nearest.block.faceIndex);
+
+    QueryBlockBuffer tooShort;
+    EXPECT_FALSE(m_Scene->raycast(origin, right, 4.0f, tooShort));
+    EXPECT_FALSE(tooShort.hasBlock);
+
+    QueryFilterData any;
+    any.flags = kQueryStatic | kQueryDynamic | kQueryAnyHit;
+    QueryBlockBuffer anyHit;
+    EXPECT_TRUE(m_Scene->raycast(origin, right, 100, anyHit, 0, any));
+    EXPECT_TRUE(anyHit.hasBlock);
+
+    // All touches, two to a batch: three hits in two batches, the last left in the buffer.
+    TouchFilter touches;
+    QueryFilterData filtered;
+    filtered.flags = kQueryStatic | kQueryDynamic | kQueryPrefilter | kQueryPostfilter;
+    Collect all(2);
+    EXPECT_TRUE(m_Scene->raycast(origin, right, 100, all, kHitPosition | kHitNormal | kHitDistance, filtered, &touches));
+    EXPECT_FALSE(all.hasBlock);
+    EXPECT_EQ(2, all.batches);
+    ASSERT_EQ(3u, all.all.size());
+    EXPECT_EQ(1u, all.nbTouches);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(boxes[i], all.all[i].shape);
+
+    // Dynamic actors only: the static boxes are not visited.
+    QueryFilterData dynamicOnly;
+    dynamicOnly.flags = kQueryDynamic;
+    QueryBlockBuffer none;
+    EXPECT_FALSE(m_Scene->raycast(origin, right, 100, none, 0, dynamicOnly));
+}
+
+TEST_F(KitQueryTest, RaysStartingInsideAShapeHitAtDistanceZero)
+{
+    Shape* inside = Add(Geometry::Box(1, 1, 1), Vec3{0, 0, 0});
+    Shape* beyond = Add(Geometry::Sphere(1), Vec3{10, 0, 0});
+    QueryBlockBuffer plain;
+    ASSERT_TRUE(m_Scene->raycast(Vec3{0, 0, 0}, Vec3{1, 0, 0}, 100, plain));
+    EXPECT_EQ(inside, plain.block.shape);
+    EXPECT_EQ(0.0f, plain.block.distance);
+
+    // A post-filter refusing distance 0 leaves the shape behind.
+    TouchFilter filter;
+    filter.type = QueryHitType::kBlock;
+    QueryFilterData data;
+    data.flags = kQueryStatic | kQueryDynamic | kQueryPrefilter | kQueryPostfilter;
+    QueryBlockBuffer filtered;
+    ASSERT_TRUE(m_Scene->raycast(Vec3{0, 0, 0}, Vec3{1, 0, 0}, 100, filtered, kHitDistance, data, &filter));
+    EXPECT_EQ(beyond, filtered.block.shape);
+    EXPECT_NEAR(9.0f, filtered.block.distance, 1e-5f);
+}
+
+TEST_F(KitQueryTest, RaysMeetSpheresAndCapsulesOnTheirSurfaces)
+{
+    struct Case
+    {
+        Geometry geometry;
+        Vec3 origin, direction;
+        float distance;
+        Vec3 normal;
+    };
+    const Case cases[] = {
+        {Geometry::Sphere(2), {0, 10, 0}, {0, -1, 0}, 8, {0, 1, 0}},
+        // A capsule lies along X: from above onto its side, from the right onto its cap.
+        {Geometry::Capsule(0.5f, 2), {1.5f, 10, 0}, {0, -1, 0}, 9.5f, {0, 1, 0}},
+        {Geometry::Capsule(0.5f, 2), {10, 0, 0}, {-1, 0, 0}, 7.5f, {1, 0, 0}},
+        {Geometry::Box(1, 2, 3), {0, 0, -10}, {0, 0, 1}, 7, {0, 0, -1}},
+    };
+    for (const Case& c : cases)
+    {
+        Shape* shape = Add(c.geometry, Vec3{0, 0, 0});
+        QueryBlockBuffer hit;
+        ASSERT_TRUE(m_Scene->raycast(c.origin, c.direction, 100, hit)) << int(c.geometry.type);
+        EXPECT_EQ(shape, hit.block.shape);
+        EXPECT_NEAR(c.distance, hit.block.distance, 1e-4f) << int(c.geometry.type);
+        EXPECT_NEAR(c.normal.x, hit.block.normal.x, 1e-4f);
+        EXPECT_NEAR(c.normal.y, hit.block.normal.y, 1e-4f);
+        EXPECT_NEAR(c.normal.z, hit.block.normal.z, 1e-4f);
+        m_Actors.back()->release();
+        m_Actors.pop_back();
+    }
+}
+
+TEST_F(KitQueryTest, OverlapsHandEachCandidateToThePreFilterAndReportTouchingShapes)
+{
+    Shape* near = Add(Geometry::Box(0.5f, 0.5f, 0.5f), Vec3{1.2f, 0, 0});
+    Shape* body = Add(Geometry::Sphere(0.5f), Vec3{0, 1.2f, 0}, true);
+    Shape* refused = Add(Geometry::Capsule(0.5f, 1), Vec3{0, -1.2f, 0});
+    Add(Geometry::Box(0.5f, 0.5f, 0.5f), Vec3{5, 0, 0});
+    TouchFilter filter;
+    filter.refuse = refused;
+    QueryFilterData data;
+    data.flags = kQueryStatic | kQueryDynamic | kQueryPrefilter;
+    Collect touching(8);
+    ASSERT_TRUE(m_Scene->overlap(Geometry::Sphere(1), Pose(), touching, data, &filter));
+    ASSERT_EQ(2u, touching.all.size());
+    EXPECT_EQ(near, touching.all[0].shape);
+    EXPECT_EQ(body, touching.all[1].shape);
+    EXPECT_EQ(4u, filter.seen.size());
+
+    // A rotated box: turned 45 degrees about Z its corner reaches the sphere above.
+    Pose turned;
+    turned.q = Quat{0, 0, 0.38268343f, 0.92387953f};
+    QueryBlockBuffer corner;
+    EXPECT_TRUE(m_Scene->overlap(Geometry::Box(0.4f, 0.4f, 0.4f), Pose{turned.q, Vec3{0, 0.2f, 0}}, corner));
+    QueryBlockBuffer flat;
+    EXPECT_FALSE(m_Scene->overlap(Geometry::Box(0.2f, 0.2f, 0.2f), Pose{Quat(), Vec3{0, 0.3f, 0}}, flat));
+}
+
+TEST_F(KitQueryTest, SweepsReportTheContactOrANegativeDistanceWhenStartingInside)
+{
+    Shape* wall = Add(Geometry::Box(0.5f, 2, 2), Vec3{5, 0, 0});
+    QueryBlockBuffer hit;
+    ASSERT_TRUE(m_Scene->sweep(Geometry::Sphere(0.5f), Pose(), Vec3{1, 0, 0}, 10, hit));
+    EXPECT_EQ(wall, hit.block.shape);
+    EXPECT_NEAR(4.0f, hit.block.distance, 2e-2f);
+    EXPECT_NEAR(-1.0f, hit.block.normal.x, 1e-2f);
+
+    QueryBlockBuffer miss;
+    EXPECT_FALSE(m_Scene->sweep(Geometry::Sphere(0.5f), Pose(), Vec3{1, 0, 0}, 3, miss));
+
+    // Starting inside: minus the depth, the normal pushing the sphere out.
+    QueryHit inside;
+    ASSERT_TRUE(SweepGeometry(Vec3{1, 0, 0}, 1, Geometry::Sphere(0.5f), Pose{Quat(), Vec3{4.8f, 0, 0}}, Geometry::Box(0.5f, 2, 2),
+                              Pose{Quat(), Vec3{5, 0, 0}}, inside, kHitNormal | kHitDistance | kHitMTD));
+    EXPECT_LT(inside.distance, -0.5f);
+    EXPECT_NEAR(-1.0f, inside.normal.x, 1e-2f);
+    QueryHit apart;
+    EXPECT_FALSE(SweepGeometry(Vec3{0, 1, 0}, 10, Geometry::Sphere(0.5f), Pose(), Geometry::Box(0.5f, 2, 2), Pose{Quat(), Vec3{5, 0, 0}},
+                               apart));
+    EXPECT_TRUE(OverlapGeometry(Geometry::Sphere(1), Pose(), Geometry::Capsule(0.5f, 1), Pose{Quat(), Vec3{0, 1.4f, 0}}));
+    EXPECT_FALSE(OverlapGeometry(Geometry::Sphere(1), Pose(), Geometry::Capsule(0.5f, 1), Pose{Quat(), Vec3{0, 1.6f, 0}}));
+}
+
+TEST_F(KitQueryTest, QueriesFromSeveralThreadsAnswerAsOneThreadDoes)
+{
+    for (int i = 0; i < 20; ++i)
+        Add(i % 2 ? Geometry::Sphere(0.4f) : Geometry::Box(0.4f, 0.4f, 0.4f), Vec3{float(i % 5) * 2, float(i / 5) * 2, 0});
+    auto run = [this](std::vector<float>& out) {
+        for (int k = 0; k < 400; ++k)
+        {
+            const Vec3 origin{float(k % 10) - 0.5f, float(k % 8) - 0.3f, -5};
+            QueryBlockBuffer ray;
+            out.push_back(m_Scene->raycast(origin, Vec3{0, 0, 1}, 20, ray) ? ray.block.distance : -1.0f);
+            QueryBlockBuffer sweep;
+            out.push_back(m_Scene->sweep(Geometry::Sphere(0.2f), Pose{Quat(), origin}, Vec3{0, 0, 1}, 20, sweep) ? sweep.block.distance : -1.0f);
+            Collect overlap(8);
+            m_Scene->overlap(Geometry::Sphere(0.6f), Pose{Quat(), Vec3{origin.x, origin.y, 0}}, overlap);
+            out.push_back(float(overlap.all.size()));
+        }
+    };
+    std::vector<float> expected;
+    run(expected);
+    std::vector<float> answers[3];
+    std::thread workers[3];
+    for (int t = 0; t < 3; ++t)
+        workers[t] = std::thread(run, std::ref(answers[t]));
+    for (std::thread& worker : workers)
+        worker.join();
+    for (const std::vector<float>& answer : answers)
+        EXPECT_EQ(expected, answer);
+}
