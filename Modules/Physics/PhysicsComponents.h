@@ -79,6 +79,7 @@ public:
     physkit::Shape* GetShape() const { return m_Shape; }
     Transform& GetComponentTransform() const;
     float GetContactOffset() const { return m_ContactOffset; }
+    int32_t GetMaterialID() const { return m_Material; }
 
 protected:
     int32_t m_Material = 0;
@@ -174,6 +175,7 @@ public:
     float GetRadius() const { return m_Radius; }
     float GetHeight() const { return m_Height; }
     int GetDirection() const { return m_Direction; }
+    const Vector3f& GetCenter() const { return m_Center; }
     // (radius, length value); the kit half height is half the length value.
     Vector3f GetScaledExtents();
 

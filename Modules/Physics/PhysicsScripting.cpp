@@ -1,5 +1,7 @@
 #include "Modules/Physics/PhysicsScripting.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
@@ -9,6 +11,8 @@
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
@@ -55,17 +59,177 @@ managed::Object* CreateScriptingCollision(const CollisionReport& report)
 
 namespace
 {
+    Vector3f In3(const float v[3]) { return Vector3f(v[0], v[1], v[2]); }
+    void Out3(const Vector3f& v, float out[3]) { out[0] = v.x, out[1] = v.y, out[2] = v.z; }
+    void OutQ(const Quaternionf& q, float out[4]) { out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w; }
+
+    // The colliders of the object and its descendants.
+    void CollectCollidersIn(Transform& transform, bool includeInactive, std::vector<Object*>& colliders)
+    {
+        GameObject& go = transform.GetGameObject();
+        if (!includeInactive && !go.IsActiveInHierarchy())
+            return;
+        for (size_t i = 0; i < go.GetComponentCount(); ++i)
+        {
+            Component* component = go.GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->Is(TYPEOF(Collider)))
+                colliders.push_back(component);
+        }
+        for (size_t i = 0; i < transform.GetChildCount(); ++i)
+            CollectCollidersIn(transform.GetChild(i), includeInactive, colliders);
+    }
+
+    class OverlapForwarder : public PhysicsQuery::OverlapCallback
+    {
+    public:
+        explicit OverlapForwarder(PhysicsOverlapCallback& callback) : m_Callback(callback) {}
+        void Process(Collider* collider, const physkit::QueryHit&) override { m_Callback.Process(collider); }
+
+    private:
+        PhysicsOverlapCallback& m_Callback;
+    };
+
     class PhysicsModuleInterface final : public IPhysics
     {
     public:
-        managed::Object* CreateCollision(const CollisionReport& report) override { return CreateScriptingCollision(report); }
+        void OverlapBox(const float centre[3], const float halfExtents[3], const float rotation[4], int32_t layerMask, int triggerPolicy,
+                        PhysicsOverlapCallback& callback) override
+        {
+            PhysicsManager* manager = GetPhysicsManagerPtr();
+            if (manager == nullptr)
+                return;
+            OverlapForwarder forwarder(callback);
+            manager->GetPhysicsQuery().OverlapBox(In3(centre), In3(halfExtents), Quaternionf(rotation[0], rotation[1], rotation[2], rotation[3]),
+                                                  layerMask, triggerPolicy, forwarder);
+        }
+        bool DescribeColliderShape(Object& object, ColliderShapeDescription& description) override
+        {
+            if (!object.Is(TYPEOF(Collider)))
+                return false;
+            Collider& collider = static_cast<Collider&>(object);
+            Transform& transform = collider.GetComponentTransform();
+            description.collider = &collider;
+            description.mesh = nullptr;
+            const Quaternionf rotation = transform.GetRotation();
+            if (object.Is(TYPEOF(BoxCollider)))
+            {
+                BoxCollider& box = static_cast<BoxCollider&>(object);
+                description.kind = kColliderShapeBox;
+                Out3(transform.TransformPoint(box.GetCenter()), description.centre);
+                OutQ(rotation, description.rotation);
+                Out3(box.GetScaledExtents() * 2.0f, description.size);
+                return true;
+            }
+            if (object.Is(TYPEOF(SphereCollider)))
+            {
+                SphereCollider& sphere = static_cast<SphereCollider&>(object);
+                const Vector3f scale = transform.GetLossyScale();
+                const float largest = std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
+                const float size = 2.0f * sphere.GetRadius() * largest;
+                description.kind = kColliderShapeSphere;
+                Out3(transform.TransformPoint(sphere.GetCenter()), description.centre);
+                OutQ(rotation, description.rotation);
+                Out3(Vector3f(size, size, size), description.size);
+                return true;
+            }
+            if (object.Is(TYPEOF(CapsuleCollider)))
+            {
+                CapsuleCollider& capsule = static_cast<CapsuleCollider&>(object);
+                const Vector3f extents = capsule.GetScaledExtents();
+                const float r = extents.x, c = extents.y;
+                // The turn of the Y axis onto the capsule's axis (directions outside 0..2 count as X).
+                const float half = 0.70710678f;
+                Quaternionf turn(0, 0, 0, 1);
+                if (capsule.GetDirection() == 2)
+                    turn = Quaternionf(half, 0, 0, half);
+                else if (capsule.GetDirection() != 1)
+                    turn = Quaternionf(0, 0, -half, half);
+                description.kind = kColliderShapeCapsule;
+                Out3(transform.TransformPoint(capsule.GetCenter()), description.centre);
+                OutQ(rotation * turn, description.rotation);
+                Out3(Vector3f(2 * r, c + 2 * r, 2 * r), description.size);
+                return true;
+            }
+            return false;
+        }
+        void CollectColliders(GameObject& gameObject, int includeInactive, int includeDisabled, std::vector<Object*>& colliders) override
+        {
+            const size_t first = colliders.size();
+            if (Transform* transform = static_cast<Transform*>(gameObject.GetTransformComponent()))
+                CollectCollidersIn(*transform, (includeInactive & 1) != 0, colliders);
+            if ((includeDisabled & 1) != 0)
+                return;
+            for (size_t i = first; i < colliders.size();)
+            {
+                if (!static_cast<Collider*>(colliders[i])->GetEnabled())
+                {
+                    colliders[i] = colliders.back();
+                    colliders.pop_back();
+                }
+                else
+                    ++i;
+            }
+        }
+        void SetRigidbodyState(Object& object, const RigidbodyState& state) override
+        {
+            if (!object.Is(TYPEOF(Rigidbody)))
+                return;
+            Rigidbody& body = static_cast<Rigidbody&>(object);
+            body.SetPosition(In3(state.position));
+            body.SetRotation(Quaternionf(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]));
+            body.SetVelocity(In3(state.velocity));
+            body.SetAngularVelocity(In3(state.angularVelocity));
+        }
+        void GetRigidbodyState(Object& object, RigidbodyState& state) override
+        {
+            if (!object.Is(TYPEOF(Rigidbody)))
+                return;
+            Rigidbody& body = static_cast<Rigidbody&>(object);
+            Out3(body.GetPosition(), state.position);
+            OutQ(body.GetRotation(), state.rotation);
+            Out3(body.GetVelocity(), state.velocity);
+            Out3(body.GetAngularVelocity(), state.angularVelocity);
+        }
         bool GetRigidbodyVelocity(Object& body, float velocity[3]) override
         {
             if (!body.Is(TYPEOF(Rigidbody)))
                 return false;
-            const Vector3f v = static_cast<Rigidbody&>(body).GetVelocity();
-            velocity[0] = v.x, velocity[1] = v.y, velocity[2] = v.z;
+            Out3(static_cast<Rigidbody&>(body).GetVelocity(), velocity);
             return true;
+        }
+        void GetGravity(float gravity[3]) override
+        {
+            PhysicsManager* manager = GetPhysicsManagerPtr();
+            Out3(manager != nullptr ? manager->GetGravity() : Vector3f(0, 0, 0), gravity);
+        }
+        bool IsRigidbodyKinematic(Object& body) override
+        {
+            return body.Is(TYPEOF(Rigidbody)) && static_cast<Rigidbody&>(body).GetIsKinematic();
+        }
+        void SetCapsuleHeight(Object& capsule, float height) override
+        {
+            if (capsule.Is(TYPEOF(CapsuleCollider)))
+                static_cast<CapsuleCollider&>(capsule).SetHeight(height);
+        }
+        managed::Object* CreateCollision(const CollisionReport& report) override { return CreateScriptingCollision(report); }
+        int32_t GetColliderMaterialID(Object& collider) override
+        {
+            return collider.Is(TYPEOF(Collider)) ? static_cast<Collider&>(collider).GetMaterialID() : 0;
+        }
+        void AutoSyncTransforms() override
+        {
+            if (PhysicsManager* manager = GetPhysicsManagerPtr())
+                manager->AutoSyncTransforms();
+        }
+        bool GetAutoSyncTransforms() override
+        {
+            PhysicsManager* manager = GetPhysicsManagerPtr();
+            return manager != nullptr && manager->GetAutoSyncTransforms();
+        }
+        void SetAutoSyncTransforms(bool value) override
+        {
+            if (PhysicsManager* manager = GetPhysicsManagerPtr())
+                manager->SetAutoSyncTransforms(value);
         }
     };
     PhysicsModuleInterface g_PhysicsModuleInterface;

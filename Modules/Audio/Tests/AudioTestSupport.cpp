@@ -136,6 +136,18 @@ namespace
     {
     public:
         managed::Object* CreateCollision(const CollisionReport&) override { return nullptr; }
+        void OverlapBox(const float*, const float*, const float*, int32_t, int, PhysicsOverlapCallback&) override {}
+        bool DescribeColliderShape(Object&, ColliderShapeDescription&) override { return false; }
+        void CollectColliders(GameObject&, int, int, std::vector<Object*>&) override {}
+        void SetRigidbodyState(Object&, const RigidbodyState&) override {}
+        void GetRigidbodyState(Object&, RigidbodyState&) override {}
+        void GetGravity(float gravity[3]) override { gravity[0] = gravity[1] = gravity[2] = 0; }
+        bool IsRigidbodyKinematic(Object&) override { return false; }
+        void SetCapsuleHeight(Object&, float) override {}
+        int32_t GetColliderMaterialID(Object&) override { return 0; }
+        void AutoSyncTransforms() override {}
+        bool GetAutoSyncTransforms() override { return false; }
+        void SetAutoSyncTransforms(bool) override {}
         bool GetRigidbodyVelocity(Object& body, float velocity[3]) override
         {
             if (!body.Is(TYPEOF(Rigidbody)))
