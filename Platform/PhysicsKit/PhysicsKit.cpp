@@ -354,6 +354,9 @@ namespace physkit
         btAlignedObjectArray<const Shape*> refilterShapes;
         btAlignedObjectArray<RigidActor*> refilterActors;
         void DeliverReports();
+        // The joints of this scene, run before the solver; those that broke wait for fetchResults.
+        void StepJoints(float step);
+        btAlignedObjectArray<void*> brokenJoints;
     };
 
     namespace
@@ -444,6 +447,7 @@ namespace physkit
         void solveConstraints(btContactSolverInfo& info) override
         {
             m_Owner->CollectTouches();
+            m_Owner->StepJoints(info.m_timeStep);
             btDiscreteDynamicsWorld::solveConstraints(info);
             m_Owner->CollectImpulses();
         }
@@ -1023,6 +1027,10 @@ namespace physkit
     {
         if (m_Scene != nullptr)
             m_Scene->removeActor(*this, true);
+        for (DistanceJoint* joint = m_Physics->firstJoint(); joint != nullptr; joint = joint->m_Next)
+            for (RigidActor*& actor : joint->m_Actors)
+                if (actor == this)
+                    actor = nullptr;
         while (m_ShapeCount > 0)
         {
             Shape* shape = m_Shapes[m_ShapeCount - 1];
@@ -1488,6 +1496,13 @@ namespace physkit
             }
         }
         in.DeliverReports();
+        if (in.brokenJoints.size() > 0)
+        {
+            btAlignedObjectArray<void*> broken = in.brokenJoints;
+            in.brokenJoints.clear();
+            if (m_EventCallback != nullptr)
+                m_EventCallback->onConstraintBreak(&broken[0], uint32_t(broken.size()));
+        }
         return true;
     }
 
@@ -2381,6 +2396,215 @@ namespace physkit
         btScalar separation;
         btVector3 normal, point;
         return ConvexDistance(shape0.get(), ToBt(pose0), shape1.get(), ToBt(pose1), separation, normal, point) && separation <= 0;
+    }
+
+
+    // ---- Joints --------------------------------------------------------------------------------
+
+    void Physics::linkJoint(DistanceJoint* joint)
+    {
+        joint->m_Next = m_FirstJoint;
+        m_FirstJoint = joint;
+    }
+
+    void Physics::unlinkJoint(DistanceJoint* joint)
+    {
+        for (DistanceJoint** link = &m_FirstJoint; *link != nullptr; link = &(*link)->m_Next)
+            if (*link == joint)
+            {
+                *link = joint->m_Next;
+                return;
+            }
+    }
+
+    DistanceJoint* DistanceJointCreate(Physics& physics, RigidActor* actor0, const Pose& frame0, RigidActor* actor1, const Pose& frame1)
+    {
+        if ((actor0 == nullptr && actor1 == nullptr) || actor0 == actor1 || !ValidPose(frame0) || !ValidPose(frame1))
+        {
+            physics.report(kErrorInvalidParameter, "DistanceJointCreate: the actors or frames are not valid.", __FILE__, __LINE__);
+            return nullptr;
+        }
+        DistanceJoint* joint = Make<DistanceJoint>(physics, "DistanceJoint");
+        if (joint == nullptr)
+            return nullptr;
+        joint->m_Physics = &physics;
+        joint->m_Actors[0] = actor0;
+        joint->m_Actors[1] = actor1;
+        joint->m_Frames[0] = frame0;
+        joint->m_Frames[1] = frame1;
+        physics.linkJoint(joint);
+        return joint;
+    }
+
+    void DistanceJoint::release()
+    {
+        Physics* physics = m_Physics;
+        physics->unlinkJoint(this);
+        Unmake(*physics, this);
+    }
+
+    void DistanceJoint::setActors(RigidActor* actor0, RigidActor* actor1)
+    {
+        if ((actor0 == nullptr && actor1 == nullptr) || actor0 == actor1)
+            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setActors: the actors are not valid.", __FILE__, __LINE__);
+        m_Actors[0] = actor0;
+        m_Actors[1] = actor1;
+    }
+
+    void DistanceJoint::setLocalPose(int index, const Pose& pose)
+    {
+        if (!ValidPose(pose) || index < 0 || index > 1)
+            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setLocalPose: the pose is not valid.", __FILE__, __LINE__);
+        m_Frames[index] = pose;
+    }
+
+    namespace
+    {
+        bool ValidJointValue(float value) { return std::isfinite(value) && value >= 0; }
+    }
+
+    void DistanceJoint::setMinDistance(float distance)
+    {
+        if (!ValidJointValue(distance))
+            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setMinDistance: the distance is not valid.", __FILE__, __LINE__);
+        m_MinDistance = distance;
+    }
+    void DistanceJoint::setMaxDistance(float distance)
+    {
+        if (!ValidJointValue(distance))
+            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setMaxDistance: the distance is not valid.", __FILE__, __LINE__);
+        m_MaxDistance = distance;
+    }
+    void DistanceJoint::setStiffness(float stiffness)
+    {
+        if (!ValidJointValue(stiffness))
+            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setStiffness: the stiffness is not valid.", __FILE__, __LINE__);
+        m_Stiffness = stiffness;
+    }
+    void DistanceJoint::setDamping(float damping)
+    {
+        if (!ValidJointValue(damping))
+            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setDamping: the damping is not valid.", __FILE__, __LINE__);
+        m_Damping = damping;
+    }
+    void DistanceJoint::setTolerance(float tolerance)
+    {
+        if (!ValidJointValue(tolerance))
+            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setTolerance: the tolerance is not valid.", __FILE__, __LINE__);
+        m_Tolerance = tolerance;
+    }
+    void DistanceJoint::setBreakForce(float force, float torque)
+    {
+        if (std::isnan(force) || std::isnan(torque) || force < 0 || torque < 0)
+            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setBreakForce: the thresholds are not valid.", __FILE__, __LINE__);
+        m_BreakForce = force;
+        m_BreakTorque = torque;
+    }
+    void DistanceJoint::setConstraintFlag(ConstraintFlag flag, bool value)
+    {
+        if (value)
+            m_ConstraintFlags |= flag;
+        else
+            m_ConstraintFlags &= ~uint32_t(flag);
+    }
+
+    struct JointAccess
+    {
+        // One step of a joint: the anchors' distance against the range, then a spring force or a
+        // stiff impulse along the line between the anchors.
+        static void Step(Scene* scene, DistanceJoint& joint, float step, btAlignedObjectArray<void*>& broken)
+        {
+            joint.m_Force = Vec3();
+            joint.m_Torque = Vec3();
+            if ((joint.m_ConstraintFlags & kConstraintBroken) != 0)
+                return;
+            RigidActor* actors[2] = {joint.m_Actors[0], joint.m_Actors[1]};
+            bool inScene = false;
+            for (RigidActor* actor : actors)
+            {
+                if (actor != nullptr && actor->getScene() != scene)
+                    return;
+                inScene = inScene || actor != nullptr;
+            }
+            if (!inScene)
+                return;
+            btVector3 anchors[2];
+            btRigidBody* bodies[2] = {nullptr, nullptr};
+            for (int i = 0; i < 2; ++i)
+            {
+                if (actors[i] == nullptr)
+                {
+                    anchors[i] = ToBt(joint.m_Frames[i].p);
+                    continue;
+                }
+                anchors[i] = ToBt(actors[i]->getGlobalPose()) * ToBt(joint.m_Frames[i].p);
+                if (actors[i]->isDynamic() && !IsKinematic(actors[i]))
+                    bodies[i] = actors[i]->internal()->body;
+            }
+            if (bodies[0] == nullptr && bodies[1] == nullptr)
+                return;
+            const btVector3 delta = anchors[1] - anchors[0];
+            const btScalar distance = delta.length();
+            if (distance < 1e-6f)
+                return;
+            const btVector3 n = delta / distance;
+            btScalar error = 0;
+            if ((joint.m_JointFlags & kDistanceMaxEnabled) != 0 && distance > joint.m_MaxDistance + joint.m_Tolerance)
+                error = distance - joint.m_MaxDistance;
+            else if ((joint.m_JointFlags & kDistanceMinEnabled) != 0 && distance < joint.m_MinDistance - joint.m_Tolerance)
+                error = distance - joint.m_MinDistance;
+            if (error == 0)
+                return;
+            // Relative velocity of the anchors along the line (positive: moving apart).
+            btVector3 arms[2];
+            btScalar separating = 0;
+            btScalar inverseMass = 0;
+            for (int i = 0; i < 2; ++i)
+            {
+                if (bodies[i] == nullptr)
+                    continue;
+                arms[i] = anchors[i] - bodies[i]->getCenterOfMassPosition();
+                const btVector3 velocity = bodies[i]->getVelocityInLocalPoint(arms[i]);
+                separating += (i == 0 ? -1 : 1) * velocity.dot(n);
+                const btVector3 turn = arms[i].cross(n);
+                inverseMass += bodies[i]->getInvMass() * joint.m_InvMassScale[i] +
+                               turn.dot(bodies[i]->getInvInertiaTensorWorld() * turn) * joint.m_InvInertiaScale[i];
+            }
+            btScalar impulse;
+            if ((joint.m_JointFlags & kDistanceSpringEnabled) != 0)
+                impulse = (joint.m_Stiffness * error + joint.m_Damping * separating) * step;
+            else
+            {
+                if (inverseMass <= 0)
+                    return;
+                impulse = (0.2f * error / step + separating) / inverseMass;
+                if (error > 0 ? impulse < 0 : impulse > 0)
+                    impulse = 0;
+            }
+            const btScalar force = std::fabs(impulse) / step;
+            joint.m_Force = FromBt(n * (impulse / step));
+            if (force > joint.m_BreakForce)
+            {
+                joint.m_ConstraintFlags |= kConstraintBroken;
+                broken.push_back(joint.userData);
+                return;
+            }
+            for (int i = 0; i < 2; ++i)
+            {
+                if (bodies[i] == nullptr)
+                    continue;
+                const btVector3 push = n * (i == 0 ? impulse : -impulse);
+                bodies[i]->applyCentralImpulse(push * joint.m_InvMassScale[i]);
+                bodies[i]->applyTorqueImpulse(arms[i].cross(push) * joint.m_InvInertiaScale[i]);
+                bodies[i]->activate();
+            }
+        }
+    };
+
+    void Scene::Internal::StepJoints(float step)
+    {
+        for (DistanceJoint* joint = scene->getPhysics()->firstJoint(); joint != nullptr; joint = joint->m_Next)
+            JointAccess::Step(scene, *joint, step, brokenJoints);
     }
 
     bool InitExtensions(Physics&) { return true; }

@@ -677,6 +677,106 @@ namespace physkit
         Internal* m_Internal = nullptr;
     };
 
+
+    // ---- Joints ---------------------------------------------------------------------------------
+
+    enum ConstraintFlag : uint32_t
+    {
+        kConstraintBroken = 1,
+        kConstraintCollisionEnabled = 8,
+        kConstraintVisualization = 32,
+        kConstraintDisablePreprocessing = 512,
+    };
+
+    enum DistanceJointFlag : uint32_t
+    {
+        kDistanceMaxEnabled = 2,
+        kDistanceMinEnabled = 4,
+        kDistanceSpringEnabled = 8,
+    };
+
+    // Keeps the distance between a point on each of two actors (a null actor is the world) within
+    // [minimum, maximum] (each when enabled), softly with the spring when enabled, else stiffly.
+    // Inside the range and within the tolerance past it, no force acts. Run by the scene's step before
+    // its solver; past its break force or torque the joint is marked broken, acts no more and is
+    // reported to the event callback inside fetchResults (onConstraintBreak gets the joints' user data).
+    class DistanceJoint
+    {
+    public:
+        void setActors(RigidActor* actor0, RigidActor* actor1);
+        void getActors(RigidActor*& actor0, RigidActor*& actor1) const
+        {
+            actor0 = m_Actors[0];
+            actor1 = m_Actors[1];
+        }
+        void setLocalPose(int index, const Pose& pose);
+        Pose getLocalPose(int index) const { return m_Frames[index & 1]; }
+        void setMinDistance(float distance);
+        float getMinDistance() const { return m_MinDistance; }
+        void setMaxDistance(float distance);
+        float getMaxDistance() const { return m_MaxDistance; }
+        void setStiffness(float stiffness);
+        float getStiffness() const { return m_Stiffness; }
+        void setDamping(float damping);
+        float getDamping() const { return m_Damping; }
+        void setTolerance(float tolerance);
+        float getTolerance() const { return m_Tolerance; }
+        void setDistanceJointFlags(uint32_t flags) { m_JointFlags = flags; }
+        uint32_t getDistanceJointFlags() const { return m_JointFlags; }
+        void setBreakForce(float force, float torque);
+        void getBreakForce(float& force, float& torque) const
+        {
+            force = m_BreakForce;
+            torque = m_BreakTorque;
+        }
+        uint32_t getConstraintFlags() const { return m_ConstraintFlags; }
+        void setConstraintFlag(ConstraintFlag flag, bool value);
+        void setInvMassScale0(float scale) { m_InvMassScale[0] = scale; }
+        void setInvMassScale1(float scale) { m_InvMassScale[1] = scale; }
+        void setInvInertiaScale0(float scale) { m_InvInertiaScale[0] = scale; }
+        void setInvInertiaScale1(float scale) { m_InvInertiaScale[1] = scale; }
+        float getInvMassScale0() const { return m_InvMassScale[0]; }
+        float getInvMassScale1() const { return m_InvMassScale[1]; }
+        void setMinResponseThreshold(float threshold) { m_MinResponseThreshold = threshold; }
+        float getMinResponseThreshold() const { return m_MinResponseThreshold; }
+        // The force and torque the joint put on actor 0 in the last step.
+        void getForce(Vec3& linear, Vec3& angular) const
+        {
+            linear = m_Force;
+            angular = m_Torque;
+        }
+        void release();
+        void* userData = nullptr;
+
+        DistanceJoint() = default;
+        ~DistanceJoint() = default;
+
+    private:
+        friend class Physics;
+        friend class Scene;
+        friend class RigidActor;
+        friend struct KitAccess;
+        friend struct JointAccess;
+        friend DistanceJoint* DistanceJointCreate(Physics&, RigidActor*, const Pose&, RigidActor*, const Pose&);
+        Physics* m_Physics = nullptr;
+        RigidActor* m_Actors[2] = {nullptr, nullptr};
+        Pose m_Frames[2];
+        float m_MinDistance = 0, m_MaxDistance = 0;
+        float m_Stiffness = 0, m_Damping = 0, m_Tolerance = 0.025f;
+        uint32_t m_JointFlags = kDistanceMaxEnabled;
+        float m_BreakForce = 3.4028235e38f, m_BreakTorque = 3.4028235e38f;
+        uint32_t m_ConstraintFlags = 0;
+        float m_InvMassScale[2] = {1, 1};
+        float m_InvInertiaScale[2] = {1, 1};
+        float m_MinResponseThreshold = 0;
+        Vec3 m_Force, m_Torque;
+        bool m_BreakPending = false;
+        DistanceJoint* m_Next = nullptr;
+    };
+
+    // Null (invalid parameter) when both actors are null or a frame is not valid.
+    DistanceJoint* DistanceJointCreate(Physics& physics, RigidActor* actor0, const Pose& frame0, RigidActor* actor1, const Pose& frame1);
+
     class Physics
     {
     public:
@@ -701,6 +801,11 @@ namespace physkit
         // Tests: the shape count, as if that many shapes existed (the limit checks).
         void setShapeCountForTesting(uint32_t count) { m_ShapeCount = count; }
 
+        // The joints of the process (a list through the joints).
+        DistanceJoint* firstJoint() const { return m_FirstJoint; }
+        void linkJoint(DistanceJoint* joint);
+        void unlinkJoint(DistanceJoint* joint);
+
     private:
         friend Physics* CreatePhysics(uint32_t, Foundation&, const TolerancesScale&);
     public:
@@ -708,6 +813,7 @@ namespace physkit
         ~Physics() = default;
 
     private:
+        DistanceJoint* m_FirstJoint = nullptr;
         Foundation* m_Foundation = nullptr;
         TolerancesScale m_Scale;
         Material* m_Materials[64] = {};

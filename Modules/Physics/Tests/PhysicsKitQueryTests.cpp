@@ -255,3 +255,82 @@ TEST_F(KitQueryTest, QueriesFromSeveralThreadsAnswerAsOneThreadDoes)
     for (const std::vector<float>& answer : answers)
         EXPECT_EQ(expected, answer);
 }
+
+namespace
+{
+    class BreakRecorder : public SimulationEventCallback
+    {
+    public:
+        std::vector<void*> broken;
+        void onConstraintBreak(void** constraints, uint32_t count) override { broken.insert(broken.end(), constraints, constraints + count); }
+        void onWake(RigidActor**, uint32_t) override {}
+        void onSleep(RigidActor**, uint32_t) override {}
+        void onContact(const ContactPairHeader&, const ContactPair*, uint32_t) override {}
+        void onTrigger(TriggerPair*, uint32_t) override {}
+    };
+}
+
+// A body hanging from the world on a distance joint: the spring holds it near the range, a stiff
+// joint holds it at the range, and a joint whose break force its weight exceeds breaks once.
+TEST_F(KitQueryTest, DistanceJointsHoldBodiesAndBreakPastTheirForce)
+{
+    struct Case
+    {
+        uint32_t flags;
+        float breakForce;
+        bool breaks;
+    };
+    for (const Case& c : {Case{kDistanceMaxEnabled | kDistanceSpringEnabled, 3.4028235e38f, false}, Case{kDistanceMaxEnabled, 3.4028235e38f, false},
+                          Case{kDistanceMaxEnabled | kDistanceSpringEnabled, 1.0f, true}})
+    {
+        Pose start;
+        start.p = Vec3{0, -1, 0};
+        RigidDynamic* body = m_Scene->getPhysics()->createRigidDynamic(start);
+        body->createShape(Geometry::Sphere(0.2f), &m_Material, 1, kShapeSimulation | kShapeSceneQuery);
+        ASSERT_TRUE(SetMassAndUpdateInertia(*body, 1.0f));
+        m_Scene->addActor(*body);
+        m_Actors.push_back(body);
+        DistanceJoint* joint = DistanceJointCreate(*m_Scene->getPhysics(), body, Pose(), nullptr, Pose());
+        ASSERT_NE(nullptr, joint);
+        joint->setMaxDistance(1);
+        joint->setStiffness(1000);
+        joint->setDamping(20);
+        joint->setDistanceJointFlags(c.flags);
+        joint->setBreakForce(c.breakForce, 3.4028235e38f);
+        joint->userData = joint;
+
+        SimulationEventCallback* previous = m_Scene->getSimulationEventCallback();
+        BreakRecorder recorder;
+        m_Scene->setSimulationEventCallback(&recorder);
+        // Over the last steps the joint's pull balances the weight on average.
+        float pull = 0;
+        for (int i = 0; i < 150; ++i)
+        {
+            ASSERT_TRUE(m_Scene->simulate(0.02f));
+            ASSERT_TRUE(m_Scene->fetchResults(true));
+            Vec3 force, torque;
+            joint->getForce(force, torque);
+            if (i >= 50)
+                pull += force.y / 100.0f;
+        }
+        m_Scene->setSimulationEventCallback(previous);
+        const float y = body->getGlobalPose().p.y;
+        if (c.breaks)
+        {
+            ASSERT_EQ(1u, recorder.broken.size());
+            EXPECT_EQ(joint, recorder.broken[0]);
+            EXPECT_NE(0u, joint->getConstraintFlags() & kConstraintBroken);
+            EXPECT_LT(y, -5.0f);  // it fell
+        }
+        else
+        {
+            EXPECT_TRUE(recorder.broken.empty());
+            EXPECT_GT(y, -1.1f) << c.flags;
+            EXPECT_LT(y, -0.9f) << c.flags;
+            EXPECT_NEAR(9.81f, pull, 1.0f) << c.flags;
+        }
+        joint->release();
+        m_Actors.back()->release();
+        m_Actors.pop_back();
+    }
+}
