@@ -248,8 +248,75 @@ namespace
     bool Rigidbody_Get_IsKinematic(ScriptingObjectPtr self) { return ScriptingObjectToNativeOrThrow<Rigidbody>(self).GetIsKinematic(); }
     void Rigidbody_Set_IsKinematic(ScriptingObjectPtr self, bool value) { ScriptingObjectToNativeOrThrow<Rigidbody>(self).SetIsKinematic(value); }
 
+    // The ray calls normalise the direction and answer at once for one too short to have a direction.
+    bool NormalizedDirection(const void* direction, Vector3f& unit)
+    {
+        const Vector3f d = ValueIn<Vector3f>(direction);
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (!(length > 1e-5f))
+            return false;
+        unit = Vector3f(d.x / length, d.y / length, d.z / length);
+        return true;
+    }
+
+    ScriptingArrayPtr Physics_RaycastAll(const void* origin, const void* direction, float maxDistance, int32_t layerMask, int32_t policy)
+    {
+        PhysicsScriptingClasses* classes = GetPhysicsScriptingClasses();
+        if (classes == nullptr || classes->raycastHit == nullptr)
+            return nullptr;
+        Vector3f unit;
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        if (!NormalizedDirection(direction, unit) || manager == nullptr)
+            return ScriptingArrayNew(classes->raycastHit, sizeof(RaycastHit), 0);
+        const std::vector<RaycastHit>& hits = manager->GetPhysicsQuery().RaycastAll(ValueIn<Vector3f>(origin), unit, layerMask, policy, maxDistance);
+        ScriptingArrayPtr array = ScriptingArrayNew(classes->raycastHit, sizeof(RaycastHit), hits.size());
+        for (size_t i = 0; i < hits.size(); ++i)
+            std::memcpy(ScriptingArrayElementAddress(array, i, sizeof(RaycastHit)), &hits[i], sizeof(RaycastHit));
+        return array;
+    }
+
+    ScriptingArrayPtr Physics_OverlapSphere(const void* centre, float radius, int32_t layerMask, int32_t policy)
+    {
+        PhysicsScriptingClasses* classes = GetPhysicsScriptingClasses();
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        if (classes == nullptr || classes->collider == nullptr || manager == nullptr)
+            return nullptr;
+        const std::vector<Collider*>& colliders = manager->GetPhysicsQuery().OverlapSphere(ValueIn<Vector3f>(centre), radius, layerMask, policy);
+        ScriptingArrayPtr array = ScriptingArrayNew(classes->collider, sizeof(ScriptingObjectPtr), colliders.size());
+        for (size_t i = 0; i < colliders.size(); ++i)
+        {
+            ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(colliders[i]);
+            std::memcpy(ScriptingArrayElementAddress(array, i, sizeof(wrapper)), &wrapper, sizeof(wrapper));
+        }
+        return array;
+    }
+
+    bool Physics_Raycast(const void* origin, const void* direction, void* hit, float maxDistance, int32_t layerMask, int32_t policy)
+    {
+        RaycastHit& out = ValueOut<RaycastHit>(hit);
+        out.collider = 0;
+        Vector3f unit;
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        if (!NormalizedDirection(direction, unit) || manager == nullptr)
+            return false;
+        return manager->GetPhysicsQuery().Raycast(ValueIn<Vector3f>(origin), unit, out, layerMask, policy, maxDistance);
+    }
+
+    bool Physics_RaycastTest(const void* origin, const void* direction, float maxDistance, int32_t layerMask, int32_t policy)
+    {
+        Vector3f unit;
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        if (!NormalizedDirection(direction, unit) || manager == nullptr)
+            return false;
+        return manager->GetPhysicsQuery().RaycastTest(ValueIn<Vector3f>(origin), unit, layerMask, policy, maxDistance);
+    }
+
     void RegisterPhysicsInternalCalls()
     {
+        RegisterInternalCallFunction("VeltoEngine.Physics::INTERNAL_CALL_RaycastAll", &Physics_RaycastAll);
+        RegisterInternalCallFunction("VeltoEngine.Physics::INTERNAL_CALL_OverlapSphere", &Physics_OverlapSphere);
+        RegisterInternalCallFunction("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast", &Physics_Raycast);
+        RegisterInternalCallFunction("VeltoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest", &Physics_RaycastTest);
         RegisterInternalCallFunction("VeltoEngine.Collider::get_enabled", &Collider_Get_Enabled);
         RegisterInternalCallFunction("VeltoEngine.Collider::set_enabled", &Collider_Set_Enabled);
         RegisterInternalCallFunction("VeltoEngine.Collider::get_attachedRigidbody", &Collider_Get_AttachedRigidbody);

@@ -6,6 +6,8 @@
 
 #include "Modules/Physics/PhysicsQuery.h"
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/RaycastInterface.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
@@ -171,4 +173,34 @@ TEST_F(QueryTest, TheRaycastInterfaceNamesTheHitGameObject)
     // Once the collider is gone its hit names nothing.
     (void)DestroyObjectChecked(child.QueryComponent<Collider>(), true);
     EXPECT_EQ(nullptr, raycast->GetHitGameObject(hit));
+}
+
+// The managed ray calls: the direction is normalised, one without length answers false at once and
+// leaves the hit's collider ID 0.
+TEST_F(QueryTest, TheManagedRayCallsNormaliseTheDirection)
+{
+    RegisterExportInternalCalls();
+    using RaycastCall = bool (*)(const void*, const void*, void*, float, int32_t, int32_t);
+    using RaycastTestCall = bool (*)(const void*, const void*, float, int32_t, int32_t);
+    auto raycast = reinterpret_cast<RaycastCall>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast")));
+    auto raycastTest = reinterpret_cast<RaycastTestCall>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest")));
+    ASSERT_NE(nullptr, raycast);
+    ASSERT_NE(nullptr, raycastTest);
+    EXPECT_NE(nullptr, managed::LookupInternalCall("VeltoEngine.Physics::INTERNAL_CALL_RaycastAll"));
+    EXPECT_NE(nullptr, managed::LookupInternalCall("VeltoEngine.Physics::INTERNAL_CALL_OverlapSphere"));
+
+    GameObject& wall = Box("Wall", Vector3f(5, 0, 0));
+    const Vector3f origin(0, 0, 0), longRight(10, 0, 0), zero(0, 0, 0), tiny(1e-6f, 0, 0);
+    RaycastHit hit;
+    ASSERT_TRUE(raycast(&origin, &longRight, &hit, kInfinity, -1, 0));
+    EXPECT_EQ(IDOf(wall), hit.collider);
+    EXPECT_NEAR(4.5f, hit.distance, 1e-5f);  // along the unit direction
+    EXPECT_TRUE(raycastTest(&origin, &longRight, kInfinity, -1, 0));
+    for (const Vector3f* direction : {&zero, &tiny})
+    {
+        hit.collider = 1234;
+        EXPECT_FALSE(raycast(&origin, direction, &hit, kInfinity, -1, 0));
+        EXPECT_EQ(0, hit.collider);
+        EXPECT_FALSE(raycastTest(&origin, direction, kInfinity, -1, 0));
+    }
 }
