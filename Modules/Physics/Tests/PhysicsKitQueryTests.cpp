@@ -9,6 +9,9 @@
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
+namespace physics_kit_query_tests
+{
+
 namespace
 {
     using namespace physkit;
@@ -334,3 +337,4 @@ TEST_F(KitQueryTest, DistanceJointsHoldBodiesAndBreakPastTheirForce)
         m_Actors.pop_back();
     }
 }
+}  // namespace physics_kit_query_tests

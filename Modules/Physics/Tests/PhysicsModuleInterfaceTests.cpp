@@ -9,6 +9,9 @@
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 
+namespace physics_module_interface_tests
+{
+
 namespace
 {
     const TypeRecord* kTransform = TYPEOF(Transform);
@@ -142,3 +145,4 @@ TEST_F(PhysicsTest, TheModuleReadsAndWritesBodiesAndSettings)
     ASSERT_EQ(1u, gathered.colliders.size());
     EXPECT_EQ(&Get<CapsuleCollider>(capsule), gathered.colliders[0]);
 }
+}  // namespace physics_module_interface_tests

@@ -13,6 +13,9 @@
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 
+namespace physics_query_tests
+{
+
 namespace
 {
     const TypeRecord* kTransform = TYPEOF(Transform);
@@ -204,3 +207,4 @@ TEST_F(QueryTest, TheManagedRayCallsNormaliseTheDirection)
         EXPECT_FALSE(raycastTest(&origin, direction, kInfinity, -1, 0));
     }
 }
+}  // namespace physics_query_tests
