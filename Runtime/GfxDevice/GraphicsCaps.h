@@ -86,6 +86,26 @@ struct GraphicsCaps
     float maxLODBias = 1.0f;
     // The slot OverrideCapsFlag writes.
     int32_t overrideFlag = 0;
+    // Render-texture support the render-texture creation reads.
+    int32_t npotRenderTextureLevel = 2;          // 0 none, 2 full
+    bool hasCubeRenderTextures = true;
+    bool hasDepthCubeRenderTextures = true;
+    bool has2DArrayRenderTextures = false;
+    bool hasCubeArrayRenderTextures = false;
+    bool has3DRenderTextures = false;
+    bool has3DRenderTargets = false;
+    bool hasRandomWrite = false;
+    bool hasNativeDepthRenderTextures = true;   // format 1
+    bool hasNativeShadowMapRenderTextures = false;  // format 3
+    bool hasMipMappedRenderTextures = true;
+    bool forbidsMipsOn3DRenderTextures = false;
+    bool hasRenderTextureMultisampling = false;
+    bool hasMultisampled2DArrays = false;
+    bool resolvesMultisampled2D = false;
+    bool resolvesMultisampled2DArrays = false;
+    bool hasMemorylessMultisampling = false;
+    bool hasDynamicResolution = false;
+    bool hasSampleableDepthTextures = true;
     // The renderer the record describes: set when the device is created; 4 until then.
     GfxDeviceRenderer renderer = kGfxRendererNull;
     GraphicsFeatureCaps features;

@@ -1,6 +1,7 @@
 // The texture layer's one installer: the graphics device's texture reload and the conversion of
-// formats a device cannot sample, and the quality settings' anisotropic mode and master texture limit.
+// formats a device cannot sample, the render-texture surface map, back-buffer binding and re-creation, and the quality settings' anisotropic mode and master texture limit.
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/SoftwareDecoding.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
@@ -13,10 +14,14 @@ namespace
 
     void RunTextureService(GfxTextureService service)
     {
-        if (service == GfxTextureService::ReloadAllTextures)
+        switch (service)
         {
-            Texture::ReloadAllTextures(true, true, false);
-            return;
+            case GfxTextureService::ReloadAllTextures: Texture::ReloadAllTextures(true, true, false); return;
+            case GfxTextureService::CreateRenderTextureList: RenderTexture::InitializeSurfaceMap(); return;
+            case GfxTextureService::DestroyRenderTextureList: RenderTexture::CleanupSurfaceMap(); return;
+            case GfxTextureService::ActivateBackBuffer: RenderTexture::SetActive(nullptr, 0, -1, 0, 0); return;
+            case GfxTextureService::RecreateRenderTextures: RenderTexture::ReleaseAll(); return;
+            default: break;
         }
         if (s_PreviousTextureService != nullptr)
             s_PreviousTextureService(service);

@@ -40,6 +40,7 @@
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/MonoLayer.h"
@@ -255,6 +256,7 @@ void ProvidePlayerClassImplementations()
     ProvideShaderAssetClassImplementations();
     ProvideMaterialsClassImplementations();
     ProvideTextureClassImplementations();
+    ProvideRenderTextureClassImplementation();
     ProvideResourceManagerClassImplementation();
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
     ProvideAudioManagerClassImplementation();

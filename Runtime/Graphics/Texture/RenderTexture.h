@@ -1,0 +1,167 @@
+#pragma once
+// RenderTexture: a texture the GPU renders into. It keeps a description (size, samples, formats,
+// dimension, option bits) and, once created, the device's colour, resolve and depth surfaces. Every
+// render texture is on one process-wide list; the surface map finds the texture that owns a surface.
+#include <cstdint>
+
+#include "Runtime/Graphics/Texture/Texture.h"
+
+struct RenderSurfaceBase;
+
+// The twelve description fields, in the order of the texture's own fields.
+struct RenderTextureDescriptor
+{
+    int32_t width = 256;
+    int32_t height = 256;
+    int32_t samples = 1;
+    int32_t volumeDepth = 1;
+    int32_t bindMS = 0;
+    int32_t colorFormat = 0;
+    int32_t depthFormat = 2;
+    int32_t dimension = 2;
+    int32_t depthCompareMode = 2;
+    int32_t stereoUsage = 0;
+    uint32_t flags = 0x82;
+    int32_t memorylessMode = 0;
+};
+
+enum RenderTextureFlags : uint32_t
+{
+    kRTMipMap = 0x0001,
+    kRTGenerateMips = 0x0002,
+    kRTSRGB = 0x0004,
+    kRTNoAniso = 0x0008,
+    kRTRandomWrite = 0x0010,
+    kRTCreatedFromPool = 0x0020,
+    kRTDepthOption = 0x0040,
+    kRTAllowFlip = 0x0080,
+    kRTNoResolve = 0x0100,
+    kRTSampleableDepthMSAA = 0x0200,
+    kRTDynamicScale = 0x0400,
+    kRTForceDepthTexture = 0x1000,
+};
+
+class RenderTexture : public Texture
+{
+public:
+    RenderTexture(MemLabelId label, ObjectCreationMode mode);
+    ~RenderTexture() override;
+
+    const TypeRecord* GetType() const override { return TYPEOF(RenderTexture); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(RenderTexture); }
+
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    size_t GetAdditionalMemorySize() const override;
+
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void ApplySettings() override;
+    int GetDepthCompareMode() const override { return m_DepthCompareMode; }
+    bool IsDepthLikeFormat() const override { return m_ColorFormat == 1 || m_ColorFormat == 3; }
+    bool IsMemoryless() const override;
+    bool IsBoundMultisampled() const override { return m_BindMS != 0; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    int GetDataDepth() const override;
+    int GetDimension() const override { return m_Dimension; }
+    int GetRenderTextureUsageMode() const override { return m_StereoUsage; }
+    void UnloadFromDevice(bool) override {}
+    void UploadToDevice() override {}
+    bool ExtractImage(ImageReference&, int, bool, int) const override { return false; }
+    virtual bool IsDepthBoundMultisampled() const { return m_DepthBoundMultisampled; }
+
+    // Makes the surfaces (true at once when they exist). Every failure logs one message and leaves
+    // no surface.
+    [[nodiscard]] bool Create();
+    // The texture once it has surfaces after trying to create them; null otherwise or for null.
+    static RenderTexture* EnsureCreated(RenderTexture* texture);
+    // Releases the surfaces; warns and binds the back buffer first when they are still bound.
+    void Release();
+    // The release without checks.
+    void DestroySurfaces();
+    // Binds the back buffer and releases every render texture (their descriptions stay).
+    static void ReleaseAll();
+    bool IsCreated() const { return m_ColorSurface != nullptr || m_DepthSurface != nullptr; }
+
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetAntiAliasing(int samples);
+    void SetVolumeDepth(int depth);
+    void SetBindTextureMS(bool bind);
+    void SetColorFormat(int format);
+    void SetDepthFormat(int format);
+    void SetDimension(int dimension);
+    void SetMipMap(bool mipMap);
+    void SetAutoGenerateMips(bool generate);
+    void SetSRGBReadWrite(bool sRGB);
+    void SetUseDynamicScale(bool dynamic);
+    void SetRenderTextureDesc(const RenderTextureDescriptor& desc);
+    void SetDepthCompareMode(int mode);
+    RenderTextureDescriptor GetRenderTextureDesc() const;
+
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    int GetAntiAliasing() const { return m_AntiAliasing; }
+    int GetVolumeDepth() const { return m_VolumeDepth; }
+    int GetColorFormat() const { return m_ColorFormat; }
+    int GetDepthFormat() const { return m_DepthFormat; }
+    uint32_t GetFlags() const { return m_Flags; }
+    void SetFlags(uint32_t flags) { m_Flags = flags; }
+    bool GetMipMap() const { return (m_Flags & kRTMipMap) != 0; }
+    bool GetSRGBReadWrite() const;
+    TextureID GetSecondaryTextureID() const { return m_SecondaryTexID; }
+    RenderSurfaceBase* GetColorSurface() const { return m_ColorSurface; }
+    RenderSurfaceBase* GetResolvedColorSurface() const { return m_ResolvedColorSurface; }
+    RenderSurfaceBase* GetDepthSurface() const { return m_DepthSurface; }
+    bool IsDepthTexture() const { return m_DepthIsTexture; }
+
+    // Binds the texture (created first when needed) as the render target, or the back buffer for
+    // null. The mip level counts only when the texture has mips and is clamped to its last level.
+    static void SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+    // The render texture whose colour (else depth) surface is bound at the index; null for the back buffer.
+    static RenderTexture* GetActive(int index);
+
+    // The surface map, made and dropped with the graphics device.
+    static void InitializeSurfaceMap();
+    static void CleanupSurfaceMap();
+    static RenderTexture* FindRenderTextureBySurface(const RenderSurfaceBase* surface);
+    // How many render textures are on the list of all render textures.
+    static size_t CountRenderTextures();
+
+private:
+    void UpdateTexelSizeAndMipCount();
+    void LinkIntoList();
+    void UnlinkFromList();
+
+    int32_t m_Width = 256;
+    int32_t m_Height = 256;
+    int32_t m_AntiAliasing = 1;
+    int32_t m_VolumeDepth = 1;
+    int32_t m_BindMS = 0;
+    int32_t m_ColorFormat = 0;
+    int32_t m_DepthFormat = 2;
+    int32_t m_Dimension = 2;
+    int32_t m_DepthCompareMode = 2;
+    int32_t m_StereoUsage = 0;
+    uint32_t m_Flags = kRTGenerateMips | kRTAllowFlip;
+    int32_t m_MemorylessMode = 0;
+    TextureID m_SecondaryTexID;
+    RenderSurfaceBase* m_ColorSurface = nullptr;
+    RenderSurfaceBase* m_ResolvedColorSurface = nullptr;
+    RenderSurfaceBase* m_DepthSurface = nullptr;
+    uint64_t m_RegisteredMemorySize = 0;
+    RenderTexture* m_ListNext = nullptr;
+    RenderTexture* m_ListPrevious = nullptr;
+    bool m_Linked = false;
+    bool m_DepthBoundMultisampled = false;
+    bool m_DepthIsTexture = false;
+};
+
+// Bytes of colour (a third more with mips) and depth for one sample.
+uint64_t EstimateRenderTextureMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat, int dimension, bool mipped);
+
+// Registers the class with the engine's class registry.
+void ProvideRenderTextureClassImplementation();

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+void InstallImageLayer();
+void InstallTexturesLayer();
+
+namespace
+{
+    // Records the surfaces it makes and keeps the bound ones as the active surfaces.
+    class RenderTargetDevice : public TestGfxDevice
+    {
+    public:
+        RenderTargetDevice() : TestGfxDevice(8) {}
+        struct Made
+        {
+            bool color;
+            uint32_t id;
+            int samples, flags;
+        };
+        std::vector<Made> made;
+        RenderSurfaceBase* activeDepth = nullptr;
+        RenderSurfaceBase* CreateRenderColorSurface(TextureID id, int w, int h, int samples, int depth, int dim, int format, int flags) override
+        {
+            made.push_back({true, id.id, samples, flags});
+            return TestGfxDevice::CreateRenderColorSurface(id, w, h, samples, depth, dim, format, flags);
+        }
+        RenderSurfaceBase* CreateRenderDepthSurface(TextureID id, int w, int h, int samples, int depth, int dim, int format, int flags) override
+        {
+            made.push_back({false, id.id, samples, flags});
+            return TestGfxDevice::CreateRenderDepthSurface(id, w, h, samples, depth, dim, format, flags);
+        }
+        void SetRenderTargetsImpl(const RenderTargetSetup& setup) override
+        {
+            TestGfxDevice::SetRenderTargetsImpl(setup);
+            activeColor = setup.color[0];
+            activeDepth = setup.depth;
+        }
+        RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return activeDepth; }
+    };
+
+    class RenderTextureTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            InstallImageLayer();
+            SetRealGfxDevice(&device);
+            saved = new GraphicsCaps(GetGraphicsCaps());
+            GraphicsCaps& caps = GetGraphicsCaps();
+            caps.maxTextureSize = 4096;
+            caps.maxRenderTextureSize = 512;
+            caps.hasCubeRenderTextures = false;
+            for (uint32_t& bits : caps.formatCaps)
+                bits |= 1u << kFormatRenderBit;
+            RenderTexture::InitializeSurfaceMap();
+            backColor = device.AllocRenderSurface(true);
+            backDepth = device.AllocRenderSurface(false);
+            backColor->isBackBuffer = backDepth->isBackBuffer = 1;
+            device.SetBackBufferColorDepthSurface(backColor, backDepth);
+        }
+        void TearDown() override
+        {
+            for (RenderTexture* texture : textures)
+                DeleteEngineObject(texture);
+            RenderTexture::CleanupSurfaceMap();
+            device.SetBackBufferColorDepthSurface(nullptr, nullptr);
+            device.DeallocRenderSurface(backColor);
+            device.DeallocRenderSurface(backDepth);
+            GetGraphicsCaps() = *saved;
+            delete saved;
+            SetRealGfxDevice(nullptr);
+        }
+        RenderTexture* NewTexture(int width, int height)
+        {
+            RenderTexture* texture = CreateObjectOfType<RenderTexture>();
+            texture->SetWidth(width);
+            texture->SetHeight(height);
+            texture->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            textures.push_back(texture);
+            return texture;
+        }
+        // Both render formats and the depth formats render with 1, 2 and 4 samples, not 8.
+        void SupportFourSamples()
+        {
+            GraphicsCaps& caps = GetGraphicsCaps();
+            caps.hasRenderTextureMultisampling = true;
+            const int formats[] = {int(GetGraphicsFormatForRenderTexture(0, false)), 88, 90};
+            for (int format : formats)
+                caps.formatCaps[format] = (caps.formatCaps[format] | (0xFu << kFormatRenderBit)) & ~(1u << (kFormatRenderBit + 3));
+        }
+
+        RenderTargetDevice device;
+        GraphicsCaps* saved = nullptr;
+        RenderSurfaceBase* backColor = nullptr;
+        RenderSurfaceBase* backDepth = nullptr;
+        std::vector<RenderTexture*> textures;
+    };
+
+    TEST_F(RenderTextureTest, CreateRefusesEmptyTooLargeAndUnsupportedShapes)
+    {
+        struct Case
+        {
+            int width, height, dimension;
+            const char* message;
+        };
+        const Case cases[] = {
+            {0, 256, 2, "RenderTexture.Create failed: width & height must be larger than 0"},
+            {1000, 600, 2, "RenderTexture.Create failed: requested size is too large."},
+            {64, 32, 4, "RenderTexture.Create failed: cube maps must be power of two and width must match height"},
+            {64, 64, 4, "RenderTexture.Create failed: cubemap not supported."},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.message);
+            RenderTexture* texture = CreateObjectOfType<RenderTexture>();
+            textures.push_back(texture);
+            texture->SetWidth(c.width);
+            texture->SetHeight(c.height);
+            texture->SetDimension(c.dimension);
+            GfxLogCapture log;
+            EXPECT_FALSE(texture->Create());
+            EXPECT_TRUE(log.Contains(c.message));
+            EXPECT_FALSE(texture->IsCreated());
+        }
+        EXPECT_TRUE(device.made.empty());
+    }
+
+    TEST_F(RenderTextureTest, CreateHalvesPowerOfTwoSizesToTheMaximumAndKeepsThem)
+    {
+        RenderTexture* texture = NewTexture(1024, 512);
+        ASSERT_TRUE(texture->Create());
+        EXPECT_EQ(texture->GetWidth(), 512);
+        EXPECT_EQ(texture->GetHeight(), 256);
+        ASSERT_NE(texture->GetColorSurface(), nullptr);
+        EXPECT_EQ(texture->GetColorSurface()->width, 512);
+        EXPECT_EQ(RenderTexture::FindRenderTextureBySurface(texture->GetColorSurface()), texture);
+        EXPECT_EQ(RenderTexture::FindRenderTextureBySurface(texture->GetDepthSurface()), texture);
+        texture->Release();
+        EXPECT_FALSE(texture->IsCreated());
+        EXPECT_EQ(texture->GetWidth(), 512);
+        EXPECT_EQ(RenderTexture::FindRenderTextureBySurface(backColor), nullptr);
+    }
+
+    TEST_F(RenderTextureTest, FormatsOutOfRangeAreRefusedBeforeAnyTableIsRead)
+    {
+        RenderTexture* texture = NewTexture(64, 64);
+        {
+            GfxLogCapture log;
+            texture->SetDepthFormat(3);
+            texture->SetDepthFormat(-1);
+            texture->SetColorFormat(-1);
+            texture->SetColorFormat(28);
+            EXPECT_TRUE(log.Contains("Invalid DepthBufferFormat!"));
+            EXPECT_TRUE(log.Contains("Invalid RenderTextureFormat!"));
+            EXPECT_EQ(texture->GetDepthFormat(), 2);
+            EXPECT_EQ(texture->GetColorFormat(), 0);
+        }
+        // A descriptor brings its values as they are; Create refuses them.
+        RenderTextureDescriptor desc = texture->GetRenderTextureDesc();
+        desc.colorFormat = 40;
+        texture->SetRenderTextureDesc(desc);
+        {
+            GfxLogCapture log;
+            EXPECT_FALSE(texture->Create());
+            EXPECT_TRUE(log.Contains("RenderTexture.Create failed: format unsupported - 40."));
+        }
+        desc.colorFormat = 0;
+        desc.depthFormat = -5;
+        texture->SetRenderTextureDesc(desc);
+        {
+            GfxLogCapture log;
+            EXPECT_FALSE(texture->Create());
+            EXPECT_TRUE(log.Contains("Invalid DepthBufferFormat!"));
+        }
+        EXPECT_TRUE(device.made.empty());
+    }
+
+    TEST_F(RenderTextureTest, SamplesAreClampedAtLoadAndLoweredToWhatTheFormatsRender)
+    {
+        RenderTexture* loaded = NewTexture(64, 64);
+        RenderTextureDescriptor desc = loaded->GetRenderTextureDesc();
+        desc.samples = 40;
+        loaded->SetRenderTextureDesc(desc);
+        loaded->AwakeAfterLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(loaded->GetAntiAliasing(), 32);
+
+        SupportFourSamples();
+        RenderTexture* texture = NewTexture(64, 64);
+        texture->SetAntiAliasing(8);
+        ASSERT_TRUE(texture->Create());
+        ASSERT_EQ(device.made.size(), 3u);  // colour, resolve, depth
+        EXPECT_EQ(device.made[0].samples, 4);
+        EXPECT_EQ(device.made[0].id, 0u);
+        EXPECT_EQ(device.made[1].samples, 1);
+        EXPECT_EQ(device.made[1].id, texture->GetTextureID().id);
+        EXPECT_EQ(device.made[2].samples, 4);
+        EXPECT_NE(texture->GetResolvedColorSurface(), nullptr);
+
+        device.made.clear();
+        RenderTexture* bound = NewTexture(64, 64);
+        bound->SetAntiAliasing(4);
+        bound->SetBindTextureMS(true);
+        ASSERT_TRUE(bound->Create());
+        ASSERT_EQ(device.made.size(), 2u);
+        EXPECT_EQ(device.made[0].id, bound->GetTextureID().id);
+        EXPECT_EQ(bound->GetResolvedColorSurface(), nullptr);
+        EXPECT_TRUE(bound->IsDepthBoundMultisampled());
+    }
+
+    TEST_F(RenderTextureTest, MemoryEstimateCountsMipsAndDepth)
+    {
+        EXPECT_EQ(EstimateRenderTextureMemorySize(256, 256, 1, 0, 2, 2, true), 611669u);
+        EXPECT_EQ(EstimateRenderTextureMemorySize(256, 256, 1, 0, 0, 4, false), 6u * 4 * 65536);
+        // Native depth textures have no colour bytes.
+        EXPECT_EQ(EstimateRenderTextureMemorySize(16, 16, 1, 1, 1, 2, false), 2u * 256);
+    }
+
+    TEST_F(RenderTextureTest, SettersRefuseChangesOnceCreated)
+    {
+        RenderTexture* texture = NewTexture(64, 64);
+        ASSERT_TRUE(texture->Create());
+        GfxLogCapture log;
+        texture->SetWidth(128);
+        texture->SetDepthFormat(0);
+        EXPECT_TRUE(log.Contains("Setting width of already created render texture is not supported!"));
+        EXPECT_TRUE(log.Contains("Setting depth format of already created render texture is not supported!"));
+        EXPECT_EQ(texture->GetWidth(), 64);
+        EXPECT_EQ(texture->GetDepthFormat(), 2);
+    }
+
+    TEST_F(RenderTextureTest, ReleasingTheActiveTextureWarnsAndBindsTheBackBuffer)
+    {
+        RenderTexture* texture = NewTexture(64, 64);
+        RenderTexture::SetActive(texture, 0, -1, 0, 0);
+        EXPECT_EQ(RenderTexture::GetActive(0), texture);
+        GfxLogCapture log;
+        texture->Release();
+        EXPECT_TRUE(log.Contains("Releasing render texture that is set to be RenderTexture.active!"));
+        EXPECT_EQ(device.activeColor, backColor);
+        EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+        EXPECT_FALSE(texture->IsCreated());
+    }
+
+    TEST_F(RenderTextureTest, ActiveMipLevelCountsOnlyWithMipsAndIsClamped)
+    {
+        RenderTexture* mipped = NewTexture(256, 256);
+        mipped->SetMipMap(true);
+        RenderTexture* plain = NewTexture(256, 256);
+        RenderTexture::SetActive(mipped, 3, -1, 0, 0);
+        EXPECT_EQ(device.renderTargetCalls.back().mipLevel, 3);
+        RenderTexture::SetActive(mipped, 20, -1, 0, 0);
+        EXPECT_EQ(device.renderTargetCalls.back().mipLevel, 8);
+        RenderTexture::SetActive(plain, 3, -1, 0, 0);
+        EXPECT_EQ(device.renderTargetCalls.back().mipLevel, 0);
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        EXPECT_EQ(device.activeColor, backColor);
+    }
+
+    TEST_F(RenderTextureTest, ReleaseAllKeepsDescriptions)
+    {
+        RenderTexture* a = NewTexture(64, 64);
+        RenderTexture* b = NewTexture(32, 32);
+        ASSERT_TRUE(a->Create());
+        ASSERT_TRUE(b->Create());
+        RenderTexture::ReleaseAll();
+        EXPECT_FALSE(a->IsCreated());
+        EXPECT_FALSE(b->IsCreated());
+        EXPECT_EQ(b->GetWidth(), 32);
+        EXPECT_EQ(device.activeColor, backColor);
+        EXPECT_NE(RenderTexture::EnsureCreated(a), nullptr);
+    }
+
+    TEST_F(RenderTextureTest, TextureServicesManageTheSurfaceMapAndTheBackBuffer)
+    {
+        RenderTexture::CleanupSurfaceMap();
+        InstallTexturesLayer();
+        const GfxDeviceServices& services = GetGfxDeviceServices();
+        ASSERT_NE(services.runTextureService, nullptr);
+        services.runTextureService(GfxTextureService::CreateRenderTextureList);
+        RenderTexture* texture = NewTexture(64, 64);
+        RenderTexture::SetActive(texture, 0, -1, 0, 0);
+        EXPECT_EQ(RenderTexture::FindRenderTextureBySurface(texture->GetColorSurface()), texture);
+        services.runTextureService(GfxTextureService::ActivateBackBuffer);
+        EXPECT_EQ(device.activeColor, backColor);
+        EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+        services.runTextureService(GfxTextureService::RecreateRenderTextures);
+        EXPECT_FALSE(texture->IsCreated());
+        services.runTextureService(GfxTextureService::DestroyRenderTextureList);
+        EXPECT_EQ(RenderTexture::FindRenderTextureBySurface(texture->GetColorSurface()), nullptr);
+    }
+
+    class RenderTextureTestEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override
+        {
+            ProvideTextureClassImplementations();
+            ProvideRenderTextureClassImplementation();
+        }
+    };
+}
+
+VELTO_TEST_ENVIRONMENT(RenderTextureTestEnvironment);
