@@ -8,6 +8,10 @@
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializationFlags.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 void InstallImageLayer();
@@ -296,6 +300,114 @@ namespace
         EXPECT_FALSE(texture->IsCreated());
         services.runTextureService(GfxTextureService::DestroyRenderTextureList);
         EXPECT_EQ(RenderTexture::FindRenderTextureBySurface(texture->GetColorSurface()), nullptr);
+    }
+
+    // A render texture's stored fields laid out by hand, optionally without "m_UseDynamicScale".
+    struct StoredRenderTexture
+    {
+        bool withDynamicScale = true;
+        core::string name;
+        int32_t forcedFallbackFormat = 4;
+        bool downscaleFallback = false;
+        int32_t width = 128, height = 64, antiAliasing = 2, depthFormat = 1, colorFormat = 2;
+        bool mipMap = true, generateMips = false, sRGB = true, dynamicScale = false, bindMS = false;
+        GLTextureSettings settings;
+        int32_t dimension = 2, volumeDepth = 1;
+
+        static const char* GetTypeString() { return "RenderTexture"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(name, "m_Name");
+            transfer.Transfer(forcedFallbackFormat, "m_ForcedFallbackFormat");
+            transfer.Transfer(downscaleFallback, "m_DownscaleFallback");
+            transfer.Align();
+            transfer.Transfer(width, "m_Width");
+            transfer.Transfer(height, "m_Height");
+            transfer.Transfer(antiAliasing, "m_AntiAliasing");
+            transfer.Transfer(depthFormat, "m_DepthFormat");
+            transfer.Transfer(colorFormat, "m_ColorFormat");
+            transfer.Transfer(mipMap, "m_MipMap");
+            transfer.Transfer(generateMips, "m_GenerateMips");
+            transfer.Transfer(sRGB, "m_SRGB");
+            if (withDynamicScale)
+                transfer.Transfer(dynamicScale, "m_UseDynamicScale");
+            transfer.Transfer(bindMS, "m_BindMS");
+            transfer.Align();
+            transfer.Transfer(settings, "m_TextureSettings");
+            transfer.Transfer(dimension, "m_Dimension");
+            transfer.Transfer(volumeDepth, "m_VolumeDepth");
+        }
+    };
+
+    TEST_F(RenderTextureTest, StreamedFormRoundTripsWithThreeZeroBytesAfterTheFlags)
+    {
+        for (uint32_t flags : {0u, uint32_t(kTransferSwapEndianess)})
+        {
+            RenderTexture* source = NewTexture(128, 64);
+            RenderTextureDescriptor desc = source->GetRenderTextureDesc();
+            desc.samples = 2;
+            desc.colorFormat = 2;
+            desc.depthFormat = 1;
+            desc.bindMS = 1;
+            desc.flags = kRTMipMap | kRTGenerateMips | kRTSRGB | kRTDynamicScale | kRTAllowFlip;
+            source->SetRenderTextureDesc(desc);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            {
+                MemoryStreamWriter writer(bytes);
+                StreamWriteTransfer transfer(writer, flags);
+                source->TransferStreamedWrite(transfer);
+            }
+            // Empty name (4), fallback format (4), one flag padded to 4, five integers (20): the flags at 32.
+            ASSERT_GT(bytes.size(), 40u);
+            for (size_t i = 32; i < 37; ++i)
+                EXPECT_EQ(bytes[i], 1) << i;
+            for (size_t i = 37; i < 40; ++i)
+                EXPECT_EQ(bytes[i], 0) << i;
+
+            RenderTexture* back = NewTexture(1, 1);
+            back->SetAutoGenerateMips(false);
+            MemoryStreamReader reader(bytes.data(), bytes.size());
+            StreamReadTransfer transfer(reader, flags);
+            back->TransferStreamedRead(transfer);
+            EXPECT_EQ(back->GetWidth(), 128);
+            EXPECT_EQ(back->GetHeight(), 64);
+            EXPECT_EQ(back->GetAntiAliasing(), 2);
+            EXPECT_EQ(back->GetColorFormat(), 2);
+            EXPECT_EQ(back->GetDepthFormat(), 1);
+            EXPECT_TRUE(back->IsBoundMultisampled());
+            EXPECT_EQ(back->GetFlags() & (kRTMipMap | kRTGenerateMips | kRTSRGB | kRTDynamicScale),
+                      uint32_t(kRTMipMap | kRTGenerateMips | kRTSRGB | kRTDynamicScale));
+        }
+    }
+
+    TEST_F(RenderTextureTest, SafeReadWithoutDynamicScaleKeepsThatFlag)
+    {
+        for (bool dynamicBefore : {false, true})
+        {
+            StoredRenderTexture stored;
+            stored.withDynamicScale = false;
+            TypeTree tree;
+            GenerateTypeTreeOf(stored, tree);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            {
+                MemoryStreamWriter writer(bytes);
+                StreamWriteTransfer transfer(writer, 0);
+                TransferRoot(transfer, stored);
+            }
+            RenderTexture* texture = NewTexture(1, 1);
+            texture->SetUseDynamicScale(dynamicBefore);
+            texture->SetFlags(texture->GetFlags() | 0x0800);
+            MemoryStreamReader reader(bytes.data(), bytes.size());
+            TypeTreeReadTransfer transfer(reader);
+            transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), 0);
+            texture->TransferSafeRead(transfer);
+            EXPECT_EQ(texture->GetWidth(), 128);
+            EXPECT_EQ(texture->GetColorFormat(), 2);
+            EXPECT_EQ((texture->GetFlags() & kRTDynamicScale) != 0, dynamicBefore);
+            EXPECT_TRUE(texture->GetMipMap());
+            EXPECT_EQ(texture->GetFlags() & (kRTGenerateMips | kRTSRGB | 0x0800), uint32_t(kRTSRGB | 0x0800));
+        }
     }
 
     class RenderTextureTestEnvironment : public ObjectModelTestEnvironment
