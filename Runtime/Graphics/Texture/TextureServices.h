@@ -1,6 +1,6 @@
 #pragma once
 // What the texture layer needs from the layers above it: the global shader properties, the crunch
-// decoder, the formats of render, volume and array textures and the sprites. Every member may be null; its comment
+// decoder, the formats of render, volume and array textures, the current camera's size and the sprites. Every member may be null; its comment
 // names the default. A provider copies the current record, sets its members and installs it.
 #include <cstdint>
 
@@ -23,6 +23,10 @@ struct TextureServices
     // The stored format of a volume or array texture. Null: -1.
     // Waits for the volume textures module.
     int32_t (*getStoredTextureFormat)(const Object& texture) = nullptr;
+    // The pixel width and height of the current camera's viewport. Null or false: no camera renders
+    // (the temporary pool then refuses camera-relative sizes).
+    // Waits for the forward rendering module.
+    bool (*getCurrentCameraPixelSize)(int& width, int& height) = nullptr;
     // Every sprite rebuilds its render data. Null: nothing happens.
     // Waits for the sprites module.
     void (*refreshSprites)() = nullptr;

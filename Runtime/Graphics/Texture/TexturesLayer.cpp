@@ -1,10 +1,13 @@
 // The texture layer's one installer: the graphics device's texture reload and the conversion of
-// formats a device cannot sample, the render-texture surface map, back-buffer binding and re-creation, and the quality settings' anisotropic mode and master texture limit.
+// formats a device cannot sample, the render-texture surface map, back-buffer binding and re-creation, the quality settings' anisotropic mode and master texture limit, and the temporary render-texture
+// pool: made at start-up and collected once a frame.
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/SoftwareDecoding.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -30,6 +33,14 @@ namespace
     void SetAnisoLimit(int32_t mode) { Texture::SetAnisotropicMode(mode, false); }
     void SetMasterTextureLimit(int32_t limit) { Texture::SetMasterTextureLimit(limit, true); }
 
+    void CollectTemporaryRenderTextures()
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManager())
+            manager->GarbageCollect(15);
+    }
+
+    void StartTexturesLayer() { CreateRenderBufferManager(); }
+
     void CleanupTexturesLayer() { Texture::ResetGlobalTextureSettings(); }
 }
 
@@ -46,9 +57,13 @@ void InstallTexturesLayer()
     settings.setAnisoLimit = &SetAnisoLimit;
     settings.setMasterTextureLimit = &SetMasterTextureLimit;
     InstallSettingsServices(settings);
+
+    PlayerLoopServices loop = GetPlayerLoopServices();
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::CleanupRenderBuffers, "VeltoTextures", &CollectTemporaryRenderTextures);
+    InstallPlayerLoopServices(loop);
 }
 
 namespace
 {
-    LayerRegistration s_TexturesLayer({"VeltoTextures", &InstallTexturesLayer, nullptr, &CleanupTexturesLayer});
+    LayerRegistration s_TexturesLayer({"VeltoTextures", &InstallTexturesLayer, &StartTexturesLayer, &CleanupTexturesLayer});
 }

@@ -87,9 +87,9 @@ struct PlayerServices
     // Waits for the text rendering module.
     void (*releaseTextCaches)() = nullptr;
     // Deletes every temporary render texture of the render-buffer manager, in use or free.
-    // Waits for the rendering module.
+    // Filled by VeltoMaterials.
     void (*releaseTemporaryRenderTextures)() = nullptr;
-    // Waits for the rendering module.
+    // Filled by VeltoMaterials.
     void (*destroyRenderBufferManager)() = nullptr;
     // Filled by VeltoMaterials.
     void (*clearMaterialPropertySheets)() = nullptr;
@@ -99,7 +99,7 @@ struct PlayerServices
     // --- Clean-up around a scene replacement ---------------------------------------------------------
     // The render-buffer manager: advances its frame and deletes its free temporary render textures
     // not used in this frame.
-    // Waits for the rendering module.
+    // Filled by VeltoMaterials.
     void (*releaseUnusedTemporaryRenderTextures)() = nullptr;
     // The graphics device forgets its cached state.
     // Waits for the rendering module.

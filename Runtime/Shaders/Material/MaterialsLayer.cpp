@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -100,6 +101,22 @@ void ProvideMaterialsClassImplementations()
     ProvideComputeShaderClassImplementation();
 }
 
+namespace
+{
+    // The temporary render-texture pool's part of the engine's clean-ups.
+    void ReleaseTemporaryRenderTextures()
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManager())
+            manager->Cleanup();
+    }
+
+    void ReleaseUnusedTemporaryRenderTextures()
+    {
+        if (RenderBufferManager* manager = GetRenderBufferManager())
+            manager->GarbageCollect(0);
+    }
+}
+
 void InstallMaterialsLayer()
 {
     CameraServices camera = GetCameraServices();
@@ -120,6 +137,9 @@ void InstallMaterialsLayer()
 
     PlayerServices player = GetPlayerServices();
     player.clearMaterialPropertySheets = &ClearMaterialPropertySheets;
+    player.releaseTemporaryRenderTextures = &ReleaseTemporaryRenderTextures;
+    player.releaseUnusedTemporaryRenderTextures = &ReleaseUnusedTemporaryRenderTextures;
+    player.destroyRenderBufferManager = &DestroyRenderBufferManager;
     InstallPlayerServices(player);
 
     ShaderAssetServices shaders = GetShaderAssetServices();

@@ -5,7 +5,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -408,6 +410,109 @@ namespace
             EXPECT_TRUE(texture->GetMipMap());
             EXPECT_EQ(texture->GetFlags() & (kRTGenerateMips | kRTSRGB | 0x0800), uint32_t(kRTSRGB | 0x0800));
         }
+    }
+
+    // The pool under a 1920 x 1080 camera.
+    class RenderBufferManagerTest : public RenderTextureTest
+    {
+    protected:
+        void SetUp() override
+        {
+            RenderTextureTest::SetUp();
+            TextureServices services;
+            services.getCurrentCameraPixelSize = [](int& width, int& height) {
+                width = 1920;
+                height = 1080;
+                return true;
+            };
+            InstallTextureServices(services);
+        }
+        void TearDown() override
+        {
+            pool.Cleanup();
+            ResetTextureServices();
+            RenderTextureTest::TearDown();
+        }
+        RenderTexture* Get(int width, int height, int dimension = 2)
+        {
+            RenderTextureDescriptor desc;
+            desc.width = width;
+            desc.height = height;
+            desc.dimension = dimension;
+            return pool.GetTempBufferWithDesc(desc);
+        }
+        RenderBufferManager pool;
+    };
+
+    TEST_F(RenderBufferManagerTest, SizesBelowOneFollowTheCurrentCamera)
+    {
+        struct Case
+        {
+            int width, height, expectedWidth, expectedHeight;
+        };
+        const Case cases[] = {{-2, -2, 960, 540}, {0, 0, 1920, 1080}, {256, 0, 1920, 1080}, {64, 32, 64, 32}};
+        for (const Case& c : cases)
+        {
+            RenderTexture* texture = Get(c.width, c.height);
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetWidth(), c.expectedWidth) << c.width << " x " << c.height;
+            EXPECT_EQ(texture->GetHeight(), c.expectedHeight) << c.width << " x " << c.height;
+        }
+        EXPECT_EQ(Get(256, 128, 4), nullptr);
+        ResetTextureServices();
+        EXPECT_EQ(Get(-2, -2), nullptr);
+    }
+
+    TEST_F(RenderBufferManagerTest, AnEqualDescriptorGetsTheReleasedTextureBack)
+    {
+        RenderTexture* first = Get(64, 64);
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->IsCreated());
+        EXPECT_EQ(first->GetHideFlags(), 61);
+        pool.ReleaseTempBuffer(first);
+        RenderTextureDescriptor desc;
+        desc.width = desc.height = 64;
+        desc.depthCompareMode = 0;
+        desc.flags |= kRTMipMap;
+        EXPECT_EQ(pool.GetTempBufferWithDesc(desc), first);
+        RenderTexture* other = Get(64, 32);
+        EXPECT_NE(other, first);
+        EXPECT_EQ(pool.CountInUse(), 2u);
+    }
+
+    TEST_F(RenderBufferManagerTest, FreeTexturesDieAfterSixteenCollectionsOrAtOnceWithZero)
+    {
+        RenderTexture* texture = Get(64, 64);
+        const int32_t id = texture->GetInstanceID();
+        pool.ReleaseTempBuffer(texture);
+        for (int i = 0; i < 15; ++i)
+            pool.GarbageCollect(15);
+        EXPECT_NE(ResolveInstanceID(id), nullptr);
+        pool.GarbageCollect(15);
+        EXPECT_EQ(ResolveInstanceID(id), nullptr);
+        EXPECT_EQ(pool.CountFree(), 0u);
+
+        RenderTexture* a = Get(64, 64);
+        RenderTexture* b = Get(32, 32);
+        const int32_t ids[] = {a->GetInstanceID(), b->GetInstanceID()};
+        pool.ReleaseTempBuffer(a);
+        pool.ReleaseTempBuffer(b);
+        pool.GarbageCollect(0);
+        for (int32_t gone : ids)
+            EXPECT_EQ(ResolveInstanceID(gone), nullptr);
+    }
+
+    TEST_F(RenderBufferManagerTest, ASecondReleaseLogsOnce)
+    {
+        RenderTexture* texture = Get(64, 64);
+        pool.ReleaseTempBuffer(texture);
+        GfxLogCapture log;
+        pool.ReleaseTempBuffer(texture);
+        const std::string message = "Attempting to release RenderTexture that were not gotten as a temp buffer";
+        const size_t first = log.Text().find(message);
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(log.Text().find(message, first + 1), std::string::npos);
+        EXPECT_EQ(pool.CountFree(), 1u);
     }
 
     class RenderTextureTestEnvironment : public ObjectModelTestEnvironment
