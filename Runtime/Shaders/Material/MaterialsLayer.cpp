@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Shaders/Material/GrabTextures.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -144,6 +145,8 @@ void InstallMaterialsLayer()
 
     ShaderAssetServices shaders = GetShaderAssetServices();
     shaders.shaderRuntimeGone = &ShaderRuntimeGone;
+    shaders.getTemporaryGrabTexture = &GetTemporaryGrabTexture;
+    shaders.releaseTemporaryGrabTexture = &ReleaseTemporaryGrabTexture;
     InstallShaderAssetServices(shaders);
 }
 

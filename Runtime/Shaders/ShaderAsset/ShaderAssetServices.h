@@ -60,10 +60,10 @@ struct ShaderAssetServices
     // A temporary render texture of the descriptor from the pool, named "GrabPass Temp", created on
     // the device with its texel size set for render-texture use and bilinear filtering; null when
     // none can be had. Null: grab passes grab nothing.
-    // Waits for the render-targets module.
+    // Filled by VeltoMaterials.
     GrabTexture* (*getTemporaryGrabTexture)(const GrabTextureDescriptor& descriptor) = nullptr;
     // Returns a texture getTemporaryGrabTexture gave to the pool. Null: nothing is returned.
-    // Waits for the render-targets module.
+    // Filled by VeltoMaterials.
     void (*releaseTemporaryGrabTexture)(GrabTexture* texture) = nullptr;
     // A shader's runtime shader went away: the shader is being deleted (deleted true; materials
     // drawing with it move to the error shader) or was switched to the error shader's. Either way a

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -26,6 +27,7 @@ namespace
         {
             ProvideMeshClassImplementation();
             ProvideComputeShaderClassImplementation();
+            ProvideRenderTextureClassImplementation();
         }
     };
 }
