@@ -184,7 +184,7 @@ struct CameraServices
     // Filled by VeltoMaterials.
     int32_t (*getInstantiatedMaterial)(int32_t materialInstanceID, Renderer& renderer, int flags) = nullptr;
     // The texture id of the built-in white texture. Null: 0.
-    // Waits for the textures module.
+    // Filled by VeltoMaterials.
     int32_t (*getWhiteTextureID)() = nullptr;
     // The shader's active subshader index. Null: 0.
     // Filled by VeltoPlayerStartup.

@@ -70,7 +70,7 @@ struct GfxDeviceServices
                           uint32_t destinationRowBytes, int32_t width, int32_t height, int32_t sliceCount) = nullptr;
     // The texture id of the engine's default texture for a texture dimension and lookup flags (the
     // built-in textures), bound where a texture property is missing or refused. Null: 0, no texture.
-    // Waits for the textures module.
+    // Filled by VeltoTextures.
     int32_t (*getDefaultTextureID)(int dimension, int flags) = nullptr;
     // Sets the texture registered under a texture id as the global shader texture of a property
     // name id (a render pass's input attachments). Null: nothing is bound.

@@ -2,6 +2,7 @@
 // formats a device cannot sample, the render-texture surface map, back-buffer binding and re-creation, the quality settings' anisotropic mode and master texture limit, and the temporary render-texture
 // pool: made at start-up and collected once a frame.
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/SoftwareDecoding.h"
@@ -51,6 +52,7 @@ void InstallTexturesLayer()
         s_PreviousTextureService = gfx.runTextureService;
     gfx.runTextureService = &RunTextureService;
     gfx.convertImages = &ConvertImages;
+    gfx.getDefaultTextureID = &GetBuiltinDefaultTextureID;
     InstallGfxDeviceServices(gfx);
 
     SettingsServices settings = GetSettingsServices();

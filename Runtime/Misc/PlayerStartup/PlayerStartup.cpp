@@ -40,6 +40,7 @@
 #include "Runtime/Misc/Settings/SettingsLayer.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
@@ -261,6 +262,8 @@ void ProvidePlayerClassImplementations()
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
     ProvideAudioManagerClassImplementation();
     ProvidePhysicsClassImplementations();
+    // After every class: the built-in textures ride on the render-settings class's callbacks.
+    ProvideBuiltinTextureCallbacks();
 }
 
 void EngineCoreStartup()

@@ -4,7 +4,9 @@
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material/GrabTextures.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
@@ -104,6 +106,12 @@ void ProvideMaterialsClassImplementations()
 
 namespace
 {
+    int32_t WhiteTextureID()
+    {
+        const Texture2D* white = GetWhiteTexture();
+        return white != nullptr ? int32_t(white->GetTextureID().id) : 0;
+    }
+
     // The temporary render-texture pool's part of the engine's clean-ups.
     void ReleaseTemporaryRenderTextures()
     {
@@ -127,6 +135,7 @@ void InstallMaterialsLayer()
     camera.releaseSharedMaterialData = &ReleaseMaterialData;
     camera.getMaterialShader = &ShaderOfMaterial;
     camera.getInstantiatedMaterial = &InstantiateMaterial;
+    camera.getWhiteTextureID = &WhiteTextureID;
     InstallCameraServices(camera);
 
     SettingsServices settings = GetSettingsServices();

@@ -5,7 +5,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -513,6 +516,55 @@ namespace
         ASSERT_NE(first, std::string::npos);
         EXPECT_EQ(log.Text().find(message, first + 1), std::string::npos);
         EXPECT_EQ(pool.CountFree(), 1u);
+    }
+
+    TEST_F(RenderTextureTest, BuiltinTexturesAreMadeOnceAndBoundToTheBuiltinProperties)
+    {
+        // Without 16-bit alpha sampling the lookup tables are 8-bit.
+        GetGraphicsCaps().formatCaps[59] &= ~(1u << kFormatSampleBit);
+        CreateBuiltinTextures();
+        Texture2D* white = GetWhiteTexture();
+        ASSERT_NE(white, nullptr);
+        CreateBuiltinTextures();
+        EXPECT_EQ(GetWhiteTexture(), white);
+        EXPECT_EQ(GetBuiltinTexture("VeltoAttenuation")->GetTextureFormat(), int(kTexFormatAlpha8));
+        EXPECT_EQ(GetBuiltinTexture("VeltoNHxRoughness")->GetTextureFormat(), int(kTexFormatAlpha8));
+        struct Pixel
+        {
+            const char* name;
+            uint8_t rgba[4];
+        };
+        const Pixel pixels[] = {{"VeltoBlack", {0, 0, 0, 0}},          {"VeltoRed", {255, 0, 0, 0}},
+                                {"VeltoGrey", {127, 127, 127, 127}},   {"VeltoDefault2D", {128, 128, 128, 128}},
+                                {"VeltoNormalMap", {127, 127, 255, 255}}, {"VeltoWhite", {255, 255, 255, 255}}};
+        for (const Pixel& p : pixels)
+        {
+            Texture2D* texture = GetBuiltinTexture(p.name);
+            ASSERT_NE(texture, nullptr) << p.name;
+            ASSERT_NE(texture->GetImageData(), nullptr) << p.name;
+            EXPECT_EQ(0, memcmp(texture->GetImageData()->GetData(), p.rgba, 4)) << p.name;
+        }
+        // No volume textures here: the 3D default and its dither mask are absent.
+        EXPECT_EQ(GetBuiltinDefaultTextureID(3, 0), 0);
+        EXPECT_EQ(GetBuiltinDefaultTextureID(2, 0), int32_t(GetBuiltinTexture("VeltoDefault2D")->GetTextureID().id));
+        EXPECT_EQ(GetBuiltinDefaultTextureID(1, 0), GetBuiltinDefaultTextureID(2, 0));
+        const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        EXPECT_EQ(values.textures[0].words[0], int32_t(white->GetTextureID().id));  // "white"
+        EXPECT_EQ(values.textures[0].words[1], 2);
+        EXPECT_EQ(values.textures[7].words[0], int32_t(GetBuiltinTexture("VeltoNormalMap")->GetTextureID().id));  // "bump"
+        EXPECT_EQ(values.textures[16].words[0], 0);  // "_DitherMaskLOD"
+        EXPECT_EQ(values.textures[16].words[1], 0);
+        EXPECT_EQ(values.textures[17].words[0], int32_t(GetBuiltinTexture("VeltoDitherMask2D")->GetTextureID().id));
+        EXPECT_STREQ(GetBuiltinTextureParamName(20), "velto_SpecCube0");
+        std::vector<Texture2D*> made;
+        for (const char* name : {"VeltoNormalMap", "VeltoWhite", "VeltoBlack", "VeltoRandomRotation", "VeltoRed", "VeltoGrey", "VeltoGrayscaleRamp",
+                                 "VeltoHalo", "VeltoAttenuation", "VeltoDefault2D", "VeltoDitherMask2D", "VeltoNHxRoughness"})
+            made.push_back(GetBuiltinTexture(name));
+        CleanupBuiltinTextures();
+        for (Texture2D* texture : made)
+            DeleteEngineObject(texture);
+        EXPECT_EQ(GetWhiteTexture(), nullptr);
+        EXPECT_EQ(GetBuiltinDefaultTextureID(2, 0), 0);
     }
 
     class RenderTextureTestEnvironment : public ObjectModelTestEnvironment

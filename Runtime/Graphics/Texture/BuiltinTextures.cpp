@@ -1,0 +1,256 @@
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/SharedTextureData.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+
+namespace
+{
+    enum BuiltinIndex
+    {
+        kNormalMap,
+        kWhite,
+        kBlack,
+        kRandomRotation,
+        kRed,
+        kGrey,
+        kGrayscaleRamp,
+        kHalo,
+        kAttenuation,
+        kDefault2D,
+        kDitherMask2D,
+        kNHxRoughness,
+        kBuiltinCount
+    };
+    const char* const kNames[kBuiltinCount] = {"VeltoNormalMap",      "VeltoWhite", "VeltoBlack",       "VeltoRandomRotation",
+                                               "VeltoRed",            "VeltoGrey",  "VeltoGrayscaleRamp", "VeltoHalo",
+                                               "VeltoAttenuation",    "VeltoDefault2D", "VeltoDitherMask2D", "VeltoNHxRoughness"};
+
+    bool s_Created = false;
+    Texture2D* s_Textures[kBuiltinCount] = {};
+    // By dimension 0 to 6; only the two-dimensional kinds exist here (entries 1 and 2).
+    Texture2D* s_DefaultTextures[7] = {};
+    uint32_t s_Random[4] = {0, 1, 0x6C078966u, 0x714ACB3Fu};
+
+    uint8_t Quantize(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+    template<class PixelFunction>
+    Texture2D* Make(BuiltinIndex index, int width, int height, int format, bool sRGB, bool mips, PixelFunction pixel)
+    {
+        Texture2D* texture = CreateObjectOfType<Texture2D>();
+        texture->Reset();
+        texture->AwakeAfterLoad(AwakeFromLoadMode(4));
+        texture->SetHideFlags(125);
+        if (!texture->InitTexture(width, height, format, mips ? Texture2D::kMipmapMask : 0u, 1, -1))
+        {
+            DeleteEngineObject(texture);
+            return nullptr;
+        }
+        texture->SetStoredColorSpaceNoDirtyNoApply(sRGB ? 1 : 0);
+        texture->SetName(kNames[index]);
+        texture->GetSettingsForWrite().m_Aniso = 0;
+        texture->UnshareImageData();
+        uint8_t* data = texture->GetImageData()->GetData();
+        int bytes = GetBytesPerPixel(format);
+        if (bytes > 1)
+            bytes &= ~1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x, data += bytes)
+                pixel(data, x, y, width, height);
+        if (mips)
+            texture->RebuildMipsAndUpload();
+        else
+            texture->UploadImageData();
+        s_Textures[index] = texture;
+        return texture;
+    }
+
+    auto Constant(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+    {
+        return [=](uint8_t* p, int, int, int, int) {
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+            p[3] = a;
+        };
+    }
+
+    void Clamp(Texture2D* texture)
+    {
+        if (texture == nullptr)
+            return;
+        GLTextureSettings& settings = texture->GetSettingsForWrite();
+        settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = 1;
+        texture->ApplySettings();
+    }
+
+    uint32_t NextRandom()
+    {
+        uint32_t t = s_Random[0] ^ (s_Random[0] << 11);
+        s_Random[0] = s_Random[1];
+        s_Random[1] = s_Random[2];
+        s_Random[2] = s_Random[3];
+        s_Random[3] = s_Random[3] ^ (s_Random[3] >> 19) ^ t ^ (t >> 8);
+        return s_Random[3];
+    }
+
+    float Attenuation(float t)
+    {
+        const float knee = 0.640000045f;
+        if (t > 1.0f)
+            return 0.0f;
+        const float f = 1.0f / (25.0f * t + 1.0f);
+        return t < knee ? f : f * (1.0f + (t - knee) / -0.359999955f);
+    }
+
+    void Store(uint8_t* p, float value, bool sixteen)
+    {
+        if (sixteen)
+        {
+            const uint16_t v = uint16_t(std::floor(value * 65535.0f + 0.5f));
+            memcpy(p, &v, 2);
+        }
+        else
+            p[0] = uint8_t(std::floor(value * 255.0f + 0.5f));
+    }
+
+    void MakeDitherMask()
+    {
+        const int kThresholds[16] = {0, 9, 3, 9, 9, 4, 9, 7, 2, 9, 1, 9, 9, 6, 9, 5};
+        uint8_t mask[256] = {};
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 16; ++j)
+            {
+                mask[16 * i + j] = kThresholds[j] < i ? 255 : 0;
+                mask[240 - 16 * i + j] = kThresholds[j] >= i ? 255 : 0;
+            }
+        Texture2D* texture = CreateObjectOfType<Texture2D>();
+        texture->Reset();
+        texture->AwakeAfterLoad(AwakeFromLoadMode(4));
+        texture->SetHideFlags(61);
+        if (!texture->InitTexture(4, 64, kTexFormatAlpha8, 0, 1, -1))
+        {
+            DeleteEngineObject(texture);
+            return;
+        }
+        texture->SetName(kNames[kDitherMask2D]);
+        texture->GetSettingsForWrite().m_FilterMode = 0;
+        texture->GetSettingsForWrite().m_Aniso = 0;
+        texture->UnshareImageData();
+        memcpy(texture->GetImageData()->GetData(), mask, sizeof(mask));
+        texture->RebuildMipsAndUpload();
+        s_Textures[kDitherMask2D] = texture;
+    }
+
+    int32_t IDOf(const Texture2D* texture) { return texture != nullptr ? int32_t(texture->GetTextureID().id) : 0; }
+
+    void AssignBuiltinProperties(GfxDevice& device)
+    {
+        // By property index ("white" ... "velto_SpecCube0"); -1: a kind this build does not make.
+        const int kTextures[21] = {kWhite, kBlack, kRed, kGrey, kGrey, kGrayscaleRamp, kGrayscaleRamp, kNormalMap, -1, kBlack, kBlack,
+                                   kBlack, kWhite, kBlack, kBlack, kBlack, -1, kDitherMask2D, kRandomRotation, kNHxRoughness, -1};
+        BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        for (int k = 0; k < 21; ++k)
+        {
+            const Texture2D* texture = kTextures[k] >= 0 ? s_Textures[kTextures[k]] : nullptr;
+            values.textures[k].words[0] = IDOf(texture);
+            values.textures[k].words[1] = texture != nullptr ? texture->GetDimension() : 0;
+        }
+        values.dirty = true;
+    }
+}
+
+void CreateBuiltinTextures()
+{
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (s_Created || device == nullptr)
+        return;
+    s_Created = true;
+    const bool sixteen = GetGraphicsCaps().IsFormatSupportedForUsage1(59, 0);
+    const int lookupFormat = sixteen ? kTexFormatAlpha16 : kTexFormatAlpha8;
+
+    Make(kNormalMap, 4, 4, kTexFormatRGBA32, false, false, Constant(127, 127, 255, 255));
+    Make(kWhite, 4, 4, kTexFormatRGBA32, true, false, Constant(255, 255, 255, 255));
+    Make(kBlack, 4, 4, kTexFormatRGBA32, true, false, Constant(0, 0, 0, 0));
+    Make(kRandomRotation, 16, 16, kTexFormatRGBA32, false, false, [](uint8_t* p, int, int, int, int) {
+        const float a = float(NextRandom() & 0x7FFFFF) * 1.19209304e-07f * 6.28318548f;
+        const float c = std::cos(a), s = std::sin(a);
+        p[0] = Quantize(0.5f * c + 0.5f);
+        p[1] = Quantize(0.5f - 0.5f * s);
+        p[2] = Quantize(0.5f * s + 0.5f);
+        p[3] = Quantize(0.5f * c + 0.5f);
+    });
+    Make(kRed, 4, 4, kTexFormatRGBA32, true, true, Constant(255, 0, 0, 0));
+    Make(kGrey, 4, 4, kTexFormatRGBA32, true, false, Constant(127, 127, 127, 127));
+    Clamp(Make(kGrayscaleRamp, 256, 2, kTexFormatRGBA32, false, false, [](uint8_t* p, int x, int, int, int) {
+        p[0] = p[1] = p[2] = p[3] = uint8_t(x);
+    }));
+    Clamp(Make(kHalo, 64, 64, kTexFormatAlpha8, false, false, [](uint8_t* p, int x, int y, int w, int h) {
+        const float u = (float(x) - float(w / 2) + 0.5f) / float(w / 2);
+        const float v = (float(y) - float(h / 2) + 0.5f) / float(h / 2);
+        p[0] = uint8_t(std::floor((1.0f - std::min(u * u + v * v, 1.0f)) * 255.0f + 0.5f));
+    }));
+    Clamp(Make(kAttenuation, 1024, 1, lookupFormat, false, false, [sixteen](uint8_t* p, int x, int, int w, int) {
+        Store(p, x < w - 1 ? Attenuation(float(x) / float(w)) : 0.0f, sixteen);
+    }));
+    s_DefaultTextures[2] = Make(kDefault2D, 16, 16, kTexFormatRGBA32, true, false, Constant(128, 128, 128, 128));
+    MakeDitherMask();
+    Clamp(Make(kNHxRoughness, 256, 64, lookupFormat, false, false, [sixteen](uint8_t* p, int x, int y, int w, int h) {
+        const float n = std::pow(float(x) / float(w - 1), 0.25f);
+        const float r = float(y) / (float(h) - 0.5f);
+        float power = 10.0f / std::log2((1.0f - r) * 0.967999995f + 0.0299999993f);
+        power = power * power * 0.25f;
+        float v = std::clamp(std::pow(n, power) * ((power + 2.0f) / 6.28318548f) / 445.721954f, 0.0f, 1.0f);
+        if (v <= 0.00313080009f)
+            v *= 12.9200001f;
+        else if (v < 1.0f)
+            v = 1.05499995f * std::pow(v, 0.416666687f) - 0.0549999997f;
+        Store(p, v, sixteen);
+    }));
+    s_DefaultTextures[1] = s_DefaultTextures[2];
+    AssignBuiltinProperties(*device);
+}
+
+void CleanupBuiltinTextures()
+{
+    s_Created = false;
+    std::fill(std::begin(s_Textures), std::end(s_Textures), nullptr);
+    std::fill(std::begin(s_DefaultTextures), std::end(s_DefaultTextures), nullptr);
+}
+
+Texture2D* GetWhiteTexture() { return s_Textures[kWhite]; }
+Texture2D* GetBlackTexture() { return s_Textures[kBlack]; }
+Texture2D* GetAttenuationTexture() { return s_Textures[kAttenuation]; }
+Texture2D* GetHaloTexture() { return s_Textures[kHalo]; }
+
+Texture2D* GetBuiltinTexture(const char* name)
+{
+    for (int i = 0; i < kBuiltinCount; ++i)
+        if (strcmp(kNames[i], name) == 0)
+            return s_Textures[i];
+    return nullptr;
+}
+
+int32_t GetBuiltinDefaultTextureID(int dimension, int flags)
+{
+    if (flags != 0)
+        dimension = 2;
+    return dimension >= 0 && dimension < 7 ? IDOf(s_DefaultTextures[dimension]) : 0;
+}
+
+void ProvideBuiltinTextureCallbacks()
+{
+    EngineClassImplementation settings;
+    (void)GetProvidedEngineClassImplementation(ClassID::RenderSettings, settings);
+    settings.postInitCallback = &CreateBuiltinTextures;
+    settings.cleanupCallback = &CleanupBuiltinTextures;
+    ProvideEngineClassImplementation(ClassID::RenderSettings, settings);
+}
