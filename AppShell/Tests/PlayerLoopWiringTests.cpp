@@ -64,7 +64,6 @@ namespace
         {"service PrepareCamerasForFrame", "rendering"},
         {"service AsyncUploadTimeSliced", "rendering"},
         {"service ResetFrameStats", "rendering"},
-        {"service CleanupRenderBuffers", "rendering"},
         {"service UpdateCustomRenderTextures", "rendering"},
         {"service ProcessWebSendMessages", "native plugins"},
         {"service BatchModeFrame", "rendering"},

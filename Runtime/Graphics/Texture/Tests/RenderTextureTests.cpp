@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
+#include "Runtime/Graphics/Texture/StereoRenderTexture.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
@@ -503,6 +504,39 @@ namespace
         pool.GarbageCollect(0);
         for (int32_t gone : ids)
             EXPECT_EQ(ResolveInstanceID(gone), nullptr);
+    }
+
+    TEST_F(RenderBufferManagerTest, StereoTexturesHoldOneTexturePerEyeOrOneForBoth)
+    {
+        CreateRenderBufferManager();
+        RenderTextureDescriptor desc;
+        desc.width = desc.height = 64;
+        desc.stereoUsage = 1;
+        {
+            StereoRenderTexture pair;
+            pair.AllocateTemporary(desc);
+            ASSERT_FALSE(pair.IsEmpty());
+            EXPECT_NE(pair.GetEyeTexture(0), pair.GetEyeTexture(1));
+            EXPECT_NE(pair.GetEyeTexture(1), nullptr);
+            GfxLogCapture log;
+            pair.AllocateTemporary(desc);
+            EXPECT_TRUE(log.Contains("StereoRenderTexture already allocated."));
+            pair.ReleaseTemporary();
+            EXPECT_TRUE(pair.IsEmpty());
+            pair.ReleaseTemporary();
+            EXPECT_TRUE(log.Contains("Can't release a temp StereoRenderTexture that is not allocated."));
+        }
+        desc.stereoUsage = 0;
+        {
+            StereoRenderTexture single;
+            single.AllocateTemporary(desc);
+            EXPECT_EQ(single.GetEyeTexture(0), single.GetEyeTexture(1));
+            EXPECT_EQ(GetRenderBufferManager()->CountInUse(), 1u);
+        }
+        // The destructor gave it back.
+        EXPECT_EQ(GetRenderBufferManager()->CountInUse(), 0u);
+        GetRenderBufferManager()->Cleanup();
+        DestroyRenderBufferManager();
     }
 
     TEST_F(RenderBufferManagerTest, ASecondReleaseLogsOnce)
