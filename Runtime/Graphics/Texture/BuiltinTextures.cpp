@@ -30,20 +30,20 @@ namespace
         kNHxRoughness,
         kBuiltinCount
     };
-    const char* const kNames[kBuiltinCount] = {"VeltoNormalMap",      "VeltoWhite", "VeltoBlack",       "VeltoRandomRotation",
+    const char* const kBuiltinTextureNames[kBuiltinCount] = {"VeltoNormalMap",      "VeltoWhite", "VeltoBlack",       "VeltoRandomRotation",
                                                "VeltoRed",            "VeltoGrey",  "VeltoGrayscaleRamp", "VeltoHalo",
                                                "VeltoAttenuation",    "VeltoDefault2D", "VeltoDitherMask2D", "VeltoNHxRoughness"};
 
-    bool s_Created = false;
-    Texture2D* s_Textures[kBuiltinCount] = {};
+    bool s_BuiltinsCreated = false;
+    Texture2D* s_BuiltinTextures[kBuiltinCount] = {};
     // By dimension 0 to 6; only the two-dimensional kinds exist here (entries 1 and 2).
     Texture2D* s_DefaultTextures[7] = {};
-    uint32_t s_Random[4] = {0, 1, 0x6C078966u, 0x714ACB3Fu};
+    uint32_t s_RotationRandom[4] = {0, 1, 0x6C078966u, 0x714ACB3Fu};
 
-    uint8_t Quantize(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+    uint8_t QuantizeUnit(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
     template<class PixelFunction>
-    Texture2D* Make(BuiltinIndex index, int width, int height, int format, bool sRGB, bool mips, PixelFunction pixel)
+    Texture2D* MakeBuiltin2D(BuiltinIndex index, int width, int height, int format, bool sRGB, bool mips, PixelFunction pixel)
     {
         Texture2D* texture = CreateObjectOfType<Texture2D>();
         texture->Reset();
@@ -55,7 +55,7 @@ namespace
             return nullptr;
         }
         texture->SetStoredColorSpaceNoDirtyNoApply(sRGB ? 1 : 0);
-        texture->SetName(kNames[index]);
+        texture->SetName(kBuiltinTextureNames[index]);
         texture->GetSettingsForWrite().m_Aniso = 0;
         texture->UnshareImageData();
         uint8_t* data = texture->GetImageData()->GetData();
@@ -69,11 +69,11 @@ namespace
             texture->RebuildMipsAndUpload();
         else
             texture->UploadImageData();
-        s_Textures[index] = texture;
+        s_BuiltinTextures[index] = texture;
         return texture;
     }
 
-    auto Constant(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+    auto ConstantPixels(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     {
         return [=](uint8_t* p, int, int, int, int) {
             p[0] = r;
@@ -83,7 +83,7 @@ namespace
         };
     }
 
-    void Clamp(Texture2D* texture)
+    void ClampBuiltin(Texture2D* texture)
     {
         if (texture == nullptr)
             return;
@@ -92,17 +92,17 @@ namespace
         texture->ApplySettings();
     }
 
-    uint32_t NextRandom()
+    uint32_t NextRotationRandom()
     {
-        uint32_t t = s_Random[0] ^ (s_Random[0] << 11);
-        s_Random[0] = s_Random[1];
-        s_Random[1] = s_Random[2];
-        s_Random[2] = s_Random[3];
-        s_Random[3] = s_Random[3] ^ (s_Random[3] >> 19) ^ t ^ (t >> 8);
-        return s_Random[3];
+        uint32_t t = s_RotationRandom[0] ^ (s_RotationRandom[0] << 11);
+        s_RotationRandom[0] = s_RotationRandom[1];
+        s_RotationRandom[1] = s_RotationRandom[2];
+        s_RotationRandom[2] = s_RotationRandom[3];
+        s_RotationRandom[3] = s_RotationRandom[3] ^ (s_RotationRandom[3] >> 19) ^ t ^ (t >> 8);
+        return s_RotationRandom[3];
     }
 
-    float Attenuation(float t)
+    float AttenuationCurve(float t)
     {
         const float knee = 0.640000045f;
         if (t > 1.0f)
@@ -111,7 +111,7 @@ namespace
         return t < knee ? f : f * (1.0f + (t - knee) / -0.359999955f);
     }
 
-    void Store(uint8_t* p, float value, bool sixteen)
+    void StoreLookupValue(uint8_t* p, float value, bool sixteen)
     {
         if (sixteen)
         {
@@ -141,16 +141,16 @@ namespace
             DeleteEngineObject(texture);
             return;
         }
-        texture->SetName(kNames[kDitherMask2D]);
+        texture->SetName(kBuiltinTextureNames[kDitherMask2D]);
         texture->GetSettingsForWrite().m_FilterMode = 0;
         texture->GetSettingsForWrite().m_Aniso = 0;
         texture->UnshareImageData();
         memcpy(texture->GetImageData()->GetData(), mask, sizeof(mask));
         texture->RebuildMipsAndUpload();
-        s_Textures[kDitherMask2D] = texture;
+        s_BuiltinTextures[kDitherMask2D] = texture;
     }
 
-    int32_t IDOf(const Texture2D* texture) { return texture != nullptr ? int32_t(texture->GetTextureID().id) : 0; }
+    int32_t BuiltinID(const Texture2D* texture) { return texture != nullptr ? int32_t(texture->GetTextureID().id) : 0; }
 
     void AssignBuiltinProperties(GfxDevice& device)
     {
@@ -160,8 +160,8 @@ namespace
         BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
         for (int k = 0; k < 21; ++k)
         {
-            const Texture2D* texture = kTextures[k] >= 0 ? s_Textures[kTextures[k]] : nullptr;
-            values.textures[k].words[0] = IDOf(texture);
+            const Texture2D* texture = kTextures[k] >= 0 ? s_BuiltinTextures[kTextures[k]] : nullptr;
+            values.textures[k].words[0] = BuiltinID(texture);
             values.textures[k].words[1] = texture != nullptr ? texture->GetDimension() : 0;
         }
         values.dirty = true;
@@ -171,39 +171,39 @@ namespace
 void CreateBuiltinTextures()
 {
     GfxDevice* device = GetRealGfxDevicePointer();
-    if (s_Created || device == nullptr)
+    if (s_BuiltinsCreated || device == nullptr)
         return;
-    s_Created = true;
+    s_BuiltinsCreated = true;
     const bool sixteen = GetGraphicsCaps().IsFormatSupportedForUsage1(59, 0);
     const int lookupFormat = sixteen ? kTexFormatAlpha16 : kTexFormatAlpha8;
 
-    Make(kNormalMap, 4, 4, kTexFormatRGBA32, false, false, Constant(127, 127, 255, 255));
-    Make(kWhite, 4, 4, kTexFormatRGBA32, true, false, Constant(255, 255, 255, 255));
-    Make(kBlack, 4, 4, kTexFormatRGBA32, true, false, Constant(0, 0, 0, 0));
-    Make(kRandomRotation, 16, 16, kTexFormatRGBA32, false, false, [](uint8_t* p, int, int, int, int) {
-        const float a = float(NextRandom() & 0x7FFFFF) * 1.19209304e-07f * 6.28318548f;
+    MakeBuiltin2D(kNormalMap, 4, 4, kTexFormatRGBA32, false, false, ConstantPixels(127, 127, 255, 255));
+    MakeBuiltin2D(kWhite, 4, 4, kTexFormatRGBA32, true, false, ConstantPixels(255, 255, 255, 255));
+    MakeBuiltin2D(kBlack, 4, 4, kTexFormatRGBA32, true, false, ConstantPixels(0, 0, 0, 0));
+    MakeBuiltin2D(kRandomRotation, 16, 16, kTexFormatRGBA32, false, false, [](uint8_t* p, int, int, int, int) {
+        const float a = float(NextRotationRandom() & 0x7FFFFF) * 1.19209304e-07f * 6.28318548f;
         const float c = std::cos(a), s = std::sin(a);
-        p[0] = Quantize(0.5f * c + 0.5f);
-        p[1] = Quantize(0.5f - 0.5f * s);
-        p[2] = Quantize(0.5f * s + 0.5f);
-        p[3] = Quantize(0.5f * c + 0.5f);
+        p[0] = QuantizeUnit(0.5f * c + 0.5f);
+        p[1] = QuantizeUnit(0.5f - 0.5f * s);
+        p[2] = QuantizeUnit(0.5f * s + 0.5f);
+        p[3] = QuantizeUnit(0.5f * c + 0.5f);
     });
-    Make(kRed, 4, 4, kTexFormatRGBA32, true, true, Constant(255, 0, 0, 0));
-    Make(kGrey, 4, 4, kTexFormatRGBA32, true, false, Constant(127, 127, 127, 127));
-    Clamp(Make(kGrayscaleRamp, 256, 2, kTexFormatRGBA32, false, false, [](uint8_t* p, int x, int, int, int) {
+    MakeBuiltin2D(kRed, 4, 4, kTexFormatRGBA32, true, true, ConstantPixels(255, 0, 0, 0));
+    MakeBuiltin2D(kGrey, 4, 4, kTexFormatRGBA32, true, false, ConstantPixels(127, 127, 127, 127));
+    ClampBuiltin(MakeBuiltin2D(kGrayscaleRamp, 256, 2, kTexFormatRGBA32, false, false, [](uint8_t* p, int x, int, int, int) {
         p[0] = p[1] = p[2] = p[3] = uint8_t(x);
     }));
-    Clamp(Make(kHalo, 64, 64, kTexFormatAlpha8, false, false, [](uint8_t* p, int x, int y, int w, int h) {
+    ClampBuiltin(MakeBuiltin2D(kHalo, 64, 64, kTexFormatAlpha8, false, false, [](uint8_t* p, int x, int y, int w, int h) {
         const float u = (float(x) - float(w / 2) + 0.5f) / float(w / 2);
         const float v = (float(y) - float(h / 2) + 0.5f) / float(h / 2);
         p[0] = uint8_t(std::floor((1.0f - std::min(u * u + v * v, 1.0f)) * 255.0f + 0.5f));
     }));
-    Clamp(Make(kAttenuation, 1024, 1, lookupFormat, false, false, [sixteen](uint8_t* p, int x, int, int w, int) {
-        Store(p, x < w - 1 ? Attenuation(float(x) / float(w)) : 0.0f, sixteen);
+    ClampBuiltin(MakeBuiltin2D(kAttenuation, 1024, 1, lookupFormat, false, false, [sixteen](uint8_t* p, int x, int, int w, int) {
+        StoreLookupValue(p, x < w - 1 ? AttenuationCurve(float(x) / float(w)) : 0.0f, sixteen);
     }));
-    s_DefaultTextures[2] = Make(kDefault2D, 16, 16, kTexFormatRGBA32, true, false, Constant(128, 128, 128, 128));
+    s_DefaultTextures[2] = MakeBuiltin2D(kDefault2D, 16, 16, kTexFormatRGBA32, true, false, ConstantPixels(128, 128, 128, 128));
     MakeDitherMask();
-    Clamp(Make(kNHxRoughness, 256, 64, lookupFormat, false, false, [sixteen](uint8_t* p, int x, int y, int w, int h) {
+    ClampBuiltin(MakeBuiltin2D(kNHxRoughness, 256, 64, lookupFormat, false, false, [sixteen](uint8_t* p, int x, int y, int w, int h) {
         const float n = std::pow(float(x) / float(w - 1), 0.25f);
         const float r = float(y) / (float(h) - 0.5f);
         float power = 10.0f / std::log2((1.0f - r) * 0.967999995f + 0.0299999993f);
@@ -213,7 +213,7 @@ void CreateBuiltinTextures()
             v *= 12.9200001f;
         else if (v < 1.0f)
             v = 1.05499995f * std::pow(v, 0.416666687f) - 0.0549999997f;
-        Store(p, v, sixteen);
+        StoreLookupValue(p, v, sixteen);
     }));
     s_DefaultTextures[1] = s_DefaultTextures[2];
     AssignBuiltinProperties(*device);
@@ -221,21 +221,21 @@ void CreateBuiltinTextures()
 
 void CleanupBuiltinTextures()
 {
-    s_Created = false;
-    std::fill(std::begin(s_Textures), std::end(s_Textures), nullptr);
+    s_BuiltinsCreated = false;
+    std::fill(std::begin(s_BuiltinTextures), std::end(s_BuiltinTextures), nullptr);
     std::fill(std::begin(s_DefaultTextures), std::end(s_DefaultTextures), nullptr);
 }
 
-Texture2D* GetWhiteTexture() { return s_Textures[kWhite]; }
-Texture2D* GetBlackTexture() { return s_Textures[kBlack]; }
-Texture2D* GetAttenuationTexture() { return s_Textures[kAttenuation]; }
-Texture2D* GetHaloTexture() { return s_Textures[kHalo]; }
+Texture2D* GetWhiteTexture() { return s_BuiltinTextures[kWhite]; }
+Texture2D* GetBlackTexture() { return s_BuiltinTextures[kBlack]; }
+Texture2D* GetAttenuationTexture() { return s_BuiltinTextures[kAttenuation]; }
+Texture2D* GetHaloTexture() { return s_BuiltinTextures[kHalo]; }
 
 Texture2D* GetBuiltinTexture(const char* name)
 {
     for (int i = 0; i < kBuiltinCount; ++i)
-        if (strcmp(kNames[i], name) == 0)
-            return s_Textures[i];
+        if (strcmp(kBuiltinTextureNames[i], name) == 0)
+            return s_BuiltinTextures[i];
     return nullptr;
 }
 
@@ -243,7 +243,7 @@ int32_t GetBuiltinDefaultTextureID(int dimension, int flags)
 {
     if (flags != 0)
         dimension = 2;
-    return dimension >= 0 && dimension < 7 ? IDOf(s_DefaultTextures[dimension]) : 0;
+    return dimension >= 0 && dimension < 7 ? BuiltinID(s_DefaultTextures[dimension]) : 0;
 }
 
 void ProvideBuiltinTextureCallbacks()

@@ -12,33 +12,33 @@
 
 namespace
 {
-    RenderBufferManager* s_Manager = nullptr;
+    RenderBufferManager* s_RenderBufferManager = nullptr;
     const uint32_t kComparedFlags = 0xD54;
 
-    bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+    bool IsPowerOfTwoSide(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
-    bool Matches(const RenderTextureDescriptor& a, const RenderTextureDescriptor& b)
+    bool DescriptorsMatch(const RenderTextureDescriptor& a, const RenderTextureDescriptor& b)
     {
         return a.width == b.width && a.height == b.height && a.samples == b.samples && a.volumeDepth == b.volumeDepth && a.bindMS == b.bindMS &&
                a.colorFormat == b.colorFormat && a.depthFormat == b.depthFormat && a.dimension == b.dimension && a.stereoUsage == b.stereoUsage &&
                a.memorylessMode == b.memorylessMode && (a.flags & kComparedFlags) == (b.flags & kComparedFlags);
     }
 
-    RenderTexture* Resolve(int32_t instanceID) { return dynamic_engine_cast<RenderTexture>(ResolveInstanceID(instanceID)); }
+    RenderTexture* ResolvePooledTexture(int32_t instanceID) { return dynamic_engine_cast<RenderTexture>(ResolveInstanceID(instanceID)); }
 }
 
-RenderBufferManager* GetRenderBufferManager() { return s_Manager; }
+RenderBufferManager* GetRenderBufferManager() { return s_RenderBufferManager; }
 
 void CreateRenderBufferManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = new RenderBufferManager();
+    if (s_RenderBufferManager == nullptr)
+        s_RenderBufferManager = new RenderBufferManager();
 }
 
 void DestroyRenderBufferManager()
 {
-    delete s_Manager;
-    s_Manager = nullptr;
+    delete s_RenderBufferManager;
+    s_RenderBufferManager = nullptr;
 }
 
 RenderBufferManager::~RenderBufferManager() = default;
@@ -95,7 +95,7 @@ RenderTexture* RenderBufferManager::GetTempBufferWithDesc(RenderTextureDescripto
         desc.width = std::max(desc.width, 1);
         desc.height = std::max(desc.height, 1);
     }
-    if (desc.dimension == 4 && (desc.width != desc.height || !IsPowerOfTwo(desc.width)))
+    if (desc.dimension == 4 && (desc.width != desc.height || !IsPowerOfTwoSide(desc.width)))
         return nullptr;
     if (desc.samples < 1)
         return nullptr;
@@ -103,8 +103,8 @@ RenderTexture* RenderBufferManager::GetTempBufferWithDesc(RenderTextureDescripto
     RenderTexture* texture = nullptr;
     for (auto entry = m_Free.begin(); entry != m_Free.end(); ++entry)
     {
-        RenderTexture* candidate = Resolve(entry->texture);
-        if (candidate == nullptr || !Matches(entry->desc, desc))
+        RenderTexture* candidate = ResolvePooledTexture(entry->texture);
+        if (candidate == nullptr || !DescriptorsMatch(entry->desc, desc))
             continue;
         texture = candidate;
         m_InUse[entry->texture] = entry->desc;
@@ -183,7 +183,7 @@ void RenderBufferManager::GarbageCollect(int maximumAge)
         const int32_t age = m_FrameCounter - entry->releaseFrame;
         if (age > maximumAge || age < 0)
         {
-            if (RenderTexture* texture = Resolve(entry->texture))
+            if (RenderTexture* texture = ResolvePooledTexture(entry->texture))
                 DeleteEngineObject(texture);
             entry = m_Free.erase(entry);
         }
@@ -195,10 +195,10 @@ void RenderBufferManager::GarbageCollect(int maximumAge)
 void RenderBufferManager::Cleanup()
 {
     for (const FreeEntry& entry : m_Free)
-        if (RenderTexture* texture = Resolve(entry.texture))
+        if (RenderTexture* texture = ResolvePooledTexture(entry.texture))
             DeleteEngineObject(texture);
     for (const auto& used : m_InUse)
-        if (RenderTexture* texture = Resolve(used.first))
+        if (RenderTexture* texture = ResolvePooledTexture(used.first))
             DeleteEngineObject(texture);
     m_Free.clear();
     m_InUse.clear();

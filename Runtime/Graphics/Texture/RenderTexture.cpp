@@ -15,18 +15,18 @@
 
 namespace
 {
-    const int kColorBytesPerPixel[kRenderTextureFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4,
+    const int kRTColorBytesPerPixel[kRenderTextureFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4,
                                                                 4, 2, 1, 16, 8, 4, 4, 4, 4, 4, 8, 2, 8, 4};
-    const int kDepthBytesPerPixel[3] = {0, 2, 4};
-    const int kDepthGraphicsFormat[3] = {0, 88, 90};
+    const int kRTDepthBytesPerPixel[3] = {0, 2, 4};
+    const int kRTDepthGraphicsFormat[3] = {0, 88, 90};
 
-    bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+    bool IsPowerOfTwoRenderSize(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
-    RenderTexture* s_ListHead = nullptr;
-    size_t s_ListCount = 0;
+    RenderTexture* s_RenderTextureListHead = nullptr;
+    size_t s_RenderTextureListCount = 0;
     std::unordered_map<const RenderSurfaceBase*, RenderTexture*>* s_SurfaceMap = nullptr;
 
-    bool DepthLike(int format)
+    bool IsNativeDepthLikeFormat(int format)
     {
         const GraphicsCaps& caps = GetGraphicsCaps();
         return (format == 3 && caps.hasNativeShadowMapRenderTextures) || (format == 1 && caps.hasNativeDepthRenderTextures);
@@ -42,8 +42,8 @@ uint64_t EstimateRenderTextureMemorySize(int width, int height, int volumeDepth,
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     uint64_t bytes = 0;
-    if (colorFormat >= 0 && colorFormat < kRenderTextureFormatCount && !DepthLike(colorFormat))
-        bytes = uint64_t(kColorBytesPerPixel[colorFormat]);
+    if (colorFormat >= 0 && colorFormat < kRenderTextureFormatCount && !IsNativeDepthLikeFormat(colorFormat))
+        bytes = uint64_t(kRTColorBytesPerPixel[colorFormat]);
     uint64_t color = bytes * uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
     if (dimension == 3 || dimension == 5 || dimension == 6)
         color *= uint64_t(std::max(volumeDepth, 0));
@@ -51,7 +51,7 @@ uint64_t EstimateRenderTextureMemorySize(int width, int height, int volumeDepth,
         color *= 6;
     if (mipped && caps.hasMipMappedRenderTextures)
         color += color / 3;
-    const uint64_t depth = depthFormat >= 0 && depthFormat < 3 ? uint64_t(kDepthBytesPerPixel[depthFormat]) : 0;
+    const uint64_t depth = depthFormat >= 0 && depthFormat < 3 ? uint64_t(kRTDepthBytesPerPixel[depthFormat]) : 0;
     return color + depth * uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
 }
 
@@ -79,13 +79,13 @@ void RenderTexture::CleanupBeforeDelete()
 void RenderTexture::LinkIntoList()
 {
     UnlinkFromList();
-    m_ListNext = s_ListHead;
+    m_ListNext = s_RenderTextureListHead;
     m_ListPrevious = nullptr;
-    if (s_ListHead != nullptr)
-        s_ListHead->m_ListPrevious = this;
-    s_ListHead = this;
+    if (s_RenderTextureListHead != nullptr)
+        s_RenderTextureListHead->m_ListPrevious = this;
+    s_RenderTextureListHead = this;
     m_Linked = true;
-    ++s_ListCount;
+    ++s_RenderTextureListCount;
 }
 
 void RenderTexture::UnlinkFromList()
@@ -95,15 +95,15 @@ void RenderTexture::UnlinkFromList()
     if (m_ListPrevious != nullptr)
         m_ListPrevious->m_ListNext = m_ListNext;
     else
-        s_ListHead = m_ListNext;
+        s_RenderTextureListHead = m_ListNext;
     if (m_ListNext != nullptr)
         m_ListNext->m_ListPrevious = m_ListPrevious;
     m_ListNext = m_ListPrevious = nullptr;
     m_Linked = false;
-    --s_ListCount;
+    --s_RenderTextureListCount;
 }
 
-size_t RenderTexture::CountRenderTextures() { return s_ListCount; }
+size_t RenderTexture::CountRenderTextures() { return s_RenderTextureListCount; }
 
 void RenderTexture::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
@@ -170,7 +170,7 @@ void RenderTexture::ApplySettings()
     RestrictFilterForRenderTextureFormat(m_TextureSettings, m_ColorFormat);
     if (device == nullptr)
         return;
-    const bool npot = !(IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height));
+    const bool npot = !(IsPowerOfTwoRenderSize(m_Width) && IsPowerOfTwoRenderSize(m_Height));
     ApplySamplerSettings(m_TextureSettings, *device, m_TexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace(), m_DepthCompareMode, npot);
     if (m_DepthIsTexture)
         ApplySamplerSettings(m_TextureSettings, *device, m_SecondaryTexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace(), m_DepthCompareMode,
@@ -191,14 +191,14 @@ bool RenderTexture::Create()
         ErrorStringObject("RenderTexture.Create failed: width & height must be larger than 0", id);
         return false;
     }
-    if (m_Dimension == 4 && (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height) || m_Width != m_Height))
+    if (m_Dimension == 4 && (!IsPowerOfTwoRenderSize(m_Width) || !IsPowerOfTwoRenderSize(m_Height) || m_Width != m_Height))
     {
         ErrorStringObject("RenderTexture.Create failed: cube maps must be power of two and width must match height", id);
         return false;
     }
     while (m_Width > caps.maxRenderTextureSize || m_Height > caps.maxRenderTextureSize)
     {
-        if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
+        if (!IsPowerOfTwoRenderSize(m_Width) || !IsPowerOfTwoRenderSize(m_Height))
         {
             ErrorStringObject("RenderTexture.Create failed: requested size is too large.", id);
             return false;
@@ -233,13 +233,13 @@ bool RenderTexture::Create()
         PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, id, "RenderTexture.Create failed: format unsupported for random writes - %d.", m_ColorFormat);
         return false;
     }
-    const bool pot = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    const bool pot = IsPowerOfTwoRenderSize(m_Width) && IsPowerOfTwoRenderSize(m_Height);
     if (!pot && caps.npotRenderTextureLevel == 0)
     {
         ErrorStringObject("RenderTexture.Create failed: non-power-of-two sizes not supported.", id);
         return false;
     }
-    const bool depthLike = DepthLike(m_ColorFormat);
+    const bool depthLike = IsNativeDepthLikeFormat(m_ColorFormat);
     if (m_Dimension == 4 && (!caps.hasCubeRenderTextures || (IsDepthLikeFormat() && !caps.hasDepthCubeRenderTextures)))
     {
         ErrorStringObject("RenderTexture.Create failed: cubemap not supported.", id);
@@ -298,7 +298,7 @@ bool RenderTexture::Create()
             int accepted = 1;
             for (int count = samples; count > 1; count /= 2)
             {
-                if (FormatRendersWithSamples(kDepthGraphicsFormat[m_DepthFormat], count) && FormatRendersWithSamples(colorFormat, count))
+                if (FormatRendersWithSamples(kRTDepthGraphicsFormat[m_DepthFormat], count) && FormatRendersWithSamples(colorFormat, count))
                 {
                     accepted = count;
                     break;
@@ -474,7 +474,7 @@ void RenderTexture::Release()
 void RenderTexture::ReleaseAll()
 {
     SetActive(nullptr, 0, -1, 0, 0);
-    for (RenderTexture* texture = s_ListHead; texture != nullptr; texture = texture->m_ListNext)
+    for (RenderTexture* texture = s_RenderTextureListHead; texture != nullptr; texture = texture->m_ListNext)
         texture->Release();
 }
 
@@ -511,6 +511,28 @@ RenderTexture* RenderTexture::GetActive(int index)
         return nullptr;
     RenderTexture* texture = FindRenderTextureBySurface(device->GetActiveRenderColorSurface(index));
     return texture != nullptr ? texture : FindRenderTextureBySurface(device->GetActiveRenderDepthSurface());
+}
+
+bool RenderTexture::ClampGrabRect(int& x, int& y, int& width, int& height) const
+{
+    width = std::min(m_Width, width + std::min(x, 0));
+    height = std::min(m_Height, height + std::min(y, 0));
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    // A rectangle left of or below the texture leaves no pixel: the device's read-back would be sized from it.
+    return width >= 1 && height >= 1;
+}
+
+void RenderTexture::GrabFromActiveTarget(int x, int y, int width, int height)
+{
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (device == nullptr)
+        return;
+    (void)Create();
+    RenderSurfaceBase* target = m_AntiAliasing > 1 ? m_ResolvedColorSurface : m_ColorSurface;
+    if (target == nullptr || !ClampGrabRect(x, y, width, height))
+        return;
+    device->GrabIntoRenderTexture(target, m_DepthSurface, x, y, width, height);
 }
 
 void RenderTexture::InitializeSurfaceMap()
@@ -645,7 +667,7 @@ void RenderTexture::SetMipMap(bool mipMap)
 
 namespace
 {
-    bool SetFlag(uint32_t& flags, uint32_t bit, bool on)
+    bool SetRenderTextureFlag(uint32_t& flags, uint32_t bit, bool on)
     {
         const uint32_t next = on ? (flags | bit) : (flags & ~bit);
         const bool changed = next != flags;
@@ -659,7 +681,7 @@ void RenderTexture::SetAutoGenerateMips(bool generate)
     if (((m_Flags & kRTGenerateMips) != 0) == generate)
         return;
     REFUSE_WHEN_CREATED("mipmap generation")
-    SetFlag(m_Flags, kRTGenerateMips, generate);
+    SetRenderTextureFlag(m_Flags, kRTGenerateMips, generate);
 }
 
 void RenderTexture::SetSRGBReadWrite(bool sRGB)
@@ -667,7 +689,7 @@ void RenderTexture::SetSRGBReadWrite(bool sRGB)
     if (((m_Flags & kRTSRGB) != 0) == sRGB)
         return;
     REFUSE_WHEN_CREATED("sRGB mode")
-    SetFlag(m_Flags, kRTSRGB, sRGB);
+    SetRenderTextureFlag(m_Flags, kRTSRGB, sRGB);
 }
 
 void RenderTexture::SetUseDynamicScale(bool dynamic)
@@ -675,7 +697,7 @@ void RenderTexture::SetUseDynamicScale(bool dynamic)
     if (((m_Flags & kRTDynamicScale) != 0) == dynamic)
         return;
     REFUSE_WHEN_CREATED("dynamic scaling")
-    SetFlag(m_Flags, kRTDynamicScale, dynamic);
+    SetRenderTextureFlag(m_Flags, kRTDynamicScale, dynamic);
 }
 
 void RenderTexture::SetRenderTextureDesc(const RenderTextureDescriptor& desc)
@@ -699,7 +721,7 @@ void RenderTexture::SetRenderTextureDesc(const RenderTextureDescriptor& desc)
     SetDepthFormat(desc.depthFormat);
     SetMipMap((desc.flags & kRTMipMap) != 0);
     SetSRGBReadWrite((desc.flags & kRTSRGB) != 0);
-    SetFlag(m_Flags, kRTSampleableDepthMSAA, (desc.flags & kRTSampleableDepthMSAA) != 0);
+    SetRenderTextureFlag(m_Flags, kRTSampleableDepthMSAA, (desc.flags & kRTSampleableDepthMSAA) != 0);
     SetAntiAliasing(desc.samples);
     SetBindTextureMS(desc.bindMS != 0);
     SetDimension(desc.dimension);
@@ -758,10 +780,10 @@ void RenderTexture::Transfer(TransferFunction& transfer)
     transfer.Align();
     if (transfer.IsReading())
     {
-        SetFlag(m_Flags, kRTMipMap, mipMap);
-        SetFlag(m_Flags, kRTGenerateMips, generateMips);
-        SetFlag(m_Flags, kRTSRGB, sRGB);
-        SetFlag(m_Flags, kRTDynamicScale, dynamicScale);
+        SetRenderTextureFlag(m_Flags, kRTMipMap, mipMap);
+        SetRenderTextureFlag(m_Flags, kRTGenerateMips, generateMips);
+        SetRenderTextureFlag(m_Flags, kRTSRGB, sRGB);
+        SetRenderTextureFlag(m_Flags, kRTDynamicScale, dynamicScale);
         m_BindMS = bindMS ? 1 : 0;
     }
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");

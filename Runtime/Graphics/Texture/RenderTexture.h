@@ -124,6 +124,13 @@ public:
     // The render texture whose colour (else depth) surface is bound at the index; null for the back buffer.
     static RenderTexture* GetActive(int index);
 
+    // Copies the active render target's rectangle into this texture (created first when needed).
+    // The rectangle is clamped to the texture; nothing is grabbed when less than a pixel is left.
+    void GrabFromActiveTarget(int x, int y, int width, int height);
+    // Clamps a grab rectangle in place: a negative x or y shrinks the width or height and becomes 0,
+    // and the size is capped at the texture's. False when less than a pixel is left.
+    [[nodiscard]] bool ClampGrabRect(int& x, int& y, int& width, int& height) const;
+
     // The surface map, made and dropped with the graphics device.
     static void InitializeSurfaceMap();
     static void CleanupSurfaceMap();

@@ -55,6 +55,11 @@ namespace
             activeDepth = setup.depth;
         }
         RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return activeDepth; }
+        std::vector<RectInt> grabs;
+        void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int x, int y, int width, int height) override
+        {
+            grabs.push_back({x, y, width, height});
+        }
     };
 
     class RenderTextureTest : public ::testing::Test
@@ -273,6 +278,20 @@ namespace
         EXPECT_EQ(device.renderTargetCalls.back().mipLevel, 0);
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
         EXPECT_EQ(device.activeColor, backColor);
+    }
+
+    TEST_F(RenderTextureTest, GrabsAreClampedToTheTextureAndEmptyOnesGrabNothing)
+    {
+        RenderTexture* texture = NewTexture(64, 64);
+        texture->GrabFromActiveTarget(-10, 5, 100, 100);
+        ASSERT_EQ(device.grabs.size(), 1u);
+        EXPECT_EQ(device.grabs[0].x, 0);
+        EXPECT_EQ(device.grabs[0].y, 5);
+        EXPECT_EQ(device.grabs[0].width, 64);
+        EXPECT_EQ(device.grabs[0].height, 64);
+        texture->GrabFromActiveTarget(-100, 0, 50, 50);
+        texture->GrabFromActiveTarget(0, -20, 50, 20);
+        EXPECT_EQ(device.grabs.size(), 1u);
     }
 
     TEST_F(RenderTextureTest, ReleaseAllKeepsDescriptions)
