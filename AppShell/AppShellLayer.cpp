@@ -1,12 +1,17 @@
 #include "AppShell/AppShellLayer.h"
 
 #include "AppShell/DisplayManager.h"
+#include "AppShell/InputDelivery.h"
+#include "AppShell/Keyboard.h"
+#include "AppShell/Sensors.h"
 #include "AppShell/VeltoAppController.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
+#include "Runtime/Export/System/ExportSystemServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -39,6 +44,12 @@ namespace
         if (VeltoAppController* controller = VeltoAppController::Get())
             controller->ApplyScreenRequest();
     }
+
+    std::shared_ptr<PlatformView> MainView() { return ShellMainView(); }
+    void StartMotionSensors() { GetShellSensors().StartMotionSensors(); }
+    void PollDeviceMotion() { GetShellSensors().PollDeviceMotion(); }
+    void PollAccelerometer() { GetShellSensors().PollAccelerometer(); }
+    void PollGameControllers() { GetShellSensors().PollGameControllers(); }
 }
 
 void InstallAppShellLayer()
@@ -55,11 +66,23 @@ void InstallAppShellLayer()
     entry.screenRequested = &ControllerScreenRequested;
     entry.getDisplaySystemResolution = &DisplaySystemResolution;
     entry.getDisplayRenderingResolution = &DisplayRenderingResolution;
+    entry.getMainView = &MainView;
+    entry.startMotionSensors = &StartMotionSensors;
+    entry.pollDeviceMotion = &PollDeviceMotion;
+    entry.pollAccelerometer = &PollAccelerometer;
+    entry.pollGameControllers = &PollGameControllers;
     InstallEngineEntryServices(entry);
 
     GLESServices gles = GetGLESServices();
     gles.reportGfxDeviceStatsToAppShell = &DevicePresented;
     InstallGLESServices(gles);
+
+    ExportSystemServices system = GetExportSystemServices();
+    system.touchKeyboard = &GetShellTouchKeyboard();
+    InstallExportSystemServices(system);
+    LoadingServices loading = GetLoadingServices();
+    loading.keyboardLostFocus = &VeltoKeyboardLostFocus;
+    InstallLoadingServices(loading);
 }
 
 namespace

@@ -1,12 +1,16 @@
 #include "AppShell/VeltoAppController.h"
 
 #include "AppShell/FrameCapture.h"
+#include "AppShell/InputDelivery.h"
+#include "AppShell/Keyboard.h"
+#include "AppShell/Sensors.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "Platform/EGL/EGLShell.h"
+#include "Platform/Shell/ShellSystem.h"
 #include "PlatformDependent/rAziduZarezo/ScreenManagerIPhone.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
@@ -14,6 +18,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Export/System/TouchKeyboardCalls.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 namespace
@@ -71,6 +76,9 @@ void VeltoAppController::DidFinishLaunching()
     uint64_t nativeWindow = 0;
     if (m_Application != nullptr && m_Application->GetX11Window(nativeDisplay, nativeWindow))
         (void)AttachMainWindowForGLES(nativeDisplay, nativeWindow);  // refused once drawing started
+    KeyboardDelegate::Initialize();
+    if (m_Application != nullptr)
+        KeyboardDelegate::Instance().SetTextInput(&m_Application->Input());
     VeltoInitApplicationNoGraphics(m_BundlePath.c_str());
     SelectRenderingAPI();
 }
@@ -135,6 +143,7 @@ void VeltoAppController::WillTerminate()
     DisplayManager::Instance().Shutdown();
     if (m_MainSurface.systemFB != 0 && IsGfxDeviceCreated())
         DestroySurfaceGLES(GetGfxDevice(), m_MainSurface);
+    GetShellSensors().StopMotionSensors();
     VeltoCleanup();
     // The window's surface goes before the window and its connection do.
     DetachMainWindowForGLES();
@@ -278,7 +287,27 @@ void VeltoAppController::Repaint()
         RunFrame();
 }
 
-void VeltoAppController::RunEngineFrame() { VeltoPlayerLoop(); }
+void VeltoAppController::SetApplication(ShellApplication* application)
+{
+    m_Application = application;
+    GetInputDelivery().SetApplication(application);
+    SetShellSensorsApplication(application);
+    if (application != nullptr)
+        application->Input().SetListener(&GetInputDelivery());
+}
+
+void VeltoAppController::DeliverUIRequests()
+{
+    DeliverTouchKeyboardRequests();
+    if (KeyboardDelegate::Exists())
+        KeyboardDelegate::Instance().RunDelayedRequests(GetTimeSinceStartup());
+}
+
+void VeltoAppController::RunEngineFrame()
+{
+    VeltoUpdateInput();
+    VeltoPlayerLoop();
+}
 
 void VeltoAppController::RunFrame()
 {

@@ -105,7 +105,8 @@ public:
     // The process's exit code after the run: 1 when the frame could not be saved or was not reached.
     int FinishRun();
 
-    void SetApplication(ShellApplication* application) { m_Application = application; }
+    // Also makes the application's input reach the engine (touches, the keyboard, controllers).
+    void SetApplication(ShellApplication* application);
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const VeltoShellFlags& Flags() const { return m_Flags; }
     ShellFrameTimer* DisplayLink() const { return m_DisplayLink.get(); }
@@ -122,8 +123,9 @@ protected:
     // request is cleared.
     virtual void CheckOrientationRequest();
     virtual void RecreateRenderingSurfaceIfNeeded();
-    virtual void DeliverUIRequests() {}
-    // The engine's frame: the player loop with its quit checks.
+    // The keyboard opened by a script shows (once), and a delayed keyboard hide whose time came.
+    virtual void DeliverUIRequests();
+    // The engine's frame: the input step, then the player loop with its quit checks.
     virtual void RunEngineFrame();
     VeltoShellFlags& MutableFlags() { return m_Flags; }
 

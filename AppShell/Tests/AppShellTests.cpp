@@ -878,6 +878,29 @@ TEST(PlayerProcessTest, AQuitThroughAScriptEndsEveryBehaviourOnceThenRunsTheRunt
     }
 }
 
+// A mouse press, drag and release pushed into SDL's queue reach a script as one touch (began, moved,
+// ended, then gone, finger 0 throughout, in screen pixels from the bottom left) and, through the
+// mouse emulation, as "mouse 0" held until the release.
+TEST(PlayerProcessTest, AMouseDragReachesAScriptAsOneTouch)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/TouchScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "0"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const char* const order[] = {"TouchScript: touches 1 phase 0 finger 0 taps 1 at (100, 718) delta (0, 0) mouse 0 held",
+                                 "TouchScript: touches 1 phase 1 finger 0 taps 1 at (130, 718) delta (30, 0) mouse 0 held",
+                                 "TouchScript: touches 1 phase 3 finger 0 taps 1 at (130, 718) delta (0, 0) mouse 0 up",
+                                 "TouchScript: touches 0 ", "TouchScript: done"};
+    size_t previous = 0;
+    for (const char* line : order)
+    {
+        const size_t at = run.output.find(line, previous);
+        EXPECT_NE(std::string::npos, at) << line << "\n" << run.output;
+        if (at != std::string::npos)
+            previous = at;
+    }
+}
+
 // Quitting with a web request in flight: the web-request clean-up aborts the request the server keeps
 // stalled and waits for its steps before the managed runtime and the job system stop, so the
 // request ends aborted (state 4, code 17), the player exits with 0 and the stalled connection does

@@ -130,6 +130,8 @@ bool ShellApplication::ProcessPending()
         return false;
     if (m_Window != nullptr)
         m_Window->PumpEvents(*this);
+    else
+        m_Input.Pump();
     if (g_TerminateSignalled != 0)
     {
         g_TerminateSignalled = 0;
@@ -164,6 +166,8 @@ bool ShellApplication::ProcessPending()
 
 void ShellApplication::Run()
 {
+    // Without SDL's event queue there is no input: the loop runs all the same.
+    (void)m_Input.Start();
     if (m_WindowOptions.openWindow)
         (void)OpenWindow();  // no display: headless
     m_Delegate.DidFinishLaunching();

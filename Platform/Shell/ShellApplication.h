@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "Platform/Shell/ShellInput.h"
+
 struct ShellWindowMetrics;
 
 // The life-cycle messages the application object delivers, in the order of a normal run, and the
@@ -154,6 +156,9 @@ public:
     void Present() { ++m_PresentCount; }
     int PresentCount() const { return m_PresentCount; }
 
+    // Pointers, text, editing keys and game controllers (started by Run).
+    ShellInput& Input() { return m_Input; }
+
     void SetTimer(ShellFrameTimer* timer) { m_Timer = timer; }
     ShellFrameTimer* GetTimer() const { return m_Timer; }
     bool IsTerminated() const { return m_Terminated; }
@@ -168,6 +173,7 @@ private:
 
     ShellAppDelegate& m_Delegate;
     ShellWindowOptions m_WindowOptions;
+    ShellInput m_Input;
     std::unique_ptr<ShellWindow> m_Window;
     std::deque<ShellEventKind> m_Events;
     std::deque<ShellScreenEvent> m_ScreenEvents;

@@ -131,7 +131,12 @@ void ShellWindow::PumpEvents(ShellApplication& application)
             application.PostScreenEvent(screen);
             continue;
         }
-        if (event.type != SDL_WINDOWEVENT || event.window.windowID != m_ID)
+        if (event.type != SDL_WINDOWEVENT)
+        {
+            (void)application.Input().HandleEvent(&event);
+            continue;
+        }
+        if (event.window.windowID != m_ID)
             continue;
         switch (event.window.event)
         {

@@ -20,7 +20,8 @@ public:
 
     // Posts the pending window events to the application: focus lost and gained as resign and
     // become active, minimised and restored as background and foreground, close and quit as
-    // terminate; a display connected or disconnected as a screen event. Other events are dropped.
+    // terminate; a display connected or disconnected as a screen event. Input events go to the application's input; others
+    // are dropped.
     void PumpEvents(ShellApplication& application);
     uint32_t ID() const { return m_ID; }
     // Sizes the window's content area (in points; both above 0), then reports what the window system

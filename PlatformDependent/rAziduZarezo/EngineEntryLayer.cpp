@@ -2,6 +2,10 @@
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
+#include "PlatformDependent/rAziduZarezo/VeltoTouches.h"
+#include "Runtime/Export/System/ExportSystemServices.h"
+#include "Runtime/Input/InputServices.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
@@ -22,6 +26,19 @@ void InstallEngineEntryLayer()
     FillDisplayServices(cameras, exports);
     InstallCameraServices(cameras);
     InstallExportSystemServices(exports);
+
+    InputServices input = GetInputServices();
+    input.getTouchCount = &GetTouchCount;
+    input.getTouchCountExcludingEnded = &GetTouchCountExcludingEnded;
+    input.getTouch = &GetTouch;
+    InstallInputServices(input);
+    PlayerServices player = GetPlayerServices();
+    player.releaseTouches = &InputCleanup;
+    InstallPlayerServices(player);
+    ExportSystemServices system = GetExportSystemServices();
+    system.getAcceleration = &GetAcceleration;
+    system.getDeviceOrientation = &GetDeviceOrientation;
+    InstallExportSystemServices(system);
 }
 
 namespace

@@ -5,6 +5,7 @@
 
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
+#include "PlatformDependent/rAziduZarezo/VeltoTouches.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -31,6 +32,8 @@ namespace
     bool g_PauseMessageHandled = false;
     bool g_PauseMessagePending = false;
     bool g_ResumeMessagePending = false;
+    // The input step reset the touches once the player first ran.
+    bool g_TouchInputReset = false;
 
     // "EarlyUpdate/DeliverIosPlatformEvents": the queued pause and resume messages, each cleared once
     // sent, and a display-list change. The asset-catalog request has no subsystem here yet.
@@ -132,6 +135,26 @@ void VeltoInitApplicationGraphics()
     EngineStartStep failed = EngineStartStep::kCount;
     if (!StartEngine(EngineStartProfile::kPlayer, EngineStartOptions(), &failed))
         FailStart(failed == EngineStartStep::kGraphicsDevice ? "gfx device intialization failed" : "gfx intialization failed");
+    if (void (*start)() = g_EngineEntryServices.startMotionSensors)
+        start();
+    ResetInput();
+}
+
+void VeltoUpdateInput()
+{
+    // There is no logo splash to wait for: the player running is enough.
+    if (GetPlayerPauseState() != kPlayerRunning)
+        return;
+    if (!g_TouchInputReset)
+    {
+        ResetInput();
+        g_TouchInputReset = true;
+    }
+    if (void (*poll)() = g_EngineEntryServices.pollDeviceMotion)
+        poll();
+    if (void (*poll)() = g_EngineEntryServices.pollAccelerometer)
+        poll();
+    AdvanceTouchFrame();
 }
 
 void VeltoLoadApplication()

@@ -3,6 +3,9 @@
 // pauses and quits it; and the shell's answers the engine calls back (EngineEntryServices). Main
 // thread only, except that a pause call from another thread is answered with a warning.
 #include <cstdint>
+#include <memory>
+
+struct PlatformView;
 
 enum RenderingAPI
 {
@@ -32,6 +35,21 @@ struct EngineEntryServices
     bool (*getDisplaySystemResolution)(void* screen, int32_t* width, int32_t* height) = nullptr;
     // Filled by VeltoAppShell.
     bool (*getDisplayRenderingResolution)(void* screen, int32_t* width, int32_t* height) = nullptr;
+    // The main view, to which touches of main-view-relative views are located. Null: such touches
+    // keep their own view.
+    // Filled by VeltoAppShell.
+    std::shared_ptr<PlatformView> (*getMainView)() = nullptr;
+    // The motion sensors at graphics start-up, and their readings at each input step (device motion
+    // first, then the accelerometer).
+    // Filled by VeltoAppShell.
+    void (*startMotionSensors)() = nullptr;
+    // Filled by VeltoAppShell.
+    void (*pollDeviceMotion)() = nullptr;
+    // Filled by VeltoAppShell.
+    void (*pollAccelerometer)() = nullptr;
+    // The game controllers' buttons and axes, after the touches of each input step.
+    // Filled by VeltoAppShell.
+    void (*pollGameControllers)() = nullptr;
 };
 const EngineEntryServices& GetEngineEntryServices();
 void InstallEngineEntryServices(const EngineEntryServices& services);
@@ -65,6 +83,9 @@ void VeltoInitApplicationNoGraphics(const char* bundlePath);
 // "   gfx device intialization failed" or "   gfx intialization failed" and exits with 1.
 void VeltoInitApplicationGraphics();
 void VeltoLoadApplication();
+// The input step before each frame's player loop: nothing unless the player runs; the first time it
+// does, the touches are reset once; then device motion, the accelerometer and the touches' frame.
+void VeltoUpdateInput();
 
 void VeltoSetPlayerFocus(int focused);
 [[nodiscard]] bool VeltoIsPaused();

@@ -26,6 +26,10 @@ struct InternalCallRegistration
 // Runs every family's registration function, in the order they joined the list.
 void RegisterExportInternalCalls();
 
+// The shader property-name id of a managed string, registering the name when new; -1 for null.
+// Shader.PropertyToID and ComputeShader.FindKernel take their ids here.
+int32_t ShaderPropertyIDFromScriptingString(ScriptingStringPtr name);
+
 // Value types travel by address, untyped, so that managed and native sides agree on one function
 // type; these give them the engine's type (the layouts are the same bit for bit).
 template<class T>

@@ -11,6 +11,13 @@
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+int32_t ShaderPropertyIDFromScriptingString(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return -1;
+    return ShaderPropertyNameToID(ScriptingStringToCoreString(name).c_str());
+}
+
 namespace shader_bindings
 {
     ScriptingObjectPtr Find(ScriptingStringPtr name)
@@ -39,20 +46,13 @@ namespace shader_bindings
     void EnableKeyword(ScriptingStringPtr keyword) { SetGlobalKeyword(keyword, true); }
     void DisableKeyword(ScriptingStringPtr keyword) { SetGlobalKeyword(keyword, false); }
 
-    int32_t PropertyToID(ScriptingStringPtr name)
-    {
-        if (name == nullptr)
-            return -1;
-        return ShaderPropertyNameToID(ScriptingStringToCoreString(name).c_str());
-    }
-
     void Register()
     {
         RegisterInternalCallFunction("VeltoEngine.Shader::Find", &Find);
         RegisterInternalCallFunction("VeltoEngine.Shader::set_maximumLOD", &SetMaximumLOD);
         RegisterInternalCallFunction("VeltoEngine.Shader::EnableKeyword", &EnableKeyword);
         RegisterInternalCallFunction("VeltoEngine.Shader::DisableKeyword", &DisableKeyword);
-        RegisterInternalCallFunction("VeltoEngine.Shader::PropertyToID", &PropertyToID);
+        RegisterInternalCallFunction("VeltoEngine.Shader::PropertyToID", &ShaderPropertyIDFromScriptingString);
     }
 
     const InternalCallRegistration registration(&Register);

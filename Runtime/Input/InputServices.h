@@ -10,13 +10,13 @@ struct Touch;
 struct InputServices
 {
     // The published touch count, ended and cancelled touches included.
-    // Waits for the touches module.
+    // Filled by VeltoEngineEntry.
     uint32_t (*getTouchCount)() = nullptr;
     // The published touches that are neither ended nor cancelled nor indirect.
-    // Waits for the touches module.
+    // Filled by VeltoEngineEntry.
     uint32_t (*getTouchCountExcludingEnded)() = nullptr;
     // Copies published touch index; false when the index is not below the published count.
-    // Waits for the touches module.
+    // Filled by VeltoEngineEntry.
     bool (*getTouch)(uint32_t index, Touch& out) = nullptr;
     // The screen manager's height in pixels.
     // Filled by VeltoScreenManager.

@@ -163,7 +163,7 @@ struct LoadingServices
     void (*unloadTimeReport)(float milliseconds) = nullptr;
 
     // --- Modules -------------------------------------------------------------------------------
-    // Waits for the keyboard module.
+    // Filled by VeltoAppShell.
     void (*keyboardLostFocus)() = nullptr;
     // Filled by VeltoAudio.
     void (*audioSceneChange)() = nullptr;                 // null when there is no audio module

@@ -44,6 +44,12 @@
 //     to "/echo", a GET of "/missing" and a GET of "/stall" it aborts three frames later, waiting on
 //     each operation and logging one line each, then "ManagedWebScript: web done". Its Update logs
 //     while the stalled request is in flight.
+//   PlayerTests.TouchScript: drives the shell's input as a user would, one step a frame through SDL's
+//     event queue (a left mouse button press at (100, 50) in window points, a drag to (130, 50), a
+//     release), waiting each time until the touch it caused shows; logs the touch count, phase,
+//     finger id, tap count, position and delta with the emulated "mouse 0" at each step, then quits.
+//     After 120 updates without progress it logs that it gave up and quits.
+#include <SDL2/SDL.h>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +76,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
+#include "Runtime/Input/Touch.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -170,6 +177,94 @@ namespace PlayerTests
             {
                 managed::Object* shader = managed::CallInternal<managed::Object*(managed::String*)>(find, StringNew(name));
                 Log(std::string("ShaderScript: ") + name + (shader != nullptr ? " found" : " missing"));
+            }
+        }
+
+        class TouchScript : public VeltoEngine::MonoBehaviour
+        {
+        public:
+            int32_t m_Step;
+            int32_t m_Updates;
+        };
+
+        template<class Function>
+        Function* InputCall(const char* name)
+        {
+            return reinterpret_cast<Function*>(const_cast<void*>(managed::LookupInternalCall(name)));
+        }
+
+        void PushMouse(uint32_t type, int x, int y)
+        {
+            SDL_Event event{};
+            event.type = type;
+            if (type == SDL_MOUSEMOTION)
+            {
+                event.motion.x = x;
+                event.motion.y = y;
+                event.motion.xrel = 30;
+                event.motion.state = SDL_BUTTON_LMASK;
+            }
+            else
+            {
+                event.button.button = SDL_BUTTON_LEFT;
+                event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                event.button.clicks = 1;
+                event.button.x = x;
+                event.button.y = y;
+            }
+            if (SDL_PushEvent(&event) != 1)
+                Log(std::string("TouchScript: cannot push an event: ") + SDL_GetError());
+        }
+
+        void TouchUpdate(TouchScript* self)
+        {
+            auto* touchCount = InputCall<int32_t()>("VeltoEngine.Input::get_touchCount");
+            auto* getTouch = InputCall<void(int32_t, Touch*)>("VeltoEngine.Input::INTERNAL_CALL_GetTouch");
+            auto* mouseButton = InputCall<bool(int32_t)>("VeltoEngine.Input::GetMouseButton");
+            if (touchCount == nullptr || getTouch == nullptr || mouseButton == nullptr)
+            {
+                Log("TouchScript: the input calls are missing");
+                VeltoEngine::Application_Quit();
+                return;
+            }
+            const int32_t count = touchCount();
+            Touch touch;
+            if (count > 0)
+                getTouch(0, &touch);
+            char line[256];
+            std::snprintf(line, sizeof line, "TouchScript: touches %d phase %d finger %d taps %d at (%g, %g) delta (%g, %g) mouse 0 %s",
+                          count, touch.phase, touch.fingerId, touch.tapCount, double(touch.positionX), double(touch.positionY),
+                          double(touch.deltaX), double(touch.deltaY), mouseButton(0) ? "held" : "up");
+            const int32_t expectedPhase[] = {-1, 0, 1, 3};
+            const int32_t step = self->m_Step;
+            bool advance = false;
+            if (step == 0)
+                advance = true;
+            else if (step <= 3)
+                advance = count == 1 && touch.phase == expectedPhase[step];
+            else
+                advance = count == 0;
+            if (advance)
+            {
+                if (step > 0)
+                    Log(line);
+                if (step == 0)
+                    PushMouse(SDL_MOUSEBUTTONDOWN, 100, 50);
+                else if (step == 1)
+                    PushMouse(SDL_MOUSEMOTION, 130, 50);
+                else if (step == 2)
+                    PushMouse(SDL_MOUSEBUTTONUP, 130, 50);
+                else if (step == 4)
+                {
+                    Log("TouchScript: done");
+                    VeltoEngine::Application_Quit();
+                }
+                ++self->m_Step;
+            }
+            if (++self->m_Updates == 120 && self->m_Step <= 4)
+            {
+                Log(std::string("TouchScript: gave up at step ") + std::to_string(self->m_Step) + "; " + line);
+                VeltoEngine::Application_Quit();
             }
         }
 
@@ -561,6 +656,10 @@ namespace PlayerTests
             managedWeb.InstanceMethod<&ManagedWebStart>("Start", kMethodPrivate);
             managedWeb.InstanceMethod<&ManagedWebUpdate>("Update", kMethodPrivate);
             managedWeb.InstanceMethod<&RunManagedWeb>("RunManagedWeb", kMethodPrivate);
+            auto touch = DeclareClass<TouchScript>(image, "PlayerTests", "TouchScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            touch.Field("m_Step", &TouchScript::m_Step, kFieldPrivate);
+            touch.Field("m_Updates", &TouchScript::m_Updates, kFieldPrivate);
+            touch.InstanceMethod<&TouchUpdate>("Update", kMethodPrivate);
             auto quit = DeclareClass<QuitScript>(image, "PlayerTests", "QuitScript", ClassOf<VeltoEngine::MonoBehaviour>());
             quit.Field("m_Updates", &QuitScript::m_Updates, kFieldPrivate);
             quit.InstanceMethod<&QuitAwake>("Awake", kMethodPrivate);

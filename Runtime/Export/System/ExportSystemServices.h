@@ -17,10 +17,10 @@ struct ExportSystemServices
     // Empty in the player: a trap instruction stops the player.
     void (*trap)() = nullptr;
     // The last accelerometer value the shell recorded (x, y, z). Null: (0, 0, 0).
-    // Waits for the sensors module.
+    // Filled by VeltoEngineEntry.
     void (*getAcceleration)(float* xyz) = nullptr;
     // The device orientation from the shell. Null: 0 (unknown).
-    // Waits for the sensors module.
+    // Filled by VeltoEngineEntry.
     int32_t (*getDeviceOrientation)() = nullptr;
     // The screen manager's requested cursor lock mode, and a new request. Null: the mode is only kept
     // by the calls.
@@ -34,7 +34,7 @@ struct ExportSystemServices
     // Filled by VeltoEngineEntry.
     bool (*getDisplayRenderingSize)(void* display, int32_t* width, int32_t* height) = nullptr;
     // The shell's on-screen keyboard. Null: keyboard calls answer their defaults.
-    // Waits for the keyboard module.
+    // Filled by VeltoAppShell.
     TouchKeyboardShell* touchKeyboard = nullptr;
 };
 

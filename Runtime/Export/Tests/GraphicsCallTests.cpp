@@ -1,6 +1,7 @@
 // The calls of VeltoEngine.GL and the Renderer's material and lightmap calls, reached through their
 // full names as the managed side binds them.
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -502,4 +503,14 @@ TEST_F(GraphicsTargetCallTest, BlitsNeedAMaterialAndHandTheirObjectsToTheRenderT
     EXPECT_FALSE(s_Blits[2].setRenderTarget);
     DeleteEngineObject(source);
     DeleteEngineObject(material);
+}
+
+// One text gives one property id, asked twice; a null string gives -1.
+TEST_F(GraphicsCallTest, ShaderPropertyIDFromScriptingStringIsStablePerText)
+{
+    const int32_t id = ShaderPropertyIDFromScriptingString(ManagedText("_PropertyIdTest"));
+    EXPECT_NE(-1, id);
+    EXPECT_EQ(id, ShaderPropertyIDFromScriptingString(ManagedText("_PropertyIdTest")));
+    EXPECT_NE(id, ShaderPropertyIDFromScriptingString(ManagedText("_PropertyIdTest2")));
+    EXPECT_EQ(-1, ShaderPropertyIDFromScriptingString(nullptr));
 }

@@ -82,7 +82,7 @@ struct PlayerServices
     // Writes the player preferences to disk (at pause and at clean-up). Null: nothing is written.
     // Filled by VeltoPlayerStartup.
     void (*writePlayerPrefs)() = nullptr;
-    // Waits for the touches module.
+    // Filled by VeltoEngineEntry.
     void (*releaseTouches)() = nullptr;
     // Waits for the text rendering module.
     void (*releaseTextCaches)() = nullptr;

@@ -1,0 +1,43 @@
+#pragma once
+// The shell's input reaching the engine: pointer events become the touches of the main view (a finger
+// each, and the held left mouse button) handed to the touch tracker as began, moved and ended
+// callbacks; typed text and the editing keys go to the on-screen keyboard; a controller's start
+// button to its pause handler. The main view covers the window (headless: the screen's size).
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "Platform/Shell/ShellInput.h"
+
+struct PlatformView;
+struct PlatformTouch;
+class SensorHub;
+class ShellApplication;
+
+class InputDelivery final : public ShellInputListener
+{
+public:
+    void OnPointer(const ShellPointerEvent& event) override;
+    void OnText(const char* utf8) override;
+    void OnKey(ShellKey key) override;
+    void OnControllerPause(size_t index) override;
+
+    // The window whose size the main view takes (null: the screen's size).
+    void SetApplication(ShellApplication* application) { m_Application = application; }
+    // Live touches (tests).
+    size_t LiveTouchCount() const { return m_Touches.size(); }
+
+private:
+    void UpdateMainView();
+
+    ShellApplication* m_Application = nullptr;
+    // Fingers by id; the mouse under an id no finger has.
+    std::map<int64_t, std::shared_ptr<PlatformTouch>> m_Touches;
+};
+
+InputDelivery& GetInputDelivery();
+// The main view: its frame in window points.
+const std::shared_ptr<PlatformView>& ShellMainView();
+// The player's sensors and controllers (SDL's controllers once an application is set).
+SensorHub& GetShellSensors();
+void SetShellSensorsApplication(ShellApplication* application);

@@ -1,0 +1,198 @@
+#include "Platform/Shell/ShellInput.h"
+
+#include <SDL2/SDL.h>
+
+namespace
+{
+    SDL_GameController* AsController(void* controller) { return static_cast<SDL_GameController*>(controller); }
+
+    float Axis(SDL_GameController* controller, SDL_GameControllerAxis axis)
+    {
+        const float value = float(SDL_GameControllerGetAxis(controller, axis)) / 32767.0f;
+        return value < -1.0f ? -1.0f : value;
+    }
+    bool Button(SDL_GameController* controller, SDL_GameControllerButton button)
+    {
+        return SDL_GameControllerGetButton(controller, button) != 0;
+    }
+}
+
+ShellInput::~ShellInput()
+{
+    if (!m_Started)
+        return;
+    for (void* controller : m_Controllers)
+        SDL_GameControllerClose(AsController(controller));
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+}
+
+bool ShellInput::Start()
+{
+    if (m_Started)
+        return true;
+    // SIGINT and SIGTERM belong to the shell's own handlers; controllers are read without a focused
+    // window too (headless runs have none).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    m_Started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) == 0;
+    return m_Started;
+}
+
+void ShellInput::AddController(int deviceIndex)
+{
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr)
+        return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    for (void* open : m_Controllers)
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(AsController(open))) == id)
+        {
+            SDL_GameControllerClose(controller);  // announced twice (at start and by the event)
+            return;
+        }
+    SDL_GameControllerSetSensorEnabled(controller, SDL_SENSOR_ACCEL, SDL_TRUE);
+    SDL_GameControllerSetSensorEnabled(controller, SDL_SENSOR_GYRO, SDL_TRUE);
+    m_Controllers.push_back(controller);
+}
+
+void ShellInput::RemoveController(int32_t instanceID)
+{
+    for (size_t i = 0; i < m_Controllers.size(); ++i)
+    {
+        SDL_GameController* controller = AsController(m_Controllers[i]);
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) != instanceID)
+            continue;
+        SDL_GameControllerClose(controller);
+        m_Controllers.erase(m_Controllers.begin() + std::ptrdiff_t(i));
+        return;
+    }
+}
+
+bool ShellInput::HandleEvent(const void* rawEvent)
+{
+    const SDL_Event& event = *static_cast<const SDL_Event*>(rawEvent);
+    ShellPointerEvent pointer;
+    pointer.timestamp = double(event.common.timestamp) / 1000.0;
+    switch (event.type)
+    {
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            pointer.kind = event.type == SDL_FINGERDOWN ? kShellPointerDown : event.type == SDL_FINGERUP ? kShellPointerUp : kShellPointerMotion;
+            pointer.id = int64_t(event.tfinger.fingerId);
+            pointer.normalized = true;
+            pointer.x = event.tfinger.x;
+            pointer.y = event.tfinger.y;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Mouse events SDL makes from touches arrive as fingers already.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                return true;
+            m_MouseDown = event.type == SDL_MOUSEBUTTONDOWN;
+            pointer.kind = m_MouseDown ? kShellPointerDown : kShellPointerUp;
+            pointer.mouse = true;
+            pointer.x = float(event.button.x);
+            pointer.y = float(event.button.y);
+            pointer.clicks = event.button.clicks;
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !m_MouseDown)
+                return true;
+            pointer.kind = kShellPointerMotion;
+            pointer.mouse = true;
+            pointer.x = float(event.motion.x);
+            pointer.y = float(event.motion.y);
+            pointer.clicks = 0;  // the listener keeps the press's count
+            break;
+        case SDL_TEXTINPUT:
+            if (m_Listener != nullptr)
+                m_Listener->OnText(event.text.text);
+            return true;
+        case SDL_KEYDOWN:
+            if (m_Listener != nullptr)
+            {
+                switch (event.key.keysym.sym)
+                {
+                    case SDLK_BACKSPACE: m_Listener->OnKey(kShellKeyBackspace); break;
+                    case SDLK_DELETE: m_Listener->OnKey(kShellKeyDelete); break;
+                    case SDLK_RETURN:
+                    case SDLK_KP_ENTER: m_Listener->OnKey(kShellKeyReturn); break;
+                    case SDLK_ESCAPE: m_Listener->OnKey(kShellKeyEscape); break;
+                    default: break;
+                }
+            }
+            return true;
+        case SDL_CONTROLLERDEVICEADDED:
+            AddController(event.cdevice.which);
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            RemoveController(event.cdevice.which);
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START && m_Listener != nullptr)
+            {
+                for (size_t i = 0; i < m_Controllers.size(); ++i)
+                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(AsController(m_Controllers[i]))) == event.cbutton.which)
+                        m_Listener->OnControllerPause(i);
+            }
+            return true;
+        default: return false;
+    }
+    if (m_Listener != nullptr)
+        m_Listener->OnPointer(pointer);
+    return true;
+}
+
+void ShellInput::Pump()
+{
+    if (!m_Started)
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+        (void)HandleEvent(&event);
+}
+
+bool ShellInput::GetController(size_t index, ShellControllerState& out) const
+{
+    if (index >= m_Controllers.size())
+        return false;
+    SDL_GameController* controller = AsController(m_Controllers[index]);
+    out = ShellControllerState();
+    out.leftX = Axis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+    out.leftY = -Axis(controller, SDL_CONTROLLER_AXIS_LEFTY);  // SDL's y grows downwards
+    out.rightX = Axis(controller, SDL_CONTROLLER_AXIS_RIGHTX);
+    out.rightY = -Axis(controller, SDL_CONTROLLER_AXIS_RIGHTY);
+    out.leftTrigger = Axis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    out.rightTrigger = Axis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    out.up = Button(controller, SDL_CONTROLLER_BUTTON_DPAD_UP);
+    out.right = Button(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    out.down = Button(controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    out.left = Button(controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    out.leftShoulder = Button(controller, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    out.rightShoulder = Button(controller, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    // Face buttons by position: north, east, south, west.
+    out.buttonY = Button(controller, SDL_CONTROLLER_BUTTON_Y);
+    out.buttonB = Button(controller, SDL_CONTROLLER_BUTTON_B);
+    out.buttonA = Button(controller, SDL_CONTROLLER_BUTTON_A);
+    out.buttonX = Button(controller, SDL_CONTROLLER_BUTTON_X);
+    out.hasAccelerometer = SDL_GameControllerHasSensor(controller, SDL_SENSOR_ACCEL) == SDL_TRUE;
+    out.hasGyroscope = SDL_GameControllerHasSensor(controller, SDL_SENSOR_GYRO) == SDL_TRUE;
+    if (out.hasAccelerometer)
+        (void)SDL_GameControllerGetSensorData(controller, SDL_SENSOR_ACCEL, out.acceleration, 3);
+    if (out.hasGyroscope)
+        (void)SDL_GameControllerGetSensorData(controller, SDL_SENSOR_GYRO, out.rotationRate, 3);
+    return true;
+}
+
+void ShellInput::StartTextInput()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_StartTextInput();
+}
+
+void ShellInput::StopTextInput()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        SDL_StopTextInput();
+}
