@@ -778,16 +778,18 @@ void GfxDeviceGLES::EndFrame()
 
 // ---- Surface destruction ----
 
-void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
+namespace
 {
-    RenderSurfaceGLES* surface = ToGLES(base);
-    auto contains = [surface](const RenderTargetSetup& target) {
+    bool TargetUsesSurface(const RenderTargetSetup& target, const RenderSurfaceBase* surface)
+    {
         for (int i = 0; i < target.colorCount && i < (int)kMaxColorRenderTargets; ++i)
             if (target.color[i] == surface)
                 return true;
         return target.depth == surface;
-    };
-    auto removeFrom = [surface](RenderTargetSetup& target) {
+    }
+
+    void RemoveSurfaceFromTarget(RenderTargetSetup& target, const RenderSurfaceBase* surface)
+    {
         int kept = 0;
         for (int i = 0; i < target.colorCount && i < (int)kMaxColorRenderTargets; ++i)
             if (target.color[i] != surface)
@@ -797,7 +799,38 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
         target.colorCount = kept;
         if (target.depth == surface)
             target.depth = nullptr;
-    };
+    }
+}
+
+void GfxDeviceGLES::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr && m_Contexts != nullptr)
+    {
+        for (const auto& entry : m_Contexts->GetRecords())
+        {
+            FramebufferCacheGLES& cache = entry.second->framebufferCache;
+            if (TargetUsesSurface(cache.pendingTarget, surface))
+            {
+                RemoveSurfaceFromTarget(cache.pendingTarget, surface);
+                cache.pendingValid = false;
+                cache.needsApply = true;
+            }
+            if (TargetUsesSurface(cache.currentTarget, surface))
+            {
+                RemoveSurfaceFromTarget(cache.currentTarget, surface);
+                cache.currentValid = false;
+                cache.needsApply = true;
+            }
+        }
+    }
+    GfxDevice::DeallocRenderSurface(surface);
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
+{
+    RenderSurfaceGLES* surface = ToGLES(base);
+    auto contains = [surface](const RenderTargetSetup& target) { return TargetUsesSurface(target, surface); };
+    auto removeFrom = [surface](RenderTargetSetup& target) { RemoveSurfaceFromTarget(target, surface); };
 
     FramebufferCacheGLES* cache = GetFramebufferCache();
     if (m_Contexts != nullptr)

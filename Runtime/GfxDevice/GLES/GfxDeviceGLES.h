@@ -321,6 +321,9 @@ public:
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int renderTextureFormat) override;
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    // A handle given back (the shell frees the handles over its own GL objects this way, without
+    // destroying them): no context's requested or bound target keeps pointing at it.
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     void AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID textureID) override;
     void SetStereoTarget(int eye) override;
     void ResetStereoTarget(int) override;
