@@ -2463,36 +2463,19 @@ namespace physkit
         bool ValidJointValue(float value) { return std::isfinite(value) && value >= 0; }
     }
 
-    void DistanceJoint::setMinDistance(float distance)
+    // Stores a finite, non-negative joint value; anything else is reported and leaves the field.
+    void DistanceJoint::SetJointValue(float& field, float value, const char* refusal)
     {
-        if (!ValidJointValue(distance))
-            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setMinDistance: the distance is not valid.", __FILE__, __LINE__);
-        m_MinDistance = distance;
+        if (!ValidJointValue(value))
+            return m_Physics->report(kErrorInvalidParameter, refusal, __FILE__, __LINE__);
+        field = value;
     }
-    void DistanceJoint::setMaxDistance(float distance)
-    {
-        if (!ValidJointValue(distance))
-            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setMaxDistance: the distance is not valid.", __FILE__, __LINE__);
-        m_MaxDistance = distance;
-    }
-    void DistanceJoint::setStiffness(float stiffness)
-    {
-        if (!ValidJointValue(stiffness))
-            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setStiffness: the stiffness is not valid.", __FILE__, __LINE__);
-        m_Stiffness = stiffness;
-    }
-    void DistanceJoint::setDamping(float damping)
-    {
-        if (!ValidJointValue(damping))
-            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setDamping: the damping is not valid.", __FILE__, __LINE__);
-        m_Damping = damping;
-    }
-    void DistanceJoint::setTolerance(float tolerance)
-    {
-        if (!ValidJointValue(tolerance))
-            return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setTolerance: the tolerance is not valid.", __FILE__, __LINE__);
-        m_Tolerance = tolerance;
-    }
+
+    void DistanceJoint::setMinDistance(float distance) { SetJointValue(m_MinDistance, distance, "DistanceJoint::setMinDistance: the distance is not valid."); }
+    void DistanceJoint::setMaxDistance(float distance) { SetJointValue(m_MaxDistance, distance, "DistanceJoint::setMaxDistance: the distance is not valid."); }
+    void DistanceJoint::setStiffness(float stiffness) { SetJointValue(m_Stiffness, stiffness, "DistanceJoint::setStiffness: the stiffness is not valid."); }
+    void DistanceJoint::setDamping(float damping) { SetJointValue(m_Damping, damping, "DistanceJoint::setDamping: the damping is not valid."); }
+    void DistanceJoint::setTolerance(float tolerance) { SetJointValue(m_Tolerance, tolerance, "DistanceJoint::setTolerance: the tolerance is not valid."); }
     void DistanceJoint::setBreakForce(float force, float torque)
     {
         if (std::isnan(force) || std::isnan(torque) || force < 0 || torque < 0)

@@ -752,6 +752,7 @@ namespace physkit
         ~DistanceJoint() = default;
 
     private:
+        void SetJointValue(float& field, float value, const char* refusal);
         friend class Physics;
         friend class Scene;
         friend class RigidActor;
