@@ -20,7 +20,7 @@ void RendererUpdateManager::UnregisterAll()
 }
 
 void RendererUpdateManager::RegisterRendererType(int type, uint64_t extraMask, TransformChangeBatchCallback process, CreateForAllFunc createForAll,
-                                                 CreateForOneFunc createForOne, DestroyFunc destroy)
+                                                 CreateForOneFunc createForOne, DestroyFunc destroy, UpdateAllFunc updateAll)
 {
     if (type < 0 || type >= kTypeCount)
         return;
@@ -30,16 +30,11 @@ void RendererUpdateManager::RegisterRendererType(int type, uint64_t extraMask, T
     entry.createForAll = createForAll;
     entry.createForOne = createForOne;
     entry.destroy = destroy;
+    entry.updateAll = updateAll;
     entry.systemIndex = dispatch.RegisterSystem(15);
     entry.interestMask = (entry.systemIndex >= 0 ? 1ull << entry.systemIndex : 0) | extraMask;
     entry.registered = true;
     m_DirtyMask = dispatch.GetSystemMaskForInterests(kTransformInterestRendererState);
-}
-
-void RendererUpdateManager::SetUpdateAllCallback(int type, UpdateAllFunc callback)
-{
-    if (type >= 0 && type < kTypeCount)
-        m_Types[type].updateAll = callback;
 }
 
 void RendererUpdateManager::UpdateAll(RendererScene& scene)

@@ -31,10 +31,10 @@ public:
     RendererUpdateManager(const RendererUpdateManager&) = delete;
     RendererUpdateManager& operator=(const RendererUpdateManager&) = delete;
 
-    // The process callback gets the context as its user data.
+    // A renderer type registers all its callbacks at once. The process callback gets the context as
+    // its user data; updateAll (optional) runs for the type at every UpdateAll.
     void RegisterRendererType(int type, uint64_t extraMask, TransformChangeBatchCallback process, CreateForAllFunc createForAll,
-                              CreateForOneFunc createForOne, DestroyFunc destroy);
-    void SetUpdateAllCallback(int type, UpdateAllFunc callback);
+                              CreateForOneFunc createForOne, DestroyFunc destroy, UpdateAllFunc updateAll = nullptr);
     void UpdateAll(RendererScene& scene);
     void ProcessAllChangedTransforms(RendererScene& scene);
     void ProcessChangedTransformsOfType(RendererScene& scene, int type);
