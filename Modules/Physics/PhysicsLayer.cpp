@@ -2,7 +2,11 @@
 
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScripting.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/Misc/RaycastInterface.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
@@ -16,11 +20,31 @@ namespace
     }
 }
 
+GameObject* RaycastClosestGameObject(const Ray& ray, float distance, uint32_t layerMask)
+{
+    IRaycast* raycast = GetIRaycast();
+    if (raycast == nullptr)
+        return nullptr;
+    RaycastRay query;
+    for (int i = 0; i < 3; ++i)
+    {
+        query.origin[i] = ray.origin[i];
+        query.direction[i] = ray.direction[i];
+    }
+    RaycastHit hit;
+    if (!raycast->Raycast(query, int32_t(layerMask), kQueryTriggerUseGlobal, hit, distance))
+        return nullptr;
+    return raycast->GetHitGameObject(hit);
+}
+
 void InstallPhysicsLayer()
 {
     PlayerServices player = GetPlayerServices();
     player.resetPhysicsManager = &ResetPhysicsManager;
     InstallPlayerServices(player);
+    CameraServices cameras = GetCameraServices();
+    cameras.raycastClosest = &RaycastClosestGameObject;
+    InstallCameraServices(cameras);
     InstallPhysicsModuleInterface();
 }
 

@@ -142,7 +142,7 @@ struct CameraServices
     // ---- Physics ---------------------------------------------------------------------------------
     // The game object of the closest collider the ray hits within the distance on the layers of the
     // mask, or null. Null member: no physics ray-cast interface.
-    // Waits for the physics module.
+    // Filled by VeltoPhysics.
     GameObject* (*raycastClosest)(const Ray& ray, float distance, uint32_t layerMask) = nullptr;
 
     // ---- Command buffers -------------------------------------------------------------------------

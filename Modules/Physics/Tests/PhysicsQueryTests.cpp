@@ -1,5 +1,7 @@
 // The engine's scene queries over colliders built in code: rays, all hits, overlaps, their layer and
 // trigger filters, and the ray-cast interface the rest of the engine calls.
+#include "Modules/Physics/PhysicsModule.h"
+#include "Runtime/Geometry/Intersection.h"
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -172,6 +174,12 @@ TEST_F(QueryTest, TheRaycastInterfaceNamesTheHitGameObject)
     raycast->RaycastAll(ray, -1, 0, all, kInfinity);
     ASSERT_EQ(3u, all.size());
     EXPECT_EQ("Plain", std::string(raycast->GetHitGameObject(all[2])->GetName()));
+
+    // The cameras' ray cast answers the closest hit's game object within the distance and mask.
+    const Ray cameraRay(Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+    EXPECT_EQ(&body, RaycastClosestGameObject(cameraRay, kInfinity, 0xFFFFFFFFu));
+    EXPECT_EQ(nullptr, RaycastClosestGameObject(cameraRay, 1.0f, 0xFFFFFFFFu));
+    EXPECT_EQ(nullptr, RaycastClosestGameObject(cameraRay, kInfinity, 0u));
 
     // Once the collider is gone its hit names nothing.
     (void)DestroyObjectChecked(child.QueryComponent<Collider>(), true);
