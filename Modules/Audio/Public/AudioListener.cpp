@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioScriptFilters.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -76,29 +77,20 @@ void AudioListener::ApplyFilters()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr || GetGameObjectPtr() == nullptr)
         return;
-    GameObject& go = GetGameObject();
-    for (size_t i = 0; i < go.GetComponentCount(); ++i)
-    {
-        Component* component = go.GetComponentPtrAtIndex(i);
-        if (!MonoBehaviour::IsObjectMonoBehaviour(component))
-            continue;
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
-        FMOD::DSP* dsp = behaviour->GetAudioCustomFilterDSP();
-        AudioCustomFilter* filter = behaviour->GetAudioCustomFilter();
-        if (dsp == nullptr || filter == nullptr)
-            continue;
+    ForEachScriptFilter(GetGameObject(), [this](AudioCustomFilter* filter, FMOD::DSP* dsp) {
         if (filter->m_OwnerSource != nullptr)
         {
             WarningStringObject("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated "
                                 "separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener at a "
                                 "time. In this case it was attached to the AudioSource firstly, so it remains connected to that.",
                                 GetInstanceID());
-            continue;
+            return true;
         }
         filter->m_OwnerListener = this;
         LISTENER_CHECK(dsp->remove());
         LISTENER_CHECK(GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
-    }
+        return true;
+    });
 }
 
 void AudioListener::ReleaseFilterUnits()

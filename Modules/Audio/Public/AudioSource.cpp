@@ -6,6 +6,7 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioScriptFilters.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -732,25 +733,16 @@ void AudioSource::ApplyFilters()
 {
     if (m_WetGroup == nullptr || GetGameObjectPtr() == nullptr)
         return;
-    GameObject& go = GetGameObject();
-    for (size_t i = 0; i < go.GetComponentCount(); ++i)
-    {
-        Component* component = go.GetComponentPtrAtIndex(i);
-        if (!MonoBehaviour::IsObjectMonoBehaviour(component))
-            continue;
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
-        FMOD::DSP* dsp = behaviour->GetAudioCustomFilterDSP();
-        AudioCustomFilter* filter = behaviour->GetAudioCustomFilter();
-        if (dsp == nullptr || filter == nullptr)
-            continue;
+    ForEachScriptFilter(GetGameObject(), [this](AudioCustomFilter* filter, FMOD::DSP* dsp) {
         filter->m_OwnerSource = this;
         if (std::find(m_Filters.begin(), m_Filters.end(), filter) == m_Filters.end())
             m_Filters.push_back(filter);
         if (filter == m_PlayingFilter)
-            continue;
+            return true;
         SOURCE_CHECK(dsp->remove());
         SOURCE_CHECK(m_WetGroup->addDSP(dsp, 0));
-    }
+        return true;
+    });
 }
 
 void AudioSource::DetachFilters()
