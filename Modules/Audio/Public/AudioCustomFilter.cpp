@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
 namespace
@@ -172,4 +173,21 @@ FMOD_RESULT AudioCustomFilter::ReleaseCallback(FMOD_DSP_STATE* state)
         VELTO_DELETE(record, kMemAudio);
     }
     return FMOD_OK;
+}
+
+void VisitScriptFilters(GameObject& go, ScriptFilterVisit visit, void* context)
+{
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Component* component = go.GetComponentPtrAtIndex(i);
+        if (!MonoBehaviour::IsObjectMonoBehaviour(component))
+            continue;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        FMOD::DSP* unit = behaviour->GetAudioCustomFilterDSP();
+        AudioCustomFilter* filter = behaviour->GetAudioCustomFilter();
+        if (unit == nullptr || filter == nullptr)
+            continue;
+        if (!visit(context, filter, unit))
+            return;
+    }
 }

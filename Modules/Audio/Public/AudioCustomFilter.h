@@ -17,6 +17,23 @@ class AudioSource;
 class AudioCustomFilter;
 class MonoBehaviour;
 
+class GameObject;
+namespace FMOD
+{
+    class DSP;
+}
+
+// Walks the script filters of a game object: each script component that has a filter and its kit
+// unit, in component order; visit(filter, unit) answers whether to go on.
+typedef bool (*ScriptFilterVisit)(void* context, AudioCustomFilter* filter, FMOD::DSP* unit);
+void VisitScriptFilters(GameObject& go, ScriptFilterVisit visit, void* context);
+template<class Visit>
+void ForEachScriptFilter(GameObject& go, Visit visit)
+{
+    VisitScriptFilters(
+        go, [](void* context, AudioCustomFilter* filter, FMOD::DSP* unit) { return (*static_cast<Visit*>(context))(filter, unit); }, &visit);
+}
+
 // The unit's user data: the filter (cleared by Cleanup, so that a block in flight passes nothing)
 // and the mutex the read callback holds for the whole block.
 struct AudioCustomFilterUserRecord

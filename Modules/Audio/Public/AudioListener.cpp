@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Modules/Audio/Public/AudioCustomFilter.h"
-#include "Modules/Audio/Public/AudioScriptFilters.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/Logging/LogAssert.h"

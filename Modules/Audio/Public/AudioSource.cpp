@@ -6,7 +6,6 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
-#include "Modules/Audio/Public/AudioScriptFilters.h"
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
