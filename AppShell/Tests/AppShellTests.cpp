@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -724,6 +725,36 @@ TEST(PlayerProcessTest, TheSampleSpawnsASpinnerAndItsCoroutineDestroysIt)
     EXPECT_EQ(0u, CountOccurrences(run.output, "FailedToLoadScriptObject")) << run.output;
 }
 
+// The sample script keeps its object across scene loads and listens to the scene and quit events:
+// the callback Start posts to the main thread's synchronization context runs once, in a later
+// frame; the second Update loads "Second", whose load and activation the handlers log; at the end
+// the quit is asked, then announced. The start finds every managed member these reach.
+TEST(PlayerProcessTest, TheSampleLoadsTheSecondSceneAndHearsTheSceneAndQuitEvents)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "5"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "SampleScript: posted callback ran\n")) << run.output;
+    EXPECT_TRUE(ContainsInOrder(run.output, {"SampleScript: Start\n", "SampleScript: posted callback ran\n", "activeSceneChanged ", " -> Second\n",
+                                             "sceneLoaded Second 0\n", "SampleScript: Update\n", "wantsToQuit\n", "quitting\n"}))
+        << run.output;
+    const size_t lastUpdate = run.output.rfind("SampleScript: Update\n");
+    EXPECT_LT(lastUpdate, run.output.find("wantsToQuit\n")) << run.output;
+    // Each "Unable to find" line names its class last, after the assembly in brackets.
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("Unable to find", 0) != 0)
+            continue;
+        const std::string named = line.substr(line.rfind(']') + 1);
+        for (const char* found : {"VeltoEngine.Application", "VeltoEngine.AttributeHelperEngine", "VeltoEngine.SceneManagement.SceneManager",
+                                  "VeltoEngine.Display", "VeltoEngine.VeltoSynchronizationContext", "VeltoEngine.UnhandledExceptionHandler",
+                                  "VeltoEngine.U2D.SpriteAtlasManager", "VeltoEngine.ClassLibraryInitializer", "VeltoEngine.ResourceRequest",
+                                  "VeltoEngine.iOS.LocalNotification", "VeltoEngine.iOS.RemoteNotification"})
+            EXPECT_NE(found, named) << line;
+    }
+}
+
 // The sample scene stores one persistent call in the script's score event (the script's own
 // OnScore with the fixed argument 7); Start adds a run-time listener and the first Update raises the
 // event with 1: the stored call runs first, then the listener, once each. The start-up finds the
@@ -1216,7 +1247,8 @@ TEST(PlayerProcessTest, TheSampleSpeakerPlaysItsToneToTheDiskDevice)
 {
     TemporaryFolder folder;
     const std::string diskFile = folder.path + "/mixed.raw";
-    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "90"}, 0,
+    // The sample without its second scene: the speaker's scene stays loaded for the whole run.
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/SampleOneScene", "--frames", "90"}, 0,
                                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -1330,7 +1362,8 @@ TEST(PlayerProcessTest, AScriptDrivesTheSpeakerThroughTheManagedAudioApi)
 // the crate's script hears of the landing once.
 TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)
 {
-    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "150"}, 0);
+    // The sample without its second scene: the crate's scene stays loaded for the whole run.
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/SampleOneScene", "--frames", "150"}, 0);
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: OnCollisionEnter")) << run.output;

@@ -2,16 +2,20 @@
 
 #include <string>
 
+#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/VeltoWebRequestModule/UriReference.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestForms.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -111,7 +115,42 @@ namespace Sample
 
         void Log(const char* message) { VeltoEngine::Debug_Log(managed::StringNew(message)); }
 
-        void Awake(SampleScript*) { Log("SampleScript: Awake"); }
+        std::string SceneName(VeltoEngine::Scene scene) { return Text(VeltoEngine::Scene_get_name(&scene)); }
+
+        // The handlers Awake subscribes: one logged line each time they run.
+        void OnSceneLoaded(VeltoEngine::Scene scene, VeltoEngine::LoadSceneMode mode)
+        {
+            Log(("sceneLoaded " + SceneName(scene) + " " + std::to_string(int(mode))).c_str());
+        }
+        void OnActiveSceneChanged(VeltoEngine::Scene previous, VeltoEngine::Scene next)
+        {
+            Log(("activeSceneChanged " + SceneName(previous) + " -> " + SceneName(next)).c_str());
+        }
+        bool OnWantsToQuit()
+        {
+            Log("wantsToQuit");
+            return true;
+        }
+        void OnQuitting() { Log("quitting"); }
+        void OnPosted(managed::Object*) { Log("SampleScript: posted callback ran"); }
+
+        managed::Delegate* Handler(managed::Class* delegateClass, const char* name, int parameters)
+        {
+            managed::Class* script = managed::ClassFromName(managed::ImageFromName("Assembly-CSharp.dll"), "Sample", "SampleScript");
+            return managed::DelegateNew(delegateClass, nullptr, managed::ClassGetMethodFromName(script, name, parameters));
+        }
+
+        // Keeps its object across scene loads and listens to the scene and quit events.
+        void Awake(SampleScript* self)
+        {
+            using namespace VeltoEngine;
+            Log("SampleScript: Awake");
+            Object_DontDestroyOnLoad(Component_get_gameObject(self));
+            SceneManager_add_sceneLoaded(Handler(SceneManager_SceneLoadedClass(), "OnSceneLoaded", 2));
+            SceneManager_add_activeSceneChanged(Handler(SceneManager_ActiveSceneChangedClass(), "OnActiveSceneChanged", 2));
+            Application_add_wantsToQuit(Handler(Application_WantsToQuitClass(), "OnWantsToQuit", 0));
+            Application_add_quitting(Handler(Application_QuittingClass(), "OnQuitting", 0));
+        }
         // The score event's persistent call (stored in the scene with its fixed argument).
         void OnScore(SampleScript*, int32_t score) { Log(("SampleScript: OnScore(" + std::to_string(score) + ")").c_str()); }
         // The run-time listener Start adds: logs the raised score.
@@ -122,6 +161,10 @@ namespace Sample
         {
             using namespace VeltoEngine;
             Log("SampleScript: Start");
+            // One callback for the main thread's synchronization context: it runs in a later frame.
+            auto* context = static_cast<managed::SynchronizationContextObject*>(managed::SynchronizationContextGetCurrent());
+            if (context != nullptr)
+                context->Post(Handler(managed::GetCoreClass("System.Threading", "SendOrPostCallback"), "OnPosted", 1), nullptr);
             self->m_Spawned = GameObject_New(managed::StringNew("Spawned"));
             Spinner* spinner = GameObject_AddComponent<Spinner>(self->m_Spawned);
             Transform_SetParent(GameObject_get_transform(self->m_Spawned), Component_get_transform(self), false);
@@ -158,7 +201,8 @@ namespace Sample
             Debug_Log(Vector3_ToString(&angles));
         }
         // Each Update moves the object half a unit along forward turned a quarter about y (to the
-        // right) and logs where it stands; the third logs whether it has arrived at (1.5, 0, 0).
+        // right) and logs where it stands; the second loads the scene "Second" (the object stays), the
+        // third logs whether it has arrived at (1.5, 0, 0).
         void Update(SampleScript* self)
         {
             using namespace VeltoEngine;
@@ -170,6 +214,8 @@ namespace Sample
             Vector3 position = Vector3_op_Addition(Transform_get_position(transform), step);
             Transform_set_position(transform, position);
             Debug_Log(Vector3_ToString(&position));
+            if (self->m_Updates == 1)
+                SceneManager_LoadScene(managed::StringNew("Second"));
             if (++self->m_Updates == 3)
                 Log(Vector3_op_Equality(Transform_get_position(transform), Vector3{1.5f, 0, 0}) ? "True" : "False");
         }
@@ -223,6 +269,11 @@ namespace Sample
             script.Field("m_WebBase", &SampleScript::m_WebBase, managed::kFieldPrivate | managed::kFieldNotSerialized);
             script.InstanceMethod<&WebRequests>("WebRequests", managed::kMethodPrivate);
             script.InstanceMethod<&Awake>("Awake", managed::kMethodPrivate);
+            script.Method<&OnSceneLoaded>("OnSceneLoaded", managed::kMethodPrivate);
+            script.Method<&OnActiveSceneChanged>("OnActiveSceneChanged", managed::kMethodPrivate);
+            script.Method<&OnWantsToQuit>("OnWantsToQuit", managed::kMethodPrivate);
+            script.Method<&OnQuitting>("OnQuitting", managed::kMethodPrivate);
+            script.Method<&OnPosted>("OnPosted", managed::kMethodPrivate);
             script.InstanceMethod<&Start>("Start", managed::kMethodPrivate);
             script.InstanceMethod<&Update>("Update", managed::kMethodPrivate);
             script.InstanceMethod<&OnApplicationFocus>("OnApplicationFocus", managed::kMethodPrivate);

@@ -3,6 +3,10 @@
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/InputApi.h"
+#include "ManagedApi/CoreModule/MainThreadServices.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 
 #include "ManagedApi/CoreModule/DebugApi.h"
@@ -221,6 +225,16 @@ namespace
         DeclareRuntimeSupportClasses(image);
     }
 
+    // Application, scenes, screen, displays, input and the main-thread services, once the event
+    // classes their hooks use are declared.
+    void DeclareCoreModuleServices(managed::Image* image)
+    {
+        DeclareApplicationClasses(image);
+        DeclareSceneScreenClasses(image);
+        DeclareInputClasses(image);
+        DeclareMainThreadServiceClasses(image);
+    }
+
     // The engine assembly scripts and the script manager name first: its classes live in the
     // modules, where a miss in it continues.
     void DeclareEngineAssembly(managed::Image*) {}
@@ -243,4 +257,5 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleMathAndSupport);
     // Events, once the engine objects, the serialization attributes and the delegate helpers are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareEventClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleServices);
 }

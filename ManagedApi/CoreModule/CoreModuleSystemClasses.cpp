@@ -11,82 +11,6 @@ namespace VeltoEngine
 
     namespace
     {
-        constexpr int kMaxLogCallbacks = 16;
-        LogCallback g_LogCallbacks[kMaxLogCallbacks] = {};
-        int g_LogCallbackCount = 0;
-
-        void SetLogCallbackDefined(bool defined)
-        {
-            static InternalCallSlot slot{"VeltoEngine.Application::SetLogCallbackDefined(System.Boolean)"};
-            CallInternal<void(bool)>(slot, defined);
-        }
-
-        // Called by the engine with every forwarded log message.
-        void ApplicationCallLogCallback(managed::String* logString, managed::String* stackTrace, int32_t type, bool invokedOnMainThread)
-        {
-            if (!invokedOnMainThread)
-                return;
-            // A handler may remove itself: run over a copy.
-            LogCallback handlers[kMaxLogCallbacks];
-            const int count = g_LogCallbackCount;
-            for (int i = 0; i < count; ++i)
-                handlers[i] = g_LogCallbacks[i];
-            for (int i = 0; i < count; ++i)
-                handlers[i](logString, stackTrace, type);
-        }
-
-        // Application's quit and low-memory handlers, in the order they were added.
-        template<class Handler>
-        struct HandlerList
-        {
-            static constexpr int kMax = 16;
-            Handler handlers[kMax] = {};
-            int count = 0;
-            void Add(Handler handler)
-            {
-                if (handler != nullptr && count < kMax)
-                    handlers[count++] = handler;
-            }
-            void Remove(Handler handler)
-            {
-                for (int i = 0; i < count; ++i)
-                {
-                    if (handlers[i] != handler)
-                        continue;
-                    for (int j = i + 1; j < count; ++j)
-                        handlers[j - 1] = handlers[j];
-                    --count;
-                    return;
-                }
-            }
-        };
-        HandlerList<WantsToQuitHandler> g_WantsToQuit;
-        HandlerList<ApplicationHandler> g_Quitting;
-        HandlerList<ApplicationHandler> g_LowMemory;
-
-        // Called by the engine when the application is asked to quit: every handler is asked (a
-        // handler may remove itself), and one refusal refuses.
-        bool ApplicationInternalWantsToQuit()
-        {
-            const HandlerList<WantsToQuitHandler> handlers = g_WantsToQuit;
-            bool answer = true;
-            for (int i = 0; i < handlers.count; ++i)
-                answer = handlers.handlers[i]() && answer;
-            return answer;
-        }
-        void ApplicationInternalQuit()
-        {
-            const HandlerList<ApplicationHandler> handlers = g_Quitting;
-            for (int i = 0; i < handlers.count; ++i)
-                handlers.handlers[i]();
-        }
-        void ApplicationCallLowMemory()
-        {
-            const HandlerList<ApplicationHandler> handlers = g_LowMemory;
-            for (int i = 0; i < handlers.count; ++i)
-                handlers.handlers[i]();
-        }
-
         void AsyncOperationFinalize(AsyncOperation* self)
         {
             // The operation's last release may tear down loading state that lives on the main thread.
@@ -109,42 +33,6 @@ namespace VeltoEngine
         self->m_completeCallback = nullptr;
         if (exception != nullptr)
             managed::RaiseException(exception);
-    }
-
-    void Application_add_logMessageReceived(LogCallback handler)
-    {
-        if (handler == nullptr || g_LogCallbackCount == kMaxLogCallbacks)
-            return;
-        g_LogCallbacks[g_LogCallbackCount++] = handler;
-        if (g_LogCallbackCount == 1)
-            SetLogCallbackDefined(true);
-    }
-
-    void Application_remove_logMessageReceived(LogCallback handler)
-    {
-        for (int i = 0; i < g_LogCallbackCount; ++i)
-        {
-            if (g_LogCallbacks[i] != handler)
-                continue;
-            for (int j = i + 1; j < g_LogCallbackCount; ++j)
-                g_LogCallbacks[j - 1] = g_LogCallbacks[j];
-            if (--g_LogCallbackCount == 0)
-                SetLogCallbackDefined(false);
-            return;
-        }
-    }
-
-    void Application_add_wantsToQuit(WantsToQuitHandler handler) { g_WantsToQuit.Add(handler); }
-    void Application_remove_wantsToQuit(WantsToQuitHandler handler) { g_WantsToQuit.Remove(handler); }
-    void Application_add_quitting(ApplicationHandler handler) { g_Quitting.Add(handler); }
-    void Application_remove_quitting(ApplicationHandler handler) { g_Quitting.Remove(handler); }
-    void Application_add_lowMemory(ApplicationHandler handler) { g_LowMemory.Add(handler); }
-    void Application_remove_lowMemory(ApplicationHandler handler) { g_LowMemory.Remove(handler); }
-
-    void Application_Quit()
-    {
-        static InternalCallSlot slot{"VeltoEngine.Application::Quit()"};
-        CallInternal<void()>(slot);
     }
 
     Object* Resources_Load(managed::String* path, managed::Object* systemType)
@@ -215,12 +103,6 @@ void DeclareCoreModuleSystemClasses(managed::Image* image)
     operation.InstanceMethod<&AsyncOperationFinalize>("Finalize");
     operation.InstanceMethod<&AsyncOperation_InvokeCompletionEvent>("InvokeCompletionEvent");
 
-    auto application = DeclareDerivedClass(image, "VeltoEngine", "Application", systemObject, kClassPublic | kClassSealed);
-    application.Method<&ApplicationCallLogCallback>("CallLogCallback", kMethodPrivate);
-    application.Method<&ApplicationInternalWantsToQuit>("Internal_ApplicationWantsToQuit", kMethodPrivate);
-    application.Method<&ApplicationInternalQuit>("Internal_ApplicationQuit", kMethodPrivate);
-    application.Method<&ApplicationCallLowMemory>("CallLowMemory", kMethodPrivate);
-    application.Method<&Application_Quit>("Quit");
     auto resources = DeclareDerivedClass(image, "VeltoEngine", "Resources", systemObject, kClassPublic | kClassSealed);
     resources.Method<static_cast<VeltoEngine::Object* (*)(managed::String*, managed::Object*)>(&Resources_Load)>("Load").Param(1, type);
     resources.Method<static_cast<VeltoEngine::Object* (*)(managed::Object*, managed::String*)>(&Resources_GetBuiltinResource)>("GetBuiltinResource").Param(0, type);

@@ -22,27 +22,6 @@ namespace VeltoEngine
     // Called by the engine when the operation finishes: runs the callback once and clears it.
     void AsyncOperation_InvokeCompletionEvent(AsyncOperation* self);
 
-    // Application.logMessageReceived: a handler receives (condition, stack trace, log type) of every
-    // log message the engine forwards on the main thread. The first handler asks the engine to
-    // forward, removing the last one stops it.
-    typedef void (*LogCallback)(managed::String* condition, managed::String* stackTrace, int32_t type);
-    void Application_add_logMessageReceived(LogCallback handler);
-    void Application_remove_logMessageReceived(LogCallback handler);
-    // Application.Quit: the player quits after the current frame.
-    void Application_Quit();
-
-    // Application.wantsToQuit: each handler is asked when the application is about to quit; one
-    // that answers false cancels a quit that is not forced. Application.quitting runs when the quit
-    // goes on, Application.lowMemory when the device runs low on memory.
-    typedef bool (*WantsToQuitHandler)();
-    typedef void (*ApplicationHandler)();
-    void Application_add_wantsToQuit(WantsToQuitHandler handler);
-    void Application_remove_wantsToQuit(WantsToQuitHandler handler);
-    void Application_add_quitting(ApplicationHandler handler);
-    void Application_remove_quitting(ApplicationHandler handler);
-    void Application_add_lowMemory(ApplicationHandler handler);
-    void Application_remove_lowMemory(ApplicationHandler handler);
-
     // Resources.Load(path, systemType) and Resources.GetBuiltinResource(systemType, path).
     Object* Resources_Load(managed::String* path, managed::Object* systemType);
     Object* Resources_GetBuiltinResource(managed::Object* systemType, managed::String* path);

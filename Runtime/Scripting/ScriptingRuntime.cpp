@@ -117,11 +117,22 @@ void RegisterUnhandledExceptionCatcher()
     InvokeLoggingExceptions(invocation);
 }
 
+// The class library's start: the console's output goes to the engine's log from now on.
+void InvokeClassLibraryInitializer()
+{
+    ScriptingInvocation invocation;
+    invocation.InitWithNames("VeltoEngine.dll", "VeltoEngine", "ClassLibraryInitializer", "Init");
+    if (invocation.method == nullptr)
+        return;
+    InvokeLoggingExceptions(invocation);
+}
+
 void ScriptingLoadAssemblies(ScriptingAssemblyTable& assemblies)
 {
     assemblies.LoadAssemblies();
     InvokeInitializeSynchronizationContext();
     RegisterUnhandledExceptionCatcher();
+    InvokeClassLibraryInitializer();
 }
 
 void InvokeSetProjectFolder()

@@ -25,6 +25,8 @@ void ScriptingAwakeFromLoad(ScriptingAssemblyTable& assemblies);
 void ScriptingLoadAssemblies(ScriptingAssemblyTable& assemblies);
 void InvokeInitializeSynchronizationContext();
 void RegisterUnhandledExceptionCatcher();
+// ClassLibraryInitializer.Init: the console writes to the engine's log.
+void InvokeClassLibraryInitializer();
 // Rebuilds the common classes and hands the managed stack-trace utility the current directory.
 void InvokeSetProjectFolder();
 

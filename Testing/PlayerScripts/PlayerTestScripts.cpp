@@ -61,6 +61,7 @@
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
@@ -286,7 +287,8 @@ namespace PlayerTests
         void QuitAwake(QuitScript*)
         {
             Log("QuitScript: Awake");
-            VeltoEngine::Application_add_quitting(&OnQuitting);
+            managed::Method* onQuitting = managed::ClassGetMethodFromName(managed::ClassOf<QuitScript>(), "OnQuitting", 0);
+            VeltoEngine::Application_add_quitting(managed::DelegateNew(VeltoEngine::Application_QuittingClass(), nullptr, onQuitting));
             for (intptr_t order : {5, -5})
                 (void)RegisterRuntimeInitializeAndCleanup::Register(nullptr, &PrintRuntimeCleanup, int(order), reinterpret_cast<void*>(order));
         }
@@ -662,6 +664,7 @@ namespace PlayerTests
             touch.InstanceMethod<&TouchUpdate>("Update", kMethodPrivate);
             auto quit = DeclareClass<QuitScript>(image, "PlayerTests", "QuitScript", ClassOf<VeltoEngine::MonoBehaviour>());
             quit.Field("m_Updates", &QuitScript::m_Updates, kFieldPrivate);
+            quit.Method<&OnQuitting>("OnQuitting", kMethodPrivate);
             quit.InstanceMethod<&QuitAwake>("Awake", kMethodPrivate);
             quit.InstanceMethod<&QuitUpdate>("Update", kMethodPrivate);
             quit.InstanceMethod<&QuitOnApplicationQuit>("OnApplicationQuit", kMethodPrivate);

@@ -100,6 +100,7 @@ namespace managed
         dictionary.AbstractMethod("Clear", {}, voidType);
 
         DeclareLibraryText(image);
+        DeclareLibraryConsole(image);
         DeclareLibrarySystem(image);
         DeclareLibraryCollections(image, interfaces);
         DeclareLibraryDelegates(image);

@@ -112,10 +112,11 @@ namespace managed
 
         // A delegate class: parameters and result may be generic parameters of the class.
         Class* DeclareDelegateType(Image* image, const char* nameSpace, const char* name, Class* parent, int genericCount,
-                                   std::initializer_list<TypeRef> parameters, const TypeRef& returnType)
+                                   std::initializer_list<TypeRef> parameters, const TypeRef& returnType, Class* declaringClass = nullptr)
         {
             ClassDefinition definition;
             definition.image = image;
+            definition.declaringClass = declaringClass;
             definition.nameSpace = nameSpace;
             definition.name = name;
             definition.parent = parent;
@@ -189,10 +190,10 @@ namespace managed
     }
 
     Class* DeclareDelegateClass(Image* image, const char* nameSpace, const char* name, int genericCount,
-                                std::initializer_list<TypeRef> parameters, const TypeRef& returnType)
+                                std::initializer_list<TypeRef> parameters, const TypeRef& returnType, Class* declaringClass)
     {
         return delegates::DeclareDelegateType(image, nameSpace, name, GetCoreClass("System", "MulticastDelegate"), genericCount, parameters,
-                                              returnType);
+                                              returnType, declaringClass);
     }
 
     Delegate* DelegateNew(Class* delegateClass, Object* target, Method* method)

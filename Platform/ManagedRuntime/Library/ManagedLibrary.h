@@ -39,9 +39,10 @@ namespace managed
     bool DelegateEquals(Delegate* a, Delegate* b);
     struct TypeRef;
     // Declares a sealed delegate class deriving from System.MulticastDelegate whose Invoke takes
-    // the parameters and gives the result (generic parameters of the class allowed).
+    // the parameters and gives the result (generic parameters of the class allowed); a declaring
+    // class makes it a nested class ("Outer/Name").
     Class* DeclareDelegateClass(Image* image, const char* nameSpace, const char* name, int genericCount,
-                                std::initializer_list<TypeRef> parameters, const TypeRef& returnType);
+                                std::initializer_list<TypeRef> parameters, const TypeRef& returnType, Class* declaringClass = nullptr);
 
     // ---- Text ----
     String* StringConcat(String* a, String* b);  // null reads as ""
@@ -167,6 +168,19 @@ namespace managed
     {
         ListAddRaw(m_List, &value);
     }
+
+    // ---- Text writers and the console ----
+    // System.IO.TextWriter: subclasses override Write(char), Write(string) and Write(char[], int,
+    // int); the other forms (an object's text, WriteLine) funnel into them.
+    class TextWriterObject : public Object
+    {
+    };
+    // The writer's own forms, dispatched to its class's overrides.
+    void TextWriterWriteChar(TextWriterObject* writer, char16_t character);
+    void TextWriterWriteString(TextWriterObject* writer, String* text);
+    void TextWriterWriteBuffer(TextWriterObject* writer, Array* buffer, int32_t index, int32_t count);
+    // System.Console.Out: the standard output's writer until System.Console.SetOut replaces it.
+    TextWriterObject* ConsoleOut();
 
     // ---- Threads' synchronization context and the unhandled-exception route ----
     // System.Threading.SynchronizationContext: the base posts to a new attached thread and sends

@@ -18,5 +18,6 @@ namespace managed
     void DeclareLibraryCollections(Image* image, const LibraryInterfaces& interfaces);
     void DeclareLibraryDelegates(Image* image);
     void DeclareLibraryText(Image* image);
+    void DeclareLibraryConsole(Image* image);
     void DeclareLibrarySystem(Image* image);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Export/System/DebugCalls.h"
 #include "Runtime/Export/System/InputCalls.h"
 #include "Runtime/Export/System/SceneCalls.h"
+#include "Runtime/Export/System/ScreenCalls.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/QualitySettingsCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
@@ -22,6 +23,7 @@ void InstallExportSystemLayer()
     InternalCallRegistration input(&RegisterInputCalls);
     InternalCallRegistration application(&RegisterApplicationCalls);
     InternalCallRegistration scenes(&RegisterSceneCalls);
+    InternalCallRegistration screen(&RegisterScreenCalls);
     InternalCallRegistration keyboard(&RegisterTouchKeyboardCalls);
     InternalCallRegistration quality(&RegisterQualitySettingsCalls);
 }

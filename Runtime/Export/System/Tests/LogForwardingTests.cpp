@@ -1,11 +1,14 @@
 // The engine's log reaching a managed log callback: Application.logMessageReceived hears Debug.Log
 // and engine messages through the forwarder, once however often it is asked for.
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/Tests/ExportTestSupport.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -51,6 +54,27 @@ namespace logforwarding
         managed::RaiseException(managed::ExceptionNewByName(managed::GetCoreImage(), "System", "InvalidOperationException", "handler failed"));
     }
 
+    // A log callback delegate over one of the handlers above.
+    managed::Delegate* Handler(const char* name)
+    {
+        static managed::Class* handlers = [] {
+            auto builder = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "LogForwardingHandlers",
+                                                        managed::GetCoreClass("System", "Object"));
+            builder.Method<&First>("First");
+            builder.Method<&Second>("Second");
+            builder.Method<&Throwing>("Throwing");
+            return builder.Get();
+        }();
+        static std::map<std::string, managed::Delegate*>* made = new std::map<std::string, managed::Delegate*>;
+        managed::Delegate*& delegate = (*made)[name];
+        if (delegate == nullptr)
+        {
+            delegate = managed::DelegateNew(ve::Application_LogCallbackClass(), nullptr, managed::ClassGetMethodFromName(handlers, name, 3));
+            (void)managed::GCHandleNew(delegate, false);
+        }
+        return delegate;
+    }
+
     // Notes every log entry and hands it on to the handlers installed before.
     CoreServices g_BeforeCapture;
     std::vector<LogType> g_Logged;
@@ -68,12 +92,12 @@ TEST_F(LogForwardingTest, AManagedLogCallbackHearsDebugLogAndEngineMessagesOnThe
 {
     InstallMiscLayer();  // the log hands its entries to the global list, as in the player
     CallbackArray<const LogEntry&, LogType, bool>& callbacks = GetGlobalCallbacks().onLogEntry;
-    const uint32_t before = callbacks.GetCount();
     logforwarding::HeardByFirst().clear();
     logforwarding::SecondCalls() = 0;
-    ve::Application_add_logMessageReceived(&logforwarding::First);
-    ve::Application_add_logMessageReceived(&logforwarding::Second);
-    EXPECT_EQ(before + 1, callbacks.GetCount());  // the forwarder once
+    ve::Application_add_logMessageReceived(logforwarding::Handler("First"));
+    const uint32_t forwarding = callbacks.GetCount();
+    ve::Application_add_logMessageReceived(logforwarding::Handler("Second"));
+    EXPECT_EQ(forwarding, callbacks.GetCount());  // the forwarder once
 
     ve::Debug_Log(ManagedText("hello %s"));
     PostLogMessage("engine warning", 0, __FILE__, __LINE__, kLogModeWarning);
@@ -87,11 +111,10 @@ TEST_F(LogForwardingTest, AManagedLogCallbackHearsDebugLogAndEngineMessagesOnThe
     EXPECT_EQ(2, logforwarding::HeardByFirst()[1].type);
     EXPECT_EQ(2, logforwarding::SecondCalls());
 
-    // Removing the last handler stops the forwarding.
-    ve::Application_remove_logMessageReceived(&logforwarding::Second);
-    EXPECT_EQ(before + 1, callbacks.GetCount());
-    ve::Application_remove_logMessageReceived(&logforwarding::First);
-    EXPECT_EQ(before, callbacks.GetCount());
+    // Removing the last handler leaves the forwarding on: the message reaches no handler.
+    ve::Application_remove_logMessageReceived(logforwarding::Handler("Second"));
+    ve::Application_remove_logMessageReceived(logforwarding::Handler("First"));
+    EXPECT_EQ(forwarding, callbacks.GetCount());
     ve::Debug_Log(ManagedText("unheard"));
     EXPECT_EQ(2u, logforwarding::HeardByFirst().size());
 }
@@ -100,12 +123,12 @@ TEST_F(LogForwardingTest, DebugLogOfABoxedValueLogsTheValuesText)
 {
     InstallMiscLayer();
     logforwarding::HeardByFirst().clear();
-    ve::Application_add_logMessageReceived(&logforwarding::First);
+    ve::Application_add_logMessageReceived(logforwarding::Handler("First"));
     const int32_t number = 1988;
     ve::Debug_Log(managed::ValueBox(managed::GetCoreClass("System", "Int32"), &number));
     const bool flag = true;
     ve::Debug_Log(managed::ValueBox(managed::GetCoreClass("System", "Boolean"), &flag));
-    ve::Application_remove_logMessageReceived(&logforwarding::First);
+    ve::Application_remove_logMessageReceived(logforwarding::Handler("First"));
     ASSERT_EQ(2u, logforwarding::HeardByFirst().size());
     EXPECT_EQ("1988", logforwarding::HeardByFirst()[0].condition);
     EXPECT_EQ("True", logforwarding::HeardByFirst()[1].condition);
@@ -114,7 +137,7 @@ TEST_F(LogForwardingTest, DebugLogOfABoxedValueLogsTheValuesText)
 TEST_F(LogForwardingTest, AnExceptionOfTheCallbackIsLoggedAndDoesNotReachTheCodeThatLogged)
 {
     logforwarding::Thrown() = false;
-    ve::Application_add_logMessageReceived(&logforwarding::Throwing);
+    ve::Application_add_logMessageReceived(logforwarding::Handler("Throwing"));
     InstallMiscLayer();  // the log hands its entries to the global list, as in the player
     logforwarding::g_BeforeCapture = GetCoreServices();
     logforwarding::g_Logged.clear();
@@ -125,7 +148,7 @@ TEST_F(LogForwardingTest, AnExceptionOfTheCallbackIsLoggedAndDoesNotReachTheCode
         ScopedServices<CoreServices, GetCoreServices, InstallCoreServices> scope(capture);
         raised = CatchManaged([] { ve::Debug_Log(ManagedText("throw")); });
     }
-    ve::Application_remove_logMessageReceived(&logforwarding::Throwing);
+    ve::Application_remove_logMessageReceived(logforwarding::Handler("Throwing"));
     EXPECT_TRUE(logforwarding::Thrown());
     EXPECT_FALSE(raised.raised);
     // The message itself, then the callback's exception.
