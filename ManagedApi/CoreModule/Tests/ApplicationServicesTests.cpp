@@ -98,6 +98,7 @@ namespace appservices
     double g_FireSeconds = -12345.0;
     void SetFireDate(managed::Object*, double seconds) { g_FireSeconds = seconds; }
     void* CreateLocal() { return reinterpret_cast<void*>(uintptr_t(0x10)); }
+    void DestroyLocal(void* record) { Note(std::string("destroy ") + std::to_string(uintptr_t(record)) + (managed::IsMainThread() ? " main" : " other")); }
 
     // The class holding the handlers' methods, declared once.
     managed::Class* Handlers()
@@ -162,6 +163,7 @@ namespace appservices
             Register("VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", reinterpret_cast<const void*>(&NativeUnhandled));
             Register("VeltoEngine.iOS.LocalNotification::set_fireDateImpl", reinterpret_cast<const void*>(&SetFireDate));
             Register("VeltoEngine.iOS.NotificationHelper::CreateLocal", reinterpret_cast<const void*>(&CreateLocal));
+            Register("VeltoEngine.iOS.NotificationHelper::DestroyLocal", reinterpret_cast<const void*>(&DestroyLocal));
         }
     };
 
@@ -455,6 +457,23 @@ TEST(ApplicationServices, AFireDateBecomesSecondsSinceTheReferenceDate)
         iOS::LocalNotification_set_fireDate(notification, c.ticks | kUtc);
         EXPECT_EQ(c.seconds, g_FireSeconds) << c.ticks;
     }
+}
+
+// A notification's finaliser runs on the finaliser thread; its record is freed on the main thread.
+TEST(ApplicationServices, ANotificationsRecordIsFreedOnTheMainThread)
+{
+    Doubles doubles;
+    iOS::LocalNotification* notification = iOS::LocalNotification_New();
+    managed::Method* finalize = managed::ClassGetMethodFromName(managed::ClassOf<iOS::LocalNotification>(), "Finalize", 0);
+    std::thread finalizer([&] {
+        managed::ThreadAttach(managed::GetRootDomain());
+        (void)managed::RuntimeInvoke(finalize, notification, nullptr, nullptr);
+        managed::ThreadDetach(managed::ThreadCurrent());
+    });
+    finalizer.join();
+    EXPECT_TRUE(g_Seen.empty());
+    (void)managed::RunMainThreadCalls();
+    EXPECT_EQ((std::vector<std::string>{"destroy 16 main"}), g_Seen);
 }
 
 TEST(ApplicationServices, PostedWorkRunsOnTheMainThreadAtTheNextExecuteTasks)

@@ -107,6 +107,8 @@ namespace export_fixtures
             Record(self, "WaitForCountdown");
         }
         ScriptingClassPtr g_WaiterClass = nullptr;
+        ScriptingClassPtr g_RequiredPartClass = nullptr;
+        ScriptingClassPtr g_NeedsPartClass = nullptr;
 
         void DeclareReceivers(managed::Image* image)
         {
@@ -138,6 +140,12 @@ namespace export_fixtures
             auto waiter = DeclareDerivedClass(image, "ExportTests", "Waiter", ClassOf<MonoBehaviour>());
             waiter.InstanceMethod<&WaitForCountdown>("WaitForCountdown");
             g_WaiterClass = waiter.Get();
+            // NeedsPart requires a RequiredPart on its game object.
+            g_RequiredPartClass = DeclareDerivedClass(image, "ExportTests", "RequiredPart", ClassOf<MonoBehaviour>()).Get();
+            Class* requireComponent = ClassFromName(ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "RequireComponent");
+            g_NeedsPartClass = DeclareDerivedClass(image, "ExportTests", "NeedsPart", ClassOf<MonoBehaviour>())
+                                   .Attribute(requireComponent, {g_RequiredPartClass})
+                                   .Get();
         }
     }
 
@@ -158,6 +166,8 @@ namespace export_fixtures
     ScriptingClassPtr GenericScriptClass() { return g_GenericScriptClass; }
     ScriptingClassPtr SelfDestroyerClass() { return g_SelfDestroyerClass; }
     ScriptingClassPtr WaiterClass() { return g_WaiterClass; }
+    ScriptingClassPtr RequiredPartClass() { return g_RequiredPartClass; }
+    ScriptingClassPtr NeedsPartClass() { return g_NeedsPartClass; }
     void SetCountdown(int32_t checks) { g_Countdown = checks; }
     int32_t Countdown() { return g_Countdown; }
 }

@@ -50,6 +50,9 @@ namespace export_fixtures
     // ExportTests.Waiter: its coroutine WaitForCountdown yields an ExportTests.CountdownWait, a custom
     // wait that keeps waiting for the given number of checks, then records.
     ScriptingClassPtr WaiterClass();
+    // A script class and one that requires it on its game object.
+    ScriptingClassPtr RequiredPartClass();
+    ScriptingClassPtr NeedsPartClass();
     void SetCountdown(int32_t checks);
     int32_t Countdown();  // -1 once the check that answered false has run
 }

@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -181,6 +182,25 @@ TEST_F(ObjectCallTest, AbstractAndGenericScriptClassesAreRefusedWhenAdded)
     }
     // A plain script class is added.
     EXPECT_NE(AddComponentFromScript(*gameObject, ScriptingClassGetSystemType(export_fixtures::ReceiverClass())), nullptr);
+}
+
+// A script class that requires another: the engine asks the managed attribute helper and adds the
+// required script first.
+TEST_F(ObjectCallTest, AddingAScriptThatRequiresAnotherAddsThatOneFirst)
+{
+    GameObject* gameObject = NewGameObject("Needy");
+    ASSERT_NE(export_fixtures::NeedsPartClass(), nullptr);
+    // The required class has its script asset, as a build's classes do.
+    if (FindMonoScriptForClass(export_fixtures::RequiredPartClass()) == nullptr)
+        ASSERT_NE(CreateMonoScriptForClass(export_fixtures::RequiredPartClass()), nullptr);
+    EXPECT_NE(AddComponentFromScript(*gameObject, ScriptingClassGetSystemType(export_fixtures::NeedsPartClass())), nullptr);
+    ASSERT_EQ(gameObject->GetComponentCount(), 3u);  // Transform, RequiredPart, NeedsPart
+    auto* first = dynamic_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(1));
+    auto* second = dynamic_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetClass(), export_fixtures::RequiredPartClass());
+    EXPECT_EQ(second->GetClass(), export_fixtures::NeedsPartClass());
 }
 
 // A behaviour whose OnDestroy destroys it again is refused by the rules' being-destroyed check.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ManagedApi/CoreModule/InputApi.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
@@ -229,4 +230,29 @@ TEST(InputShellCalls, SensorsCursorAndDisplaysThroughTheShell)
     DisplayCall_GetRenderingExtImpl(&display, &width, &height);
     EXPECT_EQ(2048, width);
     CursorCall_SetLockState(0);
+}
+
+// Scripts read the same through the managed Input members.
+TEST_F(InputCallsTest, ScriptsReadKeysMouseButtonsTouchesAndAxesThroughTheManagedMembers)
+{
+    namespace ve = VeltoEngine;
+    RegisterInputCalls();
+    EXPECT_FALSE(ve::Input_GetKey(0));
+    EXPECT_EQ("ArgumentException: Invalid KeyCode enum.", InputCallRaised([] { (void)ve::Input_GetKey(670); }));
+    for (int32_t bad : {7, -1})
+        EXPECT_EQ("ArgumentException: Invalid mouse button index.", InputCallRaised([&] { (void)ve::Input_GetMouseButton(bad); })) << bad;
+    EXPECT_EQ(0.0f, ve::Input_GetAxis(managed::StringNew("Nothing")));
+
+    // No finger: a new empty array each time.
+    managed::Array* none = ve::Input_get_touches();
+    ASSERT_NE(nullptr, none);
+    EXPECT_EQ(0u, none->Length());
+    EXPECT_NE(none, ve::Input_get_touches());
+    Touch finger{};
+    finger.positionX = 5.0f;
+    g_InputCallTouches.push_back(finger);
+    EXPECT_EQ("ArgumentException: Index out of bounds.", InputCallRaised([] { (void)ve::Input_GetTouch(ve::Input_get_touchCount()); }));
+    managed::Array* one = ve::Input_get_touches();
+    ASSERT_EQ(1u, one->Length());
+    EXPECT_EQ(5.0f, one->Elements<ve::Touch>()[0].m_Position.x);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
@@ -65,6 +66,12 @@ TEST(SceneCalls, NoScenesAndBuildSettingsCount)
     EXPECT_EQ(scene->GetBuildIndex(), SceneCall_GetBuildIndexInternal(handle));
     EXPECT_NE(nullptr, SceneCall_GetNameInternal(handle));
     EXPECT_EQ("IndexOutOfRangeException: Scene index \"1\" is out of range.", SceneCallRaised([&] { SceneManagerCall_GetSceneAt(1, &at); }));
+    // Scripts reach the same through SceneManager.GetSceneAt and Scene's members.
+    RegisterSceneCalls();
+    VeltoEngine::Scene first = VeltoEngine::SceneManager_GetSceneAt(0);
+    EXPECT_EQ(handle, VeltoEngine::Scene_get_handle(&first));
+    EXPECT_EQ(scene->GetBuildIndex(), VeltoEngine::Scene_get_buildIndex(&first));
+    EXPECT_EQ("IndexOutOfRangeException: Scene index \"5\" is out of range.", SceneCallRaised([] { (void)VeltoEngine::SceneManager_GetSceneAt(5); }));
     GetSceneManager().UnloadLoadedScenes();
     DestroySceneManager();
 
