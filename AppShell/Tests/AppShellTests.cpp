@@ -734,8 +734,8 @@ TEST(PlayerProcessTest, TheSampleLoadsTheSecondSceneAndHearsTheSceneAndQuitEvent
     const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "5"}, 0);
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(1u, CountOccurrences(run.output, "SampleScript: posted callback ran\n")) << run.output;
-    EXPECT_TRUE(ContainsInOrder(run.output, {"SampleScript: Start\n", "SampleScript: posted callback ran\n", "activeSceneChanged ", " -> Second\n",
+    EXPECT_EQ(1u, CountOccurrences(run.output, "\nposted callback ran\n")) << run.output;
+    EXPECT_TRUE(ContainsInOrder(run.output, {"SampleScript: Start\n", "posted callback ran\n", "activeSceneChanged ", " -> Second\n",
                                              "sceneLoaded Second 0\n", "SampleScript: Update\n", "wantsToQuit\n", "quitting\n"}))
         << run.output;
     const size_t lastUpdate = run.output.rfind("SampleScript: Update\n");

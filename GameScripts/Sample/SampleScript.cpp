@@ -132,7 +132,7 @@ namespace Sample
             return true;
         }
         void OnQuitting() { Log("quitting"); }
-        void OnPosted(managed::Object*) { Log("SampleScript: posted callback ran"); }
+        void OnPosted(managed::Object*) { Log("posted callback ran"); }
 
         managed::Delegate* Handler(managed::Class* delegateClass, const char* name, int parameters)
         {
