@@ -1,11 +1,13 @@
 // The calls of VeltoEngine.Object: destroying (deferred, refused), instantiating, finding, naming.
 #include <cmath>
 
+#include "ManagedApi/CoreModule/InputApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -201,6 +203,14 @@ TEST_F(ObjectCallTest, AddingAScriptThatRequiresAnotherAddsThatOneFirst)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->GetClass(), export_fixtures::RequiredPartClass());
     EXPECT_EQ(second->GetClass(), export_fixtures::NeedsPartClass());
+}
+
+// LayerMask.NameToLayer reads the tag manager's layers: -1 for a name no layer has.
+TEST_F(ObjectCallTest, LayerNamesResolveThroughTheTagManager)
+{
+    tags->RegisterLayer(8, "Ground");
+    EXPECT_EQ(8, VeltoEngine::LayerMask_NameToLayer(ManagedText("Ground")));
+    EXPECT_EQ(-1, VeltoEngine::LayerMask_NameToLayer(ManagedText("Nowhere")));
 }
 
 // A behaviour whose OnDestroy destroys it again is refused by the rules' being-destroyed check.

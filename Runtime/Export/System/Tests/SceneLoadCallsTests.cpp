@@ -4,12 +4,15 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/System/SceneCalls.h"
 #include "Runtime/Export/Tests/ExportTestSupport.h"
@@ -40,6 +43,29 @@ namespace sceneloadcalls
     {
         ScriptingStringPtr name = SceneCall_GetNameInternal(handle);
         return name != nullptr ? NativeText(name) : "<none>";
+    }
+
+    // What the scene event handlers heard.
+    std::vector<std::string>& Heard()
+    {
+        static std::vector<std::string> heard;
+        return heard;
+    }
+    void SceneLoaded(ve::Scene scene, ve::LoadSceneMode mode) { Heard().push_back("loaded " + NameOfScene(scene.m_Handle) + " " + std::to_string(int(mode))); }
+    void SceneUnloaded(ve::Scene scene) { Heard().push_back("unloaded " + std::to_string(scene.m_Handle != 0)); }
+    void ActiveSceneChanged(ve::Scene, ve::Scene next) { Heard().push_back("active " + NameOfScene(next.m_Handle)); }
+
+    managed::Delegate* SceneHandler(managed::Class* delegateClass, const char* name, int parameters)
+    {
+        static managed::Class* handlers = [] {
+            auto builder = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "SceneEventHandlers",
+                                                        managed::GetCoreClass("System", "Object"));
+            builder.Method<&SceneLoaded>("SceneLoaded");
+            builder.Method<&SceneUnloaded>("SceneUnloaded");
+            builder.Method<&ActiveSceneChanged>("ActiveSceneChanged");
+            return builder.Get();
+        }();
+        return managed::DelegateNew(delegateClass, nullptr, managed::ClassGetMethodFromName(handlers, name, parameters));
     }
 
     // Live game objects of the name.
@@ -203,4 +229,32 @@ TEST_F(SceneLoadCallTest, ASceneOfTheBuildLoadsByNameFromManagedCodeAndAnUnknown
     EXPECT_TRUE(log.Contains("Scene 'Swamp' couldn't be loaded because it has not been added to the build settings"));
     SceneManagerCall_GetActiveScene(&first);
     EXPECT_EQ(active, first);
+}
+
+// The engine's loading events reach the scene manager's managed events.
+TEST_F(SceneLoadCallTest, TheSceneEventsFireThroughTheEnginesLoadingEvents)
+{
+    GetSceneManager().CreateEmptySceneAndActivate();
+    managed::Delegate* loaded = sceneloadcalls::SceneHandler(ve::SceneManager_SceneLoadedClass(), "SceneLoaded", 2);
+    managed::Delegate* unloaded = sceneloadcalls::SceneHandler(ve::SceneManager_SceneUnloadedClass(), "SceneUnloaded", 1);
+    managed::Delegate* changed = sceneloadcalls::SceneHandler(ve::SceneManager_ActiveSceneChangedClass(), "ActiveSceneChanged", 2);
+    ve::SceneManager_add_sceneLoaded(loaded);
+    ve::SceneManager_add_sceneUnloaded(unloaded);
+    ve::SceneManager_add_activeSceneChanged(changed);
+    sceneloadcalls::Heard().clear();
+
+    ve::AsyncOperation* wrapper = ve::SceneManager_LoadSceneAsync(ManagedText("Forest"));
+    ASSERT_NE(nullptr, wrapper);
+    ASSERT_TRUE(RunUntilDone(*static_cast<AsyncOperation*>(wrapper->m_Ptr)));
+    GetPreloadManager().WaitForAllOperations();
+    AsyncOperationCall_InternalDestroy(wrapper);
+    ve::SceneManager_remove_sceneLoaded(loaded);
+    ve::SceneManager_remove_sceneUnloaded(unloaded);
+    ve::SceneManager_remove_activeSceneChanged(changed);
+
+    const std::vector<std::string>& heard = sceneloadcalls::Heard();
+    auto has = [&](const std::string& line) { return std::find(heard.begin(), heard.end(), line) != heard.end(); };
+    EXPECT_TRUE(has("loaded Forest 0")) << ::testing::PrintToString(heard);
+    EXPECT_TRUE(has("unloaded 1")) << ::testing::PrintToString(heard);
+    EXPECT_TRUE(has("active Forest")) << ::testing::PrintToString(heard);
 }
