@@ -11,6 +11,12 @@ namespace VeltoEngine
 
     namespace
     {
+        // Resources.Load(path): a resource of any engine-object type.
+        Object* ResourcesLoadAnyType(managed::String* path)
+        {
+            return Resources_Load(path, managed::ClassGetSystemType(managed::ClassOf<VeltoEngine::Object>()));
+        }
+
         void AsyncOperationFinalize(AsyncOperation* self)
         {
             // The operation's last release may tear down loading state that lives on the main thread.
@@ -105,6 +111,7 @@ void DeclareCoreModuleSystemClasses(managed::Image* image)
 
     auto resources = DeclareDerivedClass(image, "VeltoEngine", "Resources", systemObject, kClassPublic | kClassSealed);
     resources.Method<static_cast<VeltoEngine::Object* (*)(managed::String*, managed::Object*)>(&Resources_Load)>("Load").Param(1, type);
+    resources.Method<&ResourcesLoadAnyType>("Load");
     resources.Method<static_cast<VeltoEngine::Object* (*)(managed::Object*, managed::String*)>(&Resources_GetBuiltinResource)>("GetBuiltinResource").Param(0, type);
     resources.Method<&Resources_UnloadUnusedAssets>("UnloadUnusedAssets");
     auto sceneManager = DeclareDerivedClass(image, "VeltoEngine.SceneManagement", "SceneManager", systemObject, kClassPublic | kClassSealed);

@@ -172,6 +172,12 @@ TEST_F(ResourceCallTest, LoadingAResourceLoadsWhatItDependsOnAndATextAssetsTextE
     auto* readMe = static_cast<ve::TextAsset*>(ve::Resources_Load(ManagedText("Texts/ReadMe"), resourcecalls::TypeOf(managed::ClassOf<ve::TextAsset>())));
     ASSERT_NE(nullptr, readMe);
     EXPECT_EQ("line one", NativeText(ve::TextAsset_get_text(readMe)));
+    // Load(path) takes any engine object.
+    managed::Method* loadAny = managed::ClassGetMethodFromName(managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "Resources"),
+                                                               "Load", 1);
+    ASSERT_NE(nullptr, loadAny);
+    void* args[] = {ManagedText("Texts/ReadMe")};
+    EXPECT_EQ(static_cast<managed::Object*>(readMe), managed::RuntimeInvoke(loadAny, nullptr, args, nullptr));
 }
 
 TEST_F(ResourceCallTest, ANullTypeRaises)
