@@ -9,11 +9,20 @@
 #include <string>
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 
 namespace
 {
+    int g_BeforeRenderCalls = 0;
+    int g_LowMemoryCalls = 0;
+    void CountBeforeRender() { ++g_BeforeRenderCalls; }
+    void CountLowMemory() { ++g_LowMemoryCalls; }
+
     // Steps that have no native function in this system at all: nothing is missing there.
     const int kStepsWithoutFunction[] = {2, 3, 5, 6, 13, 17, 19, 23, 26, 28, 30, 32, 35, 39, 47,
                                          51, 53, 56, 58, 60, 64, 71, 79, 84, 93, 96, 100, 110, 111};
@@ -197,6 +206,25 @@ TEST(PlayerLoopWiringTest, EveryCoreStepOfTheWiredPlayerHasItsProviderOrWaitsFor
         }
         EXPECT_TRUE(used) << entry.name;
     }
+
+    // The loop's and the player's managed calls arrive: a before-render record runs in the next
+    // frame, a memory warning reaches Application.lowMemory.
+    auto handlers = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "WiringHandlers",
+                                                 managed::GetCoreClass("System", "Object"));
+    handlers.Method<&CountBeforeRender>("CountBeforeRender");
+    handlers.Method<&CountLowMemory>("CountLowMemory");
+    managed::Delegate* beforeRender =
+        managed::DelegateNew(VeltoEngine::Events::VeltoActionClass(), nullptr, managed::ClassGetMethodFromName(handlers.Get(), "CountBeforeRender", 0));
+    {
+        std::lock_guard<std::recursive_mutex> lock(VeltoEngine::BeforeRenderHelper_Lock());
+        managed::ListOf<VeltoEngine::OrderBlock>(VeltoEngine::BeforeRenderHelper_OrderBlocks()).Add(VeltoEngine::OrderBlock{0, beforeRender});
+    }
+    VeltoEngine::Application_add_lowMemory(
+        managed::DelegateNew(VeltoEngine::Application_LowMemoryCallbackClass(), nullptr, managed::ClassGetMethodFromName(handlers.Get(), "CountLowMemory", 0)));
+    player.Controller().DisplayLink()->Fire();
+    EXPECT_EQ(1, g_BeforeRenderCalls);
+    VeltoLowMemory();
+    EXPECT_EQ(1, g_LowMemoryCalls);
 
     EXPECT_TRUE(player.Terminate());
 }
