@@ -503,6 +503,8 @@ void DeclareApplicationClasses(managed::Image* image)
     Class* boolean = GetCoreClass("System", "Boolean");
     Class* logType = ClassFromName(image, "VeltoEngine", "LogType");
 
+    // A runtime started again starts without handlers.
+    s_LowMemory = s_LogCallbackHandler = s_LogCallbackHandlerThreaded = s_WantsToQuit = s_Quitting = s_RegisterLogCallbackDeprecated = nullptr;
     auto application = DeclareDerivedClass(image, "VeltoEngine", "Application", systemObject, kClassPublic | kClassSealed);
     g_LogCallbackClass = DeclareDelegateClass(image, "VeltoEngine", "LogCallback", 0, {TypeRef{string}, TypeRef{string}, TypeRef{logType}}, TypeRef{GetCoreClass("System", "Void")},
                                               application.Get());

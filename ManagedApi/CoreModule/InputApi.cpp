@@ -5,6 +5,12 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
+// The engine's own records behind the calls (the layouts of Vector2, Vector3 and Touch): the calls
+// are made with the engine functions' exact types.
+struct Vector2f;
+struct Vector3f;
+struct Touch;
+
 namespace VeltoEngine
 {
     using managed::CallInternal;
@@ -124,14 +130,14 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Input::INTERNAL_get_mousePosition(VeltoEngine.Vector3&)"};
         Vector3 value{0, 0, 0};
-        CallInternal<void(Vector3*)>(slot, &value);
+        CallInternal<void(::Vector3f*)>(slot, reinterpret_cast<::Vector3f*>(&value));
         return value;
     }
     Vector2 Input_get_mouseScrollDelta()
     {
         static InternalCallSlot slot{"VeltoEngine.Input::INTERNAL_get_mouseScrollDelta(VeltoEngine.Vector2&)"};
         Vector2 value{0, 0};
-        CallInternal<void(Vector2*)>(slot, &value);
+        CallInternal<void(::Vector2f*)>(slot, reinterpret_cast<::Vector2f*>(&value));
         return value;
     }
     bool Input_get_mousePresent()
@@ -143,7 +149,7 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Input::INTERNAL_get_acceleration(VeltoEngine.Vector3&)"};
         Vector3 value{0, 0, 0};
-        CallInternal<void(Vector3*)>(slot, &value);
+        CallInternal<void(::Vector3f*)>(slot, reinterpret_cast<::Vector3f*>(&value));
         return value;
     }
     int32_t Input_get_touchCount()
@@ -155,7 +161,7 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Input::INTERNAL_CALL_GetTouch(System.Int32,VeltoEngine.Touch&)"};
         Touch touch{};
-        CallInternal<void(int32_t, Touch*)>(slot, index, &touch);
+        CallInternal<void(int32_t, ::Touch*)>(slot, index, reinterpret_cast<::Touch*>(&touch));
         return touch;
     }
     managed::Array* Input_get_touches()
@@ -195,13 +201,13 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Input::INTERNAL_get_compositionCursorPos(VeltoEngine.Vector2&)"};
         Vector2 value{0, 0};
-        CallInternal<void(Vector2*)>(slot, &value);
+        CallInternal<void(::Vector2f*)>(slot, reinterpret_cast<::Vector2f*>(&value));
         return value;
     }
     void Input_set_compositionCursorPos(Vector2 value)
     {
         static InternalCallSlot slot{"VeltoEngine.Input::INTERNAL_set_compositionCursorPos(VeltoEngine.Vector2&)"};
-        CallInternal<void(const Vector2*)>(slot, &value);
+        CallInternal<void(const ::Vector2f*)>(slot, reinterpret_cast<const ::Vector2f*>(&value));
     }
 
     int32_t LayerMask_op_ImplicitToInt(LayerMask mask) { return int32_t(mask.m_Mask); }
@@ -295,7 +301,7 @@ void DeclareInputClasses(managed::Image* image)
     input.Method<&Input_get_acceleration>("get_acceleration");
     input.Method<&Input_get_touchCount>("get_touchCount");
     input.Method<&Input_GetTouch>("GetTouch");
-    input.Method<&Input_get_touches>("get_touches").Returns(ArrayOf(ClassOf<Touch>()));
+    input.Method<&Input_get_touches>("get_touches").Returns(ArrayOf(ClassOf<VeltoEngine::Touch>()));
     input.Method<&Input_get_touchSupported>("get_touchSupported");
     input.Method<&Input_get_deviceOrientation>("get_deviceOrientation");
     input.Method<&Input_get_imeCompositionMode>("get_imeCompositionMode");

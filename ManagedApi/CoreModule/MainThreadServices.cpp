@@ -220,6 +220,8 @@ void DeclareMainThreadServiceClasses(managed::Image* image)
     Class* systemObject = GetCoreClass("System", "Object");
     Class* string = GetCoreClass("System", "String");
 
+    // A runtime started again starts without handlers or cached delegates.
+    s_AtlasRequested = s_RegisterDelegate = s_UnhandledExceptionHandler = nullptr;
     auto request = DeclareValueType<WorkRequest>(image, "VeltoEngine", "WorkRequest");
     request.FieldOf("m_DelagateCallback", &WorkRequest::callback, TypeRef{GetCoreClass("System.Threading", "SendOrPostCallback")}, kFieldPrivate);
     request.FieldOf("m_DelagateState", &WorkRequest::state, TypeRef{systemObject}, kFieldPrivate);

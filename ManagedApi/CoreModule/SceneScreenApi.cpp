@@ -24,8 +24,8 @@ namespace VeltoEngine
         Display* s_MainDisplay = nullptr;
         Delegate* s_OnDisplaysUpdated = nullptr;
 
-        Delegate* Read(Delegate* const& field) { return __atomic_load_n(&field, __ATOMIC_ACQUIRE); }
-        void Write(Delegate*& field, Delegate* value) { __atomic_store_n(&field, value, __ATOMIC_RELEASE); }
+        Delegate* ReadHandlers(Delegate* const& field) { return __atomic_load_n(&field, __ATOMIC_ACQUIRE); }
+        void WriteHandlers(Delegate*& field, Delegate* value) { __atomic_store_n(&field, value, __ATOMIC_RELEASE); }
 
         Display* NewDisplay(void* native)
         {
@@ -115,22 +115,22 @@ namespace VeltoEngine
     managed::Class* SceneManager_SceneLoadedClass() { return g_SceneLoadedClass; }
     managed::Class* SceneManager_SceneUnloadedClass() { return g_SceneUnloadedClass; }
     managed::Class* SceneManager_ActiveSceneChangedClass() { return g_ActiveSceneChangedClass; }
-    void SceneManager_add_sceneLoaded(Delegate* handler) { Write(s_SceneLoaded, managed::DelegateCombine(Read(s_SceneLoaded), handler)); }
-    void SceneManager_remove_sceneLoaded(Delegate* handler) { Write(s_SceneLoaded, managed::DelegateRemove(Read(s_SceneLoaded), handler)); }
-    void SceneManager_add_sceneUnloaded(Delegate* handler) { Write(s_SceneUnloaded, managed::DelegateCombine(Read(s_SceneUnloaded), handler)); }
-    void SceneManager_remove_sceneUnloaded(Delegate* handler) { Write(s_SceneUnloaded, managed::DelegateRemove(Read(s_SceneUnloaded), handler)); }
+    void SceneManager_add_sceneLoaded(Delegate* handler) { WriteHandlers(s_SceneLoaded, managed::DelegateCombine(ReadHandlers(s_SceneLoaded), handler)); }
+    void SceneManager_remove_sceneLoaded(Delegate* handler) { WriteHandlers(s_SceneLoaded, managed::DelegateRemove(ReadHandlers(s_SceneLoaded), handler)); }
+    void SceneManager_add_sceneUnloaded(Delegate* handler) { WriteHandlers(s_SceneUnloaded, managed::DelegateCombine(ReadHandlers(s_SceneUnloaded), handler)); }
+    void SceneManager_remove_sceneUnloaded(Delegate* handler) { WriteHandlers(s_SceneUnloaded, managed::DelegateRemove(ReadHandlers(s_SceneUnloaded), handler)); }
     void SceneManager_add_activeSceneChanged(Delegate* handler)
     {
-        Write(s_ActiveSceneChanged, managed::DelegateCombine(Read(s_ActiveSceneChanged), handler));
+        WriteHandlers(s_ActiveSceneChanged, managed::DelegateCombine(ReadHandlers(s_ActiveSceneChanged), handler));
     }
     void SceneManager_remove_activeSceneChanged(Delegate* handler)
     {
-        Write(s_ActiveSceneChanged, managed::DelegateRemove(Read(s_ActiveSceneChanged), handler));
+        WriteHandlers(s_ActiveSceneChanged, managed::DelegateRemove(ReadHandlers(s_ActiveSceneChanged), handler));
     }
 
     void SceneManager_Internal_SceneLoaded(Scene scene, int32_t mode)
     {
-        if (Delegate* handlers = Read(s_SceneLoaded))
+        if (Delegate* handlers = ReadHandlers(s_SceneLoaded))
         {
             void* args[] = {&scene, &mode};
             (void)managed::DelegateInvoke(handlers, args, nullptr);
@@ -138,7 +138,7 @@ namespace VeltoEngine
     }
     void SceneManager_Internal_SceneUnloaded(Scene scene)
     {
-        if (Delegate* handlers = Read(s_SceneUnloaded))
+        if (Delegate* handlers = ReadHandlers(s_SceneUnloaded))
         {
             void* args[] = {&scene};
             (void)managed::DelegateInvoke(handlers, args, nullptr);
@@ -146,7 +146,7 @@ namespace VeltoEngine
     }
     void SceneManager_Internal_ActiveSceneChanged(Scene previous, Scene next)
     {
-        if (Delegate* handlers = Read(s_ActiveSceneChanged))
+        if (Delegate* handlers = ReadHandlers(s_ActiveSceneChanged))
         {
             void* args[] = {&previous, &next};
             (void)managed::DelegateInvoke(handlers, args, nullptr);
@@ -234,7 +234,7 @@ namespace VeltoEngine
 
     void Display_FireDisplaysUpdated()
     {
-        if (Delegate* handlers = Read(s_OnDisplaysUpdated))
+        if (Delegate* handlers = ReadHandlers(s_OnDisplaysUpdated))
             (void)managed::DelegateInvoke(handlers, nullptr, nullptr);
     }
 
@@ -259,6 +259,7 @@ void DeclareSceneScreenClasses(managed::Image* image)
     Class* string = GetCoreClass("System", "String");
 
     Class* sceneClass = ClassOf<Scene>();
+    s_SceneLoaded = s_SceneUnloaded = s_ActiveSceneChanged = nullptr;  // a runtime started again starts without handlers
     auto mode = DeclareEnum<LoadSceneMode>(image, "VeltoEngine.SceneManagement", "LoadSceneMode");
     mode.Constant("Single", LoadSceneMode_Single, mode.Get());
     mode.Constant("Additive", LoadSceneMode_Additive, mode.Get());

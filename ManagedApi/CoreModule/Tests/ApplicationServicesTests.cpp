@@ -78,9 +78,10 @@ namespace appservices
         Note("log " + std::to_string(type) + " " + Text(*text) + (context != nullptr ? " with context" : ""));
     }
     void InternalLogException(managed::Object* exception, managed::Object*) { Note("exception " + Text(managed::ExceptionGetMessage(exception))); }
-    void LoadScene(managed::String* const* name, int32_t buildIndex, bool additive, bool mustCompleteNextFrame)
+    managed::Object* LoadScene(managed::String* const* name, int32_t buildIndex, bool additive, bool mustCompleteNextFrame)
     {
         Note("load " + Text(*name) + " " + std::to_string(buildIndex) + (additive ? " additive" : " single") + (mustCompleteNextFrame ? " next-frame" : " async"));
+        return nullptr;
     }
     int32_t g_Platform = 8;
     int32_t Platform() { return g_Platform; }
