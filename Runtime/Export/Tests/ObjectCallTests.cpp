@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -203,6 +204,38 @@ TEST_F(ObjectCallTest, AddingAScriptThatRequiresAnotherAddsThatOneFirst)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->GetClass(), export_fixtures::RequiredPartClass());
     EXPECT_EQ(second->GetClass(), export_fixtures::NeedsPartClass());
+}
+
+// The core table finds the application, scene, display, main-thread and notification members the
+// engine calls, and the classes it names, in the core module.
+TEST_F(ObjectCallTest, TheCoreTableFindsTheApplicationSceneAndMainThreadMembers)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClasses();
+    ASSERT_NE(core, nullptr);
+    const void* const found[] = {core->application_Internal_ApplicationWantsToQuit,
+                                 core->application_CallLogCallback,
+                                 core->application_CallLowMemory,
+                                 core->application_Internal_ApplicationQuit,
+                                 core->application_InvokeOnBeforeRender,
+                                 core->attributeHelperEngine_CheckIsEditorScript,
+                                 core->attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion,
+                                 core->attributeHelperEngine_GetRequiredComponents,
+                                 core->sceneManager_Internal_SceneLoaded,
+                                 core->sceneManager_Internal_SceneUnloaded,
+                                 core->sceneManager_Internal_ActiveSceneChanged,
+                                 core->display,
+                                 core->display_FireDisplaysUpdated,
+                                 core->display_RecreateDisplayList,
+                                 core->veltoSynchronizationContext_ExecuteTasks,
+                                 core->veltoSynchronizationContext_InitializeSynchronizationContext,
+                                 core->unhandledExceptionHandler_RegisterUECatcher,
+                                 core->spriteAtlasManager_RequestAtlas,
+                                 core->classLibraryInitializer_Init,
+                                 core->resourceRequest,
+                                 core->localNotification,
+                                 core->remoteNotification};
+    for (size_t i = 0; i < sizeof(found) / sizeof(found[0]); ++i)
+        EXPECT_NE(found[i], nullptr) << i;
 }
 
 // LayerMask.NameToLayer reads the tag manager's layers: -1 for a name no layer has.
