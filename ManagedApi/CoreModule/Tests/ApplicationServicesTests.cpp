@@ -508,32 +508,33 @@ TEST(ApplicationServices, PostedWorkRunsOnTheMainThreadAtTheNextExecuteTasks)
     EXPECT_EQ((std::vector<std::string>{"posts another", "posted raising", "posted behind main", "posted later main"}), g_Seen);
 }
 
+namespace appservices
+{
+    // Waits for a worker that posts to the context before it ends.
+    void WaitForWorkersPost(managed::Object*)
+    {
+        std::thread worker([] {
+            managed::ThreadAttach(managed::GetRootDomain());
+            Context()->Post(PostCallback("Posted"), managed::StringNew("from worker"));
+            managed::ThreadDetach(managed::ThreadCurrent());
+        });
+        worker.join();
+        Note("waited");
+    }
+}
+
 // A callback that waits for a worker which must first post to the context: the queue's lock is not
 // held while callbacks run, so the worker's post goes through.
 TEST(ApplicationServices, ACallbackWaitingForAnotherThreadsPostDoesNotDeadlock)
 {
     Doubles doubles;
     VeltoSynchronizationContext_InitializeSynchronizationContext();
-    static VeltoSynchronizationContext* s_Context = Context();
-    struct Waiter
-    {
-        static void Run(managed::Object*)
-        {
-            std::thread worker([] {
-                managed::ThreadAttach(managed::GetRootDomain());
-                s_Context->Post(PostCallback("Posted"), managed::StringNew("from worker"));
-                managed::ThreadDetach(managed::ThreadCurrent());
-            });
-            worker.join();
-            Note("waited");
-        }
-    };
     static managed::Class* klass = [] {
         auto builder = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "Waiter", managed::GetCoreClass("System", "Object"));
-        builder.Method<&Waiter::Run>("Run");
+        builder.Method<&WaitForWorkersPost>("Run");
         return builder.Get();
     }();
-    s_Context->Post(managed::DelegateNew(managed::GetCoreClass("System.Threading", "SendOrPostCallback"), nullptr, managed::ClassGetMethodFromName(klass, "Run", 1)),
+    Context()->Post(managed::DelegateNew(managed::GetCoreClass("System.Threading", "SendOrPostCallback"), nullptr, managed::ClassGetMethodFromName(klass, "Run", 1)),
                     nullptr);
     VeltoSynchronizationContext_ExecuteTasks();
     VeltoSynchronizationContext_ExecuteTasks();

@@ -195,7 +195,9 @@ TEST_F(ObjectCallTest, AddingAScriptThatRequiresAnotherAddsThatOneFirst)
     ASSERT_NE(export_fixtures::NeedsPartClass(), nullptr);
     // The required class has its script asset, as a build's classes do.
     if (FindMonoScriptForClass(export_fixtures::RequiredPartClass()) == nullptr)
+    {
         ASSERT_NE(CreateMonoScriptForClass(export_fixtures::RequiredPartClass()), nullptr);
+    }
     EXPECT_NE(AddComponentFromScript(*gameObject, ScriptingClassGetSystemType(export_fixtures::NeedsPartClass())), nullptr);
     ASSERT_EQ(gameObject->GetComponentCount(), 3u);  // Transform, RequiredPart, NeedsPart
     auto* first = dynamic_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(1));
