@@ -510,12 +510,15 @@ TEST(ApplicationServices, PostedWorkRunsOnTheMainThreadAtTheNextExecuteTasks)
 
 namespace appservices
 {
+    // The main thread's context, which the worker posts to.
+    VeltoSynchronizationContext* g_MainContext = nullptr;
+
     // Waits for a worker that posts to the context before it ends.
     void WaitForWorkersPost(managed::Object*)
     {
         std::thread worker([] {
             managed::ThreadAttach(managed::GetRootDomain());
-            Context()->Post(PostCallback("Posted"), managed::StringNew("from worker"));
+            g_MainContext->Post(PostCallback("Posted"), managed::StringNew("from worker"));
             managed::ThreadDetach(managed::ThreadCurrent());
         });
         worker.join();
@@ -529,6 +532,7 @@ TEST(ApplicationServices, ACallbackWaitingForAnotherThreadsPostDoesNotDeadlock)
 {
     Doubles doubles;
     VeltoSynchronizationContext_InitializeSynchronizationContext();
+    g_MainContext = Context();
     static managed::Class* klass = [] {
         auto builder = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "Waiter", managed::GetCoreClass("System", "Object"));
         builder.Method<&WaitForWorkersPost>("Run");
