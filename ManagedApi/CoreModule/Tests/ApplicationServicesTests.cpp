@@ -572,16 +572,23 @@ TEST(ApplicationServices, AnUnhandledExceptionLogsItsChainOutermostFirstBeforeTh
     managed::Object* outer = managed::ExceptionNewByName(core, "System", "InvalidOperationException", "outer");
     static_cast<managed::Exception*>(middle)->m_InnerException = static_cast<managed::Exception*>(innermost);
     static_cast<managed::Exception*>(outer)->m_InnerException = static_cast<managed::Exception*>(middle);
-    managed::Class* handler = managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "UnhandledExceptionHandler");
-    managed::Class* argsClass = managed::GetCoreClass("System", "UnhandledExceptionEventArgs");
-    managed::Object* eventArgs = managed::ObjectNew(argsClass);
-    bool terminating = true;
-    void* construct[] = {outer, &terminating};
-    (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(argsClass, ".ctor", 2), eventArgs, construct, nullptr);
-    void* args[] = {nullptr, eventArgs};
-    (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(handler, "HandleUnhandledException", 2), nullptr, args, nullptr);
+
+    // The catcher hooks the domain's event, through which the runtime reports the exception.
+    UnhandledExceptionHandler_RegisterUECatcher();
+    managed::ReportUnhandledException(outer);
     EXPECT_EQ((std::vector<std::string>{"exception outer", "exception middle", "exception innermost", "report System.InvalidOperationException outer"}),
               g_Seen);
+
+    // Unhooked again, so that no later test reports through the stand-ins.
+    managed::Class* handler = managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "UnhandledExceptionHandler");
+    void* cached = *static_cast<void**>(managed::FieldGetStaticAddress(managed::ClassGetFieldFromName(handler, "s_Handler")));
+    managed::Class* domainClass = managed::GetCoreClass("System", "AppDomain");
+    managed::Object* domain = managed::RuntimeInvoke(managed::ClassGetMethodFromName(domainClass, "get_CurrentDomain", 0), nullptr, nullptr, nullptr);
+    void* args[] = {cached};
+    (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(domainClass, "remove_UnhandledException", 1), domain, args, nullptr);
+    g_Seen.clear();
+    managed::ReportUnhandledException(outer);
+    EXPECT_TRUE(g_Seen.empty());
 }
 
 TEST(ApplicationServices, AtlasRequestsReachTheSubscribersInOrder)
