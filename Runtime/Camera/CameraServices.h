@@ -118,19 +118,19 @@ struct CameraServices
 
     // ---- Render textures and the screen ----------------------------------------------------------
     // Creates the texture's GPU surfaces when needed. Null: nothing.
-    // Waits for the render textures module.
+    // Filled by VeltoMaterials.
     void (*ensureRenderTextureCreated)(Object& texture) = nullptr;
     // Releases the texture's GPU surfaces. Null: nothing.
-    // Waits for the render textures module.
+    // Filled by VeltoMaterials.
     void (*releaseRenderTexture)(Object& texture) = nullptr;
     // The texture's size, scaled by dynamic resolution when asked. Null: 0 x 0.
-    // Waits for the render textures module.
+    // Filled by VeltoMaterials.
     void (*getRenderTextureSize)(Object& texture, bool scaled, int& width, int& height) = nullptr;
     // The texture's colour and depth surfaces. Null: none.
-    // Waits for the render textures module.
+    // Filled by VeltoMaterials.
     void (*getRenderTextureSurfaces)(Object& texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth) = nullptr;
     // The active render texture's instance id (0: the back buffer). Null: 0.
-    // Waits for the render textures module.
+    // Filled by VeltoMaterials.
     int32_t (*getActiveRenderTexture)() = nullptr;
     // The display's screen size in pixels. Null: 0 x 0.
     // Filled by VeltoEngineEntry.

@@ -84,6 +84,8 @@ struct GfxDeviceStats
     int vertices = 0;
     int dynamicBatchedDrawCalls = 0;
     int instancedBatchedDrawCalls = 0;
+    // Copies of the active render target into render textures.
+    int grabs = 0;
 
     void Reset() { *this = GfxDeviceStats(); }
 };
@@ -239,6 +241,7 @@ public:
     virtual void DynamicBatchMesh(const Matrix4x4f&, const void*, uint32_t, uint32_t, const void*, uint32_t, const VertexChannelsInfo&) {}
     virtual void EndDynamicBatching(int) {}
     virtual void AddSetPassCallStat() { m_Stats.setPassCalls++; }
+    void AddGrabStat() { m_Stats.grabs++; }
     // One draw call and one batch of the given primitive and vertex counts.
     void AddDrawCallStats(int primitives, int vertices)
     {

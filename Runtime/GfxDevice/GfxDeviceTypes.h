@@ -180,6 +180,8 @@ struct RenderSurfaceBase
     uint8_t storeAction = 0;
     uint8_t isColor = 0;
     uint8_t isBackBuffer = 0;
+    // The load and store actions stay after a binding (otherwise the binding takes them).
+    uint8_t keepActions = 0;
     int* sharedRefCount = nullptr;
     // The single-sample target an MSAA surface resolves into; may be null.
     RenderSurfaceBase* resolveSurface = nullptr;

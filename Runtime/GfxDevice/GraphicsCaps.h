@@ -106,6 +106,9 @@ struct GraphicsCaps
     bool hasMemorylessMultisampling = false;
     bool hasDynamicResolution = false;
     bool hasSampleableDepthTextures = true;
+    // Render textures come out the right way up; when clear, textures that allow it render with
+    // the projection inverted.
+    bool renderTexturesNeedNoFlip = true;
     // The renderer the record describes: set when the device is created; 4 until then.
     GfxDeviceRenderer renderer = kGfxRendererNull;
     GraphicsFeatureCaps features;

@@ -547,6 +547,30 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     for (int i = 0; i < 13; ++i)
         caps.vertexFormatDimensionMasks[i] = i < 12 ? f.vertexFormatSupport[i] : 15;
 
+    // Render textures.
+    caps.hasImageEffects = true;
+    caps.npotRenderTextureLevel = f.npotRenderSupport == 2 ? 2 : 1;
+    caps.hasCubeRenderTextures = true;
+    caps.hasDepthCubeRenderTextures = f.hasNativeDepthTexture && !g.noDepthCubemap;
+    caps.has2DArrayRenderTextures = f.has2DArrayTextures;
+    caps.hasCubeArrayRenderTextures = (caps.shaderCaps & 0x2000u) != 0;
+    caps.has3DRenderTextures = f.has3DTextures && !es2;
+    caps.has3DRenderTargets = caps.has3DRenderTextures;
+    caps.hasRandomWrite = f.maxRandomWriteTargets >= 1 && (caps.shaderCaps & 0x8000u) != 0;
+    caps.hasNativeDepthRenderTextures = f.hasNativeDepthTexture;
+    caps.hasNativeShadowMapRenderTextures = !es2 || f.hasShadowSamplers;
+    caps.hasMipMappedRenderTextures = true;
+    caps.forbidsMipsOn3DRenderTextures = false;
+    caps.hasRenderTextureMultisampling = f.hasMultisample || f.hasMultisampleAutoResolve;
+    caps.hasMultisampled2DArrays = f.hasMultiviewMultisample;
+    caps.resolvesMultisampled2D = f.hasMultisampleAutoResolve;
+    caps.resolvesMultisampled2DArrays = f.hasMultiviewMultisample;
+    caps.hasMemorylessMultisampling = f.hasMultisampleAutoResolve;
+    caps.hasDynamicResolution = false;
+    caps.hasSampleableDepthTextures = f.hasNativeDepthTexture;
+    // A texture's rows start at the bottom as the framebuffer's do: nothing renders upside down.
+    caps.renderTexturesNeedNoFlip = true;
+
     BuildGLESFormatUsage(api, caps, level, compute);
 
     LogPrintf("Renderer: %s\n", caps.rendererString.c_str());

@@ -141,6 +141,7 @@ RenderTexture* RenderBufferManager::GetTempBufferWithDesc(RenderTextureDescripto
             (void)texture->Create();
         m_InUse[texture->GetInstanceID()] = desc;
     }
+    texture->SetVerticalTexelSizeSign(true);
     if (device != nullptr)
     {
         RenderSurfaceBase* surfaces[3] = {texture->GetColorSurface(), texture->GetResolvedColorSurface(), texture->GetDepthSurface()};

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -478,30 +480,147 @@ void RenderTexture::ReleaseAll()
         texture->Release();
 }
 
-void RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
+bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
     GfxDevice* device = GetRealGfxDevicePointer();
     if (device == nullptr)
-        return;
+        return false;
+    RenderTexture* created = EnsureCreated(texture);
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    int mip = 0;
+    if (created != nullptr)
+    {
+        color = created->m_ColorSurface;
+        depth = created->m_DepthSurface;
+        mip = created->HasMipMap() ? mipLevel : 0;
+    }
+    // Null surfaces stand for the back buffer's.
+    return SetRenderTargetSurfaces(1, &color, depth, &created, mip, cubeFace, depthSlice, flags);
+}
+
+namespace
+{
+    // A binding takes the surface's one-shot load and store actions; they apply to it alone.
+    void ConsumeSurfaceActions(RenderSurfaceBase& surface)
+    {
+        if (surface.keepActions != 0)
+            return;
+        surface.loadAction = 0;
+        surface.storeAction = 0;
+    }
+
+    int HighestMipLevel(const RenderSurfaceBase* color)
+    {
+        if (color == nullptr || color->isBackBuffer != 0)
+            return 0;
+        return CalculateMipMapCount3D(color->width, color->height, 1) - 1;
+    }
+
+    RectInt RoundRect(float x, float y, float width, float height)
+    {
+        const int left = int(std::floor(x + 0.5f));
+        const int bottom = int(std::floor(y + 0.5f));
+        return RectInt{left, bottom, int(std::floor(x + width + 0.5f)) - left, int(std::floor(y + height + 0.5f)) - bottom};
+    }
+}
+
+bool RenderTexture::SetRenderTargetSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* const* textures, int mipLevel,
+                                            int cubeFace, int depthSlice, uint32_t flags)
+{
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (device == nullptr || count < 0 || count > kMaxColorRenderTargets)
+        return false;
     RenderTargetSetup setup;
-    setup.colorCount = 1;
+    setup.colorCount = count;
+    for (int i = 0; i < count; ++i)
+    {
+        RenderSurfaceBase* surface = colors != nullptr && colors[i] != nullptr ? colors[i] : device->GetBackBufferColorSurface();
+        setup.color[i] = surface;
+        if (surface == nullptr)
+            continue;
+        setup.colorLoadAction[i] = (flags & kTargetColorNotNeeded) != 0 ? 2 : surface->loadAction;
+        setup.colorStoreAction[i] = surface->storeAction;
+        ConsumeSurfaceActions(*surface);
+    }
+    setup.depth = depth != nullptr ? depth : device->GetBackBufferDepthSurface();
+    if (setup.depth != nullptr)
+    {
+        setup.depthLoadAction = (flags & kTargetDepthNotNeeded) != 0 ? 2 : setup.depth->loadAction;
+        setup.depthStoreAction = setup.depth->storeAction;
+        ConsumeSurfaceActions(*setup.depth);
+    }
+    setup.mipLevel = std::clamp(mipLevel, 0, std::max(HighestMipLevel(count > 0 ? setup.color[0] : nullptr), 0));
     setup.cubemapFace = cubeFace;
     setup.depthSlice = depthSlice;
-    setup.flags = flags;
-    if (texture != nullptr && EnsureCreated(texture) != nullptr)
+    setup.flags = ((flags & kTargetColorNotNeeded) ? 0x01u : 0u) | ((flags & kTargetDepthNotNeeded) ? 0x02u : 0u) |
+                  ((flags & kTargetResolveStaying) ? 0x08u : 0u) | (flags & 0x30u);
+    return SetRenderTargetsAndViewport(setup, textures, count, flags);
+}
+
+bool RenderTexture::SetRenderTargetsAndViewport(const RenderTargetSetup& setup, RenderTexture* const* textures, int textureCount, uint32_t flags)
+{
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (device == nullptr)
+        return false;
+    // Anti-aliased textures that stop being targets (or are asked to) resolve into their single-sample surface.
+    if ((setup.flags & 0x20u) == 0)
     {
-        setup.color[0] = texture->m_ColorSurface;
-        setup.depth = texture->m_DepthSurface;
-        setup.mipLevel = texture->HasMipMap() ? std::clamp(mipLevel, 0, texture->CountMipmaps() - 1) : 0;
+        const int active = device->GetActiveRenderTargetCount();
+        for (int i = 0; i < active && i < kMaxColorRenderTargets; ++i)
+        {
+            RenderSurfaceBase* surface = device->GetActiveRenderColorSurface(i);
+            const bool stays = std::find(setup.color, setup.color + setup.colorCount, surface) != setup.color + setup.colorCount;
+            if (stays && (setup.flags & 0x08u) == 0)
+                continue;
+            RenderTexture* bound = GetActive(i);
+            if (bound != nullptr && bound->m_AntiAliasing >= 2 && (bound->m_Flags & kRTNoResolve) == 0 && bound->m_BindMS == 0)
+                bound->ResolveAntiAliasedSurface();
+        }
     }
-    else
-    {
-        setup.color[0] = device->GetBackBufferColorSurface();
-        setup.depth = device->GetBackBufferDepthSurface();
-    }
-    if (setup.color[0] == nullptr && setup.depth == nullptr)
-        return;
     device->SetRenderTargets(setup);
+
+    const RenderSurfaceBase* color0 = setup.colorCount > 0 ? setup.color[0] : setup.depth;
+    int width = 1, height = 1;
+    bool back = true;
+    if (color0 != nullptr)
+    {
+        width = std::max(color0->width >> setup.mipLevel, 1);
+        height = std::max(color0->height >> setup.mipLevel, 1);
+        back = color0->isBackBuffer != 0;
+        if ((color0->flags & kSurfaceDynamicScale) != 0)
+        {
+            float scaleX = 1.0f, scaleY = 1.0f;
+            if (void (*scale)(float&, float&) = GetTextureServices().getDynamicScale)
+                scale(scaleX, scaleY);
+            width = int(std::ceil(float(width) * scaleX));
+            height = int(std::ceil(float(height) * scaleY));
+        }
+    }
+    RenderTexture* first = textureCount > 0 && textures != nullptr ? textures[0] : nullptr;
+    if ((flags & kTargetKeepViewport) == 0)
+    {
+        // Without a VR device no stereo rendering mode is ever set, so only the plain cases arise.
+        RectInt viewport{0, 0, width, height};
+        float pixelRect[4] = {0, 0, 0, 0};
+        float normalizedRect[4] = {0, 0, 1, 1};
+        bool (*camera)(float*, float*) = GetTextureServices().getRenderingCamera;
+        if (back)
+        {
+            if (camera != nullptr && camera(pixelRect, normalizedRect))
+                viewport = RoundRect(pixelRect[0], pixelRect[1], pixelRect[2], pixelRect[3]);
+            else
+            {
+                int screenWidth = 0, screenHeight = 0;
+                if (void (*screen)(int&, int&) = GetTextureServices().getScreenSize)
+                    screen(screenWidth, screenHeight);
+                viewport = RectInt{0, 0, screenWidth, screenHeight};
+            }
+        }
+        device->SetViewport(viewport);
+    }
+    device->SetInvertProjectionMatrix(!back && first != nullptr && first->UsesFlippedProjection());
+    return true;
 }
 
 RenderTexture* RenderTexture::GetActive(int index)
@@ -523,16 +642,142 @@ bool RenderTexture::ClampGrabRect(int& x, int& y, int& width, int& height) const
     return width >= 1 && height >= 1;
 }
 
-void RenderTexture::GrabFromActiveTarget(int x, int y, int width, int height)
+void GrabIntoSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height)
 {
     GfxDevice* device = GetRealGfxDevicePointer();
-    if (device == nullptr)
+    if (device == nullptr || color == nullptr)
         return;
+    device->GrabIntoRenderTexture(color, depth, x, y, width, height);
+    device->AddGrabStat();
+}
+
+void RenderTexture::GrabFromActiveTarget(int x, int y, int width, int height)
+{
     (void)Create();
     RenderSurfaceBase* target = m_AntiAliasing > 1 ? m_ResolvedColorSurface : m_ColorSurface;
     if (target == nullptr || !ClampGrabRect(x, y, width, height))
         return;
-    device->GrabIntoRenderTexture(target, m_DepthSurface, x, y, width, height);
+    GrabIntoSurface(target, m_DepthSurface, x, y, width, height);
+}
+
+void RenderTexture::ResolveAntiAliasedSurface()
+{
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (device != nullptr && m_ResolvedColorSurface != nullptr && m_ColorSurface != nullptr)
+        device->ResolveColorSurface(m_ColorSurface, m_ResolvedColorSurface);
+}
+
+void RenderTexture::GenerateMips()
+{
+    if (m_ColorSurface == nullptr)
+    {
+        ErrorStringObject("RenderTexture.GenerateMips failed: render texture is not rendered into yet, or does not have a color surface.", GetInstanceID());
+        return;
+    }
+    if ((m_Flags & kRTMipMap) == 0)
+    {
+        ErrorStringObject("RenderTexture.GenerateMips failed: render texture does not have mip maps (set useMipMap to true).", GetInstanceID());
+        return;
+    }
+    if ((m_Flags & kRTGenerateMips) != 0)
+    {
+        ErrorStringObject("RenderTexture.GenerateMips failed:  mipmaps for this render texture are generated automatically (set autoGenerateMips to false to "
+                          "disable that behavior).",
+                          GetInstanceID());
+        return;
+    }
+    if (GfxDevice* device = GetRealGfxDevicePointer())
+        device->GenerateMips(m_ColorSurface);
+}
+
+void RenderTexture::DiscardSurfaceContents(RenderTexture* texture, bool color, bool depth)
+{
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (device == nullptr)
+        return;
+    RenderSurfaceBase* colorSurface = texture != nullptr ? texture->m_ColorSurface : device->GetBackBufferColorSurface();
+    RenderSurfaceBase* resolved = texture != nullptr ? texture->m_ResolvedColorSurface : nullptr;
+    RenderSurfaceBase* depthSurface = texture != nullptr ? texture->m_DepthSurface : device->GetBackBufferDepthSurface();
+    if (color)
+    {
+        if (colorSurface != nullptr)
+            device->DiscardContents(colorSurface);
+        if (resolved != nullptr)
+            device->DiscardContents(resolved);
+    }
+    if (depth && depthSurface != nullptr)
+        device->DiscardContents(depthSurface);
+}
+
+void RenderTexture::DiscardContents() { DiscardContentsSelected(true, true); }
+
+void RenderTexture::DiscardContentsSelected(bool color, bool depth)
+{
+    if (IsCreated())
+        DiscardSurfaceContents(this, color, depth);
+}
+
+void RenderTexture::SetVerticalTexelSizeSign(bool positive)
+{
+    if (GetGraphicsCaps().renderTexturesNeedNoFlip)
+        return;
+    m_TexelSizeY = positive ? std::fabs(m_TexelSizeY) : -std::fabs(m_TexelSizeY);
+}
+
+bool RenderTexture::UsesFlippedProjection() const { return (m_Flags & kRTAllowFlip) != 0 && !GetGraphicsCaps().renderTexturesNeedNoFlip; }
+
+namespace
+{
+    float DynamicScale(bool width)
+    {
+        float x = 1.0f, y = 1.0f;
+        if (void (*scale)(float&, float&) = GetTextureServices().getDynamicScale)
+            scale(x, y);
+        return width ? x : y;
+    }
+}
+
+int RenderTexture::GetScaledWidth() const
+{
+    if ((m_Flags & kRTDynamicScale) == 0 || !GetGraphicsCaps().hasDynamicResolution)
+        return m_Width;
+    return int(std::ceil(float(m_Width) * DynamicScale(true)));
+}
+
+int RenderTexture::GetScaledHeight() const
+{
+    if ((m_Flags & kRTDynamicScale) == 0 || !GetGraphicsCaps().hasDynamicResolution)
+        return m_Height;
+    return int(std::ceil(float(m_Height) * DynamicScale(false)));
+}
+
+void RenderTexture::SetSurfacesLoadStoreAction(int value)
+{
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (device == nullptr || !IsCreated())
+        return;
+    if (m_ColorSurface != nullptr)
+        device->SetColorSurfaceLoadStore(m_ColorSurface, value);
+    if (m_ResolvedColorSurface != nullptr)
+        device->SetColorSurfaceLoadStore(m_ResolvedColorSurface, value);
+    if (m_DepthSurface != nullptr)
+        device->SetDepthSurfaceLoadStore(m_DepthSurface, value);
+}
+
+void RenderTexture::SetSurfacesResolveOptions(int mask, int a, int b, int c, float value)
+{
+    (void)value;
+    GfxDevice* device = GetRealGfxDevicePointer();
+    if (device == nullptr || !IsCreated())
+        return;
+    if ((mask & 0x02) != 0 && m_ColorSurface != nullptr)
+        device->SetSurfaceResolveOptions(m_ColorSurface, a, b, c);
+    if ((mask & 0x04) != 0 && m_ResolvedColorSurface != nullptr)
+        device->SetSurfaceResolveOptions(m_ResolvedColorSurface, a, b, c);
+    if ((mask & 0x08) != 0 && m_DepthSurface != nullptr)
+        device->SetSurfaceResolveOptionsDepth(m_DepthSurface, 0, a, b, c);
+    if ((mask & 0x10) != 0 && m_DepthSurface != nullptr)
+        device->SetSurfaceResolveOptionsDepth(m_DepthSurface, 1, a, b, c);
 }
 
 void RenderTexture::InitializeSurfaceMap()

@@ -7,6 +7,21 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 
 struct RenderSurfaceBase;
+struct RenderTargetSetup;
+
+// The flags of SetActive and SetRenderTargetSurfaces.
+enum RenderTargetFlags : uint32_t
+{
+    kTargetKeepViewport = 0x01,
+    kTargetResolveStaying = 0x02,   // resolve anti-aliased textures even when they stay bound
+    kTargetColorNotNeeded = 0x04,   // the colour's old contents are not loaded
+    kTargetDepthNotNeeded = 0x08,   // the depth's old contents are not loaded
+    kTargetDevicePassThrough = 0x10,
+    kTargetNoResolve = 0x20,        // the previous targets are not resolved
+};
+
+// Copies the active target's rectangle into the surface and counts the grab.
+void GrabIntoSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height);
 
 // The twelve description fields, in the order of the texture's own fields.
 struct RenderTextureDescriptor
@@ -119,10 +134,41 @@ public:
     bool IsDepthTexture() const { return m_DepthIsTexture; }
 
     // Binds the texture (created first when needed) as the render target, or the back buffer for
-    // null. The mip level counts only when the texture has mips and is clamped to its last level.
-    static void SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+    // null or a texture that cannot be made. The mip level counts only when the texture has mips
+    // and is clamped to its last level. Flags: the kTarget* bits.
+    static bool SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+    // Binds explicit surfaces (null colour or depth: the back buffer's); textures names the render
+    // texture behind each colour surface (entries may be null). The surfaces' one-shot load and
+    // store actions go into the binding and are reset unless the surface keeps them. Anti-aliased
+    // textures that stop being targets are resolved; the viewport follows the new target (the
+    // rendering camera's pixel rectangle or the screen for the back buffer) and the projection is
+    // inverted for textures that render upside down on the device.
+    static bool SetRenderTargetSurfaces(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* const* textures, int mipLevel,
+                                        int cubeFace, int depthSlice, uint32_t flags);
     // The render texture whose colour (else depth) surface is bound at the index; null for the back buffer.
     static RenderTexture* GetActive(int index);
+
+    // Resolves the anti-aliased colour surface into the single-sample one (when there is one).
+    void ResolveAntiAliasedSurface();
+    // Builds the mip chain of the colour surface; logs why not when it has none, no mips or
+    // generates them by itself.
+    void GenerateMips();
+    // The old contents of the surfaces are not needed any more (when created).
+    void DiscardContents();
+    void DiscardContentsSelected(bool color, bool depth);
+    // For null: the back buffer's surfaces.
+    static void DiscardSurfaceContents(RenderTexture* texture, bool color, bool depth);
+    // On a device whose render textures come out upside down, the vertical texel size becomes
+    // positive or negative; elsewhere nothing changes.
+    void SetVerticalTexelSizeSign(bool positive);
+    bool UsesFlippedProjection() const;
+    // The size with the dynamic scale applied (when the texture scales and the device can).
+    int GetScaledWidth() const;
+    int GetScaledHeight() const;
+    // Hands the load/store action to the device for the colour, resolve and depth surfaces.
+    void SetSurfacesLoadStoreAction(int value);
+    // Mask bits: 0x02 colour, 0x04 resolve, 0x08 depth (kind 0), 0x10 depth (kind 1).
+    void SetSurfacesResolveOptions(int mask, int a, int b, int c, float value);
 
     // Copies the active render target's rectangle into this texture (created first when needed).
     // The rectangle is clamped to the texture; nothing is grabbed when less than a pixel is left.
@@ -139,6 +185,7 @@ public:
     static size_t CountRenderTextures();
 
 private:
+    static bool SetRenderTargetsAndViewport(const RenderTargetSetup& setup, RenderTexture* const* textures, int textureCount, uint32_t flags);
     void UpdateTexelSizeAndMipCount();
     void LinkIntoList();
     void UnlinkFromList();

@@ -25,8 +25,19 @@ struct TextureServices
     int32_t (*getStoredTextureFormat)(const Object& texture) = nullptr;
     // The pixel width and height of the current camera's viewport. Null or false: no camera renders
     // (the temporary pool then refuses camera-relative sizes).
-    // Waits for the forward rendering module.
+    // Filled by VeltoMaterials.
     bool (*getCurrentCameraPixelSize)(int& width, int& height) = nullptr;
+    // The camera inside its render call: its pixel rectangle and its normalized viewport rectangle
+    // (x, y, width, height). Null or false: no camera renders (binding the back buffer then sets
+    // the whole screen as the viewport).
+    // Filled by VeltoMaterials.
+    bool (*getRenderingCamera)(float pixelRect[4], float normalizedRect[4]) = nullptr;
+    // The screen's size in pixels. Null: 0 x 0.
+    // Filled by VeltoMaterials.
+    void (*getScreenSize)(int& width, int& height) = nullptr;
+    // The width and height factors of dynamically scaled surfaces. Null: 1 and 1.
+    // Empty in the player: no surface is scaled dynamically on this platform, so the factors are 1.
+    void (*getDynamicScale)(float& widthFactor, float& heightFactor) = nullptr;
     // Every sprite rebuilds its render data. Null: nothing happens.
     // Waits for the sprites module.
     void (*refreshSprites)() = nullptr;

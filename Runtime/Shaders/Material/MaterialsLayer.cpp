@@ -2,7 +2,15 @@
 
 #include <vector>
 
+#include <algorithm>
+
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
@@ -112,6 +120,120 @@ namespace
         return white != nullptr ? int32_t(white->GetTextureID().id) : 0;
     }
 
+    // --- The camera being rendered, as render targets see it ---------------------------------------
+    Camera* CurrentCamera()
+    {
+        Camera* (*current)() = GetCameraServices().getCurrentCamera;
+        return current != nullptr ? current() : nullptr;
+    }
+
+    RenderTexture* CameraTargetTexture(const Camera& camera)
+    {
+        const int32_t id = camera.GetTargetTextureID();
+        return id != 0 ? dynamic_engine_cast<RenderTexture>(PPtr<Object>(id)) : nullptr;
+    }
+
+    bool CurrentCameraPixelSize(int& width, int& height)
+    {
+        Camera* camera = CurrentCamera();
+        if (camera == nullptr)
+            return false;
+        const RectInt rect = camera->GetScreenViewportRectInt();
+        width = rect.width;
+        height = rect.height;
+        return true;
+    }
+
+    bool RenderingCamera(float pixelRect[4], float normalizedRect[4])
+    {
+        Camera* camera = CurrentCamera();
+        if (camera == nullptr || !camera->IsRendering())
+            return false;
+        const Rectf pixels = camera->GetScreenViewportRect();
+        const Rectf& normalized = camera->GetNormalizedViewportRect();
+        const float p[4] = {pixels.x, pixels.y, pixels.width, pixels.height};
+        const float n[4] = {normalized.x, normalized.y, normalized.width, normalized.height};
+        std::copy(p, p + 4, pixelRect);
+        std::copy(n, n + 4, normalizedRect);
+        return true;
+    }
+
+    void ScreenSize(int& width, int& height)
+    {
+        width = height = 0;
+        if (void (*size)(int, int&, int&) = GetCameraServices().getScreenSize)
+            size(0, width, height);
+    }
+
+    bool CurrentGrabTarget(GrabTargetDescription& out)
+    {
+        Camera* camera = CurrentCamera();
+        if (camera == nullptr)
+            return false;
+        out = GrabTargetDescription();
+        const Rectf pixels = camera->GetScreenViewportRect();
+        out.pixelRect[0] = pixels.x;
+        out.pixelRect[1] = pixels.y;
+        out.pixelRect[2] = pixels.width;
+        out.pixelRect[3] = pixels.height;
+        GfxDevice* device = GetRealGfxDevicePointer();
+        if (RenderTexture* target = CameraTargetTexture(*camera))
+        {
+            out.renderTexture = true;
+            out.textureWidth = target->GetWidth();
+            out.textureHeight = target->GetHeight();
+            out.antiAliasing = target->GetAntiAliasing();
+            out.colorFormat = target->GetColorFormat();
+            out.dimension = target->GetDimension();
+            out.sRGB = target->GetSRGBReadWrite();
+        }
+        else
+        {
+            out.colorFormat = device == nullptr ? 0 : camera->GetAllowHDR() ? device->GetDefaultHDRRenderTextureFormat() : device->GetDefaultRenderTextureFormat();
+            out.sRGB = GetActiveColorSpace() == 1;
+        }
+        return true;
+    }
+
+    // --- Render textures for the cameras ---------------------------------------------------------
+    void EnsureRenderTextureCreated(Object& texture)
+    {
+        if (RenderTexture* renderTexture = dynamic_engine_cast<RenderTexture>(&texture))
+            (void)RenderTexture::EnsureCreated(renderTexture);
+    }
+
+    void ReleaseRenderTexture(Object& texture)
+    {
+        if (RenderTexture* renderTexture = dynamic_engine_cast<RenderTexture>(&texture))
+            renderTexture->Release();
+    }
+
+    void RenderTextureSize(Object& texture, bool scaled, int& width, int& height)
+    {
+        width = height = 0;
+        if (RenderTexture* renderTexture = dynamic_engine_cast<RenderTexture>(&texture))
+        {
+            width = scaled ? renderTexture->GetScaledWidth() : renderTexture->GetWidth();
+            height = scaled ? renderTexture->GetScaledHeight() : renderTexture->GetHeight();
+        }
+    }
+
+    void RenderTextureSurfaces(Object& texture, RenderSurfaceBase*& color, RenderSurfaceBase*& depth)
+    {
+        color = depth = nullptr;
+        if (RenderTexture* renderTexture = dynamic_engine_cast<RenderTexture>(&texture))
+        {
+            color = renderTexture->GetColorSurface();
+            depth = renderTexture->GetDepthSurface();
+        }
+    }
+
+    int32_t ActiveRenderTexture()
+    {
+        RenderTexture* active = RenderTexture::GetActive(0);
+        return active != nullptr ? active->GetInstanceID() : 0;
+    }
+
     // The temporary render-texture pool's part of the engine's clean-ups.
     void ReleaseTemporaryRenderTextures()
     {
@@ -136,7 +258,18 @@ void InstallMaterialsLayer()
     camera.getMaterialShader = &ShaderOfMaterial;
     camera.getInstantiatedMaterial = &InstantiateMaterial;
     camera.getWhiteTextureID = &WhiteTextureID;
+    camera.ensureRenderTextureCreated = &EnsureRenderTextureCreated;
+    camera.releaseRenderTexture = &ReleaseRenderTexture;
+    camera.getRenderTextureSize = &RenderTextureSize;
+    camera.getRenderTextureSurfaces = &RenderTextureSurfaces;
+    camera.getActiveRenderTexture = &ActiveRenderTexture;
     InstallCameraServices(camera);
+
+    TextureServices textures = GetTextureServices();
+    textures.getCurrentCameraPixelSize = &CurrentCameraPixelSize;
+    textures.getRenderingCamera = &RenderingCamera;
+    textures.getScreenSize = &ScreenSize;
+    InstallTextureServices(textures);
 
     SettingsServices settings = GetSettingsServices();
     settings.createMaterial = &CreateMaterialForSettings;
@@ -156,6 +289,7 @@ void InstallMaterialsLayer()
     shaders.shaderRuntimeGone = &ShaderRuntimeGone;
     shaders.getTemporaryGrabTexture = &GetTemporaryGrabTexture;
     shaders.releaseTemporaryGrabTexture = &ReleaseTemporaryGrabTexture;
+    shaders.getCurrentGrabTarget = &CurrentGrabTarget;
     InstallShaderAssetServices(shaders);
 }
 

@@ -55,7 +55,7 @@ struct ShaderAssetServices
 {
     // The target of the camera rendering now; false when no camera renders. Null: no camera renders
     // (a grab pass applied without a grab cache does nothing).
-    // Waits for the render targets module.
+    // Filled by VeltoMaterials.
     bool (*getCurrentGrabTarget)(GrabTargetDescription& out) = nullptr;
     // A temporary render texture of the descriptor from the pool, named "GrabPass Temp", created on
     // the device with its texel size set for render-texture use and bilinear filtering; null when

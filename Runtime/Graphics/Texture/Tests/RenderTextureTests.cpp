@@ -55,6 +55,16 @@ namespace
             activeDepth = setup.depth;
         }
         RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return activeDepth; }
+        std::vector<RectInt> viewports;
+        void SetViewport(const RectInt& rect) override { viewports.push_back(rect); }
+        std::vector<bool> inversions;
+        void SetInvertProjectionMatrix(bool invert) override
+        {
+            inversions.push_back(invert);
+            TestGfxDevice::SetInvertProjectionMatrix(invert);
+        }
+        int mipGenerations = 0;
+        void GenerateMips(RenderSurfaceBase*) override { ++mipGenerations; }
         std::vector<RectInt> grabs;
         void GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int x, int y, int width, int height) override
         {
@@ -93,6 +103,7 @@ namespace
             GetGraphicsCaps() = *saved;
             delete saved;
             SetRealGfxDevice(nullptr);
+            ResetTextureServices();
         }
         RenderTexture* NewTexture(int width, int height)
         {
@@ -265,19 +276,171 @@ namespace
         EXPECT_FALSE(texture->IsCreated());
     }
 
+    bool s_CameraRenders = false;
+    bool RenderingCameraDouble(float pixelRect[4], float normalizedRect[4])
+    {
+        const float pixels[4] = {10, 20, 300.4f, 200.6f};
+        const float normalized[4] = {0, 0, 0.5f, 0.5f};
+        std::copy(pixels, pixels + 4, pixelRect);
+        std::copy(normalized, normalized + 4, normalizedRect);
+        return s_CameraRenders;
+    }
+    void ScreenSizeDouble(int& width, int& height)
+    {
+        width = 640;
+        height = 480;
+    }
+
+    TEST_F(RenderTextureTest, TheBackBufferTakesTheRenderingCamerasRectangleElseTheScreen)
+    {
+        TextureServices services;
+        services.getRenderingCamera = &RenderingCameraDouble;
+        services.getScreenSize = &ScreenSizeDouble;
+        InstallTextureServices(services);
+        s_CameraRenders = true;
+        ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+        EXPECT_EQ(device.renderTargetCalls.back().color[0], backColor);
+        EXPECT_EQ(device.renderTargetCalls.back().depth, backDepth);
+        EXPECT_EQ(device.renderTargetCalls.back().mipLevel, 0);
+        const RectInt cameraRect = device.viewports.back();
+        EXPECT_EQ(cameraRect.x, 10);
+        EXPECT_EQ(cameraRect.y, 20);
+        EXPECT_EQ(cameraRect.width, 300);
+        EXPECT_EQ(cameraRect.height, 201);
+        s_CameraRenders = false;
+        ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+        EXPECT_EQ(device.viewports.back().width, 640);
+        EXPECT_EQ(device.viewports.back().height, 480);
+        // A texture takes its own size whatever the camera does; flag 0x01 leaves the viewport alone.
+        s_CameraRenders = true;
+        RenderTexture* texture = NewTexture(128, 64);
+        ASSERT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, 0));
+        EXPECT_EQ(device.viewports.back().width, 128);
+        EXPECT_EQ(device.viewports.back().height, 64);
+        const size_t before = device.viewports.size();
+        ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, kTargetKeepViewport));
+        EXPECT_EQ(device.viewports.size(), before);
+    }
+
     TEST_F(RenderTextureTest, ActiveMipLevelCountsOnlyWithMipsAndIsClamped)
     {
         RenderTexture* mipped = NewTexture(256, 256);
         mipped->SetMipMap(true);
         RenderTexture* plain = NewTexture(256, 256);
-        RenderTexture::SetActive(mipped, 3, -1, 0, 0);
-        EXPECT_EQ(device.renderTargetCalls.back().mipLevel, 3);
-        RenderTexture::SetActive(mipped, 20, -1, 0, 0);
-        EXPECT_EQ(device.renderTargetCalls.back().mipLevel, 8);
-        RenderTexture::SetActive(plain, 3, -1, 0, 0);
-        EXPECT_EQ(device.renderTargetCalls.back().mipLevel, 0);
-        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        struct Case
+        {
+            RenderTexture* texture;
+            int requested, level, viewport;
+        };
+        const Case cases[] = {{mipped, 3, 3, 32}, {mipped, 20, 8, 1}, {mipped, -4, 0, 256}, {plain, 3, 0, 256}};
+        for (const Case& c : cases)
+        {
+            ASSERT_TRUE(RenderTexture::SetActive(c.texture, c.requested, -1, 0, 0));
+            EXPECT_EQ(device.renderTargetCalls.back().mipLevel, c.level) << c.requested;
+            EXPECT_EQ(device.viewports.back().width, c.viewport) << c.requested;
+            EXPECT_EQ(device.viewports.back().height, c.viewport) << c.requested;
+        }
+        ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
         EXPECT_EQ(device.activeColor, backColor);
+    }
+
+    TEST_F(RenderTextureTest, LeavingAnAntiAliasedTextureResolvesItOnceUnlessAskedNotTo)
+    {
+        SupportFourSamples();
+        RenderTexture* aa = NewTexture(64, 64);
+        aa->SetAntiAliasing(4);
+        RenderTexture* other = NewTexture(64, 64);
+        ASSERT_TRUE(RenderTexture::SetActive(aa, 0, -1, 0, 0));
+        ASSERT_NE(aa->GetResolvedColorSurface(), nullptr);
+        EXPECT_TRUE(device.resolves.empty());
+        ASSERT_TRUE(RenderTexture::SetActive(other, 0, -1, 0, 0));
+        EXPECT_EQ(device.resolves.size(), 1u);
+        ASSERT_TRUE(RenderTexture::SetActive(other, 0, -1, 0, 0));
+        EXPECT_EQ(device.resolves.size(), 1u);
+
+        ASSERT_TRUE(RenderTexture::SetActive(aa, 0, -1, 0, 0));
+        ASSERT_TRUE(RenderTexture::SetActive(other, 0, -1, 0, kTargetNoResolve));
+        EXPECT_EQ(device.resolves.size(), 1u);
+        EXPECT_EQ(device.renderTargetCalls.back().flags & 0x20u, 0x20u);
+        // Asked to, a texture that stays bound resolves too.
+        ASSERT_TRUE(RenderTexture::SetActive(aa, 0, -1, 0, 0));
+        ASSERT_TRUE(RenderTexture::SetActive(aa, 0, -1, 0, kTargetResolveStaying));
+        EXPECT_EQ(device.resolves.size(), 2u);
+    }
+
+    TEST_F(RenderTextureTest, FlipOptionTexturesInvertTheProjectionOnFlippingDevices)
+    {
+        RenderTexture* texture = NewTexture(64, 64);
+        ASSERT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, 0));
+        EXPECT_FALSE(device.inversions.back());
+        GetGraphicsCaps().renderTexturesNeedNoFlip = false;
+        ASSERT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, 0));
+        EXPECT_TRUE(device.inversions.back());
+        ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, -1, 0, 0));
+        EXPECT_FALSE(device.inversions.back());
+        texture->SetVerticalTexelSizeSign(false);
+        float x = 0, y = 0;
+        texture->GetTexelSize(x, y);
+        EXPECT_LT(y, 0.0f);
+        texture->SetVerticalTexelSizeSign(true);
+        texture->GetTexelSize(x, y);
+        EXPECT_GT(y, 0.0f);
+    }
+
+    TEST_F(RenderTextureTest, BindingTakesOneShotLoadAndStoreActions)
+    {
+        RenderTexture* texture = NewTexture(64, 64);
+        ASSERT_TRUE(texture->Create());
+        RenderSurfaceBase* color = texture->GetColorSurface();
+        RenderSurfaceBase* depth = texture->GetDepthSurface();
+        color->loadAction = 1;
+        color->storeAction = 1;
+        depth->loadAction = 1;
+        depth->storeAction = 1;
+        ASSERT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, kTargetColorNotNeeded));
+        const RenderTargetSetup& first = device.renderTargetCalls.back();
+        EXPECT_EQ(first.colorLoadAction[0], 2);
+        EXPECT_EQ(first.colorStoreAction[0], 1);
+        EXPECT_EQ(first.depthLoadAction, 1);
+        EXPECT_EQ(first.flags, 0x01u);
+        EXPECT_EQ(color->loadAction, 0);
+        EXPECT_EQ(depth->storeAction, 0);
+        depth->keepActions = 1;
+        depth->loadAction = 1;
+        ASSERT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, kTargetDepthNotNeeded));
+        EXPECT_EQ(device.renderTargetCalls.back().depthLoadAction, 2);
+        EXPECT_EQ(device.renderTargetCalls.back().flags, 0x02u);
+        EXPECT_EQ(depth->loadAction, 1);
+    }
+
+    TEST_F(RenderTextureTest, GenerateMipsNamesWhyItCannot)
+    {
+        RenderTexture* texture = NewTexture(64, 64);
+        {
+            GfxLogCapture log;
+            texture->GenerateMips();
+            EXPECT_TRUE(log.Contains("render texture is not rendered into yet, or does not have a color surface."));
+        }
+        texture->SetMipMap(false);
+        ASSERT_TRUE(texture->Create());
+        {
+            GfxLogCapture log;
+            texture->GenerateMips();
+            EXPECT_TRUE(log.Contains("render texture does not have mip maps (set useMipMap to true)."));
+        }
+        RenderTexture* mipped = NewTexture(64, 64);
+        mipped->SetMipMap(true);
+        ASSERT_TRUE(mipped->Create());
+        {
+            GfxLogCapture log;
+            mipped->GenerateMips();
+            EXPECT_TRUE(log.Contains("RenderTexture.GenerateMips failed:  mipmaps for this render texture are generated automatically"));
+        }
+        mipped->Release();
+        mipped->SetAutoGenerateMips(false);
+        ASSERT_TRUE(mipped->Create());
+        mipped->GenerateMips();
+        EXPECT_EQ(device.mipGenerations, 1);
     }
 
     TEST_F(RenderTextureTest, GrabsAreClampedToTheTextureAndEmptyOnesGrabNothing)
