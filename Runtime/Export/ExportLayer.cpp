@@ -1,14 +1,70 @@
 #include "Runtime/Export/ExportLayer.h"
 
+#include "Runtime/Export/ExportServices.h"
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Scripting/ScriptingServices.h"
+#include "Runtime/Shaders/Material/ImageEffects.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Utilities/LayerRegistry.h"
+
+namespace
+{
+    RenderTexture* RenderTextureOf(Object* object) { return object != nullptr ? dynamic_engine_cast<RenderTexture>(object) : nullptr; }
+    Texture* TextureOf(Object* object) { return object != nullptr ? dynamic_engine_cast<Texture>(object) : nullptr; }
+
+    void SetScriptRenderTargets(const ScriptRenderTargets& targets)
+    {
+        if (targets.setup == nullptr)
+            return;
+        RenderTexture* textures[kMaxColorRenderTargets] = {};
+        const int count = targets.setup->colorCount;
+        for (int i = 0; i < count && i < kMaxColorRenderTargets; ++i)
+            textures[i] = targets.colorTextures[i] != 0 ? dynamic_engine_cast<RenderTexture>(PPtr<Object>(targets.colorTextures[i])) : nullptr;
+        (void)RenderTexture::SetRenderTargetsAndViewport(*targets.setup, textures, count, 0);
+    }
+
+    void BlitScriptTexture(Object* source, Object* destination)
+    {
+        ShaderPassContext* context = GetGlobalPassContext();
+        if (context == nullptr)
+            return;
+        BlitTexture(*context, TextureOf(source), RenderTextureOf(destination), 0, Vector2f(1, 1), Vector2f(0, 0), false);
+    }
+
+    void BlitScriptTextureWithMaterial(Object* source, Object* destination, Object& material, int32_t pass, bool setRenderTarget, int32_t slice)
+    {
+        ShaderPassContext* context = GetGlobalPassContext();
+        Material* nativeMaterial = dynamic_engine_cast<Material>(&material);
+        if (context == nullptr || nativeMaterial == nullptr)
+            return;
+        BlitTextureWithMaterial(*context, TextureOf(source), RenderTextureOf(destination), slice, *nativeMaterial, pass, setRenderTarget ? kBlitSetRenderTarget : 0,
+                                -1, Vector2f(1, 1), Vector2f(0, 0));
+    }
+
+    Object* NewScriptRenderTexture()
+    {
+        RenderTexture* texture = CreateObjectOfType<RenderTexture>();
+        if (texture != nullptr)
+            texture->Reset();
+        return texture;
+    }
+}
 
 void InstallExportLayer()
 {
     ScriptingServices scripting = GetScriptingServices();
     scripting.registerInternalCalls = &RegisterExportInternalCalls;
     InstallScriptingServices(scripting);
+
+    ExportServices exports = GetExportServices();
+    exports.setScriptRenderTargets = &SetScriptRenderTargets;
+    exports.blitTexture = &BlitScriptTexture;
+    exports.blitTextureWithMaterial = &BlitScriptTextureWithMaterial;
+    exports.newScriptRenderTexture = &NewScriptRenderTexture;
+    InstallExportServices(exports);
 }
 
 namespace

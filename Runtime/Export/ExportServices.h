@@ -38,7 +38,7 @@ struct ExportServices
 {
     // Makes the targets active through the render textures (the active render texture follows).
     // Null: the setup goes to the graphics device as it is.
-    // Waits for the render textures module.
+    // Filled by VeltoExport.
     void (*setScriptRenderTargets)(const ScriptRenderTargets& targets) = nullptr;
     // Draws the texture into the screen rectangle of the current GUI space (logs a null texture).
     // Null: nothing is drawn.
@@ -46,16 +46,16 @@ struct ExportServices
     void (*drawGUITexture)(const ScriptTextureDraw& draw) = nullptr;
     // Copies the source texture (null allowed) into the destination render texture (null: the
     // screen) with the built-in blit material, unit scale and no offset. Null: nothing.
-    // Waits for the render targets module.
+    // Filled by VeltoExport.
     void (*blitTexture)(Object* source, Object* destination) = nullptr;
     // Draws the source (null allowed) into the destination (null: the screen) with the material's
     // pass (-1: every pass), unit scale and no offset, setting the destination as render target when
     // asked; slice -1 for a texture-array source, else 0. Null: nothing.
-    // Waits for the render targets module.
+    // Filled by VeltoExport.
     void (*blitTextureWithMaterial)(Object* source, Object* destination, Object& material, int32_t pass, bool setRenderTarget, int32_t slice) = nullptr;
     // A new render texture marked as made by a script, reset, without surfaces yet; null when none
     // could be made. Null member: scripts get no native render texture.
-    // Waits for the render textures module.
+    // Filled by VeltoExport.
     Object* (*newScriptRenderTexture)() = nullptr;
     // A new volume texture, reset and initialised with the size, format and mip chain; null (nothing
     // left behind) when the size or format is refused. Null member: creation fails.

@@ -279,7 +279,9 @@ namespace contentbuilder
         // standing for them give the table its references into that file.
         Shader* errorShaderReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* clearShaderReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
-        if (errorShaderReference == nullptr || clearShaderReference == nullptr)
+        Shader* blitCopyReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        Shader* blitCopyDepthReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        if (errorShaderReference == nullptr || clearShaderReference == nullptr || blitCopyReference == nullptr || blitCopyDepthReference == nullptr)
         {
             error = "the shader class is not registered";
             return false;
@@ -290,6 +292,8 @@ namespace contentbuilder
         const int32_t managerDefaultResources = managers.AddExternal("Library/velto default resources");
         managers.MapObjectToFile(errorShaderReference->GetInstanceID(), managerDefaultResources, kErrorShaderLocalID);
         managers.MapObjectToFile(clearShaderReference->GetInstanceID(), managerDefaultResources, kClearShaderLocalID);
+        managers.MapObjectToFile(blitCopyReference->GetInstanceID(), managerDefaultResources, kBlitCopyShaderLocalID);
+        managers.MapObjectToFile(blitCopyDepthReference->GetInstanceID(), managerDefaultResources, kBlitCopyDepthShaderLocalID);
         const int32_t managerAssetsFile = managers.AddExternal("globalgamemanagers.assets");
         managers.MapObjectToFile(script->GetInstanceID(), managerAssetsFile, 2);
         managers.MapObjectToFile(crateScript->GetInstanceID(), managerAssetsFile, 3);
@@ -323,6 +327,8 @@ namespace contentbuilder
                 ScriptMapper& mapper = static_cast<ScriptMapper&>(*manager);
                 mapper.AddShader(errorShaderReference, core::string(MakeErrorShaderDescription().name.c_str()));
                 mapper.AddShader(clearShaderReference, core::string(MakeClearShaderDescription().name.c_str()));
+                mapper.AddShader(blitCopyReference, core::string("Hidden/BlitCopy"));
+                mapper.AddShader(blitCopyDepthReference, core::string("Hidden/BlitCopyDepth"));
             }
             else if (manager->Is(TYPEOF(BuildSettings)))
             {
@@ -551,7 +557,9 @@ namespace contentbuilder
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
         for (const auto& [builtinLocalID, description] : {std::pair{kErrorShaderLocalID, MakeErrorShaderDescription()},
-                                                   std::pair{kClearShaderLocalID, MakeClearShaderDescription()}})
+                                                   std::pair{kClearShaderLocalID, MakeClearShaderDescription()},
+                                                   std::pair{kBlitCopyShaderLocalID, MakeBlitCopyShaderDescription("Hidden/BlitCopy")},
+                                                   std::pair{kBlitCopyDepthShaderLocalID, MakeBlitCopyShaderDescription("Hidden/BlitCopyDepth")}})
         {
             serializedwriter::RawObject builtinShader;
             builtinShader.localID = builtinLocalID;

@@ -409,4 +409,36 @@ namespace contentbuilder
         description.subShaders.push_back(subShader);
         return description;
     }
+
+    ShaderAssetDescription MakeBlitCopyShaderDescription(const char* name)
+    {
+        ShaderAssetDescription description;
+        description.name = name;
+        description.platforms = {9, 5};
+        ShaderPropertyDescription mainTex;
+        mainTex.name = "_MainTex";
+        mainTex.type = 4;
+        mainTex.defaultTexture = "white";
+        description.properties.push_back(mainTex);
+        ShaderVariantDescription variant = TransformedVariant("in highp vec4 in_TEXCOORD0;\n"
+                                                              "uniform highp vec4 _MainTex_ST;\n"
+                                                              "out highp vec2 v_UV;\n",
+                                                              "    v_UV = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n",
+                                                              "uniform lowp sampler2D _MainTex;\n"
+                                                              "in highp vec2 v_UV;\n"
+                                                              "layout(location = 0) out lowp vec4 out_Color;\n"
+                                                              "void main() { out_Color = texture(_MainTex, v_UV); }\n");
+        variant.channels = {{0, 0}, {4, 4}};
+        variant.parameters.push_back({"_MainTex_ST", 128, 4, 0});
+        variant.textures = {{"_MainTex", 0, 2}};
+        ShaderPassDescription pass;
+        pass.zWrite = 0.0f;
+        pass.zTest = 8.0f;
+        pass.culling = 0.0f;
+        pass.variants.push_back(variant);
+        ShaderSubShaderDescription subShader;
+        subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
 }

@@ -117,9 +117,14 @@ namespace contentbuilder
     // The built-in clear shader ("Hidden/InternalClear"): eight passes passing the vertex colour
     // through; pass k writes colour when bit 0 of k is set, depth for bit 1 and stencil for bit 2.
     ShaderAssetDescription MakeClearShaderDescription();
+    // The blit copy shaders ("Hidden/BlitCopy", "Hidden/BlitCopyDepth"): one pass drawing "_MainTex"
+    // (scaled and offset by "_MainTex_ST") over the full-screen quad, no depth test or write.
+    ShaderAssetDescription MakeBlitCopyShaderDescription(const char* name = "Hidden/BlitCopy");
     // The names under which the sample bundle's default resources hold them.
     inline constexpr const char* kErrorShaderResourceName = "Internal-ErrorShader.shader";
     inline constexpr const char* kClearShaderResourceName = "Internal-Clear.shader";
     inline constexpr int64_t kErrorShaderLocalID = 17;
     inline constexpr int64_t kClearShaderLocalID = 68;
+    inline constexpr int64_t kBlitCopyShaderLocalID = 69;
+    inline constexpr int64_t kBlitCopyDepthShaderLocalID = 70;
 }

@@ -184,8 +184,11 @@ public:
     // How many render textures are on the list of all render textures.
     static size_t CountRenderTextures();
 
-private:
+    // Hands a ready setup to the device: resolves the targets it leaves, then the viewport and the
+    // projection flip as SetRenderTargetSurfaces does.
     static bool SetRenderTargetsAndViewport(const RenderTargetSetup& setup, RenderTexture* const* textures, int textureCount, uint32_t flags);
+
+private:
     void UpdateTexelSizeAndMipCount();
     void LinkIntoList();
     void UnlinkFromList();

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/Material/GrabTextures.h"
+#include "Runtime/Shaders/Material/ImageEffects.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -295,5 +296,8 @@ void InstallMaterialsLayer()
 
 namespace
 {
-    LayerRegistration s_MaterialsLayer({"VeltoMaterials", &InstallMaterialsLayer, nullptr, nullptr});
+    // The built-in blit materials live until the engine shuts down.
+    void CleanupMaterialsLayer() { ClearBlitMaterials(); }
+
+    LayerRegistration s_MaterialsLayer({"VeltoMaterials", &InstallMaterialsLayer, nullptr, &CleanupMaterialsLayer});
 }

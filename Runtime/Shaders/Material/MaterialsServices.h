@@ -36,6 +36,13 @@ struct MaterialsServices
     // SetWorldMatrixAndType.
     // Waits for the lights and render settings module.
     void (*setRenderNodeWorldMatrix)(const Matrix4x4f& matrix, int transformType) = nullptr;
+    // The colour format of the rendering camera's target for the high-dynamic-range flag. Null: the
+    // device's default HDR or default render-texture format.
+    // Waits for the forward first frame module.
+    int (*getCameraTargetColorFormat)(bool hdr) = nullptr;
+    // Whether the camera being rendered is the last of its camera stack. Null: false.
+    // Waits for the camera stacks module.
+    bool (*isLastCameraOfStack)() = nullptr;
 };
 
 const MaterialsServices& GetMaterialsServices();

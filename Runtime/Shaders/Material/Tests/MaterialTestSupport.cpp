@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -116,6 +117,7 @@ namespace
             ProvideScriptMapperClassImplementation();
             ProvideMaterialsClassImplementations();
             ProvideTextureClassImplementations();
+            ProvideRenderTextureClassImplementation();
         }
     };
 }

@@ -1,0 +1,268 @@
+// Blits and image effects on the headless OpenGL ES device: the built-in copy material, material
+// passes, grabbing without a source, and effect chains through pooled temporaries.
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Shaders/Material/ImageEffects.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
+#include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+
+using namespace material_tests;
+
+void InstallImageLayer();
+
+namespace
+{
+    // Owners of test effects: objects without a game object (component index -1).
+    std::vector<Object*> s_Owners;
+    void DeleteOwners()
+    {
+        for (Object* owner : s_Owners)
+            DeleteEngineObject(owner);
+        s_Owners.clear();
+    }
+
+    bool CameraSize(int& width, int& height)
+    {
+        width = 4;
+        height = 4;
+        return true;
+    }
+
+    class ImageEffectTest : public MaterialDeviceTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MaterialDeviceTest::SetUp();
+            if (device == nullptr)
+                return;
+            InstallImageLayer();
+            RenderTexture::InitializeSurfaceMap();
+            CreateRenderBufferManager();
+            TextureServices textures = GetTextureServices();
+            textures.getCurrentCameraPixelSize = &CameraSize;
+            InstallTextureServices(textures);
+            mapper = CreateObjectOfType<ScriptMapper>();
+            SetManagerInSlot(kScriptMapperSlot, mapper);
+            blitCopy = BuildShader(contentbuilder::MakeBlitCopyShaderDescription());
+            objects.push_back(blitCopy);
+        }
+        void TearDown() override
+        {
+            if (device == nullptr)
+                return;
+            ClearBlitMaterials();
+            DeleteOwners();
+            GetRenderBufferManager()->Cleanup();
+            DestroyRenderBufferManager();
+            for (Object* object : objects)
+                DeleteEngineObject(object);
+            SetManagerInSlot(kScriptMapperSlot, nullptr);
+            DeleteEngineObject(mapper);
+            RenderTexture::CleanupSurfaceMap();
+            ResetTextureServices();
+            MaterialDeviceTest::TearDown();
+        }
+        RenderTexture* NewRenderTexture(int width, int height, int format = 0)
+        {
+            RenderTexture* texture = CreateObjectOfType<RenderTexture>();
+            texture->SetWidth(width);
+            texture->SetHeight(height);
+            texture->SetColorFormat(format);
+            texture->SetDepthFormat(0);
+            texture->AwakeAfterLoad(kDefaultAwakeFromLoad);
+            objects.push_back(texture);
+            return texture;
+        }
+        std::vector<uint8_t> ReadBack(RenderTexture* texture)
+        {
+            EXPECT_TRUE(RenderTexture::SetActive(texture, 0, -1, 0, 0));
+            const int w = texture->GetWidth(), h = texture->GetHeight();
+            std::vector<uint8_t> pixels(size_t(w * h * 4), 0xEE);
+            ImageReference image(w, h, w * 4, kTexFormatRGBA32, pixels.data());
+            EXPECT_TRUE(device->ReadbackImage(image, 0, 0, w, h, 0, 0));
+            return pixels;
+        }
+        int DrawCalls() const { return device->GetFrameStats().drawCalls; }
+
+        ScriptMapper* mapper = nullptr;
+        Shader* blitCopy = nullptr;
+        std::vector<Object*> objects;
+        ShaderPassContext& Context() { return *GetGlobalPassContext(); }
+    };
+
+    TEST_F(ImageEffectTest, ACopyBlitReadsTheFourTexelsBack)
+    {
+        mapper->AddShader(blitCopy, "Hidden/BlitCopy");
+        Texture2D* source = CreateObjectOfType<Texture2D>();
+        objects.push_back(source);
+        ASSERT_TRUE(source->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1, 0, 2));
+        source->SetPixel(0, 0, 0, ColorRGBAf(1, 0, 0, 1));
+        source->SetPixel(0, 1, 0, ColorRGBAf(0, 1, 0, 1));
+        source->SetPixel(0, 0, 1, ColorRGBAf(0, 0, 1, 1));
+        source->SetPixel(0, 1, 1, ColorRGBAf(1, 1, 1, 1));
+        source->GetSettingsForWrite().m_FilterMode = 0;
+        source->Apply(false, false);
+        RenderTexture* destination = NewRenderTexture(2, 2);
+        BlitTexture(Context(), source, destination, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+        const std::vector<uint8_t> pixels = ReadBack(destination);
+        const std::vector<uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        EXPECT_EQ(pixels, expected);
+    }
+
+    TEST_F(ImageEffectTest, AMissingBlitShaderIsLookedUpAgainNextTime)
+    {
+        {
+            MaterialLogCapture log;
+            EXPECT_EQ(GetBlitMaterial(kBlitCopy), nullptr);
+            EXPECT_EQ(log.Count("Unable to blit. Shader is not yet initialized!"), 1);
+        }
+        mapper->AddShader(blitCopy, "Hidden/BlitCopy");
+        Material* material = GetBlitMaterial(kBlitCopy);
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->GetHideFlags(), 61);
+        EXPECT_EQ(GetBlitMaterial(kBlitCopy), material);
+        objects.push_back(material);
+    }
+
+    TEST_F(ImageEffectTest, SourceEqualToDestinationDrawsNothingAndNoSourceGrabs)
+    {
+        mapper->AddShader(blitCopy, "Hidden/BlitCopy");
+        RenderTexture* texture = NewRenderTexture(4, 4);
+        const int draws = DrawCalls();
+        BlitTexture(Context(), texture, texture, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+        EXPECT_EQ(DrawCalls(), draws);
+        // Without a source the active target (the 8 x 8 red-cleared fixture target) is grabbed.
+        const float red[4] = {1, 0, 0, 1};
+        device->Clear(1, red, 1.0f, 0);
+        const int grabs = device->GetFrameStats().grabs;
+        BlitTexture(Context(), nullptr, texture, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+        EXPECT_EQ(device->GetFrameStats().grabs, grabs + 1);
+        EXPECT_EQ(ReadBack(texture)[0], 255);
+    }
+
+    TEST_F(ImageEffectTest, AnInvalidPassIsRefusedAndMinusOneDrawsEveryPass)
+    {
+        contentbuilder::ShaderAssetDescription description = MaterialShaderDescription("Test/TwoPass");
+        description.subShaders[0].passes.push_back(description.subShaders[0].passes[0]);
+        Shader* shader = BuildShader(description);
+        objects.push_back(shader);
+        Material* material = Material::CreateMaterial(shader, 0);
+        material->SetName("TwoPass");
+        objects.push_back(material);
+        RenderTexture* destination = NewRenderTexture(4, 4);
+        const int draws = DrawCalls();
+        {
+            MaterialLogCapture log;
+            BlitTextureWithMaterial(Context(), nullptr, destination, 0, *material, 3, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+            EXPECT_EQ(log.Count("Invalid pass number (3) for Graphics.Blit (Material \"TwoPass\" with 2 passes)"), 1);
+        }
+        EXPECT_EQ(DrawCalls(), draws);
+        BlitTextureWithMaterial(Context(), nullptr, destination, 0, *material, -1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_EQ(DrawCalls(), draws + 2);
+        BlitTextureWithMaterial(Context(), nullptr, destination, 0, *material, 1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_EQ(DrawCalls(), draws + 3);
+        EXPECT_EQ(ReadBack(destination)[0], 255);
+    }
+
+    // Effects record the order they ran in and what they read and wrote.
+    struct EffectCall
+    {
+        int effect;
+        Object* source;
+        Object* destination;
+    };
+    std::vector<EffectCall> s_Calls;
+    Object* EffectOwner(int index)
+    {
+        while (int(s_Owners.size()) <= index)
+            s_Owners.push_back(CreateObjectOfType<Texture2D>());
+        return s_Owners[size_t(index)];
+    }
+    void RecordEffect(Object* owner, Object* source, Object* destination)
+    {
+        const int index = int(std::find(s_Owners.begin(), s_Owners.end(), owner) - s_Owners.begin());
+        s_Calls.push_back({index, source, destination});
+    }
+    ImageFilter Effect(int index, int kind, bool toLDR = false)
+    {
+        ImageFilter filter;
+        filter.component = EffectOwner(index);
+        filter.callback = &RecordEffect;
+        filter.kind = kind;
+        filter.transformsToLDR = toLDR;
+        return filter;
+    }
+
+    TEST(ImageFilterListTest, KindsOrderTheListsAndARegistrationReplacesItsEntry)
+    {
+        ImageFilters filters;
+        filters.AddImageFilter(Effect(1, 2));
+        filters.AddImageFilter(Effect(2, 1));
+        filters.AddImageFilter(Effect(3, 0));
+        filters.AddImageFilter(Effect(4, 1));
+        filters.AddImageFilter(Effect(2, 1));
+        ASSERT_EQ(filters.opaque.size(), 1u);
+        ASSERT_EQ(filters.final.size(), 3u);
+        EXPECT_EQ(filters.final[0].component, EffectOwner(4));
+        EXPECT_EQ(filters.final[1].component, EffectOwner(2));
+        EXPECT_EQ(filters.final[2].component, EffectOwner(1));
+        filters.RemoveImageFilter(Effect(4, 1));
+        EXPECT_EQ(filters.final.size(), 2u);
+        DeleteOwners();
+    }
+
+    TEST_F(ImageEffectTest, ChainsRunThroughTemporariesAndCopyBackIntoTheirSource)
+    {
+        mapper->AddShader(blitCopy, "Hidden/BlitCopy");
+        RenderTexture* source = NewRenderTexture(4, 4, 2);
+        RenderTexture* destination = NewRenderTexture(4, 4);
+        s_Calls.clear();
+        DoRenderImageFilters(Context(), source, destination, {Effect(1, 1, true), Effect(2, 1)});
+        ASSERT_EQ(s_Calls.size(), 2u);
+        EXPECT_EQ(s_Calls[0].source, source);
+        ASSERT_NE(s_Calls[0].destination, nullptr);
+        EXPECT_NE(s_Calls[0].destination, destination);
+        EXPECT_EQ(s_Calls[1].source, s_Calls[0].destination);
+        EXPECT_EQ(s_Calls[1].destination, destination);
+        // After the LDR effect the temporary has the plain format.
+        RenderTexture* temporary = static_cast<RenderTexture*>(s_Calls[0].destination);
+        EXPECT_EQ(temporary->GetColorFormat(), device->GetDefaultRenderTextureFormat());
+        EXPECT_EQ(std::string(temporary->GetName()), "ImageEffects Temp");
+        EXPECT_EQ(GetRenderBufferManager()->CountInUse(), 0u);
+
+        // One effect reading and writing the same texture renders into a temporary copied back.
+        s_Calls.clear();
+        const int draws = DrawCalls();
+        DoRenderImageFilters(Context(), destination, destination, {Effect(3, 0)});
+        ASSERT_EQ(s_Calls.size(), 1u);
+        EXPECT_EQ(s_Calls[0].source, destination);
+        EXPECT_NE(s_Calls[0].destination, destination);
+        EXPECT_EQ(DrawCalls(), draws + 1);
+        EXPECT_EQ(GetRenderBufferManager()->CountInUse(), 0u);
+
+        // Without effects a differing source is copied; the same one is left alone.
+        const int before = DrawCalls();
+        DoRenderImageFilters(Context(), source, destination, {});
+        EXPECT_EQ(DrawCalls(), before + 1);
+        DoRenderImageFilters(Context(), destination, destination, {});
+        EXPECT_EQ(DrawCalls(), before + 1);
+    }
+}
