@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
@@ -28,6 +30,7 @@ protected:
     {
         ExportTestEnvironment::BeforeEngineClasses();
         ProvideTextureClassImplementations();
+        ProvideRenderTextureClassImplementation();
         ProvideGraphicsCallDoubles();
     }
 };
@@ -179,4 +182,75 @@ TEST_F(TextureCallTest, EncodedPngBytesLoadBackIntoAnotherTexture)
     DeleteEngineObject(Native(source));
     source->m_CachedPtr = nullptr;
     EXPECT_EQ("System.NullReferenceException", CatchManaged([&] { (void)texture_calls::Call<EncodeCall>("VeltoEngine.ImageConversion::EncodeToPNG")(source); }).className);
+}
+
+TEST_F(TextureCallTest, RenderTextureCallsReachTheTextureThePoolAndTheActiveTarget)
+{
+    using namespace texture_calls;
+    for (uint32_t& bits : GetGraphicsCaps().formatCaps)
+        bits |= 1u << kFormatRenderBit;
+    GetGraphicsCaps().maxRenderTextureSize = 4096;
+    RenderTexture::InitializeSurfaceMap();
+    CreateRenderBufferManager();
+    RenderTexture* texture = CreateObjectOfType<RenderTexture>();
+    texture->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    ScriptingObjectPtr self = Wrap<ve::Object>(texture);
+
+    Call<void(ScriptingObjectPtr, int32_t)>("VeltoEngine.RenderTexture::set_width")(self, 64);
+    Call<void(ScriptingObjectPtr, int32_t)>("VeltoEngine.RenderTexture::set_height")(self, 32);
+    struct DepthCase
+    {
+        int32_t written, read;
+    };
+    for (const DepthCase& c : {DepthCase{0, 0}, DepthCase{8, 16}, DepthCase{16, 16}, DepthCase{32, 24}})
+    {
+        Call<void(ScriptingObjectPtr, int32_t)>("VeltoEngine.RenderTexture::set_depth")(self, c.written);
+        EXPECT_EQ(Call<IntGetter>("VeltoEngine.RenderTexture::get_depth")(self), c.read) << c.written;
+    }
+    EXPECT_EQ(Call<IntGetter>("VeltoEngine.RenderTexture::IsCreated")(self), 0);
+    EXPECT_EQ(Call<IntGetter>("VeltoEngine.RenderTexture::Create")(self), 1);
+    EXPECT_EQ(Call<IntGetter>("VeltoEngine.RenderTexture::IsCreated")(self), 1);
+    {
+        ScriptLogCapture log;
+        Call<void(ScriptingObjectPtr, int32_t)>("VeltoEngine.RenderTexture::set_width")(self, 128);
+        EXPECT_TRUE(log.Contains("Setting width of already created render texture is not supported!"));
+    }
+    EXPECT_EQ(Call<IntGetter>("VeltoEngine.RenderTexture::get_width")(self), 64);
+
+    struct Buffer
+    {
+        int32_t instanceID;
+        RenderSurfaceBase* surface;
+    } buffer{-1, nullptr};
+    Call<void(ScriptingObjectPtr, void*)>("VeltoEngine.RenderTexture::GetColorBuffer_Injected")(self, &buffer);
+    EXPECT_EQ(buffer.instanceID, texture->GetInstanceID());
+    EXPECT_EQ(buffer.surface, texture->GetColorSurface());
+    Call<void(ScriptingObjectPtr, void*)>("VeltoEngine.RenderTexture::GetDepthBuffer_Injected")(nullptr, &buffer);
+    EXPECT_EQ(buffer.instanceID, 0);
+    EXPECT_EQ(buffer.surface, nullptr);
+
+    // The double device keeps what it was last given as its active colour surface.
+    Call<void(ScriptingObjectPtr)>("VeltoEngine.RenderTexture::set_active")(self);
+    ASSERT_FALSE(device.renderTargetCalls.empty());
+    EXPECT_EQ(device.renderTargetCalls.back().color[0], texture->GetColorSurface());
+    device.activeColor = device.renderTargetCalls.back().color[0];
+    EXPECT_EQ(Call<ScriptingObjectPtr()>("VeltoEngine.RenderTexture::get_active")(), self);
+    Call<void(ScriptingObjectPtr)>("VeltoEngine.RenderTexture::set_active")(nullptr);
+    device.activeColor = device.renderTargetCalls.back().color[0];
+    EXPECT_EQ(Call<ScriptingObjectPtr()>("VeltoEngine.RenderTexture::get_active")(), nullptr);
+
+    RenderTextureDescriptor desc;
+    desc.width = 16;
+    desc.height = 8;
+    ScriptingObjectPtr temporary = Call<ScriptingObjectPtr(const void*)>("VeltoEngine.RenderTexture::GetTemporary_Internal_Injected")(&desc);
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_EQ(Call<IntGetter>("VeltoEngine.RenderTexture::get_height")(temporary), 8);
+    EXPECT_EQ(GetRenderBufferManager()->CountInUse(), 1u);
+    Call<void(ScriptingObjectPtr)>("VeltoEngine.RenderTexture::ReleaseTemporary")(temporary);
+    EXPECT_EQ(GetRenderBufferManager()->CountFree(), 1u);
+
+    GetRenderBufferManager()->Cleanup();
+    DestroyRenderBufferManager();
+    DeleteEngineObject(texture);
+    RenderTexture::CleanupSurfaceMap();
 }
