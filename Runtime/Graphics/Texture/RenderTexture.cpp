@@ -611,13 +611,19 @@ bool RenderTexture::SetRenderTargetsAndViewport(const RenderTargetSetup& setup, 
                 viewport = RoundRect(pixelRect[0], pixelRect[1], pixelRect[2], pixelRect[3]);
             else
             {
+                // The screen's size; without a screen (tests, no display yet) the back buffer's own.
                 int screenWidth = 0, screenHeight = 0;
                 if (void (*screen)(int&, int&) = GetTextureServices().getScreenSize)
                     screen(screenWidth, screenHeight);
-                viewport = RectInt{0, 0, screenWidth, screenHeight};
+                if (screenWidth > 0 && screenHeight > 0)
+                    viewport = RectInt{0, 0, screenWidth, screenHeight};
+                else if (color0 == nullptr || color0->width <= 0 || color0->height <= 0)
+                    viewport = RectInt{0, 0, 0, 0};
             }
         }
-        device->SetViewport(viewport);
+        // Nothing is known of a size to draw into: the viewport stays as it is.
+        if (viewport.width > 0 || viewport.height > 0)
+            device->SetViewport(viewport);
     }
     device->SetInvertProjectionMatrix(!back && first != nullptr && first->UsesFlippedProjection());
     return true;
