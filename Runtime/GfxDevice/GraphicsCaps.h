@@ -32,6 +32,7 @@ enum ShaderCapsBits : uint32_t
 {
     kShaderCapsDeferred = 1u << 7,
     kShaderCapsInstancing = 1u << 11,
+    kShaderCapsCubeArray = 1u << 13,
     kShaderCapsCompute = 1u << 14,
 };
 

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 
 namespace
@@ -34,10 +35,23 @@ namespace
                                                "VeltoRed",            "VeltoGrey",  "VeltoGrayscaleRamp", "VeltoHalo",
                                                "VeltoAttenuation",    "VeltoDefault2D", "VeltoDitherMask2D", "VeltoNHxRoughness"};
 
+    // The kinds other modules make through the texture services' factories.
+    enum OtherBuiltinIndex
+    {
+        kBlackCube,
+        kDefaultCube,
+        kDefault3D,
+        kDitherMask3D,
+        kDefault2DArray,
+        kDefaultCubeArray,
+        kOtherBuiltinCount
+    };
+
     bool s_BuiltinsCreated = false;
     Texture2D* s_BuiltinTextures[kBuiltinCount] = {};
-    // By dimension 0 to 6; only the two-dimensional kinds exist here (entries 1 and 2).
-    Texture2D* s_DefaultTextures[7] = {};
+    Texture* s_OtherBuiltinTextures[kOtherBuiltinCount] = {};
+    // By dimension 0 to 6 (entry 0 stays empty, entry 1 is entry 2).
+    Texture* s_DefaultTextures[7] = {};
     uint32_t s_RotationRandom[4] = {0, 1, 0x6C078966u, 0x714ACB3Fu};
 
     uint8_t QuantizeUnit(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -122,6 +136,29 @@ namespace
             p[0] = uint8_t(std::floor(value * 255.0f + 0.5f));
     }
 
+    const uint8_t kDefaultGrey[4] = {128, 128, 128, 128};
+    const uint8_t kClearBlack[4] = {0, 0, 0, 0};
+
+    Texture* MakeCubemap(OtherBuiltinIndex index, const char* name, const uint8_t colour[4])
+    {
+        Texture* (*make)(const char*, const uint8_t*, bool) = GetTextureServices().makeBuiltinCubemap;
+        return s_OtherBuiltinTextures[index] = make != nullptr ? make(name, colour, true) : nullptr;
+    }
+
+    Texture* MakeArrayTexture(OtherBuiltinIndex index, const char* name, int dimension)
+    {
+        Texture* (*make)(const char*, int, const uint8_t*) = GetTextureServices().makeBuiltinArrayTexture;
+        return s_OtherBuiltinTextures[index] = make != nullptr ? make(name, dimension, kDefaultGrey) : nullptr;
+    }
+
+    Texture* MakeVolumeTexture(OtherBuiltinIndex index, const char* name, int width, int height, int depth, int format, const uint8_t* pixels, bool point)
+    {
+        Texture* (*make)(const char*, int, int, int, int, const uint8_t*, bool) = GetTextureServices().makeBuiltinVolumeTexture;
+        return s_OtherBuiltinTextures[index] = make != nullptr ? make(name, width, height, depth, format, pixels, point) : nullptr;
+    }
+
+    bool HasVolumeTextures() { return GetGraphicsCaps().features.has3DTextures; }
+
     void MakeDitherMask()
     {
         const int kThresholds[16] = {0, 9, 3, 9, 9, 4, 9, 7, 2, 9, 1, 9, 9, 6, 9, 5};
@@ -145,22 +182,25 @@ namespace
         texture->GetSettingsForWrite().m_FilterMode = 0;
         texture->GetSettingsForWrite().m_Aniso = 0;
         texture->UnshareImageData();
+        if (HasVolumeTextures())
+            MakeVolumeTexture(kDitherMask3D, "VeltoDitherMask3D", 4, 4, 16, kTexFormatAlpha8, mask, true);
         memcpy(texture->GetImageData()->GetData(), mask, sizeof(mask));
         texture->RebuildMipsAndUpload();
         s_BuiltinTextures[kDitherMask2D] = texture;
     }
 
-    int32_t BuiltinID(const Texture2D* texture) { return texture != nullptr ? int32_t(texture->GetTextureID().id) : 0; }
+    int32_t BuiltinID(const Texture* texture) { return texture != nullptr ? int32_t(texture->GetTextureID().id) : 0; }
 
     void AssignBuiltinProperties(GfxDevice& device)
     {
-        // By property index ("white" ... "velto_SpecCube0"); -1: a kind this build does not make.
-        const int kTextures[21] = {kWhite, kBlack, kRed, kGrey, kGrey, kGrayscaleRamp, kGrayscaleRamp, kNormalMap, -1, kBlack, kBlack,
-                                   kBlack, kWhite, kBlack, kBlack, kBlack, -1, kDitherMask2D, kRandomRotation, kNHxRoughness, -1};
+        // By property index ("white" ... "velto_SpecCube0"): a 2D built-in, or an other kind's (encoded
+        // as 100 + its index).
+        const int kTextures[21] = {kWhite, kBlack, kRed, kGrey, kGrey, kGrayscaleRamp, kGrayscaleRamp, kNormalMap, 100 + kBlackCube, kBlack, kBlack,
+                                   kBlack, kWhite, kBlack, kBlack, kBlack, 100 + kDitherMask3D, kDitherMask2D, kRandomRotation, kNHxRoughness, 100 + kBlackCube};
         BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
         for (int k = 0; k < 21; ++k)
         {
-            const Texture2D* texture = kTextures[k] >= 0 ? s_BuiltinTextures[kTextures[k]] : nullptr;
+            const Texture* texture = kTextures[k] >= 100 ? s_OtherBuiltinTextures[kTextures[k] - 100] : s_BuiltinTextures[kTextures[k]];
             values.textures[k].words[0] = BuiltinID(texture);
             values.textures[k].words[1] = texture != nullptr ? texture->GetDimension() : 0;
         }
@@ -201,7 +241,16 @@ void CreateBuiltinTextures()
     ClampBuiltin(MakeBuiltin2D(kAttenuation, 1024, 1, lookupFormat, false, false, [sixteen](uint8_t* p, int x, int, int w, int) {
         StoreLookupValue(p, x < w - 1 ? AttenuationCurve(float(x) / float(w)) : 0.0f, sixteen);
     }));
+    MakeCubemap(kBlackCube, "VeltoBlackCube", kClearBlack);
     s_DefaultTextures[2] = MakeBuiltin2D(kDefault2D, 16, 16, kTexFormatRGBA32, true, false, ConstantPixels(128, 128, 128, 128));
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (HasVolumeTextures())
+        s_DefaultTextures[3] = MakeVolumeTexture(kDefault3D, "VeltoDefault3D", 1, 1, 1, kTexFormatRGBA32, kDefaultGrey, false);
+    if (caps.features.has2DArrayTextures)
+        s_DefaultTextures[5] = MakeArrayTexture(kDefault2DArray, "VeltoDefault2DArray", 5);
+    if ((caps.shaderCaps & kShaderCapsCubeArray) != 0)
+        s_DefaultTextures[6] = MakeArrayTexture(kDefaultCubeArray, "VeltoDefaultCubeArray", 6);
+    s_DefaultTextures[4] = MakeCubemap(kDefaultCube, "VeltoDefaultCube", kDefaultGrey);
     MakeDitherMask();
     ClampBuiltin(MakeBuiltin2D(kNHxRoughness, 256, 64, lookupFormat, false, false, [sixteen](uint8_t* p, int x, int y, int w, int h) {
         const float n = std::pow(float(x) / float(w - 1), 0.25f);
@@ -223,6 +272,7 @@ void CleanupBuiltinTextures()
 {
     s_BuiltinsCreated = false;
     std::fill(std::begin(s_BuiltinTextures), std::end(s_BuiltinTextures), nullptr);
+    std::fill(std::begin(s_OtherBuiltinTextures), std::end(s_OtherBuiltinTextures), nullptr);
     std::fill(std::begin(s_DefaultTextures), std::end(s_DefaultTextures), nullptr);
 }
 
@@ -230,6 +280,7 @@ Texture2D* GetWhiteTexture() { return s_BuiltinTextures[kWhite]; }
 Texture2D* GetBlackTexture() { return s_BuiltinTextures[kBlack]; }
 Texture2D* GetAttenuationTexture() { return s_BuiltinTextures[kAttenuation]; }
 Texture2D* GetHaloTexture() { return s_BuiltinTextures[kHalo]; }
+Texture* GetBlackCubeTexture() { return s_OtherBuiltinTextures[kBlackCube]; }
 
 Texture2D* GetBuiltinTexture(const char* name)
 {

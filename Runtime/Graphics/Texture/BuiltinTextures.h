@@ -5,6 +5,7 @@
 // saved, and bound to the device's built-in texture properties.
 #include <cstdint>
 
+class Texture;
 class Texture2D;
 
 // Makes every built-in texture once (nothing without a device); a second call does nothing.
@@ -16,6 +17,8 @@ Texture2D* GetWhiteTexture();
 Texture2D* GetBlackTexture();
 Texture2D* GetAttenuationTexture();
 Texture2D* GetHaloTexture();
+// "VeltoBlackCube"; null while the cube maps cannot be made.
+Texture* GetBlackCubeTexture();
 // The built-in texture of the name ("VeltoGrey", ...); null when absent or not made.
 Texture2D* GetBuiltinTexture(const char* name);
 // The default texture of a dimension (0 to 6); 0 when there is none. A set flag asks for the 2D one.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Object;
+class Texture;
 
 struct TextureServices
 {
@@ -38,6 +39,23 @@ struct TextureServices
     // The width and height factors of dynamically scaled surfaces. Null: 1 and 1.
     // Empty in the player: no surface is scaled dynamically on this platform, so the factors are 1.
     void (*getDynamicScale)(float& widthFactor, float& heightFactor) = nullptr;
+    // Makes a built-in cube map: hidden (hide flags 61), one texel a face in RGBA32 with every face
+    // the colour's four bytes, stored as sRGB data, named, clamped on every axis when asked. Null
+    // member or result: the built-in cube maps are absent (their properties and default entry stay
+    // empty).
+    // Waits for the cubemaps module.
+    Texture* (*makeBuiltinCubemap)(const char* name, const uint8_t colour[4], bool clamp) = nullptr;
+    // Makes a built-in volume texture: hidden (hide flags 61), of the size and format from the pixels
+    // (width x height x depth texels), no mips, stored as linear data for a one-channel format and as
+    // sRGB data otherwise, named, point-filtered without anisotropy when asked. Null member or result:
+    // the built-in volume textures are absent.
+    // Waits for the volume textures module.
+    Texture* (*makeBuiltinVolumeTexture)(const char* name, int width, int height, int depth, int format, const uint8_t* pixels, bool pointFilter) = nullptr;
+    // Makes a built-in array texture of one 1 x 1 layer (dimension 5) or one 1 x 1 cube (dimension
+    // 6): hidden, RGBA32 with every texel the colour's four bytes, sRGB data, named. Null member or
+    // result: the built-in array textures are absent.
+    // Waits for the texture arrays module.
+    Texture* (*makeBuiltinArrayTexture)(const char* name, int dimension, const uint8_t colour[4]) = nullptr;
     // Every sprite rebuilds its render data. Null: nothing happens.
     // Waits for the sprites module.
     void (*refreshSprites)() = nullptr;

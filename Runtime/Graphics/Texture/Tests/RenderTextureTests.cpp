@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -781,6 +782,68 @@ namespace
             DeleteEngineObject(texture);
         EXPECT_EQ(GetWhiteTexture(), nullptr);
         EXPECT_EQ(GetBuiltinDefaultTextureID(2, 0), 0);
+    }
+
+    // The other texture modules' factories: 2D textures standing in for the kinds asked for.
+    struct MadeBuiltin
+    {
+        std::string name;
+        int dimension;
+        uint8_t firstByte;
+    };
+    std::vector<MadeBuiltin> s_MadeBuiltins;
+    std::vector<Texture*> s_StandIns;
+    Texture* StandIn(const char* name, int dimension, const uint8_t* pixels)
+    {
+        Texture2D* texture = CreateObjectOfType<Texture2D>();
+        if (!texture->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, -1, 0, dimension))
+            return nullptr;
+        texture->SetName(name);
+        s_MadeBuiltins.push_back({name, dimension, pixels[0]});
+        s_StandIns.push_back(texture);
+        return texture;
+    }
+
+    TEST_F(RenderTextureTest, CubeVolumeAndArrayBuiltinsComeFromTheirModulesWhereTheDeviceHasThem)
+    {
+        TextureServices services;
+        services.makeBuiltinCubemap = [](const char* name, const uint8_t* colour, bool) { return StandIn(name, 4, colour); };
+        services.makeBuiltinVolumeTexture = [](const char* name, int, int, int, int, const uint8_t* pixels, bool) { return StandIn(name, 3, pixels); };
+        services.makeBuiltinArrayTexture = [](const char* name, int dimension, const uint8_t* colour) { return StandIn(name, dimension, colour); };
+        InstallTextureServices(services);
+        GetGraphicsCaps().features.has3DTextures = true;
+        GetGraphicsCaps().features.has2DArrayTextures = true;
+        GetGraphicsCaps().shaderCaps &= ~uint32_t(kShaderCapsCubeArray);
+        CreateBuiltinTextures();
+        std::vector<std::string> names;
+        for (const MadeBuiltin& made : s_MadeBuiltins)
+            names.push_back(made.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"VeltoBlackCube", "VeltoDefault3D", "VeltoDefault2DArray", "VeltoDefaultCube", "VeltoDitherMask3D"}));
+        EXPECT_EQ(s_MadeBuiltins[0].firstByte, 0);
+        EXPECT_EQ(s_MadeBuiltins[1].firstByte, 128);
+        EXPECT_EQ(s_MadeBuiltins[4].firstByte, 0);  // the dither mask's first level is empty
+        const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+        ASSERT_NE(GetBlackCubeTexture(), nullptr);
+        for (int k : {8, 20})  // "blackCube", "velto_SpecCube0"
+        {
+            EXPECT_EQ(values.textures[k].words[0], int32_t(GetBlackCubeTexture()->GetTextureID().id)) << k;
+            EXPECT_EQ(values.textures[k].words[1], GetBlackCubeTexture()->GetDimension()) << k;
+        }
+        EXPECT_NE(values.textures[16].words[0], 0);  // "_DitherMaskLOD"
+        for (int dimension : {3, 4, 5})
+            EXPECT_NE(GetBuiltinDefaultTextureID(dimension, 0), 0) << dimension;
+        EXPECT_EQ(GetBuiltinDefaultTextureID(6, 0), 0);
+        std::vector<Texture2D*> made;
+        for (const char* name : {"VeltoNormalMap", "VeltoWhite", "VeltoBlack", "VeltoRandomRotation", "VeltoRed", "VeltoGrey", "VeltoGrayscaleRamp",
+                                 "VeltoHalo", "VeltoAttenuation", "VeltoDefault2D", "VeltoDitherMask2D", "VeltoNHxRoughness"})
+            made.push_back(GetBuiltinTexture(name));
+        CleanupBuiltinTextures();
+        EXPECT_EQ(GetBlackCubeTexture(), nullptr);
+        for (Texture2D* texture : made)
+            DeleteEngineObject(texture);
+        for (Texture* texture : s_StandIns)
+            DeleteEngineObject(texture);
+        s_StandIns.clear();
     }
 
     class RenderTextureTestEnvironment : public ObjectModelTestEnvironment
