@@ -1104,6 +1104,16 @@ TEST(PlayerProcessTest, TheBuiltinShadersLoadAtTheStartAndAreFoundByName)
         EXPECT_EQ(0u, CountOccurrences(run.output, complaint)) << complaint << "\n" << run.output;
 }
 
+// Render textures from a script on the real player: one is made, made active, cleared and read
+// back; the back buffer is active again after; a blit copies the render texture into another.
+TEST(PlayerProcessTest, AScriptRendersIntoRenderTexturesAndBlitsBetweenThem)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/RenderTargetScript", "--frames", "2"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "RenderTargetScript: created=1 active=1 cleared=0,0,255,255 screen=1 blit=0,0,255,255\n")) << run.output;
+}
+
 // The start-up order: the version banner, then the boot configuration (whose absence is noticed)
 // before the engine core's initialisations, then the launch.
 TEST(PlayerProcessTest, TheBannerAndTheBootConfigurationComeBeforeTheLaunch)

@@ -44,6 +44,11 @@
 //     to "/echo", a GET of "/missing" and a GET of "/stall" it aborts three frames later, waiting on
 //     each operation and logging one line each, then "ManagedWebScript: web done". Its Update logs
 //     while the stalled request is in flight.
+//   PlayerTests.RenderTargetScript: at Start, through the render texture, GL, Graphics and Texture2D
+//     calls: makes a 64 x 64 render texture without depth, makes it active, clears it blue and reads
+//     it back into a texture; binds the back buffer again; blits the render texture into a 2 x 2 one
+//     and reads that back; logs "RenderTargetScript: created=<0|1> active=<0|1> cleared=<r,g,b,a>
+//     screen=<0|1> blit=<r,g,b,a>".
 //   PlayerTests.TouchScript: drives the shell's input as a user would, one step a frame through SDL's
 //     event queue (a left mouse button press at (100, 50) in window points, a drag to (130, 50), a
 //     release), waiting each time until the touch it caused shows; logs the touch count, phase,
@@ -179,6 +184,71 @@ namespace PlayerTests
                 managed::Object* shader = managed::CallInternal<managed::Object*(managed::String*)>(find, StringNew(name));
                 Log(std::string("ShaderScript: ") + name + (shader != nullptr ? " found" : " missing"));
             }
+        }
+
+        class RenderTargetScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        // A managed object standing for a new render texture or texture (the calls bind the native one).
+        managed::Object* NewManagedObject() { return managed::ObjectNew(managed::ClassOf<VeltoEngine::Object>()); }
+
+        managed::Object* NewRenderTexture(int32_t width, int32_t height)
+        {
+            static managed::InternalCallSlot create{"VeltoEngine.RenderTexture::Internal_Create"};
+            static managed::InternalCallSlot setWidth{"VeltoEngine.RenderTexture::set_width"};
+            static managed::InternalCallSlot setHeight{"VeltoEngine.RenderTexture::set_height"};
+            static managed::InternalCallSlot setDepth{"VeltoEngine.RenderTexture::set_depth"};
+            managed::Object* texture = NewManagedObject();
+            managed::CallInternal<void(managed::Object*)>(create, texture);
+            managed::CallInternal<void(managed::Object*, int32_t)>(setWidth, texture, width);
+            managed::CallInternal<void(managed::Object*, int32_t)>(setHeight, texture, height);
+            managed::CallInternal<void(managed::Object*, int32_t)>(setDepth, texture, 0);
+            return texture;
+        }
+
+        // The centre texel of the active target's size x size rectangle, read into a new texture, as bytes.
+        std::string ReadActiveCentre(int32_t size)
+        {
+            static managed::InternalCallSlot createTexture{"VeltoEngine.Texture2D::Internal_CreateImpl"};
+            static managed::InternalCallSlot readPixels{"VeltoEngine.Texture2D::INTERNAL_CALL_ReadPixels"};
+            static managed::InternalCallSlot getPixel{"VeltoEngine.Texture2D::GetPixelBilinearImpl_Injected"};
+            managed::Object* texture = NewManagedObject();
+            if (managed::CallInternal<int32_t(managed::Object*, int32_t, int32_t, int32_t, int32_t, int32_t, intptr_t)>(createTexture, texture, size, size, 4, 0, 0, 0) == 0)
+                return "none";
+            const float rect[4] = {0.0f, 0.0f, float(size), float(size)};
+            managed::CallInternal<void(managed::Object*, const void*, int32_t, int32_t, int32_t)>(readPixels, texture, rect, 0, 0, 0);
+            float colour[4] = {};
+            managed::CallInternal<void(managed::Object*, int32_t, float, float, void*)>(getPixel, texture, 0, 0.5f, 0.5f, colour);
+            std::string text;
+            for (int i = 0; i < 4; ++i)
+                text += (i != 0 ? "," : "") + std::to_string(int(colour[i] * 255.0f + 0.5f));
+            return text;
+        }
+
+        void RenderTargetStart(RenderTargetScript*)
+        {
+            static managed::InternalCallSlot createSurfaces{"VeltoEngine.RenderTexture::Create"};
+            static managed::InternalCallSlot setActive{"VeltoEngine.RenderTexture::set_active"};
+            static managed::InternalCallSlot getActive{"VeltoEngine.RenderTexture::get_active"};
+            static managed::InternalCallSlot clear{"VeltoEngine.GL::GLClear_Injected"};
+            static managed::InternalCallSlot blit{"VeltoEngine.Graphics::Blit2"};
+            managed::Object* target = NewRenderTexture(64, 64);
+            const int32_t created = managed::CallInternal<int32_t(managed::Object*)>(createSurfaces, target);
+            managed::CallInternal<void(managed::Object*)>(setActive, target);
+            const bool active = managed::CallInternal<managed::Object*()>(getActive) == target;
+            const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+            managed::CallInternal<void(int32_t, int32_t, const void*, float)>(clear, 0, 1, blue, 1.0f);
+            const std::string cleared = ReadActiveCentre(64);
+            managed::CallInternal<void(managed::Object*)>(setActive, static_cast<managed::Object*>(nullptr));
+            const bool screen = managed::CallInternal<managed::Object*()>(getActive) == nullptr;
+            managed::Object* copy = NewRenderTexture(2, 2);
+            managed::CallInternal<void(managed::Object*, managed::Object*)>(blit, target, copy);
+            managed::CallInternal<void(managed::Object*)>(setActive, copy);
+            const std::string blitted = ReadActiveCentre(2);
+            managed::CallInternal<void(managed::Object*)>(setActive, static_cast<managed::Object*>(nullptr));
+            Log("RenderTargetScript: created=" + std::to_string(created) + " active=" + (active ? "1" : "0") + " cleared=" + cleared +
+                " screen=" + (screen ? "1" : "0") + " blit=" + blitted);
         }
 
         class TouchScript : public VeltoEngine::MonoBehaviour
@@ -658,6 +728,8 @@ namespace PlayerTests
             managedWeb.InstanceMethod<&ManagedWebStart>("Start", kMethodPrivate);
             managedWeb.InstanceMethod<&ManagedWebUpdate>("Update", kMethodPrivate);
             managedWeb.InstanceMethod<&RunManagedWeb>("RunManagedWeb", kMethodPrivate);
+            auto renderTarget = DeclareClass<RenderTargetScript>(image, "PlayerTests", "RenderTargetScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            renderTarget.InstanceMethod<&RenderTargetStart>("Start", kMethodPrivate);
             auto touch = DeclareClass<TouchScript>(image, "PlayerTests", "TouchScript", ClassOf<VeltoEngine::MonoBehaviour>());
             touch.Field("m_Step", &TouchScript::m_Step, kFieldPrivate);
             touch.Field("m_Updates", &TouchScript::m_Updates, kFieldPrivate);
