@@ -405,3 +405,49 @@ void DoRenderImageFilters(ShaderPassContext& context, RenderTexture* source, Ren
         ReleaseTemporary(standIn);
     }
 }
+
+namespace
+{
+    struct StackTargets
+    {
+        RenderTexture* source = nullptr;
+        RenderTexture* destination = nullptr;
+        RenderTexture* finalTarget = nullptr;
+        RenderTexture* current = nullptr;
+    };
+
+    RenderTexture* RenderTextureOfID(int32_t id) { return id != 0 ? dynamic_engine_cast<RenderTexture>(PPtr<Object>(id)) : nullptr; }
+
+    StackTargets CameraStackTargets()
+    {
+        StackTargets targets;
+        int32_t source = 0, destination = 0, finalTarget = 0, current = 0;
+        bool (*stack)(int32_t&, int32_t&, int32_t&, int32_t&) = GetMaterialsServices().getCameraStackTargets;
+        if (stack == nullptr || !stack(source, destination, finalTarget, current))
+            return targets;
+        targets.source = RenderTextureOfID(source);
+        targets.destination = RenderTextureOfID(destination);
+        targets.finalTarget = RenderTextureOfID(finalTarget);
+        targets.current = RenderTextureOfID(current);
+        return targets;
+    }
+}
+
+RenderTexture* RenderImageFiltersOpaque(const ImageFilters& filters)
+{
+    ShaderPassContext* context = GetGlobalPassContext();
+    StackTargets targets = CameraStackTargets();
+    if (context != nullptr)
+        DoRenderImageFilters(*context, targets.source, targets.source, filters.opaque);
+    return CameraStackTargets().current;
+}
+
+RenderTexture* RenderImageFiltersFinal(const ImageFilters& filters)
+{
+    ShaderPassContext* context = GetGlobalPassContext();
+    StackTargets targets = CameraStackTargets();
+    if (context != nullptr)
+        DoRenderImageFilters(*context, targets.source, targets.destination, filters.final);
+    const StackTargets after = CameraStackTargets();
+    return IsLastCameraOfStack() ? after.finalTarget : after.current;
+}

@@ -63,6 +63,12 @@ struct ImageFilters
     void RemoveImageFilter(const ImageFilter& filter);
 };
 
+// Run the camera's opaque or final list from its stack's effect source (the final list into the
+// stack's destination, the opaque one back into the source) and answer the render texture that is
+// the camera's target afterwards (null: the back buffer).
+RenderTexture* RenderImageFiltersOpaque(const ImageFilters& filters);
+RenderTexture* RenderImageFiltersFinal(const ImageFilters& filters);
+
 // Runs the list from the source to the destination (null: the back buffer) through temporaries.
 void DoRenderImageFilters(ShaderPassContext& context, RenderTexture* source, RenderTexture* destination, const std::vector<ImageFilter>& list);
 

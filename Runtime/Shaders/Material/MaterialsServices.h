@@ -43,6 +43,11 @@ struct MaterialsServices
     // Whether the camera being rendered is the last of its camera stack. Null: false.
     // Waits for the camera stacks module.
     bool (*isLastCameraOfStack)() = nullptr;
+    // The render textures (instance ids, 0 for the back buffer) of the rendering camera's stack
+    // state: the source of its image effects, their destination, the stack's final target and the
+    // current target. Null or false: every one is the back buffer.
+    // Waits for the camera stacks module.
+    bool (*getCameraStackTargets)(int32_t& source, int32_t& destination, int32_t& finalTarget, int32_t& current) = nullptr;
 };
 
 const MaterialsServices& GetMaterialsServices();

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Shaders/Material/ImageEffects.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/MaterialsServices.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
@@ -227,6 +228,51 @@ namespace
         filters.RemoveImageFilter(Effect(4, 1));
         EXPECT_EQ(filters.final.size(), 2u);
         DeleteOwners();
+    }
+
+    int32_t s_StackIDs[4] = {};
+    bool s_LastOfStack = false;
+
+    TEST_F(ImageEffectTest, CameraListsRunFromTheStackStateAndAnswerTheTargetAfter)
+    {
+        mapper->AddShader(blitCopy, "Hidden/BlitCopy");
+        RenderTexture* source = NewRenderTexture(4, 4);
+        RenderTexture* destination = NewRenderTexture(4, 4);
+        RenderTexture* finalTarget = NewRenderTexture(4, 4);
+        s_StackIDs[0] = source->GetInstanceID();
+        s_StackIDs[1] = destination->GetInstanceID();
+        s_StackIDs[2] = finalTarget->GetInstanceID();
+        s_StackIDs[3] = source->GetInstanceID();
+        MaterialsServices services = GetMaterialsServices();
+        services.getCameraStackTargets = [](int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
+            a = s_StackIDs[0];
+            b = s_StackIDs[1];
+            c = s_StackIDs[2];
+            d = s_StackIDs[3];
+            return true;
+        };
+        services.isLastCameraOfStack = [] { return s_LastOfStack; };
+        InstallMaterialsServices(services);
+        ImageFilters filters;
+        filters.AddImageFilter(Effect(1, 0));
+        filters.AddImageFilter(Effect(2, 1));
+        s_Calls.clear();
+        EXPECT_EQ(RenderImageFiltersOpaque(filters), source);
+        ASSERT_EQ(s_Calls.size(), 1u);
+        EXPECT_EQ(s_Calls[0].source, source);
+        s_Calls.clear();
+        EXPECT_EQ(RenderImageFiltersFinal(filters), source);
+        ASSERT_EQ(s_Calls.size(), 1u);
+        EXPECT_EQ(s_Calls[0].source, source);
+        EXPECT_EQ(s_Calls[0].destination, destination);
+        s_LastOfStack = true;
+        EXPECT_EQ(RenderImageFiltersFinal(filters), finalTarget);
+        s_LastOfStack = false;
+        ResetMaterialsServices();
+        // Without stack state everything is the back buffer: empty lists draw nothing.
+        const int draws = DrawCalls();
+        EXPECT_EQ(RenderImageFiltersFinal(ImageFilters()), nullptr);
+        EXPECT_EQ(DrawCalls(), draws);
     }
 
     TEST_F(ImageEffectTest, ChainsRunThroughTemporariesAndCopyBackIntoTheirSource)
