@@ -208,6 +208,8 @@ void BlitWithMaterialPasses(ShaderPassContext& context, Texture* source, RenderT
     DeviceMVPMatricesState matrices(device);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
+    // The quad covers the target whatever the world matrix was left at.
+    device.SetWorldMatrix(Matrix4x4f::identity);
     LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
 
     SetBlitRenderTarget(destination, slice, flags, face);
@@ -290,7 +292,6 @@ RenderTexture* GetImageEffectsTemporary(bool depth, bool hdr, int antiAliasing, 
         desc.flags |= kRTSRGB;
     if (array)
     {
-        desc.flags |= kRTCreatedFromPool;
         desc.dimension = 5;
         desc.volumeDepth = 2;
     }

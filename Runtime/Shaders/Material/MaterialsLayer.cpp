@@ -122,7 +122,7 @@ namespace
     }
 
     // --- The camera being rendered, as render targets see it ---------------------------------------
-    Camera* CurrentCamera()
+    Camera* CameraBeingRendered()
     {
         Camera* (*current)() = GetCameraServices().getCurrentCamera;
         return current != nullptr ? current() : nullptr;
@@ -136,7 +136,7 @@ namespace
 
     bool CurrentCameraPixelSize(int& width, int& height)
     {
-        Camera* camera = CurrentCamera();
+        Camera* camera = CameraBeingRendered();
         if (camera == nullptr)
             return false;
         const RectInt rect = camera->GetScreenViewportRectInt();
@@ -147,7 +147,7 @@ namespace
 
     bool RenderingCamera(float pixelRect[4], float normalizedRect[4])
     {
-        Camera* camera = CurrentCamera();
+        Camera* camera = CameraBeingRendered();
         if (camera == nullptr || !camera->IsRendering())
             return false;
         const Rectf pixels = camera->GetScreenViewportRect();
@@ -168,7 +168,7 @@ namespace
 
     bool CurrentGrabTarget(GrabTargetDescription& out)
     {
-        Camera* camera = CurrentCamera();
+        Camera* camera = CameraBeingRendered();
         if (camera == nullptr)
             return false;
         out = GrabTargetDescription();

@@ -122,10 +122,32 @@ namespace
         source->GetSettingsForWrite().m_FilterMode = 0;
         source->Apply(false, false);
         RenderTexture* destination = NewRenderTexture(2, 2);
+        // A world matrix left squashed by an earlier draw does not reach the blit's quad.
+        Matrix4x4f squashed = Matrix4x4f::identity;
+        squashed[0] = 0.0f;
+        device->SetWorldMatrix(squashed);
         BlitTexture(Context(), source, destination, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+        EXPECT_EQ(device->GetWorldMatrix()[0], 0.0f);
         const std::vector<uint8_t> pixels = ReadBack(destination);
         const std::vector<uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
         EXPECT_EQ(pixels, expected);
+    }
+
+    TEST_F(ImageEffectTest, AnAntiAliasedTextureResolvesWhenItStopsBeingTheTarget)
+    {
+        if (!GetGraphicsCaps().hasRenderTextureMultisampling)
+            GTEST_SKIP() << "no multisampled render textures on this context";
+        mapper->AddShader(blitCopy, "Hidden/BlitCopy");
+        RenderTexture* antiAliased = NewRenderTexture(4, 4);
+        antiAliased->SetAntiAliasing(4);
+        ASSERT_TRUE(RenderTexture::SetActive(antiAliased, 0, -1, 0, 0));
+        ASSERT_NE(antiAliased->GetResolvedColorSurface(), nullptr);
+        const float green[4] = {0, 1, 0, 1};
+        device->Clear(1, green, 1.0f, 0);
+        RenderTexture* plain = NewRenderTexture(4, 4);
+        BlitTexture(Context(), antiAliased, plain, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+        const std::vector<uint8_t> pixels = ReadBack(plain);
+        EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
     }
 
     TEST_F(ImageEffectTest, AMissingBlitShaderIsLookedUpAgainNextTime)
