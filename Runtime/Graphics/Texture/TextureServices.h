@@ -19,7 +19,7 @@ struct TextureServices
     bool (*decrunch)(int32_t format, const uint8_t* data, uint64_t size, int32_t* outFormat, uint8_t** outData, uint64_t* outSize) = nullptr;
     // The format of a render texture's created colour surface, else its descriptor's colour format
     // (-1 when unset). Null: -1.
-    // Waits for the render textures module.
+    // Filled by VeltoTextures.
     int32_t (*getRenderTextureFormat)(const Object& renderTexture) = nullptr;
     // The stored format of a volume or array texture. Null: -1.
     // Waits for the volume textures module.

@@ -1,12 +1,15 @@
 // The texture layer's one installer: the graphics device's texture reload and the conversion of
 // formats a device cannot sample, the render-texture surface map, back-buffer binding and re-creation, the quality settings' anisotropic mode and master texture limit, and the temporary render-texture
 // pool: made at start-up and collected once a frame.
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/SoftwareDecoding.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -40,6 +43,20 @@ namespace
             manager->GarbageCollect(15);
     }
 
+    // The colour format the texture's surfaces are (or would be) made in: the device's defaults stand
+    // for codes 7 and 9 once the surfaces exist.
+    int32_t RenderTextureFormatOf(const Object& object)
+    {
+        if (!object.Is(TYPEOF(RenderTexture)))
+            return -1;
+        const RenderTexture* texture = static_cast<const RenderTexture*>(&object);
+        const int format = texture->GetColorFormat();
+        GfxDevice* device = GetRealGfxDevicePointer();
+        if (!texture->IsCreated() || device == nullptr)
+            return format;
+        return format == 9 ? device->GetDefaultHDRRenderTextureFormat() : format == 7 ? device->GetDefaultRenderTextureFormat() : format;
+    }
+
     void StartTexturesLayer() { CreateRenderBufferManager(); }
 
     void CleanupTexturesLayer() { Texture::ResetGlobalTextureSettings(); }
@@ -59,6 +76,10 @@ void InstallTexturesLayer()
     settings.setAnisoLimit = &SetAnisoLimit;
     settings.setMasterTextureLimit = &SetMasterTextureLimit;
     InstallSettingsServices(settings);
+
+    TextureServices textures = GetTextureServices();
+    textures.getRenderTextureFormat = &RenderTextureFormatOf;
+    InstallTextureServices(textures);
 
     PlayerLoopServices loop = GetPlayerLoopServices();
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::CleanupRenderBuffers, "VeltoTextures", &CollectTemporaryRenderTextures);

@@ -487,6 +487,14 @@ namespace
         EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
         services.runTextureService(GfxTextureService::RecreateRenderTextures);
         EXPECT_FALSE(texture->IsCreated());
+        // The format a render texture's surfaces are made in: the device default stands for 7 once made.
+        int32_t (*format)(const Object&) = GetTextureServices().getRenderTextureFormat;
+        ASSERT_NE(format, nullptr);
+        RenderTexture* defaulted = NewTexture(16, 16);
+        defaulted->SetColorFormat(9);
+        EXPECT_EQ(format(*defaulted), 9);
+        ASSERT_TRUE(defaulted->Create());
+        EXPECT_EQ(format(*defaulted), device.GetDefaultHDRRenderTextureFormat());
         services.runTextureService(GfxTextureService::DestroyRenderTextureList);
         EXPECT_EQ(RenderTexture::FindRenderTextureBySurface(texture->GetColorSurface()), nullptr);
     }
