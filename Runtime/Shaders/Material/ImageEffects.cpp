@@ -121,6 +121,12 @@ namespace
     }
 }
 
+void SetRenderTextureProperty(RenderTexture* texture, int32_t name, Material& material)
+{
+    material.SetTextureFromScript(name, texture);
+    material.SetTextureScaleAndOffset(name, Vector2f(1, 1), Vector2f(0, 0));
+}
+
 Material* GetBlitMaterial(int index)
 {
     if (index < 0 || index >= kBlitMaterialCount)

@@ -3,6 +3,7 @@
 // shaders or with any material and pass. Image effects are script callbacks that each read one
 // texture and write the next; a camera keeps them in two ordered lists and runs a list through
 // pooled temporaries named "ImageEffects Temp".
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
@@ -14,6 +15,10 @@ class Shader;
 class Texture;
 struct RenderTextureDescriptor;
 struct ShaderPassContext;
+
+// Sets the render texture (null: none) as the material's texture property of the name, with unit
+// scale and no offset.
+void SetRenderTextureProperty(RenderTexture* texture, int32_t name, Material& material);
 
 // Blit flags: bind the destination as the render target, bind the source as "_MainTex", and hand
 // the render-target binding its keep-viewport flag.

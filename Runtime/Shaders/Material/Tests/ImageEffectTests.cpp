@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Material/ImageEffects.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Material/MaterialsServices.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Tests/MaterialTestSupport.h"
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
@@ -191,6 +192,11 @@ namespace
         material->SetName("TwoPass");
         objects.push_back(material);
         RenderTexture* destination = NewRenderTexture(4, 4);
+        const int32_t mainTex = ShaderPropertyNameToID("_MainTex");
+        material->SetTextureScaleAndOffset(mainTex, Vector2f(2, 2), Vector2f(1, 1));
+        SetRenderTextureProperty(destination, mainTex, *material);
+        EXPECT_EQ(material->GetTextureFromScript(mainTex), destination);
+        EXPECT_EQ(material->GetTextureScaleAndOffsetFromScript(mainTex), Vector4f(1, 1, 0, 0));
         const int draws = DrawCalls();
         {
             MaterialLogCapture log;
