@@ -562,7 +562,8 @@ namespace soundkit
         if (p.positionSerial != channel.appliedSerial)
         {
             channel.appliedSerial = p.positionSerial;
-            channel.readPosition = std::min<double>(p.positionRequest, sound->frames);
+            if (sound->stream == nullptr)  // a stream plays on from where its source is
+                channel.readPosition = std::min<double>(p.positionRequest, sound->frames);
         }
         bool paused = p.paused || channel.pausedByDelay.load(std::memory_order_relaxed);
         for (const GroupImpl* g = p.group; g != nullptr && !paused; g = g->mix.parent)
@@ -630,6 +631,14 @@ namespace soundkit
         const double step = frequency / float(sampleRate);
         const bool exact = step == 1.0;
         const bool loop = (p.mode & FMOD_LOOP_NORMAL) != 0;
+        if (sound->stream != nullptr)
+        {
+            bool finished = false;
+            const bool audible = channel.real && volume != 0.0f && out != nullptr;
+            if (!RenderStreamFrames(channel, *sound, out, begin, end, exact ? 1.0 : step, left, right, audible, loop, finished) || finished || endsHere)
+                channel.ended.store(true);
+            return;
+        }
         const unsigned int lastFrame = sound->frames - 1;
         const unsigned int loopEnd = std::min(sound->loopEnd, lastFrame);
         const unsigned int loopStart = std::min(sound->loopStart, loopEnd);
@@ -693,6 +702,55 @@ namespace soundkit
         }
     }
 
+    bool SystemImpl::RenderStreamFrames(ChannelImpl& channel, SoundImpl& sound, float* out, unsigned int begin, unsigned int end, double step,
+                                        float left, float right, bool audible, bool loop, bool& finished)
+    {
+        SoundStream& stream = *sound.stream;
+        stream.loop.store(loop, std::memory_order_relaxed);
+        std::lock_guard<std::mutex> guard(stream.mutex);
+        if (channel.streamGeneration != stream.generation)
+            return false;  // a later play took the stream
+        const int inChannels = sound.channels;
+        const float* ring = stream.ring.Data();
+        double position = channel.readPosition;
+        for (unsigned int i = begin; i < end; ++i)
+        {
+            const uint64_t index = uint64_t(position);
+            if (index >= stream.produced)
+            {
+                // Past what was read: the end of the sound, or the stream starves (it waits).
+                finished = stream.ended;
+                break;
+            }
+            if (audible)
+            {
+                const float* a = ring + size_t(index % stream.capacityFrames) * size_t(inChannels);
+                float l = a[0], r = inChannels > 1 ? a[1] : a[0];
+                if (step != 1.0 && index + 1 < stream.produced)
+                {
+                    const float* b = ring + size_t((index + 1) % stream.capacityFrames) * size_t(inChannels);
+                    const float t = float(position - double(index));
+                    l += (b[0] - l) * t;
+                    r = inChannels > 1 ? r + (b[1] - r) * t : l;
+                }
+                float* o = out + size_t(i) * size_t(outputChannels);
+                if (outputChannels == 1)
+                    o[0] += (l * left + r * right) * 0.5f;
+                else
+                {
+                    o[0] += l * left;
+                    o[1] += r * right;
+                }
+            }
+            position += step;
+        }
+        channel.readPosition = position;
+        stream.consumed = std::max(stream.consumed, std::min<uint64_t>(uint64_t(position), stream.produced));
+        const uint64_t played = uint64_t(position);
+        channel.position.store(unsigned(sound.frames != 0 ? played % sound.frames : played), std::memory_order_relaxed);
+        return true;
+    }
+
     // ---- Stream thread --------------------------------------------------------------------------
 
     void SystemImpl::StartStreamThread()
@@ -725,17 +783,95 @@ namespace soundkit
             SoundImpl* sound = nullptr;
             {
                 std::unique_lock<std::mutex> guard(streamLock);
-                streamWake.wait(guard, [this] { return streamStop || (!streamHeld && !streamQueue.empty()); });
-                if (streamQueue.empty() || (streamStop && streamQueue.empty()))
+                const auto opening = [this] { return streamStop || (!streamHeld && !streamQueue.empty()); };
+                if (streamSounds.empty())
+                    streamWake.wait(guard, [&] { return opening() || (!streamHeld && !streamSounds.empty()); });
+                else
+                    // Streams are fed every couple of milliseconds; a start of play wakes the thread at once.
+                    (void)streamWake.wait_for(guard, std::chrono::milliseconds(2), opening);
+                if (streamStop && streamQueue.empty())
                     return;
-                sound = streamQueue.front();
-                streamQueue.pop_front();
+                if (streamHeld)
+                    continue;
+                if (!streamQueue.empty())
+                {
+                    sound = streamQueue.front();
+                    streamQueue.pop_front();
+                }
             }
-            const FMOD_RESULT result = LoadSound(*sound);
-            sound->openResult = result;
-            if (sound->hasExinfo && sound->exinfo.nonblockcallback != nullptr)
-                sound->exinfo.nonblockcallback(sound, result);
-            sound->openState.store(result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR);
+            if (sound != nullptr)
+            {
+                const FMOD_RESULT result = LoadSound(*sound);
+                sound->openResult = result;
+                if (sound->hasExinfo && sound->exinfo.nonblockcallback != nullptr)
+                    sound->exinfo.nonblockcallback(sound, result);
+                sound->openState.store(result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR);
+                continue;
+            }
+            for (size_t i = 0;; ++i)
+            {
+                SoundImpl* fed = nullptr;
+                {
+                    std::lock_guard<std::mutex> guard(streamLock);
+                    if (i >= streamSounds.size() || streamStop || streamHeld)
+                        break;
+                    fed = streamSounds[i];
+                    streamBusy = fed;
+                }
+                FeedStream(*fed);
+                {
+                    std::lock_guard<std::mutex> guard(streamLock);
+                    streamBusy = nullptr;
+                }
+                streamIdle.notify_all();
+            }
+        }
+    }
+
+    void SystemImpl::FeedStream(SoundImpl& sound)
+    {
+        SoundStream& stream = *sound.stream;
+        unsigned int frames = 0;
+        uint64_t generation = 0;
+        bool rewind = false;
+        {
+            std::lock_guard<std::mutex> guard(stream.mutex);
+            if (stream.generation == 0 || stream.ended || stream.capacityFrames - (stream.produced - stream.consumed) < stream.pieceFrames)
+                return;
+            frames = unsigned(std::min<uint64_t>(stream.pieceFrames, sound.frames - std::min<uint64_t>(stream.sourcePosition, sound.frames)));
+            generation = stream.generation;
+            rewind = stream.rewind;
+            stream.rewind = false;
+        }
+        const FMOD_CREATESOUNDEXINFO& exinfo = sound.exinfo;
+        if (rewind && exinfo.pcmsetposcallback != nullptr)
+            (void)exinfo.pcmsetposcallback(&sound, 0, 0, FMOD_TIMEUNIT_PCM);
+        const size_t samples = size_t(frames) * size_t(sound.channels);
+        const int bytesPerSample = PCMBytesPerSample(sound.format);
+        streamBytes.assign(samples * size_t(bytesPerSample), 0);
+        FMOD_RESULT result = FMOD_OK;
+        if (frames != 0 && exinfo.pcmreadcallback != nullptr)
+            result = exinfo.pcmreadcallback(&sound, streamBytes.data(), unsigned(streamBytes.size()));
+        std::lock_guard<std::mutex> guard(stream.mutex);
+        if (generation != stream.generation)
+            return;  // a new start of play came during the read
+        if (result != FMOD_OK && result != FMOD_ERR_FILE_EOF)
+            return;  // not ready (a queue still filling): the same piece is asked for again
+        float* ring = stream.ring.Data();
+        for (unsigned int f = 0; f < frames; ++f)
+            ConvertPCM(streamBytes.data() + size_t(f) * size_t(sound.channels) * size_t(bytesPerSample), sound.format, size_t(sound.channels),
+                       ring + size_t((stream.produced + f) % stream.capacityFrames) * size_t(sound.channels));
+        stream.produced += frames;
+        stream.sourcePosition += frames;
+        if (stream.sourcePosition >= sound.frames || result == FMOD_ERR_FILE_EOF)
+        {
+            if (stream.loop.load())
+            {
+                stream.sourcePosition = 0;
+                stream.rewind = true;
+            }
+            else
+                stream.ended = true;
         }
     }
 
@@ -781,6 +917,47 @@ namespace soundkit
     FMOD_RESULT SystemImpl::LoadSound(SoundImpl& sound)
     {
         const FMOD_CREATESOUNDEXINFO* exinfo = sound.hasExinfo ? &sound.exinfo : nullptr;
+        if ((sound.mode & FMOD_OPENUSER) != 0 && (sound.mode & FMOD_CREATESTREAM) != 0)
+        {
+            // A user stream: its PCM callback is read on the stream thread, a piece at a time, once
+            // a channel plays it.
+            if (exinfo == nullptr || exinfo->numchannels < 1 || exinfo->numchannels > 16 || exinfo->defaultfrequency < 1)
+                return FMOD_ERR_INVALID_PARAM;
+            const int format = exinfo->format != 0 ? exinfo->format : FMOD_SOUND_FORMAT_PCM16;
+            const int bytesPerSample = PCMBytesPerSample(format);
+            if (bytesPerSample == 0)
+                return FMOD_ERR_FORMAT;
+            sound.type = FMOD_SOUND_TYPE_USER;
+            sound.format = format;
+            sound.channels = exinfo->numchannels;
+            sound.rate = exinfo->defaultfrequency;
+            sound.frames = exinfo->length / unsigned(bytesPerSample * exinfo->numchannels);
+            sound.loopStart = 0;
+            sound.loopEnd = sound.frames > 0 ? sound.frames - 1 : 0;
+            // A piece is the decode buffer (frames), else 400 ms; the ring holds two.
+            const unsigned int piece = exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize : std::max(256u, unsigned(exinfo->defaultfrequency) * 2u / 5u);
+            if (piece > (1u << 22))
+                return FMOD_ERR_INVALID_PARAM;
+            SoundStream* stream = New<SoundStream>(FMOD_MEMORY_STREAM_DECODE);
+            if (stream == nullptr)
+                return FMOD_ERR_MEMORY;
+            stream->pieceFrames = piece;
+            stream->capacityFrames = piece * 2;
+            if (!stream->ring.Resize(size_t(stream->capacityFrames) * size_t(sound.channels)))
+            {
+                Delete(stream, FMOD_MEMORY_STREAM_DECODE);
+                return FMOD_ERR_MEMORY;
+            }
+            stream->loop.store((sound.mode & FMOD_LOOP_NORMAL) != 0);
+            sound.stream = stream;
+            {
+                std::lock_guard<std::mutex> guard(streamLock);
+                streamSounds.push_back(&sound);
+            }
+            StartStreamThread();
+            streamWake.notify_all();
+            return FMOD_OK;
+        }
         if ((sound.mode & FMOD_OPENUSER) != 0)
         {
             // A sound the caller fills: its PCM callback gives the data (the whole length, once).
@@ -1311,6 +1488,13 @@ FMOD_RESULT FMOD::Sound::release()
     }
     while (self->openState.load() == FMOD_OPENSTATE_LOADING)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (self->stream != nullptr)
+    {
+        // The stream thread stops feeding it (a read in progress ends first).
+        std::unique_lock<std::mutex> guard(system->streamLock);
+        system->streamSounds.erase(std::remove(system->streamSounds.begin(), system->streamSounds.end(), self), system->streamSounds.end());
+        system->streamIdle.wait(guard, [&] { return system->streamBusy != self; });
+    }
     std::vector<ChannelImpl*> playing;
     {
         std::lock_guard<std::mutex> guard(system->lock);
@@ -1789,6 +1973,7 @@ FMOD_RESULT FMOD::System::release()
     SystemImpl* self = Impl(this);
     (void)close();
     self->StopStreamThread();
+    self->streamSounds.clear();
     {
         // Whatever the caller did not release goes with the system.
         std::lock_guard<std::mutex> guard(self->lock);
@@ -2321,6 +2506,17 @@ FMOD_RESULT FMOD::System::playSound(int, Sound* sound, bool paused, Channel** ch
         return FMOD_ERR_MEMORY;
     made->system = self;
     made->sound = source;
+    if (source->stream != nullptr)
+    {
+        // A stream plays from its start again; a channel still playing it stops taking frames.
+        SoundStream& stream = *source->stream;
+        std::lock_guard<std::mutex> streamGuard(stream.mutex);
+        stream.produced = stream.consumed = stream.sourcePosition = 0;
+        stream.rewind = true;
+        stream.ended = false;
+        made->streamGeneration = ++stream.generation;
+        self->streamWake.notify_all();
+    }
     made->pub.frequency = float(source->rate);
     made->pub.mode = source->mode;
     made->pub.paused = paused;

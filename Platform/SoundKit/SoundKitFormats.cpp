@@ -163,6 +163,15 @@ namespace soundkit
         }
     }
 
+    int PCMBytesPerSample(int format) { return BytesPerSample(format); }
+
+    void ConvertPCM(const unsigned char* data, int format, size_t samples, float* out)
+    {
+        const size_t bytes = size_t(BytesPerSample(format));
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = bytes != 0 ? SampleAt(data + i * bytes, format) : 0.0f;
+    }
+
     FMOD_RESULT DecodeSound(SoundImpl& sound, const unsigned char* bytes, size_t size, int suggestedType, const FMOD_CREATESOUNDEXINFO* exinfo)
     {
         if ((sound.mode & FMOD_OPENRAW) != 0 || suggestedType == FMOD_SOUND_TYPE_RAW)

@@ -72,8 +72,30 @@ namespace soundkit
     struct GroupImpl;
     struct ChannelImpl;
 
+    // A sound streamed from its PCM callback: the stream thread reads it a piece at a time into the
+    // ring, the channel playing it takes frames from the front. Counts are frames since the last
+    // start of play (free-running; a frame sits at its count modulo the capacity).
+    struct SoundStream
+    {
+        std::mutex mutex;
+        FloatBuffer ring{FMOD_MEMORY_STREAM_DECODE};
+        unsigned int capacityFrames = 0;
+        unsigned int pieceFrames = 0;
+        uint64_t produced = 0;
+        uint64_t consumed = 0;
+        uint64_t generation = 0;      // advanced by each start of play; 0 until the first
+        uint64_t sourcePosition = 0;  // frames read from the source since its last rewind
+        bool rewind = false;          // the next read first sets the source's position to 0
+        bool ended = false;           // the whole length was read and the sound does not loop
+        std::atomic<bool> loop{false};
+    };
+
     struct SoundImpl : FMOD::Sound
     {
+        SoundImpl() = default;
+        SoundImpl(const SoundImpl&) = delete;
+        SoundImpl& operator=(const SoundImpl&) = delete;
+        ~SoundImpl() { Delete(stream, FMOD_MEMORY_STREAM_DECODE); }
         SystemImpl* system = nullptr;
         FMOD_MODE mode = 0;
         std::atomic<int> openState{FMOD_OPENSTATE_LOADING};
@@ -95,6 +117,7 @@ namespace soundkit
         const void* memory = nullptr;
         FMOD_CREATESOUNDEXINFO exinfo{};
         bool hasExinfo = false;
+        SoundStream* stream = nullptr;  // a user sound opened as a stream
     };
 
     struct DSPImpl : FMOD::DSP
@@ -164,6 +187,7 @@ namespace soundkit
         std::atomic<bool> pausedByDelay{false};
         std::atomic<bool> isVirtual{false};
         std::atomic<unsigned int> position{0};
+        uint64_t streamGeneration = 0;  // the start of play of its stream this channel made
         bool real = false;
         std::vector<float> unitInput, unitOutput;  // a unit channel's blocks (sized by playDSP)
     };
@@ -227,6 +251,11 @@ namespace soundkit
         void RenderGroup(GroupImpl& group, float* out, unsigned int frames, uint64_t blockStart);
         void RenderChannel(ChannelImpl& channel, float* out, unsigned int frames, uint64_t blockStart, float pitch);
         void RenderUnitChannel(ChannelImpl& channel, float* out, unsigned int frames);
+        // Mixes a streamed sound's frames from its ring; false when the channel lost its stream.
+        bool RenderStreamFrames(ChannelImpl& channel, SoundImpl& sound, float* out, unsigned int begin, unsigned int end, double step, float left,
+                                float right, bool audible, bool loop, bool& finished);
+        // Stream thread: reads the next piece of a streamed sound when its ring has room for it.
+        void FeedStream(SoundImpl& sound);
         void Retire(void* object, int kind);
         void FreeRetired(bool all);
         void StartStreamThread();
@@ -295,6 +324,10 @@ namespace soundkit
         bool streamHeld = false;
         bool streamStop = false;
         bool streamRunning = false;
+        std::vector<SoundImpl*> streamSounds;  // the streamed sounds the thread feeds
+        SoundImpl* streamBusy = nullptr;        // the one it is reading now
+        std::condition_variable streamIdle;
+        std::vector<unsigned char> streamBytes;  // the stream thread's read buffer
     };
 
     inline SystemImpl* Impl(FMOD::System* s) { return static_cast<SystemImpl*>(s); }
@@ -316,4 +349,7 @@ namespace soundkit
     // Parses a whole sound (container, WAV or raw PCM) from bytes into float samples.
     FMOD_RESULT DecodeSound(SoundImpl& sound, const unsigned char* bytes, size_t size, int suggestedType, const FMOD_CREATESOUNDEXINFO* exinfo);
     FMOD_GUID GuidFromName(const std::string& name);
+    // Bytes of one sample of a PCM format (0 for others), and interleaved PCM to floats.
+    int PCMBytesPerSample(int format);
+    void ConvertPCM(const unsigned char* data, int format, size_t samples, float* out);
 }

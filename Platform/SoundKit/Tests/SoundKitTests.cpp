@@ -2,6 +2,7 @@
 // dummy driver for the device output).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -468,4 +469,129 @@ TEST(SoundKitOutputTest, ErrorTextsAreIndexedByResultAndUnknownAboveTheTable)
     const int channels[] = {2, 1, 2, 4, 5, 6, 8, 2};
     for (int mode = 0; mode <= 7; ++mode)
         EXPECT_EQ(channels[mode], FMOD_SpeakerModeChannels(mode)) << mode;
+}
+
+namespace
+{
+    // A user stream's source: frame n of the ramp is n / 1000 in both channels; records each read.
+    struct RampSource
+    {
+        std::atomic<unsigned> next{0};
+        std::atomic<int> reads{0};
+        std::atomic<int> rewinds{0};
+        std::atomic<unsigned> largestRequest{0};
+        std::atomic<bool> readOnCaller{false};
+        std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> notReadyOnce{false};
+    };
+    RampSource* g_Ramp = nullptr;
+
+    FMOD_RESULT RampRead(FMOD::Sound*, void* data, unsigned int bytes)
+    {
+        if (std::this_thread::get_id() == g_Ramp->caller)
+            g_Ramp->readOnCaller.store(true);
+        if (g_Ramp->notReadyOnce.exchange(false))
+            return FMOD_ERR_NOTREADY;
+        g_Ramp->reads.fetch_add(1);
+        g_Ramp->largestRequest.store(std::max(g_Ramp->largestRequest.load(), bytes));
+        float* out = static_cast<float*>(data);
+        for (unsigned i = 0; i < bytes / 8; ++i)
+        {
+            const float value = float(g_Ramp->next.fetch_add(1)) / 1000.0f;
+            out[2 * i] = out[2 * i + 1] = value;
+        }
+        return FMOD_OK;
+    }
+    FMOD_RESULT RampSetPosition(FMOD::Sound*, int, unsigned int position, unsigned int)
+    {
+        g_Ramp->next.store(position);
+        g_Ramp->rewinds.fetch_add(1);
+        return FMOD_OK;
+    }
+
+    // Pumps blocks until the channel has mixed the wanted frames that are not silent (a stream that
+    // starves waits in silence), giving the stream thread time.
+    std::vector<float> PumpStream(PumpedSystem& kit, unsigned int frames)
+    {
+        std::vector<float> mixed;
+        for (int tries = 0; mixed.size() < size_t(frames) * 2 && tries < 4000; ++tries)
+        {
+            const std::vector<float> block = kit.Pump(64);
+            for (size_t i = 0; i < block.size(); i += 2)
+                if (block[i] != 0.0f || block[i + 1] != 0.0f)
+                {
+                    mixed.push_back(block[i]);
+                    mixed.push_back(block[i + 1]);
+                }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return mixed;
+    }
+}
+
+// A user sound opened as a stream is read on the stream thread a piece at a time (the decode buffer
+// in frames), rewound to 0 when a channel starts it, and mixed in order; a source that is not ready
+// is asked again; a looping stream rewinds its source at the end, one that does not loop ends.
+TEST(SoundKitStreamTest, AUserStreamIsReadOnTheStreamThreadPieceByPieceAndRewindsWhenItLoops)
+{
+    for (const bool loop : {false, true})
+    {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        RampSource ramp;
+        g_Ramp = &ramp;
+        ramp.notReadyOnce.store(true);
+        PumpedSystem kit;
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.numchannels = 2;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.length = 3000 * 2 * 4;  // 3000 frames
+        info.decodebuffersize = 2500;
+        info.pcmreadcallback = &RampRead;
+        info.pcmsetposcallback = &RampSetPosition;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | (loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF),
+                                                   &info, &sound));
+        unsigned int length = 0;
+        ASSERT_EQ(FMOD_OK, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+        EXPECT_EQ(3000u, length);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(0, ramp.reads.load());  // nothing is read before a channel plays it
+        ramp.next.store(777);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+        const std::vector<float> mixed = PumpStream(kit, loop ? 4000 : 2999);
+        ASSERT_GE(mixed.size(), size_t(2 * 2999));
+        // Frame 0 is silent (its value is 0), so the list starts at frame 1.
+        for (size_t f = 0; f < 2999; ++f)
+        {
+            ASSERT_FLOAT_EQ(float(f + 1) / 1000.0f, mixed[2 * f]) << f;
+            ASSERT_FLOAT_EQ(mixed[2 * f], mixed[2 * f + 1]) << f;
+        }
+        EXPECT_FALSE(ramp.readOnCaller.load());
+        EXPECT_EQ(2500u * 8u, ramp.largestRequest.load());
+        if (loop)
+        {
+            // After frame 2999 the source was rewound and the ramp starts again (its silent first
+            // frame is not in the list).
+            EXPECT_GE(ramp.rewinds.load(), 2);
+            EXPECT_FLOAT_EQ(1.0f / 1000.0f, mixed[2 * 2999]);
+            bool playing = false;
+            EXPECT_EQ(FMOD_OK, channel->isPlaying(&playing));
+            EXPECT_TRUE(playing);
+        }
+        else
+        {
+            EXPECT_EQ(1, ramp.rewinds.load());
+            (void)kit.Pump(64);
+            bool playing = true;
+            EXPECT_EQ(FMOD_OK, channel->isPlaying(&playing));
+            EXPECT_FALSE(playing);
+        }
+        EXPECT_EQ(FMOD_OK, sound->release());
+        const int reads = ramp.reads.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(reads, ramp.reads.load());  // a released stream is not read again
+    }
 }
