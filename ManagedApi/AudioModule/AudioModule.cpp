@@ -45,16 +45,71 @@ namespace VeltoEngine
                 (void)managed::RuntimeInvoke(single->m_Method, single->m_Target, args, nullptr);  // an exception leaves Invoke
         }
 
-        void AudioClip_InvokePCMReaderCallback(AudioClip* self, managed::Array*) { RequireReceiver(self); }
-        void AudioClip_InvokePCMSetPositionCallback(AudioClip* self, int32_t) { RequireReceiver(self); }
-        // The provider's events have no managed subscribers in this system.
-        void SampleFramesEvent(Experimental::Audio::AudioSampleProvider* self, uint32_t) { RequireReceiver(self); }
-
         void ConstructHandler(managed::Delegate* self, managed::Object* target, void* method)
         {
             self->m_Target = target;
             self->m_Method = static_cast<managed::Method*>(method);
         }
+
+        managed::Class* g_PCMReaderCallbackClass = nullptr;
+        managed::Class* g_PCMSetPositionCallbackClass = nullptr;
+        managed::Class* g_SampleFramesHandlerClass = nullptr;
+
+        // The engine's hooks: each calls the script's delegate when there is one (an exception
+        // leaves to the engine, which logs it).
+        void AudioClip_InvokePCMReaderCallback(AudioClip* self, managed::Array* data)
+        {
+            RequireReceiver(self);
+            if (self->m_PCMReaderCallback == nullptr)
+                return;
+            void* args[] = {data};
+            (void)managed::DelegateInvoke(self->m_PCMReaderCallback, args, nullptr);
+        }
+        void AudioClip_InvokePCMSetPositionCallback(AudioClip* self, int32_t position)
+        {
+            RequireReceiver(self);
+            if (self->m_PCMSetPositionCallback == nullptr)
+                return;
+            void* args[] = {&position};
+            (void)managed::DelegateInvoke(self->m_PCMSetPositionCallback, args, nullptr);
+        }
+        void RaiseSampleFrames(Experimental::Audio::AudioSampleProvider* self, managed::Delegate* handlers, int32_t frames)
+        {
+            RequireReceiver(self);
+            if (handlers == nullptr)
+                return;
+            uint32_t count = uint32_t(frames);
+            void* args[] = {self, &count};
+            (void)managed::DelegateInvoke(handlers, args, nullptr);
+        }
+        void InvokeSampleFramesAvailable(Experimental::Audio::AudioSampleProvider* self, int32_t frames)
+        {
+            RaiseSampleFrames(self, self != nullptr ? self->sampleFramesAvailable : nullptr, frames);
+        }
+        void InvokeSampleFramesOverflow(Experimental::Audio::AudioSampleProvider* self, int32_t frames)
+        {
+            RaiseSampleFrames(self, self != nullptr ? self->sampleFramesOverflow : nullptr, frames);
+        }
+
+        // A delegate class nested in the declaring class, invoked as the class library's delegates run.
+        managed::Class* DeclareDelegate(managed::Image* image, managed::Class* declaring, const char* name, std::initializer_list<managed::TypeRef> parameters)
+        {
+            using namespace managed;
+            ClassDefinition definition;
+            definition.image = image;
+            definition.nameSpace = "";
+            definition.name = name;
+            definition.declaringClass = declaring;
+            definition.parent = GetCoreClass("System", "MulticastDelegate");
+            definition.flags = kClassPublic | kClassSealed;
+            definition.instanceSize = int32_t(sizeof(Delegate));
+            definition.construct = &detail::Construct<Delegate>;
+            ClassBuilder<Delegate> handler(DefineClass(definition));
+            handler.InstanceMethod<&ConstructHandler>(".ctor");
+            handler.RawMethod("Invoke", kMethodPublic | kMethodVirtual, &InvokeHandler, parameters, TypeRef{GetCoreClass("System", "Void")});
+            return handler.Get();
+        }
+
 
         void DeclareAudioModule(managed::Image* image)
         {
@@ -96,7 +151,11 @@ namespace VeltoEngine
 
             clip.InstanceMethod<&AudioClip_get_length>("get_length");
             clip.InstanceMethod<&AudioClip_get_ambisonic>("get_ambisonic");
-            // Script-fed clips are not made here: the reader hooks have nothing to call.
+            g_PCMReaderCallbackClass = DeclareDelegate(image, clip.Get(), "PCMReaderCallback", {TypeRef{ArrayOf(single)}});
+            g_PCMSetPositionCallbackClass = DeclareDelegate(image, clip.Get(), "PCMSetPositionCallback", {TypeRef{GetCoreClass("System", "Int32")}});
+            clip.FieldOf("m_PCMReaderCallback", &AudioClip::m_PCMReaderCallback, TypeRef{g_PCMReaderCallbackClass}, kFieldPrivate);
+            clip.FieldOf("m_PCMSetPositionCallback", &AudioClip::m_PCMSetPositionCallback, TypeRef{g_PCMSetPositionCallbackClass}, kFieldPrivate);
+            clip.Method<&AudioClip_Create>("Create").Returns(clip).Param(5, g_PCMReaderCallbackClass).Param(6, g_PCMSetPositionCallbackClass);
             clip.InstanceMethod<&AudioClip_InvokePCMReaderCallback>("InvokePCMReaderCallback_Internal", kMethodPrivate).Param(0, ArrayOf(single));
             clip.InstanceMethod<&AudioClip_InvokePCMSetPositionCallback>("InvokePCMSetPositionCallback_Internal", kMethodPrivate);
 
@@ -125,8 +184,22 @@ namespace VeltoEngine
             auto provider = DeclareClass<Experimental::Audio::AudioSampleProvider>(image, "VeltoEngine.Experimental.Audio", "AudioSampleProvider", systemObject,
                                                                                    kClassPublic | kClassSealed);
             provider.FieldOf("m_Id", &Experimental::Audio::AudioSampleProvider::m_Id, TypeRef{GetCoreClass("System", "UInt32")}, kFieldPrivate);
-            provider.InstanceMethod<&SampleFramesEvent>("InvokeSampleFramesAvailable", kMethodPrivate);
-            provider.InstanceMethod<&SampleFramesEvent>("InvokeSampleFramesOverflow", kMethodPrivate);
+            g_SampleFramesHandlerClass = DeclareDelegate(image, provider.Get(), "SampleFramesHandler",
+                                                         {TypeRef{provider.Get()}, TypeRef{GetCoreClass("System", "UInt32")}});
+            provider.FieldOf("sampleFramesAvailable", &Experimental::Audio::AudioSampleProvider::sampleFramesAvailable, TypeRef{g_SampleFramesHandlerClass},
+                             kFieldPrivate);
+            provider.FieldOf("sampleFramesOverflow", &Experimental::Audio::AudioSampleProvider::sampleFramesOverflow, TypeRef{g_SampleFramesHandlerClass},
+                             kFieldPrivate);
+            provider.InstanceMethod<&Experimental::Audio::AudioSampleProvider_add_sampleFramesAvailable>("add_sampleFramesAvailable")
+                .Param(0, g_SampleFramesHandlerClass);
+            provider.InstanceMethod<&Experimental::Audio::AudioSampleProvider_remove_sampleFramesAvailable>("remove_sampleFramesAvailable")
+                .Param(0, g_SampleFramesHandlerClass);
+            provider.InstanceMethod<&Experimental::Audio::AudioSampleProvider_add_sampleFramesOverflow>("add_sampleFramesOverflow")
+                .Param(0, g_SampleFramesHandlerClass);
+            provider.InstanceMethod<&Experimental::Audio::AudioSampleProvider_remove_sampleFramesOverflow>("remove_sampleFramesOverflow")
+                .Param(0, g_SampleFramesHandlerClass);
+            provider.InstanceMethod<&InvokeSampleFramesAvailable>("InvokeSampleFramesAvailable", kMethodPrivate);
+            provider.InstanceMethod<&InvokeSampleFramesOverflow>("InvokeSampleFramesOverflow", kMethodPrivate);
             provider.Method<&Experimental::Audio::AudioSampleProvider_InternalSetScriptingPtr>("InternalSetScriptingPtr", kMethodPrivate);
 
             DeclareValueType<AudioClipPlayable>(image, "VeltoEngine.Audio", "AudioClipPlayable")
@@ -139,6 +212,51 @@ namespace VeltoEngine
     }
 
     managed::Class* AudioConfigurationChangeHandlerClass() { return g_ChangeHandlerClass; }
+    managed::Class* PCMReaderCallbackClass() { return g_PCMReaderCallbackClass; }
+    managed::Class* PCMSetPositionCallbackClass() { return g_PCMSetPositionCallbackClass; }
+    managed::Class* Experimental::Audio::SampleFramesHandlerClass() { return g_SampleFramesHandlerClass; }
+
+    AudioClip* AudioClip_Create(managed::String* name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream,
+                                managed::Delegate* reader, managed::Delegate* setPosition)
+    {
+        if (name == nullptr)
+            managed::RaiseNullReference(nullptr);
+        if (lengthSamples <= 0)
+            managed::RaiseException(managed::ExceptionNewArgument("Length of created clip must be larger than 0", nullptr));
+        if (channels <= 0)
+            managed::RaiseException(managed::ExceptionNewArgument("Number of channels in created clip must be greater than 0", nullptr));
+        if (frequency <= 0)
+            managed::RaiseException(managed::ExceptionNewArgument("Frequency in created clip must be greater than 0", nullptr));
+        static InternalCallSlot construct{"VeltoEngine.AudioClip::Construct_Internal()"};
+        auto* clip = static_cast<AudioClip*>(CallInternal<managed::Object*()>(construct));
+        RequireReceiver(clip);
+        clip->m_PCMReaderCallback = managed::DelegateCombine(clip->m_PCMReaderCallback, reader);
+        clip->m_PCMSetPositionCallback = managed::DelegateCombine(clip->m_PCMSetPositionCallback, setPosition);
+        static InternalCallSlot create{"VeltoEngine.AudioClip::CreateUserSound(System.String,System.Int32,System.Int32,System.Int32,System.Boolean)"};
+        CallInternal<void(managed::Object*, managed::Object*, int32_t, int32_t, int32_t, bool)>(create, clip, name, lengthSamples, channels, frequency, stream);
+        return clip;
+    }
+
+    void Experimental::Audio::AudioSampleProvider_add_sampleFramesAvailable(AudioSampleProvider* self, managed::Delegate* handler)
+    {
+        RequireReceiver(self);
+        self->sampleFramesAvailable = managed::DelegateCombine(self->sampleFramesAvailable, handler);
+    }
+    void Experimental::Audio::AudioSampleProvider_remove_sampleFramesAvailable(AudioSampleProvider* self, managed::Delegate* handler)
+    {
+        RequireReceiver(self);
+        self->sampleFramesAvailable = managed::DelegateRemove(self->sampleFramesAvailable, handler);
+    }
+    void Experimental::Audio::AudioSampleProvider_add_sampleFramesOverflow(AudioSampleProvider* self, managed::Delegate* handler)
+    {
+        RequireReceiver(self);
+        self->sampleFramesOverflow = managed::DelegateCombine(self->sampleFramesOverflow, handler);
+    }
+    void Experimental::Audio::AudioSampleProvider_remove_sampleFramesOverflow(AudioSampleProvider* self, managed::Delegate* handler)
+    {
+        RequireReceiver(self);
+        self->sampleFramesOverflow = managed::DelegateRemove(self->sampleFramesOverflow, handler);
+    }
 
     void AudioSettings_add_OnAudioConfigurationChanged(managed::Delegate* handler)
     {

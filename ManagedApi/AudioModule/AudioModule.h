@@ -34,9 +34,17 @@ namespace VeltoEngine
     class AudioListener : public AudioBehaviour
     {
     };
+    // A clip; one made by AudioClip.Create keeps the script's reader and set-position delegates,
+    // which the engine calls (on the stream thread) through the Invoke…_Internal hooks.
     class AudioClip : public Object
     {
+    public:
+        managed::Delegate* m_PCMReaderCallback;
+        managed::Delegate* m_PCMSetPositionCallback;
     };
+    // AudioClip.PCMReaderCallback (float[] data) and AudioClip.PCMSetPositionCallback (int position).
+    managed::Class* PCMReaderCallbackClass();
+    managed::Class* PCMSetPositionCallbackClass();
     // The source of a play, told to the audio extensions (none exist here: it does nothing).
     void AudioSettings_InvokeOnAudioSourcePlay(AudioSource* source);
     managed::String* AudioSettings_GetSpatializerPluginName();
@@ -65,6 +73,11 @@ namespace VeltoEngine
     AudioListener* AudioExtensionManager_GetAudioListener();
 
     float AudioClip_get_length(AudioClip* self);
+    // A clip of lengthSamples frames fed by the reader (streamed on the stream thread when stream is
+    // set, else read whole when it opens). A null name raises System.NullReferenceException; a
+    // length, channel count or frequency below 1 raises System.ArgumentException.
+    AudioClip* AudioClip_Create(managed::String* name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream,
+                                managed::Delegate* reader, managed::Delegate* setPosition);
     bool AudioClip_get_ambisonic(AudioClip* self);
 
     namespace Experimental::Audio
@@ -74,7 +87,18 @@ namespace VeltoEngine
         {
         public:
             uint32_t m_Id;
+            managed::Delegate* sampleFramesAvailable;
+            managed::Delegate* sampleFramesOverflow;
         };
+        // AudioSampleProvider.SampleFramesHandler (AudioSampleProvider provider, uint sampleFrameCount).
+        managed::Class* SampleFramesHandlerClass();
+        // The provider's events (add/remove as the events' accessors do). The engine raises them on the
+        // producer's thread: sampleFramesAvailable when the free frames drop to the threshold (while
+        // the engine has the event enabled), sampleFramesOverflow when frames were discarded.
+        void AudioSampleProvider_add_sampleFramesAvailable(AudioSampleProvider* self, managed::Delegate* handler);
+        void AudioSampleProvider_remove_sampleFramesAvailable(AudioSampleProvider* self, managed::Delegate* handler);
+        void AudioSampleProvider_add_sampleFramesOverflow(AudioSampleProvider* self, managed::Delegate* handler);
+        void AudioSampleProvider_remove_sampleFramesOverflow(AudioSampleProvider* self, managed::Delegate* handler);
         // Binds the managed object to the native provider of its id.
         void AudioSampleProvider_InternalSetScriptingPtr(uint32_t id, managed::Object* object);
     }

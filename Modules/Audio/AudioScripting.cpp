@@ -35,6 +35,22 @@ namespace
         return listener != nullptr ? GetOrCreateScriptingWrapper(listener) : nullptr;
     }
 
+    // A new clip for AudioClip.Create; its sound comes with CreateUserSound.
+    ScriptingObjectPtr AudioClip_Construct_Internal()
+    {
+        AudioClip* clip = CreateObjectOfType<AudioClip>(kMemBaseObject);
+        if (clip == nullptr)
+            return nullptr;
+        clip->Reset();
+        clip->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        return GetOrCreateScriptingWrapper(clip);
+    }
+    void AudioClip_CreateUserSound(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream)
+    {
+        AudioClip& clip = Clip(self);
+        const core::string text = ScriptingStringToCoreString(name);
+        (void)clip.CreateUserSound(text.c_str(), lengthSamples > 0 ? uint32_t(lengthSamples) : 0u, channels, frequency, stream);
+    }
     float AudioClip_Get_Length(ScriptingObjectPtr self) { return Clip(self).GetLength(); }
     bool AudioClip_Get_Ambisonic(ScriptingObjectPtr self) { return Clip(self).m_Ambisonic; }
 
@@ -95,6 +111,8 @@ namespace
         RegisterInternalCallFunction("VeltoEngine.AudioSettings::GetSpatializerPluginName", &AudioSettings_GetSpatializerPluginName);
         RegisterInternalCallFunction("VeltoEngine.AudioSettings::GetAmbisonicDecoderPluginName", &AudioSettings_GetAmbisonicDecoderPluginName);
         RegisterInternalCallFunction("VeltoEngine.AudioExtensionManager::GetAudioListener", &AudioExtensionManager_GetAudioListener);
+        RegisterInternalCallFunction("VeltoEngine.AudioClip::Construct_Internal", &AudioClip_Construct_Internal);
+        RegisterInternalCallFunction("VeltoEngine.AudioClip::CreateUserSound", &AudioClip_CreateUserSound);
         RegisterInternalCallFunction("VeltoEngine.AudioClip::get_length", &AudioClip_Get_Length);
         RegisterInternalCallFunction("VeltoEngine.AudioClip::get_ambisonic", &AudioClip_Get_Ambisonic);
         RegisterInternalCallFunction("VeltoEngine.AudioListener::GetNumExtensionProperties", &AudioListener_GetNumExtensionProperties);

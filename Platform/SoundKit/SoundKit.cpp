@@ -713,9 +713,17 @@ namespace soundkit
         const int inChannels = sound.channels;
         const float* ring = stream.ring.Data();
         double position = channel.readPosition;
+        // Every pass of the source is its whole length: a channel that does not loop ends at the end
+        // of the pass it is in, whatever was read ahead.
+        const uint64_t passEnd = sound.frames != 0 ? (uint64_t(position) / sound.frames + 1) * sound.frames : ~uint64_t(0);
         for (unsigned int i = begin; i < end; ++i)
         {
             const uint64_t index = uint64_t(position);
+            if (!loop && index >= passEnd)
+            {
+                finished = true;
+                break;
+            }
             if (index >= stream.produced)
             {
                 // Past what was read: the end of the sound, or the stream starves (it waits).
@@ -836,6 +844,13 @@ namespace soundkit
         bool rewind = false;
         {
             std::lock_guard<std::mutex> guard(stream.mutex);
+            if (stream.ended && stream.loop.load())
+            {
+                // Looping was turned on after the last pass was read: the source starts again.
+                stream.ended = false;
+                stream.sourcePosition = 0;
+                stream.rewind = true;
+            }
             if (stream.generation == 0 || stream.ended || stream.capacityFrames - (stream.produced - stream.consumed) < stream.pieceFrames)
                 return;
             frames = unsigned(std::min<uint64_t>(stream.pieceFrames, sound.frames - std::min<uint64_t>(stream.sourcePosition, sound.frames)));
@@ -886,10 +901,17 @@ namespace soundkit
             bytes.assign(from, from + exinfo->length);
             return FMOD_OK;
         }
+        // The sound's own file callbacks (all four given) replace the system's.
+        const bool own = exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userclose != nullptr && exinfo->userread != nullptr &&
+                         exinfo->userseek != nullptr;
+        const FMOD_FILE_OPENCALLBACK fileOpen = own ? exinfo->useropen : this->fileOpen;
+        const FMOD_FILE_CLOSECALLBACK fileClose = own ? exinfo->userclose : this->fileClose;
+        const FMOD_FILE_READCALLBACK fileRead = own ? exinfo->userread : this->fileRead;
+        const FMOD_FILE_SEEKCALLBACK fileSeek = own ? exinfo->userseek : this->fileSeek;
         void* handle = nullptr;
-        void* user = nullptr;
+        void* user = own ? exinfo->userdata : nullptr;
         unsigned int size = 0;
-        FMOD_RESULT result = fileOpen(sound.path.c_str(), 0, &size, &handle, &user);
+        FMOD_RESULT result = fileOpen(own ? sound.userName : sound.path.c_str(), 0, &size, &handle, &user);
         if (result != FMOD_OK)
             return result;
         const unsigned int offset = exinfo != nullptr ? exinfo->fileoffset : 0;
@@ -2391,6 +2413,8 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
     }
     if ((mode & FMOD_OPENMEMORY) != 0)
         made->memory = name_or_data;
+    else if (exinfo != nullptr && exinfo->useropen != nullptr && (mode & FMOD_OPENUSER) == 0)
+        made->userName = name_or_data;  // the caller's own file callbacks read it: any pointer
     else if (name_or_data != nullptr && (mode & FMOD_OPENUSER) == 0)
         made->path = name_or_data;
     if ((mode & FMOD_NONBLOCKING) != 0)

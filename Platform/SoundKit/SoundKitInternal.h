@@ -114,6 +114,7 @@ namespace soundkit
         bool released = false;
         // What a non-blocking open needs on the stream thread.
         std::string path;
+        const char* userName = nullptr;  // the name handed to the sound's own file callbacks
         const void* memory = nullptr;
         FMOD_CREATESOUNDEXINFO exinfo{};
         bool hasExinfo = false;

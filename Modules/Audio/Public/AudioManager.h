@@ -8,6 +8,7 @@
 
 #include "Modules/Audio/Public/AudioClients.h"
 #include "Modules/Audio/Public/AudioEffectHost.h"
+#include "Modules/Audio/Public/sound/SoundHandle.h"
 #include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -68,6 +69,11 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // Sounds of clips fed from outside: a download read through its file callbacks, a movie's queue
+    // read through its PCM callback (null on failure).
+    SoundHandle::Instance* CreateStreamSound(class AudioDownloadStream* stream, int audioType, int format, int frequency, int channels, bool streamFlag,
+                                   bool compressed, class AudioClip* clip);
+    SoundHandle::Instance* CreateSoundFromMovie(class AudioClip* clip);
     int GetSpeakerModeChannelCount() const;
     ScriptSampleBuffers& GetScriptSampleBuffers();
     void AllocateScriptSampleBuffers();

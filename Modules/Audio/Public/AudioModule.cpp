@@ -47,7 +47,20 @@ void AudioModule::OnBeforeScenesUnload() {}
 void AudioModule::VideoRegistryFourthWalk() {}
 void AudioModule::VideoRegistryFifthWalk() {}
 // Nothing in this system downloads audio: no clip is made from a stream.
-AudioClip* AudioModule::CreateAudioClipFromStream(void*, const char*, bool, bool, int) { return nullptr; }
+AudioClip* AudioModule::CreateAudioClipFromStream(void* stream, const char* url, bool streamFlag, bool compressed, int audioType)
+{
+    AudioClip* clip = CreateObjectOfType<AudioClip>(kMemBaseObject);
+    if (clip == nullptr)
+        return nullptr;
+    (void)clip->GetOrCreateLegacyData();
+    clip->Reset();
+    if (!clip->InitStream(static_cast<AudioDownloadStream*>(stream), url, nullptr, streamFlag, compressed, audioType))
+    {
+        DeleteEngineObject(clip);
+        return nullptr;
+    }
+    return clip;
+}
 bool AudioModule::IsURLTypeSupported(const char* path) { return AudioClip::IsURLTypeSupported(path); }
 FMOD::DSP* AudioModule::GetOrCreateCustomFilterDSP(AudioCustomFilter* filter) { return filter != nullptr ? filter->GetDSP() : nullptr; }
 AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour* behaviour) { return VELTO_NEW(AudioCustomFilter, kMemAudio, behaviour); }

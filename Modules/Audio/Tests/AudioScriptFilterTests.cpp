@@ -2,16 +2,22 @@
 // output on a thread of the test's own. The first script's filter is the source's signal, later ones
 // filter it in the source's wet group; a disabled script is skipped, a throwing one is logged and
 // leaves silence, a script added later joins the filters, and a filter cleaned up while a block is
-// being mixed passes nothing.
+// being mixed passes nothing. Clips made by scripts read their managed reader (on the kit's stream
+// thread when streamed), and the sample provider raises its managed events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/AudioSource.h"
@@ -86,8 +92,56 @@ namespace
         return klass.Get();
     }
 
+    // The reader of a script-fed clip: writes 0.5 into every sample, recording its thread and the
+    // largest array it was handed; and its set-position hook.
+    std::atomic<int> g_ReaderCalls{0};
+    std::atomic<size_t> g_ReaderLargest{0};
+    std::atomic<int> g_ReaderPositions{0};
+    std::atomic<bool> g_ReaderOnMain{false};
+    std::thread::id g_MainThread;
+    void ClipRead(managed::Array* data)
+    {
+        float* samples = Samples(data);
+        for (size_t i = 0; i < managed::ArrayGetLength(data); ++i)
+            samples[i] = 0.5f;
+        g_ReaderLargest = std::max<size_t>(g_ReaderLargest.load(), managed::ArrayGetLength(data));
+        if (std::this_thread::get_id() == g_MainThread)
+            g_ReaderOnMain = true;
+        ++g_ReaderCalls;
+    }
+    void ClipSetPosition(int32_t position) { g_ReaderPositions += position == 0 ? 1 : 1000; }
+
+    // A handler of the sample provider's events: (provider, frames) per call, and whether each came
+    // on the producer's thread.
+    struct ProviderEvent
+    {
+        managed::Object* provider;
+        uint32_t frames;
+        bool onProducer;
+    };
+    std::vector<ProviderEvent> g_ProviderEvents;
+    std::thread::id g_ProducerThread;
+    void ProviderFrames(managed::Object* provider, uint32_t frames)
+    {
+        g_ProviderEvents.push_back({provider, frames, std::this_thread::get_id() == g_ProducerThread});
+    }
+
+    struct FeederMethods
+    {
+        managed::Method *read = nullptr, *setPosition = nullptr, *frames = nullptr;
+    } g_Feeder;
+
     void DeclareFilterScripts(managed::Image* image)
     {
+        using namespace managed;
+        auto feeder = DeclareDerivedClass(image, "AudioTests", "Feeder", GetCoreClass("System", "Object"));
+        feeder.Method<&ClipRead>("OnRead").Param(0, ArrayOf(ClassFromName(GetCoreImage(), "System", "Single")));
+        feeder.Method<&ClipSetPosition>("OnSetPosition");
+        Class* provider = ClassFromName(ImageFromName("VeltoEngine.AudioModule.dll"), "VeltoEngine.Experimental.Audio", "AudioSampleProvider");
+        feeder.Method<&ProviderFrames>("OnFrames").Param(0, provider);
+        g_Feeder.read = ClassGetMethodFromName(feeder.Get(), "OnRead", 1);
+        g_Feeder.setPosition = ClassGetMethodFromName(feeder.Get(), "OnSetPosition", 1);
+        g_Feeder.frames = ClassGetMethodFromName(feeder.Get(), "OnFrames", 2);
         g_Filters.signal = DeclareFilter<&SignalRead>(image, "Signal");
         g_Filters.halver = DeclareFilter<&HalverRead>(image, "Halver");
         g_Filters.thrower = DeclareFilter<&ThrowerRead>(image, "Thrower");
@@ -327,4 +381,112 @@ TEST_F(AudioScriptFilterTest, TheExtensionPropertyCallsReadAndClearEntriesByInde
     extensionName(wrapper, 0, &name);
     EXPECT_EQ(8, name);
     EXPECT_EQ(0.25f, value(wrapper, 0));
+}
+
+// AudioClip.Create with a reader: a streamed clip reads it on the kit's stream thread in pieces of up
+// to 0.4 s (here its whole 0.2 s, 19200 floats: the reader's array grows past 4096) and rewinds it to
+// 0 when played; one that is not streamed reads it whole as it opens. Either way the mix carries the
+// reader's 0.5 for the clip's length in both channels, then stops (the source does not loop).
+TEST_F(AudioScriptFilterTest, AClipMadeByAScriptPlaysWhatItsReaderWrites)
+{
+    struct Case
+    {
+        bool stream;
+        size_t array;
+        bool onMain;
+    };
+    for (const Case c : {Case{true, 2u * 9600u, false}, Case{false, 2u * 9600u, true}})
+    {
+        SCOPED_TRACE(c.stream ? "streamed" : "read whole");
+        g_MainThread = std::this_thread::get_id();
+        g_ReaderCalls = 0;
+        g_ReaderLargest = 0;
+        g_ReaderPositions = 0;
+        g_ReaderOnMain = false;
+        managed::Delegate* reader = managed::DelegateNew(VeltoEngine::PCMReaderCallbackClass(), nullptr, g_Feeder.read);
+        managed::Delegate* setPosition = managed::DelegateNew(VeltoEngine::PCMSetPositionCallbackClass(), nullptr, g_Feeder.setPosition);
+        VeltoEngine::AudioClip* managedClip = VeltoEngine::AudioClip_Create(managed::StringNew("Generated"), 9600, 2, 48000, c.stream, reader, setPosition);
+        AudioClip* clip = ScriptingObjectGetCachedPtr<AudioClip>(reinterpret_cast<ScriptingObjectPtr>(managedClip));
+        ASSERT_NE(nullptr, clip);
+        EXPECT_STREQ("Generated", clip->GetName());
+        EXPECT_FLOAT_EQ(0.2f, clip->GetLength());
+        AudioSource& source = MakeSpeaker({});
+        source.SetAudioClip(clip);
+        source.Play();
+        manager->Update();
+        ASSERT_TRUE(source.IsPlaying());
+        size_t sounding = 0, other = 0;
+        for (int tries = 0; tries < 2000 && sounding < 9600; ++tries)
+        {
+            const std::vector<float> mixed = MixOnAnotherThread(480);
+            for (size_t i = 0; i + 1 < mixed.size(); i += 2)
+                if (mixed[i] == 0.5f && mixed[i + 1] == 0.5f)
+                    ++sounding;
+                else if (mixed[i] != 0.0f || mixed[i + 1] != 0.0f)
+                    ++other;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::vector<float> after = MixOnAnotherThread(4800);
+        EXPECT_EQ(9600u, sounding);
+        EXPECT_EQ(0u, other);
+        EXPECT_EQ(0.0f, Peak(after));
+        EXPECT_EQ(c.array, g_ReaderLargest.load());
+        EXPECT_EQ(c.onMain, g_ReaderOnMain.load());
+        if (c.stream)
+        {
+            // Rewound to 0 as the play began (and at each end of the source it read ahead).
+            EXPECT_GE(g_ReaderPositions.load(), 1);
+            EXPECT_LT(g_ReaderPositions.load(), 1000);
+        }
+        source.Stop(true);
+        DeleteEngineObject(clip);
+        for (AudioSource* made : sources)
+            DeleteEngineObject(made);
+        sources.clear();
+    }
+}
+
+// The sample provider's managed events reach the script's handlers on the producer's thread: the
+// available event when a write takes the free frames down to the threshold (100: 150 -> 100 raises
+// it, 100 -> 60 does not), the overflow event with the frames discarded.
+TEST_F(AudioScriptFilterTest, TheSampleProviderRaisesItsManagedEventsOnTheProducersThread)
+{
+    using namespace VeltoEngine::Experimental::Audio;
+    g_ProviderEvents.clear();
+    const ::AudioSampleProvider::ProviderId id = ::AudioSampleProvider::Create(2, 1000);  // 1024 frames
+    managed::Class* klass = managed::ClassFromName(managed::ImageFromName("VeltoEngine.AudioModule.dll"), "VeltoEngine.Experimental.Audio",
+                                                   "AudioSampleProvider");
+    ASSERT_NE(nullptr, klass);
+    auto* managedProvider = static_cast<VeltoEngine::Experimental::Audio::AudioSampleProvider*>(managed::ObjectNew(klass));
+    managedProvider->m_Id = id;
+    AudioSampleProvider_InternalSetScriptingPtr(id, managedProvider);
+    AudioSampleProvider_add_sampleFramesAvailable(managedProvider, managed::DelegateNew(SampleFramesHandlerClass(), nullptr, g_Feeder.frames));
+    AudioSampleProvider_add_sampleFramesOverflow(managedProvider, managed::DelegateNew(SampleFramesHandlerClass(), nullptr, g_Feeder.frames));
+    ::AudioSampleProvider* provider = nullptr;
+    ASSERT_TRUE(::AudioSampleProvider::Acquire(id, &provider));
+    provider->SetFreeFrameThreshold(100);
+    provider->SetAvailableEventEnabled(true);
+    AudioLogRecorder log;
+    std::thread producer([&] {
+        g_ProducerThread = std::this_thread::get_id();
+        const std::vector<float> frames(2 * 1024, 0.25f);
+        EXPECT_EQ(874u, provider->QueueSampleFrames(frames.data(), 874));  // 150 free
+        EXPECT_EQ(50u, provider->QueueSampleFrames(frames.data(), 50));    // 100 free: available
+        EXPECT_EQ(40u, provider->QueueSampleFrames(frames.data(), 40));    // 60 free: nothing
+        EXPECT_EQ(60u, provider->QueueSampleFrames(frames.data(), 200));   // 140 discarded
+    });
+    producer.join();
+    ASSERT_EQ(2u, g_ProviderEvents.size());
+    EXPECT_EQ(managedProvider, g_ProviderEvents[0].provider);
+    EXPECT_EQ(924u, g_ProviderEvents[0].frames);
+    EXPECT_EQ(140u, g_ProviderEvents[1].frames);
+    EXPECT_TRUE(g_ProviderEvents[0].onProducer && g_ProviderEvents[1].onProducer);
+    EXPECT_EQ(1u, log.Count("AudioSampleProvider buffer overflow. 140 sample frames discarded."));
+    // Removed handlers hear nothing more.
+    AudioSampleProvider_remove_sampleFramesOverflow(managedProvider, managed::DelegateNew(SampleFramesHandlerClass(), nullptr, g_Feeder.frames));
+    const std::vector<float> more(2 * 10, 0.25f);
+    EXPECT_EQ(0u, provider->QueueSampleFrames(more.data(), 10));
+    EXPECT_EQ(2u, g_ProviderEvents.size());
+    provider->Release();
+    ::AudioSampleProvider::ReleaseById(id);
 }

@@ -3,9 +3,11 @@
 // reverb and distance rules, and the module interface with its loop steps.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
@@ -718,4 +720,137 @@ TEST_F(AudioSceneTest, SourcesAndClipsOutliveTheManagerSafely)
     EXPECT_EQ(nullptr, source.GetDryGroup());
     EXPECT_FALSE(source.GetMainChannel().IsValid());
     EXPECT_FALSE(clip.GetSound().IsValid());
+}
+
+namespace
+{
+    // A download as the web layer hands one over: bytes arrive as the test says, locks counted.
+    class DownloadDouble : public AudioDownloadStream
+    {
+    public:
+        void Retain() override { ++references; }
+        void Release() override { --references; }
+        bool IsDone() const override { return done; }
+        void Lock() override { ++locks; }
+        void Unlock() override { --locks; }
+        uint32_t GetTotalBytes() const override { return uint32_t(bytes.size()); }
+        const uint8_t* GetData() const override { return bytes.data(); }
+        uint32_t GetReceivedBytes() const override { return received; }
+
+        std::vector<uint8_t> bytes;
+        uint32_t received = 0;
+        bool done = false;
+        int references = 1;
+        int locks = 0;
+    };
+
+    // A WAV file of 16-bit mono samples at 48000 Hz, every one the value.
+    std::vector<uint8_t> ConstantWav(uint32_t frames, int16_t value)
+    {
+        std::vector<uint8_t> out;
+        auto put32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                out.push_back(uint8_t(v >> (8 * i)));
+        };
+        auto put16 = [&](uint16_t v) {
+            out.push_back(uint8_t(v));
+            out.push_back(uint8_t(v >> 8));
+        };
+        out.insert(out.end(), {'R', 'I', 'F', 'F'});
+        put32(36 + frames * 2);
+        out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+        put32(16);
+        put16(1);
+        put16(1);
+        put32(48000);
+        put32(96000);
+        put16(2);
+        put16(16);
+        out.insert(out.end(), {'d', 'a', 't', 'a'});
+        put32(frames * 2);
+        for (uint32_t i = 0; i < frames; ++i)
+            put16(uint16_t(value));
+        return out;
+    }
+}
+
+// Clips from a download: the type comes from the URL's extension (or is given), a URL without one
+// or a streamed tracker is refused with its error; a download that is not streamed opens only once
+// it is complete, then plays what it holds; the clip keeps a reference to the download until it goes.
+TEST_F(AudioSceneTest, ADownloadedClipOpensOnlyOnceItsDownloadIsComplete)
+{
+    AudioModule module;
+    AudioLogRecorder log;
+    DownloadDouble download;
+    download.bytes = ConstantWav(4800, 16384);  // 0.5
+    EXPECT_EQ(nullptr, module.CreateAudioClipFromStream(&download, "http://host/a.b/noext", false, false, 0));
+    EXPECT_EQ(1u, log.Count("Unable to determine the audio type from the URL (http://host/a.b/noext) . Please specify the type."));
+    EXPECT_EQ(nullptr, module.CreateAudioClipFromStream(&download, "http://host/song.xm", true, false, 0));
+    EXPECT_EQ(1u, log.Count("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."));
+    EXPECT_EQ(1, download.references);
+
+    download.received = uint32_t(download.bytes.size() / 2);
+    AudioClip* clip = module.CreateAudioClipFromStream(&download, "http://host/music.WAV", false, false, 0);
+    ASSERT_NE(nullptr, clip);
+    EXPECT_EQ(2, download.references);
+    EXPECT_EQ(20, clip->GetLegacyData()->audioType);
+    EXPECT_FALSE(clip->GetSound().IsValid());  // half of it came: the clip waits
+
+    download.received = uint32_t(download.bytes.size());
+    download.done = true;
+    ASSERT_TRUE(clip->ReloadSound());
+    EXPECT_EQ(0, download.locks);
+    EXPECT_NEAR(0.1f, clip->GetLength(), 1e-3f);
+    AudioSource& source = MakeSource(clip);
+    source.Play();
+    manager->Update();
+    const std::vector<float> mixed = PumpAudio(*manager, 2048);
+    size_t sounding = 0;
+    for (size_t i = 0; i + 1 < mixed.size(); i += 2)
+        sounding += mixed[i] == 0.5f && mixed[i + 1] == 0.5f ? 1 : 0;
+    EXPECT_EQ(2048u, sounding);
+    EXPECT_EQ(0u, log.Count("Error executing"));
+    source.Stop(true);
+    source.SetAudioClip(nullptr);
+    DeleteEngineObject(clip);
+    EXPECT_EQ(1, download.references);
+}
+
+// A movie's clip is 22050 Hz mono 16-bit raw PCM of length 0, read from the queue the movie fills:
+// a read asking for more than is queued answers "not ready" and leaves the queue as it was; once
+// enough is queued the stream thread takes it and the source plays it.
+TEST_F(AudioSceneTest, AMovieClipPlaysItsQueueAndAShortQueueIsNotReady)
+{
+    int movie = 0;
+    AudioClip* clip = CreateObjectOfType<AudioClip>();
+    clip->Reset();
+    objects.push_back(clip);
+    ASSERT_TRUE(clip->InitStream(nullptr, nullptr, &movie));
+    EXPECT_EQ(&movie, clip->GetMovie());
+    EXPECT_EQ(0.0f, clip->GetLength());
+    EXPECT_EQ(22050, clip->m_Frequency);
+    EXPECT_EQ(1, clip->m_Channels);
+    EXPECT_EQ(16, clip->m_BitsPerSample);
+    ASSERT_TRUE(clip->GetSound().IsValid());
+
+    const std::vector<int16_t> samples(8192, 16384);  // 0.5
+    clip->QueueAudioData(samples.data(), 100 * sizeof(int16_t));
+    std::vector<int16_t> out(4096, 0);
+    EXPECT_EQ(FMOD_ERR_NOTREADY, clip->GetQueuedAudioData(out.data(), 8192));
+    EXPECT_EQ(100u * sizeof(int16_t), clip->GetLegacyData()->queue.size());
+
+    AudioSource& source = MakeSource(clip);
+    source.Play();
+    manager->Update();
+    clip->QueueAudioData(samples.data(), samples.size() * sizeof(int16_t));
+    size_t sounding = 0;
+    for (int tries = 0; tries < 500 && sounding < 4800; ++tries)
+    {
+        const std::vector<float> mixed = PumpAudio(*manager, 480);
+        for (size_t i = 0; i < mixed.size(); i += 2)
+            sounding += std::fabs(mixed[i] - 0.5f) < 1e-6f ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(sounding, 4800u);
+    source.Stop(true);
 }
