@@ -1339,6 +1339,48 @@ TEST(PlayerProcessTest, AClipLessSpeakerPlaysItsScriptFilterAsItsSignal)
     EXPECT_GT(constant, size_t(4800)) << "of " << samples.size() / 2 << " frames";
 }
 
+// A script makes a clip with AudioClip.Create and plays it on the speaker: the engine reads the
+// script's reader on the sound system's stream thread in pieces of 0.4 s (38400 floats), and the disk
+// device carries its 660 Hz sine at 0.25 in both channels.
+TEST(PlayerProcessTest, AClipAScriptMakesIsReadOnTheStreamThreadAndPlays)
+{
+    TemporaryFolder folder;
+    const std::string diskFile = folder.path + "/mixed.raw";
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/AudioReaderScript", "--frames", "90"}, 0,
+                                           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "AudioReaderScript: playing a clip of 1 s")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "AudioReaderScript: read on the stream thread, largest=38400 floats")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "Error executing")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "[VeltoEngine.AudioModule.dll]")) << run.output;
+    std::ifstream in(diskFile, std::ios::binary);
+    std::vector<float> samples;
+    float sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
+        samples.push_back(sample);
+    size_t first = 0;
+    while (first + 1 < samples.size() && std::fabs(samples[first]) < 1e-4f && std::fabs(samples[first + 1]) < 1e-4f)
+        first += 2;
+    first -= first % 2;
+    const size_t frames = 24000;  // half a second of the clip
+    ASSERT_GE(samples.size(), first + 2 * frames) << "the disk device got " << samples.size() << " samples";
+    float peak = 0;
+    size_t upwardCrossings = 0;
+    for (size_t f = 0; f < frames; ++f)
+    {
+        const float left = samples[first + 2 * f], right = samples[first + 2 * f + 1];
+        EXPECT_EQ(left, right) << f;
+        if (left != right)
+            break;
+        peak = std::max(peak, std::fabs(left));
+        if (f > 0 && samples[first + 2 * (f - 1)] < 0 && left >= 0)
+            ++upwardCrossings;
+    }
+    EXPECT_NEAR(0.25f, peak, 0.01f);
+    EXPECT_NEAR(330.0, double(upwardCrossings), 2.0);  // 660 Hz over half a second
+}
+
 // A script reaches the speaker's source through the managed audio API: NaN and infinite pitches are
 // refused with their script warnings, a null one-shot does nothing, an extension property past the
 // count reads 0, and a play delayed by 44100 samples warns once and sounds a second later.

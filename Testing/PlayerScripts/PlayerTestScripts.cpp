@@ -39,6 +39,10 @@
 //     extension property at the count, stops the source and plays it with a delay of 44100 samples;
 //     logs "AudioSourceScript: pitch=<p> clip=<length> listener=<found> extension=<value>
 //     playing=<isPlaying>".
+//   PlayerTests.AudioReaderScript: on a clip-less "Speaker" (--script-on Speaker --speaker-without-clip),
+//     at Start makes a one-second stereo clip with AudioClip.Create whose reader writes a 660 Hz sine
+//     at 0.25, and plays it looping; logs "AudioReaderScript: playing a clip of <length> s", then, once
+//     the engine read it twice, "AudioReaderScript: read on the <stream|main> thread, largest=<n> floats".
 //   PlayerTests.ManagedWebScript: at Start, a coroutine sends through the managed request API to the
 //     server at VELTO_TEST_WEB_BASE: a GET of "/text", a POST of a form value with a space and "&"
 //     to "/echo", a GET of "/missing" and a GET of "/stall" it aborts three frames later, waiting on
@@ -56,6 +60,7 @@
 //     After 120 updates without progress it logs that it gave up and quits.
 #include <SDL2/SDL.h>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -709,6 +714,68 @@ namespace PlayerTests
             Log(line);
         }
 
+        // A clip the script makes and feeds: a 660 Hz sine at 0.25 in both channels, one second long
+        // (660 whole periods, so its loop is seamless), read by the engine through OnAudioRead.
+        class AudioReaderScript : public VeltoEngine::MonoBehaviour
+        {
+        public:
+            bool m_Reported;
+        };
+
+        managed::Class* g_AudioReaderClass = nullptr;
+        std::atomic<uint32_t> g_ReaderFrame{0};
+        std::atomic<int> g_ReaderCalls{0};
+        std::atomic<size_t> g_ReaderLargest{0};
+        std::atomic<bool> g_ReaderOnMainThread{false};
+
+        void AudioReaderRead(managed::Array* data)
+        {
+            const size_t count = managed::ArrayGetLength(data);
+            float* samples = static_cast<float*>(managed::ArrayElementAddress(data, sizeof(float), 0));
+            for (size_t i = 0; i + 1 < count; i += 2)
+            {
+                const uint32_t frame = g_ReaderFrame.fetch_add(1);
+                samples[i] = samples[i + 1] = 0.25f * float(std::sin(2.0 * 3.14159265358979323846 * 660.0 * double(frame % 48000u) / 48000.0));
+            }
+            if (managed::IsMainThread())
+                g_ReaderOnMainThread.store(true);
+            if (count > g_ReaderLargest.load())
+                g_ReaderLargest.store(count);
+            g_ReaderCalls.fetch_add(1);
+        }
+        void AudioReaderSetPosition(int32_t position) { g_ReaderFrame.store(uint32_t(position)); }
+
+        void AudioReaderStart(AudioReaderScript* self)
+        {
+            using namespace VeltoEngine;
+            AudioSource* source = Component_GetComponent<AudioSource>(self);
+            if (source == nullptr)
+            {
+                Log("AudioReaderScript: no AudioSource");
+                return;
+            }
+            managed::Delegate* reader =
+                managed::DelegateNew(PCMReaderCallbackClass(), nullptr, managed::ClassGetMethodFromName(g_AudioReaderClass, "OnAudioRead", 1));
+            managed::Delegate* setPosition =
+                managed::DelegateNew(PCMSetPositionCallbackClass(), nullptr, managed::ClassGetMethodFromName(g_AudioReaderClass, "OnAudioSetPosition", 1));
+            AudioClip* clip = AudioClip_Create(StringNew("Generated"), 48000, 2, 48000, true, reader, setPosition);
+            AudioSource_set_clip(source, clip);
+            AudioSource_set_loop(source, true);
+            AudioSource_Play(source, 0);
+            char line[120];
+            std::snprintf(line, sizeof(line), "AudioReaderScript: playing a clip of %g s", AudioClip_get_length(clip));
+            Log(line);
+        }
+
+        void AudioReaderUpdate(AudioReaderScript* self)
+        {
+            if (self->m_Reported || g_ReaderCalls.load() < 2)
+                return;
+            self->m_Reported = true;
+            Log(std::string("AudioReaderScript: read on the ") + (g_ReaderOnMainThread.load() ? "main" : "stream") +
+                " thread, largest=" + std::to_string(g_ReaderLargest.load()) + " floats");
+        }
+
         void DeclarePlayerTestAssembly(managed::Image* image)
         {
             using namespace managed;
@@ -763,6 +830,13 @@ namespace PlayerTests
             audioFilter.Field("m_Reported", &AudioFilterScript::m_Reported, kFieldPrivate | kFieldNotSerialized);
             audioFilter.InstanceMethod<&AudioFilterRead>("OnAudioFilterRead", kMethodPrivate).Param(0, ArrayOf(ClassFromName(GetCoreImage(), "System", "Single")));
             audioFilter.InstanceMethod<&AudioFilterUpdate>("Update", kMethodPrivate);
+            auto audioReader = DeclareClass<AudioReaderScript>(image, "PlayerTests", "AudioReaderScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            audioReader.Field("m_Reported", &AudioReaderScript::m_Reported, kFieldPrivate | kFieldNotSerialized);
+            audioReader.Method<&AudioReaderRead>("OnAudioRead", kMethodPrivate).Param(0, ArrayOf(ClassFromName(GetCoreImage(), "System", "Single")));
+            audioReader.Method<&AudioReaderSetPosition>("OnAudioSetPosition", kMethodPrivate);
+            audioReader.InstanceMethod<&AudioReaderStart>("Start", kMethodPrivate);
+            audioReader.InstanceMethod<&AudioReaderUpdate>("Update", kMethodPrivate);
+            g_AudioReaderClass = audioReader.Get();
         }
 
         struct PlayerTestAssemblyRegistration
