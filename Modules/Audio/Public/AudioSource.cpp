@@ -702,8 +702,52 @@ void AudioSource::SetupGroups()
         SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
     if (m_WetGroup == nullptr)
         SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_WetGroup));
-    // No spatializer plug-in is created for sources here: a spatialized source pans like any other.
+    if (!Spatialize)
+        ReleaseSpatializer();
+    else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPlugin())
+    {
+        AudioEffectWrapper* wrapper = manager->FindSpatializerPlugin();
+        void* data = nullptr;
+        FMOD::DSP* unit = wrapper != nullptr ? CreateAudioEffectUnit(wrapper, manager->GetFMODSystem(), nullptr, nullptr, nullptr, &data) : nullptr;
+        if (wrapper == nullptr)
+            WarningStringObject("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, "
+                                "but the associated plugin was not found or initialized properly. Please make sure that the selected spatializer is "
+                                "compatible with the target.",
+                                GetInstanceID());
+        else if (unit == nullptr)
+            WarningStringObject("Audio source failed to initialize audio spatializer. Please check that the project audio settings and make sure that "
+                                "the selected spatializer is compatible with the target.",
+                                GetInstanceID());
+        else
+        {
+            m_SpatializerDSP = unit;
+            m_SpatializerData = static_cast<AudioSpatializerData*>(data);
+            m_SpatializerFlags = wrapper->GetDefinition().flags;
+            ApplyFilters();
+        }
+    }
     AssignOutputGroup();
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        SOURCE_CHECK(m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    Spatialize = spatialize;
+    if ((spatialize && m_SpatializerDSP == nullptr) || (!spatialize && m_SpatializerDSP != nullptr))
+        SetupGroups();
+}
+
+void AudioSource::SetEffectsActive(bool active)
+{
+    if (m_SpatializerDSP != nullptr)
+        SOURCE_CHECK(m_SpatializerDSP->setActive(active));
 }
 
 void AudioSource::AssignOutputGroup()
@@ -730,18 +774,29 @@ void AudioSource::AssignOutputGroup()
 
 void AudioSource::ApplyFilters()
 {
-    if (m_WetGroup == nullptr || GetGameObjectPtr() == nullptr)
+    if (m_WetGroup == nullptr)
         return;
-    ForEachScriptFilter(GetGameObject(), [this](AudioCustomFilter* filter, FMOD::DSP* dsp) {
-        filter->m_OwnerSource = this;
-        if (std::find(m_Filters.begin(), m_Filters.end(), filter) == m_Filters.end())
-            m_Filters.push_back(filter);
-        if (filter == m_PlayingFilter)
+    if (GetGameObjectPtr() != nullptr)
+        ForEachScriptFilter(GetGameObject(), [this](AudioCustomFilter* filter, FMOD::DSP* dsp) {
+            filter->m_OwnerSource = this;
+            if (std::find(m_Filters.begin(), m_Filters.end(), filter) == m_Filters.end())
+                m_Filters.push_back(filter);
+            if (filter == m_PlayingFilter)
+                return true;
+            SOURCE_CHECK(dsp->remove());
+            SOURCE_CHECK(m_WetGroup->addDSP(dsp, 0));
             return true;
-        SOURCE_CHECK(dsp->remove());
-        SOURCE_CHECK(m_WetGroup->addDSP(dsp, 0));
-        return true;
-    });
+        });
+    // The spatializer sits before the effects (in the dry group) unless it comes after them.
+    if (m_SpatializerDSP != nullptr)
+    {
+        SOURCE_CHECK(m_SpatializerDSP->remove());
+        if (BypassEffects || !SpatializePostEffects)
+            SOURCE_CHECK(m_DryGroup->addDSP(m_SpatializerDSP, nullptr));
+        else
+            SOURCE_CHECK(m_WetGroup->addDSP(m_SpatializerDSP, nullptr));
+    }
+    SetEffectsActive(!m_EffectsInactive);
 }
 
 void AudioSource::DetachFilters()
@@ -763,6 +818,7 @@ void AudioSource::ReleaseChannelGroups()
 {
     Stop(true);
     DetachFilters();
+    ReleaseSpatializer();
     if (m_DryGroup != nullptr)
         SOURCE_CHECK(m_DryGroup->release());
     if (m_WetGroup != nullptr)
@@ -838,6 +894,23 @@ void AudioSource::UpdateCache()
     // 9-11.
     m_Cache.attenuation = AudioRolloffAttenuation(rolloffMode, d, MinDistance, MaxDistance, manager != nullptr ? manager->m_RolloffScale : 1.0f, rolloffCustomCurve);
     m_Cache.volume = m_Volume;
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        // The plug-in attenuates: before the effects the source's volume carries it, after them (or
+        // when the plug-in asks for it) the spatializer's input does.
+        const float blended = 1.0f + (m_Cache.attenuation - 1.0f) * m_SpatializerData->values[0];
+        float gain = blended;
+        if ((m_SpatializerFlags & 8u) != 0)
+            gain = 1.0f;
+        else if (!SpatializePostEffects || BypassEffects)
+        {
+            gain = 1.0f;
+            m_Cache.volume *= blended;
+        }
+        FMOD::DSPConnection* connection = nullptr;
+        if (SOURCE_CHECK(m_SpatializerDSP->getInput(0, nullptr, &connection)) && connection != nullptr)
+            SOURCE_CHECK(connection->setMix(gain));
+    }
     m_Cache.mute = Mute;
     m_Cache.priority = Priority;
 }
@@ -853,24 +926,44 @@ void AudioSource::AssignProps()
     Pan2D = std::clamp(Pan2D, -1.0f, 1.0f);
     m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
     SetLoop(m_Loop);
+    SetSpatialize(Spatialize);
     UpdateCache();
 }
 
 bool AudioSource::ApplyChannelParameters(SoundChannelInstance& channel)
 {
     const Cache& c = m_Cache;
-    channel.m_DistanceAttenuation = c.attenuation * c.spatialBlend + (1.0f - c.spatialBlend);
+    AudioSpatializerData* record = m_SpatializerDSP != nullptr ? m_SpatializerData : nullptr;
+    // A spatializer attenuates and pans itself.
+    channel.m_DistanceAttenuation = record != nullptr ? 1.0f : c.attenuation * c.spatialBlend + (1.0f - c.spatialBlend);
     channel.UpdateVolume();
     const FMOD_VECTOR position = SourceVector(c.position), velocity = SourceVector(c.velocity);
     SOURCE_CHECK(channel.set3DAttributes(&position, &velocity));
-    SOURCE_CHECK(channel.set3DPanLevel(c.spatialBlend));
-    SOURCE_CHECK(channel.set3DSpread(c.spread));
-    SOURCE_CHECK(channel.setPan(c.stereoPan));
+    if (m_SpatializerDSP != nullptr)
+    {
+        SOURCE_CHECK(channel.set3DPanLevel(0.0f));
+        SOURCE_CHECK(channel.setPan(0.0f));
+    }
+    else
+    {
+        SOURCE_CHECK(channel.set3DPanLevel(c.spatialBlend));
+        SOURCE_CHECK(channel.set3DSpread(c.spread));
+        SOURCE_CHECK(channel.setPan(c.stereoPan));
+    }
     SOURCE_CHECK(channel.set3DMinMaxDistance(c.minDistance, c.maxDistance));
+    if (record != nullptr)
+    {
+        record->values[0] = c.spatialBlend;  // 32
+        record->values[2] = c.spread;        // 34
+        record->values[3] = c.stereoPan;     // 35
+        record->values[6] = c.minDistance;   // 38
+        record->values[7] = c.maxDistance;   // 39
+        record->values[1] = c.reverbZoneMix; // 33
+    }
     FMOD_REVERB_CHANNELPROPERTIES properties{};
     if (SOURCE_CHECK(channel.getReverbProperties(&properties)))
     {
-        properties.Room = c.reverbRoom;
+        properties.Room = record != nullptr ? -10000 : c.reverbRoom;
         SOURCE_CHECK(channel.setReverbProperties(&properties));
     }
     channel.m_DopplerPitch = c.dopplerPitch;
@@ -902,14 +995,33 @@ void AudioSource::Update3D()
                     manager->AddActiveSource(this);
             }
     }
-    else
-        (void)ApplyChannelParameters(*m_Channel.Get());
+    // An idle source counts as all virtual.
+    bool allVirtual = true;
+    if (m_Channel.IsValid())
+        allVirtual = ApplyChannelParameters(*m_Channel.Get()) && allVirtual;
     m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(), [](const SoundChannel& c) { return !c.IsValid(); }), m_OneShots.end());
     for (const SoundChannel& oneShot : m_OneShots)
-        (void)ApplyChannelParameters(*oneShot.Get());
+        allVirtual = ApplyChannelParameters(*oneShot.Get()) && allVirtual;
     for (VideoAudioData* output : m_VideoAudio)
         if (SoundChannelInstance* channel = output->channel.Get())
-            (void)ApplyChannelParameters(*channel);
+            allVirtual = ApplyChannelParameters(*channel) && allVirtual;
+    // Effects of a source nobody hears sleep, when the settings say so.
+    AudioManager* manager = GetAudioManagerPtr();
+    const bool inactive = allVirtual && manager != nullptr && manager->m_VirtualizeEffects;
+    if (inactive != m_EffectsInactive)
+    {
+        SetEffectsActive(!inactive);
+        m_EffectsInactive = inactive;
+    }
+    RefreshPluginRecords();
+}
+
+void AudioSource::RefreshPluginRecords()
+{
+    if (m_SpatializerData == nullptr)
+        return;
+    std::memcpy(m_SpatializerData->sourceMatrix, m_Cache.sourceMatrix.GetPtr(), sizeof(float) * 16);
+    std::memcpy(m_SpatializerData->listenerMatrix, m_Cache.listenerMatrix.GetPtr(), sizeof(float) * 16);
 }
 
 // ---- Video audio ----------------------------------------------------------------------------------------

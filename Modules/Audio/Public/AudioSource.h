@@ -15,6 +15,7 @@
 
 class AudioClip;
 class AudioCustomFilter;
+struct AudioSpatializerData;
 class AudioSampleProvider;
 class AudioSource;
 
@@ -108,6 +109,9 @@ public:
     void SetAudioClip(AudioClip* clip);
     AudioClip* GetAudioClip() const;
     void SetMaxDistance(float distance);
+    // Stored; a source that now wants a spatializer and has none, or has one it no longer wants,
+    // sets up its groups again.
+    void SetSpatialize(bool spatialize);
     void ShiftScheduledTimes(int64_t samples);
     void SetupGroups();
     // Puts the script filters of the game object into the wet group (in component order).
@@ -152,7 +156,14 @@ public:
     bool ApplyChannelParameters(SoundChannelInstance& channel);
     void Update3D();
     void SetupAmbisonicDecoder(SoundChannelInstance& channel);
+    // The spatializer plug-in's records take the source and listener matrices.
+    void RefreshPluginRecords();
+    void SetEffectsActive(bool active);
     const Cache& GetCache() const { return m_Cache; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
+    // Every channel virtual (or none playing) while the audio settings virtualize effects.
+    bool AreEffectsInactive() const { return m_EffectsInactive; }
 
     FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
@@ -189,6 +200,7 @@ private:
     void SetDefaults();
     float CurveValue(const AnimationCurve& curve, float distance) const;
     void ClearChannelsAndFlags();
+    void ReleaseSpatializer();
 
     float m_Pitch = 1.0f;
     float m_Volume = 1.0f;
@@ -214,6 +226,10 @@ private:
     AudioCustomFilter* m_PlayingFilter = nullptr;
     std::vector<AudioCustomFilter*> m_Filters;  // the filters this source owns
     std::vector<VideoAudioData*> m_VideoAudio;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    AudioSpatializerData* m_SpatializerData = nullptr;  // the plug-in's record (the unit owns it)
+    uint64_t m_SpatializerFlags = 0;
+    bool m_EffectsInactive = false;
 };
 
 void ProvideAudioSourceClassImplementation();

@@ -854,3 +854,100 @@ TEST_F(AudioSceneTest, AMovieClipPlaysItsQueueAndAShortQueueIsNotReady)
     EXPECT_GE(sounding, 4800u);
     source.Stop(true);
 }
+
+namespace
+{
+    // A spatializer plug-in that passes its input through.
+    int PassThrough(AudioEffectState*, float* in, float* out, unsigned int frames, int inChannels, int)
+    {
+        std::memcpy(out, in, sizeof(float) * frames * unsigned(inChannels));
+        return 0;
+    }
+}
+
+// A spatialized source gets the spatializer plug-in named in the audio settings (a missing one is
+// warned about). With "m_VirtualizeEffects" the spatializer sleeps while nobody hears the source (no
+// channel, or every channel virtual) and wakes when a channel becomes audible; without it the
+// spatializer stays active. The source writes its 3D values and matrices into the plug-in's record
+// and leaves the panning to it.
+TEST_F(AudioSceneTest, ASpatializerSleepsWhileEveryChannelIsVirtualOnlyWhenEffectsAreVirtualized)
+{
+    AudioEffectDefinition definition{};
+    definition.structSize = 136;
+    definition.parameterStructSize = 64;
+    definition.flags = kAudioEffectSpatializer;
+    definition.process = &PassThrough;
+    std::strncpy(definition.name, "TestSpatializer", sizeof(definition.name) - 1);
+    AudioEffectDefinition* const definitions[] = {&definition};
+    RegisterAudioPlugin(definitions, 1);
+    struct Unregister
+    {
+        AudioEffectDefinition* const* definitions;
+        ~Unregister() { UnregisterAudioPlugin(definitions); }
+    } unregister{definitions};
+    // One real voice: of two playing sources the less important one is virtual.
+    DeleteAudioManager(manager);
+    manager = MakeAudioManager();
+    manager->m_RealVoiceCount = 1;
+    manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    ASSERT_NE(nullptr, manager->GetFMODSystem());
+
+    AudioClip& clip = ToneClip();
+    {
+        AudioLogRecorder log;
+        manager->m_SpatializerPlugin = "Missing";
+        AudioSource& source = MakeSource(&clip);
+        source.SetSpatialize(true);
+        EXPECT_EQ(nullptr, source.GetSpatializerDSP());
+        EXPECT_EQ(1u, log.Count("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project "
+                                "settings, but the associated plugin was not found or initialized properly."));
+    }
+    manager->m_SpatializerPlugin = "TestSpatializer";
+    for (const bool virtualize : {true, false})
+    {
+        SCOPED_TRACE(virtualize ? "virtualized" : "not virtualized");
+        manager->m_VirtualizeEffects = virtualize;
+        AudioSource& source = MakeSource(&clip, Vector3f(0, 0, 2));
+        source.MinDistance = 1.5f;
+        source.SetSpatialize(true);
+        FMOD::DSP* spatializer = source.GetSpatializerDSP();
+        ASSERT_NE(nullptr, spatializer);
+        ASSERT_NE(nullptr, source.GetSpatializerData());
+        bool active = false;
+        source.Update3D();  // idle: all virtual
+        ASSERT_EQ(FMOD_OK, spatializer->getActive(&active));
+        EXPECT_EQ(!virtualize, active);
+        EXPECT_EQ(virtualize, source.AreEffectsInactive());
+
+        // Playing, but drowned by a more important source: its one channel is virtual.
+        AudioSource& important = MakeSource(&clip);
+        important.Priority = 0;
+        source.Priority = 200;
+        source.Play();
+        important.Play();
+        manager->Update();
+        (void)PumpAudio(*manager, 1024);
+        source.Update3D();
+        ASSERT_EQ(FMOD_OK, spatializer->getActive(&active));
+        EXPECT_EQ(!virtualize, active);
+
+        // Alone again, the channel is real and the spatializer wakes.
+        important.Stop(true);
+        (void)PumpAudio(*manager, 1024);
+        source.Update3D();
+        ASSERT_EQ(FMOD_OK, spatializer->getActive(&active));
+        EXPECT_TRUE(active);
+        EXPECT_FALSE(source.AreEffectsInactive());
+        const AudioSpatializerData& record = *source.GetSpatializerData();
+        EXPECT_EQ(1.5f, record.values[6]);
+        EXPECT_EQ(500.0f, record.values[7]);
+        EXPECT_EQ(source.GetCache().spatialBlend, record.values[0]);
+        EXPECT_EQ(2.0f, record.sourceMatrix[14]);  // the source's position in its matrix
+        // The spatializer pans: the channel is left centred at full distance level.
+        EXPECT_EQ(1.0f, source.GetMainChannel()->m_DistanceAttenuation);
+
+        source.SetSpatialize(false);
+        EXPECT_EQ(nullptr, source.GetSpatializerDSP());
+        source.Stop(true);
+    }
+}
