@@ -105,13 +105,19 @@ struct AudioEffectState
 };
 static_assert(offsetof(AudioEffectState, ambisonicData) == 72);
 
-// The spatializer data record: listener matrix, source matrix, further per-source values.
+// The spatializer data record: listener matrix, source matrix, further per-source values: spatial
+// blend, reverb-zone mix, spread, stereo pan, the plug-in's distance-attenuation callback (two
+// slots), minimum and maximum distance.
 struct AudioSpatializerData
 {
     float listenerMatrix[16];
     float sourceMatrix[16];
     float values[8];
 };
+// The callback in values[4..5]: (plug-in state, distance, attenuation in, attenuation out); 0 means
+// the output is used.
+typedef int (*AudioSpatializerDistanceAttenuation)(AudioEffectState* state, float distance, float attenuationIn, float* attenuationOut);
+static_assert(sizeof(AudioSpatializerDistanceAttenuation) <= 2 * sizeof(float));
 static_assert(sizeof(AudioSpatializerData) == 160);
 
 class AudioEffectWrapper

@@ -893,6 +893,19 @@ void AudioSource::UpdateCache()
         m_Cache.speakerCount = kSpeakerCounts[manager->m_DefaultSpeakerMode - 1];
     // 9-11.
     m_Cache.attenuation = AudioRolloffAttenuation(rolloffMode, d, MinDistance, MaxDistance, manager != nullptr ? manager->m_RolloffScale : 1.0f, rolloffCustomCurve);
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        // The plug-in may attenuate by distance itself.
+        AudioSpatializerDistanceAttenuation callback = nullptr;
+        std::memcpy(&callback, &m_SpatializerData->values[4], sizeof(callback));
+        void* state = nullptr;
+        if (callback != nullptr && SOURCE_CHECK(m_SpatializerDSP->getUserData(&state)) && state != nullptr)
+        {
+            float attenuation = m_Cache.attenuation;
+            if (callback(static_cast<AudioEffectState*>(state), d, m_Cache.attenuation, &attenuation) == 0)
+                m_Cache.attenuation = attenuation;
+        }
+    }
     m_Cache.volume = m_Volume;
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
     {

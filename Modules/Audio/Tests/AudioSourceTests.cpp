@@ -863,13 +863,18 @@ namespace
         std::memcpy(out, in, sizeof(float) * frames * unsigned(inChannels));
         return 0;
     }
+    int QuarterAttenuation(AudioEffectState* state, float, float, float* out)
+    {
+        *out = state != nullptr ? 0.25f : 1.0f;
+        return 0;
+    }
 }
 
 // A spatialized source gets the spatializer plug-in named in the audio settings (a missing one is
 // warned about). With "m_VirtualizeEffects" the spatializer sleeps while nobody hears the source (no
 // channel, or every channel virtual) and wakes when a channel becomes audible; without it the
-// spatializer stays active. The source writes its 3D values and matrices into the plug-in's record
-// and leaves the panning to it.
+// spatializer stays active. The source writes its 3D values and matrices into the plug-in's record,
+// leaves the panning to it and takes its distance attenuation from the plug-in's callback.
 TEST_F(AudioSceneTest, ASpatializerSleepsWhileEveryChannelIsVirtualOnlyWhenEffectsAreVirtualized)
 {
     AudioEffectDefinition definition{};
@@ -945,6 +950,11 @@ TEST_F(AudioSceneTest, ASpatializerSleepsWhileEveryChannelIsVirtualOnlyWhenEffec
         EXPECT_EQ(2.0f, record.sourceMatrix[14]);  // the source's position in its matrix
         // The spatializer pans: the channel is left centred at full distance level.
         EXPECT_EQ(1.0f, source.GetMainChannel()->m_DistanceAttenuation);
+        // Its distance callback gives the attenuation.
+        AudioSpatializerDistanceAttenuation callback = &QuarterAttenuation;
+        std::memcpy(&source.GetSpatializerData()->values[4], &callback, sizeof(callback));
+        source.Update3D();
+        EXPECT_EQ(0.25f, source.GetCache().attenuation);
 
         source.SetSpatialize(false);
         EXPECT_EQ(nullptr, source.GetSpatializerDSP());
