@@ -841,6 +841,7 @@ namespace soundkit
         SoundStream& stream = *sound.stream;
         unsigned int frames = 0;
         uint64_t generation = 0;
+        uint64_t from = 0;
         bool rewind = false;
         {
             std::lock_guard<std::mutex> guard(stream.mutex);
@@ -855,18 +856,41 @@ namespace soundkit
                 return;
             frames = unsigned(std::min<uint64_t>(stream.pieceFrames, sound.frames - std::min<uint64_t>(stream.sourcePosition, sound.frames)));
             generation = stream.generation;
+            from = stream.sourcePosition;
             rewind = stream.rewind;
             stream.rewind = false;
         }
         const FMOD_CREATESOUNDEXINFO& exinfo = sound.exinfo;
-        if (rewind && exinfo.pcmsetposcallback != nullptr)
-            (void)exinfo.pcmsetposcallback(&sound, 0, 0, FMOD_TIMEUNIT_PCM);
         const size_t samples = size_t(frames) * size_t(sound.channels);
         const int bytesPerSample = PCMBytesPerSample(sound.format);
+        const size_t frameBytes = size_t(bytesPerSample) * size_t(sound.channels);
         streamBytes.assign(samples * size_t(bytesPerSample), 0);
         FMOD_RESULT result = FMOD_OK;
-        if (frames != 0 && exinfo.pcmreadcallback != nullptr)
-            result = exinfo.pcmreadcallback(&sound, streamBytes.data(), unsigned(streamBytes.size()));
+        if (stream.fileRead != nullptr)
+        {
+            // A file that may still be arriving: whole frames from where the source is; what is not
+            // there yet is asked for again.
+            unsigned int read = 0;
+            result = stream.fileSeek(stream.fileHandle, unsigned(stream.dataOffset + from * frameBytes), stream.fileUser);
+            if (result == FMOD_OK && frames != 0)
+                result = stream.fileRead(stream.fileHandle, streamBytes.data(), unsigned(streamBytes.size()), &read, stream.fileUser);
+            if (result == FMOD_ERR_FILE_EOF)
+                result = FMOD_OK;
+            frames = unsigned(std::min<size_t>(read / frameBytes, frames));
+            if (result != FMOD_OK || frames == 0)
+            {
+                std::lock_guard<std::mutex> guard(stream.mutex);
+                stream.rewind = stream.rewind || rewind;
+                return;
+            }
+        }
+        else
+        {
+            if (rewind && exinfo.pcmsetposcallback != nullptr)
+                (void)exinfo.pcmsetposcallback(&sound, 0, 0, FMOD_TIMEUNIT_PCM);
+            if (frames != 0 && exinfo.pcmreadcallback != nullptr)
+                result = exinfo.pcmreadcallback(&sound, streamBytes.data(), unsigned(streamBytes.size()));
+        }
         std::lock_guard<std::mutex> guard(stream.mutex);
         if (generation != stream.generation)
             return;  // a new start of play came during the read
@@ -936,6 +960,88 @@ namespace soundkit
         return FMOD_OK;
     }
 
+    FMOD_RESULT SystemImpl::StartSoundStream(SoundImpl& sound, SoundStream* stream, unsigned int pieceFrames)
+    {
+        // A piece is the decode buffer (frames), else 400 ms; the ring holds two.
+        const unsigned int piece = pieceFrames != 0 ? pieceFrames : std::max(256u, unsigned(sound.rate) * 2u / 5u);
+        if (piece > (1u << 22) || !stream->ring.Resize(size_t(piece) * 2u * size_t(sound.channels)))
+        {
+            Delete(stream, FMOD_MEMORY_STREAM_DECODE);
+            return piece > (1u << 22) ? FMOD_ERR_INVALID_PARAM : FMOD_ERR_MEMORY;
+        }
+        stream->pieceFrames = piece;
+        stream->capacityFrames = piece * 2;
+        stream->loop.store((sound.mode & FMOD_LOOP_NORMAL) != 0);
+        sound.stream = stream;
+        {
+            std::lock_guard<std::mutex> guard(streamLock);
+            streamSounds.push_back(&sound);
+        }
+        StartStreamThread();
+        streamWake.notify_all();
+        return FMOD_OK;
+    }
+
+    FMOD_RESULT SystemImpl::OpenFileStream(SoundImpl& sound)
+    {
+        const FMOD_CREATESOUNDEXINFO& exinfo = sound.exinfo;
+        SoundStream* stream = New<SoundStream>(FMOD_MEMORY_STREAM_DECODE);
+        if (stream == nullptr)
+            return FMOD_ERR_MEMORY;
+        stream->fileUser = exinfo.userdata;
+        unsigned int size = 0;
+        FMOD_RESULT result = exinfo.useropen(sound.userName, 0, &size, &stream->fileHandle, &stream->fileUser);
+        if (result != FMOD_OK)
+        {
+            stream->fileHandle = nullptr;
+            Delete(stream, FMOD_MEMORY_STREAM_DECODE);
+            return result;
+        }
+        stream->fileClose = exinfo.userclose;
+        stream->fileRead = exinfo.userread;
+        stream->fileSeek = exinfo.userseek;
+        int channels = exinfo.numchannels, rate = exinfo.defaultfrequency, format = exinfo.format != 0 ? exinfo.format : FMOD_SOUND_FORMAT_PCM16;
+        size_t dataOffset = 0, dataSize = size;
+        if ((sound.mode & FMOD_OPENRAW) == 0 && exinfo.suggestedsoundtype != FMOD_SOUND_TYPE_RAW)
+        {
+            if (exinfo.suggestedsoundtype != FMOD_SOUND_TYPE_UNKNOWN && exinfo.suggestedsoundtype != FMOD_SOUND_TYPE_WAV)
+                result = FMOD_ERR_FORMAT;  // compressed data: no decoder
+            else
+            {
+                // The header from what has arrived (it must all be there).
+                std::vector<unsigned char> header(std::min<size_t>(size, 65536));
+                unsigned int read = 0;
+                result = exinfo.userread(stream->fileHandle, header.data(), unsigned(header.size()), &read, stream->fileUser);
+                if (result == FMOD_OK || result == FMOD_ERR_FILE_EOF)
+                    result = ParseWavHeader(header.data(), read, channels, rate, format, dataOffset, dataSize);
+                if (result == FMOD_ERR_FILE_EOF)
+                    result = FMOD_ERR_NOTREADY;
+                sound.type = FMOD_SOUND_TYPE_WAV;
+            }
+        }
+        else
+            sound.type = FMOD_SOUND_TYPE_RAW;
+        const int bytesPerSample = PCMBytesPerSample(format);
+        if (result == FMOD_OK && (channels < 1 || channels > 16 || rate < 1 || bytesPerSample == 0))
+            result = FMOD_ERR_FORMAT;
+        if (result != FMOD_OK)
+        {
+            Delete(stream, FMOD_MEMORY_STREAM_DECODE);
+            return result;
+        }
+        // The data ends at the file's end when the header says more than the file holds.
+        if (size != 0 && dataOffset <= size)
+            dataSize = std::min<size_t>(dataSize, size - dataOffset);
+        stream->dataOffset = unsigned(dataOffset);
+        sound.format = format;
+        sound.channels = channels;
+        sound.rate = rate;
+        sound.frames = unsigned(std::min<size_t>(dataSize / (size_t(bytesPerSample) * size_t(channels)), 0xffffffffu));
+        sound.loopStart = 0;
+        sound.loopEnd = sound.frames > 0 ? sound.frames - 1 : 0;
+        return StartSoundStream(sound, stream, exinfo.decodebuffersize);
+    }
+
     FMOD_RESULT SystemImpl::LoadSound(SoundImpl& sound)
     {
         const FMOD_CREATESOUNDEXINFO* exinfo = sound.hasExinfo ? &sound.exinfo : nullptr;
@@ -956,30 +1062,14 @@ namespace soundkit
             sound.frames = exinfo->length / unsigned(bytesPerSample * exinfo->numchannels);
             sound.loopStart = 0;
             sound.loopEnd = sound.frames > 0 ? sound.frames - 1 : 0;
-            // A piece is the decode buffer (frames), else 400 ms; the ring holds two.
-            const unsigned int piece = exinfo->decodebuffersize != 0 ? exinfo->decodebuffersize : std::max(256u, unsigned(exinfo->defaultfrequency) * 2u / 5u);
-            if (piece > (1u << 22))
-                return FMOD_ERR_INVALID_PARAM;
             SoundStream* stream = New<SoundStream>(FMOD_MEMORY_STREAM_DECODE);
             if (stream == nullptr)
                 return FMOD_ERR_MEMORY;
-            stream->pieceFrames = piece;
-            stream->capacityFrames = piece * 2;
-            if (!stream->ring.Resize(size_t(stream->capacityFrames) * size_t(sound.channels)))
-            {
-                Delete(stream, FMOD_MEMORY_STREAM_DECODE);
-                return FMOD_ERR_MEMORY;
-            }
-            stream->loop.store((sound.mode & FMOD_LOOP_NORMAL) != 0);
-            sound.stream = stream;
-            {
-                std::lock_guard<std::mutex> guard(streamLock);
-                streamSounds.push_back(&sound);
-            }
-            StartStreamThread();
-            streamWake.notify_all();
-            return FMOD_OK;
+            return StartSoundStream(sound, stream, exinfo->decodebuffersize);
         }
+        if ((sound.mode & (FMOD_CREATESTREAM | FMOD_OPENUSER | FMOD_OPENMEMORY)) == FMOD_CREATESTREAM && exinfo != nullptr &&
+            exinfo->useropen != nullptr && exinfo->userclose != nullptr && exinfo->userread != nullptr && exinfo->userseek != nullptr)
+            return OpenFileStream(sound);
         if ((sound.mode & FMOD_OPENUSER) != 0)
         {
             // A sound the caller fills: its PCM callback gives the data (the whole length, once).

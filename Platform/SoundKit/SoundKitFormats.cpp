@@ -165,6 +165,51 @@ namespace soundkit
 
     int PCMBytesPerSample(int format) { return BytesPerSample(format); }
 
+    FMOD_RESULT ParseWavHeader(const unsigned char* bytes, size_t size, int& channels, int& rate, int& format, size_t& dataOffset, size_t& dataSize)
+    {
+        if (size < 12)
+            return FMOD_ERR_FILE_EOF;
+        if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+            return FMOD_ERR_FORMAT;
+        bool haveFormat = false;
+        size_t at = 12;
+        while (at + 8 <= size)
+        {
+            const uint32_t chunkSize = Read32(bytes + at + 4);
+            const unsigned char* body = bytes + at + 8;
+            const size_t left = size - at - 8;
+            if (std::memcmp(bytes + at, "fmt ", 4) == 0)
+            {
+                if (chunkSize < 16)
+                    return FMOD_ERR_FORMAT;
+                if (chunkSize > left)
+                    return FMOD_ERR_FILE_EOF;
+                uint16_t tag = Read16(body);
+                channels = Read16(body + 2);
+                rate = int(Read32(body + 4));
+                const int bits = Read16(body + 14);
+                if (tag == 0xFFFE && chunkSize >= 26)
+                    tag = Read16(body + 24);
+                format = tag == 1 ? (bits == 8 ? FMOD_SOUND_FORMAT_PCM8 : bits == 16 ? FMOD_SOUND_FORMAT_PCM16 : bits == 24 ? FMOD_SOUND_FORMAT_PCM24
+                                                                              : bits == 32 ? FMOD_SOUND_FORMAT_PCM32 : FMOD_SOUND_FORMAT_NONE)
+                                   : tag == 3 && bits == 32 ? FMOD_SOUND_FORMAT_PCMFLOAT : FMOD_SOUND_FORMAT_NONE;
+                if (!ValidShape(channels, rate, format))
+                    return FMOD_ERR_FORMAT;
+                haveFormat = true;
+            }
+            else if (std::memcmp(bytes + at, "data", 4) == 0)
+            {
+                if (!haveFormat)
+                    return FMOD_ERR_FORMAT;
+                dataOffset = at + 8;
+                dataSize = chunkSize;
+                return FMOD_OK;
+            }
+            at += 8 + size_t(chunkSize) + (chunkSize & 1);
+        }
+        return FMOD_ERR_FILE_EOF;  // the header goes on past what was read
+    }
+
     void ConvertPCM(const unsigned char* data, int format, size_t samples, float* out)
     {
         const size_t bytes = size_t(BytesPerSample(format));

@@ -77,6 +77,14 @@ namespace soundkit
     // start of play (free-running; a frame sits at its count modulo the capacity).
     struct SoundStream
     {
+        SoundStream() = default;
+        SoundStream(const SoundStream&) = delete;
+        SoundStream& operator=(const SoundStream&) = delete;
+        ~SoundStream()
+        {
+            if (fileHandle != nullptr && fileClose != nullptr)
+                (void)fileClose(fileHandle, fileUser);
+        }
         std::mutex mutex;
         FloatBuffer ring{FMOD_MEMORY_STREAM_DECODE};
         unsigned int capacityFrames = 0;
@@ -88,6 +96,13 @@ namespace soundkit
         bool rewind = false;          // the next read first sets the source's position to 0
         bool ended = false;           // the whole length was read and the sound does not loop
         std::atomic<bool> loop{false};
+        // A stream read from its file callbacks (a download): the open file and where its data lies.
+        void* fileHandle = nullptr;
+        void* fileUser = nullptr;
+        FMOD_FILE_CLOSECALLBACK fileClose = nullptr;
+        FMOD_FILE_READCALLBACK fileRead = nullptr;
+        FMOD_FILE_SEEKCALLBACK fileSeek = nullptr;
+        unsigned int dataOffset = 0;
     };
 
     struct SoundImpl : FMOD::Sound
@@ -257,6 +272,10 @@ namespace soundkit
                                 float right, bool audible, bool loop, bool& finished);
         // Stream thread: reads the next piece of a streamed sound when its ring has room for it.
         void FeedStream(SoundImpl& sound);
+        // Opens a WAV or raw PCM stream read through the sound's own file callbacks.
+        FMOD_RESULT OpenFileStream(SoundImpl& sound);
+        // Makes the sound's ring of pieces and hands the sound to the stream thread.
+        FMOD_RESULT StartSoundStream(SoundImpl& sound, SoundStream* stream, unsigned int pieceFrames);
         void Retire(void* object, int kind);
         void FreeRetired(bool all);
         void StartStreamThread();
@@ -352,5 +371,8 @@ namespace soundkit
     FMOD_GUID GuidFromName(const std::string& name);
     // Bytes of one sample of a PCM format (0 for others), and interleaved PCM to floats.
     int PCMBytesPerSample(int format);
+    // The shape and data chunk of a WAV file's first bytes; FMOD_ERR_FILE_EOF when the header goes
+    // on past them.
+    FMOD_RESULT ParseWavHeader(const unsigned char* bytes, size_t size, int& channels, int& rate, int& format, size_t& dataOffset, size_t& dataSize);
     void ConvertPCM(const unsigned char* data, int format, size_t samples, float* out);
 }

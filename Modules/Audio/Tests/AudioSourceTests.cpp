@@ -961,3 +961,48 @@ TEST_F(AudioSceneTest, ASpatializerSleepsWhileEveryChannelIsVirtualOnlyWhenEffec
         source.Stop(true);
     }
 }
+
+// A streamed download opens as soon as its header has arrived and plays what has come so far; it
+// waits in silence for the rest and plays on when it arrives.
+TEST_F(AudioSceneTest, AStreamedDownloadPlaysWhatHasArrivedAndWaitsForTheRest)
+{
+    AudioModule module;
+    DownloadDouble download;
+    download.bytes = ConstantWav(9600, 16384);  // 0.2 s at 0.5
+    {
+        // Nothing came yet: the clip has no sound.
+        AudioLogRecorder log;
+        AudioClip* early = module.CreateAudioClipFromStream(&download, "http://host/live.wav", true, false, 0);
+        ASSERT_NE(nullptr, early);
+        EXPECT_FALSE(early->GetSound().IsValid());
+        DeleteEngineObject(early);
+    }
+
+    download.received = 44 + 2 * 2400;  // the header and 2400 frames
+    AudioClip* clip = module.CreateAudioClipFromStream(&download, "http://host/live.wav", true, false, 0);
+    ASSERT_NE(nullptr, clip);
+    ASSERT_TRUE(clip->GetSound().IsValid());
+    AudioSource& source = MakeSource(clip);
+    source.Play();
+    manager->Update();
+    auto soundingFrames = [&](int blocks) {
+        size_t sounding = 0;
+        for (int i = 0; i < blocks; ++i)
+        {
+            const std::vector<float> mixed = PumpAudio(*manager, 480);
+            for (size_t s = 0; s + 1 < mixed.size(); s += 2)
+                sounding += mixed[s] == 0.5f && mixed[s + 1] == 0.5f ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return sounding;
+    };
+    EXPECT_EQ(2400u, soundingFrames(40));
+    download.received = uint32_t(download.bytes.size());
+    download.done = true;
+    EXPECT_EQ(7200u, soundingFrames(60));
+    EXPECT_FALSE(source.IsPlaying());  // played to its end
+    source.Stop(true);
+    source.SetAudioClip(nullptr);
+    DeleteEngineObject(clip);
+    EXPECT_EQ(1, download.references);
+}
