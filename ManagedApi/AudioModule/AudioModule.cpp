@@ -233,7 +233,7 @@ namespace VeltoEngine
         clip->m_PCMReaderCallback = managed::DelegateCombine(clip->m_PCMReaderCallback, reader);
         clip->m_PCMSetPositionCallback = managed::DelegateCombine(clip->m_PCMSetPositionCallback, setPosition);
         static InternalCallSlot create{"VeltoEngine.AudioClip::CreateUserSound(System.String,System.Int32,System.Int32,System.Int32,System.Boolean)"};
-        CallInternal<void(managed::Object*, managed::Object*, int32_t, int32_t, int32_t, bool)>(create, clip, name, lengthSamples, channels, frequency, stream);
+        CallInternal<void(managed::Object*, managed::String*, int32_t, int32_t, int32_t, bool)>(create, clip, name, lengthSamples, channels, frequency, stream);
         return clip;
     }
 

@@ -1009,7 +1009,7 @@ namespace soundkit
             else
             {
                 // The header from what has arrived (it must all be there).
-                std::vector<unsigned char> header(std::min<size_t>(size, 65536));
+                std::vector<unsigned char> header(size != 0 ? std::min<size_t>(size, 65536) : 65536);
                 unsigned int read = 0;
                 result = exinfo.userread(stream->fileHandle, header.data(), unsigned(header.size()), &read, stream->fileUser);
                 if (result == FMOD_OK || result == FMOD_ERR_FILE_EOF)

@@ -475,6 +475,13 @@ bool AudioClip::CreateUserSound(const char* name, uint32_t lengthFrames, int cha
 {
     if (lengthFrames == 0 || channels <= 0 || frequency <= 0)
         return false;
+    // The kit takes the length in bytes of 32-bit floats as one 32-bit number.
+    if (uint64_t(lengthFrames) * uint64_t(channels) * 4u > 0xFFFFFFFFull)
+    {
+        ErrorStringFormat("AudioClip \"%s\" cannot be made: %u sample frames of %d channels exceed 4 GB.", name != nullptr ? name : "", lengthFrames,
+                          channels);
+        return false;
+    }
     SetName(name != nullptr ? name : "");
     AudioClipLegacyData& legacy = GetOrCreateLegacyData();
     legacy.scriptCreated = true;
