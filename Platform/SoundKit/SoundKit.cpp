@@ -715,7 +715,8 @@ namespace soundkit
         double position = channel.readPosition;
         // Every pass of the source is its whole length: a channel that does not loop ends at the end
         // of the pass it is in, whatever was read ahead.
-        const uint64_t passEnd = sound.frames != 0 ? (uint64_t(position) / sound.frames + 1) * sound.frames : ~uint64_t(0);
+        const uint64_t at = uint64_t(position);
+        const uint64_t passEnd = sound.frames == 0 ? ~uint64_t(0) : at == 0 ? sound.frames : (at + sound.frames - 1) / sound.frames * sound.frames;
         for (unsigned int i = begin; i < end; ++i)
         {
             const uint64_t index = uint64_t(position);
