@@ -595,3 +595,43 @@ TEST(SoundKitStreamTest, AUserStreamIsReadOnTheStreamThreadPieceByPieceAndRewind
         EXPECT_EQ(reads, ramp.reads.load());  // a released stream is not read again
     }
 }
+
+// A stream opened looping but played once ends at its length, even when the source was read past
+// it and a block starts exactly at the end.
+TEST(SoundKitStreamTest, AStreamOpenedLoopingButPlayedOnceEndsAtItsLength)
+{
+    RampSource ramp;
+    g_Ramp = &ramp;
+    PumpedSystem kit;
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.numchannels = 2;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.length = 3200 * 2 * 4;  // 50 blocks of 64 frames
+    info.decodebuffersize = 2500;
+    info.pcmreadcallback = &RampRead;
+    info.pcmsetposcallback = &RampSetPosition;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_LOOP_NORMAL, &info, &sound));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+    ASSERT_EQ(FMOD_OK, channel->setMode(FMOD_LOOP_OFF | FMOD_SOFTWARE));
+    for (int i = 0; i < 2000 && ramp.reads.load() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(2, ramp.reads.load());  // the whole pass is buffered
+    ASSERT_EQ(FMOD_OK, channel->setPaused(false));
+    size_t sounding = 0;
+    bool playing = true;
+    for (int block = 0; block < 200 && playing; ++block)
+    {
+        const std::vector<float> mixed = kit.Pump(64);
+        for (size_t i = 0; i < mixed.size(); i += 2)
+            sounding += mixed[i] != 0.0f ? 1 : 0;
+        ASSERT_EQ(FMOD_OK, channel->isPlaying(&playing));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(3199u, sounding);  // frames 1 to 3199 (frame 0 is silent)
+    EXPECT_EQ(FMOD_OK, sound->release());
+}
