@@ -482,7 +482,7 @@ namespace soundkit
         auto loudness = [](const ChannelImpl* c) {
             float volume = c->mix.mute ? 0.0f : c->mix.volume;
             for (const GroupImpl* g = c->mix.group; g != nullptr; g = g->mix.parent)
-                volume *= g->mix.mute ? 0.0f : g->mix.volume;
+                volume *= (g->mix.mute ? 0.0f : g->mix.volume) * g->mix.audibility;
             return volume;
         };
         std::stable_sort(voices.begin(), voices.end(), [&](const ChannelImpl* a, const ChannelImpl* b) {
@@ -1188,9 +1188,11 @@ FMOD_RESULT FMOD::DSP::getNumOutputs(int* numoutputs)
 }
 FMOD_RESULT FMOD::DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
 {
+    // Either answer may be left out (null).
     DSPImpl* self = Impl(this);
+    DSP* ignored = nullptr;
     if (input == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
+        input = &ignored;
     *input = nullptr;
     if (self->kind == DSPImpl::kHead)
     {
@@ -1443,6 +1445,24 @@ FMOD_RESULT FMOD::ChannelGroup::setMute(bool mute)
 FMOD_RESULT FMOD::ChannelGroup::getMute(bool* mute)
 {
     *mute = Impl(this)->pub.mute;
+    return FMOD_OK;
+}
+FMOD_RESULT FMOD::ChannelGroup::setAudibilityFactor(float factor)
+{
+    if (!UsableFloat(factor) || factor < 0.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    GroupImpl* self = Impl(this);
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    self->pub.audibility = factor;
+    return FMOD_OK;
+}
+FMOD_RESULT FMOD::ChannelGroup::getAudibilityFactor(float* factor)
+{
+    if (factor == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    GroupImpl* self = Impl(this);
+    std::lock_guard<std::mutex> guard(self->system->lock);
+    *factor = self->pub.audibility;
     return FMOD_OK;
 }
 FMOD_RESULT FMOD::ChannelGroup::setPaused(bool paused)

@@ -395,6 +395,10 @@ namespace FMOD
         FMOD_RESULT getPitch(float* pitch);
         FMOD_RESULT setMute(bool mute);
         FMOD_RESULT getMute(bool* mute);
+        // Scales how loud the group's channels count when the voices to be heard are chosen (not
+        // what they sound like); 1 at creation.
+        FMOD_RESULT setAudibilityFactor(float factor);
+        FMOD_RESULT getAudibilityFactor(float* factor);
         FMOD_RESULT setPaused(bool paused);
         FMOD_RESULT getPaused(bool* paused);
         FMOD_RESULT stop();

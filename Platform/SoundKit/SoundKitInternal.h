@@ -211,6 +211,7 @@ namespace soundkit
     struct GroupParams
     {
         float volume = 1.0f;
+        float audibility = 1.0f;
         float pitch = 1.0f;
         bool mute = false;
         bool paused = false;

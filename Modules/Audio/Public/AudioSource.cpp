@@ -907,23 +907,28 @@ void AudioSource::UpdateCache()
         }
     }
     m_Cache.volume = m_Volume;
+    float audibility = 1.0f;
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
     {
-        // The plug-in attenuates: before the effects the source's volume carries it, after them (or
-        // when the plug-in asks for it) the spatializer's input does.
+        // The plug-in attenuates: before the effects the source's volume carries it, after them the
+        // spatializer's input does; a plug-in that attenuates itself (flag 8) takes its input whole.
         const float blended = 1.0f + (m_Cache.attenuation - 1.0f) * m_SpatializerData->values[0];
         float gain = blended;
+        audibility = blended;
         if ((m_SpatializerFlags & 8u) != 0)
             gain = 1.0f;
         else if (!SpatializePostEffects || BypassEffects)
         {
             gain = 1.0f;
             m_Cache.volume *= blended;
+            audibility = 1.0f;
         }
         FMOD::DSPConnection* connection = nullptr;
         if (SOURCE_CHECK(m_SpatializerDSP->getInput(0, nullptr, &connection)) && connection != nullptr)
             SOURCE_CHECK(connection->setMix(gain));
     }
+    if (m_DryGroup != nullptr)
+        SOURCE_CHECK(m_DryGroup->setAudibilityFactor(audibility));
     m_Cache.mute = Mute;
     m_Cache.priority = Priority;
 }

@@ -874,7 +874,9 @@ namespace
 // warned about). With "m_VirtualizeEffects" the spatializer sleeps while nobody hears the source (no
 // channel, or every channel virtual) and wakes when a channel becomes audible; without it the
 // spatializer stays active. The source writes its 3D values and matrices into the plug-in's record,
-// leaves the panning to it and takes its distance attenuation from the plug-in's callback.
+// leaves the panning to it and takes its distance attenuation from the plug-in's callback, which
+// scales the source's volume (spatializer before the effects) or the spatializer's input and the
+// voice's audibility (after them).
 TEST_F(AudioSceneTest, ASpatializerSleepsWhileEveryChannelIsVirtualOnlyWhenEffectsAreVirtualized)
 {
     AudioEffectDefinition definition{};
@@ -908,6 +910,7 @@ TEST_F(AudioSceneTest, ASpatializerSleepsWhileEveryChannelIsVirtualOnlyWhenEffec
                                 "settings, but the associated plugin was not found or initialized properly."));
     }
     manager->m_SpatializerPlugin = "TestSpatializer";
+    AudioLogRecorder kitErrors;
     for (const bool virtualize : {true, false})
     {
         SCOPED_TRACE(virtualize ? "virtualized" : "not virtualized");
@@ -955,11 +958,31 @@ TEST_F(AudioSceneTest, ASpatializerSleepsWhileEveryChannelIsVirtualOnlyWhenEffec
         std::memcpy(&source.GetSpatializerData()->values[4], &callback, sizeof(callback));
         source.Update3D();
         EXPECT_EQ(0.25f, source.GetCache().attenuation);
+        float audibility = 0.0f;
+        ASSERT_EQ(FMOD_OK, source.GetDryGroup()->getAudibilityFactor(&audibility));
+        EXPECT_EQ(1.0f, audibility);  // before the effects the volume carries the attenuation
+        // Fully 3D and after the effects: the spatializer's input and the voice's audibility carry it.
+        source.panLevelCustomCurve.Assign(nullptr, nullptr);
+        (void)source.panLevelCustomCurve.AddKey(Key(0.0f, 1.0f, 0.0f, 0.0f));
+        source.SpatializePostEffects = true;
+        source.ApplyFilters();
+        source.Update3D();  // the record takes the new blend, which the next update reads
+        source.Update3D();
+        ASSERT_EQ(FMOD_OK, source.GetDryGroup()->getAudibilityFactor(&audibility));
+        EXPECT_EQ(0.25f, audibility);
+        FMOD::DSPConnection* input = nullptr;
+        float mix = 0.0f;
+        ASSERT_EQ(FMOD_OK, spatializer->getInput(0, nullptr, &input));
+        ASSERT_NE(nullptr, input);
+        ASSERT_EQ(FMOD_OK, input->getMix(&mix));
+        EXPECT_EQ(0.25f, mix);
+        source.SpatializePostEffects = false;
 
         source.SetSpatialize(false);
         EXPECT_EQ(nullptr, source.GetSpatializerDSP());
         source.Stop(true);
     }
+    EXPECT_EQ(0u, kitErrors.Count("Error executing")) << kitErrors.Text();
 }
 
 // A streamed download opens as soon as its header has arrived and plays what has come so far; it

@@ -253,6 +253,32 @@ TEST(SoundKitMixTest, OnlyTheRealVoiceCountIsHeardByPriorityAndThenLoudnessAndTh
     EXPECT_EQ(FMOD_ERR_CHANNEL_ALLOC, kit.system->playSound(FMOD_CHANNEL_FREE, sound, false, &third));
 }
 
+// A group's audibility factor counts in the choice of the voices heard, not in their level.
+TEST(SoundKitMixTest, AGroupsAudibilityFactorWeighsItsChannelsInTheVoiceChoiceOnly)
+{
+    PumpedSystem kit(/*realVoices*/ 1, /*maxChannels*/ 2);
+    FMOD::Sound* sound = kit.Open(Wav16(Constant(48000, 16384), 1, 48000));
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createChannelGroup("Far", &group));
+    FMOD::Channel* far = nullptr;
+    FMOD::Channel* near = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, false, &far));
+    ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, false, &near));
+    ASSERT_EQ(FMOD_OK, far->setChannelGroup(group));
+    ASSERT_EQ(FMOD_OK, near->setVolume(0.5f));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, group->setAudibilityFactor(-1.0f));
+    ASSERT_EQ(FMOD_OK, group->setAudibilityFactor(0.25f));  // counts as 0.25 against the other's 0.5
+    std::vector<float> out = kit.Pump(1024);
+    EXPECT_FLOAT_EQ(0.25f, out[0]);  // the near one, at its own level
+    bool isVirtual = false;
+    ASSERT_EQ(FMOD_OK, far->isVirtual(&isVirtual));
+    EXPECT_TRUE(isVirtual);
+    ASSERT_EQ(FMOD_OK, group->setAudibilityFactor(1.0f));
+    out = kit.Pump(1024);
+    EXPECT_FLOAT_EQ(0.5f, out[0]);  // the far one, heard whole
+    EXPECT_EQ(FMOD_OK, group->release());
+}
+
 TEST(SoundKitMixTest, GroupsMixIntoTheirParentsThroughVolumeMuteAndUnits)
 {
     PumpedSystem kit;
