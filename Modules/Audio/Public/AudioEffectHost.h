@@ -114,6 +114,9 @@ struct AudioSpatializerData
     float sourceMatrix[16];
     float values[8];
 };
+// The ambisonic data record a source hands its channels' decoders: the same matrices and values,
+// but values[6] is the output speaker count (a 32-bit int) and values[7] the volume.
+typedef AudioSpatializerData AudioAmbisonicData;
 // The callback in values[4..5]: (plug-in state, distance, attenuation in, attenuation out); 0 means
 // the output is used.
 typedef int (*AudioSpatializerDistanceAttenuation)(AudioEffectState* state, float distance, float attenuationIn, float* attenuationOut);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
@@ -133,7 +134,14 @@ int AudioReverbRoomFromMix(float mix)
 
 AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) { SetDefaults(); }
 
-AudioSource::~AudioSource() = default;
+AudioSource::~AudioSource() { FreeAmbisonicData(); }
+
+void AudioSource::FreeAmbisonicData()
+{
+    if (m_AmbisonicData != nullptr)
+        VELTO_FREE(kMemAudio, m_AmbisonicData);
+    m_AmbisonicData = nullptr;
+}
 
 void AudioSource::SetDefaults()
 {
@@ -819,6 +827,7 @@ void AudioSource::ReleaseChannelGroups()
     Stop(true);
     DetachFilters();
     ReleaseSpatializer();
+    FreeAmbisonicData();
     if (m_DryGroup != nullptr)
         SOURCE_CHECK(m_DryGroup->release());
     if (m_WetGroup != nullptr)
@@ -952,12 +961,27 @@ bool AudioSource::ApplyChannelParameters(SoundChannelInstance& channel)
 {
     const Cache& c = m_Cache;
     AudioSpatializerData* record = m_SpatializerDSP != nullptr ? m_SpatializerData : nullptr;
-    // A spatializer attenuates and pans itself.
-    channel.m_DistanceAttenuation = record != nullptr ? 1.0f : c.attenuation * c.spatialBlend + (1.0f - c.spatialBlend);
+    AudioSpatializerData* ambisonic = channel.m_AmbisonicDecoder != nullptr ? m_AmbisonicData : nullptr;
+    // A spatializer or an ambisonic decoder attenuates and pans itself.
+    channel.m_DistanceAttenuation = record != nullptr || ambisonic != nullptr ? 1.0f : c.attenuation * c.spatialBlend + (1.0f - c.spatialBlend);
     channel.UpdateVolume();
+    if (ambisonic != nullptr)
+    {
+        float attenuation = c.attenuation;
+        AudioSpatializerDistanceAttenuation callback = nullptr;
+        std::memcpy(&callback, &ambisonic->values[4], sizeof(callback));
+        void* state = nullptr;
+        if (callback != nullptr && SOURCE_CHECK(channel.m_AmbisonicDecoder->getUserData(&state)) && state != nullptr)
+        {
+            float overridden = attenuation;
+            if (callback(static_cast<AudioEffectState*>(state), c.distance, attenuation, &overridden) == 0)
+                attenuation = overridden;
+        }
+        channel.m_AmbisonicAttenuation = 1.0f + (attenuation - 1.0f) * ambisonic->values[0];
+    }
     const FMOD_VECTOR position = SourceVector(c.position), velocity = SourceVector(c.velocity);
     SOURCE_CHECK(channel.set3DAttributes(&position, &velocity));
-    if (m_SpatializerDSP != nullptr)
+    if (m_SpatializerDSP != nullptr || channel.m_AmbisonicDecoder != nullptr)
     {
         SOURCE_CHECK(channel.set3DPanLevel(0.0f));
         SOURCE_CHECK(channel.setPan(0.0f));
@@ -969,24 +993,33 @@ bool AudioSource::ApplyChannelParameters(SoundChannelInstance& channel)
         SOURCE_CHECK(channel.setPan(c.stereoPan));
     }
     SOURCE_CHECK(channel.set3DMinMaxDistance(c.minDistance, c.maxDistance));
+    for (AudioSpatializerData* each : {record, ambisonic})
+        if (each != nullptr)
+        {
+            each->values[0] = c.spatialBlend;   // 32
+            each->values[1] = c.reverbZoneMix;  // 33
+            each->values[2] = c.spread;         // 34
+            each->values[3] = c.stereoPan;      // 35
+        }
     if (record != nullptr)
     {
-        record->values[0] = c.spatialBlend;  // 32
-        record->values[2] = c.spread;        // 34
-        record->values[3] = c.stereoPan;     // 35
-        record->values[6] = c.minDistance;   // 38
-        record->values[7] = c.maxDistance;   // 39
-        record->values[1] = c.reverbZoneMix; // 33
+        record->values[6] = c.minDistance;  // 38
+        record->values[7] = c.maxDistance;  // 39
     }
     FMOD_REVERB_CHANNELPROPERTIES properties{};
     if (SOURCE_CHECK(channel.getReverbProperties(&properties)))
     {
-        properties.Room = record != nullptr ? -10000 : c.reverbRoom;
+        properties.Room = record != nullptr || ambisonic != nullptr ? -10000 : c.reverbRoom;
         SOURCE_CHECK(channel.setReverbProperties(&properties));
     }
     channel.m_DopplerPitch = c.dopplerPitch;
     channel.UpdatePitch();
     channel.m_SourceVolume = c.volume;
+    if (ambisonic != nullptr)
+    {
+        channel.m_SourceVolume *= channel.m_AmbisonicAttenuation;
+        ambisonic->values[7] = c.mute ? 0.0f : c.volume;
+    }
     channel.UpdateVolume();
     SOURCE_CHECK(channel.setMute(c.mute));
     SOURCE_CHECK(channel.setPriority(c.priority));
@@ -1036,10 +1069,17 @@ void AudioSource::Update3D()
 
 void AudioSource::RefreshPluginRecords()
 {
-    if (m_SpatializerData == nullptr)
-        return;
-    std::memcpy(m_SpatializerData->sourceMatrix, m_Cache.sourceMatrix.GetPtr(), sizeof(float) * 16);
-    std::memcpy(m_SpatializerData->listenerMatrix, m_Cache.listenerMatrix.GetPtr(), sizeof(float) * 16);
+    for (AudioSpatializerData* record : {m_SpatializerData, m_AmbisonicData})
+        if (record != nullptr)
+        {
+            std::memcpy(record->sourceMatrix, m_Cache.sourceMatrix.GetPtr(), sizeof(float) * 16);
+            std::memcpy(record->listenerMatrix, m_Cache.listenerMatrix.GetPtr(), sizeof(float) * 16);
+        }
+    if (m_AmbisonicData != nullptr)
+    {
+        const int32_t speakers = m_Cache.speakerCount;
+        std::memcpy(&m_AmbisonicData->values[6], &speakers, sizeof(speakers));  // 38
+    }
 }
 
 // ---- Video audio ----------------------------------------------------------------------------------------
@@ -1145,8 +1185,32 @@ void AudioSource::ForgetVideoAudio(VideoAudioData* output)
 
 void AudioSource::SetupAmbisonicDecoder(SoundChannelInstance& channel)
 {
-    // Decoder units come from ambisonic-decoder plug-ins, which this system does not instantiate on
-    // channels: the channel plays undecoded.
+    if (m_AmbisonicData == nullptr)
+    {
+        m_AmbisonicData = static_cast<AudioSpatializerData*>(VELTO_MALLOC(kMemAudio, sizeof(AudioSpatializerData)));
+        std::memset(m_AmbisonicData, 0, sizeof(AudioSpatializerData));
+        for (int i = 0; i < 16; ++i)
+            m_AmbisonicData->listenerMatrix[i] = m_AmbisonicData->sourceMatrix[i] = (i % 5) == 0 ? 1.0f : 0.0f;
+        m_AmbisonicData->values[7] = 1.0f;  // volume
+    }
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioEffectWrapper* wrapper = manager != nullptr ? manager->FindAmbisonicDecoderPlugin(kAudioEffectAmbisonicDecoder) : nullptr;
+    if (wrapper != nullptr && m_AmbisonicParameters.size() != wrapper->GetDefinition().parameterCount)
+        m_AmbisonicParameters.assign(wrapper->GetDefinition().parameterCount, std::numeric_limits<float>::infinity());
+    if (channel.m_AmbisonicDecoder == nullptr)
+    {
+        if (FMOD::DSP* decoder = channel.AttachAmbisonicDecoder(m_AmbisonicData))
+        {
+            // Parameters set before are sent; unset ones take the decoder's own values.
+            for (size_t i = 0; i < m_AmbisonicParameters.size(); ++i)
+            {
+                if (m_AmbisonicParameters[i] != std::numeric_limits<float>::infinity())
+                    SOURCE_CHECK(decoder->setParameter(int(i), m_AmbisonicParameters[i]));
+                else
+                    SOURCE_CHECK(decoder->getParameter(int(i), &m_AmbisonicParameters[i], nullptr, 0));
+            }
+        }
+    }
     if (channel.m_AmbisonicDecoder == nullptr)
         WarningStringObject("Audio source is playing an ambisonic audio clip, but an ambisonic decoder could not be created successfully. Make sure an "
                             "ambisonic decoder is selected in the audio settings.",

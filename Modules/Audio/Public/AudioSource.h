@@ -164,6 +164,10 @@ public:
     AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     // Every channel virtual (or none playing) while the audio settings virtualize effects.
     bool AreEffectsInactive() const { return m_EffectsInactive; }
+    // The record the channels' ambisonic decoders read (made on the first ambisonic play), and the
+    // decoder's parameters (+infinity: not set, read back from the decoder).
+    AudioSpatializerData* GetAmbisonicData() const { return m_AmbisonicData; }
+    const std::vector<float>& GetAmbisonicParameters() const { return m_AmbisonicParameters; }
 
     FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
@@ -230,6 +234,9 @@ private:
     AudioSpatializerData* m_SpatializerData = nullptr;  // the plug-in's record (the unit owns it)
     uint64_t m_SpatializerFlags = 0;
     bool m_EffectsInactive = false;
+    AudioSpatializerData* m_AmbisonicData = nullptr;  // owned
+    std::vector<float> m_AmbisonicParameters;
+    void FreeAmbisonicData();
 };
 
 void ProvideAudioSourceClassImplementation();

@@ -1029,3 +1029,87 @@ TEST_F(AudioSceneTest, AStreamedDownloadPlaysWhatHasArrivedAndWaitsForTheRest)
     DeleteEngineObject(clip);
     EXPECT_EQ(1, download.references);
 }
+
+namespace
+{
+    // An ambisonic-decoder plug-in with two parameters whose values it answers (0.5 and 2 at first).
+    float g_DecoderParameters[2] = {0.5f, 2.0f};
+    void* g_DecoderRecord = nullptr;
+    int DecoderCreate(AudioEffectState* state)
+    {
+        g_DecoderRecord = state->ambisonicData;
+        return 0;
+    }
+    int DecoderSet(AudioEffectState*, int index, float value)
+    {
+        g_DecoderParameters[index] = value;
+        return 0;
+    }
+    int DecoderGet(AudioEffectState*, int index, float* value, char*)
+    {
+        *value = g_DecoderParameters[index];
+        return 0;
+    }
+}
+
+// With an ambisonic-decoder plug-in named in the audio settings, an ambisonic clip's channel gets a
+// decoder made with the source's ambisonic record (no warning); the decoder's own parameter values
+// are read back into the source's parameter list; the decoder pans and attenuates, so the channel is
+// left at full distance level, and the record carries the source's volume, speaker count and matrix.
+TEST_F(AudioSceneTest, AnAmbisonicClipGetsTheDecoderPluginWithTheSourcesRecord)
+{
+    AudioEffectParameterDefinition parameters[2]{};
+    std::strncpy(parameters[0].name, "Order", sizeof(parameters[0].name) - 1);
+    parameters[0].max = 1.0f;
+    parameters[0].defaultValue = 0.5f;
+    std::strncpy(parameters[1].name, "Gain", sizeof(parameters[1].name) - 1);
+    parameters[1].max = 4.0f;
+    parameters[1].defaultValue = 2.0f;
+    AudioEffectDefinition definition{};
+    definition.structSize = 136;
+    definition.parameterStructSize = 64;
+    definition.flags = kAudioEffectAmbisonicDecoder;
+    definition.parameterCount = 2;
+    definition.parameters = parameters;
+    definition.create = &DecoderCreate;
+    definition.process = &PassThrough;
+    definition.setFloatParameter = &DecoderSet;
+    definition.getFloatParameter = &DecoderGet;
+    std::strncpy(definition.name, "TestDecoder", sizeof(definition.name) - 1);
+    AudioEffectDefinition* const definitions[] = {&definition};
+    RegisterAudioPlugin(definitions, 1);
+    struct Unregister
+    {
+        AudioEffectDefinition* const* definitions;
+        ~Unregister() { UnregisterAudioPlugin(definitions); }
+    } unregister{definitions};
+    manager->m_AmbisonicDecoderPlugin = "TestDecoder";
+
+    AudioClip& clip = ToneClip();
+    clip.m_Ambisonic = true;
+    AudioSource& source = MakeSource(&clip, Vector3f(0, 0, 3));
+    source.SetVolume(0.75f);
+    AudioLogRecorder log;
+    source.Play();
+    manager->Update();
+    EXPECT_EQ(0u, log.Count("an ambisonic decoder could not be created")) << log.Text();
+    SoundChannelInstance* channel = source.GetMainChannel().Get();
+    ASSERT_NE(nullptr, channel);
+    ASSERT_NE(nullptr, channel->m_AmbisonicDecoder);
+    ASSERT_NE(nullptr, source.GetAmbisonicData());
+    EXPECT_EQ(static_cast<void*>(source.GetAmbisonicData()), g_DecoderRecord);
+    ASSERT_EQ(2u, source.GetAmbisonicParameters().size());
+    EXPECT_EQ(0.5f, source.GetAmbisonicParameters()[0]);
+    EXPECT_EQ(2.0f, source.GetAmbisonicParameters()[1]);
+
+    source.Update3D();
+    EXPECT_EQ(1.0f, channel->m_DistanceAttenuation);
+    const AudioSpatializerData& record = *source.GetAmbisonicData();
+    EXPECT_EQ(0.75f, record.values[7]);  // volume
+    int32_t speakers = 0;
+    std::memcpy(&speakers, &record.values[6], sizeof(speakers));
+    EXPECT_EQ(2, speakers);
+    EXPECT_EQ(3.0f, record.sourceMatrix[14]);
+    EXPECT_EQ(0u, log.Count("Error executing")) << log.Text();
+    source.Stop(true);
+}

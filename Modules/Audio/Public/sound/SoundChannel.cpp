@@ -86,6 +86,20 @@ SoundChannelInstance::~SoundChannelInstance()
     m_Shared = nullptr;
 }
 
+FMOD::DSP* SoundChannelInstance::AttachAmbisonicDecoder(void* ambisonicData)
+{
+    if (m_AmbisonicDecoder != nullptr)
+        return m_AmbisonicDecoder;
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioEffectWrapper* wrapper = manager != nullptr ? manager->FindAmbisonicDecoderPlugin(kAudioEffectAmbisonicDecoder) : nullptr;
+    if (wrapper == nullptr || manager->GetFMODSystem() == nullptr)
+        return nullptr;
+    m_AmbisonicDecoder = CreateAudioEffectUnit(wrapper, manager->GetFMODSystem(), nullptr, nullptr, ambisonicData, nullptr);
+    if (m_AmbisonicDecoder != nullptr && m_FMODChannel != nullptr)
+        CHANNEL_CHECK(m_FMODChannel->addDSP(m_AmbisonicDecoder, nullptr));
+    return m_AmbisonicDecoder;
+}
+
 void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
 {
     if (!SoundMainThreadCheck("void SoundChannelInstance::SetFMODChannel(FMOD::Channel *)"))

@@ -119,6 +119,10 @@ public:
     FMOD_RESULT isPlaying(bool* playing) const;
     FMOD_RESULT isVirtual(bool* isVirtual) const;
 
+    // The ambisonic-decoder plug-in's unit on this channel, made from the plug-in the audio settings
+    // name with the given record (kept while the channel lives); null when none can be made.
+    FMOD::DSP* AttachAmbisonicDecoder(void* ambisonicData);
+
     const ParameterBuffer& GetParameterBuffer() const { return m_Buffer; }
     const SoundHandle& GetSoundHandle() const { return m_Sound; }
     SoundChannel MakeHandle();
