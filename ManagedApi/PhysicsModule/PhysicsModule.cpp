@@ -52,17 +52,68 @@ namespace VeltoEngine
     Vector3 ContactPoint_get_normal(ContactPoint* self) { return self->m_Normal; }
     float ContactPoint_get_separation(ContactPoint* self) { return self->m_Separation; }
 
+    Vector3 RaycastHit_get_point(RaycastHit* self) { return self->m_Point; }
+    Vector3 RaycastHit_get_normal(RaycastHit* self) { return self->m_Normal; }
+    float RaycastHit_get_distance(RaycastHit* self) { return self->m_Distance; }
+
+    Collider* RaycastHit_get_collider(RaycastHit* self)
+    {
+        Object* found = Object_FindObjectFromInstanceID(self->m_ColliderID);
+        if (found == nullptr || !managed::ClassIsSubclassOf(managed::ObjectGetClass(found), managed::ClassOf<Collider>()))
+            return nullptr;
+        return static_cast<Collider*>(found);
+    }
+
+    Rigidbody* RaycastHit_get_rigidbody(RaycastHit* self)
+    {
+        Collider* collider = RaycastHit_get_collider(self);
+        if (!Object_op_Inequality(collider, nullptr))
+            return nullptr;
+        return Collider_get_attachedRigidbody(RaycastHit_get_collider(self));
+    }
+
     bool Physics_Raycast(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
     {
         static InternalCallSlot slot{"VeltoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest(VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,System.Int32,VeltoEngine.QueryTriggerInteraction)"};
         return CallInternal<bool(const Vector3*, const Vector3*, float, int32_t, int32_t)>(slot, &origin, &direction, maxDistance, layerMask,
                                                                                           queryTriggerInteraction);
     }
+
+    bool Physics_Raycast(Vector3 origin, Vector3 direction, RaycastHit* hitInfo, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast(VeltoEngine.Vector3&,VeltoEngine.Vector3&,VeltoEngine.RaycastHit&,System.Single,System.Int32,VeltoEngine.QueryTriggerInteraction)"};
+        RaycastHit local{};
+        RaycastHit* out = hitInfo != nullptr ? hitInfo : &local;
+        return CallInternal<bool(const Vector3*, const Vector3*, RaycastHit*, float, int32_t, int32_t)>(slot, &origin, &direction, out, maxDistance,
+                                                                                                       layerMask, queryTriggerInteraction);
+    }
+
+    bool Physics_Raycast(Ray ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
+    {
+        return Physics_Raycast(ray.origin, ray.direction, maxDistance, layerMask, queryTriggerInteraction);
+    }
+
+    bool Physics_Raycast(Ray ray, RaycastHit* hitInfo, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
+    {
+        return Physics_Raycast(ray.origin, ray.direction, hitInfo, maxDistance, layerMask, queryTriggerInteraction);
+    }
+
     managed::Array* Physics_RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
     {
         static InternalCallSlot slot{"VeltoEngine.Physics::INTERNAL_CALL_RaycastAll(VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,System.Int32,VeltoEngine.QueryTriggerInteraction)"};
         return CallInternal<managed::Array*(const Vector3*, const Vector3*, float, int32_t, int32_t)>(slot, &origin, &direction, maxDistance,
                                                                                                     layerMask, queryTriggerInteraction);
+    }
+
+    managed::Array* Physics_RaycastAll(Ray ray, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
+    {
+        return Physics_RaycastAll(ray.origin, ray.direction, maxDistance, layerMask, queryTriggerInteraction);
+    }
+
+    managed::Array* Physics_OverlapSphere(Vector3 position, float radius, int32_t layerMask)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Physics::INTERNAL_CALL_OverlapSphere(VeltoEngine.Vector3&,System.Single,System.Int32,VeltoEngine.QueryTriggerInteraction)"};
+        return CallInternal<managed::Array*(const Vector3*, float, int32_t, int32_t)>(slot, &position, radius, layerMask, 0);
     }
 
     bool Collider_get_enabled(Collider* self)
@@ -95,11 +146,112 @@ namespace VeltoEngine
         static InternalCallSlot slot{"VeltoEngine.Rigidbody::get_isKinematic()"};
         return CallInternal<bool(managed::Object*)>(slot, self);
     }
+
     void Rigidbody_set_isKinematic(Rigidbody* self, bool value)
     {
         RequireReceiver(self);
         static InternalCallSlot slot{"VeltoEngine.Rigidbody::set_isKinematic(System.Boolean)"};
         CallInternal<void(managed::Object*, bool)>(slot, self, value);
+    }
+
+    Vector3 Rigidbody_get_angularVelocity(Rigidbody* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Rigidbody::INTERNAL_get_angularVelocity(VeltoEngine.Vector3&)"};
+        Vector3 value{};
+        CallInternal<void(managed::Object*, Vector3*)>(slot, self, &value);
+        return value;
+    }
+
+    void Rigidbody_set_angularVelocity(Rigidbody* self, Vector3 value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Rigidbody::INTERNAL_set_angularVelocity(VeltoEngine.Vector3&)"};
+        CallInternal<void(managed::Object*, const Vector3*)>(slot, self, &value);
+    }
+
+    float Rigidbody_get_drag(Rigidbody* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Rigidbody::get_drag()"};
+        return CallInternal<float(managed::Object*)>(slot, self);
+    }
+
+    void Rigidbody_set_drag(Rigidbody* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Rigidbody::set_drag(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+
+    float Rigidbody_get_angularDrag(Rigidbody* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Rigidbody::get_angularDrag()"};
+        return CallInternal<float(managed::Object*)>(slot, self);
+    }
+
+    void Rigidbody_set_angularDrag(Rigidbody* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Rigidbody::set_angularDrag(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+
+    void Rigidbody_set_maxAngularVelocity(Rigidbody* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Rigidbody::set_maxAngularVelocity(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+
+    void Rigidbody_AddRelativeTorque(Rigidbody* self, Vector3 torque, int32_t mode)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque(VeltoEngine.Rigidbody,VeltoEngine.Vector3&,VeltoEngine.ForceMode)"};
+        CallInternal<void(managed::Object*, const Vector3*, int32_t)>(slot, self, &torque, mode);
+    }
+
+    Rigidbody* Joint_get_connectedBody(Joint* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Joint::get_connectedBody()"};
+        return static_cast<Rigidbody*>(CallInternal<managed::Object*(managed::Object*)>(slot, self));
+    }
+
+    void Joint_set_connectedBody(Joint* self, Rigidbody* body)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Joint::set_connectedBody(VeltoEngine.Rigidbody)"};
+        CallInternal<void(managed::Object*, managed::Object*)>(slot, self, body);
+    }
+
+    void Joint_set_anchor(Joint* self, Vector3 value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Joint::INTERNAL_set_anchor(VeltoEngine.Vector3&)"};
+        CallInternal<void(managed::Object*, const Vector3*)>(slot, self, &value);
+    }
+
+    void SpringJoint_set_spring(SpringJoint* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.SpringJoint::set_spring(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+
+    void SpringJoint_set_damper(SpringJoint* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.SpringJoint::set_damper(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+
+    void SpringJoint_set_maxDistance(SpringJoint* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.SpringJoint::set_maxDistance(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
     }
 }
 
@@ -128,6 +280,22 @@ namespace
         rigidbody.InstanceMethod<&Rigidbody_set_velocity>("set_velocity");
         rigidbody.InstanceMethod<&Rigidbody_get_isKinematic>("get_isKinematic");
         rigidbody.InstanceMethod<&Rigidbody_set_isKinematic>("set_isKinematic");
+        rigidbody.InstanceMethod<&Rigidbody_get_angularVelocity>("get_angularVelocity");
+        rigidbody.InstanceMethod<&Rigidbody_set_angularVelocity>("set_angularVelocity");
+        rigidbody.InstanceMethod<&Rigidbody_get_drag>("get_drag");
+        rigidbody.InstanceMethod<&Rigidbody_set_drag>("set_drag");
+        rigidbody.InstanceMethod<&Rigidbody_get_angularDrag>("get_angularDrag");
+        rigidbody.InstanceMethod<&Rigidbody_set_angularDrag>("set_angularDrag");
+        rigidbody.InstanceMethod<&Rigidbody_set_maxAngularVelocity>("set_maxAngularVelocity");
+        rigidbody.InstanceMethod<&Rigidbody_AddRelativeTorque>("AddRelativeTorque");
+        auto joint = DeclareClass<Joint>(image, "VeltoEngine", "Joint", ClassOf<Component>());
+        joint.InstanceMethod<&Joint_get_connectedBody>("get_connectedBody").Returns(rigidbody);
+        joint.InstanceMethod<&Joint_set_connectedBody>("set_connectedBody").Param(0, rigidbody);
+        joint.InstanceMethod<&Joint_set_anchor>("set_anchor");
+        auto springJoint = DeclareClass<SpringJoint>(image, "VeltoEngine", "SpringJoint", joint, kClassPublic | kClassSealed);
+        springJoint.InstanceMethod<&SpringJoint_set_spring>("set_spring");
+        springJoint.InstanceMethod<&SpringJoint_set_damper>("set_damper");
+        springJoint.InstanceMethod<&SpringJoint_set_maxDistance>("set_maxDistance");
         collider.InstanceMethod<&Collider_get_attachedRigidbody>("get_attachedRigidbody").Returns(rigidbody);
 
         auto contact = DeclareValueType<ContactPoint>(image, "VeltoEngine", "ContactPoint");
@@ -172,9 +340,18 @@ namespace
         raycastHit.FieldOf("m_UV", &RaycastHit::m_UV, TypeRef{vector2}, kFieldPrivate);
         raycastHit.FieldOf("m_ColliderID", &RaycastHit::m_ColliderID, TypeRef{int32}, kFieldPrivate);
 
+        raycastHit.InstanceMethod<&RaycastHit_get_point>("get_point");
+        raycastHit.InstanceMethod<&RaycastHit_get_normal>("get_normal");
+        raycastHit.InstanceMethod<&RaycastHit_get_distance>("get_distance");
+        raycastHit.InstanceMethod<&RaycastHit_get_collider>("get_collider").Returns(collider);
+        raycastHit.InstanceMethod<&RaycastHit_get_rigidbody>("get_rigidbody").Returns(rigidbody);
+
         auto physics = DeclareDerivedClass(image, "VeltoEngine", "Physics", GetCoreClass("System", "Object"), kClassPublic);
-        physics.Method<&Physics_Raycast>("Raycast");
-        physics.Method<&Physics_RaycastAll>("RaycastAll").Returns(ArrayClassOf(raycastHit, 1));
+        using RaycastTest = bool (*)(Vector3, Vector3, float, int32_t, int32_t);
+        using RaycastAllHits = managed::Array* (*)(Vector3, Vector3, float, int32_t, int32_t);
+        physics.Method<static_cast<RaycastTest>(&Physics_Raycast)>("Raycast");
+        physics.Method<static_cast<RaycastAllHits>(&Physics_RaycastAll)>("RaycastAll").Returns(ArrayClassOf(raycastHit, 1));
+        physics.Method<&Physics_OverlapSphere>("OverlapSphere").Returns(ArrayClassOf(collider, 1));
     }
 
     bool g_Registered = false;

@@ -30,6 +30,12 @@ namespace VeltoEngine
     class Rigidbody : public Component
     {
     };
+    class Joint : public Component
+    {
+    };
+    class SpringJoint : public Joint
+    {
+    };
 
     // One contact of a collision, seen from the receiving collider (36 bytes).
     struct ContactPoint
@@ -90,19 +96,61 @@ namespace VeltoEngine
     };
     static_assert(sizeof(RaycastHit) == 44);
 
-    // Physics.Raycast(origin, direction, maxDistance, layerMask, queryTriggerInteraction): whether
-    // the ray hits a collider. Physics.RaycastAll: every hit.
-    bool Physics_Raycast(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction);
-    managed::Array* Physics_RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction);
+    // RaycastHit.point, normal, distance; collider and rigidbody resolve the stored collider ID (null
+    // when it names no live collider).
+    Vector3 RaycastHit_get_point(RaycastHit* self);
+    Vector3 RaycastHit_get_normal(RaycastHit* self);
+    float RaycastHit_get_distance(RaycastHit* self);
+    Collider* RaycastHit_get_collider(RaycastHit* self);
+    Rigidbody* RaycastHit_get_rigidbody(RaycastHit* self);
+
+    // The ray queries' defaults: every distance, every layer but 2, the settings' trigger choice.
+    constexpr float kPhysicsInfinity = __builtin_huge_valf();
+    constexpr int32_t kDefaultRaycastLayers = -5;
+    constexpr int32_t kAllLayers = -1;
+
+    // Physics.Raycast(origin, direction[, maxDistance[, layerMask[, queryTriggerInteraction]]]):
+    // whether the ray hits a collider; the forms with a hit record fill it. The ray forms take the
+    // ray's origin and direction. The direction is normalised by the engine (a zero one hits nothing).
+    bool Physics_Raycast(Vector3 origin, Vector3 direction, float maxDistance = kPhysicsInfinity, int32_t layerMask = kDefaultRaycastLayers,
+                         int32_t queryTriggerInteraction = 0);
+    bool Physics_Raycast(Vector3 origin, Vector3 direction, RaycastHit* hitInfo, float maxDistance = kPhysicsInfinity,
+                         int32_t layerMask = kDefaultRaycastLayers, int32_t queryTriggerInteraction = 0);
+    bool Physics_Raycast(Ray ray, float maxDistance = kPhysicsInfinity, int32_t layerMask = kDefaultRaycastLayers, int32_t queryTriggerInteraction = 0);
+    bool Physics_Raycast(Ray ray, RaycastHit* hitInfo, float maxDistance = kPhysicsInfinity, int32_t layerMask = kDefaultRaycastLayers,
+                         int32_t queryTriggerInteraction = 0);
+    // Physics.RaycastAll: every hit along the ray, in the order the scene reports them.
+    managed::Array* Physics_RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = kPhysicsInfinity,
+                                       int32_t layerMask = kDefaultRaycastLayers, int32_t queryTriggerInteraction = 0);
+    managed::Array* Physics_RaycastAll(Ray ray, float maxDistance = kPhysicsInfinity, int32_t layerMask = kDefaultRaycastLayers,
+                                       int32_t queryTriggerInteraction = 0);
+    // Physics.OverlapSphere(position, radius[, layerMask]): the colliders in the sphere (Collider[]).
+    managed::Array* Physics_OverlapSphere(Vector3 position, float radius, int32_t layerMask = kAllLayers);
 
     // Collider.enabled and Collider.attachedRigidbody.
     bool Collider_get_enabled(Collider* self);
     void Collider_set_enabled(Collider* self, bool value);
     Rigidbody* Collider_get_attachedRigidbody(Collider* self);
-    // Rigidbody.velocity (set) and isKinematic.
+    // Rigidbody.velocity (set), angularVelocity, drag, angularDrag, isKinematic, maxAngularVelocity
+    // (set) and AddRelativeTorque.
     void Rigidbody_set_velocity(Rigidbody* self, Vector3 value);
+    Vector3 Rigidbody_get_angularVelocity(Rigidbody* self);
+    void Rigidbody_set_angularVelocity(Rigidbody* self, Vector3 value);
+    float Rigidbody_get_drag(Rigidbody* self);
+    void Rigidbody_set_drag(Rigidbody* self, float value);
+    float Rigidbody_get_angularDrag(Rigidbody* self);
+    void Rigidbody_set_angularDrag(Rigidbody* self, float value);
     bool Rigidbody_get_isKinematic(Rigidbody* self);
     void Rigidbody_set_isKinematic(Rigidbody* self, bool value);
+    void Rigidbody_set_maxAngularVelocity(Rigidbody* self, float value);
+    void Rigidbody_AddRelativeTorque(Rigidbody* self, Vector3 torque, int32_t mode);
+    // Joint.connectedBody and Joint.anchor (set); SpringJoint.spring, damper and maxDistance (set).
+    Rigidbody* Joint_get_connectedBody(Joint* self);
+    void Joint_set_connectedBody(Joint* self, Rigidbody* body);
+    void Joint_set_anchor(Joint* self, Vector3 value);
+    void SpringJoint_set_spring(SpringJoint* self, float value);
+    void SpringJoint_set_damper(SpringJoint* self, float value);
+    void SpringJoint_set_maxDistance(SpringJoint* self, float value);
 }
 
 // Declares "VeltoEngine.PhysicsModule.dll" with the managed runtime (once).

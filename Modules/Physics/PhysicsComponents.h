@@ -240,6 +240,7 @@ public:
     void SetVelocity(const Vector3f& velocity);
     Vector3f GetAngularVelocity() const;
     void SetAngularVelocity(const Vector3f& velocity);
+    void SetMaxAngularVelocity(float value);
     Vector3f GetPosition();
     Quaternionf GetRotation();
     void GetGlobalPose(Vector3f& position, Quaternionf& rotation) const;
@@ -281,6 +282,106 @@ private:
     bool m_KinematicMove = false;
     uint8_t m_Interpolate;
     InterpolationNode* m_InterpolationNode = nullptr;
+};
+
+// A joint between its game object's rigid body and a connected body (or the world): the common
+// settings, frames and actors pushed to the kit joint, which a concrete joint creates.
+class Joint : public Component
+{
+public:
+    Joint(MemLabelId label, ObjectCreationMode mode);
+    const TypeRecord* GetType() const override { return TYPEOF(Joint); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Joint); }
+
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void Deactivate(int operation) override;
+
+    virtual void Create() = 0;
+    virtual void ApplyAnchorChange(int flags) = 0;
+    void DestroyKitJoint();
+    void SetupJoint(int actorIndex);
+    void UpdateAnchors(int flags);
+    Vector3f GetConnectedAnchorWorld(bool autoConfigure);
+    void CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal);
+
+    void SetAnchor(const Vector3f& anchor);
+    const Vector3f& GetAnchor() const { return m_Anchor; }
+    void SetConnectedAnchor(const Vector3f& anchor);
+    const Vector3f& GetConnectedAnchor() const { return m_ConnectedAnchor; }
+    void SetAxis(const Vector3f& axis);
+    const Vector3f& GetAxis() const { return m_Axis; }
+    void SetAutoConfigureConnectedAnchor(bool value);
+    void SetEnableCollision(bool value);
+    void SetEnablePreprocessing(bool value);
+    void SetMassScale(float scale);
+    void SetConnectedMassScale(float scale);
+    void SetConnectedBody(int32_t instanceID);
+    int32_t GetConnectedBody() const { return m_ConnectedBody; }
+    void SetBreakForce(float force);
+    void SetBreakTorque(float torque);
+    // The force and torque the kit joint put on the own body in the last step; zero without one.
+    void GetConstraintForce(Vector3f& linear, Vector3f& angular) const;
+    physkit::DistanceJoint* GetKitJoint() const { return m_Joint; }
+    bool IsKitJointBroken() const { return m_Joint != nullptr && (m_Joint->getConstraintFlags() & physkit::kConstraintBroken) != 0; }
+    bool AreAnchorsDirty() const { return m_AnchorsDirty; }
+
+protected:
+    template<class TransferFunction>
+    void TransferJoint(TransferFunction& transfer);
+    Rigidbody* OwnBody() const;
+    Rigidbody* ConnectedBody() const;
+    // The own body's kit actor for a new kit joint; null (with an error naming the game object) when
+    // the game object has no rigid body.
+    physkit::RigidActor* OwnActorForJoint();
+
+    physkit::DistanceJoint* m_Joint = nullptr;
+    int32_t m_ConnectedBody = 0;
+    Vector3f m_Anchor;
+    Vector3f m_Axis;
+    Vector3f m_ConnectedAnchor;
+    bool m_AutoConfigureConnectedAnchor = true;
+    bool m_EnableCollision = false;
+    bool m_EnablePreprocessing = true;
+    bool m_AnchorsDirty = true;
+    float m_BreakForce;
+    float m_BreakTorque;
+    float m_MassScale = 1;
+    float m_ConnectedMassScale = 1;
+};
+
+// Keeps its body within a distance range of the connected body or a world point, with a spring.
+class SpringJoint : public Joint
+{
+public:
+    SpringJoint(MemLabelId label, ObjectCreationMode mode);
+    const TypeRecord* GetType() const override { return TYPEOF(SpringJoint); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(SpringJoint); }
+    void CheckConsistency() override;
+    void Reset() override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Create() override;
+    void ApplyAnchorChange(int flags) override;
+    void SetSpring(float value);
+    float GetSpring() const { return m_Spring; }
+    void SetDamper(float value);
+    float GetDamper() const { return m_Damper; }
+    float GetMinDistance() const { return m_MinDistance; }
+    void SetMaxDistance(float value);
+    float GetMaxDistance() const { return m_MaxDistance; }
+    float GetTolerance() const { return m_Tolerance; }
+
+private:
+    float m_Spring = 10;
+    float m_Damper = 0.2f;
+    float m_MinDistance = 0;
+    float m_MaxDistance = 0;
+    float m_Tolerance = 0.025f;
 };
 
 template<class TransferFunction>

@@ -1,5 +1,7 @@
 #include "Modules/Physics/PhysicsModule.h"
 
+#include "ManagedApi/PhysicsModule/PhysicsModule.h"
+
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScripting.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -7,7 +9,9 @@
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/RaycastInterface.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Utilities/LayerRegistry.h"
+#include "Runtime/Utilities/ModuleRegistry.h"
 
 namespace
 {
@@ -45,10 +49,28 @@ void InstallPhysicsLayer()
     CameraServices cameras = GetCameraServices();
     cameras.raycastClosest = &RaycastClosestGameObject;
     InstallCameraServices(cameras);
-    InstallPhysicsModuleInterface();
+    // Scripts reach the physics classes through the module's managed image.
+    RegisterPhysicsModuleImage();
 }
 
 namespace
 {
-    LayerRegistration s_PhysicsLayer({"VeltoPhysics", &InstallPhysicsLayer, nullptr, &RemovePhysicsModuleInterface});
+    void PhysicsModuleSecondPhase() {}
+
+    // The module's start-up, second phase and clean-up with the static modules. Its requirement pairs
+    // are already in the component rules' tables, so it adds no table of its own.
+    void RegisterPhysicsModule()
+    {
+        ModuleRegistry& registry = ModuleRegistry::Get();
+        (void)registry.initialize.Register(&CreatePhysicsModule);
+        (void)registry.secondPhase.Register(&PhysicsModuleSecondPhase);
+        (void)registry.cleanup.Register(&DestroyPhysicsModule);
+    }
+
+    struct PhysicsModuleRegistration
+    {
+        PhysicsModuleRegistration() { AddStaticModuleRegistration(&RegisterPhysicsModule); }
+    } s_PhysicsModuleRegistration;
+
+    LayerRegistration s_PhysicsLayer({"VeltoPhysics", &InstallPhysicsLayer, nullptr, nullptr});
 }

@@ -7,6 +7,7 @@
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/Physics/PhysicsGlue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ComponentRules/GameObjectUtility.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -1002,7 +1003,15 @@ void PhysicsManager::onContact(const physkit::ContactPairHeader& header, const p
     }
 }
 
-void PhysicsManager::onConstraintBreak(void**, uint32_t) {}
+void PhysicsManager::onConstraintBreak(void** constraints, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Joint* joint = static_cast<Joint*>(constraints[i]);
+        if (joint != nullptr)
+            m_BrokenJoints.push_back(joint->GetInstanceID());
+    }
+}
 
 void PhysicsManager::ProcessReports()
 {
@@ -1115,7 +1124,47 @@ void PhysicsManager::SendCollisionMessages()
     }
 }
 
-void PhysicsManager::ProcessBrokenJoints() { m_BrokenJoints.clear(); }
+namespace
+{
+    Joint* ActiveJoint(int32_t instanceID)
+    {
+        Object* object = PPtr<Object>(instanceID);
+        if (object == nullptr || !object->Is(TYPEOF(Joint)))
+            return nullptr;
+        Joint* joint = static_cast<Joint*>(object);
+        return joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActiveInHierarchy() ? joint : nullptr;
+    }
+}
+
+void PhysicsManager::ProcessBrokenJoints()
+{
+    std::vector<int32_t> broken;
+    broken.swap(m_BrokenJoints);
+    std::vector<float> forces(broken.size(), 0.0f);
+    for (size_t i = 0; i < broken.size(); ++i)
+    {
+        if (Joint* joint = ActiveJoint(broken[i]))
+        {
+            Vector3f linear, angular;
+            joint->GetConstraintForce(linear, angular);
+            forces[i] = Magnitude(linear);
+        }
+    }
+    for (size_t i = 0; i < broken.size(); ++i)
+    {
+        if (Joint* joint = ActiveJoint(broken[i]))
+        {
+            const uint32_t old = SetDisallowedOperationFlags(GetDisallowedOperationFlags() | kDisallowImmediateDestruction);
+            MessageData data;
+            data.SetData<float>(forces[i], TYPEOF_BUILTIN(float));
+            joint->GetGameObject().SendEngineMessage(kOnJointBreakMessage, data);
+            SetDisallowedOperationFlags(old);
+        }
+        Object* object = PPtr<Object>(broken[i]);
+        if (object != nullptr && object->Is(TYPEOF(Joint)) && static_cast<Joint*>(object)->GetGameObjectPtr() != nullptr)
+            (void)DestroyObjectChecked(object, false);
+    }
+}
 
 void PhysicsManager::EraseFlaggedTriggerPairs()
 {

@@ -36,4 +36,6 @@ void ProvidePhysicsClassImplementations()
     ProvideEngineClassImplementation(ClassID::BoxCollider, ConcreteClassImplementation<BoxCollider>());
     ProvideEngineClassImplementation(ClassID::SphereCollider, ConcreteClassImplementation<SphereCollider>());
     ProvideEngineClassImplementation(ClassID::CapsuleCollider, ConcreteClassImplementation<CapsuleCollider>());
+    ProvideEngineClassImplementation(ClassID::Joint, AbstractClass<Joint>(nullptr));
+    ProvideEngineClassImplementation(ClassID::SpringJoint, ConcreteClassImplementation<SpringJoint>());
 }

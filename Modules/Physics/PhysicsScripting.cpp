@@ -8,6 +8,7 @@
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -89,7 +90,7 @@ namespace
         PhysicsOverlapCallback& m_Callback;
     };
 
-    class PhysicsModuleInterface final : public IPhysics
+    class PhysicsModule final : public IPhysics
     {
     public:
         void OverlapBox(const float centre[3], const float halfExtents[3], const float rotation[4], int32_t layerMask, int triggerPolicy,
@@ -232,7 +233,7 @@ namespace
                 manager->SetAutoSyncTransforms(value);
         }
     };
-    PhysicsModuleInterface g_PhysicsModuleInterface;
+    PhysicsModule* g_PhysicsModule = nullptr;
 
     // The component calls of the managed physics API.
     bool Collider_Get_Enabled(ScriptingObjectPtr self) { return ScriptingObjectToNativeOrThrow<Collider>(self).GetEnabled(); }
@@ -245,6 +246,40 @@ namespace
     {
         ScriptingObjectToNativeOrThrow<Rigidbody>(self).SetVelocity(ValueIn<Vector3f>(value));
     }
+    void Rigidbody_Get_AngularVelocity(ScriptingObjectPtr self, void* out)
+    {
+        ValueOut<Vector3f>(out) = ScriptingObjectToNativeOrThrow<Rigidbody>(self).GetAngularVelocity();
+    }
+    void Rigidbody_Set_AngularVelocity(ScriptingObjectPtr self, const void* value)
+    {
+        ScriptingObjectToNativeOrThrow<Rigidbody>(self).SetAngularVelocity(ValueIn<Vector3f>(value));
+    }
+    float Rigidbody_Get_Drag(ScriptingObjectPtr self) { return ScriptingObjectToNativeOrThrow<Rigidbody>(self).GetDrag(); }
+    void Rigidbody_Set_Drag(ScriptingObjectPtr self, float value) { ScriptingObjectToNativeOrThrow<Rigidbody>(self).SetDrag(value); }
+    float Rigidbody_Get_AngularDrag(ScriptingObjectPtr self) { return ScriptingObjectToNativeOrThrow<Rigidbody>(self).GetAngularDrag(); }
+    void Rigidbody_Set_AngularDrag(ScriptingObjectPtr self, float value) { ScriptingObjectToNativeOrThrow<Rigidbody>(self).SetAngularDrag(value); }
+    void Rigidbody_AddRelativeTorque(ScriptingObjectPtr self, const void* torque, int32_t mode)
+    {
+        ScriptingObjectToNativeOrThrow<Rigidbody>(self).AddRelativeTorque(ValueIn<Vector3f>(torque), mode);
+    }
+    void Rigidbody_Set_MaxAngularVelocity(ScriptingObjectPtr self, float value)
+    {
+        ScriptingObjectToNativeOrThrow<Rigidbody>(self).SetMaxAngularVelocity(value);
+    }
+    ScriptingObjectPtr Joint_Get_ConnectedBody(ScriptingObjectPtr self)
+    {
+        Object* body = PPtr<Object>(ScriptingObjectToNativeOrThrow<Joint>(self).GetConnectedBody());
+        return GetOrCreateScriptingWrapper(body);
+    }
+    void Joint_Set_ConnectedBody(ScriptingObjectPtr self, ScriptingObjectPtr body)
+    {
+        Joint& joint = ScriptingObjectToNativeOrThrow<Joint>(self);
+        joint.SetConnectedBody(ScriptingObjectGetInstanceID(body));
+    }
+    void Joint_Set_Anchor(ScriptingObjectPtr self, const void* value) { ScriptingObjectToNativeOrThrow<Joint>(self).SetAnchor(ValueIn<Vector3f>(value)); }
+    void SpringJoint_Set_Spring(ScriptingObjectPtr self, float value) { ScriptingObjectToNativeOrThrow<SpringJoint>(self).SetSpring(value); }
+    void SpringJoint_Set_Damper(ScriptingObjectPtr self, float value) { ScriptingObjectToNativeOrThrow<SpringJoint>(self).SetDamper(value); }
+    void SpringJoint_Set_MaxDistance(ScriptingObjectPtr self, float value) { ScriptingObjectToNativeOrThrow<SpringJoint>(self).SetMaxDistance(value); }
     bool Rigidbody_Get_IsKinematic(ScriptingObjectPtr self) { return ScriptingObjectToNativeOrThrow<Rigidbody>(self).GetIsKinematic(); }
     void Rigidbody_Set_IsKinematic(ScriptingObjectPtr self, bool value) { ScriptingObjectToNativeOrThrow<Rigidbody>(self).SetIsKinematic(value); }
 
@@ -321,20 +356,37 @@ namespace
         RegisterInternalCallFunction("VeltoEngine.Collider::set_enabled", &Collider_Set_Enabled);
         RegisterInternalCallFunction("VeltoEngine.Collider::get_attachedRigidbody", &Collider_Get_AttachedRigidbody);
         RegisterInternalCallFunction("VeltoEngine.Rigidbody::INTERNAL_set_velocity", &Rigidbody_Set_Velocity);
+        RegisterInternalCallFunction("VeltoEngine.Rigidbody::INTERNAL_get_angularVelocity", &Rigidbody_Get_AngularVelocity);
+        RegisterInternalCallFunction("VeltoEngine.Rigidbody::INTERNAL_set_angularVelocity", &Rigidbody_Set_AngularVelocity);
+        RegisterInternalCallFunction("VeltoEngine.Rigidbody::get_drag", &Rigidbody_Get_Drag);
+        RegisterInternalCallFunction("VeltoEngine.Rigidbody::set_drag", &Rigidbody_Set_Drag);
+        RegisterInternalCallFunction("VeltoEngine.Rigidbody::get_angularDrag", &Rigidbody_Get_AngularDrag);
+        RegisterInternalCallFunction("VeltoEngine.Rigidbody::set_angularDrag", &Rigidbody_Set_AngularDrag);
         RegisterInternalCallFunction("VeltoEngine.Rigidbody::get_isKinematic", &Rigidbody_Get_IsKinematic);
         RegisterInternalCallFunction("VeltoEngine.Rigidbody::set_isKinematic", &Rigidbody_Set_IsKinematic);
+        RegisterInternalCallFunction("VeltoEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque", &Rigidbody_AddRelativeTorque);
+        RegisterInternalCallFunction("VeltoEngine.Rigidbody::set_maxAngularVelocity", &Rigidbody_Set_MaxAngularVelocity);
+        RegisterInternalCallFunction("VeltoEngine.Joint::get_connectedBody", &Joint_Get_ConnectedBody);
+        RegisterInternalCallFunction("VeltoEngine.Joint::set_connectedBody", &Joint_Set_ConnectedBody);
+        RegisterInternalCallFunction("VeltoEngine.Joint::INTERNAL_set_anchor", &Joint_Set_Anchor);
+        RegisterInternalCallFunction("VeltoEngine.SpringJoint::set_spring", &SpringJoint_Set_Spring);
+        RegisterInternalCallFunction("VeltoEngine.SpringJoint::set_damper", &SpringJoint_Set_Damper);
+        RegisterInternalCallFunction("VeltoEngine.SpringJoint::set_maxDistance", &SpringJoint_Set_MaxDistance);
     }
     InternalCallRegistration s_PhysicsInternalCalls(&RegisterPhysicsInternalCalls);
 }
 
-void InstallPhysicsModuleInterface()
+void CreatePhysicsModule()
 {
-    RegisterPhysicsModuleImage();
-    SetIPhysics(&g_PhysicsModuleInterface);
+    if (g_PhysicsModule == nullptr)
+        g_PhysicsModule = VELTO_NEW(PhysicsModule, kMemPhysics);
+    SetIPhysics(g_PhysicsModule);
 }
 
-void RemovePhysicsModuleInterface()
+void DestroyPhysicsModule()
 {
-    if (GetIPhysics() == &g_PhysicsModuleInterface)
+    if (GetIPhysics() == g_PhysicsModule)
         SetIPhysics(nullptr);
+    VELTO_DELETE(g_PhysicsModule, kMemPhysics);
+    g_PhysicsModule = nullptr;
 }

@@ -10,6 +10,7 @@ struct CollisionReport;
 // module's managed classes are not loaded.
 managed::Object* CreateScriptingCollision(const CollisionReport& report);
 
-// Puts the physics module object in its slot, and takes it out.
-void InstallPhysicsModuleInterface();
-void RemovePhysicsModuleInterface();
+// The module's start-up: makes the physics module object and puts it in its slot. The clean-up
+// takes it out and frees it.
+void CreatePhysicsModule();
+void DestroyPhysicsModule();

@@ -508,6 +508,12 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
 
 Vector3f Rigidbody::GetAngularVelocity() const { return m_Actor != nullptr ? Engine(m_Actor->getAngularVelocity()) : Vector3f(0, 0, 0); }
 
+void Rigidbody::SetMaxAngularVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxAngularVelocity(value);
+}
+
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor == nullptr)

@@ -380,6 +380,8 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() { return CalculateWorldToLocalMatr
 Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() { return CalculateLocalToWorldMatrixNoScale(PrepareAccess()); }
 Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() { return CalculateWorldToLocalMatrixNoScale(PrepareAccess()); }
 Matrix3x3f Transform::GetWorldRotationAndScale() { return CalculateGlobalRotationAndScale(PrepareAccess()); }
+// The world rotation-and-scale matrix is already held with the world rotation taken out.
+Matrix3x3f Transform::GetWorldScaleAndShear() { return CalculateGlobalRotationAndScale(PrepareAccess()); }
 Vector3f Transform::GetLossyScale() { return CalculateLossyScale(PrepareAccess()); }
 int Transform::GetTransformType() { return ComputeTransformType(PrepareAccess()); }
 Vector3f Transform::TransformPoint(const Vector3f& point) { return ::TransformPoint(PrepareAccess(), point); }

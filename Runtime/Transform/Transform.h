@@ -91,6 +91,9 @@ public:
     Matrix4x4f GetLocalToWorldMatrixNoScale();
     Matrix4x4f GetWorldToLocalMatrixNoScale();
     Matrix3x3f GetWorldRotationAndScale();
+    // The world scale and shear in the transform's own axes: the world rotation-and-scale matrix with
+    // the world rotation taken out (the identity without scale anywhere).
+    Matrix3x3f GetWorldScaleAndShear();
     Vector3f GetLossyScale();
     int GetTransformType();
     Vector3f TransformPoint(const Vector3f& point);

@@ -224,3 +224,47 @@ TEST_F(PhysicsTest, StoredBoxExtentsAndFrozenRotation)
         DeleteEngineObject(readBody);
     }
 }
+
+// The spring joint's stored layout in order, read back with its values; a stored minimum above the
+// maximum reaches the kit in order while the stored minimum stays.
+TEST_F(PhysicsTest, StoredSpringJoint)
+{
+    SpringJoint* joint = CreateObjectOfType<SpringJoint>();
+    joint->Reset();
+    joint->SetSpring(123.5f);
+    joint->SetMaxDistance(0.75f);
+    joint->SetAnchor(Vector3f(0.125f, 0.25f, 0.375f));
+    Stored stored = Store(*joint);
+    DeleteEngineObject(joint);
+    EXPECT_EQ(2, stored.tree.Nodes()[0].m_Version);
+    const char* kOrder[] = {"m_ConnectedBody", "m_Anchor", "m_AutoConfigureConnectedAnchor", "m_ConnectedAnchor", "m_Spring", "m_Damper",
+                            "m_MinDistance", "m_MaxDistance", "m_Tolerance", "m_BreakForce", "m_BreakTorque", "m_EnableCollision",
+                            "m_EnablePreprocessing", "m_MassScale", "m_ConnectedMassScale"};
+    int previous = 0;
+    for (const char* name : kOrder)
+    {
+        const int node = FindNode(stored.tree, name);
+        EXPECT_GT(node, previous) << name;
+        previous = node;
+    }
+    // The minimum distance is the one stored 0 after the spring and damper: put 2 there.
+    const size_t spring = Find(stored.bytes, 123.5f);
+    Put(stored.bytes, spring + 8, 2.0f);
+
+    GameObject& go = Make("Stored", Vector3f(0, 0, 0), {TYPEOF(Transform), TYPEOF(Rigidbody)});
+    SpringJoint* read = Read<SpringJoint>(stored.bytes, stored.tree, 145);
+    EXPECT_FLOAT_EQ(123.5f, read->GetSpring());
+    EXPECT_FLOAT_EQ(2.0f, read->GetMinDistance());
+    EXPECT_FLOAT_EQ(0.75f, read->GetMaxDistance());
+    EXPECT_EQ(Vector3f(0.125f, 0.25f, 0.375f), read->GetAnchor());
+    go.AddComponentInternal(read);
+    read->Create();
+    ASSERT_NE(nullptr, read->GetKitJoint());
+    EXPECT_FLOAT_EQ(0.75f, read->GetKitJoint()->getMinDistance());
+    EXPECT_FLOAT_EQ(2.0f, read->GetKitJoint()->getMaxDistance());
+    read->SetMaxDistance(-1);
+    EXPECT_FLOAT_EQ(0.0f, read->GetMaxDistance());
+    EXPECT_FLOAT_EQ(2.0f, read->GetMinDistance());
+    EXPECT_FLOAT_EQ(0.0f, read->GetKitJoint()->getMinDistance());
+    EXPECT_FLOAT_EQ(2.0f, read->GetKitJoint()->getMaxDistance());
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Modules/Physics/PhysicsScripting.h"
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
@@ -146,3 +147,17 @@ TEST_F(PhysicsTest, TheModuleReadsAndWritesBodiesAndSettings)
     EXPECT_EQ(&Get<CapsuleCollider>(capsule), gathered.colliders[0]);
 }
 }  // namespace physics_module_interface_tests
+
+namespace physics_module_interface_tests
+{
+// The module object is in its slot from the module's start-up to its clean-up.
+TEST_F(PhysicsTest, TheModuleStartUpAndCleanUpFillAndEmptyTheSlot)
+{
+    IPhysics* started = GetIPhysics();
+    ASSERT_NE(nullptr, started);
+    DestroyPhysicsModule();
+    EXPECT_EQ(nullptr, GetIPhysics());
+    CreatePhysicsModule();
+    EXPECT_NE(nullptr, GetIPhysics());
+}
+}

@@ -30,6 +30,8 @@ void MessageRecorder::Record(Component* receiver, int messageIndex, MessageData&
     entry.message = GetMessageDescriptor(messageIndex)->name;
     if (data.type == TYPEOF(Collider))
         entry.argument = static_cast<Collider*>(data.GetData<Object*>());
+    else if (data.type == TYPEOF_BUILTIN(float))
+        entry.value = data.GetData<float>();
     else if (data.type != nullptr && std::string(data.type->className) == "Collision")
     {
         const CollisionReport* report = data.GetData<CollisionReport*>();
@@ -60,6 +62,7 @@ namespace
                 table.RegisterHandler(TYPEOF(MeshFilter), *message, &MessageRecorder::Record, TYPEOF_BUILTIN(Collision));
             for (const MessageDescriptor* message : {&kOnTriggerEnterMessage, &kOnTriggerExitMessage, &kOnTriggerStayMessage})
                 table.RegisterHandler(TYPEOF(MeshFilter), *message, &MessageRecorder::Record, TYPEOF(Collider));
+            table.RegisterHandler(TYPEOF(MeshFilter), kOnJointBreakMessage, &MessageRecorder::Record, TYPEOF_BUILTIN(float));
             table.CheckParameterTypes();
             if (!IsJobQueueCreated())
                 CreateJobSystem();
@@ -77,6 +80,9 @@ void PhysicsTest::SetUp()
     MessageRecorder::Log().clear();
     Manager().Reset();
     Manager().AwakeAfterLoad(kDefaultAwakeFromLoad);
+    // Managers made by the file tests take the scene's event callback while they live.
+    if (physkit::Scene* scene = PhysicsManager::GetScene())
+        scene->setSimulationEventCallback(&Manager());
 }
 
 void PhysicsTest::TearDown()

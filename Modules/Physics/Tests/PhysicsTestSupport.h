@@ -22,6 +22,7 @@ struct RecordedMessage
     Rigidbody* bodies[2] = {nullptr, nullptr};
     Collider* colliders[2] = {nullptr, nullptr};
     size_t contacts = 0;
+    float value = 0;  // a float argument (the joint-break force)
 };
 
 // A component standing in for a script: records the physics messages its game object receives and

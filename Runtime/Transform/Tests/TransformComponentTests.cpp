@@ -570,3 +570,23 @@ TEST_F(TransformComponentTest, TheConsistencyCheckDropsChildLinksItCannotKeep)
     ASSERT_EQ(1u, q.GetChildCount());
     EXPECT_EQ(&c, &q.GetChild(0));
 }
+
+TEST_F(TransformComponentTest, WorldScaleAndShearTakesTheRotationOut)
+{
+    Transform& plain = Make("Plain", nullptr, Vector3f(1, 2, 3), AxisAngle(Vector3f::yAxis, 0.7f));
+    Matrix3x3f m = plain.GetWorldScaleAndShear();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(r == c ? 1.0f : 0.0f, m.Get(r, c), 1e-5f) << r << c;
+
+    // A rotated child under a non-uniformly scaled parent is sheared in its own axes.
+    Transform& parent = Make("Parent", nullptr, Vector3f(0, 0, 0), Quaternionf::identity, Vector3f(2, 1, 1));
+    Transform& child = Make("Child", &parent, Vector3f(0, 0, 0), AxisAngle(Vector3f::zAxis, kPi / 4), Vector3f(1, -3, 1));
+    m = child.GetWorldScaleAndShear();
+    // The world rotation applied after it gives the local-to-world map.
+    const Matrix3x3f rotation = QuaternionToMatrix(child.GetRotation());
+    for (const Vector3f& v : {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)})
+        EXPECT_TRUE(CompareApproximately(child.TransformPoint(v) - child.GetPosition(), rotation.MultiplyVector3(m.MultiplyVector3(v)), 1e-5f));
+    EXPECT_GT(std::fabs(m.Get(0, 1)), 0.01f);
+    EXPECT_NEAR(1.0f, m.Get(2, 2), 1e-5f);
+}
