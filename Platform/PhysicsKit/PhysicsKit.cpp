@@ -9,17 +9,21 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <LinearMath/btConvexHullComputer.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace physkit
 {
@@ -90,6 +94,8 @@ namespace physkit
             physics.deallocate(object);
         }
 
+        btBvhTriangleMeshShape* MeshLibraryShape(TriangleMesh& mesh);
+
         btCollisionShape* MakeLibraryShape(const Geometry& geometry)
         {
             switch (geometry.type)
@@ -105,6 +111,26 @@ namespace physkit
                     return new btSphereShape(geometry.radius);
                 case GeometryType::kCapsule:
                     return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
+                case GeometryType::kConvexMesh:
+                {
+                    // The hull's points scaled per axis; the library's margin stays small against
+                    // the hull's size.
+                    ConvexMesh& mesh = *geometry.convexMesh;
+                    btConvexHullShape* hull = new btConvexHullShape();
+                    const btVector3 scale = ToBt(geometry.meshScale);
+                    for (uint32_t i = 0; i < mesh.getNbVertices(); ++i)
+                        hull->addPoint(ToBt(mesh.getVertices()[i]) * scale, false);
+                    hull->recalcLocalAabb();
+                    hull->setMargin(0.001f);
+                    mesh.acquire();
+                    return hull;
+                }
+                case GeometryType::kTriangleMesh:
+                {
+                    TriangleMesh& mesh = *geometry.triangleMesh;
+                    mesh.acquire();
+                    return new btScaledBvhTriangleMeshShape(MeshLibraryShape(mesh), ToBt(geometry.meshScale));
+                }
                 default:
                     return nullptr;
             }
@@ -113,6 +139,15 @@ namespace physkit
         // The library's objects are made with its own operator new, which goes through the custom
         // allocation functions.
         void DeleteLibraryShape(btCollisionShape* shape) { delete shape; }
+        // A shape made for a geometry lets go of the geometry's mesh with it.
+        void DeleteLibraryShape(btCollisionShape* shape, const Geometry& geometry)
+        {
+            delete shape;
+            if (geometry.type == GeometryType::kConvexMesh && geometry.convexMesh != nullptr)
+                geometry.convexMesh->release();
+            else if (geometry.type == GeometryType::kTriangleMesh && geometry.triangleMesh != nullptr)
+                geometry.triangleMesh->release();
+        }
     }
 
     // ---- Tasks ---------------------------------------------------------------------------------
@@ -182,10 +217,32 @@ namespace physkit
         g.halfHeight = halfHeight;
         return g;
     }
+    Geometry Geometry::Convex(ConvexMesh* mesh, const Vec3& scale)
+    {
+        Geometry g;
+        g.type = GeometryType::kConvexMesh;
+        g.convexMesh = mesh;
+        g.meshScale = scale;
+        return g;
+    }
+    Geometry Geometry::Triangles(TriangleMesh* mesh, const Vec3& scale)
+    {
+        Geometry g;
+        g.type = GeometryType::kTriangleMesh;
+        g.triangleMesh = mesh;
+        g.meshScale = scale;
+        return g;
+    }
     bool Geometry::isValid() const
     {
         switch (type)
         {
+            case GeometryType::kConvexMesh:
+            case GeometryType::kTriangleMesh:
+            {
+                const bool mesh = type == GeometryType::kConvexMesh ? convexMesh != nullptr : triangleMesh != nullptr;
+                return mesh && Finite(meshScale) && meshScale.x != 0 && meshScale.y != 0 && meshScale.z != 0;
+            }
             case GeometryType::kBox:
                 return Finite(halfExtents) && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0;
             case GeometryType::kSphere:
@@ -205,7 +262,7 @@ namespace physkit
             return bounds;
         btVector3 minimum, maximum;
         shape->getAabb(ToBt(pose), minimum, maximum);
-        DeleteLibraryShape(shape);
+        DeleteLibraryShape(shape, geometry);
         const btVector3 centre = (minimum + maximum) * 0.5f;
         const btVector3 extent = (maximum - minimum) * 0.5f * inflation;
         bounds.minimum = FromBt(centre - extent);
@@ -982,7 +1039,7 @@ namespace physkit
             m_Scene->internal()->DropShapeTouches(&shape, false);
         m_Internal->dirty = true;
         RebuildCollisionShape(*this);  // the body lets go of the library shape before it goes
-        DeleteLibraryShape(shape.m_Internal->shape);
+        DeleteLibraryShape(shape.m_Internal->shape, shape.m_Geometry);
         Unmake(*m_Physics, shape.m_Internal);
         Unmake(*m_Physics, &shape);
         m_Physics->shapeReleased();
@@ -1035,7 +1092,7 @@ namespace physkit
         {
             Shape* shape = m_Shapes[m_ShapeCount - 1];
             --m_ShapeCount;
-            DeleteLibraryShape(shape->m_Internal->shape);
+            DeleteLibraryShape(shape->m_Internal->shape, shape->m_Geometry);
             Unmake(*m_Physics, shape->m_Internal);
             Unmake(*m_Physics, shape);
             m_Physics->shapeReleased();
@@ -1056,13 +1113,14 @@ namespace physkit
     {
         if (!geometry.isValid() || geometry.type != m_Geometry.type)
             return m_Actor->m_Physics->report(kErrorInvalidParameter, "Shape::setGeometry: the geometry is not valid.", __FILE__, __LINE__);
+        const Geometry oldGeometry = m_Geometry;
         m_Geometry = geometry;
         btCollisionShape* old = m_Internal->shape;
         m_Internal->shape = MakeLibraryShape(geometry);
         m_Internal->shape->setUserPointer(this);
         m_Actor->m_Internal->dirty = true;
         RebuildCollisionShape(*m_Actor);
-        DeleteLibraryShape(old);
+        DeleteLibraryShape(old, oldGeometry);
     }
 
     void Shape::setLocalPose(const Pose& pose)
@@ -1358,6 +1416,21 @@ namespace physkit
                     const float ix = mc * r * r / 2 + ms * 0.4f * r * r;
                     const float iy = mc * (3 * r * r + 4 * h * h) / 12 + ms * (0.4f * r * r + h * h + 0.75f * h * r);
                     inertiaPerMass = btVector3(ix, iy, iy);
+                    return;
+                }
+                case GeometryType::kConvexMesh:
+                {
+                    // The hull's box stands in for the hull.
+                    btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+                    for (uint32_t i = 0; i < g.convexMesh->getNbVertices(); ++i)
+                    {
+                        const btVector3 p = ToBt(g.convexMesh->getVertices()[i]) * ToBt(g.meshScale);
+                        low.setMin(p);
+                        high.setMax(p);
+                    }
+                    const btVector3 h = (high - low) * 0.5f;
+                    volume = 8 * h.x() * h.y() * h.z();
+                    inertiaPerMass = btVector3(h.y() * h.y() + h.z() * h.z(), h.x() * h.x() + h.z() * h.z(), h.x() * h.x() + h.y() * h.y()) / 3.0f;
                     return;
                 }
                 default:
@@ -2117,6 +2190,56 @@ namespace physkit
             }
         }
 
+        // A ray against a triangle mesh scaled per axis, in the shape's own space: the nearest
+        // triangle facing the ray (either side with kHitMeshBothSides), its source face and the
+        // barycentric coordinates of the hit. The normal faces the ray.
+        bool RayTriangles(const Geometry& geometry, const btVector3& o, const btVector3& d, btScalar maxDistance, uint16_t hitFlags, btScalar& t,
+                          btVector3& normal, uint32_t& face, float& u, float& v)
+        {
+            const TriangleMesh& mesh = *geometry.triangleMesh;
+            const btVector3 scale = ToBt(geometry.meshScale);
+            const bool bothSides = (hitFlags & kHitMeshBothSides) != 0;
+            const uint32_t* triangles = mesh.getTriangles();
+            const Vec3* vertices = mesh.getVertices();
+            btScalar best = maxDistance;
+            bool found = false;
+            for (uint32_t i = 0; i < mesh.getNbTriangles(); ++i)
+            {
+                const btVector3 a = ToBt(vertices[triangles[i * 3]]) * scale;
+                const btVector3 e1 = ToBt(vertices[triangles[i * 3 + 1]]) * scale - a;
+                const btVector3 e2 = ToBt(vertices[triangles[i * 3 + 2]]) * scale - a;
+                const btVector3 n = e1.cross(e2);
+                const btScalar facing = d.dot(n);
+                if (facing == 0 || (!bothSides && facing > 0))
+                    continue;
+                const btVector3 p = d.cross(e2);
+                const btScalar det = e1.dot(p);
+                if (std::fabs(det) < 1e-20f)
+                    continue;
+                const btScalar inverse = 1 / det;
+                const btVector3 s = o - a;
+                const btScalar bu = s.dot(p) * inverse;
+                if (bu < 0 || bu > 1)
+                    continue;
+                const btVector3 q = s.cross(e1);
+                const btScalar bv = d.dot(q) * inverse;
+                if (bv < 0 || bu + bv > 1)
+                    continue;
+                const btScalar at = e2.dot(q) * inverse;
+                if (at < 0 || at > best || (found && at == best))
+                    continue;
+                best = at;
+                found = true;
+                face = mesh.getTrianglesRemap()[i];
+                u = float(bu);
+                v = float(bv);
+                normal = (facing > 0 ? -n : n).normalized();
+            }
+            if (found)
+                t = best;
+            return found;
+        }
+
         // One query's walk over the scene's shapes: filters, the nearest blocking hit and the
         // touch batches.
         class QueryWalk
@@ -2266,9 +2389,26 @@ namespace physkit
                 const btTransform inverse = pose.inverse();
                 btScalar t;
                 btVector3 normal;
-                if (!RayLocal(shape->getGeometry(), inverse * o, inverse.getBasis() * d, walk.distance(), t, normal))
-                    continue;
                 QueryHit hit;
+                const Geometry& geometry = shape->getGeometry();
+                if (geometry.type == GeometryType::kTriangleMesh)
+                {
+                    if (!RayTriangles(geometry, inverse * o, inverse.getBasis() * d, walk.distance(), flags, t, normal, hit.faceIndex, hit.u, hit.v))
+                        continue;
+                }
+                else if (geometry.type == GeometryType::kConvexMesh)
+                {
+                    // A point swept along the ray against the hull; starting inside answers 0.
+                    btSphereShape point(1e-4f);
+                    QueryHit swept;
+                    if (!SweepConvex(&point, btTransform(btQuaternion::getIdentity(), o), d, walk.distance(),
+                                     static_cast<const btConvexShape*>(shape->internal()->shape), pose, kHitPosition | kHitNormal | kHitDistance, swept))
+                        continue;
+                    t = std::fmax(swept.distance, 0.0f);
+                    normal = swept.distance > 0 ? inverse.getBasis() * ToBt(swept.normal) : -(inverse.getBasis() * d);
+                }
+                else if (!RayLocal(geometry, inverse * o, inverse.getBasis() * d, walk.distance(), t, normal))
+                    continue;
                 hit.shape = shape;
                 hit.actor = actor;
                 hit.distance = t;
@@ -2303,7 +2443,7 @@ namespace physkit
             for (uint32_t s = 0; s < actor->getNbShapes() && !walk.stopped(); ++s)
             {
                 Shape* shape = actor->m_Shapes[s];
-                if (!IsConvexType(shape->getGeometryType()))
+                if (!IsConvexType(shape->getGeometryType()) && shape->getGeometryType() != GeometryType::kConvexMesh)
                     continue;
                 uint16_t flags = 0;
                 const QueryHitType type = walk.Candidate(shape, actor, flags);
@@ -2350,7 +2490,7 @@ namespace physkit
             for (uint32_t s = 0; s < actor->getNbShapes() && !walk.stopped(); ++s)
             {
                 Shape* shape = actor->m_Shapes[s];
-                if (!IsConvexType(shape->getGeometryType()))
+                if (!IsConvexType(shape->getGeometryType()) && shape->getGeometryType() != GeometryType::kConvexMesh)
                     continue;
                 uint16_t flags = hitFlags;
                 const QueryHitType type = walk.Candidate(shape, actor, flags);
@@ -2398,6 +2538,518 @@ namespace physkit
         return ConvexDistance(shape0.get(), ToBt(pose0), shape1.get(), ToBt(pose1), separation, normal, point) && separation <= 0;
     }
 
+
+    // ---- Meshes and cooking --------------------------------------------------------------------
+
+    struct TriangleMesh::Internal
+    {
+        btTriangleIndexVertexArray* triangles = nullptr;
+        btBvhTriangleMeshShape* shape = nullptr;
+    };
+
+    namespace
+    {
+        btBvhTriangleMeshShape* MeshLibraryShape(TriangleMesh& mesh) { return mesh.internal()->shape; }
+
+        // Little-endian words of the cooked form.
+        void PutWord(OutputStream& stream, uint32_t value)
+        {
+            const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+            stream.write(bytes, 4);
+        }
+        void PutFloat(OutputStream& stream, float value)
+        {
+            uint32_t word;
+            std::memcpy(&word, &value, 4);
+            PutWord(stream, word);
+        }
+        void PutHeader(OutputStream& stream, CookedMeshKind kind, uint32_t flags, int platform)
+        {
+            PutWord(stream, kCookedMeshTag);
+            PutWord(stream, kCookedMeshVersion);
+            PutWord(stream, kind);
+            PutWord(stream, flags);
+            PutWord(stream, uint32_t(platform));
+        }
+
+        Vec3 PointAt(const Vec3* points, uint32_t stride, uint32_t index)
+        {
+            Vec3 point;
+            std::memcpy(&point, reinterpret_cast<const uint8_t*>(points) + size_t(index) * stride, sizeof(Vec3));
+            return point;
+        }
+
+        // The whole stream, read into memory of the physics object.
+        class StreamBytes
+        {
+        public:
+            StreamBytes(Physics& physics, InputStream& stream) : m_Physics(physics)
+            {
+                uint8_t chunk[4096];
+                for (;;)
+                {
+                    const uint32_t got = stream.read(chunk, sizeof chunk);
+                    if (got == 0)
+                        break;
+                    if (m_Size + got > m_Capacity)
+                    {
+                        const size_t capacity = (m_Capacity + got) * 2;
+                        uint8_t* grown = static_cast<uint8_t*>(physics.allocate(capacity, "cooked mesh bytes"));
+                        if (grown == nullptr)
+                        {
+                            m_Failed = true;
+                            return;
+                        }
+                        if (m_Size > 0)
+                            std::memcpy(grown, m_Bytes, m_Size);
+                        physics.deallocate(m_Bytes);
+                        m_Bytes = grown;
+                        m_Capacity = capacity;
+                    }
+                    std::memcpy(m_Bytes + m_Size, chunk, got);
+                    m_Size += got;
+                    if (got < sizeof chunk)
+                        break;
+                }
+            }
+            ~StreamBytes() { m_Physics.deallocate(m_Bytes); }
+            bool failed() const { return m_Failed; }
+            size_t left() const { return m_Size - m_Position; }
+            bool Word(uint32_t& value)
+            {
+                if (left() < 4)
+                    return false;
+                const uint8_t* b = m_Bytes + m_Position;
+                value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+                m_Position += 4;
+                return true;
+            }
+            bool Float(float& value)
+            {
+                uint32_t word;
+                if (!Word(word))
+                    return false;
+                std::memcpy(&value, &word, 4);
+                return true;
+            }
+
+        private:
+            Physics& m_Physics;
+            uint8_t* m_Bytes = nullptr;
+            size_t m_Size = 0, m_Capacity = 0, m_Position = 0;
+            bool m_Failed = false;
+        };
+
+        // Reads and checks the header; the kind must be the one asked for.
+        bool ReadHeader(StreamBytes& bytes, CookedMeshKind kind, uint32_t& flags, const char*& problem)
+        {
+            uint32_t tag = 0, version = 0, stored = 0, platform = 0;
+            if (!bytes.Word(tag) || !bytes.Word(version) || !bytes.Word(stored) || !bytes.Word(flags) || !bytes.Word(platform))
+                problem = "the header is cut short";
+            else if (tag != kCookedMeshTag)
+                problem = "the tag is not a cooked mesh's";
+            else if (version != kCookedMeshVersion)
+                problem = "the format version is not supported";
+            else if (stored != kind)
+                problem = "the mesh is of another kind";
+            else
+                return true;
+            return false;
+        }
+    }
+
+    void ConvexMesh::release()
+    {
+        if (m_References == 0 || --m_References > 0)
+            return;
+        Physics* physics = m_Physics;
+        --physics->m_ConvexMeshCount;
+        physics->deallocate(m_Vertices);
+        this->~ConvexMesh();
+        physics->deallocate(this);
+    }
+
+    void TriangleMesh::release()
+    {
+        if (m_References == 0 || --m_References > 0)
+            return;
+        Physics* physics = m_Physics;
+        --physics->m_TriangleMeshCount;
+        if (m_Internal != nullptr)
+        {
+            delete m_Internal->shape;
+            delete m_Internal->triangles;
+            Unmake(*physics, m_Internal);
+        }
+        physics->deallocate(m_Vertices);
+        physics->deallocate(m_Triangles);
+        physics->deallocate(m_Remap);
+        this->~TriangleMesh();
+        physics->deallocate(this);
+    }
+
+    ConvexMesh* Physics::createConvexMesh(InputStream& stream)
+    {
+        StreamBytes bytes(*this, stream);
+        uint32_t flags = 0, count = 0;
+        const char* problem = nullptr;
+        if (bytes.failed())
+            problem = "out of memory";
+        else if (ReadHeader(bytes, kCookedConvex, flags, problem))
+        {
+            if (!bytes.Word(count))
+                problem = "the vertex count is cut short";
+            else if (count < 4 || count > 256)
+                problem = "the vertex count is not that of a hull";
+            else if (size_t(count) * 12 > bytes.left())
+                problem = "the vertices need more bytes than are left";
+        }
+        if (problem != nullptr)
+        {
+            char text[160];
+            std::snprintf(text, sizeof text, "createConvexMesh: %s.", problem);
+            report(kErrorInvalidParameter, text, __FILE__, __LINE__);
+            return nullptr;
+        }
+        ConvexMesh* mesh = Make<ConvexMesh>(*this, "ConvexMesh");
+        if (mesh == nullptr)
+            return nullptr;
+        mesh->m_Physics = this;
+        mesh->m_Vertices = static_cast<Vec3*>(allocate(sizeof(Vec3) * count, "convex vertices"));
+        mesh->m_VertexCount = count;
+        for (uint32_t i = 0; i < count; ++i)
+            (void)(bytes.Float(mesh->m_Vertices[i].x) && bytes.Float(mesh->m_Vertices[i].y) && bytes.Float(mesh->m_Vertices[i].z));
+        ++m_ConvexMeshCount;
+        return mesh;
+    }
+
+    namespace
+    {
+        // Builds the library's tree over a mesh whose arrays are filled.
+        bool BuildTriangleShape(Physics& physics, TriangleMesh& mesh, TriangleMesh::Internal*& internal)
+        {
+            internal = Make<TriangleMesh::Internal>(physics, "TriangleMesh::Internal");
+            if (internal == nullptr)
+                return false;
+            btIndexedMesh part;
+            part.m_numTriangles = int(mesh.getNbTriangles());
+            part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh.getTriangles());
+            part.m_triangleIndexStride = 12;
+            part.m_numVertices = int(mesh.getNbVertices());
+            part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh.getVertices());
+            part.m_vertexStride = 12;
+            part.m_indexType = PHY_INTEGER;
+            part.m_vertexType = PHY_FLOAT;
+            internal->triangles = new btTriangleIndexVertexArray();
+            internal->triangles->addIndexedMesh(part, PHY_INTEGER);
+            internal->shape = new btBvhTriangleMeshShape(internal->triangles, true);
+            return true;
+        }
+    }
+
+    TriangleMesh* Physics::createTriangleMesh(InputStream& stream)
+    {
+        StreamBytes bytes(*this, stream);
+        uint32_t flags = 0, vertexCount = 0, triangleCount = 0;
+        const char* problem = nullptr;
+        if (bytes.failed())
+            problem = "out of memory";
+        else if (ReadHeader(bytes, kCookedTriangles, flags, problem))
+        {
+            if (!bytes.Word(vertexCount) || !bytes.Word(triangleCount))
+                problem = "the counts are cut short";
+            else if (vertexCount == 0 || triangleCount == 0)
+                problem = "the mesh has no triangles";
+            else if (size_t(vertexCount) * 12 > bytes.left())
+                problem = "the vertices need more bytes than are left";
+            else if (size_t(triangleCount) * 16 > bytes.left() - size_t(vertexCount) * 12)
+                problem = "the triangles need more bytes than are left";
+        }
+        if (problem != nullptr)
+        {
+            char text[160];
+            std::snprintf(text, sizeof text, "createTriangleMesh: %s.", problem);
+            report(kErrorInvalidParameter, text, __FILE__, __LINE__);
+            return nullptr;
+        }
+        TriangleMesh* mesh = Make<TriangleMesh>(*this, "TriangleMesh");
+        if (mesh == nullptr)
+            return nullptr;
+        mesh->m_Physics = this;
+        mesh->m_FlipNormals = (flags & 1) != 0;
+        mesh->m_VertexCount = vertexCount;
+        mesh->m_TriangleCount = triangleCount;
+        mesh->m_Vertices = static_cast<Vec3*>(allocate(sizeof(Vec3) * vertexCount, "mesh vertices"));
+        mesh->m_Triangles = static_cast<uint32_t*>(allocate(sizeof(uint32_t) * 3 * triangleCount, "mesh triangles"));
+        mesh->m_Remap = static_cast<uint32_t*>(allocate(sizeof(uint32_t) * triangleCount, "mesh remap"));
+        ++m_TriangleMeshCount;
+        if (mesh->m_Vertices == nullptr || mesh->m_Triangles == nullptr || mesh->m_Remap == nullptr)
+        {
+            mesh->release();
+            return nullptr;
+        }
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            (void)(bytes.Float(mesh->m_Vertices[i].x) && bytes.Float(mesh->m_Vertices[i].y) && bytes.Float(mesh->m_Vertices[i].z));
+        bool inRange = true;
+        for (uint32_t i = 0; i < triangleCount * 3; ++i)
+        {
+            (void)bytes.Word(mesh->m_Triangles[i]);
+            inRange = inRange && mesh->m_Triangles[i] < vertexCount;
+        }
+        for (uint32_t i = 0; i < triangleCount; ++i)
+            (void)bytes.Word(mesh->m_Remap[i]);
+        if (!inRange)
+        {
+            report(kErrorInvalidParameter, "createTriangleMesh: a triangle's index is past the vertices.", __FILE__, __LINE__);
+            mesh->release();
+            return nullptr;
+        }
+        if (!BuildTriangleShape(*this, *mesh, mesh->m_Internal))
+        {
+            mesh->release();
+            return nullptr;
+        }
+        return mesh;
+    }
+
+    namespace
+    {
+        // An output stream into a growing array of the physics object's memory.
+        class ArrayStream : public OutputStream
+        {
+        public:
+            explicit ArrayStream(Physics& physics) : m_Physics(physics) {}
+            ~ArrayStream() override { m_Physics.deallocate(m_Bytes); }
+            uint32_t write(const void* source, uint32_t count) override
+            {
+                if (m_Size + count > m_Capacity)
+                {
+                    const size_t capacity = (m_Capacity + count) * 2;
+                    uint8_t* grown = static_cast<uint8_t*>(m_Physics.allocate(capacity, "cooking"));
+                    if (grown == nullptr)
+                        return 0;
+                    if (m_Size > 0)
+                        std::memcpy(grown, m_Bytes, m_Size);
+                    m_Physics.deallocate(m_Bytes);
+                    m_Bytes = grown;
+                    m_Capacity = capacity;
+                }
+                std::memcpy(m_Bytes + m_Size, source, count);
+                m_Size += count;
+                return count;
+            }
+            const uint8_t* bytes() const { return m_Bytes; }
+            size_t size() const { return m_Size; }
+
+        private:
+            Physics& m_Physics;
+            uint8_t* m_Bytes = nullptr;
+            size_t m_Size = 0, m_Capacity = 0;
+        };
+
+        class ArrayReader : public InputStream
+        {
+        public:
+            ArrayReader(const uint8_t* bytes, size_t size) : m_Bytes(bytes), m_Size(size) {}
+            uint32_t read(void* destination, uint32_t count) override
+            {
+                const size_t n = std::min<size_t>(count, m_Size - m_Position);
+                if (n > 0)
+                    std::memcpy(destination, m_Bytes + m_Position, n);
+                m_Position += n;
+                return uint32_t(n);
+            }
+
+        private:
+            const uint8_t* m_Bytes;
+            size_t m_Size;
+            size_t m_Position = 0;
+        };
+
+        bool SameVec(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+    }
+
+    bool Cooking::cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const
+    {
+        if (desc.points == nullptr || desc.triangles == nullptr || desc.pointCount == 0 || desc.triangleCount == 0 || desc.pointStride < 12 ||
+            desc.triangleStride < 12)
+        {
+            m_Foundation->report(kErrorInvalidParameter, "cookTriangleMesh: the description is not valid.", __FILE__, __LINE__);
+            return false;
+        }
+        std::vector<Vec3> points(desc.pointCount);
+        for (uint32_t i = 0; i < desc.pointCount; ++i)
+            points[i] = PointAt(desc.points, desc.pointStride, i);
+        std::vector<uint32_t> triangles;
+        std::vector<uint32_t> remap;
+        triangles.reserve(size_t(desc.triangleCount) * 3);
+        remap.reserve(desc.triangleCount);
+        const bool clean = (m_Params.meshPreprocessFlags & kMeshDisableCleanMesh) == 0;
+        // Cleaning: equal positions become the first of them, and triangles left without area go.
+        std::vector<uint32_t> merged(desc.pointCount);
+        for (uint32_t i = 0; i < desc.pointCount; ++i)
+            merged[i] = i;
+        if (clean)
+        {
+            std::vector<uint32_t> order(desc.pointCount);
+            for (uint32_t i = 0; i < desc.pointCount; ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+                const Vec3& p = points[a];
+                const Vec3& q = points[b];
+                if (p.x != q.x)
+                    return p.x < q.x;
+                if (p.y != q.y)
+                    return p.y < q.y;
+                if (p.z != q.z)
+                    return p.z < q.z;
+                return a < b;
+            });
+            for (size_t i = 1; i < order.size(); ++i)
+                if (SameVec(points[order[i]], points[order[i - 1]]))
+                    merged[order[i]] = merged[order[i - 1]];
+        }
+        for (uint32_t t = 0; t < desc.triangleCount; ++t)
+        {
+            uint32_t index[3];
+            std::memcpy(index, reinterpret_cast<const uint8_t*>(desc.triangles) + size_t(t) * desc.triangleStride, 12);
+            for (uint32_t& i : index)
+            {
+                if (i >= desc.pointCount)
+                {
+                    m_Foundation->report(kErrorInvalidParameter, "cookTriangleMesh: a triangle's index is past the points.", __FILE__, __LINE__);
+                    return false;
+                }
+                i = merged[i];
+            }
+            if (clean)
+            {
+                if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2])
+                    continue;
+                const btVector3 a = ToBt(points[index[0]]), b = ToBt(points[index[1]]), c = ToBt(points[index[2]]);
+                if ((b - a).cross(c - a).length2() <= 0)
+                    continue;
+            }
+            triangles.insert(triangles.end(), index, index + 3);
+            remap.push_back(t);
+        }
+        if (remap.empty())
+        {
+            m_Foundation->report(kErrorInvalidParameter, "cookTriangleMesh: no triangle is left after cleaning.", __FILE__, __LINE__);
+            return false;
+        }
+        const uint32_t flip = desc.flags & 1;
+        PutHeader(stream, kCookedTriangles, flip, m_Params.targetPlatform);
+        PutWord(stream, desc.pointCount);
+        PutWord(stream, uint32_t(remap.size()));
+        for (const Vec3& p : points)
+        {
+            PutFloat(stream, p.x);
+            PutFloat(stream, p.y);
+            PutFloat(stream, p.z);
+        }
+        for (size_t t = 0; t < remap.size(); ++t)
+        {
+            // Flipped normals: the winding turns.
+            PutWord(stream, triangles[t * 3]);
+            PutWord(stream, triangles[t * 3 + (flip ? 2 : 1)]);
+            PutWord(stream, triangles[t * 3 + (flip ? 1 : 2)]);
+        }
+        for (uint32_t source : remap)
+            PutWord(stream, source);
+        return true;
+    }
+
+    bool Cooking::cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) const
+    {
+        if (desc.points == nullptr || desc.pointCount < 4 || desc.pointStride < 12)
+            return false;
+        std::vector<btScalar> coordinates(size_t(desc.pointCount) * 3);
+        for (uint32_t i = 0; i < desc.pointCount; ++i)
+        {
+            const Vec3 p = PointAt(desc.points, desc.pointStride, i);
+            if (!Finite(p))
+                return false;
+            coordinates[i * 3] = p.x;
+            coordinates[i * 3 + 1] = p.y;
+            coordinates[i * 3 + 2] = p.z;
+        }
+        btConvexHullComputer hull;
+        if (hull.compute(coordinates.data(), 12, int(desc.pointCount), 0, 0) < 0 || hull.vertices.size() < 4)
+            return false;
+        std::vector<btVector3> vertices;
+        for (int i = 0; i < hull.vertices.size(); ++i)
+            vertices.push_back(hull.vertices[i]);
+        const uint32_t limit = std::min<uint32_t>(desc.vertexLimit == 0 ? 256 : desc.vertexLimit, 256);
+        if (vertices.size() > limit)
+        {
+            // The farthest points in turn, then their hull.
+            std::vector<btVector3> kept{vertices[0]};
+            std::vector<btScalar> nearest(vertices.size(), BT_LARGE_FLOAT);
+            while (kept.size() < limit)
+            {
+                size_t best = 0;
+                for (size_t i = 0; i < vertices.size(); ++i)
+                {
+                    nearest[i] = std::min(nearest[i], (vertices[i] - kept.back()).length2());
+                    if (nearest[i] > nearest[best])
+                        best = i;
+                }
+                kept.push_back(vertices[best]);
+            }
+            std::vector<btScalar> reduced;
+            for (const btVector3& v : kept)
+                reduced.insert(reduced.end(), {v.x(), v.y(), v.z()});
+            btConvexHullComputer second;
+            if (second.compute(reduced.data(), 12, int(kept.size()), 0, 0) < 0 || second.vertices.size() < 4)
+                return false;
+            vertices.clear();
+            for (int i = 0; i < second.vertices.size(); ++i)
+                vertices.push_back(second.vertices[i]);
+        }
+        // A hull needs volume: some point off the plane of three others.
+        btVector3 centre(0, 0, 0);
+        for (const btVector3& v : vertices)
+            centre += v;
+        centre /= btScalar(vertices.size());
+        btScalar largest = 0;
+        for (size_t i = 1; i + 1 < vertices.size(); ++i)
+            for (size_t j = i + 1; j < vertices.size(); ++j)
+            {
+                const btVector3 n = (vertices[i] - vertices[0]).cross(vertices[j] - vertices[0]);
+                for (const btVector3& v : vertices)
+                    largest = std::max(largest, std::fabs(n.dot(v - vertices[0])));
+                if (largest > 1e-9f)
+                    break;
+            }
+        if (!(largest > 1e-9f))
+            return false;
+        if ((desc.flags & kConvexInflate) != 0 && m_Params.skinWidth > 0)
+            for (btVector3& v : vertices)
+            {
+                const btVector3 out = v - centre;
+                if (out.length2() > 0)
+                    v += out.normalized() * m_Params.skinWidth;
+            }
+        PutHeader(stream, kCookedConvex, desc.flags & kConvexInflate, m_Params.targetPlatform);
+        PutWord(stream, uint32_t(vertices.size()));
+        for (const btVector3& v : vertices)
+        {
+            PutFloat(stream, v.x());
+            PutFloat(stream, v.y());
+            PutFloat(stream, v.z());
+        }
+        return true;
+    }
+
+    TriangleMesh* Cooking::createTriangleMesh(const TriangleMeshDesc& desc, Physics& physics) const
+    {
+        ArrayStream bytes(physics);
+        if (!cookTriangleMesh(desc, bytes))
+            return nullptr;
+        ArrayReader reader(bytes.bytes(), bytes.size());
+        return physics.createTriangleMesh(reader);
+    }
 
     // ---- Joints --------------------------------------------------------------------------------
 

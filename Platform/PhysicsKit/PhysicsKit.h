@@ -127,19 +127,106 @@ namespace physkit
         kInvalid = -1,
     };
 
-    // Box: half extents; sphere: radius; capsule along local X: radius and half height.
+    class ConvexMesh;
+    class TriangleMesh;
+    class Physics;
+
+    // Box: half extents; sphere: radius; capsule along local X: radius and half height; convex and
+    // triangle meshes: the shared mesh and a per-axis scale.
     struct Geometry
     {
         GeometryType type = GeometryType::kInvalid;
         Vec3 halfExtents;
         float radius = 0;
         float halfHeight = 0;
+        ConvexMesh* convexMesh = nullptr;
+        TriangleMesh* triangleMesh = nullptr;
+        Vec3 meshScale{1, 1, 1};
 
         static Geometry Box(float hx, float hy, float hz);
         static Geometry Sphere(float radius);
         static Geometry Capsule(float radius, float halfHeight);
-        // Finite and positive sizes.
+        static Geometry Convex(ConvexMesh* mesh, const Vec3& scale = Vec3{1, 1, 1});
+        static Geometry Triangles(TriangleMesh* mesh, const Vec3& scale = Vec3{1, 1, 1});
+        // Finite and positive sizes; a mesh and a finite, non-zero scale.
         bool isValid() const;
+    };
+
+    // Byte streams the cooking writes to and the mesh creation reads from.
+    class OutputStream
+    {
+    public:
+        virtual ~OutputStream() = default;
+        virtual uint32_t write(const void* source, uint32_t count) = 0;
+    };
+    class InputStream
+    {
+    public:
+        virtual ~InputStream() = default;
+        // Answers the number of bytes copied (fewer at the end of the stream).
+        virtual uint32_t read(void* destination, uint32_t count) = 0;
+    };
+
+    // A hull of at most 256 vertices; shared by the shapes that use it until released (the last
+    // shape using it keeps it alive).
+    class ConvexMesh
+    {
+    public:
+        uint32_t getNbVertices() const { return m_VertexCount; }
+        const Vec3* getVertices() const { return m_Vertices; }
+        void release();
+        uint32_t getReferenceCount() const { return m_References; }
+
+        // Internal.
+        void acquire() { ++m_References; }
+        struct Internal;
+        Internal* internal() const { return m_Internal; }
+        ConvexMesh() = default;
+        ~ConvexMesh() = default;
+
+    private:
+        friend class Physics;
+        Physics* m_Physics = nullptr;
+        Vec3* m_Vertices = nullptr;
+        uint32_t m_VertexCount = 0;
+        uint32_t m_References = 1;
+        Internal* m_Internal = nullptr;
+    };
+
+    // Triangles over vertices, with the source triangle of each (the cleaning drops and merges);
+    // collides on static and kinematic actors and answers rays with the source face and the
+    // barycentric coordinates of the hit.
+    class TriangleMesh
+    {
+    public:
+        uint32_t getNbVertices() const { return m_VertexCount; }
+        const Vec3* getVertices() const { return m_Vertices; }
+        uint32_t getNbTriangles() const { return m_TriangleCount; }
+        const uint32_t* getTriangles() const { return m_Triangles; }
+        // The source triangle of each triangle.
+        const uint32_t* getTrianglesRemap() const { return m_Remap; }
+        bool getFlipNormals() const { return m_FlipNormals; }
+        void release();
+        uint32_t getReferenceCount() const { return m_References; }
+
+        // Internal.
+        void acquire() { ++m_References; }
+        struct Internal;
+        Internal* internal() const { return m_Internal; }
+        TriangleMesh() = default;
+        ~TriangleMesh() = default;
+
+    private:
+        friend class Physics;
+        Physics* m_Physics = nullptr;
+        Vec3* m_Vertices = nullptr;
+        uint32_t* m_Triangles = nullptr;
+        uint32_t* m_Remap = nullptr;
+        uint32_t m_VertexCount = 0;
+        uint32_t m_TriangleCount = 0;
+        bool m_FlipNormals = false;
+        uint32_t m_References = 1;
+        Internal* m_Internal = nullptr;
     };
 
     struct FilterData
@@ -788,6 +875,12 @@ namespace physkit
         uint32_t getMaterials(Material** out, uint32_t capacity, uint32_t start = 0) const;
         uint32_t getNbShapes() const { return m_ShapeCount; }
         RigidStatic* createRigidStatic(const Pose& pose);
+        // From the cooked byte form; null with an invalid-parameter report when the tag, version or
+        // kind is wrong, a count needs more bytes than are left, or an index is past the vertices.
+        ConvexMesh* createConvexMesh(InputStream& stream);
+        TriangleMesh* createTriangleMesh(InputStream& stream);
+        uint32_t getNbConvexMeshes() const { return m_ConvexMeshCount; }
+        uint32_t getNbTriangleMeshes() const { return m_TriangleMeshCount; }
         RigidDynamic* createRigidDynamic(const Pose& pose);
         Foundation& getFoundation() const { return *m_Foundation; }
         void release();
@@ -814,9 +907,14 @@ namespace physkit
         ~Physics() = default;
 
     private:
+        friend class ConvexMesh;
+        friend class TriangleMesh;
+        friend class Cooking;
         DistanceJoint* m_FirstJoint = nullptr;
         Foundation* m_Foundation = nullptr;
         TolerancesScale m_Scale;
+        uint32_t m_ConvexMeshCount = 0;
+        uint32_t m_TriangleMeshCount = 0;
         Material* m_Materials[64] = {};
         uint32_t m_MaterialCount = 0;
         uint32_t m_ShapeCount = 0;
@@ -845,7 +943,51 @@ namespace physkit
         uint32_t m_ErrorMask = 0xFFFFFFFFu;
     };
 
-    // The cooking object: keeps its parameters (cooking itself is not part of this kit yet).
+    enum MeshPreprocessFlag : uint32_t
+    {
+        kMeshDisableCleanMesh = 8,
+    };
+
+    struct TriangleMeshDesc
+    {
+        const Vec3* points = nullptr;
+        uint32_t pointCount = 0;
+        uint32_t pointStride = 12;
+        const uint32_t* triangles = nullptr;
+        uint32_t triangleCount = 0;
+        uint32_t triangleStride = 12;
+        uint32_t flags = 0;  // 1: flip the normals
+        float convexEdgeThreshold = 0.001f;
+    };
+
+    enum ConvexFlag : uint32_t
+    {
+        kConvexComputeHull = 4,
+        kConvexInflate = 8,
+    };
+
+    struct ConvexMeshDesc
+    {
+        const Vec3* points = nullptr;
+        uint32_t pointCount = 0;
+        uint32_t pointStride = 12;
+        uint32_t flags = kConvexComputeHull;
+        uint32_t vertexLimit = 256;
+    };
+
+    // The cooked forms this kit writes and reads: a little-endian header (the tag "VPMC", the format
+    // version, the kind 1 triangles or 2 convex, flags, the target platform), the counts, the
+    // vertices, then the triangles with their source triangles or nothing more for a hull.
+    inline constexpr uint32_t kCookedMeshTag = 0x434D5056u;  // "VPMC"
+    inline constexpr uint32_t kCookedMeshVersion = 1;
+    enum CookedMeshKind : uint32_t
+    {
+        kCookedTriangles = 1,
+        kCookedConvex = 2,
+    };
+
+    // The cooking object: its parameters, and the cooking of triangle meshes and hulls into the
+    // kit's byte form.
     struct CookingParams
     {
         int targetPlatform = 3;
@@ -863,6 +1005,14 @@ namespace physkit
     public:
         const CookingParams& getParams() const { return m_Params; }
         void setParams(const CookingParams& params) { m_Params = params; }
+        // Cleans the triangles (equal positions merged, degenerate triangles dropped, unless the
+        // parameters disable it), keeping the source triangle of each, and writes them.
+        bool cookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const;
+        // The hull of the points (at most the vertex limit, 256), pushed out by the skin width when
+        // asked, written; false when no hull with volume can be made.
+        bool cookConvexMesh(const ConvexMeshDesc& desc, OutputStream& stream) const;
+        // Cooks straight into a mesh object.
+        TriangleMesh* createTriangleMesh(const TriangleMeshDesc& desc, Physics& physics) const;
         void release();
 
     private:

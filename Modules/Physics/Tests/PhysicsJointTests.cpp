@@ -6,6 +6,8 @@
 
 #include "Modules/Physics/PhysicsServices.h"
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -212,4 +214,30 @@ TEST_F(PhysicsTest, SettersOnABrokenJointChangeOnlyTheFields)
     EXPECT_FLOAT_EQ(42.0f, joint.GetKitJoint()->getStiffness());
 }
 
+}
+
+namespace physics_joint_tests
+{
+// The managed physics API reaches the engine through these calls, by their full names.
+TEST_F(PhysicsTest, ThePhysicsScriptCallsAreRegisteredByFullName)
+{
+    RegisterExportInternalCalls();
+    const char* kCalls[] = {
+        "VeltoEngine.Physics::INTERNAL_CALL_RaycastAll",        "VeltoEngine.Physics::INTERNAL_CALL_OverlapSphere",
+        "VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",  "VeltoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest",
+        "VeltoEngine.Rigidbody::INTERNAL_set_velocity",         "VeltoEngine.Rigidbody::INTERNAL_get_angularVelocity",
+        "VeltoEngine.Rigidbody::INTERNAL_set_angularVelocity",  "VeltoEngine.Rigidbody::get_drag",
+        "VeltoEngine.Rigidbody::set_drag",                      "VeltoEngine.Rigidbody::get_angularDrag",
+        "VeltoEngine.Rigidbody::set_angularDrag",               "VeltoEngine.Rigidbody::get_isKinematic",
+        "VeltoEngine.Rigidbody::set_isKinematic",               "VeltoEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque",
+        "VeltoEngine.Rigidbody::set_maxAngularVelocity",        "VeltoEngine.Joint::get_connectedBody",
+        "VeltoEngine.Joint::set_connectedBody",                 "VeltoEngine.Joint::INTERNAL_set_anchor",
+        "VeltoEngine.SpringJoint::set_spring",                  "VeltoEngine.SpringJoint::set_damper",
+        "VeltoEngine.SpringJoint::set_maxDistance",             "VeltoEngine.Collider::get_enabled",
+        "VeltoEngine.Collider::set_enabled",                    "VeltoEngine.Collider::get_attachedRigidbody",
+    };
+    static_assert(std::size(kCalls) == 24);
+    for (const char* name : kCalls)
+        EXPECT_NE(nullptr, managed::LookupInternalCall(name)) << name;
+}
 }
