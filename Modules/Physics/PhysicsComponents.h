@@ -11,6 +11,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Core/PPtr.h"
+#include "Runtime/Objects/Core/IntrusiveList.h"
 #include "Runtime/Objects/GameObject.h"
 
 class Rigidbody;
@@ -39,7 +40,7 @@ public:
 
     virtual bool SupportsMaterial() const { return true; }
     virtual bool SupportsTrigger() const { return true; }
-    void SetIsTrigger(bool value);
+    virtual void SetIsTrigger(bool value);
     bool GetIsTrigger() const { return m_IsTrigger; }
     Rigidbody* GetRigidbody() const;
     // World box: centre and extents.
@@ -186,6 +187,81 @@ private:
     Vector3f m_Center;
 };
 
+class Mesh;
+
+// A collision shape made from a mesh: its hull, or its triangles (static or kinematic bodies only).
+// Colliders with the default cooking options and a scale the kit takes per axis share the mesh's
+// cached kit meshes; the others cook their own.
+class MeshCollider : public Collider
+{
+public:
+    enum CookingOption : int32_t
+    {
+        kInflateConvexMesh = 1,
+        kCookForFasterSimulation = 2,
+        kEnableMeshCleaning = 4,
+        kWeldColocatedVertices = 8,
+        kDefaultCookingOptions = 14,
+    };
+
+    MeshCollider(MemLabelId label, ObjectCreationMode mode);
+    ~MeshCollider() override;
+    const TypeRecord* GetType() const override { return TYPEOF(MeshCollider); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshCollider); }
+    void CleanupBeforeDelete() override;
+    void AwakeAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    VELTO_DECLARE_OBJECT_TRANSFERS()
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void SetIsTrigger(bool value) override;
+    void Create(Rigidbody* ignoreBody) override;
+    void Cleanup() override;
+    void ScaleChanged() override;
+    void TransformChanged(bool bodyMassChanged) override;
+
+    void SetConvex(bool value);
+    bool GetConvex() const { return m_Convex; }
+    void SetSharedMesh(int32_t meshID);
+    int32_t GetSharedMesh() const { return m_Mesh; }
+    void SetSkinWidth(float value);
+    float GetSkinWidth() const { return m_SkinWidth; }
+    void SetCookingOptions(int32_t options) { m_CookingOptions = options; }
+    int32_t GetCookingOptions() const { return m_CookingOptions; }
+    bool UsesSharedKitMesh() const { return m_SharedKitMesh; }
+    void MarkMeshChanged() { m_MeshChanged = true; }
+    void OnMeshDeleted() { Cleanup(); }
+    bool IsAttachWarningLinked() const { return m_AttachWarning.IsLinked(); }
+    // The body the collider is listed on goes.
+    void ForgetListedBody() { m_ListedBody = nullptr; }
+
+    // The kit mesh for the current mesh, scale and options; null without one.
+    void* PrepareKitMesh(Vector3f& scale, bool& shared);
+    void AttachKitMesh(void* kitMesh, Rigidbody* ignoreBody, const Vector3f& scale);
+    // The kit mesh of the current shape when the collider cooked it itself.
+    void* GetOwnKitMesh() const;
+    bool NeedsBakedScale();
+
+private:
+    Mesh* ResolveMesh() const;
+    void ReleaseOwnKitMesh(void* kitMesh);
+
+    bool m_Convex = false;
+    bool m_SharedKitMesh = false;
+    int32_t m_Mesh = 0;
+    int32_t m_CookedMeshID = 0;
+    ListNode<Component> m_MeshUser;
+    ColliderDeferredMessage m_AttachWarning;
+    bool m_MeshChanged = true;
+    int32_t m_CookingOptions = kDefaultCookingOptions;
+    float m_SkinWidth = 0.01f;
+    float m_CookedSkinWidth = 0;
+    int32_t m_AppliedCookingOptions = kDefaultCookingOptions;
+    Rigidbody* m_ListedBody = nullptr;
+};
+
 class Rigidbody : public Component
 {
 public:
@@ -262,6 +338,12 @@ public:
     bool GetKinematicMoveFlag() const { return m_KinematicMove; }
     InterpolationNode* GetInterpolationNode() const { return m_InterpolationNode; }
     Transform& GetComponentTransform() const;
+    // Non-convex mesh colliders that tried to attach to the body: made again when it turns
+    // kinematic or back.
+    void AddNonConvexMeshCollider(MeshCollider& collider);
+    void RemoveNonConvexMeshCollider(MeshCollider& collider);
+    void RecreateNonConvexMeshColliders();
+    void ForgetNonConvexMeshColliders();
 
 private:
     DepthNode m_DepthNode;
@@ -282,6 +364,7 @@ private:
     bool m_KinematicMove = false;
     uint8_t m_Interpolate;
     InterpolationNode* m_InterpolationNode = nullptr;
+    std::vector<MeshCollider*> m_NonConvexMeshColliders;
 };
 
 // A joint between its game object's rigid body and a connected body (or the world): the common

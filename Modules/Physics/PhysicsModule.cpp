@@ -9,6 +9,16 @@ namespace
     void OnLayersChanged(Component* receiver, int, MessageData&) { static_cast<Collider*>(receiver)->ApplyLayer(); }
     void OnForceRecreateCollider(Component* receiver, int, MessageData&) { static_cast<Collider*>(receiver)->RecreateIfActive(); }
 
+    void OnDidModifyMesh(Component* receiver, int, MessageData&) { static_cast<MeshCollider*>(receiver)->MarkMeshChanged(); }
+    void OnDidModifyMeshDelete(Component* receiver, int, MessageData&) { static_cast<MeshCollider*>(receiver)->OnMeshDeleted(); }
+
+    void InitializeMeshColliderClass()
+    {
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.RegisterHandler(TYPEOF(MeshCollider), kOnDidModifyMeshMessage, &OnDidModifyMesh, nullptr);
+        table.RegisterHandler(TYPEOF(MeshCollider), kOnDidModifyMeshDeleteMessage, &OnDidModifyMeshDelete, nullptr);
+    }
+
     void InitializeColliderClass()
     {
         MessageHandlerTable& table = GetMessageHandlerTable();
@@ -36,6 +46,7 @@ void ProvidePhysicsClassImplementations()
     ProvideEngineClassImplementation(ClassID::BoxCollider, ConcreteClassImplementation<BoxCollider>());
     ProvideEngineClassImplementation(ClassID::SphereCollider, ConcreteClassImplementation<SphereCollider>());
     ProvideEngineClassImplementation(ClassID::CapsuleCollider, ConcreteClassImplementation<CapsuleCollider>());
+    ProvideEngineClassImplementation(ClassID::MeshCollider, ConcreteClassImplementation<MeshCollider>(&InitializeMeshColliderClass));
     ProvideEngineClassImplementation(ClassID::Joint, AbstractClass<Joint>(nullptr));
     ProvideEngineClassImplementation(ClassID::SpringJoint, ConcreteClassImplementation<SpringJoint>());
 }

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
@@ -133,6 +136,19 @@ namespace
                 Out3(Vector3f(size, size, size), description.size);
                 return true;
             }
+            if (object.Is(TYPEOF(MeshCollider)))
+            {
+                Object* mesh = PPtr<Object>(static_cast<MeshCollider&>(object).GetSharedMesh());
+                if (mesh == nullptr || !mesh->Is(TYPEOF(Mesh)))
+                    return false;
+                const Matrix3x3f scale = transform.GetWorldScaleAndShear();
+                description.kind = kColliderShapeMesh;
+                Out3(transform.GetPosition(), description.centre);
+                OutQ(rotation, description.rotation);
+                Out3(Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2)), description.size);
+                description.mesh = mesh;
+                return true;
+            }
             if (object.Is(TYPEOF(CapsuleCollider)))
             {
                 CapsuleCollider& capsule = static_cast<CapsuleCollider&>(object);
@@ -216,6 +232,37 @@ namespace
         int32_t GetColliderMaterialID(Object& collider) override
         {
             return collider.Is(TYPEOF(Collider)) ? static_cast<Collider&>(collider).GetMaterialID() : 0;
+        }
+        int32_t GetMeshColliderMeshID(Object& collider) override
+        {
+            return collider.Is(TYPEOF(MeshCollider)) ? static_cast<MeshCollider&>(collider).GetSharedMesh() : 0;
+        }
+        void* CookMesh(Mesh& mesh, bool convex, int32_t cookingOptions, const float matrix[16], int transformType, float skinWidth) override
+        {
+            Matrix4x4f m;
+            if (matrix != nullptr)
+                std::memcpy(&m.Get(0, 0), matrix, sizeof(float) * 16);
+            else
+                m.SetIdentity();
+            return CreateKitMeshFromMesh(mesh, convex, cookingOptions, &m, transformType, skinWidth);
+        }
+        bool BakeMeshCollisionData(Mesh& mesh, bool convex, bool inflate, bool platformFlag, std::vector<uint8_t>& bytes) override
+        {
+            return CookMeshToBytes(mesh, convex, inflate, platformFlag, bytes);
+        }
+        void ReleaseHeightField(void*) override {}
+        void* CreateHeightField(const void*, uint32_t) override
+        {
+            ErrorString("Height fields are not supported by this runtime's physics kit.");
+            return nullptr;
+        }
+        void ReleaseConvexMesh(void* mesh) override { ReleaseKitMesh(mesh, true); }
+        void ReleaseTriangleMesh(void* mesh) override { ReleaseKitMesh(mesh, false); }
+        void* CreateMeshFromData(bool convex, const void* bytes, uint32_t size) override { return CreateKitMeshFromBytes(convex, bytes, size); }
+        void FreeData(void* data) override
+        {
+            if (data != nullptr)
+                FreeWithLabel(data, kMemPhysics);
         }
         void AutoSyncTransforms() override
         {

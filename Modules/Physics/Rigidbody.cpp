@@ -136,6 +136,7 @@ void Rigidbody::Reset()
 
 void Rigidbody::CleanupBeforeDelete()
 {
+    ForgetNonConvexMeshColliders();
     DestroyActor(false);
     Component::CleanupBeforeDelete();
 }
@@ -395,6 +396,8 @@ void Rigidbody::SetIsKinematic(bool value)
     m_KinematicMove = false;
     if (!m_IsKinematic)
         WakeUpIfSleeping();
+    // Non-convex mesh colliders attach only to kinematic bodies.
+    RecreateNonConvexMeshColliders();
 }
 
 void Rigidbody::SetConstraints(int32_t bits)

@@ -9,6 +9,7 @@
 namespace managed { class Object; }
 struct CollisionReport;
 class GameObject;
+class Mesh;
 class Object;
 
 // A rigid body's world state.
@@ -71,6 +72,21 @@ public:
     // managed classes are not loaded).
     virtual managed::Object* CreateCollision(const CollisionReport& report) = 0;
     virtual int32_t GetColliderMaterialID(Object& collider) = 0;
+    // The instance ID of a mesh collider's mesh; 0 for anything else.
+    virtual int32_t GetMeshColliderMeshID(Object& collider) = 0;
+    // A kit mesh (convex or triangles) cooked from the mesh's positions and triangles, transformed
+    // by the 4x4 matrix (column-major) unless transformType is 0; null when cooking fails.
+    virtual void* CookMesh(Mesh& mesh, bool convex, int32_t cookingOptions, const float matrix[16], int transformType, float skinWidth) = 0;
+    // The mesh cooked into the kit's byte form (bytes emptied on failure); true on success.
+    virtual bool BakeMeshCollisionData(Mesh& mesh, bool convex, bool inflate, bool platformFlag, std::vector<uint8_t>& bytes) = 0;
+    virtual void ReleaseHeightField(void* heightField) = 0;
+    // No height fields exist in this runtime: null, with an error.
+    virtual void* CreateHeightField(const void* bytes, uint32_t size) = 0;
+    virtual void ReleaseConvexMesh(void* mesh) = 0;
+    virtual void ReleaseTriangleMesh(void* mesh) = 0;
+    // A kit mesh read from its cooked bytes; null (with an error) for damaged bytes.
+    virtual void* CreateMeshFromData(bool convex, const void* bytes, uint32_t size) = 0;
+    virtual void FreeData(void* data) = 0;
     // Brings moved transforms into the physics scene when auto-sync is on.
     virtual void AutoSyncTransforms() = 0;
     virtual bool GetAutoSyncTransforms() = 0;

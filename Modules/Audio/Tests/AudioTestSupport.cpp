@@ -143,6 +143,19 @@ namespace
         void GetRigidbodyState(Object&, RigidbodyState&) override {}
         void GetGravity(float gravity[3]) override { gravity[0] = gravity[1] = gravity[2] = 0; }
         bool IsRigidbodyKinematic(Object&) override { return false; }
+        int32_t GetMeshColliderMeshID(Object&) override { return 0; }
+        void* CookMesh(Mesh&, bool, int32_t, const float*, int, float) override { return nullptr; }
+        bool BakeMeshCollisionData(Mesh&, bool, bool, bool, std::vector<uint8_t>& bytes) override
+        {
+            bytes.clear();
+            return false;
+        }
+        void ReleaseHeightField(void*) override {}
+        void* CreateHeightField(const void*, uint32_t) override { return nullptr; }
+        void ReleaseConvexMesh(void*) override {}
+        void ReleaseTriangleMesh(void*) override {}
+        void* CreateMeshFromData(bool, const void*, uint32_t) override { return nullptr; }
+        void FreeData(void*) override {}
         void SetCapsuleHeight(Object&, float) override {}
         int32_t GetColliderMaterialID(Object&) override { return 0; }
         void AutoSyncTransforms() override {}

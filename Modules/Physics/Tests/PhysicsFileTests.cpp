@@ -268,3 +268,32 @@ TEST_F(PhysicsTest, StoredSpringJoint)
     EXPECT_FLOAT_EQ(0.0f, read->GetKitJoint()->getMinDistance());
     EXPECT_FLOAT_EQ(2.0f, read->GetKitJoint()->getMaxDistance());
 }
+
+// A stored version-2 mesh collider's "m_InflateMesh" sets the inflate option over the defaults; the
+// current version keeps its cooking options.
+TEST_F(PhysicsTest, StoredMeshColliderVersions)
+{
+    MeshCollider* collider = CreateObjectOfType<MeshCollider>();
+    collider->Reset();
+    collider->SetCookingOptions(7);
+    collider->SetSkinWidth(0.125f);
+    Stored stored = Store(*collider);
+    DeleteEngineObject(collider);
+    MeshCollider* current = Read<MeshCollider>(stored.bytes, stored.tree, 64);
+    EXPECT_EQ(7, current->GetCookingOptions());
+    EXPECT_FLOAT_EQ(0.125f, current->GetSkinWidth());
+    DeleteEngineObject(current);
+
+    for (int32_t inflate : {1, 0})
+    {
+        SCOPED_TRACE(inflate);
+        Stored old = stored;
+        AsAlignedBool(old.tree, "m_CookingOptions", "m_InflateMesh");
+        SetVersion(old.tree, 2);
+        const size_t skin = Find(old.bytes, 0.125f);
+        Put(old.bytes, skin - 4, int32_t(inflate));
+        MeshCollider* read = Read<MeshCollider>(old.bytes, old.tree, 64);
+        EXPECT_EQ(inflate ? 15 : 14, read->GetCookingOptions());
+        DeleteEngineObject(read);
+    }
+}

@@ -10,6 +10,8 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
@@ -57,9 +59,42 @@ void MeshBuffers::Release()
 
 void MeshCollisionData::Cleanup()
 {
+    IPhysics* physics = GetIPhysics();
+    if (physics != nullptr)
+    {
+        if (triangleMesh != nullptr)
+            physics->ReleaseTriangleMesh(triangleMesh);
+        if (convexMesh != nullptr)
+            physics->ReleaseConvexMesh(convexMesh);
+    }
     convexMesh = nullptr;
     triangleMesh = nullptr;
     needsRecook = false;
+}
+
+void MeshCollisionData::CreateFromBakedBytes()
+{
+    if (IPhysics* physics = GetIPhysics())
+    {
+        if (!bakedConvex.empty() && convexMesh == nullptr)
+            convexMesh = physics->CreateMeshFromData(true, bakedConvex.data(), uint32_t(bakedConvex.size()));
+        if (!bakedTriangles.empty() && triangleMesh == nullptr)
+            triangleMesh = physics->CreateMeshFromData(false, bakedTriangles.data(), uint32_t(bakedTriangles.size()));
+    }
+    bakedConvex.clear_dealloc();
+    bakedTriangles.clear_dealloc();
+}
+
+void MeshCollisionData::PrebakeFromMeshFlags(Mesh& mesh)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return;
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if ((mesh.GetMeshUsageFlags() & 4) != 0 && triangleMesh == nullptr)
+        triangleMesh = physics->CookMesh(mesh, false, 14, kIdentity, 0, 0);
+    if ((mesh.GetMeshUsageFlags() & 2) != 0 && convexMesh == nullptr)
+        convexMesh = physics->CookMesh(mesh, true, 14, kIdentity, 0, 0);
 }
 
 // ---- Mesh ids ----------------------------------------------------------------------------------
@@ -147,6 +182,10 @@ void Mesh::CleanupBeforeDelete()
 void Mesh::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     NamedObject::AwakeAfterLoad(mode);
+    // Baked collision meshes are read as they are; the usage flags may ask for others now, while the
+    // vertices are still on the CPU.
+    m_CollisionData.CreateFromBakedBytes();
+    m_CollisionData.PrebakeFromMeshFlags(*this);
     const MeshServices& services = GetMeshServices();
     if (services.uploadMeshData != nullptr)
         services.uploadMeshData(*this, !m_IsReadable);
@@ -700,12 +739,11 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", kMetaFlagHidden);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMetaFlagHidden);
-    // Cooked physics meshes: the writer never writes them; a read hands them to the physics module
-    // (none yet, so they are dropped).
-    dynamic_array<uint8_t> bakedConvex(kMemTempAlloc), bakedTriangles(kMemTempAlloc);
-    transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh", kMetaFlagHidden);
+    // Cooked physics meshes: written when baked for the mesh; read ones become kit meshes when the
+    // mesh wakes up.
+    transfer.Transfer(m_CollisionData.bakedConvex, "m_BakedConvexCollisionMesh", kMetaFlagHidden);
     transfer.Align();
-    transfer.Transfer(bakedTriangles, "m_BakedTriangleCollisionMesh", kMetaFlagHidden);
+    transfer.Transfer(m_CollisionData.bakedTriangles, "m_BakedTriangleCollisionMesh", kMetaFlagHidden);
     transfer.Align();
 
     if (transfer.IsReading())

@@ -91,19 +91,31 @@ private:
 // True when two buffer descriptors describe the same buffer.
 bool BufferDescsEqual(const GfxBufferDesc& a, const GfxBufferDesc& b);
 
-// The physics meshes cooked from a mesh. Without a physics module nothing is cooked: the handles stay
-// null and baked arrays are read and dropped.
+// The physics meshes cooked from a mesh, shared by the mesh colliders that use the mesh as it is,
+// and the baked bytes they are read from. Without a physics module nothing is cooked: the handles
+// stay null.
+class Mesh;
 struct MeshCollisionData
 {
     void* convexMesh = nullptr;
     void* triangleMesh = nullptr;
     bool needsRecook = false;
+    // Cooked bytes as stored with the mesh: read ones become kit meshes when the mesh wakes up;
+    // baked ones (content building) are written with the mesh.
+    dynamic_array<uint8_t> bakedConvex{kMemResource};
+    dynamic_array<uint8_t> bakedTriangles{kMemResource};
 
     void MarkNeedsRecook()
     {
         if (convexMesh != nullptr || triangleMesh != nullptr)
             needsRecook = true;
     }
+    // Turns read baked bytes into kit meshes through the physics module (each only when not cached
+    // yet) and drops the bytes.
+    void CreateFromBakedBytes();
+    // Cooks the cached kit meshes now for the mesh usage flags' bits: 4 triangles, 2 convex.
+    void PrebakeFromMeshFlags(Mesh& mesh);
+    // Releases the cached kit meshes through the physics module.
     void Cleanup();
 };
 
