@@ -1421,6 +1421,11 @@ TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: OnCollisionEnter")) << run.output;
     // The script's Collision names the other side of the pair.
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: landed on Ground, ")) << run.output;
+    // Its ray down in Start names what lies below; the mesh collider beside it loaded its baked
+    // kit mesh (a cooking failure would be logged).
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: ray down hits Ground")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "CollisionMeshData couldn't be created")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "createTriangleMesh")) << run.output;
 }
 
 // A script of the bundle subscribes to AudioSettings' configuration-changed event from the audio

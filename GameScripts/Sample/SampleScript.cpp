@@ -247,11 +247,32 @@ namespace Sample
             Log(("Crate: landed on " + other + ", " + std::to_string(contacts) + (contacts == 1 ? " contact" : " contacts")).c_str());
         }
 
+        // In Start the crate looks down and names what is below it.
+        void CrateStart(CrateScript* self)
+        {
+            VeltoEngine::Transform* transform = VeltoEngine::Component_get_transform(self);
+            VeltoEngine::RaycastHit hit{};
+            if (transform == nullptr || !VeltoEngine::Physics_Raycast(VeltoEngine::Transform_get_position(transform), VeltoEngine::Vector3{0, -1, 0}, &hit))
+            {
+                Log("Crate: ray down hits nothing");
+                return;
+            }
+            std::string name = "nothing";
+            if (VeltoEngine::Collider* collider = VeltoEngine::RaycastHit_get_collider(&hit))
+            {
+                char* text = managed::StringToUtf8(VeltoEngine::Object_get_name(collider));
+                name = text != nullptr ? text : "";
+                managed::FreeText(text);
+            }
+            Log(("Crate: ray down hits " + name).c_str());
+        }
+
         void DeclareSampleAssembly(managed::Image* image)
         {
             managed::Image* physics = managed::ImageFromName("VeltoEngine.PhysicsModule.dll");
             g_CollisionClass = physics != nullptr ? managed::ClassFromName(physics, "VeltoEngine", "Collision") : nullptr;
             auto crate = managed::DeclareClass<CrateScript>(image, "Sample", "CrateScript", managed::ClassOf<VeltoEngine::MonoBehaviour>());
+            crate.InstanceMethod<&CrateStart>("Start", managed::kMethodPrivate);
             crate.InstanceMethod<&CrateOnCollisionEnter>("OnCollisionEnter", managed::kMethodPrivate)
                 .Param(0, g_CollisionClass != nullptr ? g_CollisionClass : managed::GetCoreClass("System", "Object"));
             managed::Class* int32 = managed::GetCoreClass("System", "Int32");

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -414,6 +415,33 @@ namespace physkit
         // The joints of this scene, run before the solver; those that broke wait for fetchResults.
         void StepJoints(float step);
         btAlignedObjectArray<void*> brokenJoints;
+
+        // The queries' tree over the static actors' shapes (world boxes), and the dynamic actors,
+        // made again on the first query after a static actor, its shapes or the actor list changed.
+        // Queries only read them; the one that finds them out of date rebuilds them under the lock.
+        struct StaticEntry
+        {
+            Shape* shape;
+            RigidActor* actor;
+            btVector3 minimum, maximum;
+            int order;
+        };
+        struct TreeNode
+        {
+            btVector3 minimum, maximum;
+            int first;  // leaves: the first entry; inner nodes: the first child
+            int count;  // leaves: the number of entries; inner nodes: 0
+            int second;  // inner nodes: the second child
+        };
+        btAlignedObjectArray<StaticEntry> staticEntries;
+        btAlignedObjectArray<TreeNode> staticTree;
+        btAlignedObjectArray<RigidActor*> dynamicActors;
+        btAlignedObjectArray<int> dynamicOrder;  // each dynamic actor's place in the actor list
+        std::atomic<bool> queryTreeDirty{true};
+        std::mutex queryTreeLock;
+        void MarkQueryTreeDirty() { queryTreeDirty.store(true, std::memory_order_release); }
+        void EnsureQueryTree();
+        int BuildTreeNode(int first, int count);
     };
 
     namespace
@@ -910,6 +938,8 @@ namespace physkit
             if (!in.dirty)
                 return;
             in.dirty = false;
+            if (actor.getScene() != nullptr && !actor.isDynamic())
+                actor.getScene()->internal()->MarkQueryTreeDirty();
             const bool wasInWorld = in.inWorld;
             const int state = in.body->getActivationState();
             RemoveFromWorld(actor);
@@ -1065,6 +1095,8 @@ namespace physkit
         const btTransform body = BodyTransform(*this, pose);
         m_Internal->body->setWorldTransform(body);
         m_Internal->body->setInterpolationWorldTransform(body);
+        if (m_Scene != nullptr && !m_Dynamic)
+            m_Scene->internal()->MarkQueryTreeDirty();
         if (m_Internal->inWorld)
         {
             m_Scene->internal()->world->updateSingleAabb(m_Internal->body);
@@ -1138,6 +1170,8 @@ namespace physkit
         if (flags == m_Flags)
             return;
         m_Flags = flags;
+        if (m_Actor->getScene() != nullptr)
+            m_Actor->getScene()->internal()->MarkQueryTreeDirty();
         setSimulationFilterData(m_SimulationFilter);
     }
 
@@ -1620,6 +1654,7 @@ namespace physkit
             return m_Physics->report(kErrorInvalidOperation, "Scene::addActor: a step is running.", __FILE__, __LINE__);
         actor.m_Scene = this;
         m_Internal->actors.push_back(&actor);
+        m_Internal->MarkQueryTreeDirty();
         actor.internal()->dirty = true;
         RebuildCollisionShape(actor);
         if (actor.isDynamic())
@@ -1638,6 +1673,7 @@ namespace physkit
         RemoveFromWorld(actor);
         m_Internal->ForgetActor(&actor);
         m_Internal->actors.remove(&actor);
+        m_Internal->MarkQueryTreeDirty();
         actor.m_Scene = nullptr;
         actor.internal()->hasTarget = false;
     }
@@ -2361,6 +2397,177 @@ namespace physkit
         }
     }
 
+    // ---- The queries' tree ---------------------------------------------------------------------
+
+    int Scene::Internal::BuildTreeNode(int first, int count)
+    {
+        const int index = staticTree.size();
+        staticTree.push_back(TreeNode());
+        btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), high = -low;
+        btVector3 centreLow = low, centreHigh = high;
+        for (int i = first; i < first + count; ++i)
+        {
+            low.setMin(staticEntries[i].minimum);
+            high.setMax(staticEntries[i].maximum);
+            const btVector3 centre = (staticEntries[i].minimum + staticEntries[i].maximum) * 0.5f;
+            centreLow.setMin(centre);
+            centreHigh.setMax(centre);
+        }
+        staticTree[index].minimum = low;
+        staticTree[index].maximum = high;
+        if (count <= 4)
+        {
+            staticTree[index].first = first;
+            staticTree[index].count = count;
+            return index;
+        }
+        // Split at the middle entry along the axis over which the centres spread most.
+        const int axis = (centreHigh - centreLow).maxAxis();
+        StaticEntry* begin = &staticEntries[first];
+        std::nth_element(begin, begin + count / 2, begin + count, [axis](const StaticEntry& a, const StaticEntry& b) {
+            return a.minimum[axis] + a.maximum[axis] < b.minimum[axis] + b.maximum[axis];
+        });
+        const int left = BuildTreeNode(first, count / 2);
+        const int right = BuildTreeNode(first + count / 2, count - count / 2);
+        staticTree[index].first = left;
+        staticTree[index].second = right;
+        staticTree[index].count = 0;
+        return index;
+    }
+
+    void Scene::Internal::EnsureQueryTree()
+    {
+        if (!queryTreeDirty.load(std::memory_order_acquire))
+            return;
+        std::lock_guard<std::mutex> lock(queryTreeLock);
+        if (!queryTreeDirty.load(std::memory_order_acquire))
+            return;
+        staticEntries.resize(0);
+        staticTree.resize(0);
+        dynamicActors.resize(0);
+        dynamicOrder.resize(0);
+        for (int a = 0; a < actors.size(); ++a)
+        {
+            RigidActor* actor = actors[a];
+            if (actor->isDynamic())
+            {
+                dynamicActors.push_back(actor);
+                dynamicOrder.push_back(a);
+                continue;
+            }
+            const btTransform actorPose = ToBt(actor->getGlobalPose());
+            for (uint32_t s = 0; s < actor->getNbShapes(); ++s)
+            {
+                Shape* shape = nullptr;
+                (void)actor->getShapes(&shape, 1, s);
+                StaticEntry entry;
+                entry.shape = shape;
+                entry.actor = actor;
+                entry.order = a;
+                shape->internal()->shape->getAabb(actorPose * ToBt(shape->getLocalPose()), entry.minimum, entry.maximum);
+                staticEntries.push_back(entry);
+            }
+        }
+        if (staticEntries.size() > 0)
+            BuildTreeNode(0, staticEntries.size());
+        queryTreeDirty.store(false, std::memory_order_release);
+    }
+
+    namespace
+    {
+        // The static candidates of a query in the order of their actors, then the dynamic actors'
+        // shapes; each handed to visit (shape, actor) until it answers false.
+        template<class Overlaps, class Visit>
+        void WalkCandidates(Scene::Internal& in, const Overlaps& overlaps, const Visit& visit)
+        {
+            in.EnsureQueryTree();
+            int stackBuffer[64];
+            int found[256];
+            int foundCount = 0;
+            std::vector<int> more;
+            if (in.staticTree.size() > 0)
+            {
+                int stack = 0;
+                stackBuffer[stack++] = 0;
+                while (stack > 0)
+                {
+                    const Scene::Internal::TreeNode& node = in.staticTree[stackBuffer[--stack]];
+                    if (!overlaps(node.minimum, node.maximum))
+                        continue;
+                    if (node.count == 0)
+                    {
+                        stackBuffer[stack++] = node.second;
+                        stackBuffer[stack++] = node.first;
+                        continue;
+                    }
+                    for (int i = node.first; i < node.first + node.count; ++i)
+                    {
+                        const Scene::Internal::StaticEntry& entry = in.staticEntries[i];
+                        if (!overlaps(entry.minimum, entry.maximum))
+                            continue;
+                        if (foundCount < 256)
+                            found[foundCount++] = i;
+                        else
+                            more.push_back(i);
+                    }
+                }
+            }
+            // Static candidates and dynamic actors in the order of the scene's actor list.
+            auto byOrder = [&in](int a, int b) { return in.staticEntries[a].order < in.staticEntries[b].order; };
+            const int* candidates = found;
+            int candidateCount = foundCount;
+            if (!more.empty())
+            {
+                more.insert(more.end(), found, found + foundCount);
+                candidates = more.data();
+                candidateCount = int(more.size());
+                std::sort(more.begin(), more.end(), byOrder);
+            }
+            else
+                std::sort(found, found + foundCount, byOrder);
+            int c = 0, a = 0;
+            while (c < candidateCount || a < in.dynamicActors.size())
+            {
+                if (a >= in.dynamicActors.size() || (c < candidateCount && in.staticEntries[candidates[c]].order < in.dynamicOrder[a]))
+                {
+                    const Scene::Internal::StaticEntry& entry = in.staticEntries[candidates[c++]];
+                    if (!visit(entry.shape, entry.actor))
+                        return;
+                    continue;
+                }
+                RigidActor* actor = in.dynamicActors[a++];
+                for (uint32_t s = 0; s < actor->getNbShapes(); ++s)
+                {
+                    Shape* shape = nullptr;
+                    (void)actor->getShapes(&shape, 1, s);
+                    if (!visit(shape, actor))
+                        return;
+                }
+            }
+        }
+
+        // Whether the ray from o along d within the distance meets the box.
+        bool RayMeetsBox(const btVector3& o, const btVector3& inverse, btScalar distance, const btVector3& low, const btVector3& high)
+        {
+            btScalar enter = 0, leave = distance;
+            for (int i = 0; i < 3; ++i)
+            {
+                btScalar t0 = (low[i] - o[i]) * inverse[i];
+                btScalar t1 = (high[i] - o[i]) * inverse[i];
+                if (t0 > t1)
+                    std::swap(t0, t1);
+                // 0 * infinity (a ray along a face) counts as inside.
+                if (t0 == t0)
+                    enter = std::fmax(enter, t0);
+                if (t1 == t1)
+                    leave = std::fmin(leave, t1);
+                if (enter > leave)
+                    return false;
+            }
+            return true;
+        }
+    }
+
     bool Scene::raycast(const Vec3& origin, const Vec3& unitDirection, float distance, QueryHitCallback& hits, uint16_t hitFlags,
                         const QueryFilterData& filterData, QueryFilterCallback* filterCallback) const
     {
@@ -2373,50 +2580,47 @@ namespace physkit
         }
         QueryWalk walk(hits, filterData, filterCallback, distance);
         const btVector3 o = ToBt(origin), d = ToBt(unitDirection);
-        const btAlignedObjectArray<RigidActor*>& actors = m_Internal->actors;
-        for (int a = 0; a < actors.size() && !walk.stopped(); ++a)
-        {
-            RigidActor* actor = actors[a];
-            const btTransform actorPose = ToBt(actor->getGlobalPose());
-            for (uint32_t s = 0; s < actor->getNbShapes() && !walk.stopped(); ++s)
+        const btVector3 inverseD(d.x() != 0 ? 1 / d.x() : BT_LARGE_FLOAT * 1e10f, d.y() != 0 ? 1 / d.y() : BT_LARGE_FLOAT * 1e10f,
+                                 d.z() != 0 ? 1 / d.z() : BT_LARGE_FLOAT * 1e10f);
+        const btScalar reach = std::fmin(distance, BT_LARGE_FLOAT);
+        auto onRay = [&](const btVector3& low, const btVector3& high) { return RayMeetsBox(o, inverseD, reach, low, high); };
+        WalkCandidates(*m_Internal, onRay, [&](Shape* shape, RigidActor* actor) {
+            uint16_t flags = hitFlags;
+            const QueryHitType type = walk.Candidate(shape, actor, flags);
+            if (type == QueryHitType::kNone)
+                return true;
+            const btTransform pose = ToBt(actor->getGlobalPose()) * ToBt(shape->getLocalPose());
+            const btTransform inverse = pose.inverse();
+            btScalar t;
+            btVector3 normal;
+            QueryHit hit;
+            const Geometry& geometry = shape->getGeometry();
+            if (geometry.type == GeometryType::kTriangleMesh)
             {
-                Shape* shape = actor->m_Shapes[s];
-                uint16_t flags = hitFlags;
-                const QueryHitType type = walk.Candidate(shape, actor, flags);
-                if (type == QueryHitType::kNone)
-                    continue;
-                const btTransform pose = actorPose * ToBt(shape->getLocalPose());
-                const btTransform inverse = pose.inverse();
-                btScalar t;
-                btVector3 normal;
-                QueryHit hit;
-                const Geometry& geometry = shape->getGeometry();
-                if (geometry.type == GeometryType::kTriangleMesh)
-                {
-                    if (!RayTriangles(geometry, inverse * o, inverse.getBasis() * d, walk.distance(), flags, t, normal, hit.faceIndex, hit.u, hit.v))
-                        continue;
-                }
-                else if (geometry.type == GeometryType::kConvexMesh)
-                {
-                    // A point swept along the ray against the hull; starting inside answers 0.
-                    btSphereShape point(1e-4f);
-                    QueryHit swept;
-                    if (!SweepConvex(&point, btTransform(btQuaternion::getIdentity(), o), d, walk.distance(),
-                                     static_cast<const btConvexShape*>(shape->internal()->shape), pose, kHitPosition | kHitNormal | kHitDistance, swept))
-                        continue;
-                    t = std::fmax(swept.distance, 0.0f);
-                    normal = swept.distance > 0 ? inverse.getBasis() * ToBt(swept.normal) : -(inverse.getBasis() * d);
-                }
-                else if (!RayLocal(geometry, inverse * o, inverse.getBasis() * d, walk.distance(), t, normal))
-                    continue;
-                hit.shape = shape;
-                hit.actor = actor;
-                hit.distance = t;
-                hit.position = FromBt(o + d * t);
-                hit.normal = FromBt(pose.getBasis() * normal);
-                walk.Hit(hit, type);
+                if (!RayTriangles(geometry, inverse * o, inverse.getBasis() * d, walk.distance(), flags, t, normal, hit.faceIndex, hit.u, hit.v))
+                    return true;
             }
-        }
+            else if (geometry.type == GeometryType::kConvexMesh)
+            {
+                // A point swept along the ray against the hull; starting inside answers 0.
+                btSphereShape point(1e-4f);
+                QueryHit swept;
+                if (!SweepConvex(&point, btTransform(btQuaternion::getIdentity(), o), d, walk.distance(),
+                                 static_cast<const btConvexShape*>(shape->internal()->shape), pose, kHitPosition | kHitNormal | kHitDistance, swept))
+                    return true;
+                t = std::fmax(swept.distance, 0.0f);
+                normal = swept.distance > 0 ? inverse.getBasis() * ToBt(swept.normal) : -(inverse.getBasis() * d);
+            }
+            else if (!RayLocal(geometry, inverse * o, inverse.getBasis() * d, walk.distance(), t, normal))
+                return true;
+            hit.shape = shape;
+            hit.actor = actor;
+            hit.distance = t;
+            hit.position = FromBt(o + d * t);
+            hit.normal = FromBt(pose.getBasis() * normal);
+            walk.Hit(hit, type);
+            return !walk.stopped();
+        });
         return walk.Finish();
     }
 
@@ -2435,36 +2639,30 @@ namespace physkit
         btVector3 queryMin, queryMax;
         query.get()->getAabb(queryPose, queryMin, queryMax);
         QueryWalk walk(hits, filterData, filterCallback, 0);
-        const btAlignedObjectArray<RigidActor*>& actors = m_Internal->actors;
-        for (int a = 0; a < actors.size() && !walk.stopped(); ++a)
-        {
-            RigidActor* actor = actors[a];
-            const btTransform actorPose = ToBt(actor->getGlobalPose());
-            for (uint32_t s = 0; s < actor->getNbShapes() && !walk.stopped(); ++s)
-            {
-                Shape* shape = actor->m_Shapes[s];
-                if (!IsConvexType(shape->getGeometryType()) && shape->getGeometryType() != GeometryType::kConvexMesh)
-                    continue;
-                uint16_t flags = 0;
-                const QueryHitType type = walk.Candidate(shape, actor, flags);
-                if (type == QueryHitType::kNone)
-                    continue;
-                const btTransform shapePose = actorPose * ToBt(shape->getLocalPose());
-                const btConvexShape* target = static_cast<const btConvexShape*>(shape->internal()->shape);
-                btVector3 shapeMin, shapeMax;
-                target->getAabb(shapePose, shapeMin, shapeMax);
-                if (!TestAabbAgainstAabb2(queryMin, queryMax, shapeMin, shapeMax))
-                    continue;
-                btScalar separation;
-                btVector3 normal, point;
-                if (!ConvexDistance(query.get(), queryPose, target, shapePose, separation, normal, point) || separation > 0)
-                    continue;
-                QueryHit hit;
-                hit.shape = shape;
-                hit.actor = actor;
-                walk.Hit(hit, type);
-            }
-        }
+        auto onBox = [&](const btVector3& low, const btVector3& high) { return TestAabbAgainstAabb2(queryMin, queryMax, low, high); };
+        WalkCandidates(*m_Internal, onBox, [&](Shape* shape, RigidActor* actor) {
+            if (!IsConvexType(shape->getGeometryType()) && shape->getGeometryType() != GeometryType::kConvexMesh)
+                return true;
+            uint16_t flags = 0;
+            const QueryHitType type = walk.Candidate(shape, actor, flags);
+            if (type == QueryHitType::kNone)
+                return true;
+            const btTransform shapePose = ToBt(actor->getGlobalPose()) * ToBt(shape->getLocalPose());
+            const btConvexShape* target = static_cast<const btConvexShape*>(shape->internal()->shape);
+            btVector3 shapeMin, shapeMax;
+            target->getAabb(shapePose, shapeMin, shapeMax);
+            if (!TestAabbAgainstAabb2(queryMin, queryMax, shapeMin, shapeMax))
+                return true;
+            btScalar separation;
+            btVector3 normal, point;
+            if (!ConvexDistance(query.get(), queryPose, target, shapePose, separation, normal, point) || separation > 0)
+                return true;
+            QueryHit hit;
+            hit.shape = shape;
+            hit.actor = actor;
+            walk.Hit(hit, type);
+            return !walk.stopped();
+        });
         return walk.Finish();
     }
 
@@ -2482,29 +2680,30 @@ namespace physkit
         const btTransform from = ToBt(pose);
         const btVector3 d = ToBt(unitDirection);
         QueryWalk walk(hits, filterData, filterCallback, distance);
-        const btAlignedObjectArray<RigidActor*>& actors = m_Internal->actors;
-        for (int a = 0; a < actors.size() && !walk.stopped(); ++a)
-        {
-            RigidActor* actor = actors[a];
-            const btTransform actorPose = ToBt(actor->getGlobalPose());
-            for (uint32_t s = 0; s < actor->getNbShapes() && !walk.stopped(); ++s)
-            {
-                Shape* shape = actor->m_Shapes[s];
-                if (!IsConvexType(shape->getGeometryType()) && shape->getGeometryType() != GeometryType::kConvexMesh)
-                    continue;
-                uint16_t flags = hitFlags;
-                const QueryHitType type = walk.Candidate(shape, actor, flags);
-                if (type == QueryHitType::kNone)
-                    continue;
-                QueryHit hit;
-                if (!SweepConvex(query.get(), from, d, walk.distance(), static_cast<const btConvexShape*>(shape->internal()->shape),
-                                 actorPose * ToBt(shape->getLocalPose()), flags, hit))
-                    continue;
-                hit.shape = shape;
-                hit.actor = actor;
-                walk.Hit(hit, type);
-            }
-        }
+        // The box the moving shape sweeps through.
+        btVector3 startMin, startMax;
+        query.get()->getAabb(from, startMin, startMax);
+        const btVector3 travel = d * std::fmin(distance, 1e18f);
+        btVector3 sweptMin = startMin, sweptMax = startMax;
+        sweptMin.setMin(startMin + travel);
+        sweptMax.setMax(startMax + travel);
+        auto onBox = [&](const btVector3& low, const btVector3& high) { return TestAabbAgainstAabb2(sweptMin, sweptMax, low, high); };
+        WalkCandidates(*m_Internal, onBox, [&](Shape* shape, RigidActor* actor) {
+            if (!IsConvexType(shape->getGeometryType()) && shape->getGeometryType() != GeometryType::kConvexMesh)
+                return true;
+            uint16_t flags = hitFlags;
+            const QueryHitType type = walk.Candidate(shape, actor, flags);
+            if (type == QueryHitType::kNone)
+                return true;
+            QueryHit hit;
+            if (!SweepConvex(query.get(), from, d, walk.distance(), static_cast<const btConvexShape*>(shape->internal()->shape),
+                             ToBt(actor->getGlobalPose()) * ToBt(shape->getLocalPose()), flags, hit))
+                return true;
+            hit.shape = shape;
+            hit.actor = actor;
+            walk.Hit(hit, type);
+            return !walk.stopped();
+        });
         return walk.Finish();
     }
 

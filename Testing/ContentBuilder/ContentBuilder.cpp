@@ -8,6 +8,8 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Physics/MeshCooking.h"
+#include "Modules/Physics/PhysicsComponents.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
@@ -491,7 +493,41 @@ namespace contentbuilder
             speaker->AddComponentInternal(behaviour);
         const int32_t levelShared = level.AddExternal("sharedassets0.assets");
         level.MapObjectToFile(tone->GetInstanceID(), levelShared, kToneClipLocalID);
-        for (GameObject* go : {camera, sample, ground, crate, speaker})
+        // The "Quad" mesh, with its triangles baked for physics, and the "Quad" object colliding with
+        // it beside the crate.
+        Mesh* quad = static_cast<Mesh*>(built.Make(TYPEOF(Mesh)));
+        if (quad == nullptr)
+        {
+            error = "the mesh class is not registered";
+            return false;
+        }
+        BuildSampleQuad(*quad);
+        // The physics module's baking (what IPhysics::BakeMeshCollisionData runs), called directly:
+        // the builder's engine need not have started the modules.
+        std::vector<uint8_t> bakedQuad;
+        if (!CookMeshToBytes(*quad, false, false, false, bakedQuad))
+        {
+            error = "cannot bake the Quad's collision mesh";
+            return false;
+        }
+        quad->GetCollisionData().bakedTriangles.assign(bakedQuad.data(), bakedQuad.data() + bakedQuad.size());
+        level.MapObjectToFile(quad->GetInstanceID(), levelShared, 2);
+        GameObject* quadObject = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+        Transform* quadTransform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));
+        MeshCollider* quadCollider = static_cast<MeshCollider*>(built.Make(TYPEOF(MeshCollider)));
+        if (quadObject == nullptr || quadTransform == nullptr || quadCollider == nullptr)
+        {
+            error = "the mesh collider class is not registered";
+            return false;
+        }
+        quadObject->SetName("Quad");
+        quadTransform->Reset();
+        quadTransform->SetSerializedLocalValues(Vector3f(3, 1.5f, 0), Quaternionf::identity, Vector3f::one);
+        quadObject->AddComponentInternal(quadTransform);
+        quadCollider->Reset();
+        quadCollider->SetSharedMesh(quad->GetInstanceID());
+        quadObject->AddComponentInternal(quadCollider);
+        for (GameObject* go : {camera, sample, ground, crate, speaker, quadObject})
         {
             go->SetActiveFlagInternal(true);
             level.AddObject(*go, localID++);
@@ -500,14 +536,7 @@ namespace contentbuilder
         }
 
         // The first scene's shared assets: the preload list names the "Quad" mesh; the sample shader.
-        Mesh* quad = static_cast<Mesh*>(built.Make(TYPEOF(Mesh)));
         PreloadData* sharedPreload = static_cast<PreloadData*>(built.Make(TYPEOF(PreloadData)));
-        if (quad == nullptr)
-        {
-            error = "the mesh class is not registered";
-            return false;
-        }
-        BuildSampleQuad(*quad);
         sharedPreload->GetAssets().push_back(PPtr<Object>(quad));
         // The sample texture loads with the scene's shared assets, so the player uploads it at start.
         Texture2D* sampleTexture = MakeSampleTexture(built);

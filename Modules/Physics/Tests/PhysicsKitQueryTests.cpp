@@ -194,7 +194,8 @@ TEST_F(KitQueryTest, OverlapsHandEachCandidateToThePreFilterAndReportTouchingSha
     ASSERT_EQ(2u, touching.all.size());
     EXPECT_EQ(near, touching.all[0].shape);
     EXPECT_EQ(body, touching.all[1].shape);
-    EXPECT_EQ(4u, filter.seen.size());
+    // The far box's bounds miss the sphere's: it is no candidate.
+    EXPECT_EQ(3u, filter.seen.size());
 
     // A rotated box: turned 45 degrees about Z its corner reaches the sphere above.
     Pose turned;
@@ -338,3 +339,35 @@ TEST_F(KitQueryTest, DistanceJointsHoldBodiesAndBreakPastTheirForce)
     }
 }
 }  // namespace physics_kit_query_tests
+
+namespace physics_kit_query_tests
+{
+// Many static shapes: the queries' tree finds the nearest along a ray and follows a static actor
+// that moves, a shape that goes and a new actor.
+TEST_F(KitQueryTest, TheQueryTreeFollowsStaticChanges)
+{
+    std::vector<Shape*> boxes;
+    for (int i = 0; i < 300; ++i)
+        boxes.push_back(Add(Geometry::Box(0.4f, 0.4f, 0.4f), Vec3{float(i % 30) * 2.0f, float(i / 30) * 2.0f, 0}));
+    QueryBlockBuffer hit;
+    QueryFilterData data;
+    ASSERT_TRUE(m_Scene->raycast(Vec3{-5, 4, 0}, Vec3{1, 0, 0}, 1000, hit, kHitDistance, data));
+    EXPECT_EQ(boxes[60], hit.block.shape);
+    EXPECT_NEAR(4.6f, hit.block.distance, 1e-4f);
+
+    // The tenth box of that row moves in front of the first.
+    Pose moved;
+    moved.p = Vec3{-3, 4, 0};
+    boxes[69]->getActor()->setGlobalPose(moved);
+    ASSERT_TRUE(m_Scene->raycast(Vec3{-5, 4, 0}, Vec3{1, 0, 0}, 1000, hit, kHitDistance, data));
+    EXPECT_EQ(boxes[69], hit.block.shape);
+
+    // It loses its shape; a new actor stands further back.
+    boxes[69]->getActor()->detachShape(*boxes[69]);
+    Shape* late = Add(Geometry::Box(0.4f, 0.4f, 0.4f), Vec3{-2, 4, 0});
+    ASSERT_TRUE(m_Scene->raycast(Vec3{-5, 4, 0}, Vec3{1, 0, 0}, 1000, hit, kHitDistance, data));
+    EXPECT_EQ(late, hit.block.shape);
+    // A ray between the rows meets nothing.
+    EXPECT_FALSE(m_Scene->raycast(Vec3{-5, 5, 0}, Vec3{1, 0, 0}, 1000, hit, kHitDistance, data));
+}
+}

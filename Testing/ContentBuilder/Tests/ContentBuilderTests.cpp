@@ -39,6 +39,9 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Utilities/BootConfig.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Physics/PhysicsComponents.h"
+#include "Modules/Physics/PhysicsScripting.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -250,6 +253,33 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(nullptr, shader->GetParsedForm());
     EXPECT_TRUE(shader->GetDecompressedBlob().empty());
     EXPECT_TRUE(shader->IsBaked());
+}
+
+// The "Quad" mesh carries its triangles baked for physics, which load into a kit mesh without
+// cooking; level0's "Quad" object collides with it through a mesh collider.
+TEST_F(SampleBundleTest, TheQuadCarriesItsBakedCollisionMeshAndACollider)
+{
+    // The physics module's start-up, as the player's module initialisation runs it.
+    CreatePhysicsModule();
+    struct ModuleCleanup
+    {
+        ~ModuleCleanup() { DestroyPhysicsModule(); }
+    } cleanup;
+    Write(contentbuilder::SampleOptions());
+    Mesh* quad = dynamic_cast<Mesh*>(Read("sharedassets0.assets", 2));
+    ASSERT_NE(nullptr, quad);
+    EXPECT_STREQ("Quad", quad->GetName());
+    // Read bytes became the cached triangle mesh when the mesh woke up.
+    EXPECT_TRUE(quad->GetCollisionData().bakedTriangles.empty());
+    ASSERT_NE(nullptr, quad->GetCollisionData().triangleMesh);
+    EXPECT_EQ(2u, static_cast<physkit::TriangleMesh*>(quad->GetCollisionData().triangleMesh)->getNbTriangles());
+
+    MeshCollider* collider = nullptr;
+    for (size_t id = 1; id < 64 && collider == nullptr; ++id)
+        collider = dynamic_cast<MeshCollider*>(Read("level0", int64_t(id)));
+    ASSERT_NE(nullptr, collider);
+    EXPECT_STREQ("Quad", collider->GetGameObject().GetName());
+    EXPECT_EQ(quad->GetInstanceID(), collider->GetSharedMesh());
 }
 
 // The damaged copies tests start the player on: no boot configuration, no managers file, another
