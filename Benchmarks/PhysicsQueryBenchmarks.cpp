@@ -1,0 +1,200 @@
+// 100,000 rays with a layer mask into 1,000 static box colliders (a 10 x 10 x 10 grid 3 m apart,
+// alternate boxes on layer 2, which the mask leaves out): PhysicsQuery::Raycast (the transform
+// sync, the layer and trigger filter, the kit's tree walk and exact tests, the hit record), against
+// the rigid-body library's rayTest with a closest-hit callback over the same boxes built directly,
+// the callback skipping the same layer. Both print how many rays hit and the sum of the hit
+// distances (the layer's tests are exact; the library casts a point against each box's convex form
+// with its margin, so its figures differ a little); the closing line gives the ratio of the fastest
+// repetitions.
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "Benchmarks/BestRateReporter.h"
+#include "Modules/Physics/PhysicsComponents.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsQuery.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/EngineStart.h"
+
+namespace
+{
+    constexpr int kSide = 10;
+    constexpr int kBoxes = kSide * kSide * kSide;
+    constexpr int kRays = 100000;
+    constexpr int32_t kMask = ~(1 << 2);
+
+    Vector3f GridPosition(int i)
+    {
+        const int x = i % kSide, y = (i / kSide) % kSide, z = i / (kSide * kSide);
+        return Vector3f(float(x) * 3.0f, float(y) * 3.0f, float(z) * 3.0f);
+    }
+    int LayerOf(int i) { return (i % 2) == 0 ? 0 : 2; }
+
+    // Rays from points around the grid towards points inside it, the same for both runs.
+    struct RaySet
+    {
+        std::vector<Vector3f> origins, directions;
+        RaySet()
+        {
+            uint32_t seed = 12345;
+            auto next = [&seed] {
+                seed = seed * 1664525u + 1013904223u;
+                return float(seed >> 8) / float(1 << 24);
+            };
+            for (int i = 0; i < kRays; ++i)
+            {
+                const Vector3f from(next() * 40 - 5, next() * 40 - 5, -10);
+                const Vector3f to(next() * 27, next() * 27, next() * 27);
+                Vector3f d = to - from;
+                d = d / Magnitude(d);
+                origins.push_back(from);
+                directions.push_back(d);
+            }
+        }
+    };
+    const RaySet& Rays()
+    {
+        static RaySet rays;
+        return rays;
+    }
+
+    double SecondsSince(std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    void BM_PhysicsQueryRaycast(benchmark::State& state)
+    {
+        const TypeRecord* types[] = {TYPEOF(Transform)};
+        std::vector<GameObject*> boxes;
+        for (int i = 0; i < kBoxes; ++i)
+        {
+            // Placed and on its layer before its collider is made.
+            GameObject* box = CreateGameObjectWithComponents("Box", types, 1);
+            static_cast<Transform*>(box->GetTransformComponent())->SetPosition(GridPosition(i));
+            box->SetLayer(LayerOf(i));
+            (void)AddComponentWithRequirements(*box, TYPEOF(BoxCollider), nullptr, nullptr);
+            boxes.push_back(box);
+        }
+        PhysicsManager& manager = GetPhysicsManager();
+        manager.SyncTransforms();
+        PhysicsQuery& query = manager.GetPhysicsQuery();
+        const RaySet& rays = Rays();
+        for (auto _ : state)
+        {
+            int hits = 0;
+            double distances = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRays; ++i)
+            {
+                RaycastHit hit;
+                if (query.Raycast(rays.origins[i], rays.directions[i], hit, kMask, 0, 1000.0f))
+                {
+                    ++hits;
+                    distances += hit.distance;
+                }
+            }
+            state.SetIterationTime(SecondsSince(start));
+            std::printf("  layer:   %d hits, distance sum %.1f\n", hits, distances);
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()) * kRays);
+        for (GameObject* box : boxes)
+            (void)DestroyObjectChecked(box, true);
+        PhysicsManager::GetScene()->fetchResults(true);
+    }
+
+    // The closest hit whose object is not on the skipped layer (kept in the user index).
+    struct ClosestOnLayers : btCollisionWorld::ClosestRayResultCallback
+    {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        bool needsCollision(btBroadphaseProxy* proxy) const override
+        {
+            const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return ((kMask >> object->getUserIndex()) & 1) != 0 && ClosestRayResultCallback::needsCollision(proxy);
+        }
+    };
+
+    void BM_LibraryRayTest(benchmark::State& state)
+    {
+        btDefaultCollisionConfiguration configuration;
+        btCollisionDispatcher dispatcher(&configuration);
+        btDbvtBroadphase broadphase;
+        btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+        btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
+        std::vector<btCollisionObject*> objects;
+        for (int i = 0; i < kBoxes; ++i)
+        {
+            btCollisionObject* object = new btCollisionObject();
+            const Vector3f p = GridPosition(i);
+            object->setWorldTransform(btTransform(btQuaternion(0, 0, 0, 1), btVector3(p.x, p.y, p.z)));
+            object->setCollisionShape(&shape);
+            object->setUserIndex(LayerOf(i));
+            world.addCollisionObject(object, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
+            objects.push_back(object);
+        }
+        world.updateAabbs();
+        const RaySet& rays = Rays();
+        for (auto _ : state)
+        {
+            int hits = 0;
+            double distances = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRays; ++i)
+            {
+                const btVector3 from(rays.origins[i].x, rays.origins[i].y, rays.origins[i].z);
+                const btVector3 to = from + btVector3(rays.directions[i].x, rays.directions[i].y, rays.directions[i].z) * 1000.0f;
+                ClosestOnLayers callback(from, to);
+                world.rayTest(from, to, callback);
+                if (callback.hasHit())
+                {
+                    ++hits;
+                    distances += callback.m_closestHitFraction * 1000.0;
+                }
+            }
+            state.SetIterationTime(SecondsSince(start));
+            std::printf("  library: %d hits, distance sum %.1f\n", hits, distances);
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()) * kRays);
+        for (btCollisionObject* object : objects)
+        {
+            world.removeCollisionObject(object);
+            delete object;
+        }
+    }
+}
+
+BENCHMARK(BM_PhysicsQueryRaycast)->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LibraryRayTest)->UseManualTime()->Iterations(1)->Repetitions(3);
+
+int main(int argc, char** argv)
+{
+    // The engine as the player starts it, without data, with its job queue and a physics manager.
+    if (!StartEngine(EngineStartProfile::kEngine))
+        return 1;
+    if (!IsJobQueueCreated())
+        CreateJobSystem();
+    PhysicsManager* manager = CreateObjectOfType<PhysicsManager>();
+    manager->Reset();
+    SetManagerInSlot(kPhysicsManagerSlot, manager);
+    manager->AwakeAfterLoad(kDefaultAwakeFromLoad);
+
+    benchmark::Initialize(&argc, argv);
+    BestRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double layer = reporter.BestRate("BM_PhysicsQueryRaycast"), library = reporter.BestRate("BM_LibraryRayTest");
+    if (layer > 0 && library > 0)
+        std::printf("PhysicsQuery::Raycast / the library's rayTest, 100,000 rays into 1,000 static boxes: %.2fx the time (%s the 1.5x "
+                    "ceiling)\n",
+                    library / layer, library / layer <= 1.5 ? "within" : "ABOVE");
+    benchmark::Shutdown();
+    return 0;
+}
