@@ -71,3 +71,9 @@ void FillRaycastHit(const physkit::QueryHit& kitHit, RaycastHit& hit);
 // The IRaycast of the running kit: set at kit start-up, cleared at shutdown.
 void CreatePhysicsRaycast();
 void DestroyPhysicsRaycast();
+
+// The particle queries behind the ray-cast interface (see IRaycast).
+void QueryParticleCollisions(float timeStep, const ParticleGroup* groups, size_t groupCount, size_t particleCount,
+                             const ParticleCollisionParams& params, std::vector<ParticleCollision>& collisions, std::vector<ParticleForce>& forces);
+void ApplyParticleForces(const std::vector<ParticleForce>& forces);
+void QueryParticleTriggers(ParticleGroup* groups, size_t groupCount, size_t particleCount, Object* const* colliders, size_t colliderCount);

@@ -1474,6 +1474,13 @@ namespace physkit
         }
     }
 
+    void AddForceAtPos(RigidDynamic& body, const Vec3& force, const Vec3& position, ForceMode mode, bool wake)
+    {
+        const btVector3 centre = body.internal()->body->getCenterOfMassPosition();
+        body.addForce(force, mode, wake);
+        body.addTorque(FromBt((ToBt(position) - centre).cross(ToBt(force))), mode, wake);
+    }
+
     bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLocalPose, bool includeNonSimShapes)
     {
         Shape* shapes[256];

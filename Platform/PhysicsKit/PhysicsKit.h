@@ -701,6 +701,8 @@ namespace physkit
     // Mass and inertia from the actor's simulation shapes at uniform density: the given mass, the
     // centre of mass (the given one, or the shapes' own when null) and the principal inertia.
     bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLocalPose = nullptr, bool includeNonSimShapes = false);
+    // A force at a world point: the force, and the torque it makes about the centre of mass.
+    void AddForceAtPos(RigidDynamic& body, const Vec3& force, const Vec3& position, ForceMode mode = ForceMode::kForce, bool wake = true);
 
     class Scene
     {
