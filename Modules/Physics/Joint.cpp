@@ -23,7 +23,7 @@ namespace
     // Infinite thresholds reach the kit as the largest float.
     float KitThreshold(float value) { return value > kFloatMax ? kFloatMax : value; }
 
-    physkit::Vec3 Kit(const Vector3f& v) { return physkit::Vec3{v.x, v.y, v.z}; }
+    physkit::Vec3 JointVector(const Vector3f& v) { return physkit::Vec3{v.x, v.y, v.z}; }
 
     // The rotation whose columns are x, y and x × y.
     physkit::Quat FrameRotation(const Vector3f& x, const Vector3f& y)
@@ -36,7 +36,7 @@ namespace
         return physkit::Quat{q.x, q.y, q.z, q.w};
     }
 
-    void WaitForPhysicsJobs()
+    void WaitForJointJobs()
     {
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
             manager->WaitForPhysicsJobs();
@@ -94,7 +94,7 @@ void Joint::CleanupBeforeDelete()
 
 void Joint::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     Component::AwakeAfterLoad(mode);
     if (GetGameObjectPtr() != nullptr && GetGameObject().IsActiveInHierarchy())
         Create();
@@ -105,7 +105,7 @@ void Joint::AwakeAfterLoad(AwakeFromLoadMode mode)
 void Joint::Deactivate(int operation)
 {
     Component::Deactivate(operation);
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     DestroyKitJoint();
 }
 
@@ -140,7 +140,7 @@ void Joint::Reset()
 
 void Joint::DestroyKitJoint()
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     if (m_Joint == nullptr)
         return;
     m_Joint->release();
@@ -154,7 +154,7 @@ void Joint::DestroyKitJoint()
 
 void Joint::SetupJoint(int actorIndex)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     if (m_Joint == nullptr || IsKitJointBroken())
         return;
     m_Joint->setBreakForce(KitThreshold(m_BreakForce), KitThreshold(m_BreakTorque));
@@ -198,7 +198,7 @@ void Joint::SetupJoint(int actorIndex)
 
 void Joint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     Vector3f a = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1, 0, 0) : m_Axis;
     Vector3f n = Cross(a, m_Anchor);
     OrthoNormalize(&a, &n);
@@ -210,7 +210,7 @@ void Joint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f
 
 Vector3f Joint::GetConnectedAnchorWorld(bool autoConfigure)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     Object* object = PPtr<Object>(m_ConnectedBody);
     Transform* other = nullptr;
     if (object != nullptr && object->Is(TYPEOF(Component)) && static_cast<Component*>(object)->GetGameObjectPtr() != nullptr)
@@ -225,7 +225,7 @@ Vector3f Joint::GetConnectedAnchorWorld(bool autoConfigure)
 
 void Joint::UpdateAnchors(int flags)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     if (m_Joint == nullptr)
         return;
     Vector3f anchor, axis, normal;
@@ -235,7 +235,7 @@ void Joint::UpdateAnchors(int flags)
     Transform& own = TransformOfComponent(*this);
     physkit::Pose frame0 = m_Joint->getLocalPose(0);
     if (flags & 2)
-        frame0.p = Kit(own.InverseTransformDirection(anchor - own.GetPosition()));
+        frame0.p = JointVector(own.InverseTransformDirection(anchor - own.GetPosition()));
     if (flags & 1)
         frame0.q = FrameRotation(own.InverseTransformDirection(axis), own.InverseTransformDirection(normal));
     m_Joint->setLocalPose(0, frame0);
@@ -246,14 +246,14 @@ void Joint::UpdateAnchors(int flags)
     {
         Transform& other = TransformOfComponent(*static_cast<Component*>(object));
         if (flags & 2)
-            frame1.p = Kit(other.InverseTransformDirection(connectedAnchor - other.GetPosition()));
+            frame1.p = JointVector(other.InverseTransformDirection(connectedAnchor - other.GetPosition()));
         if (flags & 1)
             frame1.q = FrameRotation(other.InverseTransformDirection(axis), other.InverseTransformDirection(normal));
     }
     else
     {
         if (flags & 2)
-            frame1.p = Kit(connectedAnchor);
+            frame1.p = JointVector(connectedAnchor);
         if (flags & 1)
             frame1.q = FrameRotation(axis, normal);
     }
@@ -262,35 +262,35 @@ void Joint::UpdateAnchors(int flags)
 
 void Joint::SetAnchor(const Vector3f& anchor)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_Anchor = anchor;
     ApplyAnchorChange(2);
 }
 
 void Joint::SetConnectedAnchor(const Vector3f& anchor)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_ConnectedAnchor = anchor;
     ApplyAnchorChange(2);
 }
 
 void Joint::SetAxis(const Vector3f& axis)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_Axis = axis;
     ApplyAnchorChange(1);
 }
 
 void Joint::SetAutoConfigureConnectedAnchor(bool value)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_AutoConfigureConnectedAnchor = value;
     ApplyAnchorChange(3);
 }
 
 void Joint::SetEnableCollision(bool value)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_EnableCollision = value;
     if (m_Joint != nullptr && !IsKitJointBroken())
         m_Joint->setConstraintFlag(physkit::kConstraintCollisionEnabled, value);
@@ -298,7 +298,7 @@ void Joint::SetEnableCollision(bool value)
 
 void Joint::SetEnablePreprocessing(bool value)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_EnablePreprocessing = value;
     if (m_Joint == nullptr || IsKitJointBroken())
         return;
@@ -308,7 +308,7 @@ void Joint::SetEnablePreprocessing(bool value)
 
 void Joint::SetMassScale(float scale)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_MassScale = scale;
     if (m_Joint == nullptr || IsKitJointBroken())
         return;
@@ -318,7 +318,7 @@ void Joint::SetMassScale(float scale)
 
 void Joint::SetConnectedMassScale(float scale)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_ConnectedMassScale = scale;
     if (m_Joint == nullptr || IsKitJointBroken())
         return;
@@ -328,7 +328,7 @@ void Joint::SetConnectedMassScale(float scale)
 
 void Joint::SetBreakForce(float force)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_BreakForce = force;
     if (m_Joint != nullptr && !IsKitJointBroken())
         m_Joint->setBreakForce(KitThreshold(m_BreakForce), KitThreshold(m_BreakTorque));
@@ -336,7 +336,7 @@ void Joint::SetBreakForce(float force)
 
 void Joint::SetBreakTorque(float torque)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_BreakTorque = torque;
     if (m_Joint != nullptr && !IsKitJointBroken())
         m_Joint->setBreakForce(KitThreshold(m_BreakForce), KitThreshold(m_BreakTorque));
@@ -344,7 +344,7 @@ void Joint::SetBreakTorque(float torque)
 
 void Joint::SetConnectedBody(int32_t instanceID)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     if (instanceID != m_ConnectedBody)
     {
         Object* object = PPtr<Object>(instanceID);
@@ -415,7 +415,7 @@ void SpringJoint::Reset()
 
 void SpringJoint::Create()
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     if (IsKitJointBroken())
         DestroyKitJoint();
     if (m_Joint == nullptr)
@@ -457,7 +457,7 @@ void SpringJoint::ApplyAnchorChange(int flags)
 
 void SpringJoint::SetSpring(float value)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_Spring = Clamp(value, 0, kSpringMax);
     if (m_Joint != nullptr && !IsKitJointBroken())
         m_Joint->setStiffness(m_Spring);
@@ -465,7 +465,7 @@ void SpringJoint::SetSpring(float value)
 
 void SpringJoint::SetDamper(float value)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_Damper = Clamp(value, 0, kSpringMax);
     if (m_Joint != nullptr && !IsKitJointBroken())
         m_Joint->setDamping(m_Damper);
@@ -473,7 +473,7 @@ void SpringJoint::SetDamper(float value)
 
 void SpringJoint::SetMaxDistance(float value)
 {
-    WaitForPhysicsJobs();
+    WaitForJointJobs();
     m_MaxDistance = Clamp(value, 0, kDistanceMax);
     if (m_Joint != nullptr && !IsKitJointBroken())
     {

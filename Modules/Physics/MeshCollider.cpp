@@ -27,7 +27,7 @@ namespace
         "Non-convex MeshCollider cannot be used as a trigger in Velto 5.\n"
         "If you want to use this mesh as a trigger you have to make the MeshCollider convex.";
 
-    void WaitForPhysicsJobs()
+    void WaitForMeshColliderJobs()
     {
         if (PhysicsManager* manager = GetPhysicsManagerPtr())
             manager->WaitForPhysicsJobs();
@@ -282,7 +282,8 @@ void* GetCachedKitMesh(Mesh& mesh, bool convex)
 
 void ReleaseKitMesh(void* kitMesh, bool convex)
 {
-    if (kitMesh == nullptr)
+    // After the kit's shutdown its meshes are gone with it.
+    if (kitMesh == nullptr || GetPhysicsGlobals().physics == nullptr)
         return;
     if (convex)
         static_cast<physkit::ConvexMesh*>(kitMesh)->release();
@@ -383,7 +384,7 @@ void MeshCollider::SetIsTrigger(bool value)
 
 void MeshCollider::SetConvex(bool value)
 {
-    WaitForPhysicsJobs();
+    WaitForMeshColliderJobs();
     if (!value && m_IsTrigger)
     {
         ErrorStringObject("Triggers on concave MeshColliders are not supported", GetInstanceID());
@@ -396,7 +397,7 @@ void MeshCollider::SetConvex(bool value)
 
 void MeshCollider::SetSharedMesh(int32_t meshID)
 {
-    WaitForPhysicsJobs();
+    WaitForMeshColliderJobs();
     if (meshID == m_CookedMeshID && !m_MeshChanged)
         return;
     m_Mesh = meshID;
@@ -406,7 +407,7 @@ void MeshCollider::SetSharedMesh(int32_t meshID)
 
 void MeshCollider::SetSkinWidth(float value)
 {
-    WaitForPhysicsJobs();
+    WaitForMeshColliderJobs();
     m_SkinWidth = std::clamp(value, kSkinWidthMin, kSkinWidthMax);
     if (m_Convex && (m_CookingOptions & kInflateConvexMesh) != 0 && m_SkinWidth != m_CookedSkinWidth && GetGameObjectPtr() != nullptr &&
         GetGameObject().IsActiveInHierarchy())
@@ -451,8 +452,6 @@ void* MeshCollider::PrepareKitMesh(Vector3f& scale, bool& shared)
     const Matrix3x3f scaleMatrix = transform.GetWorldScaleAndShear();
     if ((m_CookingOptions & kInflateConvexMesh) != 0)
         m_CookedSkinWidth = m_SkinWidth;
-    void* previous = GetOwnKitMesh();
-    const bool previousConvex = m_Shape != nullptr && m_Shape->getGeometryType() == physkit::GeometryType::kConvexMesh;
     void* kitMesh;
     if (m_CookingOptions != kDefaultCookingOptions || NeedsBakedScale() || mesh->GetCollisionData().needsRecook)
     {
@@ -479,14 +478,13 @@ void* MeshCollider::PrepareKitMesh(Vector3f& scale, bool& shared)
         kitMesh = GetCachedKitMesh(*mesh, m_Convex);
         shared = true;
     }
-    if (previous != nullptr && kitMesh != nullptr)
-        ReleaseKitMesh(previous, previousConvex);
+    // The caller lets go of the mesh it cooked before once the shape has the new one.
     return kitMesh;
 }
 
 void MeshCollider::Create(Rigidbody* ignoreBody)
 {
-    WaitForPhysicsJobs();
+    WaitForMeshColliderJobs();
     if (m_Shape != nullptr)
         Cleanup();
     m_CookedMeshID = m_Mesh;
@@ -562,19 +560,27 @@ void MeshCollider::ScaleChanged()
     if (m_Shape == nullptr)
         return;
     const bool convex = m_Shape->getGeometryType() == physkit::GeometryType::kConvexMesh;
+    void* previous = GetOwnKitMesh();
     Vector3f scale;
     bool shared = false;
     void* kitMesh = PrepareKitMesh(scale, shared);
-    if (kitMesh == nullptr)
+    const physkit::Vec3 kitScale{scale.x, scale.y, scale.z};
+    const physkit::Geometry geometry = convex ? physkit::Geometry::Convex(static_cast<physkit::ConvexMesh*>(kitMesh), kitScale)
+                                              : physkit::Geometry::Triangles(static_cast<physkit::TriangleMesh*>(kitMesh), kitScale);
+    if (kitMesh == nullptr || !geometry.isValid())
     {
+        // A mesh cooked for the refused scale goes again; the shape keeps its geometry.
+        if (kitMesh != nullptr && !shared)
+            ReleaseKitMesh(kitMesh, convex);
         WarningStringObject("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.", GetInstanceID());
         return;
     }
     m_SharedKitMesh = shared;
-    const physkit::Vec3 kitScale{scale.x, scale.y, scale.z};
-    // The collider keeps its reference to a mesh it cooked itself until its clean-up.
-    m_Shape->setGeometry(convex ? physkit::Geometry::Convex(static_cast<physkit::ConvexMesh*>(kitMesh), kitScale)
-                                : physkit::Geometry::Triangles(static_cast<physkit::TriangleMesh*>(kitMesh), kitScale));
+    // The collider keeps its reference to a mesh it cooked itself until its clean-up or the next
+    // mesh; the shape holds its own.
+    m_Shape->setGeometry(geometry);
+    if (previous != nullptr && previous != kitMesh)
+        ReleaseKitMesh(previous, convex);
     UpdateRigidbodyMassDistribution();
 }
 

@@ -184,6 +184,38 @@ TEST_F(MeshColliderTest, InflatedHullsCookPrivatelyAndAgainForANewSkinWidth)
     EXPECT_GT(std::fabs(inflated.GetShape()->getGeometry().convexMesh->getVertices()[0].x), firstX + 0.05f);
 }
 
+TEST_F(MeshColliderTest, RefusedScalesAndFlatHullsAreNamed)
+{
+    Mesh& mesh = Floor();
+    MeshCollider& collider = MakeCollider("Squashed", mesh, Vector3f(0, 0, 0));
+    ASSERT_NE(nullptr, collider.GetShape());
+    physkit::TriangleMesh* before = KitTriangles(collider);
+    {
+        LogMessageCapture log;
+        TransformOf(collider.GetGameObject()).SetLocalScale(Vector3f(1, 0, 1));
+        collider.ScaleChanged();
+        EXPECT_TRUE(Contains(log.messages, "Setting scale failed, ignoring request. Please check all scaling axes are non-zero."));
+        EXPECT_EQ(before, KitTriangles(collider));
+        EXPECT_FLOAT_EQ(1.0f, collider.GetShape()->getGeometry().meshScale.y);
+    }
+    // A mirrored scale cooks a private mesh; a later scale change hands the shape a new one.
+    TransformOf(collider.GetGameObject()).SetLocalScale(Vector3f(1, -1, 1));
+    collider.ScaleChanged();
+    EXPECT_FALSE(collider.UsesSharedKitMesh());
+    TransformOf(collider.GetGameObject()).SetLocalScale(Vector3f(2, 2, 2));
+    collider.ScaleChanged();
+    EXPECT_TRUE(collider.UsesSharedKitMesh());
+    EXPECT_FLOAT_EQ(2.0f, collider.GetShape()->getGeometry().meshScale.x);
+
+    // The floor has no volume: no hull.
+    LogMessageCapture log;
+    MeshCollider& flat = MakeCollider("Flat", mesh, Vector3f(5, 0, 0), {}, true);
+    EXPECT_EQ(nullptr, flat.GetShape());
+    EXPECT_TRUE(Contains(log.messages, "Failed to create Convex Mesh from source mesh \"Floor\". Source mesh is likely have too many smooth "
+                                       "surface regions. Please reduce the surface smoothness of the source mesh. Alternatively turn on "
+                                       "Inflate Mesh and increase the Skin Width sufficiently for this mesh."));
+}
+
 TEST_F(MeshColliderTest, NonConvexCollidersNeedAKinematicBodyAndAreNoTriggers)
 {
     Mesh& mesh = Floor();
