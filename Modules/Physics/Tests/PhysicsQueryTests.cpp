@@ -216,3 +216,22 @@ TEST_F(QueryTest, TheManagedRayCallsNormaliseTheDirection)
     }
 }
 }  // namespace physics_query_tests
+
+namespace physics_query_tests
+{
+// Colliders moved and put on another layer after they were made: the queries see both.
+TEST_F(QueryTest, CollidersMovedAndRelayeredAfterCreationAreQueriedWhereAndAsTheyAreNow)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        GameObject& box = Box("Row", Vector3f(0, 0, 0));
+        TransformOf(box).SetPosition(Vector3f(3.0f + float(i) * 2.0f, 0, 0));
+        box.SetLayer(i % 2 == 0 ? 0 : 2);
+    }
+    const std::vector<RaycastHit>& hits = Query().RaycastAll(Vector3f(0, 0, 0), kRight, ~(1 << 2), 0, kInfinity);
+    EXPECT_EQ(10u, hits.size());
+    RaycastHit hit;
+    ASSERT_TRUE(Query().Raycast(Vector3f(4.1f, 0, 0), kRight, hit, ~(1 << 2), 0, kInfinity));
+    EXPECT_NEAR(2.4f, hit.distance, 1e-4f);  // the layer-2 box at 5 is skipped; the next at 7 is hit
+}
+}

@@ -280,6 +280,8 @@ TEST_F(SampleBundleTest, TheQuadCarriesItsBakedCollisionMeshAndACollider)
     ASSERT_NE(nullptr, collider);
     EXPECT_STREQ("Quad", collider->GetGameObject().GetName());
     EXPECT_EQ(quad->GetInstanceID(), collider->GetSharedMesh());
+    // The mesh hands its kit mesh back through the module while the module is there.
+    DeleteEngineObject(quad);
 }
 
 // The damaged copies tests start the player on: no boot configuration, no managers file, another
