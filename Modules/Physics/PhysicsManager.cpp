@@ -189,9 +189,40 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode) : Glob
         UpdateDefaultMaterial();
         GetPhysicsGlobals().scene->setSimulationEventCallback(this);
     }
+    CreateFastCooker();
 }
 
-PhysicsManager::~PhysicsManager() {}
+PhysicsManager::~PhysicsManager() { ReleaseFastCooker(); }
+
+void PhysicsManager::CreateFastCooker()
+{
+    PhysicsGlobals& globals = GetPhysicsGlobals();
+    if (globals.foundation == nullptr)
+    {
+        WarningString("Could not initialize FastCooker because PxFoundation is null.");
+        return;
+    }
+    physkit::CookingParams params;
+    params.targetPlatform = 3;
+    params.skinWidth = 0.025f;
+    params.areaTestEpsilon = 0.06f;
+    params.suppressTriangleMeshRemapTable = false;
+    params.buildTriangleAdjacencies = false;
+    params.meshPreprocessFlags = 0;
+    params.meshCookingHint = 1;
+    params.meshSizePerformanceTradeOff = 0.55f;
+    m_FastCooker = physkit::CreateCooking(physkit::kVersion, *globals.foundation, params);
+    m_FastCookerFoundation = globals.foundation;
+}
+
+void PhysicsManager::ReleaseFastCooker()
+{
+    // A cooker of a foundation that has gone since went with it.
+    if (m_FastCooker != nullptr && m_FastCookerFoundation == GetPhysicsGlobals().foundation)
+        m_FastCooker->release();
+    m_FastCooker = nullptr;
+    m_FastCookerFoundation = nullptr;
+}
 
 void PhysicsManager::CleanupBeforeDelete()
 {
@@ -451,6 +482,9 @@ void PhysicsManager::CleanupClass()
     globals.defaultMaterial = nullptr;
     globals.physics->release();
     globals.physics = nullptr;
+    // The manager's own cooker goes with the foundation it was made from.
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->ReleaseFastCooker();
     globals.foundation->release();
     globals.foundation = nullptr;
     delete g_ColliderCounts;

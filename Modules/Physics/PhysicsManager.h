@@ -134,6 +134,10 @@ public:
     bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
     void SetQueriesHitBackfaces(bool value) { m_QueriesHitBackfaces = value; }
     PhysicsQuery& GetPhysicsQuery() { return m_PhysicsQuery; }
+    // The manager's own cooking object, made from the kit's foundation (none without one); no
+    // cooking of the physics components uses it.
+    physkit::Cooking* GetFastCooker() const { return m_FastCooker; }
+    void ReleaseFastCooker();
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
 
     static physkit::Scene* GetScene();
@@ -222,6 +226,9 @@ private:
     int32_t m_WorldSubdivisions;
 
     PhysicsQuery m_PhysicsQuery;
+    physkit::Cooking* m_FastCooker = nullptr;
+    physkit::Foundation* m_FastCookerFoundation = nullptr;
+    void CreateFastCooker();
     bool m_IsSimulating = false;
     double m_LastSimulationTime = 0;
     float m_LastSimulationStep = 0;

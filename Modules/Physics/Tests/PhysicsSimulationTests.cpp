@@ -509,3 +509,23 @@ TEST_F(PhysicsTest, TheShapeLimitRefusesNewColliders)
     GameObject& next = Make("Next", Vector3f(0, 0, 0), {kTransform, kBox});
     EXPECT_NE(nullptr, Get<BoxCollider>(next).GetShape());
 }
+
+// The manager's own cooker: made from the kit's foundation, or a warning when the kit is down.
+TEST_F(PhysicsTest, TheManagerMakesItsFastCookerFromTheFoundation)
+{
+    PhysicsManager& manager = Manager();
+    PhysicsManager* fresh = CreateObjectOfType<PhysicsManager>();
+    EXPECT_NE(nullptr, fresh->GetFastCooker());
+    DeleteEngineObject(fresh);
+    PhysicsManager::CleanupClass();
+    EXPECT_EQ(nullptr, manager.GetFastCooker());
+    {
+        LogMessageCapture log;
+        PhysicsManager* orphan = CreateObjectOfType<PhysicsManager>();
+        EXPECT_EQ(nullptr, orphan->GetFastCooker());
+        EXPECT_TRUE(Contains(log.messages, "Could not initialize FastCooker because PxFoundation is null."));
+        DeleteEngineObject(orphan);
+    }
+    PhysicsManager::InitializeClass();
+    PhysicsManager::GetScene()->setSimulationEventCallback(&manager);
+}
