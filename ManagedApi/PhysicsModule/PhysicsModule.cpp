@@ -75,7 +75,7 @@ namespace VeltoEngine
     bool Physics_Raycast(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
     {
         static InternalCallSlot slot{"VeltoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest(VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,System.Int32,VeltoEngine.QueryTriggerInteraction)"};
-        return CallInternal<bool(const Vector3*, const Vector3*, float, int32_t, int32_t)>(slot, &origin, &direction, maxDistance, layerMask,
+        return CallInternal<bool(const void*, const void*, float, int32_t, int32_t)>(slot, &origin, &direction, maxDistance, layerMask,
                                                                                           queryTriggerInteraction);
     }
 
@@ -84,7 +84,7 @@ namespace VeltoEngine
         static InternalCallSlot slot{"VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast(VeltoEngine.Vector3&,VeltoEngine.Vector3&,VeltoEngine.RaycastHit&,System.Single,System.Int32,VeltoEngine.QueryTriggerInteraction)"};
         RaycastHit local{};
         RaycastHit* out = hitInfo != nullptr ? hitInfo : &local;
-        return CallInternal<bool(const Vector3*, const Vector3*, RaycastHit*, float, int32_t, int32_t)>(slot, &origin, &direction, out, maxDistance,
+        return CallInternal<bool(const void*, const void*, void*, float, int32_t, int32_t)>(slot, &origin, &direction, out, maxDistance,
                                                                                                        layerMask, queryTriggerInteraction);
     }
 
@@ -101,7 +101,7 @@ namespace VeltoEngine
     managed::Array* Physics_RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
     {
         static InternalCallSlot slot{"VeltoEngine.Physics::INTERNAL_CALL_RaycastAll(VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,System.Int32,VeltoEngine.QueryTriggerInteraction)"};
-        return CallInternal<managed::Array*(const Vector3*, const Vector3*, float, int32_t, int32_t)>(slot, &origin, &direction, maxDistance,
+        return CallInternal<managed::Array*(const void*, const void*, float, int32_t, int32_t)>(slot, &origin, &direction, maxDistance,
                                                                                                     layerMask, queryTriggerInteraction);
     }
 
@@ -113,7 +113,7 @@ namespace VeltoEngine
     managed::Array* Physics_OverlapSphere(Vector3 position, float radius, int32_t layerMask)
     {
         static InternalCallSlot slot{"VeltoEngine.Physics::INTERNAL_CALL_OverlapSphere(VeltoEngine.Vector3&,System.Single,System.Int32,VeltoEngine.QueryTriggerInteraction)"};
-        return CallInternal<managed::Array*(const Vector3*, float, int32_t, int32_t)>(slot, &position, radius, layerMask, 0);
+        return CallInternal<managed::Array*(const void*, float, int32_t, int32_t)>(slot, &position, radius, layerMask, 0);
     }
 
     bool Collider_get_enabled(Collider* self)
@@ -138,7 +138,7 @@ namespace VeltoEngine
     {
         RequireReceiver(self);
         static InternalCallSlot slot{"VeltoEngine.Rigidbody::INTERNAL_set_velocity(VeltoEngine.Vector3&)"};
-        CallInternal<void(managed::Object*, const Vector3*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, const void*)>(slot, self, &value);
     }
     bool Rigidbody_get_isKinematic(Rigidbody* self)
     {
@@ -159,7 +159,7 @@ namespace VeltoEngine
         RequireReceiver(self);
         static InternalCallSlot slot{"VeltoEngine.Rigidbody::INTERNAL_get_angularVelocity(VeltoEngine.Vector3&)"};
         Vector3 value{};
-        CallInternal<void(managed::Object*, Vector3*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, void*)>(slot, self, &value);
         return value;
     }
 
@@ -167,7 +167,7 @@ namespace VeltoEngine
     {
         RequireReceiver(self);
         static InternalCallSlot slot{"VeltoEngine.Rigidbody::INTERNAL_set_angularVelocity(VeltoEngine.Vector3&)"};
-        CallInternal<void(managed::Object*, const Vector3*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, const void*)>(slot, self, &value);
     }
 
     float Rigidbody_get_drag(Rigidbody* self)
@@ -209,7 +209,7 @@ namespace VeltoEngine
     {
         RequireReceiver(self);
         static InternalCallSlot slot{"VeltoEngine.Rigidbody::INTERNAL_CALL_AddRelativeTorque(VeltoEngine.Rigidbody,VeltoEngine.Vector3&,VeltoEngine.ForceMode)"};
-        CallInternal<void(managed::Object*, const Vector3*, int32_t)>(slot, self, &torque, mode);
+        CallInternal<void(managed::Object*, const void*, int32_t)>(slot, self, &torque, mode);
     }
 
     Rigidbody* Joint_get_connectedBody(Joint* self)
@@ -230,7 +230,7 @@ namespace VeltoEngine
     {
         RequireReceiver(self);
         static InternalCallSlot slot{"VeltoEngine.Joint::INTERNAL_set_anchor(VeltoEngine.Vector3&)"};
-        CallInternal<void(managed::Object*, const Vector3*)>(slot, self, &value);
+        CallInternal<void(managed::Object*, const void*)>(slot, self, &value);
     }
 
     void SpringJoint_set_spring(SpringJoint* self, float value)

@@ -35,39 +35,40 @@ namespace physics_api_tests
     managed::Object* g_ConnectedBody = nullptr;
     bool g_Answer = true;
 
-    void Record(const char* call, const Vector3* origin, const Vector3* direction, float distance, int32_t mask, int32_t policy)
+    void Record(const char* call, const void* origin, const void* direction, float distance, int32_t mask, int32_t policy)
     {
         g_Last = Received();
         g_Last.call = call;
-        g_Last.origin = *origin;
-        g_Last.direction = *direction;
+        std::memcpy(&g_Last.origin, origin, sizeof(Vector3));
+        std::memcpy(&g_Last.direction, direction, sizeof(Vector3));
         g_Last.distance = distance;
         g_Last.layerMask = mask;
         g_Last.policy = policy;
     }
 
-    bool RaycastTest(const Vector3* o, const Vector3* d, float distance, int32_t mask, int32_t policy)
+    // The engine's signatures: values by reference as untyped pointers.
+    bool RaycastTest(const void* o, const void* d, float distance, int32_t mask, int32_t policy)
     {
         Record("test", o, d, distance, mask, policy);
         return g_Answer;
     }
-    bool Raycast(const Vector3* o, const Vector3* d, RaycastHit* hit, float distance, int32_t mask, int32_t policy)
+    bool Raycast(const void* o, const void* d, void* out, float distance, int32_t mask, int32_t policy)
     {
         Record("hit", o, d, distance, mask, policy);
-        g_Last.withHit = hit != nullptr;
-        if (hit != nullptr)
+        g_Last.withHit = out != nullptr;
+        if (RaycastHit* hit = static_cast<RaycastHit*>(out))
         {
             hit->m_ColliderID = 7;
             hit->m_Distance = 2.5f;
         }
         return g_Answer;
     }
-    managed::Array* RaycastAll(const Vector3* o, const Vector3* d, float distance, int32_t mask, int32_t policy)
+    managed::Array* RaycastAll(const void* o, const void* d, float distance, int32_t mask, int32_t policy)
     {
         Record("all", o, d, distance, mask, policy);
         return nullptr;
     }
-    managed::Array* OverlapSphere(const Vector3* centre, float radius, int32_t mask, int32_t policy)
+    managed::Array* OverlapSphere(const void* centre, float radius, int32_t mask, int32_t policy)
     {
         Record("sphere", centre, centre, radius, mask, policy);
         return nullptr;
