@@ -415,6 +415,21 @@ namespace physkit
         // The joints of this scene, run before the solver; those that broke wait for fetchResults.
         void StepJoints(float step);
         btAlignedObjectArray<void*> brokenJoints;
+        // The stiff joints of this step, solved as rows of the library's solver: one row along the
+        // line between the anchors, pulling past the maximum or pushing below the minimum.
+        struct JointRow
+        {
+            DistanceJoint* joint;
+            btRigidBody* bodies[2];
+            btVector3 arms[2];
+            btVector3 normal;
+            btScalar error;
+        };
+        btAlignedObjectArray<JointRow> jointRows;
+        btAlignedObjectArray<btTypedConstraint*> jointConstraints;
+        // The rows go into the world before its solver runs, and out after it with their forces.
+        void AddJointRows(btDiscreteDynamicsWorld& world);
+        void FinishJointRows(btContactSolverInfo& info, btDiscreteDynamicsWorld& world);
 
         // The queries' tree over the static actors' shapes (world boxes), and the dynamic actors,
         // made again on the first query after a static actor, its shapes or the actor list changed.
@@ -533,7 +548,9 @@ namespace physkit
         {
             m_Owner->CollectTouches();
             m_Owner->StepJoints(info.m_timeStep);
+            m_Owner->AddJointRows(*this);
             btDiscreteDynamicsWorld::solveConstraints(info);
+            m_Owner->FinishJointRows(info, *this);
             m_Owner->CollectImpulses();
         }
 
@@ -3416,11 +3433,20 @@ namespace physkit
                 impulse = (joint.m_Stiffness * error + joint.m_Damping * separating) * step;
             else
             {
+                // Stiffly: a row of the solver, which measures the force and the break after it.
                 if (inverseMass <= 0)
                     return;
-                impulse = (0.2f * error / step + separating) / inverseMass;
-                if (error > 0 ? impulse < 0 : impulse > 0)
-                    impulse = 0;
+                Scene::Internal::JointRow row;
+                row.joint = &joint;
+                row.normal = n;
+                row.error = error;
+                for (int i = 0; i < 2; ++i)
+                {
+                    row.bodies[i] = actors[i] != nullptr ? actors[i]->internal()->body : &btTypedConstraint::getFixedBody();
+                    row.arms[i] = anchors[i] - row.bodies[i]->getCenterOfMassPosition();
+                }
+                scene->internal()->jointRows.push_back(row);
+                return;
             }
             const btScalar force = std::fabs(impulse) / step;
             joint.m_Force = FromBt(n * (impulse / step));
@@ -3441,6 +3467,77 @@ namespace physkit
             }
         }
     };
+
+    namespace
+    {
+        // One stiff distance joint's row for the library's solver: J v drives the anchors' distance
+        // back towards the range, with the impulse only pulling (past the maximum) or pushing
+        // (below the minimum).
+        ATTRIBUTE_ALIGNED16(class) JointRowConstraint : public btTypedConstraint
+        {
+        public:
+            explicit JointRowConstraint(const Scene::Internal::JointRow& row)
+                : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, *row.bodies[0], *row.bodies[1]), m_Row(row)
+            {
+            }
+            void getInfo1(btConstraintInfo1* info) override
+            {
+                info->m_numConstraintRows = 1;
+                info->nub = 5;
+            }
+            void getInfo2(btConstraintInfo2* info) override
+            {
+                const btVector3& n = m_Row.normal;
+                const btVector3 angular0 = m_Row.arms[0].cross(n), angular1 = -m_Row.arms[1].cross(n);
+                for (int k = 0; k < 3; ++k)
+                {
+                    info->m_J1linearAxis[k] = n[k];
+                    info->m_J1angularAxis[k] = angular0[k];
+                    info->m_J2linearAxis[k] = -n[k];
+                    info->m_J2angularAxis[k] = angular1[k];
+                }
+                info->m_constraintError[0] = info->fps * info->erp * m_Row.error;
+                info->m_lowerLimit[0] = m_Row.error > 0 ? 0 : -SIMD_INFINITY;
+                info->m_upperLimit[0] = m_Row.error > 0 ? SIMD_INFINITY : 0;
+            }
+            void setParam(int, btScalar, int) override {}
+            btScalar getParam(int, int) const override { return 0; }
+
+        private:
+            Scene::Internal::JointRow m_Row;
+        };
+    }
+
+    void Scene::Internal::AddJointRows(btDiscreteDynamicsWorld& world)
+    {
+        for (int i = 0; i < jointRows.size(); ++i)
+        {
+            jointConstraints.push_back(new JointRowConstraint(jointRows[i]));
+            world.addConstraint(jointConstraints[i], false);
+        }
+    }
+
+    void Scene::Internal::FinishJointRows(btContactSolverInfo& info, btDiscreteDynamicsWorld& world)
+    {
+        const int count = jointRows.size();
+        btAlignedObjectArray<btTypedConstraint*>& constraints = jointConstraints;
+        for (int i = 0; i < count; ++i)
+        {
+            DistanceJoint& joint = *jointRows[i].joint;
+            // The impulse on actor 0 this step, as a force along the line.
+            const btScalar impulse = constraints[i]->getAppliedImpulse();
+            joint.m_Force = FromBt(jointRows[i].normal * (impulse / info.m_timeStep));
+            if (std::fabs(impulse) / info.m_timeStep > joint.m_BreakForce)
+            {
+                joint.m_ConstraintFlags |= kConstraintBroken;
+                brokenJoints.push_back(joint.userData);
+            }
+            world.removeConstraint(constraints[i]);
+            delete constraints[i];
+        }
+        jointRows.resize(0);
+        jointConstraints.resize(0);
+    }
 
     void Scene::Internal::StepJoints(float step)
     {

@@ -284,8 +284,9 @@ TEST_F(KitQueryTest, DistanceJointsHoldBodiesAndBreakPastTheirForce)
         float breakForce;
         bool breaks;
     };
+    // Springs act before the solver; a stiff joint is a row of the solver, which measures its force.
     for (const Case& c : {Case{kDistanceMaxEnabled | kDistanceSpringEnabled, 3.4028235e38f, false}, Case{kDistanceMaxEnabled, 3.4028235e38f, false},
-                          Case{kDistanceMaxEnabled | kDistanceSpringEnabled, 1.0f, true}})
+                          Case{kDistanceMaxEnabled | kDistanceSpringEnabled, 1.0f, true}, Case{kDistanceMaxEnabled, 1.0f, true}})
     {
         Pose start;
         start.p = Vec3{0, -1, 0};
@@ -369,5 +370,50 @@ TEST_F(KitQueryTest, TheQueryTreeFollowsStaticChanges)
     EXPECT_EQ(late, hit.block.shape);
     // A ray between the rows meets nothing.
     EXPECT_FALSE(m_Scene->raycast(Vec3{-5, 5, 0}, Vec3{1, 0, 0}, 1000, hit, kHitDistance, data));
+}
+}
+
+namespace physics_kit_query_tests
+{
+// A stiff joint between two moving bodies keeps them within its range from either side.
+TEST_F(KitQueryTest, AStiffJointKeepsTwoBodiesWithinItsRange)
+{
+    for (const float speed : {3.0f, -3.0f})
+    {
+        SCOPED_TRACE(speed);
+        RigidDynamic* bodies[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            Pose pose;
+            pose.p = Vec3{i == 0 ? -0.75f : 0.75f, 20, 0};
+            bodies[i] = m_Scene->getPhysics()->createRigidDynamic(pose);
+            bodies[i]->createShape(Geometry::Sphere(0.1f), &m_Material, 1, kShapeSimulation | kShapeSceneQuery);
+            ASSERT_TRUE(SetMassAndUpdateInertia(*bodies[i], 1.0f));
+            bodies[i]->setActorFlag(kActorDisableGravity, true);
+            m_Scene->addActor(*bodies[i]);
+            m_Actors.push_back(bodies[i]);
+            // Apart (positive speed) or together.
+            bodies[i]->setLinearVelocity(Vec3{i == 0 ? -speed : speed, 0, 0});
+        }
+        DistanceJoint* joint = DistanceJointCreate(*m_Scene->getPhysics(), bodies[0], Pose(), bodies[1], Pose());
+        ASSERT_NE(nullptr, joint);
+        joint->setMinDistance(1);
+        joint->setMaxDistance(2);
+        joint->setDistanceJointFlags(kDistanceMaxEnabled | kDistanceMinEnabled);
+        for (int step = 0; step < 60; ++step)
+        {
+            ASSERT_TRUE(m_Scene->simulate(0.02f));
+            ASSERT_TRUE(m_Scene->fetchResults(true));
+        }
+        const float distance = bodies[1]->getGlobalPose().p.x - bodies[0]->getGlobalPose().p.x;
+        EXPECT_LT(distance, 2.1f);
+        EXPECT_GT(distance, 0.9f);
+        joint->release();
+        for (int i = 0; i < 2; ++i)
+        {
+            m_Actors.back()->release();
+            m_Actors.pop_back();
+        }
+    }
 }
 }
