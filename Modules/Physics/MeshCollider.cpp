@@ -6,6 +6,7 @@
 
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/Physics/PhysicsGlue.h"
+#include "Modules/Physics/PhysicsServices.h"
 #include "Runtime/Geometry/WeldVertices.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -351,6 +352,14 @@ void MeshCollider::CheckConsistency()
 void MeshCollider::Reset()
 {
     Collider::Reset();
+    // Without a mesh, the mesh filter's.
+    const PhysicsServices& services = GetPhysicsServices();
+    if (m_Mesh == 0 && GetGameObjectPtr() != nullptr && services.meshFilterMesh != nullptr)
+    {
+        m_Mesh = services.meshFilterMesh(GetGameObject());
+        if (m_Mesh != 0 && GetGameObject().IsActiveInHierarchy())
+            Create(nullptr);
+    }
     m_Convex = false;
     m_CookingOptions = m_AppliedCookingOptions = kDefaultCookingOptions;
     m_SkinWidth = 0.01f;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // What the physics module needs from the layers above it: the renderer's answers the colliders fit
 // themselves to. Each provider fills its members once at start-up (copy the current record, set the
 // members, install it). Without a provider the member does what its comment names.
@@ -14,6 +15,10 @@ struct PhysicsServices
     // Whether the game object's renderer draws from a statically combined mesh. Null: no renderer.
     // Waits for the rendering module.
     bool (*drawsStaticallyCombinedMesh)(GameObject& gameObject) = nullptr;
+    // The instance ID of the mesh of the game object's mesh filter; 0 without a filter or mesh.
+    // Null: no mesh filter.
+    // Waits for the mesh renderers module.
+    int32_t (*meshFilterMesh)(GameObject& gameObject) = nullptr;
 };
 
 const PhysicsServices& GetPhysicsServices();

@@ -7,6 +7,7 @@
 
 #include "Modules/Physics/MeshCooking.h"
 #include "Modules/Physics/PhysicsQuery.h"
+#include "Modules/Physics/PhysicsServices.h"
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
@@ -320,6 +321,30 @@ TEST_F(MeshColliderTest, TheModuleDescribesAMeshColliderAndItsMesh)
     EXPECT_FLOAT_EQ(2.0f, description.size[1]);
     EXPECT_FLOAT_EQ(3.0f, description.centre[2]);
     EXPECT_EQ(mesh.GetInstanceID(), GetIPhysics()->GetMeshColliderMeshID(*collider));
+}
+
+namespace
+{
+    int32_t g_FilterMesh = 0;
+    int32_t FilterMesh(GameObject&) { return g_FilterMesh; }
+}
+
+// A new mesh collider takes the mesh filter's mesh.
+TEST_F(MeshColliderTest, AResetColliderTakesTheMeshFiltersMesh)
+{
+    Mesh& mesh = Floor();
+    const PhysicsServices saved = GetPhysicsServices();
+    PhysicsServices services = saved;
+    services.meshFilterMesh = &FilterMesh;
+    InstallPhysicsServices(services);
+    g_FilterMesh = mesh.GetInstanceID();
+    GameObject& go = MakeTyped("Filtered", Vector3f(0, 0, 0), {kTransform});
+    MeshCollider* collider = static_cast<MeshCollider*>(AddComponentWithRequirements(go, kMeshCollider, nullptr, nullptr));
+    ASSERT_NE(nullptr, collider);
+    collider->Reset();
+    InstallPhysicsServices(saved);
+    EXPECT_EQ(mesh.GetInstanceID(), collider->GetSharedMesh());
+    EXPECT_NE(nullptr, collider->GetShape());
 }
 
 }  // namespace physics_mesh_collider_tests
