@@ -1,7 +1,8 @@
 #pragma once
 // What the physics module needs from the layers above it: the renderer's answers the colliders fit
-// themselves to, and the mesh filter's mesh a new mesh collider takes. Each provider fills its members once at start-up (copy the current record, set the
-// members, install it). Without a provider the member does what its comment names.
+// themselves to, and the mesh filter's mesh a new mesh collider takes. Each provider fills its
+// members once at start-up (copy the current record, set the members, install it). Without a
+// provider the member does what its comment names.
 #include <cstdint>
 
 struct AABB;
