@@ -22,6 +22,7 @@ struct ImageFilter;
 struct LightProbeSample;
 struct Ray;
 class RenderNodeQueue;
+struct RenderNode;
 struct RenderSurfaceBase;
 struct SceneRenderSettings;
 struct SharedMaterialData;
@@ -247,6 +248,12 @@ struct CameraServices
     // Updates the light-probe proxy volumes. Null: nothing.
     // Waits for the light probes module.
     void (*updateLightProbeProxyVolumes)() = nullptr;
+
+    // ---- Instanced and batched drawing ------------------------------------------------------------
+    // Whether the node is a sprite renderer's (its renderer data then leads with the colour and the
+    // flip flags). Null: no node is.
+    // Waits for the sprites module.
+    bool (*isSpriteRendererNode)(const RenderNode& node) = nullptr;
 };
 
 const CameraServices& GetCameraServices();

@@ -10,6 +10,7 @@ enum GfxBufferTarget
 {
     kGfxBufferTargetVertex = 1,
     kGfxBufferTargetIndex = 2,
+    kGfxBufferTargetStructured = 4,  // a structured compute buffer
 };
 
 // A device buffer: keeps a copy of its creation descriptor. Devices derive their own.
@@ -43,7 +44,7 @@ struct DrawBuffersRange
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
     uint32_t instanceCount = 0;  // 0 and 1: one instance
-    uint32_t reserved = 0;
+    uint32_t firstInstance = 0;  // position of the first instance in the instancing buffers
 };
 
 // The device's form of a channel layout; records which of the four streams any channel uses.

@@ -12,6 +12,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/StereoRenderState.h"
+#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/MemoryLabels.h"
@@ -19,6 +20,15 @@
 #include "Runtime/Threads/CurrentThread.h"
 
 class GfxDevice;
+
+// The bone matrices of one skinning: 64 bytes a bone in the skeleton's order, allocated under
+// TempJobAlloc by the skinning code, written by the job of the fence; the device frees them.
+struct GfxSkinBonePoses
+{
+    Matrix4x4f* poses = nullptr;
+    uint32_t boneCount = 0;
+    JobFence fence;
+};
 
 // A built-in texture slot: six 32-bit words (texture id, dimension, sampler words, ...), defaults
 // 0, 0, 1, 0, 0, -1.
@@ -212,9 +222,13 @@ public:
     virtual void DestroySubProgram(void* subProgram) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
     virtual void UpdateConstantBuffer(int, const void*, int) {}
-    virtual void SetConstantBuffers(int, const int*, const int*, int) {}
+    // Instancing buffers change size: each buffer named in the current id list (name id | size << 32)
+    // becomes the buffer of the wanted list's entry; instanceCount is the sizing count of the draw.
+    virtual void SetConstantBuffers(const uint64_t*, const uint64_t*, int, int) {}
     virtual void AllocateConstantBufferMemory(void** outBlocks, void* reserved, const int* sizes, int count);
-    virtual void UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const int* ids, const int* sizes, int count);
+    // Waits for the fence, uploads each block into the buffer of its id (name id | size << 32; the base
+    // passes the name id to UpdateConstantBuffer) and frees the blocks.
+    virtual void UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const uint64_t* ids, const int* sizes, int count);
 
     // ---- Buffers and draws ----
     virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) = 0;
@@ -225,6 +239,9 @@ public:
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) { return nullptr; }
     virtual GfxBuffer* GetScratchBuffer(int, int, int* outStride);
     virtual void DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration*) {}
+    // DrawBuffers with the index size of the index buffer (4 for a 32-bit one, else 2; 2 without one).
+    void DrawBuffersFromIndexBuffer(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                    VertexDeclaration* declaration);
     virtual void DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, VertexDeclaration*, GfxPrimitiveType, ComputeBufferID, uint32_t) {}
     // Geometry jobs (GeometryJobs.h). Each job of the first two runs job(instruction.data) into the
     // table entry of its handle; the post-schedule function gets a pointer to the job's fence.
@@ -257,8 +274,11 @@ public:
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int) {}
     virtual void SkinOnGPU(const SkinMeshInfo&, GfxBuffer*, GfxBuffer*, uint32_t) {}
-    virtual void SkinOnGPUCompute(GfxBuffer*, GfxBuffer*, GfxBuffer*, GfxBuffer*, int, int, int) {}
-    virtual void UpdateSkinBonePoses(GfxBuffer*, const Matrix4x4f*, int) {}
+    // Deforms vertexCount vertices with the built-in skinning compute shader; nothing without it or
+    // for skin flags other than 1, 3, 5 and 7.
+    virtual void SkinOnGPUCompute(GfxBuffer* source, GfxBuffer* skin, GfxBuffer* bones, GfxBuffer* output, int vertexCount, int channelKind, int skinFlags);
+    // Waits for the poses' job, uploads bones x 64 bytes into the bone buffer and frees the poses.
+    virtual void UpdateSkinBonePoses(GfxBuffer* boneBuffer, GfxSkinBonePoses& poses);
 
     // ---- Render surfaces ----
     // A surface record filled from the arguments; returned also when the platform creation fails

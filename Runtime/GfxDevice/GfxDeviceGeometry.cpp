@@ -427,19 +427,26 @@ void GfxDevice::RemoveBufferFromDeviceList(GfxBuffer* buffer)
 
 int GfxDevice::GetDeviceBufferCount() const { return (int)m_Containers->deviceBuffers.size(); }
 
+void GfxDevice::DrawBuffersFromIndexBuffer(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                           int rangeCount, VertexDeclaration* declaration)
+{
+    const int indexSize = indexBuffer != nullptr && indexBuffer->GetDesc().stride == 4 ? 4 : 2;
+    DrawBuffers(indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, declaration);
+}
+
 void GfxDevice::AllocateConstantBufferMemory(void** outBlocks, void*, const int* sizes, int count)
 {
     for (int i = 0; i < count; ++i)
         outBlocks[i] = VELTO_MALLOC_ALIGNED(kMemTempJobAlloc, (size_t)std::max(sizes[i], 1), 16);
 }
 
-void GfxDevice::UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const int* ids, const int* sizes, int count)
+void GfxDevice::UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const uint64_t* ids, const int* sizes, int count)
 {
     if (!fence.IsEmpty())
         SyncFence(fence);
     for (int i = 0; i < count; ++i)
     {
-        UpdateConstantBuffer(ids[i], blocks[i], sizes[i]);
+        UpdateConstantBuffer(int(uint32_t(ids[i])), blocks[i], sizes[i]);
         VELTO_FREE(kMemTempJobAlloc, blocks[i]);
     }
 }

@@ -31,6 +31,19 @@ enum class GfxTextureService : int32_t
 
 class GpuProgram;
 class ShaderPropertySheet;
+
+// One dispatch of the skinning compute shader: the kernel, "g_VertCount", the buffers bound to
+// "g_mBones", "g_SourceVBO", "g_SourceSkin" and "g_MeshVertsOut" (by compute buffer id and with the
+// name ids of those properties), and the thread groups in x (64 threads a group; y and z are 1).
+struct GfxSkinningDispatch
+{
+    int32_t kernel = 0;
+    int32_t vertexCount = 0;
+    int32_t vertexCountName = -1;
+    int32_t bufferNames[4] = {-1, -1, -1, -1};
+    uint32_t bufferIDs[4] = {0, 0, 0, 0};
+    int32_t groupsX = 0;
+};
 struct GpuProgramCreationParams;
 
 struct GfxDeviceServices
@@ -97,6 +110,11 @@ struct GfxDeviceServices
     // sub-shader does not have exactly eight passes. Null: -1 (a clear drawn as a quad draws nothing).
     // Filled by VeltoShaderAsset.
     int (*applyClearShaderPass)(int passIndex, const ShaderPropertySheet* properties) = nullptr;
+    // Runs one kernel of the built-in skinning compute shader ("internalskinning.compute", looked up
+    // once and kept) with its vertex count and four buffers bound; false when the shader does not
+    // exist. Null: nothing is skinned on the GPU.
+    // Waits for the compute shaders module.
+    bool (*dispatchSkinningKernel)(const GfxSkinningDispatch& dispatch) = nullptr;
 };
 
 const GfxDeviceServices& GetGfxDeviceServices();

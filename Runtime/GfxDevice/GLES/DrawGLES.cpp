@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -159,6 +161,34 @@ void GfxDeviceGLES::UpdateConstantBuffer(int id, const void* data, int size)
 {
     const uint32_t bytes = (uint32_t)std::max(size, 0);
     (void)m_StateCache.constantBuffers.FindOrCreate(ConstantBuffersGLES::MakeKey(id, bytes), data, bytes);
+}
+
+void GfxDeviceGLES::SetConstantBuffers(const uint64_t* current, const uint64_t* wanted, int count, int stamp)
+{
+    ConstantBuffersGLES& buffers = m_StateCache.constantBuffers;
+    for (int i = 0; i < count; ++i)
+    {
+        if (current[i] == wanted[i])
+            continue;
+        const int from = buffers.Find(current[i]);
+        const int to = buffers.FindOrCreate(wanted[i], nullptr, uint32_t(wanted[i] >> 32));
+        if (from >= 0)
+            buffers.MoveBinding(from, to);
+    }
+    m_Draw.constantBufferStamp = stamp;
+}
+
+void GfxDeviceGLES::UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const uint64_t* ids, const int* sizes, int count)
+{
+    if (!fence.IsEmpty())
+        SyncFence(fence);
+    ConstantBuffersGLES& buffers = m_StateCache.constantBuffers;
+    for (int i = 0; i < count; ++i)
+    {
+        const int index = buffers.FindOrCreate(ids[i], nullptr, uint32_t(ids[i] >> 32));
+        buffers.SetData(index, 0, blocks[i], uint32_t(std::max(sizes[i], 0)));
+        VELTO_FREE(kMemTempJobAlloc, blocks[i]);
+    }
 }
 
 // ---- Before and after each draw ----

@@ -429,6 +429,7 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
         g.maxUniformBufferBindings = MinInt(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
     }
     f.maxUniformBlockSizeShared = g.maxUniformBlockSize;
+    caps.maxConstantBufferSize = g.maxUniformBlockSize;
 
     // Compute and random-write targets.
     const bool compute = (level >= 10 && level <= 12) || level == 3 || level == 4 ||

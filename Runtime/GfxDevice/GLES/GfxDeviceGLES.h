@@ -392,6 +392,10 @@ public:
     bool IsShaderActive(int stage) const override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void UpdateConstantBuffer(int id, const void* data, int size) override;
+    // Moves the binding of each changed buffer to its new id and keeps the stamp for the next upload.
+    void SetConstantBuffers(const uint64_t* current, const uint64_t* wanted, int count, int stamp) override;
+    // Each block goes into the front of the buffer of its full id (name and size).
+    void UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const uint64_t* ids, const int* sizes, int count) override;
     // Binds the program, uploads changed uniforms and the built-in matrices, runs the stereo step.
     void BeforeDrawCall() override;
     void AfterDrawCall() override;

@@ -272,7 +272,7 @@ namespace
     {
         void* blocks[2];
         const int sizes[2] = {16, 48};
-        const int ids[2] = {3, 9};
+        const uint64_t ids[2] = {3 | (uint64_t(16) << 32), 9 | (uint64_t(48) << 32)};
         device.AllocateConstantBufferMemory(blocks, nullptr, sizes, 2);
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(blocks[1]) % 16);
         JobFence none;
