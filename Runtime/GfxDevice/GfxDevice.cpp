@@ -114,6 +114,7 @@ GfxDevice::GfxDevice(MemLabelId label) : m_MemoryLabel(label)
 GfxDevice::~GfxDevice()
 {
     EndAllGeometryJobs();
+    DestroyDynamicBatchContext();
     // The real device's destructor released the dynamic VBO (ReleaseDeviceResources).
     m_DynamicVBO = nullptr;
 

@@ -20,6 +20,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 
 class GfxDevice;
+struct BatchVertexSource;
 
 // The bone matrices of one skinning: 64 bytes a bone in the skeleton's order, allocated under
 // TempJobAlloc by the skinning code, written by the job of the fence; the device frees them.
@@ -96,6 +97,13 @@ struct GfxDeviceStats
     int instancedBatchedDrawCalls = 0;
     // Copies of the active render target into render textures.
     int grabs = 0;
+    // Immediate dynamic batching: batches drawn, meshes, primitives and vertices they held, and the
+    // time spent between their begin and end (seconds).
+    int dynamicBatches = 0;
+    int dynamicBatchedMeshes = 0;
+    int dynamicBatchedPrimitives = 0;
+    int dynamicBatchedVertices = 0;
+    double dynamicBatchingTime = 0.0;
 
     void Reset() { *this = GfxDeviceStats(); }
 };
@@ -254,9 +262,13 @@ public:
     virtual void EndGeometryJob(GeometryJobHandle handle);
     virtual void EndAllGeometryJobs();
     virtual void WaitForPendingGeometryJobs();
-    virtual void BeginDynamicBatching(uint32_t, uint32_t, uint32_t, VertexDeclaration*, size_t, size_t, GfxPrimitiveType) {}
-    virtual void DynamicBatchMesh(const Matrix4x4f&, const void*, uint32_t, uint32_t, const void*, uint32_t, const VertexChannelsInfo&) {}
-    virtual void EndDynamicBatching(int) {}
+    // Immediate dynamic batching on the calling thread: one dynamic-VBO chunk of the stride and counts
+    // (quads counted as triangles), meshes transformed into it one by one, drawn at the end.
+    virtual void BeginDynamicBatching(uint32_t shaderChannels, uint32_t meshChannels, uint32_t stride, VertexDeclaration* declaration, size_t vertexCount,
+                                      size_t indexCount, GfxPrimitiveType topology);
+    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexSource& vertices, uint32_t firstVertex, uint32_t vertexCount,
+                                  const uint16_t* indices, uint32_t indexCount);
+    virtual void EndDynamicBatching(int transformType);
     virtual void AddSetPassCallStat() { m_Stats.setPassCalls++; }
     void AddGrabStat() { m_Stats.grabs++; }
     // One draw call and one batch of the given primitive and vertex counts.
@@ -566,6 +578,8 @@ protected:
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     ImmediateModeContext* m_ImmediateContext = nullptr;
+    struct DynamicBatchContext;
+    DynamicBatchContext* m_DynamicBatch = nullptr;
     // Geometry jobs, handles, pending fences, render-pass records, parameter scratch, vertex
     // declaration caches and the load/store list.
     SharedContainers* m_Containers = nullptr;
@@ -580,6 +594,7 @@ private:
     void EndGeometryJobAt(uint32_t index);
     void EndDynamicVBOJobBatch();
     bool OpenImmediateChunk();
+    void DestroyDynamicBatchContext();
 };
 
 // Turns a rectangle upside down for a back-buffer surface or one rendered upside down; other

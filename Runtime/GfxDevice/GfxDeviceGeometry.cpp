@@ -6,6 +6,9 @@
 #include <numeric>
 #include <vector>
 
+#include <chrono>
+
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -599,4 +602,109 @@ void GfxDevice::ImmediateEnd()
     context.chunk = DynamicVBOChunkHandle();
     context.writePointer = nullptr;
     context.vertexCount = 0;
+}
+
+// ---- Immediate dynamic batching ------------------------------------------------------------------
+
+struct GfxDevice::DynamicBatchContext
+{
+    std::chrono::steady_clock::time_point start;
+    uint32_t shaderChannels = 0;
+    uint32_t meshChannels = 0;
+    uint32_t stride = 0;
+    VertexDeclaration* declaration = nullptr;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    GfxPrimitiveType topology = kPrimitiveTriangles;
+    DynamicVBOChunkHandle chunk;
+    bool haveChunk = false;
+    uint8_t* vertexWrite = nullptr;
+    uint16_t* indexWrite = nullptr;
+    uint32_t verticesWritten = 0;
+    uint32_t indicesWritten = 0;
+    uint32_t meshes = 0;
+};
+
+void GfxDevice::DestroyDynamicBatchContext()
+{
+    delete m_DynamicBatch;
+    m_DynamicBatch = nullptr;
+}
+
+void GfxDevice::BeginDynamicBatching(uint32_t shaderChannels, uint32_t meshChannels, uint32_t stride, VertexDeclaration* declaration, size_t vertexCount,
+                                     size_t indexCount, GfxPrimitiveType topology)
+{
+    if (m_DynamicBatch == nullptr)
+        m_DynamicBatch = new DynamicBatchContext;
+    DynamicBatchContext& batch = *m_DynamicBatch;
+    batch.start = std::chrono::steady_clock::now();
+    batch.shaderChannels = shaderChannels;
+    batch.meshChannels = meshChannels;
+    batch.stride = stride;
+    batch.declaration = declaration;
+    batch.vertexCount = uint32_t(vertexCount);
+    batch.indexCount = topology == kPrimitiveQuads ? uint32_t(indexCount / 4 * 6) : uint32_t(indexCount);
+    batch.topology = topology;
+    batch.verticesWritten = batch.indicesWritten = batch.meshes = 0;
+    batch.chunk = DynamicVBOChunkHandle();
+    DynamicVBO* vbo = GetDynamicVBO();
+    const GfxPrimitiveType chunkType = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
+    batch.haveChunk = vbo != nullptr && vbo->GetChunk(stride, batch.vertexCount, batch.indexCount, chunkType, &batch.chunk) && batch.chunk.vbPtr != nullptr;
+    batch.vertexWrite = batch.haveChunk ? static_cast<uint8_t*>(batch.chunk.vbPtr) : nullptr;
+    batch.indexWrite = batch.haveChunk ? static_cast<uint16_t*>(batch.chunk.ibPtr) : nullptr;
+}
+
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexSource& vertices, uint32_t firstVertex, uint32_t vertexCount,
+                                 const uint16_t* indices, uint32_t indexCount)
+{
+    if (m_DynamicBatch == nullptr || !m_DynamicBatch->haveChunk)
+        return;
+    DynamicBatchContext& batch = *m_DynamicBatch;
+    const bool first = batch.meshes == 0;
+    const uint32_t added = GetBatchIndexCount(batch.topology, indexCount, first);
+    if (batch.verticesWritten + vertexCount > batch.vertexCount || batch.indicesWritten + added > batch.indexCount)
+        return;  // the chunk was sized by the caller; a mesh that does not fit is not batched
+    if (batch.indexWrite != nullptr)
+    {
+        const int32_t rebase = int32_t(batch.verticesWritten) - int32_t(firstVertex);
+        const uint32_t written = WriteBatchIndices(batch.indexWrite, indices, indexCount, batch.topology, rebase, first);
+        batch.indexWrite += written;
+        batch.indicesWritten += written;
+    }
+    BatchVertexLayout layout;
+    BuildBatchVertexLayout(layout, vertices.channels, batch.meshChannels, batch.shaderChannels);
+    layout.stride = batch.stride;
+    TransformBatchVertices(matrix, vertices, firstVertex, vertexCount, layout, batch.vertexWrite, GetBatchTransformMode(batch.meshChannels, batch.shaderChannels, 0));
+    batch.vertexWrite += size_t(vertexCount) * batch.stride;
+    batch.verticesWritten += vertexCount;
+    ++batch.meshes;
+}
+
+void GfxDevice::EndDynamicBatching(int transformType)
+{
+    if (m_DynamicBatch == nullptr || !m_DynamicBatch->haveChunk)
+        return;
+    DynamicBatchContext& batch = *m_DynamicBatch;
+    batch.haveChunk = false;
+    DynamicVBO* vbo = GetDynamicVBO();
+    vbo->ReleaseChunk(batch.chunk, batch.verticesWritten, batch.indicesWritten);
+    SetWorldMatrixAndType(Matrix4x4f::identity, transformType);
+    vbo->DrawChunk(batch.chunk, batch.declaration, nullptr, 0);
+
+    const uint32_t n = batch.indicesWritten;
+    uint32_t primitives = 0;
+    switch (batch.topology)
+    {
+        case kPrimitiveTriangles: primitives = n / 3; break;
+        case kPrimitiveTriangleStrip: primitives = n >= 2 ? n - 2 : 0; break;
+        case kPrimitiveQuads: primitives = n / 4 * 2; break;
+        case kPrimitiveLines: primitives = n / 2; break;
+        case kPrimitiveLineStrip: primitives = n >= 1 ? n - 1 : 0; break;
+        default: primitives = n; break;
+    }
+    m_Stats.dynamicBatches += 1;
+    m_Stats.dynamicBatchedMeshes += int(batch.meshes);
+    m_Stats.dynamicBatchedPrimitives += int(primitives);
+    m_Stats.dynamicBatchedVertices += int(batch.verticesWritten);
+    m_Stats.dynamicBatchingTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - batch.start).count();
 }
