@@ -23,6 +23,7 @@ struct LightProbeSample;
 struct Ray;
 class RenderNodeQueue;
 struct RenderNode;
+struct MeshBatchSource;
 struct RenderSurfaceBase;
 struct SceneRenderSettings;
 struct SharedMaterialData;
@@ -254,6 +255,12 @@ struct CameraServices
     // flip flags). Null: no node is.
     // Waits for the sprites module.
     bool (*isSpriteRendererNode)(const RenderNode& node) = nullptr;
+    // The mesh data of a mesh renderer's node (renderer type 1, with whether it has additional vertex
+    // streams) or of another mesh-like node (type 12 and above), and its draw buffers for the shader
+    // channels; false when the node has no mesh data or its buffers cannot be gathered. Null: no
+    // node is batched or drawn instanced through its mesh.
+    // Waits for the mesh renderers module.
+    bool (*getNodeMeshData)(const RenderNode& node, uint32_t channels, MeshBatchSource& out) = nullptr;
 };
 
 const CameraServices& GetCameraServices();

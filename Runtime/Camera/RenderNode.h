@@ -45,6 +45,13 @@ struct RenderNodeCustomProperties
     uint32_t hash;
 };
 
+// One item of a batched draw: a node of the queue and the sub-mesh to draw.
+struct BatchedDrawItem
+{
+    uint32_t nodeIndex;
+    uint32_t subMesh;
+};
+
 typedef void RenderNodeDrawCallback(const struct RenderNode* nodes, int nodeIndex, int subsetIndex, void* extra);
 typedef void RenderNodeBatchDrawCallback(const struct RenderNode* nodes, const BatchedDrawItem* items, int itemCount, int batchOptions, void* extra);
 typedef void RenderNodeCleanupCallback(RenderNodeQueue& queue, int nodeIndex);

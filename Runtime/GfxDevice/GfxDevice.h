@@ -260,6 +260,8 @@ public:
     virtual void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJobFunc* completion, GeometryJobPostScheduleFunc* postSchedule,
                                                 GeometryJobData* records, int count, GfxPrimitiveType type, DynamicVBOChunkHandle* outChunk);
     virtual void EndGeometryJob(GeometryJobHandle handle);
+    // Waits for the last dynamic-VBO job batch and releases its chunk, ready to be drawn.
+    void EndDynamicVBOGeometryJobs() { EndDynamicVBOJobBatch(); }
     virtual void EndAllGeometryJobs();
     virtual void WaitForPendingGeometryJobs();
     // Immediate dynamic batching on the calling thread: one dynamic-VBO chunk of the stride and counts
