@@ -89,6 +89,37 @@ TEST_F(MesaInstancing, TwelveHundredQuadsLightTheirOwnCellsInTheirOwnColours)
     EXPECT_EQ(3, device->GetFrameStats().drawCalls);
 }
 
+TEST_F(MesaInstancing, VariableCountDrawsSizeTheBuffersAndTheProgramForEachChunk)
+{
+    InstancingMesaScene scene(*device, kInstancingMesaColumns, kInstancingMesaRows, kInstancingMesaVariableProgram);
+    ASSERT_TRUE(scene.program->IsSupported()) << MesaLog();
+    ASSERT_TRUE(scene.layout.variableCount);
+    ASSERT_EQ(65536u / 80, scene.layout.instancesPerDraw);
+
+    const int count = kInstancingMesaColumns * kInstancingMesaRows;
+    RenderNodeQueue queue(kMemTempAlloc);
+    std::vector<InstanceEntrySlot> entries;
+    scene.FillNodes(queue, entries, count);
+    DrawInstancedBatch(scene.layout, queue, entries.data(), int(entries.size()), 1, &InstancingMesaScene::GetDrawBuffers);
+    queue.WaitForFences();
+
+    const std::vector<uint8_t> pixels = ReadBack(*device, kInstancingMesaColumns, kInstancingMesaRows);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        uint8_t expected[4];
+        InstancingMesaScene::ColorBytes(i, expected);
+        if (std::memcmp(pixels.data() + size_t(i) * 4, expected, 3) != 0)
+            ++wrong;
+    }
+    EXPECT_EQ(0, wrong) << MesaLog();
+    EXPECT_EQ(2, device->GetFrameStats().drawCalls);
+    // The chunks of 819 and 381 instances compiled the variants for 819 and 384 (381 rounded to 32).
+    EXPECT_EQ(3u, scene.program->GetVariantCount());
+    EXPECT_EQ(819, scene.program->GetVariantArraySize(1));
+    EXPECT_EQ(384, scene.program->GetVariantArraySize(2));
+}
+
 namespace
 {
     const char kPlainProgram[] =

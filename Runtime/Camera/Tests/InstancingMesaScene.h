@@ -38,6 +38,23 @@ inline const char kInstancingMesaProgram[] =
     "}\n#endif\n"
     "#ifdef FRAGMENT\nflat in lowp vec4 color;\nout lowp vec4 c;\nvoid main() { c = color; }\n#endif\n";
 
+// The same with the values in one struct array whose length is the placeholder 2 until the device
+// compiles the variant for the instance count the buffers are sized for (variable count).
+inline const char kInstancingMesaVariableProgram[] =
+    "#version 300 es\n"
+    "#ifndef VELTO_RUNTIME_INSTANCING_ARRAY_SIZE\n#define VELTO_RUNTIME_INSTANCING_ARRAY_SIZE 2\n#endif\n"
+    "struct PropsStruct { highp mat4 velto_ObjectToWorldArray; highp vec4 _Color; };\n"
+    "layout(std140) uniform VeltoInstancing_Props { PropsStruct PropsArray[VELTO_RUNTIME_INSTANCING_ARRAY_SIZE]; };\n"
+    "uniform highp float velto_BaseInstanceID;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "#ifdef VERTEX\nin highp vec4 in_POSITION0;\nflat out lowp vec4 color;\n"
+    "void main() {\n"
+    "    int i = int(velto_BaseInstanceID) + gl_InstanceID;\n"
+    "    gl_Position = velto_MatrixVP * (PropsArray[i].velto_ObjectToWorldArray * in_POSITION0);\n"
+    "    color = PropsArray[i]._Color;\n"
+    "}\n#endif\n"
+    "#ifdef FRAGMENT\nflat in lowp vec4 color;\nout lowp vec4 c;\nvoid main() { c = color; }\n#endif\n";
+
 struct InstancingMesaScene
 {
     GfxDeviceGLES& device;
@@ -66,11 +83,12 @@ struct InstancingMesaScene
         out[3] = 255;
     }
 
-    InstancingMesaScene(GfxDeviceGLES& d, int columnCount, int rowCount) : device(d), columns(columnCount), rows(rowCount)
+    InstancingMesaScene(GfxDeviceGLES& d, int columnCount, int rowCount, const char* source = kInstancingMesaProgram)
+        : device(d), columns(columnCount), rows(rowCount)
     {
         Current() = this;
         GpuProgramCreationParams params;
-        program = static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kInstancingMesaProgram, sizeof(kInstancingMesaProgram) - 1, params));
+        program = static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(source, std::strlen(source), params));
         if (params.outputParameters != nullptr)
             parameters = *params.outputParameters;
         const GpuProgramParameters* programs[1] = {&parameters};

@@ -214,7 +214,8 @@ void GfxDeviceGLES::BeforeDrawCall()
     (void)GetWorldViewMatrix();
     if (m_Draw.program != nullptr)
     {
-        m_Draw.program->Apply(m_Draw.programChanges, 0);
+        // The instancing array size of the last SetConstantBuffers picks the program's variant.
+        m_Draw.program->Apply(m_Draw.programChanges, m_Draw.constantBufferStamp);
         if (m_StateCache.matricesDirty)
         {
             UploadBuiltinMatrix(0, m_WorldMatrix);

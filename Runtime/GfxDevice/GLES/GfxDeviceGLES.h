@@ -392,7 +392,9 @@ public:
     bool IsShaderActive(int stage) const override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void UpdateConstantBuffer(int id, const void* data, int size) override;
-    // Moves the binding of each changed buffer to its new id and keeps the stamp for the next upload.
+    // Moves the binding of each changed buffer to its new id and keeps the stamp (the instance count
+    // the buffers are sized for, 0 when they are back at their declared size) for the next draw, which
+    // applies the program's variant for that instancing array size.
     void SetConstantBuffers(const uint64_t* current, const uint64_t* wanted, int count, int stamp) override;
     // Each block goes into the front of the buffer of its full id (name and size).
     void UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const uint64_t* ids, const int* sizes, int count) override;
