@@ -94,7 +94,8 @@ TEST_F(MesaInstancing, VariableCountDrawsSizeTheBuffersAndTheProgramForEachChunk
     InstancingMesaScene scene(*device, kInstancingMesaColumns, kInstancingMesaRows, kInstancingMesaVariableProgram);
     ASSERT_TRUE(scene.program->IsSupported()) << MesaLog();
     ASSERT_TRUE(scene.layout.variableCount);
-    ASSERT_EQ(65536u / 80, scene.layout.instancesPerDraw);
+    // The end record is the colour at 64 in an 80-byte struct.
+    ASSERT_EQ((65536u - 64) / 80, scene.layout.instancesPerDraw);
 
     const int count = kInstancingMesaColumns * kInstancingMesaRows;
     RenderNodeQueue queue(kMemTempAlloc);
@@ -114,10 +115,11 @@ TEST_F(MesaInstancing, VariableCountDrawsSizeTheBuffersAndTheProgramForEachChunk
     }
     EXPECT_EQ(0, wrong) << MesaLog();
     EXPECT_EQ(2, device->GetFrameStats().drawCalls);
-    // The chunks of 819 and 381 instances compiled the variants for 819 and 384 (381 rounded to 32).
-    EXPECT_EQ(3u, scene.program->GetVariantCount());
-    EXPECT_EQ(819, scene.program->GetVariantArraySize(1));
-    EXPECT_EQ(384, scene.program->GetVariantArraySize(2));
+    // The chunks of 818 and 382 instances compiled the variants for 818 and 384 (382 rounded to 32);
+    // the variants are kept in size order.
+    ASSERT_EQ(3u, scene.program->GetVariantCount());
+    EXPECT_EQ(384, scene.program->GetVariantArraySize(1));
+    EXPECT_EQ(818, scene.program->GetVariantArraySize(2));
 }
 
 namespace

@@ -154,6 +154,7 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
         m_Draw.program = nullptr;
         m_Draw.parameters = nullptr;
     }
+    m_Draw.lastGLProgram = 0;  // GL may hand the name to the next program
     GfxThreadableDevice::DestroyGpuProgram(program);
 }
 
@@ -216,7 +217,11 @@ void GfxDeviceGLES::BeforeDrawCall()
     {
         // The instancing array size of the last SetConstantBuffers picks the program's variant.
         m_Draw.program->Apply(m_Draw.programChanges, m_Draw.constantBufferStamp);
-        if (m_StateCache.matricesDirty)
+        // Another GL program (another program or another variant of one) has none of the built-in
+        // matrices yet.
+        const bool programChanged = m_Draw.program->GetGLProgram() != m_Draw.lastGLProgram;
+        m_Draw.lastGLProgram = m_Draw.program->GetGLProgram();
+        if (m_StateCache.matricesDirty || programChanged)
         {
             UploadBuiltinMatrix(0, m_WorldMatrix);
             if (m_Draw.program->GetBuiltinLocations()[1] != -1)
@@ -226,7 +231,7 @@ void GfxDeviceGLES::BeforeDrawCall()
                 UploadBuiltinMatrix(1, inverse);
             }
         }
-        const uint32_t viewFlags = GetMatrixChangeFlags();
+        const uint32_t viewFlags = GetMatrixChangeFlags() | (programChanged ? 3u : 0u);
         if (viewFlags != 0)
         {
             const BuiltinShaderParamValues& builtins = GetBuiltinParamValues();

@@ -45,6 +45,8 @@ struct DrawStateGLES
     int64_t programChanges = 1;
     // The stamp of the last SetConstantBuffers.
     int constantBufferStamp = 0;
+    // The GL program of the last draw.
+    uint32_t lastGLProgram = 0;
     // The constant-buffer index kept in each stereo slot (-1 none).
     int stereoBuffers[2] = {-1, -1};
     GpuProgramValueStream scratch;
