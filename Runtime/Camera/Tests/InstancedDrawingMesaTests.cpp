@@ -23,7 +23,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-namespace
+namespace instanced_drawing_mesa_tests
 {
     struct MesaInstancing : ::testing::Test
     {
@@ -52,7 +52,6 @@ namespace
         EXPECT_TRUE(device.ReadbackImage(image, 0, 0, width, height, 0, 0));
         return pixels;
     }
-}
 
 TEST_F(MesaInstancing, TheOpenGLES3RendererHasVariableCountsRoundedTo32)
 {
@@ -122,8 +121,6 @@ TEST_F(MesaInstancing, VariableCountDrawsSizeTheBuffersAndTheProgramForEachChunk
     EXPECT_EQ(818, scene.program->GetVariantArraySize(2));
 }
 
-namespace
-{
     const char kPlainProgram[] =
         "#version 300 es\n"
         "uniform highp mat4 velto_ObjectToWorld;\n"
@@ -165,7 +162,6 @@ namespace
         VertexStreamSource stream{s_BatchMesh->vertices, 12};
         s_BatchDevice->DrawBuffers(s_BatchMesh->indices, 2, &stream, 1, &range, 1, s_BatchMesh->declaration);
     }
-}
 
 TEST_F(MesaInstancing, ADynamicBatchDrawsTheSamePixelsAsTheNodesOneByOne)
 {
@@ -189,7 +185,7 @@ TEST_F(MesaInstancing, ADynamicBatchDrawsTheSamePixelsAsTheNodesOneByOne)
     BatchMesh mesh;
     mesh.positions = {0, 0, 0, 0.2f, 0, 0, 0, 0.3f, 0, 0.25f, 0.25f, 0, 0.1f, 0.35f, 0};
     const uint16_t indices[6] = {0, 1, 2, 1, 3, 4};
-    mesh.shared = new SharedMeshData(kMemTempAlloc);
+    mesh.shared = VELTO_NEW(SharedMeshData, kMemDefault, kMemDefault);
     mesh.shared->m_VertexData.InitWithExternalChannel(mesh.positions.data(), 5, kShaderChannelVertex, kChannelFormatFloat, 3);
     mesh.shared->m_IndexBuffer.insert(mesh.shared->m_IndexBuffer.end(), reinterpret_cast<const uint8_t*>(indices),
                                       reinterpret_cast<const uint8_t*>(indices) + sizeof(indices));
@@ -263,4 +259,5 @@ TEST_F(MesaInstancing, ADynamicBatchDrawsTheSamePixelsAsTheNodesOneByOne)
     device->DeleteBuffer(mesh.indices);
     device->DestroyGpuProgram(program);
     mesh.shared->Release();
+}
 }

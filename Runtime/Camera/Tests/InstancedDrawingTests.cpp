@@ -16,7 +16,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-namespace
+namespace instanced_drawing_tests
 {
     int32_t Name(const char* name) { return ShaderPropertyNameToID(name); }
 

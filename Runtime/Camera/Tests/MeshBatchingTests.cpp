@@ -16,13 +16,13 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
-namespace
+namespace mesh_batching_tests
 {
     // A mesh of a row of vertices along x (positions only) with one sub-mesh per index list.
     struct TestMesh
     {
         TestMesh(uint32_t vertexCount, const std::vector<std::vector<uint16_t>>& subMeshes, int topology = kMeshTopologyTriangles)
-            : shared(new SharedMeshData(kMemTempAlloc)), positions(vertexCount * 3)
+            : shared(VELTO_NEW(SharedMeshData, kMemDefault, kMemDefault)), positions(vertexCount * 3)
         {
             for (uint32_t v = 0; v < vertexCount; ++v)
                 positions[v * 3] = float(v);

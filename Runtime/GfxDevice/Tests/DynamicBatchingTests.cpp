@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
-namespace
+namespace dynamic_batching_tests
 {
     std::vector<uint16_t> Write(const std::vector<std::pair<std::vector<uint16_t>, int32_t>>& meshes, GfxPrimitiveType topology)
     {

@@ -14,7 +14,7 @@
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
-namespace
+namespace instanced_layout_tests
 {
     int32_t Name(const char* name) { return ShaderPropertyNameToID(name); }
 
