@@ -412,7 +412,6 @@ bool IsSheetInstancingCompatible(const InstancedPropertyLayout& layout, const Sh
 {
     if (sheet.GetTypeEnd(kShaderPropertyMatrix) != sheet.GetPropertyCount())
         return false;
-    const int count = sheet.GetPropertyCount();
     for (int type = kShaderPropertyFloat; type <= kShaderPropertyMatrix; ++type)
         for (int i = sheet.GetTypeBegin(type); i < sheet.GetTypeEnd(type); ++i)
         {
@@ -422,7 +421,6 @@ bool IsSheetInstancingCompatible(const InstancedPropertyLayout& layout, const Sh
             if (kind >= 0 && (kind == kInstancedNameKindUninstanced || kind != type))
                 return false;
         }
-    (void)count;
     return true;
 }
 
