@@ -291,6 +291,7 @@ namespace instanced_drawing_tests
         };
         std::vector<Resize> resizes;
         std::vector<float> baseInstances;
+        std::vector<uint8_t> lastBlock;
 
         void SetConstantBuffers(const uint64_t* current, const uint64_t* wanted, int count, int instances) override
         {
@@ -299,6 +300,8 @@ namespace instanced_drawing_tests
         void UpdateConstantBuffersFromMemory(JobFence& fence, void* const* blocks, const uint64_t* ids, const int* sizes, int count) override
         {
             uploads.push_back({std::vector<uint64_t>(ids, ids + count), std::vector<int>(sizes, sizes + count)});
+            if (count > 0)
+                lastBlock.assign(static_cast<const uint8_t*>(blocks[0]), static_cast<const uint8_t*>(blocks[0]) + sizes[0]);
             GfxDevice::UpdateConstantBuffersFromMemory(fence, blocks, ids, sizes, count);
         }
         void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
@@ -470,5 +473,40 @@ namespace instanced_drawing_tests
         EXPECT_EQ(2u, device.draws[0].ranges[0].instanceCount);
         EXPECT_EQ(1u, device.draws[1].ranges[0].instanceCount);
         EXPECT_EQ(1, device.CountCalls("UpdateConstantBuffer " + std::to_string(Name("VeltoInstancing_Props")) + " 64"));
+    }
+
+    TEST_F(DrawingTest, TheDefaultFillPacksOneInstanceOfDefaultsInVariableModeOnly)
+    {
+        Build(MakeProgram({{"velto_ObjectToWorldArray", 0, 4, 4}}, 10));
+        EXPECT_FALSE(FillDefaultInstanceConstantBuffers(layout));
+        EXPECT_TRUE(device.uploads.empty());
+
+        SetInstancingCapsForTests(kInstancingSupported | kInstancingVariableCount | kInstancingExactBufferSize, 4096);
+        GpuProgramParameters program;
+        GpuProgramParameters::ConstantBuffer cb{};
+        cb.nameID = Name("VeltoInstancing_Props");
+        cb.kind = GpuProgramParameters::kConstantBufferInstancing;
+        cb.size = 192;
+        GpuProgramParameters::StructParameter props{Name("PropsArray"), 0, 96, 2, {}};
+        props.members.push_back({Name("velto_ObjectToWorldArray"), 0, 0, 4, 4});
+        props.members.push_back({Name("velto_ProbesOcclusionArray"), 64, 0, 1, 4});
+        props.members.push_back({Name("_Tint"), 80, 0, 1, 4});
+        cb.structs.push_back(props);
+        program.m_ConstantBuffers.push_back(cb);
+        Build(program);
+        ASSERT_EQ((4096u - 80) / 96, layout.instancesPerDraw);
+        EXPECT_TRUE(FillDefaultInstanceConstantBuffers(layout));
+        ASSERT_EQ(1u, device.uploads.size());
+        EXPECT_EQ(int(40 * 96 + 80 + 16), device.uploads[0].sizes[0]);  // sized for the instances per draw
+        ASSERT_GE(device.lastBlock.size(), 96u);
+        float values[24];
+        std::memcpy(values, device.lastBlock.data(), sizeof(values));
+        EXPECT_EQ(1.0f, values[0]);   // the identity
+        EXPECT_EQ(0.0f, values[1]);
+        EXPECT_EQ(1.0f, values[15]);
+        EXPECT_EQ(1.0f, values[16]);  // occlusion ones
+        EXPECT_EQ(1.0f, values[19]);
+        EXPECT_EQ(0.0f, values[20]);  // other values zeros
+        EXPECT_EQ(0.0f, values[23]);
     }
 }
