@@ -186,7 +186,7 @@ namespace
                 mesh->AddRef();
                 referenced.push_back(mesh);
             }
-            const SubMesh& subMesh = SubMeshOf(*mesh, items[i].subMesh);
+            const SubMesh& subMesh = SubMeshOf(*mesh, items[i].subsetIndex);
             const bool chunkEmpty = chunk == nullptr || chunk->indexCount == 0;
             const uint32_t outputIndices = GetBatchIndexCount(topology, subMesh.indexCount, chunkEmpty);
             if (chunk != nullptr && job != nullptr && chunk->indexCount + outputIndices >= uint32_t(kDynamicBatchMaxIndices))
@@ -265,7 +265,7 @@ namespace
     int ExtendStaticRun(RenderNodeQueue& nodes, const BatchedDrawItem* items, int count, int i, uint32_t channels, const MeshBatchSource& firstSource)
     {
         const RenderNode& firstNode = nodes.GetNode(int(items[i].nodeIndex));
-        const SubMesh& firstSubMesh = SubMeshOf(*firstSource.mesh, items[i].subMesh);
+        const SubMesh& firstSubMesh = SubMeshOf(*firstSource.mesh, items[i].subsetIndex);
         const GfxPrimitiveType topology = TopologyOf(firstSubMesh);
         uint32_t indices = StripAdjusted(firstSubMesh) + (topology == kPrimitiveTriangleStrip ? 2 : 0);
         int end = i + 1;
@@ -277,7 +277,7 @@ namespace
             MeshBatchSource source;
             if (!GetMeshData(node, channels, source))
                 break;
-            const SubMesh& subMesh = SubMeshOf(*source.mesh, items[end].subMesh);
+            const SubMesh& subMesh = SubMeshOf(*source.mesh, items[end].subsetIndex);
             if (TopologyOf(subMesh) != topology || source.buffers.streams[0].buffer != firstSource.buffers.streams[0].buffer ||
                 (source.channelMask & channels) != (firstSource.channelMask & channels))
                 break;
@@ -327,7 +327,7 @@ void DrawStaticBatch(GfxDevice& device, const Matrix4x4f& matrix, const SubMesh*
     ranges.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
     {
-        const SubMesh& s = subMeshes[std::min<int>(int(items[i].subMesh), subMeshCount - 1)];
+        const SubMesh& s = subMeshes[std::min<int>(int(items[i].subsetIndex), subMeshCount - 1)];
         const GfxPrimitiveType topology = TopologyOf(s);
         const bool fromCopy = tessellated ? topology == kPrimitiveTriangleStrip : topology == kPrimitiveQuads;
         // What is actually drawn: the triangulated copy or the sub-mesh's own indices.
@@ -370,7 +370,7 @@ void DrawMeshNodesBatched(RenderNodeQueue& nodes, const MeshBatchRun& run, uint3
         return;
     }
     GfxDevice& device = GetGfxDevice();
-    ApplyCustomProperties(device, nodes.GetNode(int(run.items[0].nodeIndex)), run.items[0].subMesh);
+    ApplyCustomProperties(device, nodes.GetNode(int(run.items[0].nodeIndex)), run.items[0].subsetIndex);
 
     // Texture coordinates and colour: every channel from the lowest used one to the highest.
     uint32_t compatibility = channels;
@@ -395,7 +395,7 @@ void DrawMeshNodesBatched(RenderNodeQueue& nodes, const MeshBatchRun& run, uint3
             continue;
         }
         const SharedMeshData& mesh = *source.mesh;
-        const SubMesh& subMesh = SubMeshOf(mesh, item.subMesh);
+        const SubMesh& subMesh = SubMeshOf(mesh, item.subsetIndex);
         const GfxPrimitiveType topology = TopologyOf(subMesh);
 
         if (node.staticBatchSubsetCount != 0)
@@ -422,7 +422,7 @@ void DrawMeshNodesBatched(RenderNodeQueue& nodes, const MeshBatchRun& run, uint3
                     MeshBatchSource otherSource;
                     if (!GetMeshData(other, channels, otherSource))
                         continue;  // no sub-meshes: stepped over
-                    const SubMesh& otherSubMesh = SubMeshOf(*otherSource.mesh, run.items[end].subMesh);
+                    const SubMesh& otherSubMesh = SubMeshOf(*otherSource.mesh, run.items[end].subsetIndex);
                     const uint32_t type = other.rendererFlags & kRendererTypeMask;
                     const uint32_t join = topology == kPrimitiveTriangleStrip ? 3 : 0;
                     if (other.staticBatchSubsetCount != 0 || (other.transformType & 4) != 0 || otherSource.additionalStreams ||
@@ -451,7 +451,7 @@ void DrawMeshNodesBatched(RenderNodeQueue& nodes, const MeshBatchRun& run, uint3
         if (node.drawCallback != nullptr)
         {
             uint32_t drawChannels = channels;
-            node.drawCallback(nodes.GetNodes(), int(item.nodeIndex), int(item.subMesh), &drawChannels);
+            node.drawCallback(nodes.GetNodes(), int(item.nodeIndex), int(item.subsetIndex), &drawChannels);
         }
         ++i;
     }

@@ -17,7 +17,13 @@ class BaseRenderer;
 class RenderNodeQueue;
 class ShaderPropertySheet;
 struct SharedMaterialData;
-struct BatchedDrawItem;
+
+// One item of a batched run: the node and the sub-mesh (material index) to draw.
+struct BatchedDrawItem
+{
+    uint32_t nodeIndex;
+    uint32_t subsetIndex;
+};
 
 // The light-probe interpolation of a node: the enclosing tetrahedron's barycentric weights and index
 // (-1: none), and whether the sample is valid.
@@ -43,13 +49,6 @@ struct RenderNodeCustomProperties
     ShaderPropertySheet* sheet;
     uint32_t flags;
     uint32_t hash;
-};
-
-// One item of a batched draw: a node of the queue and the sub-mesh to draw.
-struct BatchedDrawItem
-{
-    uint32_t nodeIndex;
-    uint32_t subMesh;
 };
 
 typedef void RenderNodeDrawCallback(const struct RenderNode* nodes, int nodeIndex, int subsetIndex, void* extra);

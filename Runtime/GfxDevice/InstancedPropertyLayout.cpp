@@ -430,7 +430,8 @@ BonePoseBufferHolder::~BonePoseBufferHolder()
 {
     if (buffer != nullptr)
     {
-        GetGfxDevice().DeleteBuffer(buffer);
+        if (GfxDevice* device = GetGfxDevicePointer())
+            device->DeleteBuffer(buffer);
         buffer = nullptr;
     }
 }
