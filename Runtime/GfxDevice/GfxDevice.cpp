@@ -19,6 +19,8 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -62,6 +64,63 @@ bool GfxDeviceAsyncCommandArg::Release()
     return true;
 }
 
+namespace
+{
+    void CopyDrawCounters(GfxDeviceStats& to, const GfxDeviceStats& from)
+    {
+        to.state = from.state;
+        to.setPassCalls = from.setPassCalls;
+        to.drawCalls = from.drawCalls;
+        to.batches = from.batches;
+        to.triangles = from.triangles;
+        to.vertices = from.vertices;
+        to.dynamicBatchedDrawCalls = from.dynamicBatchedDrawCalls;
+        to.instancedBatchedDrawCalls = from.instancedBatchedDrawCalls;
+        to.grabs = from.grabs;
+        to.dynamicBatches = from.dynamicBatches;
+        to.dynamicBatchedMeshes = from.dynamicBatchedMeshes;
+        to.dynamicBatchedPrimitives = from.dynamicBatchedPrimitives;
+        to.dynamicBatchedVertices = from.dynamicBatchedVertices;
+        to.dynamicBatchingTime = from.dynamicBatchingTime;
+        std::memcpy(to.furtherCounters, from.furtherCounters, sizeof(to.furtherCounters));
+    }
+}
+
+void GfxDeviceStats::ResetCounters()
+{
+    GfxDeviceStats fresh;
+    fresh.state.keptWord = state.keptWord;
+    CopyDrawCounters(*this, fresh);
+}
+
+void GfxDeviceStats::ResetFurtherCountersAndRenderTime()
+{
+    std::memset(furtherCounters, 0, sizeof(furtherCounters));
+    renderTime = 0.0f;
+}
+
+void GfxDeviceStats::CopyCountersAndTimesFrom(const GfxDeviceStats& other)
+{
+    CopyDrawCounters(*this, other);
+    renderTime = other.renderTime;
+    workerRenderTime = other.workerRenderTime;
+}
+
+void GfxDeviceStats::CopyCountersFrom(const GfxDeviceStats& other) { CopyDrawCounters(*this, other); }
+
+void GfxDeviceStats::BeginTiming()
+{
+    timingActive = true;
+    frameStartTime = GetPlayerLoopTimeSinceStartup();
+}
+
+void GfxDeviceStats::EndTiming(bool worker)
+{
+    timingActive = false;
+    const float elapsed = float(GetPlayerLoopTimeSinceStartup() - frameStartTime);
+    (worker ? workerRenderTime : renderTime) += elapsed;
+}
+
 GfxDevice::GfxDevice(MemLabelId label) : m_MemoryLabel(label)
 {
     // 1, 2: the stereo object is a member; the built-in values.
@@ -70,9 +129,7 @@ GfxDevice::GfxDevice(MemLabelId label) : m_MemoryLabel(label)
     m_ProjectionMatrix.SetZero();
     m_WorldViewMatrix.SetZero();
 
-    // 3: statistics, render-pass records and the shared containers.
-    m_Stats.Reset();
-    m_SavedStats.Reset();
+    // 3: statistics (fresh records), render-pass records and the shared containers.
     m_Containers = VELTO_NEW(SharedContainers, label, label);
 
     // 4: the framebuffer-fetch inputs.
@@ -968,4 +1025,31 @@ void GfxDevice::ExecuteAsyncJobs(int count, GfxDeviceAsyncJobFunc* job, GfxDevic
 void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*, const ShaderPropertySheet*)
 {
     ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+GfxAsyncReadbackData* GfxDevice::CreateAsyncReadbackData() { return VELTO_NEW(GfxAsyncReadbackData, m_MemoryLabel); }
+
+void GfxDevice::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    if (data != nullptr)
+        VELTO_DELETE(data, m_MemoryLabel);
+}
+
+void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc&)
+{
+    if (data == nullptr)
+        return;
+    ErrorString("This GfxDevice does not support asynchronous readback");
+    data->state = GfxAsyncReadbackData::kStateRefused;
+}
+
+void GfxDevice::SendDeviceEvent(int eventType)
+{
+    struct AroundPluginRender
+    {
+        GfxDevice* device;
+        void Before() { device->BeforePluginRender(); }
+        void After() { device->AfterPluginRender(); }
+    } around{this};
+    GetGlobalCallbacks().onGfxDeviceEvent.InvokeAround(around, eventType);
 }

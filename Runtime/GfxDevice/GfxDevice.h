@@ -85,9 +85,31 @@ struct DeviceRenderState
     void SetDefaults();
 };
 
-// Per-frame counters of the device.
+// Per-frame counters of the device, with the frame's render timing. Each device keeps the current
+// record and a saved copy.
 struct GfxDeviceStats
 {
+    // Render-target changes and the like; ResetFrameStats clears all but the last word.
+    struct StateCounters
+    {
+        int renderTargetChanges = 0;
+        int reserved[3] = {};
+        int keptWord = 0;
+    };
+    // The estimate of the screen's memory: a 64 x 64 screen until a device knows better. Set when the
+    // record is made; reset, save and restore leave it alone.
+    struct ScreenMemory
+    {
+        int width = 64;
+        int height = 64;
+        int colorBytes = 4;
+        int depthBytes = 4;
+        int stencilBytes = 4;
+        int64_t totalBytes = 64 * 64 * 4 * 3;
+        int64_t extraBytes = 0;
+    };
+    StateCounters state;
+    // The draw counters (from setPassCalls to dynamicBatchingTime).
     int setPassCalls = 0;
     int drawCalls = 0;
     int batches = 0;
@@ -104,10 +126,35 @@ struct GfxDeviceStats
     int dynamicBatchedPrimitives = 0;
     int dynamicBatchedVertices = 0;
     double dynamicBatchingTime = 0.0;
+    ScreenMemory screen;
+    int32_t furtherCounters[16] = {};
+    double frameStartTime = 0.0;
+    float renderTime = 0.0f;
+    float workerRenderTime = 0.0f;
+    bool timingActive = false;
 
-    void Reset() { *this = GfxDeviceStats(); }
+    // What ResetFrameStats clears: the counters (the state block's last word kept).
+    void ResetCounters();
+    // The threaded client's partial reset: the counters after the draw block, and the render time.
+    void ResetFurtherCountersAndRenderTime();
+    // Copies the counters and the two render times (what SaveDrawStats and RestoreDrawStats move).
+    void CopyCountersAndTimesFrom(const GfxDeviceStats& other);
+    // Copies the counter blocks only.
+    void CopyCountersFrom(const GfxDeviceStats& other);
+    // Timing on any record: begin notes the time since start-up; end adds the elapsed time to the
+    // render time (the client's worker passes worker = true to add to the worker render time).
+    void BeginTiming();
+    void EndTiming(bool worker = false);
 };
 
+// The per-request readback record of a device; devices with GPU readback derive their own.
+struct GfxAsyncReadbackData
+{
+    static constexpr int kStateRefused = 2147483647;
+    virtual ~GfxAsyncReadbackData() = default;
+    // 1 while the readback is in progress; kStateRefused when made and after a refused request.
+    int state = kStateRefused;
+};
 
 // What SaveState copies, in this order.
 struct GfxDeviceSavedState
@@ -393,11 +440,11 @@ public:
     virtual void SetActiveContext(void*) {}
 
     // ---- Statistics, debug names, native access and plug-ins ----
-    virtual void ResetFrameStats() { m_Stats.Reset(); }
-    virtual void BeginFrameStats() {}
-    virtual void EndFrameStats() {}
-    virtual void SaveDrawStats() { m_SavedStats = m_Stats; }
-    virtual void RestoreDrawStats() { m_Stats = m_SavedStats; }
+    virtual void ResetFrameStats() { m_Stats.ResetCounters(); }
+    virtual void BeginFrameStats() { m_Stats.BeginTiming(); }
+    virtual void EndFrameStats() { m_Stats.EndTiming(); }
+    virtual void SaveDrawStats() { m_SavedStats.CopyCountersAndTimesFrom(m_Stats); }
+    virtual void RestoreDrawStats() { m_Stats.CopyCountersAndTimesFrom(m_SavedStats); }
     virtual void SynchronizeStats() {}
     virtual void SetGlobalDepthBias(float bias, float slopeBias);
     virtual void GetGlobalDepthBias(float& outBias, float& outSlopeBias) const;
@@ -423,9 +470,9 @@ public:
     virtual void InsertCustomMarkerCallbackAndData(GfxPluginRenderEventAndData* callback, int eventID, void* data, int reserved);
     virtual void InsertCustomMarkerCallback(GfxPluginRenderEventAndData* callback, void* data);
     virtual void IssuePluginTextureUpdate(GfxPluginTextureUpdateCallback*, const PluginTextureUpdateParams&) {}
-    // Runs the plug-ins' device-event callbacks around plug-in render calls; none are registered
-    // until native plug-ins are supported.
-    virtual void SendDeviceEvent(int) {}
+    // Runs every device-event listener with the event, each between BeforePluginRender and
+    // AfterPluginRender.
+    virtual void SendDeviceEvent(int eventType);
     virtual void IssuePluginEvent(GfxPluginRenderEvent* callback, int eventID);
 
     // ---- Compute ----
@@ -435,10 +482,12 @@ public:
     virtual void GetComputeBufferData(GfxBuffer*, void*, size_t, size_t) {}
     virtual void SetComputeBufferCounterValue(GfxBuffer*, uint32_t) {}
     virtual void CopyComputeBufferCount(GfxBuffer*, GfxBuffer*, uint32_t) {}
-    virtual GfxAsyncReadbackData* CreateAsyncReadbackData() { return nullptr; }
-    virtual void DeleteAsyncReadbackData(GfxAsyncReadbackData*) {}
-    virtual void RequestAsyncReadback(GfxAsyncReadbackData*, const AsyncReadbackRequestDesc&) {}
-    virtual void UpdateAsyncReadbackData(GfxAsyncReadbackData*) {}
+    // Devices without GPU readback make plain records and refuse every request.
+    virtual GfxAsyncReadbackData* CreateAsyncReadbackData();
+    virtual void DeleteAsyncReadbackData(GfxAsyncReadbackData* data);
+    virtual void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequestDesc& request);
+    // wait: finish a readback in progress before answering.
+    virtual void UpdateAsyncReadbackData(GfxAsyncReadbackData*, bool /*wait*/) {}
     virtual void SetRandomWriteTargetTexture(int, TextureID) {}
     virtual void SetRandomWriteTargetBuffer(int, ComputeBufferID) {}
     virtual void ClearRandomWriteTargets() {}

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/AsyncReadbackManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -221,12 +222,16 @@ GfxDevice* InitializeGfxDevice()
 
     RunGfxTextureService(GfxTextureService::ActivateBackBuffer);
     InstallEndGraphicsJobsLate();
+    CreateAsyncReadbackManager();
     QueryGfxShell(GfxShellQuery::NotifyGfxInited);
     return device;
 }
 
 void DestroyGfxDevice()
 {
+    // Requests still in flight are finished and deleted through the device before it goes.
+    if (s_GfxDevice != nullptr)
+        DestroyAsyncReadbackManager();
     if (s_GfxDevice != nullptr)
     {
         GfxDevice* device = s_GfxDevice;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -341,9 +342,9 @@ void StereoRenderState::StereoDraw(const StereoDrawArgs& args)
         m_Implementation->DrawStereo(args, m_BothEyesDraw);
         return;
     }
-    if (mode == 1)
+    // With both eyes active a render-event plug-in may claim double-wide draws (query 8): one draw.
+    if (mode == 1 && !(ActiveEyeMask() == 3 && AskRenderEventPlugins(8, 1)))
     {
-        // A render-event plug-in may claim double-wide draws (none is consulted yet).
         const int mask = ActiveEyeMask();
         const int current = m_CurrentEye & 1;
         if ((mask & (1 << current)) != 0)

@@ -116,4 +116,24 @@ public:
         }
         EndInvoke(outermost);
     }
+
+    // Invoke with around.Before() and around.After() run around each callback.
+    template<class Around>
+    void InvokeAround(Around& around, Args... args)
+    {
+        bool outermost = BeginInvoke();
+        for (uint32_t i = 0; i < m_Count; ++i)
+        {
+            const Entry e = m_Entries[i];
+            if (e.function == nullptr)
+                continue;
+            around.Before();
+            if (e.hasUserData)
+                reinterpret_cast<CallbackWithUserData>(e.function)(e.userData, args...);
+            else
+                reinterpret_cast<Callback>(e.function)(args...);
+            around.After();
+        }
+        EndInvoke(outermost);
+    }
 };

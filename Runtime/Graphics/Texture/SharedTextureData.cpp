@@ -7,6 +7,19 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
+SharedTextureData::SharedTextureData(MemLabelId label)
+    : m_Label(label)
+    , m_Bytes(label)
+{
+}
+
+SharedTextureData::SharedTextureData(MemLabelId label, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
+                                     int32_t imageCount, int32_t mipCount, uint32_t allocationFlags)
+    : SharedTextureData(label, width, height, format, imageSize, imageCount, mipCount, allocationFlags >= kSharedTextureAllocate,
+                        (allocationFlags & 0xFFu) != 0)
+{
+}
+
 SharedTextureData::SharedTextureData(MemLabelId label, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
                                      int32_t imageCount, int32_t mipCount, bool allocate, bool fill)
     : m_Label(label)
@@ -50,7 +63,7 @@ SharedTextureData* SharedTextureData::Clone() const
     return copy;
 }
 
-bool SharedTextureData::IsCompatible(const SharedTextureData& o) const
+bool SharedTextureData::HasSameLayout(const SharedTextureData& o) const
 {
     return m_Width == o.m_Width && m_Height == o.m_Height && m_Format == o.m_Format && m_ImageSize == o.m_ImageSize &&
            m_ImageCount == o.m_ImageCount && m_MipCount == o.m_MipCount;
@@ -59,6 +72,26 @@ bool SharedTextureData::IsCompatible(const SharedTextureData& o) const
 uint64_t SharedTextureData::GetMipOffset(int32_t mip) const
 {
     return CalculateMipChainSize(m_Width, m_Height, m_Format, mip);
+}
+
+SharedTextureDataView SharedTextureData::GetView()
+{
+    SharedTextureDataView view;
+    view.pixels = GetData();
+    view.imageSize = m_ImageSize;
+    view.width = m_Width;
+    view.height = m_Height;
+    view.format = m_Format;
+    return view;
+}
+
+ImageReference GetImageReference(const SharedTextureDataView& view, int32_t image, int32_t mip)
+{
+    const int32_t w = std::max(view.width >> mip, 1), h = std::max(view.height >> mip, 1);
+    uint8_t* pixels = view.pixels == nullptr ? nullptr
+                                             : view.pixels + view.imageSize * uint64_t(image) +
+                                                   CalculateMipChainSize(view.width, view.height, view.format, mip);
+    return ImageReference(w, h, GetRowBytesFromWidthAndFormat(w, view.format), view.format, pixels);
 }
 
 bool SharedTextureData::GetImageReference(ImageReference& out, int32_t image, int32_t mip)
@@ -76,4 +109,11 @@ SharedTextureData* NewSharedTextureData(MemLabelId label, int32_t width, int32_t
 {
     void* memory = VELTO_MALLOC(label, sizeof(SharedTextureData));
     return new (memory) SharedTextureData(label, width, height, format, imageSize, imageCount, mipCount, allocate, fill);
+}
+
+SharedTextureData* NewSharedTextureData(MemLabelId label, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
+                                        int32_t imageCount, int32_t mipCount, uint32_t allocationFlags)
+{
+    void* memory = VELTO_MALLOC(label, sizeof(SharedTextureData));
+    return new (memory) SharedTextureData(label, width, height, format, imageSize, imageCount, mipCount, allocationFlags);
 }

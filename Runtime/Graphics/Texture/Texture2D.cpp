@@ -236,7 +236,7 @@ void Texture2D::UnshareImageData()
 
 bool Texture2D::ShareImageData(SharedTextureData* data)
 {
-    if (m_TexData != nullptr && data != nullptr && !m_TexData->IsCompatible(*data))
+    if (m_TexData != nullptr && data != nullptr && !m_TexData->HasSameLayout(*data))
         return false;
     if (data != nullptr)
         data->AddRef();

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Utilities/xxHash32.h"
 
@@ -111,6 +112,7 @@ namespace Prism
                 std::memcpy(params.channelBindings, m_TexcoordForChannel, sizeof(m_TexcoordForChannel));
                 params.inputParameters = m_Parameters;
                 std::memcpy(params.keywords, m_Keywords.words, sizeof(params.keywords));
+                params.extensionFlag = AnyPluginHandlesGpuProgramType(m_ProgramType) ? 1 : 0;
                 std::vector<int32_t> referencedNames;
                 params.referencedNames = &referencedNames;
                 GpuProgramSource source;

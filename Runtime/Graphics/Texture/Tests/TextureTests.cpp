@@ -266,3 +266,61 @@ TEST_F(TextureTest, TheFormatForACopyFollowsTheClass)
     DeleteEngineObject(renderTexture);
     DeleteEngineObject(texture);
 }
+
+TEST(SharedTextureDataTest, AllocationFlagsSizeAndFillTheBlockWithOneSparePixel)
+{
+    SharedTextureData* filled = NewSharedTextureData(kMemTexture, 1, 1, kTexFormatRGBA32, 4, 1, 1, kSharedTextureAllocateAndFill);
+    ASSERT_EQ(8u, filled->GetAllocatedSize());
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(0xCD, filled->GetData()[i]) << i;
+    filled->Release();
+
+    SharedTextureData* none = NewSharedTextureData(kMemTexture, 1, 1, kTexFormatRGBA32, 4, 1, 1, 255u);
+    EXPECT_FALSE(none->HasBytes());
+    none->Release();
+
+    // Block-compressed: no spare pixel and no image reference.
+    SharedTextureData* compressed = NewSharedTextureData(kMemTexture, 4, 4, kTexFormatDXT1, 8, 2, 1, kSharedTextureAllocate);
+    EXPECT_EQ(16u, compressed->GetAllocatedSize());
+    ImageReference reference;
+    EXPECT_FALSE(compressed->GetImageReference(reference, 0, 0));
+    compressed->Release();
+}
+
+TEST(SharedTextureDataTest, ImagesAndMipsAreAddressedFromTheBlockAndFromItsView)
+{
+    // A 4 x 2 image with four levels (4x2, 2x1, 1x1, 1x1): 32 + 8 + 4 + 4 bytes.
+    SharedTextureData* block = NewSharedTextureData(kMemTexture, 4, 2, kTexFormatRGBA32, 48, 2, 4, kSharedTextureAllocateAndFill);
+    ImageReference mip3;
+    ASSERT_TRUE(block->GetImageReference(mip3, 1, 3));
+    EXPECT_EQ(1, mip3.GetWidth());
+    EXPECT_EQ(1, mip3.GetHeight());
+    EXPECT_EQ(block->GetData() + 48 + 44, mip3.GetImageData());
+    const ImageReference viewMip = GetImageReference(block->GetView(), 1, 3);
+    EXPECT_EQ(mip3.GetImageData(), viewMip.GetImageData());
+    EXPECT_EQ(1, viewMip.GetWidth());
+    EXPECT_EQ(1, viewMip.GetHeight());
+    EXPECT_FALSE(block->GetImageReference(mip3, 2, 0));
+    EXPECT_FALSE(block->GetImageReference(mip3, 0, 4));
+    EXPECT_EQ(nullptr, SharedTextureDataView().pixels);
+
+    // Each of the six layout values on its own makes the layouts differ.
+    struct Layout
+    {
+        int32_t width, height, format;
+        uint64_t imageSize;
+        int32_t imageCount, mipCount;
+    };
+    const Layout layouts[] = {{4, 2, kTexFormatRGBA32, 48, 2, 4}, {8, 2, kTexFormatRGBA32, 48, 2, 4}, {4, 4, kTexFormatRGBA32, 48, 2, 4},
+                              {4, 2, kTexFormatARGB32, 48, 2, 4}, {4, 2, kTexFormatRGBA32, 44, 2, 4}, {4, 2, kTexFormatRGBA32, 48, 1, 4},
+                              {4, 2, kTexFormatRGBA32, 48, 2, 3}};
+    for (size_t i = 0; i < std::size(layouts); ++i)
+    {
+        const Layout& l = layouts[i];
+        SharedTextureData* other = NewSharedTextureData(kMemTexture, l.width, l.height, l.format, l.imageSize, l.imageCount, l.mipCount, 0u);
+        EXPECT_EQ(i == 0, block->HasSameLayout(*other)) << i;
+        EXPECT_EQ(i == 0, other->HasSameLayout(*block)) << i;
+        other->Release();
+    }
+    block->Release();
+}
