@@ -133,6 +133,8 @@ TEST_F(PluginInterfaceTest, RenderEventPluginsAnswerQueriesByMode)
 
 TEST_F(PluginInterfaceTest, CompilerExtensionsReserveKeywordsAndClaimProgramTypesAndKinds)
 {
+    const bool startedRegistry = ShaderKeywordMap::GetCount() == 0;
+    RegisterBuiltinShaderKeywords();
     ShaderKeywordSet set;
     set.Enable(ShaderKeywordMap::Create("PLUGIN_TEST_KEYWORD_B"));
     EXPECT_FALSE(KeywordSetHasReservedKeywords(set));
@@ -156,4 +158,6 @@ TEST_F(PluginInterfaceTest, CompilerExtensionsReserveKeywordsAndClaimProgramType
     EXPECT_TRUE(AnyPluginHandlesProgramKind(2));
     EXPECT_FALSE(AnyPluginHandlesProgramKind(1));
     EXPECT_FALSE(AnyPluginHandlesProgramKind(40));
+    if (startedRegistry)
+        CleanupShaderKeywordMap();
 }
