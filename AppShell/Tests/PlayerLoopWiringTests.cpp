@@ -41,7 +41,6 @@ namespace
         {"step XREarlyUpdate", "XR"},
         {"step VeltoConnectClientUpdate", "connect client"},
         {"step CloudWebServicesUpdate", "cloud web services"},
-        {"step UpdateAsyncReadbackManager", "rendering"},
         {"step UpdateCanvasRectTransform", "UI"},
         {"step XRUpdate", "XR"},
         {"step DirectorSampleTime", "director (playables)"},

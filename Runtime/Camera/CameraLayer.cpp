@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
@@ -60,6 +61,7 @@ void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player)
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::RendererNotifyInvisible, "VeltoCamera", &RendererSceneNotifyInvisible);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::ClearImmediateRenderers, "VeltoCamera", &RendererSceneClearIntermediateRenderers);
     player.finishGraphics = &FinishGraphicsAtShutdown;
+    player.createFrameManagers = &CreateFrameManagers;
 }
 
 void InstallCameraLayer()

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Transform/Transform.h"
@@ -233,13 +234,11 @@ void Camera::GetTargetSize(bool, bool useDynamicScale, int& width, int& height) 
     {
         width = color->width;
         height = color->height;
-        if (useDynamicScale && (color->flags & kSurfaceDynamicScale) != 0)
+        if (useDynamicScale)
         {
-            float fx = 1, fy = 1;
-            if (services.getDynamicScale)
-                services.getDynamicScale(fx, fy);
-            width = int(std::ceil(float(width) * fx));
-            height = int(std::ceil(float(height) * fy));
+            const DynamicScaleManager& scale = GetDynamicScaleManager();
+            width = scale.GetSurfaceWidth(*color);
+            height = scale.GetSurfaceHeight(*color);
         }
         return;
     }

@@ -137,9 +137,6 @@ struct CameraServices
     // The display's screen size in pixels. Null: 0 x 0.
     // Filled by VeltoEngineEntry.
     void (*getScreenSize)(int display, int& width, int& height) = nullptr;
-    // The width and height factors of dynamically scaled surfaces. Null: 1 and 1.
-    // Empty in the player: no surface is scaled dynamically on this platform, so the factors are 1.
-    void (*getDynamicScale)(float& widthFactor, float& heightFactor) = nullptr;
 
     // ---- Physics ---------------------------------------------------------------------------------
     // The game object of the closest collider the ray hits within the distance on the layers of the

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -720,7 +721,8 @@ namespace
         const bool created = color ? device.CreateColorSurfacePlatform(surface, format) : device.CreateDepthSurfacePlatform(surface, format);
         if (!created)
             surface->flags |= kSurfaceCreateFailed;
-        // Surfaces that follow the dynamic-resolution scale register with its manager once it exists.
+        if (SurfaceFollowsDynamicScale(color, surface->flags))
+            GetDynamicScaleManager().RegisterRenderSurface(surface);
         return surface;
     }
 }
@@ -742,6 +744,8 @@ RenderSurfaceBase* GfxDevice::CloneRenderSurface(TextureID newID, const RenderSu
     const TextureID previous = surface->textureID;
     surface->textureID = newID;
     AliasRenderSurfaceTexture(surface, previous);
+    if (SurfaceFollowsDynamicScale(surface->isColor != 0, surface->flags))
+        GetDynamicScaleManager().RegisterRenderSurface(surface);
     return surface;
 }
 
@@ -798,6 +802,8 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceBase*& surface)
         GetGfxDevice().WaitForPendingGeometryJobs();
     else
         WaitForPendingGeometryJobs();
+    if (DynamicScaleManager* scale = GetDynamicScaleManagerIfCreated())
+        (void)scale->UnregisterRenderSurface(surface, false);
     DestroyRenderSurfacePlatform(surface);
     DeallocRenderSurface(surface);
     surface = nullptr;

@@ -20,6 +20,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 
 class GfxDevice;
+struct DynamicScaleRecord;
 struct BatchVertexSource;
 
 // The bone matrices of one skinning: 64 bytes a bone in the skeleton's order, allocated under
@@ -362,7 +363,8 @@ public:
     virtual RenderSurfaceBase* GetBackBufferColorSurface() const { return m_BackBufferColor; }
     virtual RenderSurfaceBase* GetBackBufferDepthSurface() const { return m_BackBufferDepth; }
     virtual void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-    virtual void RegisterDynamicScaleManager() {}
+    // The dynamic-scale manager hands over its latest scale record; the devices ignore it.
+    virtual void RegisterDynamicScaleManager(DynamicScaleRecord*) {}
     virtual size_t RenderSurfaceStructMemorySize(bool color) const = 0;
     virtual RenderSurfaceBase* AllocRenderSurface(bool color);
     virtual void DeallocRenderSurface(RenderSurfaceBase* surface);

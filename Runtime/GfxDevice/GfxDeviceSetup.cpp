@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/AsyncReadbackManager.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -232,6 +233,7 @@ void DestroyGfxDevice()
     // Requests still in flight are finished and deleted through the device before it goes.
     if (s_GfxDevice != nullptr)
         DestroyAsyncReadbackManager();
+    DestroyFrameTimingManager();
     if (s_GfxDevice != nullptr)
     {
         GfxDevice* device = s_GfxDevice;

@@ -115,7 +115,7 @@ struct PlayerServices
 
     // --- The start with graphics, for rendering subsystems not built yet (null: nothing) -----------
     // The dynamic-scale and frame-timing managers.
-    // Waits for the rendering module.
+    // Filled by VeltoCamera.
     void (*createFrameManagers)() = nullptr;
     // The shader level-of-detail limit (first is true only the first time) and the process-wide
     // shader keyword and property state.
