@@ -177,6 +177,10 @@ struct CameraServices
     // The material's shader, or null. Null member: null.
     // Filled by VeltoMaterials.
     Shader* (*getMaterialShader)(int32_t materialInstanceID) = nullptr;
+    // Whether the material exists and has the property (as scripts ask); fills its colour (color
+    // true, four values) or its float (out[0]) as scripts read them. Null member: false.
+    // Filled by VeltoMaterials.
+    bool (*readMaterialPropertyFromScript)(int32_t materialInstanceID, int nameID, bool color, float* out) = nullptr;
     // The instance of the material (instance id, 0 for none: a new default material) that the
     // renderer's scripts may change: the material itself when it is already this renderer's
     // instance, else a copy owned by the renderer. Its instance id, 0 when none was made. Null: 0.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RendererAnimationBindings.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -751,12 +752,14 @@ namespace
         table.RegisterHandler(TYPEOF(Renderer), kOnCullSceneChangedMessage, &OnRendererCullSceneChanged, nullptr);
         (void)GetGlobalCallbacks().onRootTransformEnteredScene.Register(&Renderer::UpdateSceneOfHierarchy);
         (void)RendererHierarchySystem();
+        RegisterRendererAnimationBindings();
     }
 
     void CleanupRendererClass()
     {
         GetGlobalCallbacks().onRootTransformEnteredScene.Unregister(&Renderer::UpdateSceneOfHierarchy);
         ForgetRendererHierarchySystem();
+        CleanupRendererAnimationBindings();
     }
 }
 

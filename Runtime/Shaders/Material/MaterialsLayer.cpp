@@ -115,6 +115,21 @@ void ProvideMaterialsClassImplementations()
 
 namespace
 {
+    bool ReadMaterialPropertyFromScript(int32_t materialInstanceID, int nameID, bool color, float* out)
+    {
+        Material* material = static_cast<Material*>(PPtrResolveInstanceID(materialInstanceID, TYPEOF(Material)));
+        if (material == nullptr || !material->HasPropertyFromScript(nameID))
+            return false;
+        if (color)
+        {
+            const Vector4f value = material->GetColorFromScript(nameID);
+            out[0] = value.x, out[1] = value.y, out[2] = value.z, out[3] = value.w;
+        }
+        else
+            out[0] = material->GetFloatFromScript(nameID);
+        return true;
+    }
+
     int32_t WhiteTextureID()
     {
         const Texture2D* white = GetWhiteTexture();
@@ -264,6 +279,7 @@ void InstallMaterialsLayer()
     camera.getRenderTextureSize = &RenderTextureSize;
     camera.getRenderTextureSurfaces = &RenderTextureSurfaces;
     camera.getActiveRenderTexture = &ActiveRenderTexture;
+    camera.readMaterialPropertyFromScript = &ReadMaterialPropertyFromScript;
     InstallCameraServices(camera);
 
     TextureServices textures = GetTextureServices();
