@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -95,6 +96,11 @@ TEST(EGLDevice, HeadlessStartUpPicksES3AndLogsTheContext)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES3x);
     EXPECT_EQ(device->GetDeviceLevel(), 2);
+    // Plug-ins asking the graphics interface learn the created device's renderer.
+    CreatePluginInterfaceRegistry();
+    const auto* graphics = reinterpret_cast<const PluginGraphicsInterface*>(GetPluginInterfaces()->FindInterface(&kGraphicsInterfaceGUID));
+    ASSERT_NE(nullptr, graphics);
+    EXPECT_EQ(11, graphics->QueryRendererId());
     const GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_FALSE(caps.rendererString.empty());
     EXPECT_NE(s_EGLPrinted.find("Renderer: " + std::string(caps.rendererString.c_str()) + "\n"), std::string::npos);
