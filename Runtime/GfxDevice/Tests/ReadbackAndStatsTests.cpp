@@ -153,6 +153,40 @@ TEST(GfxDeviceStats, EndWithoutBeginAddsTheTimeSinceTheLastStart)
     EXPECT_FLOAT_EQ(3.5f, stats.renderTime);
 }
 
+TEST(GfxDeviceStats, TheClientsHelpersTimeTheWorkerAndResetTheFurtherCountersKeepingTheStateWord)
+{
+    ClockInstalled clock;
+    GfxDeviceStats stats;
+    stats.state.renderTargetChanges = 3;
+    stats.state.keptWord = 9;
+    stats.drawCalls = 4;
+    stats.furtherCounters[15] = 5;
+    s_Clock = 1.0;
+    stats.BeginTiming();
+    s_Clock = 1.25;
+    stats.EndTiming(true);
+    EXPECT_FLOAT_EQ(0.25f, stats.workerRenderTime);
+    EXPECT_EQ(0.0f, stats.renderTime);
+
+    GfxDeviceStats copy;
+    copy.CopyCountersFrom(stats);
+    EXPECT_EQ(3, copy.state.renderTargetChanges);
+    EXPECT_EQ(4, copy.drawCalls);
+    EXPECT_EQ(5, copy.furtherCounters[15]);
+    EXPECT_EQ(0.0f, copy.workerRenderTime);
+
+    stats.renderTime = 2.0f;
+    stats.ResetFurtherCountersAndRenderTime();
+    EXPECT_EQ(0, stats.furtherCounters[15]);
+    EXPECT_EQ(0.0f, stats.renderTime);
+    EXPECT_EQ(4, stats.drawCalls);
+    stats.ResetCounters();
+    EXPECT_EQ(0, stats.state.renderTargetChanges);
+    EXPECT_EQ(9, stats.state.keptWord);
+    EXPECT_EQ(0, stats.drawCalls);
+    EXPECT_FLOAT_EQ(0.25f, stats.workerRenderTime);
+}
+
 TEST_F(AsyncReadbackManagerTest, ARequestDoneInOneUpdateIsReadableUntilTheNextAndThenRecycled)
 {
     AsyncReadbackManager manager;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/GfxDevice/StereoRenderState.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -110,6 +111,16 @@ TEST(StereoRenderStateBind, CreatesBothBlocksAndTheEyeIndexBuffersByTheFlag)
     }
 }
 
+namespace
+{
+    int s_LastQuery = -1;
+    bool ClaimsDoubleWide(int query, void*)
+    {
+        s_LastQuery = query;
+        return query == 8;
+    }
+}
+
 TEST_F(StereoRenderStateTest, MatricesGoToTheirBlockSlotsAndUploadInOrder)
 {
     stereo().SetStereoMatrix(2, kStereoMatrixProjection, Translation(1, 2, 3));
@@ -210,6 +221,18 @@ TEST_F(StereoRenderStateTest, DoubleWideDrawsOncePerEyeAndModeChangesSetViewport
     device.SetSinglePassStereo(0);
     EXPECT_EQ((std::vector<std::string>{"viewport 0"}), impl.calls);  // the display viewport
     EXPECT_EQ(2, stereo().GetCurrentEye());
+}
+
+TEST_F(StereoRenderStateTest, ARenderEventPluginClaimingDoubleWideLeavesOneDrawForBothEyes)
+{
+    device.SetSinglePassStereo(1);
+    AddRenderEventPlugin({nullptr, nullptr, &ClaimsDoubleWide});
+    impl.calls.clear();
+    stereo().StereoDraw(StereoDrawArgs());
+    EXPECT_EQ((std::vector<std::string>{"draw 0"}), impl.calls);
+    EXPECT_EQ(8, s_LastQuery);
+    ClearExtensionPlugins();
+    device.SetSinglePassStereo(0);
 }
 
 TEST_F(StereoRenderStateTest, ScissorWithoutStereoModeAppliesEyeZerosRectangle)
