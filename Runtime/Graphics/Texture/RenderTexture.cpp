@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -590,11 +591,9 @@ bool RenderTexture::SetRenderTargetsAndViewport(const RenderTargetSetup& setup, 
         back = color0->isBackBuffer != 0;
         if ((color0->flags & kSurfaceDynamicScale) != 0)
         {
-            float scaleX = 1.0f, scaleY = 1.0f;
-            if (void (*scale)(float&, float&) = GetTextureServices().getDynamicScale)
-                scale(scaleX, scaleY);
-            width = int(std::ceil(float(width) * scaleX));
-            height = int(std::ceil(float(height) * scaleY));
+            const DynamicScaleManager& scale = GetDynamicScaleManager();
+            width = scale.ScaleWidth(width);
+            height = scale.ScaleHeight(height);
         }
     }
     RenderTexture* first = textureCount > 0 && textures != nullptr ? textures[0] : nullptr;
@@ -736,10 +735,8 @@ namespace
 {
     float DynamicScale(bool width)
     {
-        float x = 1.0f, y = 1.0f;
-        if (void (*scale)(float&, float&) = GetTextureServices().getDynamicScale)
-            scale(x, y);
-        return width ? x : y;
+        const DynamicScaleManager& scale = GetDynamicScaleManager();
+        return width ? scale.GetWidthScale() : scale.GetHeightScale();
     }
 }
 

@@ -36,9 +36,6 @@ struct TextureServices
     // The screen's size in pixels. Null: 0 x 0.
     // Filled by VeltoMaterials.
     void (*getScreenSize)(int& width, int& height) = nullptr;
-    // The width and height factors of dynamically scaled surfaces. Null: 1 and 1.
-    // Empty in the player: no surface is scaled dynamically on this platform, so the factors are 1.
-    void (*getDynamicScale)(float& widthFactor, float& heightFactor) = nullptr;
     // Makes a built-in cube map: hidden (hide flags 61), one texel a face in RGBA32 with every face
     // the colour's four bytes, stored as sRGB data, named, clamped on every axis when asked. Null
     // member or result: the built-in cube maps are absent (their properties and default entry stay
