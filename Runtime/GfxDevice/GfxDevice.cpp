@@ -65,6 +65,9 @@ bool GfxDeviceAsyncCommandArg::Release()
     return true;
 }
 
+// A counter added to the record must also be copied (and so reset) by CopyDrawCounters.
+static_assert(sizeof(GfxDeviceStats) == 208, "copy the new counter in CopyDrawCounters, then update this size");
+
 namespace
 {
     void CopyDrawCounters(GfxDeviceStats& to, const GfxDeviceStats& from)
