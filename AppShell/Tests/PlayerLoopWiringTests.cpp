@@ -13,6 +13,10 @@
 #include "ManagedApi/CoreModule/Events.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/GfxDevice/AsyncReadbackManager.h"
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 
@@ -224,6 +228,14 @@ TEST(PlayerLoopWiringTest, EveryCoreStepOfTheWiredPlayerHasItsProviderOrWaitsFor
     EXPECT_EQ(1, g_BeforeRenderCalls);
     VeltoLowMemory();
     EXPECT_EQ(1, g_LowMemoryCalls);
+
+    // The start with graphics made the frame managers and the readback manager (whose step the
+    // table above found), and the plug-in interfaces are up with the graphics interface.
+    EXPECT_NE(nullptr, GetAsyncReadbackManager());
+    EXPECT_NE(nullptr, GetFrameTimingManager());
+    EXPECT_NE(nullptr, GetDynamicScaleManagerIfCreated());
+    ASSERT_NE(nullptr, GetPluginInterfaces());
+    EXPECT_NE(nullptr, GetPluginInterfaces()->FindInterface(&kGraphicsInterfaceGUID));
 
     EXPECT_TRUE(player.Terminate());
 }
