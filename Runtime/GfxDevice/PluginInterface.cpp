@@ -53,7 +53,8 @@ namespace
         GetGlobalCallbacks().onGfxDeviceEvent.Unregister(callback);
     }
 
-    int AllocateEventIds(int count) { return s_NextEventId.fetch_add(count) + count; }
+    // Wraps like the atomic counter itself rather than overflowing.
+    int AllocateEventIds(int count) { return int(uint32_t(s_NextEventId.fetch_add(count)) + uint32_t(count)); }
 
     PluginGraphicsInterface s_GraphicsInterface = {&QueryRendererId, &AddDeviceEventListener, &RemoveDeviceEventListener, &AllocateEventIds};
 
