@@ -26,6 +26,9 @@ struct RenderNode;
 struct MeshBatchSource;
 struct RenderSurfaceBase;
 struct SceneRenderSettings;
+struct ActiveLights;
+struct CullingOutput;
+struct LightCullingParameters;
 struct SharedMaterialData;
 struct Vector3f;
 class PerThreadPageAllocator;
@@ -229,12 +232,25 @@ struct CameraServices
     // added. Null: 0.
     // Waits for the projectors module.
     int (*addProjectorNodes)(RenderNodeQueue& queue, int firstIndex, PerThreadPageAllocator& pages) = nullptr;
-    // Captures the scene's ambient probe, lightmaps mode and lightmaps. Null: an empty snapshot.
-    // Waits for the lights and render settings module.
+    // Captures the scene's ambient probe, lightmaps mode and lightmaps (the lightmaps stay empty
+    // until the lightmap settings exist). Null: an empty snapshot.
+    // Filled by VeltoLighting.
     void (*captureSceneRenderSettings)(SceneRenderSettings& settings) = nullptr;
     // The LOD cross-fade value of a LOD group from the culling output's fade data. Null: 0.
     // Waits for the camera culling module.
     float (*getLODFade)(const void* lodFadeData, uint32_t lodGroupIndex) = nullptr;
+
+    // ---- Lights ----------------------------------------------------------------------------------
+    // A camera's active-light list, empty. Null: the camera keeps no list and sees no lights.
+    // Filled by VeltoLighting.
+    ActiveLights* (*createActiveLights)() = nullptr;
+    // Releases the list's lights and frees it. Null: nothing.
+    // Filled by VeltoLighting.
+    void (*destroyActiveLights)(ActiveLights* lights) = nullptr;
+    // Culls the scene's lights for a camera after its scene culling into its list (the counts of the
+    // previous cull are released first); the culling output goes to the light callbacks. Null: nothing.
+    // Filled by VeltoLighting.
+    void (*cullLights)(const LightCullingParameters& parameters, CullingOutput* output, ActiveLights& lights) = nullptr;
 
     // ---- The per-frame update of renderers and lights --------------------------------------------
     // Synchronises all particle systems. Null: nothing.
@@ -245,7 +261,7 @@ struct CameraServices
     // Filled by VeltoCamera.
     void (*updateRenderers)() = nullptr;
     // Updates the lights whose transform changed. Null: nothing.
-    // Waits for the lights and render settings module.
+    // Filled by VeltoLighting.
     void (*updateLightTransforms)() = nullptr;
     // Updates the light-probe proxy volumes. Null: nothing.
     // Waits for the light probes module.

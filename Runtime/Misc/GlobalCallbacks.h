@@ -15,7 +15,7 @@ class BaseRenderer;
 struct CameraRenderInfo;
 struct CullingOutput;
 struct SceneCullingParameters;
-struct LightCullingWorkBlock;
+struct LightCullingJobData;
 struct CallbackLights;
 class RuntimeScene;
 
@@ -115,7 +115,7 @@ struct GlobalCallbacks
     // 58: the root objects of one scene were moved into another (source, destination).
     CallbackArray<RuntimeScene*, RuntimeScene*> onScenesMerged;
     // 59: light culling gathers extra lights (work block, culling output, lights, counter, light type).
-    CallbackArray<LightCullingWorkBlock&, CullingOutput&, CallbackLights&, int&, int> cullLights;
+    CallbackArray<LightCullingJobData&, CullingOutput&, CallbackLights&, int&, int> cullLights;
     // 60: light probes changed.
     CallbackArray<> lightProbesChanged;
     // 61: scene loading state (true around the integration of a loaded scene, false after a preload step).

@@ -6,6 +6,7 @@
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/ScriptingBindings.h"
@@ -264,6 +265,8 @@ void ProvidePlayerClassImplementations()
     ProvidePhysicsClassImplementations();
     // After every class: the built-in textures ride on the render-settings class's callbacks.
     ProvideBuiltinTextureCallbacks();
+    // Keeps those callbacks and adds the light manager's life.
+    ProvideLightingClassImplementations();
 }
 
 void EngineCoreStartup()

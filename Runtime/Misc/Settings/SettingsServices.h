@@ -61,7 +61,7 @@ struct SettingsServices
 
     // --- Lights, shaders and materials ------------------------------------------------------------
     // Every loaded light unshares its data and recomputes its final colour.
-    // Waits for the rendering module.
+    // Filled by VeltoLighting.
     void (*recomputeLightColors)(bool linearIntensity) = nullptr;
     // The pass count of a shader's active sub-shader: -1 when the id names no shader, 0 when it has
     // no sub-shader. Null: no shader resolves.

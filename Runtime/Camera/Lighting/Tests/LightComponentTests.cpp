@@ -1,0 +1,1 @@
+#include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"

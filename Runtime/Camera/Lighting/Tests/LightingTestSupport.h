@@ -1,0 +1,73 @@
+#pragma once
+// The lighting tests' environment (transforms, lights and render settings with texture and material
+// doubles), their fixture with a light manager, and helpers to build lights.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightingServices.h"
+#include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Transform/Transform.h"
+
+// Registered as Texture2D: a size and a dimension.
+class TextureDouble : public Texture
+{
+public:
+    TextureDouble(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Texture2D); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Texture2D); }
+    int GetDataWidth() const override { return width; }
+    int GetDataHeight() const override { return height; }
+    int GetDimension() const override { return dimension; }
+    void UnloadFromDevice(bool) override {}
+    void UploadToDevice() override {}
+    bool ExtractImage(ImageReference&, int, bool, int) const override { return false; }
+    int width = 64;
+    int height = 64;
+    int dimension = 2;
+};
+
+// Registered as Material: nothing but its existence.
+class MaterialDouble : public NamedObject
+{
+public:
+    MaterialDouble(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(Material); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Material); }
+};
+
+// What the lighting service doubles saw.
+struct LightingServiceLog
+{
+    std::vector<std::string> calls;
+    int nextHalo = 1;
+};
+LightingServiceLog& GetLightingServiceLog();
+LightingServices MakeLightingServiceDoubles();
+
+class LightingFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A game object with a Transform at the position (identity rotation: shining along +Z) and a
+    // reset light of the type, active and enabled.
+    Light* NewLight(int type, const Vector3f& position = Vector3f(0, 0, 0), const char* name = "Light");
+    void SetColorSpace(int space);
+};
+
+// The messages of the log entries posted while it lives, with their context instance ids.
+class LightingLogCapture
+{
+public:
+    LightingLogCapture();
+    ~LightingLogCapture();
+    LightingLogCapture(const LightingLogCapture&) = delete;
+    LightingLogCapture& operator=(const LightingLogCapture&) = delete;
+    int Count(const std::string& message) const;
+    std::vector<std::pair<std::string, int>> entries;
+};
