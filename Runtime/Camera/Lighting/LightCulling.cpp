@@ -223,16 +223,17 @@ void GatherLightsForCamera(std::vector<Light*>& directional, LightCullingJobData
             continue;
         light->SyncTransform();
         SharedLightData& data = *light->GetSharedLightData();
+        // Area lights are bake-only (and so never valid to render): they are reported first.
+        if (data.m_Type != kLightSpot && data.m_Type != kLightPoint && data.m_Type != kLightDirectional)
+        {
+            ErrorStringObject("Unsupported light type", light->GetInstanceID());
+            continue;
+        }
         if (!IsLightValidToRender(data, parameters.cullingMask))
             continue;
         if (data.m_Type == kLightDirectional)
         {
             directional.push_back(light);
-            continue;
-        }
-        if (data.m_Type != kLightSpot && data.m_Type != kLightPoint)
-        {
-            ErrorStringObject("Unsupported light type", light->GetInstanceID());
             continue;
         }
         float radius = data.m_Range;
@@ -361,6 +362,16 @@ void ComputeLightScreenRects(const LightCullingParameters& parameters, const Sha
             {
                 const Vector4f triangle[3] = {ToClip(vp, p[0]), ToClip(vp, p[1 + i]), ToClip(vp, p[1 + (i + 1) % 4])};
                 ClipAndBound(triangle, 3, bounds);
+            }
+        }
+        // A cube holding the whole view frustum crosses none of it: the camera is then inside it.
+        if (data.m_Type == kLightPoint && !(bounds[0] < bounds[2] && bounds[1] < bounds[3]))
+        {
+            const Vector3f d = parameters.cameraPosition - position;
+            if (std::fabs(d.x) <= data.m_Range && std::fabs(d.y) <= data.m_Range && std::fabs(d.z) <= data.m_Range)
+            {
+                bounds[0] = bounds[1] = -1.0f;
+                bounds[2] = bounds[3] = 1.0f;
             }
         }
         LightScreenRect& rect = rects[eye];
