@@ -1,1 +1,175 @@
+// The forward light values: pass light, vertex lights, forward-base lights and the object light choice.
+#include "Runtime/Camera/Lighting/ShaderLightValues.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+namespace
+{
+    Vector4f Builtin(const BuiltinShaderParamValues& values, const char* name, int element = 0)
+    {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinVectorParam(name, &index)) << name;
+        return values.GetVector(index + element);
+    }
+
+    Matrix4x4f BuiltinMatrix(const BuiltinShaderParamValues& values, const char* name)
+    {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinMatrixParam(name, &index)) << name;
+        return values.GetMatrix(index);
+    }
+
+    class ShaderLightValuesTest : public LightingFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            LightingFixture::SetUp();
+            builtins.SetDefaults();
+        }
+        // A culled record of the light, holding a count.
+        CulledLight Record(Light* light, bool offScreen = false)
+        {
+            CulledLight record;
+            record.lightData = light->GetSharedLightData();
+            record.lightData->AddRef();
+            record.type = light->GetLightData().m_Type;
+            record.cullingMask = light->GetLightData().m_CullingMask;
+            record.offScreen = offScreen;
+            return record;
+        }
+        BuiltinShaderParamValues builtins;
+        ShaderKeywordSet keywords;
+    };
+}
+
+TEST_F(ShaderLightValuesTest, ADirectionalLightSetsItsReversedDirectionAndFadedColour)
+{
+    Light* light = NewLight(kLightDirectional);
+    light->GetGameObject().QueryComponent<Transform>()->SetRotation(Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f));  // +Z to +X
+    light->SyncTransform();
+    light->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    Matrix4x4f marker;
+    marker.SetScale(Vector3f(7, 7, 7));
+    SetBuiltinMatrix(builtins, "velto_WorldToLight", marker);
+
+    SetPassLight(light->GetLightData(), builtins, keywords, nullptr, 0.5f, 0, 0);
+    const Vector4f position = Builtin(builtins, "_WorldSpaceLightPos0");
+    EXPECT_NEAR(position.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(position.z, 0.0f, 1e-5f);
+    EXPECT_EQ(position.w, 0.0f);
+    // Gamma space: the light vectors hold the gamma encoding of the final (linear) colour.
+    const Vector4f color = Builtin(builtins, "_LightColor0");
+    EXPECT_NEAR(color.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(color.z, 0.5f, 1e-5f);
+    EXPECT_EQ(keywords.words[0] & 0x1F, 2u);  // directional without cookie
+    EXPECT_EQ(BuiltinMatrix(builtins, "velto_WorldToLight").Get(0, 0), 7.0f);
+
+    SetColorSpace(1);  // linear: the final colour as it is
+    light->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    SetPassLight(light->GetLightData(), builtins, keywords, nullptr, 1.0f, 0, 0);
+    EXPECT_NEAR(Builtin(builtins, "_LightColor0").x, LightGammaToLinear(0.5f), 1e-6f);
+}
+
+TEST_F(ShaderLightValuesTest, SpotAndPointLightsGetTheirWorldToLightMatrixAndKeywords)
+{
+    Light* spot = NewLight(kLightSpot, Vector3f(0, 0, 2));
+    SetPassLight(spot->GetLightData(), builtins, keywords, nullptr, 1.0f, 0, 0);
+    EXPECT_EQ(keywords.words[0] & 0x1F, 1u);
+    const Matrix4x4f m = BuiltinMatrix(builtins, "velto_WorldToLight");
+    EXPECT_NEAR(m.Get(3, 2), 2.0f / 3.7320507f / 10.0f, 1e-5f);  // the projection row after 1 / range
+    EXPECT_NEAR(m.Get(0, 0), 0.1f, 1e-6f);
+    Light* point = NewLight(kLightPoint, Vector3f(1, 0, 0));
+    SetPassLight(point->GetLightData(), builtins, keywords, nullptr, 1.0f, 0, 0);
+    EXPECT_EQ(keywords.words[0] & 0x1F, 8u);
+    EXPECT_EQ(Builtin(builtins, "_WorldSpaceLightPos0").x, 1.0f);
+    EXPECT_EQ(Builtin(builtins, "_WorldSpaceLightPos0").w, 1.0f);
+}
+
+TEST_F(ShaderLightValuesTest, OfNineVertexLightsEightAreSetAndEmptySlotsAreBlack)
+{
+    std::vector<LightVectors> lights(9);
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        Light* light = NewLight(kLightSpot, Vector3f(float(i), 0, 0));
+        lights[i] = light->GetLightData().m_LightVectors;
+    }
+    Matrix4x4f view;
+    view.SetIdentity();
+    SetVertexLightConstants(9, lights.data(), view, builtins, keywords);
+    EXPECT_EQ(Builtin(builtins, "velto_VertexLightParams").x, 8.0f);
+    EXPECT_EQ(Builtin(builtins, "velto_LightPosition", 7).x, 7.0f);
+    EXPECT_EQ(Builtin(builtins, "velto_LightAtten", 0).z, 0.25f);
+    EXPECT_EQ(Builtin(builtins, "velto_LightAtten", 0).w, 100.0f);
+    EXPECT_EQ(keywords.words[0] & 0x1F, 1u);
+
+    SetVertexLightConstants(2, lights.data(), view, builtins, keywords);
+    EXPECT_EQ(Builtin(builtins, "velto_LightColor", 5), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(Builtin(builtins, "velto_LightPosition", 5), Vector4f(0, 0, 1, 0));
+
+    // A vertex-lit renderer takes the first eight candidates.
+    ActiveLights active;
+    std::vector<LightCandidate> candidates;
+    for (int i = 0; i < 9; ++i)
+    {
+        active.lights.push_back(Record(NewLight(kLightPoint)));
+        candidates.push_back(LightCandidate{i, 1.0f});
+    }
+    ObjectLightRecord record;
+    SelectLightsForObject(record, candidates.data(), 9, active, 0, Vector3f(0, 0, 0), Vector3f(1, 1, 1), true, kLightFlagVertexLitOnly, 4);
+    EXPECT_EQ(record.vertexLightCount, 8);
+    active.Clear();
+}
+
+TEST_F(ShaderLightValuesTest, TheFirstForwardVertexLightFadesByTheLastPixelLightsFade)
+{
+    Light* light = NewLight(kLightPoint, Vector3f(3, 4, 5));
+    ActiveLights active;
+    active.lights.push_back(Record(light));
+    ObjectLightRecord record;
+    record.vertexLightCount = 1;
+    record.lights = {0};
+    record.fades = {1.0f};
+    record.lastPixelLightFade = 0.3f;
+    SetForwardBaseLights(record, active, builtins, keywords, nullptr, 0, 0);
+    const ColorRGBAf c = light->GetLightData().m_LightVectors.Color();
+    EXPECT_NEAR(Builtin(builtins, "velto_LightColor", 0).x, c.r * 0.7f, 1e-6f);
+    EXPECT_EQ(Builtin(builtins, "velto_4LightPosX0"), Vector4f(3, 0, 0, 0));
+    EXPECT_EQ(Builtin(builtins, "velto_4LightPosZ0"), Vector4f(5, 0, 0, 0));
+    EXPECT_EQ(Builtin(builtins, "velto_4LightAtten0"), Vector4f(0.25f, 1, 1, 1));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(Builtin(builtins, "velto_LightColor", i), Vector4f(0, 0, 0, 0));
+    EXPECT_TRUE(keywords.IsEnabled(kForwardBaseVertexLightKeyword));
+    // Without a main light the main light's values are cleared.
+    EXPECT_EQ(Builtin(builtins, "_LightColor0"), Vector4f(0, 0, 0, 0));
+    record.vertexLightCount = 0;
+    SetForwardBaseLights(record, active, builtins, keywords, nullptr, 0, 0);
+    EXPECT_FALSE(keywords.IsEnabled(kForwardBaseVertexLightKeyword));
+    active.Clear();
+}
+
+TEST_F(ShaderLightValuesTest, ObjectsTakeTheMainLightThenPixelLightsThenVertexLights)
+{
+    ActiveLights active;
+    active.lights.push_back(Record(NewLight(kLightDirectional)));
+    active.hasMainLight = true;
+    for (int i = 0; i < 3; ++i)
+        active.lights.push_back(Record(NewLight(kLightPoint, Vector3f(float(i), 0, 0))));
+    active.lights.push_back(Record(NewLight(kLightPoint), true));  // off screen
+    const LightCandidate candidates[] = {{0, 10.0f}, {1, 3.0f}, {2, 2.0f}, {3, 1.0f}, {4, 0.5f}};
+    ObjectLightRecord record;
+    SelectLightsForObject(record, candidates, 5, active, 0, Vector3f(0, 0, 0), Vector3f(1, 1, 1), true, 0, 1);
+    EXPECT_EQ(record.mainLight, 0);
+    EXPECT_EQ(record.pixelLightCount, 1);
+    EXPECT_EQ(record.lights[0], 1);
+    // The budget filled at candidate 1: fade (3 - 2) / (10 - 2) is below 1, so the light also
+    // leads the vertex lights.
+    EXPECT_NEAR(record.lastPixelLightFade, 0.125f, 1e-4f);
+    ASSERT_EQ(record.vertexLightCount, 3);
+    EXPECT_EQ(record.lights[1], 1);
+    EXPECT_EQ(record.lights[2], 2);
+    EXPECT_EQ(record.lights[3], 3);
+    active.Clear();
+}
