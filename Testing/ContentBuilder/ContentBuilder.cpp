@@ -12,6 +12,8 @@
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -491,6 +493,32 @@ namespace contentbuilder
         speaker->AddComponentInternal(speakerSource);
         if (options.scriptOnSpeaker)
             speaker->AddComponentInternal(behaviour);
+        // The light sample: a white directional light shining along +Z onto the quad, and the scene's
+        // render settings with fog off and a flat black ambient.
+        GameObject* sun = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+        Transform* sunTransform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));
+        Light* sunLight = static_cast<Light*>(built.Make(TYPEOF(Light)));
+        RenderSettings* renderSettings = static_cast<RenderSettings*>(built.Make(TYPEOF(RenderSettings)));
+        if (sun == nullptr || sunTransform == nullptr || sunLight == nullptr || renderSettings == nullptr)
+        {
+            error = "the light classes are not registered";
+            return false;
+        }
+        sun->SetName("Directional Light");
+        sunTransform->Reset();
+        sunTransform->SetSerializedLocalValues(Vector3f(0, 3, -3), Quaternionf::identity, Vector3f::one);
+        sun->AddComponentInternal(sunTransform);
+        sunLight->Reset();
+        sunLight->GetSharedLightData()->m_Type = kLightDirectional;
+        sunLight->SetEnabledFlagInternal(true);
+        sun->AddComponentInternal(sunLight);
+        renderSettings->Reset();
+        renderSettings->m_Fog = false;
+        renderSettings->m_AmbientMode = kAmbientFlat;
+        renderSettings->m_AmbientSkyColor = ColorRGBAf(0, 0, 0, 1);
+        renderSettings->m_AmbientEquatorColor = ColorRGBAf(0, 0, 0, 1);
+        renderSettings->m_AmbientGroundColor = ColorRGBAf(0, 0, 0, 1);
+        level.AddObject(*renderSettings, localID++);
         const int32_t levelShared = level.AddExternal("sharedassets0.assets");
         level.MapObjectToFile(tone->GetInstanceID(), levelShared, kToneClipLocalID);
         // The "Quad" mesh, with its triangles baked for physics, and the "Quad" object colliding with
@@ -527,7 +555,7 @@ namespace contentbuilder
         quadCollider->Reset();
         quadCollider->SetSharedMesh(quad->GetInstanceID());
         quadObject->AddComponentInternal(quadCollider);
-        for (GameObject* go : {camera, sample, ground, crate, speaker, quadObject})
+        for (GameObject* go : {camera, sample, ground, crate, speaker, quadObject, sun})
         {
             go->SetActiveFlagInternal(true);
             level.AddObject(*go, localID++);
