@@ -518,7 +518,6 @@ namespace contentbuilder
         renderSettings->m_AmbientSkyColor = ColorRGBAf(0, 0, 0, 1);
         renderSettings->m_AmbientEquatorColor = ColorRGBAf(0, 0, 0, 1);
         renderSettings->m_AmbientGroundColor = ColorRGBAf(0, 0, 0, 1);
-        level.AddObject(*renderSettings, localID++);
         const int32_t levelShared = level.AddExternal("sharedassets0.assets");
         level.MapObjectToFile(tone->GetInstanceID(), levelShared, kToneClipLocalID);
         // The "Quad" mesh, with its triangles baked for physics, and the "Quad" object colliding with
@@ -562,6 +561,7 @@ namespace contentbuilder
             for (size_t i = 0; i < go->GetComponentCount(); ++i)
                 level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
         }
+        level.AddObject(*renderSettings, localID++);
 
         // The first scene's shared assets: the preload list names the "Quad" mesh; the sample shader.
         PreloadData* sharedPreload = static_cast<PreloadData*>(built.Make(TYPEOF(PreloadData)));
