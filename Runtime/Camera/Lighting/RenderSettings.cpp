@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/Lighting/LightingServices.h"
 #include "Runtime/Camera/Lighting/ShaderLightValues.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
@@ -428,4 +429,51 @@ void ProvideRenderSettingsClassImplementation()
     }
     implementation.postInitCallback = s_PreviousPostInit;
     ProvideEngineClassImplementation(ClassID::RenderSettings, implementation);
+}
+
+// ---- Script getters -------------------------------------------------------------------------------
+
+namespace
+{
+    // Without a scene's render settings the getters answer the values of a reset instance.
+    bool RenderSettings_GetFog()
+    {
+        const RenderSettings* s = GetRenderSettings();
+        return s != nullptr && s->m_Fog;
+    }
+    int32_t RenderSettings_GetFogMode()
+    {
+        const RenderSettings* s = GetRenderSettings();
+        return s != nullptr ? s->m_FogMode : int32_t(kFogExp2);
+    }
+    void RenderSettings_GetFogColor(ColorRGBAf* result)
+    {
+        const RenderSettings* s = GetRenderSettings();
+        *result = s != nullptr ? s->m_FogColor : ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    }
+    float RenderSettings_GetFogDensity()
+    {
+        const RenderSettings* s = GetRenderSettings();
+        return s != nullptr ? s->m_FogDensity : 0.01f;
+    }
+    float RenderSettings_GetFogStartDistance()
+    {
+        const RenderSettings* s = GetRenderSettings();
+        return s != nullptr ? s->m_LinearFogStart : 0.0f;
+    }
+    float RenderSettings_GetFogEndDistance()
+    {
+        const RenderSettings* s = GetRenderSettings();
+        return s != nullptr ? s->m_LinearFogEnd : 300.0f;
+    }
+}
+
+void RegisterRenderSettingsBindings()
+{
+    managed::AddInternalCall("VeltoEngine.RenderSettings::get_fog", reinterpret_cast<const void*>(&RenderSettings_GetFog));
+    managed::AddInternalCall("VeltoEngine.RenderSettings::get_fogMode", reinterpret_cast<const void*>(&RenderSettings_GetFogMode));
+    managed::AddInternalCall("VeltoEngine.RenderSettings::get_fogColor_Injected", reinterpret_cast<const void*>(&RenderSettings_GetFogColor));
+    managed::AddInternalCall("VeltoEngine.RenderSettings::get_fogDensity", reinterpret_cast<const void*>(&RenderSettings_GetFogDensity));
+    managed::AddInternalCall("VeltoEngine.RenderSettings::get_fogStartDistance", reinterpret_cast<const void*>(&RenderSettings_GetFogStartDistance));
+    managed::AddInternalCall("VeltoEngine.RenderSettings::get_fogEndDistance", reinterpret_cast<const void*>(&RenderSettings_GetFogEndDistance));
 }

@@ -104,3 +104,6 @@ RenderSettings* GetRenderSettings();
 void ProvideRenderSettingsClassImplementation();
 // The nearest power of two to r (ties go up), clamped to 16..2048.
 int RoundReflectionResolution(int r);
+// The scripts' fog getters ("VeltoEngine.RenderSettings::get_fog" and the others), each reading the
+// active scene's settings.
+void RegisterRenderSettingsBindings();

@@ -7,6 +7,7 @@
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/LightingLayer.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Export/ScriptingBindings.h"
@@ -308,6 +309,7 @@ bool InitializePlayerScriptingRuntime(const core::string& managedFolder)
     InstallExportSystemLayer();
     RegisterCoreModuleImage();
     RegisterSystemInfoBindings();
+    RegisterRenderSettingsBindings();
     g_ScriptingRuntimeStarted = InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 0, nullptr);
     g_ScriptingRuntimeRunning = g_ScriptingRuntimeStarted;
     return g_ScriptingRuntimeStarted;

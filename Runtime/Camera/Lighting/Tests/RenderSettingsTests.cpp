@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
@@ -351,4 +352,43 @@ TEST_F(RenderSettingsFileTest, VersionOneReadsTheSingleAmbientColourInFlatMode)
     EXPECT_EQ(settings->m_AmbientSkyColor, stored.ambientLight);
     EXPECT_EQ(settings->m_AmbientEquatorColor, stored.ambientLight);
     EXPECT_EQ(settings->m_AmbientGroundColor, stored.ambientLight);
+}
+
+TEST_F(RenderSettingsTest, ScriptsReadTheActiveScenesFog)
+{
+    RegisterRenderSettingsBindings();
+    RenderSettings* settings = NewSettings();
+    settings->m_Fog = true;
+    settings->m_FogMode = kFogLinear;
+    settings->m_FogColor = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    settings->m_LinearFogEnd = 42.0f;
+    SetManagerInSlot(kRenderSettingsSlot, settings);
+    auto fog = reinterpret_cast<bool (*)()>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.RenderSettings::get_fog")));
+    auto mode = reinterpret_cast<int32_t (*)()>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.RenderSettings::get_fogMode")));
+    auto color = reinterpret_cast<void (*)(ColorRGBAf*)>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.RenderSettings::get_fogColor_Injected")));
+    auto end = reinterpret_cast<float (*)()>(const_cast<void*>(managed::LookupInternalCall("VeltoEngine.RenderSettings::get_fogEndDistance")));
+    ASSERT_TRUE(fog != nullptr && mode != nullptr && color != nullptr && end != nullptr);
+    EXPECT_TRUE(fog());
+    EXPECT_EQ(mode(), kFogLinear);
+    ColorRGBAf read(0, 0, 0, 0);
+    color(&read);
+    EXPECT_EQ(read, settings->m_FogColor);
+    EXPECT_EQ(end(), 42.0f);
+    SetManagerInSlot(kRenderSettingsSlot, nullptr);
+    EXPECT_FALSE(fog());
+}
+
+TEST_F(RenderSettingsTest, ApplyingComputesTheProbeAndTheLightsHalosFollowTheStrength)
+{
+    RenderSettings* settings = NewSettings();
+    settings->m_HaloStrength = 1.0f;
+    SetManagerInSlot(kRenderSettingsSlot, settings);
+    Light* light = NewLight(kLightPoint);
+    light->SetDrawHalo(true);
+    settings->Apply();
+    // White at strength 1: full colour, size range x 1.
+    EXPECT_EQ(GetLightingServiceLog().calls.back(), "set halo 1 255 10.000000");
+    EXPECT_NEAR(settings->GetAmbientProbeForRendering().GetCoefficient(0, 0), 0.0f, 1.0f);
+    EXPECT_EQ(settings->m_IndirectSpecularColor, ColorRGBAf(0, 0, 0, 1));
+    SetManagerInSlot(kRenderSettingsSlot, nullptr);
 }
