@@ -10,6 +10,8 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Misc/GenericPropertyBinding.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
@@ -184,8 +186,79 @@ Light::~Light()
         m_LightData->Release();
 }
 
-void Light::InitializeClass() {}
-void Light::CleanupClass() {}
+// ---- Animatable properties ------------------------------------------------------------------------
+
+namespace
+{
+    GenericPropertyBinding* s_AnimationBinding = nullptr;
+
+    Light& Target(Object* object) { return *static_cast<Light*>(object); }
+    const SharedLightData& DataOf(Object* object) { return Target(object).GetLightData(); }
+
+    template<int Channel>
+    float GetColorChannel(Object* o, const BoundCurve&) { return DataOf(o).m_Color.GetPtr()[Channel]; }
+    template<int Channel>
+    void SetColorChannel(Object* o, const BoundCurve&, float value)
+    {
+        ColorRGBAf color = DataOf(o).m_Color;
+        color.GetPtr()[Channel] = value;
+        Target(o).SetColor(color);
+    }
+    float GetRange(Object* o, const BoundCurve&)
+    {
+        const SharedLightData& d = DataOf(o);
+        return d.m_Type == kLightArea ? d.m_AreaRange : d.m_Range;
+    }
+}
+
+void RegisterLightAnimationProperties(GenericPropertyBinding& binding)
+{
+    const void* floatKind = TYPEOF_BUILTIN(float);
+    const void* boolKind = TYPEOF_BUILTIN(bool);
+    bool ok = true;
+    ok &= binding.Register("m_Color.r", floatKind, &GetColorChannel<0>, &SetColorChannel<0>, 0);
+    ok &= binding.Register("m_Color.g", floatKind, &GetColorChannel<1>, &SetColorChannel<1>, 0);
+    ok &= binding.Register("m_Color.b", floatKind, &GetColorChannel<2>, &SetColorChannel<2>, 0);
+    ok &= binding.Register("m_Color.a", floatKind, &GetColorChannel<3>, &SetColorChannel<3>, 0);
+    ok &= binding.Register("m_CookieSize", floatKind, [](Object* o, const BoundCurve&) { return DataOf(o).m_CookieSize; },
+                           [](Object* o, const BoundCurve&, float v) { Target(o).SetCookieSize(v); }, 0);
+    ok &= binding.Register("m_DrawHalo", boolKind, [](Object* o, const BoundCurve&) { return DataOf(o).m_DrawHalo ? 1.0f : 0.0f; },
+                           [](Object* o, const BoundCurve&, float v) { Target(o).SetDrawHalo(std::fabs(v) > 0.001f); }, 0);
+    ok &= binding.Register("m_Intensity", floatKind, [](Object* o, const BoundCurve&) { return DataOf(o).m_Intensity; },
+                           [](Object* o, const BoundCurve&, float v) { Target(o).SetIntensity(v); }, 0);
+    ok &= binding.Register("m_Range", floatKind, &GetRange, [](Object* o, const BoundCurve&, float v) { Target(o).SetRange(v); }, 0);
+    ok &= binding.Register("m_Shadows.m_Strength", floatKind, [](Object* o, const BoundCurve&) { return DataOf(o).m_Shadows.m_Strength; },
+                           [](Object* o, const BoundCurve&, float v) { Target(o).SetShadowStrength(v); }, 0);
+    ok &= binding.Register("m_Shadows.m_Bias", floatKind, [](Object* o, const BoundCurve&) { return DataOf(o).m_Shadows.m_Bias; },
+                           [](Object* o, const BoundCurve&, float v) { Target(o).SetShadowBias(v); }, 0);
+    ok &= binding.Register("m_Shadows.m_NormalBias", floatKind, [](Object* o, const BoundCurve&) { return DataOf(o).m_Shadows.m_NormalBias; },
+                           [](Object* o, const BoundCurve&, float v) { Target(o).SetShadowNormalBias(v); }, 0);
+    ok &= binding.Register("m_Shadows.m_NearPlane", floatKind, [](Object* o, const BoundCurve&) { return DataOf(o).m_Shadows.m_NearPlane; },
+                           [](Object* o, const BoundCurve&, float v) { Target(o).SetShadowNearPlane(v); }, 0);
+    ok &= binding.Register("m_SpotAngle", floatKind, [](Object* o, const BoundCurve&) { return DataOf(o).m_SpotAngle; },
+                           [](Object* o, const BoundCurve&, float v) { Target(o).SetSpotAngle(v); }, 0);
+    ok &= binding.Register("m_ColorTemperature", floatKind, [](Object* o, const BoundCurve&) { return DataOf(o).m_ColorTemperature; },
+                           [](Object* o, const BoundCurve&, float v) { Target(o).SetColorTemperature(v); }, 0);
+    (void)ok;  // fourteen properties fit the binding's sixteen places
+}
+
+GenericPropertyBinding* GetLightAnimationBinding() { return s_AnimationBinding; }
+
+void Light::InitializeClass()
+{
+    // The animatable properties exist only with the animation module.
+    if (GetIAnimation() == nullptr)
+        return;
+    s_AnimationBinding = VELTO_NEW(GenericPropertyBinding, kMemAnimation);
+    RegisterLightAnimationProperties(*s_AnimationBinding);
+}
+
+void Light::CleanupClass()
+{
+    if (s_AnimationBinding != nullptr)
+        VELTO_DELETE(s_AnimationBinding, kMemAnimation);
+    s_AnimationBinding = nullptr;
+}
 
 void Light::UnshareLightData()
 {

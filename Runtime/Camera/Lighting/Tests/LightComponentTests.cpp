@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Misc/GenericPropertyBinding.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
@@ -400,4 +401,45 @@ TEST_F(LightFileTest, TheBounceIntensityIsFoundUnderItsOldName)
     stored.bounceName = "m_IndirectIntensity";
     stored.bounce = 0.25f;
     EXPECT_EQ(Read(stored)->GetLightData().m_BounceIntensity, 0.25f);
+}
+
+TEST_F(LightingFixture, AnimatedPropertiesGoThroughTheSetters)
+{
+    GenericPropertyBinding binding;
+    RegisterLightAnimationProperties(binding);
+    EXPECT_EQ(binding.Count(), 14u);
+    Light* light = NewLight(kLightArea);
+    auto bind = [&](const char* name) {
+        GenericPropertyBindingRecord record;
+        EXPECT_TRUE(binding.GenerateBinding(name, false, record)) << name;
+        BoundCurve curve;
+        curve.targetObject = light;
+        EXPECT_NE(binding.BindValue(light, record, curve.propertyIndex), nullptr) << name;
+        return curve;
+    };
+    const BoundCurve halo = bind("m_DrawHalo");
+    binding.SetFloatValue(halo, -0.5f);
+    EXPECT_TRUE(light->GetLightData().m_DrawHalo);
+    EXPECT_EQ(binding.GetFloatValue(halo), 1.0f);
+    binding.SetFloatValue(halo, 0.0005f);
+    EXPECT_FALSE(light->GetLightData().m_DrawHalo);
+    // An area light's animated range reads its computed range.
+    EXPECT_NEAR(binding.GetFloatValue(bind("m_Range")), 7.0533681f, 1e-5f);
+    binding.SetFloatValue(bind("m_Color.g"), 0.25f);
+    EXPECT_EQ(light->GetLightData().m_Color, ColorRGBAf(1.0f, 0.25f, 1.0f, 1.0f));
+    EXPECT_EQ(GetLightAnimationBinding(), nullptr);  // no animation module in these tests
+}
+
+TEST_F(LightingFixture, ALinearIntensitySwitchRecomputesEveryLightsColourOnAPrivateRecord)
+{
+    Light* light = NewLight(kLightPoint);
+    light->SetIntensity(2.0f);
+    light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    SharedLightData* held = light->GetSharedLightData();
+    held->AddRef();
+    RecomputeAllLightColors(true);
+    ASSERT_NE(light->GetSharedLightData(), held);
+    EXPECT_NEAR(light->GetLightData().m_FinalColor.r, LightGammaToLinear(0.5f) * 2.0f, 1e-6f);
+    EXPECT_EQ(held->m_FinalColor.r, 1.0f);  // gamma rule: lin(2 x 0.5)
+    held->Release();
 }
