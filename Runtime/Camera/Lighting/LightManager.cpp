@@ -11,7 +11,7 @@ namespace
 {
     LightManager* s_LightManager = nullptr;
 
-    Transform* TransformOf(Light& light)
+    Transform* ListedTransformOf(Light& light)
     {
         GameObject* gameObject = light.GetGameObjectPtr();
         return gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
@@ -69,7 +69,7 @@ void LightManager::AddLight(Light& light)
     light.m_InLightList = true;
     ++m_Count;
     if (m_System >= 0)
-        if (Transform* transform = TransformOf(light))
+        if (Transform* transform = ListedTransformOf(light))
             GetTransformChangeDispatch().SetSystemInterested(transform->GetTransformAccess(), m_System, true);
     for (LightManagerListener* listener : m_Listeners)
         listener->OnLightAdded(light);
@@ -79,7 +79,7 @@ void LightManager::RemoveLight(Light& light)
 {
     Unlink(light);
     if (m_System >= 0)
-        if (Transform* transform = TransformOf(light))
+        if (Transform* transform = ListedTransformOf(light))
             GetTransformChangeDispatch().SetSystemInterested(transform->GetTransformAccess(), m_System, false);
     for (LightManagerListener* listener : m_Listeners)
         listener->OnLightRemoved(light);
@@ -100,7 +100,7 @@ bool LightManager::IsTransformCurrent(Light& light) const
 {
     if (!light.IsInList())
         return false;
-    Transform* transform = TransformOf(light);
+    Transform* transform = ListedTransformOf(light);
     if (transform == nullptr || m_System < 0)
         return true;
     const TransformAccess access = transform->GetTransformAccess();

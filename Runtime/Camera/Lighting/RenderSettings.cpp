@@ -25,7 +25,7 @@ namespace
     enum { kKeywordFogLinear = 17, kKeywordFogExp = 18, kKeywordFogExp2 = 19 };
 
     template<const char* kTypeName>
-    struct PointerField
+    struct SettingsPointerField
     {
         int32_t& instanceID;
         static const char* GetTypeString() { return kTypeName; }
@@ -194,26 +194,26 @@ void RenderSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AmbientMode, "m_AmbientMode");
     transfer.Align();
     transfer.Transfer(m_SubtractiveShadowColor, "m_SubtractiveShadowColor");
-    PointerField<kMaterialPointer> skybox{m_SkyboxMaterial};
+    SettingsPointerField<kMaterialPointer> skybox{m_SkyboxMaterial};
     transfer.Transfer(skybox, "m_SkyboxMaterial");
     transfer.Transfer(m_HaloStrength, "m_HaloStrength");
     transfer.Transfer(m_FlareStrength, "m_FlareStrength");
     transfer.Transfer(m_FlareFadeSpeed, "m_FlareFadeSpeed");
-    PointerField<kTexture2DPointer> halo{m_HaloTexture};
+    SettingsPointerField<kTexture2DPointer> halo{m_HaloTexture};
     transfer.Transfer(halo, "m_HaloTexture");
-    PointerField<kTexture2DPointer> cookie{m_SpotCookie};
+    SettingsPointerField<kTexture2DPointer> cookie{m_SpotCookie};
     transfer.Transfer(cookie, "m_SpotCookie");
     transfer.Transfer(m_DefaultReflectionMode, "m_DefaultReflectionMode");
     transfer.Transfer(m_DefaultReflectionResolution, "m_DefaultReflectionResolution");
     transfer.Transfer(m_ReflectionBounces, "m_ReflectionBounces");
     transfer.Transfer(m_ReflectionIntensity, "m_ReflectionIntensity");
-    PointerField<kCubemapPointer> custom{m_CustomReflection};
+    SettingsPointerField<kCubemapPointer> custom{m_CustomReflection};
     transfer.Transfer(custom, "m_CustomReflection");
     SphericalHarmonicsField probe{m_AmbientProbe};
     transfer.Transfer(probe, "m_AmbientProbe");
-    PointerField<kCubemapPointer> generated{m_GeneratedSkyboxReflection};
+    SettingsPointerField<kCubemapPointer> generated{m_GeneratedSkyboxReflection};
     transfer.Transfer(generated, "m_GeneratedSkyboxReflection");
-    PointerField<kLightPointer> sun{m_Sun};
+    SettingsPointerField<kLightPointer> sun{m_Sun};
     transfer.Transfer(sun, "m_Sun");
     transfer.Transfer(m_IndirectSpecularColor, "m_IndirectSpecularColor");
     transfer.Transfer(m_UseRadianceAmbientProbe, "m_UseRadianceAmbientProbe");

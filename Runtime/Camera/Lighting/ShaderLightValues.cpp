@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -362,4 +363,59 @@ void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candida
     out.lights.insert(out.lights.end(), vertex.begin(), vertex.end());
     out.fades.assign(out.lights.size(), 1.0f);
     out.sh.GetShaderConstants(out.shConstants);
+}
+
+namespace
+{
+    RectInt ScissorOf(const LightScreenRect& r, const RectInt& viewport, bool offsetByOrigin)
+    {
+        Rectf scaled(r.x * float(viewport.width), r.y * float(viewport.height), r.width * float(viewport.width), r.height * float(viewport.height));
+        if (offsetByOrigin)
+        {
+            scaled.x += float(viewport.x);
+            scaled.y += float(viewport.y);
+        }
+        return RoundRectfToRectInt(scaled);
+    }
+}
+
+void SetLightScissorRect(GfxDevice& device, const CulledLight& light, const RectInt& viewport, bool offsetByOrigin, int eye, int singlePassStereo)
+{
+    if (singlePassStereo == 0 || !light.twoEyes)
+    {
+        device.SetScissorRect(ScissorOf(light.screenRects[light.twoEyes ? eye : 0], viewport, offsetByOrigin));
+        return;
+    }
+    RectInt a = ScissorOf(light.screenRects[0], viewport, offsetByOrigin);
+    RectInt b = ScissorOf(light.screenRects[1], viewport, offsetByOrigin);
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    RectInt united;
+    united.x = x0;
+    united.y = y0;
+    united.width = x1 - x0;
+    united.height = y1 - y0;
+    RectInt second = united;
+    if (singlePassStereo == 1)
+        second.x += std::max(viewport.width, 1) / 2;
+    device.SetStereoScissor(0, united);
+    device.SetStereoScissor(1, second);
+}
+
+void ClearLightScissorRect(GfxDevice& device) { device.DisableScissor(); }
+
+int GetRendererLightingMode(uint8_t sceneFlags, uint32_t rendererFlags, bool hasStaticLightmap, bool hasRealtimeLightmap, uint8_t probeByte,
+                            bool allowProbes)
+{
+    const uint32_t usage = (rendererFlags >> 15) & 7u;
+    const bool probesUsed = ((usage == 1 || usage == 2) && (sceneFlags & 2) != 0) || (usage == 3 && (sceneFlags & 1) != 0);
+    if (hasStaticLightmap)
+        return 0;
+    if (usage == 4)
+        return 5;
+    if (probesUsed && allowProbes && probeByte >= 2)
+        return hasRealtimeLightmap ? 3 : 4;
+    if (hasRealtimeLightmap)
+        return 0;
+    return probesUsed ? 4 : 1;
 }

@@ -75,3 +75,16 @@ void SetForwardBaseLights(const ObjectLightRecord& record, const ActiveLights& l
 // Light weights: the render-mode bonus and the attenuation of four lights at once.
 float LightRenderModeBonus(int renderMode);
 void LightAttenuation4(const float squaredDistances[4], const float squaredRanges[4], float out[4]);
+
+class GfxDevice;
+struct RectInt;
+// Sets the light's screen rectangle (scaled by the viewport, offset by its origin when asked, rounded
+// to pixels) as the scissor; with single-pass stereo (mode 1 double-wide, 2 instanced) the two eyes'
+// rectangles are united and set for both eyes, the double-wide copy moved right by half the width.
+void SetLightScissorRect(GfxDevice& device, const CulledLight& light, const RectInt& viewport, bool offsetByOrigin, int eye, int singlePassStereo);
+void ClearLightScissorRect(GfxDevice& device);
+
+// The lighting mode of a renderer (0 to 5): usage = bits 15 to 17 of its flags; probes are used for
+// usage 1 or 2 with scene flag bit 1, or usage 3 with scene flag bit 0.
+int GetRendererLightingMode(uint8_t sceneFlags, uint32_t rendererFlags, bool hasStaticLightmap, bool hasRealtimeLightmap, uint8_t probeByte,
+                            bool allowProbes);

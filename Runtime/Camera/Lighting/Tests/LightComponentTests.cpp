@@ -18,7 +18,7 @@
 namespace
 {
     // Writes what a transfer function visits as little-endian bytes of a stored object.
-    class ByteTransfer
+    class LightByteTransfer
     {
     public:
         template<class T>
@@ -223,7 +223,7 @@ namespace
             TypeTree tree;
             GenerateTypeTreeOf(stored, tree);
             tree.SetType(tree.Root(), "Light");
-            ByteTransfer bytes;
+            LightByteTransfer bytes;
             stored.Transfer(bytes);
             serializedwriter::SerializedFileWriter writer;
             serializedwriter::RawObject raw;

@@ -20,7 +20,7 @@
 
 namespace
 {
-    class ByteTransfer
+    class SettingsByteTransfer
     {
     public:
         template<class T>
@@ -188,7 +188,7 @@ namespace
             TypeTree tree;
             GenerateTypeTreeOf(stored, tree);
             tree.SetType(tree.Root(), "RenderSettings");
-            ByteTransfer bytes;
+            SettingsByteTransfer bytes;
             stored.Transfer(bytes);
             serializedwriter::SerializedFileWriter writer;
             serializedwriter::RawObject raw;

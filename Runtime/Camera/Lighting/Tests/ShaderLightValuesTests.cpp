@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Lighting/ShaderLightValues.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -172,4 +173,79 @@ TEST_F(ShaderLightValuesTest, ObjectsTakeTheMainLightThenPixelLightsThenVertexLi
     EXPECT_EQ(record.lights[2], 2);
     EXPECT_EQ(record.lights[3], 3);
     active.Clear();
+}
+
+TEST(RendererLightingModeTest, LightmapsProbesAndUsageChooseTheMode)
+{
+    const uint32_t blend = 1u << 15, custom = 4u << 15, off = 0u;
+    const struct
+    {
+        uint8_t sceneFlags;
+        uint32_t flags;
+        bool staticMap, realtimeMap;
+        uint8_t probeByte;
+        bool allow;
+        int mode;
+    } cases[] = {
+        {2, blend, true, false, 2, true, 0},   {2, custom, false, false, 0, true, 5}, {2, blend, false, true, 2, true, 3},
+        {2, blend, false, false, 2, true, 4},  {2, blend, false, false, 1, true, 4},  {0, blend, false, false, 2, true, 1},
+        {0, off, false, true, 0, true, 0},     {1, 3u << 15, false, false, 2, false, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetRendererLightingMode(c.sceneFlags, c.flags, c.staticMap, c.realtimeMap, c.probeByte, c.allow), c.mode)
+            << int(c.sceneFlags) << " " << (c.flags >> 15);
+}
+
+TEST(LightWeightTest, RenderModeBonusAndFourAttenuations)
+{
+    EXPECT_EQ(LightRenderModeBonus(0), 0.0f);
+    EXPECT_EQ(LightRenderModeBonus(1), 1000.0f);
+    EXPECT_EQ(LightRenderModeBonus(2), -1000.0f);
+    const float distances[4] = {0, 25, 100, 4}, ranges[4] = {100, 100, 100, 1};
+    float out[4];
+    LightAttenuation4(distances, ranges, out);
+    EXPECT_EQ(out[0], 1.0f);
+    EXPECT_NEAR(out[1], 1.0f / 7.25f, 1e-6f);
+    EXPECT_NEAR(out[2], 1.0f / 26.0f, 1e-6f);
+    EXPECT_NEAR(out[3], 1.0f / 101.0f, 1e-6f);
+}
+
+namespace
+{
+    class ScissorDevice : public TestGfxDevice
+    {
+    public:
+        ScissorDevice() : TestGfxDevice(kGfxRendererOpenGLES3x) {}
+        void SetScissorRect(const RectInt& r) override { rects.push_back(r); }
+        void SetStereoScissor(int eye, const RectInt& r) override { eyes.emplace_back(eye, r); }
+        std::vector<RectInt> rects;
+        std::vector<std::pair<int, RectInt>> eyes;
+    };
+}
+
+TEST(LightScissorTest, TheScreenRectangleBecomesPixelsOfTheViewport)
+{
+    ScissorDevice device;
+    CulledLight light;
+    light.screenRects[0] = LightScreenRect{0.25f, 0.5f, 0.5f, 0.25f};
+    light.screenRects[1] = LightScreenRect{0.0f, 0.0f, 0.5f, 0.5f};
+    RectInt viewport;
+    viewport.x = 10;
+    viewport.y = 20;
+    viewport.width = 200;
+    viewport.height = 100;
+    SetLightScissorRect(device, light, viewport, true, 0, 0);
+    ASSERT_EQ(device.rects.size(), 1u);
+    EXPECT_EQ(device.rects[0].x, 60);
+    EXPECT_EQ(device.rects[0].y, 70);
+    EXPECT_EQ(device.rects[0].width, 100);
+    EXPECT_EQ(device.rects[0].height, 25);
+
+    light.twoEyes = true;
+    SetLightScissorRect(device, light, viewport, false, 0, 1);  // double-wide: the union, the copy moved right
+    ASSERT_EQ(device.eyes.size(), 2u);
+    EXPECT_EQ(device.eyes[0].second.x, 0);
+    EXPECT_EQ(device.eyes[0].second.width, 150);
+    EXPECT_EQ(device.eyes[0].second.height, 75);
+    EXPECT_EQ(device.eyes[1].second.x, 100);
 }
