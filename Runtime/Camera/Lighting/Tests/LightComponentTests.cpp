@@ -443,3 +443,33 @@ TEST_F(LightingFixture, ALinearIntensitySwitchRecomputesEveryLightsColourOnAPriv
     EXPECT_EQ(held->m_FinalColor.r, 1.0f);  // gamma rule: lin(2 x 0.5)
     held->Release();
 }
+
+TEST_F(LightingFixture, ALensFlareTakesASlotWhileTheLightShowsAndGivesItBack)
+{
+    static std::vector<std::string> calls;
+    static LightFlareSlot filled;
+    calls.clear();
+    LightingServices services = MakeLightingServiceDoubles();
+    services.acquireFlareSlot = []() -> int32_t {
+        calls.push_back("acquire");
+        return 3;
+    };
+    services.releaseFlareSlot = [](int32_t slot) { calls.push_back("release " + std::to_string(slot)); };
+    services.fillFlareSlot = [](int32_t slot, const LightFlareSlot& data) {
+        calls.push_back("fill " + std::to_string(slot));
+        filled = data;
+    };
+    InstallLightingServices(services);
+    Light* light = NewLight(kLightDirectional);
+    Object* flare = CreateObjectOfType<MaterialDouble>();  // any asset stands for the flare here
+    light->SetFlare(flare->GetInstanceID());
+    light->UpdateFlare();
+    EXPECT_EQ(light->GetFlareHandle(), 3);
+    EXPECT_TRUE(filled.infinite);
+    EXPECT_EQ(filled.flareInstanceID, flare->GetInstanceID());
+    EXPECT_EQ(filled.ignoredLayers, 6u);
+    EXPECT_EQ(filled.color, ColorRGBAf(1, 1, 1, 1));
+    light->SetEnabled(false);
+    EXPECT_EQ(light->GetFlareHandle(), -1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"acquire", "fill 3", "release 3"}));
+}
