@@ -63,7 +63,7 @@ TEST(SampleLightTest, ThePlayerListsTheSunCullsItAsTheMainLightAndAppliesFogAndA
     Camera& camera = *static_cast<Camera*>(cameras[0]);
     const CameraServices& services = GetCameraServices();
     ASSERT_NE(nullptr, services.cullLights);
-    ActiveLights* lights = services.createActiveLights();
+    ActiveLightList* lights = services.createActiveLightList();
     LightCullingParameters parameters;
     parameters.cullingMask = camera.GetCullingMask();
     parameters.viewProjection = camera.GetProjectionMatrix() * camera.GetWorldToCameraMatrix();
@@ -80,7 +80,7 @@ TEST(SampleLightTest, ThePlayerListsTheSunCullsItAsTheMainLightAndAppliesFogAndA
     SetForwardBaseLights(record, *lights, GetGfxDevice().GetBuiltinParamValues(), GetGlobalPassContext()->keywords, nullptr, 0, 0);
     EXPECT_EQ(Vector4f(0, 0, -1, 0), Builtin("_WorldSpaceLightPos0"));
     EXPECT_EQ(Vector4f(1, 1, 1, 1), Builtin("_LightColor0"));
-    services.destroyActiveLights(lights);
+    services.destroyActiveLightList(lights);
 
     EXPECT_TRUE(player.Terminate());
 }

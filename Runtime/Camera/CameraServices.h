@@ -26,7 +26,7 @@ struct RenderNode;
 struct MeshBatchSource;
 struct RenderSurfaceBase;
 struct SceneRenderSettings;
-struct ActiveLights;
+struct ActiveLightList;
 struct CullingOutput;
 struct LightCullingParameters;
 struct SharedMaterialData;
@@ -243,14 +243,14 @@ struct CameraServices
     // ---- Lights ----------------------------------------------------------------------------------
     // A camera's active-light list, empty. Null: the camera keeps no list and sees no lights.
     // Filled by VeltoLighting.
-    ActiveLights* (*createActiveLights)() = nullptr;
+    ActiveLightList* (*createActiveLightList)() = nullptr;
     // Releases the list's lights and frees it. Null: nothing.
     // Filled by VeltoLighting.
-    void (*destroyActiveLights)(ActiveLights* lights) = nullptr;
+    void (*destroyActiveLightList)(ActiveLightList* lights) = nullptr;
     // Culls the scene's lights for a camera after its scene culling into its list (the counts of the
     // previous cull are released first); the culling output goes to the light callbacks. Null: nothing.
     // Filled by VeltoLighting.
-    void (*cullLights)(const LightCullingParameters& parameters, CullingOutput* output, ActiveLights& lights) = nullptr;
+    void (*cullLights)(const LightCullingParameters& parameters, CullingOutput* output, ActiveLightList& lights) = nullptr;
 
     // ---- The per-frame update of renderers and lights --------------------------------------------
     // Synchronises all particle systems. Null: nothing.

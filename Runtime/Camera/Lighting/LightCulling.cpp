@@ -172,7 +172,7 @@ namespace
     }
 }
 
-void ActiveLights::Clear()
+void ActiveLightList::Clear()
 {
     for (CulledLight& light : lights)
         if (light.lightData != nullptr)
@@ -263,7 +263,7 @@ CulledLight& AppendCulledLight(std::vector<CulledLight>& lights)
     return lights.back();
 }
 
-void BuildDirectionalCulledLights(Light* const* lights, int count, ActiveLights& active)
+void BuildDirectionalCulledLights(Light* const* lights, int count, ActiveLightList& active)
 {
     active.directionalMixedSubtractive = false;
     active.localMixedSubtractive = false;
@@ -299,7 +299,7 @@ void SetupLightCullingPlane(const LightCullingParameters& parameters, LightCulli
     work.cullingMask = parameters.cullingMask;
 }
 
-void InvokeCullLightsCallbacks(LightCullingJobData& work, CullingOutput& output, ActiveLights& active)
+void InvokeCullLightsCallbacks(LightCullingJobData& work, CullingOutput& output, ActiveLightList& active)
 {
     CallbackLights& lights = work.callbackLights;
     int spot = 0, point = 0;
@@ -455,7 +455,7 @@ void FillLocalCulledLight(const LightCullingJobData& work, const LightCullingPar
     }
 }
 
-void BuildLocalCulledLights(LightCullingJobData& work, ActiveLights& active)
+void BuildLocalCulledLights(LightCullingJobData& work, ActiveLightList& active)
 {
     active.localMixedSubtractive = false;
     const LightCullingParameters& parameters = *work.parameters;
@@ -519,7 +519,7 @@ void BuildLocalCulledLights(LightCullingJobData& work, ActiveLights& active)
     active.offScreenPointCount = offCounts[1];
 }
 
-void CullLightsForCamera(const LightCullingParameters& parameters, CullingOutput* output, ActiveLights& active)
+void CullLightsForCamera(const LightCullingParameters& parameters, CullingOutput* output, ActiveLightList& active)
 {
     active.Clear();
     LightManager* manager = GetLightManager();

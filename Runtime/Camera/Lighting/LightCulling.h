@@ -54,7 +54,7 @@ struct CulledLight
 };
 
 // A camera's active lights and their counters.
-struct ActiveLights
+struct ActiveLightList
 {
     std::vector<CulledLight> lights;
     std::vector<int32_t> indices;
@@ -112,12 +112,12 @@ struct LightCullingJobData
 
 bool IsLightValidToRender(const SharedLightData& data, uint32_t cameraCullingMask);
 void GatherLightsForCamera(std::vector<Light*>& directional, LightCullingJobData& work, const LightCullingParameters& parameters);
-void BuildDirectionalCulledLights(Light* const* lights, int count, ActiveLights& active);
+void BuildDirectionalCulledLights(Light* const* lights, int count, ActiveLightList& active);
 void SetupLightCullingPlane(const LightCullingParameters& parameters, LightCullingJobData& work);
-void InvokeCullLightsCallbacks(LightCullingJobData& work, CullingOutput& output, ActiveLights& active);
+void InvokeCullLightsCallbacks(LightCullingJobData& work, CullingOutput& output, ActiveLightList& active);
 // The parallel sphere test of the gathered local lights; nothing for none.
 void ScheduleLightCulling(JobFence& fence, const JobFence& dependency, LightCullingJobData& work);
-void BuildLocalCulledLights(LightCullingJobData& work, ActiveLights& active);
+void BuildLocalCulledLights(LightCullingJobData& work, ActiveLightList& active);
 CulledLight& AppendCulledLight(std::vector<CulledLight>& lights);
 void FillLocalCulledLight(const LightCullingJobData& work, const LightCullingParameters& parameters, const Vector4f& sphere, const LightScreenRect* rects,
                           bool twoEyes, bool onScreen, SharedLightData& data, CulledLight& record, float fade);
@@ -128,4 +128,4 @@ float DistanceOutsidePlanes(const Vector4f* planes, int count, const Vector3f& p
 // The whole culling of one camera: gathers, culls (jobs when a job queue runs) and fills the list.
 // With no lights and no callbacks the list is simply empty. The culling output is handed to the
 // light callbacks.
-void CullLightsForCamera(const LightCullingParameters& parameters, CullingOutput* output, ActiveLights& active);
+void CullLightsForCamera(const LightCullingParameters& parameters, CullingOutput* output, ActiveLightList& active);

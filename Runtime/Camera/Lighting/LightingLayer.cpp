@@ -30,9 +30,9 @@ namespace
         probe.GetShaderConstants(settings.ambientShaderConstants);
     }
 
-    ActiveLights* CreateActiveLights() { return VELTO_NEW(ActiveLights, kMemRenderer); }
+    ActiveLightList* CreateActiveLightList() { return VELTO_NEW(ActiveLightList, kMemRenderer); }
 
-    void DestroyActiveLights(ActiveLights* lights)
+    void DestroyActiveLightList(ActiveLightList* lights)
     {
         if (lights == nullptr)
             return;
@@ -45,8 +45,8 @@ void FillLightingCameraServices(CameraServices& camera)
 {
     camera.updateLightTransforms = &UpdateLightTransforms;
     camera.captureSceneRenderSettings = &CaptureSceneRenderSettings;
-    camera.createActiveLights = &CreateActiveLights;
-    camera.destroyActiveLights = &DestroyActiveLights;
+    camera.createActiveLightList = &CreateActiveLightList;
+    camera.destroyActiveLightList = &DestroyActiveLightList;
     camera.cullLights = &CullLightsForCamera;
 }
 

@@ -185,7 +185,7 @@ void SetVertexLightConstants(int count, const LightVectors* lights, const Matrix
     keywords.words[0] = (keywords.words[0] & ~uint64_t(0x1F)) | flags;
 }
 
-void SetForwardBaseLights(const ObjectLightRecord& record, const ActiveLights& lights, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords,
+void SetForwardBaseLights(const ObjectLightRecord& record, const ActiveLightList& lights, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords,
                           ShaderPropertySheet* sheet, int32_t pointAttenuationTexture, int32_t spotAttenuationTexture)
 {
     const int n = std::min(record.vertexLightCount, int(kMaxForwardVertexLights));
@@ -262,7 +262,7 @@ void AddLightToSphericalHarmonics(const Vector3f& objectCenter, const Vector3f& 
     sh.AddDirectionalLight(toLight, ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a * k));
 }
 
-void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candidates, int count, const ActiveLights& lights, uint32_t rendererLayer,
+void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candidates, int count, const ActiveLightList& lights, uint32_t rendererLayer,
                            const Vector3f& objectCenter, const Vector3f& objectExtents, bool onScreenOnly, uint32_t lightFlags, int pixelLightBudget)
 {
     const bool vertexLitOnly = (lightFlags & kLightFlagVertexLitOnly) != 0;

@@ -53,7 +53,7 @@ struct ObjectLightRecord
 };
 
 // Chooses the object's lights from the candidates (in culling order).
-void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candidates, int count, const ActiveLights& lights, uint32_t rendererLayer,
+void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candidates, int count, const ActiveLightList& lights, uint32_t rendererLayer,
                            const Vector3f& objectCenter, const Vector3f& objectExtents, bool onScreenOnly, uint32_t lightFlags, int pixelLightBudget);
 void AddLightToSphericalHarmonics(const Vector3f& objectCenter, const Vector3f& objectExtents, const CulledLight& light, SphericalHarmonicsL2& sh,
                                   float weight);
@@ -69,7 +69,7 @@ void SetPassLight(const SharedLightData& data, BuiltinShaderParamValues& builtin
 // positions and directions go to view space with the view matrix.
 void SetVertexLightConstants(int count, const LightVectors* lights, const Matrix4x4f& view, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords);
 // The forward-base pass: up to four vertex lights and the main light.
-void SetForwardBaseLights(const ObjectLightRecord& record, const ActiveLights& lights, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords,
+void SetForwardBaseLights(const ObjectLightRecord& record, const ActiveLightList& lights, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords,
                           ShaderPropertySheet* sheet, int32_t pointAttenuationTexture, int32_t spotAttenuationTexture);
 
 // Light weights: the render-mode bonus and the attenuation of four lights at once.

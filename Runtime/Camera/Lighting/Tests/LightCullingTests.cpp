@@ -28,7 +28,7 @@ namespace
         return *reinterpret_cast<CullingOutput*>(&storage);
     }
 
-    const CulledLight* FindRecord(const ActiveLights& active, const SharedLightData* data)
+    const CulledLight* FindRecord(const ActiveLightList& active, const SharedLightData* data)
     {
         for (const CulledLight& light : active.lights)
             if (light.lightData == data)
@@ -45,7 +45,7 @@ TEST_F(LightingFixture, PointLightsAreVisibleOffScreenWithAFadeOrDroppedByTheirD
     Light* dropped = NewLight(kLightPoint, Vector3f(-20, 0, 0));
     Light* noRect = NewLight(kLightPoint, Vector3f(0, 500, 0));  // inside the plane, outside the clip volume
     const LightCullingParameters parameters = HalfSpace();
-    ActiveLights active;
+    ActiveLightList active;
     CullLightsForCamera(parameters, &FakeCullingOutput(), active);
 
     EXPECT_EQ(active.directionalCount, 0);
@@ -78,7 +78,7 @@ TEST_F(LightingFixture, TheBrighterDirectionalLightIsTheFirstRecord)
     Light* dim = NewLight(kLightDirectional);
     Light* bright = NewLight(kLightDirectional);
     bright->SetIntensity(2.0f);
-    ActiveLights active;
+    ActiveLightList active;
     CullLightsForCamera(HalfSpace(), &FakeCullingOutput(), active);
     ASSERT_EQ(active.directionalCount, 2);
     EXPECT_TRUE(active.hasMainLight);
@@ -100,7 +100,7 @@ TEST_F(LightingFixture, AnAreaLightIsReportedOncePerCameraAndLeftOut)
 {
     Light* area = NewLight(kLightArea);
     LightingLogCapture log;
-    ActiveLights active;
+    ActiveLightList active;
     CullLightsForCamera(HalfSpace(), &FakeCullingOutput(), active);
     EXPECT_TRUE(active.lights.empty());
     EXPECT_EQ(log.Count("Unsupported light type"), 1);
@@ -109,7 +109,7 @@ TEST_F(LightingFixture, AnAreaLightIsReportedOncePerCameraAndLeftOut)
 
 TEST_F(LightingFixture, NoLightsAndNoCallbacksGiveAnEmptyList)
 {
-    ActiveLights active;
+    ActiveLightList active;
     CullLightsForCamera(HalfSpace(), &FakeCullingOutput(), active);
     EXPECT_TRUE(active.lights.empty());
     EXPECT_FALSE(active.hasMainLight);
@@ -131,7 +131,7 @@ TEST_F(LightingFixture, LightsOfCallbacksJoinTheVisibleLightsOfTheirType)
         ++counter;
     };
     GetGlobalCallbacks().cullLights.Register(callback);
-    ActiveLights active;
+    ActiveLightList active;
     CullLightsForCamera(HalfSpace(), &FakeCullingOutput(), active);
     GetGlobalCallbacks().cullLights.Unregister(callback);
     EXPECT_EQ(active.visiblePointCount, 1);
@@ -146,7 +146,7 @@ TEST_F(LightingFixture, ASpotLightBeyondTheFarDistanceKeepsItsRecordOffScreen)
 {
     Light* spot = NewLight(kLightSpot, Vector3f(0.5f, 0, 0));
     LightCullingParameters parameters = HalfSpace();
-    ActiveLights active;
+    ActiveLightList active;
     CullLightsForCamera(parameters, &FakeCullingOutput(), active);
     ASSERT_EQ(active.visibleSpotCount, 1);
     EXPECT_TRUE(active.lights[0].onScreen);
@@ -165,7 +165,7 @@ TEST_F(LightingFixture, APointLightHoldingTheWholeViewCoversTheScreen)
     NewLight(kLightPoint, Vector3f(-5, 0, 0));
     LightCullingParameters parameters = HalfSpace();
     parameters.viewProjection.SetIdentity();  // the view lies inside the light's cube
-    ActiveLights active;
+    ActiveLightList active;
     CullLightsForCamera(parameters, &FakeCullingOutput(), active);
     ASSERT_EQ(active.visiblePointCount, 1);
     EXPECT_EQ(active.lights[0].screenRects[0].width, 1.0f);

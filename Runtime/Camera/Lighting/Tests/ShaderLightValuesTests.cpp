@@ -111,7 +111,7 @@ TEST_F(ShaderLightValuesTest, OfNineVertexLightsEightAreSetAndEmptySlotsAreBlack
     EXPECT_EQ(Builtin(builtins, "velto_LightPosition", 5), Vector4f(0, 0, 1, 0));
 
     // A vertex-lit renderer takes the first eight candidates.
-    ActiveLights active;
+    ActiveLightList active;
     std::vector<LightCandidate> candidates;
     for (int i = 0; i < 9; ++i)
     {
@@ -127,7 +127,7 @@ TEST_F(ShaderLightValuesTest, OfNineVertexLightsEightAreSetAndEmptySlotsAreBlack
 TEST_F(ShaderLightValuesTest, TheFirstForwardVertexLightFadesByTheLastPixelLightsFade)
 {
     Light* light = NewLight(kLightPoint, Vector3f(3, 4, 5));
-    ActiveLights active;
+    ActiveLightList active;
     active.lights.push_back(Record(light));
     ObjectLightRecord record;
     record.vertexLightCount = 1;
@@ -153,7 +153,7 @@ TEST_F(ShaderLightValuesTest, TheFirstForwardVertexLightFadesByTheLastPixelLight
 
 TEST_F(ShaderLightValuesTest, ObjectsTakeTheMainLightThenPixelLightsThenVertexLights)
 {
-    ActiveLights active;
+    ActiveLightList active;
     active.lights.push_back(Record(NewLight(kLightDirectional)));
     active.hasMainLight = true;
     for (int i = 0; i < 3; ++i)
