@@ -4,7 +4,10 @@
 #include <type_traits>
 
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -391,4 +394,29 @@ TEST_F(RenderSettingsTest, ApplyingComputesTheProbeAndTheLightsHalosFollowTheStr
     EXPECT_NEAR(settings->GetAmbientProbeForRendering().GetCoefficient(0, 0), 0.0f, 1.0f);
     EXPECT_EQ(settings->m_IndirectSpecularColor, ColorRGBAf(0, 0, 0, 1));
     SetManagerInSlot(kRenderSettingsSlot, nullptr);
+}
+
+TEST_F(RenderSettingsTest, TheLayerHandsTheCamerasTheAmbientProbeAndTheLightUpdate)
+{
+    CameraServices camera;
+    FillLightingCameraServices(camera);
+    ASSERT_NE(camera.captureSceneRenderSettings, nullptr);
+    SceneRenderSettings captured;
+    camera.captureSceneRenderSettings(captured);  // no render settings: nothing captured
+    EXPECT_EQ(captured.ambientProbe[0], 0.0f);
+
+    RenderSettings* settings = NewSettings();
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    settings->ComputeRenderingAmbientProbe();
+    SetManagerInSlot(kRenderSettingsSlot, settings);
+    camera.captureSceneRenderSettings(captured);
+    EXPECT_NEAR(captured.ambientProbe[0], 0.214041f, 1e-4f);
+    EXPECT_NEAR(captured.ambientShaderConstants[kSHAr].w, 0.214041f, 1e-4f);
+    SetManagerInSlot(kRenderSettingsSlot, nullptr);
+
+    Light* light = NewLight(kLightPoint);
+    light->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 7, 0));
+    camera.updateLightTransforms();
+    EXPECT_EQ(light->GetLightData().m_LocalToWorld.GetPosition(), Vector3f(0, 7, 0));
 }
