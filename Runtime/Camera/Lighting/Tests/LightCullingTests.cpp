@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 
@@ -171,4 +172,27 @@ TEST_F(LightingFixture, APointLightHoldingTheWholeViewCoversTheScreen)
     EXPECT_EQ(active.lights[0].screenRects[0].width, 1.0f);
     EXPECT_EQ(active.lights[0].screenRects[0].height, 1.0f);
     active.Clear();
+}
+
+TEST_F(LightingFixture, CullingOnWorkerThreadsGivesTheListOfTheSerialCulling)
+{
+    // Fifty point lights of range 10 from inside the plane to well outside it.
+    for (int i = 0; i < 50; ++i)
+        NewLight(kLightPoint, Vector3f(10.0f - float(i), float(i % 5), 0));
+    auto cull = [] {
+        ActiveLightList active;
+        CullLightsForCamera(HalfSpace(), &FakeCullingOutput(), active);
+        std::vector<std::pair<const SharedLightData*, float>> out;
+        for (const CulledLight& light : active.lights)
+            out.emplace_back(light.lightData, light.fade);
+        const int counts[2] = {active.visiblePointCount, active.offScreenPointCount};
+        active.Clear();
+        return std::make_pair(out, std::vector<int>(counts, counts + 2));
+    };
+    const auto serial = cull();
+    EXPECT_EQ(serial.second, (std::vector<int>{20, 10}));  // x > -10 visible, -20 < x <= -10 fading
+    CreateJobSystem();
+    const auto threaded = cull();
+    DestroyJobSystem();
+    EXPECT_EQ(threaded, serial);
 }
