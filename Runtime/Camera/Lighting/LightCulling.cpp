@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -218,7 +219,9 @@ void GatherLightsForCamera(std::vector<Light*>& directional, LightCullingJobData
     for (Light* light = manager->First(); light != nullptr; light = manager->Next(*light))
     {
         GameObject* gameObject = light->GetGameObjectPtr();
-        const uint64_t sceneMask = gameObject != nullptr ? uint64_t(1) << (uint64_t(gameObject->GetSceneHandle()) & 63u) : ~uint64_t(0);
+        // The scene's culling mask as renderer nodes carry it: the scene handle, bit 63 without one.
+        const int scene = gameObject != nullptr ? gameObject->GetSceneHandle() : -1;
+        const uint64_t sceneMask = scene >= 0 ? uint64_t(scene) : kSceneNodeNoScene;
         if ((sceneMask & parameters.sceneMask) == 0)
             continue;
         light->SyncTransform();

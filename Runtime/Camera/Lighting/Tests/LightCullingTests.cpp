@@ -196,3 +196,17 @@ TEST_F(LightingFixture, CullingOnWorkerThreadsGivesTheListOfTheSerialCulling)
     DestroyJobSystem();
     EXPECT_EQ(threaded, serial);
 }
+
+TEST_F(LightingFixture, LightsOfScenesTheCameraDoesNotCullAreLeftOut)
+{
+    NewLight(kLightDirectional);  // in no scene: bit 63, as renderer nodes
+    LightCullingParameters parameters = HalfSpace();
+    parameters.sceneMask = 1;
+    ActiveLightList active;
+    CullLightsForCamera(parameters, &FakeCullingOutput(), active);
+    EXPECT_TRUE(active.lights.empty());
+    parameters.sceneMask = uint64_t(1) << 63;
+    CullLightsForCamera(parameters, &FakeCullingOutput(), active);
+    EXPECT_EQ(active.directionalCount, 1);
+    active.Clear();
+}
