@@ -420,3 +420,14 @@ TEST_F(RenderSettingsTest, TheLayerHandsTheCamerasTheAmbientProbeAndTheLightUpda
     camera.updateLightTransforms();
     EXPECT_EQ(light->GetLightData().m_LocalToWorld.GetPosition(), Vector3f(0, 7, 0));
 }
+
+TEST_F(RenderSettingsTest, TheSunIsTheAssignedLightOrElseTheMainDirectionalLight)
+{
+    RenderSettings* settings = NewSettings();
+    EXPECT_EQ(settings->ResolveSunLight(), nullptr);
+    Light* main = NewLight(kLightDirectional);
+    Light* assigned = NewLight(kLightPoint);
+    EXPECT_EQ(settings->ResolveSunLight(), main);
+    settings->m_Sun = assigned->GetInstanceID();
+    EXPECT_EQ(settings->ResolveSunLight(), assigned);
+}
