@@ -65,9 +65,9 @@ struct CameraServices
     // Waits for the forward first frame module.
     void (*removeImageFilter)(RenderLoop& loop, const ImageFilter& filter) = nullptr;
     // The camera's shadow-map cache. Null: none.
-    // Waits for the shadows module.
+    // Filled by VeltoLighting.
     ShadowMapCache* (*createShadowMapCache)() = nullptr;
-    // Waits for the shadows module.
+    // Filled by VeltoLighting.
     void (*destroyShadowMapCache)(ShadowMapCache* cache) = nullptr;
     // Removes the camera's records from every LOD group's per-camera cache. Null: nothing.
     // Waits for the mesh renderers module.

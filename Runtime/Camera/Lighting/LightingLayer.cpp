@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
@@ -48,6 +49,8 @@ void FillLightingCameraServices(CameraServices& camera)
     camera.createActiveLightList = &CreateActiveLightList;
     camera.destroyActiveLightList = &DestroyActiveLightList;
     camera.cullLights = &CullLightsForCamera;
+    camera.createShadowMapCache = &CreateShadowMapCache;
+    camera.destroyShadowMapCache = &DestroyShadowMapCache;
 }
 
 void FillLightingSettingsServices(SettingsServices& settings) { settings.recomputeLightColors = &RecomputeAllLightColors; }

@@ -1,5 +1,8 @@
 // The forward light values: pass light, vertex lights, forward-base lights and the object light choice.
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/ShaderLightValues.h"
+#include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -248,4 +251,24 @@ TEST(LightScissorTest, TheScreenRectangleBecomesPixelsOfTheViewport)
     EXPECT_EQ(device.eyes[0].second.width, 150);
     EXPECT_EQ(device.eyes[0].second.height, 75);
     EXPECT_EQ(device.eyes[1].second.x, 100);
+}
+
+TEST(ShadowMapCacheTest, EntriesAreFoundByLightAndForgottenWhenCleared)
+{
+    CameraServices camera;
+    FillLightingCameraServices(camera);
+    ShadowMapCache* cache = camera.createShadowMapCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->Find(5), nullptr);
+    ShadowMapCacheEntry entry;
+    entry.cascadeCount = 2;
+    cache->Insert(5, entry);
+    entry.cascadeCount = 4;
+    cache->Insert(5, entry);
+    ASSERT_NE(cache->Find(5), nullptr);
+    EXPECT_EQ(cache->Find(5)->cascadeCount, 4);
+    EXPECT_EQ(cache->Count(), 1u);
+    cache->Clear();
+    EXPECT_EQ(cache->Find(5), nullptr);
+    camera.destroyShadowMapCache(cache);
 }
