@@ -21,6 +21,8 @@ struct LightCullingParameters
     Vector3f cameraForward;
     uint64_t sceneMask = ~uint64_t(0);
     bool twoEyes = false;
+    // Shadows are on for the quality level and the camera (local lights then get shadow indices).
+    bool shadowsEnabled = false;
     Matrix4x4f viewProjection;
     Matrix4x4f eyeViewProjection[2];
 };

@@ -182,6 +182,7 @@ void ActiveLightList::Clear()
     indices.clear();
     hasMainLight = false;
     directionalCount = visibleSpotCount = visiblePointCount = offScreenSpotCount = offScreenPointCount = 0;
+    shadowedLightCount = 0;
     anyDirectionalShadows = localMixedSubtractive = directionalMixedSubtractive = false;
 }
 
@@ -539,6 +540,13 @@ void CullLightsForCamera(const LightCullingParameters& parameters, CullingOutput
     for (size_t i = 0; i < directional.size() + size_t(work->localLightCount); ++i)
         active.indices.push_back(int32_t(i));
     BuildDirectionalCulledLights(directional.data(), int(directional.size()), active);
+    // Records that cast shadows here get the next entry of the camera's shadowed lights.
+    auto assignShadowIndex = [&active](CulledLight& record) {
+        const bool shadowed = record.onScreen && record.castsShadowsHere && record.lightData->m_Shadows.m_Type != 0;
+        record.shadowIndex = shadowed ? active.shadowedLightCount++ : -1;
+    };
+    for (int i = 0; i < active.directionalCount; ++i)
+        assignShadowIndex(active.lights[size_t(i)]);
     SetupLightCullingPlane(parameters, *work);
     if (output != nullptr)
         InvokeCullLightsCallbacks(*work, *output, active);
@@ -546,6 +554,13 @@ void CullLightsForCamera(const LightCullingParameters& parameters, CullingOutput
     ScheduleLightCulling(fence, none, *work);
     SyncFence(fence);
     BuildLocalCulledLights(*work, active);
+    if (parameters.shadowsEnabled)
+    {
+        const size_t end = size_t(active.directionalCount + active.visibleSpotCount + active.visiblePointCount);
+        for (size_t i = size_t(active.directionalCount); i < end; ++i)
+            if (active.lights[i].lightData != nullptr)
+                assignShadowIndex(active.lights[i]);
+    }
     for (SharedLightData* data : work->sharedData)
         data->Release();
     for (CulledLight& light : work->callbackLights.lights)

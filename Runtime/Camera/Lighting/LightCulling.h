@@ -67,6 +67,8 @@ struct ActiveLightList
     bool anyDirectionalShadows = false;
     bool localMixedSubtractive = false;
     bool directionalMixedSubtractive = false;
+    // Entries of the camera's shadowed-light array handed out as shadow indices.
+    int shadowedLightCount = 0;
 
     // Releases every record's count and empties the list.
     void Clear();

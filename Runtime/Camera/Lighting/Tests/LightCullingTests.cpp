@@ -210,3 +210,30 @@ TEST_F(LightingFixture, LightsOfScenesTheCameraDoesNotCullAreLeftOut)
     EXPECT_EQ(active.directionalCount, 1);
     active.Clear();
 }
+
+TEST_F(LightingFixture, ShadowCastingRecordsGetTheNextShadowIndex)
+{
+    Light* sun = NewLight(kLightDirectional);
+    NewLight(kLightDirectional)->SetIntensity(0.5f);  // no shadows
+    Light* lamp = NewLight(kLightPoint, Vector3f(2, 0, 0));
+    for (Light* light : {sun, lamp})
+    {
+        light->UnshareLightData();
+        light->GetSharedLightData()->m_Shadows.m_Type = 1;
+    }
+    LightCullingParameters parameters = HalfSpace();
+    parameters.shadowDistance = 50.0f;
+    ActiveLightList active;
+    CullLightsForCamera(parameters, &FakeCullingOutput(), active);
+    ASSERT_EQ(active.lights.size(), 3u);
+    EXPECT_EQ(active.lights[0].shadowIndex, 0);
+    EXPECT_EQ(active.lights[1].shadowIndex, -1);
+    EXPECT_EQ(active.lights[2].shadowIndex, -1);  // local shadows are off for this camera
+    active.Clear();
+    parameters.shadowsEnabled = true;
+    CullLightsForCamera(parameters, &FakeCullingOutput(), active);
+    EXPECT_TRUE(active.lights[2].castsShadowsHere);
+    EXPECT_EQ(active.lights[2].shadowIndex, 1);
+    EXPECT_EQ(active.shadowedLightCount, 2);
+    active.Clear();
+}
