@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/LightTypes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
@@ -16,14 +17,6 @@
 
 class Transform;
 class RenderingCommandBuffer;
-
-enum LightType
-{
-    kLightSpot = 0,
-    kLightDirectional = 1,
-    kLightPoint = 2,
-    kLightArea = 3,
-};
 
 enum LightRenderMode
 {

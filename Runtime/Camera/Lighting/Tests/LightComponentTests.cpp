@@ -473,3 +473,36 @@ TEST_F(LightingFixture, ALensFlareTakesASlotWhileTheLightShowsAndGivesItBack)
     EXPECT_EQ(light->GetFlareHandle(), -1);
     EXPECT_EQ(calls, (std::vector<std::string>{"acquire", "fill 3", "release 3"}));
 }
+
+TEST_F(LightFileTest, TheStoredLayoutIsVersionEightWithItsFieldFlags)
+{
+    Light* light = CreateObjectOfType<Light>();
+    TypeTree tree;
+    GenerateTypeTree(*light, tree, 0);
+    EXPECT_EQ(tree.Nodes()[0].m_Version, 8);
+    std::vector<std::string> fields;
+    auto find = [&](const char* name) -> const TypeTreeNode* {
+        for (size_t i = 0; i < tree.NodeCount(); ++i)
+            if (std::strcmp(tree.GetString(tree.Nodes()[i].m_NameStrOffset), name) == 0)
+                return &tree.Nodes()[i];
+        return nullptr;
+    };
+    for (size_t i = 0; i < tree.NodeCount(); ++i)
+        if (tree.Nodes()[i].m_Level == 1)
+            fields.push_back(tree.GetString(tree.Nodes()[i].m_NameStrOffset));
+    const std::vector<std::string> expected = {"m_GameObject", "m_Enabled", "m_Type", "m_Color", "m_Intensity", "m_Range", "m_SpotAngle",
+                                               "m_CookieSize", "m_Shadows", "m_Cookie", "m_DrawHalo", "m_BakingOutput", "m_Flare",
+                                               "m_RenderMode", "m_CullingMask", "m_Lightmapping", "m_AreaSize", "m_BounceIntensity",
+                                               "m_ColorTemperature", "m_UseColorTemperature"};
+    EXPECT_EQ(fields, expected);
+    ASSERT_NE(find("m_AreaSize"), nullptr);
+    EXPECT_EQ(find("m_AreaSize")->m_MetaFlag & 0x200000u, 0x200000u);
+    EXPECT_EQ(find("m_Bits")->m_MetaFlag, 0x400001u);
+    EXPECT_EQ(find("m_BakingOutput")->m_Version, 2);
+    EXPECT_EQ(find("m_CullingMask")->m_Version, 2);
+    for (const char* aligned : {"m_DrawHalo", "isBaked", "m_UseColorTemperature"})
+        EXPECT_NE(find(aligned)->m_MetaFlag & 0x4000u, 0u) << aligned;
+    EXPECT_STREQ(tree.GetString(find("m_Cookie")->m_TypeStrOffset), "PPtr<Texture>");
+    EXPECT_STREQ(tree.GetString(find("m_Flare")->m_TypeStrOffset), "PPtr<Flare>");
+    DeleteEngineObject(light);
+}
