@@ -391,15 +391,24 @@ void RenderSettings::Apply()
         Object* halo = m_HaloTexture != 0 ? PPtrResolveInstanceID(m_HaloTexture, TYPEOF(Texture2D)) : nullptr;
         SetTexture(context->properties, "_HaloFalloff", halo != nullptr ? static_cast<Texture2D*>(halo) : GetHaloTexture());
     }
-    if (LightManager* manager = GetLightManager())
-        for (Light* light = manager->First(); light != nullptr; light = manager->Next(*light))
-        {
-            light->UpdateHalo();
-            light->UpdateFlare();
-        }
+    RefreshLightHalosAndFlares(kRefreshHalosAndFlares);
     if (services.setDefaultReflection != nullptr)
         services.setDefaultReflection(m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection, m_ReflectionIntensity);
     ComputeIndirectSpecularColor();
+}
+
+void RenderSettings::RefreshLightHalosAndFlares(int kind)
+{
+    LightManager* manager = GetLightManager();
+    if (manager == nullptr)
+        return;
+    for (Light* light = manager->First(); light != nullptr; light = manager->Next(*light))
+    {
+        if (kind != kRefreshFlaresOnly)
+            light->UpdateHalo();
+        if (kind != kRefreshHalosOnly)
+            light->UpdateFlare();
+    }
 }
 
 void RenderSettings::InitializeClass()

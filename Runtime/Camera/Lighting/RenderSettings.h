@@ -58,6 +58,9 @@ public:
     void ComputeIndirectSpecularColor();
     int32_t GetSpotCookieFallback() const { return m_SpotCookie; }
     class Light* ResolveSunLight() const;
+    enum { kRefreshHalosAndFlares = 0, kRefreshHalosOnly = 1, kRefreshFlaresOnly = 2 };
+    // Every listed light re-applies its halo, its flare or both.
+    static void RefreshLightHalosAndFlares(int kind);
 
     const SphericalHarmonicsL2& GetAmbientProbeForRendering() const { return m_AmbientProbeForRendering; }
     float GetHaloStrength() const { return m_HaloStrength; }
