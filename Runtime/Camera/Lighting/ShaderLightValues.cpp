@@ -262,9 +262,23 @@ void AddLightToSphericalHarmonics(const Vector3f& objectCenter, const Vector3f& 
     sh.AddDirectionalLight(toLight, ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a * k));
 }
 
-void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candidates, int count, const ActiveLightList& lights, uint32_t rendererLayer,
-                           const Vector3f& objectCenter, const Vector3f& objectExtents, bool onScreenOnly, uint32_t lightFlags, int pixelLightBudget)
+namespace
 {
+    // The occlusion of the light's shadow-mask channel (1 without a channel) plus the bias, in 0..1.
+    float OcclusionFade(const Vector4f& occlusion, const CulledLight& light, float bias)
+    {
+        const int channel = light.occlusionMaskChannel;
+        const float value = channel >= 0 && channel < 4 ? (&occlusion.x)[channel] : 1.0f;
+        return std::clamp(value + bias, 0.0f, 1.0f);
+    }
+}
+
+void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candidates, int count, const ActiveLightList& lights, uint32_t rendererLayer,
+                           const Vector3f& objectCenter, const Vector3f& objectExtents, bool onScreenOnly, uint32_t lightFlags, int pixelLightBudget,
+                           const ObjectLightingInputs* inputs)
+{
+    const ObjectLightingInputs none;
+    const ObjectLightingInputs& in = inputs != nullptr ? *inputs : none;
     const bool vertexLitOnly = (lightFlags & kLightFlagVertexLitOnly) != 0;
     std::vector<LightCandidate> filtered;
     if (!vertexLitOnly && onScreenOnly)
@@ -278,6 +292,9 @@ void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candida
     out = ObjectLightRecord();
     out.lightingMode = int((lightFlags >> kLightFlagLightingModeShift) & 7u);
     out.sh.SetZero();
+    // Modes 0 and 1 (lighting-mode bits 3 and 4 clear) start from the renderer's own harmonics.
+    if (out.lightingMode < 2 && in.rendererHarmonics != nullptr)
+        out.sh = *in.rendererHarmonics;
     if (vertexLitOnly)
     {
         const int n = std::min(count, int(kMaxVertexLights));
@@ -362,7 +379,45 @@ void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candida
     out.lights = pixel;
     out.lights.insert(out.lights.end(), vertex.begin(), vertex.end());
     out.fades.assign(out.lights.size(), 1.0f);
-    out.sh.GetShaderConstants(out.shConstants);
+    if (out.lightingMode >= 2 && out.lightingMode <= 4 && in.probeHarmonics != nullptr)
+        out.sh.Add(*in.probeHarmonics);
+    if (out.lightingMode == 5)
+    {
+        // The harmonics come from the renderer's sheet: zero but SHC.w = 1 where it holds none.
+        static const char* const kNames[kSphericalHarmonicsShaderVectorCount] = {"velto_SHAr", "velto_SHAg", "velto_SHAb", "velto_SHBr",
+                                                                                  "velto_SHBg", "velto_SHBb", "velto_SHC"};
+        for (int i = 0; i < kSphericalHarmonicsShaderVectorCount; ++i)
+        {
+            out.shConstants[i] = Vector4f(0, 0, 0, i == kSHC ? 1.0f : 0.0f);
+            const int index = in.sheet != nullptr ? in.sheet->FindPropertyIndex(ShaderPropertyNameToID(kNames[i]), kShaderPropertyVector) : -1;
+            if (index >= 0)
+                out.shConstants[i] = in.sheet->GetVector(index);
+        }
+    }
+    else
+        out.sh.GetShaderConstants(out.shConstants);
+
+    // Fades of probe-occluded lights.
+    const Vector4f* occlusion = nullptr;
+    Vector4f sheetOcclusion;
+    if (out.lightingMode == 5 && in.sheet != nullptr)
+    {
+        const int index = in.sheet->FindPropertyIndex(ShaderPropertyNameToID("velto_ProbesOcclusion"), kShaderPropertyVector);
+        if (index >= 0)
+        {
+            sheetOcclusion = in.sheet->GetVector(index);
+            occlusion = &sheetOcclusion;
+        }
+    }
+    else if (out.lightingMode >= 2 && in.probeOcclusion != nullptr)
+        occlusion = in.probeOcclusion;
+    if (occlusion != nullptr)
+    {
+        if (out.mainLight >= 0)
+            out.mainLightFade = OcclusionFade(*occlusion, lights.lights[size_t(out.mainLight)], in.fadeBias);
+        for (size_t i = 0; i < out.lights.size(); ++i)
+            out.fades[i] = OcclusionFade(*occlusion, lights.lights[size_t(out.lights[i])], in.fadeBias);
+    }
 }
 
 namespace

@@ -52,9 +52,20 @@ struct ObjectLightRecord
     Vector4f shConstants[kSphericalHarmonicsShaderVectorCount];
 };
 
+// What a renderer adds to its lights' harmonics and fades (each may be absent).
+struct ObjectLightingInputs
+{
+    const SphericalHarmonicsL2* rendererHarmonics = nullptr;  // the start of modes 0 and 1
+    const SphericalHarmonicsL2* probeHarmonics = nullptr;     // the light probes' part, modes 2 to 4
+    const ShaderPropertySheet* sheet = nullptr;                // mode 5: harmonics and "velto_ProbesOcclusion"
+    const Vector4f* probeOcclusion = nullptr;                  // the renderer's probe occlusion, modes 2 to 5
+    float fadeBias = 0.0f;
+};
+
 // Chooses the object's lights from the candidates (in culling order).
 void SelectLightsForObject(ObjectLightRecord& out, const LightCandidate* candidates, int count, const ActiveLightList& lights, uint32_t rendererLayer,
-                           const Vector3f& objectCenter, const Vector3f& objectExtents, bool onScreenOnly, uint32_t lightFlags, int pixelLightBudget);
+                           const Vector3f& objectCenter, const Vector3f& objectExtents, bool onScreenOnly, uint32_t lightFlags, int pixelLightBudget,
+                           const ObjectLightingInputs* inputs = nullptr);
 void AddLightToSphericalHarmonics(const Vector3f& objectCenter, const Vector3f& objectExtents, const CulledLight& light, SphericalHarmonicsL2& sh,
                                   float weight);
 

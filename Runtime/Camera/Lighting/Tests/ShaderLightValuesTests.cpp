@@ -7,7 +7,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -271,4 +273,40 @@ TEST(ShadowMapCacheTest, EntriesAreFoundByLightAndForgottenWhenCleared)
     cache->Clear();
     EXPECT_EQ(cache->Find(5), nullptr);
     camera.destroyShadowMapCache(cache);
+}
+
+TEST_F(ShaderLightValuesTest, ProbeOcclusionFadesTheLightsAndProbesFeedTheHarmonics)
+{
+    ActiveLightList active;
+    active.lights.push_back(Record(NewLight(kLightDirectional)));
+    active.lights[0].occlusionMaskChannel = 1;
+    active.hasMainLight = true;
+    active.lights.push_back(Record(NewLight(kLightPoint)));  // no channel: occlusion 1
+    const LightCandidate candidates[] = {{0, 10.0f}, {1, 1.0f}};
+
+    ShaderPropertySheet sheet(kMemShader);
+    sheet.SetVector(ShaderPropertyNameToID("velto_ProbesOcclusion"), Vector4f(0.9f, 0.25f, 0.9f, 0.9f), 0);
+    sheet.SetVector(ShaderPropertyNameToID("velto_SHAr"), Vector4f(1, 2, 3, 4), 0);
+    ObjectLightingInputs inputs;
+    inputs.sheet = &sheet;
+    inputs.fadeBias = 0.5f;
+    ObjectLightRecord record;
+    SelectLightsForObject(record, candidates, 2, active, 0, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false, 5u << kLightFlagLightingModeShift, 4, &inputs);
+    EXPECT_EQ(record.lightingMode, 5);
+    EXPECT_FLOAT_EQ(record.mainLightFade, 0.75f);
+    ASSERT_EQ(record.fades.size(), 1u);
+    EXPECT_EQ(record.fades[0], 1.0f);  // 1 + 0.5, clamped
+    EXPECT_EQ(record.shConstants[kSHAr], Vector4f(1, 2, 3, 4));
+    EXPECT_EQ(record.shConstants[kSHC], Vector4f(0, 0, 0, 1));
+
+    // Mode 4 adds the probes' harmonics; no occlusion, no fade.
+    SphericalHarmonicsL2 probe;
+    probe.SetZero();
+    probe.AddAmbient(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    ObjectLightingInputs probeInputs;
+    probeInputs.probeHarmonics = &probe;
+    SelectLightsForObject(record, candidates, 2, active, 0, Vector3f(0, 0, 0), Vector3f(1, 1, 1), false, 4u << kLightFlagLightingModeShift, 4, &probeInputs);
+    EXPECT_EQ(record.sh.GetCoefficient(0, 0), 0.5f);
+    EXPECT_EQ(record.mainLightFade, 1.0f);
+    active.Clear();
 }
