@@ -48,8 +48,8 @@ namespace
         record.boundsExtents = Vector3f(kInfinity, kInfinity, kInfinity);
         record.onScreen = true;
         record.screenRects[0] = record.screenRects[1] = LightScreenRect{0.0f, 0.0f, 1.0f, 1.0f};
-        data.RefreshCookieRecord();
-        record.cookie = data.m_CookieRecord;
+        // Built into the record: the shared data may be held by jobs and is not written here.
+        record.cookie = BuildLightCookieRecord(data.m_Cookie);
         record.offScreen = false;
         record.fade = 1.0f;
     }

@@ -293,18 +293,21 @@ void SharedLightData::StoreTransformMatrices(Transform& transform)
     m_WorldToLocal = transform.GetWorldToLocalMatrixNoScale();
 }
 
-void SharedLightData::RefreshCookieRecord()
+LightCookieRecord BuildLightCookieRecord(int32_t cookieInstanceID)
 {
-    m_CookieRecord = LightCookieRecord();
-    Texture* cookie = ResolveCookie(m_Cookie);
+    LightCookieRecord record;
+    Texture* cookie = ResolveCookie(cookieInstanceID);
     if (cookie == nullptr)
-        return;
-    m_CookieRecord.textureID = int32_t(cookie->GetTextureID().id);
-    m_CookieRecord.dimension = cookie->GetDimension();
-    cookie->GetTexelSize(m_CookieRecord.texelSizeX, m_CookieRecord.texelSizeY);
-    m_CookieRecord.width = float(cookie->GetDataWidth());
-    m_CookieRecord.height = float(cookie->GetDataHeight());
+        return record;
+    record.textureID = int32_t(cookie->GetTextureID().id);
+    record.dimension = cookie->GetDimension();
+    cookie->GetTexelSize(record.texelSizeX, record.texelSizeY);
+    record.width = float(cookie->GetDataWidth());
+    record.height = float(cookie->GetDataHeight());
+    return record;
 }
+
+void SharedLightData::RefreshCookieRecord() { m_CookieRecord = BuildLightCookieRecord(m_Cookie); }
 
 void SharedLightData::GetEffectiveBakeMode(int& bakeType, int& mixedMode) const
 {

@@ -176,6 +176,9 @@ private:
     LightFalloffTable* m_FalloffTable = nullptr;
 };
 
+// The cookie record of a texture (instance id); texture id 0 when it resolves to none.
+LightCookieRecord BuildLightCookieRecord(int32_t cookieInstanceID);
+
 // Attenuation of a light at x = squared distance / squared range.
 float LightAttenuationFalloff(float x);
 // The sixteen falloff table entries.
