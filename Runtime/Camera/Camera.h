@@ -18,6 +18,12 @@
 #include "Runtime/Utilities/CoreString.h"
 
 class RenderingCommandBuffer;
+struct CameraCullingKey;
+struct CameraCullingParameters;
+struct CameraCullingRequest;
+struct CullResults;
+struct Plane;
+struct SceneCullingParameters;
 class RenderLoop;
 class ShadowMapCache;
 class Transform;
@@ -266,7 +272,27 @@ public:
     GameObject* RaycastTry(const Ray& ray, float distance) const;
     GameObject* RaycastTry2D(const Ray& ray, float distance) const;
 
+    // ---- Culling -------------------------------------------------------------------------------
+    // Culls with the camera's settings (lighting culling, occlusion when set, plus extraFlags).
+    void Cull(CullResults& results, uint32_t extraFlags = 0);
+    // The standalone render's cull: also a disabled camera; the shader (instance id) and tag, when a
+    // shader is given, replace the camera's own.
+    void CullForRender(int32_t replacementShader, int32_t replacementTag, CullResults& results);
+    void CustomCull(const CameraCullingRequest& request, CullResults& results);
+    bool IsCulling() const { return m_IsCulling; }
+    // False, with the record untouched, when the camera is not valid to render.
+    [[nodiscard]] bool PrepareCullingParameters(CameraCullingParameters& out, int renderingPath = 1);
+    // The common part: LOD inputs, the planes (near and far perpendicular to the view while the
+    // world-to-camera matrix is implicit), mask, scene mask and layer distances by mode.
+    void CalculateCullingParameters(SceneCullingParameters& out) const;
+    // The six planes of the matrix with near and far replaced (far at farDistance); answers the far
+    // plane's base term.
+    float CalculateCullingPlanes(Plane out[6], const Matrix4x4f& cullingMatrix, bool replaceNearFar, float farDistance) const;
+    void FillCullingKey(CameraCullingKey& key) const;
+
 private:
+    // Sends OnPreCull; false when culling is to be skipped.
+    bool RunPreCull(uint32_t flags);
     bool Unproject(const Vector3f& screen, const RectInt& rect, float depth, Vector3f& out) const;
     void MarkProjectionDirty();
     Transform* GetTransformPtr() const;
@@ -345,6 +371,7 @@ private:
     bool m_BuiltinMSAAAllowed[kBuiltinRenderTextureTypeCount];
     RenderLoop* m_RenderLoop;
     ShadowMapCache* m_ShadowMapCache;
+    bool m_IsCulling = false;
 };
 
 void ProvideCameraClassImplementation();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
@@ -66,6 +67,7 @@ void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player)
 
 void InstallCameraLayer()
 {
+    CreateCullingGroupList();
     CameraServices camera = GetCameraServices();
     FillCameraServices(camera);
     InstallCameraServices(camera);
@@ -83,6 +85,7 @@ namespace
         GetRendererScene().Clear();
         ForgetRendererHierarchySystem();
         GetRendererUpdateManager().UnregisterAll();
+        DestroyCullingGroupList();
     }
 
     LayerRegistration s_CameraLayer({"VeltoCamera", &InstallCameraLayer, nullptr, &CleanupCameraLayer});

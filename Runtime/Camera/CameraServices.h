@@ -7,6 +7,8 @@
 // provider a member does what its comment names.
 #include <cstdint>
 
+#include "Runtime/Jobs/JobTypes.h"
+
 class BaseRenderer;
 class Camera;
 class Matrix4x4f;
@@ -32,6 +34,11 @@ struct LightCullingParameters;
 struct SharedMaterialData;
 struct Vector3f;
 class PerThreadPageAllocator;
+struct CameraCullingKey;
+struct CullResults;
+struct LODParameters;
+class CullingGroup;
+struct CullingGroupEvent;
 
 struct CameraServices
 {
@@ -251,6 +258,38 @@ struct CameraServices
     // previous cull are released first); the culling output goes to the light callbacks. Null: nothing.
     // Filled by VeltoLighting.
     void (*cullLights)(const LightCullingParameters& parameters, CullingOutput* output, ActiveLightList& lights) = nullptr;
+
+    // ---- Culling ---------------------------------------------------------------------------------
+    // Runs the managed pre-cull callback with the camera's managed object. Null: nothing.
+    // Waits for the managed camera module.
+    void (*invokeManagedPreCull)(Camera& camera) = nullptr;
+    // LOD selection for one cull: flushes the LOD groups' pending state and writes the camera's
+    // active-LOD mask of every LOD group (byte g for group g) into results.lodMasks and the cross-fade
+    // data into results.lodFadeData. Null: no LOD groups; grouped nodes pass the LOD step.
+    // Waits for the mesh renderers module.
+    void (*selectLODs)(const CameraCullingKey& key, const LODParameters& parameters, float deltaTime, CullResults& results) = nullptr;
+    // The number of lights of the light manager. Null: 0.
+    // Waits for the lights and render settings module.
+    int (*getLightCount)() = nullptr;
+    // Schedules light culling into results.visibleLights (and the per-light shadow records) after
+    // the scene-culling fence; its fence goes to results.lightCullingFence. Null: no light is culled.
+    // Waits for the lights and render settings module.
+    void (*scheduleLightCulling)(CullResults& results, const JobFence& sceneCullingFence) = nullptr;
+    // The number of reflection probes. Null: 0.
+    // Waits for the reflection probes module.
+    int (*getReflectionProbeCount)() = nullptr;
+    // Schedules reflection-probe culling into results.visibleReflectionProbes after the
+    // scene-culling fence; its fence goes to results.probeCullingFence. Null: nothing.
+    // Waits for the reflection probes module.
+    void (*scheduleReflectionProbeCulling)(CullResults& results, const JobFence& sceneCullingFence) = nullptr;
+    // Calls the managed SendEvents of the group with its events. Null: nothing.
+    // Waits for the managed culling group module.
+    void (*sendCullingGroupEvents)(CullingGroup& group, const CullingGroupEvent* events, int count) = nullptr;
+    // Whether a material draws after the opaque queues or lacks a pass of the deferred pass type
+    // (3 legacy deferred, 4 deferred shading): its node then needs per-object lights. Null: only a
+    // custom render queue above 2500 counts.
+    // Waits for the deferred render loops module.
+    bool (*materialNeedsForwardLighting)(const SharedMaterialData* data, int32_t customRenderQueue, int passType) = nullptr;
 
     // ---- The per-frame update of renderers and lights --------------------------------------------
     // Synchronises all particle systems. Null: nothing.

@@ -482,8 +482,9 @@ void Renderer::OnCullSceneChanged()
     GameObject* go = GetGameObjectPtr();
     if (!IsInScene() || go == nullptr)
         return;
-    const int scene = go->GetSceneHandle();
-    GetRendererScene().GetNode(m_SceneHandle).sceneCullingMask = scene >= 0 ? uint64_t(scene) : kSceneNodeNoScene;
+    // The node takes its game object's scene culling mask, not the scene's handle (which a camera's
+    // scene mask would not match).
+    GetRendererScene().GetNode(m_SceneHandle).sceneCullingMask = go->GetSceneMask();
 }
 
 void Renderer::WriteMessageBitToSceneNode()
@@ -609,6 +610,12 @@ void Renderer::BecameVisible()
     Object::InvokeEventCallbacks(this, 0);
     if (GetGameObjectPtr() != nullptr)
         SendEngineMessage(kOnBecameVisibleMessage);
+}
+
+void Renderer::SendWillRenderObject()
+{
+    if (GetGameObjectPtr() != nullptr)
+        SendEngineMessage(kOnWillRenderObjectMessage);
 }
 
 void Renderer::BecameInvisible()

@@ -139,6 +139,8 @@ public:
     int GetRendererType() const override { return BaseRenderer::GetRendererType(); }
     void StorePreviousMatrix(int) override { m_RendererData.previousWorldMatrix = m_RendererData.worldMatrix; }
     bool GetTransformAccess(TransformAccess& out) const override;
+    BaseRenderer* GetBaseRenderer() override { return this; }
+    void SendWillRenderObject() override;
 
 private:
     void RemoveFromScene();

@@ -10,6 +10,8 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
+class BaseRenderer;
+
 // What the scene needs of a renderer.
 class SceneRenderer
 {
@@ -33,11 +35,15 @@ public:
     virtual void StorePreviousMatrix(int) {}
     // The transform of the renderer's game object; false without one.
     virtual bool GetTransformAccess(TransformAccess&) const { return false; }
+    // The renderer's data block (lightmap index, boxes, matrices); null when it has none.
+    virtual BaseRenderer* GetBaseRenderer() { return nullptr; }
+    // Sends "OnWillRenderObject" to the renderer's game object (a culling camera saw it).
+    virtual void SendWillRenderObject() {}
 };
 
 struct RendererSceneNode
 {
-    uint64_t sceneCullingMask = 1ull << 63;  // the renderer's scene (its game object's scene handle)
+    uint64_t sceneCullingMask = 1ull << 63;  // the culling mask of the renderer's scene
     SceneRenderer* renderer = nullptr;
     int32_t layer = 0;
     int32_t staticIndex = -1;
@@ -48,7 +54,7 @@ struct RendererSceneNode
 };
 
 inline constexpr int32_t kSceneNodeRemovalPending = 1 << 29;
-// The scene word of a node whose renderer's game object is in no scene.
+// The default scene culling mask: a node in no scene, or in any scene of the player.
 inline constexpr uint64_t kSceneNodeNoScene = 1ull << 63;
 
 class RendererScene
@@ -83,6 +89,8 @@ public:
     void AddIntermediateRenderer(SceneRenderer& renderer, const AABB& bounds);
     void ClearIntermediateRenderers();
     int GetIntermediateCount() const { return (int)m_IntermediateNodes.size(); }
+    const RendererSceneNode* GetIntermediateNodes() const { return m_IntermediateNodes.data(); }
+    const AABB* GetIntermediateBounds() const { return m_IntermediateBounds.data(); }
 
     // Every renderer whose update index equals the value (and, in the second form, of that type)
     // keeps its matrix as the previous one.
@@ -93,6 +101,7 @@ public:
     int GetStaticCount() const { return m_StaticCount; }
     int GetDynamicCount() const { return GetNodeCount() - m_StaticCount; }
     RendererSceneNode& GetNode(int handle) { return m_Nodes[(size_t)handle]; }
+    const RendererSceneNode* GetNodeArray() const { return m_Nodes.data(); }
     AABB& GetBounds(int handle) { return m_Bounds[(size_t)handle]; }
     uint8_t GetVisibility(int handle) const { return m_Visibility[(size_t)handle]; }
     const AABB* GetBoundsArray() const { return m_Bounds.data(); }

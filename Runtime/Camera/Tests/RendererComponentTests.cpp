@@ -462,16 +462,17 @@ TEST_F(RendererComponentTest, SceneNodesFollowTheLayerTheSceneAndTheWillRenderRe
     child->SetLayer(9);
     EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).layer, 9);
 
-    // The hierarchy joins a scene: each renderer's node takes the scene of its game object.
+    // The hierarchy joins a scene: each renderer's node takes the culling mask of its game object's
+    // scene (the default one, never the scene's handle, which a camera's mask would not match).
     s_RendererTestSceneHandle = 7;
     int sceneStandIn = 0;
     root->QueryComponent<Transform>()->SetSceneInternal(reinterpret_cast<RuntimeScene*>(&sceneStandIn));
     GetGlobalCallbacks().onRootTransformEnteredScene.Invoke(root);
-    EXPECT_EQ(scene.GetNode(rootRenderer->GetSceneHandle()).sceneCullingMask, 7u);
-    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).sceneCullingMask, 7u);
+    EXPECT_EQ(scene.GetNode(rootRenderer->GetSceneHandle()).sceneCullingMask, kSceneNodeNoScene);
+    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).sceneCullingMask, kSceneNodeNoScene);
     s_RendererTestSceneHandle = 3;
     child->SendEngineMessage(kOnCullSceneChangedMessage);
-    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).sceneCullingMask, 3u);
+    EXPECT_EQ(scene.GetNode(childRenderer->GetSceneHandle()).sceneCullingMask, kSceneNodeNoScene);
     root->QueryComponent<Transform>()->SetSceneInternal(nullptr);
 
     // Bit 28 follows whether a component of the game object wants "OnWillRenderObject".
