@@ -107,10 +107,9 @@ bool Camera::PrepareCullingParameters(CameraCullingParameters& out, int renderin
     out.aspect = m_Aspect;
     out.worldToCamera = GetWorldToCameraMatrix();
     out.worldToClip = GetWorldToClipMatrix();
-    if (!InvertMatrix4x4Full(out.worldToCamera, out.cameraToWorld))
-        out.cameraToWorld = Matrix4x4f();
-    if (!InvertMatrix4x4Full(out.worldToClip, out.clipToWorld))
-        out.clipToWorld = Matrix4x4f();
+    // A singular matrix gives the zero matrix.
+    (void)InvertMatrix4x4Full(out.worldToCamera, out.cameraToWorld);
+    (void)InvertMatrix4x4Full(out.worldToClip, out.clipToWorld);
 
     Transform* transform = GetTransformPtr();
     if (transform != nullptr)
@@ -147,8 +146,7 @@ bool Camera::PrepareCullingParameters(CameraCullingParameters& out, int renderin
     else
     {
         out.shadowCullingMatrix = CalculateProjectionMatrix(out.nearClip, out.farClipPlane, m_FieldOfView, out.aspect) * out.worldToCamera;
-        if (!InvertMatrix4x4Full(out.shadowCullingMatrix, out.clipToWorld))
-            out.clipToWorld = Matrix4x4f();
+        (void)InvertMatrix4x4Full(out.shadowCullingMatrix, out.clipToWorld);
     }
     out.rebuiltProjection = CalculateProjectionMatrix(out.projectionNear, out.projectionFar, m_FieldOfView, out.aspect);
 
