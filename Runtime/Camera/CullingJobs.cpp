@@ -359,6 +359,13 @@ void PrepareLightCasterCulling(const ShadowCasterLight& light, const ShadowCulli
 
 namespace
 {
+    // Component-wise minimum of minima and maximum of maxima (an empty box changes nothing).
+    void Unite(MinMaxAABB& box, const MinMaxAABB& other)
+    {
+        box.m_Min = Vector3f(std::min(box.m_Min.x, other.m_Min.x), std::min(box.m_Min.y, other.m_Min.y), std::min(box.m_Min.z, other.m_Min.z));
+        box.m_Max = Vector3f(std::max(box.m_Max.x, other.m_Max.x), std::max(box.m_Max.y, other.m_Max.y), std::max(box.m_Max.z, other.m_Max.z));
+    }
+
     struct CasterJobData
     {
         const SceneCullingParameters* parameters;
@@ -411,8 +418,7 @@ namespace
             if (count > 0)
                 std::memmove(items + total, items + data->ranges[r].startIndex, sizeof(int32_t) * size_t(count));
             total += count;
-            box.Encapsulate(data->rangeBounds[r].m_Min);
-            box.Encapsulate(data->rangeBounds[r].m_Max);
+            Unite(box, data->rangeBounds[r]);
         }
         data->output->size = total;
         if (data->wantsBounds)
@@ -425,10 +431,7 @@ namespace
         ShadowCasterCullRecord* record = static_cast<ShadowCasterCullRecord*>(userData);
         MinMaxAABB box;
         for (const MinMaxAABB& list : record->listBounds)
-        {
-            box.Encapsulate(list.m_Min);
-            box.Encapsulate(list.m_Max);
-        }
+            Unite(box, list);
         record->bounds = box;
     }
 }
