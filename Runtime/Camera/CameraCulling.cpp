@@ -336,16 +336,14 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     GetRendererSceneCullingGroups(scene, results.groups);
     CullResults::PrepareOcclusionQueries(results, nullptr);
     CullResults::AllocateVisibleLists(results, results.groups);
-    results.lodMasks.clear();
+    results.lodMaskSets.clear();
     results.lodFadeData = nullptr;
     if (services.selectLODs)
     {
         const TimeManager* time = GetTimeManagerPtr();
         services.selectLODs(parameters.key, parameters.common.lodParameters, time != nullptr ? time->GetDeltaTime() : 0.0f, results);
-        results.lodData.masks = results.lodMasks.data();
-        results.lodData.count = uint32_t(results.lodMasks.size());
-        results.sceneCullingParameters.lodDataArrays = &results.lodData;
-        results.sceneCullingParameters.lodDataArrayCount = 1;
+        results.sceneCullingParameters.lodMaskSets = results.lodMaskSets.data();
+        results.sceneCullingParameters.lodMaskSetCount = uint32_t(results.lodMaskSets.size());
     }
 
     // Replacement: the request's shader wins, else the camera's own.

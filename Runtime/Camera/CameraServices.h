@@ -263,9 +263,10 @@ struct CameraServices
     // Runs the managed pre-cull callback with the camera's managed object. Null: nothing.
     // Waits for the managed camera module.
     void (*invokeManagedPreCull)(Camera& camera) = nullptr;
-    // LOD selection for one cull: flushes the LOD groups' pending state and writes the camera's
-    // active-LOD mask of every LOD group (byte g for group g) into results.lodMasks and the cross-fade
-    // data into results.lodFadeData. Null: no LOD groups; grouped nodes pass the LOD step.
+    // LOD selection for one cull: flushes the LOD groups' pending state and writes, per LOD group
+    // manager (by id), the camera's active-LOD masks (byte g for group g) into results.lodMaskSets,
+    // and the cross-fade data into results.lodFadeData. Null: no LOD groups; grouped nodes pass the
+    // LOD step.
     // Waits for the mesh renderers module.
     void (*selectLODs)(const CameraCullingKey& key, const LODParameters& parameters, float deltaTime, CullResults& results) = nullptr;
     // The number of lights of the light manager. Null: 0.

@@ -37,7 +37,7 @@ void SharedSceneRenderData::Release()
 // ---- Culling results ------------------------------------------------------------------------------
 
 CullResults::CullResults()
-    : willRenderObjectRenderers(kMemTempJobAlloc), visibleReflectionProbes(kMemTempJobAlloc), lodMasks(kMemTempJobAlloc)
+    : willRenderObjectRenderers(kMemTempJobAlloc), visibleReflectionProbes(kMemTempJobAlloc), lodMaskSets(kMemTempJobAlloc)
 {
     for (dynamic_array<BaseRenderer*>& list : willRenderLists)
         list.set_memory_label(kMemTempJobAlloc);

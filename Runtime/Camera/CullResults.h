@@ -90,9 +90,9 @@ struct CullResults
 
     // The scene groups culling walked.
     SceneCullingGroup groups[kSceneCullingListCount];
-    // LOD selection's output: the active-LOD masks of the camera, as the parameters' LOD input.
-    dynamic_array<uint8_t> lodMasks;
-    LODDataArray lodData;
+    // LOD selection's output, the parameters' LOD input: one mask set per LOD group manager (by
+    // manager id), and the cross-fade data render-node preparation reads.
+    dynamic_array<LODMaskSet> lodMaskSets;
     const void* lodFadeData = nullptr;
 
     ShadowCullingInput* shadowCullData = nullptr;

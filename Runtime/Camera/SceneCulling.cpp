@@ -57,11 +57,11 @@ bool IsNodeVisible(const RendererSceneNode& node, const SceneCullingParameters& 
     if ((node.flags & kSceneNodeRemovalPending) != 0)
         return false;
     const uint32_t group = uint32_t(node.flags) & kSceneNodeLODGroupMask;
-    if (group == 0 || parameters.lodDataArrays == nullptr)
+    if (group == 0 || parameters.lodMaskSets == nullptr)
         return true;
-    if (node.rendererValue >= parameters.lodDataArrayCount)
+    if (node.rendererValue >= parameters.lodMaskSetCount)
         return false;
-    const LODDataArray& lod = parameters.lodDataArrays[node.rendererValue];
+    const LODMaskSet& lod = parameters.lodMaskSets[node.rendererValue];
     if (lod.masks == nullptr || group >= lod.count)
         return false;
     return (lod.masks[group] & node.lodByte) != 0;

@@ -47,8 +47,9 @@ struct LODParameters
     int32_t cameraPixelHeight = 0;
 };
 
-// The active-LOD masks of one set of LOD groups: byte g is the mask of group g.
-struct LODDataArray
+// The active-LOD masks one LOD group manager selected for the camera: byte g is the mask of the
+// manager's group g.
+struct LODMaskSet
 {
     const uint8_t* masks = nullptr;
     uint32_t count = 0;
@@ -71,10 +72,10 @@ struct SceneCullingParameters
     Matrix4x4f cullingMatrix;
     Vector3f position = Vector3f(0, 0, 0);
 
-    // The LOD input: one mask array per LOD data set (a node's LOD array index picks one). Null:
+    // The LOD input: one mask set per LOD group manager (a node's LOD array index picks one). Null:
     // no LOD selection ran, and nodes pass the LOD step.
-    const LODDataArray* lodDataArrays = nullptr;
-    uint32_t lodDataArrayCount = 0;
+    const LODMaskSet* lodMaskSets = nullptr;
+    uint32_t lodMaskSetCount = 0;
     CustomCullFunction* customCull = nullptr;
     void* customCullUserData = nullptr;
 

@@ -261,3 +261,36 @@ TEST(CameraGatheringTest, RangesOfAtLeast500RenderersAndAtMostTwiceTheWorkersPlu
     EXPECT_EQ(CalculateGatherRangeCount(20000, 0), 1);
     EXPECT_EQ(CalculateGatherRangeCount(0, 4), 0);
 }
+
+namespace
+{
+    const uint8_t s_ActiveMasks[3] = {0, 0x02, 0x01};
+    int32_t s_LODCamera = 0;
+    void SelectLODsDouble(const CameraCullingKey& key, const LODParameters&, float, CullResults& results)
+    {
+        s_LODCamera = key.cameraInstanceID;
+        results.lodMaskSets.push_back(LODMaskSet{s_ActiveMasks, 3});
+    }
+}
+
+TEST_F(CameraCullingTest, TheLODSelectionIsTheCullsLODInput)
+{
+    CameraServices services = GetCameraServices();
+    services.selectLODs = &SelectLODsDouble;
+    InstallCameraServices(services);
+    Camera* camera = NewCamera("LOD Camera");
+    RendererScene& scene = GetRendererScene();
+    const int shown = AddToScene(Vector3f(0, 0, 10)).GetSceneHandle();   // group 1, level 1 active
+    const int hidden = AddToScene(Vector3f(0, 0, 10)).GetSceneHandle();  // group 2, level 1 not active
+    const int ungrouped = AddToScene(Vector3f(0, 0, 10)).GetSceneHandle();
+    scene.GetNode(shown).flags |= 1;
+    scene.GetNode(shown).lodByte = 0x02;
+    scene.GetNode(hidden).flags |= 2;
+    scene.GetNode(hidden).lodByte = 0x02;
+    CullResults results;
+    camera->Cull(results);
+    EXPECT_EQ(s_LODCamera, camera->GetInstanceID());
+    ASSERT_EQ(results.output.visible[1].size, 2);
+    EXPECT_EQ(results.output.visible[1].items[0], shown);
+    EXPECT_EQ(results.output.visible[1].items[1], ungrouped);
+}

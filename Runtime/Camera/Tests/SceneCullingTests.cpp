@@ -39,7 +39,7 @@ namespace
 TEST(SceneCullingTest, TheBasicTestChecksLayerSceneRendererRemovalAndLOD)
 {
     const uint8_t lodMasks[4] = {0, 0x01, 0x06, 0x00};
-    LODDataArray lod{lodMasks, 4};
+    LODMaskSet lod{lodMasks, 4};
     struct Case
     {
         const char* name;
@@ -69,8 +69,8 @@ TEST(SceneCullingTest, TheBasicTestChecksLayerSceneRendererRemovalAndLOD)
     {
         SceneCullingParameters p = MakeBoxParameters();
         p.cullingMask = c.cullingMask;
-        p.lodDataArrays = &lod;
-        p.lodDataArrayCount = 1;
+        p.lodMaskSets = &lod;
+        p.lodMaskSetCount = 1;
         RendererSceneNode node;
         node.layer = c.layer;
         node.sceneCullingMask = c.nodeScene;
