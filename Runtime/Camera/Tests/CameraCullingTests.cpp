@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/CameraRenderInfo.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingJobs.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
@@ -293,4 +294,57 @@ TEST_F(CameraCullingTest, TheLODSelectionIsTheCullsLODInput)
     ASSERT_EQ(results.output.visible[1].size, 2);
     EXPECT_EQ(results.output.visible[1].items[0], shown);
     EXPECT_EQ(results.output.visible[1].items[1], ungrouped);
+}
+
+namespace
+{
+    int s_WillRenderCalls = 0;
+    int s_WillRenderCount = 0;
+    void CountWillRender(BaseRenderer* const*, int count, const CameraRenderInfo&)
+    {
+        ++s_WillRenderCalls;
+        s_WillRenderCount += count;
+    }
+    int s_LightJobs = 0;
+    void ScheduleLightCullingDouble(CullResults& results, const JobFence&)
+    {
+        ++s_LightJobs;
+        ActiveLightRecord light;
+        light.type = kLightDirectional;
+        results.visibleLights.lights.push_back(light);
+        results.visibleLights.runCounts[kRunDirectional] = 1;
+    }
+}
+
+TEST_F(CameraCullingTest, VisibleRenderersBecomeRenderNodesWithTheirLightsAndWillRenderLists)
+{
+    CameraServices services = GetCameraServices();
+    services.getLightCount = [] { return 1; };
+    services.scheduleLightCulling = &ScheduleLightCullingDouble;
+    InstallCameraServices(services);
+    s_WillRenderCalls = s_WillRenderCount = s_LightJobs = 0;
+    GetGlobalCallbacks().rendererWillRender[5].Register(&CountWillRender);
+    Camera* camera = NewCamera("Main Camera");
+    CullingRendererDouble& quad = AddToScene(Vector3f(0, 0, 10));
+    quad.buildsNode = true;
+    AddToScene(Vector3f(0, 0, 20));
+    AddToScene(Vector3f(0, 0, 30), 6);  // a type without will-render callbacks
+
+    CullResults results;
+    camera->Cull(results);
+    EXPECT_EQ(s_LightJobs, 1);
+    EXPECT_EQ(results.willRenderLists[5].size(), 2u);
+    EXPECT_TRUE(results.willRenderLists[6].empty());
+    InvokeWillRenderCallbacks(results.willRenderLists, CameraRenderInfo::FromCamera(*camera, camera->GetWorldToCameraMatrix()));
+    EXPECT_EQ(s_WillRenderCalls, 1);
+    EXPECT_EQ(s_WillRenderCount, 2);
+
+    SharedSceneRenderData* shared = CullResults::GetOrCreateSharedSceneRenderData(results);
+    ASSERT_EQ(shared->queue.GetNodeCount(), 1);
+    EXPECT_EQ(shared->queue.GetNode(0).meshID, 77u);
+    EXPECT_EQ(shared->queue.GetNode(0).rendererData, &quad);
+    SyncFence(shared->perObjectLists.lightFence);
+    ASSERT_EQ(shared->perObjectLists.lightOffsets.size(), 2u);
+    EXPECT_EQ(shared->perObjectLists.lightOffsets[1], 1u);
+    GetGlobalCallbacks().rendererWillRender[5].Unregister(&CountWillRender);
 }

@@ -1,17 +1,31 @@
 #pragma once
 // A plain renderer double for culling tests (a scene renderer with a renderer data block) and a
 // small scene of nodes with boxes.
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneCulling.h"
 
 struct CullingRendererDouble : SceneRenderer, BaseRenderer
 {
     explicit CullingRendererDouble(int type = 5) : BaseRenderer(type) {}
-    int AddAsRenderNode(RenderNodeQueue&, const RenderNodeAddContext&) override { return -1; }
+    // With buildsNode, a node with the renderer's common part and meshID 77.
+    int AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override
+    {
+        if (!buildsNode)
+            return -1;
+        RenderNode& node = queue.GetNode(context.nodeIndex);
+        std::memset(&node, 0, sizeof(node));
+        FillRenderNodeCommon(node, context.lodFade);
+        node.meshID = 77;
+        node.rendererData = this;
+        return context.nodeIndex;
+    }
+    bool buildsNode = false;
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return 0; }
     int32_t GetMaterial(int) const override { return 0; }
