@@ -171,6 +171,16 @@ bool Camera::PrepareCullingParameters(CameraCullingParameters& out, int renderin
     return true;
 }
 
+void FillCameraCullingProperties(const CameraCullingParameters& record, CullResults& results)
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const float shadowDistance = std::min(record.farClip, GetQualityShadowDistance());
+    const bool sphereFit = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
+    FillShadowCullingInput(record, results.replacementShader, results.replacementTag, results.sceneCullingParameters, sphereFit,
+                           results.shadowCullData, shadowDistance);
+    results.shadowCullData.renderingPath = results.renderingPath;
+}
+
 // ---- Render-node gathering ------------------------------------------------------------------------
 
 int CalculateGatherRangeCount(int visibleCount, int workerThreadCount)
@@ -322,6 +332,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     const QualitySettings* quality = GetQualitySettingsPtr();
     results.shadowMask = quality != nullptr && quality->GetCurrent().shadowmaskMode == 0 ? 1 : 0;
     results.renderingPath = m_RenderingPath < 0 ? 1 : m_RenderingPath;
+    FillCameraCullingProperties(parameters, results);
 
     // Culling groups that target this camera, behind the (absent) occlusion jobs.
     ProcessCullingGroups(GetCullingGroups(), results.sceneCullingParameters, GetInstanceID(), results.cullingGroupFence);
@@ -352,16 +363,16 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     else if (m_ReplacementShader != 0)
         results.replacementShader = m_ReplacementShader, results.replacementTag = ShaderTagRegistry::GetID(m_ReplacementTag.c_str());
 
-    // Shadow culling set-up.
+    results.shadowCullData.replacementShader = results.replacementShader;
+    results.shadowCullData.replacementTag = results.replacementTag;
+
+    // With lighting culling, the shadow-culling block the light culling hands its casters.
     if (results.lightingCulling)
     {
-        if (results.shadowCullData == nullptr)
-            results.shadowCullData = VELTO_NEW(ShadowCullingInput, kMemTempJobAlloc);
-        const float shadowDistance = std::min(m_FarClip, GetQualityShadowDistance());
-        const bool sphereFit = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
-        FillShadowCullingInput(parameters, results.replacementShader, results.replacementTag, results.sceneCullingParameters, sphereFit,
-                               *results.shadowCullData, shadowDistance);
-        results.shadowCullData->renderingPath = results.renderingPath;
+        if (results.shadowCullingBlock == nullptr)
+            results.shadowCullingBlock = VELTO_NEW(ShadowCullingInput, kMemTempJobAlloc);
+        if (results.shadowCullingBlock != nullptr)
+            *results.shadowCullingBlock = results.shadowCullData;
     }
 
     // Post-culling work.

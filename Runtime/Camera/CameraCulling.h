@@ -69,5 +69,10 @@ struct CameraCullingRequest
     uint32_t flags = 0;
 };
 
+struct CullResults;
+// Hands the camera's culling record to the results' shadow culling data (the shadow distance is
+// the smaller of the far clip plane and the quality level's shadow distance).
+void FillCameraCullingProperties(const CameraCullingParameters& record, CullResults& results);
+
 // The gathering's range count for a group of visible renderers (at least 500 per range).
 int CalculateGatherRangeCount(int visibleCount, int workerThreadCount);

@@ -53,8 +53,8 @@ CullResults::~CullResults()
     // No occlusion module exists: a query handle is never made.
     occlusionQuery = nullptr;
     FreeCullingOutputLists(output);
-    VELTO_DELETE(shadowCullData, kMemTempJobAlloc);
-    shadowCullData = nullptr;
+    VELTO_DELETE(shadowCullingBlock, kMemTempJobAlloc);
+    shadowCullingBlock = nullptr;
 }
 
 void CullResults::WaitForAllJobs()

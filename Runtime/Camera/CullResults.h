@@ -95,7 +95,10 @@ struct CullResults
     dynamic_array<LODMaskSet> lodMaskSets;
     const void* lodFadeData = nullptr;
 
-    ShadowCullingInput* shadowCullData = nullptr;
+    // The camera's shadow culling data, and the per-frame block light culling hands its casters
+    // (with lighting culling).
+    ShadowCullingInput shadowCullData;
+    ShadowCullingInput* shadowCullingBlock = nullptr;
     int32_t replacementShader = 0;
     int32_t replacementTag = 0;
     SharedSceneRenderData* sharedData = nullptr;

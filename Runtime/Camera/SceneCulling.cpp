@@ -147,6 +147,32 @@ void BasicAndDistanceCullIndexList(const SceneCullingParameters& parameters, con
     list.size = size;
 }
 
+void CullOccludedStaticNodes(const SceneCullingParameters& parameters, const RendererSceneNode* nodes, const AABB* bounds, IndexList& list)
+{
+    int32_t size = 0;
+    for (int32_t i = 0; i < list.size; ++i)
+    {
+        const int32_t index = list.items[i];
+        if (GetNodeShadowCastingMode(nodes[index]) != kShadowCastingShadowsOnly && IsNodeVisibleWithinDistance(nodes[index], bounds[index], parameters))
+            list.items[size++] = index;
+    }
+    list.size = size;
+}
+
+void SplitDynamicOccludees(const RendererSceneNode* nodes, IndexList& list, IndexList& second)
+{
+    int32_t size = 0;
+    for (int32_t i = 0; i < list.size; ++i)
+    {
+        const int32_t index = list.items[i];
+        if (nodes[index].rendererByte != 0)
+            list.items[size++] = index;
+        else
+            second.items[second.size++] = index;
+    }
+    list.size = size;
+}
+
 namespace
 {
     // One specialisation per group count and layer distance mode, so the loop does not branch on them.

@@ -181,6 +181,11 @@ void FrustumCullIndexList(const SceneCullingParameters& parameters, const AABB* 
 void LayerDistanceCullIndexList(const SceneCullingParameters& parameters, const RendererSceneNode* nodes, const AABB* bounds, IndexList& list);
 bool IsWithinLayerCullDistance(const RendererSceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters);
 bool IsNodeVisibleWithinDistance(const RendererSceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters);
+// The occlusion path (no occlusion module exists in this program, so culling never takes it): the
+// static list's occlusion result keeps the nodes visible within distance that are not shadows-only;
+// the dynamic list keeps its dynamic occludees and moves the others to the second list.
+void CullOccludedStaticNodes(const SceneCullingParameters& parameters, const RendererSceneNode* nodes, const AABB* bounds, IndexList& list);
+void SplitDynamicOccludees(const RendererSceneNode* nodes, IndexList& list, IndexList& second);
 void BasicAndDistanceCullIndexList(const SceneCullingParameters& parameters, const RendererSceneNode* nodes, const AABB* bounds, IndexList& list);
 bool IsBeyondSphericalLayerDistance(uint32_t layer, const AABB& bounds, const SceneCullingParameters& parameters);
 // Survivors of [first, end) for shadow casting: basic test (shadows-only kept), layer distance by

@@ -223,3 +223,30 @@ TEST(SceneCullingTest, InitCopiesOnlyTheGivenPlanesAndSetsBit63)
     EXPECT_EQ(p.layerCullMode, kCullingModeNone);
     EXPECT_EQ(p.lodParameters.fieldOfView, 33);
 }
+
+TEST(SceneCullingTest, OcclusionPathFiltersAndTheShadowRange)
+{
+    CullingSceneFixture scene;
+    scene.Add(Vector3f(0, 0, -10)).rendererByte = 0;           // 0: not a dynamic occludee
+    scene.Add(Vector3f(0, 0, -10)).flags = int32_t(3u << 30);  // 1: shadows only, occludee
+    scene.Add(Vector3f(0, 0, -10), 5);                         // 2: layer 5, occludee
+    SceneCullingParameters p = MakeBoxParameters();
+    p.cullingMask = ~(1u << 5);
+    EXPECT_EQ(Survivors(3, [&](IndexList& l) { CullOccludedStaticNodes(p, scene.nodes.data(), scene.bounds.data(), l); }), (std::vector<int>{0}));
+    std::vector<int32_t> others(3);
+    IndexList second{others.data(), 0, 3};
+    EXPECT_EQ(Survivors(3, [&](IndexList& l) { SplitDynamicOccludees(scene.nodes.data(), l, second); }), (std::vector<int>{1, 2}));
+    ASSERT_EQ(second.size, 1);
+    EXPECT_EQ(second.items[0], 0);
+
+    ShadowCullingInput data;
+    data.shadowDistancePlane = Plane(Vector3f(0, 0, -1), 20);  // receivers up to z = 20
+    EXPECT_TRUE(IsInShadowRange(data, AABB(Vector3f(0, 0, 20.5f), Vector3f(0.5f, 0.5f, 0.5f))));
+    EXPECT_FALSE(IsInShadowRange(data, AABB(Vector3f(0, 0, 21), Vector3f(0.5f, 0.5f, 0.5f))));
+    data.useShadowSphere = 1;
+    data.fadeCenter = Vector3f(0, 0, 0);
+    data.fadeRadius = 10;
+    data.fadeRadiusSquared = 100;
+    EXPECT_TRUE(IsInShadowRange(data, AABB(Vector3f(0, 0, 10.4f), Vector3f(0.5f, 0.5f, 0.5f))));
+    EXPECT_FALSE(IsInShadowRange(data, AABB(Vector3f(0, 0, 10.5f), Vector3f(0.5f, 0.5f, 0.5f))));  // touching: strict
+}
