@@ -317,8 +317,21 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     const CameraServices& services = GetCameraServices();
 
     // The culling parameters, reset results first.
+    results.WaitForAllJobs();
     for (IndexList& list : results.output.visible)
         list.size = 0;
+    results.willRenderObjectRenderers.clear();
+    for (dynamic_array<BaseRenderer*>& list : results.willRenderLists)
+        list.clear();
+    results.visibleLights.lights.clear();
+    for (int32_t& count : results.visibleLights.runCounts)
+        count = 0;
+    results.visibleLights.hasMainLight = false;
+    results.visibleReflectionProbes.clear();
+    if (results.sharedData != nullptr)
+        results.sharedData->Release();
+    results.sharedData = nullptr;
+    results.cullingDone = 0;
     CameraCullingParameters parameters;
     if (!PrepareCullingParameters(parameters, m_RenderingPath))
     {

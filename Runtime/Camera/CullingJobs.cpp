@@ -11,6 +11,7 @@
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 
 // ---- Scene lists ----------------------------------------------------------------------------------
 
@@ -492,6 +493,112 @@ void ScheduleLightCasterCulling(const ShadowCasterLight& light, const ShadowCull
         dispatcher.ScheduleJob(record.fence, UniteCasterBounds, &record, combined);
     else
         record.fence = combined;
+}
+
+// ---- Directional cascades --------------------------------------------------------------------------
+
+float DistanceToReceiverVolume(const Vector3f& direction, const Vector3f& center, const Plane* planes, int planeCount, float radius)
+{
+    int index = -1;
+    const float b = IntersectRayPlanes(Ray(center, direction), planes, planeCount, &index);
+    if (index < 0)
+        return 0;
+    const float s = planes[index].GetDistanceToPoint(center);
+    const float c = std::fabs(s) / (b + 0.0001f);
+    const float sine = std::sqrt(std::max(1.0f - c * c, 0.0f));
+    return b + radius / (c / sine + 0.0001f);
+}
+
+bool IsSweptSphereInsideSphere(const Vector3f& a, const Vector3f& b, float r, const Vector3f& c, float R)
+{
+    const float R2 = R * R, r2 = r * r;
+    return R2 > r2 + SqrMagnitude(c - a) && R2 > r2 + SqrMagnitude(c - b);
+}
+
+void ComputeCascadeCasterMasks(CasterNodeRecord* casters, int casterCount, const ShadowCascade* cascades, int cascadeCount,
+                               const Matrix4x4f& worldToLight, const Vector3f& lightForward, const ShadowCullingInput& input, int lightType)
+{
+    cascadeCount = std::min<int>(cascadeCount, kMaxShadowCascades);
+    Vector3f circleCenters[kMaxShadowCascades];
+    for (int k = 0; k < cascadeCount; ++k)
+        if (cascades[k].valid)
+            circleCenters[k] = worldToLight.MultiplyVector3(cascades[k].splitCenter);
+
+    // The caster volume of each cascade (several cascades only).
+    Plane cascadePlanes[kMaxShadowCascades][kMaxCullingPlanes];
+    int cascadePlaneCounts[kMaxShadowCascades] = {};
+    if (cascadeCount > 1)
+    {
+        for (int k = 0; k < cascadeCount; ++k)
+        {
+            Plane receivers[6];
+            for (int i = 0; i < 6; ++i)
+                receivers[i] = input.receiverPlanes[i];
+            receivers[kPlaneFrustumNear].distance += cascades[k].nearDistance - input.nearClip;
+            receivers[kPlaneFrustumFar].distance += cascades[k].farDistance - input.shadowDistance;
+            const bool skip[6] = {true, true, true, true, k == 0, k == cascadeCount - 1};
+            const float nearFraction = input.projectionNear != 0 ? cascades[k].nearDistance / input.projectionNear : 1;
+            const float farFraction = input.projectionFar != 0 ? cascades[k].farDistance / input.projectionFar : 1;
+            cascadePlaneCounts[k] = BuildCasterVolumePlanes(input.orthographic != 0, receivers, input.clipToWorld, input.cameraPosition, 1, lightForward,
+                                                            cascadePlanes[k], skip, nearFraction, farFraction);
+        }
+    }
+
+    const uint32_t all = cascadeCount >= 32 ? ~0u : (1u << cascadeCount) - 1u;
+    for (int n = 0; n < casterCount; ++n)
+    {
+        CasterNodeRecord& caster = casters[n];
+        caster.passMask = all;
+        const AABB& box = *caster.bounds;
+        if (lightType == 1)
+        {
+            caster.passMask = 0;
+            const float r = Magnitude(box.m_Extent);
+            const float t = DistanceToReceiverVolume(lightForward, box.m_Center, input.receiverPlanes, 6, r);
+            const Vector3f sweptEnd = box.m_Center + lightForward * t;
+            const Vector3f p = worldToLight.MultiplyVector3(box.m_Center);
+            for (int k = 0; k < cascadeCount; ++k)
+            {
+                if (!cascades[k].valid)
+                    continue;
+                const Vector3f& cc = circleCenters[k];
+                const float reach = r + cascades[k].splitRadius;
+                const float dx = p.x - cc.x, dy = p.y - cc.y;
+                const float rest = reach * reach - dx * dx - dy * dy;
+                if (rest < 0 || p.z > cc.z + std::sqrt(rest))
+                    continue;
+                caster.passMask |= 1u << k;
+                if (IsSweptSphereInsideSphere(box.m_Center, sweptEnd, r, cascades[k].splitCenter, cascades[k].splitRadius))
+                    break;
+            }
+        }
+        if (cascadeCount > 1)
+            for (int k = 0; k < cascadeCount; ++k)
+                if ((caster.passMask & (1u << k)) != 0 && !IntersectAABBPlanes(box, cascadePlanes[k], cascadePlaneCounts[k]))
+                    caster.passMask &= ~(1u << k);
+    }
+}
+
+void InvokeShadowCasterTypeCallbacks(const CullingOutput& casters, const SceneCullingGroup groups[kSceneCullingListCount], const CameraRenderInfo& info)
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    dynamic_array<BaseRenderer*> lists[kGlobalCallbackRendererTypeCount];
+    for (dynamic_array<BaseRenderer*>& list : lists)
+        list.set_memory_label(kMemTempJobAlloc);
+    for (int g = 0; g < kSceneCullingListCount; ++g)
+        for (int32_t i = 0; i < casters.visible[g].size; ++i)
+        {
+            const RendererSceneNode& node = groups[g].nodes[casters.visible[g].items[i]];
+            if (node.renderer == nullptr)
+                continue;
+            const int type = node.renderer->GetRendererType();
+            BaseRenderer* renderer = node.renderer->GetBaseRenderer();
+            if (type >= 0 && type < kGlobalCallbackRendererTypeCount && callbacks.rendererWillRender[type].GetCount() != 0 && renderer != nullptr)
+                lists[type].push_back(renderer);
+        }
+    for (int t = 0; t < kGlobalCallbackRendererTypeCount; ++t)
+        if (!lists[t].empty())
+            callbacks.rendererWillRender[t].Invoke(lists[t].data(), int(lists[t].size()), info);
 }
 
 void FreeShadowCasterCullRecord(ShadowCasterCullRecord& record)

@@ -12,6 +12,7 @@
 class Camera;
 struct CameraCullingParameters;
 struct CullResults;
+struct CameraRenderInfo;
 
 enum { kMinNodesPerSceneCullingJob = 256, kMinNodesPerCasterCullingJob = 4096 };
 
@@ -65,6 +66,42 @@ void PrepareLightCasterCulling(const ShadowCasterLight& light, const ShadowCulli
 void ScheduleLightCasterCulling(const ShadowCasterLight& light, const ShadowCullingInput& input, const SceneCullingParameters& sceneParameters,
                                 const SceneCullingGroup groups[kSceneCullingListCount], const JobFence& dependency, ShadowCasterCullRecord& record);
 void FreeShadowCasterCullRecord(ShadowCasterCullRecord& record);
+
+// ---- Directional cascades --------------------------------------------------------------------------
+
+enum { kMaxShadowCascades = 4 };
+
+// One caster node of a light's shadow map: its world box and the cascades it is drawn in (bit k).
+struct CasterNodeRecord
+{
+    const AABB* bounds = nullptr;
+    uint32_t passMask = 1;
+};
+
+// What the cascade culling reads of one directional cascade: whether it is used, its split sphere
+// and its near and far distances from the camera.
+struct ShadowCascade
+{
+    bool valid = false;
+    Vector3f splitCenter = Vector3f(0, 0, 0);
+    float splitRadius = -1e9f;
+    float nearDistance = 0;
+    float farDistance = 0;
+};
+
+// Fills each caster's cascade mask (directional lights; also whenever cascadeCount is not 1):
+// swept-sphere tests against the cascades' split spheres in light space, then, with several
+// cascades, the cascades' caster volumes. worldToLight rotates world directions into light space.
+void ComputeCascadeCasterMasks(CasterNodeRecord* casters, int casterCount, const ShadowCascade* cascades, int cascadeCount,
+                               const Matrix4x4f& worldToLight, const Vector3f& lightForward, const ShadowCullingInput& input, int lightType);
+// How far a caster of radius r at the centre may reach along the direction and still shadow the
+// receiver volume; 0 when the ray hits no plane.
+float DistanceToReceiverVolume(const Vector3f& direction, const Vector3f& center, const Plane* planes, int planeCount, float radius);
+// The sphere swept from a to b with radius r lies inside the sphere (c, R).
+bool IsSweptSphereInsideSphere(const Vector3f& a, const Vector3f& b, float r, const Vector3f& c, float R);
+
+// Hands each renderer type with will-render callbacks the casters of that type in the five lists.
+void InvokeShadowCasterTypeCallbacks(const CullingOutput& casters, const SceneCullingGroup groups[kSceneCullingListCount], const CameraRenderInfo& info);
 
 // 0.4 for orthographic cameras, else 0.4 x min(1 - fov / 180, 1), 0 when that is negative.
 float GetShadowFadeFraction(bool orthographic, float fieldOfView);

@@ -173,3 +173,33 @@ TEST_F(CullingJobsTest, OneLightsCastersAreCulledInRangesWithTheirBounds)
     EXPECT_EQ(record.bounds.m_Max.x, 5.5f);
     FreeShadowCasterCullRecord(record);
 }
+
+TEST_F(CullingJobsTest, CascadeMasksFollowTheSplitSpheresAlongTheLight)
+{
+    EXPECT_TRUE(IsSweptSphereInsideSphere(Vector3f(0, 0, 0), Vector3f(0, 0, 1), 1, Vector3f(0, 0, 0), 3));
+    EXPECT_FALSE(IsSweptSphereInsideSphere(Vector3f(0, 0, 0), Vector3f(0, 0, 3), 1, Vector3f(0, 0, 0), 3));
+    const Plane farPlane(Vector3f(0, 0, -1), 10);
+    EXPECT_NEAR(DistanceToReceiverVolume(Vector3f(0, 0, 1), Vector3f(0, 0, 0), &farPlane, 1, 1), 10, 1e-2f);
+    EXPECT_EQ(DistanceToReceiverVolume(Vector3f(1, 0, 0), Vector3f(0, 0, 0), &farPlane, 1, 1), 0);
+
+    // One cascade around the origin; the light shines along +z (light space = world space).
+    const AABB boxes[4] = {AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), AABB(Vector3f(20, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)),
+                           AABB(Vector3f(0, 0, -100), Vector3f(0.5f, 0.5f, 0.5f)), AABB(Vector3f(0, 0, 100), Vector3f(0.5f, 0.5f, 0.5f))};
+    CasterNodeRecord casters[4];
+    for (int i = 0; i < 4; ++i)
+        casters[i].bounds = &boxes[i];
+    ShadowCascade cascade;
+    cascade.valid = true;
+    cascade.splitRadius = 5;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    ShadowCullingInput input;
+    ComputeCascadeCasterMasks(casters, 4, &cascade, 1, identity, Vector3f(0, 0, 1), input, 1);
+    EXPECT_EQ(casters[0].passMask, 1u);
+    EXPECT_EQ(casters[1].passMask, 0u);  // beside the cascade
+    EXPECT_EQ(casters[2].passMask, 1u);  // upstream: its shadow falls into the cascade
+    EXPECT_EQ(casters[3].passMask, 0u);  // downstream of it
+    // Other lights keep every cascade's bit.
+    ComputeCascadeCasterMasks(casters, 4, &cascade, 1, identity, Vector3f(0, 0, 1), input, 2);
+    EXPECT_EQ(casters[1].passMask, 1u);
+}
