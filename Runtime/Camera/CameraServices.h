@@ -243,8 +243,9 @@ struct CameraServices
     // until the lightmap settings exist). Null: an empty snapshot.
     // Filled by VeltoLighting.
     void (*captureSceneRenderSettings)(SceneRenderSettings& settings) = nullptr;
-    // The LOD cross-fade value of a LOD group from the culling output's fade data. Null: 0.
-    // Waits for the camera culling module.
+    // The LOD cross-fade value of a LOD group from the culling output's fade data (written by the
+    // LOD selection member, in its own form). Null: 0.
+    // Waits for the mesh renderers module.
     float (*getLODFade)(const void* lodFadeData, uint32_t lodGroupIndex) = nullptr;
 
     // ---- Lights ----------------------------------------------------------------------------------
