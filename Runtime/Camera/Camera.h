@@ -281,7 +281,7 @@ public:
     void CustomCull(const CameraCullingRequest& request, CullResults& results);
     bool IsCulling() const { return m_IsCulling; }
     // False, with the record untouched, when the camera is not valid to render.
-    [[nodiscard]] bool PrepareCullingParameters(CameraCullingParameters& out, int renderingPath = 1);
+    [[nodiscard]] bool PrepareCullingParameters(CameraCullingParameters& out);
     // The common part: LOD inputs, the planes (near and far perpendicular to the view while the
     // world-to-camera matrix is implicit), mask, scene mask and layer distances by mode.
     void CalculateCullingParameters(SceneCullingParameters& out) const;

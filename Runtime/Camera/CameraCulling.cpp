@@ -85,9 +85,8 @@ void Camera::CalculateCullingParameters(SceneCullingParameters& out) const
     out.position = lod.cameraPosition;
 }
 
-bool Camera::PrepareCullingParameters(CameraCullingParameters& out, int renderingPath)
+bool Camera::PrepareCullingParameters(CameraCullingParameters& out)
 {
-    (void)renderingPath;
     if (!IsValidToRender())
         return false;
     CalculateCullingParameters(out.common);
@@ -294,7 +293,9 @@ bool Camera::RunPreCull(uint32_t flags)
         go->SendEngineMessage(kOnPreCullMessage);
     if (services.invokeManagedPreCull)
         services.invokeManagedPreCull(*this);
-    (void)current;
+    // The callbacks may have rendered with another camera: the current one is put back.
+    if (services.getCurrentCamera && services.setCurrentCamera && services.getCurrentCamera() != current)
+        services.setCurrentCamera(current);
     go = GetGameObjectPtr();
     if ((go == nullptr || !go->IsActiveInHierarchy() || !GetEnabled()) && (flags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
         return false;
@@ -333,7 +334,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     results.sharedData = nullptr;
     results.cullingDone = 0;
     CameraCullingParameters parameters;
-    if (!PrepareCullingParameters(parameters, m_RenderingPath))
+    if (!PrepareCullingParameters(parameters))
     {
         m_IsCulling = false;
         return;

@@ -52,6 +52,10 @@ struct CameraServices
     // The camera being rendered. Null: none.
     // Waits for the forward first frame module.
     Camera* (*getCurrentCamera)() = nullptr;
+    // Makes the camera the one being rendered (a cull puts it back when OnPreCull changed it).
+    // Null: nothing.
+    // Waits for the forward first frame module.
+    void (*setCurrentCamera)(Camera* camera) = nullptr;
     // The current render state takes the texture (instance id) as its target. Null: nothing.
     // Waits for the forward first frame module.
     void (*setCurrentRenderTarget)(int32_t textureInstanceID) = nullptr;

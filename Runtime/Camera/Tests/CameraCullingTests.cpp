@@ -175,7 +175,11 @@ TEST_F(CameraCullingTest, DeletingNullResultsDoesNothingAndUnculledResultsFreeOn
 TEST_F(CameraCullingTest, ACullListsTheVisibleRenderersRaisesItsCallbacksAndReportsToTheScene)
 {
     CameraServices services = GetCameraServices();
-    services.invokeManagedPreCull = [](Camera&) { ++s_PreCulls; };
+    services.invokeManagedPreCull = [](Camera& camera) {
+        ++s_PreCulls;
+        GetCameraServiceLog().currentCamera = &camera;  // the handler renders with the culling camera
+    };
+    services.setCurrentCamera = [](Camera* camera) { GetCameraServiceLog().currentCamera = camera; };
     InstallCameraServices(services);
     s_PreCulls = s_AfterCulling = 0;
     GetGlobalCallbacks().onAfterCulling.Register(&CountAfterCulling);
@@ -187,10 +191,13 @@ TEST_F(CameraCullingTest, ACullListsTheVisibleRenderersRaisesItsCallbacksAndRepo
     GetRendererScene().GetNode(wantsMessage.GetSceneHandle()).flags |= 1 << 28;
     AddToScene(Vector3f(2, 0, 10));
 
+    Camera* current = NewCamera("Current");
+    GetCameraServiceLog().currentCamera = current;
     CullResults results;
     camera->Cull(results);
     EXPECT_EQ(results.cullingDone, 1);
     EXPECT_EQ(s_PreCulls, 1);
+    EXPECT_EQ(GetCameraServiceLog().currentCamera, current);
     EXPECT_EQ(s_AfterCulling, 1);
     EXPECT_EQ(s_AfterCullingVisible, 3);
     ASSERT_EQ(results.output.visible[1].size, 3);

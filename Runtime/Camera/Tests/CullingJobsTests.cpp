@@ -203,3 +203,34 @@ TEST_F(CullingJobsTest, CascadeMasksFollowTheSplitSpheresAlongTheLight)
     ComputeCascadeCasterMasks(casters, 4, &cascade, 1, identity, Vector3f(0, 0, 1), input, 2);
     EXPECT_EQ(casters[1].passMask, 1u);
 }
+
+TEST_F(CullingJobsTest, SpotLightCastersMustLieInsideTheLightsFrustum)
+{
+    CullingSceneFixture scene;
+    scene.Add(Vector3f(0, 0, 5));    // 0: in the cone
+    scene.Add(Vector3f(0, 0, -5));   // 1: behind the light
+    scene.Add(Vector3f(8, 0, 5));    // 2: beside the 90 degree cone
+    scene.Add(Vector3f(0, 0, 12));   // 3: beyond the range
+    const Matrix4x4f viewProjection = PerspectiveViewProjection();
+    ShadowCullingInput input;
+    ExtractProjectionPlanes(viewProjection, input.cameraPlanes);
+    ASSERT_TRUE(InvertMatrix4x4Full(viewProjection, input.clipToWorld));
+    input.cullingLayerMask = ~0u;
+    input.shadowDistanceRatio = 1;
+    input.shadowDistancePlane = Plane(Vector3f(0, 0, -1), 100);
+    ShadowCasterLight light;
+    light.type = 0;
+    light.localToWorld.SetIdentity();
+    light.worldToLocal.SetIdentity();
+    light.range = 10;
+    light.spotCotangent = 1;
+    SceneCullingGroup groups[kSceneCullingListCount];
+    groups[0] = scene.Group();
+    ShadowCasterCullRecord record;
+    ScheduleLightCasterCulling(light, input, MakeBoxParameters(), groups, JobFence(), record);
+    SyncFence(record.fence);
+    // The camera's caster volume keeps every node in front of it; the spot frustum keeps node 0.
+    const IndexList& casters = record.casters.visible[0];
+    EXPECT_EQ(std::vector<int>(casters.items, casters.items + casters.size), (std::vector<int>{0}));
+    FreeShadowCasterCullRecord(record);
+}
