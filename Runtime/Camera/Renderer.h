@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class LODGroup;
 class ShaderPropertySheet;
 class Transform;
 
@@ -106,6 +107,10 @@ public:
     virtual void RemoveFromProbeAnchorManager();
     int32_t GetRegisteredProbeAnchor() const { return m_RegisteredProbeAnchor; }
 
+    // The LOD group that lists this renderer (null: none); kept by the LOD groups.
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
+
     // The scene: registered while both enable bytes are set and the game object is active.
     bool IsInScene() const { return m_SceneHandle != -1; }
     void UpdateSceneRegistration();
@@ -146,6 +151,7 @@ private:
 
     dynamic_array<int32_t> m_Materials;
     int32_t m_SceneHandle = -1;
+    LODGroup* m_LODGroup = nullptr;
     dynamic_array<ShaderPropertySheet*> m_PropertySheets;
     ShaderPropertySheet* m_CustomProperties = nullptr;
     int32_t m_StaticBatchRoot = 0;
