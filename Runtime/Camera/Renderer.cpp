@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RendererAnimationBindings.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -739,6 +740,21 @@ void Renderer::Transfer(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Renderer)
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(Renderer)
+
+void Renderer::ApplyTransformUpdate(const Matrix4x4f& matrix, uint32_t transformType, int frameNumber, AABB* sceneBounds)
+{
+    m_RendererData.transformType = transformType;
+    if (m_LastTransformUpdateFrame != frameNumber)
+    {
+        m_RendererData.previousWorldMatrix = m_LastTransformUpdateFrame == -1 ? matrix : m_RendererData.worldMatrix;
+        m_LastTransformUpdateFrame = frameNumber;
+    }
+    m_RendererData.worldMatrix = matrix;
+    TransformAABB(m_RendererData.localBounds, matrix, m_RendererData.worldBounds);
+    if (sceneBounds != nullptr && m_SceneHandle != -1)
+        sceneBounds[m_SceneHandle] = m_RendererData.worldBounds;
+}
 
 namespace
 {

@@ -132,6 +132,10 @@ public:
     const AABB& GetWorldBounds();
     const AABB& GetLocalBounds();
     int GetLastTransformUpdateFrame() const { return m_LastTransformUpdateFrame; }
+    // A transform update of a renderer type: in a new frame the current matrix becomes the previous
+    // one (at the first update both take the new matrix); the world bounds follow the local bounds,
+    // also into the scene's bounds array when one is given and the renderer is in the scene.
+    void ApplyTransformUpdate(const Matrix4x4f& matrix, uint32_t transformType, int frameNumber, AABB* sceneBounds);
 
     // SceneRenderer
     int GetSceneLayer() const override { return GetLayer(); }

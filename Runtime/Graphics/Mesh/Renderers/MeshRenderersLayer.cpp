@@ -2,7 +2,11 @@
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderingData.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Shaders/Material/MaterialsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -33,12 +37,52 @@ namespace
             group->RemoveRenderer(renderer);
     }
 
+    bool MeshDrawBuffersOf(Mesh& mesh, uint32_t channels, const MeshDrawBuffers* extraStreams, MeshDrawSetup& out)
+    {
+        MeshDrawBuffers buffers;
+        if (!mesh.GetMeshBuffers(buffers, channels))
+            return false;
+        // Streams handed in by the caller go behind the mesh's own while slots remain.
+        if (extraStreams != nullptr)
+            for (int i = 0; i < extraStreams->streamCount && buffers.streamCount < kMaxVertexStreams; ++i)
+                buffers.streams[buffers.streamCount++] = extraStreams->streams[i];
+        out.indexBuffer = buffers.indexBuffer;
+        out.streamCount = buffers.streamCount;
+        for (int i = 0; i < kMaxVertexStreams; ++i)
+            out.streams[i] = buffers.streams[i];
+        out.declaration = buffers.vertexDeclaration;
+        return true;
+    }
+
+    bool MeshNodeDrawBuffers(void* nodeData, uint32_t channels, int materialIndex, MeshDrawSetup& out, DrawBuffersRange& range)
+    {
+        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(nodeData);
+        MeshDrawBuffers buffers;
+        if (data == nullptr || !data->GetDrawBuffers(channels, materialIndex, buffers, range))
+            return false;
+        out.indexBuffer = buffers.indexBuffer;
+        out.streamCount = buffers.streamCount;
+        for (int i = 0; i < kMaxVertexStreams; ++i)
+            out.streams[i] = buffers.streams[i];
+        out.declaration = buffers.vertexDeclaration;
+        return true;
+    }
+
+    void ReleaseMeshNodeData(void* nodeData)
+    {
+        if (MeshRenderingData* data = static_cast<MeshRenderingData*>(nodeData))
+            data->Release();
+    }
+
     void SetLODBias(float bias) { GetLODGroupManager().SetLODBias(bias); }
     void SetMaximumLODLevel(int32_t level) { GetLODGroupManager().SetMaximumLODLevel(level); }
 }
 
-void FillMeshRenderersServices(CameraServices& camera, SettingsServices& settings, MaterialsServices&)
+void FillMeshRenderersServices(CameraServices& camera, SettingsServices& settings, MaterialsServices& materials)
 {
+    materials.getMeshDrawBuffers = &MeshDrawBuffersOf;
+    materials.getMeshNodeDrawBuffers = &MeshNodeDrawBuffers;
+    materials.releaseMeshNodeData = &ReleaseMeshNodeData;
     camera.removeCameraFromLODCaches = &RemoveCameraFromLODCaches;
     camera.getRendererLODGroup = &RendererLODGroup;
     camera.removeRendererFromLODGroup = &RemoveRendererFromLODGroup;
@@ -60,6 +104,8 @@ void InstallMeshRenderersLayer()
 void ProvideMeshRendererClassImplementations()
 {
     ProvideLODGroupClassImplementation();
+    ProvideMeshFilterClassImplementation();
+    ProvideMeshRendererClassImplementation();
 }
 
 namespace
