@@ -7,6 +7,8 @@
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Shaders/Material/MaterialsServices.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -28,13 +30,28 @@ namespace
             ProvideMeshRendererClassImplementations();
             ProvideEngineClassImplementation(ClassID::SkinnedMeshRenderer, ConcreteClassImplementation<LODRendererDouble>());
         }
+        void AfterEngineClasses() override
+        {
+            GetMessageHandlerTable().RegisterHandler(TYPEOF(SkinnedMeshRenderer), kOnMeshFilterChangedMessage, &Record, nullptr);
+        }
+        static void Record(Component*, int messageIndex, MessageData&)
+        {
+            ReceivedRendererMessages().push_back(GetMessageDescriptor(messageIndex)->name);
+        }
     };
 }
 
 VELTO_TEST_ENVIRONMENT(MeshRenderersTestEnvironment);
 
+std::vector<std::string>& ReceivedRendererMessages()
+{
+    static std::vector<std::string> messages;
+    return messages;
+}
+
 void MeshRenderersFixture::SetUp()
 {
+    ReceivedRendererMessages().clear();
     CameraServices camera;
     SettingsServices settings;
     MaterialsServices materials;

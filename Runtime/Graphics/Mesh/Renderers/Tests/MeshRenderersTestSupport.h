@@ -2,6 +2,7 @@
 // The mesh renderer tests' environment (the object model with the transform, renderer, mesh and
 // mesh renderer classes, the render-scene pieces and a renderer double) and helpers to build game
 // objects.
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,9 @@ public:
     const TypeRecord* GetType() const override { return TYPEOF(SkinnedMeshRenderer); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(SkinnedMeshRenderer); }
 };
+
+// The messages the renderer double received ("OnMeshFilterChanged").
+std::vector<std::string>& ReceivedRendererMessages();
 
 class MeshRenderersFixture : public ::testing::Test
 {
