@@ -31,6 +31,11 @@ namespace
 
 void RegisterPreviousPositionVertexFormat()
 {
+    // The record registers once, however often the class starts.
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
     VertexChannelsInfo layout = {};
     ChannelInfo& channel = layout.channels[kShaderChannelTexCoord4];
     channel.stream = 0;
