@@ -3,7 +3,7 @@
 namespace
 {
     template<class T>
-    size_t CountTriangles(const T* strip, size_t count)
+    size_t CountStripWindows(const T* strip, size_t count)
     {
         size_t triangles = 0;
         for (size_t i = 0; i + 2 < count; ++i)
@@ -16,7 +16,7 @@ namespace
     }
 
     template<class T>
-    size_t ToTriangles(const T* strip, size_t count, uint32_t* out)
+    size_t WriteStripTriangles(const T* strip, size_t count, uint32_t* out)
     {
         size_t triangles = 0;
         for (size_t i = 0; i + 2 < count; ++i)
@@ -33,20 +33,20 @@ namespace
     }
 
     template<class T>
-    void Append(const T* strip, size_t count, dynamic_array<uint32_t>& out)
+    void AppendStrip(const T* strip, size_t count, dynamic_array<uint32_t>& out)
     {
-        const size_t triangles = CountTriangles(strip, count);
+        const size_t triangles = CountStripWindows(strip, count);
         if (triangles == 0)
             return;
         const size_t start = out.size();
         out.resize_initialized(start + 3 * triangles, 0);
-        ToTriangles(strip, count, out.data() + start);
+        WriteStripTriangles(strip, count, out.data() + start);
     }
 }
 
-size_t CountStripTriangles16(const uint16_t* strip, size_t count) { return CountTriangles(strip, count); }
-size_t CountStripTriangles32(const uint32_t* strip, size_t count) { return CountTriangles(strip, count); }
-size_t StripToTriangles16(const uint16_t* strip, size_t count, uint32_t* out) { return ToTriangles(strip, count, out); }
-size_t StripToTriangles32(const uint32_t* strip, size_t count, uint32_t* out) { return ToTriangles(strip, count, out); }
-void AppendStripTriangles16(const uint16_t* strip, size_t count, dynamic_array<uint32_t>& out) { Append(strip, count, out); }
-void AppendStripTriangles32(const uint32_t* strip, size_t count, dynamic_array<uint32_t>& out) { Append(strip, count, out); }
+size_t CountStripTriangles16(const uint16_t* strip, size_t count) { return CountStripWindows(strip, count); }
+size_t CountStripTriangles32(const uint32_t* strip, size_t count) { return CountStripWindows(strip, count); }
+size_t StripToTriangles16(const uint16_t* strip, size_t count, uint32_t* out) { return WriteStripTriangles(strip, count, out); }
+size_t StripToTriangles32(const uint32_t* strip, size_t count, uint32_t* out) { return WriteStripTriangles(strip, count, out); }
+void AppendStripTriangles16(const uint16_t* strip, size_t count, dynamic_array<uint32_t>& out) { AppendStrip(strip, count, out); }
+void AppendStripTriangles32(const uint32_t* strip, size_t count, dynamic_array<uint32_t>& out) { AppendStrip(strip, count, out); }

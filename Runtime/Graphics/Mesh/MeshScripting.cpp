@@ -16,7 +16,7 @@ namespace
     const char* const kChannelNames[kShaderChannelCount] = {"vertices", "normals", "tangents", "colors", "uv", "uv2",
                                                             "uv3",      "uv4",     "uv5",      "uv6",    "uv7", "uv8"};
 
-    uint32_t IndexSize(int format) { return format == kIndexFormat32 ? 4 : 2; }
+    uint32_t StoredIndexSize(int format) { return format == kIndexFormat32 ? 4 : 2; }
 
     uint32_t ReadStored(const uint8_t* buffer, int format, size_t i)
     {
@@ -352,7 +352,7 @@ int Mesh::AppendSubMeshTriangles(dynamic_array<uint32_t>& out, uint32_t subMeshI
     if (subMesh.firstByte >= bufferSize)
         return kTrianglesDone;
     const int format = shared.m_IndexFormat;
-    const uint32_t size = IndexSize(format);
+    const uint32_t size = StoredIndexSize(format);
     // Only indices inside the buffer are read.
     const uint32_t available = uint32_t(std::min<uint64_t>(subMesh.indexCount, (bufferSize - subMesh.firstByte) / size));
     const uint8_t* indices = shared.m_IndexBuffer.data() + subMesh.firstByte;
@@ -432,7 +432,7 @@ void Mesh::GetIndices(dynamic_array<uint32_t>& out, uint32_t subMeshIndex, bool 
     if (subMesh.firstByte >= bufferSize)
         return;
     const int format = m_SharedData->m_IndexFormat;
-    const uint32_t available = uint32_t(std::min<uint64_t>(subMesh.indexCount, (bufferSize - subMesh.firstByte) / IndexSize(format)));
+    const uint32_t available = uint32_t(std::min<uint64_t>(subMesh.indexCount, (bufferSize - subMesh.firstByte) / StoredIndexSize(format)));
     const uint8_t* indices = m_SharedData->m_IndexBuffer.data() + subMesh.firstByte;
     const uint32_t add = applyBaseVertex ? subMesh.baseVertex : 0;
     out.resize_uninitialized(available);
@@ -512,7 +512,7 @@ bool Mesh::SetIndicesWithOptions(const void* indices, uint32_t count, uint32_t s
 void Mesh::WriteSubMeshIndices(uint32_t subMeshIndex, uint32_t count, const void* indices, int topology, uint32_t options)
 {
     SharedMeshData& shared = *m_SharedData;
-    const uint32_t z = IndexSize(shared.m_IndexFormat);
+    const uint32_t z = StoredIndexSize(shared.m_IndexFormat);
     SubMesh& subMesh = shared.m_SubMeshes[subMeshIndex];
     dynamic_array<uint8_t>& buffer = shared.m_IndexBuffer;
     const size_t oldBytes = size_t(z) * subMesh.indexCount;

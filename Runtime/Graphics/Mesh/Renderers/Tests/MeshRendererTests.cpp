@@ -59,8 +59,8 @@ namespace
         }
         void TearDown() override
         {
-            for (Mesh* mesh : meshes)
-                if (FindRegisteredObject(mesh->GetInstanceID()) != nullptr)
+            for (int32_t id : meshes)
+                if (Object* mesh = FindRegisteredObject(id))
                     DeleteEngineObject(mesh);
             SetGfxDeviceForTests(nullptr);
             GetGraphicsCaps() = GraphicsCaps();
@@ -71,7 +71,7 @@ namespace
         {
             Mesh* mesh = CreateObjectOfType<Mesh>();
             mesh->SetName(name);
-            meshes.push_back(mesh);
+            meshes.push_back(mesh->GetInstanceID());
             std::vector<Vector3f> positions;
             for (uint32_t v = 0; v < vertexCount; ++v)
                 positions.push_back(Vector3f(float(v), float(v), 0));
@@ -100,7 +100,7 @@ namespace
             return renderer;
         }
         HullDevice device;
-        std::vector<Mesh*> meshes;
+        std::vector<int32_t> meshes;  // deleted at the end unless a test deleted them
     };
 
     // A queue with room for nodes and a page cursor.
@@ -267,7 +267,7 @@ namespace
         renderer->SetStaticBatchInfo(0, 2);
         Mesh* instance = filter->GetInstantiatedMeshFromScript();
         ASSERT_NE(&first, instance);
-        meshes.push_back(instance);
+        meshes.push_back(instance->GetInstanceID());
         EXPECT_EQ(instance, renderer->GetCachedMesh());
         EXPECT_EQ(2, renderer->GetRendererData().staticBatchSubMeshCount);
         EXPECT_EQ(instance, filter->GetInstantiatedMeshFromScript()) << "made once";
