@@ -218,6 +218,9 @@ Renderer::~Renderer()
     // A renderer deleted without its cleanup must not stay behind in the scene; a dying renderer
     // sends no messages.
     m_RendererData.flags &= ~uint32_t(kRendererVisibleBit);
+    if (m_LODGroup != nullptr)
+        if (void (*removeFromGroup)(Renderer&) = GetCameraServices().removeRendererFromLODGroup)
+            removeFromGroup(*this);
     RemoveFromScene();
     ClearPropertySheets();
 }

@@ -79,9 +79,7 @@ LODGroup::LODGroup(MemLabelId label, ObjectCreationMode mode)
 LODGroup::~LODGroup()
 {
     // A group deleted without its clean-up leaves no pointers behind.
-    for (Renderer* renderer : m_RegisteredRenderers)
-        renderer->SetLODGroup(nullptr);
-    m_RegisteredRenderers.clear();
+    ClearRenderers();
     if (m_LODGroupIndex != 0)
         if (LODGroupManager* manager = GetLODGroupManagerPtr())
             manager->RemoveLODGroup(m_LODGroupIndex);
@@ -175,7 +173,9 @@ void LODGroup::Unregister()
     if (m_LODGroupIndex == 0)
         return;
     ClearRenderers();
-    GetLODGroupManager().RemoveLODGroup(m_LODGroupIndex);
+    // After the manager's clean-up there is no slot left to free.
+    if (LODGroupManager* manager = GetLODGroupManagerPtr())
+        manager->RemoveLODGroup(m_LODGroupIndex);
     m_LODGroupIndex = 0;
 }
 

@@ -201,6 +201,27 @@ namespace
         EXPECT_EQ(first, renderer->GetLODGroup());
     }
 
+    TEST_F(LODGroupTest, DeletingARendererOrAGroupLeavesNoPointerBehind)
+    {
+        Renderer* kept = NewRenderer("kept");
+        Renderer* gone = NewRenderer("gone");
+        LODGroup* group = NewGroup({0.5f});
+        group->GetLODs()[0].renderers.push_back(LODRenderer{PPtr<Renderer>(kept)});
+        group->GetLODs()[0].renderers.push_back(LODRenderer{PPtr<Renderer>(gone)});
+        group->UpdateGroup();
+        ASSERT_EQ(2u, group->GetRegisteredRenderers().size());
+        DeleteEngineObject(gone);
+        ASSERT_EQ(1u, group->GetRegisteredRenderers().size());
+        EXPECT_EQ(kept, group->GetRegisteredRenderers()[0]);
+        const RendererSceneNode& node = GetRendererScene().GetNode(kept->GetSceneHandle());
+        EXPECT_EQ(1, node.lodByte);
+        DeleteEngineObject(group);
+        EXPECT_EQ(nullptr, kept->GetLODGroup());
+        EXPECT_EQ(0, node.lodByte);
+        EXPECT_EQ(0u, uint32_t(node.flags) & 0x0FFFFFFFu);
+        EXPECT_EQ(1u, GetLODGroupManager().GetRecordCount());
+    }
+
     TEST_F(LODGroupTest, RemovingAGroupMovesTheLastIntoItsSlot)
     {
         LODGroup* groups[5];
