@@ -1,12 +1,13 @@
-// The internal calls of VeltoEngine.Mesh and VeltoEngine.MeshFilter: creation, channel arrays,
+// The internal calls of VeltoEngine.Mesh, VeltoEngine.MeshFilter and VeltoEngine.LODGroup: creation, channel arrays,
 // triangles and indices, sub-mesh count, skinning data, bounds, normals and upload, and the filter's
-// shared and instantiated mesh. Managed arrays of value types carry the native layout element by
+// shared and instantiated mesh, and the LOD group's levels. Managed arrays of value types carry the native layout element by
 // element (Vector2/3/4, Color, Color32, BoneWeight, Matrix4x4).
 #include <cstring>
 
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshScripting.h"
+#include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -217,6 +218,40 @@ namespace mesh_bindings
         filter.SetInstantiatedMesh(ScriptingObjectGetCachedPtr<Mesh>(mesh));
     }
 
+    // ---- LODGroup ----------------------------------------------------------------------------------
+    // The levels as managed LOD values (height, width, renderer array); null while the managed LOD
+    // type is absent.
+    ScriptingArrayPtr GetLODs(ScriptingObjectPtr self)
+    {
+        LODGroup& group = ScriptingObjectToNativeOrThrow<LODGroup>(self);
+        CoreScriptingClasses* classes = GetCoreScriptingClasses();
+        ScriptingClassPtr lodClass = classes != nullptr ? classes->lod : nullptr;
+        ScriptingFieldPtr height = lodClass != nullptr ? ScriptingClassGetFieldFromName(lodClass, "screenRelativeHeight") : nullptr;
+        ScriptingFieldPtr width = lodClass != nullptr ? ScriptingClassGetFieldFromName(lodClass, "fadeTransitionWidth") : nullptr;
+        ScriptingFieldPtr renderers = lodClass != nullptr ? ScriptingClassGetFieldFromName(lodClass, "renderers") : nullptr;
+        ScriptingFieldPtr vectorX = classes != nullptr && classes->vector3 != nullptr ? ScriptingClassGetFieldFromName(classes->vector3, "x") : nullptr;
+        if (height == nullptr || width == nullptr || renderers == nullptr || vectorX == nullptr)
+            return nullptr;
+        // Value-type field offsets count the boxed header; an array element has none.
+        const int32_t header = ScriptingFieldGetOffset(vectorX);
+        ScriptingClassPtr rendererClass = ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(renderers));
+        const int32_t elementSize = ScriptingArrayClassElementSize(ScriptingArrayClassOf(lodClass, 1));
+        const int count = group.GetLODCount();
+        ScriptingArrayPtr result = ScriptingArrayNew(lodClass, size_t(elementSize), size_t(count));
+        for (int i = 0; i < count; ++i)
+        {
+            const LOD& lod = group.GetLOD(i);
+            ScriptingArrayPtr list = ScriptingArrayNew(rendererClass, sizeof(ScriptingObjectPtr), lod.renderers.size());
+            for (size_t r = 0; r < lod.renderers.size(); ++r)
+                ScriptingArraySetRef(list, r, GetOrCreateScriptingWrapper(lod.renderers[r].renderer.Resolve()));
+            char* element = static_cast<char*>(ScriptingArrayElementAddress(result, size_t(i), size_t(elementSize)));
+            std::memcpy(element + ScriptingFieldGetOffset(height) - header, &lod.screenRelativeHeight, sizeof(float));
+            std::memcpy(element + ScriptingFieldGetOffset(width) - header, &lod.fadeTransitionWidth, sizeof(float));
+            std::memcpy(element + ScriptingFieldGetOffset(renderers) - header, &list, sizeof(list));
+        }
+        return result;
+    }
+
     void Register()
     {
         RegisterInternalCallFunction("VeltoEngine.Mesh::Internal_Create", &InternalCreate);
@@ -246,6 +281,8 @@ namespace mesh_bindings
         RegisterInternalCallFunction("VeltoEngine.MeshFilter::set_sharedMesh", &SetSharedMesh);
         RegisterInternalCallFunction("VeltoEngine.MeshFilter::get_mesh", &GetMesh);
         RegisterInternalCallFunction("VeltoEngine.MeshFilter::set_mesh", &SetMesh);
+
+        RegisterInternalCallFunction("VeltoEngine.LODGroup::GetLODs", &GetLODs);
     }
 
     const InternalCallRegistration registration(&Register);

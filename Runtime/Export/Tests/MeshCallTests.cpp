@@ -8,12 +8,39 @@
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 
 namespace ve = VeltoEngine;
+
+namespace mesh_calls
+{
+    // The managed LOD value (its renderer array typed loosely: the managed Renderer class comes with
+    // the graphics API).
+    struct ManagedLOD
+    {
+        float screenRelativeHeight;
+        float fadeTransitionWidth;
+        managed::Array* renderers;
+    };
+
+    void DeclareLOD(managed::Image* image)
+    {
+        using namespace managed;
+        if (ClassFromName(image, "VeltoEngine", "LOD") != nullptr)
+            return;
+        auto lod = DeclareValueType<ManagedLOD>(image, "VeltoEngine", "LOD");
+        lod.FieldOf("screenRelativeHeight", &ManagedLOD::screenRelativeHeight, TypeRef{GetCoreClass("System", "Single")});
+        lod.FieldOf("fadeTransitionWidth", &ManagedLOD::fadeTransitionWidth, TypeRef{GetCoreClass("System", "Single")});
+        lod.FieldOf("renderers", &ManagedLOD::renderers, TypeRef{ArrayClassOf(GetCoreClass("System", "Object"), 1)});
+    }
+}
 
 class MeshCallEnvironment : public ExportTestEnvironment
 {
@@ -23,6 +50,9 @@ protected:
         ExportTestEnvironment::BeforeEngineClasses();
         ProvideMeshClassImplementation();
         ProvideMeshFilterClassImplementation();
+        ProvideRendererClassImplementation();
+        ProvideLODGroupClassImplementation();
+        managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &mesh_calls::DeclareLOD);
     }
 };
 VELTO_TEST_ENVIRONMENT(MeshCallEnvironment);
@@ -160,4 +190,27 @@ TEST_F(MeshCallTest, TheFiltersMeshIsInstantiatedOnceAndItsSharedMeshIsKept)
     EXPECT_EQ(0, filter->GetSharedMeshID());
     DeleteEngineObject(native);
     DeleteEngineObject(shared);
+}
+
+TEST_F(MeshCallTest, TheLODGroupsLevelsComeBackAsManagedValues)
+{
+    if (GetCoreScriptingClasses()->lod == nullptr)
+        RebuildScriptingClassTables();
+    ASSERT_NE(nullptr, GetCoreScriptingClasses()->lod);
+    LODGroup* group = CreateObjectOfType<LODGroup>();
+    group->Reset();
+    group->ResetWithContext();
+    group->GetLODs()[1].fadeTransitionWidth = 0.25f;
+    group->GetLODs()[1].renderers.push_back(LODRenderer{PPtr<Renderer>(group->GetInstanceID())});
+    ScriptingArrayPtr lods = Call<ScriptingArrayPtr(ScriptingObjectPtr)>("VeltoEngine.LODGroup::GetLODs")(Wrap<ve::Object>(group));
+    const std::vector<mesh_calls::ManagedLOD> values = mesh_calls::ValuesOf<mesh_calls::ManagedLOD>(lods);
+    ASSERT_EQ(3u, values.size());
+    EXPECT_EQ(0.6f, values[0].screenRelativeHeight);
+    EXPECT_EQ(0.25f, values[1].fadeTransitionWidth);
+    EXPECT_EQ(0.1f, values[2].screenRelativeHeight);
+    ASSERT_NE(nullptr, values[1].renderers);
+    EXPECT_EQ(1u, GetScriptingArraySize(values[1].renderers)) << "a reference that is no renderer comes back as null";
+    EXPECT_EQ(nullptr, ScriptingArrayGetRef(values[1].renderers, 0));
+    EXPECT_EQ(0u, GetScriptingArraySize(values[0].renderers));
+    DeleteEngineObject(group);
 }
