@@ -461,6 +461,7 @@ void Renderer::AddToScene()
     CountRendererIn(GetGameObjectPtr());
     AddToProbeAnchorManager();
     OnCullSceneChanged();
+    DidAddToScene();
 }
 
 void Renderer::RefreshSceneRegistration()
@@ -591,6 +592,7 @@ void Renderer::RemoveFromScene()
         scene.CancelPendingAdd(*this);
         return;
     }
+    WillRemoveFromScene();
     GetRendererUpdateManager().OnRendererRemoved(*this);
     scene.RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;

@@ -149,6 +149,11 @@ public:
     void StorePreviousMatrix(int) override { m_RendererData.previousWorldMatrix = m_RendererData.worldMatrix; }
     bool GetTransformAccess(TransformAccess& out) const override;
 
+protected:
+    // The renderer joined the renderer scene, or is about to leave it (types keep their counts).
+    virtual void DidAddToScene() {}
+    virtual void WillRemoveFromScene() {}
+
 private:
     void RemoveFromScene();
     void WriteMessageBitToSceneNode();

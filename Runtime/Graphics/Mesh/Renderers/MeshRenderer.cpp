@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -22,6 +23,8 @@
 
 namespace
 {
+    std::atomic<uint32_t> s_MeshRenderersInScene{0};
+
     bool HasPendingUpload(const Mesh& mesh) { return (mesh.GetDirtyFlags() & (kMeshVerticesDirty | kMeshIndicesDirty)) != 0; }
 
     void SetMeshNodeCallbacks(RenderNode& node, MeshRenderingData* data)
@@ -54,7 +57,10 @@ namespace
         return context;
     }
 
-    RendererUpdateJobContext* CreateForAll(RendererScene& scene, MemLabelId label) { return CreateContext(scene, scene.GetNodeCount() + 1, label); }
+    RendererUpdateJobContext* CreateForAll(RendererScene& scene, MemLabelId label)
+    {
+        return CreateContext(scene, int(std::max<uint32_t>(s_MeshRenderersInScene.load(), 1)), label);
+    }
     RendererUpdateJobContext* CreateForOne(RendererScene& scene, SceneRenderer&, MemLabelId label) { return CreateContext(scene, 1, label); }
 
     void UpdateRendererFromTransform(MeshRenderer& renderer, Transform& placing, MeshUpdateContext& context)
@@ -222,8 +228,16 @@ MeshRenderer::MeshRenderer(MemLabelId label, ObjectCreationMode mode)
     UpdateLocalAABB();
 }
 
+uint32_t GetMeshRenderersInSceneCount() { return s_MeshRenderersInScene.load(); }
+
+void MeshRenderer::DidAddToScene() { s_MeshRenderersInScene.fetch_add(1); }
+void MeshRenderer::WillRemoveFromScene() { s_MeshRenderersInScene.fetch_sub(1); }
+
 MeshRenderer::~MeshRenderer()
 {
+    // The renderer base leaves the scene after this part is gone: the count is kept here.
+    if (IsInScene())
+        s_MeshRenderersInScene.fetch_sub(1);
     m_MeshNode.RemoveFromList();
     m_AdditionalMeshNode.RemoveFromList();
 }

@@ -47,6 +47,10 @@ public:
 
     const ListNode<Component>& GetMeshUserNode() const { return m_MeshNode; }
 
+protected:
+    void DidAddToScene() override;
+    void WillRemoveFromScene() override;
+
 private:
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalMesh = nullptr;
@@ -55,6 +59,9 @@ private:
     int32_t m_MeshID = 0;
     int32_t m_AdditionalVertexStreams = 0;
 };
+
+// The number of mesh renderers in the renderer scene.
+uint32_t GetMeshRenderersInSceneCount();
 
 // The renderer type's callbacks: the mesh messages, the render-node preparation and the transform
 // updates; and their removal.

@@ -433,3 +433,20 @@ namespace
         EXPECT_EQ(before - 1, mesh.GetSharedData().GetRefCount());
     }
 }
+
+namespace
+{
+    TEST_F(MeshRendererTest, TheSceneCountsItsMeshRenderers)
+    {
+        const uint32_t before = GetMeshRenderersInSceneCount();
+        MeshRenderer* renderer = NewRendered(&Quad());
+        ASSERT_TRUE(renderer->IsInScene());
+        EXPECT_EQ(before + 1, GetMeshRenderersInSceneCount());
+        renderer->SetEnabled(false);
+        EXPECT_EQ(before, GetMeshRenderersInSceneCount());
+        renderer->SetEnabled(true);
+        EXPECT_EQ(before + 1, GetMeshRenderersInSceneCount());
+        DeleteEngineObject(renderer);
+        EXPECT_EQ(before, GetMeshRenderersInSceneCount()) << "a renderer deleted while in the scene leaves the count";
+    }
+}
