@@ -1429,16 +1429,18 @@ TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)
 }
 
 // level0 carries the "Quad" with a mesh filter and a mesh renderer: the real player loads, wakes and
-// uploads it with the scene and ends cleanly, and nothing it logs concerns the quad, its mesh or the
-// mesh components (what they hold after the load is checked in the wired player's sample-quad test).
+// uploads it with the scene, the sample script finds it with its three components, the run ends
+// cleanly, and nothing else it logs concerns the quad, its mesh or the mesh components (what they hold
+// after the load is checked in the wired player's sample-quad test).
 TEST(PlayerProcessTest, TheSampleQuadLoadsWithItsFilterAndRendererWithoutAComplaint)
 {
     const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "5"}, 0);
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    for (const char* text : {"Quad", "MeshFilter", "MeshRenderer", "abnormal mesh bounds", "LODGroup"})
+    EXPECT_EQ(1u, CountOccurrences(run.output, "SampleScript: Quad has 3 components\n")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Quad")) << run.output;
+    for (const char* text : {"MeshFilter", "MeshRenderer", "abnormal mesh bounds", "LODGroup"})
         EXPECT_EQ(0u, CountOccurrences(run.output, text)) << text << "\n" << run.output;
-    EXPECT_LE(1u, CountOccurrences(run.output, "SampleScript: Update")) << "the scene with the quad ran its scripts\n" << run.output;
 }
 
 // A script of the bundle subscribes to AudioSettings' configuration-changed event from the audio
