@@ -1437,7 +1437,7 @@ TEST(PlayerProcessTest, TheSampleQuadLoadsWithItsFilterAndRendererWithoutACompla
     const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "5"}, 0);
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(1u, CountOccurrences(run.output, "SampleScript: Quad has 3 components\n")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "\nQuad: 3 components\n")) << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "Quad")) << run.output;
     for (const char* text : {"MeshFilter", "MeshRenderer", "abnormal mesh bounds", "LODGroup"})
         EXPECT_EQ(0u, CountOccurrences(run.output, text)) << text << "\n" << run.output;

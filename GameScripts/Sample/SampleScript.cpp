@@ -169,7 +169,7 @@ namespace Sample
             // The scene's "Quad" carries its transform, mesh filter and mesh renderer.
             GameObject* quad = GameObject_Find(managed::StringNew("Quad"));
             managed::Array* quadComponents = quad != nullptr ? GameObject_GetComponents<Component>(quad) : nullptr;
-            Log(("SampleScript: Quad has " + std::to_string(quadComponents != nullptr ? quadComponents->Length() : 0) + " components").c_str());
+            Log(("Quad: " + std::to_string(quadComponents != nullptr ? quadComponents->Length() : 0) + " components").c_str());
             self->m_Spawned = GameObject_New(managed::StringNew("Spawned"));
             Spinner* spinner = GameObject_AddComponent<Spinner>(self->m_Spawned);
             Transform_SetParent(GameObject_get_transform(self->m_Spawned), Component_get_transform(self), false);
