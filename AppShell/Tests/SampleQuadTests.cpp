@@ -30,7 +30,11 @@ namespace
 TEST(SampleQuadTest, TheQuadLoadsWithItsFilterAndRendererUploadsAndGivesOneRenderNode)
 {
     WiredPlayer player(VELTO_SAMPLE_BUNDLE);
-    ASSERT_TRUE(player.LaunchAndRunOneFrame());
+    // Launched and activated only: the sample's script moves on to its second scene a frame later.
+    player.Controller().DidFinishLaunching();
+    player.Application().PostEvent(kShellEventBecomeActive);
+    ASSERT_TRUE(player.Application().ProcessPending());
+    ASSERT_TRUE(player.Controller().Flags().appReady);
 
     GameObject* quad = FindGameObject("Quad");
     ASSERT_NE(nullptr, quad) << "level0 has no Quad";
