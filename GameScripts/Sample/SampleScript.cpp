@@ -166,7 +166,7 @@ namespace Sample
             auto* context = static_cast<managed::SynchronizationContextObject*>(managed::SynchronizationContextGetCurrent());
             if (context != nullptr)
                 context->Post(Handler(managed::GetCoreClass("System.Threading", "SendOrPostCallback"), "OnPosted", 1), nullptr);
-            // The scene's "Quad" carries its transform, mesh filter and mesh renderer.
+            // The scene's "Quad" carries its transform, mesh collider, mesh filter and mesh renderer.
             GameObject* quad = GameObject_Find(managed::StringNew("Quad"));
             managed::Array* quadComponents = quad != nullptr ? GameObject_GetComponents<Component>(quad) : nullptr;
             Log(("Quad: " + std::to_string(quadComponents != nullptr ? quadComponents->Length() : 0) + " components").c_str());
