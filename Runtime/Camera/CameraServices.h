@@ -276,7 +276,7 @@ struct CameraServices
     // streams) or of another mesh-like node (type 12 and above), and its draw buffers for the shader
     // channels; false when the node has no mesh data or its buffers cannot be gathered. Null: no
     // node is batched or drawn instanced through its mesh.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     bool (*getNodeMeshData)(const RenderNode& node, uint32_t channels, MeshBatchSource& out) = nullptr;
 };
 

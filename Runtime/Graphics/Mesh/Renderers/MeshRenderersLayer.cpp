@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/MeshBatching.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
@@ -74,6 +75,20 @@ namespace
             data->Release();
     }
 
+    // Mesh renderer nodes only (renderer type 1): their mesh and its streams for the channels.
+    bool NodeMeshData(const RenderNode& node, uint32_t channels, MeshBatchSource& out)
+    {
+        if ((node.rendererFlags & kRendererTypeMask) != kRendererTypeMeshRenderer || node.cleanupCallback != &MeshNodeCleanup)
+            return false;
+        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.nodeData);
+        if (data == nullptr || data->sharedMesh == nullptr)
+            return false;
+        out.mesh = data->sharedMesh;
+        out.additionalStreams = data->additionalBuffers != nullptr;
+        out.channelMask = data->sharedMesh->m_VertexData.GetChannelMask();
+        return data->GetStreams(channels, out.buffers, false);
+    }
+
     void SetLODBias(float bias) { GetLODGroupManager().SetLODBias(bias); }
     void SetMaximumLODLevel(int32_t level) { GetLODGroupManager().SetMaximumLODLevel(level); }
 }
@@ -86,6 +101,7 @@ void FillMeshRenderersServices(CameraServices& camera, SettingsServices& setting
     camera.removeCameraFromLODCaches = &RemoveCameraFromLODCaches;
     camera.getRendererLODGroup = &RendererLODGroup;
     camera.removeRendererFromLODGroup = &RemoveRendererFromLODGroup;
+    camera.getNodeMeshData = &NodeMeshData;
     settings.setLODBias = &SetLODBias;
     settings.setMaximumLODLevel = &SetMaximumLODLevel;
 }

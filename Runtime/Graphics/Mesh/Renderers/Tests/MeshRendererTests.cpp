@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/MeshBatching.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
@@ -448,5 +450,23 @@ namespace
         EXPECT_EQ(before + 1, GetMeshRenderersInSceneCount());
         DeleteEngineObject(renderer);
         EXPECT_EQ(before, GetMeshRenderersInSceneCount()) << "a renderer deleted while in the scene leaves the count";
+    }
+}
+
+namespace
+{
+    TEST_F(MeshRendererTest, BatchingReadsAMeshNodesMeshAndStreams)
+    {
+        Mesh& mesh = Quad();
+        MeshRenderer* renderer = NewRendered(&mesh);
+        NodeQueue nodes;
+        ASSERT_EQ(0, nodes.Add(*renderer));
+        nodes.used = 1;
+        MeshBatchSource source;
+        ASSERT_TRUE(GetCameraServices().getNodeMeshData(nodes.queue.GetNode(0), 1u << kShaderChannelVertex, source));
+        EXPECT_EQ(&mesh.GetSharedData(), source.mesh);
+        EXPECT_FALSE(source.additionalStreams);
+        EXPECT_EQ(mesh.GetMeshBuffers()->indexBuffer, source.buffers.indexBuffer);
+        EXPECT_EQ(1, source.buffers.streamCount);
     }
 }
