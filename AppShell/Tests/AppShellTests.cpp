@@ -1428,6 +1428,20 @@ TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)
     EXPECT_EQ(0u, CountOccurrences(run.output, "createTriangleMesh")) << run.output;
 }
 
+// level0 carries the "Quad" with a mesh collider, a mesh filter and a mesh renderer: the real player
+// loads, wakes and uploads it with the scene, the sample script finds it with its four components,
+// the run ends cleanly, and nothing it logs concerns the mesh components (what they hold after the
+// load is checked in the wired player's sample-quad test).
+TEST(PlayerProcessTest, TheSampleQuadLoadsWithItsFilterAndRendererWithoutAComplaint)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "5"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "\nQuad: 4 components\n")) << run.output;
+    for (const char* text : {"MeshFilter", "MeshRenderer", "abnormal mesh bounds", "LODGroup"})
+        EXPECT_EQ(0u, CountOccurrences(run.output, text)) << text << "\n" << run.output;
+}
+
 // A script of the bundle subscribes to AudioSettings' configuration-changed event from the audio
 // module's managed image, which the player registers and the bundle lists; the audio manager's
 // hooks are found there (no lookup error names the audio settings) and the run ends cleanly.

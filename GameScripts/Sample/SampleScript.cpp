@@ -155,8 +155,9 @@ namespace Sample
         void OnScore(SampleScript*, int32_t score) { Log(("SampleScript: OnScore(" + std::to_string(score) + ")").c_str()); }
         // The run-time listener Start adds: logs the raised score.
         void ShowScore(SampleScript*, int32_t score) { Log(std::to_string(score).c_str()); }
-        // Spawns a game object with a Spinner under this one (its local pose kept), logs whether the
-        // child query finds that spinner, and starts the coroutine that destroys it again.
+        // Logs how many components the scene's "Quad" has, spawns a game object with a Spinner under
+        // this one (its local pose kept), logs whether the child query finds that spinner, and starts
+        // the coroutine that destroys it again.
         void Start(SampleScript* self)
         {
             using namespace VeltoEngine;
@@ -165,6 +166,10 @@ namespace Sample
             auto* context = static_cast<managed::SynchronizationContextObject*>(managed::SynchronizationContextGetCurrent());
             if (context != nullptr)
                 context->Post(Handler(managed::GetCoreClass("System.Threading", "SendOrPostCallback"), "OnPosted", 1), nullptr);
+            // The scene's "Quad" carries its transform, mesh collider, mesh filter and mesh renderer.
+            GameObject* quad = GameObject_Find(managed::StringNew("Quad"));
+            managed::Array* quadComponents = quad != nullptr ? GameObject_GetComponents<Component>(quad) : nullptr;
+            Log(("Quad: " + std::to_string(quadComponents != nullptr ? quadComponents->Length() : 0) + " components").c_str());
             self->m_Spawned = GameObject_New(managed::StringNew("Spawned"));
             Spinner* spinner = GameObject_AddComponent<Spinner>(self->m_Spawned);
             Transform_SetParent(GameObject_get_transform(self->m_Spawned), Component_get_transform(self), false);

@@ -4,8 +4,10 @@
 
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScripting.h"
+#include "Modules/Physics/PhysicsServices.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/RaycastInterface.h"
@@ -15,6 +17,13 @@
 
 namespace
 {
+    // The mesh of the game object's mesh filter, for a mesh collider made without one.
+    int32_t MeshFilterMesh(GameObject& gameObject)
+    {
+        const MeshFilter* filter = gameObject.QueryComponent<MeshFilter>();
+        return filter != nullptr ? filter->GetSharedMeshID() : 0;
+    }
+
     // After a load the manager is brought up again with the settings it holds (a reset would drop
     // the project's settings on every load).
     void ResetPhysicsManager(int mode)
@@ -49,6 +58,9 @@ void InstallPhysicsLayer()
     CameraServices cameras = GetCameraServices();
     cameras.raycastClosest = &RaycastClosestGameObject;
     InstallCameraServices(cameras);
+    PhysicsServices physics = GetPhysicsServices();
+    physics.meshFilterMesh = &MeshFilterMesh;
+    InstallPhysicsServices(physics);
     // Scripts reach the physics classes through the module's managed image.
     RegisterPhysicsModuleImage();
 }

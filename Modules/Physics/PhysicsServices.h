@@ -19,7 +19,7 @@ struct PhysicsServices
     bool (*drawsStaticallyCombinedMesh)(GameObject& gameObject) = nullptr;
     // The instance ID of the mesh of the game object's mesh filter; 0 without a filter or mesh.
     // Null: no mesh filter.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoPhysics.
     int32_t (*meshFilterMesh)(GameObject& gameObject) = nullptr;
 };
 

@@ -81,7 +81,7 @@ struct CameraServices
     // Filled by VeltoLighting.
     void (*destroyShadowMapCache)(ShadowMapCache* cache) = nullptr;
     // Removes the camera's records from every LOD group's per-camera cache. Null: nothing.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     void (*removeCameraFromLODCaches)(int32_t cameraInstanceID) = nullptr;
     // Empties the camera's list of intermediate renderers. Null: nothing.
     // Waits for the intermediate renderers module.
@@ -113,10 +113,10 @@ struct CameraServices
     // ---- What renderers register elsewhere --------------------------------------------------------
     // The LOD group listing the renderer: its index and the mask of its LOD levels that list the
     // renderer; false without a group. Null: no group.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     bool (*getRendererLODGroup)(const Renderer& renderer, uint32_t& groupIndex, uint8_t& lodMask) = nullptr;
     // The LOD group listing the renderer takes it out of its list. Null: nothing.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     void (*removeRendererFromLODGroup)(Renderer& renderer) = nullptr;
     // Adds or drops one reference to a probe anchor (a transform's instance id) in the probe anchor
     // manager. Null: nothing.
@@ -321,7 +321,7 @@ struct CameraServices
     // streams) or of another mesh-like node (type 12 and above), and its draw buffers for the shader
     // channels; false when the node has no mesh data or its buffers cannot be gathered. Null: no
     // node is batched or drawn instanced through its mesh.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     bool (*getNodeMeshData)(const RenderNode& node, uint32_t channels, MeshBatchSource& out) = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RendererAnimationBindings.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -217,6 +218,9 @@ Renderer::~Renderer()
     // A renderer deleted without its cleanup must not stay behind in the scene; a dying renderer
     // sends no messages.
     m_RendererData.flags &= ~uint32_t(kRendererVisibleBit);
+    if (m_LODGroup != nullptr)
+        if (void (*removeFromGroup)(Renderer&) = GetCameraServices().removeRendererFromLODGroup)
+            removeFromGroup(*this);
     RemoveFromScene();
     ClearPropertySheets();
 }
@@ -457,6 +461,7 @@ void Renderer::AddToScene()
     CountRendererIn(GetGameObjectPtr());
     AddToProbeAnchorManager();
     OnCullSceneChanged();
+    DidAddToScene();
 }
 
 void Renderer::RefreshSceneRegistration()
@@ -588,6 +593,7 @@ void Renderer::RemoveFromScene()
         scene.CancelPendingAdd(*this);
         return;
     }
+    WillRemoveFromScene();
     GetRendererUpdateManager().OnRendererRemoved(*this);
     scene.RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;
@@ -746,6 +752,21 @@ void Renderer::Transfer(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Renderer)
+VELTO_INSTANTIATE_TRANSFER_FUNCTION(Renderer)
+
+void Renderer::ApplyTransformUpdate(const Matrix4x4f& matrix, uint32_t transformType, int frameNumber, AABB* sceneBounds)
+{
+    m_RendererData.transformType = transformType;
+    if (m_LastTransformUpdateFrame != frameNumber)
+    {
+        m_RendererData.previousWorldMatrix = m_LastTransformUpdateFrame == -1 ? matrix : m_RendererData.worldMatrix;
+        m_LastTransformUpdateFrame = frameNumber;
+    }
+    m_RendererData.worldMatrix = matrix;
+    TransformAABB(m_RendererData.localBounds, matrix, m_RendererData.worldBounds);
+    if (sceneBounds != nullptr && m_SceneHandle != -1)
+        sceneBounds[m_SceneHandle] = m_RendererData.worldBounds;
+}
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class LODGroup;
 class ShaderPropertySheet;
 class Transform;
 
@@ -106,6 +107,10 @@ public:
     virtual void RemoveFromProbeAnchorManager();
     int32_t GetRegisteredProbeAnchor() const { return m_RegisteredProbeAnchor; }
 
+    // The LOD group that lists this renderer (null: none); kept by the LOD groups.
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
+
     // The scene: registered while both enable bytes are set and the game object is active.
     bool IsInScene() const { return m_SceneHandle != -1; }
     void UpdateSceneRegistration();
@@ -127,6 +132,10 @@ public:
     const AABB& GetWorldBounds();
     const AABB& GetLocalBounds();
     int GetLastTransformUpdateFrame() const { return m_LastTransformUpdateFrame; }
+    // A transform update of a renderer type: in a new frame the current matrix becomes the previous
+    // one (at the first update both take the new matrix); the world bounds follow the local bounds,
+    // also into the scene's bounds array when one is given and the renderer is in the scene.
+    void ApplyTransformUpdate(const Matrix4x4f& matrix, uint32_t transformType, int frameNumber, AABB* sceneBounds);
 
     // SceneRenderer
     int GetSceneLayer() const override { return GetLayer(); }
@@ -142,12 +151,18 @@ public:
     BaseRenderer* GetBaseRenderer() override { return this; }
     void SendWillRenderObject() override;
 
+protected:
+    // The renderer joined the renderer scene, or is about to leave it (types keep their counts).
+    virtual void DidAddToScene() {}
+    virtual void WillRemoveFromScene() {}
+
 private:
     void RemoveFromScene();
     void WriteMessageBitToSceneNode();
 
     dynamic_array<int32_t> m_Materials;
     int32_t m_SceneHandle = -1;
+    LODGroup* m_LODGroup = nullptr;
     dynamic_array<ShaderPropertySheet*> m_PropertySheets;
     ShaderPropertySheet* m_CustomProperties = nullptr;
     int32_t m_StaticBatchRoot = 0;

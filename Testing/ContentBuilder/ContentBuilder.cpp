@@ -45,6 +45,8 @@
 #include "Testing/AnimationWriter/AnimatorControllerWriter.h"
 #include "Testing/AnimationWriter/AvatarWriter.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -521,7 +523,7 @@ namespace contentbuilder
         const int32_t levelShared = level.AddExternal("sharedassets0.assets");
         level.MapObjectToFile(tone->GetInstanceID(), levelShared, kToneClipLocalID);
         // The "Quad" mesh, with its triangles baked for physics, and the "Quad" object colliding with
-        // it beside the crate.
+        // it beside the crate and drawing it.
         Mesh* quad = static_cast<Mesh*>(built.Make(TYPEOF(Mesh)));
         if (quad == nullptr)
         {
@@ -554,6 +556,20 @@ namespace contentbuilder
         quadCollider->Reset();
         quadCollider->SetSharedMesh(quad->GetInstanceID());
         quadObject->AddComponentInternal(quadCollider);
+        // It is drawn too: a filter on the "Quad" mesh and a renderer with one (empty) material slot.
+        MeshFilter* quadFilter = static_cast<MeshFilter*>(built.Make(TYPEOF(MeshFilter)));
+        MeshRenderer* quadRenderer = static_cast<MeshRenderer*>(built.Make(TYPEOF(MeshRenderer)));
+        if (quadFilter == nullptr || quadRenderer == nullptr)
+        {
+            error = "the mesh renderer classes are not registered";
+            return false;
+        }
+        quadFilter->Reset();
+        quadFilter->SetSharedMesh(quad->GetInstanceID());
+        quadObject->AddComponentInternal(quadFilter);
+        quadRenderer->Reset();
+        quadRenderer->ResetWithContext();
+        quadObject->AddComponentInternal(quadRenderer);
         for (GameObject* go : {camera, sample, ground, crate, speaker, quadObject, sun})
         {
             go->SetActiveFlagInternal(true);

@@ -55,14 +55,14 @@ namespace
         void SetUp() override
         {
             // The recorder takes the place of a class the player has no code for.
-            ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<MessageRecorder>());
+            ProvideEngineClassImplementation(ClassID::ParticleSystem, ConcreteClassImplementation<MessageRecorder>());
             ASSERT_TRUE(StartEngine(EngineStartProfile::kEngine));
             MessageHandlerTable& table = GetMessageHandlerTable();
             for (const MessageDescriptor* message : {&kOnCollisionEnterMessage, &kOnCollisionExitMessage, &kOnCollisionStayMessage})
-                table.RegisterHandler(TYPEOF(MeshFilter), *message, &MessageRecorder::Record, TYPEOF_BUILTIN(Collision));
+                table.RegisterHandler(TYPEOF(ParticleSystem), *message, &MessageRecorder::Record, TYPEOF_BUILTIN(Collision));
             for (const MessageDescriptor* message : {&kOnTriggerEnterMessage, &kOnTriggerExitMessage, &kOnTriggerStayMessage})
-                table.RegisterHandler(TYPEOF(MeshFilter), *message, &MessageRecorder::Record, TYPEOF(Collider));
-            table.RegisterHandler(TYPEOF(MeshFilter), kOnJointBreakMessage, &MessageRecorder::Record, TYPEOF_BUILTIN(float));
+                table.RegisterHandler(TYPEOF(ParticleSystem), *message, &MessageRecorder::Record, TYPEOF(Collider));
+            table.RegisterHandler(TYPEOF(ParticleSystem), kOnJointBreakMessage, &MessageRecorder::Record, TYPEOF_BUILTIN(float));
             table.CheckParameterTypes();
             if (!IsJobQueueCreated())
                 CreateJobSystem();
@@ -107,7 +107,7 @@ GameObject& PhysicsTest::Make(const char* name, const Vector3f& position, std::i
 
 MessageRecorder& PhysicsTest::AddRecorder(GameObject& go, uint32_t mask)
 {
-    MessageRecorder* recorder = static_cast<MessageRecorder*>(AddComponentWithRequirements(go, TYPEOF(MeshFilter), nullptr, nullptr));
+    MessageRecorder* recorder = static_cast<MessageRecorder*>(AddComponentWithRequirements(go, TYPEOF(ParticleSystem), nullptr, nullptr));
     if (mask != 0)
         recorder->SetMask(mask);
     return *recorder;

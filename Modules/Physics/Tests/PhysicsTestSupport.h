@@ -31,7 +31,7 @@ class MessageRecorder : public Component
 {
 public:
     MessageRecorder(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-    const TypeRecord* GetType() const override { return TYPEOF(MeshFilter); }
+    const TypeRecord* GetType() const override { return TYPEOF(ParticleSystem); }
     uint32_t GetSupportedMessages() override { return m_Mask; }
     void SetMask(uint32_t mask);
     // Called on every delivery, after recording (may be replaced by a test).

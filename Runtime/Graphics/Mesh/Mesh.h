@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Core/IntrusiveList.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -234,8 +235,64 @@ public:
     // inverse transpose and tangents by the matrix (both normalised), the rest copied.
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
 
+    // ---- Skinning data ----
+    // Count 0 removes the bone weights; any other count must be the vertex count (else an error and
+    // false, nothing changed but the skinning caches).
+    [[nodiscard]] bool SetBoneWeights(const BoneWeights4* weights, uint32_t count);
+    // Every bone index of every vertex is at least 0 and below the bone count (the result cached).
+    bool GetMaxBoneIndexValid(int boneCount);
+    // One box per bind pose in bone space, built on first use; empty (with an error) when a bone
+    // index is out of range.
+    const dynamic_array<MinMaxAABB>& GetBoneBounds();
+    // The weights for 4 influences per vertex (BoneWeights4), 2 (BoneWeights2, renormalised) or 1
+    // (the first bone index); null without bone weights or for another count.
+    const void* GetBoneWeights(int influences);
+    const dynamic_array<Matrix4x4f>& GetBindposes() const { return m_SharedData->m_BindPoses; }
+    void SetBindposes(const Matrix4x4f* poses, uint32_t count);
+
+    // ---- Script access ----
+    // Positions: refused (error, false) when fewer than the vertices the indices use; the vertex
+    // count follows the array.
+    bool SetVertices(const Vector3f* positions, uint32_t count);
+    // Channel setters: count 0 (or no values) removes the channel; a count other than the vertex
+    // count logs the out-of-bounds error and changes nothing.
+    void SetNormals(const Vector3f* normals, uint32_t count);
+    void SetTangents(const Vector4f* tangents, uint32_t count);
+    void SetColors(const float* rgba, uint32_t count);
+    void SetColors32(const uint8_t* rgba, uint32_t count);
+    void SetUVs(int uvIndex, const float* values, int dimension, uint32_t count);
+    void RecalculateNormals();
+    // The owner a script instance of this mesh was made for (0: none).
+    int32_t GetOwnerInstanceID() const { return m_OwnerInstanceID; }
+    void SetOwnerInstanceID(int32_t id) { m_OwnerInstanceID = id; }
+
+    // ---- Index access ----
+    // Result codes of AppendSubMeshTriangles.
+    enum { kTrianglesOutOfRange = 1, kTrianglesNotTriangles = 4, kTrianglesDone = 8 };
+    int AppendSubMeshTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh, bool applyBaseVertex) const;
+    bool AppendTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh, bool applyBaseVertex);
+    bool GetTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh, bool applyBaseVertex);
+    void GetAllTriangles(dynamic_array<uint32_t>& out);
+    void GetIndices(dynamic_array<uint32_t>& out, uint32_t subMesh, bool applyBaseVertex);
+    enum IndexOptions : uint32_t
+    {
+        kIndicesSource16 = 1,
+        kIndicesRecook = 4,
+        kIndicesResizeOnly = 8,
+        kIndicesWholeMesh = 0x10,
+        kIndicesNoBounds = 0x20,
+        kIndicesNoValidation = 0x40,
+    };
+    [[nodiscard]] bool SetIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, int topology, bool calculateBounds, uint32_t baseVertex);
+    [[nodiscard]] bool SetIndicesWithOptions(const void* indices, uint32_t count, uint32_t subMesh, int topology, uint32_t options, uint32_t baseVertex);
+    void WriteSubMeshIndices(uint32_t subMesh, uint32_t count, const void* indices, int topology, uint32_t options);
+    void SetSubMeshCount(size_t count, bool recalculateBounds);
+    uint64_t GetPrimitiveCount() const;
+
     // ---- Users and listeners ----
     void AddUser(ListNode<Component>& node) { m_Users.push_back(node); }
+    // Renderers join at the front of the list.
+    void AddUserAtFront(ListNode<Component>& node) { m_Users.push_front(node); }
     void AddListener(MeshListener& listener) { m_Listeners.push_back(listener.node); }
 
     // ---- State ----
@@ -289,6 +346,7 @@ private:
     MeshCollisionData m_CollisionData;
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
+    int32_t m_OwnerInstanceID = 0;
     List<Component> m_Users;
     List<MeshListener> m_Listeners;
 };

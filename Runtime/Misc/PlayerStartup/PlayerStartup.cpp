@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Files/FileSystem.h"
@@ -255,6 +256,7 @@ void ProvidePlayerClassImplementations()
     ProvideMeshClassImplementation();
     ProvideCameraClassImplementation();
     ProvideRendererClassImplementation();
+    ProvideMeshRendererClassImplementations();
     ProvideAnimationClassImplementations();
     ProvideShaderAssetClassImplementations();
     ProvideMaterialsClassImplementations();

@@ -24,9 +24,9 @@ struct SettingsServices
     // Filled by VeltoTextures.
     void (*setMasterTextureLimit)(int32_t limit) = nullptr;
     // The LOD group manager's bias and maximum level; the provider does nothing while it is absent.
-    // Waits for the rendering module.
+    // Filled by VeltoMeshRenderers.
     void (*setLODBias)(float bias) = nullptr;
-    // Waits for the rendering module.
+    // Filled by VeltoMeshRenderers.
     void (*setMaximumLODLevel)(int32_t level) = nullptr;
 
     // --- Screen manager ---------------------------------------------------------------------------

@@ -24,13 +24,13 @@ struct MaterialsServices
 {
     // The mesh's draw buffers for the channels and the additional streams (null: none), uploading
     // changed data first. Null or false: the mesh is not drawn.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     bool (*getMeshDrawBuffers)(Mesh& mesh, uint32_t channels, const MeshDrawBuffers* extraStreams, MeshDrawSetup& out) = nullptr;
     // A mesh render node's draw buffers and range for one material index. Null or false: not drawn.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     bool (*getMeshNodeDrawBuffers)(void* nodeData, uint32_t channels, int materialIndex, MeshDrawSetup& out, DrawBuffersRange& range) = nullptr;
     // Releases a mesh render node's data. Null: nothing.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     void (*releaseMeshNodeData)(void* nodeData) = nullptr;
     // Hands a render node's world matrix and transform type to the device. Null: the device's own
     // SetWorldMatrixAndType.

@@ -211,7 +211,7 @@ void MeshRenderNodeDraw(const RenderNode* nodes, int nodeIndex, uint32_t channel
         return;
     GfxDevice& device = GetGfxDevice();
     ApplyRenderNodeCustomProperties(device, node, materialIndex);
-    device.DrawBuffers(setup.indexBuffer, 0, setup.streams, setup.streamCount, &range, 1, setup.declaration);
+    device.DrawBuffersFromIndexBuffer(setup.indexBuffer, setup.streams, setup.streamCount, &range, 1, setup.declaration);
 }
 
 void MeshRenderNodeRelease(RenderNodeQueue& queue, int nodeIndex)
