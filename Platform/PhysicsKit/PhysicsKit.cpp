@@ -8,8 +8,10 @@
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btConvexPointCloudShape.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
@@ -2063,11 +2065,15 @@ namespace physkit
 
     namespace
     {
-        // A convex library shape built in place for one query (no kit memory is touched).
+        // The most points a hull keeps.
+        constexpr uint32_t kMaxHullPoints = 256;
+
+        // A convex library shape built in place for one query (no kit memory is touched). A hull
+        // is made only with room for its points (kMaxHullPoints), which it reads from there.
         class LocalConvex
         {
         public:
-            explicit LocalConvex(const Geometry& geometry)
+            explicit LocalConvex(const Geometry& geometry, btVector3* hullPoints = nullptr)
             {
                 switch (geometry.type)
                 {
@@ -2081,6 +2087,21 @@ namespace physkit
                     }
                     case GeometryType::kSphere: m_Shape = new (m_Storage) btSphereShape(geometry.radius); break;
                     case GeometryType::kCapsule: m_Shape = new (m_Storage) btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight); break;
+                    case GeometryType::kConvexMesh:
+                    {
+                        const ConvexMesh& mesh = *geometry.convexMesh;
+                        if (hullPoints == nullptr || mesh.getNbVertices() == 0 || mesh.getNbVertices() > kMaxHullPoints)
+                            break;
+                        for (uint32_t i = 0; i < mesh.getNbVertices(); ++i)
+                            hullPoints[i] = ToBt(mesh.getVertices()[i]);
+                        // Scaled per axis as the scene's hulls are, with their small margin.
+                        btConvexPointCloudShape* hull =
+                            new (m_Storage) btConvexPointCloudShape(hullPoints, int(mesh.getNbVertices()), ToBt(geometry.meshScale), false);
+                        hull->setMargin(0.001f);
+                        hull->recalcLocalAabb();
+                        m_Shape = hull;
+                        break;
+                    }
                     default: break;
                 }
             }
@@ -2094,9 +2115,7 @@ namespace physkit
             btConvexShape* get() const { return m_Shape; }
 
         private:
-            static constexpr size_t kSize = sizeof(btBoxShape) > sizeof(btCapsuleShapeX)
-                                                ? (sizeof(btBoxShape) > sizeof(btSphereShape) ? sizeof(btBoxShape) : sizeof(btSphereShape))
-                                                : (sizeof(btCapsuleShapeX) > sizeof(btSphereShape) ? sizeof(btCapsuleShapeX) : sizeof(btSphereShape));
+            static constexpr size_t kSize = std::max({sizeof(btBoxShape), sizeof(btCapsuleShapeX), sizeof(btSphereShape), sizeof(btConvexPointCloudShape)});
             alignas(16) unsigned char m_Storage[kSize];
             btConvexShape* m_Shape = nullptr;
         };
@@ -2419,6 +2438,93 @@ namespace physkit
             hit.position = FromBt(result.m_hitPoint);
             return true;
         }
+
+        // Visits the triangles of a triangle-mesh geometry at a pose whose boxes meet a world box,
+        // through the mesh's tree: visit (the three world corners, the mesh's triangle index)
+        // answers whether to go on. Reads the mesh only.
+        template<class Visit>
+        void ForMeshTriangles(const Geometry& geometry, const btTransform& pose, const btVector3& worldMin, const btVector3& worldMax, const Visit& visit)
+        {
+            const btVector3 scale = ToBt(geometry.meshScale);
+            btVector3 localMin, localMax;
+            btTransformAabb(worldMin, worldMax, 0, pose.inverse(), localMin, localMax);
+            for (int i = 0; i < 3; ++i)
+            {
+                const btScalar a = localMin[i] / scale[i], b = localMax[i] / scale[i];
+                localMin[i] = std::fmin(a, b);
+                localMax[i] = std::fmax(a, b);
+            }
+            struct Callback : btTriangleCallback
+            {
+                Callback(const Visit& v, const btTransform& p, const btVector3& s) : visit(v), pose(p), scale(s) {}
+                void processTriangle(btVector3* corners, int, int index) override
+                {
+                    if (stopped)
+                        return;
+                    const btVector3 world[3] = {pose * (corners[0] * scale), pose * (corners[1] * scale), pose * (corners[2] * scale)};
+                    stopped = !visit(world, uint32_t(index));
+                }
+                const Visit& visit;
+                const btTransform& pose;
+                btVector3 scale;
+                bool stopped = false;
+            } callback(visit, pose, scale);
+            MeshLibraryShape(*geometry.triangleMesh)->processAllTriangles(&callback, localMin, localMax);
+        }
+
+        // Whether a convex shape at its pose meets any triangle of a mesh.
+        bool OverlapTriangles(const btConvexShape* query, const btTransform& queryPose, const Geometry& geometry, const btTransform& pose)
+        {
+            btVector3 queryMin, queryMax;
+            query->getAabb(queryPose, queryMin, queryMax);
+            bool touching = false;
+            ForMeshTriangles(geometry, pose, queryMin, queryMax, [&](const btVector3* corners, uint32_t) {
+                btTriangleShape triangle(corners[0], corners[1], corners[2]);
+                triangle.setMargin(0);
+                btScalar separation;
+                btVector3 normal, point;
+                touching = ConvexDistance(query, queryPose, &triangle, btTransform::getIdentity(), separation, normal, point) && separation <= 0;
+                return !touching;
+            });
+            return touching;
+        }
+
+        // A convex shape swept against a mesh's triangles: the nearest hit with its source face (an
+        // overlap at the start, answered as SweepConvex does, comes before any hit along the way).
+        // A triangle met from behind counts only with both sides asked.
+        bool SweepTriangles(const btConvexShape* moving, const btTransform& from, const btVector3& direction, btScalar distance,
+                            const Geometry& geometry, const btTransform& pose, uint16_t hitFlags, QueryHit& hit)
+        {
+            btVector3 startMin, startMax;
+            moving->getAabb(from, startMin, startMax);
+            const btVector3 travel = direction * std::fmin(distance, 1e18f);
+            btVector3 sweptMin = startMin, sweptMax = startMax;
+            sweptMin.setMin(startMin + travel);
+            sweptMax.setMax(startMax + travel);
+            const bool bothSides = (hitFlags & kHitMeshBothSides) != 0;
+            const uint32_t* remap = geometry.triangleMesh->getTrianglesRemap();
+            bool found = false;
+            QueryHit best;
+            ForMeshTriangles(geometry, pose, sweptMin, sweptMax, [&](const btVector3* corners, uint32_t index) {
+                btTriangleShape triangle(corners[0], corners[1], corners[2]);
+                triangle.setMargin(0);
+                QueryHit candidate;
+                if (!SweepConvex(moving, from, direction, distance, &triangle, btTransform::getIdentity(), hitFlags, candidate))
+                    return true;
+                const btVector3 facing = (corners[1] - corners[0]).cross(corners[2] - corners[0]);
+                if (candidate.distance > 0 && !bothSides && facing.dot(direction) > 0)
+                    return true;
+                if (found && !(candidate.distance < best.distance))
+                    return true;
+                candidate.faceIndex = remap[index];
+                best = candidate;
+                found = true;
+                return true;
+            });
+            if (found)
+                hit = best;
+            return found;
+        }
     }
 
     // ---- The queries' tree ---------------------------------------------------------------------
@@ -2665,22 +2771,32 @@ namespace physkit
         QueryWalk walk(hits, filterData, filterCallback, 0);
         auto onBox = [&](const btVector3& low, const btVector3& high) { return TestAabbAgainstAabb2(queryMin, queryMax, low, high); };
         WalkCandidates(*m_Internal, onBox, [&](Shape* shape, RigidActor* actor) {
-            if (!IsConvexType(shape->getGeometryType()) && shape->getGeometryType() != GeometryType::kConvexMesh)
+            const GeometryType shapeType = shape->getGeometryType();
+            if (!IsConvexType(shapeType) && shapeType != GeometryType::kConvexMesh && shapeType != GeometryType::kTriangleMesh)
                 return true;
             uint16_t flags = 0;
             const QueryHitType type = walk.Candidate(shape, actor, flags);
             if (type == QueryHitType::kNone)
                 return true;
             const btTransform shapePose = ToBt(actor->getGlobalPose()) * ToBt(shape->getLocalPose());
-            const btConvexShape* target = static_cast<const btConvexShape*>(shape->internal()->shape);
             btVector3 shapeMin, shapeMax;
-            target->getAabb(shapePose, shapeMin, shapeMax);
+            shape->internal()->shape->getAabb(shapePose, shapeMin, shapeMax);
             if (!TestAabbAgainstAabb2(queryMin, queryMax, shapeMin, shapeMax))
                 return true;
-            btScalar separation;
-            btVector3 normal, point;
-            if (!ConvexDistance(query.get(), queryPose, target, shapePose, separation, normal, point) || separation > 0)
-                return true;
+            if (shapeType == GeometryType::kTriangleMesh)
+            {
+                if (!OverlapTriangles(query.get(), queryPose, shape->getGeometry(), shapePose))
+                    return true;
+            }
+            else
+            {
+                btScalar separation;
+                btVector3 normal, point;
+                if (!ConvexDistance(query.get(), queryPose, static_cast<const btConvexShape*>(shape->internal()->shape), shapePose, separation,
+                                    normal, point) ||
+                    separation > 0)
+                    return true;
+            }
             QueryHit hit;
             hit.shape = shape;
             hit.actor = actor;
@@ -2713,15 +2829,22 @@ namespace physkit
         sweptMax.setMax(startMax + travel);
         auto onBox = [&](const btVector3& low, const btVector3& high) { return TestAabbAgainstAabb2(sweptMin, sweptMax, low, high); };
         WalkCandidates(*m_Internal, onBox, [&](Shape* shape, RigidActor* actor) {
-            if (!IsConvexType(shape->getGeometryType()) && shape->getGeometryType() != GeometryType::kConvexMesh)
+            const GeometryType shapeType = shape->getGeometryType();
+            if (!IsConvexType(shapeType) && shapeType != GeometryType::kConvexMesh && shapeType != GeometryType::kTriangleMesh)
                 return true;
             uint16_t flags = hitFlags;
             const QueryHitType type = walk.Candidate(shape, actor, flags);
             if (type == QueryHitType::kNone)
                 return true;
             QueryHit hit;
-            if (!SweepConvex(query.get(), from, d, walk.distance(), static_cast<const btConvexShape*>(shape->internal()->shape),
-                             ToBt(actor->getGlobalPose()) * ToBt(shape->getLocalPose()), flags, hit))
+            const btTransform shapePose = ToBt(actor->getGlobalPose()) * ToBt(shape->getLocalPose());
+            if (shapeType == GeometryType::kTriangleMesh)
+            {
+                if (!SweepTriangles(query.get(), from, d, walk.distance(), shape->getGeometry(), shapePose, flags, hit))
+                    return true;
+            }
+            else if (!SweepConvex(query.get(), from, d, walk.distance(), static_cast<const btConvexShape*>(shape->internal()->shape), shapePose,
+                                  flags, hit))
                 return true;
             hit.shape = shape;
             hit.actor = actor;
@@ -2731,10 +2854,16 @@ namespace physkit
         return walk.Finish();
     }
 
+    namespace
+    {
+        // The second shape of a geometry query: any shape a scene holds.
+        bool IsQueryTarget(GeometryType type) { return IsConvexType(type) || type == GeometryType::kConvexMesh || type == GeometryType::kTriangleMesh; }
+    }
+
     bool SweepGeometry(const Vec3& unitDirection, float distance, const Geometry& geometry0, const Pose& pose0, const Geometry& geometry1,
                        const Pose& pose1, QueryHit& hit, uint16_t hitFlags, float inflation)
     {
-        if (!geometry0.isValid() || !geometry1.isValid() || !IsConvexType(geometry0.type) || !IsConvexType(geometry1.type) ||
+        if (!geometry0.isValid() || !geometry1.isValid() || !IsConvexType(geometry0.type) || !IsQueryTarget(geometry1.type) ||
             !ValidDirection(unitDirection) || !(distance >= 0) || !ValidPose(pose0) || !ValidPose(pose1))
             return false;
         Geometry inflated = geometry0;
@@ -2744,21 +2873,29 @@ namespace physkit
             inflated.halfExtents = Vec3{inflated.halfExtents.x + inflation, inflated.halfExtents.y + inflation, inflated.halfExtents.z + inflation};
         }
         LocalConvex moving(inflated);
-        LocalConvex target(geometry1);
         hit = QueryHit();
-        return SweepConvex(moving.get(), ToBt(pose0), ToBt(unitDirection), distance, target.get(), ToBt(pose1), hitFlags, hit);
+        if (geometry1.type == GeometryType::kTriangleMesh)
+            return SweepTriangles(moving.get(), ToBt(pose0), ToBt(unitDirection), distance, geometry1, ToBt(pose1), hitFlags, hit);
+        btVector3 hullPoints[kMaxHullPoints];
+        LocalConvex target(geometry1, hullPoints);
+        return target.get() != nullptr &&
+               SweepConvex(moving.get(), ToBt(pose0), ToBt(unitDirection), distance, target.get(), ToBt(pose1), hitFlags, hit);
     }
 
     bool OverlapGeometry(const Geometry& geometry0, const Pose& pose0, const Geometry& geometry1, const Pose& pose1)
     {
-        if (!geometry0.isValid() || !geometry1.isValid() || !IsConvexType(geometry0.type) || !IsConvexType(geometry1.type) ||
+        if (!geometry0.isValid() || !geometry1.isValid() || !IsConvexType(geometry0.type) || !IsQueryTarget(geometry1.type) ||
             !ValidPose(pose0) || !ValidPose(pose1))
             return false;
         LocalConvex shape0(geometry0);
-        LocalConvex shape1(geometry1);
+        if (geometry1.type == GeometryType::kTriangleMesh)
+            return OverlapTriangles(shape0.get(), ToBt(pose0), geometry1, ToBt(pose1));
+        btVector3 hullPoints[kMaxHullPoints];
+        LocalConvex shape1(geometry1, hullPoints);
         btScalar separation;
         btVector3 normal, point;
-        return ConvexDistance(shape0.get(), ToBt(pose0), shape1.get(), ToBt(pose1), separation, normal, point) && separation <= 0;
+        return shape1.get() != nullptr && ConvexDistance(shape0.get(), ToBt(pose0), shape1.get(), ToBt(pose1), separation, normal, point) &&
+               separation <= 0;
     }
 
 

@@ -417,10 +417,12 @@ namespace physkit
 
     // The geometry sweep of one shape against another at their poses: false without a hit within
     // the distance; a shape overlapping at the start gives a negative distance (minus the depth)
-    // and the separating normal when kHitMTD is asked, else distance 0. Convex shapes only.
+    // and the separating normal when kHitMTD is asked, else distance 0. The first shape is a box,
+    // sphere or capsule; the second any shape, a triangle mesh answering its nearest triangle with
+    // the source face (met from behind only with kHitMeshBothSides).
     bool SweepGeometry(const Vec3& unitDirection, float distance, const Geometry& geometry0, const Pose& pose0, const Geometry& geometry1,
                        const Pose& pose1, QueryHit& hit, uint16_t hitFlags = kHitPosition | kHitNormal | kHitDistance, float inflation = 0);
-    // Whether two shapes at their poses overlap.
+    // Whether a box, sphere or capsule meets another shape (any kind) at their poses.
     bool OverlapGeometry(const Geometry& geometry0, const Pose& pose0, const Geometry& geometry1, const Pose& pose1);
 
     struct KitAccess;

@@ -253,4 +253,93 @@ TEST_F(KitMeshTest, HullsAreCookedFromPointsAndAnswerRays)
     EXPECT_FALSE(m_Cooking->cookConvexMesh(desc, none));
 }
 
+TEST_F(KitMeshTest, OverlapsAndSweepsMeetTheTrianglesOfMeshes)
+{
+    Bytes bytes = CookQuad();
+    TriangleMesh* mesh = m_Physics->createTriangleMesh(bytes);
+    ASSERT_NE(nullptr, mesh);
+    const Geometry floor = Geometry::Triangles(mesh, Vec3{2, 1, 2});
+    Shape* shape = Add(floor, Vec3{0, 0, 0});
+    mesh->release();
+
+    struct Touches : QueryHitCallback
+    {
+        QueryHit buffer[8];
+        uint32_t count = 0;
+        Touches() : QueryHitCallback(buffer, 8) {}
+        bool processTouches(const QueryHit*, uint32_t n) override
+        {
+            count += n;
+            return true;
+        }
+    };
+    // The flat quad's box reaches up to 0; a sphere above it that reaches into that box but not
+    // down to the plane does not touch it.
+    const struct
+    {
+        Geometry geometry;
+        Vec3 centre;
+        uint32_t touches;
+    } kOverlaps[] = {
+        {Geometry::Sphere(0.5f), Vec3{-1, 0.3f, 1}, 1},
+        {Geometry::Sphere(0.5f), Vec3{-1, 0.6f, 1}, 0},
+        {Geometry::Sphere(0.5f), Vec3{3, 0.3f, 0}, 0},  // beside the quad
+        {Geometry::Box(0.3f, 0.3f, 0.3f), Vec3{1, -0.2f, -1}, 1},
+        {Geometry::Capsule(0.2f, 1), Vec3{0, 0.25f, 0}, 0},
+        {Geometry::Capsule(0.2f, 1), Vec3{0, 0.15f, 0}, 1},
+    };
+    for (const auto& overlap : kOverlaps)
+    {
+        Touches touches;
+        QueryFilterData filter;
+        filter.flags = kQueryStatic;
+        m_Scene->overlap(overlap.geometry, Pose{Quat(), overlap.centre}, touches, filter);
+        EXPECT_EQ(overlap.touches, touches.count + (touches.hasBlock ? 1u : 0u)) << overlap.centre.x << " " << overlap.centre.y;
+        EXPECT_EQ(overlap.touches == 1, OverlapGeometry(overlap.geometry, Pose{Quat(), overlap.centre}, floor, Pose()));
+    }
+
+    // A sphere falling onto the quad meets its source face; from below only with both sides asked.
+    QueryBlockBuffer down;
+    ASSERT_TRUE(m_Scene->sweep(Geometry::Sphere(0.5f), Pose{Quat(), Vec3{-1, 5, 1}}, Vec3{0, -1, 0}, 10, down));
+    ASSERT_TRUE(down.hasBlock);
+    EXPECT_EQ(shape, down.block.shape);
+    EXPECT_NEAR(4.5f, down.block.distance, 1e-3f);
+    EXPECT_NEAR(1.0f, down.block.normal.y, 1e-3f);
+    EXPECT_EQ(1u, down.block.faceIndex);
+    QueryBlockBuffer up;
+    EXPECT_FALSE(m_Scene->sweep(Geometry::Sphere(0.5f), Pose{Quat(), Vec3{1, -5, -1}}, Vec3{0, 1, 0}, 10, up));
+    ASSERT_TRUE(m_Scene->sweep(Geometry::Sphere(0.5f), Pose{Quat(), Vec3{1, -5, -1}}, Vec3{0, 1, 0}, 10, up,
+                               kHitPosition | kHitNormal | kHitDistance | kHitMeshBothSides));
+    EXPECT_NEAR(4.5f, up.block.distance, 1e-3f);
+    EXPECT_EQ(2u, up.block.faceIndex);
+    EXPECT_NEAR(-1.0f, up.block.normal.y, 1e-3f);
+
+    // The geometry sweep against the mesh alone: a sphere starting 0.2 into the quad answers minus
+    // the depth and the normal pushing it out; one passing beside it misses.
+    QueryHit hit;
+    ASSERT_TRUE(SweepGeometry(Vec3{0, -1, 0}, 1, Geometry::Sphere(0.5f), Pose{Quat(), Vec3{-1, 0.3f, 1}}, floor, Pose(), hit,
+                              kHitNormal | kHitDistance | kHitMTD));
+    EXPECT_NEAR(-0.2f, hit.distance, 1e-3f);
+    EXPECT_NEAR(1.0f, hit.normal.y, 1e-3f);
+    EXPECT_FALSE(SweepGeometry(Vec3{0, -1, 0}, 10, Geometry::Sphere(0.5f), Pose{Quat(), Vec3{3, 5, 0}}, floor, Pose(), hit));
+
+    // Hulls are targets of the geometry queries too.
+    std::vector<Vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(Vec3{i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f});
+    ConvexMeshDesc desc;
+    desc.points = corners.data();
+    desc.pointCount = 8;
+    Bytes hullBytes;
+    ASSERT_TRUE(m_Cooking->cookConvexMesh(desc, hullBytes));
+    ConvexMesh* hull = m_Physics->createConvexMesh(hullBytes);
+    ASSERT_NE(nullptr, hull);
+    const Geometry tall = Geometry::Convex(hull, Vec3{1, 2, 1});
+    ASSERT_TRUE(SweepGeometry(Vec3{0, -1, 0}, 10, Geometry::Sphere(0.5f), Pose{Quat(), Vec3{0, 5, 0}}, tall, Pose(), hit));
+    EXPECT_NEAR(2.5f, hit.distance, 0.01f);
+    EXPECT_TRUE(OverlapGeometry(Geometry::Sphere(0.5f), Pose{Quat(), Vec3{0, 2.3f, 0}}, tall, Pose()));
+    EXPECT_FALSE(OverlapGeometry(Geometry::Sphere(0.5f), Pose{Quat(), Vec3{0, 2.7f, 0}}, tall, Pose()));
+    hull->release();
+}
+
 }  // namespace physics_kit_mesh_tests

@@ -13,6 +13,7 @@
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
+#include "Runtime/Misc/RaycastInterface.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Utilities/Tests/LogMessageCapture.h"
 
@@ -275,6 +276,48 @@ TEST_F(MeshColliderTest, RaysReportTheSourceTriangleAndItsCoordinates)
     Manager().SetQueriesHitBackfaces(true);
     EXPECT_TRUE(query.Raycast(Vector3f(-0.5f, -3, 0.5f), Vector3f(0, 1, 0), hit, -1, 0, 100));
     Manager().SetQueriesHitBackfaces(false);
+}
+
+TEST_F(MeshColliderTest, OverlapsAndParticlesMeetTheTriangles)
+{
+    Mesh& mesh = Floor();
+    MeshCollider& collider = MakeCollider("Floor", mesh, Vector3f(0, 0, 0));
+    ASSERT_NE(nullptr, collider.GetShape());
+    PhysicsQuery& query = Manager().GetPhysicsQuery();
+    const std::vector<Collider*>& near = query.OverlapSphere(Vector3f(-0.5f, 0.3f, 0.5f), 0.5f, -1, 0);
+    ASSERT_EQ(1u, near.size());
+    EXPECT_EQ(&collider, near[0]);
+    EXPECT_TRUE(query.OverlapSphere(Vector3f(-0.5f, 0.6f, 0.5f), 0.5f, -1, 0).empty());
+
+    // One particle falling onto the floor, one starting in it, one falling beside it; lane 3 is
+    // empty.
+    ParticleGroup group;
+    const float lanes[4][7] = {{-0.5f, 2, 0.5f, -0.5f, -1, 0.5f, 0.1f},
+                               {0.5f, 0.05f, -0.5f, 0.5f, 0.04f, -0.5f, 0.1f},
+                               {3, 2, 0, 3, -1, 0, 0.1f},
+                               {0, 0, 0, 0, 0, 0, 0}};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const int32_t index = lane;
+        std::memcpy(&group.rows[0][lane], &index, 4);
+        for (int row = 0; row < 7; ++row)
+            group.rows[row + 1][lane] = lanes[lane][row];
+    }
+    ParticleCollisionParams params;
+    params.maxCandidates = 8;
+    std::vector<ParticleCollision> collisions;
+    std::vector<ParticleForce> forces;
+    Manager().SyncTransforms();
+    GetIRaycast()->QueryParticleCollisions(0.1f, &group, 1, 3, params, collisions, forces);
+    ASSERT_EQ(2u, collisions.size());
+    EXPECT_EQ(0, collisions[0].particleIndex);
+    EXPECT_EQ(collider.GetInstanceID(), collisions[0].collider);
+    EXPECT_NEAR(1.0f, collisions[0].normal[1], 1e-3f);
+    EXPECT_NEAR(0.1f, collisions[0].point[1], 2e-3f);
+    // Starting inside: the normal turned round, the point pushed out of the floor.
+    EXPECT_EQ(1, collisions[1].particleIndex);
+    EXPECT_NEAR(-1.0f, collisions[1].normal[1], 1e-3f);
+    EXPECT_GT(collisions[1].point[1], 0.05f);
 }
 
 TEST_F(MeshColliderTest, BakedBytesLoadWithoutCookingAndDamagedOnesGiveNoMesh)
