@@ -414,11 +414,12 @@ namespace physkit
         btAlignedObjectArray<const Shape*> refilterShapes;
         btAlignedObjectArray<RigidActor*> refilterActors;
         void DeliverReports();
-        // The joints of this scene, run before the solver; those that broke wait for fetchResults.
-        void StepJoints(float step);
+        // The joints of this scene give their rows to the solver; those that broke wait for fetchResults.
+        void StepJoints();
         btAlignedObjectArray<void*> brokenJoints;
-        // The stiff joints of this step, solved as rows of the library's solver: one row along the
-        // line between the anchors, pulling past the maximum or pushing below the minimum.
+        // The joints of this step out of their range, solved as rows of the library's solver: one
+        // row along the line between the anchors, pulling past the maximum or pushing below the
+        // minimum, stiffly or as a spring (stiffness and damping) solved implicitly.
         struct JointRow
         {
             DistanceJoint* joint;
@@ -426,6 +427,9 @@ namespace physkit
             btVector3 arms[2];
             btVector3 normal;
             btScalar error;
+            bool spring;
+            btScalar stiffness;
+            btScalar damping;
         };
         btAlignedObjectArray<JointRow> jointRows;
         btAlignedObjectArray<btTypedConstraint*> jointConstraints;
@@ -549,7 +553,7 @@ namespace physkit
         void solveConstraints(btContactSolverInfo& info) override
         {
             m_Owner->CollectTouches();
-            m_Owner->StepJoints(info.m_timeStep);
+            m_Owner->StepJoints();
             m_Owner->AddJointRows(*this);
             btDiscreteDynamicsWorld::solveConstraints(info);
             m_Owner->FinishJointRows(info, *this);
@@ -3505,9 +3509,10 @@ namespace physkit
 
     struct JointAccess
     {
-        // One step of a joint: the anchors' distance against the range, then a spring force or a
-        // stiff impulse along the line between the anchors.
-        static void Step(Scene* scene, DistanceJoint& joint, float step, btAlignedObjectArray<void*>& broken)
+        // One step of a joint: the anchors' distance against the range; out of it (past the
+        // tolerance), a row of the solver along the line between the anchors, which measures the
+        // joint's force and its break after the solver ran.
+        static void Step(Scene* scene, DistanceJoint& joint)
         {
             joint.m_Force = Vec3();
             joint.m_Torque = Vec3();
@@ -3542,7 +3547,6 @@ namespace physkit
             const btScalar distance = delta.length();
             if (distance < 1e-6f)
                 return;
-            const btVector3 n = delta / distance;
             btScalar error = 0;
             if ((joint.m_JointFlags & kDistanceMaxEnabled) != 0 && distance > joint.m_MaxDistance + joint.m_Tolerance)
                 error = distance - joint.m_MaxDistance;
@@ -3550,66 +3554,30 @@ namespace physkit
                 error = distance - joint.m_MinDistance;
             if (error == 0)
                 return;
-            // Relative velocity of the anchors along the line (positive: moving apart).
-            btVector3 arms[2];
-            btScalar separating = 0;
-            btScalar inverseMass = 0;
+            Scene::Internal::JointRow row;
+            row.joint = &joint;
+            row.normal = delta / distance;
+            row.error = error;
+            row.spring = (joint.m_JointFlags & kDistanceSpringEnabled) != 0;
+            row.stiffness = joint.m_Stiffness;
+            row.damping = joint.m_Damping;
+            // A spring without stiffness or damping holds nothing.
+            if (row.spring && !(row.stiffness > 0 || row.damping > 0))
+                return;
             for (int i = 0; i < 2; ++i)
             {
-                if (bodies[i] == nullptr)
-                    continue;
-                arms[i] = anchors[i] - bodies[i]->getCenterOfMassPosition();
-                const btVector3 velocity = bodies[i]->getVelocityInLocalPoint(arms[i]);
-                separating += (i == 0 ? -1 : 1) * velocity.dot(n);
-                const btVector3 turn = arms[i].cross(n);
-                inverseMass += bodies[i]->getInvMass() * joint.m_InvMassScale[i] +
-                               turn.dot(bodies[i]->getInvInertiaTensorWorld() * turn) * joint.m_InvInertiaScale[i];
+                row.bodies[i] = actors[i] != nullptr ? actors[i]->internal()->body : &btTypedConstraint::getFixedBody();
+                row.arms[i] = anchors[i] - row.bodies[i]->getCenterOfMassPosition();
             }
-            btScalar impulse;
-            if ((joint.m_JointFlags & kDistanceSpringEnabled) != 0)
-                impulse = (joint.m_Stiffness * error + joint.m_Damping * separating) * step;
-            else
-            {
-                // Stiffly: a row of the solver, which measures the force and the break after it.
-                if (inverseMass <= 0)
-                    return;
-                Scene::Internal::JointRow row;
-                row.joint = &joint;
-                row.normal = n;
-                row.error = error;
-                for (int i = 0; i < 2; ++i)
-                {
-                    row.bodies[i] = actors[i] != nullptr ? actors[i]->internal()->body : &btTypedConstraint::getFixedBody();
-                    row.arms[i] = anchors[i] - row.bodies[i]->getCenterOfMassPosition();
-                }
-                scene->internal()->jointRows.push_back(row);
-                return;
-            }
-            const btScalar force = std::fabs(impulse) / step;
-            joint.m_Force = FromBt(n * (impulse / step));
-            if (force > joint.m_BreakForce)
-            {
-                joint.m_ConstraintFlags |= kConstraintBroken;
-                broken.push_back(joint.userData);
-                return;
-            }
-            for (int i = 0; i < 2; ++i)
-            {
-                if (bodies[i] == nullptr)
-                    continue;
-                const btVector3 push = n * (i == 0 ? impulse : -impulse);
-                bodies[i]->applyCentralImpulse(push * joint.m_InvMassScale[i]);
-                bodies[i]->applyTorqueImpulse(arms[i].cross(push) * joint.m_InvInertiaScale[i]);
-                bodies[i]->activate();
-            }
+            scene->internal()->jointRows.push_back(row);
         }
     };
 
     namespace
     {
-        // One stiff distance joint's row for the library's solver: J v drives the anchors' distance
-        // back towards the range, with the impulse only pulling (past the maximum) or pushing
-        // (below the minimum).
+        // One distance joint's row for the library's solver: J v drives the anchors' distance back
+        // towards the range, stiffly or as a spring, with the impulse only pulling (past the
+        // maximum) or pushing (below the minimum).
         ATTRIBUTE_ALIGNED16(class) JointRowConstraint : public btTypedConstraint
         {
         public:
@@ -3633,7 +3601,37 @@ namespace physkit
                     info->m_J2linearAxis[k] = -n[k];
                     info->m_J2angularAxis[k] = angular1[k];
                 }
-                info->m_constraintError[0] = info->fps * info->erp * m_Row.error;
+                if (m_Row.spring)
+                {
+                    // The spring solved implicitly over the step h, with the velocity at its end
+                    // (J v is the rate at which the error x shrinks): impulse = h (k (x - h u1) -
+                    // d u1), u1 = u0 + A impulse, A = J M^-1 J^T, u0 the velocity the solver starts
+                    // from (this step's forces included, as the solver adds them). The row's target
+                    // velocity is the u1 of that impulse; a constraint force mixing of its own
+                    // would not converge in the solver's iterations for soft springs.
+                    const btScalar h = 1 / info->fps;
+                    const btScalar soft = h * m_Row.stiffness + m_Row.damping;
+                    const btScalar mixing = 1 / (h * soft);
+                    btScalar u0 = 0, response = 0;
+                    const btRigidBody* rows[2] = {&getRigidBodyA(), &getRigidBodyB()};
+                    const btVector3 linear[2] = {n, -n}, angular[2] = {angular0, angular1};
+                    for (int i = 0; i < 2; ++i)
+                    {
+                        const btRigidBody& body = *rows[i];
+                        btVector3 v = body.getLinearVelocity(), w = body.getAngularVelocity();
+                        if (body.getInvMass() != 0)
+                        {
+                            v += body.getTotalForce() * body.getInvMass() * h;
+                            w += body.getInvInertiaTensorWorld() * body.getTotalTorque() * h;
+                        }
+                        u0 += linear[i].dot(v) + angular[i].dot(w);
+                        response += linear[i].dot(linear[i] * body.getInvMass()) + angular[i].dot(body.getInvInertiaTensorWorld() * angular[i]);
+                    }
+                    const btScalar target = m_Row.stiffness * m_Row.error / soft;
+                    info->m_constraintError[0] = (mixing * u0 + response * target) / (response + mixing);
+                }
+                else
+                    info->m_constraintError[0] = info->fps * info->erp * m_Row.error;
                 info->m_lowerLimit[0] = m_Row.error > 0 ? 0 : -SIMD_INFINITY;
                 info->m_upperLimit[0] = m_Row.error > 0 ? SIMD_INFINITY : 0;
             }
@@ -3676,10 +3674,10 @@ namespace physkit
         jointConstraints.resize(0);
     }
 
-    void Scene::Internal::StepJoints(float step)
+    void Scene::Internal::StepJoints()
     {
         for (DistanceJoint* joint = scene->getPhysics()->firstJoint(); joint != nullptr; joint = joint->m_Next)
-            JointAccess::Step(scene, *joint, step, brokenJoints);
+            JointAccess::Step(scene, *joint);
     }
 
     bool InitExtensions(Physics&) { return true; }

@@ -788,9 +788,11 @@ namespace physkit
 
     // Keeps the distance between a point on each of two actors (a null actor is the world) within
     // [minimum, maximum] (each when enabled), softly with the spring when enabled, else stiffly.
-    // Inside the range and within the tolerance past it, no force acts. Run by the scene's step before
-    // its solver; past its break force or torque the joint is marked broken, acts no more and is
-    // reported to the event callback inside fetchResults (onConstraintBreak gets the joints' user data).
+    // Inside the range and within the tolerance past it, no force acts; out of it the joint is a row
+    // of the step's solver (the spring solved implicitly), whose impulse gives the joint's force.
+    // Past its break force the joint is marked broken, acts no more and is reported to the event
+    // callback inside fetchResults (onConstraintBreak gets the joints' user data). The mass and
+    // inertia scales are kept for the caller; the solver weighs the bodies by their own masses.
     class DistanceJoint
     {
     public:

@@ -284,7 +284,7 @@ TEST_F(KitQueryTest, DistanceJointsHoldBodiesAndBreakPastTheirForce)
         float breakForce;
         bool breaks;
     };
-    // Springs act before the solver; a stiff joint is a row of the solver, which measures its force.
+    // Springy or stiff, the joint is a row of the solver, which measures its force.
     for (const Case& c : {Case{kDistanceMaxEnabled | kDistanceSpringEnabled, 3.4028235e38f, false}, Case{kDistanceMaxEnabled, 3.4028235e38f, false},
                           Case{kDistanceMaxEnabled | kDistanceSpringEnabled, 1.0f, true}, Case{kDistanceMaxEnabled, 1.0f, true}})
     {
@@ -376,6 +376,62 @@ TEST_F(KitQueryTest, TheQueryTreeFollowsStaticChanges)
 namespace physics_kit_query_tests
 {
 // A stiff joint between two moving bodies keeps them within its range from either side.
+// A soft spring holding a heavy body settles where its pull equals the weight (stretch m g / k past
+// the maximum), and breaks once its pull is past its break force (the first swing pulls harder than
+// the weight).
+TEST_F(KitQueryTest, ASpringRowSettlesAtItsStretchAndBreaksPastItsForce)
+{
+    struct Case
+    {
+        float mass, stiffness, damping, breakForce;
+    };
+    for (const Case& c : {Case{4, 100, 10, 3.4028235e38f}, Case{0.5f, 400, 1, 3.4028235e38f}, Case{4, 100, 10, 30}, Case{4, 100, 10, 100}})
+    {
+        SCOPED_TRACE(c.mass);
+        SCOPED_TRACE(c.breakForce);
+        const float weight = c.mass * 9.81f;
+        Pose start;
+        start.p = Vec3{0, -1, 0};
+        RigidDynamic* body = m_Scene->getPhysics()->createRigidDynamic(start);
+        body->createShape(Geometry::Sphere(0.2f), &m_Material, 1, kShapeSimulation | kShapeSceneQuery);
+        ASSERT_TRUE(SetMassAndUpdateInertia(*body, c.mass));
+        body->setSleepThreshold(0);
+        m_Scene->addActor(*body);
+        m_Actors.push_back(body);
+        DistanceJoint* joint = DistanceJointCreate(*m_Scene->getPhysics(), body, Pose(), nullptr, Pose());
+        ASSERT_NE(nullptr, joint);
+        joint->setMaxDistance(1);
+        joint->setTolerance(0);
+        joint->setStiffness(c.stiffness);
+        joint->setDamping(c.damping);
+        joint->setDistanceJointFlags(kDistanceMaxEnabled | kDistanceSpringEnabled);
+        joint->setBreakForce(c.breakForce, 3.4028235e38f);
+        joint->userData = joint;
+        SimulationEventCallback* previous = m_Scene->getSimulationEventCallback();
+        BreakRecorder recorder;
+        m_Scene->setSimulationEventCallback(&recorder);
+        Vec3 force, torque;
+        for (int i = 0; i < 400; ++i)
+        {
+            ASSERT_TRUE(m_Scene->simulate(0.02f));
+            ASSERT_TRUE(m_Scene->fetchResults(true));
+        }
+        joint->getForce(force, torque);
+        m_Scene->setSimulationEventCallback(previous);
+        if (weight > c.breakForce)
+            EXPECT_EQ(1u, recorder.broken.size());
+        else
+        {
+            EXPECT_TRUE(recorder.broken.empty());
+            EXPECT_NEAR(-1.0f - weight / c.stiffness, body->getGlobalPose().p.y, 0.01f);
+            EXPECT_NEAR(weight, force.y, 0.02f * weight);
+        }
+        joint->release();
+        m_Actors.back()->release();
+        m_Actors.pop_back();
+    }
+}
+
 TEST_F(KitQueryTest, AStiffJointKeepsTwoBodiesWithinItsRange)
 {
     for (const float speed : {3.0f, -3.0f})
