@@ -160,16 +160,16 @@ struct CameraServices
 
     // ---- Command buffers -------------------------------------------------------------------------
     // Takes a reference on the buffer. Null: none is taken.
-    // Waits for the command buffers module.
+    // Filled by VeltoCommandBuffer.
     void (*retainCommandBuffer)(RenderingCommandBuffer& buffer) = nullptr;
     // Drops a reference. Null: nothing.
-    // Waits for the command buffers module.
+    // Filled by VeltoCommandBuffer.
     void (*releaseCommandBuffer)(RenderingCommandBuffer& buffer) = nullptr;
     // Sets the buffer's execution flags. Null: nothing.
-    // Waits for the command buffers module.
+    // Empty in the player: command buffers keep no execution flags; a camera's buffers run on the graphics queue they were recorded for.
     void (*setCommandBufferExecutionFlags)(RenderingCommandBuffer& buffer, int flags) = nullptr;
-    // Releases the buffer's resources. Null: nothing.
-    // Waits for the command buffers module.
+    // Returns the temporaries and material data the buffer kept from its executions. Null: nothing.
+    // Filled by VeltoCommandBuffer.
     void (*releaseCommandBufferResources)(RenderingCommandBuffer& buffer) = nullptr;
 
     // ---- Materials and shaders -------------------------------------------------------------------

@@ -19,6 +19,7 @@ void ShaderPassContext::CopyFrom(const ShaderPassContext& other)
     keywords = other.keywords;
     properties.CopyFrom(other.properties);
     setStencilState = other.setStencilState;
+    insideCommandBuffer = other.insideCommandBuffer;
 }
 
 ShaderPassContext* GetGlobalPassContext() { return s_GlobalPassContext; }

@@ -27,6 +27,8 @@ struct ShaderPassContext
     ShaderPropertySheet properties;
     // A pass sets its full stencil state when true, only the stencil reference when false.
     bool setStencilState = true;
+    // Set while a command buffer runs in this context.
+    bool insideCommandBuffer = false;
 };
 
 // The global context: null while graphics do not run.

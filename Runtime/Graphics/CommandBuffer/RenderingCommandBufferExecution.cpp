@@ -1,0 +1,446 @@
+// Replaying a command buffer against the device: resolving its lists, snapshotting the device state
+// that commands may change, walking the stream once and putting the snapshot back.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/DeviceMatrixUtility.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/SharedMaterialData.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
+
+struct CommandBufferExecutionState
+{
+    float depthBias = 0.0f;
+    float slopeDepthBias = 0.0f;
+    bool scissorEnabled = false;
+    RectInt scissorRect{};
+    Matrix4x4f viewMatrix;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f projectionMatrix;
+    RenderSurfaceBase* colors[8] = {};
+    RenderSurfaceBase* depth = nullptr;
+    RenderTexture* textures[8] = {};
+    int surfaceCount = 0;
+    int cubeFace = 0;
+    bool commandBufferFlag = false;
+    bool renderTargetChanged = false;
+    bool scissorChanged = false;
+};
+
+namespace
+{
+template<class T> T* ResolveAs(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = ResolveInstanceID(instanceID);
+    if (object == nullptr || !object->Is<T>())
+        return nullptr;
+    return static_cast<T*>(object);
+}
+
+RenderTexture* AsRenderTexture(Object* object)
+{
+    if (object == nullptr || !object->Is<RenderTexture>())
+        return nullptr;
+    return static_cast<RenderTexture*>(object);
+}
+
+void PostOnce(int mode, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void PostOnce(int mode, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    PostLogMessageOnce(text, mode);
+}
+
+template<class T> T ReadPayload(const uint8_t* payload)
+{
+    T value;
+    std::memcpy(&value, payload, sizeof(T));
+    return value;
+}
+
+RectInt ToRectInt(const CommandRect& rect)
+{
+    return RectInt{int(rect.x), int(rect.y), int(rect.width), int(rect.height)};
+}
+} // namespace
+
+TempRTPair* RenderingCommandBuffer::FindTempRTPair(int32_t nameID)
+{
+    if (m_ActiveTempRTs == nullptr)
+    {
+        FastPropertyName name;
+        name.index = nameID;
+        ErrorStringFormat("CommandBuffer %s FindTempRTPair %s called while command buffer is not setup for execution (m_ActiveTempRTs is NULL)",
+                          m_Name.c_str(), name.GetName());
+        return nullptr;
+    }
+    for (TempRTPair& pair : *m_ActiveTempRTs)
+        if (pair.nameID == nameID)
+            return &pair;
+    return nullptr;
+}
+
+bool RenderingCommandBuffer::ResolveRenderTarget(int type, int32_t nameID, const char* context, Texture*& texture)
+{
+    if (type == kRenderTargetTypeCurrentActive)
+    {
+        texture = RenderTexture::GetActive(0);
+        return true;
+    }
+    if (type >= kRenderTargetTypeCameraTarget && type <= kRenderTargetTypeBuiltinLast)
+    {
+        texture = m_BuiltinTextures[type];
+        if (texture == nullptr)
+        {
+            if (type == kRenderTargetTypeCameraTarget)
+                return true;
+            PostOnce(kLogModeWarning, "CommandBuffer: built-in render texture type %i not found while executing %s (%s)", type, m_Name.c_str(), context);
+            return false;
+        }
+        RenderTexture* renderTexture = AsRenderTexture(texture);
+        if (renderTexture != nullptr && renderTexture->IsCreated() && m_BuiltinFlags != nullptr)
+            m_BuiltinFlags[type] = 0;
+        return true;
+    }
+    if (nameID == -1)
+        return true;
+    TempRTPair* pair = FindTempRTPair(nameID);
+    if (pair != nullptr && pair->texture != nullptr)
+    {
+        texture = pair->texture;
+        return true;
+    }
+    texture = nullptr;
+    FastPropertyName name;
+    name.index = nameID;
+    PostOnce(kLogModeWarning, "CommandBuffer: temporary render texture %s not found while executing %s (%s)", name.GetName(), m_Name.c_str(), context);
+    return false;
+}
+
+void RenderingCommandBuffer::ReleaseTempRTs()
+{
+    RenderBufferManager* pool = GetRenderBufferManager();
+    for (const TempRTPair& pair : m_OwnTempRTs)
+        if (pool != nullptr && pair.texture != nullptr)
+            pool->ReleaseTempBuffer(pair.texture);
+    m_OwnTempRTs.clear_dealloc();
+}
+
+void RenderingCommandBuffer::CleanupAfterExecution()
+{
+    ReleaseTempRTs();
+    m_ActiveTempRTs = nullptr;
+    for (SharedMaterialData* data : m_MaterialData)
+        if (data != nullptr)
+            data->Release();
+    m_MaterialData.clear_dealloc();
+    m_DrawNodeIndices.clear_dealloc();
+    m_Shaders.clear_dealloc();
+}
+
+void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& passContext, RenderNodeQueue* queue, bool keepState, TempRTPairs* temporaries,
+                                                  int queueType, Texture* cameraTarget)
+{
+    (void)queue;
+    if (m_Stream.GetSize() == 0)
+        return;
+    m_ActiveTempRTs = temporaries != nullptr ? temporaries : &m_OwnTempRTs;
+
+    // The camera's built-in textures.
+    const CameraServices& cameraServices = GetCameraServices();
+    Camera* camera = cameraServices.getCurrentCamera ? cameraServices.getCurrentCamera() : nullptr;
+    for (int i = 0; i < kRenderTargetTypeBuiltinCount; ++i)
+        m_BuiltinTextures[i] = camera != nullptr ? ResolveAs<Texture>(camera->GetBuiltinRenderTexture(i)) : nullptr;
+    m_BuiltinFlags = nullptr;
+    if (cameraTarget != nullptr)
+        m_BuiltinTextures[kRenderTargetTypeCameraTarget] = cameraTarget;
+
+    // The object lists.
+    m_Textures.resize_uninitialized(m_TextureIDs.size());
+    for (size_t i = 0; i < m_TextureIDs.size(); ++i)
+        m_Textures[i] = m_TextureIDs[i] != 0 ? ResolveInstanceID(m_TextureIDs[i]) : nullptr;
+    m_RenderTargets.resize_uninitialized(m_RenderTargetIDs.size());
+    for (size_t i = 0; i < m_RenderTargetIDs.size(); ++i)
+        m_RenderTargets[i] = m_RenderTargetIDs[i] != 0 ? ResolveInstanceID(m_RenderTargetIDs[i]) : nullptr;
+    m_Materials.resize_uninitialized(m_MaterialIDs.size());
+    for (size_t i = 0; i < m_MaterialIDs.size(); ++i)
+        m_Materials[i] = ResolveAs<Material>(m_MaterialIDs[i]);
+    // Material data from an earlier execution of this frame is dropped before it is taken again.
+    for (SharedMaterialData* data : m_MaterialData)
+        if (data != nullptr)
+            data->Release();
+    m_MaterialData.resize_uninitialized(m_Materials.size());
+    m_Shaders.resize_uninitialized(m_Materials.size());
+    for (size_t i = 0; i < m_Materials.size(); ++i)
+    {
+        m_MaterialData[i] = m_Materials[i] != nullptr ? m_Materials[i]->AcquireSharedMaterialData() : nullptr;
+        m_Shaders[i] = m_Materials[i] != nullptr ? m_Materials[i]->GetShader() : nullptr;
+    }
+    // Draw entries get no render node until the mesh and renderer node filling is reachable here.
+    m_DrawNodeIndices.resize_uninitialized(m_DrawEntries.size());
+    for (size_t i = 0; i < m_DrawEntries.size(); ++i)
+        m_DrawNodeIndices[i] = -1;
+
+    // The device state snapshot.
+    GfxDevice& device = GetGfxDevice();
+    CommandBufferExecutionState state;
+    device.GetGlobalDepthBias(state.depthBias, state.slopeDepthBias);
+    state.scissorEnabled = device.IsScissorEnabled();
+    state.scissorRect = device.GetScissorRect();
+    state.viewMatrix = device.GetViewMatrix();
+    state.worldMatrix = device.GetWorldMatrix();
+    state.projectionMatrix = device.GetProjectionMatrix();
+    state.surfaceCount = device.GetActiveRenderSurfaces(state.colors, state.depth);
+    for (int i = 0; i < state.surfaceCount && i < 8; ++i)
+        state.textures[i] = RenderTexture::GetActive(i);
+    state.cubeFace = device.GetRenderState().activeCubeFace;
+    state.commandBufferFlag = passContext.insideCommandBuffer;
+    passContext.insideCommandBuffer = true;
+    device.ExecuteCommandBufferMarker(queueType);
+
+    ExecuteCommands(passContext, queueType, state);
+
+    if (queueType != kGraphicsQueue)
+        device.ExecuteCommandBufferMarker(kGraphicsQueue);
+    if (keepState)
+        return;
+    if (state.renderTargetChanged)
+        (void)RenderTexture::SetRenderTargetSurfaces(state.surfaceCount, state.colors, state.depth, state.textures, 0, state.cubeFace, 0, 0);
+    passContext.insideCommandBuffer = state.commandBufferFlag;
+    device.SetGlobalDepthBias(state.depthBias, state.slopeDepthBias);
+    if (state.scissorChanged)
+    {
+        if (state.scissorEnabled)
+            device.SetScissorRect(state.scissorRect);
+        else
+            device.DisableScissor();
+    }
+    device.SetProjectionMatrix(state.projectionMatrix);
+    device.SetViewMatrix(state.viewMatrix);
+    device.SetWorldMatrix(state.worldMatrix);
+    UpdateDeviceCameraClipPlanes(device);
+}
+
+void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int queueType, CommandBufferExecutionState& state)
+{
+    GfxDevice& device = GetGfxDevice();
+    const uint8_t* data = m_Stream.GetData();
+    const size_t size = m_Stream.GetSize();
+    size_t position = 0;
+    int previous = kRenderCommandCount;
+    while (position < size)
+    {
+        position = CommandStream::AlignUp(position, 4);
+        if (position + 4 > size)
+            break;
+        const int kind = ReadPayload<int32_t>(data + position);
+        position += 4;
+        if (kind < 0 || kind >= kRenderCommandCount)
+        {
+            PostOnce(kLogModeError, "Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s", kind, previous, m_Name.c_str());
+            break;
+        }
+        position = CommandStream::AlignUp(position, GetRenderCommandPayloadAlignment(kind));
+        // A payload that would run past the stream's end is not read.
+        if (position + GetRenderCommandPayloadSize(kind, nullptr) > size)
+            break;
+        const uint8_t* payload = data + position;
+        const size_t payloadSize = GetRenderCommandPayloadSize(kind, payload);
+        if (position + payloadSize > size)
+            break;
+        position += payloadSize;
+
+        switch (kind)
+        {
+            case kRenderCommandSetRenderTarget:
+            {
+                const auto command = ReadPayload<CommandSetRenderTarget>(payload);
+                Texture* texture = command.targetIndex < m_RenderTargets.size() ? static_cast<Texture*>(AsRenderTexture(m_RenderTargets[command.targetIndex])) : nullptr;
+                if (ResolveRenderTarget(command.type, command.nameID, "SetRenderTarget", texture))
+                {
+                    (void)RenderTexture::SetActive(AsRenderTexture(texture), command.mipLevel, command.cubeFace, command.depthSlice, 0);
+                    state.renderTargetChanged = true;
+                }
+                break;
+            }
+            case kRenderCommandClearRandomWriteTargets:
+                device.ClearRandomWriteTargets();
+                break;
+            case kRenderCommandSetViewport:
+                device.SetViewport(ToRectInt(ReadPayload<CommandRect>(payload)));
+                break;
+            case kRenderCommandEnableScissorRect:
+                device.SetScissorRect(ToRectInt(ReadPayload<CommandRect>(payload)));
+                state.scissorChanged = true;
+                break;
+            case kRenderCommandDisableScissorRect:
+                device.DisableScissor();
+                state.scissorChanged = true;
+                break;
+            case kRenderCommandClearRenderTarget:
+            {
+                const auto command = ReadPayload<CommandClearRenderTarget>(payload);
+                GraphicsHelperClear(device, int(command.flags), command.color, command.depth, command.stencil, &passContext.properties);
+                break;
+            }
+            case kRenderCommandGetTemporaryRT:
+            {
+                const auto command = ReadPayload<CommandGetTemporaryRT>(payload);
+                RenderTextureDescriptor desc;
+                static_assert(sizeof(RenderTextureDescriptor) == 48);
+                std::memcpy(&desc, payload + 4, sizeof(desc));
+                if (command.followDevice)
+                    desc.stereoUsage = device.GetSinglePassStereoMode() != 0 ? 2 : 0;
+                RenderBufferManager* pool = GetRenderBufferManager();
+                RenderTexture* texture = pool != nullptr ? pool->GetTempBufferWithDesc(desc) : nullptr;
+                if (texture != nullptr)
+                {
+                    texture->SetFilterMode(command.filterMode);
+                    m_ActiveTempRTs->push_back(TempRTPair{command.nameID, texture});
+                    passContext.properties.SetTextureParams(command.nameID, int32_t(texture->GetTextureID().id), texture->GetDimension(), 0);
+                }
+                break;
+            }
+            case kRenderCommandReleaseTemporaryRT:
+            {
+                TempRTPair* pair = FindTempRTPair(ReadPayload<int32_t>(payload));
+                if (pair != nullptr)
+                {
+                    if (RenderBufferManager* pool = GetRenderBufferManager(); pool != nullptr && pair->texture != nullptr)
+                        pool->ReleaseTempBuffer(pair->texture);
+                    *pair = m_ActiveTempRTs->back();
+                    m_ActiveTempRTs->pop_back();
+                }
+                break;
+            }
+            case kRenderCommandSetGlobalFloat:
+            {
+                const auto command = ReadPayload<CommandSetGlobalFloat>(payload);
+                passContext.properties.SetFloat(command.nameID, 0, command.value);
+                break;
+            }
+            case kRenderCommandSetGlobalVector:
+            {
+                const auto command = ReadPayload<CommandSetGlobalVector>(payload);
+                const Vector4f value(command.value[0], command.value[1], command.value[2], command.value[3]);
+                FastPropertyName name;
+                name.index = command.nameID;
+                if (name.IsBuiltinVector())
+                    device.GetBuiltinParamValues().SetVector(command.nameID & ~kShaderPropBuiltinKindMask, value);
+                else
+                    passContext.properties.SetVector(command.nameID, value, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalMatrix:
+            {
+                const auto command = ReadPayload<CommandSetGlobalMatrix>(payload);
+                const Matrix4x4f value(command.value);
+                FastPropertyName name;
+                name.index = command.nameID;
+                if (name.IsBuiltinMatrix())
+                    device.GetBuiltinParamValues().SetMatrix(command.nameID & ~kShaderPropBuiltinKindMask, value);
+                else
+                    passContext.properties.SetMatrix(command.nameID, value, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalBuffer:
+            {
+                const int32_t name = ReadPayload<int32_t>(payload);
+                passContext.properties.SetBuffer(name, ReadPayload<int32_t>(payload + 4), 0);
+                break;
+            }
+            case kRenderCommandSetGlobalFloatArray:
+            case kRenderCommandSetGlobalVectorArray:
+            case kRenderCommandSetGlobalMatrixArray:
+            {
+                const int32_t name = ReadPayload<int32_t>(payload);
+                const int32_t count = ReadPayload<int32_t>(payload + 4);
+                const int type = kind == kRenderCommandSetGlobalFloatArray ? kShaderPropertyFloat
+                                 : kind == kRenderCommandSetGlobalVectorArray ? kShaderPropertyVector
+                                                                                : kShaderPropertyMatrix;
+                if (count > 0)
+                    passContext.properties.SetArray(name, type, payload + 8, count);
+                break;
+            }
+            case kRenderCommandSetShaderKeyword:
+            {
+                const auto command = ReadPayload<CommandSetShaderKeyword>(payload);
+                if (command.keyword >= 0 && command.keyword < 256)
+                {
+                    if (command.enable)
+                        passContext.keywords.Enable(command.keyword);
+                    else
+                        passContext.keywords.Disable(command.keyword);
+                }
+                break;
+            }
+            case kRenderCommandSetViewProjectionMatrices:
+            {
+                const auto command = ReadPayload<CommandSetViewProjectionMatrices>(payload);
+                if (command.hasProjection)
+                {
+                    device.SetProjectionMatrix(Matrix4x4f(command.projection));
+                    if (command.hasView)
+                        device.SetViewMatrix(Matrix4x4f(command.view));
+                    else
+                        device.UpdateViewProjectionMatrix();
+                }
+                else if (command.hasView)
+                {
+                    device.SetViewMatrix(Matrix4x4f(command.view));
+                }
+                UpdateDeviceCameraClipPlanes(device);
+                break;
+            }
+            case kRenderCommandSetGlobalDepthBias:
+            {
+                const auto command = ReadPayload<CommandSetGlobalDepthBias>(payload);
+                device.SetGlobalDepthBias(command.bias, command.slopeBias);
+                break;
+            }
+            case kRenderCommandGenerateMips:
+                if (RenderTexture* texture = ResolveAs<RenderTexture>(ReadPayload<int32_t>(payload)))
+                    texture->GenerateMips();
+                break;
+            default:
+                // Kinds whose device, compute, plug-in or drawing paths are not reachable from this
+                // layer yet (and the reserved kinds 38 and 39) do nothing.
+                break;
+        }
+
+        if (queueType != kGraphicsQueue)
+        {
+            static const bool kAsyncSuitable[kRenderCommandCount] = {
+                false, false, false, false, false, false, true, true, true, true,  // 0-9
+                true, false, false, false, false, false, false, false, false, true, // 10-19
+                false, false, false, false, false, false, false, false, false, false,
+                false, false, false, false, false, false, false, true, true, true,  // 30-39
+                true, true, false, false, false, false,
+            };
+            if (!kAsyncSuitable[kind])
+                PostOnce(kLogModeError, "Command buffer %s contains at least one command (command type: %d) that is not suitable to be executed in async compute: (previous command: %d)",
+                         m_Name.c_str(), kind, previous);
+        }
+        previous = kind;
+    }
+}
