@@ -162,7 +162,7 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& passContext
                                                   int queueType, Texture* cameraTarget)
 {
     (void)queue;
-    if (m_Stream.GetSize() == 0)
+    if (m_Stream.GetSize() == 0 || GetGfxDevicePointer() == nullptr)
         return;
     m_ActiveTempRTs = temporaries != nullptr ? temporaries : &m_OwnTempRTs;
 

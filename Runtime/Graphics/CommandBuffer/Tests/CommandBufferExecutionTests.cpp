@@ -1,1 +1,171 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Runtime/Graphics/CommandBuffer/Tests/CommandBufferTestSupport.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Utilities/Tests/LogMessageCapture.h"
+
+namespace
+{
+    using CommandBufferExecution = CommandBufferFixture;
+
+    template<class T> void Write(RenderingCommandBuffer& buffer, int kind, const T& payload)
+    {
+        std::memcpy(buffer.AppendCommand(kind, sizeof(T)), &payload, sizeof(T));
+    }
+
+    int CountMessages(const LogMessageCapture& log, const std::string& text)
+    {
+        int count = 0;
+        for (const std::string& message : log.messages)
+            count += message == text;
+        return count;
+    }
+
+    Matrix4x4f Scaled(float factor)
+    {
+        float values[16] = {};
+        for (int i = 0; i < 4; ++i)
+            values[5 * i] = factor;
+        return Matrix4x4f(values);
+    }
+
+    TEST_F(CommandBufferExecution, EmptyBufferTouchesNothing)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer();
+        Execute(*buffer);
+        EXPECT_TRUE(device.markers.empty());
+        EXPECT_EQ(device.projectionSets, 0);
+        EXPECT_FALSE(buffer->IsSetUpForExecution());
+        EXPECT_FALSE(passContext.insideCommandBuffer);
+    }
+
+    TEST_F(CommandBufferExecution, UnknownKindStopsTheLoopAndStateIsRestored)
+    {
+        device.SetGlobalDepthBias(0.5f, 1.5f);
+        RenderingCommandBuffer* buffer = NewBuffer();
+        buffer->SetName("Broken");
+        buffer->AddSetGlobalFloat(101, 1.0f);
+        buffer->AddSetGlobalFloat(102, 2.0f);
+        Write(*buffer, kRenderCommandSetGlobalDepthBias, CommandSetGlobalDepthBias{4.0f, 8.0f});
+        Write(*buffer, 50, int32_t(0));
+        buffer->AddSetGlobalFloat(103, 3.0f);
+
+        LogMessageCapture log;
+        Execute(*buffer);
+        Execute(*buffer);
+        EXPECT_GE(passContext.properties.FindFloatProperty(101), 0);
+        EXPECT_GE(passContext.properties.FindFloatProperty(102), 0);
+        EXPECT_LT(passContext.properties.FindFloatProperty(103), 0);
+        // Posted once for both runs.
+        EXPECT_EQ(CountMessages(log, "Unknown RenderingCommandBuffer command: 50 (previous command: 35) in Broken"), 1);
+        float bias = 0, slope = 0;
+        device.GetGlobalDepthBias(bias, slope);
+        EXPECT_EQ(bias, 0.5f);
+        EXPECT_EQ(slope, 1.5f);
+        EXPECT_EQ(device.markers, (std::vector<int>{3, 3}));
+        EXPECT_FALSE(passContext.insideCommandBuffer);
+    }
+
+    TEST_F(CommandBufferExecution, BuiltinTargetsOfABackBufferCamera)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer();
+        buffer->SetName("Targets");
+        Write(*buffer, kRenderCommandSetRenderTarget, CommandSetRenderTarget{buffer->AddRenderTargetID(0), 2, -1, 0, -1, 0});
+        LogMessageCapture log;
+        Execute(*buffer, true);
+        ASSERT_EQ(device.boundColors.size(), 1u);
+        EXPECT_EQ(device.boundColors[0], backColor);
+        EXPECT_TRUE(log.messages.empty());
+
+        RenderingCommandBuffer* missing = NewBuffer();
+        missing->SetName("Targets");
+        Write(*missing, kRenderCommandSetRenderTarget, CommandSetRenderTarget{missing->AddRenderTargetID(0), 3, -1, 0, -1, 0});
+        Execute(*missing, true);
+        EXPECT_EQ(device.boundColors.size(), 1u);  // the target stays
+        EXPECT_EQ(CountMessages(log, "CommandBuffer: built-in render texture type 3 not found while executing Targets (SetRenderTarget)"), 1);
+    }
+
+    TEST_F(CommandBufferExecution, TemporariesReturnToThePool)
+    {
+        RenderBufferManager& pool = *GetRenderBufferManager();
+        RenderingCommandBuffer* buffer = NewBuffer();
+        buffer->AddGetTempRT(501, 64, 64, 0, 0, 1, 1, 1, false, 0, false);
+        buffer->AddReleaseTempRT(501);
+        buffer->AddGetTempRT(502, 32, 32, 0, 0, 0, 1, 1, false, 0, false);
+        Execute(*buffer);
+        // The released one is back within the run; the other waits for the clean-up.
+        EXPECT_EQ(pool.CountInUse(), 1u);
+        EXPECT_EQ(pool.CountFree(), 1u);
+        TempRTPair* kept = buffer->FindTempRTPair(502);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->texture->GetWidth(), 32);
+        EXPECT_GE(passContext.properties.FindTextureProperty(502), 0);
+        buffer->CleanupAfterExecution();
+        EXPECT_EQ(pool.CountInUse(), 0u);
+        EXPECT_FALSE(buffer->IsSetUpForExecution());
+    }
+
+    TEST_F(CommandBufferExecution, TwoTemporariesOfOneNameReleaseTheOlderFirst)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer();
+        buffer->AddGetTempRT(600, 16, 16, 0, 0, 0, 1, 1, false, 0, false);
+        buffer->AddGetTempRT(600, 48, 48, 0, 0, 0, 1, 1, false, 0, false);
+        buffer->AddReleaseTempRT(600);
+        Execute(*buffer);
+        TempRTPair* left = buffer->FindTempRTPair(600);
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->texture->GetWidth(), 48);
+        EXPECT_EQ(GetRenderBufferManager()->CountInUse(), 1u);
+    }
+
+    TEST_F(CommandBufferExecution, ViewProjectionMatricesStayOnlyWithKeepState)
+    {
+        device.SetProjectionMatrix(Scaled(1.0f));
+        CommandSetViewProjectionMatrices command = {};
+        const Matrix4x4f projection = Scaled(3.0f);
+        std::memcpy(command.projection, &projection, sizeof(command.projection));
+        std::memcpy(command.view, &projection, sizeof(command.view));
+        command.hasProjection = 1;
+        command.hasView = 1;
+        RenderingCommandBuffer* buffer = NewBuffer();
+        Write(*buffer, kRenderCommandSetViewProjectionMatrices, command);
+
+        Execute(*buffer, true);
+        EXPECT_EQ(device.GetProjectionMatrix().Get(0, 0), 3.0f);
+        EXPECT_EQ(device.GetViewMatrix().Get(1, 1), 3.0f);
+        EXPECT_TRUE(passContext.insideCommandBuffer);  // nothing restored
+
+        passContext.insideCommandBuffer = false;
+        device.SetProjectionMatrix(Scaled(1.0f));
+        Execute(*buffer);
+        EXPECT_EQ(device.GetProjectionMatrix().Get(0, 0), 1.0f);
+    }
+
+    TEST_F(CommandBufferExecution, TemporaryLookupOutsideExecutionLogsEveryTime)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer();
+        buffer->SetName("Idle");
+        LogMessageCapture log;
+        EXPECT_EQ(buffer->FindTempRTPair(-1), nullptr);
+        EXPECT_EQ(buffer->FindTempRTPair(-1), nullptr);
+        EXPECT_EQ(CountMessages(log, "CommandBuffer Idle FindTempRTPair <noninit> called while command buffer is not setup for execution (m_ActiveTempRTs is NULL)"), 2);
+    }
+
+    TEST_F(CommandBufferExecution, AsyncQueueWarnsOnceAboutGraphicsCommands)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer();
+        buffer->SetName("Compute");
+        buffer->SetQueueType(1);
+        buffer->AddSetGlobalFloat(7, 1.0f);
+        buffer->AddSetGlobalFloat(7, 2.0f);
+        LogMessageCapture log;
+        Execute(*buffer);
+        EXPECT_EQ(device.markers, (std::vector<int>{1, 3}));
+        EXPECT_EQ(CountMessages(log, "Command buffer Compute contains at least one command (command type: 25) that is not suitable to be executed in async compute: (previous command: 46)"), 1);
+        EXPECT_EQ(CountMessages(log, "Command buffer Compute contains at least one command (command type: 25) that is not suitable to be executed in async compute: (previous command: 25)"), 1);
+    }
+}

@@ -1,0 +1,68 @@
+#include "Runtime/Graphics/CommandBuffer/Tests/CommandBufferTestSupport.h"
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+
+void InstallImageLayer();
+
+void CommandBufferFixture::SetUp()
+{
+    InstallImageLayer();
+    SetGfxDeviceForTests(&device);
+    savedCaps = new GraphicsCaps(GetGraphicsCaps());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxTextureSize = 4096;
+    caps.maxRenderTextureSize = 4096;
+    for (uint32_t& bits : caps.formatCaps)
+        bits |= 1u << kFormatRenderBit;
+    RenderTexture::InitializeSurfaceMap();
+    backColor = device.AllocRenderSurface(true);
+    backDepth = device.AllocRenderSurface(false);
+    backColor->isBackBuffer = backDepth->isBackBuffer = 1;
+    device.SetBackBufferColorDepthSurface(backColor, backDepth);
+    CreateRenderBufferManager();
+    if (!LoggedOnceMessagesExist())
+        CreateLoggedOnceMessages();
+    ClearLoggedOnceMessages();
+}
+
+void CommandBufferFixture::TearDown()
+{
+    for (RenderingCommandBuffer* buffer : buffers)
+    {
+        buffer->CleanupAfterExecution();
+        buffer->Release();
+    }
+    GetRenderBufferManager()->Cleanup();
+    DestroyRenderBufferManager();
+    RenderTexture::CleanupSurfaceMap();
+    device.SetBackBufferColorDepthSurface(nullptr, nullptr);
+    device.DeallocRenderSurface(backColor);
+    device.DeallocRenderSurface(backDepth);
+    GetGraphicsCaps() = *savedCaps;
+    delete savedCaps;
+    SetGfxDeviceForTests(nullptr);
+    ResetTextureServices();
+}
+
+namespace
+{
+    class CommandBufferTestEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override
+        {
+            ProvideTextureClassImplementations();
+            ProvideRenderTextureClassImplementation();
+        }
+    };
+}
+
+VELTO_TEST_ENVIRONMENT(CommandBufferTestEnvironment);
