@@ -79,7 +79,7 @@ struct SettingsServices
     // Filled by VeltoMaterials.
     void (*warmUpShaderVariantCollection)(int32_t collectionID) = nullptr;
     // The default material of the given kind that a render pipeline asset returns (0 for none).
-    // Waits for the rendering module.
+    // Filled by VeltoScriptableRenderLoop.
     int32_t (*getRenderPipelineDefaultMaterial)(int32_t pipelineID, int32_t kind) = nullptr;
     // The shader compiler platform of the running graphics device. Null: unknown, nothing selected.
     // Filled by VeltoShaderAsset.
