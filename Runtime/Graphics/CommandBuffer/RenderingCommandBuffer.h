@@ -108,6 +108,7 @@ private:
     ~RenderingCommandBuffer();
 
     void ExecuteCommands(ShaderPassContext& passContext, int queueType, struct CommandBufferExecutionState& state);
+    void ExecuteBlit(ShaderPassContext& passContext, const CommandBlit& command, CommandBufferExecutionState& state);
 
     MemLabelId m_Label;
     std::atomic<int> m_RefCount{1};

@@ -16,6 +16,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/ImageEffects.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
@@ -51,6 +52,13 @@ template<class T> T* ResolveAs(int32_t instanceID)
     if (object == nullptr || !object->Is<T>())
         return nullptr;
     return static_cast<T*>(object);
+}
+
+Texture* AsTexture(Object* object)
+{
+    if (object == nullptr || !object->Is<Texture>())
+        return nullptr;
+    return static_cast<Texture*>(object);
 }
 
 RenderTexture* AsRenderTexture(Object* object)
@@ -283,6 +291,9 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
                 }
                 break;
             }
+            case kRenderCommandBlit:
+                ExecuteBlit(passContext, ReadPayload<CommandBlit>(payload), state);
+                break;
             case kRenderCommandClearRandomWriteTargets:
                 device.ClearRandomWriteTargets();
                 break;
@@ -443,4 +454,39 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
         }
         previous = kind;
     }
+}
+
+void RenderingCommandBuffer::ExecuteBlit(ShaderPassContext& passContext, const CommandBlit& command, CommandBufferExecutionState& state)
+{
+    static FastPropertyName s_MainTex;
+    if (!s_MainTex.IsValid())
+        s_MainTex.Init("_MainTex");
+
+    Texture* source = command.sourceIndex < m_Textures.size() ? AsTexture(m_Textures[command.sourceIndex]) : nullptr;
+    if (source == nullptr && command.sourceType != kRenderTargetTypeCurrentActive)
+        (void)ResolveRenderTarget(command.sourceType, command.sourceNameID, "Blit source", source);
+    SharedMaterialData* data = command.materialIndex < m_MaterialData.size() ? m_MaterialData[command.materialIndex] : nullptr;
+    Shader* shader = command.materialIndex < m_Shaders.size() ? m_Shaders[command.materialIndex] : nullptr;
+    Material* material = command.materialIndex < m_Materials.size() ? m_Materials[command.materialIndex] : nullptr;
+    const int flags = source != nullptr && data != nullptr && data->properties.HasProperty(s_MainTex.index) ? 3 : 1;
+    bool sourceOk = true;
+    if (source == nullptr && command.sourceType == kRenderTargetTypeCurrentActive)
+        sourceOk = ResolveRenderTarget(command.sourceType, command.sourceNameID, "Blit source", source);
+    Texture* dest = command.destIndex < m_RenderTargets.size() ? static_cast<Texture*>(AsRenderTexture(m_RenderTargets[command.destIndex])) : nullptr;
+    const bool destOk = ResolveRenderTarget(command.destType, command.destNameID, "Blit destination", dest);
+    if (!sourceOk || !destOk)
+        return;
+    RenderTexture* destination = AsRenderTexture(dest);
+    int slice = 0;
+    if (command.destType == kRenderTargetTypeCurrentActive)
+        slice = GetGfxDevice().GetRenderState().activeDepthSlice;
+    else if (source != nullptr && dest != nullptr && source->GetDimension() == kTexDim2DArray && dest->GetDimension() == kTexDim2DArray &&
+             source->GetRenderTextureUsageMode() == 2 && dest->GetRenderTextureUsageMode() == 2)
+        slice = -1;
+    if (data == nullptr || material == nullptr || shader == nullptr)
+        BlitTexture(passContext, source, destination, slice, Vector2f(command.scale[0], command.scale[1]), Vector2f(command.offset[0], command.offset[1]), false);
+    else
+        // The recorded scale and offset apply only to the blit without a material.
+        BlitWithMaterialPasses(passContext, source, destination, slice, *material, *shader, command.pass, flags, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    state.renderTargetChanged = true;
 }
