@@ -328,7 +328,7 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
                 {
                     texture->SetFilterMode(command.filterMode);
                     m_ActiveTempRTs->push_back(TempRTPair{command.nameID, texture});
-                    passContext.properties.SetTextureParams(command.nameID, int32_t(texture->GetTextureID().id), texture->GetDimension(), 0);
+                    passContext.properties.SetTexture(ShaderTexturePropertyNames(command.nameID), ResolveMaterialTexture(texture->GetInstanceID()));
                 }
                 break;
             }
@@ -372,6 +372,15 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
                     device.GetBuiltinParamValues().SetMatrix(command.nameID & ~kShaderPropBuiltinKindMask, value);
                 else
                     passContext.properties.SetMatrix(command.nameID, value, 0);
+                break;
+            }
+            case kRenderCommandSetGlobalTexture:
+            {
+                const auto command = ReadPayload<CommandSetGlobalTexture>(payload);
+                Texture* texture = command.textureIndex < m_Textures.size() ? AsTexture(m_Textures[command.textureIndex]) : nullptr;
+                if (command.type != -1 && !ResolveRenderTarget(command.type, command.identifierNameID, "SetGlobalTexture", texture))
+                    break;
+                passContext.properties.SetTexture(ShaderTexturePropertyNames(command.nameID), texture != nullptr ? ResolveMaterialTexture(texture->GetInstanceID()) : nullptr);
                 break;
             }
             case kRenderCommandSetGlobalBuffer:

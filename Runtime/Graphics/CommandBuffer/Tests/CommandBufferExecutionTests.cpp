@@ -169,3 +169,23 @@ namespace
         EXPECT_EQ(CountMessages(log, "Command buffer Compute contains at least one command (command type: 25) that is not suitable to be executed in async compute: (previous command: 25)"), 1);
     }
 }
+
+namespace
+{
+    TEST_F(CommandBufferExecution, GlobalTextureOfAMissingTemporaryIsSkippedWithAWarning)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer();
+        buffer->SetName("Globals");
+        buffer->AddGetTempRT(801, 16, 16, 0, 0, 0, 1, 1, false, 0, false);
+        buffer->AddSetGlobalTexture(802, RenderTargetIdentifier{20, 801, 0});
+        buffer->AddSetGlobalTexture(803, RenderTargetIdentifier{20, 804, 0});
+        LogMessageCapture log;
+        Execute(*buffer);
+        EXPECT_GE(passContext.properties.FindTextureProperty(802), 0);
+        EXPECT_LT(passContext.properties.FindTextureProperty(803), 0);
+        int warnings = 0;
+        for (const std::string& message : log.messages)
+            warnings += message.find("CommandBuffer: temporary render texture ") == 0 && message.find(" not found while executing Globals (SetGlobalTexture)") != std::string::npos;
+        EXPECT_EQ(warnings, 1);
+    }
+}
