@@ -294,6 +294,62 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
             case kRenderCommandBlit:
                 ExecuteBlit(passContext, ReadPayload<CommandBlit>(payload), state);
                 break;
+            case kRenderCommandSetRenderTargetMultiple:
+            {
+                const auto command = ReadPayload<CommandSetRenderTargetMultiple>(payload);
+                const int count = command.colorCount < 0 ? 0 : command.colorCount > 8 ? 8 : command.colorCount;
+                GfxDevice& gfx = GetGfxDevice();
+                RenderSurfaceBase* colors[8] = {};
+                RenderTexture* textures[8] = {};
+                bool resolved = true;
+                for (int i = 0; i < count; ++i)
+                {
+                    Texture* texture = command.colorIndices[i] < m_RenderTargets.size() ? static_cast<Texture*>(AsRenderTexture(m_RenderTargets[command.colorIndices[i]])) : nullptr;
+                    resolved &= ResolveRenderTarget(command.colorTypes[i], command.colorNameIDs[i], "SetRenderTarget color buffer", texture);
+                    textures[i] = RenderTexture::EnsureCreated(AsRenderTexture(texture));
+                    colors[i] = textures[i] != nullptr ? textures[i]->GetColorSurface() : gfx.GetBackBufferColorSurface();
+                }
+                Texture* depthTexture = command.depthIndex < m_RenderTargets.size() ? static_cast<Texture*>(AsRenderTexture(m_RenderTargets[command.depthIndex])) : nullptr;
+                resolved &= ResolveRenderTarget(command.depthType, command.depthNameID, "SetRenderTarget depth buffer", depthTexture);
+                RenderTexture* depthCreated = RenderTexture::EnsureCreated(AsRenderTexture(depthTexture));
+                RenderSurfaceBase* depth = depthCreated != nullptr ? depthCreated->GetDepthSurface() : gfx.GetBackBufferDepthSurface();
+                if (resolved)
+                {
+                    (void)RenderTexture::SetRenderTargetSurfaces(count, colors, depth, textures, command.mipLevel, command.cubeFace, command.depthSlice, 0);
+                    state.renderTargetChanged = true;
+                }
+                break;
+            }
+            case kRenderCommandSetRandomWriteTarget:
+            {
+                const int32_t slot = ReadPayload<int32_t>(payload);
+                const uint32_t index = ReadPayload<uint32_t>(payload + 4);
+                RenderTexture* texture = index < m_RenderTargets.size() ? AsRenderTexture(m_RenderTargets[index]) : nullptr;
+                TextureID id{};
+                if (texture != nullptr)
+                {
+                    if (texture->IsCreated() && (texture->GetFlags() & kRTRandomWrite) == 0)
+                        PostOnce(kLogModeError, "CommandBuffer: RenderTexture '%s' cannot be used with SetRandomWriteTarget because it does not have random write enabled",
+                                 texture->GetName());
+                    else
+                        id = texture->GetTextureID();
+                }
+                device.SetRandomWriteTargetTexture(slot, id);
+                break;
+            }
+            case kRenderCommandIssuePluginEvent:
+                device.IssuePluginEvent(ReadPayload<GfxPluginRenderEvent*>(payload), ReadPayload<int32_t>(payload + 8));
+                break;
+            case kRenderCommandDeviceMarkerBegin:
+                device.BeginProfileEvent(ReadPayload<GfxGPUFenceRecord*>(payload), ReadPayload<int32_t>(payload + 8));
+                break;
+            case kRenderCommandDeviceMarkerEnd:
+                device.EndProfileEvent(ReadPayload<GfxGPUFenceRecord*>(payload), ReadPayload<int32_t>(payload + 8));
+                break;
+            case kRenderCommandIssuePluginEventAndData:
+                device.InsertCustomMarkerCallbackAndData(ReadPayload<GfxPluginRenderEventAndData*>(payload), ReadPayload<int32_t>(payload + 8),
+                                                         ReadPayload<void*>(payload + 16), 0);
+                break;
             case kRenderCommandClearRandomWriteTargets:
                 device.ClearRandomWriteTargets();
                 break;

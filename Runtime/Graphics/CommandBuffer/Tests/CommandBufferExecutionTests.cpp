@@ -189,3 +189,27 @@ namespace
         EXPECT_EQ(warnings, 1);
     }
 }
+
+namespace
+{
+    int s_PluginEvent = 0;
+    void RecordPluginEvent(int eventID) { s_PluginEvent = eventID; }
+
+    TEST_F(CommandBufferExecution, PluginEventAfterARectangleIsIssuedWithItsEventID)
+    {
+        struct PluginPayload
+        {
+            GfxPluginRenderEvent* callback;
+            int32_t eventID;
+            int32_t unused;
+        };
+        RenderingCommandBuffer* buffer = NewBuffer();
+        Write(*buffer, kRenderCommandEnableScissorRect, CommandRect{1, 2, 3, 4});
+        Write(*buffer, kRenderCommandIssuePluginEvent, PluginPayload{&RecordPluginEvent, 17, 0});
+        s_PluginEvent = 0;
+        Execute(*buffer);
+        EXPECT_EQ(s_PluginEvent, 17);
+        // The pointer payload lands on the next multiple of 8 (24), no padding needed here.
+        EXPECT_EQ(buffer->GetStream().GetSize(), 40u);
+    }
+}
