@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferServices.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Memory/MemoryMacros.h"
 
@@ -117,6 +120,17 @@ void CommandBufferEventLists::ExecuteCommandBuffers(int event, int32_t mask, Sha
         if ((m_Masks[event][i] & mask) == 0)
             continue;
         RenderingCommandBuffer* buffer = buffers[i];
+        const CommandBufferServices& services = GetCommandBufferServices();
+        if (buffer->GetQueueType() != RenderingCommandBuffer::kGraphicsQueue && services.takePooledGPUFence != nullptr)
+        {
+            if (GfxGPUFenceRecord* fence = services.takePooledGPUFence())
+            {
+                GfxDevice& device = GetGfxDevice();
+                device.BeginProfileEvent(fence, 1);
+                device.ExecuteCommandBufferMarker(buffer->GetQueueType());
+                device.EndProfileEvent(fence, 0);
+            }
+        }
         buffer->ExecuteCommandBuffer(passContext, queue, false, nullptr, buffer->GetQueueType(), nullptr);
     }
 }

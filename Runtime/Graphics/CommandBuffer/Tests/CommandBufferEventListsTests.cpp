@@ -78,3 +78,39 @@ namespace
         EXPECT_FALSE(privateCopy->IsSetUpForExecution());
     }
 }
+
+#include "Runtime/Graphics/CommandBuffer/CommandBufferServices.h"
+
+namespace
+{
+    GfxGPUFenceRecord* TestFence()
+    {
+        static int fence;
+        return reinterpret_cast<GfxGPUFenceRecord*>(&fence);
+    }
+
+    TEST_F(CommandBufferEvents, AsyncBuffersAreMarkedWithAPooledFence)
+    {
+        RenderingCommandBuffer* graphics = NewBuffer();
+        graphics->AddSetGlobalFloat(1, 1.0f);
+        RenderingCommandBuffer* compute = NewBuffer();
+        compute->SetQueueType(1);
+        compute->AddSetGlobalFloat(1, 1.0f);
+        CommandBufferEventLists lists(6);
+        lists.AddCommandBuffer(1, graphics, -1);
+        lists.AddCommandBuffer(1, compute, -1);
+
+        // Without a pool only the executions mark their queues.
+        lists.ExecuteCommandBuffers(1, -1, passContext, nullptr);
+        EXPECT_EQ(device.markers, (std::vector<int>{3, 1, 3}));
+
+        CommandBufferServices services;
+        services.takePooledGPUFence = &TestFence;
+        InstallCommandBufferServices(services);
+        device.markers.clear();
+        lists.ExecuteCommandBuffers(1, -1, passContext, nullptr);
+        ResetCommandBufferServices();
+        EXPECT_EQ(device.markers, (std::vector<int>{3, 1, 1, 3}));
+        lists.CleanupAfterExecution();
+    }
+}
