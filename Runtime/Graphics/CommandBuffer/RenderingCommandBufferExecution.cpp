@@ -16,6 +16,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/Material/ImageEffects.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
@@ -350,6 +353,50 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
                 device.InsertCustomMarkerCallbackAndData(ReadPayload<GfxPluginRenderEventAndData*>(payload), ReadPayload<int32_t>(payload + 8),
                                                          ReadPayload<void*>(payload + 16), 0);
                 break;
+            case kRenderCommandSetComputeValueParam:
+                if (ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload)))
+                    shader->SetValueParam(ReadPayload<int32_t>(payload + 4), ReadPayload<int32_t>(payload + 8), payload + 12, false);
+                break;
+            case kRenderCommandSetComputeTextureParam:
+            {
+                ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload));
+                if (shader == nullptr)
+                    break;
+                Texture* texture = ResolveAs<Texture>(ReadPayload<int32_t>(payload + 12));
+                if (texture == nullptr)
+                    (void)ResolveRenderTarget(ReadPayload<int32_t>(payload + 16), ReadPayload<int32_t>(payload + 20), "SetComputeTextureParam", texture);
+                if (texture == nullptr)
+                    texture = GetBlackTexture();
+                if (texture != nullptr)
+                    (void)shader->SetTextureParam(ReadPayload<int32_t>(payload + 4), ReadPayload<int32_t>(payload + 8), texture->GetTextureID(), texture->GetDimension(), false);
+                break;
+            }
+            case kRenderCommandSetComputeBufferParam:
+                if (ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload)))
+                    (void)shader->SetBufferParam(ReadPayload<int32_t>(payload + 4), ReadPayload<int32_t>(payload + 8), ComputeBufferID{ReadPayload<uint32_t>(payload + 12)}, false);
+                break;
+            case kRenderCommandDispatchCompute:
+                if (ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload)))
+                {
+                    const int kernel = ReadPayload<int32_t>(payload + 4);
+                    const uint32_t arguments = ReadPayload<uint32_t>(payload + 20);
+                    if (arguments == 0)
+                        (void)shader->DispatchComputeShader(kernel, ReadPayload<int32_t>(payload + 8), ReadPayload<int32_t>(payload + 12), ReadPayload<int32_t>(payload + 16), &passContext);
+                    else
+                        (void)shader->DispatchComputeShaderIndirect(kernel, ComputeBufferID{arguments}, ReadPayload<uint32_t>(payload + 24), &passContext);
+                }
+                break;
+            case kRenderCommandCopyCounterValue:
+                ComputeBuffer::CopyCount(ReadPayload<ComputeBuffer*>(payload), ReadPayload<ComputeBuffer*>(payload + 8), ReadPayload<uint32_t>(payload + 16));
+                break;
+            case kRenderCommandSetRandomWriteTargetBuffer:
+            {
+                ComputeBuffer* buffer = ReadPayload<ComputeBuffer*>(payload + 8);
+                if (buffer != nullptr && ReadPayload<uint8_t>(payload + 4) == 0)
+                    buffer->SetCounterValue(0);
+                device.SetRandomWriteTargetBuffer(ReadPayload<int32_t>(payload), buffer != nullptr && buffer->GetGfxBuffer() != nullptr ? buffer->GetBufferID() : ComputeBufferID{});
+                break;
+            }
             case kRenderCommandClearRandomWriteTargets:
                 device.ClearRandomWriteTargets();
                 break;
