@@ -62,7 +62,9 @@ enum RenderCommandType : int32_t
 // The payload alignment of a kind (4 or 8), and its fixed payload size; kinds 6 and 30-32 add the
 // element bytes their count field names (GetRenderCommandPayloadSize reads it).
 size_t GetRenderCommandPayloadAlignment(int kind);
+// With a null payload, the fixed part only.
 size_t GetRenderCommandPayloadSize(int kind, const uint8_t* payload);
+size_t GetRenderCommandFixedPayloadSize(int kind);
 
 // Identifier types: 1 the active target, 2..19 the camera's built-in textures (2 its target), any
 // other with name id -1 the list object, else the temporary of that name.

@@ -37,16 +37,9 @@ size_t GetRenderCommandPayloadAlignment(int kind)
 
 size_t GetRenderCommandPayloadSize(int kind, const uint8_t* payload)
 {
-    static const uint16_t kFixed[kRenderCommandCount] = {
-        12, 80, 88, 88, 16, 24, 12, 24, 16, 28,  // 0-9
-        24, 24, 124, 8, 16, 0, 16, 16, 0, 68,    // 10-19
-        16, 48, 28, 60, 4, 8, 20, 68, 16, 8,     // 20-29
-        8, 8, 8, 8, 132, 8, 16, 16, 16, 16,      // 30-39
-        16, 16, 4, 24, 48, 16,                   // 40-45
-    };
-    if (kind < 0 || kind >= kRenderCommandCount)
-        return 0;
-    size_t size = kFixed[kind];
+    if (payload == nullptr)
+        return GetRenderCommandFixedPayloadSize(kind);
+    size_t size = GetRenderCommandFixedPayloadSize(kind);
     int32_t count = 0;
     switch (kind)
     {
@@ -64,6 +57,20 @@ size_t GetRenderCommandPayloadSize(int kind, const uint8_t* payload)
         default:
             return size;
     }
+}
+
+size_t GetRenderCommandFixedPayloadSize(int kind)
+{
+    static const uint16_t kFixed[kRenderCommandCount] = {
+        12, 80, 88, 88, 16, 24, 12, 24, 16, 28,  // 0-9
+        24, 24, 124, 8, 16, 0, 16, 16, 0, 68,    // 10-19
+        16, 48, 28, 60, 4, 8, 20, 68, 16, 8,     // 20-29
+        8, 8, 8, 8, 132, 8, 16, 16, 16, 16,      // 30-39
+        16, 16, 4, 24, 48, 16,                   // 40-45
+    };
+    if (kind < 0 || kind >= kRenderCommandCount)
+        return 0;
+    return kFixed[kind];
 }
 
 RenderingCommandBuffer* RenderingCommandBuffer::Create(MemLabelId label)

@@ -273,7 +273,7 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
         }
         position = CommandStream::AlignUp(position, GetRenderCommandPayloadAlignment(kind));
         // A payload that would run past the stream's end is not read.
-        if (position + GetRenderCommandPayloadSize(kind, nullptr) > size)
+        if (position + GetRenderCommandFixedPayloadSize(kind) > size)
             break;
         const uint8_t* payload = data + position;
         const size_t payloadSize = GetRenderCommandPayloadSize(kind, payload);
@@ -354,7 +354,7 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
                                                          ReadPayload<void*>(payload + 16), 0);
                 break;
             case kRenderCommandSetComputeValueParam:
-                if (ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload)))
+                if (ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload)); shader != nullptr && ReadPayload<int32_t>(payload + 8) > 0)
                     shader->SetValueParam(ReadPayload<int32_t>(payload + 4), ReadPayload<int32_t>(payload + 8), payload + 12, false);
                 break;
             case kRenderCommandSetComputeTextureParam:

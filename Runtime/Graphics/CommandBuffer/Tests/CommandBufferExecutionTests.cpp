@@ -213,3 +213,23 @@ namespace
         EXPECT_EQ(buffer->GetStream().GetSize(), 40u);
     }
 }
+
+namespace
+{
+    TEST_F(CommandBufferExecution, ArrayCommandsAreSteppedOverByTheirCount)
+    {
+        struct FloatArray
+        {
+            int32_t name, count;
+            float values[3];
+        };
+        RenderingCommandBuffer* buffer = NewBuffer();
+        Write(*buffer, kRenderCommandSetGlobalFloatArray, FloatArray{901, 3, {1, 2, 3}});
+        buffer->AddSetGlobalFloat(902, 5.0f);
+        Execute(*buffer);
+        const int array = passContext.properties.FindFloatProperty(901);
+        ASSERT_GE(array, 0);
+        EXPECT_EQ(passContext.properties.GetFloatValue(passContext.properties.FindPropertyIndex(901, kShaderPropertyFloat))[2], 3.0f);
+        EXPECT_GE(passContext.properties.FindFloatProperty(902), 0);
+    }
+}
