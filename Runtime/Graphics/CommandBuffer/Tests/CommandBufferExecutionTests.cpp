@@ -233,3 +233,18 @@ namespace
         EXPECT_GE(passContext.properties.FindFloatProperty(902), 0);
     }
 }
+
+namespace
+{
+    TEST_F(CommandBufferExecution, ClearRenderTargetClearsThroughTheDevice)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer();
+        Write(*buffer, kRenderCommandClearRenderTarget, CommandClearRenderTarget{{0.25f, 0.5f, 0.75f, 1.0f}, 7u, 0.5f, 3u});
+        Execute(*buffer);
+        ASSERT_EQ(device.clearCalls.size(), 1u);
+        EXPECT_EQ(device.clearCalls[0].flags, 7);
+        EXPECT_EQ(device.clearCalls[0].color[2], 0.75f);
+        EXPECT_EQ(device.clearCalls[0].depth, 0.5f);
+        EXPECT_EQ(device.clearCalls[0].stencil, 3u);
+    }
+}
