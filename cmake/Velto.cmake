@@ -236,6 +236,11 @@ function(velto_add_test name)
         # slowly. No test needs a single allocation near the limit. The options are appended to
         # whatever ASAN_OPTIONS the caller sets (later options win, ':' separates them).
         set(asan_options "max_allocation_size_mb=${VELTO_TEST_MAX_ALLOCATION_MB}")
+        # The leak check does not follow the dynamic TLS blocks of libraries loaded at run time:
+        # in a player that has loaded many of them (the GL driver, the TLS and audio libraries)
+        # its record of those blocks went stale now and then, and the checker's own thread
+        # crashed at exit reading a bogus block.
+        string(APPEND asan_options ":intercept_tls_get_addr=0")
         if(NOT name IN_LIST VELTO_TESTS_OF_FAILING_ALLOCATIONS)
             string(APPEND asan_options ":allocator_may_return_null=0")
         endif()
