@@ -1250,6 +1250,54 @@ TEST(PlayerProcessTest, TheAudioManagerStartsOnSDLAudioOrTheEmulatedOutputAndSto
     EXPECT_GT(std::filesystem::file_size(diskFile, error), 0u) << error.message();
 }
 
+namespace
+{
+    // What SDL's disk audio device wrote: 32-bit float samples, channels interleaved.
+    std::vector<float> ReadDiskSamples(const std::string& diskFile)
+    {
+        std::ifstream in(diskFile, std::ios::binary);
+        std::vector<float> samples;
+        float sample = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
+            samples.push_back(sample);
+        return samples;
+    }
+
+    struct StereoTone
+    {
+        bool complete = false;       // the output held the whole stretch after its leading silence
+        bool channelsEqual = true;   // left and right carried the same samples throughout
+        float peak = 0;
+        size_t upwardCrossings = 0;
+    };
+
+    // Measures half a second (24000 frames at 48000 Hz) of stereo output from its first sound on.
+    StereoTone MeasureStereoTone(const std::vector<float>& samples)
+    {
+        StereoTone tone;
+        size_t first = 0;
+        while (first + 1 < samples.size() && std::fabs(samples[first]) < 1e-4f && std::fabs(samples[first + 1]) < 1e-4f)
+            first += 2;
+        const size_t frames = 24000;
+        if (samples.size() < first + 2 * frames)
+            return tone;
+        tone.complete = true;
+        for (size_t f = 0; f < frames; ++f)
+        {
+            const float left = samples[first + 2 * f], right = samples[first + 2 * f + 1];
+            if (left != right)
+            {
+                tone.channelsEqual = false;
+                break;
+            }
+            tone.peak = std::max(tone.peak, std::fabs(left));
+            if (f > 0 && samples[first + 2 * (f - 1)] < 0 && left >= 0)
+                ++tone.upwardCrossings;
+        }
+        return tone;
+    }
+}
+
 // The sample's "Speaker" plays its looping "Tone" clip from its awake to the main camera's listener:
 // on SDL's disk device the mixed output (32-bit float stereo at 48000 Hz) carries a 440 Hz sine at
 // half level in both channels.
@@ -1264,31 +1312,12 @@ TEST(PlayerProcessTest, TheSampleSpeakerPlaysItsToneToTheDiskDevice)
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(0u, CountOccurrences(run.output, "Error executing")) << run.output;
     EXPECT_EQ(0u, CountOccurrences(run.output, "Cannot create FMOD::Sound instance")) << run.output;
-    std::ifstream in(diskFile, std::ios::binary);
-    std::vector<float> samples;
-    float sample = 0;
-    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
-        samples.push_back(sample);
-    size_t first = 0;
-    while (first + 1 < samples.size() && std::fabs(samples[first]) < 1e-4f)
-        first += 2;
-    first -= first % 2;
-    const size_t frames = 24000;  // half a second of the tone
-    ASSERT_GE(samples.size(), first + 2 * frames) << "the disk device got " << samples.size() << " samples";
-    float peak = 0;
-    size_t upwardCrossings = 0;
-    for (size_t f = 0; f < frames; ++f)
-    {
-        const float left = samples[first + 2 * f], right = samples[first + 2 * f + 1];
-        EXPECT_EQ(left, right) << f;
-        if (left != right)
-            break;
-        peak = std::max(peak, std::fabs(left));
-        if (f > 0 && samples[first + 2 * (f - 1)] < 0 && left >= 0)
-            ++upwardCrossings;
-    }
-    EXPECT_NEAR(0.5f, peak, 0.01f);
-    EXPECT_NEAR(220.0, double(upwardCrossings), 2.0);  // 440 Hz over half a second
+    const std::vector<float> samples = ReadDiskSamples(diskFile);
+    const StereoTone tone = MeasureStereoTone(samples);
+    ASSERT_TRUE(tone.complete) << "the disk device got " << samples.size() << " samples";
+    EXPECT_TRUE(tone.channelsEqual);
+    EXPECT_NEAR(0.5f, tone.peak, 0.01f);
+    EXPECT_NEAR(220.0, double(tone.upwardCrossings), 2.0);  // 440 Hz over half a second
 }
 
 // A script on the "Speaker" with OnAudioFilterRead filters the source's signal on the mixer thread:
@@ -1302,11 +1331,7 @@ TEST(PlayerProcessTest, AScriptFilterOnTheSpeakerHalvesItsToneOnTheMixerThread)
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "AudioFilterScript: filtered on the mixer thread, channels=2")) << run.output;
-    std::ifstream in(diskFile, std::ios::binary);
-    std::vector<float> samples;
-    float sample = 0;
-    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
-        samples.push_back(sample);
+    const std::vector<float> samples = ReadDiskSamples(diskFile);
     float peakLeft = 0, peakRight = 0;
     for (size_t i = 0; i + 1 < samples.size(); i += 2)
     {
@@ -1328,11 +1353,7 @@ TEST(PlayerProcessTest, AClipLessSpeakerPlaysItsScriptFilterAsItsSignal)
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(0u, CountOccurrences(run.output, "Sound could not be played")) << run.output;
-    std::ifstream in(diskFile, std::ios::binary);
-    std::vector<float> samples;
-    float sample = 0;
-    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
-        samples.push_back(sample);
+    const std::vector<float> samples = ReadDiskSamples(diskFile);
     size_t constant = 0;
     for (size_t i = 0; i + 1 < samples.size(); i += 2)
         constant += samples[i] == 0.25f && samples[i + 1] == 0.25f ? 1 : 0;
@@ -1354,31 +1375,12 @@ TEST(PlayerProcessTest, AClipAScriptMakesIsReadOnTheStreamThreadAndPlays)
     EXPECT_EQ(1u, CountOccurrences(run.output, "AudioReaderScript: read on the stream thread, largest=38400 floats")) << run.output;
     EXPECT_EQ(0u, CountOccurrences(run.output, "Error executing")) << run.output;
     EXPECT_EQ(0u, CountOccurrences(run.output, "[VeltoEngine.AudioModule.dll]")) << run.output;
-    std::ifstream in(diskFile, std::ios::binary);
-    std::vector<float> samples;
-    float sample = 0;
-    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
-        samples.push_back(sample);
-    size_t first = 0;
-    while (first + 1 < samples.size() && std::fabs(samples[first]) < 1e-4f && std::fabs(samples[first + 1]) < 1e-4f)
-        first += 2;
-    first -= first % 2;
-    const size_t frames = 24000;  // half a second of the clip
-    ASSERT_GE(samples.size(), first + 2 * frames) << "the disk device got " << samples.size() << " samples";
-    float peak = 0;
-    size_t upwardCrossings = 0;
-    for (size_t f = 0; f < frames; ++f)
-    {
-        const float left = samples[first + 2 * f], right = samples[first + 2 * f + 1];
-        EXPECT_EQ(left, right) << f;
-        if (left != right)
-            break;
-        peak = std::max(peak, std::fabs(left));
-        if (f > 0 && samples[first + 2 * (f - 1)] < 0 && left >= 0)
-            ++upwardCrossings;
-    }
-    EXPECT_NEAR(0.25f, peak, 0.01f);
-    EXPECT_NEAR(330.0, double(upwardCrossings), 2.0);  // 660 Hz over half a second
+    const std::vector<float> samples = ReadDiskSamples(diskFile);
+    const StereoTone tone = MeasureStereoTone(samples);
+    ASSERT_TRUE(tone.complete) << "the disk device got " << samples.size() << " samples";
+    EXPECT_TRUE(tone.channelsEqual);
+    EXPECT_NEAR(0.25f, tone.peak, 0.01f);
+    EXPECT_NEAR(330.0, double(tone.upwardCrossings), 2.0);  // 660 Hz over half a second
 }
 
 // A script reaches the speaker's source through the managed audio API: NaN and infinite pitches are
@@ -1398,11 +1400,7 @@ TEST(PlayerProcessTest, AScriptDrivesTheSpeakerThroughTheManagedAudioApi)
     EXPECT_EQ(1u, CountOccurrences(run.output, "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!")) << run.output;
     // The audio module's image holds every class and hook the engine's tables look for.
     EXPECT_EQ(0u, CountOccurrences(run.output, "[VeltoEngine.AudioModule.dll]")) << run.output;
-    std::ifstream in(diskFile, std::ios::binary);
-    std::vector<float> samples;
-    float sample = 0;
-    while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
-        samples.push_back(sample);
+    const std::vector<float> samples = ReadDiskSamples(diskFile);
     size_t first = 0;
     while (first < samples.size() && std::fabs(samples[first]) < 1e-4f)
         ++first;

@@ -333,8 +333,8 @@ void RenderSettings::ApplyAmbientToDevice(BuiltinShaderParamValues& builtins) co
     SetBuiltinVector(builtins, "velto_AmbientEquator", Vector4f(equator.r, equator.g, equator.b, equator.a));
     const ColorRGBAf ground = ToActiveSpace(m_AmbientGroundColor);
     SetBuiltinVector(builtins, "velto_AmbientGround", Vector4f(ground.r, ground.g, ground.b, ground.a));
-    const ColorRGBAf& spec = m_IndirectSpecularColor;
-    SetBuiltinVector(builtins, "velto_IndirectSpecColor", Vector4f(spec.r, spec.g, spec.b, spec.a));
+    const ColorRGBAf& specular = m_IndirectSpecularColor;
+    SetBuiltinVector(builtins, "velto_IndirectSpecColor", Vector4f(specular.r, specular.g, specular.b, specular.a));
     const ColorRGBAf shadow = ToActiveSpace(m_SubtractiveShadowColor);
     SetBuiltinVector(builtins, "velto_ShadowColor", Vector4f(shadow.r, shadow.g, shadow.b, shadow.a));
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The lighting tests' environment (transforms, lights and render settings with texture and material
 // doubles), their fixture with a light manager, and helpers to build lights.
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Transform/Transform.h"
 
 // Registered as Texture2D: a size and a dimension.
@@ -70,4 +74,39 @@ public:
     LightingLogCapture& operator=(const LightingLogCapture&) = delete;
     int Count(const std::string& message) const;
     std::vector<std::pair<std::string, int>> entries;
+};
+
+// Writes what a transfer function visits as the little-endian bytes of a stored object.
+class StoredBytesTransfer
+{
+public:
+    template<class T>
+    void Transfer(T& data, const char*, uint32_t = 0)
+    {
+        if constexpr (std::is_arithmetic_v<T>)
+        {
+            uint8_t raw[sizeof(T)];
+            std::memcpy(raw, &data, sizeof(T));
+            bytes.insert(bytes.end(), raw, raw + sizeof(T));
+        }
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
+    void TransferPPtr(int32_t&, uint32_t)
+    {
+        int32_t file = 0;
+        int64_t path = 0;
+        Transfer(file, "m_FileID");
+        Transfer(path, "m_PathID");
+    }
+    void Align()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+    }
+    void SetVersion(int) {}
+    bool IsOldVersion(int) const { return false; }
+    bool IsSafeRead() const { return false; }
+    bool IsReading() const { return false; }
+    std::vector<uint8_t> bytes;
 };

@@ -23,39 +23,6 @@
 
 namespace
 {
-    class SettingsByteTransfer
-    {
-    public:
-        template<class T>
-        void Transfer(T& data, const char*, uint32_t = 0)
-        {
-            if constexpr (std::is_arithmetic_v<T>)
-            {
-                uint8_t raw[sizeof(T)];
-                std::memcpy(raw, &data, sizeof(T));
-                bytes.insert(bytes.end(), raw, raw + sizeof(T));
-            }
-            else
-                SerializeTraits<T>::Transfer(data, *this);
-        }
-        void TransferPPtr(int32_t&, uint32_t)
-        {
-            int32_t file = 0;
-            int64_t path = 0;
-            Transfer(file, "m_FileID");
-            Transfer(path, "m_PathID");
-        }
-        void Align()
-        {
-            while (bytes.size() % 4 != 0)
-                bytes.push_back(0);
-        }
-        void SetVersion(int) {}
-        bool IsOldVersion(int) const { return false; }
-        bool IsSafeRead() const { return false; }
-        bool IsReading() const { return false; }
-        std::vector<uint8_t> bytes;
-    };
 
     struct Pointer
     {
@@ -191,7 +158,7 @@ namespace
             TypeTree tree;
             GenerateTypeTreeOf(stored, tree);
             tree.SetType(tree.Root(), "RenderSettings");
-            SettingsByteTransfer bytes;
+            StoredBytesTransfer bytes;
             stored.Transfer(bytes);
             serializedwriter::SerializedFileWriter writer;
             serializedwriter::RawObject raw;
