@@ -10,6 +10,8 @@
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
@@ -56,31 +58,30 @@ TEST(SampleLightTest, ThePlayerListsTheSunCullsItAsTheMainLightAndAppliesFogAndA
     for (int keyword : {17, 18, 19})
         EXPECT_FALSE(GetGlobalPassContext()->keywords.IsEnabled(keyword));
 
-    // The main camera's culling hands its view to light culling through the camera services.
+    // The main camera's cull runs light culling after its scene culling: the sun is its main light.
     std::vector<Object*> cameras;
     Object::CollectObjectsOfType(TYPEOF(Camera), cameras, false);
     ASSERT_EQ(1u, cameras.size());
     Camera& camera = *static_cast<Camera*>(cameras[0]);
-    const CameraServices& services = GetCameraServices();
-    ASSERT_NE(nullptr, services.cullLights);
-    ActiveLightList* lights = services.createActiveLightList();
-    LightCullingParameters parameters;
-    parameters.cullingMask = camera.GetCullingMask();
-    parameters.viewProjection = camera.GetProjectionMatrix() * camera.GetWorldToCameraMatrix();
-    services.cullLights(parameters, nullptr, *lights);
-    EXPECT_TRUE(lights->hasMainLight);
-    ASSERT_EQ(1, lights->directionalCount);
-    EXPECT_EQ(sun->GetSharedLightData(), lights->lights[0].lightData);
+    CullResults results;
+    camera.Cull(results);
+    EXPECT_TRUE(results.visibleLights.hasMainLight);
+    ASSERT_EQ(1, results.visibleLights.runCounts[kRunDirectional]);
+    EXPECT_EQ(kLightDirectional, results.visibleLights.lights[0].type);
 
     // The forward base pass of an object lit by it carries its colour and reversed direction.
+    ActiveLightList lights;
+    CullLightsForCamera(MakeLightCullingParameters(results), nullptr, lights);
+    ASSERT_EQ(1, lights.directionalCount);
+    EXPECT_EQ(sun->GetSharedLightData(), lights.lights[0].lightData);
     ObjectLightRecord record;
     const LightCandidate candidate{0, 1.0f};
-    SelectLightsForObject(record, &candidate, 1, *lights, 0, Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0), true, 0, 4);
+    SelectLightsForObject(record, &candidate, 1, lights, 0, Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0), true, 0, 4);
     EXPECT_EQ(0, record.mainLight);
-    SetForwardBaseLights(record, *lights, GetGfxDevice().GetBuiltinParamValues(), GetGlobalPassContext()->keywords, nullptr, 0, 0);
+    SetForwardBaseLights(record, lights, GetGfxDevice().GetBuiltinParamValues(), GetGlobalPassContext()->keywords, nullptr, 0, 0);
     EXPECT_EQ(Vector4f(0, 0, -1, 0), Builtin("_WorldSpaceLightPos0"));
     EXPECT_EQ(Vector4f(1, 1, 1, 1), Builtin("_LightColor0"));
-    services.destroyActiveLightList(lights);
+    lights.Clear();
 
     EXPECT_TRUE(player.Terminate());
 }

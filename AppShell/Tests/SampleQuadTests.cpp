@@ -1,6 +1,7 @@
 // The player started on the sample bundle as main starts it (no test doubles) loads level0's "Quad"
 // with its mesh filter and mesh renderer: the renderer has the filter's mesh, the mesh was uploaded
 // when it woke, and preparing the render nodes of the renderer gives one node that draws the quad.
+// The real cull of the "Main Camera" lists the quad, and preparing the culled nodes gives its node.
 // The engine starts once per process, so this runs in its own executable.
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
@@ -69,6 +73,38 @@ TEST(SampleQuadTest, TheQuadLoadsWithItsFilterAndRendererUploadsAndGivesOneRende
     EXPECT_NE(nullptr, queue.GetNode(0).drawCallback);
     EXPECT_EQ(renderer->GetInstanceID(), queue.GetNode(0).rendererInstanceID);
     queue.ReleaseNodes();
+
+    // The main camera's cull lists the quad among its visible nodes, and the culled nodes prepared
+    // give the quad's render node.
+    GameObject* cameraObject = FindGameObject("Main Camera");
+    ASSERT_NE(nullptr, cameraObject);
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, camera);
+    {
+        CullResults results;
+        camera->Cull(results);
+        results.WaitForAllJobs();
+        int found = 0;
+        for (int i = 0; i < kSceneCullingListCount; ++i)
+            for (int v = 0; v < results.output.visible[i].size; ++v)
+            {
+                const RendererSceneNode& node = results.groups[i].nodes[results.output.visible[i].items[v]];
+                if (node.renderer != nullptr && node.renderer->GetBaseRenderer() == renderer)
+                    ++found;
+            }
+        EXPECT_EQ(1, found) << "the main camera's cull does not list the quad";
+        SharedSceneRenderData* data = CullResults::GetOrCreateSharedSceneRenderData(results);
+        ASSERT_NE(nullptr, data);
+        int nodes = 0;
+        for (int n = 0; n < data->queue.GetNodeCount(); ++n)
+            if (data->queue.GetNode(n).rendererInstanceID == renderer->GetInstanceID())
+            {
+                ++nodes;
+                EXPECT_EQ(mesh->GetMeshID(), data->queue.GetNode(n).meshID);
+                EXPECT_NE(nullptr, data->queue.GetNode(n).drawCallback);
+            }
+        EXPECT_EQ(1, nodes);
+    }
 
     EXPECT_TRUE(player.Terminate());
 }

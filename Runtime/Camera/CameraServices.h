@@ -28,9 +28,6 @@ struct RenderNode;
 struct MeshBatchSource;
 struct RenderSurfaceBase;
 struct SceneRenderSettings;
-struct ActiveLightList;
-struct CullingOutput;
-struct LightCullingParameters;
 struct SharedMaterialData;
 struct Vector3f;
 class PerThreadPageAllocator;
@@ -249,20 +246,8 @@ struct CameraServices
     void (*captureSceneRenderSettings)(SceneRenderSettings& settings) = nullptr;
     // The LOD cross-fade value of a LOD group from the culling output's fade data (written by the
     // LOD selection member, in its own form). Null: 0.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     float (*getLODFade)(const void* lodFadeData, uint32_t lodGroupIndex) = nullptr;
-
-    // ---- Lights ----------------------------------------------------------------------------------
-    // A camera's active-light list, empty. Null: the camera keeps no list and sees no lights.
-    // Filled by VeltoLighting.
-    ActiveLightList* (*createActiveLightList)() = nullptr;
-    // Releases the list's lights and frees it. Null: nothing.
-    // Filled by VeltoLighting.
-    void (*destroyActiveLightList)(ActiveLightList* lights) = nullptr;
-    // Culls the scene's lights for a camera after its scene culling into its list (the counts of the
-    // previous cull are released first); the culling output goes to the light callbacks. Null: nothing.
-    // Filled by VeltoLighting.
-    void (*cullLights)(const LightCullingParameters& parameters, CullingOutput* output, ActiveLightList& lights) = nullptr;
 
     // ---- Culling ---------------------------------------------------------------------------------
     // Runs the managed pre-cull callback with the camera's managed object. Null: nothing.
@@ -272,14 +257,14 @@ struct CameraServices
     // manager (by id), the camera's active-LOD masks (byte g for group g) into results.lodMaskSets,
     // and the cross-fade data into results.lodFadeData. Null: no LOD groups; grouped nodes pass the
     // LOD step.
-    // Waits for the mesh renderers module.
+    // Filled by VeltoMeshRenderers.
     void (*selectLODs)(const CameraCullingKey& key, const LODParameters& parameters, float deltaTime, CullResults& results) = nullptr;
     // The number of lights of the light manager. Null: 0.
-    // Waits for the lights and render settings module.
+    // Filled by VeltoLighting.
     int (*getLightCount)() = nullptr;
     // Schedules light culling into results.visibleLights (and the per-light shadow records) after
     // the scene-culling fence; its fence goes to results.lightCullingFence. Null: no light is culled.
-    // Waits for the lights and render settings module.
+    // Filled by VeltoLighting.
     void (*scheduleLightCulling)(CullResults& results, const JobFence& sceneCullingFence) = nullptr;
     // The number of reflection probes. Null: 0.
     // Waits for the reflection probes module.

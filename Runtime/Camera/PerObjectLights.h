@@ -4,6 +4,7 @@
 // in range jobs and joined into one compact output read by node index.
 #include <cstdint>
 
+#include "Runtime/Camera/LightTypes.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/AABB.h"
@@ -12,14 +13,6 @@
 
 class RenderNodeQueue;
 struct RenderNodeMaterial;
-
-enum LightType
-{
-    kLightSpot = 0,
-    kLightDirectional = 1,
-    kLightPoint = 2,
-    kLightArea = 3,
-};
 
 // One light of the active-lights list, with the values culling and the per-object lists read.
 struct ActiveLightRecord

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -31,14 +33,10 @@ namespace
         probe.GetShaderConstants(settings.ambientShaderConstants);
     }
 
-    ActiveLightList* CreateActiveLightList() { return VELTO_NEW(ActiveLightList, kMemRenderer); }
-
-    void DestroyActiveLightList(ActiveLightList* lights)
+    int LightCount()
     {
-        if (lights == nullptr)
-            return;
-        lights->Clear();
-        VELTO_DELETE(lights, kMemRenderer);
+        LightManager* manager = GetLightManager();
+        return manager != nullptr ? manager->Count() : 0;
     }
 }
 
@@ -46,11 +44,75 @@ void FillLightingCameraServices(CameraServices& camera)
 {
     camera.updateLightTransforms = &UpdateLightTransforms;
     camera.captureSceneRenderSettings = &CaptureSceneRenderSettings;
-    camera.createActiveLightList = &CreateActiveLightList;
-    camera.destroyActiveLightList = &DestroyActiveLightList;
-    camera.cullLights = &CullLightsForCamera;
+    camera.getLightCount = &LightCount;
+    camera.scheduleLightCulling = &ScheduleCameraLightCulling;
     camera.createShadowMapCache = &CreateShadowMapCache;
     camera.destroyShadowMapCache = &DestroyShadowMapCache;
+}
+
+LightCullingParameters MakeLightCullingParameters(const CullResults& results)
+{
+    const SceneCullingParameters& scene = results.sceneCullingParameters;
+    const ShadowCullingInput& camera = results.shadowCullData;
+    LightCullingParameters parameters;
+    parameters.planeCount = std::min(scene.cullingPlaneCount, 6);
+    for (int i = 0; i < parameters.planeCount; ++i)
+        parameters.planes[i] = Vector4f(scene.cullingPlanes[i].normal.x, scene.cullingPlanes[i].normal.y, scene.cullingPlanes[i].normal.z,
+                                        scene.cullingPlanes[i].distance);
+    parameters.cullingMask = scene.cullingMask;
+    parameters.sceneMask = scene.sceneMask;
+    parameters.cameraPosition = camera.cameraPosition;
+    parameters.cameraForward = -camera.cameraToWorld.GetAxisZ();
+    parameters.nearDistance = camera.nearClip;
+    parameters.farDistance = camera.farClip;
+    parameters.shadowDistance = camera.shadowDistance;
+    parameters.viewProjection = camera.worldToClip;
+    parameters.twoEyes = camera.stereo != 0;
+    parameters.eyeViewProjection[0] = camera.stereoWorldToClip[0];
+    parameters.eyeViewProjection[1] = camera.stereoWorldToClip[1];
+    return parameters;
+}
+
+void CopyToCullResultLights(const ActiveLightList& list, ActiveLights& out)
+{
+    out.lights.clear();
+    out.hasMainLight = list.hasMainLight;
+    const int counts[kActiveLightRunCount] = {list.directionalCount, list.visibleSpotCount, list.visiblePointCount, list.offScreenSpotCount,
+                                              list.offScreenPointCount};
+    std::copy(counts, counts + kActiveLightRunCount, out.runCounts);
+    for (const CulledLight& light : list.lights)
+    {
+        ActiveLightRecord record;
+        const SharedLightData* data = light.lightData;
+        record.type = light.type;
+        record.shadowType = data != nullptr ? data->m_Shadows.m_Type : 0;
+        record.position = light.position;
+        record.range = light.range;
+        record.spotCotangent = data != nullptr ? data->m_SpotCotangent : 1.0f;
+        if (data != nullptr)
+            record.worldToLight = data->m_WorldToLocal;
+        else
+            record.worldToLight.SetIdentity();
+        record.bakeValue = light.bakeStatus;
+        record.cullingMask = light.cullingMask;
+        record.bounds = AABB(light.boundsCenter, light.boundsExtents);
+        record.sphere = Sphere(Vector3f(light.sphere.x, light.sphere.y, light.sphere.z), light.sphere.w);
+        record.importance = light.importance;
+        record.renderMode = light.renderMode;
+        out.lights.push_back(record);
+    }
+}
+
+void ScheduleCameraLightCulling(CullResults& results, const JobFence& sceneCullingFence)
+{
+    // The light culling of the camera runs once scene culling is done; its output goes into the
+    // result's list in the five runs the per-object lists read.
+    SyncFenceNoClear(sceneCullingFence);
+    const LightCullingParameters parameters = MakeLightCullingParameters(results);
+    ActiveLightList list;
+    CullLightsForCamera(parameters, &results.output, list);
+    CopyToCullResultLights(list, results.visibleLights);
+    list.Clear();
 }
 
 void FillLightingSettingsServices(SettingsServices& settings) { settings.recomputeLightColors = &RecomputeAllLightColors; }

@@ -4,9 +4,19 @@
 // colour refresh.
 struct CameraServices;
 struct SettingsServices;
+struct CullResults;
+struct JobFence;
+struct LightCullingParameters;
+struct ActiveLights;
+struct ActiveLightList;
 
 void FillLightingCameraServices(CameraServices& camera);
 void FillLightingSettingsServices(SettingsServices& settings);
 void InstallLightingLayer();
+// A camera cull's light culling: its parameters from the cull, the lights culled after scene
+// culling, and the list copied into the result in its five runs.
+LightCullingParameters MakeLightCullingParameters(const CullResults& results);
+void CopyToCullResultLights(const ActiveLightList& list, ActiveLights& out);
+void ScheduleCameraLightCulling(CullResults& results, const JobFence& sceneCullingFence);
 // The Light and RenderSettings classes (after the built-in texture callbacks are provided).
 void ProvideLightingClassImplementations();

@@ -359,7 +359,9 @@ LODData LODGroupManager::GetLODData(int32_t cameraID, const LODCameraParameters&
             state = candidate;
             break;
         }
-    if (state == nullptr)
+    // A new camera's state is always computed, however soon after start-up it is asked for.
+    const bool created = state == nullptr;
+    if (created)
     {
         state = VELTO_NEW(CameraState, kMemRenderer);
         state->cameraID = cameraID;
@@ -367,7 +369,7 @@ LODData LODGroupManager::GetLODData(int32_t cameraID, const LODCameraParameters&
         state->fades.resize_initialized(m_Records.size(), 0.0f);
         m_CameraStates.push_back(state);
     }
-    if (now - state->lastTime > 0.001)
+    if (created || now - state->lastTime > 0.001)
     {
         state->lastTime = now;
         ComputeMasks(*state, camera, deltaTime);

@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
 
+#include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/MeshBatching.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -8,12 +10,49 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderingData.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Shaders/Material/MaterialsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 namespace
 {
+    // The selection a camera's last cull handed to render-node preparation: one entry per manager
+    // id, pointing into the managers' per-camera states.
+    struct CameraLODSelection
+    {
+        int32_t cameraID = 0;
+        dynamic_array<LODData> managers{kMemRenderer};
+        LODDataArray array;
+    };
+
+    dynamic_array<CameraLODSelection*>& CameraLODSelections()
+    {
+        static dynamic_array<CameraLODSelection*> selections(kMemRenderer);
+        return selections;
+    }
+
+    void RemoveCameraLODSelection(int32_t cameraInstanceID)
+    {
+        dynamic_array<CameraLODSelection*>& selections = CameraLODSelections();
+        for (size_t i = 0; i < selections.size(); ++i)
+            if (selections[i]->cameraID == cameraInstanceID)
+            {
+                VELTO_DELETE(selections[i], kMemRenderer);
+                selections[i] = selections.back();
+                selections.pop_back();
+                return;
+            }
+    }
+
+    void DestroyMeshRenderersLayer()
+    {
+        for (CameraLODSelection* selection : CameraLODSelections())
+            VELTO_DELETE(selection, kMemRenderer);
+        CameraLODSelections().clear();
+        DestroyLODGroupManager();
+    }
+
     void RemoveCameraFromLODCaches(int32_t cameraInstanceID)
     {
         dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
@@ -21,6 +60,53 @@ namespace
         for (LODGroupManager* manager : managers)
             if (manager != nullptr)
                 manager->RemoveCameraLODData(cameraInstanceID);
+        RemoveCameraLODSelection(cameraInstanceID);
+    }
+
+    void SelectLODs(const CameraCullingKey& key, const LODParameters& parameters, float deltaTime, CullResults& results)
+    {
+        dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+        GetLODGroupManagers(managers);
+        CameraLODSelection* selection = nullptr;
+        for (CameraLODSelection* candidate : CameraLODSelections())
+            if (candidate->cameraID == key.cameraInstanceID)
+                selection = candidate;
+        if (selection == nullptr)
+        {
+            selection = VELTO_NEW(CameraLODSelection, kMemRenderer);
+            selection->cameraID = key.cameraInstanceID;
+            CameraLODSelections().push_back(selection);
+        }
+        LODCameraParameters camera;
+        camera.orthographic = parameters.orthographic;
+        camera.position = parameters.cameraPosition;
+        camera.fieldOfView = parameters.fieldOfView;
+        camera.orthographicSize = parameters.orthoSize;
+        // Masks and fades by manager id: the cull reads the masks, render-node preparation the fades.
+        selection->managers.resize_initialized(managers.size(), LODData());
+        results.lodMaskSets.resize_initialized(managers.size(), LODMaskSet());
+        for (size_t id = 0; id < managers.size(); ++id)
+        {
+            if (managers[id] == nullptr)
+                continue;
+            managers[id]->UpdateTransforms();
+            const LODData data = managers[id]->GetLODData(key.cameraInstanceID, camera, deltaTime);
+            selection->managers[id] = data;
+            results.lodMaskSets[id].masks = data.activeMasks;
+            results.lodMaskSets[id].count = data.count;
+        }
+        selection->array.managers = selection->managers.data();
+        selection->array.count = uint32_t(selection->managers.size());
+        results.lodFadeData = &selection->array;
+    }
+
+    // The fade of a group of the main manager (the one scene nodes use).
+    float LODFade(const void* lodFadeData, uint32_t lodGroupIndex)
+    {
+        const LODDataArray* lods = static_cast<const LODDataArray*>(lodFadeData);
+        if (lods == nullptr || lods->count == 0 || lodGroupIndex >= lods->managers[0].count)
+            return 0.0f;
+        return lods->managers[0].fades[lodGroupIndex];
     }
 
     bool RendererLODGroup(const Renderer& renderer, uint32_t& groupIndex, uint8_t& lodMask)
@@ -99,6 +185,8 @@ void FillMeshRenderersServices(CameraServices& camera, SettingsServices& setting
     materials.getMeshNodeDrawBuffers = &MeshNodeDrawBuffers;
     materials.releaseMeshNodeData = &ReleaseMeshNodeData;
     camera.removeCameraFromLODCaches = &RemoveCameraFromLODCaches;
+    camera.selectLODs = &SelectLODs;
+    camera.getLODFade = &LODFade;
     camera.getRendererLODGroup = &RendererLODGroup;
     camera.removeRendererFromLODGroup = &RemoveRendererFromLODGroup;
     camera.getNodeMeshData = &NodeMeshData;
@@ -126,5 +214,5 @@ void ProvideMeshRendererClassImplementations()
 
 namespace
 {
-    LayerRegistration s_MeshRenderersLayer({"VeltoMeshRenderers", &InstallMeshRenderersLayer, nullptr, &DestroyLODGroupManager});
+    LayerRegistration s_MeshRenderersLayer({"VeltoMeshRenderers", &InstallMeshRenderersLayer, nullptr, &DestroyMeshRenderersLayer});
 }

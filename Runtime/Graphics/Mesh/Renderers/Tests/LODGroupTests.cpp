@@ -3,7 +3,9 @@
 #include <bit>
 #include <cmath>
 
+#include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroupManager.h"
@@ -260,6 +262,44 @@ namespace
         group->GetLODs().resize_initialized(10);
         group->CheckConsistency();
         EXPECT_EQ(8, group->GetLODCount());
+    }
+
+    TEST_F(LODGroupTest, TheCullsLODSelectionHandsTheMasksByManagerAndTheFadeDataPreparationReads)
+    {
+        LODGroup* group = NewGroup({0.6f, 0.3f, 0.1f});
+        const uint32_t index = group->GetLODGroupIndex();
+        const CameraServices& services = GetCameraServices();
+        ASSERT_NE(nullptr, services.selectLODs);
+        ASSERT_NE(nullptr, services.getLODFade);
+        CameraCullingKey key;
+        key.cameraInstanceID = 42;
+        LODParameters parameters;
+        parameters.cameraPosition = Vector3f(0, 0, -2);
+        parameters.fieldOfView = 60;
+        CullResults results;
+        services.selectLODs(key, parameters, 0.0f, results);
+        ASSERT_EQ(1u, results.lodMaskSets.size());
+        ASSERT_EQ(2u, results.lodMaskSets[0].count);
+        EXPECT_EQ(0b010, results.lodMaskSets[0].masks[index]);
+        const LODDataArray* lods = static_cast<const LODDataArray*>(results.lodFadeData);
+        ASSERT_NE(nullptr, lods);
+        ASSERT_EQ(1u, lods->count);
+        EXPECT_EQ(results.lodMaskSets[0].masks, lods->managers[0].activeMasks);
+        EXPECT_EQ(0.0f, services.getLODFade(results.lodFadeData, index));
+        EXPECT_EQ(0.0f, services.getLODFade(results.lodFadeData, 99));
+        EXPECT_EQ(0.0f, services.getLODFade(nullptr, index));
+
+        // A moved group is brought up to date before the next camera's selection: 0.5 away it is LOD 0.
+        group->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -1.5f));
+        key.cameraInstanceID = 43;
+        CullResults moved;
+        services.selectLODs(key, parameters, 0.0f, moved);
+        EXPECT_EQ(0b001, moved.lodMaskSets[0].masks[index]);
+
+        // A destroyed camera's selection goes with it.
+        services.removeCameraFromLODCaches(42);
+        services.removeCameraFromLODCaches(43);
+        EXPECT_EQ(0, GetLODGroupManager().GetCameraStateCount());
     }
 
     TEST_F(LODGroupTest, ScaleChangesReachTheRecordAtTheNextTransformUpdate)
