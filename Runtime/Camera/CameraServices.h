@@ -27,6 +27,7 @@ class RenderNodeQueue;
 struct RenderNode;
 struct MeshBatchSource;
 struct RenderSurfaceBase;
+struct SceneNode;
 struct SceneRenderSettings;
 struct SharedMaterialData;
 struct Vector3f;
@@ -244,10 +245,10 @@ struct CameraServices
     // until the lightmap settings exist). Null: an empty snapshot.
     // Filled by VeltoLighting.
     void (*captureSceneRenderSettings)(SceneRenderSettings& settings) = nullptr;
-    // The LOD cross-fade value of a LOD group from the culling output's fade data (written by the
-    // LOD selection member, in its own form). Null: 0.
+    // The LOD cross-fade value of a scene record (its manager index, LOD group and mask) from the
+    // culling output's fade data (written by the LOD selection member, in its own form). Null: 0.
     // Filled by VeltoMeshRenderers.
-    float (*getLODFade)(const void* lodFadeData, uint32_t lodGroupIndex) = nullptr;
+    float (*getLODFade)(const void* lodFadeData, const SceneNode& record) = nullptr;
 
     // ---- Culling ---------------------------------------------------------------------------------
     // Runs the managed pre-cull callback with the camera's managed object. Null: nothing.

@@ -129,7 +129,7 @@ namespace
             node.sceneMask = source.sceneCullingMask;
             node.renderer = source.renderer != nullptr ? source.renderer->GetBaseRenderer() : nullptr;
             node.layer = uint32_t(source.layer);
-            node.lodGroupIndex = uint16_t(uint32_t(source.flags) & 0xFFFFu);
+            node.lodGroupIndex = source.rendererValue;  // the LOD group's manager
             node.dynamicOccludee = source.rendererByte;
             node.lodMask = source.lodByte;
             node.lodIndexWord = uint32_t(source.flags) & (SceneNode::kLodIndexMask | SceneNode::kPendingRemovalBit);

@@ -268,7 +268,7 @@ float GetRenderNodeLODFade(const RenderNodePrepareContext& context, const SceneN
     const CameraServices& services = GetCameraServices();
     if (services.getLODFade == nullptr || context.preparation == nullptr)
         return 0.0f;
-    return services.getLODFade(context.preparation->lodFadeData, record.lodGroupIndex);
+    return services.getLODFade(context.preparation->lodFadeData, record);
 }
 
 void DefaultJobPrepare(RenderNodePrepareContext& context)

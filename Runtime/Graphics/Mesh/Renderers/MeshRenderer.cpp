@@ -110,15 +110,7 @@ namespace
 
     float LODFadeOf(const RenderNodePrepareContext& context, const SceneNode& record)
     {
-        const uint32_t group = record.lodIndexWord & SceneNode::kLodIndexMask;
-        const uint8_t mask = uint8_t(record.lodMask);
-        const LODDataArray* lods = context.preparation != nullptr ? static_cast<const LODDataArray*>(context.preparation->lodFadeData) : nullptr;
-        if (group == 0 || mask == 0 || lods == nullptr || record.lodGroupIndex >= lods->count)
-            return 0;
-        const LODData& data = lods->managers[record.lodGroupIndex];
-        if (group >= data.count)
-            return 0;
-        return CalculateLODFade(mask, data.activeMasks[group], data.fades[group]);
+        return SceneNodeLODFade(context.preparation != nullptr ? context.preparation->lodFadeData : nullptr, record);
     }
 
     template<bool kMainThread>
@@ -371,4 +363,17 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(MeshRenderer)
 void ProvideMeshRendererClassImplementation()
 {
     ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<MeshRenderer>(&InitializeMeshRendererClass, &CleanupMeshRendererClass));
+}
+
+float SceneNodeLODFade(const void* lodFadeData, const SceneNode& record)
+{
+    const uint32_t group = record.lodIndexWord & SceneNode::kLodIndexMask;
+    const uint8_t mask = uint8_t(record.lodMask);
+    const LODDataArray* lods = static_cast<const LODDataArray*>(lodFadeData);
+    if (group == 0 || mask == 0 || lods == nullptr || record.lodGroupIndex >= lods->count)
+        return 0;
+    const LODData& data = lods->managers[record.lodGroupIndex];
+    if (group >= data.count)
+        return 0;
+    return CalculateLODFade(mask, data.activeMasks[group], data.fades[group]);
 }

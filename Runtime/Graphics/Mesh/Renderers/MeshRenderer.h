@@ -66,3 +66,8 @@ uint32_t GetMeshRenderersInSceneCount();
 // The renderer type's callbacks: the mesh messages, the render-node preparation and the transform
 // updates; and their removal.
 void ProvideMeshRendererClassImplementation();
+
+struct SceneNode;
+// A scene record's LOD cross-fade from a cull's LOD selection (`LODDataArray` by manager index): the
+// record's group and mask in its manager's active masks and fades; 0 outside a group or the data.
+float SceneNodeLODFade(const void* lodFadeData, const SceneNode& record);

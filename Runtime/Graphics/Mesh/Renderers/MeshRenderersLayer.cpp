@@ -100,14 +100,6 @@ namespace
         results.lodFadeData = &selection->array;
     }
 
-    // The fade of a group of the main manager (the one scene nodes use).
-    float LODFade(const void* lodFadeData, uint32_t lodGroupIndex)
-    {
-        const LODDataArray* lods = static_cast<const LODDataArray*>(lodFadeData);
-        if (lods == nullptr || lods->count == 0 || lodGroupIndex >= lods->managers[0].count)
-            return 0.0f;
-        return lods->managers[0].fades[lodGroupIndex];
-    }
 
     bool RendererLODGroup(const Renderer& renderer, uint32_t& groupIndex, uint8_t& lodMask)
     {
@@ -186,7 +178,7 @@ void FillMeshRenderersServices(CameraServices& camera, SettingsServices& setting
     materials.releaseMeshNodeData = &ReleaseMeshNodeData;
     camera.removeCameraFromLODCaches = &RemoveCameraFromLODCaches;
     camera.selectLODs = &SelectLODs;
-    camera.getLODFade = &LODFade;
+    camera.getLODFade = &SceneNodeLODFade;
     camera.getRendererLODGroup = &RendererLODGroup;
     camera.removeRendererFromLODGroup = &RemoveRendererFromLODGroup;
     camera.getNodeMeshData = &NodeMeshData;

@@ -285,9 +285,18 @@ namespace
         ASSERT_NE(nullptr, lods);
         ASSERT_EQ(1u, lods->count);
         EXPECT_EQ(results.lodMaskSets[0].masks, lods->managers[0].activeMasks);
-        EXPECT_EQ(0.0f, services.getLODFade(results.lodFadeData, index));
-        EXPECT_EQ(0.0f, services.getLODFade(results.lodFadeData, 99));
-        EXPECT_EQ(0.0f, services.getLODFade(nullptr, index));
+        // The record of a renderer in LOD 1 of the group, in the main manager: LOD 1 is active, no fade.
+        SceneNode record;
+        record.lodGroupIndex = 0;
+        record.lodIndexWord = index;
+        record.lodMask = 0b010;
+        EXPECT_EQ(0.0f, services.getLODFade(results.lodFadeData, record));
+        record.lodIndexWord = 99;  // past the manager's groups
+        EXPECT_EQ(0.0f, services.getLODFade(results.lodFadeData, record));
+        record.lodIndexWord = index;
+        record.lodGroupIndex = 7;  // no such manager
+        EXPECT_EQ(0.0f, services.getLODFade(results.lodFadeData, record));
+        EXPECT_EQ(0.0f, services.getLODFade(nullptr, record));
 
         // A moved group is brought up to date before the next camera's selection: 0.5 away it is LOD 0.
         group->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, -1.5f));
