@@ -51,8 +51,9 @@ namespace
     }
 }
 
-ScriptableRenderContext::ScriptableRenderContext()
-    : m_Pages("ScriptableRenderContext", MemLabelId{2}), m_Temporaries(kMemTempAlloc), m_ExecutedCommandBuffers(kMemDynamicArray)
+ScriptableRenderContext::ScriptableRenderContext(RenderLoopCallback callback, void* argument)
+    : m_Pages("ScriptableRenderContext", MemLabelId{2}), m_Temporaries(kMemTempAlloc), m_ExecutedCommandBuffers(kMemDynamicArray),
+      m_Callback(callback), m_CallbackArgument(argument)
 {
     m_PageCursor.Initialize(m_Pages);
     CreateBlitMaterialWhenMissing();
@@ -118,13 +119,12 @@ Material* CallRenderPipelineMaterialGetter(const char* methodName)
     return static_cast<Material*>(native);
 }
 
-void* InvokeRenderLoop(const std::vector<Camera*>& cameras, ScriptableRenderContext& context, RenderLoopCallback callback, void* argument)
+void* InvokeRenderLoop(const std::vector<Camera*>& cameras, ScriptableRenderContext& context)
 {
     if (GetMonoManagerPtr() == nullptr)
         return nullptr;
     MonoBehaviour* asset = ResolvePipelineAsset();
     ScriptingObjectPtr assetWrapper = asset != nullptr ? GetOrCreateScriptingWrapper(asset) : nullptr;
-    context.SetRenderCallback(callback, argument);
 
     CoreScriptingClasses* classes = GetCoreScriptingClasses();
     if (classes == nullptr || classes->renderPipelineManager_DoRenderLoop_Internal == nullptr)
@@ -147,8 +147,8 @@ void* InvokeRenderLoop(const std::vector<Camera*>& cameras, ScriptableRenderCont
 void RenderWithScriptableRenderPipeline(const std::vector<Camera*>& cameras, RenderLoopCallback callback, void* argument)
 {
     {
-        ScriptableRenderContext context;
-        (void)InvokeRenderLoop(cameras, context, callback, argument);
+        ScriptableRenderContext context(callback, argument);
+        (void)InvokeRenderLoop(cameras, context);
     }
     const CameraServices& services = GetCameraServices();
     if (services.clearCameraIntermediateRenderers != nullptr)

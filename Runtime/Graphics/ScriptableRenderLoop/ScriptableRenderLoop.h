@@ -32,7 +32,8 @@ using RenderLoopCallback = void (*)(void* argument);
 class ScriptableRenderContext
 {
 public:
-    ScriptableRenderContext();
+    // The render callback and its argument are what the invocation's managed loop calls back into.
+    explicit ScriptableRenderContext(RenderLoopCallback callback = nullptr, void* argument = nullptr);
     ~ScriptableRenderContext();
     ScriptableRenderContext(const ScriptableRenderContext&) = delete;
     ScriptableRenderContext& operator=(const ScriptableRenderContext&) = delete;
@@ -42,11 +43,6 @@ public:
     void AddExecutedCommandBuffer(RenderingCommandBuffer* buffer);
     TempRTPairs& GetTemporaries() { return m_Temporaries; }
     const dynamic_array<RenderingCommandBuffer*>& GetExecutedCommandBuffers() const { return m_ExecutedCommandBuffers; }
-    void SetRenderCallback(RenderLoopCallback callback, void* argument)
-    {
-        m_Callback = callback;
-        m_CallbackArgument = argument;
-    }
     RenderLoopCallback GetRenderCallback() const { return m_Callback; }
     void* GetRenderCallbackArgument() const { return m_CallbackArgument; }
 
@@ -60,8 +56,8 @@ private:
     PerThreadPageAllocator m_PageCursor;
     TempRTPairs m_Temporaries;
     dynamic_array<RenderingCommandBuffer*> m_ExecutedCommandBuffers;
-    RenderLoopCallback m_Callback = nullptr;
-    void* m_CallbackArgument = nullptr;
+    const RenderLoopCallback m_Callback;
+    void* const m_CallbackArgument;
 };
 
 bool IsScriptableRenderPipelineActive();
@@ -71,5 +67,6 @@ Material* CallRenderPipelineMaterialGetter(const char* methodName);
 // Runs the managed render loop for the cameras with a fresh context, destroys the context (also when
 // the managed call failed) and clears every camera's intermediate renderers.
 void RenderWithScriptableRenderPipeline(const std::vector<Camera*>& cameras, RenderLoopCallback callback, void* argument);
-// The managed render loop; null without a script manager.
-void* InvokeRenderLoop(const std::vector<Camera*>& cameras, ScriptableRenderContext& context, RenderLoopCallback callback, void* argument);
+// The managed render loop over the context (which carries the render callback); null without a
+// script manager.
+void* InvokeRenderLoop(const std::vector<Camera*>& cameras, ScriptableRenderContext& context);
