@@ -70,6 +70,31 @@ RectInt RoundRectfToRectInt(const Rectf& rect);
 // (x, y, w, h) clipped to (0, 0, W, H) is the intersection of the two.
 Rectf IntersectRects(const Rectf& a, const Rectf& b);
 
+struct ShaderPassContext;
+class RenderNodeQueue;
+
+// Bits of the flags handed down one camera render.
+enum CameraRenderFlags : uint32_t
+{
+    kRenderFlagEvenWhenDisabled = 1,
+    kRenderFlagSinglePassStereo = 2,
+    kRenderFlagSetViewport = 4,
+    kRenderFlagKeepDeviceState = 0x10,
+    kRenderFlagNoScriptCallbacks = 0x40,
+    kRenderFlagStereoInstancing = 0x100,
+    kRenderFlagStereoMultiview = 0x200,
+};
+
+// What one render of a camera loads into the device: its view and projection, its position and the
+// stereo separation.
+struct CameraRenderingParams
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+    float stereoSeparation = 0.0f;
+};
+
 class Camera : public Behaviour
 {
 public:
@@ -271,6 +296,37 @@ public:
     // The game object of the closest collider along the ray within the distance, or null.
     GameObject* RaycastTry(const Ray& ray, float distance) const;
     GameObject* RaycastTry2D(const Ray& ray, float distance) const;
+
+    // ---- Rendering -----------------------------------------------------------------------------
+    // What draws a culled camera: the default one runs the camera's render loop.
+    class PerformRenderFunction
+    {
+    public:
+        virtual void Perform(Camera& camera, int renderingPath, CullResults& results) = 0;
+        virtual ~PerformRenderFunction() = default;
+    };
+    static PerformRenderFunction& DefaultPerformRenderFunction();
+
+    // Renders the culled camera (flags: CameraRenderFlags); postFlareCallback runs after the lens
+    // flares when given.
+    void Render(CullResults& results, ShaderPassContext& passContext, uint32_t flags, PerformRenderFunction& renderFunction,
+                void (*postFlareCallback)(Camera&) = nullptr);
+    void RenderDefault(CullResults& results, ShaderPassContext& passContext, uint32_t flags);
+    // The standalone render scripts start (Camera.Render: flags 4, no shader, empty tag).
+    void RenderFromScript(uint32_t flags, int32_t replacementShader, int32_t replacementTag);
+    // The rendering path actually used (0 vertex lit, 1 forward, 2 legacy deferred, 3 deferred).
+    int CalculateRenderingPath() const;
+    void SetupRender(ShaderPassContext& passContext, const CameraRenderingParams& params, uint32_t flags);
+    void SetupRenderDefault(ShaderPassContext& passContext, uint32_t flags);
+    CameraRenderingParams GetDefaultRenderingParams() const;
+    void SetCameraShaderProps(ShaderPassContext& passContext, const CameraRenderingParams& params);
+    RectInt GetViewportForTarget() const;
+    // Binds the camera's targets; true when the bound colour surface is the back buffer.
+    bool SetRenderTargetsForCamera();
+    void Clear(bool onlyColor);
+    void RenderSkybox();
+    // Runs the camera's native callbacks of the event's kind, then the event's command buffers.
+    void ExecuteCommandBuffers(int event, ShaderPassContext& passContext, RenderNodeQueue& queue);
 
     // ---- Culling -------------------------------------------------------------------------------
     // Culls with the camera's settings (lighting culling, occlusion when set, plus extraFlags).

@@ -68,6 +68,10 @@ struct CameraServices
     RenderLoop* (*createRenderLoop)(Camera& camera) = nullptr;
     // Waits for the forward first frame module.
     void (*deleteRenderLoop)(RenderLoop* loop) = nullptr;
+    // Draws the culled scene through the camera's render loop on the rendering path (the default
+    // render function's work). Null: nothing is drawn.
+    // Waits for the forward first frame module.
+    void (*doRenderLoop)(RenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowMaps, bool callbacksDisabled) = nullptr;
     // Adds or removes an image filter of the camera's render loop. Null: nothing.
     // Waits for the forward first frame module.
     void (*addImageFilter)(RenderLoop& loop, const ImageFilter& filter) = nullptr;
