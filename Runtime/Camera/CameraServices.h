@@ -30,6 +30,7 @@ struct RenderSurfaceBase;
 struct SceneNode;
 struct SceneRenderSettings;
 struct SharedMaterialData;
+struct ShaderPassContext;
 struct Vector3f;
 class PerThreadPageAllocator;
 struct CameraCullingKey;
@@ -167,6 +168,10 @@ struct CameraServices
     // Drops a reference. Null: nothing.
     // Filled by VeltoCommandBuffer.
     void (*releaseCommandBuffer)(RenderingCommandBuffer& buffer) = nullptr;
+    // Runs the buffer (as a camera event's, with the camera's instance id) in the pass context over the
+    // node queue. Null: nothing runs.
+    // Waits for the command buffers module.
+    void (*executeCommandBuffer)(RenderingCommandBuffer& buffer, ShaderPassContext& passContext, RenderNodeQueue* queue, int32_t cameraInstanceID) = nullptr;
     // Sets the buffer's execution flags. Null: nothing.
     // Empty in the player: command buffers keep no execution flags; a camera's buffers run on the graphics queue they were recorded for.
     void (*setCommandBufferExecutionFlags)(RenderingCommandBuffer& buffer, int flags) = nullptr;

@@ -1,5 +1,8 @@
 #include "Runtime/Camera/CameraStack.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+
 bool CameraStackKey::operator==(const CameraStackKey& other) const
 {
     if (reserved != other.reserved || stereoEnabled != other.stereoEnabled || singlePassStereo != other.singlePassStereo)
@@ -13,4 +16,37 @@ bool CameraStackKey::operator==(const CameraStackKey& other) const
         if (colorSurfaces[i] != other.colorSurfaces[i])
             return false;
     return true;
+}
+
+void BuildCameraStacks(const std::vector<Camera*>&, std::vector<CameraStack>& stacks) { stacks.clear(); }
+void BeginCameraStack(CameraStackRenderingState&, const CameraStack&, bool) {}
+void EndCameraStack(CameraStackRenderingState&) {}
+void ReleaseCameraStackTemporaries(CameraStackRenderingState&) {}
+int32_t GetCurrentStackTarget(CameraStackRenderingState&) { return 0; }
+int32_t GetStackSourceTarget(CameraStackRenderingState&) { return 0; }
+int32_t GetStackDestinationTarget(CameraStackRenderingState&) { return 0; }
+int32_t GetStackFinalTarget(const CameraStackRenderingState&) { return 0; }
+bool IsLastCameraOfStack(const CameraStackRenderingState&) { return true; }
+int32_t GetTemporaryBuiltinRenderTexture(CameraStackRenderingState&, int, int, int, int, int, int, int, int, int) { return 0; }
+int GetCameraTargetColorFormat(bool, bool, bool) { return 7; }
+int GetQualityMSAASamples() { return 1; }
+void CopyStackPreviousContents(Camera&) {}
+
+SingleCameraStackScope::SingleCameraStackScope(Camera& camera)
+{
+    RenderManager* manager = GetRenderManager();
+    if (manager == nullptr)
+        return;
+    m_PreviousCamera = manager->GetCurrentCamera();
+    m_PreviousState = manager->GetCurrentStackState();
+    m_State.singleCamera = true;
+    m_State.currentCamera = m_State.firstCamera = m_State.lastCamera = &camera;
+    manager->SetCurrentCamera(&camera, &m_State);
+}
+
+SingleCameraStackScope::~SingleCameraStackScope()
+{
+    ReleaseCameraStackTemporaries(m_State);
+    if (RenderManager* manager = GetRenderManager())
+        manager->SetCurrentCamera(m_PreviousCamera, m_PreviousState);
 }

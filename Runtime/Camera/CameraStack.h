@@ -69,3 +69,38 @@ struct CameraStackRenderingState
     bool singleCamera = false;
     bool commandBuffers = false;
 };
+
+// Cuts the render manager's ordered camera list into stacks.
+void BuildCameraStacks(const std::vector<Camera*>& cameras, std::vector<CameraStack>& stacks);
+void BeginCameraStack(CameraStackRenderingState& state, const CameraStack& stack, bool singleCamera);
+void EndCameraStack(CameraStackRenderingState& state);
+void ReleaseCameraStackTemporaries(CameraStackRenderingState& state);
+// The texture (instance id) the current camera renders into; 0: the back buffer.
+int32_t GetCurrentStackTarget(CameraStackRenderingState& state);
+int32_t GetStackSourceTarget(CameraStackRenderingState& state);
+int32_t GetStackDestinationTarget(CameraStackRenderingState& state);
+int32_t GetStackFinalTarget(const CameraStackRenderingState& state);
+bool IsLastCameraOfStack(const CameraStackRenderingState& state);
+// A stack temporary by built-in type (instance id, 0: none).
+int32_t GetTemporaryBuiltinRenderTexture(CameraStackRenderingState& state, int builtinType, int width, int height, int depthCode, int colorFormat,
+                                         int flags, int readWrite, int descriptorValue, int samples);
+int GetCameraTargetColorFormat(bool hdr, bool deferred, bool withAlpha);
+int GetQualityMSAASamples();
+// The first camera of a stack drawing into a texture of its own starts from what its target holds.
+void CopyStackPreviousContents(Camera& camera);
+
+// Opens a one-camera stack around a standalone render and restores the render manager's camera and
+// state when it closes.
+class SingleCameraStackScope
+{
+public:
+    explicit SingleCameraStackScope(Camera& camera);
+    ~SingleCameraStackScope();
+    SingleCameraStackScope(const SingleCameraStackScope&) = delete;
+    SingleCameraStackScope& operator=(const SingleCameraStackScope&) = delete;
+
+private:
+    CameraStackRenderingState m_State;
+    Camera* m_PreviousCamera = nullptr;
+    CameraStackRenderingState* m_PreviousState = nullptr;
+};

@@ -26,3 +26,4 @@ void RenderManager::SetCurrentCamera(Camera* camera, CameraStackRenderingState* 
     m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
     m_CurrentStackState = stackState;
 }
+void RenderManager::InvokeOnRenderObjectCallbacks() {}

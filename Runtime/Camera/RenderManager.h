@@ -22,6 +22,8 @@ public:
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera, CameraStackRenderingState* stackState);
     CameraStackRenderingState* GetCurrentStackState() const { return m_CurrentStackState; }
+    // Every behaviour registered for OnRenderObject receives it (removal-safe).
+    void InvokeOnRenderObjectCallbacks();
 
 private:
     int32_t m_CurrentCamera = 0;
