@@ -37,6 +37,8 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -448,7 +450,8 @@ namespace contentbuilder
         ground->AddComponentInternal(static_cast<Component*>(groundBox));
         crate->SetName("Crate");
         crateTransform->Reset();
-        crateTransform->SetSerializedLocalValues(Vector3f(0, 3, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+        // Beside the quad, which stands at the origin: it falls onto the ground, not onto the quad.
+        crateTransform->SetSerializedLocalValues(Vector3f(5, 3, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
         crate->AddComponentInternal(crateTransform);
         crateBox->Reset();
         crate->AddComponentInternal(static_cast<Component*>(crateBox));
@@ -551,12 +554,14 @@ namespace contentbuilder
         }
         quadObject->SetName("Quad");
         quadTransform->Reset();
-        quadTransform->SetSerializedLocalValues(Vector3f(3, 1.5f, 0), Quaternionf::identity, Vector3f::one);
+        // At the origin, facing the main camera five units back: the middle of the picture.
+        quadTransform->SetSerializedLocalValues(Vector3f(0, 0, 0), Quaternionf::identity, Vector3f::one);
         quadObject->AddComponentInternal(quadTransform);
         quadCollider->Reset();
         quadCollider->SetSharedMesh(quad->GetInstanceID());
         quadObject->AddComponentInternal(quadCollider);
-        // It is drawn too: a filter on the "Quad" mesh and a renderer with one (empty) material slot.
+        // It is drawn too: a filter on the "Quad" mesh and a renderer whose one material slot holds
+        // "SampleMaterial": the "Sample/LitTexture" shader drawing "SampleTexture".
         MeshFilter* quadFilter = static_cast<MeshFilter*>(built.Make(TYPEOF(MeshFilter)));
         MeshRenderer* quadRenderer = static_cast<MeshRenderer*>(built.Make(TYPEOF(MeshRenderer)));
         if (quadFilter == nullptr || quadRenderer == nullptr)
@@ -564,11 +569,35 @@ namespace contentbuilder
             error = "the mesh renderer classes are not registered";
             return false;
         }
+        // The sample texture loads with the scene's shared assets, so the player uploads it at start.
+        Texture2D* sampleTexture = MakeSampleTexture(built);
+        if (sampleTexture == nullptr)
+        {
+            error = "cannot make the sample texture";
+            return false;
+        }
+        // The shader is written from its description; this object stands for it in references.
+        Shader* sampleShaderReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        Material* sampleMaterial = static_cast<Material*>(built.Make(TYPEOF(Material)));
+        if (sampleShaderReference == nullptr || sampleMaterial == nullptr)
+        {
+            error = "the material class is not registered";
+            return false;
+        }
+        sampleMaterial->Reset();
+        sampleMaterial->SetName("SampleMaterial");
+        sampleMaterial->SetShader(sampleShaderReference);
+        FastPropertyName mainTex;
+        mainTex.Init("_MainTex");
+        sampleMaterial->GetSavedProperties().textures[mainTex.index].textureInstanceID = sampleTexture->GetInstanceID();
+        level.MapObjectToFile(sampleMaterial->GetInstanceID(), levelShared, kSampleMaterialLocalID);
         quadFilter->Reset();
         quadFilter->SetSharedMesh(quad->GetInstanceID());
         quadObject->AddComponentInternal(quadFilter);
         quadRenderer->Reset();
         quadRenderer->ResetWithContext();
+        quadRenderer->SetMaterialCount(1);
+        quadRenderer->SetMaterial(0, sampleMaterial->GetInstanceID());
         quadObject->AddComponentInternal(quadRenderer);
         for (GameObject* go : {camera, sample, ground, crate, speaker, quadObject, sun})
         {
@@ -579,18 +608,13 @@ namespace contentbuilder
         }
         level.AddObject(*renderSettings, localID++);
 
-        // The first scene's shared assets: the preload list names the "Quad" mesh; the sample shader.
+        // The first scene's shared assets: the preload list names the "Quad" mesh, the sample
+        // texture, the animation and sound samples, then the sample shader and material.
         PreloadData* sharedPreload = static_cast<PreloadData*>(built.Make(TYPEOF(PreloadData)));
         sharedPreload->GetAssets().push_back(PPtr<Object>(quad));
-        // The sample texture loads with the scene's shared assets, so the player uploads it at start.
-        Texture2D* sampleTexture = MakeSampleTexture(built);
-        if (sampleTexture == nullptr)
-        {
-            error = "cannot make the sample texture";
-            return false;
-        }
         sharedPreload->GetAssets().push_back(PPtr<Object>(sampleTexture));
         serializedwriter::SerializedFileWriter shared;
+        shared.MapObjectToFile(sampleShaderReference->GetInstanceID(), 0, kSampleShaderLocalID);
         shared.AddObject(*sharedPreload, 1);
         shared.AddObject(*quad, 2);
         TypeTree shaderTree;
@@ -598,10 +622,11 @@ namespace contentbuilder
         serializedwriter::RawObject sampleShader;
         sampleShader.localID = kSampleShaderLocalID;
         sampleShader.classID = ClassID::Shader;
-        sampleShader.data = WriteShaderObjectData(MakeSampleShaderDescription());
+        sampleShader.data = WriteShaderObjectData(MakeLitTextureShaderDescription());
         sampleShader.tree = &shaderTree;
         shared.AddRawObject(sampleShader);
         shared.AddObject(*sampleTexture, kSampleTextureLocalID);
+        shared.AddObject(*sampleMaterial, kSampleMaterialLocalID);
         jorvane::AnimationClip* sampleSpin = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));
         if (sampleSpin == nullptr)
         {
@@ -627,6 +652,8 @@ namespace contentbuilder
         sharedPreload->GetAssets().push_back(PPtr<Object>(sampleRig));
         shared.AddObject(*sampleController, kSampleControllerLocalID);
         shared.AddObject(*sampleRig, kSampleRigLocalID);
+        sharedPreload->GetAssets().push_back(PPtr<Object>(sampleShaderReference));
+        sharedPreload->GetAssets().push_back(PPtr<Object>(sampleMaterial));
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
         for (const auto& [builtinLocalID, description] : {std::pair{kErrorShaderLocalID, MakeErrorShaderDescription()},

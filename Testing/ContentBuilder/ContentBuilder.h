@@ -19,7 +19,7 @@ namespace contentbuilder
     inline constexpr const char* kSampleClass = "SampleScript";
     // The crate's script of the physics sample (a static "Ground" box, a falling "Crate").
     inline constexpr const char* kCrateClass = "CrateScript";
-    // The sample shader's place in the first scene's shared assets.
+    // The sample shader's place in the first scene's shared assets: "Sample/LitTexture".
     inline constexpr int64_t kSampleShaderLocalID = 3;
     // The sample's readable 4 x 4 texture in the first scene's shared assets.
     inline constexpr int64_t kSampleTextureLocalID = 4;
@@ -33,6 +33,9 @@ namespace contentbuilder
     // sample avatar, in "sharedassets0.assets" (named in its preload data).
     inline constexpr int64_t kSampleControllerLocalID = 7;
     inline constexpr int64_t kSampleRigLocalID = 8;
+    // "SampleMaterial" in "sharedassets0.assets": the sample shader drawing "SampleTexture" as
+    // "_MainTex"; the material of the "Quad" renderer's slot 0.
+    inline constexpr int64_t kSampleMaterialLocalID = 9;
     // Makes the texture the sample's "SampleTexture": readable 4 x 4 RGBA32, point filtered, clamped,
     // without mips; the four centre texels orange (255, 128, 0); of the outer ring the bottom-left
     // quadrant red, bottom-right green, top-left blue, top-right white (rows stored from the bottom up).

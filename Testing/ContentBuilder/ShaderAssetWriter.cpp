@@ -343,6 +343,83 @@ namespace contentbuilder
         return description;
     }
 
+    ShaderAssetDescription MakeLitTextureShaderDescription()
+    {
+        ShaderAssetDescription description;
+        description.name = "Sample/LitTexture";
+        description.platforms = {9, 5};
+        ShaderPropertyDescription mainTex;
+        mainTex.name = "_MainTex";
+        mainTex.description = "Texture";
+        mainTex.type = 4;
+        mainTex.defaultTexture = "white";
+        description.properties.push_back(mainTex);
+
+        ShaderVariantDescription variant;
+        variant.programText =
+            "#version 300 es\n"
+            "uniform highp mat4 velto_ObjectToWorld;\n"
+            "uniform highp mat4 velto_MatrixVP;\n"
+            "uniform highp vec4 _MainTex_ST;\n"
+            "uniform mediump vec4 _WorldSpaceLightPos0;\n"
+            "uniform mediump vec4 _LightColor0;\n"
+            "uniform mediump vec4 velto_SHAr;\n"
+            "uniform mediump vec4 velto_SHAg;\n"
+            "uniform mediump vec4 velto_SHAb;\n"
+            "uniform mediump vec4 velto_SHBr;\n"
+            "uniform mediump vec4 velto_SHBg;\n"
+            "uniform mediump vec4 velto_SHBb;\n"
+            "uniform mediump vec4 velto_SHC;\n"
+            "#ifdef VERTEX\n"
+            "in highp vec4 in_POSITION0;\n"
+            "in mediump vec3 in_NORMAL0;\n"
+            "in highp vec4 in_TEXCOORD0;\n"
+            "out highp vec2 v_UV;\n"
+            "out mediump vec3 v_Normal;\n"
+            "void main()\n"
+            "{\n"
+            "    v_UV = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n"
+            "    v_Normal = mat3(velto_ObjectToWorld) * in_NORMAL0;\n"
+            "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
+            "}\n"
+            "#endif\n"
+            "#ifdef FRAGMENT\n"
+            "uniform lowp sampler2D _MainTex;\n"
+            "in highp vec2 v_UV;\n"
+            "in mediump vec3 v_Normal;\n"
+            "layout(location = 0) out mediump vec4 out_Color;\n"
+            "mediump vec3 Ambient(mediump vec4 n)\n"
+            "{\n"
+            "    mediump vec3 linear = vec3(dot(velto_SHAr, n), dot(velto_SHAg, n), dot(velto_SHAb, n));\n"
+            "    mediump vec4 b = n.xyzz * n.yzzx;\n"
+            "    mediump vec3 quadratic = vec3(dot(velto_SHBr, b), dot(velto_SHBg, b), dot(velto_SHBb, b));\n"
+            "    return max(linear + quadratic + velto_SHC.rgb * (n.x * n.x - n.y * n.y), vec3(0.0));\n"
+            "}\n"
+            "void main()\n"
+            "{\n"
+            "    mediump vec3 n = normalize(v_Normal);\n"
+            "    mediump vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) + Ambient(vec4(n, 1.0));\n"
+            "    out_Color = vec4(texture(_MainTex, v_UV).rgb * light, 1.0);\n"
+            "}\n"
+            "#endif\n";
+        variant.channels = {{0, 0}, {1, 1}, {4, 4}};
+        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"_MainTex_ST", 128, 4, 0},
+                              {"_WorldSpaceLightPos0", 144, 4, 0}, {"_LightColor0", 160, 4, 0}, {"velto_SHAr", 176, 4, 0},
+                              {"velto_SHAg", 192, 4, 0}, {"velto_SHAb", 208, 4, 0}, {"velto_SHBr", 224, 4, 0},
+                              {"velto_SHBg", 240, 4, 0}, {"velto_SHBb", 256, 4, 0}, {"velto_SHC", 272, 4, 0}};
+        variant.textures = {{"_MainTex", 0, 2}};
+
+        ShaderPassDescription pass;
+        pass.name = "FORWARD";
+        pass.tags = {{"LIGHTMODE", "FORWARDBASE"}};
+        pass.variants.push_back(variant);
+        ShaderSubShaderDescription subShader;
+        subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};
+        subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+
     namespace
     {
         // Positions through the object and view-projection matrices; the fragment stage's body given.

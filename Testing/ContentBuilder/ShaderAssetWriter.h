@@ -112,6 +112,10 @@ namespace contentbuilder
 
     // The sample bundle's shader: one pass drawing the mesh in a colour ("Velto/Sample Colored").
     ShaderAssetDescription MakeSampleShaderDescription();
+    // The sample scene's shader ("Sample/LitTexture"): one forward base pass drawing "_MainTex" lit by
+    // the main directional light ("_LightColor0" times the normal's cosine to "_WorldSpaceLightPos0")
+    // plus the ambient spherical harmonics, alpha 1.
+    ShaderAssetDescription MakeLitTextureShaderDescription();
     // The built-in error shader ("Hidden/InternalErrorShader"): one pass drawing the mesh magenta.
     ShaderAssetDescription MakeErrorShaderDescription();
     // The built-in clear shader ("Hidden/InternalClear"): eight passes passing the vertex colour

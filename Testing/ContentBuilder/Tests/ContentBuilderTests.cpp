@@ -36,6 +36,9 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Utilities/BootConfig.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -188,7 +191,7 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     Texture2D* texture = dynamic_cast<Texture2D*>(Read("sharedassets0.assets", contentbuilder::kSampleTextureLocalID));
     ASSERT_NE(nullptr, texture);
     // The shared assets load it with the scene.
-    ASSERT_EQ(6u, sharedPreload->GetAssets().size());
+    ASSERT_EQ(8u, sharedPreload->GetAssets().size());
     EXPECT_EQ(texture->GetInstanceID(), sharedPreload->GetAssets()[1].GetInstanceID());
     // And the "SampleSpin" clip: two seconds of one streamed curve, an event at 1.
     jorvane::AnimationClip* spin = dynamic_cast<jorvane::AnimationClip*>(Read("sharedassets0.assets", contentbuilder::kSampleSpinLocalID));
@@ -249,10 +252,28 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     // the program blob are released then; without a device no pass of it can run).
     Shader* shader = dynamic_cast<Shader*>(Read("sharedassets0.assets", contentbuilder::kSampleShaderLocalID));
     ASSERT_NE(nullptr, shader);
-    EXPECT_STREQ("Velto/Sample Colored", shader->GetName());
+    EXPECT_STREQ("Sample/LitTexture", shader->GetName());
     EXPECT_EQ(nullptr, shader->GetParsedForm());
     EXPECT_TRUE(shader->GetDecompressedBlob().empty());
     EXPECT_TRUE(shader->IsBaked());
+    EXPECT_EQ(shader->GetInstanceID(), sharedPreload->GetAssets()[6].GetInstanceID());
+    // "SampleMaterial" draws the sample texture with it, and is the "Quad" renderer's one material.
+    Material* material = dynamic_cast<Material*>(Read("sharedassets0.assets", contentbuilder::kSampleMaterialLocalID));
+    ASSERT_NE(nullptr, material);
+    EXPECT_STREQ("SampleMaterial", material->GetName());
+    EXPECT_EQ(material->GetInstanceID(), sharedPreload->GetAssets()[7].GetInstanceID());
+    EXPECT_EQ(shader, material->GetShader());
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    ASSERT_EQ(1u, material->GetSavedProperties().textures.count(mainTex.index));
+    EXPECT_EQ(texture->GetInstanceID(), material->GetSavedProperties().textures[mainTex.index].textureInstanceID);
+    MeshRenderer* renderer = nullptr;
+    for (int64_t id = 1; id < 64 && renderer == nullptr; ++id)
+        renderer = dynamic_cast<MeshRenderer*>(Read("level0", id));
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_STREQ("Quad", renderer->GetGameObject().GetName());
+    ASSERT_EQ(1, renderer->GetMaterialCount());
+    EXPECT_EQ(material->GetInstanceID(), renderer->GetMaterial(0));
 }
 
 // The "Quad" mesh carries its triangles baked for physics, which load into a kit mesh without
@@ -357,8 +378,8 @@ namespace
     }
 }
 
-// The sample shader's one text holds both stages as GLSL ES 3.00 that the headless Mesa context
-// compiles and links.
+// The sample shaders' texts (the colored one and the sample scene's lit texture) each hold both
+// stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
 TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
 {
     InstallEGLLayer();
@@ -366,27 +387,32 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
     GfxDevice* device = InitializeGfxDevice();
     ASSERT_NE(nullptr, device);
     ApiGLES& api = static_cast<GfxDeviceGLES*>(device)->GetApi();
-    const std::string text = contentbuilder::MakeSampleShaderDescription().subShaders[0].passes[0].variants[0].programText;
-    GLuint vertex = 0, fragment = 0;
-    EXPECT_EQ("", CompileStage(api, GL_VERTEX_SHADER, text, "VERTEX", vertex));
-    EXPECT_EQ("", CompileStage(api, GL_FRAGMENT_SHADER, text, "FRAGMENT", fragment));
+    for (const contentbuilder::ShaderAssetDescription& description :
+         {contentbuilder::MakeSampleShaderDescription(), contentbuilder::MakeLitTextureShaderDescription()})
+    {
+        SCOPED_TRACE(description.name);
+        const std::string text = description.subShaders[0].passes[0].variants[0].programText;
+        GLuint vertex = 0, fragment = 0;
+        EXPECT_EQ("", CompileStage(api, GL_VERTEX_SHADER, text, "VERTEX", vertex));
+        EXPECT_EQ("", CompileStage(api, GL_FRAGMENT_SHADER, text, "FRAGMENT", fragment));
 
-    auto createProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(api.GetEntry(kGL_glCreateProgram));
-    auto attachShader = reinterpret_cast<PFNGLATTACHSHADERPROC>(api.GetEntry(kGL_glAttachShader));
-    auto linkProgram = reinterpret_cast<PFNGLLINKPROGRAMPROC>(api.GetEntry(kGL_glLinkProgram));
-    auto getProgramiv = reinterpret_cast<PFNGLGETPROGRAMIVPROC>(api.GetEntry(kGL_glGetProgramiv));
-    auto deleteProgram = reinterpret_cast<PFNGLDELETEPROGRAMPROC>(api.GetEntry(kGL_glDeleteProgram));
-    auto deleteShader = reinterpret_cast<PFNGLDELETESHADERPROC>(api.GetEntry(kGL_glDeleteShader));
-    const GLuint program = createProgram();
-    attachShader(program, vertex);
-    attachShader(program, fragment);
-    linkProgram(program);
-    GLint linked = 0;
-    getProgramiv(program, GL_LINK_STATUS, &linked);
-    EXPECT_EQ(GL_TRUE, linked);
-    deleteProgram(program);
-    deleteShader(vertex);
-    deleteShader(fragment);
+        auto createProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(api.GetEntry(kGL_glCreateProgram));
+        auto attachShader = reinterpret_cast<PFNGLATTACHSHADERPROC>(api.GetEntry(kGL_glAttachShader));
+        auto linkProgram = reinterpret_cast<PFNGLLINKPROGRAMPROC>(api.GetEntry(kGL_glLinkProgram));
+        auto getProgramiv = reinterpret_cast<PFNGLGETPROGRAMIVPROC>(api.GetEntry(kGL_glGetProgramiv));
+        auto deleteProgram = reinterpret_cast<PFNGLDELETEPROGRAMPROC>(api.GetEntry(kGL_glDeleteProgram));
+        auto deleteShader = reinterpret_cast<PFNGLDELETESHADERPROC>(api.GetEntry(kGL_glDeleteShader));
+        const GLuint program = createProgram();
+        attachShader(program, vertex);
+        attachShader(program, fragment);
+        linkProgram(program);
+        GLint linked = 0;
+        getProgramiv(program, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(GL_TRUE, linked);
+        deleteProgram(program);
+        deleteShader(vertex);
+        deleteShader(fragment);
+    }
 
     DestroyGfxDevice();
     SetRealGfxDevice(nullptr);
