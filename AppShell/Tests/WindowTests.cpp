@@ -277,3 +277,33 @@ TEST(WindowedPlayerProcessTest, ThePlayerDrawsIntoAWindowAndSavesTheChosenFrameA
     EXPECT_EQ(uint32_t(std::stoi(screen[2])), be32(20));
     EXPECT_EQ(std::string::npos, run.output.find("could not be shown")) << run.output;
 }
+
+// The real player in a window on the sample: frame 3 saved at the window's pixel size shows the blue
+// clear in its corner and the lit quad's orange in its centre.
+TEST(WindowedPlayerProcessTest, TheSavedThirdFrameShowsTheClearAndTheQuadInAWindow)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-window-frame-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "home");
+    const std::string file = (folder / "frame.png").string();
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "3", file}, (folder / "home").string());
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("(window)")) << run.output;
+    const std::vector<uint8_t> png = ReadFile(file);
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(png.empty()) << run.output;
+    Texture2D* texture = CreateObjectOfType<Texture2D>();
+    texture->Reset();
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), false, false));
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+    std::vector<ColorRGBA32> pixels(size_t(width) * size_t(height));
+    const bool read = texture->GetPixels32(0, pixels.data(), int64_t(pixels.size()));
+    DeleteEngineObject(texture);
+    ASSERT_TRUE(read);
+    auto near = [](const ColorRGBA32& p, int r, int g, int b) {
+        return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2 && p.a == 255;
+    };
+    const ColorRGBA32 corner = pixels[0];
+    const ColorRGBA32 centre = pixels[size_t(height / 2) * size_t(width) + size_t(width / 2)];
+    EXPECT_TRUE(near(corner, 64, 128, 191)) << int(corner.r) << ", " << int(corner.g) << ", " << int(corner.b) << ", " << int(corner.a);
+    EXPECT_TRUE(near(centre, 255, 128, 0)) << int(centre.r) << ", " << int(centre.g) << ", " << int(centre.b) << ", " << int(centre.a);
+}

@@ -1,0 +1,268 @@
+// The sample's first real frame. In the test's own process the player started on the sample as main
+// starts it (headless, on Mesa) draws its scene through the render manager: the blue clear with the
+// lit, textured quad in the middle, its texture's corners where the quad's corners project, the
+// light's angle lighting it, in one draw call. The real player saves that picture as a PNG with
+// --save-frame. The engine starts once per process, so this runs in its own executable with one
+// player for its tests.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Texture/ImageDecoding.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/MathUtility.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+    WiredPlayer* s_Player = nullptr;
+
+    class PlayerEnvironment : public ::testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            s_Player = new WiredPlayer(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
+            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
+        }
+        void TearDown() override
+        {
+            EXPECT_TRUE(s_Player->Terminate());
+            delete s_Player;
+            s_Player = nullptr;
+        }
+    };
+    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
+
+    GameObject* FindGameObject(const char* name)
+    {
+        std::vector<Object*> objects;
+        Object::CollectObjectsOfType(TYPEOF(GameObject), objects, false);
+        for (Object* object : objects)
+            if (std::strcmp(object->GetName(), name) == 0)
+                return static_cast<GameObject*>(object);
+        return nullptr;
+    }
+
+    struct Pixel
+    {
+        int r, g, b, a;
+    };
+    std::ostream& operator<<(std::ostream& out, const Pixel& p) { return out << p.r << ", " << p.g << ", " << p.b << ", " << p.a; }
+
+    ::testing::AssertionResult Near(const Pixel& actual, const Pixel& expected, int tolerance)
+    {
+        if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+            std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "read " << actual << ", expected " << expected << " within " << tolerance;
+    }
+
+    // The back buffer's whole picture, rows from the bottom up.
+    struct Picture
+    {
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        Pixel At(int x, int y) const
+        {
+            const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            return Pixel{p[0], p[1], p[2], p[3]};
+        }
+    };
+
+    // Renders the on-screen cameras as the player's frame does, then reads the back buffer back.
+    Picture RenderAndRead()
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.ResetFrameStats();
+        GetRenderManager()->RenderDisplayCameras(0);
+        RenderTargetSetup setup;
+        setup.color[0] = device.GetBackBufferColorSurface();
+        setup.depth = device.GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        Picture picture;
+        picture.width = device.GetBackBufferColorSurface()->width;
+        picture.height = device.GetBackBufferColorSurface()->height;
+        picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 4, 0xEE);
+        ImageReference image(picture.width, picture.height, picture.width * 4, kTexFormatRGBA32, picture.pixels.data());
+        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, picture.width, picture.height, 0, 0));
+        return picture;
+    }
+
+    Camera& MainCamera()
+    {
+        GameObject* object = FindGameObject("Main Camera");
+        EXPECT_NE(nullptr, object);
+        return *object->QueryComponent<Camera>();
+    }
+
+    const Pixel kClear{64, 128, 191, 255};
+    const Pixel kOrange{255, 128, 0, 255};
+}
+
+// The blue clear fills the corners, the quad's lit centre is the texture's orange, and each of the
+// texture's corner colours lies where the quad's corner region projects: no flip, no channel swap.
+// The quad is one draw call.
+TEST(FirstFrameTest, TheSampleDrawsTheBlueClearAndTheLitTexturedQuadInOneDraw)
+{
+    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, GetRenderManager());
+    const Picture picture = RenderAndRead();
+    ASSERT_GT(picture.width, 0);
+    EXPECT_EQ(1, GetGfxDevice().GetFrameStats().drawCalls);
+    const int w = picture.width, h = picture.height;
+    for (const auto& corner : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+        EXPECT_TRUE(Near(picture.At(corner.first, corner.second), kClear, 2)) << "corner " << corner.first << ", " << corner.second;
+    EXPECT_TRUE(Near(picture.At(w / 2, h / 2), kOrange, 2)) << "centre";
+
+    Camera& camera = MainCamera();
+    const struct
+    {
+        float x, y;
+        Pixel colour;
+        const char* name;
+    } points[] = {{-0.75f, -0.75f, {255, 0, 0, 255}, "red"},
+                  {0.75f, -0.75f, {0, 255, 0, 255}, "green"},
+                  {-0.75f, 0.75f, {0, 0, 255, 255}, "blue"},
+                  {0.75f, 0.75f, {255, 255, 255, 255}, "white"}};
+    for (const auto& point : points)
+    {
+        const Vector3f screen = camera.WorldToScreenPoint(Vector3f(point.x, point.y, 0));
+        const int x = int(screen.x), y = int(screen.y);
+        ASSERT_TRUE(x >= 0 && x < w && y >= 0 && y < h) << point.name << " at " << screen.x << ", " << screen.y;
+        EXPECT_TRUE(Near(picture.At(x, y), point.colour, 2)) << point.name << " at " << x << ", " << y;
+    }
+}
+
+// Turned 60 degrees about y, the sun lights the quad at half strength (cos 60): the centre reads half
+// the orange. Turned back, the full orange returns.
+TEST(FirstFrameTest, TheSunTurnedSixtyDegreesLightsTheQuadAtHalfStrength)
+{
+    ASSERT_NE(nullptr, s_Player);
+    GameObject* sun = FindGameObject("Directional Light");
+    ASSERT_NE(nullptr, sun);
+    ASSERT_NE(nullptr, sun->QueryComponent<Transform>());
+    Transform& transform = *sun->QueryComponent<Transform>();
+    const Quaternionf rotation = transform.GetRotation();
+    transform.SetRotation(EulerToQuaternion(Vector3f(0, 60, 0) * kDeg2Rad));
+    Picture picture = RenderAndRead();
+    EXPECT_TRUE(Near(picture.At(picture.width / 2, picture.height / 2), Pixel{128, 64, 0, 255}, 2));
+    transform.SetRotation(rotation);
+    picture = RenderAndRead();
+    EXPECT_TRUE(Near(picture.At(picture.width / 2, picture.height / 2), kOrange, 2));
+}
+
+namespace
+{
+    struct PlayerRun
+    {
+        int exitCode = -1;
+        std::string output;
+    };
+
+    // Runs the player executable with the given extra environment and an empty HOME of its own; gives
+    // up after two minutes.
+    PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset)
+    {
+        arguments.insert(arguments.begin(), VELTO_PLAYER_EXECUTABLE);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        PlayerRun run;
+        int ends[2];
+        if (pipe(ends) != 0)
+            return run;
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            dup2(ends[1], STDOUT_FILENO);
+            dup2(ends[1], STDERR_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            for (const std::string& name : unset)
+                unsetenv(name.c_str());
+            setenv("HOME", home.c_str(), 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (;;)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(pid, SIGKILL);
+                break;
+            }
+            pollfd readable{ends[0], POLLIN, 0};
+            if (poll(&readable, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t count = read(ends[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            run.output.append(buffer, size_t(count));
+        }
+        close(ends[0]);
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            run.exitCode = WEXITSTATUS(status);
+        return run;
+    }
+}
+
+// The real player without a display, on the content builder's sample bundle: frame 3 saved as a
+// 750 x 1334 PNG shows the blue clear in its corner and the quad's orange in its centre.
+TEST(FirstFramePlayerProcessTest, TheSavedThirdFrameShowsTheClearAndTheQuadHeadless)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-first-frame-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "home");
+    const std::string file = (folder / "frame.png").string();
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "3", file}, (folder / "home").string(),
+                                    {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(png.empty()) << run.output;
+
+    Texture2D* texture = CreateObjectOfType<Texture2D>();
+    texture->Reset();
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), false, false));
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
+    std::vector<ColorRGBA32> pixels(size_t(width) * size_t(height));
+    const bool read = texture->GetPixels32(0, pixels.data(), int64_t(pixels.size()));
+    DeleteEngineObject(texture);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(750, width);
+    ASSERT_EQ(1334, height);
+    auto at = [&](int x, int y) {
+        const ColorRGBA32& p = pixels[size_t(y) * size_t(width) + size_t(x)];
+        return Pixel{p.r, p.g, p.b, p.a};
+    };
+    EXPECT_TRUE(Near(at(0, 0), kClear, 2)) << "corner";
+    EXPECT_TRUE(Near(at(width / 2, height / 2), kOrange, 2)) << "centre";
+}
