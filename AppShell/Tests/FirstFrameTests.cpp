@@ -25,12 +25,16 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/ImageDecoding.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -119,6 +123,28 @@ namespace
 
     const Pixel kClear{64, 128, 191, 255};
     const Pixel kOrange{255, 128, 0, 255};
+}
+
+// The quad's renderer holds "SampleMaterial", whose "Sample/LitTexture" shader runs on the device
+// with its one pass, drawing "SampleTexture".
+TEST(FirstFrameTest, TheQuadDrawsSampleMaterialWithItsShaderAndTexture)
+{
+    ASSERT_NE(nullptr, s_Player);
+    GameObject* quad = FindGameObject("Quad");
+    ASSERT_NE(nullptr, quad);
+    MeshRenderer* renderer = quad->QueryComponent<MeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_EQ(1, renderer->GetMaterialCount());
+    Material* material = dynamic_cast<Material*>(FindRegisteredObject(renderer->GetMaterial(0)));
+    ASSERT_NE(nullptr, material);
+    EXPECT_STREQ("SampleMaterial", material->GetName());
+    ASSERT_NE(nullptr, material->GetShader());
+    EXPECT_STREQ("Sample/LitTexture", material->GetShader()->GetName());
+    EXPECT_TRUE(material->GetShader()->IsSupported());
+    EXPECT_EQ(1, material->GetPassCount());
+    Texture* texture = material->GetTextureFromScript(ShaderPropertyNameToID("_MainTex"));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_STREQ("SampleTexture", texture->GetName());
 }
 
 // The blue clear fills the corners, the quad's lit centre is the texture's orange, and each of the
