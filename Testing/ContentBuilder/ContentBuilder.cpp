@@ -132,6 +132,92 @@ namespace contentbuilder
             return texture != nullptr && MakeSampleTextureContent(*texture) ? texture : nullptr;
         }
 
+        // The sample's view, the same in every scene of the sample: the main camera five units back
+        // looking along +Z, clearing to blue, forward rendering; the white directional light shining
+        // along +Z; the render settings with fog off and a flat black ambient.
+        void ConfigureSampleCamera(Camera& camera)
+        {
+            camera.Reset();
+            camera.SetClearFlags(kCameraClearSolidColor);
+            camera.SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+            camera.SetAllowHDR(false);
+            camera.SetAllowMSAA(false);
+            camera.SetRenderingPath(1);
+        }
+        const Vector3f kSampleCameraPosition(0, 0, -5);
+        const Vector3f kSampleSunPosition(0, 3, -3);
+        void ConfigureSampleSun(Light& light)
+        {
+            light.Reset();
+            light.GetSharedLightData()->m_Type = kLightDirectional;
+            light.SetEnabledFlagInternal(true);
+        }
+        void ConfigureSampleRenderSettings(RenderSettings& settings)
+        {
+            settings.Reset();
+            settings.m_Fog = false;
+            settings.m_AmbientMode = kAmbientFlat;
+            settings.m_AmbientSkyColor = ColorRGBAf(0, 0, 0, 1);
+            settings.m_AmbientEquatorColor = ColorRGBAf(0, 0, 0, 1);
+            settings.m_AmbientGroundColor = ColorRGBAf(0, 0, 0, 1);
+        }
+
+        // A game object with its transform at the given place.
+        GameObject* MakePlacedObject(BuiltObjects& built, const char* name, const Vector3f& position)
+        {
+            GameObject* go = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+            Transform* transform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));
+            if (go == nullptr || transform == nullptr)
+                return nullptr;
+            go->SetName(name);
+            transform->Reset();
+            transform->SetSerializedLocalValues(position, Quaternionf::identity, Vector3f::one);
+            go->AddComponentInternal(transform);
+            return go;
+        }
+
+        // The sample's view for a later scene: "Main Camera", "Directional Light" and the "Quad"
+        // drawing the given mesh and material (the first scene's shared assets), each active, and
+        // the render settings; added to the scene from the given local id on. False when a class
+        // is missing.
+        bool AddSampleView(BuiltObjects& built, serializedwriter::SerializedFileWriter& scene, int32_t meshID, int32_t materialID, int64_t& localID)
+        {
+            GameObject* camera = MakePlacedObject(built, "Main Camera", kSampleCameraPosition);
+            GameObject* sun = MakePlacedObject(built, "Directional Light", kSampleSunPosition);
+            GameObject* quad = MakePlacedObject(built, "Quad", Vector3f(0, 0, 0));
+            Camera* cameraComponent = static_cast<Camera*>(built.Make(TYPEOF(Camera)));
+            Light* light = static_cast<Light*>(built.Make(TYPEOF(Light)));
+            MeshFilter* filter = static_cast<MeshFilter*>(built.Make(TYPEOF(MeshFilter)));
+            MeshRenderer* renderer = static_cast<MeshRenderer*>(built.Make(TYPEOF(MeshRenderer)));
+            RenderSettings* settings = static_cast<RenderSettings*>(built.Make(TYPEOF(RenderSettings)));
+            if (camera == nullptr || sun == nullptr || quad == nullptr || cameraComponent == nullptr || light == nullptr || filter == nullptr ||
+                renderer == nullptr || settings == nullptr)
+                return false;
+            camera->SetTag(kMainCameraTag);
+            ConfigureSampleCamera(*cameraComponent);
+            camera->AddComponentInternal(cameraComponent);
+            ConfigureSampleSun(*light);
+            sun->AddComponentInternal(light);
+            filter->Reset();
+            filter->SetSharedMesh(meshID);
+            quad->AddComponentInternal(filter);
+            renderer->Reset();
+            renderer->ResetWithContext();
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(0, materialID);
+            quad->AddComponentInternal(renderer);
+            ConfigureSampleRenderSettings(*settings);
+            for (GameObject* go : {camera, sun, quad})
+            {
+                go->SetActiveFlagInternal(true);
+                scene.AddObject(*go, localID++);
+                for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                    scene.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
+            }
+            scene.AddObject(*settings, localID++);
+            return true;
+        }
+
         bool MakeFolder(const std::string& path)
         {
             return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
@@ -407,17 +493,12 @@ namespace contentbuilder
         cameraTransform->Reset();
         camera->AddComponentInternal(static_cast<Component*>(cameraTransform));
         // Five units back, looking along +Z.
-        static_cast<Transform*>(cameraTransform)->SetSerializedLocalValues(Vector3f(0, 0, -5), Quaternionf::identity, Vector3f::one);
+        static_cast<Transform*>(cameraTransform)->SetSerializedLocalValues(kSampleCameraPosition, Quaternionf::identity, Vector3f::one);
         // The camera component comes with the rendering classes; this build may produce none.
         if (Object* cameraComponent = built.Make(TYPEOF(Camera)))
         {
             Camera& main = *static_cast<Camera*>(cameraComponent);
-            main.Reset();
-            main.SetClearFlags(kCameraClearSolidColor);
-            main.SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
-            main.SetAllowHDR(false);
-            main.SetAllowMSAA(false);
-            main.SetRenderingPath(1);
+            ConfigureSampleCamera(main);
             camera->AddComponentInternal(&main);
         }
         sample->SetName("Sample");
@@ -511,18 +592,11 @@ namespace contentbuilder
         }
         sun->SetName("Directional Light");
         sunTransform->Reset();
-        sunTransform->SetSerializedLocalValues(Vector3f(0, 3, -3), Quaternionf::identity, Vector3f::one);
+        sunTransform->SetSerializedLocalValues(kSampleSunPosition, Quaternionf::identity, Vector3f::one);
         sun->AddComponentInternal(sunTransform);
-        sunLight->Reset();
-        sunLight->GetSharedLightData()->m_Type = kLightDirectional;
-        sunLight->SetEnabledFlagInternal(true);
+        ConfigureSampleSun(*sunLight);
         sun->AddComponentInternal(sunLight);
-        renderSettings->Reset();
-        renderSettings->m_Fog = false;
-        renderSettings->m_AmbientMode = kAmbientFlat;
-        renderSettings->m_AmbientSkyColor = ColorRGBAf(0, 0, 0, 1);
-        renderSettings->m_AmbientEquatorColor = ColorRGBAf(0, 0, 0, 1);
-        renderSettings->m_AmbientGroundColor = ColorRGBAf(0, 0, 0, 1);
+        ConfigureSampleRenderSettings(*renderSettings);
         const int32_t levelShared = level.AddExternal("sharedassets0.assets");
         level.MapObjectToFile(tone->GetInstanceID(), levelShared, kToneClipLocalID);
         // The "Quad" mesh, with its triangles baked for physics, and the "Quad" object colliding with
@@ -682,7 +756,8 @@ namespace contentbuilder
             archive.AddFile("resources.assets", resources.Build());
         for (size_t i = 0; i < options.moreScenes.size(); ++i)
         {
-            // One game object named after the scene, with its transform; empty shared assets.
+            // One game object named after the scene, with its transform, and the sample's view
+            // drawing the first scene's quad mesh and material; empty shared assets.
             GameObject* go = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
             Object* transform = built.Make(TYPEOF(Transform));
             go->SetName(options.moreScenes[i].c_str());
@@ -692,6 +767,15 @@ namespace contentbuilder
             serializedwriter::SerializedFileWriter scene;
             scene.AddObject(*go, 1);
             scene.AddObject(*transform, 2);
+            const int32_t sceneShared0 = scene.AddExternal("sharedassets0.assets");
+            scene.MapObjectToFile(quad->GetInstanceID(), sceneShared0, 2);
+            scene.MapObjectToFile(sampleMaterial->GetInstanceID(), sceneShared0, kSampleMaterialLocalID);
+            int64_t viewLocalID = 3;
+            if (!AddSampleView(built, scene, quad->GetInstanceID(), sampleMaterial->GetInstanceID(), viewLocalID))
+            {
+                error = "the classes of the sample's view are not registered";
+                return false;
+            }
             serializedwriter::SerializedFileWriter sceneShared;
             sceneShared.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
             const std::string index = std::to_string(i + 1);

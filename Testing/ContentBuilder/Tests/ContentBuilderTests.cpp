@@ -36,6 +36,8 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -303,6 +305,44 @@ TEST_F(SampleBundleTest, TheQuadCarriesItsBakedCollisionMeshAndACollider)
     EXPECT_EQ(quad->GetInstanceID(), collider->GetSharedMesh());
     // The mesh hands its kit mesh back through the module while the module is there.
     DeleteEngineObject(quad);
+}
+
+// A later scene holds its named object and the sample's view: the main camera, the sun and the
+// "Quad" drawing the first scene's mesh and "SampleMaterial", so that the picture outlives the
+// sample script's move to it.
+TEST_F(SampleBundleTest, ALaterSceneHoldsItsObjectAndTheSamplesView)
+{
+    contentbuilder::SampleOptions options;
+    options.moreScenes = {"Second"};
+    Write(options);
+    GameObject* named = dynamic_cast<GameObject*>(Read("level1", 1));
+    ASSERT_NE(nullptr, named);
+    EXPECT_STREQ("Second", named->GetName());
+    Mesh* mesh = dynamic_cast<Mesh*>(Read("sharedassets0.assets", 2));
+    Material* material = dynamic_cast<Material*>(Read("sharedassets0.assets", contentbuilder::kSampleMaterialLocalID));
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_NE(nullptr, material);
+    std::vector<std::string> names;
+    MeshRenderer* renderer = nullptr;
+    MeshFilter* filter = nullptr;
+    Camera* camera = nullptr;
+    for (int64_t id = 3; id < 20; ++id)
+    {
+        Object* object = Read("level1", id);
+        if (GameObject* go = dynamic_cast<GameObject*>(object))
+            names.push_back(go->GetName());
+        renderer = renderer != nullptr ? renderer : dynamic_cast<MeshRenderer*>(object);
+        filter = filter != nullptr ? filter : dynamic_cast<MeshFilter*>(object);
+        camera = camera != nullptr ? camera : dynamic_cast<Camera*>(object);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Main Camera", "Directional Light", "Quad"}), names);
+    ASSERT_NE(nullptr, camera);
+    EXPECT_EQ(kMainCameraTag, camera->GetGameObject().GetTag());
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(mesh->GetInstanceID(), filter->GetSharedMesh()->GetInstanceID());
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_EQ(1, renderer->GetMaterialCount());
+    EXPECT_EQ(material->GetInstanceID(), renderer->GetMaterial(0));
 }
 
 // The damaged copies tests start the player on: no boot configuration, no managers file, another
