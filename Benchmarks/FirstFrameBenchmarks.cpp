@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,34 @@ namespace
         std::vector<Matrix4x4f> worlds;
     };
     DirectDraws s_Direct;
+
+    // Also keeps each benchmark's best wall-clock time per iteration: the frame's time including the
+    // rasterizer's own threads, which the processor-time rates leave out.
+    class FrameTimeReporter : public BestRateReporter
+    {
+    public:
+        void ReportRuns(const std::vector<Run>& runs) override
+        {
+            for (const Run& run : runs)
+            {
+                if (run.run_type == Run::RT_Aggregate || run.iterations == 0)
+                    continue;
+                const double seconds = run.real_accumulated_time / double(run.iterations);
+                double& best = m_BestWall[run.run_name.function_name];
+                if (best == 0 || seconds < best)
+                    best = seconds;
+            }
+            BestRateReporter::ReportRuns(runs);
+        }
+        double BestWallSeconds(const std::string& function) const
+        {
+            auto it = m_BestWall.find(function);
+            return it != m_BestWall.end() ? it->second : 0.0;
+        }
+
+    private:
+        std::map<std::string, double> m_BestWall;
+    };
 
     template<class Entry>
     Entry GL(GLEntry entry)
@@ -193,7 +222,7 @@ int main(int argc, char** argv)
     }
 
     InitializeInterleaved(argc, argv);
-    BestRateReporter reporter;
+    FrameTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -202,9 +231,15 @@ int main(int argc, char** argv)
     if (frame > 0 && direct > 0)
     {
         const double ratio = direct / frame;
-        std::printf("1,000 quads: %.2f ms a frame through the render manager, %.2f ms as direct GL draws: the frame takes %.2fx the time%s\n",
+        std::printf("1,000 quads, processor time of the drawing thread: %.2f ms a frame through the render manager, %.2f ms as direct GL "
+                    "draws: the frame takes %.2fx the time%s\n",
                     1e3 * kDrawCount / frame, 1e3 * kDrawCount / direct, ratio, ratio <= 2.0 ? "" : " (above the expected 2x)");
     }
+    const double frameWall = reporter.BestWallSeconds("BM_RenderDisplayCameras");
+    const double directWall = reporter.BestWallSeconds("BM_DirectDraws");
+    if (frameWall > 0 && directWall > 0)
+        std::printf("1,000 quads, wall-clock time with the rasterizer's threads: %.2f ms a frame, %.2f ms direct: %.2fx\n", 1e3 * frameWall,
+                    1e3 * directWall, frameWall / directWall);
     application.PostEvent(kShellEventTerminate);
     (void)application.ProcessPending();
     return 0;
