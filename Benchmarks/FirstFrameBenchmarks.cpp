@@ -28,6 +28,7 @@
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -172,8 +173,15 @@ namespace
     // One frame drawn, then what its last draw left bound.
     bool TakeDirectState()
     {
+        GetGfxDevice().ResetFrameStats();
         GetRenderManager()->RenderDisplayCameras(0);
         GL<PFNGLFINISHPROC>(kGL_glFinish)();
+        const int draws = GetGfxDevice().GetFrameStats().drawCalls;
+        if (draws != kDrawCount)
+        {
+            std::printf("the frame made %d draw calls, not one per quad\n", draws);
+            return false;
+        }
         auto getIntegerv = GL<PFNGLGETINTEGERVPROC>(kGL_glGetIntegerv);
         getIntegerv(GL_CURRENT_PROGRAM, &s_Direct.program);
         getIntegerv(GL_VERTEX_ARRAY_BINDING, &s_Direct.vertexArray);
