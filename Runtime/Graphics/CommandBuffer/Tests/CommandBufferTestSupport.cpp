@@ -7,6 +7,9 @@
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
@@ -61,6 +64,9 @@ namespace
         {
             ProvideTextureClassImplementations();
             ProvideRenderTextureClassImplementation();
+            ProvideShaderAssetClassImplementations();
+            ProvideMaterialsClassImplementations();
+            ProvideMeshClassImplementation();
         }
     };
 }

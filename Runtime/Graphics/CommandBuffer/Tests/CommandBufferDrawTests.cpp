@@ -1,0 +1,216 @@
+// Draw commands over real shaders, materials and meshes on a device double that records which pass's
+// program each draw used: the draw entries become nodes of the caller's queue, DrawMesh draws every
+// pass or the one asked for, and an invalid pass or a material without instancing draws nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Utilities/LogMessageOnce.h"
+#include "Runtime/Utilities/Tests/LogMessageCapture.h"
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
+
+namespace command_buffer_draw_tests
+{
+    // A program that remembers its source, so a draw can tell which pass it came from.
+    class TaggedProgram : public GpuProgram
+    {
+    public:
+        std::string text;
+    };
+
+    GpuProgram* CreateTaggedProgram(const void* data, size_t size, GpuProgramCreationParams& params)
+    {
+        TaggedProgram* program = VELTO_NEW(TaggedProgram, kMemGfxDevice);
+        program->text.assign(static_cast<const char*>(data), size);
+        params.vertexChannelMask = 1 << kShaderChannelVertex;
+        return program;
+    }
+
+    std::string PassOf(const GpuProgram* program)
+    {
+        const TaggedProgram* tagged = static_cast<const TaggedProgram*>(program);
+        if (tagged == nullptr)
+            return "none";
+        const size_t at = tagged->text.find("PASS");
+        return at == std::string::npos ? "?" : tagged->text.substr(at, 5);
+    }
+
+    // Records the pass of the vertex program bound at each draw.
+    class DrawDevice : public BufferTestDevice
+    {
+    public:
+        std::vector<std::string> drawnPasses;
+        const GpuProgram* bound = nullptr;
+        void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const*, const uint8_t* const*) override
+        {
+            bound = programs[kShaderVertex];
+        }
+        void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                         int rangeCount, VertexDeclaration* declaration) override
+        {
+            drawnPasses.push_back(PassOf(bound));
+            BufferTestDevice::DrawBuffers(indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, declaration);
+        }
+    };
+
+    contentbuilder::ShaderAssetDescription TwoPassShader()
+    {
+        contentbuilder::ShaderAssetDescription description;
+        description.name = "Test/TwoPasses";
+        contentbuilder::ShaderSubShaderDescription subShader;
+        for (const char* tag : {"PASS0", "PASS1"})
+        {
+            contentbuilder::ShaderPassDescription pass;
+            contentbuilder::ShaderVariantDescription variant;
+            variant.programText = std::string("#version 300 es\n// ") + tag + "\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                                  "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+            variant.channels = {{kShaderChannelVertex, 0}};
+            pass.variants = {variant};
+            subShader.passes.push_back(pass);
+        }
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+
+    class CommandBufferDraws : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            InstallShaderAssetLayer();
+            InstallMaterialsLayer();
+            InitializeShaderPropertyNames();
+            RegisterBuiltinShaderKeywords();
+            RegisterBuiltinShaderTags();
+            GfxDeviceServices services = GetGfxDeviceServices();
+            services.createGLSLProgram = &CreateTaggedProgram;
+            InstallGfxDeviceServices(services);
+            SetGfxDeviceForTests(&device);
+            savedCaps = GetGraphicsCaps();
+            GetGraphicsCaps().supportedGLSLProgramTypes[0] = int(contentbuilder::kShaderBlobProgramType);
+            GetGraphicsCaps().supportedGLSLProgramTypeCount = 1;
+            if (!LoggedOnceMessagesExist())
+                CreateLoggedOnceMessages();
+            ClearLoggedOnceMessages();
+
+            const contentbuilder::ShaderAssetDescription description = TwoPassShader();
+            const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
+            shader = CreateObjectOfType<Shader>();
+            shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
+            contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
+            shader->AfterReload();
+            shader->AwakeAfterLoad(kDidLoadFromDisk);
+            material = Material::CreateMaterial(shader, 0);
+
+            mesh = CreateObjectOfType<Mesh>();
+            const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+            EXPECT_TRUE(mesh->SetVertices(positions, 3));
+            const uint32_t indices[3] = {0, 1, 2};
+            mesh->SetSubMeshCount(1, false);
+            EXPECT_TRUE(mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles, true, 0));
+        }
+        void TearDown() override
+        {
+            queue.ReleaseNodes();
+            for (RenderingCommandBuffer* buffer : buffers)
+            {
+                buffer->CleanupAfterExecution();
+                buffer->Release();
+            }
+            DeleteEngineObject(mesh);
+            DeleteEngineObject(material);
+            DeleteEngineObject(shader);
+            SetGfxDeviceForTests(nullptr);
+            GetGraphicsCaps() = savedCaps;
+            ResetGfxDeviceServices();
+            ResetShaderAssetServices();
+        }
+        RenderingCommandBuffer* NewBuffer(const char* name)
+        {
+            buffers.push_back(RenderingCommandBuffer::Create(kMemRenderer));
+            buffers.back()->SetName(name);
+            return buffers.back();
+        }
+        void Execute(RenderingCommandBuffer& buffer) { buffer.ExecuteCommandBuffer(passContext, &queue, false, nullptr, 3, nullptr); }
+
+        DrawDevice device;
+        GraphicsCaps savedCaps;
+        ShaderPassContext passContext;
+        RenderNodeQueue queue{kMemTempAlloc};
+        Shader* shader = nullptr;
+        Material* material = nullptr;
+        Mesh* mesh = nullptr;
+        std::vector<RenderingCommandBuffer*> buffers;
+    };
+
+    TEST_F(CommandBufferDraws, DrawMeshDrawsEveryPassInOrderOrTheOneAsked)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer("Draws");
+        buffer->AddDrawMesh(Matrix4x4f::identity, mesh, material, 0, -1, nullptr);
+        buffer->AddDrawMesh(Matrix4x4f::identity, mesh, material, 0, 1, nullptr);
+        Execute(*buffer);
+        EXPECT_EQ(device.drawnPasses, (std::vector<std::string>{"PASS0", "PASS1", "PASS1"}));
+        // One node per draw entry, each holding the mesh's data until the queue lets it go.
+        ASSERT_EQ(queue.GetNodeCount(), 2);
+        EXPECT_NE(queue.GetNode(0).nodeData, nullptr);
+        EXPECT_NE(queue.GetNode(0).cleanupCallback, nullptr);
+    }
+
+    TEST_F(CommandBufferDraws, AnInvalidPassIsReportedOnceAndDrawsNothing)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer("Draws");
+        buffer->AddDrawMesh(Matrix4x4f::identity, mesh, material, 0, 7, nullptr);
+        LogMessageCapture log;
+        Execute(*buffer);
+        Execute(*buffer);
+        EXPECT_TRUE(device.drawnPasses.empty());
+        int count = 0;
+        for (const std::string& message : log.messages)
+            count += message == "RenderingCommandBuffer: invalid pass index 7 in DrawMesh";
+        EXPECT_EQ(count, 1);
+    }
+
+    TEST_F(CommandBufferDraws, EntriesWhoseObjectsAreGoneOrLackInstancingDrawNothing)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer("Draws");
+        buffer->AddDrawMesh(Matrix4x4f::identity, nullptr, material, 0, -1, nullptr);
+        buffer->AddDrawMesh(Matrix4x4f::identity, mesh, nullptr, 0, -1, nullptr);
+        Execute(*buffer);
+        EXPECT_TRUE(device.drawnPasses.empty());
+        ASSERT_EQ(queue.GetNodeCount(), 2);
+        EXPECT_EQ(queue.GetNode(0).cleanupCallback, nullptr);
+
+        // An instanced entry of a material without instancing gets no node.
+        material->SetName("Plain");
+        RenderingCommandBuffer* instanced = NewBuffer("Instanced");
+        instanced->AddDrawMesh(Matrix4x4f::identity, mesh, material, 0, -1, nullptr);
+        const_cast<CommandDrawEntry&>(instanced->GetDrawEntries()[0]).flags = 1;
+        LogMessageCapture log;
+        Execute(*instanced);
+        EXPECT_TRUE(device.drawnPasses.empty());
+        int count = 0;
+        for (const std::string& message : log.messages)
+            count += message == "CommandBuffer: material 'Plain' cannot be used with DrawMeshInstanced because it doesn't enable instancing.";
+        EXPECT_EQ(count, 1);
+    }
+}
