@@ -45,6 +45,9 @@ struct CommandBufferExecutionState
     bool commandBufferFlag = false;
     bool renderTargetChanged = false;
     bool scissorChanged = false;
+    // The last shadow map whose sampling mode a command changed, and its filter mode before.
+    RenderTexture* shadowSamplingTexture = nullptr;
+    int shadowSamplingFilterMode = 0;
 };
 
 namespace
@@ -278,6 +281,11 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& passContext
         device.ExecuteCommandBufferMarker(kGraphicsQueue);
     if (keepState)
         return;
+    if (state.shadowSamplingTexture != nullptr)
+    {
+        state.shadowSamplingTexture->SetDepthCompareMode(0);
+        state.shadowSamplingTexture->SetFilterMode(state.shadowSamplingFilterMode);
+    }
     if (state.renderTargetChanged)
         (void)RenderTexture::SetRenderTargetSurfaces(state.surfaceCount, state.colors, state.depth, state.textures, 0, state.cubeFace, 0, 0);
     passContext.insideCommandBuffer = state.commandBufferFlag;
@@ -590,6 +598,23 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
             {
                 const auto command = ReadPayload<CommandSetGlobalDepthBias>(payload);
                 device.SetGlobalDepthBias(command.bias, command.slopeBias);
+                break;
+            }
+            case kRenderCommandSetShadowSamplingMode:
+            {
+                const uint32_t index = ReadPayload<uint32_t>(payload);
+                Texture* texture = index < m_RenderTargets.size() ? static_cast<Texture*>(AsRenderTexture(m_RenderTargets[index])) : nullptr;
+                if (!ResolveRenderTarget(ReadPayload<int32_t>(payload + 4), ReadPayload<int32_t>(payload + 8), "Shadowmap", texture))
+                    break;
+                RenderTexture* shadowMap = AsRenderTexture(texture);
+                if (shadowMap == nullptr || shadowMap->GetColorFormat() != 3)
+                    break;
+                const int mode = ReadPayload<int32_t>(payload + 12);
+                state.shadowSamplingTexture = shadowMap;
+                state.shadowSamplingFilterMode = shadowMap->GetSettings().m_FilterMode;
+                shadowMap->SetDepthCompareMode(mode);
+                if (mode == 1)
+                    shadowMap->SetFilterMode(0);
                 break;
             }
             case kRenderCommandCopyTexture:

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
@@ -67,6 +68,7 @@ namespace
             ProvideShaderAssetClassImplementations();
             ProvideMaterialsClassImplementations();
             ProvideMeshClassImplementation();
+            ProvideCameraClassImplementation();
         }
     };
 }
