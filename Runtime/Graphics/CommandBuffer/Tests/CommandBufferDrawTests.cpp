@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancedPropertyLayout.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -43,6 +46,18 @@ namespace command_buffer_draw_tests
         TaggedProgram* program = VELTO_NEW(TaggedProgram, kMemGfxDevice);
         program->text.assign(static_cast<const char*>(data), size);
         params.vertexChannelMask = 1 << kShaderChannelVertex;
+        if (program->text.find("PASSI") != std::string::npos)
+        {
+            // The instanced pass reads four object-to-world matrices per draw from its instancing
+            // buffer.
+            GpuProgramParameters& parameters = *AllocateOutputParameters(params);
+            GpuProgramParameters::ConstantBuffer cb{};
+            cb.nameID = ShaderPropertyNameToID("VeltoInstancing_Props");
+            cb.kind = GpuProgramParameters::kConstantBufferInstancing;
+            cb.values.push_back({ShaderPropertyNameToID("velto_ObjectToWorldArray"), 0, 4, 0, 4, 4, 1});
+            cb.size = 4 * 64;
+            parameters.m_ConstantBuffers.push_back(cb);
+        }
         return program;
     }
 
@@ -73,12 +88,12 @@ namespace command_buffer_draw_tests
         }
     };
 
-    contentbuilder::ShaderAssetDescription TwoPassShader()
+    contentbuilder::ShaderAssetDescription ShaderOfPasses(const char* name, std::initializer_list<const char*> tags)
     {
         contentbuilder::ShaderAssetDescription description;
-        description.name = "Test/TwoPasses";
+        description.name = name;
         contentbuilder::ShaderSubShaderDescription subShader;
-        for (const char* tag : {"PASS0", "PASS1"})
+        for (const char* tag : tags)
         {
             contentbuilder::ShaderPassDescription pass;
             contentbuilder::ShaderVariantDescription variant;
@@ -113,13 +128,7 @@ namespace command_buffer_draw_tests
                 CreateLoggedOnceMessages();
             ClearLoggedOnceMessages();
 
-            const contentbuilder::ShaderAssetDescription description = TwoPassShader();
-            const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
-            shader = CreateObjectOfType<Shader>();
-            shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
-            contentbuilder::FillSerializedShader(description, *shader->GetParsedForm());
-            shader->AfterReload();
-            shader->AwakeAfterLoad(kDidLoadFromDisk);
+            shader = BuildShader(ShaderOfPasses("Test/TwoPasses", {"PASS0", "PASS1"}));
             material = Material::CreateMaterial(shader, 0);
 
             mesh = CreateObjectOfType<Mesh>();
@@ -144,6 +153,16 @@ namespace command_buffer_draw_tests
             GetGraphicsCaps() = savedCaps;
             ResetGfxDeviceServices();
             ResetShaderAssetServices();
+        }
+        static Shader* BuildShader(const contentbuilder::ShaderAssetDescription& description)
+        {
+            const std::vector<uint8_t> blob = contentbuilder::BuildShaderProgramBlob(description);
+            Shader* built = CreateObjectOfType<Shader>();
+            built->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
+            contentbuilder::FillSerializedShader(description, *built->GetParsedForm());
+            built->AfterReload();
+            built->AwakeAfterLoad(kDidLoadFromDisk);
+            return built;
         }
         RenderingCommandBuffer* NewBuffer(const char* name)
         {
@@ -212,5 +231,44 @@ namespace command_buffer_draw_tests
         for (const std::string& message : log.messages)
             count += message == "CommandBuffer: material 'Plain' cannot be used with DrawMeshInstanced because it doesn't enable instancing.";
         EXPECT_EQ(count, 1);
+    }
+
+    TEST_F(CommandBufferDraws, DrawMeshInstancedDrawsTheSheetsInstancesInChunksOfTheLayout)
+    {
+        // The sheet's values are packed on the job system, as in the player.
+        if (!IsJobQueueCreated())
+            CreateJobQueue("Test Job System", "Worker Thread", 2);
+        const uint32_t savedCaps = GetInstancingCaps(), savedSize = GetMaxInstancingBufferSize();
+        SetInstancingCapsForTests(kInstancingSupported, 16384);
+        Shader* instancedShader = BuildShader(ShaderOfPasses("Test/Instanced", {"PASSI"}));
+        Material* instancedMaterial = Material::CreateMaterial(instancedShader, 0);
+        instancedMaterial->SetEnableInstancingVariants(true);
+
+        // Six matrices in the sheet; the program's buffer holds four instances a draw.
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        std::vector<Matrix4x4f> matrices(6, Matrix4x4f::identity);
+        sheet.SetArray(ShaderPropertyNameToID("velto_ObjectToWorldArray"), kShaderPropertyMatrix, matrices.data(), 6);
+        RenderingCommandBuffer* buffer = NewBuffer("Instanced");
+        // The entry of a DrawMesh, reused by a DrawMeshInstanced of the same material and sheet.
+        buffer->AddDrawMesh(Matrix4x4f::identity, mesh, instancedMaterial, 0, 7, &sheet);
+        const_cast<CommandDrawEntry&>(buffer->GetDrawEntries()[0]).flags = 1;
+        const CommandDrawMeshInstanced instanced{0, 0, -1, 0, 0};
+        std::memcpy(buffer->AppendCommand(kRenderCommandDrawMeshInstanced, sizeof(instanced)), &instanced, sizeof(instanced));
+        LogMessageCapture quiet;  // the DrawMesh's pass 7
+        Execute(*buffer);
+        ASSERT_EQ(device.draws.size(), 2u);
+        EXPECT_EQ(device.draws[0].ranges[0].instanceCount, 4u);
+        EXPECT_EQ(device.draws[1].ranges[0].instanceCount, 2u);
+        EXPECT_EQ(device.drawnPasses, (std::vector<std::string>{"PASSI", "PASSI"}));
+        // The instancing keywords hold for the command only.
+        EXPECT_FALSE(passContext.keywords.IsEnabled(kKeywordInstancingOn));
+
+        buffer->CleanupAfterExecution();
+        queue.ReleaseNodes();
+        queue.GetNodeArray().clear();
+        DeleteEngineObject(instancedMaterial);
+        DeleteEngineObject(instancedShader);
+        SetInstancingCapsForTests(savedCaps, savedSize);
+        DestroyJobSystem();
     }
 }
