@@ -80,6 +80,12 @@ namespace command_buffer_draw_tests
         {
             bound = programs[kShaderVertex];
         }
+        // Sub-programs go at once (the test device would keep them).
+        void DestroySubProgram(void* subProgram) override
+        {
+            if (GetGfxDeviceServices().destroySubProgram != nullptr)
+                GetGfxDeviceServices().destroySubProgram(subProgram);
+        }
         void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                          int rangeCount, VertexDeclaration* declaration) override
         {

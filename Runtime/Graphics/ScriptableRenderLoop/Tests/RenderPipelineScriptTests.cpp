@@ -28,9 +28,6 @@ namespace render_pipeline_script_tests
     class PipelineManager : public managed::Object
     {
     };
-    class PipelineAsset : public MonoBehaviour
-    {
-    };
     class FixtureCamera : public managed::Object
     {
     };
@@ -63,7 +60,7 @@ namespace render_pipeline_script_tests
             managed::RaiseByName("System", "InvalidOperationException", "render loop failed");
     }
 
-    managed::Object* GetDefaultMaterial(PipelineAsset*)
+    managed::Object* GetDefaultMaterial(MonoBehaviour*)
     {
         ++s_GetterCalls;
         return nullptr;
