@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -85,6 +86,15 @@ namespace command_buffer_draw_tests
         {
             if (GetGfxDeviceServices().destroySubProgram != nullptr)
                 GetGfxDeviceServices().destroySubProgram(subProgram);
+        }
+        // The "_MainTex_ST" of every copied sheet (a blit's), when it has one.
+        std::vector<Vector4f> mainTexST;
+        void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+        {
+            const int index = sheet.FindPropertyIndex(ShaderPropertyNameToID("_MainTex_ST"), kShaderPropertyVector);
+            if (index >= 0)
+                mainTexST.push_back(*sheet.GetVectorValue(index));
+            BufferTestDevice::SetShaderPropertiesCopied(sheet);
         }
         void DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                          int rangeCount, VertexDeclaration* declaration) override
@@ -276,5 +286,30 @@ namespace command_buffer_draw_tests
         DeleteEngineObject(instancedShader);
         SetInstancingCapsForTests(savedCaps, savedSize);
         DestroyJobSystem();
+    }
+
+    TEST_F(CommandBufferDraws, AMaterialBlitIgnoresTheRecordedScaleAndOffset)
+    {
+        contentbuilder::ShaderAssetDescription description = ShaderOfPasses("Test/Blit", {"PASS0"});
+        contentbuilder::ShaderPropertyDescription mainTex;
+        mainTex.name = "_MainTex";
+        mainTex.type = 4;
+        description.properties = {mainTex};
+        Shader* blitShader = BuildShader(description);
+        Material* blitMaterial = Material::CreateMaterial(blitShader, 0);
+        Texture2D* source = CreateObjectOfType<Texture2D>();
+
+        RenderingCommandBuffer* buffer = NewBuffer("Blit");
+        const float scale[2] = {2.0f, 3.0f}, offset[2] = {0.5f, 0.25f};
+        const RenderTargetIdentifier from{20, -1, source->GetInstanceID()}, to{1, -1, 0};
+        buffer->AddBlit(from, to, blitMaterial, 0, scale, offset);
+        Execute(*buffer);
+        ASSERT_EQ(device.mainTexST.size(), 1u);
+        EXPECT_EQ(device.mainTexST[0], Vector4f(1, 1, 0, 0));
+
+        buffer->CleanupAfterExecution();
+        DeleteEngineObject(source);
+        DeleteEngineObject(blitMaterial);
+        DeleteEngineObject(blitShader);
     }
 }
