@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -311,5 +312,32 @@ namespace command_buffer_draw_tests
         DeleteEngineObject(source);
         DeleteEngineObject(blitMaterial);
         DeleteEngineObject(blitShader);
+    }
+
+    TEST_F(CommandBufferDraws, DrawRendererDrawsThroughTheRenderersOwnNode)
+    {
+        MeshRenderer* renderer = CreateObjectOfType<MeshRenderer>();
+        renderer->Reset();
+        renderer->SetSharedMeshID(mesh->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(0, material->GetInstanceID());
+
+        RenderingCommandBuffer* buffer = NewBuffer("Renderer");
+        // The entry of a DrawMesh (whose own pass 7 draws nothing), pointed at the renderer.
+        buffer->AddDrawMesh(Matrix4x4f::identity, nullptr, material, 0, 7, nullptr);
+        CommandDrawEntry& entry = const_cast<CommandDrawEntry&>(buffer->GetDrawEntries()[0]);
+        entry.rendererID = renderer->GetInstanceID();
+        const CommandDrawRenderer command{0, 0, 1, 0};
+        std::memcpy(buffer->AppendCommand(kRenderCommandDrawRenderer, sizeof(command)), &command, sizeof(command));
+        LogMessageCapture quiet;
+        Execute(*buffer);
+        EXPECT_EQ(device.drawnPasses, (std::vector<std::string>{"PASS1"}));
+        ASSERT_EQ(queue.GetNodeCount(), 1);
+        EXPECT_EQ(queue.GetNode(0).rendererInstanceID, renderer->GetInstanceID());
+
+        buffer->CleanupAfterExecution();
+        queue.ReleaseNodes();
+        queue.GetNodeArray().clear();
+        DeleteEngineObject(renderer);
     }
 }

@@ -8,6 +8,11 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Shaders/Material/MaterialsLayer.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
@@ -69,6 +74,12 @@ namespace
             ProvideMaterialsClassImplementations();
             ProvideMeshClassImplementation();
             ProvideCameraClassImplementation();
+            // Renderers, for buffers that draw a renderer's own node.
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideRendererClassImplementation();
+            ProvideMeshRendererClassImplementations();
         }
     };
 }
