@@ -88,6 +88,20 @@ namespace command_buffer_draw_tests
             if (GetGfxDeviceServices().destroySubProgram != nullptr)
                 GetGfxDeviceServices().destroySubProgram(subProgram);
         }
+        // Procedural draws: the pass, topology and vertex count, and the world matrix's type.
+        std::vector<std::string> proceduralDraws;
+        int lastTransformType = -1;
+        void DrawNullGeometry(GfxPrimitiveType topology, int count, int) override
+        {
+            proceduralDraws.push_back(PassOf(bound) + " " + std::to_string(int(topology)) + " " + std::to_string(count));
+        }
+        void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type) override
+        {
+            lastTransformType = type;
+            BufferTestDevice::SetWorldMatrixAndType(matrix, type);
+        }
+        const ShaderPropertySheet* sharedSheet = nullptr;
+        void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override { sharedSheet = &sheet; }
         // The "_MainTex_ST" of every copied sheet (a blit's), when it has one.
         std::vector<Vector4f> mainTexST;
         void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
@@ -339,5 +353,27 @@ namespace command_buffer_draw_tests
         queue.ReleaseNodes();
         queue.GetNodeArray().clear();
         DeleteEngineObject(renderer);
+    }
+
+    TEST_F(CommandBufferDraws, DrawProceduralDrawsEveryPassWithTheRecordedSheetAndNoNode)
+    {
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        sheet.SetFloat(ShaderPropertyNameToID("_Procedural"), 0, 1.0f);
+        RenderingCommandBuffer* buffer = NewBuffer("Procedural");
+        CommandDrawProcedural command{};
+        std::memcpy(command.matrix, &Matrix4x4f::identity, sizeof(command.matrix));
+        command.materialIndex = buffer->AddMaterialID(material->GetInstanceID());
+        command.pass = -1;
+        command.topology = kPrimitiveLines;
+        command.vertexCountOrArgsBuffer = 6;
+        command.instanceCountOrArgsOffset = 1;
+        command.propertySheetIndex = buffer->AddPropertySheet(&sheet);
+        std::memcpy(buffer->AppendCommand(kRenderCommandDrawProcedural, sizeof(command)), &command, sizeof(command));
+        Execute(*buffer);
+        EXPECT_EQ(device.proceduralDraws, (std::vector<std::string>{"PASS0 3 6", "PASS1 3 6"}));
+        EXPECT_EQ(device.lastTransformType, 1);
+        ASSERT_NE(device.sharedSheet, nullptr);
+        EXPECT_EQ(device.sharedSheet, buffer->GetPropertySheets()[0]);
+        EXPECT_EQ(queue.GetNodeCount(), 0);
     }
 }
