@@ -241,7 +241,7 @@ struct CameraServices
     // Waits for the forward first frame module.
     void (*findProbeInterpolation)(const Vector3f& position, int32_t hint, LightProbeSample& sample) = nullptr;
     // Makes the sample refer to one probe. Null: the index stored, no weights.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*setSingleProbeInterpolation)(int32_t probeIndex, LightProbeSample& sample) = nullptr;
     // The number of projectors of the render manager. Null: 0.
     // Waits for the projectors module.
