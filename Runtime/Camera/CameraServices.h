@@ -128,7 +128,7 @@ struct CameraServices
     // Waits for the light probes module.
     void (*removeProbeAnchorReference)(int32_t anchorInstanceID) = nullptr;
     // The index of the light-probe proxy volume the renderer uses, -1 for none. Null: -1.
-    // Waits for the light probes module.
+    // Filled by VeltoRenderLoops.
     int16_t (*getRendererLightProbeVolumeIndex)(const Renderer& renderer) = nullptr;
     // The sorting-group system finds the renderer's group again and marks it for re-sorting. Null:
     // nothing.
@@ -304,7 +304,7 @@ struct CameraServices
     // Filled by VeltoLighting.
     void (*updateLightTransforms)() = nullptr;
     // Updates the light-probe proxy volumes. Null: nothing.
-    // Waits for the light probes module.
+    // Filled by VeltoRenderLoops.
     void (*updateLightProbeProxyVolumes)() = nullptr;
 
     // ---- Instanced and batched drawing ------------------------------------------------------------
