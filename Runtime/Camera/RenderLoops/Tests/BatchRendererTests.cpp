@@ -7,7 +7,9 @@
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
@@ -223,4 +225,30 @@ TEST(BatchRendererNegativeScale, TheSignGoesToTheWorldTransformParameters)
     EXPECT_EQ(-1.0f, builtins.GetVector(kBuiltinVecWorldTransformParams).w);
     SetNegativeScaleSign(builtins, false);
     EXPECT_EQ(1.0f, builtins.GetVector(kBuiltinVecWorldTransformParams).w);
+}
+
+TEST_F(BatchRendererTest, NodesWithOtherPropertyValuesDoNotShareABatch)
+{
+    // Each node holds the one reference on its sheet; the queue releases them.
+    auto withSheet = [](float x, float value) {
+        RenderNode node = MakeNode(x);
+        ShaderPropertySheet* sheet = VELTO_NEW(ShaderPropertySheet, kMemShader, kMemShader);
+        sheet->SetVector(ShaderPropertyNameToID("_Tint"), Vector4f(value, 0, 0, 1), 0);
+        sheet->ComputeHash();
+        node.customProperties = sheet;
+        node.customPropertiesFlags = sheet->GetValueHash() << 1;
+        node.customPropertiesHash = sheet->GetLayoutHash();
+        return node;
+    };
+    AddNodes({withSheet(1, 0.5f), withSheet(2, 0.5f), withSheet(3, 0.25f)});
+    BatchRenderer batch(*queue, true, false);
+    ASSERT_NE(-1, Apply(batch));
+    EXPECT_EQ(kCustomPropertiesHashDiffers, batch.CustomPropertiesFitBatch(queue->GetNode(2).GetSingleCustomProperties(), kRenderNodeDynamicBatchable));
+    for (int i = 0; i < 3; ++i)
+        batch.Add(i, 0);
+    EXPECT_EQ(kCustomPropertiesFit, batch.CustomPropertiesFitBatch(queue->GetNode(2).GetSingleCustomProperties(), kRenderNodeDynamicBatchable));
+    EXPECT_EQ(kCustomPropertiesHashDiffers, batch.CustomPropertiesFitBatch(queue->GetNode(0).GetSingleCustomProperties(), kRenderNodeDynamicBatchable));
+    batch.Flush();
+    const std::string options = std::to_string(kBatchOptionDynamicBatching | kBatchOptionSinglePass);
+    EXPECT_EQ((std::vector<std::string>{"batch 0 1 options " + options, "single 2 0"}), g_Draws);
 }
