@@ -11,9 +11,6 @@
 
 namespace
 {
-    const uint32_t kPerInstanceLightmapST = (1u << kInstancedLightmapST) | (1u << kInstancedDynamicLightmapST);
-    const uint32_t kPerInstanceSH = 0x3F8u;
-
     bool IsLightmappedNode(const RenderNode& node)
     {
         return (node.lightmapIndex < kLightmapIndexNotBaked || node.realtimeLightmapIndex < kLightmapIndexNotBaked) && node.staticBatchSubsetCount == 0;
@@ -48,7 +45,7 @@ void InitLightmapScaleOffsetCache(LightmapScaleOffsetCache& cache, BatchRenderer
 void SetLightmapScaleOffsets(LightmapScaleOffsetCache& cache, const Vector4f& lightmapST, const Vector4f& dynamicLightmapST)
 {
     BatchRenderer& batch = *cache.batch;
-    if (batch.HasPerInstance(kPerInstanceLightmapST))
+    if (batch.HasPerInstance(kPerInstanceLightmapSTBits))
     {
         cache.builtins->SetVector(kBuiltinVecLightmapST, lightmapST);
         cache.builtins->SetVector(kBuiltinVecDynamicLightmapST, dynamicLightmapST);
@@ -135,7 +132,7 @@ void ApplySHBlock(SHCache& cache, const SHBlock& block, bool zeroBlock)
 {
     BatchRenderer& batch = *cache.batch;
     const bool lightProbes = cache.state->keywords.IsEnabled(kKeywordLightProbeSH);
-    if (batch.HasPerInstance(kPerInstanceSH))
+    if (batch.HasPerInstance(kPerInstanceSHBits))
     {
         // The batch takes the values per instance: nothing is flushed.
         SetSHDirect(*cache.builtins, *cache.state, block, lightProbes);

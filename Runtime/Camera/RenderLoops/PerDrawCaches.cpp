@@ -17,10 +17,6 @@
 
 namespace
 {
-    const uint32_t kPerInstanceLODFade = 1u << kInstancedLODFade;
-    const uint32_t kPerInstanceSH = 0x3F8u;  // the seven SH vectors
-    const uint32_t kPerInstanceProbeOcclusion = 1u << kInstancedProbesOcclusion;
-
     int Sign(float value) { return value < 0.0f ? -1 : (value > 0.0f ? 1 : 0); }
 
     Vector4f ToVector(const ColorRGBAf& color) { return Vector4f(color.r, color.g, color.b, color.a); }
@@ -101,7 +97,7 @@ void InitLODFadeCache(LODFadeCache& cache, BatchRenderer& batch, BuiltinShaderPa
 void SetLODFade(LODFadeCache& cache, float fade)
 {
     BatchRenderer& batch = *cache.batch;
-    if (batch.HasPerInstance(kPerInstanceLODFade))
+    if (batch.HasPerInstance(kPerInstanceLODFadeBits))
     {
         cache.builtins->SetVector(kBuiltinVecLODFade, MakeLODFadeVector(fade));
         cache.fade = fade;
@@ -184,7 +180,7 @@ void InitProbeOcclusionCache(ProbeOcclusionCache& cache, BatchRenderer& batch, B
 void SetProbeOcclusion(ProbeOcclusionCache& cache, const Vector4f& value)
 {
     BatchRenderer& batch = *cache.batch;
-    if (batch.HasPerInstance(kPerInstanceProbeOcclusion))
+    if (batch.HasPerInstance(kPerInstanceProbeOcclusionBits))
     {
         cache.value = value;
         cache.builtins->SetVector(kBuiltinVecProbesOcclusion, value);
@@ -213,7 +209,7 @@ void SetMainLightFade(LightColorCache& cache, const ObjectLightRecord& record, c
 {
     BatchRenderer& batch = *cache.batch;
     const float fade = record.mainLightFade;
-    if (batch.HasPerInstance(kPerInstanceSH))
+    if (batch.HasPerInstance(kPerInstanceSHBits))
     {
         // The instanced light values carry the fade in "velto_SHC".w.
         cache.fade = fade;

@@ -50,6 +50,15 @@ inline int32_t BuiltinVectorID(int index) { return int32_t(0x40000000u | uint32_
 inline int32_t BuiltinMatrixID(int index) { return int32_t(0x80000000u | uint32_t(index)); }
 inline int32_t BuiltinTextureID(int index) { return int32_t(0xC0000000u | uint32_t(index)); }
 
+// The per-instance built-in groups of an instancing layout (its built-in mask) the caches look at.
+enum PerInstanceBuiltinBits : uint32_t
+{
+    kPerInstanceLODFadeBits = 1u << 0,
+    kPerInstanceSHBits = 0x3F8u,  // the seven SH vectors
+    kPerInstanceProbeOcclusionBits = 1u << 10,
+    kPerInstanceLightmapSTBits = (1u << 11) | (1u << 12),
+};
+
 // Built-in keywords the caches switch.
 enum { kKeywordLightProbeSH = 16, kKeywordLODFadePercentage = 24, kKeywordLODFadeCrossfade = 25 };
 
