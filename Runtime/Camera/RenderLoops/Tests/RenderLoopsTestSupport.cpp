@@ -88,6 +88,7 @@ namespace render_loops_tests
         program->AddSubProgram(sub);
         sub->AdoptGpuProgram(VELTO_NEW(SupportedProgram, kMemGfxDevice));
         m_Pass->m_State.AttachProgram(kShaderStageVertex, program);
+        program->Release();
     }
     TestPass::~TestPass() { m_Pass->Release(); }
 
