@@ -1,5 +1,7 @@
 // The batch renderer on a recording device: which node callbacks are called with which items, when a
 // batch closes, and what reaches the device of the per-draw values.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -251,4 +253,78 @@ TEST_F(BatchRendererTest, NodesWithOtherPropertyValuesDoNotShareABatch)
     batch.Flush();
     const std::string options = std::to_string(kBatchOptionDynamicBatching | kBatchOptionSinglePass);
     EXPECT_EQ((std::vector<std::string>{"batch 0 1 options " + options, "single 2 0"}), g_Draws);
+}
+
+TEST_F(BatchRendererTest, AnInstancedPassCollectsInstancesWithTheirPerInstanceValues)
+{
+    SetInstancingCapsForTests(kInstancingSupported, 16384);
+    GpuProgramParameters parameters;
+    GpuProgramParameters::ConstantBuffer buffer{};
+    buffer.nameID = ShaderPropertyNameToID("VeltoInstancing_PerDraw0");
+    buffer.size = 100 * 32;
+    buffer.kind = GpuProgramParameters::kConstantBufferInstancing;
+    buffer.values.push_back({ShaderPropertyNameToID("velto_LODFadeArray"), 0, 100, 0, 1, 1, 0});
+    buffer.values.push_back({ShaderPropertyNameToID("velto_ProbesOcclusionArray"), 1600, 100, 0, 1, 4, 0});
+    parameters.m_ConstantBuffers.push_back(buffer);
+    TestPass instanced(0x13, &parameters);
+    instanced.Get().m_HasInstancingVariant = true;
+    material->flags |= SharedMaterialData::kInstancing;
+    for (float x : {1.0f, 2.0f, 3.0f})
+    {
+        RenderNode node = MakeNode(x);
+        node.batchFlags |= kRenderNodeInstanceable;
+        AddNodes({node});
+    }
+
+    BatchRenderer batch(*queue, true, true);
+    ASSERT_NE(-1, batch.ApplyShaderPass(state, *material, nullptr, instanced.Get(), 0, kRenderNodeDynamicBatchable | kRenderNodeInstanceable, false, true,
+                                        nullptr));
+    EXPECT_TRUE(state.keywords.IsEnabled(kKeywordInstancingOn));
+    ASSERT_TRUE(batch.IsInstancing());
+    EXPECT_TRUE(batch.HasPerInstance(kPerInstanceLODFadeBits));
+    EXPECT_TRUE(batch.HasPerInstance(kPerInstanceProbeOcclusionBits));
+    EXPECT_EQ(0, batch.GetInstancingFlags() & BatchRenderer::kInstancingMissingProbeOcclusion);
+
+    LODFadeCache fade;
+    InitLODFadeCache(fade, batch, device.GetBuiltinParamValues());
+    ProbeOcclusionCache occlusion;
+    InitProbeOcclusionCache(occlusion, batch, device.GetBuiltinParamValues());
+    for (int i = 0; i < 3; ++i)
+    {
+        // Per-instance values never close the batch.
+        SetLODFade(fade, 0.25f * float(i + 1));
+        SetProbeOcclusion(occlusion, Vector4f(float(i), 1, 1, 1));
+        batch.Add(i, 0);
+    }
+    EXPECT_TRUE(g_Draws.empty());
+    batch.Flush();
+    const std::string options = std::to_string(kBatchOptionDynamicBatching | kBatchOptionSinglePass);
+    EXPECT_EQ(std::vector<std::string>{"batch 0 1 2 options " + options}, g_Draws);
+    EXPECT_TRUE(g_LastBatchInstanced);
+    EXPECT_TRUE(device.copiedSheets.empty());
+    // Each instance: node and sub-mesh, then its probe occlusion (two slots).
+    ASSERT_EQ(9u, g_LastInstanceSlots.size());
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(i, GetInstanceNodeIndex(&g_LastInstanceSlots[i * 3]));
+        Vector4f value;
+        std::memcpy(&value, &g_LastInstanceSlots[i * 3 + 1], sizeof(value));
+        EXPECT_EQ(Vector4f(float(i), 1, 1, 1), value);
+    }
+
+    // One instance still goes out as an instanced batch.
+    g_Draws.clear();
+    batch.Add(0, 0);
+    batch.Flush();
+    EXPECT_EQ(std::vector<std::string>{"batch 0 options " + options}, g_Draws);
+
+    // A renderer without the instancing bit draws the same pass without instancing.
+    g_Draws.clear();
+    ASSERT_NE(-1, batch.ApplyShaderPass(state, *material, nullptr, instanced.Get(), 0, kRenderNodeDynamicBatchable, false, false, nullptr));
+    EXPECT_FALSE(state.keywords.IsEnabled(kKeywordInstancingOn));
+    EXPECT_FALSE(batch.IsInstancing());
+    batch.Add(0, 0);
+    batch.Flush();
+    EXPECT_EQ(std::vector<std::string>{"single 0 0"}, g_Draws);
+    SetInstancingCapsForTests(0, 0);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -10,6 +11,8 @@
 namespace render_loops_tests
 {
     std::vector<std::string> g_Draws;
+    bool g_LastBatchInstanced = false;
+    std::vector<uint64_t> g_LastInstanceSlots;
 
     namespace
     {
@@ -56,8 +59,11 @@ namespace render_loops_tests
     {
         g_Draws.push_back("alternate " + std::to_string(nodeIndex) + " " + std::to_string(subMesh));
     }
-    void BatchDraw(const RenderNode*, const BatchedDrawItem* items, int count, int options, void*)
+    void BatchDraw(const RenderNode*, const BatchedDrawItem* items, int count, int options, void* extra)
     {
+        const BatchedDrawContext& context = *static_cast<const BatchedDrawContext*>(extra);
+        g_LastBatchInstanced = context.instancing != nullptr;
+        g_LastInstanceSlots.assign(context.instanceEntries, context.instanceEntries + context.instanceSlotCount);
         std::string line = "batch";
         for (int i = 0; i < count; ++i)
             line += " " + std::to_string(items[i].nodeIndex);
@@ -79,12 +85,14 @@ namespace render_loops_tests
         return node;
     }
 
-    TestPass::TestPass(int channels)
+    TestPass::TestPass(int channels, const GpuProgramParameters* parameters)
     {
         m_Pass = VELTO_NEW(Prism::Pass, kMemShader, Prism::kPassKindNormal);
         Prism::Program* program = VELTO_NEW(Prism::Program, kMemShader, kMemShader, 1, kShaderStageVertex);
         Prism::SubProgram* sub = VELTO_NEW(Prism::SubProgram, kMemShader, "Test", kGpuProgramTypeGLSL, nullptr, 0, nullptr, ShaderKeywordSet());
         sub->m_RequiredChannels = channels;
+        if (parameters != nullptr)
+            sub->GetParameters() = *parameters;
         program->AddSubProgram(sub);
         sub->AdoptGpuProgram(VELTO_NEW(SupportedProgram, kMemGfxDevice));
         m_Pass->m_State.AttachProgram(kShaderStageVertex, program);

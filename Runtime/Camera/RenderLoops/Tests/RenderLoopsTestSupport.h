@@ -42,6 +42,9 @@ namespace render_loops_tests
     // What the node callbacks were asked to draw, in order: "single <node> <sub-mesh>",
     // "alternate <node> <sub-mesh>", "batch <node> <node> ... options <o>".
     extern std::vector<std::string> g_Draws;
+    // The last batched draw's context: whether it was instanced and its instance slots.
+    extern bool g_LastBatchInstanced;
+    extern std::vector<uint64_t> g_LastInstanceSlots;
     void SingleDraw(const RenderNode* nodes, int nodeIndex, int subMesh, void* extra);
     void AlternateDraw(const RenderNode* nodes, int nodeIndex, int subMesh, void* extra);
     void BatchDraw(const RenderNode* nodes, const BatchedDrawItem* items, int count, int options, void* extra);
@@ -53,7 +56,8 @@ namespace render_loops_tests
     class TestPass
     {
     public:
-        explicit TestPass(int channels = 0x13);
+        // The vertex variant reads the parameters when given (an instancing buffer, ...).
+        explicit TestPass(int channels = 0x13, const GpuProgramParameters* parameters = nullptr);
         ~TestPass();
         Prism::Pass& Get() { return *m_Pass; }
 
