@@ -328,3 +328,31 @@ TEST_F(BatchRendererTest, AnInstancedPassCollectsInstancesWithTheirPerInstanceVa
     EXPECT_EQ(std::vector<std::string>{"single 0 0"}, g_Draws);
     SetInstancingCapsForTests(0, 0);
 }
+
+TEST_F(BatchRendererTest, ASingleRenderDrawsOneNodeWithItsPendingValuesAndAGrabDrawsNothing)
+{
+    RenderNode withAlternate = MakeNode(2);
+    withAlternate.alternateDrawCallback = &AlternateDraw;
+    AddNodes({MakeNode(1), withAlternate});
+    BatchRenderer batch(*queue, true, false);
+    ASSERT_NE(-1, Apply(batch));
+    batch.Add(0, 0);
+    SetPerDrawBuiltinVector(batch, kBuiltinVecLODFade, Vector4f(0.25f, 0.25f, 0, 0));
+    batch.RenderSingle(state, *material, nullptr, pass.Get(), 0, 1, 3, nullptr, kRenderSingleUseAlternate);
+    EXPECT_EQ((std::vector<std::string>{"single 0 0", "alternate 1 3"}), g_Draws) << "the open batch is drawn first";
+    ASSERT_EQ(1u, device.copiedSheets.size());
+    EXPECT_EQ(0.25f, device.copiedSheets[0][kBuiltinVecLODFade].x);
+    EXPECT_EQ(0, batch.GetPassFlags() & BatchRenderer::kPassAllowsBatching);
+
+    g_Draws.clear();
+    batch.RenderSingle(state, *material, nullptr, pass.Get(), 0, 1, 0, nullptr, 0);
+    EXPECT_EQ(std::vector<std::string>{"single 1 0"}, g_Draws);
+
+    g_Draws.clear();
+    Prism::Pass grab(Prism::kPassKindGrab);
+    EXPECT_EQ(-1, batch.ApplyShaderPass(state, *material, nullptr, grab, 0, kRenderNodeDynamicBatchable, false, false, nullptr));
+    batch.Add(0, 0);
+    batch.RenderSingle(state, *material, nullptr, grab, 0, 1, 0, nullptr, 0);
+    batch.Flush();
+    EXPECT_TRUE(g_Draws.empty());
+}
