@@ -23,7 +23,6 @@ namespace
         }
     };
 
-    std::string NameOf(Camera& camera) { return camera.GetName(); }
 }
 
 VELTO_TEST_ENVIRONMENT(CameraTestEnvironment);
@@ -37,10 +36,6 @@ CameraServiceLog& GetCameraServiceLog()
 CameraServices MakeCameraServiceDoubles()
 {
     CameraServices services;
-    services.addCamera = [](Camera& camera) { GetCameraServiceLog().calls.push_back("add " + NameOf(camera)); };
-    services.removeCamera = [](Camera& camera) { GetCameraServiceLog().calls.push_back("remove " + NameOf(camera)); };
-    services.getCurrentCamera = [] { return GetCameraServiceLog().currentCamera; };
-    services.setCurrentRenderTarget = [](int32_t id) { GetCameraServiceLog().calls.push_back("target " + std::to_string(id)); };
     services.getScreenSize = [](int, int& width, int& height) {
         width = GetCameraServiceLog().screenWidth;
         height = GetCameraServiceLog().screenHeight;
@@ -92,12 +87,30 @@ void CameraFixture::SetUp()
 {
     GetCameraServiceLog() = CameraServiceLog();
     InstallCameraServices(MakeCameraServiceDoubles());
+    CreateRenderManager();
 }
 
 void CameraFixture::TearDown()
 {
+    DestroyRenderManager();
     ResetCameraServices();
     GetCameraServiceLog() = CameraServiceLog();
+}
+
+std::vector<std::string> CameraFixture::ListedCameras()
+{
+    std::vector<std::string> names;
+    RenderManager* manager = GetRenderManager();
+    if (manager == nullptr)
+        return names;
+    for (const RenderManager::CameraList* list : {&manager->GetOnscreenCameras(), &manager->GetOffscreenCameras()})
+    {
+        const char* prefix = list == &manager->GetOnscreenCameras() ? "on " : "off ";
+        for (int32_t id : *list)
+            if (Object* camera = FindRegisteredObject(id))
+                names.push_back(prefix + std::string(camera->GetName()));
+    }
+    return names;
 }
 
 Camera* CameraFixture::NewCamera(const char* name, const Vector3f& position)
