@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -20,6 +22,9 @@ namespace
             ProvideEngineClassImplementation(ClassID::RenderTexture, ConcreteClassImplementation<RenderTextureDouble>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
             ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<RendererComponentDouble>());
+            // The settings the camera stacks read (their class set-up stays with the settings layer).
+            ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
+            ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
         }
     };
 
