@@ -121,6 +121,10 @@ void InstallCameraLayer()
     MonoServices mono = GetMonoServices();
     mono.getOnRenderObjectList = &OnRenderObjectList;
     InstallMonoServices(mono);
+    // The engine initialises its classes before it installs the layers, so the graphics settings'
+    // class initialisation found no render manager hook: the render manager it asks for is made
+    // here (once); the settings' class clean-up destroys it.
+    CreateRenderManager();
 }
 
 namespace
@@ -131,6 +135,7 @@ namespace
         ForgetRendererHierarchySystem();
         GetRendererUpdateManager().UnregisterAll();
         DestroyCullingGroupList();
+        DestroyRenderManager();
     }
 
     LayerRegistration s_CameraLayer({"VeltoCamera", &InstallCameraLayer, nullptr, &CleanupCameraLayer});

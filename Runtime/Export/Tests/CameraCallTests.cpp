@@ -4,6 +4,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
+#include "Runtime/Mono/MonoServices.h"
+#include "Runtime/Mono/Tests/ScriptComponentFixtures.h"
+#include "Testing/Harness/ScopedServices.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 
@@ -83,4 +86,29 @@ TEST_F(CameraCallTest, AllCamerasFillTheArrayOnScreenFirstAndClearTheRest)
     EXPECT_EQ(current(), nullptr);
     GetRenderManager()->SetCurrentCamera(back, nullptr);
     EXPECT_EQ(current(), Wrap<managed::Object>(back));
+}
+
+TEST_F(CameraCallTest, BehavioursWithOnRenderObjectGetItFromTheRenderManagerWhileEnabled)
+{
+    MonoServices mono = GetMonoServices();
+    mono.getOnRenderObjectList = [] { return &GetRenderManager()->GetRenderObjectBehaviours(); };
+    ScopedServices<MonoServices, GetMonoServices, InstallMonoServices> scoped(mono);
+
+    GameObject* gameObject = NewGameObject("Receiver");
+    MonoBehaviour* receiver = AddScript(gameObject, script_fixtures::GetClasses().messages);
+    ASSERT_NE(receiver, nullptr);
+    NewGameObject("Other");
+    AddScript(NewGameObject("Ticker"), script_fixtures::GetClasses().ticker);  // no OnRenderObject: not listed
+    EXPECT_EQ(GetRenderManager()->GetRenderObjectBehaviours().size(), 1u);
+
+    script_fixtures::Log().clear();
+    GetRenderManager()->InvokeOnRenderObjectCallbacks();
+    EXPECT_EQ(script_fixtures::Log(), std::vector<std::string>({"Receiver.OnRenderObject"}));
+    EXPECT_EQ(GetRenderManager()->GetRenderObjectBehaviours().size(), 1u) << "the list is whole again after the calls";
+
+    receiver->SetEnabled(false);
+    script_fixtures::Log().clear();
+    GetRenderManager()->InvokeOnRenderObjectCallbacks();
+    EXPECT_TRUE(script_fixtures::Log().empty());
+    EXPECT_TRUE(GetRenderManager()->GetRenderObjectBehaviours().empty());
 }
