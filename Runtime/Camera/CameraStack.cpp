@@ -1,7 +1,6 @@
 #include "Runtime/Camera/CameraStack.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -68,12 +67,6 @@ namespace
     }
 
     bool DeviceHasDynamicResolution() { return GetGraphicsCaps().hasDynamicResolution; }
-
-    bool IsWholeViewport(const Rectf& r)
-    {
-        const float epsilon = 0.000001f;
-        return std::fabs(r.x) <= epsilon && std::fabs(r.y) <= epsilon && std::fabs(r.width - 1.0f) <= epsilon && std::fabs(r.height - 1.0f) <= epsilon;
-    }
 
     bool TextureFormatInfo(int32_t textureID, int& colorFormat, int& samples, bool& dynamicScale)
     {
@@ -216,12 +209,10 @@ void BuildCameraStacks(const std::vector<Camera*>& cameras, std::vector<CameraSt
 int ChooseCameraStackTargetType(const CameraStackRenderingState& state)
 {
     const CameraStackKey& key = state.key;
+    // Without a VR device there is no eye texture to draw into directly: a stereo stack renders
+    // through its stereo intermediate texture.
     if (key.stereoEnabled != 0)
-    {
-        // Without a VR device there is no eye texture to draw into directly.
-        (void)IsWholeViewport(key.viewport);
         return kStackTargetStereoIntermediate;
-    }
     if (key.targetTexture == 0)
     {
         if (!state.deferred && key.explicitColorCount > 0)
