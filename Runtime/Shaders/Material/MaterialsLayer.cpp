@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Math/ColorUtility.h"
@@ -244,6 +245,18 @@ namespace
         }
     }
 
+    void SetActiveRenderTexture(int32_t textureInstanceID)
+    {
+        RenderTexture* texture = textureInstanceID != 0 ? dynamic_engine_cast<RenderTexture>(PPtrResolveInstanceID(textureInstanceID, TYPEOF(RenderTexture))) : nullptr;
+        (void)RenderTexture::SetActive(texture, 0, -1, 0, 0);
+    }
+
+    bool IsHDRRenderTexture(Object& texture)
+    {
+        RenderTexture* renderTexture = dynamic_engine_cast<RenderTexture>(&texture);
+        return renderTexture != nullptr && IsHDRRenderTextureFormat(renderTexture->GetColorFormat());
+    }
+
     int32_t ActiveRenderTexture()
     {
         RenderTexture* active = RenderTexture::GetActive(0);
@@ -279,6 +292,8 @@ void InstallMaterialsLayer()
     camera.getRenderTextureSize = &RenderTextureSize;
     camera.getRenderTextureSurfaces = &RenderTextureSurfaces;
     camera.getActiveRenderTexture = &ActiveRenderTexture;
+    camera.isHDRRenderTexture = &IsHDRRenderTexture;
+    camera.setActiveRenderTexture = &SetActiveRenderTexture;
     camera.readMaterialPropertyFromScript = &ReadMaterialPropertyFromScript;
     InstallCameraServices(camera);
 
