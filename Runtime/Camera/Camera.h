@@ -211,6 +211,13 @@ public:
                           const int32_t* colorTextures);
     int GetTargetColorCount() const { return m_TargetColorCount; }
     RenderSurfaceBase* GetTargetColorBuffer(int index) const { return m_TargetColorBuffers[index]; }
+    // The texture behind an explicit colour buffer (instance id, 0 none).
+    int32_t GetTargetColorTexture(int index) const { return m_TargetColorTextures[index]; }
+    // Whether stack temporaries of the built-in type may be multisampled for this camera.
+    bool IsBuiltinMSAAAllowed(int builtinType) const
+    {
+        return builtinType >= 0 && builtinType < kBuiltinRenderTextureTypeCount && m_BuiltinMSAAAllowed[builtinType];
+    }
     RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
     int32_t GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(int32_t id) { m_CurrentTargetTexture = id; }

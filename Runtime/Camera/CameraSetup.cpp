@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BillboardParameters.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
@@ -103,7 +104,10 @@ void Camera::SetupRender(ShaderPassContext& passContext, const CameraRenderingPa
     // The temporary pool's stereo mode stays 0 for the call: no render is stereo without a VR device.
     const CameraServices& services = GetCameraServices();
     Object* target = ResolveRenderTexture(m_CurrentTargetTexture);
-    m_HDRActive = target != nullptr && services.isHDRRenderTexture != nullptr && services.isHDRRenderTexture(*target);
+    int colorFormat = 0, samples = 1;
+    bool dynamicScale = false;
+    m_HDRActive = target != nullptr && services.getRenderTextureFormat != nullptr && services.getRenderTextureFormat(*target, colorFormat, samples, dynamicScale) &&
+                  IsHDRRenderTextureFormat(colorFormat);
     if (m_HDRActive)
         passContext.keywords.Enable(kKeywordHDROn);
     else
