@@ -348,7 +348,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     results.stereo = (request.flags & kCullFlagStereo) != 0 ? 1 : 0;
     const QualitySettings* quality = GetQualitySettingsPtr();
     results.shadowMask = quality != nullptr && quality->GetCurrent().shadowmaskMode == 0 ? 1 : 0;
-    results.renderingPath = m_RenderingPath < 0 ? 1 : m_RenderingPath;
+    results.renderingPath = CalculateRenderingPath();
     FillCameraCullingProperties(parameters, results);
 
     // Culling groups that target this camera, behind the (absent) occlusion jobs.

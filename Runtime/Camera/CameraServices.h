@@ -64,6 +64,9 @@ struct CameraServices
     ShadowMapCache* (*createShadowMapCache)() = nullptr;
     // Filled by VeltoLighting.
     void (*destroyShadowMapCache)(ShadowMapCache* cache) = nullptr;
+    // Gives the cache's shadow maps back to the temporary pool and empties it. Null: nothing.
+    // Filled by VeltoLighting.
+    void (*clearShadowMapCache)(ShadowMapCache* cache) = nullptr;
     // Removes the camera's records from every LOD group's per-camera cache. Null: nothing.
     // Filled by VeltoMeshRenderers.
     void (*removeCameraFromLODCaches)(int32_t cameraInstanceID) = nullptr;
@@ -76,6 +79,53 @@ struct CameraServices
     // Releases the temporary textures of one render (depth, depth-normals, target). Null: nothing.
     // Waits for the forward first frame module.
     void (*releaseRenderTemporaries)(Camera& camera) = nullptr;
+
+    // ---- One camera render ------------------------------------------------------------------------
+    // Creates the render loop context of one render from the culling output's shared scene data.
+    // Null: no context.
+    // Waits for the forward first frame module.
+    void (*createRenderLoopContext)(RenderLoop& loop, Camera& camera, CullResults& results) = nullptr;
+    // Releases the render's context (and the frame's grab-pass textures). Null: nothing.
+    // Waits for the forward first frame module.
+    void (*releaseRenderLoopContext)(RenderLoop& loop) = nullptr;
+    // Runs the camera's final image filters. Null: nothing.
+    // Waits for the forward first frame module.
+    void (*renderFinalImageFilters)(RenderLoop& loop) = nullptr;
+    // Renders the camera's depth and depth-normals textures when it needs them. Null: nothing.
+    // Waits for the camera depth textures module.
+    void (*renderDepthTextures)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
+    // Runs the managed static pre-render and post-render callbacks with the camera's managed object.
+    // Null: nothing.
+    // Waits for the managed camera module.
+    void (*invokeManagedPreRender)(Camera& camera) = nullptr;
+    // Waits for the managed camera module.
+    void (*invokeManagedPostRender)(Camera& camera) = nullptr;
+    // Draws the camera's flare layer (when its game object has an enabled one) with the view
+    // matrix. Null: nothing.
+    // Waits for the lens flares module.
+    void (*renderFlareLayer)(Camera& camera, const Matrix4x4f& view) = nullptr;
+    // Draws the camera's legacy GUI layer (when its game object has an enabled one). Null: nothing.
+    // Waits for the legacy GUI module.
+    void (*renderGUILayer)(Camera& camera) = nullptr;
+    // Applies the shader system's queued re-resolutions and releases. Null: nothing.
+    // Waits for the shader reload module.
+    void (*applyPendingShaderUpdates)() = nullptr;
+    // The scene's skybox material (instance id; 0 when none or it does not resolve). Null: 0.
+    // Filled by VeltoLighting.
+    int32_t (*getSkyboxMaterial)() = nullptr;
+    // Draws the skybox material for the camera, the device's matrices kept. Null: nothing.
+    // Waits for the skybox module.
+    void (*drawSkybox)(int32_t materialInstanceID, Camera& camera) = nullptr;
+    // Whether the graphics settings name a render pipeline asset while scripting runs. Null: false.
+    // Filled by VeltoScriptableRenderLoop.
+    bool (*isRenderPipelineActive)() = nullptr;
+    // Hands the camera, as a one-camera list, to the render pipeline's managed render loop. Null:
+    // nothing.
+    // Filled by VeltoScriptableRenderLoop.
+    void (*renderWithRenderPipeline)(Camera& camera) = nullptr;
+    // The before-render hooks of the UI canvas module, each when registered. Null: nothing.
+    // Waits for the UI canvas module.
+    void (*invokeCanvasRenderHooks)() = nullptr;
 
     // Registers a script behaviour with its game object's camera as an image effect when its script
     // renders images. Null: nothing.

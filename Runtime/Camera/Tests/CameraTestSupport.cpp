@@ -2,6 +2,8 @@
 
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -9,6 +11,20 @@
 
 namespace
 {
+    template<const MessageDescriptor* Message>
+    void RecordCameraMessage(Component* receiver, int, MessageData&)
+    {
+        CameraMessageLog& log = GetCameraMessageLog();
+        const std::string entry = std::string(receiver->GetName()) + ":" + Message->name;
+        log.messages.push_back(entry);
+        if (log.onMessage)
+        {
+            // The action may render again (and so reach this handler again): it runs on a copy.
+            const std::function<void(const std::string&)> action = log.onMessage;
+            action(entry);
+        }
+    }
+
     class CameraTestEnvironment : public ObjectModelTestEnvironment
     {
     protected:
@@ -22,15 +38,34 @@ namespace
             ProvideEngineClassImplementation(ClassID::RenderTexture, ConcreteClassImplementation<RenderTextureDouble>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
             ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<RendererComponentDouble>());
+            ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<CameraMessageRecorder>());
             // The settings the camera stacks read (their class set-up stays with the settings layer).
             ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
             ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
+        }
+        void AfterEngineClasses() override
+        {
+            MessageHandlerTable& table = GetMessageHandlerTable();
+            table.RegisterHandler(TYPEOF(MeshFilter), kOnPreCullMessage, &RecordCameraMessage<&kOnPreCullMessage>, nullptr);
+            table.RegisterHandler(TYPEOF(MeshFilter), kOnPreRenderMessage, &RecordCameraMessage<&kOnPreRenderMessage>, nullptr);
+            table.RegisterHandler(TYPEOF(MeshFilter), kOnPostRenderMessage, &RecordCameraMessage<&kOnPostRenderMessage>, nullptr);
+        }
+        void ResetAfterTest() override
+        {
+            GetCameraMessageLog() = CameraMessageLog();
+            ObjectModelTestEnvironment::ResetAfterTest();
         }
     };
 
 }
 
 VELTO_TEST_ENVIRONMENT(CameraTestEnvironment);
+
+CameraMessageLog& GetCameraMessageLog()
+{
+    static CameraMessageLog log;
+    return log;
+}
 
 CameraServiceLog& GetCameraServiceLog()
 {

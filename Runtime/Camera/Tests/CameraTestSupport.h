@@ -3,6 +3,7 @@
 // render texture double), the doubles behind the camera layer's service record and helpers to build
 // cameras.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,25 @@ public:
     uint32_t supportedMessages = 0;
     bool reenableWhenInvisible = false;
 };
+
+// Registered as MeshFilter: receives the camera messages of its game object ("OnPreCull",
+// "OnPreRender", "OnPostRender") into the camera message log.
+class CameraMessageRecorder : public Component
+{
+public:
+    CameraMessageRecorder(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(MeshFilter); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshFilter); }
+};
+
+// The camera messages received, in order, as "object:Message", and what a test does when one
+// arrives (with that entry).
+struct CameraMessageLog
+{
+    std::vector<std::string> messages;
+    std::function<void(const std::string&)> onMessage;
+};
+CameraMessageLog& GetCameraMessageLog();
 
 // What the service doubles saw and answer.
 struct CameraServiceLog
