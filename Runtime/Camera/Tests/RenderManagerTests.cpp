@@ -5,7 +5,12 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Shaders/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 
 namespace
@@ -225,4 +230,67 @@ TEST_F(RenderManagerTest, MotionVectorsKeepPreviousViewProjectionsAndAspectsFoll
     GetCameraServiceLog().screenWidth = 640;
     Manager().UpdateAllCameraAspects();
     EXPECT_FLOAT_EQ(camera->GetAspect(), 2.0f) << "an aspect set by hand stays";
+}
+
+namespace
+{
+    std::vector<std::string> s_Rendered;
+    void RecordCameraRender(Camera& camera) { s_Rendered.push_back(camera.GetName()); }
+
+    // The passes with a device and the global pass context: cameras really render.
+    class RenderManagerPassTest : public RenderManagerTest
+    {
+    protected:
+        void SetUp() override
+        {
+            RenderManagerTest::SetUp();
+            SetGfxDeviceForTests(&device);
+            CreateGlobalPassContext();
+            InitBuiltinShaderParamNames();
+            s_Rendered.clear();
+            GetGlobalCallbacks().onCameraRender.Register(&RecordCameraRender);
+        }
+        void TearDown() override
+        {
+            GetGlobalCallbacks().onCameraRender.Unregister(&RecordCameraRender);
+            DestroyGlobalPassContext();
+            SetGfxDeviceForTests(nullptr);
+            RenderManagerTest::TearDown();
+        }
+        Camera* NewRecordingCamera(const char* name, float depth)
+        {
+            Camera* camera = NewCameraAtDepth(name, depth);
+            camera->GetGameObjectPtr()->AddComponentInternal(CreateObjectOfType<CameraMessageRecorder>());
+            return camera;
+        }
+        TestGfxDevice device{11};
+    };
+}
+
+TEST_F(RenderManagerPassTest, TheFrameRendersTextureCamerasFirstThenTheScreensByDepth)
+{
+    NewCameraAtDepth("First 0", 0);
+    NewCameraAtDepth("Minus 1", -1);
+    NewCameraAtDepth("Second 0", 0);
+    Camera* texture = NewCameraAtDepth("Texture 5", 5);
+    RenderTextureDouble* target = CreateObjectOfType<RenderTextureDouble>();
+    texture->SetTargetTexture(target->GetInstanceID());
+    RenderFrame();
+    EXPECT_EQ(s_Rendered, std::vector<std::string>({"Texture 5", "Minus 1", "First 0", "Second 0"}));
+}
+
+TEST_F(RenderManagerPassTest, ACameraDisabledFromAnotherCamerasOnPreRenderIsSkippedAndLeavesTheLists)
+{
+    NewRecordingCamera("A", 0);
+    static Camera* s_B;
+    s_B = NewRecordingCamera("B", 1);
+    GetCameraMessageLog().onMessage = [](const std::string& entry) {
+        if (entry == "A:OnPreRender")
+            s_B->SetEnabled(false);
+    };
+    Manager().RenderDisplayCameras(0);
+    EXPECT_EQ(s_Rendered, std::vector<std::string>({"A"}));
+    for (const std::string& message : GetCameraMessageLog().messages)
+        EXPECT_NE(message.rfind("B:", 0), 0u) << message;
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on A"}));
 }
