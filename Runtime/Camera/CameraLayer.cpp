@@ -53,13 +53,13 @@ namespace
             manager->ClearState();
     }
 
-    void RenderTextureCameras()
+    void RenderFrameTextureCameras()
     {
         if (RenderManager* manager = GetRenderManager())
             manager->RenderTextureCameras();
     }
 
-    void RenderDisplayCameras(int displayIndex)
+    void RenderFrameDisplayCameras(int displayIndex)
     {
         if (RenderManager* manager = GetRenderManager())
             manager->RenderDisplayCameras(displayIndex, nullptr);
@@ -93,8 +93,8 @@ void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player, SettingsS
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::PrepareCamerasForFrame, "VeltoCamera", &PrepareCamerasForFrame);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::BatchModeFrame, "VeltoCamera", &BatchModeFrame);
     player.clearRenderManagerState = &ClearRenderManagerState;
-    player.prepareFrameRendering = &RenderTextureCameras;
-    player.renderDisplayCameras = &RenderDisplayCameras;
+    player.prepareFrameRendering = &RenderFrameTextureCameras;
+    player.renderDisplayCameras = &RenderFrameDisplayCameras;
     // A second owner is reported by the registration.
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::AdvanceRendererFrame, "VeltoCamera", &RendererUpdateManagerTimeStep);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::UpdateAllRenderers, "VeltoCamera", &UpdateRenderersAndLights);

@@ -35,12 +35,12 @@ namespace
         kRequestDynamicScale = 0x40,
     };
 
-    Camera* ResolveCamera(int32_t instanceID)
+    Camera* ResolveStackCamera(int32_t instanceID)
     {
         return instanceID != 0 ? static_cast<Camera*>(PPtrResolveInstanceID(instanceID, TYPEOF(Camera))) : nullptr;
     }
 
-    Object* ResolveTexture(int32_t instanceID)
+    Object* ResolveStackTexture(int32_t instanceID)
     {
         return instanceID != 0 ? PPtrResolveInstanceID(instanceID, TYPEOF(RenderTexture)) : nullptr;
     }
@@ -73,7 +73,7 @@ namespace
         colorFormat = kFormatDefault;
         samples = 1;
         dynamicScale = false;
-        Object* texture = ResolveTexture(textureID);
+        Object* texture = ResolveStackTexture(textureID);
         const CameraServices& services = GetCameraServices();
         return texture != nullptr && services.getRenderTextureFormat != nullptr && services.getRenderTextureFormat(*texture, colorFormat, samples, dynamicScale);
     }
@@ -236,8 +236,8 @@ void BeginCameraStack(CameraStackRenderingState& state, const CameraStack& stack
 {
     CopyFlags(state, stack);
     state.singleCamera = singleCamera;
-    Camera* first = stack.cameras.empty() ? nullptr : ResolveCamera(stack.cameras.front());
-    Camera* last = stack.cameras.empty() ? nullptr : ResolveCamera(stack.cameras.back());
+    Camera* first = stack.cameras.empty() ? nullptr : ResolveStackCamera(stack.cameras.front());
+    Camera* last = stack.cameras.empty() ? nullptr : ResolveStackCamera(stack.cameras.back());
     state.leftEyeCamera = state.rightEyeCamera = nullptr;
     if (last != nullptr)
     {
@@ -417,7 +417,7 @@ void CopyStackPreviousContents(Camera& camera)
         return;
     const CameraServices& services = GetCameraServices();
     RectInt rect = camera.GetScreenViewportRectInt();
-    if (Object* texture = ResolveTexture(source))
+    if (Object* texture = ResolveStackTexture(source))
     {
         if (!GetGraphicsCaps().renderTexturesNeedNoFlip && services.getRenderTextureSize != nullptr)
         {

@@ -254,9 +254,9 @@ namespace
         return active != nullptr ? active->GetInstanceID() : 0;
     }
 
-    RenderTexture* RenderTextureOfID(int32_t id) { return id != 0 ? dynamic_engine_cast<RenderTexture>(PPtr<Object>(id)) : nullptr; }
+    RenderTexture* RenderTextureOfInstanceID(int32_t id) { return id != 0 ? dynamic_engine_cast<RenderTexture>(PPtr<Object>(id)) : nullptr; }
 
-    void SetActiveRenderTexture(int32_t id) { (void)RenderTexture::SetActive(RenderTextureOfID(id), 0, -1, 0, 0); }
+    void SetActiveRenderTexture(int32_t id) { (void)RenderTexture::SetActive(RenderTextureOfInstanceID(id), 0, -1, 0, 0); }
 
     bool RenderTextureFormat(Object& texture, int& colorFormat, int& samples, bool& dynamicScale)
     {
@@ -282,14 +282,14 @@ namespace
     void ReleaseTemporaryRenderTexture(int32_t id)
     {
         RenderBufferManager* manager = GetRenderBufferManager();
-        if (RenderTexture* texture = RenderTextureOfID(id); texture != nullptr && manager != nullptr)
+        if (RenderTexture* texture = RenderTextureOfInstanceID(id); texture != nullptr && manager != nullptr)
             manager->ReleaseTempBuffer(texture);
     }
 
     // A stack's first camera starts from what its final target already holds.
     void CopyActiveTargetRect(int32_t destinationID, const RectInt& rect, bool clearDepth)
     {
-        RenderTexture* destination = RenderTextureOfID(destinationID);
+        RenderTexture* destination = RenderTextureOfInstanceID(destinationID);
         GfxDevice* device = GetGfxDevicePointer();
         if (destination == nullptr || device == nullptr || !destination->Create())
             return;
@@ -343,7 +343,7 @@ namespace
         return state != nullptr && IsLastCameraOfStack(*state);
     }
 
-    bool StackTargets(int32_t& source, int32_t& destination, int32_t& finalTarget, int32_t& current)
+    bool CurrentStackTargets(int32_t& source, int32_t& destination, int32_t& finalTarget, int32_t& current)
     {
         CameraStackRenderingState* state = CurrentStackState();
         if (state == nullptr)
@@ -395,7 +395,7 @@ void InstallMaterialsLayer()
     MaterialsServices materials = GetMaterialsServices();
     materials.getCameraTargetColorFormat = &StackTargetColorFormat;
     materials.isLastCameraOfStack = &LastCameraOfStack;
-    materials.getCameraStackTargets = &StackTargets;
+    materials.getCameraStackTargets = &CurrentStackTargets;
     InstallMaterialsServices(materials);
 
     TextureServices textures = GetTextureServices();
