@@ -5,6 +5,7 @@
 // its members once at start-up (copy the current record, set the members, install it). Without a
 // provider a member does what its comment names.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Jobs/JobTypes.h"
 
@@ -123,6 +124,10 @@ struct CameraServices
     // nothing.
     // Filled by VeltoScriptableRenderLoop.
     void (*renderWithRenderPipeline)(Camera& camera) = nullptr;
+    // Hands the cameras, in order, to the render pipeline's managed render loop (the render manager's
+    // frame). Null: nothing.
+    // Filled by VeltoScriptableRenderLoop.
+    void (*renderCameraListWithRenderPipeline)(const std::vector<Camera*>& cameras) = nullptr;
     // The before-render hooks of the UI canvas module, each when registered. Null: nothing.
     // Waits for the UI canvas module.
     void (*invokeCanvasRenderHooks)() = nullptr;

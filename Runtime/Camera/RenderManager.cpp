@@ -205,15 +205,39 @@ void RenderManager::RenderCameras(const CameraList& cameras, bool offscreen, int
     ProcessPendingCameras();
 }
 
+bool RenderManager::RenderThroughPipeline(const CameraList& cameras, bool offscreen, int displayIndex)
+{
+    const CameraServices& services = GetCameraServices();
+    if (services.isRenderPipelineActive == nullptr || !services.isRenderPipelineActive())
+        return false;
+    std::vector<Camera*> selected;
+    for (Camera* camera : ResolveAll(cameras))
+    {
+        const int display = camera->GetTargetDisplay();
+        if (offscreen || ((displayIndex == -1 || display == displayIndex) && IsDisplayActive(display)))
+            selected.push_back(camera);
+    }
+    if (!selected.empty() && services.renderCameraListWithRenderPipeline != nullptr)
+    {
+        GetRendererScene().BeginCameraRender();
+        services.renderCameraListWithRenderPipeline(selected);
+        GetRendererScene().EndCameraRender();
+    }
+    return true;
+}
+
 void RenderManager::RenderTextureCameras()
 {
-    // No scriptable pipeline is ever assigned here: the built-in path always runs. Reflection probes
-    // have no per-frame update yet.
+    // Reflection probes have no per-frame update yet.
+    if (RenderThroughPipeline(m_OffscreenCameras, true, -1))
+        return;
     RenderCameras(m_OffscreenCameras, true, -1, nullptr);
 }
 
 void RenderManager::RenderDisplayCameras(int displayIndex, void (*preImageEffectsCallback)(Camera&))
 {
+    if (RenderThroughPipeline(m_OnscreenCameras, false, displayIndex))
+        return;
     // Stereo cameras need a VR device, which never exists here: every camera draws mono.
     RenderCameras(m_OnscreenCameras, false, displayIndex, preImageEffectsCallback);
 }

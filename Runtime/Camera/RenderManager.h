@@ -68,6 +68,9 @@ public:
 
 private:
     void ProcessPendingCameras();
+    // With a render pipeline assigned the pipeline renders the cameras (display -1: all); false
+    // without one.
+    bool RenderThroughPipeline(const CameraList& cameras, bool offscreen, int displayIndex);
     void RenderCameras(const CameraList& cameras, bool offscreen, int displayIndex, void (*preImageEffectsCallback)(Camera&));
 
     int32_t m_CurrentCamera = 0;

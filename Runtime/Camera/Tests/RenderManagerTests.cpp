@@ -150,6 +150,33 @@ TEST_F(RenderManagerTest, ACameraEnabledAndDisabledAgainDuringThePassEndsInNoLis
     EXPECT_EQ(s_Culled, std::vector<std::string>({"A", "A"}));
 }
 
+TEST_F(RenderManagerTest, WithARenderPipelineThePipelineRendersTheCamerasOfEachList)
+{
+    static std::vector<std::vector<std::string>> s_Lists;
+    s_Lists.clear();
+    CameraServices services = GetCameraServices();
+    services.isRenderPipelineActive = [] { return true; };
+    services.renderCameraListWithRenderPipeline = [](const std::vector<Camera*>& cameras) {
+        std::vector<std::string> names;
+        for (Camera* camera : cameras)
+            names.push_back(camera->GetName());
+        s_Lists.push_back(names);
+        EXPECT_FALSE(GetRenderManager()->IsInsideRendering());
+    };
+    InstallCameraServices(services);
+    NewCameraAtDepth("B", 1);
+    NewCameraAtDepth("A", 0);
+    NewCameraAtDepth("Other display", 2)->SetTargetDisplay(1);
+    Manager().RenderTextureCameras();
+    EXPECT_TRUE(s_Lists.empty()) << "no texture camera: the pipeline is not called";
+    Camera* texture = NewCameraAtDepth("Texture", 0);
+    RenderTextureDouble* target = CreateObjectOfType<RenderTextureDouble>();
+    texture->SetTargetTexture(target->GetInstanceID());
+    RenderFrame();
+    EXPECT_EQ(s_Lists, (std::vector<std::vector<std::string>>{{"Texture"}, {"A", "B"}}));
+    EXPECT_TRUE(s_Culled.empty()) << "the pipeline culls for itself";
+}
+
 TEST_F(RenderManagerTest, RemovingTheCurrentCameraMakesTheLowestOnScreenCameraCurrent)
 {
     Camera* high = NewCameraAtDepth("High", 3);

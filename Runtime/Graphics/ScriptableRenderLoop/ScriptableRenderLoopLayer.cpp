@@ -21,6 +21,8 @@ namespace
         const std::vector<Camera*> cameras{&camera};
         RenderWithScriptableRenderPipeline(cameras, nullptr, nullptr);
     }
+
+    void RenderCameraListWithPipeline(const std::vector<Camera*>& cameras) { RenderWithScriptableRenderPipeline(cameras, nullptr, nullptr); }
 }
 
 void InstallScriptableRenderLoopLayer()
@@ -32,6 +34,7 @@ void InstallScriptableRenderLoopLayer()
     CameraServices camera = GetCameraServices();
     camera.isRenderPipelineActive = &IsScriptableRenderPipelineActive;
     camera.renderWithRenderPipeline = &RenderCameraWithPipeline;
+    camera.renderCameraListWithRenderPipeline = &RenderCameraListWithPipeline;
     InstallCameraServices(camera);
 }
 
