@@ -224,6 +224,9 @@ public:
     // The texture of a built-in render-texture type (4 depth-normals, 3 depth, 2 current target,
     // 1 active, others the render manager's stack target); 0 for none.
     int32_t GetBuiltinRenderTexture(int builtinType) const;
+    // Per built-in type, whether the texture may still be multisampled; command buffers that bind a
+    // created built-in texture clear its flag.
+    bool* GetBuiltinMSAAAllowedFlags() { return m_BuiltinMSAAAllowed; }
     // Hooks of the render textures: a texture (or a surface of it) is being released.
     static void OnRenderTextureReleased(int32_t textureInstanceID);
     static void OnRenderSurfaceReleased(RenderSurfaceBase* surface, int32_t textureInstanceID);

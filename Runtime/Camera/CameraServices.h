@@ -227,7 +227,7 @@ struct CameraServices
     void (*releaseCommandBuffer)(RenderingCommandBuffer& buffer) = nullptr;
     // Runs the buffer (as a camera event's, with the camera's instance id) in the pass context over the
     // node queue. Null: nothing runs.
-    // Waits for the command buffers module.
+    // Filled by VeltoCommandBuffer.
     void (*executeCommandBuffer)(RenderingCommandBuffer& buffer, ShaderPassContext& passContext, RenderNodeQueue* queue, int32_t cameraInstanceID) = nullptr;
     // Sets the buffer's execution flags. Null: nothing.
     // Empty in the player: command buffers keep no execution flags; a camera's buffers run on the graphics queue they were recorded for.
