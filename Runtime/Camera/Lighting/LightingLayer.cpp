@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -40,6 +41,18 @@ namespace
     }
 }
 
+namespace
+{
+    // The render settings' skybox material when it resolves to a material.
+    int32_t SceneSkyboxMaterial()
+    {
+        const RenderSettings* settings = GetRenderSettings();
+        if (settings == nullptr || settings->m_SkyboxMaterial == 0)
+            return 0;
+        return PPtrResolveInstanceID(settings->m_SkyboxMaterial, TYPEOF(Material)) != nullptr ? settings->m_SkyboxMaterial : 0;
+    }
+}
+
 void FillLightingCameraServices(CameraServices& camera)
 {
     camera.updateLightTransforms = &UpdateLightTransforms;
@@ -48,6 +61,11 @@ void FillLightingCameraServices(CameraServices& camera)
     camera.scheduleLightCulling = &ScheduleCameraLightCulling;
     camera.createShadowMapCache = &CreateShadowMapCache;
     camera.destroyShadowMapCache = &DestroyShadowMapCache;
+    camera.clearShadowMapCache = [](ShadowMapCache* cache) {
+        if (cache != nullptr)
+            cache->Clear();
+    };
+    camera.getSkyboxMaterial = &SceneSkyboxMaterial;
 }
 
 LightCullingParameters MakeLightCullingParameters(const CullResults& results)

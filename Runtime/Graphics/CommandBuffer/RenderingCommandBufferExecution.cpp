@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/DeviceMatrixUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -226,8 +226,8 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& passContext
     m_ActiveTempRTs = temporaries != nullptr ? temporaries : &m_OwnTempRTs;
 
     // The camera's built-in textures.
-    const CameraServices& cameraServices = GetCameraServices();
-    Camera* camera = cameraServices.getCurrentCamera ? cameraServices.getCurrentCamera() : nullptr;
+    RenderManager* renderManager = GetRenderManager();
+    Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
     for (int i = 0; i < kRenderTargetTypeBuiltinCount; ++i)
         m_BuiltinTextures[i] = camera != nullptr ? ResolveAs<Texture>(camera->GetBuiltinRenderTexture(i)) : nullptr;
     m_BuiltinFlags = camera != nullptr ? camera->GetBuiltinMSAAAllowedFlags() : nullptr;

@@ -179,6 +179,7 @@ namespace script_fixtures
         }
 
         constexpr char kOnWillRenderObject[] = "OnWillRenderObject";
+        constexpr char kOnRenderObject[] = "OnRenderObject";
         managed::Iterator BecameVisibleEnumerator(MonoBehaviour* self)
         {
             Record(self, "OnBecameVisible:1");
@@ -280,6 +281,7 @@ namespace script_fixtures
 
             auto messages = DeclareDerivedClass(image, "Game", "Receiver", behaviourBase);
             messages.InstanceMethod<&Recorder<kOnWillRenderObject>>("OnWillRenderObject");
+            messages.InstanceMethod<&Recorder<kOnRenderObject>>("OnRenderObject");
             messages.InstanceMethod<&BecameVisibleEnumerator>("OnBecameVisible");
             messages.InstanceMethod<&OnApplicationPause>("OnApplicationPause");
             messages.InstanceMethod<&OnJointBreakWrongType>("OnJointBreak");

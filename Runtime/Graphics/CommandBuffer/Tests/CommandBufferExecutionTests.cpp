@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/CommandBufferTestSupport.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -255,10 +256,6 @@ namespace
 
 namespace
 {
-    // The camera being rendered, as the render manager would answer.
-    Camera* s_CurrentCamera = nullptr;
-    Camera* CurrentCamera() { return s_CurrentCamera; }
-
     class CommandBufferCameraExecution : public CommandBufferFixture
     {
     protected:
@@ -267,14 +264,13 @@ namespace
             CommandBufferFixture::SetUp();
             camera = CreateObjectOfType<Camera>();
             camera->Reset();
-            CameraServices services = GetCameraServices();
-            services.getCurrentCamera = &CurrentCamera;
-            InstallCameraServices(services);
-            s_CurrentCamera = camera;
+            // The camera being rendered, as the render manager answers it.
+            CreateRenderManager();
+            GetRenderManager()->SetCurrentCamera(camera, nullptr);
         }
         void TearDown() override
         {
-            s_CurrentCamera = nullptr;
+            DestroyRenderManager();
             ResetCameraServices();
             DeleteEngineObject(camera);
             CommandBufferFixture::TearDown();
