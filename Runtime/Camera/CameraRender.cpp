@@ -245,7 +245,7 @@ void Camera::RenderGUILayer(ShaderPassContext& passContext, uint32_t flags)
 void Camera::CleanupAfterRender()
 {
     const CameraServices& services = GetCameraServices();
-    // Lights keep no command buffers here; the camera's own give back what their executions kept.
+    // The camera's own command buffers give back what their executions kept.
     if (services.releaseCommandBufferResources != nullptr)
         for (const std::vector<CameraCommandBuffer>& list : m_CommandBuffers)
             for (const CameraCommandBuffer& entry : list)

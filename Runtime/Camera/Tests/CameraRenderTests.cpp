@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Tests/CullingTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Math/MathServices.h"
@@ -481,4 +482,56 @@ TEST_F(CameraRenderTest, SkyboxRunsItsEventsAroundTheDraw)
     camera->RenderSkybox();
     const std::vector<std::string> expected = {"buffer 14", "skybox 9", "buffer 15"};
     EXPECT_EQ(Messages(), expected);
+}
+
+TEST_F(CameraRenderTest, TargetsViewportAndHDRFollowTheCurrentTarget)
+{
+    static int s_Format = 0;
+    int hdrFormat = -1, ldrFormat = -1;
+    for (int format = 0; format < 28; ++format)
+        (IsHDRRenderTextureFormat(format) ? hdrFormat : ldrFormat) = format;
+    ASSERT_GE(hdrFormat, 0);
+    ASSERT_GE(ldrFormat, 0);
+    CameraServices services = GetCameraServices();
+    services.getRenderTextureFormat = [](Object&, int& colorFormat, int& samples, bool& dynamicScale) {
+        colorFormat = s_Format, samples = 1, dynamicScale = false;
+        return true;
+    };
+    InstallCameraServices(services);
+
+    Camera* camera = NewCamera("Main");
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+    ShaderPassContext& context = *GetGlobalPassContext();
+
+    // The back buffer: the camera's pixel rectangle, no HDR.
+    context.keywords.Enable(23);
+    EXPECT_TRUE(camera->SetRenderTargetsForCamera());
+    EXPECT_EQ(RenderTestDevice::Text(camera->GetViewportForTarget()), "320 0 320 480");
+    camera->SetupRenderDefault(context, kRenderFlagSetViewport);
+    EXPECT_FALSE(context.keywords.IsEnabled(23));
+    EXPECT_EQ(RenderTestDevice::Text(device.GetViewport()), "320 0 320 480");
+
+    // Its own target texture: bound, still its pixel rectangle of it; HDR by the texture's format.
+    RenderTextureDouble* texture = CreateObjectOfType<RenderTextureDouble>();
+    texture->color.isColor = 1;
+    camera->SetTargetTexture(texture->GetInstanceID());
+    s_Format = hdrFormat;
+    device.renderTargetCalls.clear();
+    camera->SetupRenderDefault(context, kRenderFlagSetViewport);
+    ASSERT_EQ(device.renderTargetCalls.size(), 1u);
+    EXPECT_EQ(device.renderTargetCalls[0].color[0], &texture->color);
+    EXPECT_EQ(device.renderTargetCalls[0].depth, &texture->depth);
+    EXPECT_TRUE(context.keywords.IsEnabled(23));
+    EXPECT_TRUE(camera->IsHDRActive());
+    EXPECT_EQ(RenderTestDevice::Text(camera->GetViewportForTarget()), "64 0 64 64");  // of its scaled 128 x 64
+    s_Format = ldrFormat;
+    camera->SetupRenderDefault(context, 0);
+    EXPECT_FALSE(context.keywords.IsEnabled(23));
+
+    // An intermediate texture of the stack: the whole texture at its scaled size.
+    RenderTextureDouble* intermediate = CreateObjectOfType<RenderTextureDouble>();
+    intermediate->color.isColor = 1;
+    camera->SetCurrentTargetTexture(intermediate->GetInstanceID());
+    EXPECT_FALSE(camera->SetRenderTargetsForCamera());
+    EXPECT_EQ(RenderTestDevice::Text(camera->GetViewportForTarget()), "0 0 128 64");
 }
