@@ -335,15 +335,12 @@ void Camera::ReAddToManager()
 void Camera::CleanupBeforeDelete()
 {
     const CameraServices& services = GetCameraServices();
-    for (std::vector<CameraCommandBuffer>& list : m_CommandBuffers)
-        for (CameraCommandBuffer& entry : list)
-            if (services.releaseCommandBufferResources)
-                services.releaseCommandBufferResources(*entry.buffer);
+    // What a render leaves: command-buffer temporaries, the render loop context, the render's
+    // temporary textures and the shadow maps.
+    CleanupAfterRender();
     if (Object* texture = ResolveTexture(m_TargetTexture))
         if (services.releaseRenderTexture)
             services.releaseRenderTexture(*texture);
-    if (services.releaseRenderTemporaries)
-        services.releaseRenderTemporaries(*this);
     if (services.removeCameraFromLODCaches)
         services.removeCameraFromLODCaches(GetInstanceID());
     RemoveFromAllCameras(this);

@@ -257,7 +257,7 @@ void Camera::CleanupAfterRender()
         services.releaseRenderTemporaries(*this);
     m_DepthTexture = m_DepthNormalsTexture = 0;
     // Without a VR device no render is stereo: the shadow maps go back every time.
-    if (services.clearShadowMapCache != nullptr)
+    if (m_ShadowMapCache != nullptr && services.clearShadowMapCache != nullptr)
         services.clearShadowMapCache(m_ShadowMapCache);
 }
 

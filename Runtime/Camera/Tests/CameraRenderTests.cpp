@@ -535,3 +535,42 @@ TEST_F(CameraRenderTest, TargetsViewportAndHDRFollowTheCurrentTarget)
     EXPECT_FALSE(camera->SetRenderTargetsForCamera());
     EXPECT_EQ(RenderTestDevice::Text(camera->GetViewportForTarget()), "0 0 128 64");
 }
+
+TEST_F(CameraRenderTest, OneRenderRunsItsStepsInOrderAndCleansUp)
+{
+    static unsigned char s_ShadowMaps;
+    CameraServices services = GetCameraServices();
+    services.createShadowMapCache = [] { return reinterpret_cast<ShadowMapCache*>(&s_ShadowMaps); };
+    services.destroyShadowMapCache = [](ShadowMapCache*) {};
+    services.renderDepthTextures = [](Camera&, CullResults&, ShaderPassContext&) { GetCameraMessageLog().messages.push_back("depth textures"); };
+    services.createRenderLoopContext = [](RenderLoop&, Camera&, CullResults& results) {
+        GetCameraMessageLog().messages.push_back(results.sharedData != nullptr ? "context of the shared data" : "context");
+    };
+    services.renderFlareLayer = [](Camera&, const Matrix4x4f&) { GetCameraMessageLog().messages.push_back("flares"); };
+    services.renderFinalImageFilters = [](RenderLoop&) { GetCameraMessageLog().messages.push_back("final filters"); };
+    services.renderGUILayer = [](Camera&) { GetCameraMessageLog().messages.push_back("GUI layer"); };
+    services.applyPendingShaderUpdates = [] { GetCameraMessageLog().messages.push_back("shader updates"); };
+    services.releaseRenderLoopContext = [](RenderLoop&) { GetCameraMessageLog().messages.push_back("release context"); };
+    services.releaseRenderTemporaries = [](Camera&) { GetCameraMessageLog().messages.push_back("release temporaries"); };
+    services.clearShadowMapCache = [](ShadowMapCache* cache) {
+        GetCameraMessageLog().messages.push_back(cache == reinterpret_cast<ShadowMapCache*>(&s_ShadowMaps) ? "shadow maps back" : "other cache");
+    };
+    InstallCameraServices(services);
+    Camera* camera = NewRecordingCamera("Main");
+    camera->AddCommandBuffer(23, FakeBuffer(23));
+    camera->AddCommandBuffer(24, FakeBuffer(24));
+    Messages().clear();
+    CullAndRender(*camera, kRenderFlagSetViewport, &LogPostFlare);
+    const std::vector<std::string> expected = {
+        "Main:OnPreCull", "Main:OnPreRender", "depth textures", "context of the shared data", "render Main 1", "Main:OnPostRender",
+        "shader updates", "buffer 23",      "flares",         "after flares",               "buffer 24",     "final filters",
+        "GUI layer",      "release context", "release temporaries", "shadow maps back"};
+    EXPECT_EQ(Messages(), expected);
+
+    // A replacement shader draws no flares; no script callbacks means no GUI layer either.
+    Messages().clear();
+    camera->RenderFromScript(kRenderFlagSetViewport, 77, 0);
+    const std::vector<std::string> replaced = {"Main:OnPreCull", "depth textures", "context of the shared data", "render loop 1", "shader updates",
+                                               "final filters",  "release context", "release temporaries", "shadow maps back"};
+    EXPECT_EQ(Messages(), replaced);
+}
