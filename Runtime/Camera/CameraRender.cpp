@@ -253,9 +253,13 @@ void Camera::CleanupAfterRender()
                     services.releaseCommandBufferResources(*entry.buffer);
     if (m_RenderLoop != nullptr && services.releaseRenderLoopContext != nullptr)
         services.releaseRenderLoopContext(*m_RenderLoop);
-    if (services.releaseRenderTemporaries != nullptr)
-        services.releaseRenderTemporaries(*this);
-    m_DepthTexture = m_DepthNormalsTexture = 0;
+    // The depth and depth-normals textures go back to the temporary pool.
+    for (int32_t* texture : {&m_DepthTexture, &m_DepthNormalsTexture})
+    {
+        if (*texture != 0 && services.releaseTemporaryRenderTexture != nullptr)
+            services.releaseTemporaryRenderTexture(*texture);
+        *texture = 0;
+    }
     // Without a VR device no render is stereo: the shadow maps go back every time.
     if (m_ShadowMapCache != nullptr && services.clearShadowMapCache != nullptr)
         services.clearShadowMapCache(m_ShadowMapCache);

@@ -77,9 +77,6 @@ struct CameraServices
     // Removes the camera's entry of the per-camera intermediate renderer lists. Null: nothing.
     // Waits for the intermediate renderers module.
     void (*removeCameraIntermediateRenderers)(int32_t cameraInstanceID) = nullptr;
-    // Releases the temporary textures of one render (depth, depth-normals, target). Null: nothing.
-    // Waits for the forward first frame module.
-    void (*releaseRenderTemporaries)(Camera& camera) = nullptr;
 
     // ---- One camera render ------------------------------------------------------------------------
     // Creates the render loop context of one render from the culling output's shared scene data.

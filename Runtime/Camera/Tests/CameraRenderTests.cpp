@@ -542,7 +542,6 @@ TEST_F(CameraRenderTest, OneRenderRunsItsStepsInOrderAndCleansUp)
     CameraServices services = GetCameraServices();
     services.createShadowMapCache = [] { return reinterpret_cast<ShadowMapCache*>(&s_ShadowMaps); };
     services.destroyShadowMapCache = [](ShadowMapCache*) {};
-    services.renderDepthTextures = [](Camera&, CullResults&, ShaderPassContext&) { GetCameraMessageLog().messages.push_back("depth textures"); };
     services.createRenderLoopContext = [](RenderLoop&, Camera&, CullResults& results) {
         GetCameraMessageLog().messages.push_back(results.sharedData != nullptr ? "context of the shared data" : "context");
     };
@@ -551,7 +550,12 @@ TEST_F(CameraRenderTest, OneRenderRunsItsStepsInOrderAndCleansUp)
     services.renderGUILayer = [](Camera&) { GetCameraMessageLog().messages.push_back("GUI layer"); };
     services.applyPendingShaderUpdates = [] { GetCameraMessageLog().messages.push_back("shader updates"); };
     services.releaseRenderLoopContext = [](RenderLoop&) { GetCameraMessageLog().messages.push_back("release context"); };
-    services.releaseRenderTemporaries = [](Camera&) { GetCameraMessageLog().messages.push_back("release temporaries"); };
+    services.renderDepthTextures = [](Camera& camera, CullResults&, ShaderPassContext&) {
+        GetCameraMessageLog().messages.push_back("depth textures");
+        camera.SetDepthTexture(31);
+        camera.SetDepthNormalsTexture(32);
+    };
+    services.releaseTemporaryRenderTexture = [](int32_t id) { GetCameraMessageLog().messages.push_back("release " + std::to_string(id)); };
     services.clearShadowMapCache = [](ShadowMapCache* cache) {
         GetCameraMessageLog().messages.push_back(cache == reinterpret_cast<ShadowMapCache*>(&s_ShadowMaps) ? "shadow maps back" : "other cache");
     };
@@ -564,13 +568,13 @@ TEST_F(CameraRenderTest, OneRenderRunsItsStepsInOrderAndCleansUp)
     const std::vector<std::string> expected = {
         "Main:OnPreCull", "Main:OnPreRender", "depth textures", "context of the shared data", "render Main 1", "Main:OnPostRender",
         "shader updates", "buffer 23",      "flares",         "after flares",               "buffer 24",     "final filters",
-        "GUI layer",      "release context", "release temporaries", "shadow maps back"};
+        "GUI layer",      "release context", "release 31",     "release 32",                 "shadow maps back"};
     EXPECT_EQ(Messages(), expected);
 
     // A replacement shader draws no flares; no script callbacks means no GUI layer either.
     Messages().clear();
     camera->RenderFromScript(kRenderFlagSetViewport, 77, 0);
     const std::vector<std::string> replaced = {"Main:OnPreCull", "depth textures", "context of the shared data", "render loop 1", "shader updates",
-                                               "final filters",  "release context", "release temporaries", "shadow maps back"};
+                                               "final filters",  "release context", "release 31",    "release 32",      "shadow maps back"};
     EXPECT_EQ(Messages(), replaced);
 }
