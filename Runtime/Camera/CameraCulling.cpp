@@ -331,6 +331,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     for (int32_t& count : results.visibleLights.runCounts)
         count = 0;
     results.visibleLights.hasMainLight = false;
+    results.visibleLights.culledLights.reset();
     results.visibleReflectionProbes.clear();
     if (results.sharedData != nullptr)
         results.sharedData->Release();

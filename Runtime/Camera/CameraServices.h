@@ -44,21 +44,21 @@ struct CameraServices
 {
     // ---- Per-camera objects ----------------------------------------------------------------------
     // The camera's render loop. Null: none (image filters then have nowhere to go).
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     RenderLoop* (*createRenderLoop)(Camera& camera) = nullptr;
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*deleteRenderLoop)(RenderLoop* loop) = nullptr;
     // Draws the culled scene through the camera's render loop on the rendering path (the default
     // render function's work). Null: nothing is drawn.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*doRenderLoop)(RenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowMaps, bool callbacksDisabled) = nullptr;
     // Whether the render loop has image filters (opaque or final). Null: none.
     // Waits for the forward first frame module.
     bool (*renderLoopHasImageFilters)(const RenderLoop& loop) = nullptr;
     // Adds or removes an image filter of the camera's render loop. Null: nothing.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*addImageFilter)(RenderLoop& loop, const ImageFilter& filter) = nullptr;
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*removeImageFilter)(RenderLoop& loop, const ImageFilter& filter) = nullptr;
     // The camera's shadow-map cache. Null: none.
     // Filled by VeltoLighting.

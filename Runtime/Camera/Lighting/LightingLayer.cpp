@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Lighting/LightingLayer.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CullResults.h"
@@ -127,10 +128,13 @@ void ScheduleCameraLightCulling(CullResults& results, const JobFence& sceneCulli
     // result's list in the five runs the per-object lists read.
     SyncFenceNoClear(sceneCullingFence);
     const LightCullingParameters parameters = MakeLightCullingParameters(results);
-    ActiveLightList list;
-    CullLightsForCamera(parameters, &results.output, list);
-    CopyToCullResultLights(list, results.visibleLights);
-    list.Clear();
+    std::shared_ptr<ActiveLightList> list(new ActiveLightList(), [](ActiveLightList* lights) {
+        lights->Clear();
+        delete lights;
+    });
+    CullLightsForCamera(parameters, &results.output, *list);
+    CopyToCullResultLights(*list, results.visibleLights);
+    results.visibleLights.culledLights = std::move(list);
 }
 
 void FillLightingSettingsServices(SettingsServices& settings) { settings.recomputeLightColors = &RecomputeAllLightColors; }

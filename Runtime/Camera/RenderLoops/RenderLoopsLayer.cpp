@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -27,6 +28,11 @@ namespace
 void FillRenderLoopsCameraServices(CameraServices& camera)
 {
     camera.setSingleProbeInterpolation = &SetSingleProbeInterpolation;
+    camera.createRenderLoop = &CreateRenderLoop;
+    camera.deleteRenderLoop = &DeleteRenderLoop;
+    camera.doRenderLoop = &DoRenderLoop;
+    camera.addImageFilter = [](RenderLoop& loop, const ImageFilter& filter) { GetRenderLoopImageFilters(loop).AddImageFilter(filter); };
+    camera.removeImageFilter = [](RenderLoop& loop, const ImageFilter& filter) { GetRenderLoopImageFilters(loop).RemoveImageFilter(filter); };
     camera.getRendererLightProbeVolumeIndex = &RendererLightProbeVolumeIndex;
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
 }

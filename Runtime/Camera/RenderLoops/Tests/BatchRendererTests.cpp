@@ -15,6 +15,10 @@
 #include "Runtime/Shaders/Material/SharedMaterialData.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
@@ -25,7 +29,15 @@ namespace
     class RenderLoopsTestEnvironment : public ObjectModelTestEnvironment
     {
     protected:
-        void BeforeEngineClasses() override { ProvideShaderClassImplementation(); }
+        void BeforeEngineClasses() override
+        {
+            // The render loop driver's tests also make cameras on game objects.
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideCameraClassImplementation();
+            ProvideShaderClassImplementation();
+        }
     };
 
     // A shader whose one pass does nothing the tests look at, with the "DisableBatching" tag.
