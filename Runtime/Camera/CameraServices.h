@@ -53,7 +53,7 @@ struct CameraServices
     // Filled by VeltoRenderLoops.
     void (*doRenderLoop)(RenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowMaps, bool callbacksDisabled) = nullptr;
     // Whether the render loop has image filters (opaque or final). Null: none.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     bool (*renderLoopHasImageFilters)(const RenderLoop& loop) = nullptr;
     // Adds or removes an image filter of the camera's render loop. Null: nothing.
     // Filled by VeltoRenderLoops.
@@ -81,13 +81,13 @@ struct CameraServices
     // ---- One camera render ------------------------------------------------------------------------
     // Creates the render loop context of one render from the culling output's shared scene data.
     // Null: no context.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*createRenderLoopContext)(RenderLoop& loop, Camera& camera, CullResults& results) = nullptr;
     // Releases the render's context (and the frame's grab-pass textures). Null: nothing.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*releaseRenderLoopContext)(RenderLoop& loop) = nullptr;
     // Runs the camera's final image filters. Null: nothing.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*renderFinalImageFilters)(RenderLoop& loop) = nullptr;
     // Renders the camera's depth and depth-normals textures when it needs them. Null: nothing.
     // Waits for the camera depth textures module.

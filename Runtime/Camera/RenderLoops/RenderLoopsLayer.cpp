@@ -33,6 +33,10 @@ void FillRenderLoopsCameraServices(CameraServices& camera)
     camera.doRenderLoop = &DoRenderLoop;
     camera.addImageFilter = [](RenderLoop& loop, const ImageFilter& filter) { GetRenderLoopImageFilters(loop).AddImageFilter(filter); };
     camera.removeImageFilter = [](RenderLoop& loop, const ImageFilter& filter) { GetRenderLoopImageFilters(loop).RemoveImageFilter(filter); };
+    camera.renderLoopHasImageFilters = &RenderLoopHasImageFilters;
+    camera.createRenderLoopContext = &CreateRenderLoopContextForCull;
+    camera.releaseRenderLoopContext = &ReleaseRenderLoopContext;
+    camera.renderFinalImageFilters = [](RenderLoop& loop) { RenderCameraImageFilters(loop, false); };
     camera.getRendererLightProbeVolumeIndex = &RendererLightProbeVolumeIndex;
     camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
 }
