@@ -73,12 +73,10 @@ namespace
         {"step DirectorRenderImage", "director (playables)"},
         {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.
-        {"service PrepareCamerasForFrame", "rendering"},
         {"service AsyncUploadTimeSliced", "rendering"},
         {"service ResetFrameStats", "rendering"},
         {"service UpdateCustomRenderTextures", "rendering"},
         {"service ProcessWebSendMessages", "native plugins"},
-        {"service BatchModeFrame", "rendering"},
         {"service UpdateResolution", "rendering"},
         {"service ProfilerEndFrame", "rendering"},
         // Hooks and members of core steps.

@@ -5,6 +5,7 @@
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
 #include "Runtime/GfxDevice/GLES/BlitterGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -134,6 +135,9 @@ void VeltoDisplayRecreateSurface(RenderSurfaceBase* color, RenderSurfaceBase* de
     device.SetRenderTargets(TargetOf(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
     if (borrowed)
         device.ReleaseThreadOwnership();
+    // The screen may have changed size: cameras that follow its aspect recompute theirs.
+    if (RenderManager* manager = GetRenderManager())
+        manager->UpdateAllCameraAspects();
 }
 
 void VeltoRegisterGLESSurfaceBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)

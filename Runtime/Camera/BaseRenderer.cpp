@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderInfo.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -56,8 +57,8 @@ void BaseRenderer::SetSortingKeys(uint64_t keys)
 
 void BaseRenderer::InvokeWillRenderCallbacks()
 {
-    const CameraServices& services = GetCameraServices();
-    Camera* camera = services.getCurrentCamera ? services.getCurrentCamera() : nullptr;
+    RenderManager* manager = GetRenderManager();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     if (camera == nullptr)
         return;
     const Matrix4x4f view = camera->GetWorldToCameraMatrix();

@@ -5,6 +5,8 @@
 
 #include "Runtime/Camera/CameraRenderInfo.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -296,9 +298,8 @@ void Camera::AwakeAfterLoad(AwakeFromLoadMode mode)
 
 void Camera::AddToManager()
 {
-    const CameraServices& services = GetCameraServices();
-    if (services.addCamera)
-        services.addCamera(*this);
+    if (RenderManager* manager = GetRenderManager())
+        manager->AddCamera(*this);
     if (m_ImplicitAspect)
         ResetAspect();
     m_LastPosition = GetPosition();
@@ -316,33 +317,30 @@ void Camera::RemoveFromManager()
     const CameraServices& services = GetCameraServices();
     if (services.clearCameraIntermediateRenderers)
         services.clearCameraIntermediateRenderers(GetInstanceID());
-    if (services.removeCamera)
-        services.removeCamera(*this);
+    if (RenderManager* manager = GetRenderManager())
+        manager->RemoveCamera(this);
 }
 
 void Camera::ReAddToManager()
 {
     if (!IsAddedToManager())
         return;
-    const CameraServices& services = GetCameraServices();
-    if (services.removeCamera)
-        services.removeCamera(*this);
-    if (services.addCamera)
-        services.addCamera(*this);
+    if (RenderManager* manager = GetRenderManager())
+    {
+        manager->RemoveCamera(this);
+        manager->AddCamera(*this);
+    }
 }
 
 void Camera::CleanupBeforeDelete()
 {
     const CameraServices& services = GetCameraServices();
-    for (std::vector<CameraCommandBuffer>& list : m_CommandBuffers)
-        for (CameraCommandBuffer& entry : list)
-            if (services.releaseCommandBufferResources)
-                services.releaseCommandBufferResources(*entry.buffer);
+    // What a render leaves: command-buffer temporaries, the render loop context, the render's
+    // temporary textures and the shadow maps.
+    CleanupAfterRender();
     if (Object* texture = ResolveTexture(m_TargetTexture))
         if (services.releaseRenderTexture)
             services.releaseRenderTexture(*texture);
-    if (services.releaseRenderTemporaries)
-        services.releaseRenderTemporaries(*this);
     if (services.removeCameraFromLODCaches)
         services.removeCameraFromLODCaches(GetInstanceID());
     RemoveFromAllCameras(this);
@@ -576,13 +574,12 @@ void Camera::SetTargetBuffers(int32_t textureInstanceID, int colorCount, RenderS
 
     if (!IsAddedToManager())
         return;
-    const CameraServices& services = GetCameraServices();
+    RenderManager* manager = GetRenderManager();
     const bool getsTexture = textureInstanceID != 0 || (colorTextures != nullptr && colorCount > 0 && colorTextures[0] != 0);
-    const bool isCurrent = services.getCurrentCamera != nullptr && services.getCurrentCamera() == this;
+    const bool isCurrent = manager != nullptr && manager->GetCurrentCamera() == this;
     if (isCurrent && m_IsRendering && hadTexture && getsTexture)
     {
-        if (services.setCurrentRenderTarget)
-            services.setCurrentRenderTarget(textureInstanceID);
+        manager->SetCurrentRenderTarget(textureInstanceID);
         return;
     }
     ReAddToManager();
@@ -599,10 +596,9 @@ int32_t Camera::GetBuiltinRenderTexture(int builtinType) const
         case 1: return services.getActiveRenderTexture ? services.getActiveRenderTexture() : 0;
         default:
         {
-            int32_t texture = 0;
-            if (services.getCameraStackTarget && services.getCameraStackTarget(builtinType, texture))
-                return texture;
-            return 0;
+            const RenderManager* manager = GetRenderManager();
+            const CameraStackRenderingState* state = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+            return state != nullptr ? GetCameraStackBuiltinTexture(*state, builtinType) : 0;
         }
     }
 }

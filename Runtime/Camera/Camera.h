@@ -211,12 +211,22 @@ public:
                           const int32_t* colorTextures);
     int GetTargetColorCount() const { return m_TargetColorCount; }
     RenderSurfaceBase* GetTargetColorBuffer(int index) const { return m_TargetColorBuffers[index]; }
+    // The texture behind an explicit colour buffer (instance id, 0 none).
+    int32_t GetTargetColorTexture(int index) const { return m_TargetColorTextures[index]; }
+    // Whether stack temporaries of the built-in type may be multisampled for this camera.
+    bool IsBuiltinMSAAAllowed(int builtinType) const
+    {
+        return builtinType >= 0 && builtinType < kBuiltinRenderTextureTypeCount && m_BuiltinMSAAAllowed[builtinType];
+    }
     RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
     int32_t GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(int32_t id) { m_CurrentTargetTexture = id; }
     // The texture of a built-in render-texture type (4 depth-normals, 3 depth, 2 current target,
     // 1 active, others the render manager's stack target); 0 for none.
     int32_t GetBuiltinRenderTexture(int builtinType) const;
+    // Per built-in type, whether the texture may still be multisampled; command buffers that bind a
+    // created built-in texture clear its flag.
+    bool* GetBuiltinMSAAAllowedFlags() { return m_BuiltinMSAAAllowed; }
     // Hooks of the render textures: a texture (or a surface of it) is being released.
     static void OnRenderTextureReleased(int32_t textureInstanceID);
     static void OnRenderSurfaceReleased(RenderSurfaceBase* surface, int32_t textureInstanceID);
@@ -327,6 +337,12 @@ public:
     void RenderSkybox();
     // Runs the camera's native callbacks of the event's kind, then the event's command buffers.
     void ExecuteCommandBuffers(int event, ShaderPassContext& passContext, RenderNodeQueue& queue);
+    // The stereo keywords and device mode of a stereo render (flags 2, 0x100, 0x200), and their end.
+    void SetupStereoState(ShaderPassContext& passContext, uint32_t flags);
+    void EndStereoState(ShaderPassContext& passContext);
+    // Whether the last set-up found a high-dynamic-range target.
+    bool IsHDRActive() const { return m_HDRActive; }
+    bool IsStandaloneRendering() const { return m_IsStandaloneRendering; }
 
     // ---- Culling -------------------------------------------------------------------------------
     // Culls with the camera's settings (lighting culling, occlusion when set, plus extraFlags).
@@ -347,6 +363,16 @@ public:
     void FillCullingKey(CameraCullingKey& key) const;
 
 private:
+    // Rendering: whether the camera may go on drawing (enabled and active, or flag 1); the viewport
+    // of set-up; the lens-flare step with "OnRenderObject"; the GUI layer; the clean-up after a
+    // render; the render through a scriptable pipeline.
+    bool IsEnabledForRender(uint32_t flags) const;
+    void SetupViewport();
+    void RenderFlaresAndObjects(ShaderPassContext& passContext, uint32_t flags, void (*postFlareCallback)(Camera&));
+    void RenderGUILayer(ShaderPassContext& passContext, uint32_t flags);
+    void CleanupAfterRender();
+    void RenderWithPipeline(uint32_t flags);
+
     // Sends OnPreCull; false when culling is to be skipped.
     bool RunPreCull(uint32_t flags);
     bool Unproject(const Vector3f& screen, const RectInt& rect, float depth, Vector3f& out) const;
@@ -428,6 +454,13 @@ private:
     RenderLoop* m_RenderLoop;
     ShadowMapCache* m_ShadowMapCache;
     bool m_IsCulling = false;
+    bool m_IsStandaloneRendering = false;
+    bool m_HDRActive = false;
+    bool m_StereoStateActive = false;
 };
+
+// "_ZBufferParams" of a near and far plane (computed in double precision), for a conventional or a
+// reversed depth buffer.
+Vector4f CalculateZBufferParams(float nearValue, float farValue, bool reversedDepth);
 
 void ProvideCameraClassImplementation();

@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/CullingJobs.h"
@@ -287,15 +288,17 @@ void Camera::CullForRender(int32_t replacementShader, int32_t replacementTag, Cu
 bool Camera::RunPreCull(uint32_t flags)
 {
     const CameraServices& services = GetCameraServices();
-    Camera* current = services.getCurrentCamera ? services.getCurrentCamera() : nullptr;
+    RenderManager* manager = GetRenderManager();
+    Camera* current = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     GameObject* go = GetGameObjectPtr();
     if (go != nullptr)
         go->SendEngineMessage(kOnPreCullMessage);
     if (services.invokeManagedPreCull)
         services.invokeManagedPreCull(*this);
     // The callbacks may have rendered with another camera: the current one is put back.
-    if (services.getCurrentCamera && services.setCurrentCamera && services.getCurrentCamera() != current)
-        services.setCurrentCamera(current);
+    manager = GetRenderManager();
+    if (manager != nullptr && manager->GetCurrentCamera() != current)
+        manager->SetCurrentCamera(current, manager->GetCurrentStackState());
     go = GetGameObjectPtr();
     if ((go == nullptr || !go->IsActiveInHierarchy() || !GetEnabled()) && (flags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
         return false;
@@ -328,6 +331,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     for (int32_t& count : results.visibleLights.runCounts)
         count = 0;
     results.visibleLights.hasMainLight = false;
+    results.visibleLights.culledLights.reset();
     results.visibleReflectionProbes.clear();
     if (results.sharedData != nullptr)
         results.sharedData->Release();
@@ -345,7 +349,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     results.stereo = (request.flags & kCullFlagStereo) != 0 ? 1 : 0;
     const QualitySettings* quality = GetQualitySettingsPtr();
     results.shadowMask = quality != nullptr && quality->GetCurrent().shadowmaskMode == 0 ? 1 : 0;
-    results.renderingPath = m_RenderingPath < 0 ? 1 : m_RenderingPath;
+    results.renderingPath = CalculateRenderingPath();
     FillCameraCullingProperties(parameters, results);
 
     // Culling groups that target this camera, behind the (absent) occlusion jobs.

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/RenderNodeDrawing.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
@@ -10,6 +11,8 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/Mono/MonoServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -43,6 +46,36 @@ namespace
         worldToLocal = component->GetSourceTransform().GetWorldToLocalMatrix();
         return true;
     }
+
+    void ClearRenderManagerState()
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->ClearState();
+    }
+
+    void RenderFrameTextureCameras()
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->RenderTextureCameras();
+    }
+
+    void RenderFrameDisplayCameras(int displayIndex)
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->RenderDisplayCameras(displayIndex, nullptr);
+    }
+
+    List<Behaviour>* OnRenderObjectList()
+    {
+        RenderManager* manager = GetRenderManager();
+        return manager != nullptr ? &manager->GetRenderObjectBehaviours() : nullptr;
+    }
+
+    void BatchModeFrame()
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->ClearIntermediateRenderersInBatchMode();
+    }
 }
 
 void FillCameraServices(CameraServices& camera)
@@ -53,8 +86,15 @@ void FillCameraServices(CameraServices& camera)
     camera.getRendererReferenceWorldToLocal = &RendererReferenceWorldToLocal;
 }
 
-void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player)
+void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player, SettingsServices& settings)
 {
+    settings.createRenderManager = &CreateRenderManager;
+    settings.destroyRenderManager = &DestroyRenderManager;
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::PrepareCamerasForFrame, "VeltoCamera", &PrepareCamerasForFrame);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::BatchModeFrame, "VeltoCamera", &BatchModeFrame);
+    player.clearRenderManagerState = &ClearRenderManagerState;
+    player.prepareFrameRendering = &RenderFrameTextureCameras;
+    player.renderDisplayCameras = &RenderFrameDisplayCameras;
     // A second owner is reported by the registration.
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::AdvanceRendererFrame, "VeltoCamera", &RendererUpdateManagerTimeStep);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::UpdateAllRenderers, "VeltoCamera", &UpdateRenderersAndLights);
@@ -73,9 +113,18 @@ void InstallCameraLayer()
     InstallCameraServices(camera);
     PlayerLoopServices loop = GetPlayerLoopServices();
     PlayerServices player = GetPlayerServices();
-    FillCameraLayer(loop, player);
+    SettingsServices settings = GetSettingsServices();
+    FillCameraLayer(loop, player, settings);
     InstallPlayerLoopServices(loop);
     InstallPlayerServices(player);
+    InstallSettingsServices(settings);
+    MonoServices mono = GetMonoServices();
+    mono.getOnRenderObjectList = &OnRenderObjectList;
+    InstallMonoServices(mono);
+    // The engine initialises its classes before it installs the layers, so the graphics settings'
+    // class initialisation found no render manager hook: the render manager it asks for is made
+    // here (once); the settings' class clean-up destroys it.
+    CreateRenderManager();
 }
 
 namespace
@@ -86,6 +135,7 @@ namespace
         ForgetRendererHierarchySystem();
         GetRendererUpdateManager().UnregisterAll();
         DestroyCullingGroupList();
+        DestroyRenderManager();
     }
 
     LayerRegistration s_CameraLayer({"VeltoCamera", &InstallCameraLayer, nullptr, &CleanupCameraLayer});

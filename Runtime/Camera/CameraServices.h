@@ -1,11 +1,11 @@
 #pragma once
-// What the cameras and the renderer base need from the layers above them: the render manager's
-// camera lists, render loops, shadow-map caches, LOD caches, intermediate renderers, render textures,
+// What the cameras and the renderer base need from the layers above them: render loops, shadow-map caches, LOD caches, intermediate renderers, render textures,
 // the screen's size, the physics ray cast, command buffers, materials and shaders, probes, projectors,
 // the scene's render settings and the per-frame updates of renderers and lights. Each provider fills
 // its members once at start-up (copy the current record, set the members, install it). Without a
 // provider a member does what its comment names.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Jobs/JobTypes.h"
 
@@ -32,6 +32,7 @@ struct SceneRenderSettings;
 struct SharedMaterialData;
 struct ShaderPassContext;
 struct Vector3f;
+struct RectInt;
 class PerThreadPageAllocator;
 struct CameraCullingKey;
 struct CullResults;
@@ -41,48 +42,32 @@ struct CullingGroupEvent;
 
 struct CameraServices
 {
-    // ---- The render manager ----------------------------------------------------------------------
-    // Puts the camera in the on-screen or off-screen list by depth. Null: the camera is in no list.
-    // Waits for the forward first frame module.
-    void (*addCamera)(Camera& camera) = nullptr;
-    // Takes the camera out of its list. Null: nothing.
-    // Waits for the forward first frame module.
-    void (*removeCamera)(Camera& camera) = nullptr;
-    // The camera being rendered. Null: none.
-    // Waits for the forward first frame module.
-    Camera* (*getCurrentCamera)() = nullptr;
-    // Makes the camera the one being rendered (a cull puts it back when OnPreCull changed it).
-    // Null: nothing.
-    // Waits for the forward first frame module.
-    void (*setCurrentCamera)(Camera* camera) = nullptr;
-    // The current render state takes the texture (instance id) as its target. Null: nothing.
-    // Waits for the forward first frame module.
-    void (*setCurrentRenderTarget)(int32_t textureInstanceID) = nullptr;
-    // The render manager's camera-stack target of a built-in render-texture type; false when there is
-    // no stack state. Null: no stack state.
-    // Waits for the camera stacks module.
-    bool (*getCameraStackTarget)(int builtinType, int32_t& textureInstanceID) = nullptr;
-
     // ---- Per-camera objects ----------------------------------------------------------------------
     // The camera's render loop. Null: none (image filters then have nowhere to go).
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     RenderLoop* (*createRenderLoop)(Camera& camera) = nullptr;
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*deleteRenderLoop)(RenderLoop* loop) = nullptr;
     // Draws the culled scene through the camera's render loop on the rendering path (the default
     // render function's work). Null: nothing is drawn.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*doRenderLoop)(RenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowMaps, bool callbacksDisabled) = nullptr;
+    // Whether the render loop has image filters (opaque or final). Null: none.
+    // Filled by VeltoRenderLoops.
+    bool (*renderLoopHasImageFilters)(const RenderLoop& loop) = nullptr;
     // Adds or removes an image filter of the camera's render loop. Null: nothing.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*addImageFilter)(RenderLoop& loop, const ImageFilter& filter) = nullptr;
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*removeImageFilter)(RenderLoop& loop, const ImageFilter& filter) = nullptr;
     // The camera's shadow-map cache. Null: none.
     // Filled by VeltoLighting.
     ShadowMapCache* (*createShadowMapCache)() = nullptr;
     // Filled by VeltoLighting.
     void (*destroyShadowMapCache)(ShadowMapCache* cache) = nullptr;
+    // Gives the cache's shadow maps back to the temporary pool and empties it. Null: nothing.
+    // Filled by VeltoLighting.
+    void (*clearShadowMapCache)(ShadowMapCache* cache) = nullptr;
     // Removes the camera's records from every LOD group's per-camera cache. Null: nothing.
     // Filled by VeltoMeshRenderers.
     void (*removeCameraFromLODCaches)(int32_t cameraInstanceID) = nullptr;
@@ -92,9 +77,57 @@ struct CameraServices
     // Removes the camera's entry of the per-camera intermediate renderer lists. Null: nothing.
     // Waits for the intermediate renderers module.
     void (*removeCameraIntermediateRenderers)(int32_t cameraInstanceID) = nullptr;
-    // Releases the temporary textures of one render (depth, depth-normals, target). Null: nothing.
-    // Waits for the forward first frame module.
-    void (*releaseRenderTemporaries)(Camera& camera) = nullptr;
+
+    // ---- One camera render ------------------------------------------------------------------------
+    // Creates the render loop context of one render from the culling output's shared scene data.
+    // Null: no context.
+    // Filled by VeltoRenderLoops.
+    void (*createRenderLoopContext)(RenderLoop& loop, Camera& camera, CullResults& results) = nullptr;
+    // Releases the render's context (and the frame's grab-pass textures). Null: nothing.
+    // Filled by VeltoRenderLoops.
+    void (*releaseRenderLoopContext)(RenderLoop& loop) = nullptr;
+    // Runs the camera's final image filters. Null: nothing.
+    // Filled by VeltoRenderLoops.
+    void (*renderFinalImageFilters)(RenderLoop& loop) = nullptr;
+    // Renders the camera's depth and depth-normals textures when it needs them. Null: nothing.
+    // Waits for the camera depth textures module.
+    void (*renderDepthTextures)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
+    // Runs the managed static pre-render and post-render callbacks with the camera's managed object.
+    // Null: nothing.
+    // Waits for the managed camera module.
+    void (*invokeManagedPreRender)(Camera& camera) = nullptr;
+    // Waits for the managed camera module.
+    void (*invokeManagedPostRender)(Camera& camera) = nullptr;
+    // Draws the camera's flare layer (when its game object has an enabled one) with the view
+    // matrix. Null: nothing.
+    // Waits for the lens flares module.
+    void (*renderFlareLayer)(Camera& camera, const Matrix4x4f& view) = nullptr;
+    // Draws the camera's legacy GUI layer (when its game object has an enabled one). Null: nothing.
+    // Waits for the legacy GUI module.
+    void (*renderGUILayer)(Camera& camera) = nullptr;
+    // Applies the shader system's queued re-resolutions and releases. Null: nothing.
+    // Waits for the shader reload module.
+    void (*applyPendingShaderUpdates)() = nullptr;
+    // The scene's skybox material (instance id; 0 when none or it does not resolve). Null: 0.
+    // Filled by VeltoLighting.
+    int32_t (*getSkyboxMaterial)() = nullptr;
+    // Draws the skybox material for the camera, the device's matrices kept. Null: nothing.
+    // Waits for the skybox module.
+    void (*drawSkybox)(int32_t materialInstanceID, Camera& camera) = nullptr;
+    // Whether the graphics settings name a render pipeline asset while scripting runs. Null: false.
+    // Filled by VeltoScriptableRenderLoop.
+    bool (*isRenderPipelineActive)() = nullptr;
+    // Hands the camera, as a one-camera list, to the render pipeline's managed render loop. Null:
+    // nothing.
+    // Filled by VeltoScriptableRenderLoop.
+    void (*renderWithRenderPipeline)(Camera& camera) = nullptr;
+    // Hands the cameras, in order, to the render pipeline's managed render loop (the render manager's
+    // frame). Null: nothing.
+    // Filled by VeltoScriptableRenderLoop.
+    void (*renderCameraListWithRenderPipeline)(const std::vector<Camera*>& cameras) = nullptr;
+    // The before-render hooks of the UI canvas module, each when registered. Null: nothing.
+    // Waits for the UI canvas module.
+    void (*invokeCanvasRenderHooks)() = nullptr;
 
     // Registers a script behaviour with its game object's camera as an image effect when its script
     // renders images. Null: nothing.
@@ -128,7 +161,7 @@ struct CameraServices
     // Waits for the light probes module.
     void (*removeProbeAnchorReference)(int32_t anchorInstanceID) = nullptr;
     // The index of the light-probe proxy volume the renderer uses, -1 for none. Null: -1.
-    // Waits for the light probes module.
+    // Filled by VeltoRenderLoops.
     int16_t (*getRendererLightProbeVolumeIndex)(const Renderer& renderer) = nullptr;
     // The sorting-group system finds the renderer's group again and marks it for re-sorting. Null:
     // nothing.
@@ -151,6 +184,27 @@ struct CameraServices
     // The active render texture's instance id (0: the back buffer). Null: 0.
     // Filled by VeltoMaterials.
     int32_t (*getActiveRenderTexture)() = nullptr;
+    // Makes the render texture (instance id, 0: the back buffer) the active target. Null: nothing.
+    // Filled by VeltoMaterials.
+    void (*setActiveRenderTexture)(int32_t textureInstanceID) = nullptr;
+    // The texture's colour format, sample count and whether it was created for dynamic scaling;
+    // false when it is no render texture. Null: false.
+    // Filled by VeltoMaterials.
+    bool (*getRenderTextureFormat)(Object& texture, int& colorFormat, int& samples, bool& dynamicScale) = nullptr;
+    // A temporary render texture from the pool (width and height -1: the current camera's size;
+    // request flags 0x20 two-dimensional array, 0x40 dynamic scaling; read-write 1 linear, any other
+    // value sRGB; memorylessMode handed on). Its instance id, 0 when none could be made. Null: 0.
+    // Filled by VeltoMaterials.
+    int32_t (*getTemporaryRenderTexture)(int width, int height, int depthCode, int colorFormat, uint32_t requestFlags, int readWrite, int samples,
+                                         int memorylessMode) = nullptr;
+    // Returns a temporary to the pool. Null: nothing.
+    // Filled by VeltoMaterials.
+    void (*releaseTemporaryRenderTexture)(int32_t textureInstanceID) = nullptr;
+    // Copies the rectangle of the active target into the destination texture at the same place
+    // (through a temporary and a copy blit when the sample counts differ); with clearDepth the
+    // destination's depth and stencil are cleared afterwards. Null: nothing.
+    // Filled by VeltoMaterials.
+    void (*copyActiveTargetRect)(int32_t destinationInstanceID, const RectInt& rect, bool clearDepth) = nullptr;
     // The display's screen size in pixels. Null: 0 x 0.
     // Filled by VeltoEngineEntry.
     void (*getScreenSize)(int display, int& width, int& height) = nullptr;
@@ -170,7 +224,7 @@ struct CameraServices
     void (*releaseCommandBuffer)(RenderingCommandBuffer& buffer) = nullptr;
     // Runs the buffer (as a camera event's, with the camera's instance id) in the pass context over the
     // node queue. Null: nothing runs.
-    // Waits for the command buffers module.
+    // Filled by VeltoCommandBuffer.
     void (*executeCommandBuffer)(RenderingCommandBuffer& buffer, ShaderPassContext& passContext, RenderNodeQueue* queue, int32_t cameraInstanceID) = nullptr;
     // Sets the buffer's execution flags. Null: nothing.
     // Empty in the player: command buffers keep no execution flags; a camera's buffers run on the graphics queue they were recorded for.
@@ -241,7 +295,7 @@ struct CameraServices
     // Waits for the forward first frame module.
     void (*findProbeInterpolation)(const Vector3f& position, int32_t hint, LightProbeSample& sample) = nullptr;
     // Makes the sample refer to one probe. Null: the index stored, no weights.
-    // Waits for the forward first frame module.
+    // Filled by VeltoRenderLoops.
     void (*setSingleProbeInterpolation)(int32_t probeIndex, LightProbeSample& sample) = nullptr;
     // The number of projectors of the render manager. Null: 0.
     // Waits for the projectors module.
@@ -304,7 +358,7 @@ struct CameraServices
     // Filled by VeltoLighting.
     void (*updateLightTransforms)() = nullptr;
     // Updates the light-probe proxy volumes. Null: nothing.
-    // Waits for the light probes module.
+    // Filled by VeltoRenderLoops.
     void (*updateLightProbeProxyVolumes)() = nullptr;
 
     // ---- Instanced and batched drawing ------------------------------------------------------------

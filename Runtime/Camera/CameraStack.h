@@ -10,6 +10,8 @@
 class Camera;
 struct RenderSurfaceBase;
 
+enum { kCameraStackBuiltinSlotCount = 20 };
+
 // One camera's stack key: cameras with equal keys share a stack.
 struct CameraStackKey
 {
@@ -51,7 +53,7 @@ struct CameraStack
 
 struct CameraStackRenderingState
 {
-    int32_t builtinTemporaries[20] = {};  // render texture instance ids by built-in type
+    int32_t builtinTemporaries[kCameraStackBuiltinSlotCount] = {};  // render texture instance ids by built-in type
     int32_t intermediateTextures[2] = {}; // per eye
     int targetType = kStackTargetBackBuffer;
     Camera* currentCamera = nullptr;
@@ -84,10 +86,17 @@ bool IsLastCameraOfStack(const CameraStackRenderingState& state);
 // A stack temporary by built-in type (instance id, 0: none).
 int32_t GetTemporaryBuiltinRenderTexture(CameraStackRenderingState& state, int builtinType, int width, int height, int depthCode, int colorFormat,
                                          int flags, int readWrite, int descriptorValue, int samples);
+// The stack's temporary of a built-in type as it stands (instance id, 0: none); a type outside the
+// 20 slots logs an error naming it and answers 0.
+int32_t GetCameraStackBuiltinTexture(const CameraStackRenderingState& state, int builtinType);
 int GetCameraTargetColorFormat(bool hdr, bool deferred, bool withAlpha);
 int GetQualityMSAASamples();
 // The first camera of a stack drawing into a texture of its own starts from what its target holds.
 void CopyStackPreviousContents(Camera& camera);
+// The key a camera contributes to the cut into stacks.
+CameraStackKey MakeCameraStackKey(const Camera& camera);
+// The target type the stack state's flags and key choose.
+int ChooseCameraStackTargetType(const CameraStackRenderingState& state);
 
 // Opens a one-camera stack around a standalone render and restores the render manager's camera and
 // state when it closes.

@@ -167,6 +167,7 @@ SharedSceneRenderData* CullResults::GetOrCreateSharedSceneRenderData(CullResults
     for (int r = 0; r < kActiveLightRunCount; ++r)
         data->lights.runCounts[r] = results.visibleLights.runCounts[r];
     data->lights.hasMainLight = results.visibleLights.hasMainLight;
+    data->lights.culledLights = results.visibleLights.culledLights;
     PerObjectLightingSettings settings;
     settings.renderingPath = results.renderingPath;
     SchedulePerObjectLightCulling(settings, data->queue, data->lights, data->perObjectLists);

@@ -39,6 +39,14 @@ struct SharedSceneRenderData
     // The scene groups as render-node preparation reads them.
     dynamic_array<SceneNode> sceneNodes[kSceneCullingListCount];
     ActiveLights lights;
+    // The sorting groups of the scene by group index: the bounds and sorting key their members sort
+    // by. Empty until sorting groups exist.
+    struct SortingGroupRecord
+    {
+        AABB bounds;
+        uint32_t sortingKey = 0;
+    };
+    dynamic_array<SortingGroupRecord> sortingGroups;
     dynamic_array<ReflectionProbeRecord> reflectionProbes;
     PerObjectLightingLists perObjectLists;
     SceneRenderSettings* sceneSettings = nullptr;

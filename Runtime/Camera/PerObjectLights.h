@@ -3,6 +3,7 @@
 // that touch it (most important first) and the reflection probes whose boxes overlap it, computed
 // in range jobs and joined into one compact output read by node index.
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/Camera/LightTypes.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -13,6 +14,7 @@
 
 class RenderNodeQueue;
 struct RenderNodeMaterial;
+struct ActiveLightList;
 
 // One light of the active-lights list, with the values culling and the per-object lists read.
 struct ActiveLightRecord
@@ -47,6 +49,10 @@ struct ActiveLights
     dynamic_array<ActiveLightRecord> lights;
     int32_t runCounts[kActiveLightRunCount] = {};
     bool hasMainLight = false;
+    // The lighting layer's full records of the same lights, in the same order (with the references
+    // on their light data that the render loops read colours, directions and cookies from); null
+    // when light culling did not run. The last holder releases them.
+    std::shared_ptr<const ActiveLightList> culledLights;
 };
 
 // A reflection probe as the per-object lists read it: its box and identifier.

@@ -81,6 +81,11 @@ enum RendererFlagBits : uint32_t
     kRendererDefaultFlags = 0x40540,
 };
 
+// A callback node draws something of its own at a render queue (held in `layer`): its drawCallback
+// is called with the queue's nodes, its index, sub-mesh -1 and the render job's ShaderPassContext as
+// the extra argument.
+enum { kRenderNodeKindCallback = 1 };
+
 enum { kRendererTypeCount = 16, kRendererTypeMeshRenderer = 1, kRendererTypeSkinnedMesh = 2 };
 
 // Lightmap index values: 0xFFFF none, 0xFFFE none as well (unlit by baked lights).
@@ -109,7 +114,7 @@ struct RenderNode
     uint32_t meshID;
     float lodFade;
     uint8_t lodFadeMode;
-    int32_t typeValue;
+    int32_t typeValue;                 // the node kind: kRenderNodeKindCallback, else 0
     void* customProperties;            // one sheet, or (flag bit 0) materialCount entries
     uint32_t customPropertiesFlags;
     uint32_t customPropertiesHash;
@@ -207,6 +212,9 @@ public:
 
     int nodeCountAfterJobs = 0;
     int projectorNodeCount = 0;
+    // The callback nodes: a range after the ordinary nodes, sorted by render queue.
+    int callbackNodeFirst = 0;
+    int callbackNodeCount = 0;
 
 private:
     dynamic_array<RenderNode> m_Nodes;

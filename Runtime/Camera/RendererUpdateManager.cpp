@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RendererUpdateManager.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
@@ -167,6 +168,9 @@ void RendererUpdateManager::OnTimeUpdate(bool motionVectorsRequested)
 
 bool AnyCameraWantsMotionVectors()
 {
+    // The render manager's enabled cameras; without one (tools, tests) every enabled camera.
+    if (const RenderManager* manager = GetRenderManager())
+        return manager->AnyCameraNeedsMotionVectors();
     for (const Camera* camera : Camera::GetAllCameras())
         if (camera->GetEnabled() && (camera->GetDepthTextureMode() & kDepthTextureModeMotionVectors) != 0)
             return true;

@@ -111,3 +111,29 @@ bool KeywordSetHasReservedKeywords(const ShaderKeywordSet& keywords);
 
 // Empties both plug-in lists (shutdown, and tests).
 void ClearExtensionPlugins();
+
+// What a plug-in's custom blit callback receives (event 6): the source texture (0: none), the
+// destination colour surface (null: none), the command word and the two argument words.
+struct RenderSurfaceBase;
+struct PluginCustomBlitParams
+{
+    uint32_t sourceTexture;
+    RenderSurfaceBase* destination;
+    uint32_t command;
+    uint32_t argument0;
+    uint32_t argument1;
+};
+
+// What a plug-in's texture update callback receives (events 7 and 8): the data it supplies, the
+// caller's word, the texture and, filled by the device, its format, size and bytes per pixel.
+struct PluginTextureUpdateParams
+{
+    void* data;
+    uint32_t userData;
+    uint32_t textureID;
+    uint32_t format;
+    uint32_t width;
+    uint32_t height;
+    uint32_t bytesPerPixel;
+};
+static_assert(sizeof(PluginTextureUpdateParams) == 32, "the record plug-ins read");

@@ -356,6 +356,12 @@ void MonoBehaviour::AddToUpdateLists()
         GetFixedBehaviourManager().GetListForScene(m_FixedUpdateNode, order);
     if (GetMethod(kSlotLateUpdate) != nullptr)
         GetLateBehaviourManager().GetListForScene(m_LateUpdateNode, order);
+    if (GetMethod(kSlotOnRenderObject) != nullptr)
+    {
+        List<Behaviour>* (*renderObjectList)() = GetMonoServices().getOnRenderObjectList;
+        if (List<Behaviour>* list = renderObjectList != nullptr ? renderObjectList() : nullptr)
+            list->push_front(m_OnRenderObjectNode);
+    }
     if (GetMethod(kSlotOnGUI) != nullptr)
         LogString("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
 }

@@ -6,11 +6,13 @@
 // Without a provider each entry does what its comment names.
 #include <cstdint>
 
+#include "Runtime/Objects/Core/IntrusiveList.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreStringFwd.h"
 
 class Component;
 class AsyncOperation;
+class Behaviour;
 class GameObject;
 class MonoScriptCache;
 class Object;
@@ -86,6 +88,12 @@ struct MonoServices
     // Destroys at once under the engine's rules; whether destroyed. Null: DeleteEngineObject, true.
     // Filled by VeltoComponentRules.
     bool (*destroyObjectChecked)(Object& object, bool allowDestroyingAssets) = nullptr;
+
+    // --- Rendering ---------------------------------------------------------------------------------
+    // The render manager's list of behaviours that receive OnRenderObject. Null: no list (the
+    // behaviours are not linked anywhere and receive none).
+    // Filled by VeltoCamera.
+    List<Behaviour>* (*getOnRenderObjectList)() = nullptr;
 
     // --- Playable graphs ----------------------------------------------------------------------------
     // Whether the graph entry still holds a playable of that version. Null: true.

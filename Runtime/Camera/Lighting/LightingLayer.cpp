@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Lighting/LightingLayer.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CullResults.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -40,6 +42,18 @@ namespace
     }
 }
 
+namespace
+{
+    // The render settings' skybox material when it resolves to a material.
+    int32_t SceneSkyboxMaterial()
+    {
+        const RenderSettings* settings = GetRenderSettings();
+        if (settings == nullptr || settings->m_SkyboxMaterial == 0)
+            return 0;
+        return PPtrResolveInstanceID(settings->m_SkyboxMaterial, TYPEOF(Material)) != nullptr ? settings->m_SkyboxMaterial : 0;
+    }
+}
+
 void FillLightingCameraServices(CameraServices& camera)
 {
     camera.updateLightTransforms = &UpdateLightTransforms;
@@ -48,6 +62,11 @@ void FillLightingCameraServices(CameraServices& camera)
     camera.scheduleLightCulling = &ScheduleCameraLightCulling;
     camera.createShadowMapCache = &CreateShadowMapCache;
     camera.destroyShadowMapCache = &DestroyShadowMapCache;
+    camera.clearShadowMapCache = [](ShadowMapCache* cache) {
+        if (cache != nullptr)
+            cache->Clear();
+    };
+    camera.getSkyboxMaterial = &SceneSkyboxMaterial;
 }
 
 LightCullingParameters MakeLightCullingParameters(const CullResults& results)
@@ -109,10 +128,13 @@ void ScheduleCameraLightCulling(CullResults& results, const JobFence& sceneCulli
     // result's list in the five runs the per-object lists read.
     SyncFenceNoClear(sceneCullingFence);
     const LightCullingParameters parameters = MakeLightCullingParameters(results);
-    ActiveLightList list;
-    CullLightsForCamera(parameters, &results.output, list);
-    CopyToCullResultLights(list, results.visibleLights);
-    list.Clear();
+    std::shared_ptr<ActiveLightList> list(new ActiveLightList(), [](ActiveLightList* lights) {
+        lights->Clear();
+        delete lights;
+    });
+    CullLightsForCamera(parameters, &results.output, *list);
+    CopyToCullResultLights(*list, results.visibleLights);
+    results.visibleLights.culledLights = std::move(list);
 }
 
 void FillLightingSettingsServices(SettingsServices& settings) { settings.recomputeLightColors = &RecomputeAllLightColors; }

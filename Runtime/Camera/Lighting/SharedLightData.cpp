@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/LightingServices.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -126,13 +127,20 @@ SharedLightData::SharedLightData(const SharedLightData& other)
       m_LocalToWorld(other.m_LocalToWorld), m_WorldToLocal(other.m_WorldToLocal), m_BounceIntensity(other.m_BounceIntensity),
       m_Label(other.m_Label), m_FalloffTable(other.m_FalloffTable)
 {
-    // The command buffers stay with the first record: no module adds any yet, so there is nothing to
-    // duplicate.
+    // The copy holds the same command buffers, with a reference of its own on each.
+    const CameraServices& services = GetCameraServices();
+    for (int event = 0; event < kLightEventCount; ++event)
+    {
+        m_CommandBuffers[event] = other.m_CommandBuffers[event];
+        if (services.retainCommandBuffer)
+            for (RenderingCommandBuffer* buffer : m_CommandBuffers[event])
+                services.retainCommandBuffer(*buffer);
+    }
     if (m_FalloffTable != nullptr)
         m_FalloffTable->Retain();
 }
 
-SharedLightData::~SharedLightData() = default;
+SharedLightData::~SharedLightData() { RemoveAllCommandBuffers(); }
 
 void SharedLightData::Release()
 {
@@ -329,10 +337,40 @@ int SharedLightData::GetBakeStatus() const
     return 0;
 }
 
+void SharedLightData::AddCommandBuffer(int event, RenderingCommandBuffer* buffer)
+{
+    if (event < 0 || event >= kLightEventCount || buffer == nullptr)
+        return;
+    const CameraServices& services = GetCameraServices();
+    if (services.retainCommandBuffer)
+        services.retainCommandBuffer(*buffer);
+    m_CommandBuffers[event].push_back(buffer);
+}
+
+void SharedLightData::RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer)
+{
+    if (event < 0 || event >= kLightEventCount || buffer == nullptr)
+        return;
+    std::vector<RenderingCommandBuffer*>& list = m_CommandBuffers[event];
+    const auto removed = std::remove(list.begin(), list.end(), buffer);
+    const size_t count = size_t(list.end() - removed);
+    list.erase(removed, list.end());
+    const CameraServices& services = GetCameraServices();
+    if (services.releaseCommandBuffer)
+        for (size_t i = 0; i < count; ++i)
+            services.releaseCommandBuffer(*buffer);
+}
+
 void SharedLightData::RemoveAllCommandBuffers()
 {
+    const CameraServices& services = GetCameraServices();
     for (std::vector<RenderingCommandBuffer*>& list : m_CommandBuffers)
+    {
+        if (services.releaseCommandBuffer)
+            for (RenderingCommandBuffer* buffer : list)
+                services.releaseCommandBuffer(*buffer);
         list.clear();
+    }
 }
 
 void SharedLightData::AcquireFalloffTable()

@@ -124,6 +124,11 @@ public:
     void GetEffectiveBakeMode(int& bakeType, int& mixedMode) const;
     // 2 baked, 1 mixed with mixed mode 1, 0 otherwise.
     int GetBakeStatus() const;
+    // The six events' command buffers: each entry holds one reference (taken and dropped through the
+    // camera services' command-buffer members).
+    void AddCommandBuffer(int event, RenderingCommandBuffer* buffer);
+    // Removes every appearance of the buffer from the event, dropping one reference each.
+    void RemoveCommandBuffer(int event, RenderingCommandBuffer* buffer);
     void RemoveAllCommandBuffers();
     // Takes the current falloff table of the global-illumination manager, when there is one.
     void AcquireFalloffTable();
@@ -161,7 +166,7 @@ public:
     LightVectors m_LightVectors;
     ColorRGBAf m_FinalColor;
     float m_AreaRange;
-    // Command buffers of the six light events; filled by the command buffers module.
+    // Command buffers of the six light events, one reference per entry.
     std::vector<RenderingCommandBuffer*> m_CommandBuffers[kLightEventCount];
     Matrix4x4f m_LocalToWorld;
     Matrix4x4f m_WorldToLocal;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Camera/RendererUpdateManager.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -401,21 +402,21 @@ TEST_F(CameraFixture, MotionVectorsWithoutDepthAddDepthWithOneWarning)
     }
 }
 
-TEST_F(CameraFixture, TheRenderManagerHookSeesCamerasComeAndGo)
+TEST_F(CameraFixture, TheRenderManagerListsCamerasAsTheyComeAndGo)
 {
-    Camera* camera = NewCamera("Main Camera");
-    // Added as it becomes active; the activation's awake puts it in its place once more.
-    EXPECT_EQ(GetCameraServiceLog().calls, std::vector<std::string>({"add Main Camera", "remove Main Camera", "add Main Camera"}));
-    GetCameraServiceLog().calls.clear();
-    camera->SetEnabled(false);
-    camera->SetEnabled(true);
-    EXPECT_EQ(GetCameraServiceLog().calls, std::vector<std::string>({"remove Main Camera", "add Main Camera"}));
-    // Loading again puts it back in its place; a load from disk does not.
-    GetCameraServiceLog().calls.clear();
-    camera->AwakeAfterLoad(kDidLoadFromDisk);
-    EXPECT_TRUE(GetCameraServiceLog().calls.empty());
-    camera->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    EXPECT_EQ(GetCameraServiceLog().calls, std::vector<std::string>({"remove Main Camera", "add Main Camera"}));
+    Camera* first = NewCamera("First");
+    NewCamera("Second");
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on First", "on Second"}));
+    first->SetEnabled(false);
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on Second"}));
+    first->SetEnabled(true);
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on Second", "on First"}));
+    // Loading again puts a camera back in its place by depth; a load from disk does not.
+    first->SetDepth(-1);
+    first->AwakeAfterLoad(kDidLoadFromDisk);
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on Second", "on First"}));
+    first->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on First", "on Second"}));
 }
 
 TEST_F(CameraFixture, TargetTexturesReAddOnceAndTheirReleaseIsReported)
@@ -424,17 +425,17 @@ TEST_F(CameraFixture, TargetTexturesReAddOnceAndTheirReleaseIsReported)
     Camera* second = NewCamera("Second");
     Camera* disabled = NewCamera("Off");
     RenderTextureDouble* texture = CreateObjectOfType<RenderTextureDouble>();
-    GetCameraServiceLog().calls.clear();
 
     first->SetTargetTexture(texture->GetInstanceID());
-    EXPECT_EQ(GetCameraServiceLog().calls, std::vector<std::string>({"remove First", "add First"}));
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on Second", "on Off", "off First"}));
     EXPECT_EQ(texture->createCalls, 1);
     EXPECT_EQ(first->GetTargetColorBuffer(0), &texture->color);
     EXPECT_EQ(first->GetTargetDepthBuffer(), &texture->depth);
-    first->SetTargetTexture(texture->GetInstanceID());
-    EXPECT_EQ(GetCameraServiceLog().calls.size(), 2u) << "the same texture again does not re-add the camera";
-
     second->SetTargetTexture(texture->GetInstanceID());
+    first->SetTargetTexture(texture->GetInstanceID());
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on Off", "off First", "off Second"}))
+        << "the same texture again does not re-add the camera";
+
     disabled->SetTargetTexture(texture->GetInstanceID());
     disabled->SetEnabled(false);
     {
@@ -448,6 +449,7 @@ TEST_F(CameraFixture, TargetTexturesReAddOnceAndTheirReleaseIsReported)
         EXPECT_EQ(camera->GetTargetTextureID(), 0);
         EXPECT_EQ(camera->GetTargetColorBuffer(0), nullptr);
     }
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on First", "on Second"}));
 }
 
 TEST_F(CameraFixture, ATargetChangeWhileRenderingGoesToTheCurrentRenderState)
@@ -456,14 +458,13 @@ TEST_F(CameraFixture, ATargetChangeWhileRenderingGoesToTheCurrentRenderState)
     RenderTextureDouble* a = CreateObjectOfType<RenderTextureDouble>();
     RenderTextureDouble* b = CreateObjectOfType<RenderTextureDouble>();
     camera->SetTargetTexture(a->GetInstanceID());
-    GetCameraServiceLog().calls.clear();
-    GetCameraServiceLog().currentCamera = camera;
+    GetRenderManager()->SetCurrentCamera(camera, nullptr);
     camera->SetIsRendering(true);
     camera->SetTargetTexture(b->GetInstanceID());
-    EXPECT_EQ(GetCameraServiceLog().calls, std::vector<std::string>({"target " + std::to_string(b->GetInstanceID())}));
+    EXPECT_EQ(GetRenderManager()->GetCurrentRenderTarget(), b->GetInstanceID());
     camera->SetIsRendering(false);
     camera->SetTargetTexture(0);
-    EXPECT_EQ(GetCameraServiceLog().calls.back(), "add Busy");
+    EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on Busy"}));
 }
 
 TEST_F(CameraFixture, CommandBuffersAreHeldByReferenceAndReleasedWithTheCamera)
@@ -519,13 +520,22 @@ TEST_F(CameraFixture, VelocityReplacementAndBuiltinTargets)
     EXPECT_EQ(camera->GetBuiltinRenderTexture(2), texture->GetInstanceID());
     EXPECT_EQ(camera->GetBuiltinRenderTexture(1), 0);
     EXPECT_EQ(camera->GetBuiltinRenderTexture(7), 0);
-    CameraServices services = GetCameraServices();
-    services.getCameraStackTarget = [](int type, int32_t& id) {
-        id = type * 100;
-        return true;
-    };
-    InstallCameraServices(services);
+    // Other types are the temporaries of the stack being rendered; command buffers may hand in any
+    // type, and one past the stack's slots answers none with an error.
+    CameraStackRenderingState state;
+    state.builtinTemporaries[7] = 700;
+    state.builtinTemporaries[19] = 1900;
+    GetRenderManager()->SetCurrentCamera(camera, &state);
     EXPECT_EQ(camera->GetBuiltinRenderTexture(7), 700);
+    EXPECT_EQ(camera->GetBuiltinRenderTexture(19), 1900);
+    {
+        GfxLogCapture log;
+        EXPECT_EQ(camera->GetBuiltinRenderTexture(20), 0);
+        EXPECT_EQ(camera->GetBuiltinRenderTexture(-3), 0);
+        EXPECT_TRUE(log.Contains("Invalid built-in render texture type 20")) << log.Text();
+        EXPECT_TRUE(log.Contains("Invalid built-in render texture type -3")) << log.Text();
+    }
+    GetRenderManager()->SetCurrentCamera(nullptr, nullptr);
     camera->SetDepthTexture(31);
     camera->SetDepthNormalsTexture(32);
     EXPECT_EQ(camera->GetBuiltinRenderTexture(3), 31);

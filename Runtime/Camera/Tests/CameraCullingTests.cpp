@@ -177,9 +177,8 @@ TEST_F(CameraCullingTest, ACullListsTheVisibleRenderersRaisesItsCallbacksAndRepo
     CameraServices services = GetCameraServices();
     services.invokeManagedPreCull = [](Camera& camera) {
         ++s_PreCulls;
-        GetCameraServiceLog().currentCamera = &camera;  // the handler renders with the culling camera
+        GetRenderManager()->SetCurrentCamera(&camera, nullptr);  // the handler renders with the culling camera
     };
-    services.setCurrentCamera = [](Camera* camera) { GetCameraServiceLog().currentCamera = camera; };
     InstallCameraServices(services);
     s_PreCulls = s_AfterCulling = 0;
     GetGlobalCallbacks().onAfterCulling.Register(&CountAfterCulling);
@@ -192,12 +191,12 @@ TEST_F(CameraCullingTest, ACullListsTheVisibleRenderersRaisesItsCallbacksAndRepo
     AddToScene(Vector3f(2, 0, 10));
 
     Camera* current = NewCamera("Current");
-    GetCameraServiceLog().currentCamera = current;
+    GetRenderManager()->SetCurrentCamera(current, nullptr);
     CullResults results;
     camera->Cull(results);
     EXPECT_EQ(results.cullingDone, 1);
     EXPECT_EQ(s_PreCulls, 1);
-    EXPECT_EQ(GetCameraServiceLog().currentCamera, current);
+    EXPECT_EQ(GetRenderManager()->GetCurrentCamera(), current);
     EXPECT_EQ(s_AfterCulling, 1);
     EXPECT_EQ(s_AfterCullingVisible, 3);
     ASSERT_EQ(results.output.visible[1].size, 3);

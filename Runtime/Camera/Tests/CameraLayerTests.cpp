@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Testing/Harness/ScopedServices.h"
 
@@ -13,7 +14,8 @@ TEST(CameraLayer, ShutdownWaitsForTheDevicesGeometryJobsOnlyWhenADeviceExists)
 {
     PlayerLoopServices loop;
     PlayerServices player;
-    FillCameraLayer(loop, player);
+    SettingsServices settings;
+    FillCameraLayer(loop, player, settings);
     ASSERT_EQ(&FinishGraphicsAtShutdown, player.finishGraphics);
     EXPECT_NE(nullptr, loop.steps[(int)PlayerLoopService::RendererNotifyInvisible].run);
     EXPECT_NE(nullptr, loop.steps[(int)PlayerLoopService::ClearImmediateRenderers].run);

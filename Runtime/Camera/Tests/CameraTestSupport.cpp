@@ -1,5 +1,9 @@
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -7,6 +11,20 @@
 
 namespace
 {
+    template<const MessageDescriptor* Message>
+    void RecordCameraMessage(Component* receiver, int, MessageData&)
+    {
+        CameraMessageLog& log = GetCameraMessageLog();
+        const std::string entry = std::string(receiver->GetName()) + ":" + Message->name;
+        log.messages.push_back(entry);
+        if (log.onMessage)
+        {
+            // The action may render again (and so reach this handler again): it runs on a copy.
+            const std::function<void(const std::string&)> action = log.onMessage;
+            action(entry);
+        }
+    }
+
     class CameraTestEnvironment : public ObjectModelTestEnvironment
     {
     protected:
@@ -20,13 +38,34 @@ namespace
             ProvideEngineClassImplementation(ClassID::RenderTexture, ConcreteClassImplementation<RenderTextureDouble>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
             ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<RendererComponentDouble>());
+            ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<CameraMessageRecorder>());
+            // The settings the camera stacks read (their class set-up stays with the settings layer).
+            ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
+            ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
+        }
+        void AfterEngineClasses() override
+        {
+            MessageHandlerTable& table = GetMessageHandlerTable();
+            table.RegisterHandler(TYPEOF(MeshFilter), kOnPreCullMessage, &RecordCameraMessage<&kOnPreCullMessage>, nullptr);
+            table.RegisterHandler(TYPEOF(MeshFilter), kOnPreRenderMessage, &RecordCameraMessage<&kOnPreRenderMessage>, nullptr);
+            table.RegisterHandler(TYPEOF(MeshFilter), kOnPostRenderMessage, &RecordCameraMessage<&kOnPostRenderMessage>, nullptr);
+        }
+        void ResetAfterTest() override
+        {
+            GetCameraMessageLog() = CameraMessageLog();
+            ObjectModelTestEnvironment::ResetAfterTest();
         }
     };
 
-    std::string NameOf(Camera& camera) { return camera.GetName(); }
 }
 
 VELTO_TEST_ENVIRONMENT(CameraTestEnvironment);
+
+CameraMessageLog& GetCameraMessageLog()
+{
+    static CameraMessageLog log;
+    return log;
+}
 
 CameraServiceLog& GetCameraServiceLog()
 {
@@ -37,10 +76,6 @@ CameraServiceLog& GetCameraServiceLog()
 CameraServices MakeCameraServiceDoubles()
 {
     CameraServices services;
-    services.addCamera = [](Camera& camera) { GetCameraServiceLog().calls.push_back("add " + NameOf(camera)); };
-    services.removeCamera = [](Camera& camera) { GetCameraServiceLog().calls.push_back("remove " + NameOf(camera)); };
-    services.getCurrentCamera = [] { return GetCameraServiceLog().currentCamera; };
-    services.setCurrentRenderTarget = [](int32_t id) { GetCameraServiceLog().calls.push_back("target " + std::to_string(id)); };
     services.getScreenSize = [](int, int& width, int& height) {
         width = GetCameraServiceLog().screenWidth;
         height = GetCameraServiceLog().screenHeight;
@@ -92,12 +127,30 @@ void CameraFixture::SetUp()
 {
     GetCameraServiceLog() = CameraServiceLog();
     InstallCameraServices(MakeCameraServiceDoubles());
+    CreateRenderManager();
 }
 
 void CameraFixture::TearDown()
 {
+    DestroyRenderManager();
     ResetCameraServices();
     GetCameraServiceLog() = CameraServiceLog();
+}
+
+std::vector<std::string> CameraFixture::ListedCameras()
+{
+    std::vector<std::string> names;
+    RenderManager* manager = GetRenderManager();
+    if (manager == nullptr)
+        return names;
+    for (const RenderManager::CameraList* list : {&manager->GetOnscreenCameras(), &manager->GetOffscreenCameras()})
+    {
+        const char* prefix = list == &manager->GetOnscreenCameras() ? "on " : "off ";
+        for (int32_t id : *list)
+            if (Object* camera = FindRegisteredObject(id))
+                names.push_back(prefix + std::string(camera->GetName()));
+    }
+    return names;
 }
 
 Camera* CameraFixture::NewCamera(const char* name, const Vector3f& position)

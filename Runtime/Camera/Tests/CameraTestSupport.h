@@ -3,6 +3,7 @@
 // render texture double), the doubles behind the camera layer's service record and helpers to build
 // cameras.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
@@ -81,23 +83,44 @@ public:
     bool reenableWhenInvisible = false;
 };
 
+// Registered as MeshFilter: receives the camera messages of its game object ("OnPreCull",
+// "OnPreRender", "OnPostRender") into the camera message log.
+class CameraMessageRecorder : public Component
+{
+public:
+    CameraMessageRecorder(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    const TypeRecord* GetType() const override { return TYPEOF(MeshFilter); }
+    static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshFilter); }
+};
+
+// The camera messages received, in order, as "object:Message", and what a test does when one
+// arrives (with that entry).
+struct CameraMessageLog
+{
+    std::vector<std::string> messages;
+    std::function<void(const std::string&)> onMessage;
+};
+CameraMessageLog& GetCameraMessageLog();
+
 // What the service doubles saw and answer.
 struct CameraServiceLog
 {
-    std::vector<std::string> calls;       // "add <name>", "remove <name>", "target <id>", ...
+    std::vector<std::string> calls;
     int screenWidth = 0;
     int screenHeight = 0;
-    Camera* currentCamera = nullptr;
     int released = 0;
     int raycasts = 0;
 };
 CameraServiceLog& GetCameraServiceLog();
-// The record with the render manager, screen, render texture and raycast doubles.
+// The record with the screen, render texture and raycast doubles.
 CameraServices MakeCameraServiceDoubles();
 
+// Each test runs with a render manager of its own and the service doubles.
 class CameraFixture : public ::testing::Test
 {
 protected:
+    // The render manager's lists: "on <name>" for each on-screen camera in order, then "off <name>".
+    static std::vector<std::string> ListedCameras();
     void SetUp() override;
     void TearDown() override;
     // A game object with a Transform at the position (looking along +Z) and a Camera, active.

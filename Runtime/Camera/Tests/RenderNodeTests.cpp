@@ -664,7 +664,7 @@ TEST_F(RenderNodeTest, WillRenderCallbacksOfARendererRunWithTheCurrentCamera)
     TestRenderer renderer;
     renderer.InvokeWillRenderCallbacks();
     EXPECT_EQ(calls, 0) << "no current camera";
-    GetCameraServiceLog().currentCamera = NewCamera("Current");
+    GetRenderManager()->SetCurrentCamera(NewCamera("Current"), nullptr);
     renderer.InvokeWillRenderCallbacks();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen, &renderer);

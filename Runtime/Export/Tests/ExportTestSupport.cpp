@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Export/ExportLayer.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -176,6 +177,7 @@ void ExportTestEnvironment::BeforeEngineClasses()
 {
     ScriptComponentTestEnvironment::BeforeEngineClasses();
     ProvideEngineClassImplementation(ClassID::Light, ConcreteClassImplementation<EngineBehaviourDouble>());
+    ProvideCameraClassImplementation();
 }
 
 void ExportTestEnvironment::AfterEngineClasses()

@@ -173,6 +173,28 @@ struct CommandBlit
 };
 static_assert(sizeof(CommandBlit) == 48 && offsetof(CommandBlit, scale) == 32);
 
+struct CommandCopyTexture
+{
+    uint32_t sourceIndex;
+    int32_t sourceType;
+    int32_t sourceNameID;
+    int32_t sourceElement;
+    int32_t sourceMip;
+    int32_t sourceX;
+    int32_t sourceY;
+    int32_t width;
+    int32_t height;
+    uint32_t destIndex;
+    int32_t destType;
+    int32_t destNameID;
+    int32_t destElement;
+    int32_t destMip;
+    int32_t destX;
+    int32_t destY;
+    int32_t mode;
+};
+static_assert(sizeof(CommandCopyTexture) == 68);
+
 struct CommandClearRenderTarget
 {
     float color[4];

@@ -97,6 +97,8 @@ public:
                               Texture* cameraTarget);
     // Turns an identifier into a texture; texture arrives holding the command's list object.
     [[nodiscard]] bool ResolveRenderTarget(int type, int32_t nameID, const char* context, Texture*& texture);
+    // A plug-in's texture: a non-zero instance id directly, else the identifier (its result ignored).
+    Texture* ResolvePluginTexture(int type, int32_t nameID, int32_t instanceID, const char* context);
     TempRTPair* FindTempRTPair(int32_t nameID);
     void ReleaseTempRTs();
     void CleanupAfterExecution();
@@ -109,6 +111,10 @@ private:
 
     void ExecuteCommands(ShaderPassContext& passContext, int queueType, struct CommandBufferExecutionState& state);
     void ExecuteBlit(ShaderPassContext& passContext, const CommandBlit& command, CommandBufferExecutionState& state);
+    // Draw commands (RenderingCommandBufferDraws.cpp): the render node of every draw entry, then the
+    // draws of kinds 0 to 5 over them.
+    void PrepareDrawNodes(RenderNodeQueue* queue);
+    void ExecuteDraw(int kind, const uint8_t* payload, ShaderPassContext& passContext);
 
     MemLabelId m_Label;
     std::atomic<int> m_RefCount{1};
@@ -116,11 +122,12 @@ private:
     dynamic_array<ShaderPropertySheet*> m_PropertySheets;
     dynamic_array<SharedMaterialData*> m_MaterialData;
     Texture* m_BuiltinTextures[kRenderTargetTypeBuiltinCount] = {};
-    uint8_t* m_BuiltinFlags = nullptr;
+    bool* m_BuiltinFlags = nullptr;
     TempRTPairs m_OwnTempRTs;
     TempRTPairs* m_ActiveTempRTs = nullptr;
     dynamic_array<CommandDrawEntry> m_DrawEntries;
     dynamic_array<int32_t> m_DrawNodeIndices;
+    RenderNodeQueue* m_NodeQueue = nullptr;
     dynamic_array<int32_t> m_TextureIDs;
     dynamic_array<Object*> m_Textures;
     dynamic_array<int32_t> m_MaterialIDs;

@@ -2,13 +2,15 @@
 // that commands may change, walking the stream once and putting the snapshot back.
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/DeviceMatrixUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
@@ -43,6 +45,9 @@ struct CommandBufferExecutionState
     bool commandBufferFlag = false;
     bool renderTargetChanged = false;
     bool scissorChanged = false;
+    // The last shadow map whose sampling mode a command changed, and its filter mode before.
+    RenderTexture* shadowSamplingTexture = nullptr;
+    int shadowSamplingFilterMode = 0;
 };
 
 namespace
@@ -89,6 +94,41 @@ template<class T> T ReadPayload(const uint8_t* payload)
     return value;
 }
 
+struct CommandFullIdentifier
+{
+    int32_t type;
+    int32_t nameID;
+    int32_t instanceID;
+};
+
+// The device copy of a CopyTexture command's mode: 1 the whole texture, 2 every mip of one element,
+// 3 one element and mip, 4 a region; other modes copy nothing.
+void CopyTextureOnDevice(GfxDevice& device, const CommandCopyTexture& command, Texture& source, Texture& dest)
+{
+    switch (command.mode)
+    {
+        case 1:
+            device.CopyTexture(source.GetTextureID(), dest.GetTextureID());
+            break;
+        case 2:
+        {
+            const int mips = std::min(source.CountMipmaps(), dest.CountMipmaps());
+            for (int mip = 0; mip < mips; ++mip)
+                device.CopyTextureElementMip(source.GetTextureID(), command.sourceElement, mip, dest.GetTextureID(), command.destElement, mip);
+            break;
+        }
+        case 3:
+            device.CopyTextureElementMip(source.GetTextureID(), command.sourceElement, command.sourceMip, dest.GetTextureID(), command.destElement, command.destMip);
+            break;
+        case 4:
+            device.CopyTextureRegion(source.GetTextureID(), command.sourceElement, command.sourceMip, command.sourceX, command.sourceY, command.width, command.height,
+                                     dest.GetTextureID(), command.destElement, command.destMip, command.destX, command.destY);
+            break;
+        default:
+            break;
+    }
+}
+
 RectInt ToRectInt(const CommandRect& rect)
 {
     return RectInt{int(rect.x), int(rect.y), int(rect.width), int(rect.height)};
@@ -109,6 +149,15 @@ TempRTPair* RenderingCommandBuffer::FindTempRTPair(int32_t nameID)
         if (pair.nameID == nameID)
             return &pair;
     return nullptr;
+}
+
+Texture* RenderingCommandBuffer::ResolvePluginTexture(int type, int32_t nameID, int32_t instanceID, const char* context)
+{
+    if (instanceID != 0)
+        return ResolveAs<Texture>(instanceID);
+    Texture* texture = nullptr;
+    (void)ResolveRenderTarget(type, nameID, context, texture);
+    return texture;
 }
 
 bool RenderingCommandBuffer::ResolveRenderTarget(int type, int32_t nameID, const char* context, Texture*& texture)
@@ -172,17 +221,16 @@ void RenderingCommandBuffer::CleanupAfterExecution()
 void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& passContext, RenderNodeQueue* queue, bool keepState, TempRTPairs* temporaries,
                                                   int queueType, Texture* cameraTarget)
 {
-    (void)queue;
     if (m_Stream.GetSize() == 0 || GetGfxDevicePointer() == nullptr)
         return;
     m_ActiveTempRTs = temporaries != nullptr ? temporaries : &m_OwnTempRTs;
 
     // The camera's built-in textures.
-    const CameraServices& cameraServices = GetCameraServices();
-    Camera* camera = cameraServices.getCurrentCamera ? cameraServices.getCurrentCamera() : nullptr;
+    RenderManager* renderManager = GetRenderManager();
+    Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
     for (int i = 0; i < kRenderTargetTypeBuiltinCount; ++i)
         m_BuiltinTextures[i] = camera != nullptr ? ResolveAs<Texture>(camera->GetBuiltinRenderTexture(i)) : nullptr;
-    m_BuiltinFlags = nullptr;
+    m_BuiltinFlags = camera != nullptr ? camera->GetBuiltinMSAAAllowedFlags() : nullptr;
     if (cameraTarget != nullptr)
         m_BuiltinTextures[kRenderTargetTypeCameraTarget] = cameraTarget;
 
@@ -207,10 +255,7 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& passContext
         m_MaterialData[i] = m_Materials[i] != nullptr ? m_Materials[i]->AcquireSharedMaterialData() : nullptr;
         m_Shaders[i] = m_Materials[i] != nullptr ? m_Materials[i]->GetShader() : nullptr;
     }
-    // Draw entries get no render node until the mesh and renderer node filling is reachable here.
-    m_DrawNodeIndices.resize_uninitialized(m_DrawEntries.size());
-    for (size_t i = 0; i < m_DrawEntries.size(); ++i)
-        m_DrawNodeIndices[i] = -1;
+    PrepareDrawNodes(queue);
 
     // The device state snapshot.
     GfxDevice& device = GetGfxDevice();
@@ -230,11 +275,17 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& passContext
     device.ExecuteCommandBufferMarker(queueType);
 
     ExecuteCommands(passContext, queueType, state);
+    m_NodeQueue = nullptr;
 
     if (queueType != kGraphicsQueue)
         device.ExecuteCommandBufferMarker(kGraphicsQueue);
     if (keepState)
         return;
+    if (state.shadowSamplingTexture != nullptr)
+    {
+        state.shadowSamplingTexture->SetDepthCompareMode(0);
+        state.shadowSamplingTexture->SetFilterMode(state.shadowSamplingFilterMode);
+    }
     if (state.renderTargetChanged)
         (void)RenderTexture::SetRenderTargetSurfaces(state.surfaceCount, state.colors, state.depth, state.textures, 0, state.cubeFace, 0, 0);
     passContext.insideCommandBuffer = state.commandBufferFlag;
@@ -283,6 +334,14 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
 
         switch (kind)
         {
+            case kRenderCommandDrawRenderer:
+            case kRenderCommandDrawMesh:
+            case kRenderCommandDrawProcedural:
+            case kRenderCommandDrawProceduralIndirect:
+            case kRenderCommandDrawMeshInstanced:
+            case kRenderCommandDrawMeshInstancedIndirect:
+                ExecuteDraw(kind, payload, passContext);
+                break;
             case kRenderCommandSetRenderTarget:
             {
                 const auto command = ReadPayload<CommandSetRenderTarget>(payload);
@@ -539,6 +598,62 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
             {
                 const auto command = ReadPayload<CommandSetGlobalDepthBias>(payload);
                 device.SetGlobalDepthBias(command.bias, command.slopeBias);
+                break;
+            }
+            case kRenderCommandSetShadowSamplingMode:
+            {
+                const uint32_t index = ReadPayload<uint32_t>(payload);
+                Texture* texture = index < m_RenderTargets.size() ? static_cast<Texture*>(AsRenderTexture(m_RenderTargets[index])) : nullptr;
+                if (!ResolveRenderTarget(ReadPayload<int32_t>(payload + 4), ReadPayload<int32_t>(payload + 8), "Shadowmap", texture))
+                    break;
+                RenderTexture* shadowMap = AsRenderTexture(texture);
+                if (shadowMap == nullptr || shadowMap->GetColorFormat() != 3)
+                    break;
+                const int mode = ReadPayload<int32_t>(payload + 12);
+                state.shadowSamplingTexture = shadowMap;
+                state.shadowSamplingFilterMode = shadowMap->GetSettings().m_FilterMode;
+                shadowMap->SetDepthCompareMode(mode);
+                if (mode == 1)
+                    shadowMap->SetFilterMode(0);
+                break;
+            }
+            case kRenderCommandCopyTexture:
+            {
+                const auto command = ReadPayload<CommandCopyTexture>(payload);
+                Texture* source = command.sourceIndex < m_Textures.size() ? AsTexture(m_Textures[command.sourceIndex]) : nullptr;
+                bool ok = true;
+                if (source == nullptr)
+                    ok &= ResolveRenderTarget(command.sourceType, command.sourceNameID, "Copy source", source);
+                Texture* dest = command.destIndex < m_Textures.size() ? AsTexture(m_Textures[command.destIndex]) : nullptr;
+                if (dest == nullptr)
+                    ok &= ResolveRenderTarget(command.destType, command.destNameID, "Copy destination", dest);
+                if (ok && source != nullptr && dest != nullptr)
+                    CopyTextureOnDevice(device, command, *source, *dest);
+                break;
+            }
+            case kRenderCommandIssuePluginCustomBlit:
+            {
+                auto* callback = ReadPayload<GfxPluginRenderEventAndData*>(payload);
+                const auto sourceID = ReadPayload<CommandFullIdentifier>(payload + 12);
+                const auto destID = ReadPayload<CommandFullIdentifier>(payload + 24);
+                Texture* source = ResolvePluginTexture(sourceID.type, sourceID.nameID, sourceID.instanceID, "Plugin Custom Blit Source");
+                Texture* dest = ResolvePluginTexture(destID.type, destID.nameID, destID.instanceID, "Plugin Custom Blit Destination");
+                RenderTexture* destTexture = AsRenderTexture(dest);
+                PluginCustomBlitParams params{};
+                params.sourceTexture = source != nullptr ? source->GetTextureID().id : 0;
+                params.destination = destTexture != nullptr ? destTexture->GetColorSurface() : nullptr;
+                params.command = ReadPayload<uint32_t>(payload + 8);
+                params.argument0 = ReadPayload<uint32_t>(payload + 36);
+                params.argument1 = ReadPayload<uint32_t>(payload + 40);
+                device.InsertCustomMarkerCallback(callback, &params);
+                break;
+            }
+            case kRenderCommandIssuePluginCustomTextureUpdate:
+            {
+                PluginTextureUpdateParams params{};
+                params.userData = ReadPayload<uint32_t>(payload + 12);
+                params.textureID = ReadPayload<uint32_t>(payload + 8);
+                device.IssuePluginTextureUpdate(ReadPayload<GfxPluginTextureUpdateCallback*>(payload), params);
                 break;
             }
             case kRenderCommandGenerateMips:

@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
@@ -53,7 +55,7 @@ namespace
 
 ScriptableRenderContext::ScriptableRenderContext(RenderLoopCallback callback, void* argument)
     : m_Pages("ScriptableRenderContext", MemLabelId{2}), m_Temporaries(kMemTempAlloc), m_ExecutedCommandBuffers(kMemDynamicArray),
-      m_Callback(callback), m_CallbackArgument(argument)
+      m_CullResults(kMemDynamicArray), m_Callback(callback), m_CallbackArgument(argument)
 {
     m_PageCursor.Initialize(m_Pages);
     CreateBlitMaterialWhenMissing();
@@ -61,6 +63,9 @@ ScriptableRenderContext::ScriptableRenderContext(RenderLoopCallback callback, vo
 
 ScriptableRenderContext::~ScriptableRenderContext()
 {
+    for (CullResults* results : m_CullResults)
+        VELTO_DELETE(results, kMemRenderer);
+    m_CullResults.clear_dealloc();
     for (RenderingCommandBuffer* buffer : m_ExecutedCommandBuffers)
     {
         buffer->CleanupAfterExecution();
@@ -73,6 +78,12 @@ ScriptableRenderContext::~ScriptableRenderContext()
             pool->ReleaseTempBuffer(pair.texture);
     m_Temporaries.clear_dealloc();
     m_Pages.ReleaseAll();
+}
+
+void ScriptableRenderContext::AddCullResults(CullResults* results)
+{
+    if (results != nullptr)
+        m_CullResults.push_back(results);
 }
 
 void ScriptableRenderContext::AddExecutedCommandBuffer(RenderingCommandBuffer* buffer)
@@ -140,8 +151,7 @@ void* InvokeRenderLoop(const std::vector<Camera*>& cameras, ScriptableRenderCont
     invocation.arguments.AddStruct(&contextAddress);
     ScriptingObjectPtr exception = nullptr;
     invocation.Invoke(&exception);
-    // The context keeps no culling results of its own yet.
-    return nullptr;
+    return context.GetLastCullResults();
 }
 
 void RenderWithScriptableRenderPipeline(const std::vector<Camera*>& cameras, RenderLoopCallback callback, void* argument)

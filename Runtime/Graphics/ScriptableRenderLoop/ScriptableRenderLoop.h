@@ -12,6 +12,7 @@
 
 class Camera;
 class Material;
+struct CullResults;
 
 enum RenderPipelineMaterialKind
 {
@@ -41,6 +42,10 @@ public:
     // Holds the buffer (one reference) until the context goes, so its temporaries and material data
     // last for the whole pipeline call.
     void AddExecutedCommandBuffer(RenderingCommandBuffer* buffer);
+    // Keeps the culling result (allocated under the renderer label with VELTO_NEW) until the context
+    // goes; the last one kept is what the render loop's invocation returns.
+    void AddCullResults(CullResults* results);
+    CullResults* GetLastCullResults() const { return m_CullResults.empty() ? nullptr : m_CullResults.back(); }
     TempRTPairs& GetTemporaries() { return m_Temporaries; }
     const dynamic_array<RenderingCommandBuffer*>& GetExecutedCommandBuffers() const { return m_ExecutedCommandBuffers; }
     RenderLoopCallback GetRenderCallback() const { return m_Callback; }
@@ -56,6 +61,7 @@ private:
     PerThreadPageAllocator m_PageCursor;
     TempRTPairs m_Temporaries;
     dynamic_array<RenderingCommandBuffer*> m_ExecutedCommandBuffers;
+    dynamic_array<CullResults*> m_CullResults;
     const RenderLoopCallback m_Callback;
     void* const m_CallbackArgument;
 };
@@ -67,6 +73,6 @@ Material* CallRenderPipelineMaterialGetter(const char* methodName);
 // Runs the managed render loop for the cameras with a fresh context, destroys the context (also when
 // the managed call failed) and clears every camera's intermediate renderers.
 void RenderWithScriptableRenderPipeline(const std::vector<Camera*>& cameras, RenderLoopCallback callback, void* argument);
-// The managed render loop over the context (which carries the render callback); null without a
-// script manager.
+// The managed render loop over the context (which carries the render callback); the last culling
+// result the context keeps, null without a script manager.
 void* InvokeRenderLoop(const std::vector<Camera*>& cameras, ScriptableRenderContext& context);

@@ -1,5 +1,6 @@
 // The render pipeline's part of the settings record: the default materials of the pipeline asset.
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderLoop.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -13,6 +14,15 @@ namespace
         Material* material = GetRenderPipelineDefaultMaterial(kind);
         return material != nullptr ? material->GetInstanceID() : 0;
     }
+
+    // A camera rendered on its own through the pipeline: a list of one.
+    void RenderCameraWithPipeline(Camera& camera)
+    {
+        const std::vector<Camera*> cameras{&camera};
+        RenderWithScriptableRenderPipeline(cameras, nullptr, nullptr);
+    }
+
+    void RenderCameraListWithPipeline(const std::vector<Camera*>& cameras) { RenderWithScriptableRenderPipeline(cameras, nullptr, nullptr); }
 }
 
 void InstallScriptableRenderLoopLayer()
@@ -20,6 +30,12 @@ void InstallScriptableRenderLoopLayer()
     SettingsServices settings = GetSettingsServices();
     settings.getRenderPipelineDefaultMaterial = &PipelineDefaultMaterial;
     InstallSettingsServices(settings);
+
+    CameraServices camera = GetCameraServices();
+    camera.isRenderPipelineActive = &IsScriptableRenderPipelineActive;
+    camera.renderWithRenderPipeline = &RenderCameraWithPipeline;
+    camera.renderCameraListWithRenderPipeline = &RenderCameraListWithPipeline;
+    InstallCameraServices(camera);
 }
 
 namespace

@@ -39,10 +39,10 @@ struct PlayerServices
 
     // --- Frame rendering: the render manager's part of each frame (null: nothing drawn) ---------------
     // Prepares the frame's cameras before any display renders.
-    // Waits for the cameras module.
+    // Filled by VeltoCamera.
     void (*prepareFrameRendering)() = nullptr;
     // Renders the cameras that target the display.
-    // Waits for the cameras module.
+    // Filled by VeltoCamera.
     void (*renderDisplayCameras)(int displayIndex) = nullptr;
     // Draws the logo splash screen over the display while it has not finished.
     // Waits for the logo splash module.
@@ -131,7 +131,7 @@ struct PlayerServices
     // Waits for the rendering module.
     void (*selectGraphicsTierSettings)() = nullptr;
     // The render manager forgets its cached state when play stops.
-    // Waits for the rendering module.
+    // Filled by VeltoCamera.
     void (*clearRenderManagerState)() = nullptr;
     // The global shader time parameters from the time manager (-1: its current time).
     // Filled by VeltoPlayerStartup.

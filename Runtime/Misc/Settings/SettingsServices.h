@@ -50,9 +50,9 @@ struct SettingsServices
     void (*setDefaultCursor)(int32_t textureID, float hotspotX, float hotspotY) = nullptr;
 
     // --- Rendering singletons (graphics settings class initialisation and clean-up) ---------------
-    // Waits for the rendering module.
+    // Filled by VeltoCamera.
     void (*createRenderManager)() = nullptr;
-    // Waits for the rendering module.
+    // Filled by VeltoCamera.
     void (*destroyRenderManager)() = nullptr;
     // Waits for the rendering module.
     void (*createLightHalos)() = nullptr;

@@ -179,6 +179,10 @@ namespace script_fixtures
         }
 
         constexpr char kOnWillRenderObject[] = "OnWillRenderObject";
+        constexpr char kOnRenderObject[] = "OnRenderObject";
+        constexpr char kOnPreCull[] = "OnPreCull";
+        constexpr char kOnPreRender[] = "OnPreRender";
+        constexpr char kOnPostRender[] = "OnPostRender";
         managed::Iterator BecameVisibleEnumerator(MonoBehaviour* self)
         {
             Record(self, "OnBecameVisible:1");
@@ -280,6 +284,10 @@ namespace script_fixtures
 
             auto messages = DeclareDerivedClass(image, "Game", "Receiver", behaviourBase);
             messages.InstanceMethod<&Recorder<kOnWillRenderObject>>("OnWillRenderObject");
+            messages.InstanceMethod<&Recorder<kOnRenderObject>>("OnRenderObject");
+            messages.InstanceMethod<&Recorder<kOnPreCull>>("OnPreCull");
+            messages.InstanceMethod<&Recorder<kOnPreRender>>("OnPreRender");
+            messages.InstanceMethod<&Recorder<kOnPostRender>>("OnPostRender");
             messages.InstanceMethod<&BecameVisibleEnumerator>("OnBecameVisible");
             messages.InstanceMethod<&OnApplicationPause>("OnApplicationPause");
             messages.InstanceMethod<&OnJointBreakWrongType>("OnJointBreak");

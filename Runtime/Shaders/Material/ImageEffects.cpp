@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/DeviceMatrixUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -34,8 +34,8 @@ namespace
 
     Camera* CurrentCamera()
     {
-        Camera* (*current)() = GetCameraServices().getCurrentCamera;
-        return current != nullptr ? current() : nullptr;
+        RenderManager* manager = GetRenderManager();
+        return manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     }
 
     RenderTexture* AsRenderTexture(Texture* texture) { return texture != nullptr ? dynamic_engine_cast<RenderTexture>(texture) : nullptr; }

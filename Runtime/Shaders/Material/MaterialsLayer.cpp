@@ -6,6 +6,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
@@ -23,6 +25,8 @@
 #include "Runtime/Shaders/Material/CGProgram.h"
 #include "Runtime/Shaders/Material/ComputeShader.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/MaterialsServices.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Shaders/Material/ShaderVariantWarmUp.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -139,8 +143,8 @@ namespace
     // --- The camera being rendered, as render targets see it ---------------------------------------
     Camera* CameraBeingRendered()
     {
-        Camera* (*current)() = GetCameraServices().getCurrentCamera;
-        return current != nullptr ? current() : nullptr;
+        RenderManager* manager = GetRenderManager();
+        return manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     }
 
     RenderTexture* CameraTargetTexture(const Camera& camera)
@@ -250,6 +254,107 @@ namespace
         return active != nullptr ? active->GetInstanceID() : 0;
     }
 
+    RenderTexture* RenderTextureOfInstanceID(int32_t id) { return id != 0 ? dynamic_engine_cast<RenderTexture>(PPtr<Object>(id)) : nullptr; }
+
+    void SetActiveRenderTexture(int32_t id) { (void)RenderTexture::SetActive(RenderTextureOfInstanceID(id), 0, -1, 0, 0); }
+
+    bool RenderTextureFormat(Object& texture, int& colorFormat, int& samples, bool& dynamicScale)
+    {
+        RenderTexture* renderTexture = dynamic_engine_cast<RenderTexture>(&texture);
+        if (renderTexture == nullptr)
+            return false;
+        colorFormat = renderTexture->GetColorFormat();
+        samples = renderTexture->GetAntiAliasing();
+        dynamicScale = (renderTexture->GetFlags() & kRTDynamicScale) != 0;
+        return true;
+    }
+
+    int32_t TemporaryRenderTexture(int width, int height, int depthCode, int colorFormat, uint32_t requestFlags, int readWrite, int samples,
+                                   int memorylessMode)
+    {
+        RenderBufferManager* manager = GetRenderBufferManager();
+        if (manager == nullptr)
+            return 0;
+        RenderTexture* texture = manager->GetTempBuffer(width, height, depthCode, colorFormat, requestFlags, readWrite, samples, memorylessMode);
+        return texture != nullptr ? texture->GetInstanceID() : 0;
+    }
+
+    void ReleaseTemporaryRenderTexture(int32_t id)
+    {
+        RenderBufferManager* manager = GetRenderBufferManager();
+        if (RenderTexture* texture = RenderTextureOfInstanceID(id); texture != nullptr && manager != nullptr)
+            manager->ReleaseTempBuffer(texture);
+    }
+
+    // A stack's first camera starts from what its final target already holds.
+    void CopyActiveTargetRect(int32_t destinationID, const RectInt& rect, bool clearDepth)
+    {
+        RenderTexture* destination = RenderTextureOfInstanceID(destinationID);
+        GfxDevice* device = GetGfxDevicePointer();
+        if (destination == nullptr || device == nullptr || !destination->Create())
+            return;
+        RenderTexture* source = RenderTexture::GetActive(0);
+        const int sourceSamples = source != nullptr ? source->GetAntiAliasing() : 1;
+        if (sourceSamples == destination->GetAntiAliasing())
+        {
+            const int x = std::max(rect.x, 0), y = std::max(rect.y, 0);
+            const int width = std::min(rect.width, destination->GetWidth() - x);
+            const int height = std::min(rect.height, destination->GetHeight() - y);
+            if (width > 0 && height > 0)
+                device->GrabIntoRenderTexture(destination->GetColorSurface(), destination->GetDepthSurface(), x, y, width, height);
+        }
+        else if (RenderBufferManager* manager = GetRenderBufferManager())
+        {
+            RenderTexture* grab = manager->GetTempBuffer(rect.width, rect.height, 0, destination->GetColorFormat(), 0, 0, source != nullptr ? sourceSamples : 1, 0);
+            if (grab != nullptr && grab->Create())
+            {
+                device->GrabIntoRenderTexture(grab->GetColorSurface(), grab->GetDepthSurface(), rect.x, rect.y, rect.width, rect.height);
+                grab->SetVerticalTexelSizeSign(false);
+                if (ShaderPassContext* context = GetGlobalPassContext())
+                    BlitTexture(*context, grab, destination, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+            }
+            if (grab != nullptr)
+                manager->ReleaseTempBuffer(grab);
+        }
+        if (clearDepth)
+        {
+            (void)RenderTexture::SetActive(destination, 0, -1, 0, 0);
+            const float black[4] = {0, 0, 0, 0};
+            device->Clear(2 | 4, black, 1.0f, 0);
+        }
+    }
+
+    // --- The rendering camera's stack, as image effects see it ------------------------------------
+    CameraStackRenderingState* CurrentStackState()
+    {
+        RenderManager* manager = GetRenderManager();
+        return manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    }
+
+    int StackTargetColorFormat(bool hdr)
+    {
+        const CameraStackRenderingState* state = CurrentStackState();
+        return GetCameraTargetColorFormat(hdr, state != nullptr && state->deferred, true);
+    }
+
+    bool LastCameraOfStack()
+    {
+        const CameraStackRenderingState* state = CurrentStackState();
+        return state != nullptr && IsLastCameraOfStack(*state);
+    }
+
+    bool CurrentStackTargets(int32_t& source, int32_t& destination, int32_t& finalTarget, int32_t& current)
+    {
+        CameraStackRenderingState* state = CurrentStackState();
+        if (state == nullptr)
+            return false;
+        source = GetStackSourceTarget(*state);
+        destination = GetStackDestinationTarget(*state);
+        finalTarget = GetStackFinalTarget(*state);
+        current = state->currentCamera != nullptr ? state->currentCamera->GetCurrentTargetTexture() : GetCurrentStackTarget(*state);
+        return true;
+    }
+
     // The temporary render-texture pool's part of the engine's clean-ups.
     void ReleaseTemporaryRenderTextures()
     {
@@ -279,8 +384,19 @@ void InstallMaterialsLayer()
     camera.getRenderTextureSize = &RenderTextureSize;
     camera.getRenderTextureSurfaces = &RenderTextureSurfaces;
     camera.getActiveRenderTexture = &ActiveRenderTexture;
+    camera.setActiveRenderTexture = &SetActiveRenderTexture;
+    camera.getRenderTextureFormat = &RenderTextureFormat;
+    camera.getTemporaryRenderTexture = &TemporaryRenderTexture;
+    camera.releaseTemporaryRenderTexture = &ReleaseTemporaryRenderTexture;
+    camera.copyActiveTargetRect = &CopyActiveTargetRect;
     camera.readMaterialPropertyFromScript = &ReadMaterialPropertyFromScript;
     InstallCameraServices(camera);
+
+    MaterialsServices materials = GetMaterialsServices();
+    materials.getCameraTargetColorFormat = &StackTargetColorFormat;
+    materials.isLastCameraOfStack = &LastCameraOfStack;
+    materials.getCameraStackTargets = &CurrentStackTargets;
+    InstallMaterialsServices(materials);
 
     TextureServices textures = GetTextureServices();
     textures.getCurrentCameraPixelSize = &CurrentCameraPixelSize;

@@ -38,15 +38,15 @@ struct MaterialsServices
     void (*setRenderNodeWorldMatrix)(const Matrix4x4f& matrix, int transformType) = nullptr;
     // The colour format of the rendering camera's target for the high-dynamic-range flag. Null: the
     // device's default HDR or default render-texture format.
-    // Waits for the forward first frame module.
+    // Filled by VeltoMaterials.
     int (*getCameraTargetColorFormat)(bool hdr) = nullptr;
     // Whether the camera being rendered is the last of its camera stack. Null: false.
-    // Waits for the camera stacks module.
+    // Filled by VeltoMaterials.
     bool (*isLastCameraOfStack)() = nullptr;
     // The render textures (instance ids, 0 for the back buffer) of the rendering camera's stack
     // state: the source of its image effects, their destination, the stack's final target and the
     // current target. Null or false: every one is the back buffer.
-    // Waits for the camera stacks module.
+    // Filled by VeltoMaterials.
     bool (*getCameraStackTargets)(int32_t& source, int32_t& destination, int32_t& finalTarget, int32_t& current) = nullptr;
 };
 

@@ -1,7 +1,9 @@
 // The shared light record: counting and copy on write, clamps, derived values, the falloff function
 // and table.
 #include <cmath>
+#include <map>
 
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -100,6 +102,50 @@ TEST_F(SharedLightDataTest, ACopyHoldsItsOwnReferenceOnTheFalloffTable)
     first->Release();
     EXPECT_EQ(table->RefCount(), 1);
     table->Release();
+}
+
+namespace
+{
+    // References on command buffers as the command buffers' layer counts them: per buffer, retains
+    // minus releases.
+    std::map<const RenderingCommandBuffer*, int> s_BufferReferences;
+    void RetainBuffer(RenderingCommandBuffer& buffer) { ++s_BufferReferences[&buffer]; }
+    void ReleaseBuffer(RenderingCommandBuffer& buffer) { --s_BufferReferences[&buffer]; }
+}
+
+TEST_F(SharedLightDataTest, EveryCommandBufferEntryHoldsAReferenceAlsoInACopy)
+{
+    s_BufferReferences.clear();
+    const CameraServices saved = GetCameraServices();
+    CameraServices services = saved;
+    services.retainCommandBuffer = &RetainBuffer;
+    services.releaseCommandBuffer = &ReleaseBuffer;
+    InstallCameraServices(services);
+    alignas(8) static char storage[2][8];
+    RenderingCommandBuffer* a = reinterpret_cast<RenderingCommandBuffer*>(storage[0]);
+    RenderingCommandBuffer* b = reinterpret_cast<RenderingCommandBuffer*>(storage[1]);
+
+    SharedLightData* first = NewRecord();
+    first->AddCommandBuffer(0, a);
+    first->AddCommandBuffer(0, b);
+    first->AddCommandBuffer(0, a);
+    first->AddCommandBuffer(5, a);
+    first->AddCommandBuffer(6, a);  // no such event
+    EXPECT_EQ(s_BufferReferences[a], 3);
+    SharedLightData* copy = VELTO_NEW(SharedLightData, kMemDefault, *first);
+    EXPECT_EQ(s_BufferReferences[a], 6);
+    EXPECT_EQ(copy->m_CommandBuffers[0].size(), 3u);
+
+    // One removal drops every appearance in the event, keeping the others in order.
+    copy->RemoveCommandBuffer(0, a);
+    EXPECT_EQ(s_BufferReferences[a], 4);
+    ASSERT_EQ(copy->m_CommandBuffers[0].size(), 1u);
+    EXPECT_EQ(copy->m_CommandBuffers[0][0], b);
+    copy->Release();
+    first->Release();
+    EXPECT_EQ(s_BufferReferences[a], 0);
+    EXPECT_EQ(s_BufferReferences[b], 0);
+    InstallCameraServices(saved);
 }
 
 TEST_F(SharedLightDataTest, WithoutAGlobalIlluminationManagerTheFalloffTableStaysNull)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferEventLists.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/CommandBufferTestSupport.h"
 
@@ -112,5 +113,31 @@ namespace
         ResetCommandBufferServices();
         EXPECT_EQ(device.markers, (std::vector<int>{3, 1, 1, 3}));
         lists.CleanupAfterExecution();
+    }
+}
+
+void InstallCommandBufferLayer();
+
+namespace
+{
+    TEST_F(CommandBufferEvents, TheLayerLetsCamerasRunAndCountTheirBuffers)
+    {
+        const CameraServices saved = GetCameraServices();
+        InstallCommandBufferLayer();
+        const CameraServices& services = GetCameraServices();
+        ASSERT_NE(services.executeCommandBuffer, nullptr);
+        RenderingCommandBuffer* buffer = NewBuffer();
+        buffer->AddSetGlobalFloat(31, 2.0f);
+        services.retainCommandBuffer(*buffer);
+        EXPECT_EQ(buffer->GetRefCount(), 2);
+        services.executeCommandBuffer(*buffer, passContext, nullptr, 77);
+        EXPECT_GE(passContext.properties.FindFloatProperty(31), 0);
+        EXPECT_EQ(device.markers, (std::vector<int>{3}));
+        EXPECT_TRUE(buffer->IsSetUpForExecution());
+        services.releaseCommandBufferResources(*buffer);
+        EXPECT_FALSE(buffer->IsSetUpForExecution());
+        services.releaseCommandBuffer(*buffer);
+        EXPECT_EQ(buffer->GetRefCount(), 1);
+        InstallCameraServices(saved);
     }
 }

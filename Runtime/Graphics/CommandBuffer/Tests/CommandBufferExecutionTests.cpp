@@ -3,7 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/CommandBufferTestSupport.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Utilities/Tests/LogMessageCapture.h"
@@ -246,5 +251,152 @@ namespace
         EXPECT_EQ(device.clearCalls[0].color[2], 0.75f);
         EXPECT_EQ(device.clearCalls[0].depth, 0.5f);
         EXPECT_EQ(device.clearCalls[0].stencil, 3u);
+    }
+}
+
+namespace
+{
+    class CommandBufferCameraExecution : public CommandBufferFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            CommandBufferFixture::SetUp();
+            camera = CreateObjectOfType<Camera>();
+            camera->Reset();
+            // The camera being rendered, as the render manager answers it.
+            CreateRenderManager();
+            GetRenderManager()->SetCurrentCamera(camera, nullptr);
+        }
+        void TearDown() override
+        {
+            DestroyRenderManager();
+            ResetCameraServices();
+            DeleteEngineObject(camera);
+            CommandBufferFixture::TearDown();
+        }
+        // A created 64 x 64 texture of the colour format from the pool.
+        RenderTexture* PooledTexture(int colorFormat)
+        {
+            RenderTextureDescriptor desc;
+            desc.width = desc.height = 64;
+            desc.colorFormat = colorFormat;
+            RenderTexture* texture = RenderTexture::EnsureCreated(GetRenderBufferManager()->GetTempBufferWithDesc(desc));
+            pooled.push_back(texture);
+            return texture;
+        }
+        void TearDownPooled()
+        {
+            for (RenderTexture* texture : pooled)
+                GetRenderBufferManager()->ReleaseTempBuffer(texture);
+            pooled.clear();
+        }
+
+        Camera* camera = nullptr;
+        std::vector<RenderTexture*> pooled;
+    };
+
+    TEST_F(CommandBufferCameraExecution, BuiltinTypesOfABackBufferCameraAndTheirFlags)
+    {
+        RenderingCommandBuffer* buffer = NewBuffer();
+        buffer->SetName("Camera");
+        Write(*buffer, kRenderCommandSetRenderTarget, CommandSetRenderTarget{buffer->AddRenderTargetID(0), 2, -1, 0, -1, 0});
+        Write(*buffer, kRenderCommandSetRenderTarget, CommandSetRenderTarget{buffer->AddRenderTargetID(0), 3, -1, 0, -1, 0});
+        LogMessageCapture log;
+        Execute(*buffer, true);
+        // Type 2 of a camera drawing to the screen is the back buffer; type 3 without a depth texture
+        // warns and leaves the target bound.
+        ASSERT_EQ(device.boundColors.size(), 1u);
+        EXPECT_EQ(device.boundColors[0], backColor);
+        EXPECT_EQ(CountMessages(log, "CommandBuffer: built-in render texture type 3 not found while executing Camera (SetRenderTarget)"), 1);
+        EXPECT_TRUE(camera->GetBuiltinMSAAAllowedFlags()[3]);
+
+        // Once the camera has a created depth texture, binding it clears that type's flag only.
+        RenderTexture* depth = PooledTexture(0);
+        camera->SetDepthTexture(depth->GetInstanceID());
+        Execute(*buffer, true);
+        ASSERT_EQ(device.boundColors.size(), 3u);
+        EXPECT_EQ(device.boundColors[2], depth->GetColorSurface());
+        EXPECT_FALSE(camera->GetBuiltinMSAAAllowedFlags()[3]);
+        EXPECT_TRUE(camera->GetBuiltinMSAAAllowedFlags()[2]);
+        buffer->CleanupAfterExecution();
+        TearDownPooled();
+    }
+
+    TEST_F(CommandBufferCameraExecution, ShadowSamplingModeHoldsForTheRunOnly)
+    {
+        struct ShadowSampling
+        {
+            uint32_t index;
+            int32_t type, nameID, mode;
+        };
+        RenderTexture* shadowMap = PooledTexture(3);
+        RenderTexture* colour = PooledTexture(0);
+        shadowMap->SetFilterMode(1);
+        RenderingCommandBuffer* buffer = NewBuffer();
+        Write(*buffer, kRenderCommandSetShadowSamplingMode, ShadowSampling{buffer->AddRenderTargetID(colour->GetInstanceID()), 20, -1, 1});
+        Write(*buffer, kRenderCommandSetShadowSamplingMode, ShadowSampling{buffer->AddRenderTargetID(shadowMap->GetInstanceID()), 20, -1, 1});
+        Execute(*buffer, true);
+        EXPECT_EQ(shadowMap->GetRenderTextureDesc().depthCompareMode, 1);
+        EXPECT_EQ(shadowMap->GetSettings().m_FilterMode, 0);
+        EXPECT_EQ(colour->GetSettings().m_FilterMode, 1);  // not a shadow map: untouched
+
+        shadowMap->SetFilterMode(1);
+        Execute(*buffer);
+        EXPECT_EQ(shadowMap->GetRenderTextureDesc().depthCompareMode, 0);
+        EXPECT_EQ(shadowMap->GetSettings().m_FilterMode, 1);
+        buffer->CleanupAfterExecution();
+        TearDownPooled();
+    }
+}
+
+namespace
+{
+    PluginCustomBlitParams s_Blit{};
+    int s_BlitEvent = 0;
+    void RecordBlit(int eventID, void* data)
+    {
+        s_BlitEvent = eventID;
+        s_Blit = *static_cast<PluginCustomBlitParams*>(data);
+    }
+
+    TEST_F(CommandBufferExecution, PluginBlitsAndTextureUpdatesCarryTheirWords)
+    {
+        struct CustomBlit
+        {
+            GfxPluginRenderEventAndData* callback;
+            uint32_t command;
+            int32_t source[3];
+            int32_t dest[3];
+            uint32_t first, second, unused;
+        };
+        static_assert(sizeof(CustomBlit) == 48);
+        RenderTextureDescriptor desc;
+        desc.width = desc.height = 8;
+        RenderTexture* source = RenderTexture::EnsureCreated(GetRenderBufferManager()->GetTempBufferWithDesc(desc));
+        RenderingCommandBuffer* buffer = NewBuffer();
+        // The source named by instance id, the destination by a temporary that does not exist.
+        Write(*buffer, kRenderCommandIssuePluginCustomBlit, CustomBlit{&RecordBlit, 5, {20, -1, source->GetInstanceID()}, {20, 1234, 0}, 7, 9, 0});
+        s_BlitEvent = 0;
+        Execute(*buffer);
+        EXPECT_EQ(s_BlitEvent, 6);
+        EXPECT_EQ(s_Blit.sourceTexture, source->GetTextureID().id);
+        EXPECT_EQ(s_Blit.destination, nullptr);
+        EXPECT_EQ(s_Blit.command, 5u);
+        EXPECT_EQ(s_Blit.argument0, 7u);
+        EXPECT_EQ(s_Blit.argument1, 9u);
+        GetRenderBufferManager()->ReleaseTempBuffer(source);
+
+        struct TextureUpdate
+        {
+            GfxPluginTextureUpdateCallback* callback;
+            uint32_t first, second;
+        };
+        RenderingCommandBuffer* update = NewBuffer();
+        Write(*update, kRenderCommandIssuePluginCustomTextureUpdate, TextureUpdate{nullptr, 41, 42});
+        Execute(*update);
+        EXPECT_EQ(device.textureUpdate.textureID, 41u);
+        EXPECT_EQ(device.textureUpdate.userData, 42u);
+        EXPECT_EQ(device.textureUpdate.data, nullptr);
     }
 }

@@ -7,6 +7,15 @@
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Shaders/Material/MaterialsLayer.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetLayer.h"
 #include "Runtime/Utilities/LogMessageOnce.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
@@ -61,6 +70,16 @@ namespace
         {
             ProvideTextureClassImplementations();
             ProvideRenderTextureClassImplementation();
+            ProvideShaderAssetClassImplementations();
+            ProvideMaterialsClassImplementations();
+            ProvideMeshClassImplementation();
+            ProvideCameraClassImplementation();
+            // Renderers, for buffers that draw a renderer's own node.
+            CreateTransformChangeDispatch();
+            CreateTransformHierarchyChangeDispatch();
+            ProvideTransformClassImplementations();
+            ProvideRendererClassImplementation();
+            ProvideMeshRendererClassImplementations();
         }
     };
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
@@ -33,6 +34,8 @@ public:
         boundColors.push_back(setup.color[0]);
     }
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return activeDepth; }
+    PluginTextureUpdateParams textureUpdate{};
+    void IssuePluginTextureUpdate(GfxPluginTextureUpdateCallback*, const PluginTextureUpdateParams& params) override { textureUpdate = params; }
 };
 
 class CommandBufferFixture : public ::testing::Test

@@ -11,6 +11,7 @@
 #include "GameScripts/Sample/SampleScript.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -206,15 +207,7 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     EXPECT_NE(nullptr, mono->GetMonoBehaviourClass());
     EXPECT_NE(nullptr, assemblies.FindClassInLoadedAssemblies(contentbuilder::kSampleAssembly, contentbuilder::kSampleNamespace,
                                                               contentbuilder::kSampleClass));
-    // Cameras reach the render manager through the camera layer's hook.
-    static std::vector<std::string> s_AddedCameras;
-    s_AddedCameras.clear();
-    const CameraServices savedCameraServices = GetCameraServices();
-    CameraServices cameraServices = savedCameraServices;
-    cameraServices.addCamera = [](Camera& added) { s_AddedCameras.push_back(added.GetName()); };
-    InstallCameraServices(cameraServices);
     ASSERT_TRUE(StartFirstSceneLoad());
-    InstallCameraServices(savedCameraServices);
     EXPECT_EQ("always-included shaders", g_GraphicsSteps.back());
     InstallPlayerServices(savedServices);
     // The first scene's script components: the sample script's and the crate's.
@@ -253,7 +246,12 @@ TEST_F(PlayerStartupTest, TheSampleStartsFromTheArchiveAndLoadsTheFirstScene)
     EXPECT_EQ(Vector3f(0, 0, -5), main.GetPosition());
     EXPECT_EQ(Vector3f(0, 0, 5), main.GetCameraToWorldMatrix().MultiplyPoint3(Vector3f(0, 0, -10)));
     EXPECT_TRUE(main.IsAddedToManager());
-    EXPECT_NE(s_AddedCameras.end(), std::find(s_AddedCameras.begin(), s_AddedCameras.end(), "Main Camera"));
+    // The graphics settings made the render manager, which lists the enabled camera on screen.
+    ASSERT_NE(nullptr, GetRenderManager());
+    std::vector<std::string> listed;
+    for (Camera* listedCamera : GetRenderManager()->GetAllCameras())
+        listed.push_back(listedCamera->GetName());
+    EXPECT_EQ(std::vector<std::string>{"Main Camera"}, listed);
     // The first scene's shared assets bring the "Quad" mesh.
     std::vector<Object*> meshes;
     Object::CollectObjectsOfType(TYPEOF(Mesh), meshes, true);

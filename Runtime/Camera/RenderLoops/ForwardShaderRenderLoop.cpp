@@ -1,0 +1,500 @@
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lighting/LightCulling.h"
+#include "Runtime/Camera/Lighting/RenderSettings.h"
+#include "Runtime/Camera/RenderLoops/ForwardRenderJobs.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Shaders/Material/SharedMaterialData.h"
+#include "Runtime/Shaders/ShaderAsset/GrabPassCache.h"
+#include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+namespace
+{
+    const ActiveLightList& EmptyLightList()
+    {
+        static const ActiveLightList* empty = new ActiveLightList();
+        return *empty;
+    }
+
+    const ActiveLightList& LightsOf(const RenderLoopContext& context)
+    {
+        if (context.shared != nullptr && context.shared->lights.culledLights != nullptr)
+            return *context.shared->lights.culledLights;
+        return EmptyLightList();
+    }
+}
+
+ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& renderContext) : context(&renderContext), lights(&LightsOf(renderContext))
+{
+    renderContext.AddRef();
+}
+
+ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
+{
+    if (grabPasses != nullptr)
+        VELTO_DELETE(grabPasses, kMemTempJobAlloc);
+    context->Release();
+}
+
+// ---- Passes ----------------------------------------------------------------------------------------
+
+bool ForwardPassFilter(const Prism::Pass& pass, bool vertexLitRecord, bool lightmapped, bool hasAdditionalPixelLights, bool softVegetation,
+                       const SharedMaterialData* material)
+{
+    if ((pass.m_LightingFlags & Prism::kPassLightingSoftVegetation) != 0 && !softVegetation)
+        return false;
+    const int type = pass.m_PassType;
+    if (vertexLitRecord)
+    {
+        if (!(type == kPassAlways || (type == kPassVertex && !lightmapped) || (type == kPassVertexLM && lightmapped)))
+            return false;
+    }
+    else if (!(type == kPassAlways || type == kPassForwardBase || (type == kPassForwardAdd && hasAdditionalPixelLights)))
+        return false;
+    if (material != nullptr && type >= 0 && type < kShaderPassTypeCount)
+    {
+        const int32_t tag = gShaderPassTypeTagIDs[type];
+        for (int32_t disabled : material->disabledPasses)
+            if (disabled == tag && tag != 0)
+                return false;
+    }
+    return true;
+}
+
+// ---- Sort orders -----------------------------------------------------------------------------------
+
+namespace
+{
+    uint32_t TopByte(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        return bits >> 24;
+    }
+
+    uint32_t LightmapWord(const RenderNode& node) { return uint32_t(node.lightmapIndex) | (uint32_t(node.realtimeLightmapIndex) << 16); }
+
+    int32_t ShaderID(const Shader* shader) { return shader != nullptr ? shader->GetInstanceID() : 0; }
+
+    // The ordering both lists end with: static batches, lightmaps, shader, material, pass; then (opaque
+    // only) static-batch key, distance and canvas order; last the record index.
+    bool CommonTailLess(const ForwardShaderRenderLoop& loop, const RenderPassEntry& a, const RenderPassEntry& b, bool opaque)
+    {
+        const RenderObjectData& ra = loop.records[size_t(a.recordIndex)];
+        const RenderObjectData& rb = loop.records[size_t(b.recordIndex)];
+        const RenderNodeQueue& queue = *loop.context->queue;
+        const RenderNode& na = queue.GetNode(int(ra.nodeIndex));
+        const RenderNode& nb = queue.GetNode(int(rb.nodeIndex));
+        const bool sa = na.staticBatchSubsetCount != 0, sb = nb.staticBatchSubsetCount != 0;
+        if (sa != sb)
+            return sa;
+        if (sa)
+        {
+            if (ra.materialKey != rb.materialKey)
+                return ra.materialKey < rb.materialKey;
+            if (na.meshID != nb.meshID)
+                return int32_t(na.meshID) < int32_t(nb.meshID);
+            if (na.staticBatchFirstSubset != nb.staticBatchFirstSubset)
+                return na.staticBatchFirstSubset < nb.staticBatchFirstSubset;
+        }
+        else
+        {
+            const uint32_t la = LightmapWord(na), lb = LightmapWord(nb);
+            if (la != lb)
+                return la < lb;
+            if (ra.shader != rb.shader)
+                return ShaderID(ra.shader) < ShaderID(rb.shader);
+            if (ra.materialKey != rb.materialKey)
+                return ra.materialKey < rb.materialKey;
+            if (a.GetPassIndex() != b.GetPassIndex())
+                return a.GetPassIndex() < b.GetPassIndex();
+            if (opaque)
+            {
+                if (ra.staticBatchKey != rb.staticBatchKey)
+                    return ra.staticBatchKey > rb.staticBatchKey;
+                if (ra.sortDistance != rb.sortDistance)
+                    return ra.sortDistance > rb.sortDistance;
+                if (na.sortingTieBreak != nb.sortingTieBreak)
+                    return na.sortingTieBreak > nb.sortingTieBreak;
+            }
+        }
+        return a.recordIndex < b.recordIndex;
+    }
+}
+
+bool ForwardOpaqueEntryLess(const ForwardShaderRenderLoop& loop, const RenderPassEntry& a, const RenderPassEntry& b, bool coarseDistance)
+{
+    const RenderObjectData& ra = loop.records[size_t(a.recordIndex)];
+    const RenderObjectData& rb = loop.records[size_t(b.recordIndex)];
+    if (ra.sortingKey != rb.sortingKey)
+        return ra.sortingKey < rb.sortingKey;
+    if (ra.renderQueue != rb.renderQueue)
+        return ra.renderQueue < rb.renderQueue;
+    if (a.IsFirstPass() != b.IsFirstPass())
+        return a.IsFirstPass();
+    if (coarseDistance && TopByte(ra.sortDistance) != TopByte(rb.sortDistance))
+        return TopByte(ra.sortDistance) < TopByte(rb.sortDistance);
+    return CommonTailLess(loop, a, b, true);
+}
+
+bool ForwardTransparentEntryLess(const ForwardShaderRenderLoop& loop, const RenderPassEntry& a, const RenderPassEntry& b, bool coarseDistance)
+{
+    const RenderObjectData& ra = loop.records[size_t(a.recordIndex)];
+    const RenderObjectData& rb = loop.records[size_t(b.recordIndex)];
+    if (ra.sortingKey != rb.sortingKey)
+        return ra.sortingKey < rb.sortingKey;
+    if (ra.renderQueue != rb.renderQueue)
+        return ra.renderQueue < rb.renderQueue;
+    if (ra.sortDistance != rb.sortDistance)
+        return ra.sortDistance < rb.sortDistance;
+    if (ra.sortingGroup != rb.sortingGroup && !(ra.sortingGroup > kNoSortingGroup && rb.sortingGroup > kNoSortingGroup))
+        return ra.sortingGroup < rb.sortingGroup;
+    const RenderNodeQueue& queue = *loop.context->queue;
+    const RenderNode& na = queue.GetNode(int(ra.nodeIndex));
+    const RenderNode& nb = queue.GetNode(int(rb.nodeIndex));
+    if (na.sortingTieBreak != nb.sortingTieBreak)
+        return na.sortingTieBreak < nb.sortingTieBreak;
+    if (ra.nodeIndex == rb.nodeIndex && ra.materialKey != rb.materialKey)
+        return ra.materialIndex < rb.materialIndex;
+    if (a.IsFirstPass() != b.IsFirstPass())
+        return a.IsFirstPass();
+    if (coarseDistance && TopByte(ra.sortDistance) != TopByte(rb.sortDistance))
+        return TopByte(ra.sortDistance) < TopByte(rb.sortDistance);
+    return CommonTailLess(loop, a, b, false);
+}
+
+void SortForwardDrawList(ForwardShaderRenderLoop& loop, bool opaque, bool coarseDistance)
+{
+    // Both orders end with the record index, so any comparison sort gives the same list.
+    if (opaque)
+        std::sort(loop.entries.begin(), loop.entries.end(),
+                  [&](const RenderPassEntry& a, const RenderPassEntry& b) { return ForwardOpaqueEntryLess(loop, a, b, coarseDistance); });
+    else
+        std::sort(loop.entries.begin(), loop.entries.end(),
+                  [&](const RenderPassEntry& a, const RenderPassEntry& b) { return ForwardTransparentEntryLess(loop, a, b, coarseDistance); });
+}
+
+bool UseCoarseSortDistance(int opaqueSortMode, bool hiddenSurfaceRemoval) { return opaqueSortMode == 1 || (opaqueSortMode == 0 && !hiddenSurfaceRemoval); }
+
+// ---- Shadow receivers ------------------------------------------------------------------------------
+
+void AddShadowReceiverBounds(ForwardShaderRenderLoop& loop, int32_t lightIndex, const AABB& bounds, float shadowDistance)
+{
+    const Vector3f lo = bounds.m_Center - bounds.m_Extent, hi = bounds.m_Center + bounds.m_Extent;
+    if (lightIndex == loop.mainShadowLight)
+    {
+        loop.mainShadow.lightIndex = lightIndex;
+        loop.mainShadow.receiverBounds.Encapsulate(lo);
+        loop.mainShadow.receiverBounds.Encapsulate(hi);
+        return;
+    }
+    for (ForwardShadowRecord& record : loop.shadowRecords)
+    {
+        if (record.lightIndex == lightIndex)
+        {
+            record.receiverBounds.Encapsulate(lo);
+            record.receiverBounds.Encapsulate(hi);
+            return;
+        }
+    }
+    const CulledLight& light = loop.lights->lights[size_t(lightIndex)];
+    if (light.type != kLightDirectional)
+    {
+        const Matrix4x4f& v = loop.context->viewMatrix;
+        const Vector3f& p = light.position;
+        const float depth = -(v.Get(2, 0) * p.x + v.Get(2, 1) * p.y + v.Get(2, 2) * p.z + v.Get(2, 3));
+        if (depth - light.range > shadowDistance)
+            return;
+    }
+    ForwardShadowRecord record;
+    record.lightIndex = lightIndex;
+    record.receiverBounds.Encapsulate(lo);
+    record.receiverBounds.Encapsulate(hi);
+    loop.shadowRecords.push_back(record);
+}
+
+// ---- Preparation -----------------------------------------------------------------------------------
+
+namespace
+{
+    struct RunSettings
+    {
+        int pixelLightCount = 4;
+        int shadowProjection = 1;
+        int shadowmaskMode = 0;
+        bool softVegetation = false;
+        bool shadows = false;
+        bool localLightShadows = false;
+        float shadowDistance = 0.0f;
+    };
+
+    RunSettings ReadRunSettings(bool opaque)
+    {
+        RunSettings run;
+        if (const QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && quality->GetLevelCount() > 0)
+        {
+            const QualitySetting& level = quality->GetCurrent();
+            run.pixelLightCount = level.pixelLightCount;
+            run.shadowProjection = level.shadowProjection;
+            run.shadowmaskMode = level.shadowmaskMode;
+            run.softVegetation = level.softVegetation;
+            run.shadowDistance = level.shadowDistance;
+            const BuildSettings* build = GetBuildSettingsPtr();
+            run.shadows = opaque && build != nullptr && build->HasShadows() && level.shadows != 0 && level.shadowDistance > 0.0f;
+            run.localLightShadows = run.shadows && build->HasLocalLightShadows();
+        }
+        return run;
+    }
+
+    // Whether the node's bounds centre lies inside the receiver volume (the shadow distance from the
+    // camera; the camera's own receiver volume replaces it once shadows exist).
+    bool InsideReceiverVolume(const RenderLoopContext& context, const Vector3f& center, float shadowDistance)
+    {
+        const Vector3f d = center - context.cameraPosition;
+        return d.x * d.x + d.y * d.y + d.z * d.z <= shadowDistance * shadowDistance;
+    }
+
+    void AppendPasses(ForwardShaderRenderLoop& loop, int recordIndex, const Prism::SubShader& subShader, const RenderObjectData& record,
+                      const SharedMaterialData* material, bool lightmapped, bool hasAdditionalPixelLights, const RunSettings& run)
+    {
+        int drawn[2] = {-1, -1};
+        int count = 0;
+        for (int p = 0; p < subShader.GetPassCount() && count < 2; ++p)
+            if (ForwardPassFilter(*subShader.GetPass(p), record.vertexLit != 0, lightmapped, hasAdditionalPixelLights, run.softVegetation, material))
+                drawn[count++] = p;
+        if (count == 0)
+            return;
+        bool first = true;
+        for (int p = 0; p < subShader.GetPassCount(); ++p)
+        {
+            Prism::Pass& pass = *subShader.GetPass(p);
+            if (!ForwardPassFilter(pass, record.vertexLit != 0, lightmapped, hasAdditionalPixelLights, run.softVegetation, material))
+                continue;
+            RenderPassEntry entry;
+            entry.pass = &pass;
+            entry.recordIndex = recordIndex;
+            entry.flags = uint32_t(p & 0xFF) | (uint32_t(pass.m_PassType & 0xFF) << kPassEntryTypeShift);
+            if (first)
+                entry.flags |= kPassEntryFirstPass;
+            if (count >= 2)
+                entry.flags |= kPassEntryMultiPass;
+            if (pass.m_Kind == Prism::kPassKindGrab)
+            {
+                const ShaderAssetServices& services = GetShaderAssetServices();
+                GrabTargetDescription target;
+                if (loop.grabPasses == nullptr)
+                    loop.grabPasses = VELTO_NEW(GrabPassCache, kMemTempJobAlloc, kMemTempJobAlloc);
+                if (services.getCurrentGrabTarget != nullptr && services.getCurrentGrabTarget(target) && loop.grabPasses->Prepare(pass, target))
+                {
+                    entry.flags |= kPassEntryGrabPass;
+                    loop.flags |= kForwardLoopHasGrabPass;
+                }
+            }
+            loop.entries.push_back(entry);
+            first = false;
+        }
+    }
+}
+
+ForwardShaderRenderLoop* PrepareForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list, int renderingPath,
+                                                        bool opaque)
+{
+    RunSettings run = ReadRunSettings(opaque);
+    const bool vertexLitRun = renderingPath == kRenderingPathVertexLit;
+    if (vertexLitRun)
+    {
+        run.pixelLightCount = 0;
+        run.shadows = false;
+    }
+
+    // Released through its reference count (the device argument deletes itself).
+    ForwardShaderRenderLoop* loop = new ForwardShaderRenderLoop(context);
+    loop->opaque = opaque;
+    loop->records.assign(list.begin(), list.end());
+    loop->lightBlockOffsets.reserve(list.size());
+    loop->lightBlocks.reserve(list.size());
+    loop->shadowProjection = run.shadowProjection;
+    loop->sceneSettings = context.sceneSettings;
+    if (const Texture2D* attenuation = GetAttenuationTexture())
+        loop->attenuationTexture = int32_t(attenuation->GetTextureID().id);
+    if (const RenderSettings* render = GetRenderSettings(); render != nullptr && render->GetSpotCookieFallback() != 0)
+        if (const Texture* cookie = dynamic_cast<const Texture*>(FindRegisteredObject(render->GetSpotCookieFallback())))
+            loop->spotCookie = int32_t(cookie->GetTextureID().id);
+
+    if (context.shared != nullptr)
+    {
+        SyncFenceNoClear(context.shared->perObjectLists.lightFence);
+        SyncFenceNoClear(context.shared->perObjectLists.probeFence);
+    }
+    const ActiveLightList& lights = *loop->lights;
+    const PerObjectLightingLists* perObject = context.shared != nullptr ? &context.shared->perObjectLists : nullptr;
+    SphericalHarmonicsL2 ambient;
+    std::copy(context.sceneSettings.ambientProbe, context.sceneSettings.ambientProbe + SphericalHarmonicsL2::kFloatCount, ambient.sh);
+    std::vector<LightCandidate> candidates;
+
+    for (size_t i = 0; i < loop->records.size(); ++i)
+    {
+        RenderObjectData& record = loop->records[i];
+        const RenderNode& node = context.queue->GetNode(int(record.nodeIndex));
+        const bool lightmapped = node.lightmapIndex < kLightmapIndexNotBaked;
+        const bool realtimeLightmapped = node.realtimeLightmapIndex < kLightmapIndexNotBaked;
+        const int lightingClass = GetRendererLightingMode(0, node.rendererFlags, lightmapped, realtimeLightmapped, 0, false);
+
+        const Prism::RuntimeShader* runtime = record.shader != nullptr ? record.shader->GetRuntimeShader() : nullptr;
+        if (record.subShaderIndex == -1 && runtime != nullptr)
+        {
+            const int forward = runtime->m_BestSubShaderForPath[kSubShaderPathForward];
+            if (!vertexLitRun && forward >= 0)
+                record.subShaderIndex = int16_t(forward);
+            else
+            {
+                record.subShaderIndex = int16_t(runtime->m_BestSubShaderForPath[lightmapped ? kSubShaderPathVertexLightmapped : kSubShaderPathVertex]);
+                record.vertexLit = 1;
+            }
+        }
+        const Prism::SubShader* subShader = runtime != nullptr && record.subShaderIndex >= 0 && record.subShaderIndex < runtime->GetSubShaderCount()
+                                                ? &runtime->GetSubShader(record.subShaderIndex)
+                                                : nullptr;
+
+        // The object's lights.
+        loop->lightBlockOffsets.push_back(int32_t(loop->lightBlocks.size()));
+        ForwardLightBlock& block = loop->lightBlocks.emplace_back();
+        block.lightingClass = lightingClass;
+        candidates.clear();
+        if (perObject != nullptr && record.nodeIndex + 1 < perObject->lightOffsets.size())
+        {
+            const uint32_t begin = perObject->lightOffsets[record.nodeIndex] & ~kLightOffsetLateRunBit;
+            const uint32_t end = perObject->lightOffsets[record.nodeIndex + 1] & ~kLightOffsetLateRunBit;
+            for (uint32_t e = begin; e < end && e < perObject->lightEntries.size(); ++e)
+                if (size_t(perObject->lightEntries[e].lightIndex) < lights.lights.size())
+                    candidates.push_back(LightCandidate{perObject->lightEntries[e].lightIndex, perObject->lightEntries[e].importance});
+        }
+        uint32_t lightFlags = uint32_t(lightingClass) << kLightFlagLightingModeShift;
+        if (record.vertexLit != 0)
+            lightFlags |= kLightFlagVertexLitOnly;
+        else if (subShader != nullptr && !subShader->m_HasForwardAddPass)
+            lightFlags |= kLightFlagNoPixelLights;
+        ObjectLightingInputs inputs;
+        inputs.rendererHarmonics = &ambient;
+        SelectLightsForObject(block.lights, candidates.data(), int(candidates.size()), lights, uint32_t(node.layer), node.worldBounds.m_Center,
+                              node.worldBounds.m_Extent, false, lightFlags, run.pixelLightCount, &inputs);
+        if (subShader == nullptr)
+            continue;
+
+        // Shadow receivers: the lights that will cast shadows on this object.
+        if (run.shadows && (node.rendererFlags & kRendererReceiveShadowsBit) != 0 &&
+            InsideReceiverVolume(context, node.worldBounds.m_Center, run.shadowDistance))
+        {
+            const int main = block.lights.mainLight;
+            if (main >= 0 && lights.lights[size_t(main)].castsShadowsHere)
+            {
+                if (loop->mainShadowLight < 0)
+                    loop->mainShadowLight = main;
+                AddShadowReceiverBounds(*loop, main, node.worldBounds, run.shadowDistance);
+            }
+            if (run.localLightShadows && subShader->m_ForwardAddSupportsShadows)
+            {
+                for (int p = 0; p < block.lights.pixelLightCount; ++p)
+                {
+                    const int32_t index = block.lights.lights[size_t(p)];
+                    if (index != loop->mainShadowLight && lights.lights[size_t(index)].castsShadowsHere)
+                        AddShadowReceiverBounds(*loop, index, node.worldBounds, run.shadowDistance);
+                }
+            }
+        }
+
+        const SharedMaterialData* material = node.materials != nullptr && record.materialIndex < node.materialCount ? node.materials[record.materialIndex].sharedData
+                                                                                                                    : nullptr;
+        AppendPasses(*loop, int(i), *subShader, record, material, lightmapped, block.lights.pixelLightCount > 0, run);
+    }
+
+    // No shadow maps are rendered yet: without a cached map or culling data no light keeps a record.
+    loop->mainShadowLight = -1;
+    loop->mainShadow = ForwardShadowRecord();
+    loop->shadowRecords.clear();
+
+    return loop;
+}
+
+namespace
+{
+    struct ForwardSortJobData
+    {
+        ForwardShaderRenderLoop* loop;
+        bool opaque;
+        bool coarseDistance;
+    };
+
+    void ForwardSortJob(void* userData)
+    {
+        ForwardSortJobData* data = static_cast<ForwardSortJobData*>(userData);
+        SortForwardDrawList(*data->loop, data->opaque, data->coarseDistance);
+        data->loop->Release();
+        VELTO_DELETE(data, kMemTempJobAlloc);
+    }
+}
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectData>& list, int renderingPath, bool opaque,
+                               bool deferredLeftovers, bool clearFirst, int stencilFlags)
+{
+    (void)stencilFlags;
+    ForwardShaderRenderLoop* loop = PrepareForwardShaderRenderLoop(context, list, renderingPath, opaque);
+    // The draw list sorts on a worker while the main thread clears and runs the first events; the
+    // render jobs wait for it.
+    JobFence sortFence;
+    ForwardSortJobData* sort = VELTO_NEW(ForwardSortJobData, kMemTempJobAlloc, ForwardSortJobData{loop, opaque, UseCoarseSortDistance(0, false)});
+    loop->AddRef();
+    if (IsJobQueueCreated())
+        ScheduleJob(sortFence, &ForwardSortJob, sort);
+    else
+        ForwardSortJob(sort);
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& passContext = GetRenderLoopPassContext();
+    Camera& camera = *context.camera;
+
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    device.SetViewMatrix(context.viewMatrix);
+    if (clearFirst)
+        camera.Clear(false);
+    else
+        device.ResetSurfaceWriteFlags();
+    if (const RenderSettings* render = GetRenderSettings())
+    {
+        render->SetupFogParameters(device.GetBuiltinParamValues(), passContext.keywords);
+        render->ApplyAmbientToDevice(device.GetBuiltinParamValues());
+    }
+
+    RenderNodeQueue& queue = *context.queue;
+    camera.ExecuteCommandBuffers(opaque ? 10 : 16, passContext, queue);
+
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build != nullptr && build->EnableDynamicBatching() && !deferredLeftovers)
+        loop->flags |= kForwardLoopDynamicBatching;
+    if (context.cameraKind != 4)
+        loop->flags |= kForwardLoopInstancing;
+
+    const RunSettings run = ReadRunSettings(opaque);
+    ScheduleForwardRenderJobs(*loop, sortFence, opaque, run.shadowmaskMode == 0, passContext);
+    SyncFence(sortFence);
+
+    device.SetViewMatrix(savedView);
+    camera.ExecuteCommandBuffers(opaque ? 11 : 17, passContext, queue);
+    device.ReleaseAsyncCommandArg(loop);
+}

@@ -1,0 +1,54 @@
+#include "Runtime/Camera/RenderLoops/RenderLoopsLayer.h"
+
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
+#include "Runtime/Camera/RenderLoops/PerDrawCaches.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
+#include "Runtime/Utilities/LayerRegistry.h"
+
+namespace
+{
+    int16_t RendererLightProbeVolumeIndex(const Renderer& renderer) { return GetLightProbeProxyVolumeManager().GetRendererVolumeIndex(renderer); }
+
+    void UpdateLightProbeProxyVolumes()
+    {
+        const CameraServices& services = GetCameraServices();
+        const bool probes = services.hasLightProbes != nullptr && services.hasLightProbes();
+        bool tierEnables = false;
+        // The graphics settings keep three tiers.
+        const int tier = GetGraphicsCaps().activeTier;
+        if (const GraphicsSettings* settings = GetGraphicsSettingsPtr(); settings != nullptr && tier >= 0 && tier < 3)
+            tierEnables = settings->GetTierSettings(tier).enableLPPV;
+        GetLightProbeProxyVolumeManager().UpdateEnabled(probes, probes, tierEnables);
+    }
+}
+
+void FillRenderLoopsCameraServices(CameraServices& camera)
+{
+    camera.setSingleProbeInterpolation = &SetSingleProbeInterpolation;
+    camera.createRenderLoop = &CreateRenderLoop;
+    camera.deleteRenderLoop = &DeleteRenderLoop;
+    camera.doRenderLoop = &DoRenderLoop;
+    camera.addImageFilter = [](RenderLoop& loop, const ImageFilter& filter) { GetRenderLoopImageFilters(loop).AddImageFilter(filter); };
+    camera.removeImageFilter = [](RenderLoop& loop, const ImageFilter& filter) { GetRenderLoopImageFilters(loop).RemoveImageFilter(filter); };
+    camera.renderLoopHasImageFilters = &RenderLoopHasImageFilters;
+    camera.createRenderLoopContext = &CreateRenderLoopContextForCull;
+    camera.releaseRenderLoopContext = &ReleaseRenderLoopContext;
+    camera.renderFinalImageFilters = [](RenderLoop& loop) { RenderCameraImageFilters(loop, false); };
+    camera.getRendererLightProbeVolumeIndex = &RendererLightProbeVolumeIndex;
+    camera.updateLightProbeProxyVolumes = &UpdateLightProbeProxyVolumes;
+}
+
+void InstallRenderLoopsLayer()
+{
+    CameraServices camera = GetCameraServices();
+    FillRenderLoopsCameraServices(camera);
+    InstallCameraServices(camera);
+}
+
+namespace
+{
+    LayerRegistration s_RenderLoopsLayer({"VeltoRenderLoops", &InstallRenderLoopsLayer, nullptr, nullptr});
+}

@@ -1,0 +1,129 @@
+#include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
+
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/SharedMaterialData.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace render_loops_tests
+{
+    std::vector<std::string> g_Draws;
+    bool g_LastBatchInstanced = false;
+    std::vector<uint64_t> g_LastInstanceSlots;
+
+    namespace
+    {
+        class SupportedProgram : public GpuProgram
+        {
+        public:
+            SupportedProgram() { m_StageWord = kGpuProgramTypeGLSL; }
+        };
+
+        std::map<int, Vector4f> BuiltinVectors(const ShaderPropertySheet& sheet)
+        {
+            std::map<int, Vector4f> values;
+            for (int i = sheet.GetTypeBegin(kShaderPropertyVector); i < sheet.GetTypeEnd(kShaderPropertyVector); ++i)
+            {
+                const uint32_t name = uint32_t(sheet.GetName(i));
+                if ((name & 0xC0000000u) == 0x40000000u)
+                    values[int(name & 0x3FFFFFFFu)] = *sheet.GetVectorValue(i);
+            }
+            return values;
+        }
+    }
+
+    RecordingDevice::RecordingDevice() : TestGfxDevice(kGfxRendererOpenGLES3x) {}
+
+    void RecordingDevice::SetShaderPropertiesCopied(const ShaderPropertySheet& properties) { copiedSheets.push_back(BuiltinVectors(properties)); }
+    GpuProgram* RecordingDevice::CreateGpuProgram(int, const void*, int* outResult)
+    {
+        if (outResult != nullptr)
+            *outResult = 1;
+        return VELTO_NEW(SupportedProgram, kMemGfxDevice);
+    }
+    void RecordingDevice::SetShaderPropertiesShared(const ShaderPropertySheet&) { ++sharedSheets; }
+    void RecordingDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, int transformType)
+    {
+        TestGfxDevice::SetWorldMatrixAndType(matrix, transformType);
+        worldMatrixX.push_back(matrix.m_Data[12]);
+    }
+
+    void SingleDraw(const RenderNode*, int nodeIndex, int subMesh, void*)
+    {
+        g_Draws.push_back("single " + std::to_string(nodeIndex) + " " + std::to_string(subMesh));
+    }
+    void AlternateDraw(const RenderNode*, int nodeIndex, int subMesh, void*)
+    {
+        g_Draws.push_back("alternate " + std::to_string(nodeIndex) + " " + std::to_string(subMesh));
+    }
+    void BatchDraw(const RenderNode*, const BatchedDrawItem* items, int count, int options, void* extra)
+    {
+        const BatchedDrawContext& context = *static_cast<const BatchedDrawContext*>(extra);
+        g_LastBatchInstanced = context.instancing != nullptr;
+        g_LastInstanceSlots.assign(context.instanceEntries, context.instanceEntries + context.instanceSlotCount);
+        std::string line = "batch";
+        for (int i = 0; i < count; ++i)
+            line += " " + std::to_string(items[i].nodeIndex);
+        g_Draws.push_back(line + " options " + std::to_string(options));
+    }
+
+    RenderNode MakeNode(float x)
+    {
+        RenderNode node;
+        std::memset(static_cast<void*>(&node), 0, sizeof(node));
+        node.worldMatrix.SetIdentity();
+        node.worldMatrix.m_Data[12] = x;
+        node.lightmapIndex = kLightmapIndexNone;
+        node.realtimeLightmapIndex = kLightmapIndexNone;
+        node.lightProbeSample = LightProbeSample();
+        node.drawCallback = &SingleDraw;
+        node.batchDrawCallback = &BatchDraw;
+        node.batchFlags = kRenderNodeDynamicBatchable;
+        return node;
+    }
+
+    TestPass::TestPass(int channels, const GpuProgramParameters* parameters)
+    {
+        m_Pass = VELTO_NEW(Prism::Pass, kMemShader, Prism::kPassKindNormal);
+        Prism::Program* program = VELTO_NEW(Prism::Program, kMemShader, kMemShader, 1, kShaderStageVertex);
+        Prism::SubProgram* sub = VELTO_NEW(Prism::SubProgram, kMemShader, "Test", kGpuProgramTypeGLSL, nullptr, 0, nullptr, ShaderKeywordSet());
+        sub->m_RequiredChannels = channels;
+        if (parameters != nullptr)
+            sub->GetParameters() = *parameters;
+        program->AddSubProgram(sub);
+        sub->AdoptGpuProgram(VELTO_NEW(SupportedProgram, kMemGfxDevice));
+        m_Pass->m_State.AttachProgram(kShaderStageVertex, program);
+        program->Release();
+    }
+    TestPass::~TestPass() { m_Pass->Release(); }
+
+    void RenderLoopsTest::SetUp()
+    {
+        CleanupShaderPropertyNames();
+        InitializeShaderPropertyNames();
+        CreateGlobalPassContext();
+        SetGfxDeviceForTests(&device);
+        state.CopyFrom(*GetGlobalPassContext());
+        queue = std::make_unique<RenderNodeQueue>(kMemTempAlloc);
+        material = VELTO_NEW(SharedMaterialData, kMemShader, kMemShader);
+        g_Draws.clear();
+    }
+
+    void RenderLoopsTest::TearDown()
+    {
+        material->Release();
+        queue.reset();
+        SetGfxDeviceForTests(nullptr);
+        DestroyGlobalPassContext();
+        g_Draws.clear();
+    }
+
+    void RenderLoopsTest::AddNodes(const std::vector<RenderNode>& nodes)
+    {
+        for (const RenderNode& node : nodes)
+            queue->GetNodeArray().push_back(node);
+    }
+}
