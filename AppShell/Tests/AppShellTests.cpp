@@ -1134,8 +1134,8 @@ TEST(PlayerProcessTest, TheBannerAndTheBootConfigurationComeBeforeTheLaunch)
 }
 
 // The player settings' screen reaches the running player: a bundle asking for 1280 x 720 held in
-// portrait runs headless on a 720 x 1280 portrait screen, the default sample on its 1024 x 768
-// auto-rotating one (landscape by its shape).
+// portrait runs headless on a 720 x 1280 portrait screen, the sample on its 750 x 1334
+// auto-rotating one (portrait by its shape).
 TEST(PlayerProcessTest, ThePlayerSettingsScreenSizeAndOrientationAreApplied)
 {
     struct Case
@@ -1145,7 +1145,7 @@ TEST(PlayerProcessTest, ThePlayerSettingsScreenSizeAndOrientationAreApplied)
     };
     const Case cases[] = {
         {std::string(VELTO_TEST_BUNDLES) + "/PortraitScreen", "-> screen 720 x 1280, orientation 1 (headless)"},
-        {VELTO_SAMPLE_BUNDLE, "-> screen 1024 x 768, orientation 3 (headless)"},
+        {VELTO_SAMPLE_BUNDLE, "-> screen 750 x 1334, orientation 1 (headless)"},
     };
     for (const Case& c : cases)
     {
