@@ -52,7 +52,7 @@ namespace
 namespace
 {
     // A subshader of passes by light mode ("" for none) and kind.
-    struct PassSpec
+    struct TestPass
     {
         const char* lightMode;
         int kind = Prism::kPassKindNormal;
@@ -130,18 +130,18 @@ namespace
             DestroyGlobalPassContext();
         }
 
-        Shader* NewShader(const std::vector<std::vector<PassSpec>>& subShaders)
+        Shader* NewShader(const std::vector<std::vector<TestPass>>& subShaders)
         {
             Shader* shader = CreateObjectOfType<Shader>();
             Prism::RuntimeShader* runtime = VELTO_NEW(Prism::RuntimeShader, kMemShader);
-            for (const std::vector<PassSpec>& passes : subShaders)
+            for (const std::vector<TestPass>& passes : subShaders)
             {
                 Prism::SubShader* sub = VELTO_NEW(Prism::SubShader, kMemShader);
-                for (const PassSpec& spec : passes)
+                for (const TestPass& entry : passes)
                 {
-                    Prism::Pass* pass = VELTO_NEW(Prism::Pass, kMemShader, spec.kind);
-                    if (spec.lightMode[0] != 0)
-                        pass->m_Tags[kShaderTagLightMode] = ShaderTagRegistry::GetID(spec.lightMode);
+                    Prism::Pass* pass = VELTO_NEW(Prism::Pass, kMemShader, entry.kind);
+                    if (entry.lightMode[0] != 0)
+                        pass->m_Tags[kShaderTagLightMode] = ShaderTagRegistry::GetID(entry.lightMode);
                     pass->ComputePassInfo();
                     sub->AppendPass(pass);
                 }
