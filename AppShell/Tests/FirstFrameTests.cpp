@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -41,32 +42,8 @@ namespace
 {
     WiredPlayer* s_Player = nullptr;
 
-    class PlayerEnvironment : public ::testing::Environment
-    {
-    public:
-        void SetUp() override
-        {
-            s_Player = new WiredPlayer(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
-        }
-        void TearDown() override
-        {
-            EXPECT_TRUE(s_Player->Terminate());
-            delete s_Player;
-            s_Player = nullptr;
-        }
-    };
-    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
-
-    GameObject* FindGameObject(const char* name)
-    {
-        std::vector<Object*> objects;
-        Object::CollectObjectsOfType(TYPEOF(GameObject), objects, false);
-        for (Object* object : objects)
-            if (std::strcmp(object->GetName(), name) == 0)
-                return static_cast<GameObject*>(object);
-        return nullptr;
-    }
+    ::testing::Environment* const s_Environment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player));
 
     struct Pixel
     {
@@ -116,7 +93,7 @@ namespace
 
     Camera& MainCamera()
     {
-        GameObject* object = FindGameObject("Main Camera");
+        GameObject* object = FindGameObjectByName("Main Camera");
         EXPECT_NE(nullptr, object);
         return *object->QueryComponent<Camera>();
     }
@@ -130,7 +107,7 @@ namespace
 TEST(FirstFrameTest, TheQuadDrawsSampleMaterialWithItsShaderAndTexture)
 {
     ASSERT_NE(nullptr, s_Player);
-    GameObject* quad = FindGameObject("Quad");
+    GameObject* quad = FindGameObjectByName("Quad");
     ASSERT_NE(nullptr, quad);
     MeshRenderer* renderer = quad->QueryComponent<MeshRenderer>();
     ASSERT_NE(nullptr, renderer);
@@ -186,7 +163,7 @@ TEST(FirstFrameTest, TheSampleDrawsTheBlueClearAndTheLitTexturedQuadInOneDraw)
 TEST(FirstFrameTest, TheSunTurnedSixtyDegreesLightsTheQuadAtHalfStrength)
 {
     ASSERT_NE(nullptr, s_Player);
-    GameObject* sun = FindGameObject("Directional Light");
+    GameObject* sun = FindGameObjectByName("Directional Light");
     ASSERT_NE(nullptr, sun);
     ASSERT_NE(nullptr, sun->QueryComponent<Transform>());
     Transform& transform = *sun->QueryComponent<Transform>();
@@ -197,67 +174,6 @@ TEST(FirstFrameTest, TheSunTurnedSixtyDegreesLightsTheQuadAtHalfStrength)
     transform.SetRotation(rotation);
     picture = RenderAndRead();
     EXPECT_TRUE(Near(picture.At(picture.width / 2, picture.height / 2), kOrange, 2));
-}
-
-namespace
-{
-    struct PlayerRun
-    {
-        int exitCode = -1;
-        std::string output;
-    };
-
-    // Runs the player executable with the given extra environment and an empty HOME of its own; gives
-    // up after two minutes.
-    PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset)
-    {
-        arguments.insert(arguments.begin(), VELTO_PLAYER_EXECUTABLE);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        PlayerRun run;
-        int ends[2];
-        if (pipe(ends) != 0)
-            return run;
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            for (const std::string& name : unset)
-                unsetenv(name.c_str());
-            setenv("HOME", home.c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(ends[1]);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        for (;;)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(pid, SIGKILL);
-                break;
-            }
-            pollfd readable{ends[0], POLLIN, 0};
-            if (poll(&readable, 1, 100) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t count = read(ends[0], buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            run.output.append(buffer, size_t(count));
-        }
-        close(ends[0]);
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-        return run;
-    }
 }
 
 // The real player without a display, on the content builder's sample bundle: frame 3 saved as a

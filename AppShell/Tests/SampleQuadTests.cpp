@@ -18,19 +18,6 @@
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 
-namespace
-{
-    GameObject* FindGameObject(const char* name)
-    {
-        std::vector<Object*> objects;
-        Object::CollectObjectsOfType(TYPEOF(GameObject), objects, false);
-        for (Object* object : objects)
-            if (std::strcmp(object->GetName(), name) == 0)
-                return static_cast<GameObject*>(object);
-        return nullptr;
-    }
-}
-
 TEST(SampleQuadTest, TheQuadLoadsWithItsFilterAndRendererUploadsAndGivesOneRenderNode)
 {
     WiredPlayer player(VELTO_SAMPLE_BUNDLE);
@@ -40,7 +27,7 @@ TEST(SampleQuadTest, TheQuadLoadsWithItsFilterAndRendererUploadsAndGivesOneRende
     ASSERT_TRUE(player.Application().ProcessPending());
     ASSERT_TRUE(player.Controller().Flags().appReady);
 
-    GameObject* quad = FindGameObject("Quad");
+    GameObject* quad = FindGameObjectByName("Quad");
     ASSERT_NE(nullptr, quad) << "level0 has no Quad";
     MeshFilter* filter = quad->QueryComponent<MeshFilter>();
     MeshRenderer* renderer = quad->QueryComponent<MeshRenderer>();
@@ -76,7 +63,7 @@ TEST(SampleQuadTest, TheQuadLoadsWithItsFilterAndRendererUploadsAndGivesOneRende
 
     // The main camera's cull lists the quad among its visible nodes, and the culled nodes prepared
     // give the quad's render node.
-    GameObject* cameraObject = FindGameObject("Main Camera");
+    GameObject* cameraObject = FindGameObjectByName("Main Camera");
     ASSERT_NE(nullptr, cameraObject);
     Camera* camera = cameraObject->QueryComponent<Camera>();
     ASSERT_NE(nullptr, camera);

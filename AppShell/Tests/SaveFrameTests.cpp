@@ -28,23 +28,7 @@ namespace
 {
     WiredPlayer* s_Player = nullptr;
 
-    // One player for the executable, launched before the first test and terminated after the last.
-    class PlayerEnvironment : public ::testing::Environment
-    {
-    public:
-        void SetUp() override
-        {
-            s_Player = new WiredPlayer(VELTO_SAMPLE_BUNDLE);
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
-        }
-        void TearDown() override
-        {
-            EXPECT_TRUE(s_Player->Terminate());
-            delete s_Player;
-            s_Player = nullptr;
-        }
-    };
-    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new PlayerEnvironment);
+    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_BUNDLE, s_Player));
 
     std::vector<uint8_t> ReadFile(const std::string& path)
     {

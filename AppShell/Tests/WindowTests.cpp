@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AppShell/DisplayManager.h"
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Platform/EGL/EGLShell.h"
 #include "PlatformDependent/rAziduZarezo/VeltoDisplays.h"
@@ -69,62 +70,6 @@ namespace
     {
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    struct PlayerRun
-    {
-        int exitCode = -1;
-        std::string output;
-    };
-
-    // Runs the player executable with this process's environment (its X server) and an empty HOME;
-    // gives up after two minutes.
-    PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home)
-    {
-        arguments.insert(arguments.begin(), VELTO_PLAYER_EXECUTABLE);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        PlayerRun run;
-        int ends[2];
-        if (pipe(ends) != 0)
-            return run;
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            dup2(ends[1], STDOUT_FILENO);
-            dup2(ends[1], STDERR_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            setenv("HOME", home.c_str(), 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(ends[1]);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        for (;;)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(pid, SIGKILL);
-                break;
-            }
-            pollfd readable{ends[0], POLLIN, 0};
-            if (poll(&readable, 1, 100) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t count = read(ends[0], buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            run.output.append(buffer, size_t(count));
-        }
-        close(ends[0]);
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-        return run;
     }
 }
 

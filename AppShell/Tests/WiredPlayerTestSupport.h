@@ -5,12 +5,15 @@
 // a test executable holds one such player.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/Objects/GameObject.h"
 
 class WiredPlayer
 {
@@ -67,3 +70,37 @@ private:
     ShellApplication m_Application;
     ShellWindowOptions m_Window;
 };
+
+// One player for the executable on the bundle, launched before the first test and terminated after
+// the last; `player` points at it meanwhile.
+class WiredPlayerEnvironment : public ::testing::Environment
+{
+public:
+    WiredPlayerEnvironment(std::string bundle, WiredPlayer*& player) : m_Bundle(std::move(bundle)), m_Player(player) {}
+    void SetUp() override
+    {
+        m_Player = new WiredPlayer(m_Bundle);
+        ASSERT_TRUE(m_Player->LaunchAndRunOneFrame());
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(m_Player->Terminate());
+        delete m_Player;
+        m_Player = nullptr;
+    }
+
+private:
+    std::string m_Bundle;
+    WiredPlayer*& m_Player;
+};
+
+// The loaded game object of that name, or null.
+inline GameObject* FindGameObjectByName(const char* name)
+{
+    std::vector<Object*> objects;
+    Object::CollectObjectsOfType(TYPEOF(GameObject), objects, false);
+    for (Object* object : objects)
+        if (std::strcmp(object->GetName(), name) == 0)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}

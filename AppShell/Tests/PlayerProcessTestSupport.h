@@ -1,0 +1,69 @@
+#pragma once
+// Running the real player executable from a test: its output and exit code, with an empty HOME of
+// its own and the environment variables named in `unset` removed; it is killed after two minutes.
+// The executable is VELTO_PLAYER_EXECUTABLE, defined by the test target.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+struct PlayerRun
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {})
+{
+    arguments.insert(arguments.begin(), VELTO_PLAYER_EXECUTABLE);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    PlayerRun run;
+    int ends[2];
+    if (pipe(ends) != 0)
+        return run;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(ends[1], STDOUT_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        for (const std::string& name : unset)
+            unsetenv(name.c_str());
+        setenv("HOME", home.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd readable{ends[0], POLLIN, 0};
+        if (poll(&readable, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t count = read(ends[0], buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        run.output.append(buffer, size_t(count));
+    }
+    close(ends[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    return run;
+}
