@@ -48,6 +48,30 @@ namespace
         return go != nullptr ? go->GetName() : "";
     }
 
+    // The start both renders share: a camera already rendering warns and is refused (the pipeline
+    // render words its warning its own way); otherwise the device is inside a frame, the camera is
+    // marked rendering and the camera-render callbacks run.
+    [[nodiscard]] bool BeginCameraRender(Camera& camera, bool throughPipeline)
+    {
+        if (camera.IsRendering())
+        {
+            WarningStringObject(Format(throughPipeline ? "Attempting to render from camera '%s' that is current being used for rendering. Create a "
+                                                         "copy of the camera (Camera.CopyFrom) if you wish to do this."
+                                                       : "Attempting to render from camera '%s' that is currently being used to render. Create a copy "
+                                                         "of the camera (Camera.CopyFrom) if you wish to do this.",
+                                       CameraName(camera))
+                                    .c_str(),
+                                camera.GetInstanceID());
+            return false;
+        }
+        GfxDevice& device = GetGfxDevice();
+        if (!device.GetRenderState().insideFrame)
+            device.BeginFrame();
+        camera.SetIsRendering(true);
+        GetGlobalCallbacks().onCameraRender.Invoke(camera);
+        return true;
+    }
+
     bool IsStereoRender(uint32_t flags)
     {
         return (flags & (kRenderFlagSinglePassStereo | kRenderFlagStereoInstancing | kRenderFlagStereoMultiview)) != 0;
@@ -270,21 +294,8 @@ void Camera::Render(CullResults& results, ShaderPassContext& passContext, uint32
 {
     if (!IsValidToRender() || results.cullingDone == 0)
         return;
-    if (m_IsRendering)
-    {
-        WarningStringObject(Format("Attempting to render from camera '%s' that is currently being used to render. Create a copy of the camera "
-                                   "(Camera.CopyFrom) if you wish to do this.",
-                                   CameraName(*this))
-                                .c_str(),
-                            GetInstanceID());
+    if (!BeginCameraRender(*this, false))
         return;
-    }
-    GfxDevice& device = GetGfxDevice();
-    if (!device.GetRenderState().insideFrame)
-        device.BeginFrame();
-
-    m_IsRendering = true;
-    GetGlobalCallbacks().onCameraRender.Invoke(*this);
     const CameraServices& services = GetCameraServices();
 
     if ((flags & kRenderFlagNoScriptCallbacks) == 0)
@@ -353,7 +364,7 @@ void Camera::Render(CullResults& results, ShaderPassContext& passContext, uint32
         }
         // No realtime global illumination manager exists, so its post-render update has nothing to do.
         EndStereoState(passContext);
-        device.SetBackfaceMode(false);
+        GetGfxDevice().SetBackfaceMode(false);
         if (services.applyPendingShaderUpdates != nullptr)
             services.applyPendingShaderUpdates();
     }
@@ -395,20 +406,8 @@ void Camera::RenderWithPipeline(uint32_t flags)
     (void)flags;
     if (!IsValidToRender())
         return;
-    if (m_IsRendering)
-    {
-        WarningStringObject(Format("Attempting to render from camera '%s' that is current being used for rendering. Create a copy of the camera "
-                                   "(Camera.CopyFrom) if you wish to do this.",
-                                   CameraName(*this))
-                                .c_str(),
-                            GetInstanceID());
+    if (!BeginCameraRender(*this, true))
         return;
-    }
-    GfxDevice& device = GetGfxDevice();
-    if (!device.GetRenderState().insideFrame)
-        device.BeginFrame();
-    m_IsRendering = true;
-    GetGlobalCallbacks().onCameraRender.Invoke(*this);
     if (!IsValidToRender())
     {
         WarningStringObject(Format("After executing OnPreRender callback, camera '%s' is no longer valid to use for rendering.", CameraName(*this)).c_str(),
