@@ -137,31 +137,48 @@ namespace
         }
         return a.recordIndex < b.recordIndex;
     }
+
+    // The ordering both lists start with: sorting key, then render queue. Negative when a goes
+    // first, positive when b does, 0 when they are equal on both.
+    int CompareKeyAndQueue(const RenderObjectData& ra, const RenderObjectData& rb)
+    {
+        if (ra.sortingKey != rb.sortingKey)
+            return ra.sortingKey < rb.sortingKey ? -1 : 1;
+        if (ra.renderQueue != rb.renderQueue)
+            return ra.renderQueue < rb.renderQueue ? -1 : 1;
+        return 0;
+    }
+
+    // The steps both lists take before the common tail: first passes first, then (when asked) the
+    // coarse distance, the top byte of the sort distance.
+    bool FirstPassCoarseDistanceThenTailLess(const ForwardShaderRenderLoop& loop, const RenderPassEntry& a, const RenderPassEntry& b,
+                                             bool coarseDistance, bool opaque)
+    {
+        if (a.IsFirstPass() != b.IsFirstPass())
+            return a.IsFirstPass();
+        const RenderObjectData& ra = loop.records[size_t(a.recordIndex)];
+        const RenderObjectData& rb = loop.records[size_t(b.recordIndex)];
+        if (coarseDistance && TopByte(ra.sortDistance) != TopByte(rb.sortDistance))
+            return TopByte(ra.sortDistance) < TopByte(rb.sortDistance);
+        return CommonTailLess(loop, a, b, opaque);
+    }
 }
 
 bool ForwardOpaqueEntryLess(const ForwardShaderRenderLoop& loop, const RenderPassEntry& a, const RenderPassEntry& b, bool coarseDistance)
 {
     const RenderObjectData& ra = loop.records[size_t(a.recordIndex)];
     const RenderObjectData& rb = loop.records[size_t(b.recordIndex)];
-    if (ra.sortingKey != rb.sortingKey)
-        return ra.sortingKey < rb.sortingKey;
-    if (ra.renderQueue != rb.renderQueue)
-        return ra.renderQueue < rb.renderQueue;
-    if (a.IsFirstPass() != b.IsFirstPass())
-        return a.IsFirstPass();
-    if (coarseDistance && TopByte(ra.sortDistance) != TopByte(rb.sortDistance))
-        return TopByte(ra.sortDistance) < TopByte(rb.sortDistance);
-    return CommonTailLess(loop, a, b, true);
+    if (const int order = CompareKeyAndQueue(ra, rb); order != 0)
+        return order < 0;
+    return FirstPassCoarseDistanceThenTailLess(loop, a, b, coarseDistance, true);
 }
 
 bool ForwardTransparentEntryLess(const ForwardShaderRenderLoop& loop, const RenderPassEntry& a, const RenderPassEntry& b, bool coarseDistance)
 {
     const RenderObjectData& ra = loop.records[size_t(a.recordIndex)];
     const RenderObjectData& rb = loop.records[size_t(b.recordIndex)];
-    if (ra.sortingKey != rb.sortingKey)
-        return ra.sortingKey < rb.sortingKey;
-    if (ra.renderQueue != rb.renderQueue)
-        return ra.renderQueue < rb.renderQueue;
+    if (const int order = CompareKeyAndQueue(ra, rb); order != 0)
+        return order < 0;
     if (ra.sortDistance != rb.sortDistance)
         return ra.sortDistance < rb.sortDistance;
     if (ra.sortingGroup != rb.sortingGroup && !(ra.sortingGroup > kNoSortingGroup && rb.sortingGroup > kNoSortingGroup))
@@ -173,11 +190,7 @@ bool ForwardTransparentEntryLess(const ForwardShaderRenderLoop& loop, const Rend
         return na.sortingTieBreak < nb.sortingTieBreak;
     if (ra.nodeIndex == rb.nodeIndex && ra.materialKey != rb.materialKey)
         return ra.materialIndex < rb.materialIndex;
-    if (a.IsFirstPass() != b.IsFirstPass())
-        return a.IsFirstPass();
-    if (coarseDistance && TopByte(ra.sortDistance) != TopByte(rb.sortDistance))
-        return TopByte(ra.sortDistance) < TopByte(rb.sortDistance);
-    return CommonTailLess(loop, a, b, false);
+    return FirstPassCoarseDistanceThenTailLess(loop, a, b, coarseDistance, false);
 }
 
 void SortForwardDrawList(ForwardShaderRenderLoop& loop, bool opaque, bool coarseDistance)
