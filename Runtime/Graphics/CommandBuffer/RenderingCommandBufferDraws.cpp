@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancedPropertyLayout.h"
+#include "Runtime/Graphics/CommandBuffer/CommandPayloadReading.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderingData.h"
@@ -36,21 +37,30 @@
 
 namespace
 {
-template<class T> T* ResolveObjectAs(int32_t instanceID)
+// The fields every draw kind has: material entry, pass, sheet and (except the procedural kinds)
+// draw entry and sub-mesh. A kind without a sheet or a sub-mesh keeps the default.
+struct DrawFields
 {
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = ResolveInstanceID(instanceID);
-    if (object == nullptr || !object->Is<T>())
-        return nullptr;
-    return static_cast<T*>(object);
-}
+    uint32_t materialIndex = 0;
+    int pass = -1;
+    int sheetIndex = -1;
+    int subMesh = 0;
+    uint32_t drawEntry = 0;
+};
 
-template<class T> T Read(const uint8_t* payload)
+template<class Command> DrawFields ReadDrawFields(const uint8_t* payload)
 {
-    T value;
-    std::memcpy(&value, payload, sizeof(T));
-    return value;
+    const auto command = ReadPayload<Command>(payload);
+    DrawFields fields;
+    fields.materialIndex = command.materialIndex;
+    fields.pass = command.pass;
+    if constexpr (requires { command.propertySheetIndex; })
+        fields.sheetIndex = command.propertySheetIndex;
+    if constexpr (requires { command.subMeshIndex; })
+        fields.subMesh = command.subMeshIndex;
+    if constexpr (requires { command.drawEntryIndex; })
+        fields.drawEntry = command.drawEntryIndex;
+    return fields;
 }
 
 void PostDrawMessageOnce(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -135,8 +145,8 @@ void RenderingCommandBuffer::PrepareDrawNodes(RenderNodeQueue* queue)
         const CommandDrawEntry& entry = m_DrawEntries[i];
         const int nodeIndex = base + int(i);
         Material* material = entry.materialIndex < m_Materials.size() ? m_Materials[entry.materialIndex] : nullptr;
-        Renderer* renderer = ResolveObjectAs<Renderer>(entry.rendererID);
-        Mesh* mesh = ResolveObjectAs<Mesh>(entry.meshID);
+        Renderer* renderer = ResolvePayloadObject<Renderer>(entry.rendererID);
+        Mesh* mesh = ResolvePayloadObject<Mesh>(entry.meshID);
         RenderNode& node = queue->GetNode(nodeIndex);
         if (renderer != nullptr && material != nullptr)
         {
@@ -185,52 +195,33 @@ void RenderingCommandBuffer::PrepareDrawNodes(RenderNodeQueue* queue)
 
 void RenderingCommandBuffer::ExecuteDraw(int kind, const uint8_t* payload, ShaderPassContext& passContext)
 {
-    // The fields every draw kind has: material entry, pass, sheet and (except the procedural kinds)
-    // draw entry and sub-mesh.
-    uint32_t materialIndex = 0;
-    int pass = -1;
-    int sheetIndex = -1;
-    int subMesh = 0;
-    uint32_t drawEntry = 0;
+    DrawFields fields;
     switch (kind)
     {
         case kRenderCommandDrawRenderer:
-        {
-            const auto command = Read<CommandDrawRenderer>(payload);
-            materialIndex = command.materialIndex, pass = command.pass, subMesh = command.subMeshIndex, drawEntry = command.drawEntryIndex;
+            fields = ReadDrawFields<CommandDrawRenderer>(payload);
             break;
-        }
         case kRenderCommandDrawMesh:
-        {
-            const auto command = Read<CommandDrawMesh>(payload);
-            materialIndex = command.materialIndex, pass = command.pass, subMesh = command.subMeshIndex, drawEntry = command.drawEntryIndex;
-            sheetIndex = command.propertySheetIndex;
+            fields = ReadDrawFields<CommandDrawMesh>(payload);
             break;
-        }
         case kRenderCommandDrawProcedural:
         case kRenderCommandDrawProceduralIndirect:
-        {
-            const auto command = Read<CommandDrawProcedural>(payload);
-            materialIndex = command.materialIndex, pass = command.pass, sheetIndex = command.propertySheetIndex;
+            fields = ReadDrawFields<CommandDrawProcedural>(payload);
             break;
-        }
         case kRenderCommandDrawMeshInstanced:
-        {
-            const auto command = Read<CommandDrawMeshInstanced>(payload);
-            materialIndex = command.materialIndex, pass = command.pass, subMesh = command.subMeshIndex, drawEntry = command.drawEntryIndex;
-            sheetIndex = command.propertySheetIndex;
+            fields = ReadDrawFields<CommandDrawMeshInstanced>(payload);
             break;
-        }
         case kRenderCommandDrawMeshInstancedIndirect:
-            materialIndex = Read<uint32_t>(payload);
-            subMesh = Read<int16_t>(payload + 4);
-            pass = Read<int16_t>(payload + 6);
-            sheetIndex = Read<int32_t>(payload + 16);
-            drawEntry = Read<uint32_t>(payload + 20);
+            fields.materialIndex = ReadPayload<uint32_t>(payload);
+            fields.subMesh = ReadPayload<int16_t>(payload + 4);
+            fields.pass = ReadPayload<int16_t>(payload + 6);
+            fields.sheetIndex = ReadPayload<int32_t>(payload + 16);
+            fields.drawEntry = ReadPayload<uint32_t>(payload + 20);
             break;
         default:
             return;
     }
+    auto [materialIndex, pass, sheetIndex, subMesh, drawEntry] = fields;
 
     const bool procedural = kind == kRenderCommandDrawProcedural || kind == kRenderCommandDrawProceduralIndirect;
     int nodeIndex = -1;
@@ -274,7 +265,7 @@ void RenderingCommandBuffer::ExecuteDraw(int kind, const uint8_t* payload, Shade
         }
         case kRenderCommandDrawMesh:
         {
-            const auto command = Read<CommandDrawMesh>(payload);
+            const auto command = ReadPayload<CommandDrawMesh>(payload);
             const Matrix4x4f matrix(command.matrix);
             device.SetWorldMatrixAndType(matrix, ClassifyMatrixScale(matrix, 0.00001f));
             break;
@@ -282,7 +273,7 @@ void RenderingCommandBuffer::ExecuteDraw(int kind, const uint8_t* payload, Shade
         case kRenderCommandDrawProcedural:
         case kRenderCommandDrawProceduralIndirect:
         {
-            const auto command = Read<CommandDrawProcedural>(payload);
+            const auto command = ReadPayload<CommandDrawProcedural>(payload);
             device.SetWorldMatrixAndType(Matrix4x4f(command.matrix), 1);
             break;
         }
@@ -317,7 +308,7 @@ void RenderingCommandBuffer::ExecuteDraw(int kind, const uint8_t* payload, Shade
             }
             case kRenderCommandDrawProcedural:
             {
-                const auto command = Read<CommandDrawProcedural>(payload);
+                const auto command = ReadPayload<CommandDrawProcedural>(payload);
                 if (sheet != nullptr)
                     device.SetShaderPropertiesShared(*sheet);
                 DrawProcedural(GfxPrimitiveType(command.topology), command.vertexCountOrArgsBuffer, command.instanceCountOrArgsOffset);
@@ -325,7 +316,7 @@ void RenderingCommandBuffer::ExecuteDraw(int kind, const uint8_t* payload, Shade
             }
             case kRenderCommandDrawProceduralIndirect:
             {
-                const auto command = Read<CommandDrawProcedural>(payload);
+                const auto command = ReadPayload<CommandDrawProcedural>(payload);
                 if (sheet != nullptr)
                     device.SetShaderPropertiesShared(*sheet);
                 DrawProceduralIndirect(GfxPrimitiveType(command.topology), ComputeBufferID{uint32_t(command.vertexCountOrArgsBuffer)},
@@ -353,7 +344,7 @@ void RenderingCommandBuffer::ExecuteDraw(int kind, const uint8_t* payload, Shade
                 if (sheet != nullptr)
                     device.SetShaderPropertiesShared(*sheet);
                 device.DrawBuffersIndirect(buffers.indexBuffer, buffers.streams, buffers.streamCount, buffers.vertexDeclaration, range.topology,
-                                           ComputeBufferID{Read<uint32_t>(payload + 8)}, Read<uint32_t>(payload + 12));
+                                           ComputeBufferID{ReadPayload<uint32_t>(payload + 8)}, ReadPayload<uint32_t>(payload + 12));
                 break;
             }
             default:

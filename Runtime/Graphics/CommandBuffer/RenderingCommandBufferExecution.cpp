@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
+#include "Runtime/Graphics/CommandBuffer/CommandPayloadReading.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/Texture/RenderBufferManager.h"
@@ -50,18 +51,18 @@ struct CommandBufferExecutionState
     int shadowSamplingFilterMode = 0;
 };
 
-namespace
-{
-template<class T> T* ResolveAs(int32_t instanceID)
+Object* ResolvePayloadObject(int32_t instanceID, const TypeRecord* type)
 {
     if (instanceID == 0)
         return nullptr;
     Object* object = ResolveInstanceID(instanceID);
-    if (object == nullptr || !object->Is<T>())
+    if (object == nullptr || !object->Is(type))
         return nullptr;
-    return static_cast<T*>(object);
+    return object;
 }
 
+namespace
+{
 Texture* AsTexture(Object* object)
 {
     if (object == nullptr || !object->Is<Texture>())
@@ -85,13 +86,6 @@ void PostOnce(int mode, const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     PostLogMessageOnce(text, mode);
-}
-
-template<class T> T ReadPayload(const uint8_t* payload)
-{
-    T value;
-    std::memcpy(&value, payload, sizeof(T));
-    return value;
 }
 
 struct CommandFullIdentifier
@@ -154,7 +148,7 @@ TempRTPair* RenderingCommandBuffer::FindTempRTPair(int32_t nameID)
 Texture* RenderingCommandBuffer::ResolvePluginTexture(int type, int32_t nameID, int32_t instanceID, const char* context)
 {
     if (instanceID != 0)
-        return ResolveAs<Texture>(instanceID);
+        return ResolvePayloadObject<Texture>(instanceID);
     Texture* texture = nullptr;
     (void)ResolveRenderTarget(type, nameID, context, texture);
     return texture;
@@ -229,7 +223,7 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& passContext
     RenderManager* renderManager = GetRenderManager();
     Camera* camera = renderManager != nullptr ? renderManager->GetCurrentCamera() : nullptr;
     for (int i = 0; i < kRenderTargetTypeBuiltinCount; ++i)
-        m_BuiltinTextures[i] = camera != nullptr ? ResolveAs<Texture>(camera->GetBuiltinRenderTexture(i)) : nullptr;
+        m_BuiltinTextures[i] = camera != nullptr ? ResolvePayloadObject<Texture>(camera->GetBuiltinRenderTexture(i)) : nullptr;
     m_BuiltinFlags = camera != nullptr ? camera->GetBuiltinMSAAAllowedFlags() : nullptr;
     if (cameraTarget != nullptr)
         m_BuiltinTextures[kRenderTargetTypeCameraTarget] = cameraTarget;
@@ -243,7 +237,7 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& passContext
         m_RenderTargets[i] = m_RenderTargetIDs[i] != 0 ? ResolveInstanceID(m_RenderTargetIDs[i]) : nullptr;
     m_Materials.resize_uninitialized(m_MaterialIDs.size());
     for (size_t i = 0; i < m_MaterialIDs.size(); ++i)
-        m_Materials[i] = ResolveAs<Material>(m_MaterialIDs[i]);
+        m_Materials[i] = ResolvePayloadObject<Material>(m_MaterialIDs[i]);
     // Material data from an earlier execution of this frame is dropped before it is taken again.
     for (SharedMaterialData* data : m_MaterialData)
         if (data != nullptr)
@@ -413,15 +407,15 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
                                                          ReadPayload<void*>(payload + 16), 0);
                 break;
             case kRenderCommandSetComputeValueParam:
-                if (ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload)); shader != nullptr && ReadPayload<int32_t>(payload + 8) > 0)
+                if (ComputeShader* shader = ResolvePayloadObject<ComputeShader>(ReadPayload<int32_t>(payload)); shader != nullptr && ReadPayload<int32_t>(payload + 8) > 0)
                     shader->SetValueParam(ReadPayload<int32_t>(payload + 4), ReadPayload<int32_t>(payload + 8), payload + 12, false);
                 break;
             case kRenderCommandSetComputeTextureParam:
             {
-                ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload));
+                ComputeShader* shader = ResolvePayloadObject<ComputeShader>(ReadPayload<int32_t>(payload));
                 if (shader == nullptr)
                     break;
-                Texture* texture = ResolveAs<Texture>(ReadPayload<int32_t>(payload + 12));
+                Texture* texture = ResolvePayloadObject<Texture>(ReadPayload<int32_t>(payload + 12));
                 if (texture == nullptr)
                     (void)ResolveRenderTarget(ReadPayload<int32_t>(payload + 16), ReadPayload<int32_t>(payload + 20), "SetComputeTextureParam", texture);
                 if (texture == nullptr)
@@ -431,11 +425,11 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
                 break;
             }
             case kRenderCommandSetComputeBufferParam:
-                if (ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload)))
+                if (ComputeShader* shader = ResolvePayloadObject<ComputeShader>(ReadPayload<int32_t>(payload)))
                     (void)shader->SetBufferParam(ReadPayload<int32_t>(payload + 4), ReadPayload<int32_t>(payload + 8), ComputeBufferID{ReadPayload<uint32_t>(payload + 12)}, false);
                 break;
             case kRenderCommandDispatchCompute:
-                if (ComputeShader* shader = ResolveAs<ComputeShader>(ReadPayload<int32_t>(payload)))
+                if (ComputeShader* shader = ResolvePayloadObject<ComputeShader>(ReadPayload<int32_t>(payload)))
                 {
                     const int kernel = ReadPayload<int32_t>(payload + 4);
                     const uint32_t arguments = ReadPayload<uint32_t>(payload + 20);
@@ -657,7 +651,7 @@ void RenderingCommandBuffer::ExecuteCommands(ShaderPassContext& passContext, int
                 break;
             }
             case kRenderCommandGenerateMips:
-                if (RenderTexture* texture = ResolveAs<RenderTexture>(ReadPayload<int32_t>(payload)))
+                if (RenderTexture* texture = ResolvePayloadObject<RenderTexture>(ReadPayload<int32_t>(payload)))
                     texture->GenerateMips();
                 break;
             default:
