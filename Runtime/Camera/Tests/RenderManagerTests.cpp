@@ -63,17 +63,24 @@ namespace
             camera->SetEnabled(true);
             return camera;
         }
+
+        // Three screen cameras added at depths 0, -1 and 0, then a texture camera at depth 5: the
+        // frame draws "Texture 5", "Minus 1", "First 0", "Second 0".
+        void AddScreenCamerasAndATextureCamera()
+        {
+            NewCameraAtDepth("First 0", 0);
+            NewCameraAtDepth("Minus 1", -1);
+            NewCameraAtDepth("Second 0", 0);
+            Camera* texture = NewCameraAtDepth("Texture 5", 5);
+            RenderTextureDouble* target = CreateObjectOfType<RenderTextureDouble>();
+            texture->SetTargetTexture(target->GetInstanceID());
+        }
     };
 }
 
 TEST_F(RenderManagerTest, CamerasRenderByDepthEqualDepthsInTheOrderAddedTextureCamerasFirst)
 {
-    NewCameraAtDepth("First 0", 0);
-    NewCameraAtDepth("Minus 1", -1);
-    NewCameraAtDepth("Second 0", 0);
-    Camera* texture = NewCameraAtDepth("Texture 5", 5);
-    RenderTextureDouble* target = CreateObjectOfType<RenderTextureDouble>();
-    texture->SetTargetTexture(target->GetInstanceID());
+    AddScreenCamerasAndATextureCamera();
     EXPECT_EQ(ListedCameras(), std::vector<std::string>({"on Minus 1", "on First 0", "on Second 0", "off Texture 5"}));
 
     RenderFrame();
@@ -296,12 +303,7 @@ namespace
 
 TEST_F(RenderManagerPassTest, TheFrameRendersTextureCamerasFirstThenTheScreensByDepth)
 {
-    NewCameraAtDepth("First 0", 0);
-    NewCameraAtDepth("Minus 1", -1);
-    NewCameraAtDepth("Second 0", 0);
-    Camera* texture = NewCameraAtDepth("Texture 5", 5);
-    RenderTextureDouble* target = CreateObjectOfType<RenderTextureDouble>();
-    texture->SetTargetTexture(target->GetInstanceID());
+    AddScreenCamerasAndATextureCamera();
     RenderFrame();
     EXPECT_EQ(s_Rendered, std::vector<std::string>({"Texture 5", "Minus 1", "First 0", "Second 0"}));
 }
