@@ -2,6 +2,8 @@
 // probe occlusion, against probe data built in code.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/LightProbeParameters.h"
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
@@ -37,6 +39,17 @@ namespace
         for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
             sh.sh[i] = value;
         return sh;
+    }
+
+    // A found sample in the given cell with the four probes' weights.
+    LightProbeSample CellSample(int tetrahedron, const std::array<float, 4>& weights)
+    {
+        LightProbeSample sample;
+        sample.valid = 1;
+        sample.tetrahedronIndex = tetrahedron;
+        for (int i = 0; i < 4; ++i)
+            sample.weights[i] = weights[size_t(i)];
+        return sample;
     }
 
     // Four probes at the corners of a unit tetrahedron (baked SH 1, 2, 3, 4), one inner cell and one
@@ -105,13 +118,7 @@ TEST(LightProbeInterpolation, AnOuterCellBlendsThreeProbesAndAnInnerCellFour)
     const LightProbeData probes = MakeProbes();
     ProbeContext context;
     context.probes = &probes;
-    LightProbeSample sample;
-    sample.valid = 1;
-    sample.tetrahedronIndex = 1;
-    sample.weights[0] = 0.5f;
-    sample.weights[1] = 0.25f;
-    sample.weights[2] = 0.25f;
-    sample.weights[3] = 100.0f;  // not read for an outer cell
+    LightProbeSample sample = CellSample(1, {0.5f, 0.25f, 0.25f, 100.0f});  // the last weight is not read for an outer cell
     float sh[27];
     InterpolateProbeSH(context, sample, kLightingClassBakedProbes, sh);
     EXPECT_FLOAT_EQ(0.5f * 1 + 0.25f * 2 + 0.25f * 3, sh[0]);
@@ -156,13 +163,7 @@ TEST(LightProbeOcclusionTest, ChannelsNoProbeMapsStayOneAndLightsBlendByWeight)
     probes.occlusion[1].maskChannel[1] = 2;
     ProbeContext context;
     context.probes = &probes;
-    LightProbeSample sample;
-    sample.valid = 1;
-    sample.tetrahedronIndex = 0;
-    sample.weights[0] = 0.5f;
-    sample.weights[1] = 0.25f;
-    sample.weights[2] = 0.125f;
-    sample.weights[3] = 0.125f;
+    LightProbeSample sample = CellSample(0, {0.5f, 0.25f, 0.125f, 0.125f});
     const Vector4f occlusion = InterpolateProbeOcclusion(context, sample);
     EXPECT_FLOAT_EQ(0.5f * 0.2f + 0.25f * 0.6f, occlusion.x);
     EXPECT_EQ(1.0f, occlusion.y) << "no probe entry maps channel 1";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,25 @@ namespace
         int passIndex;
         bool first;
     };
+
+    // A forward loop over the context with one record a row, in row order.
+    ForwardShaderRenderLoop* NewLoopWithRecords(RenderLoopContext& context, std::span<const SortRow> rows)
+    {
+        ForwardShaderRenderLoop* loop = new ForwardShaderRenderLoop(context);
+        for (const SortRow& row : rows)
+        {
+            RenderObjectData record;
+            record.nodeIndex = row.node;
+            record.sortingKey = row.sortingKey;
+            record.renderQueue = row.queue;
+            record.sortDistance = row.distance;
+            record.materialKey = row.materialKey;
+            record.materialIndex = row.materialIndex;
+            record.sortingGroup = row.sortingGroup;
+            loop->records.push_back(record);
+        }
+        return loop;
+    }
 }
 
 TEST_F(RenderLoopTest, TheOpaqueOrderGroupsByKeyQueueFirstPassDistanceAndBatchThenKeepsRecordOrder)
@@ -356,18 +376,7 @@ TEST_F(RenderLoopTest, TheOpaqueOrderGroupsByKeyQueueFirstPassDistanceAndBatchTh
         RenderNode& node = AddNode(nullptr, 2000);
         node.staticBatchSubsetCount = row.staticBatch ? 1 : 0;
     }
-    ForwardShaderRenderLoop* loop = new ForwardShaderRenderLoop(*m_Context);
-    for (const SortRow& row : rows)
-    {
-        RenderObjectData record;
-        record.nodeIndex = row.node;
-        record.sortingKey = row.sortingKey;
-        record.renderQueue = row.queue;
-        record.sortDistance = row.distance;
-        record.materialKey = row.materialKey;
-        record.sortingGroup = row.sortingGroup;
-        loop->records.push_back(record);
-    }
+    ForwardShaderRenderLoop* loop = NewLoopWithRecords(*m_Context, rows);
     for (const SortEntry& e : entries)
         loop->entries.push_back(RenderPassEntry{nullptr, e.record, uint32_t(e.passIndex) | (e.first ? kPassEntryFirstPass : 0u)});
     SortForwardDrawList(*loop, true, true);
@@ -398,19 +407,7 @@ TEST_F(RenderLoopTest, TheTransparentOrderDrawsFarthestFirstThenByGroupNodeAndMa
     m_Slots.reserve(8);
     for (int i = 0; i < 8; ++i)
         AddNode(nullptr, 3000);
-    ForwardShaderRenderLoop* loop = new ForwardShaderRenderLoop(*m_Context);
-    for (const SortRow& row : rows)
-    {
-        RenderObjectData record;
-        record.nodeIndex = row.node;
-        record.sortingKey = row.sortingKey;
-        record.renderQueue = row.queue;
-        record.sortDistance = row.distance;
-        record.materialKey = row.materialKey;
-        record.materialIndex = row.materialIndex;
-        record.sortingGroup = row.sortingGroup;
-        loop->records.push_back(record);
-    }
+    ForwardShaderRenderLoop* loop = NewLoopWithRecords(*m_Context, rows);
     for (int r : {7, 3, 5, 0, 8, 1, 6, 4, 2})
         loop->entries.push_back(RenderPassEntry{nullptr, r, kPassEntryFirstPass});
     SortForwardDrawList(*loop, false, true);
