@@ -186,19 +186,11 @@ TEST(FirstFramePlayerProcessTest, TheSavedThirdFrameShowsTheClearAndTheQuadHeadl
     const PlayerRun run = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "3", file}, (folder / "home").string(),
                                     {"DISPLAY", "WAYLAND_DISPLAY"});
     EXPECT_EQ(0, run.exitCode) << run.output;
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int width = 0, height = 0;
+    std::vector<ColorRGBA32> pixels;
+    const bool read = ReadSavedPNG(file, width, height, pixels);
     std::filesystem::remove_all(folder);
-    ASSERT_FALSE(png.empty()) << run.output;
-
-    Texture2D* texture = CreateObjectOfType<Texture2D>();
-    texture->Reset();
-    ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), false, false));
-    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
-    std::vector<ColorRGBA32> pixels(size_t(width) * size_t(height));
-    const bool read = texture->GetPixels32(0, pixels.data(), int64_t(pixels.size()));
-    DeleteEngineObject(texture);
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(read) << run.output;
     ASSERT_EQ(750, width);
     ASSERT_EQ(1334, height);
     auto at = [&](int x, int y) {

@@ -9,8 +9,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "Runtime/Graphics/Texture/ImageDecoding.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 
 struct PlayerRun
 {
@@ -66,4 +73,23 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;
+}
+
+// The pixels of a PNG file the player saved, decoded with the engine's decoder (in the texture's row
+// order); false when the file is missing or does not decode.
+[[nodiscard]] inline bool ReadSavedPNG(const std::string& file, int& width, int& height, std::vector<ColorRGBA32>& pixels)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (png.empty())
+        return false;
+    Texture2D* texture = CreateObjectOfType<Texture2D>();
+    texture->Reset();
+    bool read = LoadImageIntoTexture(*texture, png.data(), png.size(), false, false);
+    width = texture->GetDataWidth();
+    height = texture->GetDataHeight();
+    pixels.assign(size_t(width) * size_t(height), ColorRGBA32());
+    read = read && texture->GetPixels32(0, pixels.data(), int64_t(pixels.size()));
+    DeleteEngineObject(texture);
+    return read;
 }

@@ -233,17 +233,11 @@ TEST(WindowedPlayerProcessTest, TheSavedThirdFrameShowsTheClearAndTheQuadInAWind
     const PlayerRun run = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "3", file}, (folder / "home").string());
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("(window)")) << run.output;
-    const std::vector<uint8_t> png = ReadFile(file);
+    int width = 0, height = 0;
+    std::vector<ColorRGBA32> pixels;
+    const bool read = ReadSavedPNG(file, width, height, pixels);
     std::filesystem::remove_all(folder);
-    ASSERT_FALSE(png.empty()) << run.output;
-    Texture2D* texture = CreateObjectOfType<Texture2D>();
-    texture->Reset();
-    ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), false, false));
-    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
-    std::vector<ColorRGBA32> pixels(size_t(width) * size_t(height));
-    const bool read = texture->GetPixels32(0, pixels.data(), int64_t(pixels.size()));
-    DeleteEngineObject(texture);
-    ASSERT_TRUE(read);
+    ASSERT_TRUE(read) << run.output;
     auto near = [](const ColorRGBA32& p, int r, int g, int b) {
         return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2 && p.a == 255;
     };
