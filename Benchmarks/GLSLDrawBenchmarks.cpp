@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
@@ -139,13 +140,9 @@ int main(int argc, char** argv)
 {
     InstallEGLLayer();
     InitializeShaderPropertyNames();
-    InitializeGraphicsCaps();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-    if (device == nullptr || GetGraphicsCaps().gles.level < 2)
-    {
-        printf("no headless OpenGL ES 3 context: nothing to measure\n");
+    GfxDevice* device = CreateHeadlessGLESDevice();
+    if (device == nullptr)
         return 1;
-    }
     s_Device = static_cast<GfxDeviceGLES*>(device);
     if (!Prepare(*s_Device))
     {
@@ -153,10 +150,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleavedBenchmarks(argc, argv, reporter);
 
     const double device_ = reporter.BestRate("BM_DrawBuffers");
     const double direct = reporter.BestRate("BM_DirectCalls");
@@ -170,7 +165,6 @@ int main(int argc, char** argv)
     s_Device->DeleteBuffer(s_Indices);
     s_Device->DestroyGpuProgram(s_Program);
     s_Device = nullptr;
-    VELTO_DELETE(device, kMemGfxDevice);
-    ShutdownDisplayForGLES();
+    DestroyHeadlessGLESDevice(device);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/Camera/InstancedDrawing.h"
@@ -183,13 +184,9 @@ int main(int argc, char** argv)
 {
     InstallEGLLayer();
     InitializeShaderPropertyNames();
-    InitializeGraphicsCaps();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-    if (device == nullptr || GetGraphicsCaps().gles.level < 2)
-    {
-        printf("no headless OpenGL ES 3 context: nothing to measure\n");
+    GfxDevice* device = CreateHeadlessGLESDevice();
+    if (device == nullptr)
         return 1;
-    }
     s_Device = static_cast<GfxDeviceGLES*>(device);
     SetGfxDeviceForTests(device);
     GetGraphicsCaps().renderer = kGfxRendererOpenGLES3x;
@@ -201,10 +198,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleavedBenchmarks(argc, argv, reporter);
 
     const double batch = reporter.BestRate("BM_DrawInstancedBatch");
     const double instanced = reporter.BestRate("BM_RawInstanced");
@@ -223,7 +218,6 @@ int main(int argc, char** argv)
     s_Device->DestroyGpuProgram(s_PerObject);
     DestroyJobSystem();
     SetGfxDeviceForTests(nullptr);
-    VELTO_DELETE(device, kMemGfxDevice);
-    ShutdownDisplayForGLES();
+    DestroyHeadlessGLESDevice(device);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -182,13 +183,9 @@ int main(int argc, char** argv)
     InitializeShaderPropertyNames();
     RegisterBuiltinShaderKeywords();
     RegisterBuiltinShaderTags();
-    InitializeGraphicsCaps();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+    GfxDevice* device = CreateHeadlessGLESDevice();
     if (device == nullptr)
-    {
-        printf("no headless OpenGL ES 3 context: nothing to measure\n");
         return 1;
-    }
     TextureIdMap::Create();
     s_Device = static_cast<GfxDeviceGLES*>(device);
     SetGfxDeviceForTests(device);
@@ -199,10 +196,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleavedBenchmarks(argc, argv, reporter);
     const double material = reporter.BestRate("BM_MaterialSetPass"), direct = reporter.BestRate("BM_DirectBinding");
     if (material > 0 && direct > 0)
     {
@@ -217,8 +212,7 @@ int main(int argc, char** argv)
     VELTO_DELETE(s_Context, kMemShader);
     DestroyGlobalPassContext();
     SetGfxDeviceForTests(nullptr);
-    VELTO_DELETE(device, kMemGfxDevice);
-    ShutdownDisplayForGLES();
+    DestroyHeadlessGLESDevice(device);
     TextureIdMap::Destroy();
     environment.TearDown();
     return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
@@ -117,13 +118,9 @@ int main(int argc, char** argv)
     MeshBenchmarkEnvironment environment;
     environment.SetUp();
     InstallEGLLayer();
-    InitializeGraphicsCaps();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-    if (device == nullptr || GetGraphicsCaps().gles.level < 2)
-    {
-        printf("no headless OpenGL ES 3 context: nothing to measure\n");
+    GfxDevice* device = CreateHeadlessGLESDevice();
+    if (device == nullptr)
         return 1;
-    }
     s_Device = static_cast<GfxDeviceGLES*>(device);
     SetGfxDeviceForTests(device);  // the mesh draws and uploads through the real device directly
     if (!BuildMesh())
@@ -132,10 +129,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleavedBenchmarks(argc, argv, reporter);
 
     const double mesh = reporter.BestRate("BM_MeshUploadBuffers");
     const double direct = reporter.BestRate("BM_BufferDataDirect");
@@ -149,8 +144,7 @@ int main(int argc, char** argv)
     s_Mesh = nullptr;
     SetGfxDeviceForTests(nullptr);
     s_Device = nullptr;
-    VELTO_DELETE(device, kMemGfxDevice);
-    ShutdownDisplayForGLES();
+    DestroyHeadlessGLESDevice(device);
     environment.TearDown();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
@@ -144,20 +145,14 @@ namespace
 int main(int argc, char** argv)
 {
     InstallEGLLayer();
-    InitializeGraphicsCaps();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-    if (device == nullptr || GetGraphicsCaps().gles.level < 2)
-    {
-        printf("no headless OpenGL ES 3 context: nothing to measure\n");
+    GfxDevice* device = CreateHeadlessGLESDevice();
+    if (device == nullptr)
         return 1;
-    }
     s_Device = static_cast<GfxDeviceGLES*>(device);
     MakeSets(*s_Device);
 
-    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleavedBenchmarks(argc, argv, reporter);
 
     const double slots = reporter.BestRate("BM_StateObjectsThroughSlots");
     const double direct = reporter.BestRate("BM_StateValuesDirect");
@@ -171,7 +166,6 @@ int main(int argc, char** argv)
             printf("issuing only the differing values directly takes %.1f ns\n", 1e9 / floor);
     }
     s_Device = nullptr;
-    VELTO_DELETE(device, kMemGfxDevice);
-    ShutdownDisplayForGLES();
+    DestroyHeadlessGLESDevice(device);
     return 0;
 }

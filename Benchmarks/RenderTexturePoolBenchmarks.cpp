@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -95,13 +96,9 @@ int main(int argc, char** argv)
     environment.SetUp();
     InstallEGLLayer();
     InstallImageLayer();
-    InitializeGraphicsCaps();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-    if (device == nullptr || GetGraphicsCaps().gles.level < 2)
-    {
-        printf("no headless OpenGL ES 3 context: nothing to measure\n");
+    GfxDevice* device = CreateHeadlessGLESDevice();
+    if (device == nullptr)
         return 1;
-    }
     TextureIdMap::Create();
     SetRealGfxDevice(device);
     RenderTexture::InitializeSurfaceMap();
@@ -117,10 +114,8 @@ int main(int argc, char** argv)
         GetRenderBufferManager()->ReleaseTempBuffer(probe);
     }
 
-    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleavedBenchmarks(argc, argv, reporter);
 
     const double pooled = reporter.BestRate("BM_PooledTemporaries");
     const double created = reporter.BestRate("BM_CreateAndRelease");
@@ -134,8 +129,7 @@ int main(int argc, char** argv)
     DestroyRenderBufferManager();
     RenderTexture::CleanupSurfaceMap();
     SetRealGfxDevice(nullptr);
-    VELTO_DELETE(device, kMemGfxDevice);
-    ShutdownDisplayForGLES();
+    DestroyHeadlessGLESDevice(device);
     TextureIdMap::Destroy();
     environment.TearDown();
     return 0;

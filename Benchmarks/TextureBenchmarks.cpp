@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
@@ -90,13 +91,9 @@ int main(int argc, char** argv)
     TextureBenchmarkEnvironment environment;
     environment.SetUp();
     InstallEGLLayer();
-    InitializeGraphicsCaps();
-    GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
-    if (device == nullptr || GetGraphicsCaps().gles.level < 2)
-    {
-        printf("no headless OpenGL ES 3 context: nothing to measure\n");
+    GfxDevice* device = CreateHeadlessGLESDevice();
+    if (device == nullptr)
         return 1;
-    }
     TextureIdMap::Create();  // the device keeps its texture records in the id map, as the engine's device start makes it
     s_Device = static_cast<GfxDeviceGLES*>(device);
     SetRealGfxDevice(device);
@@ -112,10 +109,8 @@ int main(int argc, char** argv)
     for (uint64_t i = 0; i < data->GetDataSize(); ++i)
         data->GetData()[i] = uint8_t(i * 7);
 
-    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleavedBenchmarks(argc, argv, reporter);
 
     const double texture = reporter.BestRate("BM_Texture2DUploadTexture");
     const double direct = reporter.BestRate("BM_TexImage2DDirect");
@@ -129,8 +124,7 @@ int main(int argc, char** argv)
     s_Texture = nullptr;
     SetRealGfxDevice(nullptr);
     s_Device = nullptr;
-    VELTO_DELETE(device, kMemGfxDevice);
-    ShutdownDisplayForGLES();
+    DestroyHeadlessGLESDevice(device);
     TextureIdMap::Destroy();
     environment.TearDown();
     return 0;
