@@ -292,7 +292,7 @@ struct CameraServices
     // Waits for the light probes module.
     bool (*hasLightProbes)() = nullptr;
     // Fills the light-probe sample of a position from the tetrahedron hint. Null: no tetrahedron.
-    // Waits for the forward first frame module.
+    // Waits for the light probes module.
     void (*findProbeInterpolation)(const Vector3f& position, int32_t hint, LightProbeSample& sample) = nullptr;
     // Makes the sample refer to one probe. Null: the index stored, no weights.
     // Filled by VeltoRenderLoops.

@@ -54,9 +54,9 @@ struct SettingsServices
     void (*createRenderManager)() = nullptr;
     // Filled by VeltoCamera.
     void (*destroyRenderManager)() = nullptr;
-    // Waits for the rendering module.
+    // Waits for the halos and flares module.
     void (*createLightHalos)() = nullptr;
-    // Waits for the rendering module.
+    // Waits for the halos and flares module.
     void (*destroyLightHalos)() = nullptr;
 
     // --- Lights, shaders and materials ------------------------------------------------------------
