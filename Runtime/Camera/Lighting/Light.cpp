@@ -16,6 +16,7 @@
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -165,9 +166,9 @@ namespace
         ColorRGBAf color = data.m_LightVectors.Color();
         if (GetActiveColorSpace() == kLinearColorSpace)
         {
-            color.r = LightLinearToGamma(color.r);
-            color.g = LightLinearToGamma(color.g);
-            color.b = LightLinearToGamma(color.b);
+            color.r = LinearToGammaSpaceValue(color.r);
+            color.g = LinearToGammaSpaceValue(color.g);
+            color.b = LinearToGammaSpaceValue(color.b);
         }
         return color;
     }
@@ -411,7 +412,7 @@ void Light::UpdateHalo()
         return;
     const SharedLightData& data = *m_LightData;
     ColorRGBAf color = GammaLightColor(data);
-    const float factor = LightLinearToGamma(strength);
+    const float factor = LinearToGammaSpaceValue(strength);
     color = ColorRGBAf(color.r * factor, color.g * factor, color.b * factor, color.a * factor);
     const float size = data.m_Type == kLightArea ? std::max(data.m_AreaSize.x, data.m_AreaSize.y) : data.m_Range;
     if (services.setHalo != nullptr)
@@ -591,7 +592,7 @@ void Light::Transfer(TransferFunction& transfer)
         {
             data.m_Intensity *= 2.0f;
             if (GetActiveColorSpace() == kLinearColorSpace)
-                data.m_Intensity = LightLinearToGamma(data.m_Intensity);
+                data.m_Intensity = LinearToGammaSpaceValue(data.m_Intensity);
         }
         if (transfer.IsOldVersion(7))
         {

@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -54,7 +55,7 @@ namespace
 
     ColorRGBAf GammaToLinearRGB(const ColorRGBAf& c)
     {
-        return ColorRGBAf(LightGammaToLinear(c.r), LightGammaToLinear(c.g), LightGammaToLinear(c.b), c.a);
+        return ColorRGBAf(GammaToLinearSpaceValue(c.r), GammaToLinearSpaceValue(c.g), GammaToLinearSpaceValue(c.b), c.a);
     }
 
     ColorRGBAf ToActiveSpace(const ColorRGBAf& c) { return GetActiveColorSpace() == kLinearColorSpace ? GammaToLinearRGB(c) : c; }
@@ -231,8 +232,8 @@ void RenderSettings::Transfer(TransferFunction& transfer)
     if (transfer.IsOldVersion(5))
     {
         if (m_AmbientMode != kAmbientTrilight && GetActiveColorSpace() == kLinearColorSpace)
-            m_AmbientIntensity = LightLinearToGamma(m_AmbientIntensity);
-        m_ReflectionIntensity = LightLinearToGamma(m_ReflectionIntensity);
+            m_AmbientIntensity = LinearToGammaSpaceValue(m_AmbientIntensity);
+        m_ReflectionIntensity = LinearToGammaSpaceValue(m_ReflectionIntensity);
     }
     if (transfer.IsOldVersion(6))
     {
@@ -258,7 +259,7 @@ void RenderSettings::ComputeRenderingAmbientProbe()
     SphericalHarmonicsL2& result = m_AmbientProbeForRendering;
     if (m_AmbientMode == kAmbientSkybox && HasSkyboxMaterial())
     {
-        const float scale = LightGammaToLinear(m_AmbientIntensity);
+        const float scale = GammaToLinearSpaceValue(m_AmbientIntensity);
         for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
             result.sh[i] = m_AmbientProbe.sh[i] * scale;
         return;
@@ -351,7 +352,7 @@ void RenderSettings::ComputeIndirectSpecularColor()
     {
         c[ch] = m_AmbientProbe.GetCoefficient(ch, 0) * m_ReflectionIntensity;
         if (GetActiveColorSpace() != kLinearColorSpace)
-            c[ch] = LightLinearToGamma(c[ch]);
+            c[ch] = LinearToGammaSpaceValue(c[ch]);
     }
     m_IndirectSpecularColor = ColorRGBAf(c[0], c[1], c[2], m_ReflectionIntensity);
 }

@@ -21,30 +21,6 @@ VELTO_DEFINE_SERVICE_RECORD(LightingServices)
 
 // ---- Colour spaces and attenuation ------------------------------------------------------------
 
-float LightLinearToGamma(float value)
-{
-    if (value <= 0.0f)
-        return 0.0f;
-    if (value <= 0.0031308f)
-        return 12.92f * value;
-    if (value < 1.0f)
-        return 1.055f * std::pow(value, 0.41666669f) - 0.055f;
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 0.45454547f);
-}
-
-float LightGammaToLinear(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
-}
-
 float LightAttenuationFalloff(float x)
 {
     const float start = 0.8f * 0.8f;  // computed in single precision on purpose
@@ -226,12 +202,12 @@ void SharedLightData::ComputeFinalColor(bool useLinearIntensity)
         ColorRGBAf t(1.0f, 1.0f, 1.0f, 1.0f);
         if (m_UseColorTemperature)
             t = ColorTemperatureToRGB(m_ColorTemperature);
-        m_FinalColor = ColorRGBAf(t.r * LightGammaToLinear(m_Color.r) * i, t.g * LightGammaToLinear(m_Color.g) * i,
-                                  t.b * LightGammaToLinear(m_Color.b) * i, t.a * m_Color.a * i);
+        m_FinalColor = ColorRGBAf(t.r * GammaToLinearSpaceValue(m_Color.r) * i, t.g * GammaToLinearSpaceValue(m_Color.g) * i,
+                                  t.b * GammaToLinearSpaceValue(m_Color.b) * i, t.a * m_Color.a * i);
     }
     else
     {
-        m_FinalColor = ColorRGBAf(LightGammaToLinear(i * m_Color.r), LightGammaToLinear(i * m_Color.g), LightGammaToLinear(i * m_Color.b),
+        m_FinalColor = ColorRGBAf(GammaToLinearSpaceValue(i * m_Color.r), GammaToLinearSpaceValue(i * m_Color.g), GammaToLinearSpaceValue(i * m_Color.b),
                                   i * m_Color.a);
     }
 }
@@ -242,9 +218,9 @@ void SharedLightData::ComputeLightVectors()
     ColorRGBAf color = m_FinalColor;
     if (GetActiveColorSpace() != kLinearColorSpace)
     {
-        color.r = LightLinearToGamma(color.r);
-        color.g = LightLinearToGamma(color.g);
-        color.b = LightLinearToGamma(color.b);
+        color.r = LinearToGammaSpaceValue(color.r);
+        color.g = LinearToGammaSpaceValue(color.g);
+        color.b = LinearToGammaSpaceValue(color.b);
     }
     const Vector3f position = m_LocalToWorld.GetPosition();
     const Vector3f forward = m_LocalToWorld.GetAxisZ();

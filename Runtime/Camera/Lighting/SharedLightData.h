@@ -188,7 +188,3 @@ LightCookieRecord BuildLightCookieRecord(int32_t cookieInstanceID);
 float LightAttenuationFalloff(float x);
 // The sixteen falloff table entries.
 void FillLightFalloffTable(float out[kLightFalloffTableSize]);
-
-// Colour-space conversion of one channel, with the breakpoints all lighting code uses.
-float LightLinearToGamma(float value);
-float LightGammaToLinear(float value);

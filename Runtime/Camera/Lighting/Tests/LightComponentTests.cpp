@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -405,7 +406,7 @@ TEST_F(LightingFixture, ALinearIntensitySwitchRecomputesEveryLightsColourOnAPriv
     held->AddRef();
     RecomputeAllLightColors(true);
     ASSERT_NE(light->GetSharedLightData(), held);
-    EXPECT_NEAR(light->GetLightData().m_FinalColor.r, LightGammaToLinear(0.5f) * 2.0f, 1e-6f);
+    EXPECT_NEAR(light->GetLightData().m_FinalColor.r, GammaToLinearSpaceValue(0.5f) * 2.0f, 1e-6f);
     EXPECT_EQ(held->m_FinalColor.r, 1.0f);  // gamma rule: lin(2 x 0.5)
     held->Release();
 }

@@ -76,7 +76,7 @@ TEST_F(ShaderLightValuesTest, ADirectionalLightSetsItsReversedDirectionAndFadedC
     SetColorSpace(1);  // linear: the final colour as it is
     light->SetColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
     SetPassLight(light->GetLightData(), builtins, keywords, nullptr, 1.0f, 0, 0);
-    EXPECT_NEAR(Builtin(builtins, "_LightColor0").x, LightGammaToLinear(0.5f), 1e-6f);
+    EXPECT_NEAR(Builtin(builtins, "_LightColor0").x, GammaToLinearSpaceValue(0.5f), 1e-6f);
 }
 
 TEST_F(ShaderLightValuesTest, SpotAndPointLightsGetTheirWorldToLightMatrixAndKeywords)

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -49,14 +50,14 @@ TEST_F(SharedLightDataTest, AttenuationFalloffFollowsTheCurveAndFadesOutPastTheK
 
 TEST_F(SharedLightDataTest, ColorSpaceConversionsUseTheLightingBreakpoints)
 {
-    EXPECT_EQ(LightLinearToGamma(-1.0f), 0.0f);
-    EXPECT_NEAR(LightLinearToGamma(0.002f), 0.02584f, 1e-6f);
-    EXPECT_NEAR(LightLinearToGamma(0.2f), 0.4845f, 1e-4f);
-    EXPECT_EQ(LightLinearToGamma(1.0f), 1.0f);
-    EXPECT_NEAR(LightLinearToGamma(1.5f), std::pow(1.5f, 1.0f / 2.2f), 1e-6f);
-    EXPECT_NEAR(LightGammaToLinear(0.04f), 0.04f / 12.92f, 1e-7f);
-    EXPECT_NEAR(LightGammaToLinear(0.5f), 0.214041f, 1e-5f);
-    EXPECT_NEAR(LightGammaToLinear(2.0f), std::pow(2.0f, 2.2f), 1e-5f);
+    EXPECT_EQ(LinearToGammaSpaceValue(-1.0f), 0.0f);
+    EXPECT_NEAR(LinearToGammaSpaceValue(0.002f), 0.02584f, 1e-6f);
+    EXPECT_NEAR(LinearToGammaSpaceValue(0.2f), 0.4845f, 1e-4f);
+    EXPECT_EQ(LinearToGammaSpaceValue(1.0f), 1.0f);
+    EXPECT_NEAR(LinearToGammaSpaceValue(1.5f), std::pow(1.5f, 1.0f / 2.2f), 1e-6f);
+    EXPECT_NEAR(GammaToLinearSpaceValue(0.04f), 0.04f / 12.92f, 1e-7f);
+    EXPECT_NEAR(GammaToLinearSpaceValue(0.5f), 0.214041f, 1e-5f);
+    EXPECT_NEAR(GammaToLinearSpaceValue(2.0f), std::pow(2.0f, 2.2f), 1e-5f);
 }
 
 TEST_F(SharedLightDataTest, UnsharingARecordHeldOnlyByItsLightKeepsIt)
@@ -217,7 +218,7 @@ TEST_F(SharedLightDataTest, DerivedValuesOfColourSpotConeAndAreaRange)
     data->m_UseColorTemperature = true;
     data->ComputeFinalColor(true);
     const ColorRGBAf t = ColorTemperatureToRGB(data->m_ColorTemperature);
-    EXPECT_NEAR(data->m_FinalColor.r, t.r * LightGammaToLinear(0.5f) * 2.0f, 1e-6f);
+    EXPECT_NEAR(data->m_FinalColor.r, t.r * GammaToLinearSpaceValue(0.5f) * 2.0f, 1e-6f);
 
     data->Reset();
     data->m_Type = kLightArea;
