@@ -291,24 +291,6 @@ uint8_t* Mesh::GetChannelPointerChecked(int channel, uint32_t format, uint32_t m
 
 // ---- Indices and sub-meshes --------------------------------------------------------------------
 
-namespace
-{
-    uint32_t IndexSize(int format) { return format == kIndexFormat32 ? 4 : 2; }
-
-    uint32_t ReadIndex(const uint8_t* buffer, int format, size_t i)
-    {
-        if (format == kIndexFormat32)
-        {
-            uint32_t v;
-            std::memcpy(&v, buffer + i * 4, 4);
-            return v;
-        }
-        uint16_t v;
-        std::memcpy(&v, buffer + i * 2, 2);
-        return v;
-    }
-}
-
 const void* Mesh::GetSubMeshIndexData(size_t index) const
 {
     const SubMesh& subMesh = m_SharedData->m_SubMeshes[index];
@@ -317,12 +299,12 @@ const void* Mesh::GetSubMeshIndexData(size_t index) const
     return m_SharedData->m_IndexBuffer.data() + subMesh.firstByte;
 }
 
-uint32_t Mesh::GetTotalIndexCount() const { return (uint32_t)(m_SharedData->m_IndexBuffer.size() / IndexSize(m_SharedData->m_IndexFormat)); }
+uint32_t Mesh::GetTotalIndexCount() const { return (uint32_t)(m_SharedData->m_IndexBuffer.size() / MeshIndexSize(m_SharedData->m_IndexFormat)); }
 
 void Mesh::SwapIndexEndianness()
 {
     UnshareMeshData();
-    const uint32_t size = IndexSize(m_SharedData->m_IndexFormat);
+    const uint32_t size = MeshIndexSize(m_SharedData->m_IndexFormat);
     uint8_t* bytes = m_SharedData->m_IndexBuffer.data();
     for (size_t i = 0; i + size <= m_SharedData->m_IndexBuffer.size(); i += size)
         std::reverse(bytes + i, bytes + i + size);
@@ -330,7 +312,7 @@ void Mesh::SwapIndexEndianness()
 
 bool Mesh::IsSubMeshInRange(const SubMesh& subMesh) const
 {
-    const uint64_t size = IndexSize(m_SharedData->m_IndexFormat);
+    const uint64_t size = MeshIndexSize(m_SharedData->m_IndexFormat);
     if (subMesh.indexCount == 0)
         return true;
     if ((uint64_t)subMesh.firstByte + (uint64_t)subMesh.indexCount * size > m_SharedData->m_IndexBuffer.size())
@@ -338,7 +320,7 @@ bool Mesh::IsSubMeshInRange(const SubMesh& subMesh) const
     const uint32_t vertexCount = GetVertexCount();
     const uint8_t* indices = m_SharedData->m_IndexBuffer.data() + subMesh.firstByte;
     for (uint32_t i = 0; i < subMesh.indexCount; ++i)
-        if ((uint64_t)ReadIndex(indices, m_SharedData->m_IndexFormat, i) + subMesh.baseVertex >= vertexCount)
+        if ((uint64_t)ReadMeshIndex(indices, m_SharedData->m_IndexFormat, i) + subMesh.baseVertex >= vertexCount)
             return false;
     return true;
 }
@@ -347,14 +329,14 @@ bool Mesh::AreIndicesInRange(uint32_t vertexCount) const
 {
     if (m_SharedData->m_IndexBuffer.empty())
         return true;
-    const uint64_t size = IndexSize(m_SharedData->m_IndexFormat);
+    const uint64_t size = MeshIndexSize(m_SharedData->m_IndexFormat);
     for (const SubMesh& subMesh : m_SharedData->m_SubMeshes)
     {
         if ((uint64_t)subMesh.firstByte + (uint64_t)subMesh.indexCount * size > m_SharedData->m_IndexBuffer.size())
             return false;
         const uint8_t* indices = m_SharedData->m_IndexBuffer.data() + subMesh.firstByte;
         for (uint32_t i = 0; i < subMesh.indexCount; ++i)
-            if ((uint64_t)ReadIndex(indices, m_SharedData->m_IndexFormat, i) + subMesh.baseVertex >= vertexCount)
+            if ((uint64_t)ReadMeshIndex(indices, m_SharedData->m_IndexFormat, i) + subMesh.baseVertex >= vertexCount)
                 return false;
     }
     return true;
@@ -364,7 +346,7 @@ void Mesh::RecalculateSubMeshVertexRange(size_t index)
 {
     UnshareMeshData();
     SubMesh& subMesh = m_SharedData->m_SubMeshes[index];
-    const uint64_t size = IndexSize(m_SharedData->m_IndexFormat);
+    const uint64_t size = MeshIndexSize(m_SharedData->m_IndexFormat);
     const bool inBuffer = (uint64_t)subMesh.firstByte + (uint64_t)subMesh.indexCount * size <= m_SharedData->m_IndexBuffer.size();
     if (subMesh.indexCount == 0 || !inBuffer)
     {
@@ -377,7 +359,7 @@ void Mesh::RecalculateSubMeshVertexRange(size_t index)
     uint32_t lowest = 0xFFFFFFFFu, highest = 0;
     for (uint32_t i = 0; i < subMesh.indexCount; ++i)
     {
-        const uint32_t value = ReadIndex(indices, m_SharedData->m_IndexFormat, i);
+        const uint32_t value = ReadMeshIndex(indices, m_SharedData->m_IndexFormat, i);
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
     }
@@ -430,7 +412,7 @@ AABB Mesh::CalculateSubMeshBounds(const SubMesh& subMesh) const
     const uint8_t* indices = m_SharedData->m_IndexBuffer.data() + subMesh.firstByte;
     for (uint32_t i = 0; i < subMesh.indexCount; ++i)
     {
-        const uint32_t vertex = ReadIndex(indices, m_SharedData->m_IndexFormat, i) + subMesh.baseVertex;
+        const uint32_t vertex = ReadMeshIndex(indices, m_SharedData->m_IndexFormat, i) + subMesh.baseVertex;
         box.Encapsulate(Vector3f(reinterpret_cast<const float*>(data.GetChannelPointer(kShaderChannelVertex, vertex))));
     }
     return box.ToAABB();

@@ -16,21 +16,6 @@ namespace
     const char* const kChannelNames[kShaderChannelCount] = {"vertices", "normals", "tangents", "colors", "uv", "uv2",
                                                             "uv3",      "uv4",     "uv5",      "uv6",    "uv7", "uv8"};
 
-    uint32_t StoredIndexSize(int format) { return format == kIndexFormat32 ? 4 : 2; }
-
-    uint32_t ReadStored(const uint8_t* buffer, int format, size_t i)
-    {
-        if (format == kIndexFormat32)
-        {
-            uint32_t v;
-            std::memcpy(&v, buffer + i * 4, 4);
-            return v;
-        }
-        uint16_t v;
-        std::memcpy(&v, buffer + i * 2, 2);
-        return v;
-    }
-
     uint32_t ReadSource(const void* source, bool sixteen, size_t i)
     {
         return sixteen ? static_cast<const uint16_t*>(source)[i] : static_cast<const uint32_t*>(source)[i];
@@ -352,7 +337,7 @@ int Mesh::AppendSubMeshTriangles(dynamic_array<uint32_t>& out, uint32_t subMeshI
     if (subMesh.firstByte >= bufferSize)
         return kTrianglesDone;
     const int format = shared.m_IndexFormat;
-    const uint32_t size = StoredIndexSize(format);
+    const uint32_t size = MeshIndexSize(format);
     // Only indices inside the buffer are read.
     const uint32_t available = uint32_t(std::min<uint64_t>(subMesh.indexCount, (bufferSize - subMesh.firstByte) / size));
     const uint8_t* indices = shared.m_IndexBuffer.data() + subMesh.firstByte;
@@ -360,14 +345,14 @@ int Mesh::AppendSubMeshTriangles(dynamic_array<uint32_t>& out, uint32_t subMeshI
     if (subMesh.topology == kMeshTopologyTriangles)
     {
         for (uint32_t i = 0; i < available; ++i)
-            out.push_back(ReadStored(indices, format, i));
+            out.push_back(ReadMeshIndex(indices, format, i));
     }
     else if (subMesh.topology == kMeshTopologyQuads)
     {
         for (uint32_t q = 0; q + 3 < available; q += 4)
         {
-            const uint32_t a = ReadStored(indices, format, q), b = ReadStored(indices, format, q + 1);
-            const uint32_t c = ReadStored(indices, format, q + 2), d = ReadStored(indices, format, q + 3);
+            const uint32_t a = ReadMeshIndex(indices, format, q), b = ReadMeshIndex(indices, format, q + 1);
+            const uint32_t c = ReadMeshIndex(indices, format, q + 2), d = ReadMeshIndex(indices, format, q + 3);
             for (uint32_t v : {a, b, c, a, c, d})
                 out.push_back(v);
         }
@@ -432,12 +417,12 @@ void Mesh::GetIndices(dynamic_array<uint32_t>& out, uint32_t subMeshIndex, bool 
     if (subMesh.firstByte >= bufferSize)
         return;
     const int format = m_SharedData->m_IndexFormat;
-    const uint32_t available = uint32_t(std::min<uint64_t>(subMesh.indexCount, (bufferSize - subMesh.firstByte) / StoredIndexSize(format)));
+    const uint32_t available = uint32_t(std::min<uint64_t>(subMesh.indexCount, (bufferSize - subMesh.firstByte) / MeshIndexSize(format)));
     const uint8_t* indices = m_SharedData->m_IndexBuffer.data() + subMesh.firstByte;
     const uint32_t add = applyBaseVertex ? subMesh.baseVertex : 0;
     out.resize_uninitialized(available);
     for (uint32_t i = 0; i < available; ++i)
-        out[i] = ReadStored(indices, format, i) + add;
+        out[i] = ReadMeshIndex(indices, format, i) + add;
 }
 
 bool Mesh::SetIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, int topology, bool calculateBounds, uint32_t baseVertex)
@@ -512,7 +497,7 @@ bool Mesh::SetIndicesWithOptions(const void* indices, uint32_t count, uint32_t s
 void Mesh::WriteSubMeshIndices(uint32_t subMeshIndex, uint32_t count, const void* indices, int topology, uint32_t options)
 {
     SharedMeshData& shared = *m_SharedData;
-    const uint32_t z = StoredIndexSize(shared.m_IndexFormat);
+    const uint32_t z = MeshIndexSize(shared.m_IndexFormat);
     SubMesh& subMesh = shared.m_SubMeshes[subMeshIndex];
     dynamic_array<uint8_t>& buffer = shared.m_IndexBuffer;
     const size_t oldBytes = size_t(z) * subMesh.indexCount;

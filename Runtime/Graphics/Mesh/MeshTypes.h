@@ -2,6 +2,7 @@
 // The records a mesh is made of: sub-mesh ranges, bone weights, blend shapes, and the stored form of
 // the 4x4 matrix (bind poses).
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -16,6 +17,21 @@ enum MeshIndexFormat
     kIndexFormat16 = 0,
     kIndexFormat32 = 1,
 };
+
+// The bytes of one index of the format, and index i of a buffer in that format.
+inline uint32_t MeshIndexSize(int format) { return format == kIndexFormat32 ? 4 : 2; }
+inline uint32_t ReadMeshIndex(const uint8_t* buffer, int format, size_t i)
+{
+    if (format == kIndexFormat32)
+    {
+        uint32_t v;
+        std::memcpy(&v, buffer + i * 4, 4);
+        return v;
+    }
+    uint16_t v;
+    std::memcpy(&v, buffer + i * 2, 2);
+    return v;
+}
 
 enum MeshTopology
 {
