@@ -71,25 +71,7 @@ SharedLightData::SharedLightData(MemLabelId label) : m_Label(label)
     m_LocalToWorld.SetIdentity();
     m_WorldToLocal.SetIdentity();
     // Settings wait for Reset or a read; give them sane values meanwhile.
-    m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-    m_CullingMask = 0xFFFFFFFFu;
-    m_Type = kLightPoint;
-    m_Intensity = 1.0f;
-    m_Range = 10.0f;
-    m_AreaSize = Vector2f(1.0f, 1.0f);
-    m_SpotAngle = 30.0f;
-    m_CookieSize = 10.0f;
-    m_SpotCotangent = 3.7320507f;
-    m_SpotSecant = 1.0352762f;
-    m_RenderMode = 0;
-    m_Lightmapping = kLightBakeRealtime;
-    m_HasCookie = false;
-    m_DrawHalo = false;
-    m_ColorTemperature = 6570.0f;
-    m_UseColorTemperature = false;
-    m_FinalColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
-    m_AreaRange = 7.0533681f;
-    m_BounceIntensity = 1.0f;
+    SetDefaultSettings();
 }
 
 SharedLightData::SharedLightData(const SharedLightData& other)
@@ -131,6 +113,13 @@ void SharedLightData::Release()
 void SharedLightData::Reset()
 {
     m_Shadows = ShadowSettings();
+    SetDefaultSettings();
+    m_CookieRecord.textureID = 0;
+    AcquireFalloffTable();
+}
+
+void SharedLightData::SetDefaultSettings()
+{
     m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     m_Type = kLightPoint;
     m_Intensity = 1.0f;
@@ -149,9 +138,7 @@ void SharedLightData::Reset()
     m_UseColorTemperature = false;
     m_FinalColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     m_AreaRange = 7.0533681f;
-    m_CookieRecord.textureID = 0;
     m_BounceIntensity = 1.0f;
-    AcquireFalloffTable();
 }
 
 namespace

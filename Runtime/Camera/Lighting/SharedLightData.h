@@ -176,6 +176,9 @@ public:
     ~SharedLightData();
 
 private:
+    // The settings a new or reset light starts with.
+    void SetDefaultSettings();
+
     MemLabelId m_Label;
     std::atomic<int> m_RefCount{1};
     LightFalloffTable* m_FalloffTable = nullptr;
