@@ -230,7 +230,7 @@ void ReleaseGrabTextures()
 namespace Prism
 {
     int Pass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, ShaderPassContext& context, const Shader* shader, GrabPassCache* grabCache,
-                        SubProgram* outPrograms[kShaderStageSlotCount], const PassStateOverride* stateOverride)
+                        SubProgram* outPrograms[kShaderStageSlotCount], const RenderStateOverride* stateOverride)
     {
         GfxDevice& device = GetGfxDevice();
         if (m_Kind == kPassKindGrab)

@@ -18,7 +18,7 @@ class Shader;
 class ShaderPropertySheet;
 class GrabPassCache;
 struct ShaderPassContext;
-struct PassStateOverride;
+struct RenderStateOverride;
 struct SerializedShader;
 struct SerializedSubShader;
 struct SerializedPass;
@@ -68,7 +68,7 @@ namespace Prism
         // channels, or -1 without one. A grab pass grabs through the cache, or directly without one,
         // and gives -1. The chosen sub-programs go to `outPrograms` when given (cleared for a grab).
         int ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, ShaderPassContext& context, const Shader* shader, GrabPassCache* grabCache,
-                      SubProgram* outPrograms[kShaderStageSlotCount], const PassStateOverride* stateOverride);
+                      SubProgram* outPrograms[kShaderStageSlotCount], const RenderStateOverride* stateOverride);
 
         PassState m_State;
         core::string m_Name;

@@ -52,9 +52,25 @@ void SetBuiltinTimeValues(BuiltinShaderParamValues& builtins, double time, float
     builtins.SetVector(kShaderVecTime + 5, Vector4f(dt, 1.0f / dt, sdt, 1.0f / sdt));
 }
 
+void ApplyRenderStateOverride(const RenderStateOverride& stateOverride, Prism::StateVariant& states, int& stencilRef)
+{
+    const uint32_t mask = stateOverride.mask;
+    if (mask & 1u)
+        states.blend = stateOverride.blend;
+    if (mask & 4u)
+        states.depth = stateOverride.depth;
+    if (mask & 2u)
+        states.raster = stateOverride.raster;
+    if (mask & 8u)
+    {
+        states.stencil = stateOverride.stencil;
+        stencilRef = stateOverride.stencilRef;
+    }
+}
+
 int ApplyPassState(GfxDevice& device, Prism::PassState& state, uint32_t stateKey, const ShaderPropertySheet* local, ShaderPassContext& context,
                    Prism::Program* const errorPrograms[kShaderStageSlotCount], Prism::SubProgram* outPrograms[kShaderStageSlotCount],
-                   const PassStateOverride* stateOverride, Prism::SubProgramSelection* outSelection)
+                   const RenderStateOverride* stateOverride, Prism::SubProgramSelection* outSelection)
 {
     device.AddSetPassCallStat();
     Prism::SubProgram* chosen[kShaderStageSlotCount] = {};
@@ -101,19 +117,7 @@ int ApplyPassState(GfxDevice& device, Prism::PassState& state, uint32_t stateKey
     Prism::StateVariant states = state.SelectStates(device, stateKey, local, &context.properties);
     int stencilRef = Prism::FloatToIntSaturated(Prism::ResolveFloatVal(state.m_StencilRef, local, &context.properties));
     if (stateOverride != nullptr)
-    {
-        if (stateOverride->flags & 1)
-            states.blend = stateOverride->blend;
-        if (stateOverride->flags & 2)
-            states.raster = stateOverride->raster;
-        if (stateOverride->flags & 4)
-            states.depth = stateOverride->depth;
-        if (stateOverride->flags & 8)
-        {
-            states.stencil = stateOverride->stencil;
-            stencilRef = stateOverride->stencilRef;
-        }
-    }
+        ApplyRenderStateOverride(*stateOverride, states, stencilRef);
     device.SetBlendState(states.blend);
     device.SetDepthState(states.depth);
     device.SetRasterState(states.raster);

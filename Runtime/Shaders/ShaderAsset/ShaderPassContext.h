@@ -43,23 +43,29 @@ struct BuiltinShaderParamValues;
 // "velto_DeltaTime" are clamped to 0.005..0.2, "_LastTime" uses the delta as given.
 void SetBuiltinTimeValues(BuiltinShaderParamValues& builtins, double time, float deltaTime, float smoothDeltaTime);
 
-// States that replace a pass's own, by flag: 1 blend, 2 raster, 4 depth, 8 stencil with its reference.
-struct PassStateOverride
+// Device states that replace a pass's own when the pass is applied. The mask says which: bit 0 (1)
+// blend, bit 1 (2) raster, bit 2 (4) depth, bit 3 (8) stencil state and reference together; other
+// bits are ignored.
+struct RenderStateOverride
 {
-    uint32_t flags = 0;
     const DeviceBlendState* blend = nullptr;
-    const DeviceRasterState* raster = nullptr;
     const DeviceDepthState* depth = nullptr;
+    const DeviceRasterState* raster = nullptr;
     const DeviceStencilState* stencil = nullptr;
     int stencilRef = 0;
+    uint32_t mask = 0;
 };
+
+// Replaces, in the pass's resolved states and stencil reference, what the override's mask selects.
+void ApplyRenderStateOverride(const RenderStateOverride& stateOverride, Prism::StateVariant& states, int& stencilRef);
 
 // Applies a normal pass on the device: chooses its sub-programs for the context's keywords (the
 // error shader's programs when it cannot draw, `outSelection` then saying how the shader must be
 // queued), binds them with the values they read from the local and global sheets (a threadable
-// device through its value streams), then sets blend, depth and raster states and the stencil state
-// with its reference (or only the reference). Returns the vertex sub-program's required channels, or
+// device through its value streams), resolves its states and stencil reference, applies the override
+// when one is given, then sets blend, depth and raster states and the stencil state with its reference
+// (or only the reference). Returns the vertex sub-program's required channels, or
 // -1 when there is no vertex sub-program.
 int ApplyPassState(GfxDevice& device, Prism::PassState& state, uint32_t stateKey, const ShaderPropertySheet* local, ShaderPassContext& context,
                    Prism::Program* const errorPrograms[kShaderStageSlotCount], Prism::SubProgram* outPrograms[kShaderStageSlotCount],
-                   const PassStateOverride* stateOverride, Prism::SubProgramSelection* outSelection);
+                   const RenderStateOverride* stateOverride, Prism::SubProgramSelection* outSelection);

@@ -22,10 +22,31 @@ namespace pass_application_tests
     {
     public:
         PassRecordingDevice() : TestGfxDevice(kGfxRendererOpenGLES3x) {}
-        void SetBlendState(const DeviceBlendState*) override { calls.push_back("blend"); }
-        void SetDepthState(const DeviceDepthState*) override { calls.push_back("depth"); }
-        void SetRasterState(const DeviceRasterState*) override { calls.push_back("raster"); }
-        void SetStencilState(const DeviceStencilState*, int ref) override { calls.push_back("stencil " + std::to_string(ref)); }
+        // A pass's own states: one handle per kind.
+        const DeviceBlendState* CreateBlendState(const GfxBlendState&) override { return reinterpret_cast<const DeviceBlendState*>(&made[0]); }
+        const DeviceDepthState* CreateDepthState(GfxDepthState) override { return reinterpret_cast<const DeviceDepthState*>(&made[1]); }
+        const DeviceStencilState* CreateStencilState(const GfxStencilState&) override { return reinterpret_cast<const DeviceStencilState*>(&made[2]); }
+        const DeviceRasterState* CreateRasterState(const GfxRasterState&) override { return reinterpret_cast<const DeviceRasterState*>(&made[3]); }
+        void SetBlendState(const DeviceBlendState* state) override
+        {
+            calls.push_back("blend");
+            bound.blend = state;
+        }
+        void SetDepthState(const DeviceDepthState* state) override
+        {
+            calls.push_back("depth");
+            bound.depth = state;
+        }
+        void SetRasterState(const DeviceRasterState* state) override
+        {
+            calls.push_back("raster");
+            bound.raster = state;
+        }
+        void SetStencilState(const DeviceStencilState* state, int ref) override
+        {
+            calls.push_back("stencil " + std::to_string(ref));
+            bound.stencil = state;
+        }
         void SetStencilRefOnly(int ref) override { calls.push_back("ref " + std::to_string(ref)); }
         void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) override { calls.push_back("shaders"); }
         void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int w, int h) override
@@ -38,6 +59,9 @@ namespace pass_application_tests
             int x, y, w, h;
         };
         std::vector<GrabCall> grabs;
+        // The states last bound.
+        Prism::StateVariant bound;
+        char made[4] = {};
     };
 
     // A texture the sheets bind by id.
@@ -162,12 +186,115 @@ TEST_F(PassApplicationTest, StatesReachTheDeviceAsBlendDepthRasterThenStencilOrO
 
     device.calls.clear();
     context.setStencilState = false;
-    PassStateOverride replaced;
-    replaced.flags = 8;
+    RenderStateOverride replaced;
+    replaced.mask = 8;
     replaced.stencilRef = 9;
     EXPECT_EQ(-1, pass.ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr, &replaced));
     EXPECT_EQ((std::vector<std::string>{"shaders", "blend", "depth", "raster", "ref 9"}), device.calls);
     EXPECT_EQ(before + 2, device.GetFrameStats().setPassCalls);
+}
+
+namespace pass_application_tests
+{
+    // Distinct handles that stand for device states; they are only compared, never used.
+    struct OverrideHandles
+    {
+        char storage[8] = {};
+        template<class State>
+        const State* Handle(int i) const { return reinterpret_cast<const State*>(&storage[i]); }
+        Prism::StateVariant PassStates() const
+        {
+            Prism::StateVariant states;
+            states.key = 77;
+            states.blend = Handle<DeviceBlendState>(0);
+            states.depth = Handle<DeviceDepthState>(1);
+            states.raster = Handle<DeviceRasterState>(2);
+            states.stencil = Handle<DeviceStencilState>(3);
+            return states;
+        }
+        RenderStateOverride Override(uint32_t mask) const
+        {
+            RenderStateOverride block;
+            block.blend = Handle<DeviceBlendState>(4);
+            block.depth = Handle<DeviceDepthState>(5);
+            block.raster = Handle<DeviceRasterState>(6);
+            block.stencil = Handle<DeviceStencilState>(7);
+            block.stencilRef = 42;
+            block.mask = mask;
+            return block;
+        }
+    };
+}
+
+TEST(RenderStateOverride, TheMaskReplacesBlendRasterDepthAndStencilWithItsReference)
+{
+    const OverrideHandles handles;
+    struct Case
+    {
+        uint32_t mask;
+        bool blend, depth, raster, stencil;
+    };
+    // Bit 0 blend, bit 1 raster, bit 2 depth, bit 3 the stencil state with its reference; the bit order
+    // differs from the field order, and higher bits change nothing.
+    const Case cases[] = {
+        {0, false, false, false, false},   {1, true, false, false, false},   {2, false, false, true, false},
+        {4, false, true, false, false},    {8, false, false, false, true},   {15, true, true, true, true},
+        {0x80000000u, false, false, false, false}, {0xFFFFFFF2u, false, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        Prism::StateVariant states = handles.PassStates();
+        int stencilRef = 3;
+        const RenderStateOverride block = handles.Override(c.mask);
+        ApplyRenderStateOverride(block, states, stencilRef);
+        const Prism::StateVariant own = handles.PassStates();
+        EXPECT_EQ(77u, states.key) << c.mask;
+        EXPECT_EQ(c.blend ? block.blend : own.blend, states.blend) << c.mask;
+        EXPECT_EQ(c.depth ? block.depth : own.depth, states.depth) << c.mask;
+        EXPECT_EQ(c.raster ? block.raster : own.raster, states.raster) << c.mask;
+        EXPECT_EQ(c.stencil ? block.stencil : own.stencil, states.stencil) << c.mask;
+        EXPECT_EQ(c.stencil ? 42 : 3, stencilRef) << c.mask;
+    }
+}
+
+TEST_F(PassApplicationTest, TheOverriddenStatesAreTheOnesBoundOnTheDevice)
+{
+    Prism::Pass pass(Prism::kPassKindNormal);
+    pass.m_State.m_StencilRef.value = 3.0f;
+    ShaderPassContext context;
+    context.CopyFrom(*GetGlobalPassContext());
+    EXPECT_EQ(-1, pass.ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr, nullptr));
+    const Prism::StateVariant own = device.bound;
+    ASSERT_NE(nullptr, own.blend);
+    ASSERT_NE(nullptr, own.depth);
+    ASSERT_NE(nullptr, own.raster);
+    ASSERT_NE(nullptr, own.stencil);
+
+    const OverrideHandles handles;
+    const RenderStateOverride depthOnly = handles.Override(4);
+    device.calls.clear();
+    EXPECT_EQ(-1, pass.ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr, &depthOnly));
+    EXPECT_EQ((std::vector<std::string>{"shaders", "blend", "depth", "raster", "stencil 3"}), device.calls);
+    EXPECT_EQ(own.blend, device.bound.blend);
+    EXPECT_EQ(depthOnly.depth, device.bound.depth);
+    EXPECT_EQ(own.raster, device.bound.raster);
+    EXPECT_EQ(own.stencil, device.bound.stencil);
+
+    const RenderStateOverride all = handles.Override(15);
+    device.calls.clear();
+    EXPECT_EQ(-1, pass.ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr, &all));
+    EXPECT_EQ((std::vector<std::string>{"shaders", "blend", "depth", "raster", "stencil 42"}), device.calls);
+    EXPECT_EQ(all.blend, device.bound.blend);
+    EXPECT_EQ(all.depth, device.bound.depth);
+    EXPECT_EQ(all.raster, device.bound.raster);
+    EXPECT_EQ(all.stencil, device.bound.stencil);
+
+    // Without a block the pass's own states are bound again.
+    EXPECT_EQ(-1, pass.ApplyPass(0, nullptr, context, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(own.blend, device.bound.blend);
+    EXPECT_EQ(own.depth, device.bound.depth);
+    EXPECT_EQ(own.raster, device.bound.raster);
+    EXPECT_EQ(own.stencil, device.bound.stencil);
 }
 
 TEST_F(PassApplicationTest, UnnamedGrabsCopyAtEveryPassAndNamedOnesOncePerCameraRender)
