@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -349,16 +350,40 @@ uint32_t Shader::FindPlatformBlobIndex(const uint32_t* platforms, size_t count, 
     return 0;
 }
 
+uint64_t Shader::MaxDecompressedProgramLength(uint32_t compressedLength)
+{
+    // One LZ4 byte never stands for more than 255 output bytes.
+    return std::min<uint64_t>(uint64_t(compressedLength) * 255u, kMaxDecompressedProgramBlob);
+}
+
 void Shader::DecompressPlatformBlob(IDecompressor& decompressor, const dynamic_array<uint8_t>& compressedBlob, dynamic_array<uint8_t>& destination,
-                                    uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset, const char* shaderName)
+                                    uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset, const char* shaderName, const char* fileName)
 {
     if (compressedLength == 0 || decompressedLength == 0 || offset >= compressedBlob.size())
         return;
     if (uint64_t(offset) + compressedLength > compressedBlob.size())
     {
         destination.clear();
-        ErrorStringFormat("Shader '%s': its program data (%u bytes at %u) runs past the end of the compressed blob (%u bytes); no programs were loaded",
-                          shaderName, compressedLength, offset, (unsigned)compressedBlob.size());
+        ErrorStringFormat("Shader '%s' in file '%s': its program data (compressedLengths: %u bytes at offsets: %u) runs past the end of the compressed blob "
+                          "(%u bytes); no programs were loaded",
+                          shaderName, fileName, compressedLength, offset, (unsigned)compressedBlob.size());
+        return;
+    }
+    // The stored length comes from the file: it must be one the compressed bytes can decode to
+    // before anything is sized from it.
+    if (decompressedLength > MaxDecompressedProgramLength(compressedLength))
+    {
+        destination.clear();
+        ErrorStringFormat("Shader '%s' in file '%s': decompressedLengths gives %u bytes, more than its %u compressed bytes can hold (at most %llu); "
+                          "no programs were loaded",
+                          shaderName, fileName, decompressedLength, compressedLength, (unsigned long long)MaxDecompressedProgramLength(compressedLength));
+        return;
+    }
+    destination.clear();
+    if (!destination.reserve(decompressedLength))
+    {
+        ErrorStringFormat("Shader '%s' in file '%s': no memory for its %u bytes of program data (decompressedLengths); no programs were loaded", shaderName,
+                          fileName, decompressedLength);
         return;
     }
     destination.resize_uninitialized(decompressedLength);
@@ -368,13 +393,26 @@ void Shader::DecompressPlatformBlob(IDecompressor& decompressor, const dynamic_a
     if (!decoded || destinationSize != decompressedLength)
     {
         destination.clear();
-        ErrorStringFormat("Shader '%s': its program data could not be decompressed (%u of %u bytes); no programs were loaded", shaderName,
-                          decoded ? (unsigned)destinationSize : 0u, decompressedLength);
+        ErrorStringFormat("Shader '%s' in file '%s': its program data could not be decompressed (%u of %u bytes); no programs were loaded", shaderName,
+                          fileName, decoded ? (unsigned)destinationSize : 0u, decompressedLength);
+    }
+}
+
+namespace
+{
+    // The file a transfer reads from, for messages.
+    template<class TransferFunction>
+    core::string TransferFileName(TransferFunction& transfer)
+    {
+        if constexpr (requires { transfer.GetStream().GetPath(); })
+            return transfer.GetStream().GetPath();
+        else
+            return core::string("<no file>");
     }
 }
 
 template<class TransferFunction>
-void Shader::SelectPlatformBlob(TransferFunction&, const dynamic_array<uint32_t>& platforms, const dynamic_array<uint32_t>& offsets,
+void Shader::SelectPlatformBlob(TransferFunction& transfer, const dynamic_array<uint32_t>& platforms, const dynamic_array<uint32_t>& offsets,
                                 const dynamic_array<uint32_t>& compressedLengths, const dynamic_array<uint32_t>& decompressedLengths,
                                 const dynamic_array<uint8_t>& compressedBlob)
 {
@@ -389,7 +427,9 @@ void Shader::SelectPlatformBlob(TransferFunction&, const dynamic_array<uint32_t>
         const char* name = GetName();
         if (name[0] == 0 && m_ParsedForm != nullptr)
             name = m_ParsedForm->m_Name.c_str();
-        DecompressPlatformBlob(*decompressor, compressedBlob, m_DecompressedBlob, decompressedLengths[index], compressedLengths[index], offsets[index], name);
+        const core::string file = TransferFileName(transfer);
+        DecompressPlatformBlob(*decompressor, compressedBlob, m_DecompressedBlob, decompressedLengths[index], compressedLengths[index], offsets[index], name,
+                               file.c_str());
     }
     DestroyDecompressor(decompressor, kMemTempAlloc);
 }

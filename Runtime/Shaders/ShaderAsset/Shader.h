@@ -57,10 +57,17 @@ public:
     // the first.
     static uint32_t FindPlatformBlobIndex(const uint32_t* platforms, size_t count, int renderer);
     // Fills the destination with one entry of the compressed blob. Nothing for a zero length or an
-    // offset outside the blob. A range past the blob's end, a failed decompression or an output
-    // shorter than the entry's length leaves the destination empty, with an error naming the shader.
+    // offset outside the blob. A range past the blob's end, a decompressed length beyond what the
+    // compressed bytes can hold (MaxDecompressedProgramLength), a failed allocation or decompression
+    // or an output shorter than the entry's length leaves the destination empty, with an error naming
+    // the shader, the file and the field.
     static void DecompressPlatformBlob(IDecompressor& decompressor, const dynamic_array<uint8_t>& compressedBlob, dynamic_array<uint8_t>& destination,
-                                       uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset, const char* shaderName);
+                                       uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset, const char* shaderName,
+                                       const char* fileName);
+    // The most program data a platform's compressed bytes may decompress to: LZ4's largest ratio
+    // (255) times the compressed length, and never more than kMaxDecompressedProgramBlob.
+    static uint64_t MaxDecompressedProgramLength(uint32_t compressedLength);
+    static constexpr uint64_t kMaxDecompressedProgramBlob = 128u * 1024u * 1024u;
     // The renderer whose platform a read selects: the created device's (the null renderer before one).
     static int GetRunningRenderer();
 

@@ -139,6 +139,42 @@ TEST(ShaderProgramBlob, DamagedEntriesLeaveNoProgramData)
     }
 }
 
+TEST(ShaderProgramBlob, ADecompressedLengthBeyondWhatTheCompressedBytesHoldIsRefusedBeforeAllocating)
+{
+    const contentbuilder::ShaderAssetDescription description = TwoPlatformShader();
+    const contentbuilder::ShaderBlobArrays good = contentbuilder::BuildShaderBlobArrays(description, {Bytes("nine nine nine nine"), Bytes("fourteen")});
+    const uint32_t compressed = good.compressedLengths[0];
+    EXPECT_EQ(uint64_t(compressed) * 255u, Shader::MaxDecompressedProgramLength(compressed));
+    EXPECT_EQ(Shader::kMaxDecompressedProgramBlob, Shader::MaxDecompressedProgramLength(0xFFFFFFFFu));
+    SelectRenderer(11);
+    struct Case
+    {
+        uint32_t decompressedLength;
+        bool refused;  // else decompressed and found short
+    };
+    // At most 255 output bytes per LZ4 byte: the largest length passes the bound (and the decoder then
+    // finds the data short); one more, 2 GiB or 4 GiB is refused before anything is sized from it.
+    for (const Case& c : {Case{compressed * 255u, false}, Case{compressed * 255u + 1, true}, Case{0x7FFFFFFFu, true}, Case{0xFFFFFFFFu, true}})
+    {
+        contentbuilder::ShaderBlobArrays blobs = good;
+        blobs.decompressedLengths[0] = c.decompressedLength;
+        ShaderLogCapture log;
+        ReadShader read(WriteWithBlobs(description, blobs));
+        EXPECT_TRUE(read.shader->GetDecompressedBlob().empty()) << c.decompressedLength;
+        if (c.refused)
+            EXPECT_EQ(0u, read.shader->GetDecompressedBlob().capacity()) << c.decompressedLength;
+        ASSERT_EQ(1u, log.Messages().size()) << c.decompressedLength;
+        const std::string& message = log.Messages()[0];
+        EXPECT_NE(std::string::npos, message.find("Shader 'Test/Two Platforms' in file 'shader'")) << message;
+        if (c.refused)
+            EXPECT_NE(std::string::npos, message.find("decompressedLengths gives " + std::to_string(c.decompressedLength) + " bytes, more than its " +
+                                                      std::to_string(compressed) + " compressed bytes can hold"))
+                << message;
+        else
+            EXPECT_NE(std::string::npos, message.find("could not be decompressed")) << message;
+    }
+}
+
 TEST(ShaderTransfer, AWrittenShaderReadsBackWithoutItsBlobAndBaked)
 {
     const contentbuilder::ShaderAssetDescription description = TwoPlatformShader();
