@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,13 +36,16 @@ namespace
         counts[2] = (uint32_t)(values.size() - i);
     }
 
-    int32_t ValueBlockSize(const std::vector<GpuProgramParameters::ValueParameter>& values, const uint32_t counts[3])
+    // A parameter's element count in the value stream and its patches.
+    int64_t StreamElementCount(int32_t arraySize) { return std::min<int64_t>(std::max(arraySize, 1), kMaxValueParameterElements); }
+
+    int64_t ValueBlockSize(const std::vector<GpuProgramParameters::ValueParameter>& values, const uint32_t counts[3])
     {
-        int32_t size = 4;
+        int64_t size = 4;
         size_t i = 0;
         for (int kind = 0; kind < 3; ++kind)
             for (uint32_t n = 0; n < counts[kind]; ++n, ++i)
-                size += 4 + kElementSize[kind] * std::max(values[i].arraySize, 1);
+                size += 4 + kElementSize[kind] * StreamElementCount(values[i].arraySize);
         return size;
     }
 
@@ -211,14 +215,14 @@ void GpuProgramParameters::AddBufferParameter(const char* name, int index, std::
 void GpuProgramParameters::FinishParameters()
 {
     SortValueList(m_Values, m_Counts);
-    int32_t size = ValueBlockSize(m_Values, m_Counts);
+    int64_t size = ValueBlockSize(m_Values, m_Counts);
     for (ConstantBuffer& buffer : m_ConstantBuffers)
     {
         SortValueList(buffer.values, buffer.counts);
         size += buffer.kind != kConstantBufferOrdinary ? 4 : ValueBlockSize(buffer.values, buffer.counts);
     }
-    size += 4 + 16 * (int32_t)m_Textures.size() + 20 * (int32_t)m_Buffers.size() + 4 + 4 + 8 * (int32_t)m_Samplers.size();
-    m_ValueStreamSize = size;
+    size += 4 + 16 * (int64_t)m_Textures.size() + 20 * (int64_t)m_Buffers.size() + 4 + 4 + 8 * (int64_t)m_Samplers.size();
+    m_ValueStreamSize = (int32_t)std::min<int64_t>(size, INT32_MAX);
 }
 
 bool ParseStructArrayName(const char* uniformName, std::string& structName, std::string& memberName, int& elementIndex, std::string& error)
@@ -268,7 +272,7 @@ bool ParseStructArrayName(const char* uniformName, std::string& structName, std:
 bool LookupValueParameter(ParameterLookupContext& context, ValueLookupOut& out, int kind, const GpuProgramParameters::ValueParameter& parameter, const ShaderPropertyLookupResult& lookup,
                           uint64_t streamPosition)
 {
-    const int declared = parameter.arraySize > 0 ? parameter.arraySize : 1;
+    const int declared = (int)StreamElementCount(parameter.arraySize);
     out.data = lookup.value;
     out.declaredCount = (uint16_t)declared;
     out.copyCount = (uint16_t)std::min(declared, std::max(lookup.count, 0));
@@ -322,7 +326,7 @@ bool FindSheetValueParameter(const ShaderPropertySheet& sheet, ValueLookupOut& o
     const int index = sheet.FindPropertyIndex(parameter.nameID, kind);
     if (index < 0)
         return false;
-    const int declared = parameter.arraySize > 0 ? parameter.arraySize : 1;
+    const int declared = (int)StreamElementCount(parameter.arraySize);
     const int stored = std::max(ShaderPropertySheet::GetArraySize(sheet.GetDescriptor(index)), 1);
     const int count = std::min(stored, declared);
     out.data = sheet.GetValueBytes() + ShaderPropertySheet::GetOffset(sheet.GetDescriptor(index));

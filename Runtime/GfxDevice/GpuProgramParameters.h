@@ -28,6 +28,9 @@ typedef std::vector<uint8_t> GpuProgramValueStream;
 enum
 {
     kValueBlockTerminator = 0x0000FFFF,
+    // The most elements a value parameter has in a value stream (and its patches); larger array sizes
+    // are cut to it.
+    kMaxValueParameterElements = 0x7FFF,
 };
 
 class GpuProgramParameters

@@ -163,6 +163,23 @@ TEST_F(GpuProgramParametersTest, FinishingSortsSizesAndBothWritersFollowTheStrea
     EXPECT_EQ((std::vector<int32_t>{kValueBlockTerminator, 0, -1, 0}), std::vector<int32_t>(words.begin() + 6, words.end()));
 }
 
+TEST_F(GpuProgramParametersTest, HugeArraySizesAreCutToWhatTheStreamHoldsWithoutOverflow)
+{
+    // 16 bytes times these sizes does not fit 32 bits; the stream and its size agree on the cut count.
+    for (int32_t arraySize : {0x10000000, 0x40000000, 0x7FFFFFFF})
+    {
+        GpuProgramParameters parameters;
+        parameters.AddValueParameter("_Huge", 0, arraySize, 0, 4, -1, -1, nullptr);
+        parameters.FinishParameters();
+        const int32_t expected = 4 + 4 + 16 * kMaxValueParameterElements + 4 + 4 + 4;
+        EXPECT_EQ(expected, parameters.GetValueStreamSize()) << arraySize;
+        GpuProgramValueStream stream;
+        WriteParameterValues(parameters, context, stream, nullptr);
+        EXPECT_EQ(size_t(expected), stream.size()) << arraySize;
+        EXPECT_EQ(kMaxValueParameterElements << 16 | 0, Words(stream)[0]) << arraySize;
+    }
+}
+
 TEST_F(GpuProgramParametersTest, BuiltinInstanceMatricesFillTheirSlots)
 {
     GpuProgramParameters parameters;

@@ -1,14 +1,17 @@
 #include "Runtime/Shaders/ShaderAsset/ShaderProgramLoad.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderAsset/PrismProgram.h"
 #include "Runtime/Shaders/ShaderAsset/SerializedShader.h"
@@ -28,6 +31,94 @@ namespace
         return parsed != nullptr ? parsed->m_Name.c_str() : "";
     }
 
+    core::string FileNameOf(const Shader& shader)
+    {
+        PersistentManager* persistent = GetPersistentManager();
+        SerializedObjectIdentifier identifier;
+        if (persistent != nullptr && persistent->InstanceIDToFileAndPathID(shader.GetInstanceID(), identifier))
+            return persistent->PathIndexToPathName(identifier.serializedFileIndex);
+        return core::string("<no file>");
+    }
+
+    // The bytes a parameter's values may take: those of the program data it was described in, and no
+    // less than the largest constant buffer a device offers; and no more elements than a value stream
+    // holds for one parameter.
+    const uint64_t kMinParameterByteLimit = 64u * 1024u;
+
+    // Checks the sizes the stored description gives against what its data allows; false with an
+    // error naming the shader, the file, the parameter and the field when one does not fit.
+    class ParameterSizeCheck
+    {
+    public:
+        explicit ParameterSizeCheck(const Shader& shader)
+            : m_Shader(shader), m_Limit(std::max<uint64_t>(shader.GetDecompressedBlob().size(), kMinParameterByteLimit))
+        {
+        }
+
+        bool Elements(const char* kind, const core::string& name, int32_t arraySize, int64_t elementBytes)
+        {
+            const int64_t count = arraySize > 0 ? int64_t(arraySize) : 1;
+            if (arraySize >= 0 && count <= kMaxValueParameterElements && uint64_t(count * elementBytes) <= m_Limit)
+                return true;
+            return Refuse(kind, name, "m_ArraySize", int64_t(arraySize), count * elementBytes);
+        }
+        bool Bytes(const char* kind, const core::string& name, const char* field, int64_t value, int64_t bytes)
+        {
+            if (value >= 0 && bytes >= 0 && uint64_t(bytes) <= m_Limit)
+                return true;
+            return Refuse(kind, name, field, value, bytes);
+        }
+        bool Values(const dynamic_array<VectorParameter>& vectors, const dynamic_array<MatrixParameter>& matrices)
+        {
+            for (const VectorParameter& v : vectors)
+                if (!Elements("vector parameter", v.m_Name, v.m_ArraySize, v.m_Dim == 1 ? 4 : 16))
+                    return false;
+            for (const MatrixParameter& m : matrices)
+                if (!Elements("matrix parameter", m.m_Name, m.m_ArraySize, 64))
+                    return false;
+            return true;
+        }
+
+    private:
+        bool Refuse(const char* kind, const core::string& name, const char* field, int64_t value, int64_t bytes)
+        {
+            const core::string file = FileNameOf(m_Shader);
+            ErrorStringObject(Format("Shader '%s' in file '%s': %s '%s' has %s %lld, %lld bytes of values where its program data allows at most %llu; "
+                                     "the program is not loaded",
+                                     ShaderNameOf(m_Shader), file.c_str(), kind, name.c_str(), field, (long long)value, (long long)bytes,
+                                     (unsigned long long)m_Limit)
+                                  .c_str(),
+                              m_Shader.GetInstanceID());
+            return false;
+        }
+
+        const Shader& m_Shader;
+        uint64_t m_Limit;
+    };
+
+    // Every size of the stored description fits what its data allows.
+    bool ParameterSizesFit(const SerializedSubProgram& record, const Shader& shader)
+    {
+        ParameterSizeCheck check(shader);
+        if (!check.Values(record.m_VectorParams, record.m_MatrixParams))
+            return false;
+        for (const ConstantBuffer& buffer : record.m_ConstantBuffers)
+        {
+            if (!check.Bytes("constant buffer", buffer.m_Name, "m_Size", buffer.m_Size, buffer.m_Size))
+                return false;
+            if (!check.Values(buffer.m_VectorParams, buffer.m_MatrixParams))
+                return false;
+            for (const StructParameter& structure : buffer.m_StructParams)
+            {
+                if (!check.Bytes("struct parameter", structure.m_Name, "m_StructSize", structure.m_StructSize, structure.m_StructSize) ||
+                    !check.Elements("struct parameter", structure.m_Name, structure.m_ArraySize, std::max(structure.m_StructSize, 0)) ||
+                    !check.Values(structure.m_VectorMembers, structure.m_MatrixMembers))
+                    return false;
+            }
+        }
+        return true;
+    }
+
     bool ProgramTypeRefused(int programType) { return CheckGpuProgramTypeSupport(programType) != 0; }
 
     int MatrixKindAndStruct(int structIndex) { return (1 << 16) | (structIndex & 0xFFFF); }
@@ -44,6 +135,8 @@ namespace
     Prism::SubProgram* BuildSubProgram(const SerializedSubProgram& record, std::vector<int32_t>* used, const Shader& shader)
     {
         if (ProgramTypeRefused(record.m_GpuProgramType))
+            return nullptr;
+        if (!ParameterSizesFit(record, shader))
             return nullptr;
         const char* shaderName = ShaderNameOf(shader);
         std::unique_ptr<Prism::SubProgram, void (*)(Prism::SubProgram*)> sub(

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,4 +154,71 @@ TEST_F(ShaderProgramLoadTest, BlobEntriesAreParsedAndMissingOnesReported)
     Prism::DestroySubProgramObject(sub);
     ASSERT_EQ(1u, log.Messages().size());
     EXPECT_EQ("Failed to find expected binary shader data in 'Test/Load'.", log.Messages()[0]);
+}
+
+TEST_F(ShaderProgramLoadTest, AParameterLargerThanItsProgramDataIsRefused)
+{
+    const contentbuilder::ShaderAssetDescription description = contentbuilder::MakeSampleShaderDescription();
+    const std::vector<uint8_t> good = contentbuilder::BuildShaderProgramBlob(description);
+    // The stored "_Color" parameter: its name (length, bytes, padding), then type, rows, columns,
+    // matrix flag, array size and location.
+    const uint8_t named[] = {6, 0, 0, 0, '_', 'C', 'o', 'l', 'o', 'r'};
+    const auto found = std::search(good.begin(), good.end(), std::begin(named), std::end(named));
+    ASSERT_NE(good.end(), found);
+    const size_t arraySizeAt = size_t(found - good.begin()) + 4 + 8 + 16;
+    SelectRenderer(11);
+
+    struct Case
+    {
+        uint32_t arraySize;
+        bool loads;
+    };
+    // 16 bytes times 0x10000000 or 0x40000000 does not fit 32 bits; -1 is no size; 5000 vectors take
+    // more than the program data and any device's constant buffer.
+    for (const Case& c : {Case{4, true}, Case{0x10000000u, false}, Case{0x40000000u, false}, Case{0xFFFFFFFFu, false}, Case{5000, false}})
+    {
+        std::vector<uint8_t> blob = good;
+        std::memcpy(&blob[arraySizeAt], &c.arraySize, 4);
+        shader->GetDecompressedBlob().assign(blob.data(), blob.data() + blob.size());
+        ShaderLogCapture log;
+        SerializedSubProgram fromBlob;
+        fromBlob.m_BlobIndex = 0;
+        EXPECT_EQ(c.loads, Loads(Load(fromBlob))) << c.arraySize;
+        if (c.loads)
+        {
+            EXPECT_TRUE(log.Messages().empty()) << c.arraySize;
+            continue;
+        }
+        ASSERT_EQ(1u, log.Messages().size()) << c.arraySize;
+        const std::string& message = log.Messages()[0];
+        EXPECT_NE(std::string::npos, message.find("Shader 'Test/Load' in file '<no file>'")) << message;
+        EXPECT_NE(std::string::npos, message.find("vector parameter '_Color' has m_ArraySize " + std::to_string(int32_t(c.arraySize)))) << message;
+        EXPECT_NE(std::string::npos, message.find("the program is not loaded")) << message;
+    }
+}
+
+TEST_F(ShaderProgramLoadTest, AConstantBufferOrStructLargerThanItsProgramDataIsRefused)
+{
+    struct Case
+    {
+        int32_t bufferSize, structArraySize, structSize;
+        const char* field;
+    };
+    const Case cases[] = {
+        {0x7FFFFFF0, 1, 16, "constant buffer 'Lights' has m_Size 2147483632"},
+        {-16, 1, 16, "constant buffer 'Lights' has m_Size -16"},
+        {64, 0x08000000, 16, "struct parameter 'Lights' has m_ArraySize 134217728"},
+        {64, 2, 0x40000000, "struct parameter 'Lights' has m_StructSize 1073741824"},
+    };
+    for (const Case& c : cases)
+    {
+        SerializedSubProgram record;
+        AddConstantBuffer(record, "Lights", c.bufferSize);
+        AddStructParam(record, "Lights", 0, c.structArraySize, c.structSize);
+        AddVectorParam(record, "Lights.color", 0, 0, 0, 4);
+        ShaderLogCapture log;
+        EXPECT_FALSE(Loads(Load(record))) << c.field;
+        ASSERT_EQ(1u, log.Messages().size()) << c.field;
+        EXPECT_NE(std::string::npos, log.Messages()[0].find(c.field)) << log.Messages()[0];
+    }
 }
