@@ -272,13 +272,18 @@ namespace jorvane
         }
     }
 
-    void AnimationClip::DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& compressed)
+    void AnimationClip::DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& compressed, const char* file)
     {
         m_RotationCurves.resize(compressed.size());
         for (size_t i = 0; i < compressed.size(); ++i)
         {
-            if (!CompressedAnimationCurve::DecompressQuaternionCurve(compressed[i], m_RotationCurves[i]))
-                m_RotationCurves[i] = QuaternionCurve();
+            core::string problem;
+            if (CompressedAnimationCurve::DecompressQuaternionCurve(compressed[i], m_RotationCurves[i], &problem))
+                continue;
+            PostLogMessageFormat(file, 0, kLogModeError, GetInstanceID(),
+                                 "Animation clip '%s' in '%s': compressed rotation curve '%s' (m_CompressedRotationCurves[%u]) is damaged (%s); the curve is left empty",
+                                 GetName(), file, compressed[i].m_Path.c_str(), unsigned(i), problem.c_str());
+            m_RotationCurves[i] = QuaternionCurve();
         }
     }
 

@@ -275,9 +275,10 @@ namespace jorvane
         // (with null) with the clip's list of states.
 
         // Rotation curves in their compressed form, one per curve (posts the negative-time warning
-        // once); and back.
+        // once); and back, where a damaged record leaves its curve empty with an error naming the
+        // clip, the file, the curve and the field.
         void CompressRotationCurves(dynamic_array<CompressedAnimationCurve>& out);
-        void DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& compressed);
+        void DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& compressed, const char* file);
 
         // ---- Fields ----
         dynamic_array<QuaternionCurve>& GetRotationCurves() { return m_RotationCurves; }

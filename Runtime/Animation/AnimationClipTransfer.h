@@ -117,8 +117,9 @@ namespace jorvane
         transfer.Transfer(compressed, "m_CompressedRotationCurves", kMetaFlagHidden);
         const bool found = transfer.DidReadLastProperty();
         transfer.Align();
-        if (transfer.IsReading() && found)
-            DecompressRotationCurves(compressed);
+        if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer> || std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+            if (found)
+                DecompressRotationCurves(compressed, transfer.GetStream().GetPath().c_str());
     }
 
     template<class TransferFunction>

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/CompressedAnimationCurve.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -65,15 +66,33 @@ void CompressedAnimationCurve::CompressQuaternionCurve(CompressedAnimationCurve&
     compressed.m_Path = source.path;
 }
 
-bool CompressedAnimationCurve::DecompressQuaternionCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& target)
+bool CompressedAnimationCurve::DecompressQuaternionCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& target, core::string* outProblem)
 {
     const uint32_t n = compressed.m_Times.m_NumItems;
-    // The file's counts are checked before anything is decoded: every vector must hold its items,
-    // there can be no more values than keys and no more than 8 slope floats per key.
-    if (!compressed.m_Times.HoldsItems() || !compressed.m_Values.HoldsQuaternions() || !compressed.m_Slopes.HoldsItems() ||
-        compressed.m_Values.m_NumItems > n || (uint64_t)compressed.m_Slopes.m_NumItems > 8 * (uint64_t)n)
+    // The file's counts are checked before anything is sized from them: every vector must hold its
+    // items, and there must be one value per key and no more than 8 slope floats per key. The values
+    // take 32 bits each whatever the times' bit size, so they bound the key count even when the
+    // times are packed in 0 bits.
+    char problem[160] = {};
+    if (!compressed.m_Times.HoldsItems())
+        std::snprintf(problem, sizeof(problem), "m_Times: %u items of %u bits need more than its %u bytes", n, unsigned(compressed.m_Times.m_BitSize),
+                      unsigned(compressed.m_Times.m_Data.size()));
+    else if (!compressed.m_Values.HoldsQuaternions())
+        std::snprintf(problem, sizeof(problem), "m_Values: %u quaternions need more than its %u bytes", compressed.m_Values.m_NumItems,
+                      unsigned(compressed.m_Values.m_Data.size()));
+    else if (compressed.m_Values.m_NumItems != n)
+        std::snprintf(problem, sizeof(problem), "m_Times holds %u keys but m_Values %u values", n, compressed.m_Values.m_NumItems);
+    else if (!compressed.m_Slopes.HoldsItems())
+        std::snprintf(problem, sizeof(problem), "m_Slopes: %u items of %u bits need more than its %u bytes", compressed.m_Slopes.m_NumItems,
+                      unsigned(compressed.m_Slopes.m_BitSize), unsigned(compressed.m_Slopes.m_Data.size()));
+    else if ((uint64_t)compressed.m_Slopes.m_NumItems > 8 * (uint64_t)n)
+        std::snprintf(problem, sizeof(problem), "m_Slopes holds %u slopes, more than 8 for each of the %u keys", compressed.m_Slopes.m_NumItems, n);
+    if (problem[0] != 0)
     {
-        PostLogMessageFormat("", 0, kLogModeError, 0, "Corrupt compressed rotation curve '%s'", compressed.m_Path.c_str());
+        if (outProblem != nullptr)
+            *outProblem = problem;
+        else
+            PostLogMessageFormat("", 0, kLogModeError, 0, "Corrupt compressed rotation curve '%s': %s", compressed.m_Path.c_str(), problem);
         return false;
     }
 

@@ -24,10 +24,12 @@ struct CompressedAnimationCurve
     int32_t m_PostInfinity = 0;
 
     static void CompressQuaternionCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& source);
-    // Rebuilds the keys, modes and path. A record whose vectors do not hold their items, with more
-    // values than keys or more than 8 slopes per key logs an error naming the path and changes
-    // nothing; returns false then.
-    [[nodiscard]] static bool DecompressQuaternionCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& target);
+    // Rebuilds the keys, modes and path. A record whose vectors do not hold their items, whose value
+    // count differs from its key count or with more than 8 slopes per key changes nothing and returns
+    // false; the problem, naming the field, goes to outProblem when given, else to an error naming the
+    // path.
+    [[nodiscard]] static bool DecompressQuaternionCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& target,
+                                                        core::string* outProblem = nullptr);
 
     static void PackTimes(CompressedAnimationCurve& compressed, const AnimationCurveQuat::Keyframe* keys, uint32_t count);
     static void UnpackTimes(const CompressedAnimationCurve& compressed, AnimationCurveQuat::KeyframeContainer& keys);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -430,7 +432,7 @@ namespace
         EXPECT_EQ(0u, compressed[3].m_Times.m_Data.size());
         EXPECT_EQ(0u, compressed[3].m_Values.m_Data.size());
 
-        clip->DecompressRotationCurves(compressed);
+        clip->DecompressRotationCurves(compressed, "spin.assets");
         ASSERT_EQ(4u, clip->GetRotationCurves().size());
         const AnimationCurveQuat& shifted = clip->GetRotationCurves()[1].curve;
         EXPECT_FLOAT_EQ(0.0f, shifted.GetKey(0).time);
@@ -811,6 +813,51 @@ namespace
                 StreamedRead(*read, huge.bytes);
             EXPECT_LT(read->GetClipAllocator().GetCurrentCapacity(), uint64_t(huge.bytes.size()) * 4 + 8192);
             EXPECT_NE(nullptr, read->GetMuscleConstant());
+        }
+    }
+}
+
+namespace
+{
+    TEST(AnimationClip, AStoredRotationCurveWithMoreKeysThanItsDataHoldsIsLeftEmpty)
+    {
+        // A compressed clip whose curve "Damaged" has one key at 0: its times are packed in 0 bits,
+        // so a key count of any size takes no bytes of the stored m_Times.
+        AnimationClip* source = NewClip();
+        source->SetName("Turn");
+        source->SetCompressed(true);
+        source->GetRotationCurves().push_back(RotationCurve({0.0f}, "Damaged"));
+        source->GetRotationCurves().push_back(RotationCurve({0.0f, 0.5f}, "Kept"));
+        Stored stored = Store(*source);
+        // The stored path (length, bytes, padding) is followed by m_Times' item count.
+        const uint8_t path[] = {7, 0, 0, 0, 'D', 'a', 'm', 'a', 'g', 'e', 'd'};
+        const auto found = std::search(stored.bytes.begin(), stored.bytes.end(), std::begin(path), std::end(path));
+        ASSERT_NE(stored.bytes.end(), found);
+        const size_t countAt = size_t(found - stored.bytes.begin()) + 4 + 8;
+        uint32_t count = 0;
+        std::memcpy(&count, &stored.bytes[countAt], 4);
+        ASSERT_EQ(1u, count);
+        for (uint32_t keys : {0x80000000u, 0xFFFFFFFFu})
+        {
+            std::memcpy(&stored.bytes[countAt], &keys, 4);
+            for (int safe = 0; safe < 2; ++safe)
+            {
+                SCOPED_TRACE(std::to_string(keys) + (safe ? " safe read" : " streamed read"));
+                AnimationLogCapture log;
+                AnimationClip* read = NewClip();
+                if (safe)
+                    SafeRead(*read, stored);
+                else
+                    StreamedRead(*read, stored.bytes);
+                ASSERT_EQ(2u, read->GetRotationCurves().size());
+                EXPECT_EQ(0, read->GetRotationCurves()[0].curve.GetKeyCount());
+                EXPECT_EQ(2, read->GetRotationCurves()[1].curve.GetKeyCount());
+                ASSERT_EQ(1u, log.entries.size());
+                EXPECT_EQ(kLogModeError, log.entries[0].mode);
+                EXPECT_EQ("Animation clip 'Turn' in 'walk.assets': compressed rotation curve 'Damaged' (m_CompressedRotationCurves[0]) is damaged (m_Times holds " +
+                              std::to_string(keys) + " keys but m_Values 1 values); the curve is left empty",
+                          log.entries[0].message);
+            }
         }
     }
 }

@@ -173,6 +173,10 @@ namespace
             {"value data shorter than its items", [](CompressedAnimationCurve& c) { c.m_Values.m_Data.resize_uninitialized(7); }},
             {"slope data shorter than its items", [](CompressedAnimationCurve& c) { c.m_Slopes.m_Data.resize_uninitialized(1); }},
             {"time data shorter than its items", [](CompressedAnimationCurve& c) { c.m_Times.m_NumItems = 400; }},
+            {"fewer values than keys", [](CompressedAnimationCurve& c) { c.m_Values.m_NumItems = 1; }},
+            // Times packed in 0 bits take no bytes however many there are: the values bound them.
+            {"2^31 keys in 0 bits", [](CompressedAnimationCurve& c) { c.m_Times.m_BitSize = 0, c.m_Times.m_Data.clear(), c.m_Times.m_NumItems = 0x80000000u; }},
+            {"4 billion keys in 0 bits", [](CompressedAnimationCurve& c) { c.m_Times.m_BitSize = 0, c.m_Times.m_Data.clear(), c.m_Times.m_NumItems = 0xFFFFFFFFu; }},
         };
         for (const Case& c : cases)
         {
@@ -186,12 +190,16 @@ namespace
             EXPECT_EQ(1, target.curve.GetKeyCount()) << c.name;
         }
 
-        // Fewer values than keys is allowed: the other keys keep their values.
-        CompressedAnimationCurve fewer;
-        CompressedAnimationCurve::CompressQuaternionCurve(fewer, MakeCurve({0.0f, 1.0f}, false));
-        fewer.m_Values.m_NumItems = 1;
+        // The problem names the field for a caller that reports it itself.
+        CompressedAnimationCurve zeroBits;
+        CompressedAnimationCurve::CompressQuaternionCurve(zeroBits, MakeCurve({0.0f}, false));
+        ASSERT_EQ(0, zeroBits.m_Times.m_BitSize);
+        zeroBits.m_Times.m_NumItems = 0x80000000u;
         QuaternionCurve target;
-        EXPECT_TRUE(CompressedAnimationCurve::DecompressQuaternionCurve(fewer, target));
-        EXPECT_EQ(2, target.curve.GetKeyCount());
+        core::string problem;
+        GraphicsLogCapture log;
+        EXPECT_FALSE(CompressedAnimationCurve::DecompressQuaternionCurve(zeroBits, target, &problem));
+        EXPECT_EQ("m_Times holds 2147483648 keys but m_Values 1 values", problem);
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
     }
 }
