@@ -35,8 +35,7 @@ namespace
         Renderer* renderer = FindRendererOfGameObject(gameObject);
         if (renderer == nullptr)
             return false;
-        constexpr int kMeshRendererType = 1;
-        if (renderer->GetRendererType() == kMeshRendererType && renderer->GetRendererData().staticBatchSubMeshCount == 0)
+        if (renderer->GetRendererType() == kRendererTypeMeshRenderer && renderer->GetRendererData().staticBatchSubMeshCount == 0)
             bounds = renderer->GetLocalBounds();
         else
         {
