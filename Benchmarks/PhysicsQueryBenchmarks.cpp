@@ -1,13 +1,15 @@
 // 100,000 rays with a layer mask into 1,000 static box colliders (a 10 x 10 x 10 grid 3 m apart,
 // alternate boxes on layer 2, which the mask leaves out): PhysicsQuery::Raycast (the transform
 // sync, the layer and trigger filter, the kit's tree walk and exact tests, the hit record), against
-// the rigid-body library's rayTest with a closest-hit callback over the same boxes built directly,
-// the callback skipping the same layer. Both print how many rays hit and the sum of the hit
-// distances (the layer's tests are exact; the library casts a point against each box's convex form
-// with its margin, so its figures differ a little); the closing line gives the ratio of the fastest
-// repetitions.
+// the rigid-body library over the same boxes built directly: its tree's ray walk, the same layer
+// skipped, and the library's slab test of the ray in each box's frame, keeping the closest hit.
+// (The library's own narrow phase casts a point against a box's convex form: it takes rays that
+// pass a box within its tolerance as hits, some at far-off distances, so it would answer other
+// hits than the exact tests.) Both print how many rays hit and the sum of the hit distances; the
+// run fails when the hit counts differ. The closing line gives the ratio of the fastest repetitions.
 #include <benchmark/benchmark.h>
 
+#include <LinearMath/btAabbUtil2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
@@ -38,6 +40,10 @@ namespace
         return Vector3f(float(x) * 3.0f, float(y) * 3.0f, float(z) * 3.0f);
     }
     int LayerOf(int i) { return (i % 2) == 0 ? 0 : 2; }
+
+    // The hits and distance sums of the last repetition of each side (-1: not run).
+    int g_LayerHits = -1, g_LibraryHits = -1;
+    double g_LayerDistances = 0, g_LibraryDistances = 0;
 
     // Rays from points around the grid towards points inside it, the same for both runs.
     struct RaySet
@@ -105,6 +111,8 @@ namespace
             }
             state.SetIterationTime(SecondsSince(start));
             std::printf("  layer:   %d hits, distance sum %.1f\n", hits, distances);
+            g_LayerHits = hits;
+            g_LayerDistances = distances;
         }
         state.SetItemsProcessed(int64_t(state.iterations()) * kRays);
         for (GameObject* box : boxes)
@@ -112,14 +120,49 @@ namespace
         PhysicsManager::GetScene()->fetchResults(true);
     }
 
-    // The closest hit whose object is not on the skipped layer (kept in the user index).
-    struct ClosestOnLayers : btCollisionWorld::ClosestRayResultCallback
+    // The closest box along a ray whose object is not on the skipped layer (kept in the user index):
+    // each box the tree's walk meets is tested exactly, the ray brought into the box's frame and cut
+    // at the closest hit so far; a ray that starts inside a box does not hit it (as in the layer).
+    struct ClosestBoxOnLayers : btBroadphaseRayCallback
     {
-        using ClosestRayResultCallback::ClosestRayResultCallback;
-        bool needsCollision(btBroadphaseProxy* proxy) const override
+        btVector3 from, direction;
+        btScalar closest;
+        bool hit = false;
+
+        ClosestBoxOnLayers(const btVector3& origin, const btVector3& unitDirection, btScalar length)
+            : from(origin), direction(unitDirection), closest(length)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                m_rayDirectionInverse[i] = unitDirection[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / unitDirection[i];
+                m_signs[i] = m_rayDirectionInverse[i] < 0;
+            }
+            m_lambda_max = length;
+        }
+
+        bool process(const btBroadphaseProxy* proxy) override
         {
             const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            return ((kMask >> object->getUserIndex()) & 1) != 0 && ClosestRayResultCallback::needsCollision(proxy);
+            if (((kMask >> object->getUserIndex()) & 1) == 0)
+                return true;
+            const btTransform inverse = object->getWorldTransform().inverse();
+            const btVector3 half = static_cast<const btBoxShape*>(object->getCollisionShape())->getHalfExtentsWithMargin();
+            const btVector3 localFrom = inverse * from, localDirection = inverse.getBasis() * direction;
+            btVector3 inverseDirection;
+            unsigned int signs[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                inverseDirection[i] = localDirection[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / localDirection[i];
+                signs[i] = inverseDirection[i] < 0;
+            }
+            const btVector3 bounds[2] = {-half, half};
+            btScalar enter;
+            if (btRayAabb2(localFrom, inverseDirection, signs, bounds, enter, 0, closest) && enter > 0)
+            {
+                closest = enter;
+                hit = true;
+            }
+            return true;
         }
     };
 
@@ -151,17 +194,19 @@ namespace
             for (int i = 0; i < kRays; ++i)
             {
                 const btVector3 from(rays.origins[i].x, rays.origins[i].y, rays.origins[i].z);
-                const btVector3 to = from + btVector3(rays.directions[i].x, rays.directions[i].y, rays.directions[i].z) * 1000.0f;
-                ClosestOnLayers callback(from, to);
-                world.rayTest(from, to, callback);
-                if (callback.hasHit())
+                const btVector3 direction(rays.directions[i].x, rays.directions[i].y, rays.directions[i].z);
+                ClosestBoxOnLayers callback(from, direction, 1000.0f);
+                broadphase.rayTest(from, from + direction * 1000.0f, callback);
+                if (callback.hit)
                 {
                     ++hits;
-                    distances += callback.m_closestHitFraction * 1000.0;
+                    distances += callback.closest;
                 }
             }
             state.SetIterationTime(SecondsSince(start));
             std::printf("  library: %d hits, distance sum %.1f\n", hits, distances);
+            g_LibraryHits = hits;
+            g_LibraryDistances = distances;
         }
         state.SetItemsProcessed(int64_t(state.iterations()) * kRays);
         for (btCollisionObject* object : objects)
@@ -192,9 +237,16 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double layer = reporter.BestRate("BM_PhysicsQueryRaycast"), library = reporter.BestRate("BM_LibraryRayTest");
     if (layer > 0 && library > 0)
-        std::printf("PhysicsQuery::Raycast / the library's rayTest, 100,000 rays into 1,000 static boxes: %.2fx the time (%s the 1.5x "
+        std::printf("PhysicsQuery::Raycast / the library's ray walk and box tests, 100,000 rays into 1,000 static boxes: %.2fx the time (%s the 1.5x "
                     "ceiling)\n",
                     library / layer, library / layer <= 1.5 ? "within" : "ABOVE");
     benchmark::Shutdown();
+    // Both sides answer the same rays with the same boxes.
+    if (g_LayerHits >= 0 && g_LibraryHits >= 0 && g_LayerHits != g_LibraryHits)
+    {
+        std::printf("The hit counts differ: the layer %d (distance sum %.1f), the library %d (distance sum %.1f)\n", g_LayerHits, g_LayerDistances,
+                    g_LibraryHits, g_LibraryDistances);
+        return 1;
+    }
     return 0;
 }

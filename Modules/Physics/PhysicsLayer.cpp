@@ -6,12 +6,15 @@
 #include "Modules/Physics/PhysicsScripting.h"
 #include "Modules/Physics/PhysicsServices.h"
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/RaycastInterface.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
 
@@ -22,6 +25,34 @@ namespace
     {
         const MeshFilter* filter = gameObject.QueryComponent<MeshFilter>();
         return filter != nullptr ? filter->GetSharedMeshID() : 0;
+    }
+
+    // The bounds of the game object's renderer in the game object's local space. A mesh renderer's
+    // own local bounds are in that space; any other renderer's (a statically combined one's are in
+    // its batch's space, a skinned one's in its root's) are brought there from the world.
+    bool LocalRendererBounds(GameObject& gameObject, AABB& bounds)
+    {
+        Renderer* renderer = FindRendererOfGameObject(gameObject);
+        if (renderer == nullptr)
+            return false;
+        if (renderer->GetRendererType() == kRendererTypeMeshRenderer && renderer->GetRendererData().staticBatchSubMeshCount == 0)
+            bounds = renderer->GetLocalBounds();
+        else
+        {
+            Transform* transform = static_cast<Transform*>(gameObject.GetTransformComponent());
+            if (transform == nullptr)
+                return false;
+            TransformAABB(renderer->GetWorldBounds(), transform->GetWorldToLocalMatrix(), bounds);
+        }
+        const bool empty = bounds.m_Extent.x == 0 && bounds.m_Extent.y == 0 && bounds.m_Extent.z == 0;
+        return !empty && Renderer::IsBoundsValid(bounds);
+    }
+
+    // Whether the game object's renderer draws a range of a statically combined mesh.
+    bool DrawsStaticallyCombinedMesh(GameObject& gameObject)
+    {
+        const Renderer* renderer = FindRendererOfGameObject(gameObject);
+        return renderer != nullptr && renderer->GetRendererData().staticBatchSubMeshCount != 0;
     }
 
     // After a load the manager is brought up again with the settings it holds (a reset would drop
@@ -60,6 +91,8 @@ void InstallPhysicsLayer()
     InstallCameraServices(cameras);
     PhysicsServices physics = GetPhysicsServices();
     physics.meshFilterMesh = &MeshFilterMesh;
+    physics.calculateLocalRendererBounds = &LocalRendererBounds;
+    physics.drawsStaticallyCombinedMesh = &DrawsStaticallyCombinedMesh;
     InstallPhysicsServices(physics);
     // Scripts reach the physics classes through the module's managed image.
     RegisterPhysicsModuleImage();

@@ -361,6 +361,20 @@ namespace physkit
 
     class KitWorld;
 
+    // The library's solver with the joints' mass scales (defined with the joints).
+    btSequentialImpulseConstraintSolver* MakeKitSolver();
+
+    // The scene's view of its joints (defined with the joints).
+    struct JointAccess
+    {
+        static void Step(Scene* scene, DistanceJoint& joint);
+        static bool JoinsWithoutCollision(const DistanceJoint& joint, const RigidActor* a0, const RigidActor* a1);
+        static DistanceJoint* Next(const DistanceJoint& joint) { return joint.m_Next; }
+        // The pairs of the joint's actors are filtered again before the next step.
+        static void RefilterActors(const DistanceJoint& joint);
+        static void RefilterBroken(Physics& physics);
+    };
+
     struct Scene::Internal
     {
         Scene* scene = nullptr;
@@ -417,6 +431,8 @@ namespace physkit
         // The joints of this scene give their rows to the solver; those that broke wait for fetchResults.
         void StepJoints();
         btAlignedObjectArray<void*> brokenJoints;
+        // Whether an unbroken joint without the collision flag holds the two actors.
+        bool JoinedWithoutCollision(const RigidActor* a0, const RigidActor* a1) const;
         // The joints of this step out of their range, solved as rows of the library's solver: one
         // row along the line between the anchors, pulling past the maximum or pushing below the
         // minimum, stiffly or as a spring (stiffness and damping) solved implicitly.
@@ -430,6 +446,9 @@ namespace physkit
             bool spring;
             btScalar stiffness;
             btScalar damping;
+            // The joint's scales of each body's inverse mass and inverse inertia.
+            btScalar massScales[2];
+            btScalar inertiaScales[2];
         };
         btAlignedObjectArray<JointRow> jointRows;
         btAlignedObjectArray<btTypedConstraint*> jointConstraints;
@@ -581,7 +600,7 @@ namespace physkit
         const bool takesPart1 = (s1->getFlags() & (kShapeSimulation | kShapeTrigger)) != 0;
         const bool static0 = !a0->isDynamic(), static1 = !a1->isDynamic();
         const bool kinematic0 = IsKinematic(a0), kinematic1 = IsKinematic(a1);
-        bool allowed = a0 != a1 && takesPart0 && takesPart1 && !(static0 && static1);
+        bool allowed = a0 != a1 && takesPart0 && takesPart1 && !(static0 && static1) && !JoinedWithoutCollision(a0, a1);
         if (allowed && !trigger)
         {
             if (kinematic0 && kinematic1 && !(scene->getFlags() & kSceneKinematicPairs))
@@ -1635,6 +1654,8 @@ namespace physkit
         in.DeliverReports();
         if (in.brokenJoints.size() > 0)
         {
+            // A broken joint keeps its bodies apart no more.
+            JointAccess::RefilterBroken(*m_Physics);
             btAlignedObjectArray<void*> broken = in.brokenJoints;
             in.brokenJoints.clear();
             if (m_EventCallback != nullptr)
@@ -1781,7 +1802,7 @@ namespace physkit
         in->configuration = new btDefaultCollisionConfiguration();
         in->dispatcher = new btCollisionDispatcher(in->configuration);
         in->broadphase = new btDbvtBroadphase();
-        in->solver = new btSequentialImpulseConstraintSolver();
+        in->solver = MakeKitSolver();
         in->world = new KitWorld(in, in->dispatcher, in->broadphase, in->solver, in->configuration);
         KitOverlapFilter* filter = new KitOverlapFilter();
         filter->owner = in;
@@ -3449,6 +3470,8 @@ namespace physkit
         joint->m_Frames[0] = frame0;
         joint->m_Frames[1] = frame1;
         physics.linkJoint(joint);
+        // Made without the collision flag: the two actors' pairs go.
+        JointAccess::RefilterActors(*joint);
         return joint;
     }
 
@@ -3456,6 +3479,8 @@ namespace physkit
     {
         Physics* physics = m_Physics;
         physics->unlinkJoint(this);
+        if ((m_ConstraintFlags & kConstraintCollisionEnabled) == 0)
+            JointAccess::RefilterActors(*this);
         Unmake(*physics, this);
     }
 
@@ -3463,8 +3488,13 @@ namespace physkit
     {
         if ((actor0 == nullptr && actor1 == nullptr) || actor0 == actor1)
             return m_Physics->report(kErrorInvalidParameter, "DistanceJoint::setActors: the actors are not valid.", __FILE__, __LINE__);
+        const bool filters = (m_ConstraintFlags & kConstraintCollisionEnabled) == 0;
+        if (filters)
+            JointAccess::RefilterActors(*this);
         m_Actors[0] = actor0;
         m_Actors[1] = actor1;
+        if (filters)
+            JointAccess::RefilterActors(*this);
     }
 
     void DistanceJoint::setLocalPose(int index, const Pose& pose)
@@ -3501,77 +3531,130 @@ namespace physkit
     }
     void DistanceJoint::setConstraintFlag(ConstraintFlag flag, bool value)
     {
+        const uint32_t before = m_ConstraintFlags;
         if (value)
             m_ConstraintFlags |= flag;
         else
             m_ConstraintFlags &= ~uint32_t(flag);
+        // Whether the joint keeps its actors apart decides their pairs.
+        const uint32_t decides = kConstraintCollisionEnabled | kConstraintBroken;
+        if (((before ^ m_ConstraintFlags) & decides) != 0)
+            JointAccess::RefilterActors(*this);
     }
 
-    struct JointAccess
+    void DistanceJoint::setInvMassScale0(float scale) { SetJointValue(m_InvMassScale[0], scale, "DistanceJoint::setInvMassScale0: the scale is not valid."); }
+    void DistanceJoint::setInvMassScale1(float scale) { SetJointValue(m_InvMassScale[1], scale, "DistanceJoint::setInvMassScale1: the scale is not valid."); }
+    void DistanceJoint::setInvInertiaScale0(float scale)
     {
-        // One step of a joint: the anchors' distance against the range; out of it (past the
-        // tolerance), a row of the solver along the line between the anchors, which measures the
-        // joint's force and its break after the solver ran.
-        static void Step(Scene* scene, DistanceJoint& joint)
+        SetJointValue(m_InvInertiaScale[0], scale, "DistanceJoint::setInvInertiaScale0: the scale is not valid.");
+    }
+    void DistanceJoint::setInvInertiaScale1(float scale)
+    {
+        SetJointValue(m_InvInertiaScale[1], scale, "DistanceJoint::setInvInertiaScale1: the scale is not valid.");
+    }
+
+    bool JointAccess::JoinsWithoutCollision(const DistanceJoint& joint, const RigidActor* a0, const RigidActor* a1)
+    {
+        if ((joint.m_ConstraintFlags & (kConstraintBroken | kConstraintCollisionEnabled)) != 0)
+            return false;
+        return (joint.m_Actors[0] == a0 && joint.m_Actors[1] == a1) || (joint.m_Actors[0] == a1 && joint.m_Actors[1] == a0);
+    }
+
+    void JointAccess::RefilterActors(const DistanceJoint& joint)
+    {
+        // A joint to the world filters nothing.
+        if (joint.m_Actors[0] == nullptr || joint.m_Actors[1] == nullptr)
+            return;
+        for (RigidActor* actor : joint.m_Actors)
+            if (actor->getScene() != nullptr)
+                actor->getScene()->internal()->Refilter(nullptr, actor);
+    }
+
+    void JointAccess::RefilterBroken(Physics& physics)
+    {
+        for (DistanceJoint* joint = physics.firstJoint(); joint != nullptr; joint = joint->m_Next)
+            if (joint->m_BreakPending)
+            {
+                joint->m_BreakPending = false;
+                RefilterActors(*joint);
+            }
+    }
+
+    bool Scene::Internal::JoinedWithoutCollision(const RigidActor* a0, const RigidActor* a1) const
+    {
+        for (const DistanceJoint* joint = scene->getPhysics()->firstJoint(); joint != nullptr; joint = JointAccess::Next(*joint))
+            if (JointAccess::JoinsWithoutCollision(*joint, a0, a1))
+                return true;
+        return false;
+    }
+
+    // One step of a joint: the anchors' distance against the range; out of it (past the
+    // tolerance), a row of the solver along the line between the anchors, which measures the
+    // joint's force and its break after the solver ran.
+    void JointAccess::Step(Scene* scene, DistanceJoint& joint)
+    {
+        joint.m_Force = Vec3();
+        joint.m_Torque = Vec3();
+        if ((joint.m_ConstraintFlags & kConstraintBroken) != 0)
+            return;
+        RigidActor* actors[2] = {joint.m_Actors[0], joint.m_Actors[1]};
+        bool inScene = false;
+        for (RigidActor* actor : actors)
         {
-            joint.m_Force = Vec3();
-            joint.m_Torque = Vec3();
-            if ((joint.m_ConstraintFlags & kConstraintBroken) != 0)
+            if (actor != nullptr && actor->getScene() != scene)
                 return;
-            RigidActor* actors[2] = {joint.m_Actors[0], joint.m_Actors[1]};
-            bool inScene = false;
-            for (RigidActor* actor : actors)
-            {
-                if (actor != nullptr && actor->getScene() != scene)
-                    return;
-                inScene = inScene || actor != nullptr;
-            }
-            if (!inScene)
-                return;
-            btVector3 anchors[2];
-            btRigidBody* bodies[2] = {nullptr, nullptr};
-            for (int i = 0; i < 2; ++i)
-            {
-                if (actors[i] == nullptr)
-                {
-                    anchors[i] = ToBt(joint.m_Frames[i].p);
-                    continue;
-                }
-                anchors[i] = ToBt(actors[i]->getGlobalPose()) * ToBt(joint.m_Frames[i].p);
-                if (actors[i]->isDynamic() && !IsKinematic(actors[i]))
-                    bodies[i] = actors[i]->internal()->body;
-            }
-            if (bodies[0] == nullptr && bodies[1] == nullptr)
-                return;
-            const btVector3 delta = anchors[1] - anchors[0];
-            const btScalar distance = delta.length();
-            if (distance < 1e-6f)
-                return;
-            btScalar error = 0;
-            if ((joint.m_JointFlags & kDistanceMaxEnabled) != 0 && distance > joint.m_MaxDistance + joint.m_Tolerance)
-                error = distance - joint.m_MaxDistance;
-            else if ((joint.m_JointFlags & kDistanceMinEnabled) != 0 && distance < joint.m_MinDistance - joint.m_Tolerance)
-                error = distance - joint.m_MinDistance;
-            if (error == 0)
-                return;
-            Scene::Internal::JointRow row;
-            row.joint = &joint;
-            row.normal = delta / distance;
-            row.error = error;
-            row.spring = (joint.m_JointFlags & kDistanceSpringEnabled) != 0;
-            row.stiffness = joint.m_Stiffness;
-            row.damping = joint.m_Damping;
-            // A spring without stiffness or damping holds nothing.
-            if (row.spring && !(row.stiffness > 0 || row.damping > 0))
-                return;
-            for (int i = 0; i < 2; ++i)
-            {
-                row.bodies[i] = actors[i] != nullptr ? actors[i]->internal()->body : &btTypedConstraint::getFixedBody();
-                row.arms[i] = anchors[i] - row.bodies[i]->getCenterOfMassPosition();
-            }
-            scene->internal()->jointRows.push_back(row);
+            inScene = inScene || actor != nullptr;
         }
-    };
+        if (!inScene)
+            return;
+        btVector3 anchors[2];
+        btRigidBody* bodies[2] = {nullptr, nullptr};
+        for (int i = 0; i < 2; ++i)
+        {
+            if (actors[i] == nullptr)
+            {
+                anchors[i] = ToBt(joint.m_Frames[i].p);
+                continue;
+            }
+            anchors[i] = ToBt(actors[i]->getGlobalPose()) * ToBt(joint.m_Frames[i].p);
+            if (actors[i]->isDynamic() && !IsKinematic(actors[i]))
+                bodies[i] = actors[i]->internal()->body;
+        }
+        if (bodies[0] == nullptr && bodies[1] == nullptr)
+            return;
+        const btVector3 delta = anchors[1] - anchors[0];
+        const btScalar distance = delta.length();
+        if (distance < 1e-6f)
+            return;
+        btScalar error = 0;
+        if ((joint.m_JointFlags & kDistanceMaxEnabled) != 0 && distance > joint.m_MaxDistance + joint.m_Tolerance)
+            error = distance - joint.m_MaxDistance;
+        else if ((joint.m_JointFlags & kDistanceMinEnabled) != 0 && distance < joint.m_MinDistance - joint.m_Tolerance)
+            error = distance - joint.m_MinDistance;
+        if (error == 0)
+            return;
+        Scene::Internal::JointRow row;
+        row.joint = &joint;
+        row.normal = delta / distance;
+        row.error = error;
+        row.spring = (joint.m_JointFlags & kDistanceSpringEnabled) != 0;
+        row.stiffness = joint.m_Stiffness;
+        row.damping = joint.m_Damping;
+        // A spring without stiffness or damping holds nothing.
+        if (row.spring && !(row.stiffness > 0 || row.damping > 0))
+            return;
+        for (int i = 0; i < 2; ++i)
+        {
+            row.bodies[i] = actors[i] != nullptr ? actors[i]->internal()->body : &btTypedConstraint::getFixedBody();
+            row.arms[i] = anchors[i] - row.bodies[i]->getCenterOfMassPosition();
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            row.massScales[i] = joint.m_InvMassScale[i];
+            row.inertiaScales[i] = joint.m_InvInertiaScale[i];
+        }
+        scene->internal()->jointRows.push_back(row);
+    }
 
     namespace
     {
@@ -3581,10 +3664,14 @@ namespace physkit
         ATTRIBUTE_ALIGNED16(class) JointRowConstraint : public btTypedConstraint
         {
         public:
+            // Tells the kit's solver which constraints are joint rows.
+            static constexpr int kUserType = 0x4A524F57;
             explicit JointRowConstraint(const Scene::Internal::JointRow& row)
                 : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, *row.bodies[0], *row.bodies[1]), m_Row(row)
             {
+                setUserConstraintType(kUserType);
             }
+            const Scene::Internal::JointRow& row() const { return m_Row; }
             void getInfo1(btConstraintInfo1* info) override
             {
                 info->m_numConstraintRows = 1;
@@ -3625,7 +3712,8 @@ namespace physkit
                             w += body.getInvInertiaTensorWorld() * body.getTotalTorque() * h;
                         }
                         u0 += linear[i].dot(v) + angular[i].dot(w);
-                        response += linear[i].dot(linear[i] * body.getInvMass()) + angular[i].dot(body.getInvInertiaTensorWorld() * angular[i]);
+                        response += m_Row.massScales[i] * linear[i].dot(linear[i] * body.getInvMass()) +
+                                    m_Row.inertiaScales[i] * angular[i].dot(body.getInvInertiaTensorWorld() * angular[i]);
                     }
                     const btScalar target = m_Row.stiffness * m_Row.error / soft;
                     info->m_constraintError[0] = (mixing * u0 + response * target) / (response + mixing);
@@ -3641,7 +3729,127 @@ namespace physkit
         private:
             Scene::Internal::JointRow m_Row;
         };
+
+        // The library's solver with the joint rows weighed by their joints' scales: a row's inverse
+        // masses and inertias are scaled when it is set up, and each iteration moves its bodies by
+        // the scaled inverse masses (the library's row code takes a body's own). Other rows are
+        // solved by the library's code.
+        class KitSolver : public btSequentialImpulseConstraintSolver
+        {
+        protected:
+            void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info) override
+            {
+                btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, info);
+                // The library lays the rows out in the constraints' order, each its count of rows.
+                m_MassScales.resize(m_tmpSolverNonContactConstraintPool.size());
+                int first = 0;
+                for (int i = 0; i < numConstraints; ++i)
+                {
+                    const int rows = m_tmpConstraintSizesPool[i].m_numConstraintRows;
+                    const bool joint = constraints[i]->getUserConstraintType() == JointRowConstraint::kUserType;
+                    for (int r = first; r < first + rows; ++r)
+                    {
+                        m_MassScales[r] = RowScales{1, 1, false};
+                        if (joint)
+                            ScaleRow(m_tmpSolverNonContactConstraintPool[r], *static_cast<JointRowConstraint*>(constraints[i]), m_MassScales[r]);
+                    }
+                    first += rows;
+                }
+            }
+
+            btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                                          btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override
+            {
+                m_Stock = m_resolveSingleConstraintRowGeneric;
+                m_resolveSingleConstraintRowGeneric = &ResolveRow;
+                KitSolver* outer = t_Active;
+                t_Active = this;
+                const btScalar residual = btSequentialImpulseConstraintSolver::solveSingleIteration(iteration, bodies, numBodies, manifolds, numManifolds,
+                                                                                                    constraints, numConstraints, info, debugDrawer);
+                t_Active = outer;
+                m_resolveSingleConstraintRowGeneric = m_Stock;
+                return residual;
+            }
+
+        private:
+            struct RowScales
+            {
+                btScalar a, b;
+                bool scaled;
+            };
+
+            static void ScaleRow(btSolverConstraint& c, const JointRowConstraint& constraint, RowScales& scales)
+            {
+                const Scene::Internal::JointRow& row = constraint.row();
+                // Unscaled rows are the library's own.
+                if (row.massScales[0] == 1 && row.massScales[1] == 1 && row.inertiaScales[0] == 1 && row.inertiaScales[1] == 1)
+                    return;
+                const btRigidBody& a = constraint.getRigidBodyA();
+                const btRigidBody& b = constraint.getRigidBodyB();
+                scales = RowScales{row.massScales[0], row.massScales[1], true};
+                c.m_angularComponentA *= row.inertiaScales[0];
+                c.m_angularComponentB *= row.inertiaScales[1];
+                const btScalar sum = row.massScales[0] * a.getInvMass() * c.m_contactNormal1.length2() +
+                                     row.inertiaScales[0] * c.m_relpos1CrossNormal.dot(a.getInvInertiaTensorWorld() * c.m_relpos1CrossNormal) +
+                                     row.massScales[1] * b.getInvMass() * c.m_contactNormal2.length2() +
+                                     row.inertiaScales[1] * c.m_relpos2CrossNormal.dot(b.getInvInertiaTensorWorld() * c.m_relpos2CrossNormal);
+                // The target impulse was made with the unscaled effective mass.
+                const btScalar before = c.m_jacDiagABInv;
+                c.m_jacDiagABInv = sum > SIMD_EPSILON ? 1 / sum : 0;
+                c.m_rhs = before != 0 ? c.m_rhs * (c.m_jacDiagABInv / before) : 0;
+            }
+
+            const RowScales* ScalesOf(const btSolverConstraint& c) const
+            {
+                const int count = m_tmpSolverNonContactConstraintPool.size();
+                if (count == 0 || count != m_MassScales.size())
+                    return nullptr;
+                const uintptr_t begin = reinterpret_cast<uintptr_t>(&m_tmpSolverNonContactConstraintPool[0]);
+                const uintptr_t at = reinterpret_cast<uintptr_t>(&c);
+                if (at < begin || at >= begin + uintptr_t(count) * sizeof(btSolverConstraint))
+                    return nullptr;
+                const RowScales& scales = m_MassScales[int((at - begin) / sizeof(btSolverConstraint))];
+                return scales.scaled ? &scales : nullptr;
+            }
+
+            // The library's row code with the bodies' inverse masses scaled.
+            static btScalar ResolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c)
+            {
+                KitSolver& solver = *t_Active;
+                const RowScales* scales = solver.ScalesOf(c);
+                if (scales == nullptr)
+                    return solver.m_Stock(a, b, c);
+                btScalar delta = c.m_rhs - btScalar(c.m_appliedImpulse) * c.m_cfm;
+                const btScalar velocity0 = c.m_contactNormal1.dot(a.internalGetDeltaLinearVelocity()) + c.m_relpos1CrossNormal.dot(a.internalGetDeltaAngularVelocity());
+                const btScalar velocity1 = c.m_contactNormal2.dot(b.internalGetDeltaLinearVelocity()) + c.m_relpos2CrossNormal.dot(b.internalGetDeltaAngularVelocity());
+                delta -= (velocity0 + velocity1) * c.m_jacDiagABInv;
+                const btScalar applied = btScalar(c.m_appliedImpulse);
+                const btScalar sum = applied + delta;
+                if (sum < c.m_lowerLimit)
+                {
+                    delta = c.m_lowerLimit - applied;
+                    c.m_appliedImpulse = c.m_lowerLimit;
+                }
+                else if (sum > c.m_upperLimit)
+                {
+                    delta = c.m_upperLimit - applied;
+                    c.m_appliedImpulse = c.m_upperLimit;
+                }
+                else
+                    c.m_appliedImpulse = sum;
+                a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass() * scales->a, c.m_angularComponentA, delta);
+                b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass() * scales->b, c.m_angularComponentB, delta);
+                return c.m_jacDiagABInv != 0 ? delta / c.m_jacDiagABInv : 0;
+            }
+
+            static thread_local KitSolver* t_Active;
+            btSingleConstraintRowSolver m_Stock = nullptr;
+            btAlignedObjectArray<RowScales> m_MassScales;
+        };
+        thread_local KitSolver* KitSolver::t_Active = nullptr;
     }
+
+    btSequentialImpulseConstraintSolver* MakeKitSolver() { return new KitSolver(); }
 
     void Scene::Internal::AddJointRows(btDiscreteDynamicsWorld& world)
     {
@@ -3666,6 +3874,7 @@ namespace physkit
             {
                 joint.m_ConstraintFlags |= kConstraintBroken;
                 brokenJoints.push_back(joint.userData);
+                joint.m_BreakPending = true;
             }
             world.removeConstraint(constraints[i]);
             delete constraints[i];

@@ -791,8 +791,10 @@ namespace physkit
     // Inside the range and within the tolerance past it, no force acts; out of it the joint is a row
     // of the step's solver (the spring solved implicitly), whose impulse gives the joint's force.
     // Past its break force the joint is marked broken, acts no more and is reported to the event
-    // callback inside fetchResults (onConstraintBreak gets the joints' user data). The mass and
-    // inertia scales are kept for the caller; the solver weighs the bodies by their own masses.
+    // callback inside fetchResults (onConstraintBreak gets the joints' user data). The joint's row
+    // weighs each body by its inverse mass and inverse inertia times the joint's scales for that
+    // body (0: the joint does not move it). Without the collision flag, the shapes of the two
+    // actors neither touch nor report (the scene filters the pair out) while the joint holds them.
     class DistanceJoint
     {
     public:
@@ -824,10 +826,11 @@ namespace physkit
         }
         uint32_t getConstraintFlags() const { return m_ConstraintFlags; }
         void setConstraintFlag(ConstraintFlag flag, bool value);
-        void setInvMassScale0(float scale) { m_InvMassScale[0] = scale; }
-        void setInvMassScale1(float scale) { m_InvMassScale[1] = scale; }
-        void setInvInertiaScale0(float scale) { m_InvInertiaScale[0] = scale; }
-        void setInvInertiaScale1(float scale) { m_InvInertiaScale[1] = scale; }
+        // A scale must be finite and not negative; anything else is reported and leaves the scale.
+        void setInvMassScale0(float scale);
+        void setInvMassScale1(float scale);
+        void setInvInertiaScale0(float scale);
+        void setInvInertiaScale1(float scale);
         float getInvMassScale0() const { return m_InvMassScale[0]; }
         float getInvMassScale1() const { return m_InvMassScale[1]; }
         void setMinResponseThreshold(float threshold) { m_MinResponseThreshold = threshold; }

@@ -1,5 +1,6 @@
 // Spring joints: defaults from the renderer's bounds, the settings and frames pushed to the kit
 // joint, the connected body, and a joint that breaks under its body's weight.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -239,5 +240,120 @@ TEST_F(PhysicsTest, ThePhysicsScriptCallsAreRegisteredByFullName)
     static_assert(std::size(kCalls) == 24);
     for (const char* name : kCalls)
         EXPECT_NE(nullptr, managed::LookupInternalCall(name)) << name;
+}
+}
+
+namespace physics_joint_tests
+{
+// Two overlapping boxes joined by a joint that pulls on neither (no spring, no damper): they touch,
+// push apart and hear of it only while the joint lets its bodies collide.
+TEST_F(PhysicsTest, JoinedBodiesCollideOnlyWhenTheJointLetsThem)
+{
+    enum class Mode
+    {
+        kEnabled,       // collision on from the start
+        kEnabledLater,  // off for a while, then switched on
+        kJointRemoved,  // off for a while, then the joint is destroyed
+    };
+    const Mode modes[] = {Mode::kEnabled, Mode::kEnabledLater, Mode::kJointRemoved};
+    float x = 0;
+    for (Mode mode : modes)
+    {
+        SCOPED_TRACE(int(mode));
+        MessageRecorder::Log().clear();
+        GameObject& a = Make("A", Vector3f(x, 0, 0), {kTransform, kBody, TYPEOF(BoxCollider), kSpring});
+        GameObject& b = Make("B", Vector3f(x + 0.5f, 0, 0), {kTransform, kBody, TYPEOF(BoxCollider)});
+        x += 100;
+        for (GameObject* go : {&a, &b})
+        {
+            Get<Rigidbody>(*go).SetUseGravity(false);
+            AddRecorder(*go, MaskOf(kOnCollisionEnterMessage));
+        }
+        SpringJoint& joint = Get<SpringJoint>(a);
+        joint.Reset();
+        joint.SetSpring(0);
+        joint.SetDamper(0);
+        joint.SetEnableCollision(mode == Mode::kEnabled);
+        joint.SetConnectedBody(Get<Rigidbody>(b).GetInstanceID());
+        ASSERT_NE(nullptr, joint.GetKitJoint());
+        auto gap = [&] { return TransformOf(b).GetPosition().x - TransformOf(a).GetPosition().x; };
+
+        if (mode != Mode::kEnabled)
+        {
+            Step(10);
+            EXPECT_NEAR(0.5f, gap(), 1e-4f) << "the joined boxes pushed each other";
+            EXPECT_TRUE(Messages("OnCollisionEnter").empty());
+            if (mode == Mode::kEnabledLater)
+                joint.SetEnableCollision(true);
+            else
+                ASSERT_TRUE(DestroyObjectChecked(&joint, true));
+        }
+        Step(30);
+        EXPECT_GT(gap(), 0.9f) << "the boxes did not push apart";
+        const std::vector<RecordedMessage> enters = Messages("OnCollisionEnter");
+        ASSERT_EQ(2u, enters.size());
+        EXPECT_NE(enters[0].gameObject, enters[1].gameObject);
+    }
+}
+
+// A joint pulling two equal bodies together moves each by its inverse mass times the joint's scale
+// for it: the same impulse on both, so their speeds stand as the scales; a scale of 0 leaves the
+// body where it is.
+TEST_F(PhysicsTest, MassScalesShareAJointsPullBetweenItsBodies)
+{
+    struct Case
+    {
+        float own, connected;
+    };
+    const Case cases[] = {{1, 1}, {0, 1}, {1, 0}, {3, 1}, {0.5f, 2}};
+    float x = 0;
+    for (const Case& scales : cases)
+    {
+        SCOPED_TRACE(testing::Message() << scales.own << " " << scales.connected);
+        GameObject& own = Make("Own", Vector3f(x, 0, 0), {kTransform, kBody, kSpring});
+        GameObject& other = Make("Other", Vector3f(x + 3, 0, 0), {kTransform, kBody});
+        x += 100;
+        Get<Rigidbody>(own).SetUseGravity(false);
+        Get<Rigidbody>(other).SetUseGravity(false);
+        SpringJoint& joint = Get<SpringJoint>(own);
+        joint.Reset();
+        // The anchors at the two centres, 3 apart, held within 1 by a stiff spring.
+        joint.SetAutoConfigureConnectedAnchor(false);
+        joint.SetConnectedAnchor(Vector3f(0, 0, 0));
+        joint.SetSpring(1000);
+        joint.SetMaxDistance(1);
+        joint.SetMassScale(scales.own);
+        joint.SetConnectedMassScale(scales.connected);
+        joint.SetConnectedBody(Get<Rigidbody>(other).GetInstanceID());
+        ASSERT_NE(nullptr, joint.GetKitJoint());
+        EXPECT_FLOAT_EQ(scales.own, joint.GetKitJoint()->getInvMassScale0());
+        EXPECT_FLOAT_EQ(scales.connected, joint.GetKitJoint()->getInvMassScale1());
+
+        Step();
+        const Vector3f v0 = Get<Rigidbody>(own).GetVelocity();
+        const Vector3f v1 = Get<Rigidbody>(other).GetVelocity();
+        EXPECT_GE(v0.x, 0.0f);
+        EXPECT_LE(v1.x, 0.0f);
+        EXPECT_GT(std::max(v0.x, -v1.x), 1.0f) << "the joint did not pull";
+        EXPECT_NEAR(v0.x * scales.connected, -v1.x * scales.own, 1e-3f * std::max(v0.x, -v1.x));
+    }
+}
+
+// The kit takes only scales a solver can use.
+TEST_F(PhysicsTest, TheKitJointRefusesUnusableMassScales)
+{
+    GameObject& go = Make("Scaled", Vector3f(0, 0, 0), {kTransform, kBody, kSpring});
+    SpringJoint& joint = Get<SpringJoint>(go);
+    joint.Reset();
+    physkit::DistanceJoint* kit = joint.GetKitJoint();
+    ASSERT_NE(nullptr, kit);
+    joint.SetMassScale(2);
+    for (float bad : {-1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        LogMessageCapture log;
+        kit->setInvMassScale0(bad);
+        EXPECT_FLOAT_EQ(2.0f, kit->getInvMassScale0());
+        EXPECT_TRUE(Contains(log.messages, "setInvMassScale0: the scale is not valid")) << bad;
+    }
 }
 }

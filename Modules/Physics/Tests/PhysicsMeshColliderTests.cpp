@@ -10,6 +10,9 @@
 #include "Modules/Physics/PhysicsServices.h"
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
@@ -391,3 +394,36 @@ TEST_F(MeshColliderTest, AResetColliderTakesTheMeshFiltersMesh)
 }
 
 }  // namespace physics_mesh_collider_tests
+
+namespace physics_mesh_collider_tests
+{
+// The engine as the player starts it: a box collider added at run time to an object that draws a
+// mesh fits itself to the renderer's bounds; without a renderer it is a unit box; on a renderer
+// that draws a statically combined mesh it warns.
+TEST_F(MeshColliderTest, ABoxAddedAtRunTimeTakesTheRenderersBounds)
+{
+    Mesh& mesh = Floor("Tall");
+    mesh.SetLocalAABB(AABB(Vector3f(0, 1.5f, 0.25f), Vector3f(1, 1.5f, 0.5f)));
+    GameObject& drawn = MakeTyped("Drawn", Vector3f(3, 0, 0), {kTransform, TYPEOF(MeshFilter), TYPEOF(MeshRenderer)});
+    TransformOf(drawn).SetLocalScale(Vector3f(2, 2, 2));
+    Get<MeshFilter>(drawn).SetSharedMesh(mesh.GetInstanceID());
+    BoxCollider* box = static_cast<BoxCollider*>(AddComponentWithRequirements(drawn, TYPEOF(BoxCollider), nullptr, nullptr));
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(Vector3f(2, 3, 1), box->GetSize());
+    EXPECT_EQ(Vector3f(0, 1.5f, 0.25f), box->GetCenter());
+
+    GameObject& bare = MakeTyped("Bare", Vector3f(-3, 0, 0), {kTransform});
+    BoxCollider* unit = static_cast<BoxCollider*>(AddComponentWithRequirements(bare, TYPEOF(BoxCollider), nullptr, nullptr));
+    ASSERT_NE(nullptr, unit);
+    EXPECT_EQ(Vector3f(1, 1, 1), unit->GetSize());
+    EXPECT_EQ(Vector3f(0, 0, 0), unit->GetCenter());
+
+    GameObject& combined = MakeTyped("Combined", Vector3f(0, 0, 6), {kTransform, TYPEOF(MeshFilter), TYPEOF(MeshRenderer)});
+    Get<MeshFilter>(combined).SetSharedMesh(mesh.GetInstanceID());
+    Get<MeshRenderer>(combined).SetStaticBatchInfo(0, 1);
+    LogMessageCapture log;
+    ASSERT_NE(nullptr, AddComponentWithRequirements(combined, TYPEOF(BoxCollider), nullptr, nullptr));
+    Step();
+    EXPECT_TRUE(Contains(log.messages, "BoxColliders created at Runtime does not work well with Statically Combined meshes."));
+}
+}
