@@ -1482,3 +1482,18 @@ TEST(PlayerProcessTest, TheChosenFrameIsSavedAsAPNGOfTheDisplaysSize)
     EXPECT_EQ(1u, CountOccurrences(failed.output, "velto-player: cannot write the frame to '" + unwritable + "': No such file or directory\n"))
         << failed.output;
 }
+
+// A mesh whose stored position channel passes its stream's stride (the sample's "Quad", drawn and
+// under a mesh collider) is refused when the scene loads, with the mesh, its file and the field named;
+// the player runs on without the quad's vertices and ends as usual (exit code 0), never by a signal.
+TEST(PlayerProcessTest, AMeshWithADamagedVertexChannelIsRefusedAndThePlayerRunsOn)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/quad-channel", "--frames", "3"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Mesh 'Quad' in file '")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "sharedassets0.assets' has damaged vertex data (m_Channels: channel 0 at offset 240 with 12 bytes "
+                                               "passes the 32-byte stride of stream 0): the mesh has no vertices\n"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+}

@@ -55,6 +55,13 @@ namespace
             device.SetShaderPropertiesShared(*sheet);
     }
 
+    // Batching reads the sub-mesh's indices and its vertex range from the CPU copies: both must lie
+    // inside them.
+    bool SubMeshReadableForBatching(const SharedMeshData& mesh, const SubMesh& subMesh)
+    {
+        return IsSubMeshInRange(mesh, subMesh) && uint64_t(subMesh.firstVertex) + subMesh.vertexCount <= mesh.m_VertexData.GetVertexCount();
+    }
+
     uint32_t StripAdjusted(const SubMesh& subMesh) { return subMesh.indexCount + (TopologyOf(subMesh) == kPrimitiveTriangleStrip ? 1 : 0); }
 
     // The source layout of a mesh's CPU vertices.
@@ -306,14 +313,21 @@ int GetMeshNodeDrawBuffers(const RenderNode& node, uint32_t channels, int subMes
     MeshBatchSource source;
     if (!GetMeshData(node, channels, source))
         return 0;
+    // The same checked range as every other draw of a sub-mesh: one out of range draws nothing.
+    const SharedMeshData& mesh = *source.mesh;
+    const size_t index = std::min<size_t>(uint32_t(subMesh), mesh.m_SubMeshes.size() - 1);
+    GfxDevice& device = GetGfxDevice();
+    const bool tessellated = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
+    const MeshSubMeshDrawRange checked = GetSubMeshDrawRange(mesh, index, tessellated);
+    if (checked.indexCount == 0)
+        return 0;
     buffers = source.buffers;
-    const SubMesh& s = SubMeshOf(*source.mesh, uint32_t(subMesh));
-    range.topology = TopologyOf(s);
-    range.firstIndexByte = s.firstByte;
-    range.indexCount = s.indexCount;
-    range.baseVertex = s.baseVertex;
-    range.firstVertex = s.firstVertex;
-    range.vertexCount = s.vertexCount;
+    range.topology = checked.topology;
+    range.firstIndexByte = checked.firstByte;
+    range.indexCount = checked.indexCount;
+    range.baseVertex = checked.baseVertex;
+    range.firstVertex = checked.firstVertex;
+    range.vertexCount = checked.vertexCount;
     range.instanceCount = 0;
     return 1;
 }
@@ -410,7 +424,8 @@ void DrawMeshNodesBatched(RenderNodeQueue& nodes, const MeshBatchRun& run, uint3
         if (source.buffers.streamCount > 0 && !source.additionalStreams && topology != kPrimitiveLineStrip)
         {
             const bool candidate = run.allowDynamicBatching && (node.transformType & 4) == 0 && StripAdjusted(subMesh) < uint32_t(kDynamicBatchMaxIndices);
-            if (candidate && CanDynamicBatchMesh(mesh, compatibility, subMesh.vertexCount, subMesh.baseVertex))
+            // A sub-mesh out of range is never batched (its single draw draws nothing).
+            if (candidate && SubMeshReadableForBatching(mesh, subMesh) && CanDynamicBatchMesh(mesh, compatibility, subMesh.vertexCount, subMesh.baseVertex))
             {
                 uint32_t vertices = subMesh.vertexCount;
                 uint32_t indices = subMesh.indexCount;
@@ -427,6 +442,7 @@ void DrawMeshNodesBatched(RenderNodeQueue& nodes, const MeshBatchRun& run, uint3
                     const uint32_t join = topology == kPrimitiveTriangleStrip ? 3 : 0;
                     if (other.staticBatchSubsetCount != 0 || (other.transformType & 4) != 0 || otherSource.additionalStreams ||
                         !(type == kRendererTypeMeshRenderer || type >= 12) || TopologyOf(otherSubMesh) != topology ||
+                        !SubMeshReadableForBatching(*otherSource.mesh, otherSubMesh) ||
                         !CanDynamicBatchMesh(*otherSource.mesh, compatibility, otherSubMesh.vertexCount, otherSubMesh.baseVertex) ||
                         vertices + otherSubMesh.vertexCount >= 65536 || indices + otherSubMesh.indexCount + join > uint32_t(kDynamicBatchMaxIndices) ||
                         !SameChannelFormats(mesh, *otherSource.mesh, compatibility) ||

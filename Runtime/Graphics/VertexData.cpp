@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/VertexData.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -13,11 +14,24 @@ namespace
     constexpr size_t kBlockPadding = 16;
     constexpr size_t kBlockAlignment = 32;
 
-    uint8_t* AllocateZeroedBlock(size_t size)
+    // A zeroed block of size bytes plus the spare bytes, or null (with the error logged) when the
+    // memory cannot be had: nothing is ever written through a failed allocation.
+    uint8_t* AllocateZeroedBlock(uint64_t size)
     {
-        uint8_t* block = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemVertexData, size + kBlockPadding, kBlockAlignment));
-        std::memset(block, 0, size + kBlockPadding);
-        return block;
+        if (size > uint64_t(SIZE_MAX) - kBlockPadding)
+        {
+            ErrorStringFormat("Could not allocate %llu bytes of vertex data", (unsigned long long)size);
+            return nullptr;
+        }
+        const size_t bytes = size_t(size) + kBlockPadding;
+        void* block = AllocateWithLabel(bytes, kBlockAlignment, kMemVertexData, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (block == nullptr)
+        {
+            ErrorStringFormat("Could not allocate %llu bytes of vertex data", (unsigned long long)size);
+            return nullptr;
+        }
+        std::memset(block, 0, bytes);
+        return static_cast<uint8_t*>(block);
     }
 
 }
@@ -55,10 +69,19 @@ void VertexData::FreeBlock()
     m_ExternalData = false;
 }
 
-void VertexData::AllocateDataBlock(size_t size)
+bool VertexData::AllocateDataBlock(uint64_t size)
 {
     FreeBlock();
     m_Data = AllocateZeroedBlock(size);
+    return m_Data != nullptr;
+}
+
+void VertexData::Reset()
+{
+    FreeBlock();
+    m_Channels = VertexChannelsInfo();
+    m_VertexCount = 0;
+    RecalculateStreams();
 }
 
 void VertexData::ReleaseData() { FreeBlock(); }
@@ -91,6 +114,12 @@ void VertexData::ConstructConverted(const VertexData& source, uint32_t channels,
     m_CurrentChannels = 0;
     UpdateLayout(source.m_VertexCount, channels & source.m_CurrentChannels, 0, streams, formats);
     m_Data = AllocateZeroedBlock(m_DataSize);
+    if (m_Data == nullptr)
+    {
+        // Without memory for the copy it holds no vertices at all.
+        Reset();
+        return;
+    }
     if (source.m_Data == nullptr)
         return;
     const bool sameLayout = m_DataSize == source.m_DataSize && m_CurrentChannels == source.m_CurrentChannels &&
@@ -195,14 +224,37 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
     }
     const bool sameLayout = std::memcmp(&oldChannels, &m_Channels, sizeof(m_Channels)) == 0 &&
                             std::memcmp(oldStreams, m_Streams, sizeof(m_Streams)) == 0;
+    // Without memory for the new size the data keeps its old layout and block.
+    auto keepOld = [&]() {
+        m_Channels = oldChannels;
+        m_VertexCount = oldCount;
+        RecalculateStreams();
+        m_Data = oldData;
+        m_ExternalData = oldExternal;
+    };
     if (oldData != nullptr && !oldExternal && sameLayout)
     {
-        m_Data = static_cast<uint8_t*>(VELTO_REALLOC_ALIGNED(kMemVertexData, oldData, m_DataSize + kBlockPadding, kBlockAlignment));
+        void* grown = m_DataSize <= uint64_t(SIZE_MAX) - kBlockPadding
+                          ? ReallocateWithLabel(oldData, size_t(m_DataSize) + kBlockPadding, kBlockAlignment, kMemVertexData,
+                                                kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)
+                          : nullptr;
+        if (grown == nullptr)
+        {
+            ErrorStringFormat("Could not allocate %llu bytes of vertex data", (unsigned long long)m_DataSize);
+            keepOld();
+            return;
+        }
+        m_Data = static_cast<uint8_t*>(grown);
         if (m_DataSize + kBlockPadding > oldSize)
             std::memset(m_Data + oldSize, 0, m_DataSize + kBlockPadding - oldSize);
         return;
     }
     uint8_t* newData = AllocateZeroedBlock(m_DataSize);
+    if (newData == nullptr)
+    {
+        keepOld();
+        return;
+    }
     if (oldData != nullptr)
     {
         ConvertVertexData(std::min(oldCount, vertexCount), oldMask & m_CurrentChannels, oldStreams, oldChannels.channels, oldData,

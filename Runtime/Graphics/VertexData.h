@@ -135,8 +135,11 @@ public:
     // Frees the block and keeps the layout and the vertex count.
     void ReleaseData();
     void Swap(VertexData& other);
-    // Frees any block and allocates a zeroed one of size bytes (plus the 16 spare bytes).
-    void AllocateDataBlock(size_t size);
+    // Frees any block and allocates a zeroed one of size bytes (plus the 16 spare bytes); false, with
+    // no block and the error logged, when the memory cannot be had.
+    [[nodiscard]] bool AllocateDataBlock(uint64_t size);
+    // Frees the block and empties the layout: no channels, no vertices.
+    void Reset();
 
     const ChannelInfo& GetChannel(int channel) const { return m_Channels.channels[channel]; }
     ChannelInfo* GetChannels() { return m_Channels.channels; }

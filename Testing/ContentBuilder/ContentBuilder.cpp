@@ -617,6 +617,8 @@ namespace contentbuilder
             return false;
         }
         quad->GetCollisionData().bakedTriangles.assign(bakedQuad.data(), bakedQuad.data() + bakedQuad.size());
+        if (options.quadPositionOffset != 0)
+            quad->GetWritableSharedData().m_VertexData.GetChannels()[kShaderChannelVertex].offset = options.quadPositionOffset;
         level.MapObjectToFile(quad->GetInstanceID(), levelShared, 2);
         GameObject* quadObject = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         Transform* quadTransform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));

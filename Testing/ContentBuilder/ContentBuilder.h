@@ -76,6 +76,9 @@ namespace contentbuilder
         bool scriptOnSpeaker = false;
         // The "Speaker" source has no clip.
         bool speakerWithoutClip = false;
+        // A damaged copy for the stored-data readers: the "Quad" mesh's position channel stored at
+        // this offset of its 32-byte stream, past the stride (0: where it belongs).
+        uint8_t quadPositionOffset = 0;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -1,7 +1,8 @@
 // Writes the player's sample bundle at build time: VeltoContentBuilder <bundle folder>
 // [--script <assembly> <namespace> <class>] (the first scene's behaviour; the sample script without)
-// [--damage no-managers|no-manager-assets|metal-only] (a copy on which the player's start fails: no
-// "globalgamemanagers", no "globalgamemanagers.assets", or Metal as the only graphics API)
+// [--damage no-managers|no-manager-assets|metal-only|quad-channel] (a copy on which the player's start
+// fails: no "globalgamemanagers", no "globalgamemanagers.assets", or Metal as the only graphics API;
+// or whose "Quad" mesh stores its position channel past its stream's stride)
 // [--screen <width> <height> <orientation>] (the player settings' default screen)
 // [--scene <name>]... (scenes after the first, each with one game object of that name)
 // [--text-resource <path> <text>]... (text assets scripts load by path from the resources folders)
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
                 options.globalGameManagerAssets = false;
             else if (damage == "metal-only")
                 options.graphicsAPIs = {16};
+            else if (damage == "quad-channel")
+                options.quadPositionOffset = 240;
             else
                 usable = false;
             i += 2;
@@ -75,7 +78,7 @@ int main(int argc, char** argv)
     }
     if (!usable)
     {
-        std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only]\n"
+        std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker] [--speaker-without-clip]\n",
                      argv[0]);
         return 2;

@@ -31,7 +31,7 @@ SharedMeshData::SharedMeshData(MemLabelId label)
 SharedMeshData::SharedMeshData(const SharedMeshData& other, MemLabelId label)
     : m_Label(label), m_IndexBuffer(other.m_IndexBuffer), m_SubMeshes(other.m_SubMeshes), m_BindPoses(other.m_BindPoses),
       m_BoneWeights(other.m_BoneWeights), m_TwoBoneWeights(other.m_TwoBoneWeights), m_OneBoneIndices(other.m_OneBoneIndices),
-      m_IndexFormat(other.m_IndexFormat)
+      m_IndexFormat(other.m_IndexFormat), m_IndicesReleased(other.m_IndicesReleased)
 {
     m_VertexData.CopyWithChannels(other.m_VertexData, other.m_VertexData.GetChannelMask(), label);
     // Keep the layout of channel-less data (vertex count and all).
@@ -310,20 +310,24 @@ void Mesh::SwapIndexEndianness()
         std::reverse(bytes + i, bytes + i + size);
 }
 
-bool Mesh::IsSubMeshInRange(const SubMesh& subMesh) const
+bool IsSubMeshInRange(const SharedMeshData& data, const SubMesh& subMesh)
 {
-    const uint64_t size = MeshIndexSize(m_SharedData->m_IndexFormat);
+    const uint64_t size = MeshIndexSize(data.m_IndexFormat);
     if (subMesh.indexCount == 0)
         return true;
-    if ((uint64_t)subMesh.firstByte + (uint64_t)subMesh.indexCount * size > m_SharedData->m_IndexBuffer.size())
+    if (data.m_IndexBuffer.empty() && data.m_IndicesReleased)
+        return true;
+    if ((uint64_t)subMesh.firstByte + (uint64_t)subMesh.indexCount * size > data.m_IndexBuffer.size())
         return false;
-    const uint32_t vertexCount = GetVertexCount();
-    const uint8_t* indices = m_SharedData->m_IndexBuffer.data() + subMesh.firstByte;
+    const uint32_t vertexCount = data.m_VertexData.GetVertexCount();
+    const uint8_t* indices = data.m_IndexBuffer.data() + subMesh.firstByte;
     for (uint32_t i = 0; i < subMesh.indexCount; ++i)
-        if ((uint64_t)ReadMeshIndex(indices, m_SharedData->m_IndexFormat, i) + subMesh.baseVertex >= vertexCount)
+        if ((uint64_t)ReadMeshIndex(indices, data.m_IndexFormat, i) + subMesh.baseVertex >= vertexCount)
             return false;
     return true;
 }
+
+bool Mesh::IsSubMeshInRange(const SubMesh& subMesh) const { return ::IsSubMeshInRange(*m_SharedData, subMesh); }
 
 bool Mesh::AreIndicesInRange(uint32_t vertexCount) const
 {
@@ -367,15 +371,15 @@ void Mesh::RecalculateSubMeshVertexRange(size_t index)
     subMesh.vertexCount = highest - lowest + 1;
 }
 
-MeshSubMeshDrawRange Mesh::GetSubMeshDrawRange(size_t index, bool tessellationActive) const
+MeshSubMeshDrawRange GetSubMeshDrawRange(const SharedMeshData& data, size_t index, bool tessellationActive)
 {
-    const SubMesh& subMesh = m_SharedData->m_SubMeshes[index];
+    const SubMesh& subMesh = data.m_SubMeshes[index];
     MeshSubMeshDrawRange range;
     range.baseVertex = subMesh.baseVertex;
     range.firstVertex = subMesh.firstVertex;
     range.vertexCount = subMesh.vertexCount;
     const bool asTriangleList = tessellationActive ? subMesh.topology == kMeshTopologyTriangleStrip : subMesh.topology == kMeshTopologyQuads;
-    if (!IsSubMeshInRange(subMesh))
+    if (!IsSubMeshInRange(data, subMesh))
     {
         // A range that leaves the index buffer or the vertices draws nothing.
         range.topology = (GfxPrimitiveType)subMesh.topology;
@@ -397,6 +401,11 @@ MeshSubMeshDrawRange Mesh::GetSubMeshDrawRange(size_t index, bool tessellationAc
         range.indexCount = subMesh.indexCount;
     }
     return range;
+}
+
+MeshSubMeshDrawRange Mesh::GetSubMeshDrawRange(size_t index, bool tessellationActive) const
+{
+    return ::GetSubMeshDrawRange(*m_SharedData, index, tessellationActive);
 }
 
 // ---- Bounds ------------------------------------------------------------------------------------
@@ -569,6 +578,7 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     m_SharedData->m_VertexData.Swap(copy);
     const SharedMeshData& sourceData = source.GetSharedData();
     m_SharedData->m_IndexBuffer = sourceData.m_IndexBuffer;
+    m_SharedData->m_IndicesReleased = sourceData.m_IndicesReleased;
     m_SharedData->m_IndexFormat = sourceData.m_IndexFormat;
     m_SharedData->m_SubMeshes = sourceData.m_SubMeshes;
     m_SharedData->m_BoneWeights = sourceData.m_BoneWeights;
@@ -676,6 +686,18 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     const bool raw = m_MeshCompression == 0 || (transfer.GetFlags() & kTransferRawMeshData) != 0;
     const bool swap = transfer.IsReading() && transfer.IsSafeRead() && transfer.ConvertEndianess();
+    // Vertex data whose stored records do not describe its bytes is refused and named here.
+    bool verticesRefused = false;
+    auto reportRefusedVertices = [&]([[maybe_unused]] const VertexDataRecord& record, [[maybe_unused]] const char* consequence) {
+        if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer> || std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+        {
+            if (record.problem.empty())
+                return;
+            const core::string file = transfer.GetStream().GetPath();
+            PostLogMessageFormat(file.c_str(), 0, kLogModeError, GetInstanceID(), "Mesh '%s' in file '%s' has damaged vertex data (%s): %s",
+                                 GetName(), file.c_str(), record.problem.c_str(), consequence);
+        }
+    };
     if (raw)
     {
         transfer.Transfer(shared.m_IndexFormat, "m_IndexFormat", kMetaFlagHidden);
@@ -691,6 +713,8 @@ void Mesh::Transfer(TransferFunction& transfer)
         {
             VertexDataRecord record{shared.m_VertexData};
             transfer.Transfer(record, "m_VertexData", kMetaFlagHidden);
+            reportRefusedVertices(record, "the mesh has no vertices");
+            verticesRefused = !record.problem.empty();
             if (swap)
                 shared.m_VertexData.SwapEndianness();
         }
@@ -709,6 +733,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         transfer.Align();
         VertexDataRecord record{empty};
         transfer.Transfer(record, "m_VertexData", kMetaFlagHidden);
+        reportRefusedVertices(record, "the placeholder is dropped");
     }
     transfer.Align();
 
@@ -728,7 +753,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CollisionData.bakedTriangles, "m_BakedTriangleCollisionMesh", kMetaFlagHidden);
     transfer.Align();
 
-    if (transfer.IsReading())
+    if (transfer.IsReading() && !verticesRefused)
     {
         // Sub-meshes whose ranges leave the index buffer or the vertices are treated as empty.
         for (const SubMesh& subMesh : shared.m_SubMeshes)

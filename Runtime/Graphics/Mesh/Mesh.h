@@ -46,6 +46,9 @@ public:
     dynamic_array<BoneWeights2> m_TwoBoneWeights;
     dynamic_array<int32_t> m_OneBoneIndices;
     int32_t m_IndexFormat = kIndexFormat16;
+    // The indices went to the device and their CPU copy was dropped; the sub-mesh ranges were checked
+    // before (those out of range were emptied), so an empty index buffer does not empty them.
+    bool m_IndicesReleased = false;
 
     // Only Release destroys a block.
     ~SharedMeshData() = default;
@@ -148,6 +151,14 @@ struct MeshSubMeshDrawRange
     uint32_t firstVertex;
     uint32_t vertexCount;
 };
+
+// True when the sub-mesh's index range lies inside the block's index buffer and its indices inside
+// the vertex count (an empty sub-mesh always is); every draw of a sub-mesh checks it.
+bool IsSubMeshInRange(const SharedMeshData& data, const SubMesh& subMesh);
+// The device's range of a sub-mesh: its triangle-list copy where the topology asks for one (a strip
+// under tessellation programs, quads without), else its own indices; nothing (0 indices) for a
+// sub-mesh out of range.
+MeshSubMeshDrawRange GetSubMeshDrawRange(const SharedMeshData& data, size_t index, bool tessellationActive);
 
 class Mesh : public NamedObject
 {

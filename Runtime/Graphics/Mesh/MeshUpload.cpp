@@ -323,8 +323,15 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
     UnshareMeshData();
     if (!m_KeepVertices)
         m_SharedData->m_VertexData.ReleaseData();
-    if (!m_KeepIndices)
+    if (!m_KeepIndices && !m_SharedData->m_IndexBuffer.empty())
+    {
+        // The ranges can only be checked while the indices are here: those out of range draw nothing.
+        for (SubMesh& subMesh : m_SharedData->m_SubMeshes)
+            if (!IsSubMeshInRange(subMesh))
+                subMesh.indexCount = subMesh.triangleListIndexCount = 0;
         m_SharedData->m_IndexBuffer.clear_dealloc();
+        m_SharedData->m_IndicesReleased = true;
+    }
 }
 
 bool Mesh::GetMeshBuffers(MeshDrawBuffers& out, uint32_t requiredChannels, const Mesh* additionalStreams, bool append)

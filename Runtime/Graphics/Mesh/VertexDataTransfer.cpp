@@ -48,3 +48,38 @@ void RepackVertexDataLayout(VertexData& data)
     packed.ConstructConverted(data, data.GetChannelMask(), data.GetStreamChannelMasks(), data.GetChannelFormats(), data.GetOwnerLabel());
     data.Swap(packed);
 }
+
+core::string CheckStoredChannelRecords(const VertexChannelsInfo& channels)
+{
+    uint32_t strides[kMaxVertexStreams] = {0, 0, 0, 0};
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& info = channels.channels[c];
+        if (!info.IsValid())
+            continue;
+        if (info.stream >= kMaxVertexStreams)
+            return Format("m_Channels: channel %d names stream %u, streams are 0 to 3", c, info.stream);
+        if (info.format >= kChannelFormatCount)
+            return Format("m_Channels: channel %d has the unknown format %u", c, info.format);
+        strides[info.stream] += info.GetSize();
+    }
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        if (strides[s] > 255)
+            return Format("m_Channels: stream %d holds %u bytes a vertex, at most 255 fit", s, strides[s]);
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& info = channels.channels[c];
+        if (info.IsValid() && uint32_t(info.offset) + info.GetSize() > strides[info.stream])
+            return Format("m_Channels: channel %d at offset %u with %u bytes passes the %u-byte stride of stream %u", c, info.offset,
+                          info.GetSize(), strides[info.stream], info.stream);
+    }
+    return core::string();
+}
+
+core::string CheckStoredVertexBytes(const VertexData& layout, uint32_t storedBytes)
+{
+    if (layout.GetDataSize() <= storedBytes)
+        return core::string();
+    return Format("m_VertexCount: %u vertices of %u bytes need %llu bytes, m_DataSize holds %u", layout.GetVertexCount(), layout.GetVertexSize(),
+                  (unsigned long long)layout.GetDataSize(), storedBytes);
+}

@@ -6,6 +6,8 @@
 
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 struct SerializedChannelInfo
 {
@@ -32,10 +34,19 @@ VertexChannelsInfo ConvertVersion1ChannelRecords(const SerializedChannelInfo* re
 VertexChannelsInfo ChannelRecordsFromVersion1Mask(uint32_t oldMask, size_t& outCount, SerializedChannelInfo* outRecords);
 // Re-lays the data out with offsets packed in channel order (version-1 data kept the tangent last).
 void RepackVertexDataLayout(VertexData& data);
+// What makes stored channel records unable to describe vertices, naming the field (a stream index of
+// 4 or more, an unknown format, a channel reaching past its stream's stride, a stride above 255
+// bytes); empty when they can.
+core::string CheckStoredChannelRecords(const VertexChannelsInfo& channels);
+// What makes the stored vertex count need more bytes than the stored data holds; empty when it fits.
+core::string CheckStoredVertexBytes(const VertexData& layout, uint32_t storedBytes);
 
+// A read refuses records that do not describe the stored bytes: the data is then left empty (no
+// channels, no vertices) and problem says why; nothing is allocated from the refused values.
 struct VertexDataRecord
 {
     VertexData& data;
+    core::string problem = core::string();
 
     static const char* GetTypeString() { return "VertexData"; }
 
@@ -78,13 +89,25 @@ struct VertexDataRecord
             else
                 for (size_t c = 0; c < std::min<size_t>(records.size(), kShaderChannelCount); ++c)
                     channels.channels[c] = ChannelInfo{records[c].stream, records[c].offset, records[c].format, records[c].dimension};
-            data.SetLayoutFromRecords(channels, vertexCount);
 
             uint32_t size = 0;
             transfer.TransferTypelessDataHeader("m_DataSize", size);
-            // The block is at least what the layout describes (zero-filled), whatever the stored
-            // count says (also when the file has no bytes); only the stored bytes are read into it.
-            data.AllocateDataBlock(std::max<size_t>(size, (size_t)data.GetDataSize()));
+            // The records and the vertex count must describe the stored bytes before anything is
+            // sized from them; the block is then exactly the stored bytes (zero-padded).
+            problem = CheckStoredChannelRecords(channels);
+            if (problem.empty())
+            {
+                data.SetLayoutFromRecords(channels, vertexCount);
+                problem = CheckStoredVertexBytes(data, size);
+            }
+            if (problem.empty() && !data.AllocateDataBlock(size))
+                problem = Format("m_DataSize: %u bytes could not be allocated", size);
+            if (!problem.empty())
+            {
+                data.Reset();
+                transfer.TransferTypelessData(size, nullptr);
+                return;
+            }
             transfer.TransferTypelessData(size, data.GetDataPtr());
             if (oldVersion && data.HasChannel(kShaderChannelTangent))
                 RepackVertexDataLayout(data);

@@ -537,6 +537,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
 
     uint32_t byteCount = m_TexData != nullptr && m_TexData->HasBytes() ? (uint32_t)m_TexData->GetDataSize() : 0;
     transfer.TransferTypelessDataHeader("image data", byteCount, kMetaFlagHidden);
+    bool streamDataRead = false;
 
     if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer> || std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
     {
@@ -546,6 +547,15 @@ void Texture2D::Transfer(TransferFunction& transfer)
             mipCount = oldMipMap ? CalculateMipMapCount3D(rw, rh, 1) : 1;
         }
         ReleaseImageDataAndDeviceTextures();
+        // Without stored bytes the images can only lie in the streamed data, which follows: it is
+        // read first (no bytes lie between the two) so that the image count is checked against it.
+        if (byteCount == 0)
+        {
+            transfer.TransferTypelessData(0, nullptr);
+            transfer.Align();
+            transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+            streamDataRead = true;
+        }
         // The stored sizes come from outside: they must describe one another before anything is sized
         // from them.
         const char* problem = nullptr;
@@ -560,11 +570,15 @@ void Texture2D::Transfer(TransferFunction& transfer)
             problem = "image size does not match width, height, format and mip count";
         else if (byteCount != 0 && uint64_t(byteCount) != uint64_t(uint32_t(completeImageSize)) * uint64_t(imageCount))
             problem = "stored byte count does not match the image size and count";
+        else if (byteCount == 0 && uint64_t(uint32_t(completeImageSize)) * uint64_t(imageCount) > (m_StreamData.path.empty() ? 0 : m_StreamData.size))
+            problem = "m_ImageCount: with no stored image bytes the images are more than the streamed data holds";
         if (problem != nullptr)
         {
             PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, GetInstanceID(), "Texture '%s' in file '%s' has damaged data (%s): left without pixel data",
                                  GetName(), FileNameOf(*this).c_str(), problem);
             transfer.TransferTypelessData(byteCount, nullptr);
+            if (streamDataRead)
+                m_StreamData = StreamingInfo();
             m_Width = m_Height = 0;
             m_ImageCount = 0;
             m_CompleteImageSize = 0;
@@ -609,8 +623,11 @@ void Texture2D::Transfer(TransferFunction& transfer)
     }
     else
         transfer.TransferTypelessData(byteCount, m_TexData != nullptr ? m_TexData->GetData() : nullptr);
-    transfer.Align();
-    transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+    if (!streamDataRead)
+    {
+        transfer.Align();
+        transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+    }
 }
 
 VELTO_IMPLEMENT_OBJECT_TRANSFERS(Texture2D)

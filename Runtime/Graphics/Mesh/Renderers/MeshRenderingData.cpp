@@ -126,26 +126,17 @@ bool MeshRenderingData::GetDrawBuffers(uint32_t requiredChannels, int subMeshInd
         return false;
     const size_t last = subMeshes.size() - 1;
     const size_t index = uint32_t(subMeshIndex) > last ? last : size_t(subMeshIndex);
-    const SubMesh& subMesh = subMeshes[index];
     GfxDevice& device = GetGfxDevice();
     const bool tessellation = device.IsShaderActive(4) || device.IsShaderActive(5);
-    const bool asTriangleList = tessellation ? subMesh.topology == kMeshTopologyTriangleStrip : subMesh.topology == kMeshTopologyQuads;
+    // The checked range of the sub-mesh: one out of range draws nothing.
+    const MeshSubMeshDrawRange checked = GetSubMeshDrawRange(*sharedMesh, index, tessellation);
     range = DrawBuffersRange();
-    if (asTriangleList)
-    {
-        range.topology = kPrimitiveTriangles;
-        range.firstIndexByte = subMesh.triangleListFirstByte;
-        range.indexCount = subMesh.triangleListIndexCount;
-    }
-    else
-    {
-        range.topology = GfxPrimitiveType(subMesh.topology);
-        range.firstIndexByte = subMesh.firstByte;
-        range.indexCount = subMesh.indexCount;
-    }
-    range.baseVertex = subMesh.baseVertex;
-    range.firstVertex = subMesh.firstVertex;
-    range.vertexCount = subMesh.vertexCount;
+    range.topology = checked.topology;
+    range.firstIndexByte = checked.firstByte;
+    range.indexCount = checked.indexCount;
+    range.baseVertex = checked.baseVertex;
+    range.firstVertex = checked.firstVertex;
+    range.vertexCount = checked.vertexCount;
     return true;
 }
 

@@ -445,7 +445,7 @@ namespace
         ExpectVector(Vector3f(0, 0, 0), read->GetSubMesh(0).localAABB.m_Extent);
         EXPECT_EQ(0u, read->GetSubMeshDrawRange(0, false).indexCount);
 
-        // Vertex bytes fewer than the layout describes: the block still holds the layout, zeroed.
+        // Vertex bytes fewer than the layout describes: the vertex data is refused and left empty.
         VertexData short4;
         short4.Resize(4, Bit(kShaderChannelVertex), 0, kDefaultStreamLayout, kDefaultChannelFormats);
         VertexDataRecord record{short4};
@@ -468,9 +468,91 @@ namespace
         MemoryStreamReader reader(bytes.data(), bytes.size(), "vertex data");
         StreamReadTransfer transfer(reader, 0);
         transfer.Transfer(backRecord, "Base");
-        EXPECT_EQ(48u, back.GetDataSize());
-        ASSERT_NE(nullptr, back.GetDataPtr());
-        EXPECT_EQ(0, back.GetDataPtr()[47]);
+        EXPECT_EQ("m_VertexCount: 4 vertices of 12 bytes need 48 bytes, m_DataSize holds 8", std::string(backRecord.problem.c_str()));
+        EXPECT_EQ(0u, back.GetVertexCount());
+        EXPECT_EQ(0u, back.GetChannelMask());
+        EXPECT_EQ(0u, back.GetDataSize());
+    }
+
+    // Where a written mesh keeps its vertex count: right before the channel array (its count 12, then
+    // the 12 four-byte records, which follow the vertex count).
+    size_t FindStoredVertexCount(const dynamic_array<uint8_t>& bytes, const VertexData& data)
+    {
+        uint8_t pattern[4 + sizeof(VertexChannelsInfo)];
+        const uint32_t recordCount = kShaderChannelCount;
+        std::memcpy(pattern, &recordCount, 4);
+        std::memcpy(pattern + 4, &data.GetChannelsInfo(), sizeof(VertexChannelsInfo));
+        for (size_t at = 4; at + sizeof(pattern) <= bytes.size(); ++at)
+            if (std::memcmp(bytes.data() + at, pattern, sizeof(pattern)) == 0)
+                return at - 4;
+        return 0;
+    }
+
+    TEST(MeshStoredForm, VertexDataThatDoesNotDescribeItsBytesIsRefused)
+    {
+        // Three positions (12 bytes a vertex, 36 stored bytes) and one triangle; each case changes one
+        // stored field, as a damaged file would.
+        Mesh* source = NewMesh();
+        source->SetName("Damaged");
+        SetPositions(*source, {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)});
+        SetIndices<uint16_t>(*source, {0, 1, 2});
+        const dynamic_array<uint8_t> written = Write(*source);
+        const size_t countAt = FindStoredVertexCount(written, source->GetVertexData());
+        ASSERT_NE(0u, countAt);
+        const size_t channel0 = countAt + 8;  // stream, offset, format, dimension of the position channel
+        TypeTree tree;
+        GenerateTypeTreeOf(*source, tree);
+
+        struct Case
+        {
+            const char* what;
+            size_t at;
+            uint32_t value;
+            size_t width;
+            const char* problem;
+        };
+        const Case cases[] = {
+            {"position past the stride", channel0 + 1, 4, 1, "(m_Channels: channel 0 at offset 4 with 12 bytes passes the 12-byte stride of stream 0)"},
+            {"stream 4", channel0, 4, 1, "(m_Channels: channel 0 names stream 4, streams are 0 to 3)"},
+            {"unknown format", channel0 + 2, 13, 1, "(m_Channels: channel 0 has the unknown format 13)"},
+            {"one vertex more than stored", countAt, 4, 4, "(m_VertexCount: 4 vertices of 12 bytes need 48 bytes, m_DataSize holds 36)"},
+            {"0x04000000 vertices", countAt, 0x04000000u, 4, "(m_VertexCount: 67108864 vertices of 12 bytes need 805306368 bytes, m_DataSize holds 36)"},
+            {"0x7F000000 vertices", countAt, 0x7F000000u, 4, "(m_VertexCount: 2130706432 vertices of 12 bytes need 25568477184 bytes, m_DataSize holds 36)"},
+        };
+        for (const Case& c : cases)
+        {
+            dynamic_array<uint8_t> damaged(kMemTempAlloc);
+            damaged.assign(written.begin(), written.end());
+            std::memcpy(damaged.data() + c.at, &c.value, c.width);
+            for (bool safe : {false, true})
+            {
+                GraphicsLogCapture log;
+                Mesh* read = NewMesh();
+                if (safe)
+                    ReadSafe(*read, tree, damaged);
+                else
+                    ReadStreamed(*read, damaged);
+                EXPECT_TRUE(log.Contains(std::string("Mesh 'Damaged' in file 'mesh' has damaged vertex data ") + c.problem + ": the mesh has no vertices"))
+                    << c.what << " safe " << safe << "\n" << log.Text();
+                EXPECT_EQ(1, log.Count("has damaged vertex data")) << c.what;
+                EXPECT_FALSE(log.Contains("index range lies outside")) << c.what << ": one message per damage";
+                EXPECT_EQ(0u, read->GetVertexCount()) << c.what;
+                EXPECT_EQ(0u, read->GetAvailableChannels()) << c.what;
+                EXPECT_EQ(0u, read->GetVertexData().GetDataSize()) << c.what;
+                // The readers of the vertices find none (a collider's position copy among them).
+                std::vector<Vector3f> positions(3, Vector3f(7, 7, 7));
+                read->ExtractPositions(&positions[0].x);
+                EXPECT_FLOAT_EQ(7.0f, positions[0].x) << c.what;
+                EXPECT_EQ(0u, read->GetSubMeshDrawRange(0, false).indexCount) << c.what;
+            }
+        }
+        // The undamaged bytes read.
+        GraphicsLogCapture log;
+        Mesh* read = NewMesh();
+        ReadStreamed(*read, written);
+        EXPECT_FALSE(log.Contains("damaged")) << log.Text();
+        EXPECT_EQ(3u, read->GetVertexCount());
+        EXPECT_EQ(3u, read->GetSubMeshDrawRange(0, false).indexCount);
     }
 
     // The stored fields of older versions, laid out as those versions wrote them.

@@ -223,6 +223,63 @@ TEST_F(TextureTest, StoredSizesThatDisagreeLeaveTheTextureWithoutData)
     EXPECT_EQ(0x11, texture->GetImageData()->GetData()[63]);
 }
 
+TEST_F(TextureTest, AnImageCountWithoutStoredBytesMustFitTheStreamedData)
+{
+    // No stored bytes: the images can only lie in the streamed data, and the count is checked
+    // against it before a block is sized from it.
+    struct Case
+    {
+        const char* what;
+        int32_t imageCount;
+        uint32_t streamSize;
+        const char* streamPath;
+        bool readable;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"2^31-1 images, nothing streamed, readable", 0x7FFFFFFF, 0, "", true, false},
+        {"2^31-1 images, nothing streamed", 0x7FFFFFFF, 0, "", false, false},
+        {"2^31-1 images in a 64-byte stream", 0x7FFFFFFF, 64, "sharedassets0.resource", false, false},
+        {"two images in a 64-byte stream", 2, 64, "sharedassets0.resource", false, false},
+        {"a size without a path", 1, 64, "", false, false},
+        {"one image in a 64-byte stream", 1, 64, "sharedassets0.resource", false, true},
+        {"no image", 0, 0, "", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        StoredTexture2D stored;
+        stored.bytes.clear();
+        stored.imageCount = c.imageCount;
+        stored.isReadable = c.readable;
+        stored.streamData.size = c.streamSize;
+        stored.streamData.path = c.streamPath;
+        for (bool safe : {false, true})
+        {
+            Texture2D* texture = NewTexture();
+            GfxLogCapture log;
+            if (safe)
+                SafeRead(*texture, stored);
+            else
+                ReadStreamed(*texture, WriteStored(stored), 0);
+            if (c.accepted)
+            {
+                EXPECT_FALSE(log.Contains("has damaged data")) << c.what;
+                EXPECT_EQ(4, texture->GetDataWidth()) << c.what;
+                EXPECT_EQ(c.imageCount, texture->GetImageCount()) << c.what;
+                EXPECT_STREQ(c.streamPath, texture->GetStreamData().path.c_str()) << c.what;
+                continue;
+            }
+            EXPECT_TRUE(log.Contains("Texture 'stored' in file '<no file>' has damaged data (m_ImageCount: with no stored image bytes the images are "
+                                     "more than the streamed data holds): left without pixel data"))
+                << c.what << " safe " << safe;
+            EXPECT_EQ(nullptr, texture->GetImageData()) << c.what;
+            EXPECT_EQ(0, texture->GetImageCount()) << c.what;
+            EXPECT_EQ(0, texture->GetDataWidth()) << c.what;
+            EXPECT_TRUE(texture->GetStreamData().path.empty()) << c.what << ": a refused texture streams nothing";
+        }
+    }
+}
+
 TEST_F(TextureTest, ATextureWithoutPixelsWritesZeroSizesAndOneMip)
 {
     Texture2D* texture = NewTexture();

@@ -469,4 +469,42 @@ namespace
         EXPECT_EQ(mesh.GetMeshBuffers()->indexBuffer, source.buffers.indexBuffer);
         EXPECT_EQ(1, source.buffers.streamCount);
     }
+
+    TEST_F(MeshRendererTest, ASubMeshOutOfRangeDrawsNothingInstancedOrAlone)
+    {
+        // Sub-mesh 0 in range; sub-mesh 1 past the index buffer and sub-mesh 2 past the vertices, as
+        // a damaged file leaves them (the reader keeps them and names the mesh).
+        Mesh& mesh = NewMesh(4, {{kMeshTopologyTriangles, {0, 1, 2, 0, 2, 3}}, {kMeshTopologyTriangles, {0, 1, 2}}, {kMeshTopologyTriangles, {1, 2, 3}}});
+        mesh.GetWritableSharedData().m_SubMeshes[1].indexCount = 600;
+        mesh.GetWritableSharedData().m_SubMeshes[2].baseVertex = 10;
+        const uint32_t channels = 1u << kShaderChannelVertex;
+        const uint32_t expected[] = {6, 0, 0};
+        for (bool released : {false, true})
+        {
+            if (released)
+            {
+                // Not readable: the CPU indices are dropped after the upload, the ranges stay checked.
+                mesh.UploadMeshData(true);
+                ASSERT_TRUE(mesh.GetSharedData().m_IndexBuffer.empty());
+            }
+            MeshRenderer* renderer = NewRendered(&mesh);
+            NodeQueue nodes;
+            ASSERT_EQ(0, nodes.Add(*renderer));
+            nodes.used = 1;
+            const RenderNode& node = nodes.queue.GetNode(0);
+            const MeshRenderingData& data = *static_cast<const MeshRenderingData*>(node.nodeData);
+            for (int subMesh = 0; subMesh < 3; ++subMesh)
+            {
+                MeshDrawBuffers buffers;
+                DrawBuffersRange range;
+                const int instanced = GetMeshNodeDrawBuffers(node, channels, subMesh, buffers, range);
+                EXPECT_EQ(expected[subMesh] != 0, (instanced & 1) != 0) << subMesh << " released " << released;
+                if ((instanced & 1) != 0)
+                    EXPECT_EQ(expected[subMesh], range.indexCount) << subMesh << " released " << released;
+                range = DrawBuffersRange();
+                ASSERT_TRUE(data.GetDrawBuffers(channels, subMesh, buffers, range)) << subMesh;
+                EXPECT_EQ(expected[subMesh], range.indexCount) << subMesh << " released " << released;
+            }
+        }
+    }
 }
