@@ -944,17 +944,17 @@ TEST(PlayerProcessTest, KeysAndMouseButtonsReachScriptsAtTheNextFrame)
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
     const std::vector<std::string> lines = {
-        "KeyScript: update 1 w=- space=- mouse0=- mouse1=- anyKey=0 text=\"\"\n",
-        "KeyScript: update 2 w=down held space=- mouse0=- mouse1=- anyKey=1 text=\"\"\n",
-        "KeyScript: update 3 w=held space=- mouse0=- mouse1=- anyKey=1 text=\"\"\n",
-        "KeyScript: update 4 w=held space=- mouse0=- mouse1=- anyKey=1 text=\"\"\n",
-        "KeyScript: update 5 w=up space=- mouse0=- mouse1=- anyKey=0 text=\"\"\n",
-        "KeyScript: update 6 w=- space=down up held mouse0=- mouse1=- anyKey=1 text=\"\"\n",
-        "KeyScript: update 7 w=- space=- mouse0=- mouse1=down held anyKey=1 text=\"\"\n",
-        "KeyScript: update 8 w=- space=- mouse0=- mouse1=up anyKey=0 text=\"\"\n",
-        "KeyScript: update 9 w=- space=- mouse0=down up held mouse1=- anyKey=1 text=\"\"\n",
-        "KeyScript: update 10 w=- space=- mouse0=- mouse1=- anyKey=0 text=\"h\xC3\xA9\"\n",
-        "KeyScript: update 11 w=- space=- mouse0=- mouse1=- anyKey=0 text=\"\"\n",
+        "KeyScript: step 1 w=- space=- mouse0=- mouse1=- anyKey=0 text=\"\"\n",
+        "KeyScript: step 2 w=down held space=- mouse0=- mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 3 w=held space=- mouse0=- mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 4 w=held space=- mouse0=- mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 5 w=up space=- mouse0=- mouse1=- anyKey=0 text=\"\"\n",
+        "KeyScript: step 6 w=- space=down up held mouse0=- mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 7 w=- space=- mouse0=- mouse1=down held anyKey=1 text=\"\"\n",
+        "KeyScript: step 8 w=- space=- mouse0=- mouse1=up anyKey=0 text=\"\"\n",
+        "KeyScript: step 9 w=- space=- mouse0=down up held mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 10 w=- space=- mouse0=- mouse1=- anyKey=0 text=\"h\xC3\xA9\"\n",
+        "KeyScript: step 11 w=- space=- mouse0=- mouse1=- anyKey=0 text=\"\"\n",
         "KeyScript: done",
     };
     EXPECT_TRUE(ContainsInOrder(run.output, lines));

@@ -1,9 +1,11 @@
 // PlayerTests.KeyScript: drives the keyboard and the mouse as a user would, through SDL's event queue
-// (the shell takes the events in before the next frame), and logs in every Update what scripts read:
-//   update 1 pushes "w" down; 4 pushes "w" up; 5 pushes space down and up (one frame); 6 pushes the
+// (the shell takes the events in before the next frame), and logs in every step what scripts read.
+// The player's start runs its first frames back to back, without taking input between them, so the
+// steps begin at the fifth Update:
+//   step 1 pushes "w" down; 4 pushes "w" up; 5 pushes space down and up (one frame); 6 pushes the
 //   right mouse button down, 7 up; 8 pushes a left click (down and up) at (100, 50) in window points;
 //   9 pushes the typed text "hé"; 11 quits.
-// Each line: "KeyScript: update <n> w=<s> space=<s> mouse0=<s> mouse1=<s> anyKey=<0|1> text=\"<t>\"",
+// Each line: "KeyScript: step <n> w=<s> space=<s> mouse0=<s> mouse1=<s> anyKey=<0|1> text=\"<t>\"",
 // where <s> lists "down", "up", "held" (GetKeyDown, GetKeyUp, GetKey; GetMouseButton* for the
 // buttons) or is "-"; anyKey is whether any key code 1 to 669 is held or went down (as Input.anyKey
 // is), and the text is the input manager's typed text of the frame.
@@ -104,14 +106,17 @@ namespace PlayerTests
         {
             constexpr int32_t kW = 119;
             constexpr int32_t kSpace = 32;
-            const int32_t update = ++self->m_Updates;
+            constexpr int32_t kFirstStepUpdate = 5;
+            const int32_t step = ++self->m_Updates - kFirstStepUpdate + 1;
+            if (step < 1)
+                return;
             InputManager* input = GetInputManagerPtr();
             char line[256];
-            std::snprintf(line, sizeof line, "KeyScript: update %d w=%s space=%s mouse0=%s mouse1=%s anyKey=%d text=\"%s\"", update,
+            std::snprintf(line, sizeof line, "KeyScript: step %d w=%s space=%s mouse0=%s mouse1=%s anyKey=%d text=\"%s\"", step,
                           KeyState(kW).c_str(), KeyState(kSpace).c_str(), ButtonState(0).c_str(), ButtonState(1).c_str(), AnyKey() ? 1 : 0,
                           input != nullptr ? input->GetInputString().c_str() : "(no input manager)");
             KeyLog(line);
-            switch (update)
+            switch (step)
             {
                 case 1: PushKey(SDL_KEYDOWN, SDLK_w); break;
                 case 4: PushKey(SDL_KEYUP, SDLK_w); break;
