@@ -6,6 +6,7 @@
 #include "AppShell/Sensors.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSystem.h"
+#include "PlatformDependent/rAziduZarezo/VeltoKeys.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "PlatformDependent/rAziduZarezo/VeltoSensors.h"
 #include "PlatformDependent/rAziduZarezo/VeltoTouches.h"
@@ -113,6 +114,7 @@ void InputDelivery::OnPointer(const ShellPointerEvent& event)
 
 void InputDelivery::OnText(const char* utf8)
 {
+    VeltoAppendTypedText(utf8);
     if (KeyboardDelegate::Exists())
         KeyboardDelegate::Instance().TypeText(utf8);
 }
@@ -133,5 +135,9 @@ void InputDelivery::OnKey(ShellKey key)
             break;
     }
 }
+
+void InputDelivery::OnKeyState(int32_t keyCode, bool down) { VeltoSetKeyState(keyCode, down); }
+
+void InputDelivery::OnMouseButton(int32_t button, bool down) { VeltoSetMouseButtonState(button, down); }
 
 void InputDelivery::OnControllerPause(size_t index) { GetShellSensors().GameControllerPaused(index); }

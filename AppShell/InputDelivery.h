@@ -1,8 +1,10 @@
 #pragma once
 // The shell's input reaching the engine: pointer events become the touches of the main view (a finger
 // each, and the held left mouse button) handed to the touch tracker as began, moved and ended
-// callbacks; typed text and the editing keys go to the on-screen keyboard; a controller's start
-// button to its pause handler. The main view covers the window (headless: the screen's size).
+// callbacks; keyboard keys and mouse buttons go to the input manager's key states as they come
+// (VeltoKeys.h); typed text goes to the input manager's typed text of the frame and, with the editing
+// keys, to the on-screen keyboard; a controller's start button to its pause handler. The main view
+// covers the window (headless: the screen's size).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +22,8 @@ public:
     void OnPointer(const ShellPointerEvent& event) override;
     void OnText(const char* utf8) override;
     void OnKey(ShellKey key) override;
+    void OnKeyState(int32_t keyCode, bool down) override;
+    void OnMouseButton(int32_t button, bool down) override;
     void OnControllerPause(size_t index) override;
 
     // The window whose size the main view takes (null: the screen's size).

@@ -932,6 +932,35 @@ TEST(PlayerProcessTest, AMouseDragReachesAScriptAsOneTouch)
     }
 }
 
+// Keys, mouse buttons and typed text pushed into SDL's queue by a script reach the scripts in the next
+// frame through Input: a held key is down in its first frame and held until the frame after its
+// release, when it is up; a press and release before one frame are down, up and held in that frame;
+// the right and left mouse buttons likewise; anyKey follows them, and the typed text is the next
+// frame's alone.
+TEST(PlayerProcessTest, KeysAndMouseButtonsReachScriptsAtTheNextFrame)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/KeyScript";
+    const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "0"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::string> lines = {
+        "KeyScript: step 1 w=- space=- mouse0=- mouse1=- anyKey=0 text=\"\"\n",
+        "KeyScript: step 2 w=down held space=- mouse0=- mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 3 w=held space=- mouse0=- mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 4 w=held space=- mouse0=- mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 5 w=up space=- mouse0=- mouse1=- anyKey=0 text=\"\"\n",
+        "KeyScript: step 6 w=- space=down up held mouse0=- mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 7 w=- space=- mouse0=- mouse1=down held anyKey=1 text=\"\"\n",
+        "KeyScript: step 8 w=- space=- mouse0=- mouse1=up anyKey=0 text=\"\"\n",
+        "KeyScript: step 9 w=- space=- mouse0=down up held mouse1=- anyKey=1 text=\"\"\n",
+        "KeyScript: step 10 w=- space=- mouse0=- mouse1=- anyKey=0 text=\"h\xC3\xA9\"\n",
+        "KeyScript: step 11 w=- space=- mouse0=- mouse1=- anyKey=0 text=\"\"\n",
+        "KeyScript: done",
+    };
+    EXPECT_TRUE(ContainsInOrder(run.output, lines));
+    EXPECT_EQ(0u, CountOccurrences(run.output, "cannot push")) << run.output;
+}
+
 // Quitting with a web request in flight: the web-request clean-up aborts the request the server keeps
 // stalled and waits for its steps before the managed runtime and the job system stop, so the
 // request ends aborted (state 4, code 17), the player exits with 0 and the stalled connection does

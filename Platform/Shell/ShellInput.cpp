@@ -15,6 +15,76 @@ namespace
     {
         return SDL_GameControllerGetButton(controller, button) != 0;
     }
+
+    // The engine's key codes this shell reports beyond the ones equal to their ASCII character.
+    enum EngineKeyCode : int32_t
+    {
+        kEngineKeyUp = 273,
+        kEngineKeyDown = 274,
+        kEngineKeyRight = 275,
+        kEngineKeyLeft = 276,
+        kEngineKeyF1 = 282,
+        kEngineKeyRightShift = 303,
+        kEngineKeyLeftShift = 304,
+        kEngineKeyRightControl = 305,
+        kEngineKeyLeftControl = 306,
+        kEngineKeyRightAlt = 307,
+        kEngineKeyLeftAlt = 308,
+    };
+
+    // The mouse's buttons as the engine counts them: 0 left, 1 right, 2 middle; -1 for others.
+    int32_t EngineMouseButton(uint8_t button)
+    {
+        switch (button)
+        {
+            case SDL_BUTTON_LEFT: return 0;
+            case SDL_BUTTON_RIGHT: return 1;
+            case SDL_BUTTON_MIDDLE: return 2;
+            default: return -1;
+        }
+    }
+}
+
+int32_t ShellKeyCodeForSDLKey(int32_t sdlKey)
+{
+    // Letters, digits and the five control keys have SDL's key symbol and the engine's code in common:
+    // their ASCII character.
+    if ((sdlKey >= SDLK_a && sdlKey <= SDLK_z) || (sdlKey >= SDLK_0 && sdlKey <= SDLK_9))
+        return sdlKey;
+    switch (sdlKey)
+    {
+        case SDLK_BACKSPACE:
+        case SDLK_TAB:
+        case SDLK_RETURN:
+        case SDLK_ESCAPE:
+        case SDLK_SPACE: return sdlKey;
+        case SDLK_UP: return kEngineKeyUp;
+        case SDLK_DOWN: return kEngineKeyDown;
+        case SDLK_RIGHT: return kEngineKeyRight;
+        case SDLK_LEFT: return kEngineKeyLeft;
+        case SDLK_F1: return kEngineKeyF1;
+        case SDLK_F2: return kEngineKeyF1 + 1;
+        case SDLK_F3: return kEngineKeyF1 + 2;
+        case SDLK_F4: return kEngineKeyF1 + 3;
+        case SDLK_F5: return kEngineKeyF1 + 4;
+        case SDLK_F6: return kEngineKeyF1 + 5;
+        case SDLK_F7: return kEngineKeyF1 + 6;
+        case SDLK_F8: return kEngineKeyF1 + 7;
+        case SDLK_F9: return kEngineKeyF1 + 8;
+        case SDLK_F10: return kEngineKeyF1 + 9;
+        case SDLK_F11: return kEngineKeyF1 + 10;
+        case SDLK_F12: return kEngineKeyF1 + 11;
+        case SDLK_F13: return kEngineKeyF1 + 12;
+        case SDLK_F14: return kEngineKeyF1 + 13;
+        case SDLK_F15: return kEngineKeyF1 + 14;
+        case SDLK_RSHIFT: return kEngineKeyRightShift;
+        case SDLK_LSHIFT: return kEngineKeyLeftShift;
+        case SDLK_RCTRL: return kEngineKeyRightControl;
+        case SDLK_LCTRL: return kEngineKeyLeftControl;
+        case SDLK_RALT: return kEngineKeyRightAlt;
+        case SDLK_LALT: return kEngineKeyLeftAlt;
+        default: return 0;
+    }
 }
 
 ShellInput::~ShellInput()
@@ -87,7 +157,12 @@ bool ShellInput::HandleEvent(const void* rawEvent)
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Mouse events SDL makes from touches arrive as fingers already.
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+            if (event.button.which == SDL_TOUCH_MOUSEID)
+                return true;
+            if (const int32_t button = EngineMouseButton(event.button.button); button >= 0 && m_Listener != nullptr)
+                m_Listener->OnMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN);
+            // The left button is also the mouse's pointer.
+            if (event.button.button != SDL_BUTTON_LEFT)
                 return true;
             m_MouseDown = event.type == SDL_MOUSEBUTTONDOWN;
             pointer.kind = m_MouseDown ? kShellPointerDown : kShellPointerUp;
@@ -109,9 +184,17 @@ bool ShellInput::HandleEvent(const void* rawEvent)
             if (m_Listener != nullptr)
                 m_Listener->OnText(event.text.text);
             return true;
+        case SDL_KEYUP:
+            if (m_Listener != nullptr)
+                if (const int32_t code = ShellKeyCodeForSDLKey(event.key.keysym.sym); code != 0)
+                    m_Listener->OnKeyState(code, false);
+            return true;
         case SDL_KEYDOWN:
             if (m_Listener != nullptr)
             {
+                // The key's state changes once; SDL's repeats of a held key still edit text.
+                if (const int32_t code = ShellKeyCodeForSDLKey(event.key.keysym.sym); code != 0 && event.key.repeat == 0)
+                    m_Listener->OnKeyState(code, true);
                 switch (event.key.keysym.sym)
                 {
                     case SDLK_BACKSPACE: m_Listener->OnKey(kShellKeyBackspace); break;

@@ -1,8 +1,10 @@
 #pragma once
 // The shell's input from SDL2 (no SDL type leaves this layer): pointer events (fingers and the left
-// mouse button), typed text and the editing keys go to a listener; game controllers are opened as
-// they connect and read on demand, in connection order. The window's pump hands its input events
-// here; without a window the application pumps them through Pump.
+// mouse button), typed text, the editing keys, and every press and release of a keyboard key (as the
+// engine's key code) and of the left, right and middle mouse buttons go to a listener, in the order
+// SDL delivers them; game controllers are opened as they connect and read on demand, in connection
+// order. The window's pump hands its input events here; without a window the application pumps them
+// through Pump.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +37,12 @@ enum ShellKey : uint8_t
     kShellKeyEscape,
 };
 
+// The engine's key code of an SDL key symbol (an SDL_Keycode): letters 97..122 ("a".."z"), digits
+// 48..57, backspace 8, tab 9, return 13, escape 27, space 32, the arrows up 273, down 274, right 275,
+// left 276, f1..f15 282..296, right shift 303, left shift 304, right ctrl 305, left ctrl 306, right alt
+// 307, left alt 308; 0 for any other key.
+[[nodiscard]] int32_t ShellKeyCodeForSDLKey(int32_t sdlKey);
+
 class ShellInputListener
 {
 public:
@@ -42,6 +50,12 @@ public:
     virtual void OnPointer(const ShellPointerEvent& event) = 0;
     virtual void OnText(const char* utf8) = 0;
     virtual void OnKey(ShellKey key) = 0;
+    // A keyboard key went down or up (not SDL's repeats): its code in the engine's key numbering
+    // (ShellKeyCodeForSDLKey); keys without an engine code are not reported.
+    virtual void OnKeyState(int32_t keyCode, bool down) = 0;
+    // A mouse button of the mouse itself (not one SDL makes from a touch) went down or up: 0 left,
+    // 1 right, 2 middle; other buttons are not reported.
+    virtual void OnMouseButton(int32_t button, bool down) = 0;
     // A controller's start button went down (its index in connection order).
     virtual void OnControllerPause(size_t index) = 0;
 };

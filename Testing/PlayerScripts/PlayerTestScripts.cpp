@@ -69,6 +69,7 @@
 #include <vector>
 
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
+#include "Testing/PlayerScripts/KeyInputScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -837,6 +838,7 @@ namespace PlayerTests
             audioReader.InstanceMethod<&AudioReaderStart>("Start", kMethodPrivate);
             audioReader.InstanceMethod<&AudioReaderUpdate>("Update", kMethodPrivate);
             g_AudioReaderClass = audioReader.Get();
+            DeclareKeyInputScripts(image);
         }
 
         struct PlayerTestAssemblyRegistration

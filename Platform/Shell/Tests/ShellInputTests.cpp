@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,17 @@ namespace
         void OnPointer(const ShellPointerEvent& event) override { pointers.push_back(event); }
         void OnText(const char* utf8) override { texts.push_back(utf8); }
         void OnKey(ShellKey key) override { keys.push_back(key); }
+        void OnKeyState(int32_t keyCode, bool down) override
+        {
+            changes.push_back("key " + std::to_string(keyCode) + (down ? " down" : " up"));
+        }
+        void OnMouseButton(int32_t button, bool down) override
+        {
+            changes.push_back("mouse " + std::to_string(button) + (down ? " down" : " up"));
+        }
         void OnControllerPause(size_t index) override { pauses.push_back(index); }
         std::vector<ShellPointerEvent> pointers;
+        std::vector<std::string> changes;  // key and mouse-button changes, in order
         std::vector<std::string> texts;
         std::vector<ShellKey> keys;
         std::vector<size_t> pauses;
@@ -56,7 +66,7 @@ namespace
 }
 
 // Fingers are pointers in window fractions; the left mouse button is one pointer while held (moves
-// without it are not); the mouse events SDL makes from touches and other buttons are dropped.
+// without it are not); the mouse events SDL makes from touches and other buttons are no pointers.
 TEST(ShellInputTest, FingersAndTheHeldLeftButtonArePointers)
 {
     ShellInput input;
@@ -89,7 +99,7 @@ TEST(ShellInputTest, FingersAndTheHeldLeftButtonArePointers)
     EXPECT_EQ(kShellPointerUp, listener.pointers[5].kind);
 }
 
-// Typed text and the editing keys reach the listener; other keys and events are not input here.
+// Typed text and the editing keys reach the listener; other events are not input here.
 TEST(ShellInputTest, TextAndEditingKeys)
 {
     ShellInput input;
@@ -139,4 +149,102 @@ TEST(ShellInputTest, HeadlessApplicationPumpsPushedEvents)
     EXPECT_TRUE(application.ProcessPending());
     ASSERT_EQ(1u, listener.pointers.size());
     EXPECT_EQ(3.0f, listener.pointers[0].x);
+}
+
+// SDL's key symbols and the engine's key codes: each row's SDL key is the key the engine's name says
+// (SDL's own name of it, lower-cased), and maps to that name's code; keys outside the set map to 0.
+TEST(ShellInputTest, KeySymbolsMapToTheEngineKeyCodes)
+{
+    struct Row
+    {
+        SDL_Keycode sdl;
+        int32_t code;
+        const char* name;
+    };
+    std::vector<Row> rows = {
+        {SDLK_BACKSPACE, 8, "backspace"}, {SDLK_TAB, 9, "tab"},          {SDLK_RETURN, 13, "return"},
+        {SDLK_ESCAPE, 27, "escape"},      {SDLK_SPACE, 32, "space"},     {SDLK_UP, 273, "up"},
+        {SDLK_DOWN, 274, "down"},         {SDLK_RIGHT, 275, "right"},    {SDLK_LEFT, 276, "left"},
+        {SDLK_RSHIFT, 303, "right shift"}, {SDLK_LSHIFT, 304, "left shift"}, {SDLK_RCTRL, 305, "right ctrl"},
+        {SDLK_LCTRL, 306, "left ctrl"},   {SDLK_RALT, 307, "right alt"}, {SDLK_LALT, 308, "left alt"},
+    };
+    static const char* const kLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+                                           "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+    const SDL_Keycode letters[] = {SDLK_a, SDLK_b, SDLK_c, SDLK_d, SDLK_e, SDLK_f, SDLK_g, SDLK_h, SDLK_i, SDLK_j, SDLK_k, SDLK_l, SDLK_m,
+                                   SDLK_n, SDLK_o, SDLK_p, SDLK_q, SDLK_r, SDLK_s, SDLK_t, SDLK_u, SDLK_v, SDLK_w, SDLK_x, SDLK_y, SDLK_z};
+    for (int i = 0; i < 26; ++i)
+        rows.push_back({letters[i], 97 + i, kLetters[i]});
+    static const char* const kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    const SDL_Keycode digits[] = {SDLK_0, SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_5, SDLK_6, SDLK_7, SDLK_8, SDLK_9};
+    for (int i = 0; i < 10; ++i)
+        rows.push_back({digits[i], 48 + i, kDigits[i]});
+    static const char* const kFunctions[] = {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12", "f13", "f14", "f15"};
+    const SDL_Keycode functions[] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4,  SDLK_F5,  SDLK_F6,  SDLK_F7, SDLK_F8,
+                                     SDLK_F9, SDLK_F10, SDLK_F11, SDLK_F12, SDLK_F13, SDLK_F14, SDLK_F15};
+    for (int i = 0; i < 15; ++i)
+        rows.push_back({functions[i], 282 + i, kFunctions[i]});
+    ASSERT_EQ(66u, rows.size());
+    for (const Row& row : rows)
+    {
+        std::string sdlName = SDL_GetKeyName(row.sdl);
+        for (char& c : sdlName)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(row.name, sdlName);
+        EXPECT_EQ(row.code, ShellKeyCodeForSDLKey(row.sdl)) << row.name;
+    }
+    const SDL_Keycode others[] = {SDLK_UNKNOWN, SDLK_DELETE, SDLK_KP_ENTER, SDLK_KP_0, SDLK_CAPSLOCK, SDLK_LGUI,
+                                  SDLK_COMMA,   SDLK_F16,    SDLK_HOME,     SDLK_MODE, 0xE9 /* e acute */};
+    for (SDL_Keycode other : others)
+        EXPECT_EQ(0, ShellKeyCodeForSDLKey(other)) << SDL_GetKeyName(other);
+}
+
+// Key presses and releases and the mouse's buttons reach the listener in the order SDL delivers
+// them: repeats of a held key are no change (but still edit text), keys without an engine code are
+// not reported, the left button is also the mouse's pointer, and the buttons SDL makes from touches
+// or that the engine does not count are not reported.
+TEST(ShellInputTest, KeyAndButtonChangesArriveInOrder)
+{
+    ShellInput input;
+    RecordingListener listener;
+    input.SetListener(&listener);
+    auto key = [](uint32_t type, SDL_Keycode code, uint8_t repeat = 0) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.sym = code;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat;
+        return event;
+    };
+    const SDL_Event events[] = {
+        key(SDL_KEYDOWN, SDLK_w),
+        key(SDL_KEYDOWN, SDLK_w, 1),
+        key(SDL_KEYDOWN, SDLK_LSHIFT),
+        key(SDL_KEYUP, SDLK_w),
+        key(SDL_KEYDOWN, SDLK_w),
+        key(SDL_KEYDOWN, SDLK_DELETE),
+        key(SDL_KEYUP, SDLK_DELETE),
+        key(SDL_KEYDOWN, SDLK_BACKSPACE),
+        key(SDL_KEYDOWN, SDLK_BACKSPACE, 1),
+        Button(SDL_MOUSEBUTTONDOWN, 0, 5, 6, SDL_BUTTON_RIGHT),
+        Button(SDL_MOUSEBUTTONDOWN, 0, 5, 6),
+        Button(SDL_MOUSEBUTTONDOWN, SDL_TOUCH_MOUSEID, 5, 6),
+        Button(SDL_MOUSEBUTTONDOWN, 0, 5, 6, SDL_BUTTON_X1),
+        Button(SDL_MOUSEBUTTONDOWN, 0, 5, 6, SDL_BUTTON_MIDDLE),
+        Button(SDL_MOUSEBUTTONUP, 0, 5, 6),
+        Button(SDL_MOUSEBUTTONUP, 0, 5, 6, SDL_BUTTON_MIDDLE),
+        Button(SDL_MOUSEBUTTONUP, 0, 5, 6, SDL_BUTTON_RIGHT),
+        key(SDL_KEYUP, SDLK_LSHIFT),
+    };
+    for (const SDL_Event& event : events)
+        EXPECT_TRUE(input.HandleEvent(&event));
+    const std::vector<std::string> expected = {
+        "key 119 down", "key 304 down", "key 119 up",   "key 119 down", "key 8 down",  "mouse 1 down",
+        "mouse 0 down", "mouse 2 down", "mouse 0 up",   "mouse 2 up",   "mouse 1 up",  "key 304 up",
+    };
+    EXPECT_EQ(expected, listener.changes);
+    const std::vector<ShellKey> editing = {kShellKeyDelete, kShellKeyBackspace, kShellKeyBackspace};
+    EXPECT_EQ(editing, listener.keys);
+    ASSERT_EQ(2u, listener.pointers.size());
+    EXPECT_EQ(kShellPointerDown, listener.pointers[0].kind);
+    EXPECT_EQ(kShellPointerUp, listener.pointers[1].kind);
 }
