@@ -635,11 +635,11 @@ namespace soundkit
         const bool loop = (p.mode & FMOD_LOOP_NORMAL) != 0;
         if (sound->stream != nullptr)
         {
-            if (reverse)
-                return;  // a stream is read forwards only: backwards it holds where it is, silent
             bool finished = false;
             const bool audible = channel.real && volume != 0.0f && out != nullptr;
-            if (!RenderStreamFrames(channel, *sound, out, begin, end, exact ? 1.0 : step, left, right, audible, loop, finished) || finished || endsHere)
+            // A stream is read forwards only: backwards it holds where it is, silent.
+            const bool lost = !reverse && !RenderStreamFrames(channel, *sound, out, begin, end, exact ? 1.0 : step, left, right, audible, loop, finished);
+            if (lost || finished || endsHere)
                 channel.ended.store(true);
             return;
         }

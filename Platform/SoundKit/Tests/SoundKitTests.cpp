@@ -702,6 +702,47 @@ TEST(SoundKitStreamTest, AUserStreamIsReadOnTheStreamThreadPieceByPieceAndRewind
     }
 }
 
+// A stream is read forwards only: at a negative frequency it holds where it is, silent and still
+// playing, and plays on from there once its frequency is positive again.
+TEST(SoundKitStreamTest, AStreamAtANegativeFrequencyHoldsSilentWhereItIs)
+{
+    RampSource ramp;
+    g_Ramp = &ramp;
+    PumpedSystem kit;
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.numchannels = 2;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.length = 3000 * 2 * 4;
+    info.decodebuffersize = 2500;
+    info.pcmreadcallback = &RampRead;
+    info.pcmsetposcallback = &RampSetPosition;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_LOOP_OFF, &info, &sound));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+    ASSERT_EQ(FMOD_OK, channel->setFrequency(-48000.0f));
+    for (int i = 0; i < 2000 && ramp.reads.load() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(ramp.reads.load(), 1);
+    ASSERT_EQ(FMOD_OK, channel->setPaused(false));
+    const std::vector<float> held = kit.Pump(256);
+    EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](float v) { return v == 0.0f; }));
+    bool playing = false;
+    ASSERT_EQ(FMOD_OK, channel->isPlaying(&playing));
+    EXPECT_TRUE(playing);
+    unsigned int position = 1;
+    ASSERT_EQ(FMOD_OK, channel->getPosition(&position, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(0u, position);
+    ASSERT_EQ(FMOD_OK, channel->setFrequency(48000.0f));
+    const std::vector<float> mixed = PumpStream(kit, 100);
+    ASSERT_GE(mixed.size(), size_t(200));
+    for (size_t f = 0; f < 100; ++f)
+        ASSERT_FLOAT_EQ(float(f + 1) / 1000.0f, mixed[2 * f]) << f;
+    EXPECT_EQ(FMOD_OK, sound->release());
+}
+
 // A stream opened looping but played once ends at its length, even when the source was read past
 // it and a block starts exactly at the end.
 TEST(SoundKitStreamTest, AStreamOpenedLoopingButPlayedOnceEndsAtItsLength)
