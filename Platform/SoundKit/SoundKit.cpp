@@ -627,15 +627,19 @@ namespace soundkit
         const float left = volume * std::min(1.0f, 1.0f - pan);
         const float right = volume * std::min(1.0f, 1.0f + pan);
 
-        const float frequency = p.frequency * pitch;
-        const double step = frequency / float(sampleRate);
+        // In double: a large frequency times the groups' pitch stays finite. A negative frequency
+        // plays the sound backwards.
+        const double step = double(p.frequency) * double(pitch) / double(sampleRate);
         const bool exact = step == 1.0;
+        const bool reverse = step < 0.0;
         const bool loop = (p.mode & FMOD_LOOP_NORMAL) != 0;
         if (sound->stream != nullptr)
         {
             bool finished = false;
             const bool audible = channel.real && volume != 0.0f && out != nullptr;
-            if (!RenderStreamFrames(channel, *sound, out, begin, end, exact ? 1.0 : step, left, right, audible, loop, finished) || finished || endsHere)
+            // A stream is read forwards only: backwards it holds where it is, silent.
+            const bool lost = !reverse && !RenderStreamFrames(channel, *sound, out, begin, end, exact ? 1.0 : step, left, right, audible, loop, finished);
+            if (lost || finished || endsHere)
                 channel.ended.store(true);
             return;
         }
@@ -648,18 +652,31 @@ namespace soundkit
         double position = channel.readPosition;
         bool finished = false;
         const bool audible = channel.real && volume != 0.0f && out != nullptr;
-        const double limitFrame = loop ? double(loopEnd) + 1.0 : double(sound->frames);
+        const double frameCount = double(sound->frames);
+        const double loopFirst = double(loopStart);
+        const double loopLimit = double(loopEnd) + 1.0;
+        const double loopLength = loopLimit - loopFirst;
+        // Forwards past the loop's end, or backwards before its start, the position comes back into
+        // the loop by whole loop lengths: a step longer than the loop passes it more than once.
+        const auto wrapIntoLoop = [&](double at) {
+            if (at < loopLimit && (!reverse || at >= loopFirst))
+                return at;
+            at = loopFirst + std::fmod(at - loopFirst, loopLength);
+            if (at < loopFirst)
+                at += loopLength;
+            return at >= loopFirst && at < loopLimit ? at : loopFirst;  // rounding at the edges
+        };
         for (unsigned int i = begin; i < end; ++i)
         {
-            if (position >= limitFrame)
+            if (loop)
+                position = wrapIntoLoop(position);
+            else if (reverse ? position < 0.0 : position >= frameCount)
             {
-                if (!loop)
-                {
-                    finished = true;
-                    break;
-                }
-                position -= double(loopEnd + 1 - loopStart);
+                finished = true;
+                break;
             }
+            else if (position >= frameCount)
+                position = double(lastFrame);  // backwards from the very end: the last frame first
             if (audible)
             {
                 const unsigned int index = unsigned(position);
@@ -691,8 +708,10 @@ namespace soundkit
             }
             position += exact ? 1.0 : step;
         }
-        channel.readPosition = position;
-        channel.position.store(unsigned(std::min<double>(position, sound->frames)), std::memory_order_relaxed);
+        if (loop && !finished)
+            position = wrapIntoLoop(position);
+        channel.readPosition = std::max(position, 0.0);
+        channel.position.store(unsigned(std::clamp<double>(position, 0.0, frameCount)), std::memory_order_relaxed);
         if (finished || endsHere)
             channel.ended.store(true);
         if (pausesHere)
@@ -1836,7 +1855,7 @@ FMOD_RESULT FMOD::Channel::setFrequency(float frequency)
     if (!UsableFloat(frequency))
         return FMOD_ERR_INVALID_FLOAT;
     std::lock_guard<std::mutex> guard(self->system->lock);
-    self->pub.frequency = std::max(0.0f, frequency);
+    self->pub.frequency = frequency;  // negative plays backwards
     return FMOD_OK;
 }
 FMOD_RESULT FMOD::Channel::getFrequency(float* frequency)

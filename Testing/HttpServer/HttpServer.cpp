@@ -274,7 +274,8 @@ namespace
             }
             case HttpRoute::kCut:
             {
-                MHD_Response* response = MHD_create_response_from_callback(route->body.size(), 16384, &BodyReader, new StreamState{shared, route}, &FreeStream);
+                const uint64_t declared = route->declaredLength != 0 ? route->declaredLength : route->body.size();
+                MHD_Response* response = MHD_create_response_from_callback(declared, 16384, &BodyReader, new StreamState{shared, route}, &FreeStream);
                 return Queue(connection, route->status, response, route.get());
             }
         }

@@ -24,7 +24,7 @@ struct HttpRoute
         kTrickle,  // totalBytes of 'x' in chunks of chunkSize, one every intervalMs
         kStall,    // headers and the first 16 bytes of body, then nothing until the server stops
                    // or the client closes the connection
-        kCut,      // declares body's length, sends cutAfter bytes, then closes the connection
+        kCut,      // declares body's length (or declaredLength), sends cutAfter bytes, then closes the connection
         kEcho,     // records the request; answers 200 with "method size digest chunked"
                    // (with echoBody, a line break and the body's first 64 KiB follow)
     };
@@ -37,6 +37,7 @@ struct HttpRoute
     size_t chunkSize = 1024;
     int intervalMs = 100;
     size_t cutAfter = 0;
+    uint64_t declaredLength = 0;  // kCut: the length the headers declare (0: the body's)
     bool echoBody = false;
 };
 

@@ -510,6 +510,29 @@ TEST_F(AudioSceneTest, AOneShotOfALoopingSourcePlaysOnceAndTheSameClipKeepsPlayi
     EXPECT_TRUE(source.GetMainChannel().IsValid());
 }
 
+// A negative pitch on a clip decompressed on load plays it backwards: a looping source wraps from
+// its first frame to its last and is heard all along.
+TEST_F(AudioSceneTest, ANegativePitchPlaysALoopingClipBackwards)
+{
+    AudioClip& clip = ToneClip(4800);
+    AudioSource& source = MakeSource(&clip);
+    source.SetLoop(true);
+    source.SetPitch(-1.0f);
+    source.Play();
+    manager->Update();
+    ASSERT_TRUE(source.GetMainChannel().IsValid());
+    FMOD::Channel* channel = source.GetMainChannel()->GetFMODChannel();
+    ASSERT_NE(nullptr, channel);
+    float frequency = 0.0f;
+    ASSERT_EQ(FMOD_OK, channel->getFrequency(&frequency));
+    EXPECT_EQ(-48000.0f, frequency);
+    EXPECT_GT(Peak(1200), 0.4f);
+    unsigned int position = 0;
+    ASSERT_EQ(FMOD_OK, channel->getPosition(&position, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(3600u, position);  // 1200 frames back from 0 on a loop of 4800
+    EXPECT_TRUE(source.IsPlaying());
+}
+
 // A 3D source two units from the listener sounds at half level (logarithmic rolloff, min 1).
 TEST_F(AudioSceneTest, A3DSourceIsAttenuatedByItsDistanceToTheListener)
 {

@@ -206,7 +206,7 @@ void TransportiPhone::ReportStatus(int status)
 {
     if (m_Response == nullptr)
         return;
-    m_Response->SetStatus(status);
+    m_Request->SetResponseStatus(*m_Response, status);
     if (status >= 400)
     {
         uint32_t expected = 0;
@@ -217,7 +217,7 @@ void TransportiPhone::ReportStatus(int status)
 void TransportiPhone::ReportHeader(const char* name, const char* value)
 {
     if (m_Response != nullptr)
-        m_Response->GetHeaders().Set(name, value, false);
+        m_Request->AddResponseHeader(*m_Response, name, value);
 }
 
 void TransportiPhone::HeadersReceived(int64_t length)

@@ -37,10 +37,12 @@ namespace
         slot = handler;
     }
 
-    void ScheduleOnWorker(JobFunc* function, void* userData, JobFence& fence)
+    // Nothing waits for a request's jobs: once scheduled, the job may run to the request's end, so
+    // the scheduling thread keeps nothing of it.
+    void ScheduleOnWorker(JobFunc* function, void* userData)
     {
         if (BackgroundWorker* worker = GetBackgroundWorker())
-            fence = worker->ScheduleJob(function, userData);
+            (void)worker->ScheduleJob(function, userData);
         else
             function(userData);  // no worker threads (a process without a job system): run in place
     }
@@ -101,7 +103,7 @@ void VeltoWebRequest::Release()
 
 VeltoWebRequestTransport* VeltoWebRequest::CreateTransport()
 {
-    if (IsLocalFileURL(m_Url.c_str()))
+    if (IsLocalFileURL(GetUrl().c_str()))
         return VELTO_NEW(TransportVFS, kMemWebRequest);
     return VELTO_NEW(TransportiPhone, kMemWebRequest);
 }
@@ -116,8 +118,27 @@ uint32_t VeltoWebRequest::SetUrl(const char* url)
 {
     if (!CheckModifiable())
         return kWebErrorCannotModifyRequest;
+    Mutex::AutoLock lock(m_UrlMutex);
     m_Url = url != nullptr ? url : "";
     return kWebErrorOK;
+}
+
+core::string VeltoWebRequest::GetUrl() const
+{
+    Mutex::AutoLock lock(m_UrlMutex);
+    return m_Url;
+}
+
+void VeltoWebRequest::AddResponseHeader(StatusHelper& response, const char* name, const char* value)
+{
+    Mutex::AutoLock lock(m_ResponsesMutex);
+    response.GetHeaders().Set(name, value, false);
+}
+
+void VeltoWebRequest::SetResponseStatus(StatusHelper& response, int64_t status)
+{
+    Mutex::AutoLock lock(m_ResponsesMutex);
+    response.SetStatus(status);
 }
 
 uint32_t VeltoWebRequest::SetMethod(uint32_t method)
@@ -307,7 +328,7 @@ void VeltoWebRequest::Abort()
         m_DownloadHandler->OnAbort();
 }
 
-void VeltoWebRequest::ScheduleRunSteps() { ScheduleOnWorker(&RunSteps, this, m_JobFence); }
+void VeltoWebRequest::ScheduleRunSteps() { ScheduleOnWorker(&RunSteps, this); }
 
 void VeltoWebRequest::RunSteps(void* userData)
 {
@@ -385,7 +406,7 @@ void VeltoWebRequest::PerformStep(VeltoWebRequest& request)
         request.m_Responses.push_back(response);
     }
     TransportRequest hop;
-    hop.url = request.m_Url;
+    hop.url = request.GetUrl();
     hop.timeout = request.m_Timeout;
     hop.method = request.m_Method;
     hop.customMethod = request.m_CustomMethod;
@@ -405,7 +426,7 @@ void VeltoWebRequest::PerformStep(VeltoWebRequest& request)
     else if (IsWebErrorSuccess(request.GetResultCode()))
         PutResult(request.m_ResultCode, request.RedirectCheck());
     else
-        response->SetStatus(transport->GetResponseCode());
+        request.SetResponseStatus(*response, transport->GetResponseCode());
 }
 
 uint32_t VeltoWebRequest::RedirectCheck()
@@ -416,7 +437,7 @@ uint32_t VeltoWebRequest::RedirectCheck()
         Mutex::AutoLock lock(m_ResponsesMutex);
         last = m_Responses.back();
     }
-    last->SetStatus(transport->GetResponseCode());
+    SetResponseStatus(*last, transport->GetResponseCode());
     if (!last->IsRedirect())
         return transport->GetFinalError();
     uint32_t counted = m_Redirects.CountRedirect(last->GetStatus());
@@ -427,8 +448,10 @@ uint32_t VeltoWebRequest::RedirectCheck()
     PushStep(&PerformStep);
     PushStep(&RedirectMethodStep);
     PushStep(nullptr);
+    // The resolving call holds the request until it has handed the steps back to a worker.
+    AddRef();
     if (m_ScriptingDomain != nullptr)
-        ScheduleOnWorker(&ResolveRedirectJob, this, m_JobFence);
+        ScheduleOnWorker(&ResolveRedirectJob, this);
     else
         QueueOnMainThread(&ResolveRedirectJob, this);
     return kWebErrorOK;
@@ -450,16 +473,20 @@ void VeltoWebRequest::ResolveRedirectJob(void* userData)
         attached = ScriptingThreadAttach(static_cast<ScriptingDomainPtr>(request.m_ScriptingDomain));
     core::string resolved;
     core::string error;
-    if (ResolveRedirectLocation(request.m_ScriptingDomain != nullptr, request.m_Url, location, resolved, error))
-        request.m_Url = resolved;
-    else
-    {
+    const bool ok = ResolveRedirectLocation(request.m_ScriptingDomain != nullptr, request.GetUrl(), location, resolved, error);
+    if (!ok)
         ErrorStringFormat("VeltoWebRequest redirect failed: %s", error.c_str());
-        request.m_Url.clear();
+    {
+        // The main thread may read the URL meanwhile: the new one replaces it whole, under its lock.
+        Mutex::AutoLock lock(request.m_UrlMutex);
+        request.m_Url.swap(resolved);
+        if (!ok)
+            request.m_Url.clear();
     }
     if (attached != nullptr)
         ScriptingThreadDetach(attached);
-    ScheduleOnWorker(&RunSteps, &request, request.m_JobFence);
+    ScheduleOnWorker(&RunSteps, &request);
+    request.Release();
 }
 
 void VeltoWebRequest::RedirectMethodStep(VeltoWebRequest& request)
@@ -474,7 +501,7 @@ void VeltoWebRequest::RedirectMethodStep(VeltoWebRequest& request)
         request.m_Method = kWebRequestGET;
         request.m_CustomMethod.clear();
         if (request.m_DownloadHandler == nullptr)
-            WarningStringFormat("Redirect to %s expects a GET, but DownloadHandler is not set", request.m_Url.c_str());
+            WarningStringFormat("Redirect to %s expects a GET, but DownloadHandler is not set", request.GetUrl().c_str());
     }
     PutResult(request.m_ResultCode, request.Transport()->GetFinalError());
 }
@@ -499,6 +526,8 @@ void VeltoWebRequest::FinishStep(VeltoWebRequest& request)
             {
                 request.PushStep(&CompleteStep);
                 request.PushStep(nullptr);
+                // The main thread's call holds the request until it has handed the steps back.
+                request.AddRef();
                 QueueOnMainThread(&CompleteDownloadOnMainThread, &request);
                 return;
             }
@@ -514,7 +543,8 @@ void VeltoWebRequest::CompleteDownloadOnMainThread(void* userData)
 {
     VeltoWebRequest& request = *static_cast<VeltoWebRequest*>(userData);
     request.m_DownloadHandler->CompleteContent();
-    ScheduleOnWorker(&RunSteps, &request, request.m_JobFence);
+    ScheduleOnWorker(&RunSteps, &request);
+    request.Release();
 }
 
 void VeltoWebRequest::CompleteStep(VeltoWebRequest& request)
@@ -550,7 +580,7 @@ void VeltoWebRequest::ResumeRequest(uint32_t code)
         if (!m_Responses.empty())
             m_Responses.back()->SetStatus(Transport()->GetResponseCode());
     }
-    ScheduleOnWorker(&RunSteps, this, m_JobFence);
+    ScheduleOnWorker(&RunSteps, this);
 }
 
 // The async operation.

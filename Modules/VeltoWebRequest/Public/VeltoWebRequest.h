@@ -129,7 +129,8 @@ public:
     [[nodiscard]] bool GetResponseHeader(const char* name, core::string& value);
     [[nodiscard]] dynamic_array<core::string> GetResponseHeaderKeys();
     size_t GetResponseCount();
-    const core::string& GetUrl() const { return m_Url; }
+    // A copy: a redirect replaces the URL on a worker while the main thread may read it.
+    core::string GetUrl() const;
     uint32_t GetMethod() const { return m_Method; }
     const HeaderHelper& GetRequestHeaders() const { return m_RequestHeaders; }
     const RedirectHelper& GetRedirects() const { return m_Redirects; }
@@ -146,6 +147,10 @@ public:
     void SetResultCode(uint64_t code);
     // Resumes a paused request when its transport ended a hop (any thread).
     void ResumeRequest(uint32_t code);
+    // A transport's writes into a hop's response record, under the lock that the main thread's reads
+    // of the response take.
+    void AddResponseHeader(StatusHelper& response, const char* name, const char* value);
+    void SetResponseStatus(StatusHelper& response, int64_t status);
 
     // The creation-time transport choice; a test may replace the transport before Send.
     void SetTransportForTesting(VeltoWebRequestTransport* transport);
@@ -183,6 +188,7 @@ private:
     DownloadHandler* m_DownloadHandler;
     UploadHandler* m_UploadHandler;
     CertificateHandler* m_CertificateHandler;
+    mutable Mutex m_UrlMutex;  // the URL is replaced on a worker at a redirect and read on the main thread
     core::string m_Url;
     uint32_t m_Method;
     core::string m_CustomMethod;
@@ -192,7 +198,6 @@ private:
     Mutex m_StepMutex;
     void* m_ScriptingDomain;
     VeltoWebRequestAsyncOperation* m_AsyncOperation;
-    JobFence m_JobFence;
     uint64_t m_Timeout;
     bool m_Chunked;
     bool m_Registered;

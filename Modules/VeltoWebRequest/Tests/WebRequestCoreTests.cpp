@@ -1,10 +1,12 @@
 // The request's core, headers, redirects, local files and handlers, against the loopback server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "Modules/VeltoWebRequest/Public/Transports.h"
@@ -589,6 +591,107 @@ TEST(WebRequestHandlers, BufferProgressFollowsCapacityOrTheKnownLength)
     EXPECT_FLOAT_EQ(0.25f, known->GetProgress());
     EXPECT_EQ(4000u, known->GetCapacity());
     known->Release();
+}
+
+TEST(WebRequestHandlers, ADeclaredLengthReservesABoundedBufferThatGrowsWithTheDataUpToTheLength)
+{
+    const uint64_t kBound = 16u * 1024 * 1024;
+    std::vector<uint8_t> chunk(1024 * 1024);
+    for (size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = uint8_t(i * 7);
+
+    // A short answer that claims 3 GB: the buffer stays within the bound; progress is against the claim.
+    DownloadHandlerBuffer* liar = VELTO_NEW(DownloadHandlerBuffer, kMemWebRequest);
+    liar->ReceiveContentLength(3ull << 30);
+    EXPECT_LE(liar->GetCapacity(), kBound);
+    ASSERT_EQ(60u, liar->ReceiveData(chunk.data(), 60));
+    EXPECT_LE(liar->GetCapacity(), kBound);
+    EXPECT_EQ(60u, liar->GetDataSize());
+    EXPECT_FLOAT_EQ(float(60.0 / double(3ull << 30)), liar->GetProgress());
+    liar->Release();
+
+    // An honest 40 MiB body: the buffer doubles past the bound and ends at exactly the length, with
+    // every byte in place.
+    const size_t kLength = 40u * 1024 * 1024;
+    DownloadHandlerBuffer* honest = VELTO_NEW(DownloadHandlerBuffer, kMemWebRequest);
+    honest->ReceiveContentLength(kLength);
+    for (size_t at = 0; at < kLength; at += chunk.size())
+    {
+        ASSERT_EQ(uint32_t(chunk.size()), honest->ReceiveData(chunk.data(), uint32_t(chunk.size())));
+        ASSERT_LE(honest->GetCapacity(), kLength);
+        if (at == 0)
+        {
+            EXPECT_FLOAT_EQ(1.0f / 40.0f, honest->GetProgress());
+        }
+    }
+    EXPECT_EQ(kLength, honest->GetCapacity());
+    EXPECT_EQ(kLength, honest->GetDataSize());
+    const uint8_t* data = honest->GetData();
+    EXPECT_EQ(0, memcmp(data, chunk.data(), chunk.size()));
+    EXPECT_EQ(0, memcmp(data + kLength - chunk.size(), chunk.data(), chunk.size()));
+
+    // More than was declared still arrives whole.
+    ASSERT_EQ(100u, honest->ReceiveData(chunk.data(), 100));
+    EXPECT_EQ(kLength + 100, honest->GetDataSize());
+    EXPECT_EQ(0, memcmp(honest->GetData() + kLength, chunk.data(), 100));
+    honest->Release();
+}
+
+namespace
+{
+    // A buffer handler whose completion has to run on the main thread.
+    class MainThreadCompletionHandler : public DownloadHandlerBuffer
+    {
+    public:
+        bool NeedsMainThreadCompletion() const override { return true; }
+    };
+
+    // Waits, without running the main thread's callbacks, until the request's references reach count.
+    bool WaitForReferences(VeltoWebRequest& request, int count)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (request.GetRefCount() != count)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+}
+
+TEST_F(WebRequestTest, AQueuedMainThreadCallHoldsTheRequestThroughAnAbortAndReleaseOfItsCreator)
+{
+    server.SetRedirect("/away", 302, "/there");
+    server.SetRoute("/there", Fixed(200, "arrived"));
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        bool mainThreadCompletion;
+    } cases[] = {
+        {"redirect resolved on the main thread", "/away", false},
+        {"download completed on the main thread", "/there", true},
+    };
+    const size_t live = VeltoWebRequestManager::GetLiveRequestCount();
+    // Repeated: a call that did not hold the request would write into it after the steps it
+    // handed to a worker had destroyed it.
+    for (int round = 0; round < 10; ++round)
+        for (const Case& c : cases)
+        {
+            VeltoWebRequest* request = VeltoWebRequest::Create();
+            DownloadHandlerBuffer* download = c.mainThreadCompletion ? VELTO_NEW(MainThreadCompletionHandler, kMemWebRequest)
+                                                                     : VELTO_NEW(DownloadHandlerBuffer, kMemWebRequest);
+            ASSERT_EQ(0u, request->SetUrl(server.Url(c.path).c_str()));
+            ASSERT_EQ(0u, request->SetDownloadHandler(download));
+            ASSERT_EQ(0u, request->Send());
+            // The creator, the steps and the call waiting for the main thread.
+            ASSERT_TRUE(WaitForReferences(*request, 3)) << c.what << ": " << request->GetRefCount();
+            request->Abort();
+            request->Release();
+            ASSERT_TRUE(PumpUntil([&] { return VeltoWebRequestManager::GetLiveRequestCount() == live; })) << c.what;
+            download->Release();
+        }
 }
 
 TEST_F(WebRequestTest, AnEmptyUploadSendsNoBodyAndHandlersAreHeldOnce)

@@ -173,6 +173,29 @@ TEST_F(TransportTest, ACutResponseEndsAsANetworkError)
     download->Release();
 }
 
+TEST_F(TransportTest, AShortResponseClaimingGigabytesReservesNoMoreThanTheBound)
+{
+    HttpRoute liar;
+    liar.kind = HttpRoute::kCut;
+    liar.body = std::string(60, 'l');
+    liar.cutAfter = 60;
+    liar.declaredLength = 3ull << 30;
+    server.SetRoute("/liar", liar);
+    RecordingDownloadHandler* download = VELTO_NEW(RecordingDownloadHandler, kMemWebRequest);
+    VeltoWebRequest* request = Send(server.Url("/liar"), download);
+    ASSERT_TRUE(WaitForRequest(*request));
+    {
+        std::lock_guard<std::mutex> lock(download->mutex);
+        ASSERT_FALSE(download->calls.empty());
+        EXPECT_EQ("length " + std::to_string(3ull << 30), download->calls.front());
+    }
+    EXPECT_EQ(60u, download->GetDataSize());
+    EXPECT_LE(download->GetCapacity(), 16u * 1024 * 1024);
+    EXPECT_EQ(kWebRequestStateNetworkError, request->GetState());
+    request->Release();
+    download->Release();
+}
+
 TEST_F(TransportTest, TimeOutsEndTrickledAndStalledTransfersButZeroSetsNoLimit)
 {
     server.SetRoute("/trickle", Trickle(100, 10, 200));

@@ -189,6 +189,86 @@ TEST(SoundKitMixTest, AChannelReadsAtItsFrequencyWithLinearInterpolationAndLoops
         EXPECT_FLOAT_EQ(loopExpected[i], looped[size_t(i) * 2]) << i;
 }
 
+TEST(SoundKitMixTest, AStepLongerThanTheLoopWrapsByWholeLoopLengthsAndStaysInsideTheLoop)
+{
+    PumpedSystem kit;
+    BankSound ramp{48000, 1, {0.0f, 0.25f, 0.5f, 0.75f}};
+    FMOD::Sound* bank = kit.Open(FloatBank({ramp}), FMOD_LOOP_NORMAL, FMOD_SOUND_TYPE_BANK);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, bank->getSubSound(0, &sound));
+    // A loop of two frames (2..3, the end of the samples) and a step of 7 frames.
+    ASSERT_EQ(FMOD_OK, sound->setLoopPoints(2, FMOD_TIMEUNIT_PCM, 3, FMOD_TIMEUNIT_PCM));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+    ASSERT_EQ(FMOD_OK, channel->setFrequency(7.0f * 48000.0f));
+    ASSERT_EQ(FMOD_OK, channel->setPaused(false));
+    const std::vector<float> out = kit.Pump(6);
+    // Positions 0, 7 -> 3, 10 -> 2, 9 -> 3, 10 -> 2, 9 -> 3.
+    const float expected[6] = {0.0f, 0.75f, 0.5f, 0.75f, 0.5f, 0.75f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(expected[i], out[size_t(i) * 2]) << i;
+    unsigned int position = 0;
+    ASSERT_EQ(FMOD_OK, channel->getPosition(&position, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(2u, position);  // the next position, 10, is reported inside the loop
+}
+
+TEST(SoundKitMixTest, ANegativeFrequencyPlaysBackwards)
+{
+    PumpedSystem kit;
+    BankSound ramp{48000, 1, {0.0f, 0.25f, 0.5f, 0.75f}};
+    FMOD::Sound* bank = kit.Open(FloatBank({ramp}), FMOD_LOOP_OFF, FMOD_SOUND_TYPE_BANK);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, bank->getSubSound(0, &sound));
+    struct Case
+    {
+        const char* what;
+        FMOD_MODE mode;
+        unsigned int start;
+        float frequency;
+        std::vector<float> expected;
+        bool ends;
+    } cases[] = {
+        // From the last frame down to the first, then the channel ends.
+        {"once from the end", FMOD_LOOP_OFF, 3, -48000.0f, {0.75f, 0.5f, 0.25f, 0.0f, 0.0f, 0.0f}, true},
+        // From the very end (the position a play can be set to), the last frame comes first.
+        {"once from past the end", FMOD_LOOP_OFF, 4, -48000.0f, {0.75f, 0.5f, 0.25f, 0.0f, 0.0f}, true},
+        // From the start of a sound that does not loop there is nothing before it: one frame, then the end.
+        {"once from the start", FMOD_LOOP_OFF, 0, -48000.0f, {0.0f, 0.0f}, true},
+        // A looping sound wraps from its first frame to its last.
+        {"looping from the start", FMOD_LOOP_NORMAL, 0, -48000.0f, {0.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.75f, 0.5f}, false},
+        // Half speed interpolates between neighbours, across the wrap too.
+        {"looping at half speed", FMOD_LOOP_NORMAL, 1, -24000.0f, {0.25f, 0.125f, 0.0f, 0.375f, 0.75f, 0.625f}, false},
+        // Three frames back at a time on a four-frame loop: 3, 0, 1, 2, 3.
+        {"looping faster than the loop", FMOD_LOOP_NORMAL, 3, -3.0f * 48000.0f, {0.75f, 0.0f, 0.25f, 0.5f, 0.75f}, false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(FMOD_OK, sound->setMode(c.mode));
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+        ASSERT_EQ(FMOD_OK, channel->setPosition(c.start, FMOD_TIMEUNIT_PCM));
+        ASSERT_EQ(FMOD_OK, channel->setFrequency(c.frequency));
+        float frequency = 0.0f;
+        ASSERT_EQ(FMOD_OK, channel->getFrequency(&frequency));
+        EXPECT_EQ(c.frequency, frequency) << c.what;
+        ASSERT_EQ(FMOD_OK, channel->setPaused(false));
+        const std::vector<float> out = kit.Pump(unsigned(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_FLOAT_EQ(c.expected[i], out[i * 2]) << c.what << " frame " << i;
+        ASSERT_EQ(FMOD_OK, kit.system->update());
+        bool playing = false;
+        const FMOD_RESULT result = channel->isPlaying(&playing);
+        if (c.ends)
+            EXPECT_TRUE(result != FMOD_OK || !playing) << c.what;
+        else
+        {
+            EXPECT_EQ(FMOD_OK, result) << c.what;
+            EXPECT_TRUE(playing) << c.what;
+            EXPECT_EQ(FMOD_OK, channel->stop()) << c.what;
+        }
+    }
+}
+
 TEST(SoundKitMixTest, DelaysActOnTheirExactFrameAndEndsAreReportedInsideUpdate)
 {
     PumpedSystem kit;
@@ -620,6 +700,47 @@ TEST(SoundKitStreamTest, AUserStreamIsReadOnTheStreamThreadPieceByPieceAndRewind
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(reads, ramp.reads.load());  // a released stream is not read again
     }
+}
+
+// A stream is read forwards only: at a negative frequency it holds where it is, silent and still
+// playing, and plays on from there once its frequency is positive again.
+TEST(SoundKitStreamTest, AStreamAtANegativeFrequencyHoldsSilentWhereItIs)
+{
+    RampSource ramp;
+    g_Ramp = &ramp;
+    PumpedSystem kit;
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.numchannels = 2;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    info.length = 3000 * 2 * 4;
+    info.decodebuffersize = 2500;
+    info.pcmreadcallback = &RampRead;
+    info.pcmsetposcallback = &RampSetPosition;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_LOOP_OFF, &info, &sound));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, kit.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+    ASSERT_EQ(FMOD_OK, channel->setFrequency(-48000.0f));
+    for (int i = 0; i < 2000 && ramp.reads.load() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(ramp.reads.load(), 1);
+    ASSERT_EQ(FMOD_OK, channel->setPaused(false));
+    const std::vector<float> held = kit.Pump(256);
+    EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](float v) { return v == 0.0f; }));
+    bool playing = false;
+    ASSERT_EQ(FMOD_OK, channel->isPlaying(&playing));
+    EXPECT_TRUE(playing);
+    unsigned int position = 1;
+    ASSERT_EQ(FMOD_OK, channel->getPosition(&position, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(0u, position);
+    ASSERT_EQ(FMOD_OK, channel->setFrequency(48000.0f));
+    const std::vector<float> mixed = PumpStream(kit, 100);
+    ASSERT_GE(mixed.size(), size_t(200));
+    for (size_t f = 0; f < 100; ++f)
+        ASSERT_FLOAT_EQ(float(f + 1) / 1000.0f, mixed[2 * f]) << f;
+    EXPECT_EQ(FMOD_OK, sound->release());
 }
 
 // A stream opened looping but played once ends at its length, even when the source was read past

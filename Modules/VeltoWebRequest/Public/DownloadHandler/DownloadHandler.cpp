@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Memory/MemoryMacros.h"
 
 namespace
 {
+    // The most a declared length reserves before the bytes arrive. Past it the buffer grows with
+    // the data, doubling but never past the declared length, so a short answer that claims
+    // gigabytes costs no more than this, and an honest one ends in a buffer of exactly its length.
+    const uint64_t kMaxReservedFromLength = 16u * 1024 * 1024;
+
     double NowSeconds()
     {
         using namespace std::chrono;
@@ -67,11 +73,20 @@ DownloadHandlerBuffer::DownloadHandlerBuffer() : m_Data(kMemWebRequest) {}
 uint32_t DownloadHandlerBuffer::ReceiveData(const void* data, uint32_t length)
 {
     Mutex::AutoLock lock(m_DataMutex);
-    size_t size = m_Data.size();
-    // Appending grows the capacity to the larger of twice the old one and what is needed.
-    m_Data.resize_uninitialized(size + length, true);
-    if (m_Data.size() != size + length)
-        return 0;
+    const size_t size = m_Data.size();
+    const size_t needed = size + length;
+    if (needed > m_Data.capacity())
+    {
+        // Appending grows the capacity to the larger of twice the old one and what is needed, but
+        // not past a declared length that still holds the data.
+        uint64_t target = std::max<uint64_t>(needed, uint64_t(m_Data.capacity()) * 2);
+        if (m_DeclaredLength >= needed)
+            target = std::min(target, m_DeclaredLength);
+        target = std::min<uint64_t>(target, SIZE_MAX);
+        if (!m_Data.reserve(size_t(target)) && !m_Data.reserve(needed))
+            return 0;
+    }
+    m_Data.resize_uninitialized(needed);
     if (length != 0)
         memcpy(m_Data.data() + size, data, length);
     AddBytesReceived(length);
@@ -81,7 +96,9 @@ uint32_t DownloadHandlerBuffer::ReceiveData(const void* data, uint32_t length)
 void DownloadHandlerBuffer::ReceiveContentLength(uint64_t length)
 {
     Mutex::AutoLock lock(m_DataMutex);
-    (void)m_Data.reserve(size_t(length));
+    m_DeclaredLength = length;
+    // A failed reservation is no error: the data still grows the buffer as it arrives.
+    (void)m_Data.reserve(size_t(std::min(length, kMaxReservedFromLength)));
 }
 
 const uint8_t* DownloadHandlerBuffer::GetData()
@@ -105,7 +122,8 @@ uint64_t DownloadHandlerBuffer::GetDataSize()
 float DownloadHandlerBuffer::GetProgress()
 {
     Mutex::AutoLock lock(m_DataMutex);
-    return BufferProgress(IsDone(), m_Data.size(), m_Data.capacity());
+    // Against the declared length while the buffer holds less than it.
+    return BufferProgress(IsDone(), m_Data.size(), std::max<uint64_t>(m_Data.capacity(), m_DeclaredLength));
 }
 
 void DownloadHandlerBuffer::CopyData(dynamic_array<uint8_t>& out)

@@ -87,7 +87,9 @@ public:
 protected:
     Mutex m_DataMutex;
     dynamic_array<uint8_t> m_Data;
+    uint64_t m_DeclaredLength = 0;  // the response's length, 0 when it gave none
 };
 
-// The buffer handler's progress rule: 1 when done, 0 without capacity, else size / capacity.
+// The buffer handler's progress rule: 1 when done, 0 without capacity, else size / capacity (the
+// buffer handler passes the larger of its capacity and the declared length).
 [[nodiscard]] float BufferProgress(bool done, uint64_t size, uint64_t capacity);
