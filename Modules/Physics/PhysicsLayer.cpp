@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/RaycastInterface.h"
@@ -50,6 +51,16 @@ GameObject* RaycastClosestGameObject(const Ray& ray, float distance, uint32_t la
     return raycast->GetHitGameObject(hit);
 }
 
+namespace
+{
+    // A mesh renderer that is part of a static batch draws the batch's combined mesh.
+    bool DrawsStaticallyCombinedMesh(GameObject& gameObject)
+    {
+        const MeshRenderer* renderer = gameObject.QueryComponent<MeshRenderer>();
+        return renderer != nullptr && renderer->GetStaticBatchMeshID() != 0;
+    }
+}
+
 void InstallPhysicsLayer()
 {
     PlayerServices player = GetPlayerServices();
@@ -63,6 +74,10 @@ void InstallPhysicsLayer()
     InstallPhysicsServices(physics);
     // Scripts reach the physics classes through the module's managed image.
     RegisterPhysicsModuleImage();
+    // The renderer's answer the colliders fitted at run time ask for.
+    PhysicsServices renderers = GetPhysicsServices();
+    renderers.drawsStaticallyCombinedMesh = &DrawsStaticallyCombinedMesh;
+    InstallPhysicsServices(renderers);
 }
 
 namespace

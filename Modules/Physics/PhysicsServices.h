@@ -15,7 +15,7 @@ struct PhysicsServices
     // Waits for the rendering module.
     bool (*calculateLocalRendererBounds)(GameObject& gameObject, AABB& bounds) = nullptr;
     // Whether the game object's renderer draws from a statically combined mesh. Null: no renderer.
-    // Waits for the rendering module.
+    // Filled by VeltoPhysics.
     bool (*drawsStaticallyCombinedMesh)(GameObject& gameObject) = nullptr;
     // The instance ID of the mesh of the game object's mesh filter; 0 without a filter or mesh.
     // Null: no mesh filter.

@@ -303,17 +303,9 @@ uint32_t GetDynamicBatchJobIndexBudget(int workerThreads)
 
 int GetMeshNodeDrawBuffers(const RenderNode& node, uint32_t channels, int subMesh, MeshDrawBuffers& buffers, DrawBuffersRange& range)
 {
-    MeshBatchSource source;
-    if (!GetMeshData(node, channels, source))
+    const CameraServices& services = GetCameraServices();
+    if (services.getNodeDrawBuffers == nullptr || !services.getNodeDrawBuffers(node, channels, subMesh, buffers, range))
         return 0;
-    buffers = source.buffers;
-    const SubMesh& s = SubMeshOf(*source.mesh, uint32_t(subMesh));
-    range.topology = TopologyOf(s);
-    range.firstIndexByte = s.firstByte;
-    range.indexCount = s.indexCount;
-    range.baseVertex = s.baseVertex;
-    range.firstVertex = s.firstVertex;
-    range.vertexCount = s.vertexCount;
     range.instanceCount = 0;
     return 1;
 }

@@ -76,6 +76,9 @@ namespace contentbuilder
         bool scriptOnSpeaker = false;
         // The "Speaker" source has no clip.
         bool speakerWithoutClip = false;
+        // The image-effect test: the behaviour goes on the "Main Camera", and the default resources
+        // hold the invert shader ("Hidden/TestInvert"), which the shader name table names.
+        bool scriptOnCamera = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.
