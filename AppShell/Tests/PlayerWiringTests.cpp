@@ -128,12 +128,12 @@ TEST(PlayerWiringTest, ARenderPassInputIsBoundAsTheGlobalTextureOfItsName)
     const int32_t name = ShaderPropertyNameToID("_VeltoFBInput0");
     ASSERT_NE(nullptr, GetGfxDeviceServices().setGlobalTextureByID);
     GetGfxDeviceServices().setGlobalTextureByID(name, int32_t(id.id));
-    int index = global->properties.FindTextureProperty(name);
+    int index = global->properties.FindPropertyIndex(name, kShaderPropertyTexture);
     ASSERT_GE(index, 0);
     EXPECT_EQ(int32_t(id.id), global->properties.GetTextureValue(index)->textureID);
 
     GetGfxDeviceServices().setGlobalTextureByID(name, int32_t(id.id) + 100000);
-    index = global->properties.FindTextureProperty(name);
+    index = global->properties.FindPropertyIndex(name, kShaderPropertyTexture);
     ASSERT_GE(index, 0);
     EXPECT_EQ(0, global->properties.GetTextureValue(index)->textureID);
     DeleteEngineObject(texture);
@@ -145,15 +145,14 @@ TEST(PlayerWiringTest, EachFrameClosesTheStatisticsAndAppliesARequestedResolutio
 {
     ASSERT_NE(nullptr, s_Player);
     GfxDevice& device = GetGfxDevice();
-    device.AddDrawCallStats(1000, 3000);
+    device.AddDrawCallStats(1000000, 3000000);
     const float renderTime = device.GetFrameStats().renderTime;
-    const int draws = device.GetFrameStats().drawCalls;
-    ASSERT_GE(draws, 1000);
+    ASSERT_GE(device.GetFrameStats().triangles, 1000000);
     ScreenManager* screen = GetScreenManagerPtr();
     ASSERT_NE(nullptr, screen);
     screen->RequestResolution(640, 480, 1, 60);
     RunFrame();
-    EXPECT_LT(device.GetFrameStats().drawCalls, 1000) << "the counters were not cleared";
+    EXPECT_LT(device.GetFrameStats().triangles, 1000000) << "the counters were not cleared";
     EXPECT_GT(device.GetFrameStats().renderTime, renderTime) << "the frame's timing was not ended";
     EXPECT_TRUE(device.GetFrameStats().timingActive) << "the next frame's timing did not begin";
     EXPECT_FALSE(screen->ApplyPendingResolution()) << "the requested resolution is still pending";
