@@ -20,7 +20,10 @@ and is not checked for emptiness here.
   service_owners.py --headers                          print the record headers, one a line
 
 Fails (exit 1, one line per problem) on a member without an owner line, with two, or naming a
-library the layer table does not list (or a test library).
+library the layer table does not list (or a test library); on a wait for a module the table of
+modules (scripts/service_modules.txt) does not list; and on a wait for a module whose library the player links (flag
+`player` in Layers.txt): such a member is filled by that library or its line names what it really
+waits for.
 """
 import argparse
 import os
@@ -39,6 +42,60 @@ FUNCTION_TYPEDEF = re.compile(r'\btypedef\b[^;]*?\(\s*\*\s*(\w+)\s*\)\s*\(|\busi
 # Names of function-pointer types the headers define (members of such a type are pointers).
 FUNCTION_TYPES = set()
 README_TABLE_HEADER = "| record | header | members | filled in the player by |"
+
+# The table of the modules "// Waits for the <name> module." may name: one line per module,
+# "<name> | <library>" with the library (a target of Layers.txt) that builds it, or "-" while it is
+# not built; "#" starts a comment.
+MODULES_FILE = os.path.join("scripts", "service_modules.txt")
+
+
+def read_modules(root, problems):
+    """name -> library or None, from the table of modules."""
+    modules = {}
+    path = os.path.join(root, MODULES_FILE)
+    if not os.path.isfile(path):
+        return modules
+    with open(path, encoding="utf-8") as table:
+        for number, raw in enumerate(table, 1):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            parts = [part.strip() for part in line.split("|")]
+            if len(parts) != 2 or not parts[0] or not parts[1]:
+                problems.append(f"{MODULES_FILE}:{number}: needs '<module name> | <library or ->'")
+                continue
+            if parts[0] in modules:
+                problems.append(f"{MODULES_FILE}:{number}: the module '{parts[0]}' is listed twice")
+            modules[parts[0]] = None if parts[1] == "-" else parts[1]
+    return modules
+
+
+def player_libraries(libraries):
+    """The libraries linked into the player: the `player` rows and what they use."""
+    by_name = {lib.name: lib for lib in libraries}
+    return check_layers.closure(by_name, [lib.name for lib in libraries if "player" in lib.flags])
+
+
+def module_problems(root, members, libraries):
+    """A wait for a module the table does not list, or whose library the player links."""
+    problems = []
+    modules = read_modules(root, problems)
+    by_name = {lib.name: lib for lib in libraries}
+    linked = player_libraries(libraries)
+    for name, library in modules.items():
+        if library is not None and library not in by_name:
+            problems.append(f"{MODULES_FILE}: the module '{name}' names the library {library}, which Layers.txt does not list")
+    for member in members:
+        if member.module is None:
+            continue
+        if member.module not in modules:
+            problems.append(f"{member.header}:{member.line}: {member.record}.{member.path} waits for the '{member.module}' module, which "
+                            f"{MODULES_FILE} does not list (add it with its library, or '-' while it is not built)")
+        elif modules[member.module] is not None and modules[member.module] in linked:
+            problems.append(f"{member.header}:{member.line}: {member.record}.{member.path} waits for the '{member.module}' module, but its "
+                            f"library {modules[member.module]} is linked into the player: fill it and name the library that "
+                            f"fills it ('// Filled by VeltoLibrary.'), or name what it really waits for")
+    return problems
 OLD_README_TABLE_HEADER = "| record | header | members |"
 
 
@@ -300,7 +357,7 @@ def cpp_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def cpp_table(members, linked):
+def cpp_table(members, linked, modules):
     headers = []
     for member in members:
         if member.header not in headers:
@@ -325,7 +382,8 @@ def cpp_table(members, linked):
             "    const char* member;  // \"scene.addRoot\" for a member of a nested struct",
             "    ServiceOwnerKind kind;",
             "    const char* owner;",
-            "    bool linked;         // FilledBy and owner is a library the player links",
+            "    bool linked;         // FilledBy: owner is a library the player links; WaitsForModule: the",
+            "                         // module's library (scripts/service_owners.py) is linked",
             "    bool (*isFilled)();  // null for FilledPerEntry",
             "};",
             "",
@@ -344,7 +402,9 @@ def cpp_table(members, linked):
             kind, owner = "EmptyInPlayer", member.empty
         else:
             kind, owner = "FilledPerEntry", member.per_entry
-        is_linked = "true" if member.owner is not None and member.owner in linked else "false"
+        module_library = modules.get(member.module) if member.module is not None else None
+        is_linked = "true" if (member.owner is not None and member.owner in linked) or \
+            (module_library is not None and module_library in linked) else "false"
         out.append(f"    {{{cpp_string(member.record)}, {cpp_string(member.path)}, ServiceOwnerKind::{kind}, {cpp_string(owner)}, "
                    f"{is_linked}, {check}}},")
     out += ["};", ""]
@@ -380,8 +440,11 @@ def main():
         return 0
     if not problems and arguments.cpp:
         linked = linked_closure(libraries, arguments.player_link.replace(";", " ").split())
-        write_if_changed(arguments.cpp, cpp_table(members, linked))
+        write_if_changed(arguments.cpp, cpp_table(members, linked, read_modules(root, [])))
         return 0
+    if not arguments.cpp:
+        # The start-up test reports these itself (its table marks a wait for a linked module).
+        problems += module_problems(root, members, libraries)
     if not problems and not arguments.cpp:
         if readme_table(root) != markdown(root, members):
             problems.append("README.md: the service-record table is not the one the owner lines give; replace it with "

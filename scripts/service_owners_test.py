@@ -68,6 +68,14 @@ const LowServices& GetLowServices();
 void InstallLowServices(const LowServices& services);
 """
 
+MODULES = """\
+# module | library
+rendering | -
+audio     | -   # not built
+top stuff | Top
+shell stuff | Shell
+"""
+
 README = """\
 # Tree
 
@@ -79,9 +87,9 @@ More text.
 """
 
 
-def run_reader(record=RECORD, readme=README, arguments=()):
+def run_reader(record=RECORD, readme=README, arguments=(), modules=MODULES):
     with tempfile.TemporaryDirectory() as root:
-        files = {"Layers.txt": TABLE, "README.md": readme, "Runtime/Low/LowServices.h": record,
+        files = {"Layers.txt": TABLE, "README.md": readme, "Runtime/Low/LowServices.h": record, "scripts/service_modules.txt": modules,
                  "Runtime/Top/Top.h": "#pragma once\n", "Runtime/Shell/Shell.h": "#pragma once\n"}
         for relative, text in files.items():
             path = os.path.join(root, relative)
@@ -126,6 +134,31 @@ class ServiceOwners(unittest.TestCase):
         for expected in cases:
             self.assertIn(expected, table)
         self.assertNotIn('"LowEntry"', table)
+        # A wait for a module whose library the player links is marked linked: the start-up test refuses it.
+        record = RECORD.replace("    // Waits for the rendering module.\n", "    // Waits for the top stuff module.\n", 1)
+        code, output, table = run_reader(record=record, arguments=("--cpp",))
+        self.assertEqual(0, code, output)
+        self.assertIn('{"LowServices", "name", ServiceOwnerKind::WaitsForModule, "top stuff", true,', table)
+
+    def test_waits_name_a_listed_module_that_the_player_does_not_link(self):
+        cases = [
+            # (the module waited for, the table of modules, what the report names, or None when it passes)
+            ("top stuff", MODULES, "LowServices.name waits for the 'top stuff' module, but its library Top is linked into the player"),
+            ("shell stuff", MODULES, None),  # Shell is built but not linked into the player
+            ("nothing", MODULES, "waits for the 'nothing' module, which scripts/service_modules.txt does not list"),
+            ("rendering", MODULES + "ghost | Nowhere\n", "the module 'ghost' names the library Nowhere, which Layers.txt does not list"),
+            ("rendering", MODULES + "rendering | -\n", "the module 'rendering' is listed twice"),
+            ("rendering", MODULES + "broken\n", "needs '<module name> | <library or ->'"),
+        ]
+        for module, modules, expected in cases:
+            record = RECORD.replace("    // Waits for the rendering module.\n", f"    // Waits for the {module} module.\n", 1)
+            readme = README.replace("waits for rendering: name", f"waits for {module}: name")
+            code, output, _ = run_reader(record=record, readme=readme, modules=modules)
+            if expected is None:
+                self.assertEqual(0, code, output)
+            else:
+                self.assertEqual(1, code, output)
+                self.assertIn(expected, output)
 
     def test_members_without_one_good_owner_line_are_refused(self):
         cases = [

@@ -74,11 +74,8 @@ namespace
         {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.
         {"service AsyncUploadTimeSliced", "rendering"},
-        {"service ResetFrameStats", "rendering"},
         {"service UpdateCustomRenderTextures", "rendering"},
         {"service ProcessWebSendMessages", "native plugins"},
-        {"service UpdateResolution", "rendering"},
-        {"service ProfilerEndFrame", "rendering"},
         // Hooks and members of core steps.
         {"text caches hook", "text rendering"},
         {"network managers", "networking"},

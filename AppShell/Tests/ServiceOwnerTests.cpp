@@ -1,8 +1,9 @@
 // The player's engine started as main starts it (the shell's set-up, the runtime's start with the
 // boot configuration, the game's scripts, the controller's launch and deferred start on the sample
 // bundle, one frame), with no test doubles: every member of every service record whose owner line
-// names a library the player links is filled, and every member that waits for a module not built yet
-// or is empty in the player is still empty. The table of members and owners is written by the build
+// names a library the player links is filled, no member waits for a module whose library the player
+// links, and every member that waits for a module not built yet or is empty in the player is still
+// empty. The table of members and owners is written by the build
 // from the record headers' owner lines (scripts/service_owners.py). The engine starts once per
 // process, so this runs in its own executable.
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@ namespace
                     return Name(member) + " is empty, though its owner " + member.owner + " is linked into the player";
                 return "";
             case ServiceOwnerKind::WaitsForModule:
+                if (member.linked)
+                    return Name(member) + " waits for the " + member.owner + " module, whose library the player links: name the library that fills it";
                 if (filled)
                     return Name(member) + " is filled, though it waits for the " + member.owner + " module: name the library that fills it";
                 return "";

@@ -858,6 +858,8 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
     auto gameObject = DeclareClass<GameObject>(image, "VeltoEngine", "GameObject", objectClass, kClassPublic | kClassSealed);
     auto transform = DeclareClass<Transform>(image, "VeltoEngine", "Transform", componentClass);
     DeclareClass<FailedToLoadScriptObject>(image, "VeltoEngine", "FailedToLoadScriptObject", objectClass);
+    auto texture = DeclareClass<Texture>(image, "VeltoEngine", "Texture", objectClass);
+    DeclareClass<RenderTexture>(image, "VeltoEngine", "RenderTexture", texture.Get());
     auto children = DeclareClass<TransformChildEnumerator>(image, "VeltoEngine", "TransformChildEnumerator", systemObject, kClassPublic | kClassSealed);
     children.Implements(enumerator);
     children.Field("owner", &TransformChildEnumerator::owner, kFieldPrivate);

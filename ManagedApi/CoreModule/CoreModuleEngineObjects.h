@@ -1,7 +1,7 @@
 #pragma once
 // The managed API's engine objects: Object (its null rule, identity, naming, cloning, destruction
 // and search), ScriptableObject, NoAllocHelpers, GameObject, Component, Behaviour, MonoBehaviour's
-// delayed calls and coroutines, and Transform with its child enumerator. Each member that reaches
+// delayed calls and coroutines, Transform with its child enumerator, and Texture and RenderTexture. Each member that reaches
 // the engine resolves its internal call by full name with the parameter list; each instance member
 // refuses a null receiver with System.NullReferenceException before anything else.
 //
@@ -21,6 +21,14 @@ namespace VeltoEngine
     {
     };
     class Transform : public Component
+    {
+    };
+    // Textures and render textures as scripts receive them (a camera's image effect gets the source
+    // and destination render textures); the calls on them are internal calls by name.
+    class Texture : public Object
+    {
+    };
+    class RenderTexture : public Texture
     {
     };
     // What a script reference stands for when its script could not be loaded.

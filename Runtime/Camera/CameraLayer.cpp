@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CameraLayer.h"
 
 #include "Runtime/Camera/RenderNodeDrawing.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -11,9 +12,13 @@
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoServices.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
@@ -78,8 +83,88 @@ namespace
     }
 }
 
+namespace
+{
+    // ---- Script image effects: a script behaviour with OnRenderImage on a camera's game object ----
+    void RenderScriptImageFilter(Object* component, Object* source, Object* destination)
+    {
+        if (component != nullptr)
+            static_cast<MonoBehaviour*>(component)->RenderImageFilter(source, destination);
+    }
+
+    // The behaviour's entry in its camera's lists: the default stage (after the opaque geometry, at
+    // the camera's scale); the stage and tone-mapping attributes have no managed classes here.
+    ImageFilter ScriptImageFilter(MonoBehaviour& behaviour)
+    {
+        ImageFilter filter;
+        filter.component = &behaviour;
+        filter.callback = &RenderScriptImageFilter;
+        filter.kind = 1;
+        filter.transformsToLDR = false;
+        return filter;
+    }
+
+    Camera* CameraOfBehaviour(MonoBehaviour& behaviour)
+    {
+        GameObject* go = behaviour.GetGameObjectPtr();
+        return go != nullptr ? go->QueryComponent<Camera>() : nullptr;
+    }
+
+    void AddScriptImageEffect(MonoBehaviour& behaviour)
+    {
+        if (!behaviour.RendersImages())
+            return;
+        if (Camera* camera = CameraOfBehaviour(behaviour))
+            camera->AddImageFilter(ScriptImageFilter(behaviour));
+    }
+
+    void RemoveScriptImageEffect(MonoBehaviour& behaviour)
+    {
+        if (Camera* camera = CameraOfBehaviour(behaviour))
+            camera->RemoveImageFilter(ScriptImageFilter(behaviour));
+    }
+
+    // The camera's own look at the behaviours of its game object when it wakes after them.
+    void AddImageEffectToCamera(Object& behaviour)
+    {
+        if (behaviour.Is(TYPEOF(MonoBehaviour)))
+            AddScriptImageEffect(static_cast<MonoBehaviour&>(behaviour));
+    }
+}
+
+namespace
+{
+    // ---- The graphics parts of the start and of a scene replacement ---------------------------------
+    // The device forgets the state it cached (a scene replacement may have freed what it points at).
+    void InvalidateGraphicsState()
+    {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().InvalidateState();
+    }
+
+    // The graphics settings' always-included shaders, loaded before the first scene.
+    void ResolveAlwaysIncludedShaders()
+    {
+        GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        if (settings == nullptr)
+            return;
+        for (const ShaderRef& shader : settings->GetAlwaysIncludedShaders())
+            if (shader.instanceID != 0)
+                (void)dynamic_engine_cast<Shader>(ResolveInstanceID(shader.instanceID));
+    }
+
+    // The shader defines of the running device's platform.
+    void SelectGraphicsTierSettings()
+    {
+        if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+            settings->SelectPlatformShaderDefines();
+    }
+}
+
 void FillCameraServices(CameraServices& camera)
 {
+    camera.applyPendingShaderUpdates = &Shader::HandleShaderErrors;
+    camera.addImageEffectToCamera = &AddImageEffectToCamera;
     camera.updateRenderers = &UpdateRenderersThroughManager;
     camera.getRendererOfGameObject = &RendererOfGameObject;
     camera.updateRendererBounds = &UpdateRendererBounds;
@@ -103,6 +188,9 @@ void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player, SettingsS
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::ClearImmediateRenderers, "VeltoCamera", &RendererSceneClearIntermediateRenderers);
     player.finishGraphics = &FinishGraphicsAtShutdown;
     player.createFrameManagers = &CreateFrameManagers;
+    player.invalidateGraphicsState = &InvalidateGraphicsState;
+    player.resolveAlwaysIncludedShaders = &ResolveAlwaysIncludedShaders;
+    player.selectGraphicsTierSettings = &SelectGraphicsTierSettings;
 }
 
 void InstallCameraLayer()
@@ -120,6 +208,8 @@ void InstallCameraLayer()
     InstallSettingsServices(settings);
     MonoServices mono = GetMonoServices();
     mono.getOnRenderObjectList = &OnRenderObjectList;
+    mono.addImageEffectToCamera = &AddScriptImageEffect;
+    mono.removeImageEffectFromCamera = &RemoveScriptImageEffect;
     InstallMonoServices(mono);
     // The engine initialises its classes before it installs the layers, so the graphics settings'
     // class initialisation found no render manager hook: the render manager it asks for is made

@@ -26,6 +26,8 @@ struct Ray;
 class RenderNodeQueue;
 struct RenderNode;
 struct MeshBatchSource;
+struct MeshDrawBuffers;
+struct DrawBuffersRange;
 struct RenderSurfaceBase;
 struct SceneNode;
 struct SceneRenderSettings;
@@ -106,7 +108,7 @@ struct CameraServices
     // Waits for the legacy GUI module.
     void (*renderGUILayer)(Camera& camera) = nullptr;
     // Applies the shader system's queued re-resolutions and releases. Null: nothing.
-    // Waits for the shader reload module.
+    // Filled by VeltoCamera.
     void (*applyPendingShaderUpdates)() = nullptr;
     // The scene's skybox material (instance id; 0 when none or it does not resolve). Null: 0.
     // Filled by VeltoLighting.
@@ -131,7 +133,7 @@ struct CameraServices
 
     // Registers a script behaviour with its game object's camera as an image effect when its script
     // renders images. Null: nothing.
-    // Waits for the image effects module.
+    // Filled by VeltoCamera.
     void (*addImageEffectToCamera)(Object& behaviour) = nullptr;
 
     // ---- Renderers of game objects ---------------------------------------------------------------
@@ -372,6 +374,11 @@ struct CameraServices
     // node is batched or drawn instanced through its mesh.
     // Filled by VeltoMeshRenderers.
     bool (*getNodeMeshData)(const RenderNode& node, uint32_t channels, MeshBatchSource& out) = nullptr;
+    // A mesh renderer node's draw buffers for the shader channels and its range for the sub-mesh (one
+    // past the last draws the last), as the node's own draw takes them; false when the node has no
+    // mesh data or its buffers cannot be gathered. Null: no node is drawn instanced.
+    // Filled by VeltoMeshRenderers.
+    bool (*getNodeDrawBuffers)(const RenderNode& node, uint32_t channels, int subMesh, MeshDrawBuffers& buffers, DrawBuffersRange& range) = nullptr;
 };
 
 const CameraServices& GetCameraServices();

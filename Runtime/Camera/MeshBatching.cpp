@@ -310,24 +310,9 @@ uint32_t GetDynamicBatchJobIndexBudget(int workerThreads)
 
 int GetMeshNodeDrawBuffers(const RenderNode& node, uint32_t channels, int subMesh, MeshDrawBuffers& buffers, DrawBuffersRange& range)
 {
-    MeshBatchSource source;
-    if (!GetMeshData(node, channels, source))
+    const CameraServices& services = GetCameraServices();
+    if (services.getNodeDrawBuffers == nullptr || !services.getNodeDrawBuffers(node, channels, subMesh, buffers, range))
         return 0;
-    // The same checked range as every other draw of a sub-mesh: one out of range draws nothing.
-    const SharedMeshData& mesh = *source.mesh;
-    const size_t index = std::min<size_t>(uint32_t(subMesh), mesh.m_SubMeshes.size() - 1);
-    GfxDevice& device = GetGfxDevice();
-    const bool tessellated = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
-    const MeshSubMeshDrawRange checked = GetSubMeshDrawRange(mesh, index, tessellated);
-    if (checked.indexCount == 0)
-        return 0;
-    buffers = source.buffers;
-    range.topology = checked.topology;
-    range.firstIndexByte = checked.firstByte;
-    range.indexCount = checked.indexCount;
-    range.baseVertex = checked.baseVertex;
-    range.firstVertex = checked.firstVertex;
-    range.vertexCount = checked.vertexCount;
     range.instanceCount = 0;
     return 1;
 }

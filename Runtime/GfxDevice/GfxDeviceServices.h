@@ -87,7 +87,7 @@ struct GfxDeviceServices
     int32_t (*getDefaultTextureID)(int dimension, int flags) = nullptr;
     // Sets the texture registered under a texture id as the global shader texture of a property
     // name id (a render pass's input attachments). Null: nothing is bound.
-    // Waits for the rendering module.
+    // Filled by VeltoMaterials.
     void (*setGlobalTextureByID)(int nameID, int32_t textureID) = nullptr;
     // The OpenGL ES device's GLSL program built from a combined source (types 2 to 8). Null: no
     // program.
@@ -113,7 +113,7 @@ struct GfxDeviceServices
     // Runs one kernel of the built-in skinning compute shader ("internalskinning.compute", looked up
     // once and kept) with its vertex count and four buffers bound; false when the shader does not
     // exist. Null: nothing is skinned on the GPU.
-    // Waits for the compute shaders module.
+    // Waits for the skinned mesh module.
     bool (*dispatchSkinningKernel)(const GfxSkinningDispatch& dispatch) = nullptr;
 };
 

@@ -342,7 +342,29 @@ void MonoBehaviour::AddToManager()
         if (!IsInstanceStillBound() || !GetEnabled())
             return;
     }
+    if (void (*addImageEffect)(MonoBehaviour&) = GetMonoServices().addImageEffectToCamera; addImageEffect != nullptr && RendersImages())
+        addImageEffect(*this);
     SetAudioFilterBypass(false);
+}
+
+bool MonoBehaviour::RendersImages() const { return GetInstance() != nullptr && GetMethod(kSlotOnRenderImage) != nullptr; }
+
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    if (IsStateMachineBehaviour() || GetInstance() == nullptr)
+        return;
+    if (!CallStartIfNeeded() || !IsInstanceStillBound())
+        return;
+    ScriptingMethodPtr method = GetMethod(kSlotOnRenderImage);
+    ScriptingObjectPtr instance = GetInstance();
+    if (method == nullptr || instance == nullptr)
+        return;
+    ScriptingInvocation invocation(instance, method);
+    invocation.instanceID = GetInstanceID();
+    invocation.arguments.AddObject(GetOrCreateScriptingWrapper(source));
+    invocation.arguments.AddObject(GetOrCreateScriptingWrapper(destination));
+    ScriptingObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
 }
 
 void MonoBehaviour::AddToUpdateLists()
@@ -378,6 +400,8 @@ void MonoBehaviour::RemoveFromUpdateLists()
 void MonoBehaviour::RemoveFromManager()
 {
     RemoveFromUpdateLists();
+    if (void (*removeImageEffect)(MonoBehaviour&) = GetMonoServices().removeImageEffectFromCamera; removeImageEffect != nullptr && RendersImages())
+        removeImageEffect(*this);
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
     const int32_t instanceID = GetInstanceID();

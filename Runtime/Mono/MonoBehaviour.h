@@ -115,6 +115,13 @@ public:
     // holds through its coroutines' handles), newest first.
     void VisitCoroutineEnumerators(void (*visit)(ScriptingObjectPtr enumerator, void* state), void* state) const;
 
+    // --- Image effects ------------------------------------------------------------------------------
+    // Whether the script has an OnRenderImage(RenderTexture, RenderTexture) the camera can run.
+    bool RendersImages() const;
+    // The camera's image-effect callback: runs Start when it has not run, then OnRenderImage with the
+    // managed wrappers of the source and destination render textures (null: the back buffer).
+    void RenderImageFilter(Object* source, Object* destination);
+
     static void InitializeClass();
     static void CleanupClass();
 

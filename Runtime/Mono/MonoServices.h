@@ -14,6 +14,7 @@ class Component;
 class AsyncOperation;
 class Behaviour;
 class GameObject;
+class MonoBehaviour;
 class MonoScriptCache;
 class Object;
 struct TypeRecord;
@@ -94,6 +95,13 @@ struct MonoServices
     // behaviours are not linked anywhere and receive none).
     // Filled by VeltoCamera.
     List<Behaviour>* (*getOnRenderObjectList)() = nullptr;
+    // Registers an enabled script behaviour whose script renders images (OnRenderImage) as an image
+    // effect of its game object's camera. Null: nothing (no camera runs it).
+    // Filled by VeltoCamera.
+    void (*addImageEffectToCamera)(MonoBehaviour& behaviour) = nullptr;
+    // Removes the behaviour's image effect from its game object's camera. Null: nothing.
+    // Filled by VeltoCamera.
+    void (*removeImageEffectFromCamera)(MonoBehaviour& behaviour) = nullptr;
 
     // --- Playable graphs ----------------------------------------------------------------------------
     // Whether the graph entry still holds a playable of that version. Null: true.

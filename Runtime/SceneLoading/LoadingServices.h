@@ -120,11 +120,11 @@ struct LoadingServices
     void (*activeSceneChanged)(int previousHandle, int newHandle) = nullptr;  // "Internal_ActiveSceneChanged"
 
     // --- Texture upload ------------------------------------------------------------------------
-    // Waits for the rendering module.
+    // Waits for the async upload module.
     void (*runAsyncUploadStep)() = nullptr;
     // For a texture whose pixels went to the asynchronous upload: its fence and the value at
     // hand-over (non-zero); false for anything else.
-    // Waits for the rendering module.
+    // Waits for the async upload module.
     bool (*getUploadFence)(Object* object, const std::atomic<uint64_t>** fence, uint64_t* value) = nullptr;
 
     // --- Memory (InstallSceneLoadingLayer) -------------------------------------------
@@ -169,11 +169,11 @@ struct LoadingServices
     void (*audioSceneChange)() = nullptr;                 // null when there is no audio module
     // Lighting settings: single and first-scene loads apply the new scene's lightmaps, additive loads
     // append the loaded scene's.
-    // Waits for the rendering module.
+    // Waits for the lightmap settings module.
     void (*applySceneLightmaps)(AwakeFromLoadQueue& queue, int loadMode) = nullptr;
-    // Waits for the rendering module.
+    // Waits for the realtime GI module.
     bool (*isRealtimeGIEnabled)() = nullptr;
-    // Waits for the rendering module.
+    // Waits for the realtime GI module.
     SceneRealtimeGI* (*getRealtimeGI)() = nullptr;        // null, or answering null, without the module
 };
 

@@ -42,7 +42,7 @@ struct RectTransformServiceHooks
     RectTransformSpriteQuery querySprite = nullptr;
     // Filled by VeltoScriptingClasses.
     RectTransformReapplyDrivenProperties reapplyDrivenProperties = nullptr;
-    // Waits for the animation module.
+    // Waits for the animation runtime module.
     RegisterAnimationBindingFunction registerAnimationBinding = nullptr;
 };
 

@@ -388,6 +388,10 @@ namespace contentbuilder
         managers.MapObjectToFile(clearShaderReference->GetInstanceID(), managerDefaultResources, kClearShaderLocalID);
         managers.MapObjectToFile(blitCopyReference->GetInstanceID(), managerDefaultResources, kBlitCopyShaderLocalID);
         managers.MapObjectToFile(blitCopyDepthReference->GetInstanceID(), managerDefaultResources, kBlitCopyDepthShaderLocalID);
+        // The image-effect test's invert shader, named in the shader name table.
+        Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
+        if (invertReference != nullptr)
+            managers.MapObjectToFile(invertReference->GetInstanceID(), managerDefaultResources, kInvertShaderLocalID);
         const int32_t managerAssetsFile = managers.AddExternal("globalgamemanagers.assets");
         managers.MapObjectToFile(script->GetInstanceID(), managerAssetsFile, 2);
         managers.MapObjectToFile(crateScript->GetInstanceID(), managerAssetsFile, 3);
@@ -423,6 +427,8 @@ namespace contentbuilder
                 mapper.AddShader(clearShaderReference, core::string(MakeClearShaderDescription().name.c_str()));
                 mapper.AddShader(blitCopyReference, core::string("Hidden/BlitCopy"));
                 mapper.AddShader(blitCopyDepthReference, core::string("Hidden/BlitCopyDepth"));
+                if (invertReference != nullptr)
+                    mapper.AddShader(invertReference, core::string(kInvertShaderName));
             }
             else if (manager->Is(TYPEOF(BuildSettings)))
             {
@@ -508,8 +514,10 @@ namespace contentbuilder
         behaviour->SetScript(script->GetInstanceID());
         StoreSamplePersistentCall(*behaviour);
         behaviour->SetEnabledFlagInternal(true);
-        if (!options.scriptOnSpeaker)
+        if (!options.scriptOnSpeaker && !options.scriptOnCamera)
             sample->AddComponentInternal(behaviour);
+        if (options.scriptOnCamera)
+            camera->AddComponentInternal(behaviour);
         GameObject* ground = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* crate = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         Transform* groundTransform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));
@@ -743,6 +751,15 @@ namespace contentbuilder
             builtinShader.data = WriteShaderObjectData(description);
             builtinShader.tree = &shaderTree;
             defaultResources.AddRawObject(builtinShader);
+        }
+        if (options.scriptOnCamera)
+        {
+            serializedwriter::RawObject invertShader;
+            invertShader.localID = kInvertShaderLocalID;
+            invertShader.classID = ClassID::Shader;
+            invertShader.data = WriteShaderObjectData(MakeInvertShaderDescription());
+            invertShader.tree = &shaderTree;
+            defaultResources.AddRawObject(invertShader);
         }
 
         archivewriter::ArchiveWriter archive;

@@ -79,6 +79,9 @@ namespace contentbuilder
         // A damaged copy for the stored-data readers: the "Quad" mesh's position channel stored at
         // this offset of its 32-byte stream, past the stride (0: where it belongs).
         uint8_t quadPositionOffset = 0;
+        // The image-effect test: the behaviour goes on the "Main Camera", and the default resources
+        // hold the invert shader ("Hidden/TestInvert"), which the shader name table names.
+        bool scriptOnCamera = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

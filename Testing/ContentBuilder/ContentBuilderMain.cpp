@@ -7,7 +7,9 @@
 // [--scene <name>]... (scenes after the first, each with one game object of that name)
 // [--text-resource <path> <text>]... (text assets scripts load by path from the resources folders)
 // [--script-on Speaker] (the behaviour on the sound sample's "Speaker" rather than on "Sample")
-// [--speaker-without-clip] (the "Speaker" source has no clip).
+// [--speaker-without-clip] (the "Speaker" source has no clip)
+// [--script-on Camera] (the behaviour on the "Main Camera", with the invert shader "Hidden/TestInvert"
+// in the default resources, for the image-effect test).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +65,11 @@ int main(int argc, char** argv)
             options.scriptOnSpeaker = true;
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--script-on") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "Camera") == 0)
+        {
+            options.scriptOnCamera = true;
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--speaker-without-clip") == 0)
         {
             options.speakerWithoutClip = true;
@@ -79,7 +86,7 @@ int main(int argc, char** argv)
     if (!usable)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
-                     "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker] [--speaker-without-clip]\n",
+                     "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n",
                      argv[0]);
         return 2;
     }

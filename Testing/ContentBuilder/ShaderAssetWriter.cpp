@@ -518,4 +518,16 @@ namespace contentbuilder
         description.subShaders.push_back(subShader);
         return description;
     }
+
+    ShaderAssetDescription MakeInvertShaderDescription()
+    {
+        ShaderAssetDescription description = MakeBlitCopyShaderDescription(kInvertShaderName);
+        const std::string copy = "out_Color = texture(_MainTex, v_UV);";
+        for (ShaderSubShaderDescription& subShader : description.subShaders)
+            for (ShaderPassDescription& pass : subShader.passes)
+                for (ShaderVariantDescription& variant : pass.variants)
+                    if (const size_t at = variant.programText.find(copy); at != std::string::npos)
+                        variant.programText.replace(at, copy.size(), "out_Color = vec4(vec3(1.0) - texture(_MainTex, v_UV).rgb, 1.0);");
+        return description;
+    }
 }

@@ -124,6 +124,11 @@ namespace contentbuilder
     // The blit copy shaders ("Hidden/BlitCopy", "Hidden/BlitCopyDepth"): one pass drawing "_MainTex"
     // (scaled and offset by "_MainTex_ST") over the full-screen quad, no depth test or write.
     ShaderAssetDescription MakeBlitCopyShaderDescription(const char* name = "Hidden/BlitCopy");
+    // The image-effect test bundle's invert shader ("Hidden/TestInvert"): the blit copy's pass writing
+    // one minus the colour of "_MainTex", alpha 1.
+    ShaderAssetDescription MakeInvertShaderDescription();
+    inline constexpr const char* kInvertShaderName = "Hidden/TestInvert";
+    inline constexpr int64_t kInvertShaderLocalID = 71;
     // The names under which the sample bundle's default resources hold them.
     inline constexpr const char* kErrorShaderResourceName = "Internal-ErrorShader.shader";
     inline constexpr const char* kClearShaderResourceName = "Internal-Clear.shader";

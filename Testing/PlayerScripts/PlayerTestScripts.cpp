@@ -58,6 +58,10 @@
 //     release), waiting each time until the touch it caused shows; logs the touch count, phase,
 //     finger id, tap count, position and delta with the emulated "mouse 0" at each step, then quits.
 //     After 120 updates without progress it logs that it gave up and quits.
+//   PlayerTests.ImageEffectScript: on the "Main Camera" (--script-on Camera), its OnRenderImage blits
+//     the camera's image through a material of "Hidden/TestInvert" (found with Shader.Find and made
+//     once) into the destination; the first call logs "ImageEffectScript: OnRenderImage source=<0|1>
+//     destination=<0|1> shader=<0|1>" (whether each is set).
 #include <SDL2/SDL.h>
 #include <atomic>
 #include <cmath>
@@ -777,8 +781,52 @@ namespace PlayerTests
                 " thread, largest=" + std::to_string(g_ReaderLargest.load()) + " floats");
         }
 
+        // ---- Image effects -------------------------------------------------------------------------
+        class ImageEffectScript : public VeltoEngine::MonoBehaviour
+        {
+        };
+
+        managed::GCHandle g_InvertMaterial = managed::kInvalidGCHandle;  // strong, made at the first call
+        bool g_ImageEffectLogged = false;
+
+        void ImageEffectRenderImage(ImageEffectScript*, managed::Object* source, managed::Object* destination)
+        {
+            static managed::InternalCallSlot find{"VeltoEngine.Shader::Find"};
+            static managed::InternalCallSlot createMaterial{"VeltoEngine.Material::CreateWithShader"};
+            static managed::InternalCallSlot blitMaterial{"VeltoEngine.Graphics::Internal_BlitMaterial"};
+            managed::Object* shader = nullptr;
+            if (g_InvertMaterial == managed::kInvalidGCHandle)
+            {
+                shader = managed::CallInternal<managed::Object*(managed::String*)>(find, StringNew("Hidden/TestInvert"));
+                if (shader != nullptr)
+                {
+                    managed::Object* material = NewManagedObject();
+                    managed::CallInternal<void(managed::Object*, managed::Object*)>(createMaterial, material, shader);
+                    g_InvertMaterial = managed::GCHandleNew(material, false);
+                }
+            }
+            if (!g_ImageEffectLogged)
+            {
+                g_ImageEffectLogged = true;
+                Log(std::string("ImageEffectScript: OnRenderImage source=") + (source != nullptr ? "1" : "0") +
+                    " destination=" + (destination != nullptr ? "1" : "0") + " shader=" + (shader != nullptr ? "1" : "0"));
+            }
+            if (g_InvertMaterial != managed::kInvalidGCHandle)
+                managed::CallInternal<void(managed::Object*, managed::Object*, managed::Object*, int32_t, int32_t)>(
+                    blitMaterial, source, destination, managed::GCHandleGetTarget(g_InvertMaterial), -1, 1);
+        }
+
+        void DeclareImageEffectScript(managed::Image* image)
+        {
+            using namespace managed;
+            auto imageEffect = DeclareClass<ImageEffectScript>(image, "PlayerTests", "ImageEffectScript", ClassOf<VeltoEngine::MonoBehaviour>());
+            Class* renderTexture = ClassOf<VeltoEngine::RenderTexture>();
+            imageEffect.InstanceMethod<&ImageEffectRenderImage>("OnRenderImage", kMethodPrivate).Param(0, renderTexture).Param(1, renderTexture);
+        }
+
         void DeclarePlayerTestAssembly(managed::Image* image)
         {
+            DeclareImageEffectScript(image);
             using namespace managed;
             auto prefs = DeclareClass<PrefsScript>(image, "PlayerTests", "PrefsScript", ClassOf<VeltoEngine::MonoBehaviour>());
             prefs.InstanceMethod<&PrefsStart>("Start", kMethodPrivate);

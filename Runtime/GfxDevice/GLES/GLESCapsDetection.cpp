@@ -316,6 +316,10 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
         for (const char* name : {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "Mali-470", "PowerVR SGX", "Adreno (TM) 2", "Tegra 3", "Tegra 4", "Vivante GC1000", "GC1000 core", "VideoCore IV", "Bluestacks"})
             g.isLowEndGPU = g.isLowEndGPU || rendererHas(name);
     g.isPowerVR = true;
+    // The graphics tier (the index of the graphics settings' per-tier switches and of tiered shader
+    // variants): the first for OpenGL ES 2.0 and the known low-end GPUs, the second for ES 3.0, the
+    // third from ES 3.1 and on desktop GL.
+    caps.activeTier = es2 || g.isLowEndGPU ? 0 : (level == 2 ? 1 : 2);
     g.invalidateOnDontCareLoad = g.isAdreno;
     g.clearOnDontCareLoad = g.isPowerVR || g.isMali;
 

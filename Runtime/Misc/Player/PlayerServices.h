@@ -102,7 +102,7 @@ struct PlayerServices
     // Filled by VeltoMaterials.
     void (*releaseUnusedTemporaryRenderTextures)() = nullptr;
     // The graphics device forgets its cached state.
-    // Waits for the rendering module.
+    // Filled by VeltoCamera.
     void (*invalidateGraphicsState)() = nullptr;
     // Filled by VeltoPlayerStartup.
     void (*collectManagedGarbage)() = nullptr;
@@ -113,7 +113,7 @@ struct PlayerServices
     // Filled by VeltoPhysics.
     void (*resetPhysicsManager)(int mode) = nullptr;
 
-    // --- The start with graphics, for rendering subsystems not built yet (null: nothing) -----------
+    // --- The start with graphics (null: nothing) ----------------------------------------------------
     // The dynamic-scale and frame-timing managers.
     // Filled by VeltoCamera.
     void (*createFrameManagers)() = nullptr;
@@ -125,10 +125,10 @@ struct PlayerServices
     // Filled by VeltoPlayerStartup.
     void (*loadBuiltinGraphicsAssets)() = nullptr;
     // The graphics settings: their always-included shaders (before the first scene loads) and the
-    // tier settings of the active renderer.
-    // Waits for the rendering module.
+    // tier settings of the active renderer (the shader defines of the running device's platform).
+    // Filled by VeltoCamera.
     void (*resolveAlwaysIncludedShaders)() = nullptr;
-    // Waits for the rendering module.
+    // Filled by VeltoCamera.
     void (*selectGraphicsTierSettings)() = nullptr;
     // The render manager forgets its cached state when play stops.
     // Filled by VeltoCamera.

@@ -1,8 +1,11 @@
 // The screen manager's and the frame rendering's parts of the records below this layer: the player
-// loop's render and present steps, the player's cursor calls and the managed API's cursor lock.
+// loop's render, present, frame-statistics and resolution steps, the player's cursor calls and the
+// managed API's cursor lock.
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
 #include "Runtime/Export/System/ExportSystemServices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/PlayerStartup/PlayerFrameRendering.h"
@@ -43,6 +46,36 @@ namespace
     }
 
     void ScreenSetCursorLockState(int32_t mode) { ScreenSetRequestedCursorLock(mode); }
+
+    // The device's frame statistics: the frame's timing ended, the counters cleared and the next
+    // frame's timing begun. A device that presents in its frame closes them at the frame's end, any
+    // other after the previous frame's present at the start of the next.
+    void CloseFrameStats()
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.EndFrameStats();
+        device.ResetFrameStats();
+        device.BeginFrameStats();
+    }
+
+    void ResetFrameStatsAfterPresent()
+    {
+        if (IsGfxDeviceCreated() && !GetGfxDevice().HandlesPresentTiming())
+            CloseFrameStats();
+    }
+
+    void EndFrameStats()
+    {
+        if (IsGfxDeviceCreated() && GetGfxDevice().HandlesPresentTiming())
+            CloseFrameStats();
+    }
+
+    // A resolution a script asked for during the frame takes effect at its end.
+    void UpdateResolution()
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            (void)screen->ApplyPendingResolution();
+    }
 }
 
 void FillScreenAndFrameServices(PlayerLoopServices& loop, PlayerServices& player, ExportSystemServices& exports)
@@ -50,6 +83,9 @@ void FillScreenAndFrameServices(PlayerLoopServices& loop, PlayerServices& player
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::PresentBeforeUpdate, kScreenServicesOwner, &RunPresentBeforeUpdateStep);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::RenderFrame, kScreenServicesOwner, &RunRenderFrameStep);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::PresentAfterDraw, kScreenServicesOwner, &RunPresentAfterDrawStep);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::ResetFrameStats, kScreenServicesOwner, &ResetFrameStatsAfterPresent);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::ProfilerEndFrame, kScreenServicesOwner, &EndFrameStats);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::UpdateResolution, kScreenServicesOwner, &UpdateResolution);
     player.releaseCursor = &ScreenReleaseCursor;
     player.setCursorVisible = &ScreenSetCursorVisible;
     player.setRequestedCursorLock = &ScreenSetRequestedCursorLock;

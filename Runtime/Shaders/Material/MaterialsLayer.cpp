@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
@@ -369,6 +370,22 @@ namespace
     }
 }
 
+namespace
+{
+    // A render pass's input attachment: the texture registered under the surface's texture id becomes
+    // the global shader texture of the name (none when no texture is registered under it).
+    void SetGlobalTextureByID(int nameID, int32_t textureID)
+    {
+        ShaderPassContext* global = GetGlobalPassContext();
+        if (global == nullptr)
+            return;
+        TextureID id;
+        id.id = uint32_t(textureID);
+        Texture* texture = id.IsValid() ? Texture::FindTextureByTextureID(id) : nullptr;
+        global->properties.SetTexture(ShaderTexturePropertyNames(nameID), texture != nullptr ? ResolveMaterialTexture(texture->GetInstanceID()) : nullptr);
+    }
+}
+
 void InstallMaterialsLayer()
 {
     CameraServices camera = GetCameraServices();
@@ -424,6 +441,10 @@ void InstallMaterialsLayer()
     shaders.releaseTemporaryGrabTexture = &ReleaseTemporaryGrabTexture;
     shaders.getCurrentGrabTarget = &CurrentGrabTarget;
     InstallShaderAssetServices(shaders);
+
+    GfxDeviceServices device = GetGfxDeviceServices();
+    device.setGlobalTextureByID = &SetGlobalTextureByID;
+    InstallGfxDeviceServices(device);
 }
 
 namespace

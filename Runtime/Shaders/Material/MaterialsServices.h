@@ -1,11 +1,9 @@
 #pragma once
-// What the materials layer's drawing needs from the layers above it: a mesh's draw buffers, the mesh
-// render nodes' data and the render node world matrix. Every member may be null; its comment names
-// the default. A provider copies the current record, sets its members and installs it.
+// What the materials layer's drawing needs from the layers above it: a mesh's draw buffers and the
+// rendering camera's targets. Every member may be null; its comment names the default. A provider copies the current record, sets its members and installs it.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/Math/Matrix4x4.h"
 
 class Mesh;
 class VertexDeclaration;
@@ -26,16 +24,6 @@ struct MaterialsServices
     // changed data first. Null or false: the mesh is not drawn.
     // Filled by VeltoMeshRenderers.
     bool (*getMeshDrawBuffers)(Mesh& mesh, uint32_t channels, const MeshDrawBuffers* extraStreams, MeshDrawSetup& out) = nullptr;
-    // A mesh render node's draw buffers and range for one material index. Null or false: not drawn.
-    // Filled by VeltoMeshRenderers.
-    bool (*getMeshNodeDrawBuffers)(void* nodeData, uint32_t channels, int materialIndex, MeshDrawSetup& out, DrawBuffersRange& range) = nullptr;
-    // Releases a mesh render node's data. Null: nothing.
-    // Filled by VeltoMeshRenderers.
-    void (*releaseMeshNodeData)(void* nodeData) = nullptr;
-    // Hands a render node's world matrix and transform type to the device. Null: the device's own
-    // SetWorldMatrixAndType.
-    // Waits for the lights and render settings module.
-    void (*setRenderNodeWorldMatrix)(const Matrix4x4f& matrix, int transformType) = nullptr;
     // The colour format of the rendering camera's target for the high-dynamic-range flag. Null: the
     // device's default HDR or default render-texture format.
     // Filled by VeltoMaterials.

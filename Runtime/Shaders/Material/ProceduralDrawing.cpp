@@ -29,14 +29,6 @@ namespace
         }
     } s_LineFormatRegistration;
 
-    void SetNodeWorldMatrix(GfxDevice& device, const Matrix4x4f& matrix, int transformType)
-    {
-        if (void (*hook)(const Matrix4x4f&, int) = GetMaterialsServices().setRenderNodeWorldMatrix)
-            hook(matrix, transformType);
-        else
-            device.SetWorldMatrixAndType(matrix, transformType);
-    }
-
     // The size of a vertex of the channels in their default formats.
     uint32_t GetVertexSizeOfChannelMask(uint32_t channelMask)
     {
@@ -158,7 +150,7 @@ void DrawMeshWithMatrix(uint32_t channels, Mesh& mesh, int subMeshIndex, const M
 {
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f kept = device.GetWorldMatrix();
-    SetNodeWorldMatrix(device, matrix, transformType);
+    device.SetWorldMatrixAndType(matrix, transformType);
     if (subMeshIndex == -1)
     {
         for (int i = 0; i < int(mesh.GetSubMeshCount()); ++i)
@@ -199,25 +191,6 @@ void DrawMeshThroughDynamicVBO(uint32_t channels, Mesh& mesh, uint32_t channelMa
     vbo.ReleaseChunk(chunk, vertexCount, indexCount);
     VertexDeclaration* declaration = format.resolved != nullptr ? format.resolved->GetVertexDeclaration(device, channels) : nullptr;
     vbo.DrawChunk(chunk, declaration, nullptr, 0);
-}
-
-void MeshRenderNodeDraw(const RenderNode* nodes, int nodeIndex, uint32_t channels, int materialIndex)
-{
-    const RenderNode& node = nodes[nodeIndex];
-    bool (*getBuffers)(void*, uint32_t, int, MeshDrawSetup&, DrawBuffersRange&) = GetMaterialsServices().getMeshNodeDrawBuffers;
-    MeshDrawSetup setup;
-    DrawBuffersRange range;
-    if (getBuffers == nullptr || !getBuffers(node.nodeData, channels, materialIndex, setup, range))
-        return;
-    GfxDevice& device = GetGfxDevice();
-    ApplyRenderNodeCustomProperties(device, node, materialIndex);
-    device.DrawBuffersFromIndexBuffer(setup.indexBuffer, setup.streams, setup.streamCount, &range, 1, setup.declaration);
-}
-
-void MeshRenderNodeRelease(RenderNodeQueue& queue, int nodeIndex)
-{
-    if (void (*release)(void*) = GetMaterialsServices().releaseMeshNodeData)
-        release(queue.GetNode(nodeIndex).nodeData);
 }
 
 namespace

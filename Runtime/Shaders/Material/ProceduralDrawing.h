@@ -1,7 +1,7 @@
 #pragma once
 // Drawing without a renderer's own pipeline: procedural geometry without vertex buffers, a mesh or
 // its sub-meshes straight on the device (optionally through the dynamic vertex buffer), and the draw
-// callbacks of mesh, line and trail render nodes. Each node draw hands the node's own shader
+// callbacks of line and trail render nodes (mesh renderer nodes draw through their renderers' layer). Each node draw hands the node's own shader
 // properties to the device first.
 #include <cstdint>
 
@@ -31,10 +31,6 @@ void DrawMeshRaw(uint32_t channels, Mesh& mesh, int subMeshIndex, const MeshDraw
 void DrawMeshWithMatrix(uint32_t channels, Mesh& mesh, int subMeshIndex, const Matrix4x4f& matrix, int transformType);
 void DrawMeshWithWorldMatrix(uint32_t channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex);
 void DrawMeshThroughDynamicVBO(uint32_t channels, Mesh& mesh, uint32_t channelMask, StaticVertexFormat& format);
-
-// Mesh render node callbacks.
-void MeshRenderNodeDraw(const RenderNode* nodes, int nodeIndex, uint32_t channels, int materialIndex);
-void MeshRenderNodeRelease(RenderNodeQueue& queue, int nodeIndex);
 
 // The data a line or trail renderer's geometry job leaves in its node.
 struct LineRenderNodeData

@@ -46,6 +46,34 @@ TEST(GLESCaps, LevelNegotiation)
     }
 }
 
+// The tier follows the level the context reaches, and a known low-end GPU takes the first tier.
+TEST(GLESCaps, TheGraphicsTierFollowsTheLevelAndTheGPU)
+{
+    struct Case
+    {
+        int requested, major, minor;
+        const char* renderer;
+        int tier;
+    };
+    const Case cases[] = {
+        {1, 2, 0, "Mesa", 0}, {2, 3, 0, "Mesa", 1}, {4, 3, 2, "Mesa", 2}, {4, 3, 1, "Mesa", 2}, {12, 4, 6, "Mesa", 2},
+        {1, 2, 0, "Mali-400 MP", 0}, {2, 3, 0, "Adreno (TM) 330", 1},
+    };
+    const int32_t saved = GetGraphicsCaps().activeTier;
+    for (const Case& c : cases)
+    {
+        RecordingGL gl;
+        gl.ScriptES3Limits();
+        gl.script.integers[GL_MAJOR_VERSION] = c.major;
+        gl.script.integers[GL_MINOR_VERSION] = c.minor;
+        gl.script.renderer = c.renderer;
+        GetGraphicsCaps().activeTier = -1;
+        (void)DetectWith(gl, c.requested);
+        EXPECT_EQ(c.tier, GetGraphicsCaps().activeTier) << c.requested << " " << c.major << "." << c.minor << " " << c.renderer;
+    }
+    GetGraphicsCaps().activeTier = saved;
+}
+
 TEST(GLESCaps, LimitsAreClampedAndStringsKept)
 {
     RecordingGL gl;

@@ -133,26 +133,6 @@ namespace
         return true;
     }
 
-    bool MeshNodeDrawBuffers(void* nodeData, uint32_t channels, int materialIndex, MeshDrawSetup& out, DrawBuffersRange& range)
-    {
-        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(nodeData);
-        MeshDrawBuffers buffers;
-        if (data == nullptr || !data->GetDrawBuffers(channels, materialIndex, buffers, range))
-            return false;
-        out.indexBuffer = buffers.indexBuffer;
-        out.streamCount = buffers.streamCount;
-        for (int i = 0; i < kMaxVertexStreams; ++i)
-            out.streams[i] = buffers.streams[i];
-        out.declaration = buffers.vertexDeclaration;
-        return true;
-    }
-
-    void ReleaseMeshNodeData(void* nodeData)
-    {
-        if (MeshRenderingData* data = static_cast<MeshRenderingData*>(nodeData))
-            data->Release();
-    }
-
     // Mesh renderer nodes only (renderer type 1): their mesh and its streams for the channels.
     bool NodeMeshData(const RenderNode& node, uint32_t channels, MeshBatchSource& out)
     {
@@ -167,6 +147,15 @@ namespace
         return data->GetStreams(channels, out.buffers, false);
     }
 
+    // Mesh renderer nodes only: their draw buffers and sub-mesh range, as the node's own draw takes them.
+    bool NodeDrawBuffers(const RenderNode& node, uint32_t channels, int subMesh, MeshDrawBuffers& buffers, DrawBuffersRange& range)
+    {
+        if ((node.rendererFlags & kRendererTypeMask) != kRendererTypeMeshRenderer || node.cleanupCallback != &MeshNodeCleanup)
+            return false;
+        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.nodeData);
+        return data != nullptr && data->GetDrawBuffers(channels, subMesh, buffers, range);
+    }
+
     void SetLODBias(float bias) { GetLODGroupManager().SetLODBias(bias); }
     void SetMaximumLODLevel(int32_t level) { GetLODGroupManager().SetMaximumLODLevel(level); }
 }
@@ -174,14 +163,13 @@ namespace
 void FillMeshRenderersServices(CameraServices& camera, SettingsServices& settings, MaterialsServices& materials)
 {
     materials.getMeshDrawBuffers = &MeshDrawBuffersOf;
-    materials.getMeshNodeDrawBuffers = &MeshNodeDrawBuffers;
-    materials.releaseMeshNodeData = &ReleaseMeshNodeData;
     camera.removeCameraFromLODCaches = &RemoveCameraFromLODCaches;
     camera.selectLODs = &SelectLODs;
     camera.getLODFade = &SceneNodeLODFade;
     camera.getRendererLODGroup = &RendererLODGroup;
     camera.removeRendererFromLODGroup = &RemoveRendererFromLODGroup;
     camera.getNodeMeshData = &NodeMeshData;
+    camera.getNodeDrawBuffers = &NodeDrawBuffers;
     settings.setLODBias = &SetLODBias;
     settings.setMaximumLODLevel = &SetMaximumLODLevel;
 }

@@ -130,6 +130,8 @@ bool MeshRenderingData::GetDrawBuffers(uint32_t requiredChannels, int subMeshInd
     const bool tessellation = device.IsShaderActive(4) || device.IsShaderActive(5);
     // The checked range of the sub-mesh: one out of range draws nothing.
     const MeshSubMeshDrawRange checked = GetSubMeshDrawRange(*sharedMesh, index, tessellation);
+    if (checked.indexCount == 0)
+        return false;
     range = DrawBuffersRange();
     range.topology = checked.topology;
     range.firstIndexByte = checked.firstByte;

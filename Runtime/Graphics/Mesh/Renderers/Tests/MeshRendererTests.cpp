@@ -425,14 +425,41 @@ namespace
         EXPECT_EQ(mesh.GetMeshBuffers()->indexBuffer, setup.indexBuffer);
         EXPECT_EQ(1, setup.streamCount);
         EXPECT_NE(nullptr, setup.declaration);
-        MeshRenderingData data;
-        data.Init(mesh, nullptr, 1, nullptr, nullptr);
+    }
+
+    // Instanced draws take a prepared node's buffers and sub-mesh range from the node data's own
+    // routine: a quad sub-mesh as its triangle copy, an index past the last as the last sub-mesh.
+    TEST_F(MeshRendererTest, InstancedDrawsTakeANodesBuffersAndRangeAsItsOwnDrawDoes)
+    {
+        Mesh& mesh = NewMesh(4, {{kMeshTopologyTriangles, {0, 1, 2, 0, 2, 3}}, {kMeshTopologyQuads, {0, 1, 2, 3}}});
+        mesh.UploadBuffers();
+        MeshRenderer* renderer = NewRendered(&mesh);
+        PreparedScene scene;
+        scene.Add(*renderer);
+        (void)EndPrepareRenderNodes(scene.Begin());
+        ASSERT_EQ(1, scene.queue.GetNodeCount());
+        const uint32_t channels = 1u << kShaderChannelVertex;
+        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(scene.queue.GetNode(0).nodeData);
+        ASSERT_NE(nullptr, data);
+        for (int subMesh : {0, 1, 2, 100})
+        {
+            MeshDrawBuffers expectedBuffers, buffers;
+            DrawBuffersRange expected, range;
+            ASSERT_TRUE(data->GetDrawBuffers(channels, subMesh, expectedBuffers, expected));
+            ASSERT_TRUE(GetCameraServices().getNodeDrawBuffers(scene.queue.GetNode(0), channels, subMesh, buffers, range)) << subMesh;
+            EXPECT_EQ(expectedBuffers.indexBuffer, buffers.indexBuffer);
+            EXPECT_EQ(expected.topology, range.topology) << subMesh;
+            EXPECT_EQ(expected.firstIndexByte, range.firstIndexByte) << subMesh;
+            EXPECT_EQ(expected.indexCount, range.indexCount) << subMesh;
+        }
+        MeshDrawBuffers buffers;
         DrawBuffersRange range;
-        ASSERT_TRUE(GetMaterialsServices().getMeshNodeDrawBuffers(&data, 1u << kShaderChannelVertex, 0, setup, range));
+        ASSERT_TRUE(GetCameraServices().getNodeDrawBuffers(scene.queue.GetNode(0), channels, 7, buffers, range));
+        EXPECT_EQ(kPrimitiveTriangles, range.topology) << "the quad sub-mesh is drawn from its triangle copy";
         EXPECT_EQ(6u, range.indexCount);
-        const int before = mesh.GetSharedData().GetRefCount();
-        GetMaterialsServices().releaseMeshNodeData(&data);
-        EXPECT_EQ(before - 1, mesh.GetSharedData().GetRefCount());
+        RenderNode foreign = scene.queue.GetNode(0);
+        foreign.cleanupCallback = nullptr;
+        EXPECT_FALSE(GetCameraServices().getNodeDrawBuffers(foreign, channels, 0, buffers, range)) << "only mesh renderer nodes answer";
     }
 }
 
