@@ -1298,15 +1298,15 @@ namespace
     }
 }
 
-// The sample's "Speaker" plays its looping "Tone" clip from its awake to the main camera's listener:
-// on SDL's disk device the mixed output (32-bit float stereo at 48000 Hz) carries a 440 Hz sine at
-// half level in both channels.
+// The sample's "Speaker" plays its looping "Tone" clip from its awake to the main camera's listener,
+// through the sample script's switch to its second scene: on SDL's disk device the mixed output
+// (32-bit float stereo at 48000 Hz) carries a 440 Hz sine at half level in both channels.
 TEST(PlayerProcessTest, TheSampleSpeakerPlaysItsToneToTheDiskDevice)
 {
     TemporaryFolder folder;
     const std::string diskFile = folder.path + "/mixed.raw";
-    // The sample without its second scene: the speaker's scene stays loaded for the whole run.
-    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/SampleOneScene", "--frames", "90"}, 0,
+    // The shipped sample: the speaker goes along into the second scene its script loads.
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "90"}, 0,
                                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -1408,14 +1408,16 @@ TEST(PlayerProcessTest, AScriptDrivesTheSpeakerThroughTheManagedAudioApi)
     EXPECT_GE(first / 2, size_t(48000)) << "the delayed play sounded before a second had passed";
 }
 
-// The sample's crate falls onto its ground: the physics step runs in the player's fixed update and
-// the crate's script hears of the landing once.
+// The sample's crate falls onto its ground, after the sample script has switched to its second
+// scene: the physics step runs in the player's fixed update and the crate's script hears of the
+// landing once.
 TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)
 {
-    // The sample without its second scene: the crate's scene stays loaded for the whole run.
-    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/SampleOneScene", "--frames", "150"}, 0);
+    // The shipped sample: the crate and its ground go along into the second scene its script loads.
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "150"}, 0);
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "sceneLoaded Second 0\n")) << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: OnCollisionEnter")) << run.output;
     // The script's Collision names the other side of the pair.
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: landed on Ground, ")) << run.output;
@@ -1481,4 +1483,36 @@ TEST(PlayerProcessTest, TheChosenFrameIsSavedAsAPNGOfTheDisplaysSize)
     EXPECT_EQ(1, failed.exitCode) << failed.output;
     EXPECT_EQ(1u, CountOccurrences(failed.output, "velto-player: cannot write the frame to '" + unwritable + "': No such file or directory\n"))
         << failed.output;
+}
+
+// A clean headless run of the shipped sample: every entry the engine's log prints (each followed by
+// its "(Filename: <file> Line: <n>)" line, warnings and errors among them) is one of the sample
+// script's own Debug.Log lines or a class-table line naming a managed class or method the player's
+// images do not have yet; nothing is corrected on load. The crate lands and the run ends cleanly.
+TEST(PlayerProcessTest, ACleanRunOfTheSampleLogsNoWarningOrError)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "300"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "corrected to")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: landed on Ground, ")) << run.output;
+    const std::regex classTableLine(R"(Unable to find (type|method [A-Za-z_]\w* in) \[[\w.]+\.dll\][A-Za-z_][\w.+/`]*)");
+    std::vector<std::string> lines;
+    std::istringstream text(run.output);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    size_t scriptEntries = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& place = lines[i];
+        if (place.rfind("(Filename: ", 0) != 0)
+            continue;
+        // The entry's text ends two lines up: its (empty) stack trace and a separator follow it.
+        const std::string message = i >= 2 ? lines[i - 2] : std::string();
+        if (place.rfind("(Filename: Runtime/Export/Debug.bindings Line: ", 0) == 0)
+            ++scriptEntries;
+        else if (place.find("Runtime/Scripting/ScriptingLookup.cpp Line: ") == std::string::npos || !std::regex_match(message, classTableLine))
+            ADD_FAILURE() << "logged: " << message << "\n" << place;
+    }
+    EXPECT_GT(scriptEntries, 300u);  // the sample's Update lines and more
 }
