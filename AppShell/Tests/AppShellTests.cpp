@@ -568,7 +568,9 @@ TEST(AppControllerTest, TheScreenAnswerIsTheWindowUnderTheContentScaleOrTheReque
 }
 
 // The engine's request reaches the window: it is sized to the requested size turned to the
-// orientation, and its size becomes the screen's.
+// orientation, and its size becomes the screen's. A size taller than the display (SDL's dummy
+// display: 1024 x 768) is made as large as fits with its aspect kept, and the screen follows the
+// fitted window.
 TEST(AppControllerTest, TheScreenRequestSizesTheWindowAndTheScreenFollows)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -580,17 +582,26 @@ TEST(AppControllerTest, TheScreenRequestSizesTheWindowAndTheScreenFollows)
     ScopedAppShellLayer shellLayer;
     VeltoAppController controller("/nonexistent", 0);
     controller.SetApplication(&application);
-    ResetScreenManager();
-    ScreenManagerRequestWindowSize(1280, 720, 1);
-    ScreenManagerRequestOrientation(1);
-    ::testing::internal::CaptureStdout();
-    GetEngineEntryServices().screenRequested();  // as the engine asks
-    EXPECT_EQ("-> screen 720 x 1280, orientation 1 (window)\n", ::testing::internal::GetCapturedStdout());
-    ShellWindowMetrics metrics;
-    ASSERT_TRUE(application.ResizeWindow(0, 0, metrics));
-    EXPECT_EQ(720, metrics.width);
-    EXPECT_EQ(1280, metrics.height);
-    EXPECT_EQ(1, ScreenManagerGetOrientation());
+    struct Case
+    {
+        int requestedWidth, requestedHeight;
+        int width, height;  // the window's and the screen's
+    };
+    for (const Case& c : {Case{640, 480, 480, 640}, Case{1280, 720, 432, 768}})
+    {
+        ResetScreenManager();
+        ScreenManagerRequestWindowSize(c.requestedWidth, c.requestedHeight, 1);
+        ScreenManagerRequestOrientation(1);
+        ::testing::internal::CaptureStdout();
+        GetEngineEntryServices().screenRequested();  // as the engine asks
+        EXPECT_EQ("-> screen " + std::to_string(c.width) + " x " + std::to_string(c.height) + ", orientation 1 (window)\n",
+                  ::testing::internal::GetCapturedStdout());
+        ShellWindowMetrics metrics;
+        ASSERT_TRUE(application.ResizeWindow(0, 0, metrics));
+        EXPECT_EQ(c.width, metrics.width);
+        EXPECT_EQ(c.height, metrics.height);
+        EXPECT_EQ(1, ScreenManagerGetOrientation());
+    }
     application.CloseWindow();
     ResetScreenManager();
     unsetenv("SDL_VIDEODRIVER");
