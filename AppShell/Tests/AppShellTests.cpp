@@ -568,7 +568,9 @@ TEST(AppControllerTest, TheScreenAnswerIsTheWindowUnderTheContentScaleOrTheReque
 }
 
 // The engine's request reaches the window: it is sized to the requested size turned to the
-// orientation, and its size becomes the screen's.
+// orientation, and its size becomes the screen's. A size taller than the display (SDL's dummy
+// display: 1024 x 768) is made as large as fits with its aspect kept, and the screen follows the
+// fitted window.
 TEST(AppControllerTest, TheScreenRequestSizesTheWindowAndTheScreenFollows)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -580,17 +582,26 @@ TEST(AppControllerTest, TheScreenRequestSizesTheWindowAndTheScreenFollows)
     ScopedAppShellLayer shellLayer;
     VeltoAppController controller("/nonexistent", 0);
     controller.SetApplication(&application);
-    ResetScreenManager();
-    ScreenManagerRequestWindowSize(1280, 720, 1);
-    ScreenManagerRequestOrientation(1);
-    ::testing::internal::CaptureStdout();
-    GetEngineEntryServices().screenRequested();  // as the engine asks
-    EXPECT_EQ("-> screen 720 x 1280, orientation 1 (window)\n", ::testing::internal::GetCapturedStdout());
-    ShellWindowMetrics metrics;
-    ASSERT_TRUE(application.ResizeWindow(0, 0, metrics));
-    EXPECT_EQ(720, metrics.width);
-    EXPECT_EQ(1280, metrics.height);
-    EXPECT_EQ(1, ScreenManagerGetOrientation());
+    struct Case
+    {
+        int requestedWidth, requestedHeight;
+        int width, height;  // the window's and the screen's
+    };
+    for (const Case& c : {Case{640, 480, 480, 640}, Case{1280, 720, 432, 768}})
+    {
+        ResetScreenManager();
+        ScreenManagerRequestWindowSize(c.requestedWidth, c.requestedHeight, 1);
+        ScreenManagerRequestOrientation(1);
+        ::testing::internal::CaptureStdout();
+        GetEngineEntryServices().screenRequested();  // as the engine asks
+        EXPECT_EQ("-> screen " + std::to_string(c.width) + " x " + std::to_string(c.height) + ", orientation 1 (window)\n",
+                  ::testing::internal::GetCapturedStdout());
+        ShellWindowMetrics metrics;
+        ASSERT_TRUE(application.ResizeWindow(0, 0, metrics));
+        EXPECT_EQ(c.width, metrics.width);
+        EXPECT_EQ(c.height, metrics.height);
+        EXPECT_EQ(1, ScreenManagerGetOrientation());
+    }
     application.CloseWindow();
     ResetScreenManager();
     unsetenv("SDL_VIDEODRIVER");
@@ -1327,15 +1338,15 @@ namespace
     }
 }
 
-// The sample's "Speaker" plays its looping "Tone" clip from its awake to the main camera's listener:
-// on SDL's disk device the mixed output (32-bit float stereo at 48000 Hz) carries a 440 Hz sine at
-// half level in both channels.
+// The sample's "Speaker" plays its looping "Tone" clip from its awake to the main camera's listener,
+// through the sample script's switch to its second scene: on SDL's disk device the mixed output
+// (32-bit float stereo at 48000 Hz) carries a 440 Hz sine at half level in both channels.
 TEST(PlayerProcessTest, TheSampleSpeakerPlaysItsToneToTheDiskDevice)
 {
     TemporaryFolder folder;
     const std::string diskFile = folder.path + "/mixed.raw";
-    // The sample without its second scene: the speaker's scene stays loaded for the whole run.
-    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/SampleOneScene", "--frames", "90"}, 0,
+    // The shipped sample: the speaker goes along into the second scene its script loads.
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "90"}, 0,
                                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -1437,14 +1448,16 @@ TEST(PlayerProcessTest, AScriptDrivesTheSpeakerThroughTheManagedAudioApi)
     EXPECT_GE(first / 2, size_t(48000)) << "the delayed play sounded before a second had passed";
 }
 
-// The sample's crate falls onto its ground: the physics step runs in the player's fixed update and
-// the crate's script hears of the landing once.
+// The sample's crate falls onto its ground, after the sample script has switched to its second
+// scene: the physics step runs in the player's fixed update and the crate's script hears of the
+// landing once.
 TEST(PlayerProcessTest, TheSampleCrateLandsAndItsScriptHearsItOnce)
 {
-    // The sample without its second scene: the crate's scene stays loaded for the whole run.
-    const PlayerRun run = RunPlayerProcess({"--bundle", std::string(VELTO_TEST_BUNDLES) + "/SampleOneScene", "--frames", "150"}, 0);
+    // The shipped sample: the crate and its ground go along into the second scene its script loads.
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "150"}, 0);
     EXPECT_TRUE(run.exited) << run.output;
     EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "sceneLoaded Second 0\n")) << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: OnCollisionEnter")) << run.output;
     // The script's Collision names the other side of the pair.
     EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: landed on Ground, ")) << run.output;
@@ -1525,4 +1538,36 @@ TEST(PlayerProcessTest, AMeshWithADamagedVertexChannelIsRefusedAndThePlayerRunsO
                                                "passes the 32-byte stride of stream 0): the mesh has no vertices\n"))
         << run.output;
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+}
+
+// A clean headless run of the shipped sample: every entry the engine's log prints (each followed by
+// its "(Filename: <file> Line: <n>)" line, warnings and errors among them) is one of the sample
+// script's own Debug.Log lines or a class-table line naming a managed class or method the player's
+// images do not have yet; nothing is corrected on load. The crate lands and the run ends cleanly.
+TEST(PlayerProcessTest, ACleanRunOfTheSampleLogsNoWarningOrError)
+{
+    const PlayerRun run = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "300"}, 0);
+    EXPECT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "corrected to")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "Crate: landed on Ground, ")) << run.output;
+    const std::regex classTableLine(R"(Unable to find (type|method [A-Za-z_]\w* in) \[[\w.]+\.dll\][A-Za-z_][\w.+/`]*)");
+    std::vector<std::string> lines;
+    std::istringstream text(run.output);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    size_t scriptEntries = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& place = lines[i];
+        if (place.rfind("(Filename: ", 0) != 0)
+            continue;
+        // The entry's text ends two lines up: its (empty) stack trace and a separator follow it.
+        const std::string message = i >= 2 ? lines[i - 2] : std::string();
+        if (place.rfind("(Filename: Runtime/Export/Debug.bindings Line: ", 0) == 0)
+            ++scriptEntries;
+        else if (place.find("Runtime/Scripting/ScriptingLookup.cpp Line: ") == std::string::npos || !std::regex_match(message, classTableLine))
+            ADD_FAILURE() << "logged: " << message << "\n" << place;
+    }
+    EXPECT_GT(scriptEntries, 300u);  // the sample's Update lines and more
 }

@@ -246,3 +246,23 @@ TEST(WindowedPlayerProcessTest, TheSavedThirdFrameShowsTheClearAndTheQuadInAWind
     EXPECT_TRUE(near(corner, 64, 128, 191)) << int(corner.r) << ", " << int(corner.g) << ", " << int(corner.b) << ", " << int(corner.a);
     EXPECT_TRUE(near(centre, 255, 128, 0)) << int(centre.r) << ", " << int(centre.g) << ", " << int(centre.b) << ", " << int(centre.a);
 }
+
+// The sample asks for a 750 x 1334 window, taller than the test's 1280 x 1024 screen: the window is
+// made as large as fits with the same aspect (576 x 1024), the screen follows the window, and the
+// frame saved from it has that size.
+TEST(WindowedPlayerProcessTest, AWindowLargerThanTheScreenIsFittedIntoItKeepingItsAspect)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-window-fit-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "home");
+    const std::string file = (folder / "frame.png").string();
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "3", file}, (folder / "home").string());
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("-> screen 576 x 1024, orientation 1 (window)\n")) << run.output;
+    int width = 0, height = 0;
+    std::vector<ColorRGBA32> pixels;
+    const bool read = ReadSavedPNG(file, width, height, pixels);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(read) << run.output;
+    EXPECT_EQ(576, width);
+    EXPECT_EQ(1024, height);
+}

@@ -206,8 +206,9 @@ namespace Sample
             Debug_Log(Vector3_ToString(&angles));
         }
         // Each Update moves the object half a unit along forward turned a quarter about y (to the
-        // right) and logs where it stands; the second loads the scene "Second" (the object stays), the
-        // third logs whether it has arrived at (1.5, 0, 0).
+        // right) and logs where it stands; the second loads the scene "Second" (the object stays, and
+        // so do the scene's "Crate", "Ground" and "Speaker"), the third logs whether it has arrived
+        // at (1.5, 0, 0).
         void Update(SampleScript* self)
         {
             using namespace VeltoEngine;
@@ -220,7 +221,14 @@ namespace Sample
             Transform_set_position(transform, position);
             Debug_Log(Vector3_ToString(&position));
             if (self->m_Updates == 1)
+            {
+                // The physics and sound samples go along: the crate lands on its ground and the
+                // speaker's tone plays on in "Second".
+                for (const char* name : {"Crate", "Ground", "Speaker"})
+                    if (GameObject* kept = GameObject_Find(managed::StringNew(name)); kept != nullptr)
+                        Object_DontDestroyOnLoad(kept);
                 SceneManager_LoadScene(managed::StringNew("Second"));
+            }
             if (++self->m_Updates == 3)
                 Log(Vector3_op_Equality(Transform_get_position(transform), Vector3{1.5f, 0, 0}) ? "True" : "False");
         }

@@ -1,6 +1,8 @@
 #pragma once
 // The sample game's script, Sample.SampleScript of "Assembly-CSharp.dll": a behaviour that logs its
-// Awake, Start and each Update, and the focus and pause messages it receives; its Start spawns a
+// Awake, Start and each Update, and the focus and pause messages it receives, and whose second Update
+// loads the scene "Second", keeping its own object and the scene's "Crate", "Ground" and "Speaker"
+// (the crate lands and the tone plays on after the switch); its Start spawns a
 // child with a second script, Sample.Spinner, that turns each Update, and destroys it again from a
 // coroutine; and Sample.CrateScript, which logs "Crate: OnCollisionEnter" when its body lands, then
 // what it landed on. The sample script's score event (a Sample.ScoreEvent, VeltoEvent<int>) holds

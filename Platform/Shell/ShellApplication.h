@@ -130,7 +130,8 @@ public:
     // The open window's X11 connection (a Display*) and window; false (nothing written) when
     // headless or on another window system.
     [[nodiscard]] bool GetX11Window(void*& display, uint64_t& window) const;
-    // Sizes the window (in points) and reports what it became; false (nothing written) when headless.
+    // Sizes the window (in points; a size larger than the display's usable area is fitted into it,
+    // its aspect kept) and reports what it became; false (nothing written) when headless.
     [[nodiscard]] bool ResizeWindow(int width, int height, ShellWindowMetrics& metrics);
 
     // Queues an event for the loop (tests, window events, signals).

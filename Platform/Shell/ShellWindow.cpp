@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,45 @@ namespace
     {
         const char* value = std::getenv(variable);
         return value != nullptr && value[0] != '\0';
+    }
+
+    // The part of the window's display a content area may take: the display's usable bounds (without
+    // the desktop's panels) less the window's decorations where the window system tells them. False
+    // when the display cannot be read.
+    bool GetUsableContentArea(SDL_Window* window, SDL_Rect& area)
+    {
+        const int display = SDL_GetWindowDisplayIndex(window);
+        if (SDL_GetDisplayUsableBounds(display >= 0 ? display : 0, &area) != 0 || area.w <= 0 || area.h <= 0)
+            return false;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top >= 0 && left >= 0 && bottom >= 0 && right >= 0 &&
+            left + right < area.w && top + bottom < area.h)
+        {
+            area.x += left;
+            area.y += top;
+            area.w -= left + right;
+            area.h -= top + bottom;
+        }
+        return true;
+    }
+}
+
+void FitWindowSize(int& width, int& height, int areaWidth, int areaHeight)
+{
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0 || (width <= areaWidth && height <= areaHeight))
+        return;
+    // The side that overflows more sets the scale; the other follows it, rounded to the nearest
+    // whole point (never past the area, whose side the exact value does not pass).
+    const int64_t w = width, h = height;
+    if (w * areaHeight > h * areaWidth)
+    {
+        height = int(std::max<int64_t>(1, (h * areaWidth * 2 + w) / (w * 2)));
+        width = areaWidth;
+    }
+    else
+    {
+        width = int(std::max<int64_t>(1, (w * areaHeight * 2 + h) / (h * 2)));
+        height = areaHeight;
     }
 }
 
@@ -57,8 +97,20 @@ std::unique_ptr<ShellWindow> ShellWindow::Open(const ShellWindowOptions& options
 
 void ShellWindow::Resize(int width, int height, ShellWindowMetrics& metrics)
 {
+    SDL_Window* window = AsSDLWindow(m_Window);
     if (width > 0 && height > 0)
-        SDL_SetWindowSize(AsSDLWindow(m_Window), width, height);
+    {
+        SDL_Rect area;
+        const bool known = GetUsableContentArea(window, area);
+        if (known)
+            FitWindowSize(width, height, area.w, area.h);
+        SDL_SetWindowSize(window, width, height);
+        // A window that now reaches past the usable area is centred in it.
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        if (known && (x < area.x || y < area.y || x + width > area.x + area.w || y + height > area.y + area.h))
+            SDL_SetWindowPosition(window, area.x + (area.w - width) / 2, area.y + (area.h - height) / 2);
+    }
     GetMetrics(metrics);
 }
 

@@ -8,6 +8,11 @@ class ShellApplication;
 struct ShellWindowOptions;
 struct ShellWindowMetrics;
 
+// The largest size of the requested aspect that fits into an area: the request itself when it fits
+// or when either is not above 0; otherwise the overflowing side takes the area's and the other
+// follows, rounded to the nearest whole point (at least 1).
+void FitWindowSize(int& width, int& height, int areaWidth, int areaHeight);
+
 class ShellWindow
 {
 public:
@@ -25,7 +30,9 @@ public:
     void PumpEvents(ShellApplication& application);
     uint32_t ID() const { return m_ID; }
     // Sizes the window's content area (in points; both above 0), then reports what the window system
-    // made of it.
+    // made of it. A size larger than the usable area of the window's display (less the window's
+    // decorations where known) is fitted into it with its aspect kept (FitWindowSize), and a window
+    // that then reaches past that area is centred in it.
     void Resize(int width, int height, ShellWindowMetrics& metrics);
     // The content area's size in points and in pixels, and the display's density (0 when unknown).
     void GetMetrics(ShellWindowMetrics& metrics) const;

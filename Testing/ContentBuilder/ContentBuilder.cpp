@@ -176,10 +176,10 @@ namespace contentbuilder
             return go;
         }
 
-        // The sample's view for a later scene: "Main Camera", "Directional Light" and the "Quad"
-        // drawing the given mesh and material (the first scene's shared assets), each active, and
-        // the render settings; added to the scene from the given local id on. False when a class
-        // is missing.
+        // The sample's view for a later scene: "Main Camera" (with its audio listener), "Directional
+        // Light" and the "Quad" drawing the given mesh and material (the first scene's shared assets),
+        // each active, and the render settings; added to the scene from the given local id on. False
+        // when a class is missing.
         bool AddSampleView(BuiltObjects& built, serializedwriter::SerializedFileWriter& scene, int32_t meshID, int32_t materialID, int64_t& localID)
         {
             GameObject* camera = MakePlacedObject(built, "Main Camera", kSampleCameraPosition);
@@ -190,12 +190,17 @@ namespace contentbuilder
             MeshFilter* filter = static_cast<MeshFilter*>(built.Make(TYPEOF(MeshFilter)));
             MeshRenderer* renderer = static_cast<MeshRenderer*>(built.Make(TYPEOF(MeshRenderer)));
             RenderSettings* settings = static_cast<RenderSettings*>(built.Make(TYPEOF(RenderSettings)));
+            AudioListener* listener = static_cast<AudioListener*>(built.Make(TYPEOF(AudioListener)));
             if (camera == nullptr || sun == nullptr || quad == nullptr || cameraComponent == nullptr || light == nullptr || filter == nullptr ||
-                renderer == nullptr || settings == nullptr)
+                renderer == nullptr || settings == nullptr || listener == nullptr)
                 return false;
             camera->SetTag(kMainCameraTag);
             ConfigureSampleCamera(*cameraComponent);
             camera->AddComponentInternal(cameraComponent);
+            // The main camera listens, as in the first scene: a speaker kept across the load is heard.
+            listener->Reset();
+            listener->SetEnabledFlagInternal(true);
+            camera->AddComponentInternal(listener);
             ConfigureSampleSun(*light);
             sun->AddComponentInternal(light);
             filter->Reset();
@@ -419,6 +424,9 @@ namespace contentbuilder
                 values.defaultScreenWidth = options.defaultScreenWidth;
                 values.defaultScreenHeight = options.defaultScreenHeight;
                 values.defaultScreenOrientation = options.defaultScreenOrientation;
+                // A reset leaves 0, below the range the load keeps (30 to 1000): stored as the lowest
+                // density, so that the load has nothing to correct (and warns of nothing).
+                values.targetPixelDensity = 30;
             }
             else if (manager->Is(TYPEOF(ScriptMapper)))
             {

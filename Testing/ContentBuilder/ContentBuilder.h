@@ -60,9 +60,9 @@ namespace contentbuilder
         int32_t defaultScreenHeight = 768;
         int32_t defaultScreenOrientation = 4;
         // Scenes after the first, by name ("Assets/Scenes/<name>.scene" in the build): each holds one
-        // game object of that name and the sample's view (the first scene's "Main Camera",
-        // "Directional Light", "Quad" drawing "SampleMaterial" and render settings), so that the
-        // picture stays the same when the sample script moves on to the next scene.
+        // game object of that name and the sample's view (the first scene's "Main Camera" with its
+        // audio listener, "Directional Light", "Quad" drawing "SampleMaterial" and render settings),
+        // so that the picture stays the same when the sample script moves on to the next scene.
         std::vector<std::string> moreScenes;
         // Text assets under the resources folders, in "resources.assets": each named by its path and
         // listed by the resource manager under that path, so that scripts load it by path.

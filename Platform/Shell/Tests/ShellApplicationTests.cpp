@@ -186,8 +186,10 @@ TEST(ShellWindowTest, TheQuitEventTerminates)
     EXPECT_EQ((std::vector<std::string>{"terminate"}), delegate.calls);
 }
 
-// A resize reports the window's new content area; headless there is nothing to size.
-TEST(ShellWindowTest, AResizeReportsTheWindowsNewSize)
+// A resize reports the window's new content area; headless there is nothing to size. A size larger
+// than the display (SDL's dummy display: 1024 x 768) is made as large as fits with its aspect kept,
+// and the window is moved into the display.
+TEST(ShellWindowTest, AResizeReportsTheWindowsNewSizeFittedIntoTheDisplay)
 {
     ShellDummyVideo video;
     ShellRecordingDelegate delegate;
@@ -199,13 +201,40 @@ TEST(ShellWindowTest, AResizeReportsTheWindowsNewSize)
     options.acceptDriverWithoutDisplay = true;
     ShellApplication application(delegate, options);
     ASSERT_TRUE(application.OpenWindow());
-    ASSERT_TRUE(application.ResizeWindow(720, 1280, metrics));
-    EXPECT_EQ(720, metrics.width);
-    EXPECT_EQ(1280, metrics.height);
-    EXPECT_EQ(720, metrics.pixelWidth);
-    EXPECT_EQ(1280, metrics.pixelHeight);
+    SDL_Rect display;
+    ASSERT_EQ(0, SDL_GetDisplayUsableBounds(0, &display));
+    ASSERT_EQ(1024, display.w);
+    ASSERT_EQ(768, display.h);
+    struct Case
+    {
+        int width, height;          // asked for
+        int fittedW, fittedH;       // what the window became
+    };
+    const Case cases[] = {
+        {720, 700, 720, 700},      // fits: unchanged
+        {1024, 768, 1024, 768},    // exactly the display
+        {720, 1280, 432, 768},     // too tall: the height limits
+        {750, 1334, 432, 768},     // 431.78 rounded to the nearest point
+        {2048, 512, 1024, 256},    // too wide: the width limits
+        {3000, 1000, 1024, 341},   // both too large, the width more so (341.33)
+        {100000, 1, 1024, 1},      // never below one point
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(application.ResizeWindow(c.width, c.height, metrics));
+        EXPECT_EQ(c.fittedW, metrics.width) << c.width << " x " << c.height;
+        EXPECT_EQ(c.fittedH, metrics.height) << c.width << " x " << c.height;
+        EXPECT_EQ(c.fittedW, metrics.pixelWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(c.fittedH, metrics.pixelHeight) << c.width << " x " << c.height;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(SDL_GetWindowFromID(application.WindowID()), &x, &y);
+        EXPECT_TRUE(x >= 0 && y >= 0 && x + metrics.width <= 1024 && y + metrics.height <= 768)
+            << c.width << " x " << c.height << " at " << x << ", " << y;
+    }
+    ASSERT_TRUE(application.ResizeWindow(720, 700, metrics));
     ASSERT_TRUE(application.ResizeWindow(0, 0, metrics));  // no size asked for: the window keeps its own
     EXPECT_EQ(720, metrics.width);
+    EXPECT_EQ(700, metrics.height);
 }
 
 // The window system's display events become screen events for the delegate, a connected screen with

@@ -30,7 +30,8 @@ struct MeshRenderingData
     // additional mesh's, the previous-position stream (motion vectors) and the default stream while
     // slots remain. True with an index buffer or a stream.
     [[nodiscard]] bool GetStreams(uint32_t requiredChannels, MeshDrawBuffers& out, bool motionVectors) const;
-    // The streams and the range of one sub-mesh (past the last, or negative: the last).
+    // The streams and the range of one sub-mesh (past the last, or negative: the last); false when
+    // there is nothing to draw, a sub-mesh whose range leaves the mesh's data among them.
     [[nodiscard]] bool GetDrawBuffers(uint32_t requiredChannels, int subMeshIndex, MeshDrawBuffers& out, DrawBuffersRange& range) const;
 };
 

@@ -529,8 +529,10 @@ namespace
                 if ((instanced & 1) != 0)
                     EXPECT_EQ(expected[subMesh], range.indexCount) << subMesh << " released " << released;
                 range = DrawBuffersRange();
-                ASSERT_TRUE(data.GetDrawBuffers(channels, subMesh, buffers, range)) << subMesh;
-                EXPECT_EQ(expected[subMesh], range.indexCount) << subMesh << " released " << released;
+                const bool alone = data.GetDrawBuffers(channels, subMesh, buffers, range);
+                EXPECT_EQ(expected[subMesh] != 0, alone) << subMesh << " released " << released;
+                if (alone)
+                    EXPECT_EQ(expected[subMesh], range.indexCount) << subMesh << " released " << released;
             }
         }
     }
