@@ -615,6 +615,21 @@ namespace
         return FMOD_OK;
     }
 
+    // A user stream of stereo float frames read from the ramp source, bytes long in all.
+    FMOD_CREATESOUNDEXINFO RampStreamInfo(unsigned int bytes)
+    {
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.numchannels = 2;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.length = bytes;
+        info.decodebuffersize = 2500;
+        info.pcmreadcallback = &RampRead;
+        info.pcmsetposcallback = &RampSetPosition;
+        return info;
+    }
+
     // Pumps blocks until the channel has mixed the wanted frames that are not silent (a stream that
     // starves waits in silence), giving the stream thread time.
     std::vector<float> PumpStream(PumpedSystem& kit, unsigned int frames)
@@ -647,15 +662,7 @@ TEST(SoundKitStreamTest, AUserStreamIsReadOnTheStreamThreadPieceByPieceAndRewind
         g_Ramp = &ramp;
         ramp.notReadyOnce.store(true);
         PumpedSystem kit;
-        FMOD_CREATESOUNDEXINFO info{};
-        info.cbsize = sizeof(info);
-        info.numchannels = 2;
-        info.defaultfrequency = 48000;
-        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-        info.length = 3000 * 2 * 4;  // 3000 frames
-        info.decodebuffersize = 2500;
-        info.pcmreadcallback = &RampRead;
-        info.pcmsetposcallback = &RampSetPosition;
+        FMOD_CREATESOUNDEXINFO info = RampStreamInfo(3000 * 2 * 4);  // 3000 frames
         FMOD::Sound* sound = nullptr;
         ASSERT_EQ(FMOD_OK, kit.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | (loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF),
                                                    &info, &sound));
@@ -709,15 +716,7 @@ TEST(SoundKitStreamTest, AStreamAtANegativeFrequencyHoldsSilentWhereItIs)
     RampSource ramp;
     g_Ramp = &ramp;
     PumpedSystem kit;
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.numchannels = 2;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    info.length = 3000 * 2 * 4;
-    info.decodebuffersize = 2500;
-    info.pcmreadcallback = &RampRead;
-    info.pcmsetposcallback = &RampSetPosition;
+    FMOD_CREATESOUNDEXINFO info = RampStreamInfo(3000 * 2 * 4);
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(FMOD_OK, kit.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_LOOP_OFF, &info, &sound));
     FMOD::Channel* channel = nullptr;
@@ -750,15 +749,7 @@ TEST(SoundKitStreamTest, AStreamOpenedLoopingButPlayedOnceEndsAtItsLength)
     RampSource ramp;
     g_Ramp = &ramp;
     PumpedSystem kit;
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof(info);
-    info.numchannels = 2;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    info.length = 3200 * 2 * 4;  // 50 blocks of 64 frames
-    info.decodebuffersize = 2500;
-    info.pcmreadcallback = &RampRead;
-    info.pcmsetposcallback = &RampSetPosition;
+    FMOD_CREATESOUNDEXINFO info = RampStreamInfo(3200 * 2 * 4);  // 50 blocks of 64 frames
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(FMOD_OK, kit.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_LOOP_NORMAL, &info, &sound));
     FMOD::Channel* channel = nullptr;
