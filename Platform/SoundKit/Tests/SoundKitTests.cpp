@@ -255,17 +255,14 @@ TEST(SoundKitMixTest, ANegativeFrequencyPlaysBackwards)
         const std::vector<float> out = kit.Pump(unsigned(c.expected.size()));
         for (size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_FLOAT_EQ(c.expected[i], out[i * 2]) << c.what << " frame " << i;
+        // An ended channel is retired by the update (its handle is gone), so the system's count of
+        // playing channels tells whether it ended.
         ASSERT_EQ(FMOD_OK, kit.system->update());
-        bool playing = false;
-        const FMOD_RESULT result = channel->isPlaying(&playing);
-        if (c.ends)
-            EXPECT_TRUE(result != FMOD_OK || !playing) << c.what;
-        else
-        {
-            EXPECT_EQ(FMOD_OK, result) << c.what;
-            EXPECT_TRUE(playing) << c.what;
+        int playing = -1;
+        ASSERT_EQ(FMOD_OK, kit.system->getChannelsPlaying(&playing));
+        EXPECT_EQ(c.ends ? 0 : 1, playing) << c.what;
+        if (!c.ends)
             EXPECT_EQ(FMOD_OK, channel->stop()) << c.what;
-        }
     }
 }
 
