@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 MeshCompressionBits GetMeshCompressionBits(int level)
 {
@@ -184,73 +187,209 @@ bool CompressedMesh::IsConsistent() const
     return true;
 }
 
-bool CompressedMesh::IsWithinLimits() const
+namespace
 {
-    for (const PackedBitVector* v : {&m_Vertices, &m_UV, &m_Normals, &m_Tangents, &m_Weights, &m_NormalSigns, &m_TangentSigns,
-                                     &m_FloatColors, &m_BoneIndices, &m_Triangles})
+    // A vector packed in 0 bits stores no bytes, so its data cannot bound how many items it claims.
+    // Vertices that no vector with stored bits tells apart are all the same, and one 16-bit index
+    // range addresses at most this many of them; an index stream in 0 bits (every index 0) is
+    // accepted up to as many indices.
+    constexpr uint64_t kMaxUnbackedItems = 65536;
+
+    // The bits each vector's items take at most as the encoder writes them: floats are capped at 24,
+    // indices are 16-bit, signs are single bits. The encoder counts float items in an int.
+    struct StoredVectorRule
     {
-        if (!v->HoldsItems() || v->m_BitSize > 32)
+        PackedBitVector CompressedMesh::*vector;
+        const char* name;
+        uint32_t maxBits;
+        bool floats;
+    };
+    const StoredVectorRule kStoredVectorRules[] = {
+        {&CompressedMesh::m_Vertices, "m_Vertices", 24, true},
+        {&CompressedMesh::m_UV, "m_UV", 24, true},
+        {&CompressedMesh::m_Normals, "m_Normals", 24, true},
+        {&CompressedMesh::m_Tangents, "m_Tangents", 24, true},
+        {&CompressedMesh::m_Weights, "m_Weights", 32, false},
+        {&CompressedMesh::m_NormalSigns, "m_NormalSigns", 1, false},
+        {&CompressedMesh::m_TangentSigns, "m_TangentSigns", 1, false},
+        {&CompressedMesh::m_FloatColors, "m_FloatColors", 24, true},
+        {&CompressedMesh::m_BoneIndices, "m_BoneIndices", 32, false},
+        {&CompressedMesh::m_Triangles, "m_Triangles", 16, false},
+    };
+
+    // Sizes a temporary (or the mesh's own array) for count items, or false when the memory cannot be
+    // had; nothing is written to it before this succeeds.
+    template<class T>
+    [[nodiscard]] bool SizeArray(dynamic_array<T>& array, uint64_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T) || !array.reserve((size_t)count))
             return false;
-    }
-    const uint32_t n = m_Vertices.m_NumItems / 3;
-    uint32_t dimensions[8];
-    UVChannels(*this, n, dimensions);
-    uint64_t uvItems = 0;
-    for (uint32_t d : dimensions)
-        uvItems += (uint64_t)n * d;
-    if (uvItems > m_UV.m_NumItems)
-        return false;
-    if (m_Weights.m_NumItems == 0)
+        array.resize_initialized((size_t)count, T());
         return true;
-    // Walk the weights: one bone index per stored weight plus one per implied fourth, at most n
-    // vertices.
-    std::vector<uint32_t> weights(m_Weights.m_NumItems);
-    PackedBitVector::UnpackInts(m_Weights, weights.data());
-    uint64_t vertices = 0, boneIndices = 0;
-    uint32_t sum = 0, slot = 0;
-    bool open = false;
-    for (uint32_t w : weights)
-    {
-        if (vertices >= n)
-            return false;
-        open = true;
-        ++boneIndices;
-        sum += w;
-        if (sum < 31 && slot == 2)
-        {
-            ++boneIndices;
-            ++vertices;
-            slot = 0;
-            sum = 0;
-            open = false;
-        }
-        else if (sum < 31)
-            ++slot;
-        else
-        {
-            ++vertices;
-            slot = 0;
-            sum = 0;
-            open = false;
-        }
     }
-    (void)open;
-    return boneIndices <= m_BoneIndices.m_NumItems;
+
+    // Walks the weights as the decoder does: one bone index per stored weight plus one per implied
+    // fourth; the walk may describe at most n vertices and use at most the stored bone indices.
+    core::string WeightWalkProblem(const dynamic_array<uint32_t>& weights, uint32_t n, uint32_t boneIndexCount)
+    {
+        uint64_t vertices = 0, boneIndices = 0;
+        uint32_t sum = 0, slot = 0;
+        for (uint32_t w : weights)
+        {
+            if (vertices >= n)
+                return Format("m_Weights: %u weights describe more than the %u vertices", unsigned(weights.size()), n);
+            ++boneIndices;
+            sum += w;
+            if (sum < 31 && slot == 2)
+            {
+                ++boneIndices;
+                ++vertices;
+                slot = 0;
+                sum = 0;
+            }
+            else if (sum < 31)
+                ++slot;
+            else
+            {
+                ++vertices;
+                slot = 0;
+                sum = 0;
+            }
+        }
+        if (boneIndices > boneIndexCount)
+            return Format("m_BoneIndices: %u bone indices, fewer than the %llu the weights need", boneIndexCount, (unsigned long long)boneIndices);
+        return core::string();
+    }
 }
 
-bool CompressedMesh::Decompress(Mesh& mesh) const
+core::string CompressedMesh::FindCountProblem() const
 {
-    if (!IsConsistent() || !IsWithinLimits())
+    for (const StoredVectorRule& rule : kStoredVectorRules)
     {
-        PostLogMessage("Corrupt compressed mesh", 0, "", 0, kLogModeError, mesh.GetInstanceID());
-        return false;
+        const PackedBitVector& v = this->*rule.vector;
+        if (v.m_BitSize > rule.maxBits)
+            return Format("%s: %u bits per item, more than its %u", rule.name, unsigned(v.m_BitSize), rule.maxBits);
+        if (!v.HoldsItems())
+            return Format("%s: %u items of %u bits need %llu bytes, m_Data holds %u", rule.name, v.m_NumItems, unsigned(v.m_BitSize),
+                          (unsigned long long)v.RequiredBytes(), unsigned(v.m_Data.size()));
+        if (rule.floats && v.m_NumItems > (uint32_t)INT32_MAX)
+            return Format("%s: %u items, more than a float vector holds", rule.name, v.m_NumItems);
     }
-    SharedMeshData& shared = mesh.GetWritableSharedData();
-    shared.m_IndexBuffer.resize_initialized((size_t)m_Triangles.m_NumItems * 2, 0);
-    shared.m_IndexFormat = kIndexFormat16;
-    PackedBitVector::UnpackInts(m_Triangles, reinterpret_cast<uint16_t*>(shared.m_IndexBuffer.data()));
 
+    if (m_Vertices.m_NumItems % 3 != 0)
+        return Format("m_Vertices: %u items, not 3 for each vertex", m_Vertices.m_NumItems);
     const uint32_t n = m_Vertices.m_NumItems / 3;
+    const struct
+    {
+        const PackedBitVector& vector;
+        const char* name;
+        uint64_t perVertex;
+        bool present;
+    } perVertexCounts[] = {
+        {m_Normals, "m_Normals", 2, m_Normals.m_NumItems != 0},
+        {m_NormalSigns, "m_NormalSigns", 1, m_Normals.m_NumItems != 0},
+        {m_Tangents, "m_Tangents", 2, m_Tangents.m_NumItems != 0},
+        {m_TangentSigns, "m_TangentSigns", 2, m_Tangents.m_NumItems != 0},
+        {m_FloatColors, "m_FloatColors", 4, m_FloatColors.m_NumItems != 0},
+    };
+    for (const auto& count : perVertexCounts)
+        if (count.present && count.vector.m_NumItems != count.perVertex * n)
+            return Format("%s: %u items, not %llu for each of the %u vertices", count.name, count.vector.m_NumItems,
+                          (unsigned long long)count.perVertex, n);
+
+    uint32_t dimensions[8];
+    UVChannels(*this, n, dimensions);
+    uint64_t uvPerVertex = 0;
+    for (uint32_t d : dimensions)
+        uvPerVertex += d;
+    if (uvPerVertex * n > m_UV.m_NumItems)
+        return Format("m_UV: %u items, fewer than the %llu its texture-coordinate channels (m_UVInfo 0x%x) need", m_UV.m_NumItems,
+                      (unsigned long long)(uvPerVertex * n), m_UVInfo);
+
+    // The largest vertex count that stored bits back: a vector with bits holds its items in m_Data.
+    uint64_t backed = 0;
+    const std::pair<const PackedBitVector*, uint64_t> backers[] = {
+        {&m_Vertices, 3},    {&m_Normals, 2},     {&m_NormalSigns, 1},  {&m_Tangents, 2},    {&m_TangentSigns, 2},
+        {&m_FloatColors, 4}, {&m_UV, uvPerVertex}, {&m_Weights, 1},     {&m_BoneIndices, 1},
+    };
+    for (const auto& [vector, perVertex] : backers)
+        if (vector->m_BitSize != 0 && perVertex != 0)
+            backed = std::max<uint64_t>(backed, vector->m_NumItems / perVertex);
+    if (n > backed && n > kMaxUnbackedItems)
+        return Format("m_Vertices: %u vertices packed in 0 bits, which no stored channel data tells apart; at most %llu such vertices are accepted", n,
+                      (unsigned long long)kMaxUnbackedItems);
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > kMaxUnbackedItems)
+        return Format("m_Triangles: %u indices packed in 0 bits (every index 0); at most %llu such indices are accepted", m_Triangles.m_NumItems,
+                      (unsigned long long)kMaxUnbackedItems);
+
+    // A vertex stores at most 3 weights and 4 bone indices.
+    if (m_Weights.m_NumItems > 3 * (uint64_t)n)
+        return Format("m_Weights: %u weights, more than 3 for each of the %u vertices", m_Weights.m_NumItems, n);
+    if (m_BoneIndices.m_NumItems > 4 * (uint64_t)n)
+        return Format("m_BoneIndices: %u bone indices, more than 4 for each of the %u vertices", m_BoneIndices.m_NumItems, n);
+    return core::string();
+}
+
+bool CompressedMesh::Decompress(Mesh& mesh, const char* file) const
+{
+    auto refuse = [&](const core::string& problem) {
+        if (file != nullptr && file[0] != 0)
+            PostLogMessageFormat(file, 0, kLogModeError, mesh.GetInstanceID(),
+                                 "Corrupt compressed mesh '%s' in file '%s': %s; the mesh keeps its previous vertices, indices and skin", mesh.GetName(),
+                                 file, problem.c_str());
+        else
+            PostLogMessageFormat("", 0, kLogModeError, mesh.GetInstanceID(),
+                                 "Corrupt compressed mesh '%s': %s; the mesh keeps its previous vertices, indices and skin", mesh.GetName(),
+                                 problem.c_str());
+        return false;
+    };
+    const core::string countProblem = FindCountProblem();
+    if (!countProblem.empty())
+        return refuse(countProblem);
+    auto noMemory = [&](const char* field, uint64_t bytes) {
+        return refuse(Format("%s: could not allocate %llu bytes to decode it", field, (unsigned long long)bytes));
+    };
+
+    // Every temporary first, sized from the checked counts: the mesh is changed only once they exist.
+    const uint32_t n = m_Vertices.m_NumItems / 3;
+    dynamic_array<uint32_t> weights(kMemTempAlloc), boneIndices(kMemTempAlloc);
+    if (!SizeArray(weights, m_Weights.m_NumItems))
+        return noMemory("m_Weights", 4ull * m_Weights.m_NumItems);
+    if (!SizeArray(boneIndices, m_Weights.m_NumItems != 0 ? m_BoneIndices.m_NumItems : 0))
+        return noMemory("m_BoneIndices", 4ull * m_BoneIndices.m_NumItems);
+    if (m_Weights.m_NumItems != 0)
+    {
+        PackedBitVector::UnpackInts(m_Weights, weights.data());
+        PackedBitVector::UnpackInts(m_BoneIndices, boneIndices.data());
+        const core::string walkProblem = WeightWalkProblem(weights, n, m_BoneIndices.m_NumItems);
+        if (!walkProblem.empty())
+            return refuse(walkProblem);
+    }
+    dynamic_array<float> pairs[2] = {dynamic_array<float>(kMemTempAlloc), dynamic_array<float>(kMemTempAlloc)};
+    dynamic_array<uint32_t> signs[2] = {dynamic_array<uint32_t>(kMemTempAlloc), dynamic_array<uint32_t>(kMemTempAlloc)};
+    const PackedBitVector* pairVectors[2] = {&m_Normals, &m_Tangents};
+    const PackedBitVector* signVectors[2] = {&m_NormalSigns, &m_TangentSigns};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (pairVectors[i]->m_NumItems == 0)
+            continue;
+        if (!SizeArray(pairs[i], pairVectors[i]->m_NumItems))
+            return noMemory(i == 0 ? "m_Normals" : "m_Tangents", 4ull * pairVectors[i]->m_NumItems);
+        if (!SizeArray(signs[i], signVectors[i]->m_NumItems))
+            return noMemory(i == 0 ? "m_NormalSigns" : "m_TangentSigns", 4ull * signVectors[i]->m_NumItems);
+    }
+    dynamic_array<float> colors(kMemTempAlloc);
+    if (!SizeArray(colors, m_FloatColors.m_NumItems))
+        return noMemory("m_FloatColors", 4ull * m_FloatColors.m_NumItems);
+
+    // The mesh's own index buffer and skin take their room before anything in them changes.
+    SharedMeshData& shared = mesh.GetWritableSharedData();
+    const uint64_t indexBytes = 2ull * m_Triangles.m_NumItems;
+    if (!shared.m_IndexBuffer.reserve((size_t)indexBytes))
+        return noMemory("m_Triangles", indexBytes);
+    if (m_Weights.m_NumItems != 0 && !shared.m_BoneWeights.reserve(n))
+        return noMemory("m_Weights", (uint64_t)n * sizeof(BoneWeights4));
+
     VertexAttributeFormats formats = kDefaultChannelFormats;
     uint32_t channels = 0;
     if (m_Vertices.m_NumItems != 0)
@@ -275,9 +414,15 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         channels |= 1u << (kShaderChannelTexCoord0 + k);
         formats.pairs[kShaderChannelTexCoord0 + k] = VertexAttributeFormats::Make(kChannelFormatFloat, dimensions[k]);
     }
+    mesh.ResizeVertices(n, channels, channels, formats, mesh.GetStreamLayout());
+    if (mesh.GetVertexCount() != n || (n != 0 && mesh.GetVertexData().GetDataPtr() == nullptr))
+        return refuse(Format("m_Vertices: could not allocate the vertex data of %u vertices", n));
+
+    shared.m_IndexBuffer.resize_initialized((size_t)indexBytes, 0);
+    shared.m_IndexFormat = kIndexFormat16;
+    PackedBitVector::UnpackInts(m_Triangles, reinterpret_cast<uint16_t*>(shared.m_IndexBuffer.data()));
     if (m_Weights.m_NumItems != 0)
         shared.m_BoneWeights.resize_initialized(n, BoneWeights4());
-    mesh.ResizeVertices(n, channels, channels, formats, mesh.GetStreamLayout());
 
     uint32_t stride = 0;
     if (uint8_t* positions = mesh.GetChannelPointerChecked(kShaderChannelVertex, kChannelFormatFloat, 3, stride))
@@ -293,24 +438,21 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         offset += n * dimensions[k];
     }
 
-    for (int channel : {(int)kShaderChannelNormal, (int)kShaderChannelTangent})
+    for (int i = 0; i < 2; ++i)
     {
-        const PackedBitVector& pairsVector = channel == kShaderChannelNormal ? m_Normals : m_Tangents;
-        if (pairsVector.m_NumItems == 0)
+        const int channel = i == 0 ? kShaderChannelNormal : kShaderChannelTangent;
+        if (pairVectors[i]->m_NumItems == 0)
             continue;
         const uint32_t dimension = channel == kShaderChannelNormal ? 3 : 4;
         uint8_t* target = mesh.GetChannelPointerChecked(channel, kChannelFormatFloat, dimension, stride);
         if (target == nullptr || m_Vertices.m_NumItems < 3)
             continue;
-        std::vector<float> pairs(2 * (size_t)n);
-        PackedBitVector::UnpackFloats(pairsVector, pairs.data(), 2, 8, 0, -1);
-        const PackedBitVector& signsVector = channel == kShaderChannelNormal ? m_NormalSigns : m_TangentSigns;
-        std::vector<uint32_t> signs(signsVector.m_NumItems);
-        PackedBitVector::UnpackInts(signsVector, signs.data());
+        PackedBitVector::UnpackFloats(*pairVectors[i], pairs[i].data(), 2, 8, 0, -1);
+        PackedBitVector::UnpackInts(*signVectors[i], signs[i].data());
         const uint32_t signsPerVertex = channel == kShaderChannelNormal ? 1 : 2;
         for (uint32_t v = 0; v < n; ++v)
         {
-            float x = pairs[2 * (size_t)v], y = pairs[2 * (size_t)v + 1];
+            float x = pairs[i][2 * (size_t)v], y = pairs[i][2 * (size_t)v + 1];
             const float r = 1.0f - x * x - y * y;
             float z = 0.0f;
             if (r >= 0.0f)
@@ -321,20 +463,19 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
                 x /= length;
                 y /= length;
             }
-            if (signs[(size_t)v * signsPerVertex] == 0)
+            if (signs[i][(size_t)v * signsPerVertex] == 0)
                 z = -z;
             float* out = reinterpret_cast<float*>(target + (size_t)v * stride);
             out[0] = x;
             out[1] = y;
             out[2] = z;
             if (channel == kShaderChannelTangent)
-                out[3] = signs[(size_t)v * 2 + 1] != 0 ? 1.0f : -1.0f;
+                out[3] = signs[i][(size_t)v * 2 + 1] != 0 ? 1.0f : -1.0f;
         }
     }
 
     if (m_FloatColors.m_NumItems != 0)
     {
-        std::vector<float> colors(4 * (size_t)n);
         PackedBitVector::UnpackFloats(m_FloatColors, colors.data(), 4, 16, 0, -1);
         if (uint8_t* target = mesh.GetChannelPointerChecked(kShaderChannelColor, floatColors ? kChannelFormatFloat : kChannelFormatColor, 4, stride))
         {
@@ -352,9 +493,6 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
 
     if (m_Weights.m_NumItems != 0)
     {
-        std::vector<uint32_t> weights(m_Weights.m_NumItems), boneIndices(m_BoneIndices.m_NumItems);
-        PackedBitVector::UnpackInts(m_Weights, weights.data());
-        PackedBitVector::UnpackInts(m_BoneIndices, boneIndices.data());
         size_t bone = 0;
         uint32_t v = 0, s = 0, sum = 0;
         for (uint32_t w : weights)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Graphics/PackedBitVector.h"
+#include "Runtime/Utilities/CoreString.h"
 
 class Mesh;
 
@@ -94,10 +95,15 @@ struct CompressedMesh
     void Compress(Mesh& mesh, const MeshCompressionBits& bits);
     // The item-count check.
     bool IsConsistent() const;
-    // Every vector holds its items, the texture coordinates, bone indices and weights fit the
-    // vertices: the limits a file could otherwise break.
-    bool IsWithinLimits() const;
-    // Replaces the mesh's vertex data, index buffer and skin with the decoded ones. A record that
-    // fails either check logs "Corrupt compressed mesh" and leaves the mesh as it was.
-    [[nodiscard]] bool Decompress(Mesh& mesh) const;
+    // What keeps the stored counts from being decoded, naming the field; empty when nothing does.
+    // Beyond the item-count check: every vector holds its items in no more bits than the encoder
+    // uses; a count packed in 0 bits (whose items are all one value and take no bytes) is backed by
+    // the stored bits of another vector or stays within the format's limit; the texture coordinates,
+    // weights and bone indices fit the vertices. Checked before anything is sized from the counts.
+    core::string FindCountProblem() const;
+    // Replaces the mesh's vertex data, index buffer and skin with the decoded ones. A record whose
+    // counts fail the checks above, whose weights describe more vertices than it has, or whose memory
+    // cannot be had logs "Corrupt compressed mesh" with the mesh, the file (when known) and the
+    // problem, and leaves the mesh as it was.
+    [[nodiscard]] bool Decompress(Mesh& mesh, const char* file = nullptr) const;
 };

@@ -742,7 +742,13 @@ void Mesh::Transfer(TransferFunction& transfer)
         compressed.Compress(*this, GetMeshCompressionBits(m_MeshCompression));
     transfer.Transfer(compressed, "m_CompressedMesh", kMetaFlagHidden);
     if (!raw && transfer.IsReading() && transfer.DidReadLastProperty())
-        (void)compressed.Decompress(*this);  // a damaged record is logged and leaves the mesh as it was
+    {
+        // A damaged record is logged with the file and leaves the mesh as it was.
+        core::string file;
+        if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer> || std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
+            file = transfer.GetStream().GetPath();
+        (void)compressed.Decompress(*this, file.c_str());
+    }
 
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", kMetaFlagHidden);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMetaFlagHidden);

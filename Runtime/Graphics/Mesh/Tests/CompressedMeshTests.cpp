@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Tests/GraphicsTestSupport.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/StreamWriteTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 
 namespace
 {
@@ -145,5 +154,255 @@ namespace
             EXPECT_EQ(2u, mesh->GetVertexCount()) << c.name;
             EXPECT_EQ(42.0f, Floats(*mesh, kShaderChannelVertex, 1)[0]) << c.name;
         }
+    }
+}
+
+// ---- Stored compressed meshes ------------------------------------------------------------------
+
+namespace
+{
+    constexpr const char* kStoredFile = "props.assets";
+
+    dynamic_array<uint8_t> WriteStored(Mesh& mesh)
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        MemoryStreamWriter writer(bytes);
+        StreamWriteTransfer transfer(writer, 0);
+        TransferRoot(transfer, mesh);
+        return bytes;
+    }
+
+    // Reads the bytes into a new mesh, streamed or (with the writer's type tree) safely.
+    Mesh* ReadStored(const dynamic_array<uint8_t>& bytes, const TypeTree* tree)
+    {
+        Mesh* mesh = CreateObjectOfType<Mesh>();
+        MemoryStreamReader reader(bytes.data(), bytes.size(), kStoredFile);
+        if (tree != nullptr)
+            SafeReadOf(*mesh, reader, tree->Root(), 0, int64_t(bytes.size()));
+        else
+        {
+            StreamReadTransfer transfer(reader, 0);
+            TransferRoot(transfer, *mesh);
+        }
+        return mesh;
+    }
+
+    // Where each packed vector of a stored compressed-mesh record keeps its item count and bit size,
+    // found by writing the mesh's record on its own and walking its fields.
+    struct StoredVectorFields
+    {
+        size_t numItems;
+        size_t bitSize;
+    };
+    std::vector<StoredVectorFields> FindStoredVectors(Mesh& mesh, const dynamic_array<uint8_t>& meshBytes)
+    {
+        CompressedMesh record;
+        record.Compress(mesh, GetMeshCompressionBits(mesh.GetMeshCompression()));
+        dynamic_array<uint8_t> recordBytes(kMemTempAlloc);
+        {
+            MemoryStreamWriter writer(recordBytes);
+            StreamWriteTransfer transfer(writer, 0);
+            transfer.Transfer(record, "m_CompressedMesh");
+        }
+        const auto found = std::search(meshBytes.begin(), meshBytes.end(), recordBytes.begin(), recordBytes.end());
+        if (found == meshBytes.end())
+            return {};
+        const size_t start = size_t(found - meshBytes.begin());
+        auto align = [](size_t at) { return (at + 3) & ~size_t(3); };
+        std::vector<StoredVectorFields> fields;
+        size_t at = 0;
+        // The float vectors carry a range and a start after the count: m_Vertices, m_UV, m_Normals,
+        // m_Tangents, then after four integer vectors m_FloatColors.
+        for (bool floats : {true, true, true, true, false, false, false, true, false, false})
+        {
+            StoredVectorFields f;
+            f.numItems = start + at;
+            at += floats ? 12 : 4;
+            uint32_t dataSize = 0;
+            std::memcpy(&dataSize, recordBytes.data() + at, 4);
+            at = align(at + 4 + dataSize);
+            f.bitSize = start + at;
+            at = align(at + 1);
+            fields.push_back(f);
+        }
+        return fields;
+    }
+
+    enum StoredVector
+    {
+        kStoredVertices,
+        kStoredUV,
+        kStoredNormals,
+        kStoredTangents,
+        kStoredWeights,
+        kStoredNormalSigns,
+        kStoredTangentSigns,
+        kStoredFloatColors,
+        kStoredBoneIndices,
+        kStoredTriangles,
+    };
+
+    // One vertex at the origin drawn as a point, skinned wholly to bone 0 by its implied fourth
+    // weight: the encoder packs its positions, index, weights and bone indices in 0 bits each.
+    Mesh* MakeSpark()
+    {
+        Mesh* mesh = MakeMesh(1, ChannelBit(kShaderChannelVertex));
+        mesh->SetName("Spark");
+        SharedMeshData& shared = mesh->GetWritableSharedData();
+        shared.m_IndexBuffer.resize_initialized(2, 0);
+        shared.m_SubMeshes[0] = SubMesh();
+        shared.m_SubMeshes[0].indexCount = 1;
+        shared.m_SubMeshes[0].topology = kMeshTopologyPoints;
+        shared.m_BoneWeights.resize_initialized(1, BoneWeights4());
+        shared.m_BoneWeights[0].weight[3] = 1.0f;
+        mesh->SetMeshCompression(2);
+        return mesh;
+    }
+
+    TEST(CompressedMesh, AStoredCountItsDataCannotBackIsRefusedWithTheMeshFileAndField)
+    {
+        Mesh* spark = MakeSpark();
+        const dynamic_array<uint8_t> bytes = WriteStored(*spark);
+        const std::vector<StoredVectorFields> fields = FindStoredVectors(*spark, bytes);
+        ASSERT_EQ(10u, fields.size());
+        for (StoredVector v : {kStoredVertices, kStoredWeights, kStoredBoneIndices, kStoredTriangles})
+            ASSERT_EQ(0, bytes[fields[v].bitSize]) << v;
+        TypeTree tree;
+        GenerateTypeTreeOf(*spark, tree);
+
+        // Each change alone made the decoder ask for GiB (vertex data and skin, the index buffer, the
+        // unpacked weights or bone indices), or write through the index buffer it failed to get.
+        struct Case
+        {
+            StoredVector vector;
+            uint32_t count;
+            const char* problem;
+        };
+        const Case cases[] = {
+            {kStoredVertices, 0x7FFFFFFE,
+             "m_Vertices: 715827882 vertices packed in 0 bits, which no stored channel data tells apart; at most 65536 such vertices are accepted"},
+            {kStoredVertices, 0xFFFFFFFC, "m_Vertices: 4294967292 items, more than a float vector holds"},
+            {kStoredTriangles, 0xFFFFFFFF, "m_Triangles: 4294967295 indices packed in 0 bits (every index 0); at most 65536 such indices are accepted"},
+            {kStoredTriangles, 0x10000001, "m_Triangles: 268435457 indices packed in 0 bits (every index 0); at most 65536 such indices are accepted"},
+            {kStoredWeights, 0xFFFFFFFF, "m_Weights: 4294967295 weights, more than 3 for each of the 1 vertices"},
+            {kStoredBoneIndices, 0xFFFFFFFF, "m_BoneIndices: 4294967295 bone indices, more than 4 for each of the 1 vertices"},
+        };
+        for (const Case& c : cases)
+        {
+            dynamic_array<uint8_t> damaged(bytes);
+            std::memcpy(damaged.data() + fields[c.vector].numItems, &c.count, 4);
+            for (bool safe : {false, true})
+            {
+                SCOPED_TRACE(std::string(c.problem) + (safe ? " (safe read)" : " (streamed read)"));
+                GraphicsLogCapture log;
+                Mesh* read = ReadStored(damaged, safe ? &tree : nullptr);
+                EXPECT_EQ(1, log.Count("Corrupt compressed mesh")) << log.Text();
+                EXPECT_TRUE(log.Contains(std::string("Corrupt compressed mesh 'Spark' in file 'props.assets': ") + c.problem +
+                                         "; the mesh keeps its previous vertices, indices and skin"))
+                    << log.Text();
+                EXPECT_EQ(0u, read->GetVertexCount());
+                EXPECT_TRUE(read->GetSharedData().m_IndexBuffer.empty());
+                EXPECT_TRUE(read->GetSharedData().m_BoneWeights.empty());
+            }
+        }
+    }
+
+    // A little skinned, textured, coloured box side the encoder writes at every level.
+    Mesh* MakePanel()
+    {
+        const uint32_t channels = ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelNormal) | ChannelBit(kShaderChannelTangent) |
+                                  ChannelBit(kShaderChannelColor) | ChannelBit(kShaderChannelTexCoord0) | ChannelBit(kShaderChannelTexCoord1);
+        Mesh* mesh = MakeMesh(4, channels);
+        mesh->SetName("Panel");
+        const float positions[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {0, 2, 0.5f}};
+        for (uint32_t v = 0; v < 4; ++v)
+        {
+            std::memcpy(Floats(*mesh, kShaderChannelVertex, v), positions[v], 12);
+            const float normal[3] = {0, 0, v < 2 ? 1.0f : -1.0f};
+            std::memcpy(Floats(*mesh, kShaderChannelNormal, v), normal, 12);
+            const float tangent[4] = {1, 0, 0, v % 2 == 0 ? 1.0f : -1.0f};
+            std::memcpy(Floats(*mesh, kShaderChannelTangent, v), tangent, 16);
+            Floats(*mesh, kShaderChannelTexCoord0, v)[0] = positions[v][0];
+            Floats(*mesh, kShaderChannelTexCoord0, v)[1] = positions[v][1] / 2;
+            Floats(*mesh, kShaderChannelTexCoord1, v)[0] = 0.25f * v;
+        }
+        uint32_t stride = 0;
+        uint8_t* colors = mesh->GetChannelPointerChecked(kShaderChannelColor, kChannelFormatColor, 4, stride);
+        for (uint32_t v = 0; v < 4; ++v)
+            for (int c = 0; c < 4; ++c)
+                colors[v * stride + c] = c == 3 ? 255 : uint8_t(v * 85);
+        SharedMeshData& shared = mesh->GetWritableSharedData();
+        const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+        shared.m_IndexBuffer.resize_initialized(sizeof(indices), 0);
+        std::memcpy(shared.m_IndexBuffer.data(), indices, sizeof(indices));
+        shared.m_SubMeshes[0] = SubMesh();
+        shared.m_SubMeshes[0].indexCount = 6;
+        shared.m_BoneWeights.resize_initialized(4, BoneWeights4());
+        const float weights[4][4] = {{1, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0.25f, 0.25f, 0.25f, 0.25f}, {0, 0, 0, 1}};
+        for (int v = 0; v < 4; ++v)
+            for (int s = 0; s < 4; ++s)
+            {
+                shared.m_BoneWeights[v].weight[s] = weights[v][s];
+                shared.m_BoneWeights[v].boneIndex[s] = weights[v][s] != 0 ? 10 * v + s + 1 : 0;
+            }
+        return mesh;
+    }
+
+    TEST(CompressedMesh, StoredMeshesTheEncoderWritesStillDecode)
+    {
+        for (uint8_t level : {1, 2, 3})
+        {
+            Mesh* panel = MakePanel();
+            panel->SetMeshCompression(level);
+            const dynamic_array<uint8_t> bytes = WriteStored(*panel);
+            TypeTree tree;
+            GenerateTypeTreeOf(*panel, tree);
+            for (bool safe : {false, true})
+            {
+                SCOPED_TRACE(std::to_string(level) + (safe ? " safe read" : " streamed read"));
+                GraphicsLogCapture log;
+                Mesh* read = ReadStored(bytes, safe ? &tree : nullptr);
+                EXPECT_EQ(0, log.Count("Corrupt")) << log.Text();
+                ASSERT_EQ(4u, read->GetVertexCount());
+                EXPECT_EQ(panel->GetAvailableChannels(), read->GetAvailableChannels());
+                const dynamic_array<uint8_t>& indices = read->GetSharedData().m_IndexBuffer;
+                ASSERT_EQ(panel->GetSharedData().m_IndexBuffer.size(), indices.size());
+                EXPECT_EQ(0, std::memcmp(panel->GetSharedData().m_IndexBuffer.data(), indices.data(), indices.size()));
+                EXPECT_NEAR(2.0f, Floats(*read, kShaderChannelVertex, 2)[1], 1e-2f);
+                EXPECT_NEAR(0.5f, Floats(*read, kShaderChannelVertex, 3)[2], 1e-2f);
+                EXPECT_FLOAT_EQ(-1.0f, Floats(*read, kShaderChannelNormal, 3)[2]);
+                EXPECT_EQ(-1.0f, Floats(*read, kShaderChannelTangent, 1)[3]);
+                EXPECT_NEAR(0.75f, Floats(*read, kShaderChannelTexCoord1, 3)[0], 1e-2f);
+                const dynamic_array<BoneWeights4>& skin = read->GetSharedData().m_BoneWeights;
+                ASSERT_EQ(4u, skin.size());
+                EXPECT_EQ(1.0f, skin[0].weight[0]);
+                EXPECT_FLOAT_EQ(16.0f / 31.0f, skin[1].weight[1]);
+                EXPECT_EQ(24, skin[2].boneIndex[3]);
+                EXPECT_EQ(1.0f, skin[3].weight[3]);
+                EXPECT_EQ(34, skin[3].boneIndex[3]);
+            }
+        }
+
+        // Every vector of the spark in 0 bits: one vertex, its index and its skin come back.
+        Mesh* spark = MakeSpark();
+        GraphicsLogCapture log;
+        Mesh* read = ReadStored(WriteStored(*spark), nullptr);
+        EXPECT_EQ(0, log.Count("Corrupt")) << log.Text();
+        ASSERT_EQ(1u, read->GetVertexCount());
+        EXPECT_EQ(2u, read->GetSharedData().m_IndexBuffer.size());
+        ASSERT_EQ(1u, read->GetSharedData().m_BoneWeights.size());
+        EXPECT_EQ(1.0f, read->GetSharedData().m_BoneWeights[0].weight[3]);
+
+        // More than 65536 vertices at one position, told apart by their texture coordinates.
+        const uint32_t many = 70000;
+        Mesh* sheet = MakeMesh(many, ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelTexCoord0));
+        sheet->SetName("Sheet");
+        for (uint32_t v = 0; v < many; ++v)
+            Floats(*sheet, kShaderChannelTexCoord0, v)[0] = float(v) / many;
+        sheet->SetMeshCompression(1);
+        Mesh* sheetRead = ReadStored(WriteStored(*sheet), nullptr);
+        EXPECT_EQ(0, log.Count("Corrupt")) << log.Text();
+        ASSERT_EQ(many, sheetRead->GetVertexCount());
+        EXPECT_NEAR(0.5f, Floats(*sheetRead, kShaderChannelTexCoord0, many / 2)[0], 1e-3f);
     }
 }
