@@ -747,7 +747,8 @@ void Mesh::Transfer(TransferFunction& transfer)
         core::string file;
         if constexpr (std::is_same_v<TransferFunction, StreamReadTransfer> || std::is_same_v<TransferFunction, TypeTreeReadTransfer>)
             file = transfer.GetStream().GetPath();
-        (void)compressed.Decompress(*this, file.c_str());
+        // A refused record is named once; the sub-mesh warning below would only repeat it.
+        verticesRefused = !compressed.Decompress(*this, file.c_str());
     }
 
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", kMetaFlagHidden);
