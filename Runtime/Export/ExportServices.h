@@ -3,9 +3,11 @@
 // textures' activation of render targets and their creation from scripts, blits, volume textures,
 // and the drawing of a texture into a screen rectangle. Each provider fills its members once at start-up
 // (copy the current record, set the members, install it); tests install doubles the same way.
+#include <cstddef>
 #include <cstdint>
 
 class Object;
+struct ColorRGBAf;
 struct RenderTargetSetup;
 
 // The render targets a script asked for: the surfaces with the load and store actions taken from
@@ -65,6 +67,13 @@ struct ExportServices
     // makeNoLongerReadable its CPU copy is dropped after the upload. Null: nothing.
     // Waits for the volume textures module.
     void (*applyTexture3D)(Object& texture, bool updateMipmaps, bool makeNoLongerReadable) = nullptr;
+    // Whether the volume texture keeps its CPU copy. Null: no volume texture is readable.
+    // Waits for the volume textures module.
+    bool (*isTexture3DReadable)(Object& texture) = nullptr;
+    // Writes count colours into the CPU copy of the volume texture's mip level (the module reports a
+    // bad level or count). Null: nothing is written.
+    // Waits for the volume textures module.
+    void (*setTexture3DPixels)(Object& texture, const ColorRGBAf* colors, size_t count, int32_t miplevel) = nullptr;
 };
 
 const ExportServices& GetExportServices();

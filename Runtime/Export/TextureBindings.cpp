@@ -1,15 +1,20 @@
-// The internal calls of VeltoEngine.Texture, VeltoEngine.Texture2D and VeltoEngine.ImageConversion:
-// sampler settings, sizes, creation from scripts, apply, pixel access, and image loading and
-// encoding. Managed colours (four floats) and vectors travel by address.
+// The internal calls of VeltoEngine.Texture, VeltoEngine.Texture2D, VeltoEngine.Texture3D's pixels
+// and VeltoEngine.ImageConversion: sampler settings, sizes, creation from scripts, apply, pixel
+// access, the built-in white texture, and image loading and encoding. Managed colours (four floats) and vectors travel by address.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Export/ExportServices.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/ImageDecoding.h"
 #include "Runtime/Graphics/Texture/ImageEncoding.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
@@ -72,7 +77,13 @@ namespace texture_bindings
         Texture2DSelf(self).Apply(updateMipmaps != 0, makeNoLongerReadable != 0);
     }
     int32_t IsReadable(ScriptingObjectPtr self) { return Texture2DSelf(self).IsReadable() ? 1 : 0; }
-    int32_t GetFormat(ScriptingObjectPtr self) { return Texture2DSelf(self).GetTextureFormat(); }
+    // The image data's format when there is one, else the stored one (unset reads 5).
+    int32_t GetFormat(ScriptingObjectPtr self) { return Texture2DSelf(self).GetEffectiveFormat(); }
+    ScriptingObjectPtr GetWhiteTexture()
+    {
+        Texture2D* white = ::GetWhiteTexture();
+        return white != nullptr ? GetOrCreateScriptingWrapper(white) : nullptr;
+    }
     int32_t GetMipmapCount(ScriptingObjectPtr self) { return Texture2DSelf(self).CountDataMipmaps(); }
 
     void SetPixelImpl(ScriptingObjectPtr self, int32_t image, int32_t x, int32_t y, const void* color)
@@ -112,13 +123,30 @@ namespace texture_bindings
         return result;
     }
 
-    // The level as 32-bit colours into the caller's array of at least the level's pixel count.
-    int32_t GetPixels32(ScriptingObjectPtr self, int32_t mip, ScriptingArrayPtr buffer)
+    // The level as a new array of 32-bit colours: max(width >> level, b) by max(height >> level, b)
+    // for the format's block size b; null (with an error) for a level outside the mip chain.
+    ScriptingArrayPtr GetPixels32(ScriptingObjectPtr self, int32_t mip)
     {
         Texture2D& texture = Texture2DSelf(self);
-        const size_t count = GetScriptingArraySize(buffer);
-        ColorRGBA32* out = count != 0 ? static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(buffer, 0, sizeof(ColorRGBA32))) : nullptr;
-        return texture.GetPixels32(mip, out, int64_t(count)) ? 1 : 0;
+        ThrowUnlessReadable(texture);
+        const int mipCount = texture.CountDataMipmaps();
+        if (mip < 0 || mip >= mipCount)
+        {
+            ErrorStringFormat("GetPixels32 failed: invalid miplevel, must be between 0 and %d", mipCount);
+            return nullptr;
+        }
+        const int64_t block = std::max<int64_t>(1, GetBlockSize(uint32_t(texture.GetEffectiveFormat())));
+        const int64_t width = std::max<int64_t>(texture.GetDataWidth() >> mip, block);
+        const int64_t height = std::max<int64_t>(texture.GetDataHeight() >> mip, block);
+        const int64_t count = width * height;
+        const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+        if (count > INT32_MAX || classes == nullptr || classes->color32 == nullptr)
+            return nullptr;
+        ScriptingArrayPtr result = ScriptingArrayNew(classes->color32, sizeof(ColorRGBA32), size_t(count));
+        ColorRGBA32* out = static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(result, 0, sizeof(ColorRGBA32)));
+        if (!texture.GetPixels32(mip, out, count))
+            return nullptr;
+        return result;
     }
 
     // The source rectangle (x, y, width, height as floats) of the active render target into image 0
@@ -131,6 +159,26 @@ namespace texture_bindings
         memcpy(rect, sourceRect, sizeof(rect));
         const bool flip = IsGfxDeviceCreated() && GetGfxDevice().GetRenderState().invertProjection;
         texture.ReadPixels(0, int(rect[0]), int(rect[1]), int(rect[2]), int(rect[3]), destinationX, destinationY, flip, recalculateMipMaps != 0);
+    }
+
+    // ---- Texture3D -------------------------------------------------------------------------------
+    // The volume textures module answers; without it no volume texture is readable.
+    bool IsTexture3DReadable(Object& texture)
+    {
+        bool (*readable)(Object&) = GetExportServices().isTexture3DReadable;
+        return readable != nullptr && readable(texture);
+    }
+    int32_t Texture3DIsReadable(ScriptingObjectPtr self) { return IsTexture3DReadable(ScriptingObjectToNativeOrThrow(self)) ? 1 : 0; }
+
+    void Texture3DSetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colors, int32_t mip)
+    {
+        Object& texture = ScriptingObjectToNativeOrThrow(self);
+        if (!IsTexture3DReadable(texture))
+            RaiseVeltoException(kNotReadable, texture.GetName());
+        const size_t count = GetScriptingArraySize(colors);
+        const ColorRGBAf* first = count != 0 ? static_cast<const ColorRGBAf*>(ScriptingArrayElementAddress(colors, 0, sizeof(ColorRGBAf))) : nullptr;
+        if (void (*set)(Object&, const ColorRGBAf*, size_t, int32_t) = GetExportServices().setTexture3DPixels)
+            set(texture, first, count, mip);
     }
 
     // ---- ImageConversion -------------------------------------------------------------------------
@@ -182,6 +230,10 @@ namespace texture_bindings
         RegisterInternalCallFunction("VeltoEngine.Texture2D::GetPixels", &GetPixels);
         RegisterInternalCallFunction("VeltoEngine.Texture2D::GetPixels32", &GetPixels32);
         RegisterInternalCallFunction("VeltoEngine.Texture2D::INTERNAL_CALL_ReadPixels", &ReadPixels);
+        RegisterInternalCallFunction("VeltoEngine.Texture2D::get_whiteTexture", &GetWhiteTexture);
+
+        RegisterInternalCallFunction("VeltoEngine.Texture3D::IsReadable", &Texture3DIsReadable);
+        RegisterInternalCallFunction("VeltoEngine.Texture3D::SetPixels", &Texture3DSetPixels);
 
         RegisterInternalCallFunction("VeltoEngine.ImageConversion::LoadImage", &LoadImage);
         RegisterInternalCallFunction("VeltoEngine.ImageConversion::EncodeToPNG", &EncodeToPNG);
