@@ -19,6 +19,7 @@
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
+#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -258,4 +259,5 @@ void RegisterCoreModuleImage()
     // Events, once the engine objects, the serialization attributes and the delegate helpers are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareEventClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleServices);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareShaderMaterialClasses);
 }
