@@ -5,6 +5,7 @@
 
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Graphics/Texture/Texture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
@@ -82,16 +83,23 @@ namespace material_bindings
     int32_t SetPass(ScriptingObjectPtr self, int32_t pass) { return SetMaterialPassFromScript(Self(self), pass) ? 1 : 0; }
     void CopyPropertiesFromMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)
     {
+        // A missing source is reported and changes nothing, whatever self is.
         Material* other = dynamic_engine_cast<Material>(ScriptingObjectGetCachedPtr(source));
         if (other == nullptr)
-            RaiseArgumentNullException("mat");
+        {
+            ErrorString("Trying to copy properties from null material.");
+            return;
+        }
         Self(self).CopyPropertiesFromMaterial(*other);
     }
 
     // A new material for a new managed one.
     void CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
     {
-        Material* material = Material::CreateMaterial(dynamic_engine_cast<Shader>(ScriptingObjectGetCachedPtr(shader)), 0);
+        Shader* nativeShader = dynamic_engine_cast<Shader>(ScriptingObjectGetCachedPtr(shader));
+        if (nativeShader == nullptr)
+            RaiseArgumentNullException("shader");
+        Material* material = Material::CreateMaterial(nativeShader, 0);
         (void)ConnectScriptingWrapper(self, *material);
     }
     void CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)

@@ -45,8 +45,10 @@ class MaterialCallTest : public ExportCallTest
 
 TEST_F(MaterialCallTest, AScriptMaterialKeepsItsValuesAndRefusesAPassItDoesNotHave)
 {
+    Shader* shader = CreateObjectOfType<Shader>();
+    shader->AwakeAfterLoad(kDidLoadFromDisk);
     auto* wrapper = static_cast<ve::Object*>(managed::ObjectNew(managed::ClassOf<ve::Object>()));
-    Call<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.Material::CreateWithShader")(wrapper, nullptr);
+    Call<void(ScriptingObjectPtr, ScriptingObjectPtr)>("VeltoEngine.Material::CreateWithShader")(wrapper, Wrap<ve::Object>(shader));
     Material* material = static_cast<Material*>(wrapper->m_CachedPtr);
     ASSERT_NE(nullptr, material);
     material->SetName("Scripted");
@@ -63,6 +65,7 @@ TEST_F(MaterialCallTest, AScriptMaterialKeepsItsValuesAndRefusesAPassItDoesNotHa
     const RaisedException raised = CatchManaged([&] { Call<void(ScriptingObjectPtr, int32_t, float)>("VeltoEngine.Material::SetFloatImpl")(nullptr, gloss, 1.0f); });
     EXPECT_EQ("System.NullReferenceException", raised.className);
     DeleteEngineObject(material);
+    DeleteEngineObject(shader);
 }
 
 TEST_F(MaterialCallTest, AnUnknownKernelIsReportedAndRaises)
