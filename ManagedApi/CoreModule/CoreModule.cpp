@@ -20,6 +20,7 @@
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
+#include "ManagedApi/CoreModule/MeshApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -258,4 +259,5 @@ void RegisterCoreModuleImage()
     // Events, once the engine objects, the serialization attributes and the delegate helpers are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareEventClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleServices);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareMeshClasses);
 }
