@@ -22,6 +22,7 @@
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
+#include "ManagedApi/CoreModule/MeshApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -262,4 +263,5 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleServices);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareTextureClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareShaderMaterialClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareMeshClasses);
 }

@@ -1,9 +1,14 @@
 // The calls of VeltoEngine.Mesh and VeltoEngine.MeshFilter, reached through their full names as the
 // managed side binds them.
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/MeshApi.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
@@ -213,4 +218,95 @@ TEST_F(MeshCallTest, TheLODGroupsLevelsComeBackAsManagedValues)
     EXPECT_EQ(nullptr, ScriptingArrayGetRef(values[1].renderers, 0));
     EXPECT_EQ(0u, GetScriptingArraySize(values[0].renderers));
     DeleteEngineObject(group);
+}
+
+namespace mesh_api
+{
+    // The managed errors (Debug.LogError), and the list helper: their engine sides live in the system
+    // calls' library, which this executable does not link.
+    std::vector<std::string> g_ManagedErrors;
+    void InternalLog(int32_t, managed::String* const* text, managed::Object*)
+    {
+        char* utf8 = managed::StringToUtf8(*text);
+        g_ManagedErrors.push_back(utf8);
+        managed::FreeText(utf8);
+    }
+    managed::Array* ExtractArrayFromList(managed::Object* list) { return list != nullptr ? static_cast<managed::ListObject*>(list)->m_Items : nullptr; }
+
+    // A List<T> holding the values, with room for twice as many.
+    template<class T>
+    managed::Object* ListOf(managed::Class* element, const std::vector<T>& values)
+    {
+        managed::Class* listClass = managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "List`1"), &element, 1);
+        auto* list = static_cast<managed::ListObject*>(managed::ObjectNew(listClass));
+        list->m_Items = managed::ArrayNew(element, values.size() * 2);
+        list->m_Size = int32_t(values.size());
+        if (!values.empty())
+            std::memcpy(list->m_Items->Elements<T>(), values.data(), sizeof(T) * values.size());
+        return list;
+    }
+}
+
+// The managed Mesh over the engine's mesh: a quad built from lists, read back, and the errors of an
+// unreadable mesh (the engine's channel message, the managed index and recalculation errors).
+TEST_F(MeshCallTest, TheManagedMeshBuildsReadsAndGuardsTheEnginesMesh)
+{
+    managed::AddInternalCall("VeltoEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&mesh_api::InternalLog));
+    managed::AddInternalCall("VeltoEngine.NoAllocHelpers::ExtractArrayFromList", reinterpret_cast<const void*>(&mesh_api::ExtractArrayFromList));
+    mesh_api::g_ManagedErrors.clear();
+    ve::Mesh* mesh = ve::Mesh_New();
+    Mesh* native = static_cast<Mesh*>(mesh->m_CachedPtr);
+    ASSERT_NE(nullptr, native);
+    native->SetName("Rock");
+
+    const std::vector<ve::Vector3> positions = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+    const std::vector<ve::Vector2> uvs = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const std::vector<ve::Color32> colors = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}};
+    ve::Mesh_SetVertices(mesh, mesh_api::ListOf(managed::ClassOf<ve::Vector3>(), positions));
+    ve::Mesh_SetUVs(mesh, 0, mesh_api::ListOf(managed::ClassOf<ve::Vector2>(), uvs));
+    ve::Mesh_SetColors(mesh, mesh_api::ListOf(managed::ClassOf<ve::Color32>(), colors));
+    ve::Mesh_set_triangles(mesh, mesh_calls::ArrayOf(GetCommonScriptingClasses()->int32, std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(4, ve::Mesh_get_vertexCount(mesh));
+    EXPECT_EQ(1, ve::Mesh_get_subMeshCount(mesh));
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 0, 2, 3}), mesh_calls::ValuesOf<int32_t>(ve::Mesh_GetTriangles(mesh, 0)));
+    const std::vector<ve::Color32> readColors = mesh_calls::ValuesOf<ve::Color32>(ve::Mesh_get_colors32(mesh));
+    ASSERT_EQ(4u, readColors.size());
+    EXPECT_EQ(255, readColors[1].g);
+    EXPECT_EQ(9, readColors[3].a);
+    const std::vector<ve::Vector2> readUvs = mesh_calls::ValuesOf<ve::Vector2>(ve::Mesh_get_uv(mesh));
+    ASSERT_EQ(4u, readUvs.size());
+    EXPECT_EQ(1.0f, readUvs[2].y);
+
+    {
+        // No normals yet: an empty array, and nothing logged.
+        ScriptLogCapture log;
+        EXPECT_EQ(0u, managed::ArrayGetLength(ve::Mesh_get_normals(mesh)));
+        EXPECT_TRUE(log.messages.empty());
+    }
+    ve::Mesh_RecalculateNormals(mesh);
+    const std::vector<ve::Vector3> normals = mesh_calls::ValuesOf<ve::Vector3>(ve::Mesh_get_normals(mesh));
+    ASSERT_EQ(4u, normals.size());
+    EXPECT_NEAR(1.0f, std::abs(normals[0].z), 1e-5f);
+    EXPECT_TRUE(mesh_api::g_ManagedErrors.empty());
+
+    // A sub-mesh index equal to the count: the managed error, an empty result.
+    EXPECT_EQ(0u, managed::ArrayGetLength(ve::Mesh_GetTriangles(mesh, 1)));
+    EXPECT_EQ(0u, managed::ArrayGetLength(ve::Mesh_GetIndices(mesh, 1)));
+    EXPECT_EQ((std::vector<std::string>{"Failed getting triangles. Submesh index is out of bounds.", "Failed getting indices. Submesh index is out of bounds."}),
+              mesh_api::g_ManagedErrors);
+    mesh_api::g_ManagedErrors.clear();
+
+    native->SetIsReadable(false);  // as an upload marking it no longer readable leaves it (no device here)
+    EXPECT_FALSE(ve::Mesh_get_isReadable(mesh));
+    ScriptLogCapture log;
+    EXPECT_EQ(0u, managed::ArrayGetLength(ve::Mesh_get_vertices(mesh)));
+    ve::Mesh_SetVertices(mesh, mesh_api::ListOf(managed::ClassOf<ve::Vector3>(), std::vector<ve::Vector3>(2)));
+    EXPECT_EQ(2, log.Count("Not allowed to access vertices on mesh 'Rock' (isReadable is false; Read/Write must be enabled in import settings)"));
+    EXPECT_EQ(4, ve::Mesh_get_vertexCount(mesh));
+    EXPECT_EQ(0u, managed::ArrayGetLength(ve::Mesh_GetTriangles(mesh, 0)));
+    ve::Mesh_RecalculateNormals(mesh);
+    ASSERT_EQ(2u, mesh_api::g_ManagedErrors.size());
+    EXPECT_NE(std::string::npos, mesh_api::g_ManagedErrors[0].find("mesh 'Rock'"));
+    EXPECT_EQ("Not allowed to call RecalculateNormals() on mesh 'Rock'", mesh_api::g_ManagedErrors[1]);
+    DeleteEngineObject(native);
 }
