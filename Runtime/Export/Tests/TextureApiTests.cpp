@@ -10,7 +10,7 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ExportServices.h"
-#include "Runtime/Export/Tests/ExportCallTest.h"
+#include "Runtime/Export/Tests/TextureCallTest.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -25,27 +25,9 @@ namespace
 {
     const char kNativeNotReadable[] = "is not readable, the texture memory can not be accessed from scripts";
 
-    class TextureApiTest : public ExportCallTest
+    class TextureApiTest : public TextureCallTestBase
     {
     protected:
-        void SetUp() override
-        {
-            ExportCallTest::SetUp();
-            SetRealGfxDevice(&device);
-            GetGraphicsCaps().maxTextureSize = 4096;
-            GetGraphicsCaps().features.npotSupport = 2;
-        }
-        void TearDown() override
-        {
-            for (ve::Object* wrapper : created)
-                if (wrapper->m_CachedPtr != nullptr)
-                    DeleteEngineObject(static_cast<Object*>(wrapper->m_CachedPtr));
-            created.clear();
-            SetRealGfxDevice(nullptr);
-            Texture::ResetGlobalTextureSettings();
-            ExportCallTest::TearDown();
-        }
-
         ve::Texture2D* New(int32_t width, int32_t height, const char* name = "Script Texture")
         {
             ve::Texture2D* texture = ve::Texture2D_New(width, height);
@@ -60,7 +42,6 @@ namespace
             created.push_back(wrapper);
             return wrapper;
         }
-        static Texture2D* Native(ve::Object* wrapper) { return static_cast<Texture2D*>(wrapper->m_CachedPtr); }
 
         static managed::Array* Colors(std::initializer_list<ColorRGBAf> colors)
         {
@@ -77,8 +58,6 @@ namespace
             return c;
         }
 
-        TestGfxDevice device{8};
-        std::vector<ve::Object*> created;
     };
 }
 

@@ -6,7 +6,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
-#include "Runtime/Export/Tests/ExportCallTest.h"
+#include "Runtime/Export/Tests/TextureCallTest.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -51,27 +51,9 @@ namespace texture_calls
     using IntGetter = int32_t(ScriptingObjectPtr);
 }
 
-class TextureCallTest : public ExportCallTest
+class TextureCallTest : public TextureCallTestBase
 {
 protected:
-    void SetUp() override
-    {
-        ExportCallTest::SetUp();
-        SetRealGfxDevice(&device);
-        GetGraphicsCaps().maxTextureSize = 4096;
-        GetGraphicsCaps().features.npotSupport = 2;
-    }
-    void TearDown() override
-    {
-        for (ve::Object* wrapper : created)
-            if (wrapper->m_CachedPtr != nullptr)
-                DeleteEngineObject(static_cast<Object*>(wrapper->m_CachedPtr));
-        created.clear();
-        SetRealGfxDevice(nullptr);
-        Texture::ResetGlobalTextureSettings();
-        ExportCallTest::TearDown();
-    }
-
     // A new managed object and the call's result for it.
     ve::Object* Create(int width, int height, int format, int flags, bool& ok)
     {
@@ -80,10 +62,6 @@ protected:
         created.push_back(wrapper);
         return wrapper;
     }
-    Texture2D* Native(ve::Object* wrapper) { return static_cast<Texture2D*>(wrapper->m_CachedPtr); }
-
-    TestGfxDevice device{8};
-    std::vector<ve::Object*> created;
 };
 
 TEST_F(TextureCallTest, ScriptCreationBindsANewTextureOrDeletesIt)
