@@ -159,8 +159,7 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Texture2D::GetPixels(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)"};
         RequireReceiver(self);
-        return static_cast<managed::Array*>(
-            CallInternal<managed::Object*(managed::Object*, int32_t, int32_t, int32_t, int32_t, int32_t)>(slot, self, x, y, blockWidth, blockHeight, miplevel));
+        return CallInternal<managed::Array*(managed::Object*, int32_t, int32_t, int32_t, int32_t, int32_t)>(slot, self, x, y, blockWidth, blockHeight, miplevel);
     }
     managed::Array* Texture2D_GetPixels(Texture2D* self, int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight)
     {
@@ -178,7 +177,7 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Texture2D::GetPixels32(System.Int32)"};
         RequireReceiver(self);
-        return static_cast<managed::Array*>(CallInternal<managed::Object*(managed::Object*, int32_t)>(slot, self, miplevel));
+        return CallInternal<managed::Array*(managed::Object*, int32_t)>(slot, self, miplevel);
     }
     managed::Array* Texture2D_GetPixels32(Texture2D* self) { return Texture2D_GetPixels32(self, 0); }
     void Texture2D_SetPixels(Texture2D* self, int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, managed::Array* colors, int32_t miplevel)
@@ -187,7 +186,7 @@ namespace VeltoEngine
             "VeltoEngine.Texture2D::SetPixelsImpl(System.Int32,System.Int32,System.Int32,System.Int32,VeltoEngine.Color[],System.Int32,System.Int32)"};
         RequireReceiver(self);
         RequireReadable(self);
-        CallInternal<void(managed::Object*, int32_t, int32_t, int32_t, int32_t, managed::Object*, int32_t, int32_t)>(slot, self, x, y, blockWidth, blockHeight,
+        CallInternal<void(managed::Object*, int32_t, int32_t, int32_t, int32_t, managed::Array*, int32_t, int32_t)>(slot, self, x, y, blockWidth, blockHeight,
                                                                                                                   colors, miplevel, 0);
     }
     void Texture2D_SetPixels(Texture2D* self, int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, managed::Array* colors)
@@ -235,8 +234,8 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Texture2D::PackTextures(VeltoEngine.Texture2D[],System.Int32,System.Int32,System.Boolean)"};
         RequireReceiver(self);
-        return static_cast<managed::Array*>(CallInternal<managed::Object*(managed::Object*, managed::Object*, int32_t, int32_t, int32_t)>(
-            slot, self, textures, padding, maximumAtlasSize, makeNoLongerReadable ? 1 : 0));
+        return CallInternal<managed::Array*(managed::Object*, managed::Array*, int32_t, int32_t, int32_t)>(
+            slot, self, textures, padding, maximumAtlasSize, makeNoLongerReadable ? 1 : 0);
     }
 
     // ---- Texture3D -------------------------------------------------------------------------------
@@ -260,7 +259,7 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Texture3D::SetPixels(VeltoEngine.Color[],System.Int32)"};
         RequireReceiver(self);
-        CallInternal<void(managed::Object*, managed::Object*, int32_t)>(slot, self, colors, miplevel);
+        CallInternal<void(managed::Object*, managed::Array*, int32_t)>(slot, self, colors, miplevel);
     }
     void Texture3D_SetPixels(Texture3D* self, managed::Array* colors) { Texture3D_SetPixels(self, colors, 0); }
     void Texture3D_Apply(Texture3D* self, bool updateMipmaps, bool makeNoLongerReadable)
@@ -276,12 +275,12 @@ namespace VeltoEngine
     managed::Array* ImageConversion_EncodeToPNG(Texture2D* texture)
     {
         static InternalCallSlot slot{"VeltoEngine.ImageConversion::EncodeToPNG(VeltoEngine.Texture2D)"};
-        return static_cast<managed::Array*>(CallInternal<managed::Object*(managed::Object*)>(slot, texture));
+        return CallInternal<managed::Array*(managed::Object*)>(slot, texture);
     }
     bool ImageConversion_LoadImage(Texture2D* texture, managed::Array* data, bool markNonReadable)
     {
         static InternalCallSlot slot{"VeltoEngine.ImageConversion::LoadImage(VeltoEngine.Texture2D,System.Byte[],System.Boolean)"};
-        return CallInternal<int32_t(managed::Object*, managed::Object*, int32_t)>(slot, texture, data, markNonReadable ? 1 : 0) != 0;
+        return CallInternal<int32_t(managed::Object*, managed::Array*, int32_t)>(slot, texture, data, markNonReadable ? 1 : 0) != 0;
     }
     bool ImageConversion_LoadImage(Texture2D* texture, managed::Array* data) { return ImageConversion_LoadImage(texture, data, false); }
 }

@@ -35,7 +35,7 @@ namespace mesh_api_tests
     }
 
     std::vector<Seen> g_Calls;
-    std::vector<std::string> g_Log;
+    std::vector<std::string> g_MeshLog;
     bool g_Readable = true;
     bool g_HasChannel = true;
     int32_t g_SubMeshCount = 2;
@@ -86,7 +86,7 @@ namespace mesh_api_tests
     managed::Array* ExtractArrayFromList(managed::Object* list) { return list != nullptr ? static_cast<managed::ListObject*>(list)->m_Items : nullptr; }
     void InternalLog(int32_t type, managed::String* const* text, managed::Object* context)
     {
-        g_Log.push_back(std::to_string(type) + " " + Text(*text) + (context != nullptr ? " [context]" : ""));
+        g_MeshLog.push_back(std::to_string(type) + " " + Text(*text) + (context != nullptr ? " [context]" : ""));
     }
 
     void Register(const char* name, const void* function) { managed::AddInternalCall(name, function); }
@@ -118,7 +118,7 @@ namespace mesh_api_tests
             g_SubMeshCount = 2;
             mesh = Mesh_New();
             g_Calls.clear();
-            g_Log.clear();
+            g_MeshLog.clear();
         }
 
         // Only the calls that move data or report an error (the gate's questions left out).
@@ -180,7 +180,7 @@ TEST_F(MeshApiTest, EachChannelReadAsksItsChannelFormatAndCount)
     // The native array is cast strictly: an array of another element type is refused.
     g_AnswerClass = managed::ClassOf<Vector2>();
     EXPECT_EQ(0u, RaisedBy([&] { (void)Mesh_get_vertices(mesh); }).find("System.InvalidCastException: "));
-    EXPECT_TRUE(g_Log.empty());
+    EXPECT_TRUE(g_MeshLog.empty());
 }
 
 TEST_F(MeshApiTest, EachWritePassesItsChannelFormatCountAndOnlyTheElementsInUse)
@@ -217,7 +217,7 @@ TEST_F(MeshApiTest, EachWritePassesItsChannelFormatCountAndOnlyTheElementsInUse)
               DataCalls());
     // A list passes its own array (capacity 16) with the count 3.
     EXPECT_EQ(static_cast<managed::ListObject*>(uvs)->m_Items, g_Calls.back().array);
-    EXPECT_TRUE(g_Log.empty());
+    EXPECT_TRUE(g_MeshLog.empty());
 }
 
 TEST_F(MeshApiTest, ChannelAndUvIndexChecks)
@@ -237,7 +237,7 @@ TEST_F(MeshApiTest, ChannelAndUvIndexChecks)
         Mesh_SetUVs(mesh, index, ListOf(managed::ClassOf<Vector2>(), 3, 4));
     EXPECT_TRUE(DataCalls().empty());
     EXPECT_EQ((std::vector<std::string>{"0 The uv index is invalid. Must be in the range 0 to 3.", "0 The uv index is invalid. Must be in the range 0 to 3."}),
-              g_Log);
+              g_MeshLog);
 }
 
 TEST_F(MeshApiTest, AReadableMeshWithoutTheChannelGivesAnEmptyArrayQuietly)
@@ -248,7 +248,7 @@ TEST_F(MeshApiTest, AReadableMeshWithoutTheChannelGivesAnEmptyArrayQuietly)
     EXPECT_EQ(0u, managed::ArrayGetLength(normals));
     EXPECT_EQ(managed::ArrayClassOf(managed::ClassOf<Vector3>(), 1), managed::ObjectGetClass(normals));
     EXPECT_TRUE(DataCalls().empty());
-    EXPECT_TRUE(g_Log.empty());
+    EXPECT_TRUE(g_MeshLog.empty());
 }
 
 TEST_F(MeshApiTest, AnUnreadableMeshReportsEveryAccessAndChangesNothing)
@@ -281,7 +281,7 @@ TEST_F(MeshApiTest, AnUnreadableMeshReportsEveryAccessAndChangesNothing)
     const std::string indexError = "0 Not allowed to access triangles/indices on mesh 'Rock' (isReadable is false; Read/Write must be enabled in import settings)";
     EXPECT_EQ((std::vector<std::string>{indexError, indexError, indexError, indexError, "0 Not allowed to call RecalculateNormals() on mesh 'Rock'",
                                         "0 Not allowed to call RecalculateBounds() on mesh 'Rock'"}),
-              g_Log);
+              g_MeshLog);
 }
 
 TEST_F(MeshApiTest, SubmeshIndicesOutOfRangeAreLoggedWithTheMeshAndTheirWord)
@@ -298,7 +298,7 @@ TEST_F(MeshApiTest, SubmeshIndicesOutOfRangeAreLoggedWithTheMeshAndTheirWord)
                                         "0 Failed getting indices. Submesh index is out of bounds. [context]",
                                         "0 Failed getting triangles. Submesh index is out of bounds. [context]",
                                         "0 Failed getting indices. Submesh index is out of bounds. [context]"}),
-              g_Log);
+              g_MeshLog);
 }
 
 TEST_F(MeshApiTest, IndexMembersFillTheirDefaults)
@@ -334,7 +334,7 @@ TEST_F(MeshApiTest, IndexMembersFillTheirDefaults)
                                  {"UploadMeshDataImpl", 1},
                                  {"RecalculateNormalsImpl"}}),
               DataCalls());
-    EXPECT_TRUE(g_Log.empty());
+    EXPECT_TRUE(g_MeshLog.empty());
 }
 
 TEST_F(MeshApiTest, TheManagedClassesAreDeclared)

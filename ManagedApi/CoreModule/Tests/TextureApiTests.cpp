@@ -38,12 +38,12 @@ namespace
     {
         s_Last = Recorded{{updateMipmaps, makeNoLongerReadable, 0, 0, 0, 0}, 0, {}, s_Last.calls + 1};
     }
-    int32_t LoadImage(managed::Object*, managed::Object*, int32_t markNonReadable)
+    int32_t LoadImage(managed::Object*, managed::Array*, int32_t markNonReadable)
     {
         s_Last = Recorded{{markNonReadable, 0, 0, 0, 0, 0}, 0, {}, s_Last.calls + 1};
         return 1;
     }
-    managed::Object* GetPixels(managed::Object*, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip)
+    managed::Array* GetPixels(managed::Object*, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip)
     {
         s_Last = Recorded{{x, y, width, height, mip, 0}, 0, {}, s_Last.calls + 1};
         return nullptr;
