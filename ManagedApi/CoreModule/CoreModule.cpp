@@ -23,6 +23,7 @@
 #include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/MeshApi.h"
+#include "ManagedApi/CoreModule/ComputeApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -262,6 +263,7 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareEventClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleServices);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareTextureClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareComputeClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareShaderMaterialClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareMeshClasses);
 }

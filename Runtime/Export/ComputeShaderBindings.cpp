@@ -9,68 +9,68 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/ComputeShader.h"
 
 namespace compute_shader_bindings
 {
     ComputeShader& Self(ScriptingObjectPtr self) { return ScriptingObjectToNativeOrThrow<ComputeShader>(self); }
-    int32_t NameID(ScriptingStringPtr name) { return name != nullptr ? ShaderPropertyNameToID(ScriptingStringToCoreString(name).c_str()) : -1; }
-    ComputeBuffer* BufferOf(ScriptingObjectPtr buffer) { return buffer != nullptr ? static_cast<ComputeBuffer*>(ScriptingObjectGetNativeRecord(buffer)) : nullptr; }
 
     int32_t FindKernel(ScriptingObjectPtr self, ScriptingStringPtr name)
     {
-        const int kernel = Self(self).FindKernel(NameID(name));
+        const int kernel = Self(self).FindKernel(ShaderPropertyIDFromScriptingString(name));
         if (kernel < 0)
-            RaiseArgumentException("FindKernel failed");
+            RaiseVeltoException("FindKernel failed");
         return kernel;
     }
-    void SetVector(ScriptingObjectPtr self, ScriptingStringPtr name, const void* value)
+    void SetVector(ScriptingObjectPtr self, int32_t nameID, const void* value)
     {
-        (void)Self(self).SetValueParam(NameID(name), 16, &ValueIn<Vector4f>(value), false);
+        (void)Self(self).SetValueParam(nameID, 16, &ValueIn<Vector4f>(value), false);
     }
-    void SetTexture(ScriptingObjectPtr self, int32_t kernel, ScriptingStringPtr name, ScriptingObjectPtr texture)
+    void SetTexture(ScriptingObjectPtr self, int32_t kernel, int32_t nameID, ScriptingObjectPtr texture)
     {
+        // The texture is checked before the shader: a null one raises first.
+        Texture* object = dynamic_engine_cast<Texture>(&ScriptingObjectToNativeOrThrow(texture));
         ComputeShader& shader = Self(self);
-        Texture* object = dynamic_engine_cast<Texture>(ScriptingObjectGetCachedPtr(texture));
-        TextureID id;
-        int dimension = 2;
-        if (object != nullptr)
-        {
-            id = object->GetTextureID();
-            dimension = object->GetDimension();
-        }
-        if (!shader.SetTextureParam(kernel, NameID(name), id, dimension, false))
-            RaiseArgumentException("SetTexture failed");
+        if (object == nullptr || !shader.SetTextureParam(kernel, nameID, object->GetTextureID(), object->GetDimension(), false))
+            RaiseVeltoException("SetTexture failed");
     }
-    void SetBuffer(ScriptingObjectPtr self, int32_t kernel, ScriptingStringPtr name, ScriptingObjectPtr buffer)
+    void SetBuffer(ScriptingObjectPtr self, int32_t kernel, int32_t nameID, ScriptingObjectPtr buffer)
     {
-        ComputeShader& shader = Self(self);
-        const ComputeBuffer* native = BufferOf(buffer);
-        (void)shader.SetBufferParam(kernel, NameID(name), native != nullptr ? native->GetBufferID() : ComputeBufferID(), false);
+        const ComputeBuffer& native = ScriptingObjectGetNativeRecordOrThrow<ComputeBuffer>(buffer);
+        (void)Self(self).SetBufferParam(kernel, nameID, native.GetBufferID(), false);
     }
     void Dispatch(ScriptingObjectPtr self, int32_t kernel, int32_t x, int32_t y, int32_t z) { (void)Self(self).DispatchComputeShader(kernel, x, y, z, nullptr); }
 
+    // The managed constructor has refused a count below one and a negative stride already; a stride
+    // of zero makes a buffer without storage.
     void InitBuffer(ScriptingObjectPtr self, int32_t count, int32_t stride, int32_t type)
     {
-        if (count <= 0 || stride <= 0)
-            RaiseArgumentException("ComputeBuffer count and stride must be above zero.");
+        if (self == nullptr)
+            RaiseNullReferenceException("GetRef");
+        if (count <= 0 || stride < 0)
+            RaiseArgumentException("ComputeBuffer count must be above zero and stride not negative (count %d, stride %d)", count, stride);
         ScriptingObjectSetNativeRecord(self, new ComputeBuffer(uint64_t(count), uint64_t(stride), type));
     }
-    void DestroyBuffer(ScriptingObjectPtr self) { delete static_cast<ComputeBuffer*>(ScriptingObjectTakeNativeRecord(self)); }
+    void DestroyBuffer(ScriptingObjectPtr self)
+    {
+        if (self != nullptr)
+            delete static_cast<ComputeBuffer*>(ScriptingObjectTakeNativeRecord(self));
+    }
     void InternalSetData(ScriptingObjectPtr self, ScriptingArrayPtr data, int32_t managedStart, int32_t bufferStart, int32_t count, int32_t elementSize)
     {
-        ComputeBuffer* buffer = BufferOf(self);
-        if (buffer == nullptr || data == nullptr)
+        ComputeBuffer& buffer = ScriptingObjectGetNativeRecordOrThrow<ComputeBuffer>(self);
+        if (data == nullptr)
             return;
-        const size_t length = ScriptingArrayLengthOrZero(data);
-        if (managedStart < 0 || count < 0 || elementSize <= 0 || bufferStart < 0 || size_t(managedStart) + size_t(count) > length)
+        // Only bytes inside the array are read, whatever element size the caller names.
+        const size_t arrayBytes = ScriptingArrayLengthOrZero(data) * size_t(ScriptingArrayClassElementSize(ScriptingObjectGetClass(data)));
+        if (managedStart < 0 || count < 0 || elementSize <= 0 || bufferStart < 0 ||
+            (size_t(managedStart) + size_t(count)) * size_t(elementSize) > arrayBytes)
             RaiseArgumentException("Bad indices/count arguments (managedBufferStartIndex:%d computeBufferStartIndex:%d count:%d)", managedStart, bufferStart,
                                    count);
         if (count == 0 || GetGfxDevicePointer() == nullptr)
             return;
-        const void* first = ScriptingArrayElementAddress(data, size_t(managedStart), size_t(elementSize));
-        buffer->SetData(GetGfxDevice(), false, first, size_t(count) * size_t(elementSize), size_t(bufferStart) * size_t(elementSize));
+        const void* first = static_cast<const uint8_t*>(ScriptingArrayElementAddress(data, 0, 1)) + size_t(managedStart) * size_t(elementSize);
+        buffer.SetData(GetGfxDevice(), false, first, size_t(count) * size_t(elementSize), size_t(bufferStart) * size_t(elementSize));
     }
 
     void Register()
