@@ -62,7 +62,7 @@ namespace compute_shader_bindings
         if (data == nullptr)
             return;
         // Only bytes inside the array are read, whatever element size the caller names.
-        const size_t arrayBytes = ScriptingArrayLengthOrZero(data) * size_t(ScriptingArrayClassElementSize(ScriptingObjectGetClass(data)));
+        const size_t arrayBytes = ScriptingArrayLengthOrZero(data) * size_t(ScriptingArrayClassElementSize(ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(data))));
         if (managedStart < 0 || count < 0 || elementSize <= 0 || bufferStart < 0 ||
             (size_t(managedStart) + size_t(count)) * size_t(elementSize) > arrayBytes)
             RaiseArgumentException("Bad indices/count arguments (managedBufferStartIndex:%d computeBufferStartIndex:%d count:%d)", managedStart, bufferStart,

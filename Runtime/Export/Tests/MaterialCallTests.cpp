@@ -76,7 +76,7 @@ TEST_F(MaterialCallTest, AnUnknownKernelIsReportedAndRaises)
     ScriptLogCapture log;
     const RaisedException raised =
         CatchManaged([&] { (void)Call<int32_t(ScriptingObjectPtr, ScriptingStringPtr)>("VeltoEngine.ComputeShader::FindKernel")(wrapper, ScriptingStringNew("Nope")); });
-    EXPECT_EQ("System.ArgumentException", raised.className);
+    EXPECT_EQ("VeltoEngine.VeltoException", raised.className);
     EXPECT_EQ("FindKernel failed", raised.message);
     EXPECT_TRUE(log.Contains("Kernel 'Nope' not found"));
 
