@@ -1,6 +1,6 @@
 // The internal calls of VeltoEngine.ComputeShader and VeltoEngine.ComputeBuffer: kernels by name,
-// values, textures and buffers per kernel, dispatch, and the native buffer behind a managed compute
-// buffer.
+// values, textures and buffers by property id per kernel, dispatch, and the native buffer behind a
+// managed compute buffer (its first field).
 #include <cstdint>
 
 #include "Runtime/Export/ScriptingBindings.h"

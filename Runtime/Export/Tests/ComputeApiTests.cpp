@@ -90,12 +90,14 @@ namespace compute_api_device_tests
             shader->SetName("Doubling");
             FillDoublingShader(*shader);
             shader->AwakeAfterLoad(kDidLoadFromDisk);
-            script = Wrap<ve::ComputeShader>(shader);
         }
         void TearDown() override
         {
-            for (ve::ComputeBuffer* buffer : buffers)
-                ve::ComputeBuffer_Release(buffer);
+            for (managed::GCHandle handle : buffers)
+            {
+                ve::ComputeBuffer_Release(static_cast<ve::ComputeBuffer*>(managed::GCHandleGetTarget(handle)));
+                managed::GCHandleFree(handle);
+            }
             buffers.clear();
             if (shader != nullptr)
                 DeleteEngineObject(shader);
@@ -109,11 +111,13 @@ namespace compute_api_device_tests
             ExportCallTest::TearDown();
         }
 
+        // The shader's wrapper, asked for at each use (the test keeps no managed reference).
+        ve::ComputeShader* Script() { return Wrap<ve::ComputeShader>(shader); }
         ve::ComputeBuffer* NewBuffer(int32_t count, int32_t stride)
         {
             auto* buffer = static_cast<ve::ComputeBuffer*>(managed::ObjectNew(managed::ClassOf<ve::ComputeBuffer>()));
             ve::ComputeBuffer_ctor(buffer, count, stride);
-            buffers.push_back(buffer);
+            buffers.push_back(managed::GCHandleNew(buffer, false));
             return buffer;
         }
         static ::ComputeBuffer* Native(ve::ComputeBuffer* buffer) { return static_cast<::ComputeBuffer*>(buffer->m_Ptr); }
@@ -139,30 +143,30 @@ namespace compute_api_device_tests
 
         GfxDevice* device = nullptr;
         ComputeShader* shader = nullptr;
-        ve::ComputeShader* script = nullptr;
-        std::vector<ve::ComputeBuffer*> buffers;  // released after the test, before the device goes
+        // The test's buffers, kept alive and released after the test, before the device goes.
+        std::vector<managed::GCHandle> buffers;
     };
 }
 using namespace compute_api_device_tests;
 
 TEST_F(ComputeApiTest, ScriptsUploadDispatchTheDoublingKernelAndTheDeviceHoldsTheDoubledValues)
 {
-    EXPECT_EQ(managed::ClassOf<ve::ComputeShader>(), managed::ObjectGetClass(script)) << "the wrapper's class is the compute shader's";
+    EXPECT_EQ(managed::ClassOf<ve::ComputeShader>(), managed::ObjectGetClass(Script())) << "the wrapper's class is the compute shader's";
     ve::ComputeBuffer* buffer = NewBuffer(8, 4);
     ASSERT_NE(nullptr, Native(buffer));
     EXPECT_EQ(8u, Native(buffer)->GetCount());
     ASSERT_TRUE(Native(buffer)->GetBufferID().IsValid());
     ve::ComputeBuffer_SetData(buffer, UInts({1, 2, 3, 4, 5, 6, 7, 100000}));
 
-    const int32_t kernel = ve::ComputeShader_FindKernel(script, managed::StringNew("CSDouble"));
+    const int32_t kernel = ve::ComputeShader_FindKernel(Script(), managed::StringNew("CSDouble"));
     EXPECT_EQ(0, kernel);
-    ve::ComputeShader_SetBuffer(script, kernel, managed::StringNew("_Data"), buffer);
-    ve::ComputeShader_Dispatch(script, kernel, 2, 1, 1);
+    ve::ComputeShader_SetBuffer(Script(), kernel, managed::StringNew("_Data"), buffer);
+    ve::ComputeShader_Dispatch(Script(), kernel, 2, 1, 1);
     EXPECT_EQ((std::vector<uint32_t>{2, 4, 6, 8, 10, 12, 14, 200000}), ReadBackUInts(buffer, 8));
 
     // No thread groups in x: reported, and nothing runs.
     ScriptLogCapture log;
-    ve::ComputeShader_Dispatch(script, kernel, 0, 1, 1);
+    ve::ComputeShader_Dispatch(Script(), kernel, 0, 1, 1);
     EXPECT_EQ(1, log.Count("Thread group size must be above zero"));
     EXPECT_EQ((std::vector<uint32_t>{2, 4, 6, 8, 10, 12, 14, 200000}), ReadBackUInts(buffer, 8));
 }
@@ -201,34 +205,34 @@ TEST_F(ComputeApiTest, AZeroStrideBufferIsMadeAndTakesNoData)
 TEST_F(ComputeApiTest, AnUnknownKernelIsLoggedAndRaisesTheEngineException)
 {
     ScriptLogCapture log;
-    const RaisedException raised = CatchManaged([&] { (void)ve::ComputeShader_FindKernel(script, managed::StringNew("Nope")); });
+    const RaisedException raised = CatchManaged([&] { (void)ve::ComputeShader_FindKernel(Script(), managed::StringNew("Nope")); });
     EXPECT_EQ("VeltoEngine.VeltoException", raised.className);
     EXPECT_EQ("FindKernel failed", raised.message);
     EXPECT_EQ(1, log.Count("Kernel 'Nope' not found"));
-    EXPECT_EQ("VeltoEngine.VeltoException", CatchManaged([&] { (void)ve::ComputeShader_FindKernel(script, nullptr); }).className) << "null is id -1";
+    EXPECT_EQ("VeltoEngine.VeltoException", CatchManaged([&] { (void)ve::ComputeShader_FindKernel(Script(), nullptr); }).className) << "null is id -1";
 }
 
 TEST_F(ComputeApiTest, BindingsRefuseReleasedBuffersNullTexturesAndKernelsOutOfRange)
 {
     ve::ComputeBuffer* buffer = NewBuffer(8, 4);
     ScriptLogCapture log;
-    ve::ComputeShader_SetBuffer(script, 5, managed::StringNew("_Data"), buffer);
+    ve::ComputeShader_SetBuffer(Script(), 5, managed::StringNew("_Data"), buffer);
     EXPECT_EQ(1, log.Count("Kernel index (5) out of range"));
 
     Texture2D* texture = CreateObjectOfType<Texture2D>();
     auto* textureScript = Wrap<ve::Texture>(texture);
-    const RaisedException outOfRange = CatchManaged([&] { ve::ComputeShader_SetTexture(script, 5, managed::StringNew("_Tex"), textureScript); });
+    const RaisedException outOfRange = CatchManaged([&] { ve::ComputeShader_SetTexture(Script(), 5, managed::StringNew("_Tex"), textureScript); });
     EXPECT_EQ("VeltoEngine.VeltoException", outOfRange.className);
     EXPECT_EQ("SetTexture failed", outOfRange.message);
-    EXPECT_EQ("", CatchManaged([&] { ve::ComputeShader_SetTexture(script, 0, managed::StringNew("_Tex"), textureScript); }).className);
-    EXPECT_EQ("System.NullReferenceException", CatchManaged([&] { ve::ComputeShader_SetTexture(script, 0, managed::StringNew("_Tex"), nullptr); }).className);
+    EXPECT_EQ("", CatchManaged([&] { ve::ComputeShader_SetTexture(Script(), 0, managed::StringNew("_Tex"), textureScript); }).className);
+    EXPECT_EQ("System.NullReferenceException", CatchManaged([&] { ve::ComputeShader_SetTexture(Script(), 0, managed::StringNew("_Tex"), nullptr); }).className);
     DeleteEngineObject(texture);
 
     ve::ComputeBuffer_Release(buffer);
     EXPECT_EQ(nullptr, buffer->m_Ptr);
     for (const RaisedException& raised : {CatchManaged([&] { ve::ComputeBuffer_SetData(buffer, UInts({1})); }),
-                                          CatchManaged([&] { ve::ComputeShader_SetBuffer(script, 0, managed::StringNew("_Data"), buffer); }),
-                                          CatchManaged([&] { ve::ComputeShader_SetBuffer(script, 0, managed::StringNew("_Data"), nullptr); })})
+                                          CatchManaged([&] { ve::ComputeShader_SetBuffer(Script(), 0, managed::StringNew("_Data"), buffer); }),
+                                          CatchManaged([&] { ve::ComputeShader_SetBuffer(Script(), 0, managed::StringNew("_Data"), nullptr); })})
     {
         EXPECT_EQ("System.NullReferenceException", raised.className);
         EXPECT_EQ("GetRef", raised.message);
