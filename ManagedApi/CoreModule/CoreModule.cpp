@@ -24,6 +24,7 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/MeshApi.h"
 #include "ManagedApi/CoreModule/ComputeApi.h"
+#include "ManagedApi/CoreModule/LightingQualityApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -266,4 +267,5 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareComputeClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareShaderMaterialClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareMeshClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareLightingQualityClasses);
 }

@@ -5,6 +5,9 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/Settings/PlayerSettings.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
@@ -48,7 +51,8 @@ public:
 
 VELTO_TEST_ENVIRONMENT(ExportSystemTestEnvironment);
 
-// The object model with the time manager's class, for the time calls.
+// The object model with the time manager's class, for the time calls, and the quality and player
+// settings for the quality calls.
 class ExportSystemObjectEnvironment : public ObjectModelTestEnvironment
 {
 protected:
@@ -57,6 +61,8 @@ protected:
         ProvideTimeManagerClassImplementation();
         ProvideInputManagerClassImplementation();
         ProvideScriptAssetClassImplementations();
+        ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
+        ProvideEngineClassImplementation(ClassID::PlayerSettings, ConcreteClassImplementation<PlayerSettings>());
     }
 };
 
