@@ -23,6 +23,7 @@
 #include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/MeshApi.h"
+#include "ManagedApi/CoreModule/RendererApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -263,5 +264,7 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCoreModuleServices);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareTextureClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareShaderMaterialClasses);
+    // The renderer before the meshes: the mesh renderer derives from it.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareMeshClasses);
 }
