@@ -25,6 +25,7 @@
 #include "ManagedApi/CoreModule/MeshApi.h"
 #include "ManagedApi/CoreModule/ComputeApi.h"
 #include "ManagedApi/CoreModule/LightingQualityApi.h"
+#include "ManagedApi/CoreModule/RendererApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -266,6 +267,8 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareTextureClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareComputeClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareShaderMaterialClasses);
+    // The renderer before the meshes: the mesh renderer derives from it.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareMeshClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareLightingQualityClasses);
 }

@@ -431,9 +431,7 @@ void DeclareMeshClasses(managed::Image* image)
     Class* componentClass = ClassOf<Component>();
     auto mesh = DeclareClass<Mesh>(image, "VeltoEngine", "Mesh", objectClass, kClassPublic | kClassSealed);
     auto filter = DeclareClass<MeshFilter>(image, "VeltoEngine", "MeshFilter", componentClass, kClassPublic | kClassSealed);
-    // A mesh renderer is a renderer where the renderer class is declared; a component otherwise.
-    Class* renderer = ClassFromName(image, "VeltoEngine", "Renderer");
-    DeclareClass<MeshRenderer>(image, "VeltoEngine", "MeshRenderer", renderer != nullptr ? renderer : componentClass, kClassPublic | kClassSealed);
+    DeclareClass<MeshRenderer>(image, "VeltoEngine", "MeshRenderer", ClassOf<Renderer>(), kClassPublic | kClassSealed);
 
     auto channel = DeclareEnum<InternalShaderChannel>(image, "VeltoEngine", "InternalShaderChannel", kClassSealed, mesh.Get());
     for (auto [name, value] : {std::pair{"Vertex", InternalShaderChannel::Vertex}, {"Normal", InternalShaderChannel::Normal},

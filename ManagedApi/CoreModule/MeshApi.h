@@ -7,6 +7,7 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/RendererApi.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 
 namespace VeltoEngine
@@ -18,7 +19,7 @@ namespace VeltoEngine
     {
     };
     // Declared so that a mesh renderer's wrapper has its own class; its members are the renderer's.
-    class MeshRenderer : public Component
+    class MeshRenderer : public Renderer
     {
     };
 

@@ -1,7 +1,8 @@
 // The internal calls of VeltoEngine.GL, Graphics and the Renderer's materials and lightmap
 // settings: immediate-mode begin and end, clear, the matrix stack and the orthographic load on the
 // device, render targets from script render buffers, texture drawing, the renderer's material
-// slots, the release of property blocks and the creation of render and volume textures.
+// slots, enabling, sorting and lightmap values, the release of property blocks and the creation of
+// render and volume textures.
 #include <algorithm>
 
 #include "Runtime/Camera/DeviceMatrixUtility.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/ServiceRecord.h"
 
 VELTO_DEFINE_SERVICE_RECORD(ExportServices)
@@ -290,6 +292,38 @@ namespace graphics_bindings
         renderer.SetLightmapST(0, ValueIn<Vector4f>(value));
     }
 
+    int32_t GetEnabled(ScriptingObjectPtr self) { return RendererSelf(self).GetEnabled() ? 1 : 0; }
+    // Registers the renderer for drawing or takes it out.
+    void SetEnabled(ScriptingObjectPtr self, int32_t value) { RendererSelf(self).SetEnabled(value != 0); }
+    int32_t GetSortingLayerID(ScriptingObjectPtr self) { return int32_t(RendererSelf(self).GetSortingLayerID()); }
+    // The stored 16-bit order, widened with its sign.
+    int32_t GetSortingOrder(ScriptingObjectPtr self) { return int32_t(RendererSelf(self).GetSortingOrder()); }
+    // The world-to-local matrix of the renderer's game object's transform; identity for a renderer
+    // on no game object.
+    void GetWorldToLocalMatrix(ScriptingObjectPtr self, void* result)
+    {
+        GameObject* go = RendererSelf(self).GetGameObjectPtr();
+        Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+        ValueOut<Matrix4x4f>(result) = transform != nullptr ? transform->GetWorldToLocalMatrix() : Matrix4x4f::identity;
+    }
+
+    // Lightmap slots: 0 the static lightmap, any other type the realtime one.
+    int32_t GetLightmapIndex(ScriptingObjectPtr self, int32_t lightmapType) { return GetLightmapIndexInt(RendererSelf(self), lightmapType == 0 ? 0 : 1); }
+    // -1 and 0 to 65535 are stored; any other value stores none and logs.
+    void SetLightmapIndex(ScriptingObjectPtr self, int32_t index, int32_t lightmapType)
+    {
+        constexpr int32_t kLightmapIndexLimit = 65535;
+        Renderer& renderer = RendererSelf(self);
+        if (index < -1)
+            ErrorStringFormat("Lightmap index must be less than %d", kLightmapIndexLimit);
+        renderer.SetLightmapIndex(index, lightmapType == 0 ? 0 : 1);
+    }
+    void GetLightmapST(ScriptingObjectPtr self, int32_t lightmapType, void* result)
+    {
+        const BaseRendererData& data = RendererSelf(self).GetRendererData();
+        ValueOut<Vector4f>(result) = lightmapType == 0 ? data.lightmapScaleOffset : data.realtimeLightmapScaleOffset;
+    }
+
     void Register()
     {
         RegisterInternalCallFunction("VeltoEngine.GL::Begin", &Begin);
@@ -314,6 +348,14 @@ namespace graphics_bindings
         RegisterInternalCallFunction("VeltoEngine.Renderer::SetMaterialArray", &SetMaterialArray);
         RegisterInternalCallFunction("VeltoEngine.Renderer::SetStaticLightmapST_Injected", &SetStaticLightmapST);
         RegisterInternalCallFunction("VeltoEngine.Renderer::get_bounds_Injected", &GetBounds);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::get_enabled", &GetEnabled);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::set_enabled", &SetEnabled);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::get_sortingLayerID", &GetSortingLayerID);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::get_sortingOrder", &GetSortingOrder);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::get_worldToLocalMatrix_Injected", &GetWorldToLocalMatrix);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::GetLightmapIndex", &GetLightmapIndex);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::SetLightmapIndex", &SetLightmapIndex);
+        RegisterInternalCallFunction("VeltoEngine.Renderer::GetLightmapST_Injected", &GetLightmapST);
     }
 
     const InternalCallRegistration registration(&Register);

@@ -397,6 +397,10 @@ namespace contentbuilder
         Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (invertReference != nullptr)
             managers.MapObjectToFile(invertReference->GetInstanceID(), managerDefaultResources, kInvertShaderLocalID);
+        // The sample shader, named in the shader name table when asked.
+        Shader* sampleShaderName = options.nameSampleShader ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
+        if (sampleShaderName != nullptr)
+            managers.MapObjectToFile(sampleShaderName->GetInstanceID(), managers.AddExternal("sharedassets0.assets"), kSampleShaderLocalID);
         const int32_t managerAssetsFile = managers.AddExternal("globalgamemanagers.assets");
         managers.MapObjectToFile(script->GetInstanceID(), managerAssetsFile, 2);
         managers.MapObjectToFile(crateScript->GetInstanceID(), managerAssetsFile, 3);
@@ -437,6 +441,8 @@ namespace contentbuilder
                 mapper.AddShader(blitCopyDepthReference, core::string("Hidden/BlitCopyDepth"));
                 if (invertReference != nullptr)
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
+                if (sampleShaderName != nullptr)
+                    mapper.AddShader(sampleShaderName, core::string(MakeLitTextureShaderDescription().name.c_str()));
             }
             else if (manager->Is(TYPEOF(BuildSettings)))
             {

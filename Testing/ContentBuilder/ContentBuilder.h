@@ -82,6 +82,9 @@ namespace contentbuilder
         // The image-effect test: the behaviour goes on the "Main Camera", and the default resources
         // hold the invert shader ("Hidden/TestInvert"), which the shader name table names.
         bool scriptOnCamera = false;
+        // The shader name table also names the sample shader ("Sample/LitTexture", in the first
+        // scene's shared assets), so that scripts find it by name.
+        bool nameSampleShader = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -9,7 +9,8 @@
 // [--script-on Speaker] (the behaviour on the sound sample's "Speaker" rather than on "Sample")
 // [--speaker-without-clip] (the "Speaker" source has no clip)
 // [--script-on Camera] (the behaviour on the "Main Camera", with the invert shader "Hidden/TestInvert"
-// in the default resources, for the image-effect test).
+// in the default resources, for the image-effect test)
+// [--name-sample-shader] (the shader name table names "Sample/LitTexture", which scripts then find).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,11 @@ int main(int argc, char** argv)
             options.scriptOnCamera = true;
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
+        {
+            options.nameSampleShader = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--speaker-without-clip") == 0)
         {
             options.speakerWithoutClip = true;
@@ -86,7 +92,8 @@ int main(int argc, char** argv)
     if (!usable)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
-                     "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n",
+                     "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
+                     "       [--name-sample-shader]\n",
                      argv[0]);
         return 2;
     }

@@ -62,6 +62,8 @@
 //     the camera's image through a material of "Hidden/TestInvert" (found with Shader.Find and made
 //     once) into the destination; the first call logs "ImageEffectScript: OnRenderImage source=<0|1>
 //     destination=<0|1> shader=<0|1>" (whether each is set).
+//   PlayerTests.MaterialScript (MaterialScript.cpp): at Start, gives the sample quad its own material
+//     instance showing a green texture, and draws a magenta band of a mesh built at run time.
 #include <SDL2/SDL.h>
 #include <atomic>
 #include <cmath>
@@ -74,6 +76,7 @@
 
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
+#include "Testing/PlayerScripts/MaterialScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -887,6 +890,7 @@ namespace PlayerTests
             audioReader.InstanceMethod<&AudioReaderUpdate>("Update", kMethodPrivate);
             g_AudioReaderClass = audioReader.Get();
             DeclareKeyInputScripts(image);
+            DeclareMaterialScript(image);
         }
 
         struct PlayerTestAssemblyRegistration
