@@ -180,6 +180,8 @@ TEST_F(WWWCallTest, ErrorIsNullUntilDoneAndBelow400AndNamesTheHttpError)
     WWW* running = VeltoEngine::WWW_New(M(server.Url("/stall")));
     EXPECT_FALSE(VeltoEngine::WWW_get_isDone(running));
     EXPECT_TRUE(VeltoEngine::WWW_get_keepWaiting(running));
+    // A coroutine yielding it waits: the yield instruction reaches the override.
+    EXPECT_TRUE(VeltoEngine::CustomYieldInstruction_MoveNext(running));
     EXPECT_EQ("<null>", Text(VeltoEngine::WWW_get_error(running)));
     VeltoEngine::WWW_Dispose(running);
 
@@ -202,6 +204,7 @@ TEST_F(WWWCallTest, ErrorIsNullUntilDoneAndBelow400AndNamesTheHttpError)
         EXPECT_EQ(c.code, net::VeltoWebRequest_get_responseCode(www->request)) << c.path;
         EXPECT_TRUE(VeltoEngine::WWW_get_isDone(www)) << c.path;
         EXPECT_FALSE(VeltoEngine::WWW_get_keepWaiting(www)) << c.path;
+        EXPECT_FALSE(VeltoEngine::CustomYieldInstruction_MoveNext(www)) << c.path;
         EXPECT_EQ(c.error, Text(VeltoEngine::WWW_get_error(www))) << c.path;
         EXPECT_EQ(c.text, Text(VeltoEngine::WWW_get_text(www))) << c.path;
         EXPECT_EQ(c.text, Bytes(VeltoEngine::WWW_get_bytes(www))) << c.path;
@@ -411,4 +414,25 @@ TEST_F(WWWCallTest, ADownloadedTextureIsFetchedOnceAndDecodedAgainOnceDestroyed)
     EXPECT_EQ(2, VeltoEngine::Texture_get_width(target));
     EXPECT_TRUE(VeltoEngine::Texture2D_IsReadable(target));
     VeltoEngine::WWW_Dispose(www);
+}
+
+TEST_F(WWWCallTest, TheClassesAndTheirMembersAreDeclaredOnTheModuleImage)
+{
+    managed::Image* image = managed::ImageFromName("VeltoEngine.VeltoWebRequestModule.dll");
+    ASSERT_NE(nullptr, image);
+    managed::Class* handler = managed::ClassFromName(image, "VeltoEngine.Networking", "DownloadHandlerTexture");
+    ASSERT_NE(nullptr, handler);
+    EXPECT_EQ(managed::ClassFromName(image, "VeltoEngine.Networking", "DownloadHandler"), managed::ClassGetParent(handler));
+    managed::Class* www = managed::ClassFromName(image, "VeltoEngine", "WWW");
+    ASSERT_NE(nullptr, www);
+    EXPECT_EQ(managed::ClassOf<VeltoEngine::CustomYieldInstruction>(), managed::ClassGetParent(www));
+    const std::pair<const char*, int> wwwMembers[] = {{".ctor", 1}, {".ctor", 2}, {".ctor", 3}, {"get_responseHeaders", 0}, {"LoadImageIntoTexture", 1},
+                                                      {"get_keepWaiting", 0}, {"Dispose", 0}, {"get_textureNonReadable", 0}};
+    for (const auto& [name, count] : wwwMembers)
+        EXPECT_NE(nullptr, managed::ClassGetMethodFromName(www, name, count)) << name << "/" << count;
+    managed::Class* factory = managed::ClassFromName(image, "VeltoEngine.Networking", "VeltoWebRequestTexture");
+    ASSERT_NE(nullptr, factory);
+    for (int count : {1, 2})
+        EXPECT_NE(nullptr, managed::ClassGetMethodFromName(factory, "GetTexture", count)) << count;
+    EXPECT_NE(nullptr, managed::ClassGetMethodFromName(handler, "get_texture", 0));
 }
