@@ -1,6 +1,7 @@
 #include <string>
 
 #include "ManagedApi/VeltoWebRequestModule/UriReference.h"
+#include "ManagedApi/VeltoWebRequestModule/WWWApi.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestClasses.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestForms.h"
@@ -73,6 +74,7 @@ namespace
         utils.Method<&WebRequestUtils_RedirectTo>("RedirectTo");
         DeclareWebRequestForms(image);
         DeclareWebRequestApi(image);
+        DeclareWWWApi(image);
     }
 
     bool g_Registered = false;
