@@ -24,6 +24,8 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/MeshApi.h"
 #include "ManagedApi/CoreModule/RendererApi.h"
+#include "ManagedApi/CoreModule/RendererClassesApi.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -267,4 +269,8 @@ void RegisterCoreModuleImage()
     // The renderer before the meshes: the mesh renderer derives from it.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareMeshClasses);
+    // The line, skinned-mesh and sprite renderers and the LOD group, once the renderer, transform,
+    // mesh and texture classes are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererSubclasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareSpriteClasses);
 }
