@@ -100,8 +100,8 @@ TEST(RendererClassesApiTest, ScriptsFindTheClassesWithTheirBasesAndMembers)
     EXPECT_EQ(managed::ClassOf<Component>(), managed::ClassGetParent(Named("VeltoEngine", "LODGroup")));
     ASSERT_NE(nullptr, Named("VeltoEngine", "Sprite"));
     EXPECT_EQ(managed::ClassOf<Object>(), managed::ClassGetParent(Named("VeltoEngine", "Sprite")));
-    EXPECT_NE(nullptr, Named("VeltoEngine.Sprites", "DataUtility"));
-    EXPECT_NE(nullptr, Named("VeltoEngine", "SortingLayer"));
+    ASSERT_NE(nullptr, Named("VeltoEngine.Sprites", "DataUtility"));
+    ASSERT_NE(nullptr, Named("VeltoEngine", "SortingLayer"));
 
     // LOD: two floats and the renderer array, in that order.
     managed::Class* lod = Named("VeltoEngine", "LOD");
