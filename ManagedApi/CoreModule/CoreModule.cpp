@@ -26,6 +26,8 @@
 #include "ManagedApi/CoreModule/ComputeApi.h"
 #include "ManagedApi/CoreModule/LightingQualityApi.h"
 #include "ManagedApi/CoreModule/RendererApi.h"
+#include "ManagedApi/CoreModule/RendererClassesApi.h"
+#include "ManagedApi/CoreModule/SpriteApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -271,4 +273,8 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareMeshClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareLightingQualityClasses);
+    // The line, skinned-mesh and sprite renderers and the LOD group, once the renderer, transform,
+    // mesh and texture classes are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererSubclasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareSpriteClasses);
 }

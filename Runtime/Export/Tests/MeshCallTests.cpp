@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Graphics/Mesh/Renderers/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ClassTables/ScriptingClassTable.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -26,25 +27,13 @@ namespace ve = VeltoEngine;
 
 namespace mesh_calls
 {
-    // The managed LOD value (its renderer array typed loosely: the managed Renderer class comes with
-    // the graphics API).
+    // The managed LOD value as the core module declares it.
     struct ManagedLOD
     {
         float screenRelativeHeight;
         float fadeTransitionWidth;
         managed::Array* renderers;
     };
-
-    void DeclareLOD(managed::Image* image)
-    {
-        using namespace managed;
-        if (ClassFromName(image, "VeltoEngine", "LOD") != nullptr)
-            return;
-        auto lod = DeclareValueType<ManagedLOD>(image, "VeltoEngine", "LOD");
-        lod.FieldOf("screenRelativeHeight", &ManagedLOD::screenRelativeHeight, TypeRef{GetCoreClass("System", "Single")});
-        lod.FieldOf("fadeTransitionWidth", &ManagedLOD::fadeTransitionWidth, TypeRef{GetCoreClass("System", "Single")});
-        lod.FieldOf("renderers", &ManagedLOD::renderers, TypeRef{ArrayClassOf(GetCoreClass("System", "Object"), 1)});
-    }
 }
 
 class MeshCallEnvironment : public ExportTestEnvironment
@@ -57,7 +46,7 @@ protected:
         ProvideMeshFilterClassImplementation();
         ProvideRendererClassImplementation();
         ProvideLODGroupClassImplementation();
-        managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &mesh_calls::DeclareLOD);
+        ProvideMeshRendererClassImplementation();
     }
 };
 VELTO_TEST_ENVIRONMENT(MeshCallEnvironment);
