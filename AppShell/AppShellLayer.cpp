@@ -1,5 +1,6 @@
 #include "AppShell/AppShellLayer.h"
 
+#include "AppShell/DeviceInfo.h"
 #include "AppShell/DisplayManager.h"
 #include "AppShell/InputDelivery.h"
 #include "AppShell/Keyboard.h"
@@ -50,6 +51,7 @@ namespace
     void PollDeviceMotion() { GetShellSensors().PollDeviceMotion(); }
     void PollAccelerometer() { GetShellSensors().PollAccelerometer(); }
     void PollGameControllers() { GetShellSensors().PollGameControllers(); }
+    bool GyroAvailable() { return GetShellSensors().IsGyroAvailable(); }
 }
 
 void InstallAppShellLayer()
@@ -79,6 +81,13 @@ void InstallAppShellLayer()
 
     ExportSystemServices system = GetExportSystemServices();
     system.touchKeyboard = &GetShellTouchKeyboard();
+    system.getSystemName = &VeltoSystemName;
+    system.getSystemVersion = &VeltoSystemVersion;
+    system.getDeviceModel = &VeltoDeviceModel;
+    system.getDeviceName = &VeltoDeviceName;
+    system.getVendorIdentifier = &VeltoVendorIdentifier;
+    system.getPhysicalMemoryMB = &VeltoPhysicalMemoryMB;
+    system.isGyroAvailable = &GyroAvailable;
     InstallExportSystemServices(system);
     LoadingServices loading = GetLoadingServices();
     loading.keyboardLostFocus = &VeltoKeyboardLostFocus;

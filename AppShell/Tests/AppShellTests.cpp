@@ -12,6 +12,7 @@
 #include <regex>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <sstream>
@@ -1127,6 +1128,51 @@ TEST(PlayerProcessTest, WithoutES3ThePlayerStartsOnES2AndScriptsReadSystemInfo)
         ASSERT_NE(std::string::npos, line) << c.what << "\n" << run.output;
         EXPECT_GT(std::atoi(run.output.c_str() + line + expected.size()), 256) << c.what;  // the context's, not the default
     }
+}
+
+// The device's facts through SystemInfo in the real player: the operating system and the model are
+// uname's, the name is the host name, the memory is this machine's, the ES 3 context makes 3D
+// textures, and the unique identifier is a UUID made once per HOME and kept there, so that two
+// players with one HOME read the same and another HOME reads another.
+TEST(PlayerProcessTest, ScriptsReadTheDevicesFactsAndItsIdentifierLastsPerHome)
+{
+    const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/SystemInfoScript";
+    utsname names{};
+    ASSERT_EQ(0, uname(&names));
+    const long long memory = (long long)sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+    const std::string expected = std::string("SystemInfoScript: os=") + names.sysname + " " + names.release + " model=" + names.machine +
+                                 " memory=" + std::to_string(memory) + " type=1 gyro=False id=";
+    const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    auto identifierInOutput = [&](const PlayerRun& run) {
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        const size_t line = run.output.find(expected);
+        if (line == std::string::npos)
+        {
+            ADD_FAILURE() << expected << "\n" << run.output;
+            return std::string();
+        }
+        const size_t begin = line + expected.size();
+        const std::string identifier = run.output.substr(begin, run.output.find('\n', begin) - begin);
+        EXPECT_TRUE(std::regex_match(identifier, uuid)) << identifier;
+        return identifier;
+    };
+    char host[256] = {};
+    ASSERT_EQ(0, gethostname(host, sizeof host - 1));
+    const std::string nameLine = std::string("SystemInfoScript: name=") + host + " family=0 supports3DTextures=True\n";
+    auto identifierOfRun = [&](const std::string& home) {
+        const PlayerRun run = RunPlayerProcess({"--bundle", bundle, "--frames", "3"}, 0, {"HOME=" + home});
+        EXPECT_EQ(1u, CountOccurrences(run.output, nameLine)) << run.output;
+        return identifierInOutput(run);
+    };
+    TemporaryFolder home, otherHome;
+    const std::string first = identifierOfRun(home.path);
+    EXPECT_EQ(first, identifierOfRun(home.path));
+    const std::string other = identifierOfRun(otherHome.path);
+    EXPECT_NE(first, other);
+    std::ifstream kept(home.path + "/.local/share/velto3d/Documents/vendor-identifier");
+    std::string keptText;
+    std::getline(kept, keptText);
+    EXPECT_EQ(first, keptText);
 }
 
 // The player's data carries the built-in error and clear shaders in its default resources, named

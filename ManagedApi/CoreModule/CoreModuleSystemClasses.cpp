@@ -65,6 +65,8 @@ namespace VeltoEngine
         return CallInternal<managed::String*(managed::Object*)>(slot, self);
     }
 
+    managed::String* TextAsset_ToString(TextAsset* self) { return TextAsset_get_text(self); }
+
     AsyncOperation* SceneManager_LoadSceneAsync(managed::String* sceneName)
     {
         static InternalCallSlot slot{
@@ -101,7 +103,9 @@ void DeclareCoreModuleSystemClasses(managed::Image* image)
     Class* systemObject = GetCoreClass("System", "Object");
     Class* type = GetCoreClass("System", "Type");
 
-    DeclareClass<TextAsset>(image, "VeltoEngine", "TextAsset", ClassOf<VeltoEngine::Object>()).InstanceMethod<&TextAsset_get_text>("get_text");
+    auto textAsset = DeclareClass<TextAsset>(image, "VeltoEngine", "TextAsset", ClassOf<VeltoEngine::Object>());
+    textAsset.InstanceMethod<&TextAsset_get_text>("get_text");
+    textAsset.InstanceMethod<&TextAsset_ToString>("ToString", kMethodPublic | kMethodVirtual);
 
     auto operation = DeclareClass<AsyncOperation>(image, "VeltoEngine", "AsyncOperation", ClassOf<YieldInstruction>());
     operation.Field("m_Ptr", &AsyncOperation::m_Ptr, kFieldPrivate);

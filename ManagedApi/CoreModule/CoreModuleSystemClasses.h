@@ -41,6 +41,8 @@ namespace VeltoEngine
     AsyncOperation* Resources_UnloadUnusedAssets();
 
     managed::String* TextAsset_get_text(TextAsset* self);
+    // The same as text.
+    managed::String* TextAsset_ToString(TextAsset* self);
 
     // SceneManager.LoadSceneAsync by name (single mode); null when the build has no such scene.
     AsyncOperation* SceneManager_LoadSceneAsync(managed::String* sceneName);

@@ -259,8 +259,6 @@ bool QueryDisplayFlagFalse() { return true; }
 
 void ResetDisplayRecordForGLES() {}
 
-void GLESInsertDebugMarker(const char*) {}
-
 float EstimateVideoMemoryMB() { return 256.0f; }
 
 int VeltoDeviceGeneration() { return 0; }
@@ -312,7 +310,6 @@ void FillEGLLayer(GfxDeviceServices& gfx, GLESServices& gles)
     gles.releaseCurrentContext = &AppShellMessageForwarder;
     gles.isContextValid = &QueryDisplayFlagFalse;
     gles.resetDisplayRecord = &ResetDisplayRecordForGLES;
-    gles.insertDebugMarker = &GLESInsertDebugMarker;
     gles.estimateVideoMemoryMB = &EstimateVideoMemoryMB;
     gles.deviceGeneration = &VeltoDeviceGeneration;
     gles.getExtensionProcAddress = &GetEGLExtensionProcAddress;

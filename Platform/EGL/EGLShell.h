@@ -38,7 +38,6 @@ void AppShellMessageForwarder();
 // Whether the context was lost: never on this platform (true: valid).
 bool QueryDisplayFlagFalse();
 void ResetDisplayRecordForGLES();
-void GLESInsertDebugMarker(const char* text);
 float EstimateVideoMemoryMB();
 int VeltoDeviceGeneration();
 // The main surface's size in pixels; false without one.

@@ -56,6 +56,7 @@ struct GraphicsCaps
     uint32_t formatCaps[kGraphicsFormatCount];
     int32_t hasMotionVectors = 0;
     bool hasImageEffects = false;
+    bool has3DTextures = false;      // volume textures can be made and sampled
     bool hasSRGBReadWrite = false;   // linear rendering
     bool hasPrePassRenderLoop = false;
     bool hasDeferredRenderLoop = false;

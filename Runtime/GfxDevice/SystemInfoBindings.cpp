@@ -24,6 +24,8 @@ namespace
 
     bool SystemInfo_SupportsImageEffects() { return GetGraphicsCaps().hasImageEffects; }
 
+    bool SystemInfo_Supports3DTextures() { return GetGraphicsCaps().has3DTextures; }
+
     bool SystemInfo_SupportsComputeShaders() { return (GetGraphicsCaps().shaderCaps & kShaderCapsCompute) != 0; }
 
     int32_t SystemInfo_SupportedRenderTargetCount() { return GetGraphicsCaps().supportedRenderTargetCount; }
@@ -54,6 +56,7 @@ void RegisterSystemInfoBindings()
     AddSystemInfoCall("VeltoEngine.SystemInfo::GetGraphicsShaderLevel", reinterpret_cast<const void*>(&SystemInfo_GetGraphicsShaderLevel));
     AddSystemInfoCall("VeltoEngine.SystemInfo::SupportsMotionVectors", reinterpret_cast<const void*>(&SystemInfo_SupportsMotionVectors));
     AddSystemInfoCall("VeltoEngine.SystemInfo::SupportsImageEffects", reinterpret_cast<const void*>(&SystemInfo_SupportsImageEffects));
+    AddSystemInfoCall("VeltoEngine.SystemInfo::Supports3DTextures", reinterpret_cast<const void*>(&SystemInfo_Supports3DTextures));
     AddSystemInfoCall("VeltoEngine.SystemInfo::SupportsComputeShaders", reinterpret_cast<const void*>(&SystemInfo_SupportsComputeShaders));
     AddSystemInfoCall("VeltoEngine.SystemInfo::SupportedRenderTargetCount", reinterpret_cast<const void*>(&SystemInfo_SupportedRenderTargetCount));
     AddSystemInfoCall("VeltoEngine.SystemInfo::HasRenderTextureNative", reinterpret_cast<const void*>(&SystemInfo_HasRenderTextureNative));

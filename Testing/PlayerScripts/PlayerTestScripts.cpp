@@ -3,7 +3,9 @@
 // whole), so nothing in the engine or the shell refers to it.
 //   PlayerTests.PrefsScript: at Start, logs the preferences and quality level it finds, stores new
 //     ones and quits: a second run logs what the first stored.
-//   PlayerTests.SystemInfoScript: at Start, logs the graphics device's answers through SystemInfo.
+//   PlayerTests.SystemInfoScript: at Start, logs the graphics device's answers through SystemInfo,
+//     then the device's: operating system, model, memory, type, gyroscope and unique identifier, and
+//     its name, system family and 3D-texture support.
 //   PlayerTests.QuitScript: logs its Awake, OnApplicationQuit, the managed quit notice
 //     (Application.quitting), OnDisable and OnDestroy, and quits in its third Update; its Awake
 //     registers two runtime clean-ups (orders 5 and -5) that print "QuitScript: runtime clean-up
@@ -181,6 +183,14 @@ namespace PlayerTests
             std::snprintf(line, sizeof line, "SystemInfoScript: device=%s type=%d maxTextureSize=%d renderTargets=%d",
                           Text(SystemInfo_get_graphicsDeviceName()).c_str(), SystemInfo_get_graphicsDeviceType(),
                           SystemInfo_get_maxTextureSize(), SystemInfo_get_supportedRenderTargetCount());
+            Log(line);
+            std::snprintf(line, sizeof line, "SystemInfoScript: os=%s model=%s memory=%d type=%d gyro=%s id=%s",
+                          Text(SystemInfo_get_operatingSystem()).c_str(), Text(SystemInfo_get_deviceModel()).c_str(),
+                          SystemInfo_get_systemMemorySize(), SystemInfo_get_deviceType(), SystemInfo_get_supportsGyroscope() ? "True" : "False",
+                          Text(SystemInfo_get_deviceUniqueIdentifier()).c_str());
+            Log(line);
+            std::snprintf(line, sizeof line, "SystemInfoScript: name=%s family=%d supports3DTextures=%s", Text(SystemInfo_get_deviceName()).c_str(),
+                          SystemInfo_get_operatingSystemFamily(), SystemInfo_get_supports3DTextures() ? "True" : "False");
             Log(line);
         }
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Platform/EGL/EGLShell.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/DebugMarkerGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -599,5 +601,80 @@ TEST(EGLDevice, BackBufferClearsLandInTheShellsFramebuffer)
         VELTO_DELETE(surface->sharedRefCount, kMemGfxDevice);
         device->DeallocRenderSurface(surface);
     }
+    DestroyGfxDevice();
+}
+
+namespace
+{
+    struct DebugMessage
+    {
+        GLenum source, type;
+        GLuint id;
+        GLenum severity;
+        std::string text;
+    };
+    std::vector<DebugMessage> s_DebugMessages;
+
+    void GL_APIENTRY RecordDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length, const GLchar* message, const void*)
+    {
+        s_DebugMessages.push_back({source, type, id, severity, length < 0 ? std::string(message) : std::string(message, size_t(length))});
+    }
+
+    template<class Function>
+    Function* SystemInfoCall(const char* name)
+    {
+        return reinterpret_cast<Function*>(const_cast<void*>(managed::LookupInternalCall(name)));
+    }
+}
+
+void InstallImageLayer();
+
+// With debug output on and a callback set, a marker the device's record inserts reaches the callback
+// as an application notification carrying the text; while the capabilities report no debug output,
+// nothing is inserted.
+TEST(EGLDevice, ADebugMarkerReachesTheContextsDebugCallback)
+{
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    ApiGLES& api = DeviceApi(device);
+    auto callback = reinterpret_cast<PFNGLDEBUGMESSAGECALLBACKKHRPROC>(api.GetEntry(kGL_glDebugMessageCallback));
+    auto enable = reinterpret_cast<PFNGLENABLEPROC>(api.GetEntry(kGL_glEnable));
+    ASSERT_NE(nullptr, callback);
+    ASSERT_NE(nullptr, api.GetEntry(kGL_glDebugMessageInsert));
+    enable(GL_DEBUG_OUTPUT);
+    enable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    s_DebugMessages.clear();
+    callback(&RecordDebugMessage, nullptr);
+
+    GetGraphicsCaps().gles.hasKHRDebug = true;
+    GLESInsertDebugMarker(api.GetDebugMarkerRecord(), "velto marker");
+    GetGraphicsCaps().gles.hasKHRDebug = false;
+    GLESInsertDebugMarker(api.GetDebugMarkerRecord(), "not inserted");
+    callback(nullptr, nullptr);
+    std::vector<DebugMessage> markers;
+    for (const DebugMessage& message : s_DebugMessages)
+        if (message.source == GL_DEBUG_SOURCE_APPLICATION)
+            markers.push_back(message);
+    ASSERT_EQ(1u, markers.size());
+    EXPECT_EQ(0x8251u, markers[0].type);
+    EXPECT_EQ(0u, markers[0].id);
+    EXPECT_EQ(0x826Bu, markers[0].severity);
+    EXPECT_EQ("velto marker", markers[0].text);
+    DestroyGfxDevice();
+}
+
+// The ES 3 context makes 3D textures, and a render-texture format the context cannot render into
+// reads as unsupported through SystemInfo's calls.
+TEST(EGLDevice, SystemInfoReadsTheContextsTexturesAndRenderFormats)
+{
+    InstallImageLayer();
+    GfxDevice* device = StartDevice();
+    ASSERT_NE(device, nullptr);
+    RegisterSystemInfoBindings();
+    EXPECT_TRUE(GetGraphicsCaps().has3DTextures);
+    EXPECT_TRUE(SystemInfoCall<bool()>("VeltoEngine.SystemInfo::Supports3DTextures")());
+    auto hasNative = SystemInfoCall<bool(int32_t)>("VeltoEngine.SystemInfo::HasRenderTextureNative");
+    EXPECT_TRUE(hasNative(0));    // ARGB32
+    EXPECT_FALSE(hasNative(26));  // BGRA10101010_XR: a wide-colour format of other devices
     DestroyGfxDevice();
 }

@@ -1,5 +1,5 @@
-// System.Math, System.DateTime, System.TimeSpan, System.Random, System.AttributeUsageAttribute and
-// the exception the marshalling of records raises.
+// System.Math, System.DateTime, System.TimeSpan, System.Random, System.AttributeUsageAttribute,
+// System.Enum's membership test and the exception the marshalling of records raises.
 
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibraryDeclare.h"
@@ -422,6 +422,49 @@ namespace managed
             FreeText(utf8);
             return value ? StringNew(value) : nullptr;
         }
+        // ---- Enum ----
+
+        // The value of an enum constant or of a boxed enum or integer of that size, sign-extended.
+        int64_t EnumConstantValue(int32_t size, const void* data)
+        {
+            switch (size)
+            {
+            case 1: return *static_cast<const int8_t*>(data);
+            case 2: return *static_cast<const int16_t*>(data);
+            case 4: return *static_cast<const int32_t*>(data);
+            default: return *static_cast<const int64_t*>(data);
+            }
+        }
+
+        // System.Enum.IsDefined(Type, Object): whether the value (a boxed value of the enum or of its
+        // underlying type, or a constant's name) names one of the enum's constants.
+        bool EnumIsDefined(TypeObject* enumType, Object* value)
+        {
+            if (!enumType)
+                RaiseArgumentNull("enumType");
+            if (!value)
+                RaiseArgumentNull("value");
+            Class* klass = ClassFromSystemType(enumType);
+            if (!klass || !ClassIsEnum(klass))
+                RaiseException(ExceptionNewArgument("Type provided must be an Enum.", "enumType"));
+            Class* given = value->m_Class;
+            if (given == GetCoreClasses().string)
+            {
+                for (Field* field : klass->fields)
+                    if ((field->flags & kFieldLiteral) && StringEquals(static_cast<String*>(value), field->name.c_str()))
+                        return true;
+                return false;
+            }
+            if (given != klass && given != ClassEnumBaseType(klass))
+                RaiseException(ExceptionNewArgument("Object must be the same type as the enum or its underlying type.", "value"));
+            const int32_t size = ClassGetValueSize(klass);
+            const int64_t wanted = EnumConstantValue(size, ObjectUnbox(value));
+            for (Field* field : klass->fields)
+                if ((field->flags & kFieldLiteral) && field->staticAddress && EnumConstantValue(size, field->staticAddress) == wanted)
+                    return true;
+            return false;
+        }
+
         bool UsageAllowMultiple(AttributeUsageObject* self) { return self->m_AllowMultiple; }
         void UsageSetAllowMultiple(AttributeUsageObject* self, bool value) { self->m_AllowMultiple = value; }
         bool UsageInherited(AttributeUsageObject* self) { return self->m_Inherited; }
@@ -582,6 +625,7 @@ namespace managed
         usage.InstanceMethod<&UsageSetAllowMultiple>("set_AllowMultiple");
         usage.InstanceMethod<&UsageInherited>("get_Inherited");
         usage.InstanceMethod<&UsageSetInherited>("set_Inherited");
+        ClassBuilder<void>(core.enumClass).Method<&EnumIsDefined>("IsDefined");
         auto gc = DeclareDerivedClass(image, "System", "GC", core.object, kClassPublic | kClassSealed | kClassAbstract);
         gc.Method<&GCSuppressFinalize>("SuppressFinalize");
         auto obsolete = DeclareClass<ObsoleteObject>(image, "System", "ObsoleteAttribute", core.attribute, sealedSerializable);

@@ -13,6 +13,7 @@
 
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Platform/ManagedRuntime/Tests/ManagedFixtures.h"
 
 using namespace managed;
 
@@ -525,4 +526,44 @@ TEST(ManagedLibraryText, EnvironmentVariablesAreNullWhenUnset)
     EXPECT_EQ(nullptr, RuntimeInvoke(get, nullptr, args, &exception));
     EXPECT_EQ(nullptr, exception);
     EXPECT_TRUE(ClassIsSubclassOf(GetCoreClass("System", "UriFormatException"), GetCoreClass("System", "FormatException")));
+}
+
+// Enum.IsDefined takes a boxed value of the enum or of its underlying type (compared at the enum's own
+// width) or a constant's name; other values, a null argument and a type that is no enum raise.
+TEST(ManagedLibraryText, EnumIsDefinedAnswersForConstantsOfTheEnum)
+{
+    Class* enumClass = CoreClassNamed("Enum");
+    Class* type = CoreClassNamed("Type");
+    Method* isDefined = TextMethod(enumClass, "IsDefined", {type, CoreClassNamed("Object")});
+    ASSERT_NE(nullptr, isDefined);
+    Class* targets = GetCoreClass("System", "AttributeTargets");
+    Class* bigFlags = fixtures::Classes().bigFlags;
+    const int32_t structValue = 8, between = 3;
+    const int64_t far = int64_t(1) << 40, nearFar = far + 1, farLow = 0;
+    const int64_t wide = 8;
+    struct Case
+    {
+        Class* enumType;
+        Object* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {targets, ValueBox(targets, &structValue), "True"},
+        {targets, ValueBox(CoreClassNamed("Int32"), &structValue), "True"},
+        {targets, ValueBox(CoreClassNamed("Int32"), &between), "False"},
+        {targets, StringNew("Struct"), "True"},
+        {targets, StringNew("struct"), "False"},
+        {bigFlags, ValueBox(bigFlags, &far), "True"},
+        {bigFlags, ValueBox(CoreClassNamed("Int64"), &nearFar), "False"},
+        {bigFlags, ValueBox(CoreClassNamed("Int64"), &farLow), "True"},
+        {targets, ValueBox(CoreClassNamed("Int64"), &wide), "[ArgumentException]"},
+        {targets, nullptr, "[ArgumentNullException]"},
+        {nullptr, StringNew("Struct"), "[ArgumentNullException]"},
+        {CoreClassNamed("String"), StringNew("Length"), "[ArgumentException]"},
+    };
+    for (const Case& c : cases)
+    {
+        void* args[] = {c.enumType != nullptr ? ClassGetSystemType(c.enumType) : nullptr, c.value};
+        EXPECT_EQ(c.expected, RunText(isDefined, nullptr, {args[0], args[1]})) << (c.enumType ? ClassGetName(c.enumType) : "null");
+    }
 }

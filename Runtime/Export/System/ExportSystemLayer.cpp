@@ -9,6 +9,7 @@
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 #include "Runtime/Export/System/QualitySettingsCalls.h"
 #include "Runtime/Export/System/SystemCalls.h"
+#include "Runtime/Export/System/SystemInfoCalls.h"
 #include "Runtime/Export/System/TimeCalls.h"
 #include "Runtime/Export/System/TouchKeyboardCalls.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -26,6 +27,7 @@ void InstallExportSystemLayer()
     InternalCallRegistration screen(&RegisterScreenCalls);
     InternalCallRegistration keyboard(&RegisterTouchKeyboardCalls);
     InternalCallRegistration quality(&RegisterQualitySettingsCalls);
+    InternalCallRegistration systemInfo(&RegisterSystemInfoCalls);
 }
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 // What the system calls need from the application shell and the screen manager, which come later:
 // opening a URL, stopping the process after an unhandled managed exception, the sensors, the cursor
-// lock and the display sizes. Each provider fills its members once at
+// lock, the display sizes and the device's facts (system, model, name, vendor identifier, memory). Each provider fills its members once at
 // start-up (copy the current record, set the members, install it); tests install doubles the same way.
 #include <cstdint>
 
@@ -33,6 +33,25 @@ struct ExportSystemServices
     bool (*getDisplaySystemSize)(void* display, int32_t* width, int32_t* height) = nullptr;
     // Filled by VeltoEngineEntry.
     bool (*getDisplayRenderingSize)(void* display, int32_t* width, int32_t* height) = nullptr;
+    // The device's system name and version ("Linux", "6.1.0-13-amd64"), its hardware model text, its
+    // user-visible name and this install's vendor identifier (UUID text): C strings the shell owns
+    // for the life of the process. Null, or a null answer: the fact is unavailable.
+    // Filled by VeltoAppShell.
+    const char* (*getSystemName)() = nullptr;
+    // Filled by VeltoAppShell.
+    const char* (*getSystemVersion)() = nullptr;
+    // Filled by VeltoAppShell.
+    const char* (*getDeviceModel)() = nullptr;
+    // Filled by VeltoAppShell.
+    const char* (*getDeviceName)() = nullptr;
+    // Filled by VeltoAppShell.
+    const char* (*getVendorIdentifier)() = nullptr;
+    // The physical memory in megabytes. Null: 0.
+    // Filled by VeltoAppShell.
+    int32_t (*getPhysicalMemoryMB)() = nullptr;
+    // Whether the device has a gyroscope. Null: false.
+    // Filled by VeltoAppShell.
+    bool (*isGyroAvailable)() = nullptr;
     // The shell's on-screen keyboard. Null: keyboard calls answer their defaults.
     // Filled by VeltoAppShell.
     TouchKeyboardShell* touchKeyboard = nullptr;

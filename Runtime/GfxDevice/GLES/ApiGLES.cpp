@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/GfxDevice/GLES/DebugMarkerGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESCapsDetection.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -72,6 +73,7 @@ ApiGLES::ApiGLES()
 {
     std::memset(m_Entries, 0, sizeof(m_Entries));
     m_Translate = new TranslateGLES();
+    m_DebugMarker = InitGLESDebugMarkerRecord(new GLESDebugMarkerRecord, this);
     std::memset(m_Buffers, 0, sizeof(m_Buffers));
     std::memset(m_UniformBuffers, 0, sizeof(m_UniformBuffers));
     std::memset(m_TransformFeedbackBuffers, 0, sizeof(m_TransformFeedbackBuffers));
@@ -89,6 +91,7 @@ ApiGLES::~ApiGLES()
     if (s_CurrentApiGLES == this)
         s_CurrentApiGLES = nullptr;
     delete m_Translate;
+    delete m_DebugMarker;
 }
 
 // ---- Entry points ----

@@ -11,6 +11,7 @@
 
 class GLContextRegistry;
 class TranslateGLES;
+struct GLESDebugMarkerRecord;
 struct GraphicsCaps;
 
 // The marker of "no context" and of the empty framebuffer handle's tag.
@@ -86,6 +87,8 @@ public:
     int64_t GetCurrentContext() const { return m_CurrentContext; }
     bool IsCacheEnabled() const { return m_CacheEnabled; }
     const TranslateGLES& GetTranslate() const { return *m_Translate; }
+    // The record debug markers go through (GLESInsertDebugMarker); lives as long as this object.
+    const GLESDebugMarkerRecord* GetDebugMarkerRecord() const { return m_DebugMarker; }
     int GetLevel() const { return m_Level; }
 
     // ---- Entry points ----
@@ -281,6 +284,7 @@ private:
     void* m_Entries[kGLEntryCount];
     int m_Level = 0;
     TranslateGLES* m_Translate = nullptr;
+    GLESDebugMarkerRecord* m_DebugMarker = nullptr;
     int64_t m_CurrentContext = kGLESNoContext;
     bool m_CacheEnabled = false;
 

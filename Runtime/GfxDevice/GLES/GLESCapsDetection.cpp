@@ -559,6 +559,7 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasDepthCubeRenderTextures = f.hasNativeDepthTexture && !g.noDepthCubemap;
     caps.has2DArrayRenderTextures = f.has2DArrayTextures;
     caps.hasCubeArrayRenderTextures = (caps.shaderCaps & 0x2000u) != 0;
+    caps.has3DTextures = f.has3DTextures;
     caps.has3DRenderTextures = f.has3DTextures && !es2;
     caps.has3DRenderTargets = caps.has3DRenderTextures;
     caps.hasRandomWrite = f.maxRandomWriteTargets >= 1 && (caps.shaderCaps & 0x8000u) != 0;

@@ -1,6 +1,6 @@
 #pragma once
 // What the OpenGL ES device needs from the application shell above it: the GL contexts and the
-// display's surfaces, the shell's current context, debug markers and two device facts, and the
+// display's surfaces, the shell's current context and two device facts, and the
 // look-up of GL entry points. Every member may be null; its comment names the default.
 #include <cstdint>
 
@@ -25,9 +25,6 @@ struct GLESServices
     // Forgets the display's GL resources when the device goes away. Null: nothing.
     // Filled by VeltoEGL.
     void (*resetDisplayRecord)() = nullptr;
-    // Inserts a debug marker into the GL command stream. Null: nothing.
-    // Filled by VeltoEGL.
-    void (*insertDebugMarker)(const char* text) = nullptr;
     // Null: 0 MB and generation 0.
     // Filled by VeltoEGL.
     float (*estimateVideoMemoryMB)() = nullptr;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GLES/DebugMarkerGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESCapsDetection.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -206,8 +207,7 @@ bool GfxDeviceGLES::Init(int level)
     m_StateCache.InitDefaults();
     SetActiveContext((void*)1);
     const core::string marker = Format("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
-    if (shell.insertDebugMarker != nullptr)
-        shell.insertDebugMarker(marker.c_str());
+    GLESInsertDebugMarker(m_Api.GetDebugMarkerRecord(), marker.c_str());
     const GLESCaps& gles = GetGraphicsCaps().gles;
     // The context handle is pointer-sized: printed whole.
     LogPrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %lld\n",

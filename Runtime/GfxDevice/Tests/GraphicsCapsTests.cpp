@@ -255,7 +255,7 @@ TEST(GraphicsCaps, SystemInfoGettersAreBoundByFullName)
         "VeltoEngine.SystemInfo::GetGraphicsShaderLevel", "VeltoEngine.SystemInfo::SupportsMotionVectors",
         "VeltoEngine.SystemInfo::SupportsImageEffects", "VeltoEngine.SystemInfo::SupportsComputeShaders",
         "VeltoEngine.SystemInfo::SupportedRenderTargetCount", "VeltoEngine.SystemInfo::HasRenderTextureNative",
-        "VeltoEngine.SystemInfo::GetMaxTextureSize",
+        "VeltoEngine.SystemInfo::GetMaxTextureSize", "VeltoEngine.SystemInfo::Supports3DTextures",
     };
     for (const char* name : names)
         EXPECT_NE(nullptr, managed::LookupInternalCall(name)) << name;
@@ -274,6 +274,9 @@ TEST(GraphicsCaps, SystemInfoGettersAreBoundByFullName)
     EXPECT_EQ(kGfxRendererNull, intCall("VeltoEngine.SystemInfo::GetGraphicsDeviceType"));
     EXPECT_TRUE(boolCall("VeltoEngine.SystemInfo::SupportsComputeShaders"));
     EXPECT_FALSE(boolCall("VeltoEngine.SystemInfo::SupportsMotionVectors"));
+    EXPECT_FALSE(boolCall("VeltoEngine.SystemInfo::Supports3DTextures"));
+    caps.has3DTextures = true;
+    EXPECT_TRUE(boolCall("VeltoEngine.SystemInfo::Supports3DTextures"));
     EXPECT_TRUE(hasNative(0));
     EXPECT_FALSE(hasNative(5));
     EXPECT_FALSE(hasNative(27));

@@ -300,6 +300,12 @@ namespace
             if (RecordingGL::s_Current != nullptr)
                 RecordingGL::s_Current->calls.push_back(text);
         }),
+        // "glDebugMessageInsertKHR source type id severity length <message>".
+        {"glDebugMessageInsertKHR", reinterpret_cast<void*>(static_cast<PFNGLDEBUGMESSAGEINSERTKHRPROC>(
+                                        [](GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length, const GLchar* message) {
+                                            RecordingGL::s_Current->calls.push_back(GLCall("glDebugMessageInsertKHR", {source, type, id, severity, length}) +
+                                                                                    " " + message);
+                                        }))},
         // Labels are kept by object type and name; "glLabelObjectEXT type name <label>".
         {"glLabelObjectEXT", reinterpret_cast<void*>(static_cast<void(GL_APIENTRYP)(GLenum, GLuint, GLsizei, const GLchar*)>(
                                  [](GLenum type, GLuint name, GLsizei, const GLchar* label) {
