@@ -1,5 +1,7 @@
 #include "Runtime/Utilities/GUID.h"
+#include <cerrno>
 #include <cstring>
+#include <random>
 #include <sys/random.h>
 
 namespace
@@ -14,6 +16,14 @@ namespace
             ssize_t n = getrandom(bytes + done, count - done, 0);
             if (n > 0)
                 done += (size_t)n;
+            else if (n < 0 && errno != EINTR)
+                break;  // no kernel source (an old kernel or a sandbox): the library's device fills the rest
+        }
+        if (done < count)
+        {
+            std::random_device device;
+            for (; done < count; ++done)
+                bytes[done] = (uint8_t)(device() & 0xFF);
         }
     }
 }
