@@ -28,7 +28,7 @@ namespace PlayerTests
     {
         using namespace VeltoEngine;
 
-        class MaterialScript : public MonoBehaviour
+        class MaterialScript : public VeltoEngine::MonoBehaviour
         {
         };
 
@@ -102,7 +102,7 @@ namespace PlayerTests
     void DeclareMaterialScript(managed::Image* image)
     {
         using namespace managed;
-        auto script = DeclareClass<MaterialScript>(image, "PlayerTests", "MaterialScript", ClassOf<MonoBehaviour>());
+        auto script = DeclareClass<MaterialScript>(image, "PlayerTests", "MaterialScript", ClassOf<VeltoEngine::MonoBehaviour>());
         script.InstanceMethod<&MaterialStart>("Start", kMethodPrivate);
     }
 }
