@@ -1,6 +1,7 @@
 // The texture download handler, its request factory and the WWW facade. Everything here goes through
 // the managed request's members; the texture handler's two internal calls are its own.
 #include "ManagedApi/VeltoWebRequestModule/WWWApi.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestModuleSupport.h"
 
 #include <chrono>
 #include <string>
@@ -19,12 +20,6 @@ namespace VeltoEngine::Networking
 
     namespace
     {
-        void RequireSelf(const managed::Object* self)
-        {
-            if (self == nullptr)
-                managed::RaiseArgumentNull("_velto_self");
-        }
-
         void* CreateTextureHandler(DownloadHandlerTexture* self, bool readable)
         {
             static InternalCallSlot slot{"VeltoEngine.Networking.DownloadHandlerTexture::Create(VeltoEngine.Networking.DownloadHandlerTexture,System.Boolean)"};
@@ -118,14 +113,6 @@ namespace VeltoEngine
         {
             if (self == nullptr)
                 managed::RaiseNullReference("");
-        }
-
-        std::string ToText(managed::String* string)
-        {
-            char* utf8 = managed::StringToUtf8(string);
-            std::string text(utf8 != nullptr ? utf8 : "");
-            managed::FreeText(utf8);
-            return text;
         }
 
         // The reason phrases of HTTP/1.1, indexed by the code less the first of its table.

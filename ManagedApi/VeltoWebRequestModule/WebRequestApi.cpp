@@ -2,6 +2,7 @@
 // through its internal call; the managed side adds the argument checks, the modifiable guard with a
 // message of its own per setter, the factories and the ownership of the handlers.
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestModuleSupport.h"
 
 #include <cctype>
 #include <cstring>
@@ -21,20 +22,6 @@ namespace VeltoEngine::Networking
 
         [[noreturn]] void RaiseInvalidOperation(const char* message) { managed::RaiseByName("System", "InvalidOperationException", message); }
         [[noreturn]] void RaiseArgument(const char* message) { managed::RaiseByName("System", "ArgumentException", message); }
-
-        std::string ToText(managed::String* string)
-        {
-            char* utf8 = managed::StringToUtf8(string);
-            std::string text(utf8 != nullptr ? utf8 : "");
-            managed::FreeText(utf8);
-            return text;
-        }
-
-        void RequireSelf(const managed::Object* self)
-        {
-            if (self == nullptr)
-                managed::RaiseArgumentNull("_velto_self");
-        }
 
         // A setter's result: 0 is success; any other code raises its text.
         void CheckResult(uint32_t code)

@@ -1,4 +1,5 @@
 #include "ManagedApi/VeltoWebRequestModule/WebRequestForms.h"
+#include "ManagedApi/VeltoWebRequestModule/WebRequestModuleSupport.h"
 
 #include <cctype>
 #include <cstring>
@@ -16,14 +17,6 @@ namespace VeltoEngine
     {
         constexpr size_t kBoundaryLength = 40;
         const unsigned char kPngSignature[] = {137, 80, 78, 71, 13, 10, 26, 10};
-
-        std::string ToText(managed::String* string)
-        {
-            char* utf8 = managed::StringToUtf8(string);
-            std::string text(utf8 != nullptr ? utf8 : "");
-            managed::FreeText(utf8);
-            return text;
-        }
 
         std::string BytesOf(managed::Array* array)
         {
@@ -165,7 +158,7 @@ namespace VeltoEngine
         self->containsFiles = true;
         const bool png = IsPng(BytesOf(contents));
         if (fileName == nullptr)
-            fileName = managed::StringNew((ToText(name) + (png ? ".png" : ".dat")).c_str());
+            fileName = managed::StringNew((Networking::ToText(name) + (png ? ".png" : ".dat")).c_str());
         if (mimeType == nullptr)
             mimeType = managed::StringNew(png ? "image/png" : "application/octet-stream");
         managed::ListAddRaw(self->fieldNames, &name);
@@ -204,7 +197,7 @@ namespace VeltoEngine
             {
                 if (i > 0)
                     body += '&';
-                const std::string name = ToText(ListString(self->fieldNames, i));
+                const std::string name = Networking::ToText(ListString(self->fieldNames, i));
                 body += Networking::FormTranscoder_DataEncode(reinterpret_cast<const unsigned char*>(name.data()), name.size());
                 body += '=';
                 const std::string value = BytesOf(data[i]);
@@ -216,10 +209,10 @@ namespace VeltoEngine
         for (int32_t i = 0; i < data.Count(); ++i)
         {
             body += "\r\n--" + boundary + "\r\n";
-            body += "Content-Type: " + ToText(ListString(self->types, i)) + "\r\n";
-            body += "Content-Disposition: form-data; name=\"" + HeaderName(ToText(ListString(self->fieldNames, i))) + "\"";
+            body += "Content-Type: " + Networking::ToText(ListString(self->types, i)) + "\r\n";
+            body += "Content-Disposition: form-data; name=\"" + HeaderName(Networking::ToText(ListString(self->fieldNames, i))) + "\"";
             if (managed::String* file = ListString(self->fileNames, i))
-                body += "; filename=\"" + HeaderName(ToText(file)) + "\"";
+                body += "; filename=\"" + HeaderName(Networking::ToText(file)) + "\"";
             body += "\r\n\r\n";
             body += BytesOf(data[i]);
         }

@@ -36,7 +36,7 @@ namespace compute_api_tests
     };
     std::vector<VectorCall> g_Vectors;
     std::mutex g_LogMutex;
-    std::vector<std::string> g_Log;  // "<log type> <text>"
+    std::vector<std::string> g_ComputeLog;  // "<log type> <text>"
 
     void InitBuffer(managed::Object* self, int32_t, int32_t, int32_t)
     {
@@ -58,7 +58,7 @@ namespace compute_api_tests
     void InternalLog(int32_t type, managed::String* const* text, managed::Object*)
     {
         const std::lock_guard<std::mutex> lock(g_LogMutex);
-        g_Log.push_back(std::to_string(type) + " " + coremoduletests::Text(*text));
+        g_ComputeLog.push_back(std::to_string(type) + " " + coremoduletests::Text(*text));
     }
 
     ComputeBuffer* NewBuffer() { return static_cast<ComputeBuffer*>(managed::ObjectNew(managed::ClassOf<ComputeBuffer>())); }
@@ -78,7 +78,7 @@ namespace compute_api_tests
             g_Inits = g_Frees = g_DestroyCalls = 0;
             g_SetData.clear();
             g_Vectors.clear();
-            g_Log.clear();
+            g_ComputeLog.clear();
             for (size_t i = 0; i < std::size(kCalls); ++i)
                 managed::AddInternalCall(kCalls[i], kStandIns[i]);
         }
@@ -180,7 +180,7 @@ TEST_F(ComputeApiTest, ReleaseFreesOnceAndLeavesNothingToFinalize)
 
     // Run by hand, the finalizer of a released buffer has nothing to say.
     ComputeBuffer_Finalize(buffer);
-    EXPECT_TRUE(g_Log.empty());
+    EXPECT_TRUE(g_ComputeLog.empty());
 }
 
 TEST_F(ComputeApiTest, ABufferCollectedWithoutReleaseWarnsOnceAndFreesNothing)
@@ -195,8 +195,8 @@ TEST_F(ComputeApiTest, ABufferCollectedWithoutReleaseWarnsOnceAndFreesNothing)
     EXPECT_EQ(1, g_Inits);
     EXPECT_EQ(0, g_DestroyCalls);
     const std::lock_guard<std::mutex> lock(g_LogMutex);
-    ASSERT_EQ(1u, g_Log.size());
-    EXPECT_EQ(std::string("2 ") + kComputeBufferNotReleasedWarning, g_Log[0]) << "a warning";
+    ASSERT_EQ(1u, g_ComputeLog.size());
+    EXPECT_EQ(std::string("2 ") + kComputeBufferNotReleasedWarning, g_ComputeLog[0]) << "a warning";
 }
 
 TEST_F(ComputeApiTest, SetDataPassesTheWholeArrayAndItsElementSize)
