@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
@@ -21,7 +22,10 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/System/SceneCalls.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
+#include "Runtime/Misc/Assets/UnusedAssetCollection.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Testing/HttpServer/HttpServer.h"
@@ -841,4 +845,87 @@ TEST_F(WebRequestCallTest, RedirectsChangeTheUrlAndADisposeMidTransferClosesTheC
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(std::vector<std::string>{"/stall"}, server.ClosedStalls());
+}
+
+// ---- The downloaded texture and the unused-asset collection ----
+
+// Until script reads it, nothing but its handler knows a downloaded texture: the collection (what
+// Resources.UnloadUnusedAssets and a single-mode scene load run) must keep it, also while workers
+// still decode; once read it is an ordinary asset, and once its handler is gone an unreferenced
+// texture is unloaded.
+TEST_F(WebRequestCallTest, ADownloadedTextureOutlivesCollectionsUntilReadAndUnloadsOnceUnreferenced)
+{
+    HttpRoute route;
+    route.body = "not an image";  // decodes to the 8 x 8 placeholder
+    server.SetRoute("/texture", route);
+    const std::string read = "VeltoEngine.Networking.DownloadHandlerTexture::InternalGetTextureNative()";
+    struct Download
+    {
+        net::DownloadHandler* handler;
+        net::VeltoWebRequest* request;
+        int32_t textureID;
+    };
+    std::vector<Download> downloads;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* handler = static_cast<net::DownloadHandler*>(managed::ObjectNew(ModuleClass("DownloadHandler")));
+        handler->m_Ptr = Call<void*(managed::Object*, bool)>(
+            "VeltoEngine.Networking.DownloadHandlerTexture::Create(VeltoEngine.Networking.DownloadHandlerTexture,System.Boolean)", handler, true);
+        net::VeltoWebRequest* request = VeltoWebRequest_Get(M(server.Url("/texture")));
+        VeltoWebRequest_set_downloadHandler(request, handler);
+        VeltoWebRequest_set_ownsDownloadHandler(request, false);
+        (void)VeltoWebRequest_SendWebRequest(request);
+        downloads.push_back({handler, request, 0});
+    }
+    // The main thread collects again and again while the workers decode.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto allDone = [&] {
+        for (const Download& download : downloads)
+        {
+            if (!(Native(download.request).IsDone() && !Native(download.request).AreStepsRunning()))
+                return false;
+        }
+        return true;
+    };
+    while (!allDone() && std::chrono::steady_clock::now() < deadline)
+    {
+        CollectUnusedAssets();
+        GetBackgroundWorker()->RunMainThreadCallbacks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(allDone());
+    CollectUnusedAssets();
+    for (Download& download : downloads)
+    {
+        Texture2D* texture = static_cast<DownloadHandlerTexture*>(download.handler->m_Ptr)->GetTexture();
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(8, texture->GetDataWidth());
+        download.textureID = texture->GetInstanceID();
+    }
+
+    // Read after the collections: the wrapper names the live texture, which is an ordinary asset now.
+    ScriptingObjectPtr wrapper = Call<managed::Object*(managed::Object*)>(read, downloads[0].handler);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(downloads[0].textureID, ScriptingObjectGetInstanceID(wrapper));
+    Texture2D* first = static_cast<Texture2D*>(FindRegisteredObject(downloads[0].textureID));
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(0, first->GetHideFlags());
+    EXPECT_EQ(8, first->GetDataWidth());
+    // Destroyed before its read: the read gives null, not a wrapper of the freed texture.
+    DeleteEngineObject(FindRegisteredObject(downloads[1].textureID));
+    EXPECT_EQ(nullptr, (Call<managed::Object*(managed::Object*)>(read, downloads[1].handler)));
+    // Never read: still kept while its handler lives.
+    CollectUnusedAssets();
+    EXPECT_NE(nullptr, FindRegisteredObject(downloads[2].textureID));
+
+    // The handlers and requests go; nothing references the textures: the collection unloads them.
+    for (Download& download : downloads)
+    {
+        VeltoWebRequest_Dispose(download.request);
+        Call<void(managed::Object*)>("VeltoEngine.Networking.DownloadHandler::Release()", download.handler);
+    }
+    GetBackgroundWorker()->RunMainThreadCallbacks();
+    CollectUnusedAssets();
+    for (const Download& download : downloads)
+        EXPECT_EQ(nullptr, FindRegisteredObject(download.textureID)) << download.textureID;
 }

@@ -15,13 +15,18 @@ namespace
         return handler;
     }
 
-    // The texture's managed wrapper once the download is done (null when loading failed).
+    // The texture's managed wrapper once the download is done (null when loading failed or the
+    // texture was destroyed). With its wrapper made the texture belongs to script: the handler stops
+    // keeping it loaded.
     ScriptingObjectPtr InternalGetTextureNative(ScriptingObjectPtr self)
     {
         DownloadHandlerTexture& handler = ScriptingObjectGetSelfRecordOrThrow<DownloadHandlerTexture>(self);
         if (!handler.IsDone())
             RaiseInvalidOperationException("Texture has not yet finished downloading");
-        return GetOrCreateScriptingWrapper(handler.GetTexture());
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(handler.GetTexture());
+        if (wrapper != nullptr)
+            handler.MarkTextureHandedToScript();
+        return wrapper;
     }
 
     void Register()

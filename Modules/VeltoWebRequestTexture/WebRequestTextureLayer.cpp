@@ -1,4 +1,5 @@
 #include "Modules/VeltoWebRequest/Public/WebRequestServices.h"
+#include "Modules/VeltoWebRequestTexture/DownloadHandlerTexture.h"
 #include "Runtime/Graphics/Texture/ImageDecoding.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -6,20 +7,26 @@
 
 namespace
 {
-    // Runs on the worker that finishes the request. The new texture is reachable from nowhere else
-    // until the handler is done: creating it takes the object table's and the device's locks, and
-    // decoding touches only its own image. Nothing reaches the graphics device here.
+    // Runs on the worker that finishes the request. The texture is made and decoded before it enters
+    // the object table, so nothing on another thread (a collection of unused assets on the main
+    // thread among them) sees it half decoded or can destroy it meanwhile; it enters the table already
+    // flagged to stay loaded, as nothing references it until script reads it (the handler clears the
+    // flag, see DownloadHandlerTexture.h). Nothing reaches the graphics device here.
     Texture2D* CreateTextureFromImage(const uint8_t* bytes, size_t length, bool markNonReadable)
     {
-        Texture2D* texture = CreateObjectOfType<Texture2D>();
-        if (texture == nullptr)
+        const TypeRecord* type = TYPEOF(Texture2D);
+        Object* produced = ProduceObjectFromType(type, type, Object::AllocateNextInstanceID(), kMemBaseObject, kCreateObjectFromNonMainThread);
+        if (produced == nullptr)
             return nullptr;
+        Texture2D* texture = static_cast<Texture2D*>(produced);
         texture->Reset();
         if (!DecodeImageIntoTexture(*texture, bytes, length, false, markNonReadable))
         {
-            DeleteEngineObject(texture);
+            DeleteEngineObject(texture);  // never registered: only its resources go
             return nullptr;
         }
+        texture->SetHideFlags(texture->GetHideFlags() | DownloadHandlerTexture::kKeepLoadedHideFlag);
+        Object::RegisterInTablesLocked(texture);
         return texture;
     }
 

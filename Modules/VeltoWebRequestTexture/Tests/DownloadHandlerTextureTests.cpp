@@ -12,13 +12,23 @@
 #include "Modules/VeltoWebRequest/WebRequestLayer.h"
 #include "Modules/VeltoWebRequestTexture/DownloadHandlerTexture.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Testing/Harness/EngineTestEnvironment.h"
+#include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 #include "Testing/Harness/ScopedServices.h"
 
 namespace
 {
+    // The object model with the texture classes: the handler finds its texture by instance id.
+    class TextureClassesEnvironment : public ObjectModelTestEnvironment
+    {
+    protected:
+        void BeforeEngineClasses() override { ProvideTextureClassImplementations(); }
+    };
+    VELTO_TEST_ENVIRONMENT(TextureClassesEnvironment);
+
     class TextureEnvironment : public EngineTestEnvironment
     {
     public:
@@ -47,7 +57,7 @@ namespace
         std::atomic<bool> finishedOnMain{false};
         std::atomic<bool> nonReadable{false};
         std::string bytes;
-        int texture = 0;
+        std::atomic<Texture2D*> texture{nullptr};
     };
     TextureDoubles g_Doubles;
 
@@ -57,12 +67,16 @@ namespace
         g_Doubles.createdOffMain = std::this_thread::get_id() != g_Doubles.mainThread;
         g_Doubles.nonReadable = markNonReadable;
         g_Doubles.bytes.assign(reinterpret_cast<const char*>(bytes), length);
-        return reinterpret_cast<Texture2D*>(&g_Doubles.texture);
+        // A real texture, undecoded, flagged to stay loaded as the real decoding leaves it.
+        Texture2D* texture = CreateObjectOfType<Texture2D>();
+        texture->SetHideFlags(DownloadHandlerTexture::kKeepLoadedHideFlag);
+        g_Doubles.texture = texture;
+        return texture;
     }
 
     void FinishDouble(Texture2D* texture)
     {
-        EXPECT_EQ(reinterpret_cast<Texture2D*>(&g_Doubles.texture), texture);
+        EXPECT_EQ(g_Doubles.texture.load(), texture);
         g_Doubles.finishes.fetch_add(1);
         g_Doubles.finishedOnMain = std::this_thread::get_id() == g_Doubles.mainThread;
     }
@@ -107,9 +121,17 @@ TEST(DownloadHandlerTexture, DecodesOnAWorkerAndFinishesOnTheMainThread)
     EXPECT_EQ(image, g_Doubles.bytes);
     EXPECT_EQ(1, g_Doubles.finishes.load());
     EXPECT_TRUE(g_Doubles.finishedOnMain.load());
-    EXPECT_EQ(reinterpret_cast<Texture2D*>(&g_Doubles.texture), handler->GetTexture());
+    Texture2D* texture = g_Doubles.texture.load();
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(texture, handler->GetTexture());
     request->Release();
-    handler->Release();
+    // The handler goes on another thread before script read the texture: the texture stops being
+    // kept loaded, on the main thread (where the collection reads the flag).
+    std::thread([handler] { handler->Release(); }).join();
+    EXPECT_EQ(DownloadHandlerTexture::kKeepLoadedHideFlag, texture->GetHideFlags());
+    GetBackgroundWorker()->RunMainThreadCallbacks();
+    EXPECT_EQ(0, texture->GetHideFlags());
+    DeleteEngineObject(texture);
     remove(path.c_str());
     rmdir(folder);
 }
