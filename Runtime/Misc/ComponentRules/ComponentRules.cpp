@@ -27,7 +27,7 @@ namespace
     enum : int
     {
         kHideFlagNotEditable = 8,
-        kHideFlagDontUnloadUnusedAsset = 64,
+        kHideFlagDestroyNotAllowed = 64,
         kActivationInProgressMask = kActivatingChildren | kActivatingComponents | kDeactivatingChildren | kDeactivatingComponents,
     };
 
@@ -626,7 +626,7 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
 
 bool CheckDestroyAllowed(Object& object)
 {
-    if ((object.GetHideFlags() & kHideFlagDontUnloadUnusedAsset) == 0)
+    if ((object.GetHideFlags() & kHideFlagDestroyNotAllowed) == 0)
         return true;
     ErrorStringObject(Format("Destroying object \"%s\" is not allowed at this time.", object.GetName()).c_str(), object.GetInstanceID());
     return false;
