@@ -47,14 +47,16 @@ namespace renderer_classes_tests
     managed::Object* g_Created = nullptr;
     Vector4 g_Border{};
 
-    managed::Object* CreateStandIn(managed::Object* texture, const Rect* rect, const Vector2* pivot, float pixelsPerUnit, uint32_t extrude, int32_t meshType,
-                                   const Vector4* border, int32_t generateFallbackPhysicsShape)
+    // The stand-ins take the structures as the engine's calls do: untyped pointers.
+    managed::Object* CreateStandIn(managed::Object* texture, const void* rect, const void* pivot, float pixelsPerUnit, uint32_t extrude, int32_t meshType,
+                                   const void* border, int32_t generateFallbackPhysicsShape)
     {
-        g_Creates.push_back({texture, *rect, *pivot, pixelsPerUnit, extrude, meshType, *border, generateFallbackPhysicsShape});
+        g_Creates.push_back({texture, *static_cast<const Rect*>(rect), *static_cast<const Vector2*>(pivot), pixelsPerUnit, extrude, meshType,
+                             *static_cast<const Vector4*>(border), generateFallbackPhysicsShape});
         return g_Created;
     }
-    void GetMinSizeStandIn(managed::Object*, Vector2* size) { *size = Vector2{g_Border.x + g_Border.z, g_Border.y + g_Border.w}; }
-    void GetBorderStandIn(managed::Object*, Vector4* border) { *border = g_Border; }
+    void GetMinSizeStandIn(managed::Object*, void* size) { *static_cast<Vector2*>(size) = Vector2{g_Border.x + g_Border.z, g_Border.y + g_Border.w}; }
+    void GetBorderStandIn(managed::Object*, void* border) { *static_cast<Vector4*>(border) = g_Border; }
     void WritesNothing(managed::Object*, void*) {}
 
     const char kCreate[] = "VeltoEngine.Sprite::INTERNAL_CALL_Create(VeltoEngine.Texture2D,VeltoEngine.Rect&,VeltoEngine.Vector2&,System.Single,System.UInt32,"
