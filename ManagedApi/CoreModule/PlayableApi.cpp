@@ -12,7 +12,6 @@ namespace VeltoEngine
 
     namespace
     {
-        managed::Array* s_NoBindings = nullptr;
         managed::Method* g_CreatePlayable = nullptr;
         managed::Method* g_GetDuration = nullptr;
 
@@ -124,8 +123,8 @@ namespace VeltoEngine
 
     managed::Array* PlayableBinding_get_None()
     {
-        if (s_NoBindings == nullptr)
-            s_NoBindings = managed::ArrayNew(managed::ClassOf<PlayableBinding>(), 0);
+        // Made once, by whichever thread asks first; the static keeps it alive for the collector.
+        static managed::Array* const s_NoBindings = managed::ArrayNew(managed::ClassOf<PlayableBinding>(), 0);
         return s_NoBindings;
     }
 
