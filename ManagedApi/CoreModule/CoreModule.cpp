@@ -28,6 +28,7 @@
 #include "ManagedApi/CoreModule/RendererApi.h"
 #include "ManagedApi/CoreModule/RendererClassesApi.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
+#include "ManagedApi/CoreModule/PlayableApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -277,4 +278,5 @@ void RegisterCoreModuleImage()
     // mesh and texture classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererSubclasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareSpriteClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlayableClasses);
 }

@@ -5,6 +5,7 @@
 
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
+#include "Platform/ManagedRuntime/ManagedObjectCopy.h"
 
 namespace managed
 {
@@ -46,6 +47,8 @@ namespace managed
         }
         void AttributeConstruct(AttributeObject*) {}
         void ObjectConstruct(Object*) {}
+        // The access flag of a member visible to the class and its subclasses.
+        constexpr uint32_t kMethodFamilyAccess = 0x4;
 
         Class* Primitive(Class* klass, uint8_t tag)
         {
@@ -111,6 +114,7 @@ namespace managed
         core.intPtr = DeclarePrimitive<void*>(image, "IntPtr", kTypeIntPtr);
         core.uintPtr = DeclarePrimitiveWithoutSlot(image, "UIntPtr", kTypeUIntPtr, int32_t(sizeof(void*)));
         object.InstanceMethod<&ObjectConstruct>(".ctor");
+        object.InstanceMethod<&ObjectMemberwiseClone>("MemberwiseClone", kMethodFamilyAccess);
 
         core.string = DeclareClass<String>(image, "System", "String", nullptr, serializable | kClassSealed).Get();
         Primitive(core.string, kTypeString);

@@ -4,6 +4,7 @@
 #include <gc/gc.h>
 
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
+#include "Platform/ManagedRuntime/ManagedObjectCopy.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -298,6 +299,32 @@ namespace managed
     }
 
     Object* ObjectNewIfClass(Class* klass) { return klass ? ObjectNew(klass) : nullptr; }
+
+    Object* ObjectMemberwiseClone(Object* object)
+    {
+        if (!object)
+            return nullptr;
+        Class* klass = object->m_Class;
+        if (klass == GetCoreClasses().string)
+        {
+            String* text = static_cast<String*>(object);
+            return StringNewUtf16(text->Chars(), text->Length());
+        }
+        if (ClassIsArray(klass))
+        {
+            Array* original = static_cast<Array*>(object);
+            Class* element = ArrayGetElementClass(original);
+            Array* copy = ArrayNew(element, original->Length());
+            if (copy && original->Length() > 0)
+                std::memcpy(copy->Data(), original->Data(), original->Length() * size_t(ClassArrayElementSize(element)));
+            return copy;
+        }
+        const size_t size = size_t(klass->instanceSize);
+        Object* copy = AllocateObject(klass, size, klass->primitive || klass->kind == ClassKind::Enum);
+        if (copy && size > sizeof(Object))
+            std::memcpy(reinterpret_cast<char*>(copy) + sizeof(Object), reinterpret_cast<const char*>(object) + sizeof(Object), size - sizeof(Object));
+        return copy;
+    }
 
     Object* ObjectNewAndConstruct(Class* klass, Object** exception)
     {

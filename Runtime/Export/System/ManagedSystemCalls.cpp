@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingLookup.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/CRC32.h"
 
 bool PlayerPrefsCall_TrySetInt(const ScriptingStringPtr* key, int32_t value)
 {
@@ -208,8 +209,25 @@ ScriptingArrayPtr NoAllocHelpersCall_ExtractArrayFromList(ScriptingObjectPtr lis
     return reinterpret_cast<ManagedListFields*>(list)->items;
 }
 
+void PropertyNameCall_FromString(ScriptingStringPtr name, int32_t* result)
+{
+    if (result == nullptr)
+        return;
+    if (name == nullptr)
+    {
+        *result = 0;
+        return;
+    }
+    // The text's code units are UTF-16, the same 16-bit values the hash reads.
+    static_assert(sizeof(char16_t) == sizeof(uint16_t));
+    const char16_t* chars = ScriptingStringGetChars(name);
+    *result = (int32_t)ComputeCRC32OfManagedString(reinterpret_cast<const uint16_t*>(chars), ScriptingStringGetLength(name));
+}
+
 void RegisterManagedSystemCalls()
 {
+    RegisterInternalCallFunction("VeltoEngine.PropertyNameUtils::PropertyNameFromString_Injected", &PropertyNameCall_FromString);
+
     RegisterInternalCallFunction("VeltoEngine.NoAllocHelpers::ExtractArrayFromList", &NoAllocHelpersCall_ExtractArrayFromList);
 
     RegisterInternalCallFunction("VeltoEngine.PlayerPrefs::TrySetInt", &PlayerPrefsCall_TrySetInt);

@@ -58,3 +58,7 @@ void RectOffsetCall_InternalRemove(ScriptingObjectPtr self, const RectRecord* re
 // NoAllocHelpers.ExtractArrayFromList: the list's own backing array (its length is the capacity);
 // null for null; anything but a List<T> raises System.ArgumentException.
 ScriptingArrayPtr NoAllocHelpersCall_ExtractArrayFromList(ScriptingObjectPtr list);
+
+// VeltoEngine.PropertyNameUtils: the id of a property name, the CRC-32 of its UTF-8 text (0 for a
+// null name).
+void PropertyNameCall_FromString(ScriptingStringPtr name, int32_t* result);

@@ -325,3 +325,28 @@ TEST_F(ObjectCallTest, NamesAndText)
     EXPECT_EQ(ve::Object_FindObjectFromInstanceID(0), nullptr);
     EXPECT_EQ(CatchManaged([] { (void)ve::Object_GetName(nullptr); }).className, "System.NullReferenceException");
 }
+
+// The core table finds the playable classes and the two asset entries the engine calls, and the
+// optional handle and graph types.
+TEST_F(ObjectCallTest, TheCoreTableFindsThePlayableClassesAndEntries)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClasses();
+    ASSERT_NE(core, nullptr);
+    const void* const found[] = {core->cameraPlayable,
+                                 core->materialEffectPlayable,
+                                 core->textureMixerPlayable,
+                                 core->texturePlayableOutput,
+                                 core->playable,
+                                 core->playableAsset,
+                                 core->playableAsset_Internal_CreatePlayable,
+                                 core->playableAsset_Internal_GetPlayableAssetDuration,
+                                 core->playableBehaviour,
+                                 core->playableGraph,
+                                 core->playableHandle,
+                                 core->playableOutput,
+                                 core->playableOutputHandle,
+                                 core->scriptPlayableOutput,
+                                 core->propertyName};
+    for (size_t i = 0; i < sizeof(found) / sizeof(found[0]); ++i)
+        EXPECT_NE(found[i], nullptr) << i;
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/PlayableApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Utilities/CallbackArray.h"
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/CRC32.h"
 
 namespace
 {
@@ -217,4 +219,30 @@ TEST(ManagedSystemCalls, ExtractArrayFromListGivesTheListsOwnArray)
     EXPECT_EQ(nullptr, NoAllocHelpersCall_ExtractArrayFromList(nullptr));
     EXPECT_EQ("System.ArgumentException: ExtractArrayFromList takes a List<T>.",
               RaisedBy([] { (void)NoAllocHelpersCall_ExtractArrayFromList(reinterpret_cast<ScriptingObjectPtr>(managed::StringNew("x"))); }));
+}
+
+TEST(ManagedSystemCalls, PropertyNamesAreTheCrcOfTheirUtf8Text)
+{
+    RegisterManagedSystemCalls();
+    auto idOf = [](ScriptingStringPtr name) { return VeltoEngine::PropertyNameUtils_PropertyNameFromString(name).id; };
+    const uint8_t acute[] = {0xC3, 0xA9};
+    const uint8_t acuteNulX[] = {0xC3, 0xA9, 0x00, 'x'};
+    struct Case
+    {
+        const char* label;
+        ScriptingStringPtr name;
+        int32_t id;
+    };
+    const Case cases[] = {
+        {"null", nullptr, 0},
+        {"empty", ScriptingStringNew(""), 0},
+        {"abc", ScriptingStringNew("abc"), 891568578},
+        // Non-ASCII text is hashed over its UTF-8 bytes: two for the Latin-1 letter.
+        {"e-acute", ScriptingStringNew("\xC3\xA9"), int32_t(CRCDone(CRCFeed(CRCBegin(), acute, sizeof acute)))},
+        // The whole text, past an embedded zero, as ASCII text is.
+        {"e-acute, zero, x", ScriptingStringNewLen("\xC3\xA9\0x", 4), int32_t(CRCDone(CRCFeed(CRCBegin(), acuteNulX, sizeof acuteNulX)))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.id, idOf(c.name)) << c.label;
+    EXPECT_NE(idOf(ScriptingStringNew("\xC3\xA9")), idOf(ScriptingStringNewLen("\xC3\xA9\0x", 4)));
 }
