@@ -28,6 +28,9 @@
 #include "ManagedApi/CoreModule/RendererApi.h"
 #include "ManagedApi/CoreModule/RendererClassesApi.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
+#include "ManagedApi/CoreModule/CullingGroupApi.h"
+#include "ManagedApi/CoreModule/PlaneApi.h"
+#include "ManagedApi/CoreModule/PlayerLoopTypes.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -277,4 +280,8 @@ void RegisterCoreModuleImage()
     // mesh and texture classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererSubclasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareSpriteClasses);
+    // The plane, once the vectors and Ray are; the culling group and the player-loop types.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlaneClass);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCullingGroupClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlayerLoopTypes);
 }
