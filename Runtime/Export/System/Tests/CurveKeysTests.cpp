@@ -11,6 +11,7 @@
 #include "Runtime/Export/Tests/ExportTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 
 using CurveKeysTest = ScriptComponentTest;
 
@@ -142,4 +143,19 @@ TEST_F(CurveKeysTest, TheDefaultPlayerLoopCarriesTheCoreModulesPlayerLoopTypes)
     EXPECT_EQ(managed::ClassFromName(core, ns, present.c_str()), GetPlayerLoopCallbacks().types[kStepPresentAfterDraw]);
     EXPECT_NE(nullptr, GetPlayerLoopCallbacks().types[kStepPresentAfterDraw]);
     ReleasePlayerLoopBuffers();
+}
+
+// The core class table finds the plane, the culling group's entry, the player-loop record and every
+// player-loop type the core module declares.
+TEST_F(CurveKeysTest, TheCoreClassTableFindsThePlaneCullingGroupAndPlayerLoopMembers)
+{
+    const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+    ASSERT_NE(nullptr, classes);
+    EXPECT_STREQ("Plane", managed::ClassGetName(classes->plane));
+    EXPECT_STREQ("PlayerLoopSystemInternal", managed::ClassGetName(classes->playerLoopSystemInternal));
+    ASSERT_NE(nullptr, classes->cullingGroup_SendEvents);
+    EXPECT_STREQ("SendEvents", ScriptingMethodGetName(classes->cullingGroup_SendEvents));
+    const void* const* slots = reinterpret_cast<const void* const*>(classes);
+    for (int i = kCorePlayerLoopFirstSlot; i < kCorePlayerLoopFirstSlot + kCorePlayerLoopTypeCount; ++i)
+        EXPECT_NE(nullptr, slots[i]) << "slot " << i + 1;
 }
