@@ -45,6 +45,32 @@ namespace VeltoEngine
         managed::CallInternal<void(managed::Object*, managed::Array*)>(slot, self, keys);
     }
 
+    float AnimationCurve_Evaluate(AnimationCurve* self, float time)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::Evaluate(System.Single)"};
+        return managed::CallInternal<float(managed::Object*, float)>(slot, self, time);
+    }
+
+    int32_t AnimationCurve_AddKey(AnimationCurve* self, Keyframe key)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal(VeltoEngine.AnimationCurve,VeltoEngine.Keyframe&)"};
+        return managed::CallInternal<int32_t(managed::Object*, const Keyframe*)>(slot, self, &key);
+    }
+
+    Keyframe AnimationCurve_get_Item(AnimationCurve* self, int32_t index)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal(VeltoEngine.AnimationCurve,System.Int32,VeltoEngine.Keyframe&)"};
+        Keyframe key{};
+        managed::CallInternal<void(managed::Object*, int32_t, Keyframe*)>(slot, self, index, &key);
+        return key;
+    }
+
+    int32_t AnimationCurve_get_length(AnimationCurve* self)
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::get_length()"};
+        return managed::CallInternal<int32_t(managed::Object*)>(slot, self);
+    }
+
     managed::Array* NewKeyframeArray(const Keyframe* keys, size_t count)
     {
         managed::Array* array = managed::ArrayNew(managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "Keyframe"), count);
@@ -86,4 +112,8 @@ void DeclareAnimationCurveClasses(managed::Image* image)
     curve.InstanceMethod<&VeltoEngine::AnimationCurveFinalize>("Finalize", kMethodPrivate | kMethodVirtual);
     curve.InstanceMethod<&VeltoEngine::AnimationCurve_get_keys>("get_keys").Returns(keyArray);
     curve.InstanceMethod<&VeltoEngine::AnimationCurve_set_keys>("set_keys").Param(0, keyArray);
+    curve.InstanceMethod<&VeltoEngine::AnimationCurve_Evaluate>("Evaluate");
+    curve.InstanceMethod<&VeltoEngine::AnimationCurve_AddKey>("AddKey");
+    curve.InstanceMethod<&VeltoEngine::AnimationCurve_get_Item>("get_Item");
+    curve.InstanceMethod<&VeltoEngine::AnimationCurve_get_length>("get_length");
 }

@@ -29,6 +29,9 @@
 #include "ManagedApi/CoreModule/RendererClassesApi.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/CoreModule/PlayableApi.h"
+#include "ManagedApi/CoreModule/CullingGroupApi.h"
+#include "ManagedApi/CoreModule/PlaneApi.h"
+#include "ManagedApi/CoreModule/PlayerLoopTypes.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -279,4 +282,8 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererSubclasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareSpriteClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlayableClasses);
+    // The plane, once the vectors and Ray are; the culling group and the player-loop types.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlaneClass);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCullingGroupClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlayerLoopTypes);
 }

@@ -340,7 +340,7 @@ struct CameraServices
     // Waits for the reflection probes module.
     void (*scheduleReflectionProbeCulling)(CullResults& results, const JobFence& sceneCullingFence) = nullptr;
     // Calls the managed SendEvents of the group with its events. Null: nothing.
-    // Waits for the managed culling group module.
+    // Filled by VeltoExport.
     void (*sendCullingGroupEvents)(CullingGroup& group, const CullingGroupEvent* events, int count) = nullptr;
     // Whether a material draws after the opaque queues or lacks a pass of the deferred pass type
     // (3 legacy deferred, 4 deferred shading): its node then needs per-object lights. Null: only a

@@ -1,9 +1,12 @@
 #include "Runtime/Export/ExportLayer.h"
 
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Export/ExportServices.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingServices.h"
 #include "Runtime/Shaders/Material/ImageEffects.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -51,6 +54,14 @@ namespace
             texture->Reset();
         return texture;
     }
+
+    // A cull's events of a group go to its managed object's SendEvents; a group without one (made
+    // by the engine alone) hears nothing. A raised exception is logged by the invocation.
+    void SendCullingGroupEventsToScript(CullingGroup& group, const CullingGroupEvent* events, int count)
+    {
+        if (void* object = group.GetManagedObject())
+            (void)InvokeCullingGroupSendEvents(static_cast<ScriptingObjectPtr>(object), events, count);
+    }
 }
 
 void InstallExportLayer()
@@ -65,6 +76,10 @@ void InstallExportLayer()
     exports.blitTextureWithMaterial = &BlitScriptTextureWithMaterial;
     exports.newScriptRenderTexture = &NewScriptRenderTexture;
     InstallExportServices(exports);
+
+    CameraServices camera = GetCameraServices();
+    camera.sendCullingGroupEvents = &SendCullingGroupEventsToScript;
+    InstallCameraServices(camera);
 }
 
 namespace

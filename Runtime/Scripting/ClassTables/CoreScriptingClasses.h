@@ -350,3 +350,5 @@ ScriptingObjectPtr InvokeSceneLoaded(int32_t sceneHandle, int32_t loadMode, Scri
 ScriptingObjectPtr InvokeSceneUnloaded(int32_t sceneHandle, ScriptingObjectPtr* exception = nullptr);
 ScriptingObjectPtr InvokeActiveSceneChanged(int32_t previousHandle, int32_t newHandle, ScriptingObjectPtr* exception = nullptr);
 ScriptingObjectPtr InvokeSendReapplyDrivenProperties(ScriptingObjectPtr rectTransform, ScriptingObjectPtr* exception = nullptr);
+// CullingGroup.SendEvents: the group's managed object and count consecutive event records.
+ScriptingObjectPtr InvokeCullingGroupSendEvents(ScriptingObjectPtr group, const void* events, int32_t count, ScriptingObjectPtr* exception = nullptr);

@@ -201,3 +201,12 @@ ScriptingObjectPtr InvokeClearManagedSubsystemInstances(ScriptingObjectPtr* exce
     return TableInvocation(GetXRScriptingClasses()->internal_SubsystemInstances_Internal_ClearManagedInstances, exception).Invoke();
 }
 
+
+ScriptingObjectPtr InvokeCullingGroupSendEvents(ScriptingObjectPtr group, const void* events, int32_t count, ScriptingObjectPtr* exception)
+{
+    TableInvocation call(GetCoreScriptingClasses()->cullingGroup_SendEvents, exception);
+    call.Arguments().AddObject(group);
+    call.Arguments().AddNativePointer(const_cast<void*>(events));
+    call.Arguments().AddInt(count);
+    return call.Invoke();
+}
