@@ -32,6 +32,7 @@
 #include "ManagedApi/CoreModule/CullingGroupApi.h"
 #include "ManagedApi/CoreModule/PlaneApi.h"
 #include "ManagedApi/CoreModule/PlayerLoopTypes.h"
+#include "ManagedApi/CoreModule/RenderPipelineApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -286,4 +287,6 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlaneClass);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCullingGroupClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlayerLoopTypes);
+    // The render pipeline's hooks, the render-texture descriptor and the sprite-bone record.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRenderPipelineClasses);
 }

@@ -224,6 +224,13 @@ namespace VeltoEngine
         static InternalCallSlot slot{"VeltoEngine.Object::FindObjectFromInstanceID(System.Int32)"};
         return static_cast<Object*>(CallInternal<managed::Object*(int32_t)>(slot, instanceID));
     }
+    Object* FindObjectOfClassFromInstanceID(int32_t instanceID, managed::Class* klass)
+    {
+        Object* found = Object_FindObjectFromInstanceID(instanceID);
+        if (found == nullptr || klass == nullptr || !managed::ClassIsSubclassOf(managed::ObjectGetClass(found), klass))
+            return nullptr;
+        return found;
+    }
 
     // ---- ScriptableObject -------------------------------------------------------------------------
     void ScriptableObject_ctor(ScriptableObject* self)

@@ -105,6 +105,9 @@ namespace VeltoEngine
     managed::Array* Object_FindObjectsOfType(managed::Object* type);
     Object* Object_FindObjectOfType(managed::Object* type);
     Object* Object_FindObjectFromInstanceID(int32_t instanceID);
+    // The live object of that instance id when its class is klass or derives from it, else null
+    // (what a hit record's collider accessor answers).
+    Object* FindObjectOfClassFromInstanceID(int32_t instanceID, managed::Class* klass);
 
     // ---- ScriptableObject ----
     // The constructor: creates the native object and binds it to this handle.

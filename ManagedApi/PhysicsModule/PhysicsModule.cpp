@@ -58,10 +58,7 @@ namespace VeltoEngine
 
     Collider* RaycastHit_get_collider(RaycastHit* self)
     {
-        Object* found = Object_FindObjectFromInstanceID(self->m_ColliderID);
-        if (found == nullptr || !managed::ClassIsSubclassOf(managed::ObjectGetClass(found), managed::ClassOf<Collider>()))
-            return nullptr;
-        return static_cast<Collider*>(found);
+        return static_cast<Collider*>(FindObjectOfClassFromInstanceID(self->m_ColliderID, managed::ClassOf<Collider>()));
     }
 
     Rigidbody* RaycastHit_get_rigidbody(RaycastHit* self)

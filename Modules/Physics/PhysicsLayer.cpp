@@ -1,5 +1,6 @@
 #include "Modules/Physics/PhysicsModule.h"
 
+#include "ManagedApi/Physics2DModule/Physics2DModule.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 
 #include "Modules/Physics/PhysicsManager.h"
@@ -96,6 +97,8 @@ void InstallPhysicsLayer()
     InstallPhysicsServices(physics);
     // Scripts reach the physics classes through the module's managed image.
     RegisterPhysicsModuleImage();
+    // The 2D module's image holds only the 2D hit record and its collider class.
+    RegisterPhysics2DModuleImage();
 }
 
 namespace

@@ -1,0 +1,129 @@
+// The managed types and methods the engine looks up by name at start-up, in the real player: a
+// headless run of the sample bundle logs no "Unable to find" line naming one of them, and the wired
+// player's core class table holds each of them. Both tables below list one entry a line, so a new
+// family of engine-facing members adds its own lines.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
+
+namespace
+{
+    // Managed names the player must find: "Namespace.Class" for a type, "Namespace.Class::Method"
+    // for a method (nested classes as "Outer/Inner").
+    const char* const kFoundNames[] = {
+        // Render-pipeline hooks, rendering features and the small interop records.
+        "VeltoEngine.Experimental.Rendering.RenderPipelineManager::CleanupRenderPipeline",
+        "VeltoEngine.Experimental.Rendering.RenderPipelineManager::DoRenderLoop_Internal",
+        "VeltoEngine.Experimental.Rendering.SupportedRenderingFeatures::FallbackMixedLightingModeByRef",
+        "VeltoEngine.Experimental.Rendering.SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef",
+        "VeltoEngine.Experimental.Rendering.SupportedRenderingFeatures::IsLightmapsModeSupportedByRef",
+        "VeltoEngine.Experimental.Rendering.SupportedRenderingFeatures::IsMixedLightingModeSupportedByRef",
+        "VeltoEngine.Experimental.U2D.SpriteBone",
+        "VeltoEngine.FailedToLoadScriptObject",
+    };
+
+    // The same members in the core class table.
+    struct TableMember
+    {
+        const char* name;
+        std::function<const void*(const CoreScriptingClasses&)> read;
+    };
+    const std::vector<TableMember>& FoundTableMembers()
+    {
+        static const std::vector<TableMember> members = {
+            {"RenderPipelineManager::CleanupRenderPipeline", [](const CoreScriptingClasses& c) -> const void* { return c.renderPipelineManager_CleanupRenderPipeline; }},
+            {"RenderPipelineManager::DoRenderLoop_Internal", [](const CoreScriptingClasses& c) -> const void* { return c.renderPipelineManager_DoRenderLoop_Internal; }},
+            {"SupportedRenderingFeatures::FallbackMixedLightingModeByRef",
+             [](const CoreScriptingClasses& c) -> const void* { return c.supportedRenderingFeatures_FallbackMixedLightingModeByRef; }},
+            {"SupportedRenderingFeatures::IsLightmapBakeTypeSupportedByRef",
+             [](const CoreScriptingClasses& c) -> const void* { return c.supportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef; }},
+            {"SupportedRenderingFeatures::IsLightmapsModeSupportedByRef",
+             [](const CoreScriptingClasses& c) -> const void* { return c.supportedRenderingFeatures_IsLightmapsModeSupportedByRef; }},
+            {"SupportedRenderingFeatures::IsMixedLightingModeSupportedByRef",
+             [](const CoreScriptingClasses& c) -> const void* { return c.supportedRenderingFeatures_IsMixedLightingModeSupportedByRef; }},
+            {"SpriteBone", [](const CoreScriptingClasses& c) -> const void* { return c.spriteBone; }},
+            {"FailedToLoadScriptObject", [](const CoreScriptingClasses& c) -> const void* { return c.failedToLoadScriptObject; }},
+        };
+        return members;
+    }
+
+    // What an "Unable to find" line names: "Namespace.Class" for "Unable to find type [Image]Namespace.Class",
+    // "Namespace.Class::Method" for "Unable to find method Method in [Image]Namespace.Class"; empty for
+    // another line.
+    std::string NameInLookupLine(const std::string& line)
+    {
+        const std::string type = "Unable to find type [";
+        const std::string method = "Unable to find method ";
+        const size_t image = line.find("]");
+        if (line.rfind(type, 0) == 0 && image != std::string::npos)
+            return line.substr(image + 1);
+        if (line.rfind(method, 0) == 0 && image != std::string::npos)
+        {
+            const size_t in = line.find(" in [", method.size());
+            if (in == std::string::npos)
+                return "";
+            return line.substr(image + 1) + "::" + line.substr(method.size(), in - method.size());
+        }
+        return "";
+    }
+
+    // A missing type also counts against every method of it in the table.
+    bool Names(const std::string& lookedUp, const std::string& entry)
+    {
+        return lookedUp == entry || (lookedUp.find("::") == std::string::npos && entry.rfind(lookedUp + "::", 0) == 0);
+    }
+}
+
+TEST(ClassLookupParsing, ALookupLineNamesItsTypeOrMethod)
+{
+    EXPECT_EQ("VeltoEngine.Experimental.U2D.SpriteBone", NameInLookupLine("Unable to find type [VeltoEngine.CoreModule.dll]VeltoEngine.Experimental.U2D.SpriteBone"));
+    EXPECT_EQ("VeltoEngine.Camera::FireOnPreCull", NameInLookupLine("Unable to find method FireOnPreCull in [VeltoEngine.CoreModule.dll]VeltoEngine.Camera"));
+    EXPECT_EQ("", NameInLookupLine("Crate: landed on Ground"));
+    EXPECT_TRUE(Names("VeltoEngine.Experimental.Rendering.RenderPipelineManager", "VeltoEngine.Experimental.Rendering.RenderPipelineManager::DoRenderLoop_Internal"));
+    EXPECT_FALSE(Names("VeltoEngine.Experimental.Rendering.RenderPipeline", "VeltoEngine.Experimental.Rendering.RenderPipelineManager::DoRenderLoop_Internal"));
+}
+
+// The real player, headless, on the sample bundle: none of the names is missing.
+TEST(ClassLookupPlayerProcessTest, TheSampleRunFindsEveryEngineFacingName)
+{
+    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-class-lookup-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "3"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    std::filesystem::remove_all(home);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    std::istringstream text(run.output);
+    size_t lookupLines = 0;
+    for (std::string line; std::getline(text, line);)
+    {
+        const std::string lookedUp = NameInLookupLine(line);
+        if (lookedUp.empty())
+            continue;
+        ++lookupLines;
+        for (const char* entry : kFoundNames)
+            EXPECT_FALSE(Names(lookedUp, entry)) << line;
+    }
+    EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+    RecordProperty("remainingLookupLines", int(lookupLines));
+}
+
+// The wired player's core class table, built at its start, holds every member.
+TEST(ClassLookupWiredPlayerTest, TheCoreClassTableHoldsEveryEngineFacingMember)
+{
+    WiredPlayer player(VELTO_SAMPLE_BUNDLE);
+    ASSERT_TRUE(player.LaunchAndRunOneFrame());
+    const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+    ASSERT_NE(nullptr, classes);
+    for (const TableMember& member : FoundTableMembers())
+        EXPECT_NE(nullptr, member.read(*classes)) << member.name;
+    EXPECT_TRUE(player.Terminate());
+}
