@@ -30,7 +30,23 @@ namespace
         "VeltoEngine.Experimental.Rendering.SupportedRenderingFeatures::IsMixedLightingModeSupportedByRef",
         "VeltoEngine.Experimental.U2D.SpriteBone",
         "VeltoEngine.FailedToLoadScriptObject",
+        // Playable handles, outputs and assets.
+        "VeltoEngine.Playables.PlayableAsset::Internal_CreatePlayable",
+        "VeltoEngine.Playables.PlayableAsset::Internal_GetPlayableAssetDuration",
+        "VeltoEngine.Experimental.Playables.CameraPlayable",
+        "VeltoEngine.Experimental.Playables.MaterialEffectPlayable",
+        "VeltoEngine.Experimental.Playables.TextureMixerPlayable",
+        "VeltoEngine.Experimental.Playables.TexturePlayableOutput",
+        "VeltoEngine.Playables.Playable",
+        "VeltoEngine.Playables.PlayableBehaviour",
+        "VeltoEngine.Playables.PlayableOutput",
+        "VeltoEngine.Playables.ScriptPlayableOutput",
+        // Culling groups and the player loop's records.
+        "VeltoEngine.CullingGroup::SendEvents",
+        "VeltoEngine.Experimental.LowLevel.PlayerLoopSystemInternal",
     };
+    // Every type under these namespaces is found too (the player loop's phases and steps).
+    const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};
 
     // The same members in the core class table.
     struct TableMember
@@ -111,6 +127,8 @@ TEST(ClassLookupPlayerProcessTest, TheSampleRunFindsEveryEngineFacingName)
         ++lookupLines;
         for (const char* entry : kFoundNames)
             EXPECT_FALSE(Names(lookedUp, entry)) << line;
+        for (const char* prefix : kFoundNamespaces)
+            EXPECT_NE(0u, lookedUp.rfind(prefix, 0)) << line;
     }
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
     RecordProperty("remainingLookupLines", int(lookupLines));
