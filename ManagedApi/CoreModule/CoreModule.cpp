@@ -28,6 +28,7 @@
 #include "ManagedApi/CoreModule/RendererApi.h"
 #include "ManagedApi/CoreModule/RendererClassesApi.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
+#include "ManagedApi/CoreModule/RectTransformApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -277,4 +278,7 @@ void RegisterCoreModuleImage()
     // mesh and texture classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererSubclasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareSpriteClasses);
+    // The rect transform and the rect offset's members, once the transform, the value types and
+    // the serialization classes are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRectTransformClasses);
 }
