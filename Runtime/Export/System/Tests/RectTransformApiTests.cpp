@@ -6,13 +6,14 @@
 #include <thread>
 #include <vector>
 
-#include "ManagedApi/CoreModule/QuaternionMatrix.h"
+#include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/Tests/ExportTestSupport.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -30,16 +31,23 @@ namespace
     void FirstHandler(ve::RectTransform* driven) { Reapplied().emplace_back("first", driven); }
     void SecondHandler(ve::RectTransform* driven) { Reapplied().emplace_back("second", driven); }
 
-    managed::Delegate* ReapplyHandler(const char* name)
+    void NoArguments() {}
+
+    managed::Class* Handlers()
     {
         static managed::Class* handlers = [] {
             auto builder = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "ReapplyHandlers",
                                                         managed::GetCoreClass("System", "Object"));
             builder.Method<&FirstHandler>("First");
             builder.Method<&SecondHandler>("Second");
+            builder.Method<&NoArguments>("NoArguments");
             return builder.Get();
         }();
-        return managed::DelegateNew(ve::RectTransform_ReapplyDrivenPropertiesClass(), nullptr, managed::ClassGetMethodFromName(handlers, name, 1));
+        return handlers;
+    }
+    managed::Delegate* ReapplyHandler(const char* name)
+    {
+        return managed::DelegateNew(ve::RectTransform_ReapplyDrivenPropertiesClass(), nullptr, managed::ClassGetMethodFromName(Handlers(), name, 1));
     }
 
     std::string RaisedClass(const std::function<void()>& call)
@@ -119,6 +127,8 @@ TEST_F(RectTransformApiTest, TheWrapperOfARectTransformIsAManagedRectTransform)
     ve::RectTransform* rect = NewRect("Rect");
     ASSERT_NE(nullptr, rect);
     EXPECT_EQ(managed::ClassOf<ve::RectTransform>(), managed::ObjectGetClass(rect));
+    // The engine finds the method it calls by name.
+    EXPECT_NE(nullptr, GetCoreScriptingClasses()->rectTransform_SendReapplyDrivenProperties);
     ve::RectTransform_set_pivot(rect, ve::Vector2{0.25f, 0.75f});
     ExpectVector2(ve::RectTransform_get_pivot(rect), 0.25f, 0.75f, "pivot");
     ve::RectTransform_set_anchoredPosition(rect, ve::Vector2{3.0f, 4.0f});
@@ -246,13 +256,12 @@ TEST_F(RectTransformApiTest, TheEnginesReapplyRequestReachesEveryHandlerWithTheD
     EXPECT_TRUE(Reapplied().empty());
 
     // A delegate of another type is refused and leaves the event as it was.
-    managed::Delegate* other = managed::DelegateNew(managed::GetCoreClass("System", "Action"), nullptr, nullptr);
-    if (other != nullptr)
-    {
-        EXPECT_EQ("System.InvalidCastException", RaisedClass([&] { ve::RectTransform_add_reapplyDrivenProperties(other); }));
-        ve::RectTransform_SendReapplyDrivenProperties(rect);
-        EXPECT_TRUE(Reapplied().empty());
-    }
+    managed::Delegate* other =
+        managed::DelegateNew(ve::Application_LowMemoryCallbackClass(), nullptr, managed::ClassGetMethodFromName(Handlers(), "NoArguments", 0));
+    ASSERT_NE(nullptr, other);
+    EXPECT_EQ("System.InvalidCastException", RaisedClass([&] { ve::RectTransform_add_reapplyDrivenProperties(other); }));
+    ve::RectTransform_SendReapplyDrivenProperties(rect);
+    EXPECT_TRUE(Reapplied().empty());
 }
 
 TEST_F(RectTransformApiTest, AddsFromTwoThreadsAtOnceKeepBothHandlers)
