@@ -44,6 +44,8 @@ namespace
         // Culling groups and the player loop's records.
         "VeltoEngine.CullingGroup::SendEvents",
         "VeltoEngine.Experimental.LowLevel.PlayerLoopSystemInternal",
+        // Rect transforms.
+        "VeltoEngine.RectTransform::SendReapplyDrivenProperties",
     };
     // Every type under these namespaces is found too (the player loop's phases and steps).
     const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};

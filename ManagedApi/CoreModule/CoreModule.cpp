@@ -33,6 +33,7 @@
 #include "ManagedApi/CoreModule/PlaneApi.h"
 #include "ManagedApi/CoreModule/PlayerLoopTypes.h"
 #include "ManagedApi/CoreModule/RenderPipelineApi.h"
+#include "ManagedApi/CoreModule/RectTransformApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -289,4 +290,7 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlayerLoopTypes);
     // The render pipeline's hooks, the render-texture descriptor and the sprite-bone record.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRenderPipelineClasses);
+    // The rect transform and the rect offset's members, once the transform, the value types and
+    // the serialization classes are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRectTransformClasses);
 }

@@ -37,14 +37,17 @@ namespace VeltoEngine
         static managed::InternalCallSlot slot{"VeltoEngine.Gradient::Cleanup"};
         managed::CallInternal<void(managed::Object*)>(slot, self);
     }
-    void RectOffset_Construct(RectOffset* self)
+    void RectOffset_ctor(RectOffset* self)
     {
-        static managed::InternalCallSlot slot{"VeltoEngine.RectOffset::Init"};
+        static managed::InternalCallSlot slot{"VeltoEngine.RectOffset::Init()"};
         managed::CallInternal<void(managed::Object*)>(slot, self);
     }
     void RectOffset_Finalize(RectOffset* self)
     {
-        static managed::InternalCallSlot slot{"VeltoEngine.RectOffset::Cleanup"};
+        // A style's record lives and dies with the style.
+        if (self->m_SourceStyle != nullptr)
+            return;
+        static managed::InternalCallSlot slot{"VeltoEngine.RectOffset::Cleanup()"};
         managed::CallInternal<void(managed::Object*)>(slot, self);
     }
 
@@ -102,7 +105,8 @@ namespace VeltoEngine
         gradient.InstanceMethod<&Gradient_Finalize>("Finalize", kMethodPrivate | kMethodVirtual);
         auto offset = DeclareClass<RectOffset>(image, "VeltoEngine", "RectOffset", nullptr, kClassPublic | kClassSerializable);
         offset.Field("m_Ptr", &RectOffset::m_Ptr, kFieldPrivate);
-        offset.InstanceMethod<&RectOffset_Construct>(".ctor");
+        offset.FieldOf("m_SourceStyle", &RectOffset::m_SourceStyle, TypeRef{GetCoreClass("System", "Object")}, kFieldPrivate);
+        offset.InstanceMethod<static_cast<void (*)(RectOffset*)>(&RectOffset_ctor)>(".ctor");
         offset.InstanceMethod<&RectOffset_Finalize>("Finalize", kMethodPrivate | kMethodVirtual);
     }
 }

@@ -16,11 +16,18 @@ namespace VeltoEngine
     public:
         void* m_Ptr;
     };
+    // A rect offset's record belongs to the style in m_SourceStyle when that is set (RectTransformApi.h
+    // has its other members).
     class RectOffset : public managed::Object
     {
     public:
         void* m_Ptr;
+        managed::Object* m_SourceStyle;
     };
+    // A new native record of four zeros.
+    void RectOffset_ctor(RectOffset* self);
+    // Frees the native record unless a style owns it.
+    void RectOffset_Finalize(RectOffset* self);
 }
 
 // Adds the classes above to the core module image, once (RegisterCoreModuleImage calls it; tests that
