@@ -54,14 +54,14 @@ namespace VeltoEngine
     int32_t AnimationCurve_AddKey(AnimationCurve* self, Keyframe key)
     {
         static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::INTERNAL_CALL_AddKey_Internal(VeltoEngine.AnimationCurve,VeltoEngine.Keyframe&)"};
-        return managed::CallInternal<int32_t(managed::Object*, const Keyframe*)>(slot, self, &key);
+        return managed::CallInternal<int32_t(managed::Object*, const void*)>(slot, self, &key);
     }
 
     Keyframe AnimationCurve_get_Item(AnimationCurve* self, int32_t index)
     {
         static managed::InternalCallSlot slot{"VeltoEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal(VeltoEngine.AnimationCurve,System.Int32,VeltoEngine.Keyframe&)"};
         Keyframe key{};
-        managed::CallInternal<void(managed::Object*, int32_t, Keyframe*)>(slot, self, index, &key);
+        managed::CallInternal<void(managed::Object*, int32_t, void*)>(slot, self, index, &key);
         return key;
     }
 

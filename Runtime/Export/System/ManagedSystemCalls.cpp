@@ -103,9 +103,9 @@ float AnimationCurveCall_Evaluate(ScriptingObjectPtr self, float time)
     return CurveCall_Evaluate(&ScriptingObjectGetNativeRecordOrThrow<ScriptCurve>(self), time);
 }
 
-int32_t AnimationCurveCall_AddKey(ScriptingObjectPtr self, const KeyframeTpl<float>* key)
+int32_t AnimationCurveCall_AddKey(ScriptingObjectPtr self, const void* key)
 {
-    return CurveCall_AddKey(&ScriptingObjectGetNativeRecordOrThrow<ScriptCurve>(self), key);
+    return CurveCall_AddKey(&ScriptingObjectGetNativeRecordOrThrow<ScriptCurve>(self), static_cast<const KeyframeTpl<float>*>(key));
 }
 
 int32_t AnimationCurveCall_GetLength(ScriptingObjectPtr self)
@@ -113,13 +113,13 @@ int32_t AnimationCurveCall_GetLength(ScriptingObjectPtr self)
     return CurveCall_GetLength(&ScriptingObjectGetNativeRecordOrThrow<ScriptCurve>(self));
 }
 
-void AnimationCurveCall_GetKey(ScriptingObjectPtr self, int32_t index, KeyframeTpl<float>* key)
+void AnimationCurveCall_GetKey(ScriptingObjectPtr self, int32_t index, void* key)
 {
     // A negative index is refused before self is looked at.
     if (index < 0)
         RaiseIndexOutOfRangeException("GetKey");
     const ScriptCurve& curve = ScriptingObjectGetNativeRecordOrThrow<ScriptCurve>(self);
-    if (!CurveCall_GetKey(&curve, index, key))
+    if (!CurveCall_GetKey(&curve, index, static_cast<KeyframeTpl<float>*>(key)))
         RaiseIndexOutOfRangeException("GetKey");
 }
 
@@ -178,14 +178,14 @@ int32_t RectOffsetCall_GetVertical(ScriptingObjectPtr self)
     return r.top + r.bottom;
 }
 
-void RectOffsetCall_InternalAdd(ScriptingObjectPtr self, const RectRecord* rect, RectRecord* result)
+void RectOffsetCall_InternalAdd(ScriptingObjectPtr self, const void* rect, void* result)
 {
-    RectOffsetCall_Add(&RectOffsetOf(self), rect, result);
+    RectOffsetCall_Add(&RectOffsetOf(self), static_cast<const RectRecord*>(rect), static_cast<RectRecord*>(result));
 }
 
-void RectOffsetCall_InternalRemove(ScriptingObjectPtr self, const RectRecord* rect, RectRecord* result)
+void RectOffsetCall_InternalRemove(ScriptingObjectPtr self, const void* rect, void* result)
 {
-    RectOffsetCall_Remove(&RectOffsetOf(self), rect, result);
+    RectOffsetCall_Remove(&RectOffsetOf(self), static_cast<const RectRecord*>(rect), static_cast<RectRecord*>(result));
 }
 
 namespace

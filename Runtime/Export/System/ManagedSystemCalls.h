@@ -29,9 +29,9 @@ void AnimationCurveCall_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys);
 void AnimationCurveCall_Cleanup(ScriptingObjectPtr self);
 void AnimationCurveCall_SetKeys(ScriptingObjectPtr self, ScriptingArrayPtr keys);
 float AnimationCurveCall_Evaluate(ScriptingObjectPtr self, float time);
-int32_t AnimationCurveCall_AddKey(ScriptingObjectPtr self, const KeyframeTpl<float>* key);
+int32_t AnimationCurveCall_AddKey(ScriptingObjectPtr self, const void* key);
 int32_t AnimationCurveCall_GetLength(ScriptingObjectPtr self);
-void AnimationCurveCall_GetKey(ScriptingObjectPtr self, int32_t index, KeyframeTpl<float>* key);
+void AnimationCurveCall_GetKey(ScriptingObjectPtr self, int32_t index, void* key);
 // A new VeltoEngine.Keyframe array with a copy of the keys (empty for a curve without keys).
 ScriptingArrayPtr AnimationCurveCall_GetKeys(ScriptingObjectPtr self);
 
@@ -52,8 +52,8 @@ int32_t RectOffsetCall_GetBottom(ScriptingObjectPtr self);
 void RectOffsetCall_SetBottom(ScriptingObjectPtr self, int32_t value);
 int32_t RectOffsetCall_GetHorizontal(ScriptingObjectPtr self);
 int32_t RectOffsetCall_GetVertical(ScriptingObjectPtr self);
-void RectOffsetCall_InternalAdd(ScriptingObjectPtr self, const RectRecord* rect, RectRecord* result);
-void RectOffsetCall_InternalRemove(ScriptingObjectPtr self, const RectRecord* rect, RectRecord* result);
+void RectOffsetCall_InternalAdd(ScriptingObjectPtr self, const void* rect, void* result);
+void RectOffsetCall_InternalRemove(ScriptingObjectPtr self, const void* rect, void* result);
 
 // NoAllocHelpers.ExtractArrayFromList: the list's own backing array (its length is the capacity);
 // null for null; anything but a List<T> raises System.ArgumentException.
