@@ -34,6 +34,7 @@
 #include "ManagedApi/CoreModule/PlayerLoopTypes.h"
 #include "ManagedApi/CoreModule/RenderPipelineApi.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
+#include "ManagedApi/CoreModule/RenderTextureApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -293,4 +294,7 @@ void RegisterCoreModuleImage()
     // The rect transform and the rect offset's members, once the transform, the value types and
     // the serialization classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRectTransformClasses);
+    // The render texture's members, render buffer and read-write mode, once the texture classes and
+    // the render-texture descriptor are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRenderTextureClasses);
 }

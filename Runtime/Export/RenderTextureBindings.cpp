@@ -99,6 +99,11 @@ namespace render_texture_bindings
         RegisterInternalCallFunction("VeltoEngine.RenderTexture::set_active", &SetActive);
         RegisterInternalCallFunction("VeltoEngine.RenderTexture::GetTemporary_Internal_Injected", &GetTemporary);
         RegisterInternalCallFunction("VeltoEngine.RenderTexture::ReleaseTemporary", &ReleaseTemporary);
+        // The names the managed RenderTexture binds: the render buffers by reference and the pool
+        // request through its older by-reference entry.
+        RegisterInternalCallFunction("VeltoEngine.RenderTexture::GetColorBuffer", &GetColorBuffer);
+        RegisterInternalCallFunction("VeltoEngine.RenderTexture::GetDepthBuffer", &GetDepthBuffer);
+        RegisterInternalCallFunction("VeltoEngine.RenderTexture::INTERNAL_CALL_GetTemporary_Internal", &GetTemporary);
     }
 
     const InternalCallRegistration registration(&Register);
