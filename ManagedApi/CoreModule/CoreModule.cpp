@@ -34,6 +34,7 @@
 #include "ManagedApi/CoreModule/PlayerLoopTypes.h"
 #include "ManagedApi/CoreModule/RenderPipelineApi.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
+#include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -293,4 +294,6 @@ void RegisterCoreModuleImage()
     // The rect transform and the rect offset's members, once the transform, the value types and
     // the serialization classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRectTransformClasses);
+    // GL, Graphics' drawing and Gizmos, once the texture and material classes are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareImmediateDrawingClasses);
 }
