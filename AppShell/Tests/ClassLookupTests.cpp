@@ -71,6 +71,12 @@ namespace
              [](const CoreScriptingClasses& c) -> const void* { return c.supportedRenderingFeatures_IsMixedLightingModeSupportedByRef; }},
             {"SpriteBone", [](const CoreScriptingClasses& c) -> const void* { return c.spriteBone; }},
             {"FailedToLoadScriptObject", [](const CoreScriptingClasses& c) -> const void* { return c.failedToLoadScriptObject; }},
+            // The marker attributes of image effects and the inspector.
+            {"HelpURLAttribute", [](const CoreScriptingClasses& c) -> const void* { return c.helpURLAttribute; }},
+            {"HideInInspector", [](const CoreScriptingClasses& c) -> const void* { return c.hideInInspector; }},
+            {"ImageEffectAfterScale", [](const CoreScriptingClasses& c) -> const void* { return c.imageEffectAfterScale; }},
+            {"ImageEffectOpaque", [](const CoreScriptingClasses& c) -> const void* { return c.imageEffectOpaque; }},
+            {"ImageEffectTransformsToLDR", [](const CoreScriptingClasses& c) -> const void* { return c.imageEffectTransformsToLDR; }},
         };
         return members;
     }

@@ -35,6 +35,7 @@
 #include "ManagedApi/CoreModule/RenderPipelineApi.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
+#include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -297,4 +298,6 @@ void RegisterCoreModuleImage()
     // The render texture's members, render buffer and read-write mode, once the texture classes and
     // the render-texture descriptor are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRenderTextureClasses);
+    // GL, Graphics' drawing and Gizmos, once the texture and material classes are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareImmediateDrawingClasses);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The graphics device tests' doubles: a threadable device that records its calls, the shell and
 // texture-service doubles behind the layer's service record, and a small format fallback chain.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ public:
     void SetStencilState(const DeviceStencilState*, int) override {}
     void SetSRGBWrite(bool) override {}
     bool GetSRGBWrite() override { return false; }
-    void SetUserBackfaceMode(bool) override {}
+    // The user back-face flag is kept in the render state, as devices keep it.
+    void SetUserBackfaceMode(bool enable) override { m_State.userBackface = enable; }
     void SetForceCullMode(int) override {}
     void SetWireframe(bool) override {}
     bool GetWireframe() const override { return false; }
@@ -119,6 +121,19 @@ public:
     bool IsDynamicVBOFrameEndedByDevice() const override { return frameEndedByDevice; }
     void SetMainThread(ThreadId) override { calls.push_back("SetMainThread"); }
     void OnDeviceCreated() override { calls.push_back("OnDeviceCreated"); }
+    // Immediate-mode positions and all-unit texture coordinates as they reach the device, in order.
+    std::vector<std::array<float, 3>> immediateVertices;
+    std::vector<std::array<float, 3>> immediateTexCoords;
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        immediateVertices.push_back({x, y, z});
+        GfxDevice::ImmediateVertex(x, y, z);
+    }
+    void ImmediateTexCoordAll(float x, float y, float z) override
+    {
+        immediateTexCoords.push_back({x, y, z});
+        GfxDevice::ImmediateTexCoordAll(x, y, z);
+    }
 };
 
 // A test device whose buffers are memory: buffers are created, mapped and written, draws and
