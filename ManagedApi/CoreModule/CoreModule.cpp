@@ -34,6 +34,8 @@
 #include "ManagedApi/CoreModule/PlayerLoopTypes.h"
 #include "ManagedApi/CoreModule/RenderPipelineApi.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
+#include "ManagedApi/CoreModule/CommandBufferApi.h"
+#include "ManagedApi/CoreModule/CameraCommandBufferApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -293,4 +295,8 @@ void RegisterCoreModuleImage()
     // The rect transform and the rect offset's members, once the transform, the value types and
     // the serialization classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRectTransformClasses);
+    // The command buffer and its target identifiers, once the mesh, material and texture classes
+    // are; the camera's command-buffer members, once the camera class is.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCommandBufferClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCameraCommandBufferMembers);
 }
