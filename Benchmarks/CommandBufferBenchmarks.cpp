@@ -48,8 +48,9 @@ namespace
         auto* buffer = static_cast<vr::CommandBuffer*>(managed::ObjectNew(managed::ClassOf<vr::CommandBuffer>()));
         const managed::GCHandle handle = managed::GCHandleNew(buffer, false);
         vr::CommandBuffer_ctor(buffer);
-        auto* mesh = reinterpret_cast<ve::Mesh*>(GetOrCreateScriptingWrapper(g_Mesh));
-        auto* material = reinterpret_cast<ve::Material*>(GetOrCreateScriptingWrapper(g_Material));
+        // No script manager maps engine types to classes here: the wrappers are made with their class.
+        auto* mesh = reinterpret_cast<ve::Mesh*>(CreateScriptingWrapper(managed::ClassOf<ve::Mesh>(), *g_Mesh));
+        auto* material = reinterpret_cast<ve::Material*>(CreateScriptingWrapper(managed::ClassOf<ve::Material>(), *g_Material));
         for (auto _ : state)
         {
             vr::CommandBuffer_Clear(buffer);
