@@ -46,6 +46,8 @@ namespace
         "VeltoEngine.Experimental.LowLevel.PlayerLoopSystemInternal",
         // Rect transforms.
         "VeltoEngine.RectTransform::SendReapplyDrivenProperties",
+        // Command buffers.
+        "VeltoEngine.Rendering.CommandBuffer",
     };
     // Every type under these namespaces is found too (the player loop's phases and steps).
     const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};

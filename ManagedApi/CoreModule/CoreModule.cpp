@@ -36,6 +36,8 @@
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
+#include "ManagedApi/CoreModule/CommandBufferApi.h"
+#include "ManagedApi/CoreModule/CameraCommandBufferApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -300,4 +302,8 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRenderTextureClasses);
     // GL, Graphics' drawing and Gizmos, once the texture and material classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareImmediateDrawingClasses);
+    // The command buffer and its target identifiers, once the mesh, material and texture classes
+    // are; the camera's command-buffer members, once the camera class is.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCommandBufferClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCameraCommandBufferMembers);
 }
