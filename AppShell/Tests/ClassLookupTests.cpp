@@ -46,6 +46,10 @@ namespace
         "VeltoEngine.Experimental.LowLevel.PlayerLoopSystemInternal",
         // Rect transforms.
         "VeltoEngine.RectTransform::SendReapplyDrivenProperties",
+        // The camera's render callbacks.
+        "VeltoEngine.Camera::FireOnPreCull",
+        "VeltoEngine.Camera::FireOnPreRender",
+        "VeltoEngine.Camera::FireOnPostRender",
     };
     // Every type under these namespaces is found too (the player loop's phases and steps).
     const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};
@@ -71,6 +75,9 @@ namespace
              [](const CoreScriptingClasses& c) -> const void* { return c.supportedRenderingFeatures_IsMixedLightingModeSupportedByRef; }},
             {"SpriteBone", [](const CoreScriptingClasses& c) -> const void* { return c.spriteBone; }},
             {"FailedToLoadScriptObject", [](const CoreScriptingClasses& c) -> const void* { return c.failedToLoadScriptObject; }},
+            {"Camera::FireOnPreCull", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPreCull; }},
+            {"Camera::FireOnPreRender", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPreRender; }},
+            {"Camera::FireOnPostRender", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPostRender; }},
         };
         return members;
     }
