@@ -48,6 +48,10 @@ namespace
         "VeltoEngine.RectTransform::SendReapplyDrivenProperties",
         // Command buffers.
         "VeltoEngine.Rendering.CommandBuffer",
+        // The camera's render callbacks.
+        "VeltoEngine.Camera::FireOnPreCull",
+        "VeltoEngine.Camera::FireOnPreRender",
+        "VeltoEngine.Camera::FireOnPostRender",
     };
     // Every type under these namespaces is found too (the player loop's phases and steps).
     const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};
@@ -79,6 +83,9 @@ namespace
             {"ImageEffectAfterScale", [](const CoreScriptingClasses& c) -> const void* { return c.imageEffectAfterScale; }},
             {"ImageEffectOpaque", [](const CoreScriptingClasses& c) -> const void* { return c.imageEffectOpaque; }},
             {"ImageEffectTransformsToLDR", [](const CoreScriptingClasses& c) -> const void* { return c.imageEffectTransformsToLDR; }},
+            {"Camera::FireOnPreCull", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPreCull; }},
+            {"Camera::FireOnPreRender", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPreRender; }},
+            {"Camera::FireOnPostRender", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPostRender; }},
         };
         return members;
     }

@@ -3,15 +3,12 @@
 // detaching it. A null buffer is refused here, before the engine is reached.
 #include <cstdint>
 
+#include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/CommandBufferApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 
 namespace VeltoEngine
 {
-    class Camera : public Behaviour
-    {
-    };
-
     // The event crosses as its 32-bit value, unchecked. A null buffer raises NullReferenceException.
     void Camera_AddCommandBuffer(Camera* self, int32_t evt, Rendering::CommandBuffer* buffer);
     void Camera_RemoveCommandBuffer(Camera* self, int32_t evt, Rendering::CommandBuffer* buffer);

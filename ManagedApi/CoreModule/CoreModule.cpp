@@ -38,6 +38,7 @@
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/CommandBufferApi.h"
 #include "ManagedApi/CoreModule/CameraCommandBufferApi.h"
+#include "ManagedApi/CoreModule/CameraApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -283,6 +284,8 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareMeshClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareLightingQualityClasses);
+    // The camera, once the behaviour, the render texture and the value types are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCameraClasses);
     // The line, skinned-mesh and sprite renderers and the LOD group, once the renderer, transform,
     // mesh and texture classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRendererSubclasses);

@@ -119,10 +119,13 @@ void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     m_ProjectionMatrix = matrix;
     m_ImplicitProjection = false;
+    // Without jitter (m20 and m21 zero) the matrix is the non-jittered projection too.
     if (matrix.Get(2, 0) == 0 && matrix.Get(2, 1) == 0)
     {
         m_BaseProjectionMatrix = matrix;
         m_ImplicitBaseProjection = false;
+        m_NonJitteredProjection = matrix;
+        m_NonJitteredProjectionSet = true;
     }
 }
 
@@ -130,6 +133,7 @@ void Camera::ResetProjectionMatrix()
 {
     m_ImplicitProjection = true;
     m_ImplicitBaseProjection = true;
+    m_NonJitteredProjectionSet = false;
     MarkProjectionDirty();
 }
 

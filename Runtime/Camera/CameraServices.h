@@ -96,9 +96,9 @@ struct CameraServices
     void (*renderDepthTextures)(Camera& camera, CullResults& results, ShaderPassContext& passContext) = nullptr;
     // Runs the managed static pre-render and post-render callbacks with the camera's managed object.
     // Null: nothing.
-    // Waits for the managed camera module.
+    // Filled by VeltoExport.
     void (*invokeManagedPreRender)(Camera& camera) = nullptr;
-    // Waits for the managed camera module.
+    // Filled by VeltoExport.
     void (*invokeManagedPostRender)(Camera& camera) = nullptr;
     // Draws the camera's flare layer (when its game object has an enabled one) with the view
     // matrix. Null: nothing.
@@ -317,7 +317,7 @@ struct CameraServices
 
     // ---- Culling ---------------------------------------------------------------------------------
     // Runs the managed pre-cull callback with the camera's managed object. Null: nothing.
-    // Waits for the managed camera module.
+    // Filled by VeltoExport.
     void (*invokeManagedPreCull)(Camera& camera) = nullptr;
     // LOD selection for one cull: flushes the LOD groups' pending state and writes, per LOD group
     // manager (by id), the camera's active-LOD masks (byte g for group g) into results.lodMaskSets,

@@ -1,11 +1,13 @@
 #include "Runtime/Export/ExportLayer.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Export/ExportServices.h"
 #include "Runtime/Export/ScriptingBindings.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Texture/RenderTexture.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingServices.h"
 #include "Runtime/Shaders/Material/ImageEffects.h"
@@ -62,6 +64,12 @@ namespace
         if (void* object = group.GetManagedObject())
             (void)InvokeCullingGroupSendEvents(static_cast<ScriptingObjectPtr>(object), events, count);
     }
+
+    // The camera's managed callbacks (the handlers scripts combine into Camera's static fields); a
+    // raised exception is logged by the invocation and the render goes on.
+    void InvokeCameraPreCull(Camera& camera) { (void)InvokeCameraFireOnPreCull(GetOrCreateScriptingWrapper(&camera)); }
+    void InvokeCameraPreRender(Camera& camera) { (void)InvokeCameraFireOnPreRender(GetOrCreateScriptingWrapper(&camera)); }
+    void InvokeCameraPostRender(Camera& camera) { (void)InvokeCameraFireOnPostRender(GetOrCreateScriptingWrapper(&camera)); }
 }
 
 void InstallExportLayer()
@@ -79,6 +87,9 @@ void InstallExportLayer()
 
     CameraServices camera = GetCameraServices();
     camera.sendCullingGroupEvents = &SendCullingGroupEventsToScript;
+    camera.invokeManagedPreCull = &InvokeCameraPreCull;
+    camera.invokeManagedPreRender = &InvokeCameraPreRender;
+    camera.invokeManagedPostRender = &InvokeCameraPostRender;
     InstallCameraServices(camera);
 }
 

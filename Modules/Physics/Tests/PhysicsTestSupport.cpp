@@ -1,5 +1,6 @@
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -56,6 +57,8 @@ namespace
         {
             // The recorder takes the place of a class the player has no code for.
             ProvideEngineClassImplementation(ClassID::ParticleSystem, ConcreteClassImplementation<MessageRecorder>());
+            // The camera's ray test reaches physics through the camera services.
+            ProvideCameraClassImplementation();
             ASSERT_TRUE(StartEngine(EngineStartProfile::kEngine));
             MessageHandlerTable& table = GetMessageHandlerTable();
             for (const MessageDescriptor* message : {&kOnCollisionEnterMessage, &kOnCollisionExitMessage, &kOnCollisionStayMessage})

@@ -352,3 +352,7 @@ ScriptingObjectPtr InvokeActiveSceneChanged(int32_t previousHandle, int32_t newH
 ScriptingObjectPtr InvokeSendReapplyDrivenProperties(ScriptingObjectPtr rectTransform, ScriptingObjectPtr* exception = nullptr);
 // CullingGroup.SendEvents: the group's managed object and count consecutive event records.
 ScriptingObjectPtr InvokeCullingGroupSendEvents(ScriptingObjectPtr group, const void* events, int32_t count, ScriptingObjectPtr* exception = nullptr);
+// Camera.FireOnPreCull, FireOnPreRender and FireOnPostRender with the camera's managed object.
+ScriptingObjectPtr InvokeCameraFireOnPreCull(ScriptingObjectPtr camera, ScriptingObjectPtr* exception = nullptr);
+ScriptingObjectPtr InvokeCameraFireOnPreRender(ScriptingObjectPtr camera, ScriptingObjectPtr* exception = nullptr);
+ScriptingObjectPtr InvokeCameraFireOnPostRender(ScriptingObjectPtr camera, ScriptingObjectPtr* exception = nullptr);

@@ -210,3 +210,28 @@ ScriptingObjectPtr InvokeCullingGroupSendEvents(ScriptingObjectPtr group, const 
     call.Arguments().AddInt(count);
     return call.Invoke();
 }
+
+namespace
+{
+    ScriptingObjectPtr InvokeWithCamera(ScriptingMethodPtr method, ScriptingObjectPtr camera, ScriptingObjectPtr* exception)
+    {
+        TableInvocation call(method, exception);
+        call.Arguments().AddObject(camera);
+        return call.Invoke();
+    }
+}
+
+ScriptingObjectPtr InvokeCameraFireOnPreCull(ScriptingObjectPtr camera, ScriptingObjectPtr* exception)
+{
+    return InvokeWithCamera(GetCoreScriptingClasses()->camera_FireOnPreCull, camera, exception);
+}
+
+ScriptingObjectPtr InvokeCameraFireOnPreRender(ScriptingObjectPtr camera, ScriptingObjectPtr* exception)
+{
+    return InvokeWithCamera(GetCoreScriptingClasses()->camera_FireOnPreRender, camera, exception);
+}
+
+ScriptingObjectPtr InvokeCameraFireOnPostRender(ScriptingObjectPtr camera, ScriptingObjectPtr* exception)
+{
+    return InvokeWithCamera(GetCoreScriptingClasses()->camera_FireOnPostRender, camera, exception);
+}
