@@ -35,6 +35,7 @@
 #include "ManagedApi/CoreModule/RenderPipelineApi.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/CameraApi.h"
+#include "ManagedApi/CoreModule/SendMouseEventsApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -296,4 +297,7 @@ void RegisterCoreModuleImage()
     // The rect transform and the rect offset's members, once the transform, the value types and
     // the serialization classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRectTransformClasses);
+    // The GUI layer and the mouse messages to scene objects, once the game object, the input, the
+    // screen, the displays and the camera are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareSendMouseEventsClasses);
 }
