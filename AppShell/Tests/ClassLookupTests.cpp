@@ -52,6 +52,9 @@ namespace
         "VeltoEngine.Camera::FireOnPreCull",
         "VeltoEngine.Camera::FireOnPreRender",
         "VeltoEngine.Camera::FireOnPostRender",
+        // Mouse messages to scene objects.
+        "VeltoEngine.SendMouseEvents::DoSendMouseEvents",
+        "VeltoEngine.SendMouseEvents::SetMouseMoved",
     };
     // Every type under these namespaces is found too (the player loop's phases and steps).
     const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};
@@ -86,6 +89,8 @@ namespace
             {"Camera::FireOnPreCull", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPreCull; }},
             {"Camera::FireOnPreRender", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPreRender; }},
             {"Camera::FireOnPostRender", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPostRender; }},
+            {"SendMouseEvents::DoSendMouseEvents", [](const CoreScriptingClasses& c) -> const void* { return c.sendMouseEvents_DoSendMouseEvents; }},
+            {"SendMouseEvents::SetMouseMoved", [](const CoreScriptingClasses& c) -> const void* { return c.sendMouseEvents_SetMouseMoved; }},
         };
         return members;
     }

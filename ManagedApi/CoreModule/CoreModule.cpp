@@ -39,6 +39,7 @@
 #include "ManagedApi/CoreModule/CommandBufferApi.h"
 #include "ManagedApi/CoreModule/CameraCommandBufferApi.h"
 #include "ManagedApi/CoreModule/CameraApi.h"
+#include "ManagedApi/CoreModule/SendMouseEventsApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -309,4 +310,7 @@ void RegisterCoreModuleImage()
     // are; the camera's command-buffer members, once the camera class is.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCommandBufferClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCameraCommandBufferMembers);
+    // The GUI layer and the mouse messages to scene objects, once the game object, the input, the
+    // screen, the displays and the camera are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareSendMouseEventsClasses);
 }
