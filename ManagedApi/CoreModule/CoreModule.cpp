@@ -34,6 +34,8 @@
 #include "ManagedApi/CoreModule/PlayerLoopTypes.h"
 #include "ManagedApi/CoreModule/RenderPipelineApi.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
+#include "ManagedApi/CoreModule/StackTraceUtility.h"
+#include "ManagedApi/CoreModule/AttributesApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -293,4 +295,7 @@ void RegisterCoreModuleImage()
     // The rect transform and the rect offset's members, once the transform, the value types and
     // the serialization classes are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRectTransformClasses);
+    // The stack-trace utility and the attribute classes.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareStackTraceUtilityClass);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareAttributeClasses);
 }
