@@ -66,7 +66,7 @@ namespace VeltoEngine
         managed::Method* g_ExtractStackTrace = nullptr;
         managed::Method* g_ExtractStringFromException = nullptr;
 
-        std::string Utf8(managed::String* text)
+        std::string TextOf(managed::String* text)
         {
             if (text == nullptr)
                 return std::string();
@@ -85,7 +85,7 @@ namespace VeltoEngine
         }
         bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-        void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+        void ReplaceEvery(std::string& text, std::string_view from, std::string_view to)
         {
             if (from.empty())
                 return;
@@ -125,7 +125,7 @@ namespace VeltoEngine
         {
             std::string text;
             text.reserve(255);
-            const std::string prefix = Utf8(s_ProjectPathPrefix);
+            const std::string prefix = TextOf(s_ProjectPathPrefix);
             const int count = managed::StackTraceGetFrameCount(stackTrace);
             for (int i = 0; i < count; ++i)
             {
@@ -159,11 +159,11 @@ namespace VeltoEngine
                 if (frame->m_FileName != nullptr && PrintsLocation(method, className, nameSpace))
                 {
                     text += kLocationOpen;
-                    std::string file = Utf8(frame->m_FileName);
+                    std::string file = TextOf(frame->m_FileName);
                     if (!prefix.empty())
                     {
                         std::string normalised = file;
-                        ReplaceAll(normalised, kPathFrom, kPathTo);
+                        ReplaceEvery(normalised, kPathFrom, kPathTo);
                         // The cut is made on the name as the frame gives it.
                         if (StartsWith(normalised, prefix))
                             file.erase(0, prefix.size());
@@ -191,8 +191,8 @@ namespace VeltoEngine
         s_ProjectPathPrefix = folder;
         if (folder == nullptr || folder->Length() == 0)
             return;
-        std::string text = Utf8(folder);
-        ReplaceAll(text, kPathFrom, kPathTo);
+        std::string text = TextOf(folder);
+        ReplaceEvery(text, kPathFrom, kPathTo);
         s_ProjectPathPrefix = NewText(text);
     }
 
@@ -204,7 +204,7 @@ namespace VeltoEngine
     {
         if (name != nullptr && managed::ObjectGetClass(name) != managed::GetCoreClass("System", "String"))
             managed::RaiseByName("System", "InvalidCastException", "Specified cast is not valid.");
-        return IsSystemFrame(Utf8(static_cast<managed::String*>(name)));
+        return IsSystemFrame(TextOf(static_cast<managed::String*>(name)));
     }
 
     void StackTraceUtility_ExtractStringFromExceptionInternal(managed::Object* exceptionObject, managed::String*& message, managed::String*& stackTrace)
@@ -218,10 +218,10 @@ namespace VeltoEngine
         std::string traceText;
         for (auto* e = static_cast<managed::Exception*>(exceptionObject); e != nullptr; e = e->m_InnerException)
         {
-            const std::string ownTrace = Utf8(e->m_StackTraceText);
+            const std::string ownTrace = TextOf(e->m_StackTraceText);
             traceText = traceText.empty() ? ownTrace : ownTrace + std::string(kLineEnd) + traceText;
             std::string text = managed::ClassGetName(managed::ObjectGetClass(e));
-            const std::string ownMessage = Utf8(e->m_Message);
+            const std::string ownMessage = TextOf(e->m_Message);
             if (!Trimmed(ownMessage).empty())
                 text += std::string(kMessageSeparator) + ownMessage;
             messageText = text;
@@ -236,7 +236,7 @@ namespace VeltoEngine
     {
         if (oldString == nullptr)
             return managed::StringEmpty();
-        const std::string old = Utf8(oldString);
+        const std::string old = TextOf(oldString);
         std::vector<std::string> pieces;
         for (size_t begin = 0;;)
         {
@@ -246,7 +246,7 @@ namespace VeltoEngine
                 break;
             begin = end + 1;
         }
-        const std::string prefix = Utf8(s_ProjectPathPrefix);
+        const std::string prefix = TextOf(s_ProjectPathPrefix);
         std::string output;
         output.reserve(old.size());
         for (size_t i = 0; i < pieces.size(); ++i)
@@ -280,11 +280,11 @@ namespace VeltoEngine
                 if (close != std::string::npos && open < close)
                     line.erase(open, close - open + 1);
             }
-            ReplaceAll(line, kRemovedEverywhere, "");
-            ReplaceAll(line, kPathFrom, kPathTo);
+            ReplaceEvery(line, kRemovedEverywhere, "");
+            ReplaceEvery(line, kPathFrom, kPathTo);
             if (!prefix.empty())
-                ReplaceAll(line, prefix, "");
-            ReplaceAll(line, "\\", "/");
+                ReplaceEvery(line, prefix, "");
+            ReplaceEvery(line, "\\", "/");
             const size_t marker = line.rfind(kLocationMarker);
             if (marker != std::string::npos)
             {

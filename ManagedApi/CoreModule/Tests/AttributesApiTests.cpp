@@ -18,7 +18,7 @@ using coremoduletests::Text;
 namespace
 {
     template <class T>
-    T* New()
+    T* NewAttribute()
     {
         return static_cast<T*>(managed::ObjectNew(managed::ClassOf<T>()));
     }
@@ -45,12 +45,12 @@ namespace
 TEST(AttributesApi, AValidatedNameRefusesNullAndEmpty)
 {
     const std::function<void(managed::String*)> constructors[] = {
-        [](managed::String* name) { BindingHeaderAttribute_ctor(New<BindingHeaderAttribute>(), name); },
-        [](managed::String* name) { BindingMethodAttribute_ctor(New<BindingMethodAttribute>(), name); },
-        [](managed::String* name) { BindingFreeFunctionAttribute_ctorName(New<BindingFreeFunctionAttribute>(), name); },
-        [](managed::String* name) { BindingPropertyAttribute_ctor(New<BindingPropertyAttribute>(), name); },
-        [](managed::String* name) { BindingNameAttribute_ctor(New<BindingNameAttribute>(), name); },
-        [](managed::String* name) { BindingTypeAttribute_ctorHeader(New<BindingTypeAttribute>(), name); },
+        [](managed::String* name) { BindingHeaderAttribute_ctor(NewAttribute<BindingHeaderAttribute>(), name); },
+        [](managed::String* name) { BindingMethodAttribute_ctor(NewAttribute<BindingMethodAttribute>(), name); },
+        [](managed::String* name) { BindingFreeFunctionAttribute_ctorName(NewAttribute<BindingFreeFunctionAttribute>(), name); },
+        [](managed::String* name) { BindingPropertyAttribute_ctor(NewAttribute<BindingPropertyAttribute>(), name); },
+        [](managed::String* name) { BindingNameAttribute_ctor(NewAttribute<BindingNameAttribute>(), name); },
+        [](managed::String* name) { BindingTypeAttribute_ctorHeader(NewAttribute<BindingTypeAttribute>(), name); },
     };
     for (size_t i = 0; i < std::size(constructors); ++i)
     {
@@ -93,7 +93,7 @@ TEST(AttributesApi, AResultTypeRulePrintsTheRulesText)
     auto* rule = static_cast<ResultTypeRuleAttribute*>(Build(managed::ClassOf<ResultTypeRuleAttribute>(), {2}));
     ASSERT_NE(nullptr, rule);
     EXPECT_EQ("ArrayOfTypeNamedByFirstArgument", Text(managed::ObjectToString(rule)));
-    auto* direct = New<ResultTypeRuleAttribute>();
+    auto* direct = NewAttribute<ResultTypeRuleAttribute>();
     ResultTypeRuleAttribute_ctor(direct, ResultTypeRule::TypeOfFirstArgument);
     EXPECT_EQ("TypeOfFirstArgument", Text(ResultTypeRuleAttribute_ToString(direct)));
 }
@@ -108,7 +108,7 @@ TEST(AttributesApi, AColorUsageHoldsItsPickerDefaults)
     EXPECT_EQ(8.0f, usage->maxBrightness);
     EXPECT_EQ(0.125f, usage->minExposureValue);
     EXPECT_EQ(3.0f, usage->maxExposureValue);
-    auto* hidden = New<ColorUsageAttribute>();
+    auto* hidden = NewAttribute<ColorUsageAttribute>();
     ColorUsageAttribute_ctor(hidden, false);
     EXPECT_FALSE(hidden->showAlpha);
     EXPECT_EQ(8.0f, hidden->maxBrightness);
@@ -117,7 +117,7 @@ TEST(AttributesApi, AColorUsageHoldsItsPickerDefaults)
 TEST(AttributesApi, DefaultValuesCompareByTheirValues)
 {
     auto make = [](const char* value) {
-        auto* attribute = New<DefaultValueAttribute>();
+        auto* attribute = NewAttribute<DefaultValueAttribute>();
         DefaultValueAttribute_ctor(attribute, value != nullptr ? managed::StringNew(value) : nullptr);
         return attribute;
     };
