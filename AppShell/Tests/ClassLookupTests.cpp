@@ -55,6 +55,32 @@ namespace
         // Mouse messages to scene objects.
         "VeltoEngine.SendMouseEvents::DoSendMouseEvents",
         "VeltoEngine.SendMouseEvents::SetMouseMoved",
+        // The stack-trace utility and the marker attributes.
+        "VeltoEngine.StackTraceUtility::ExtractStackTrace",
+        "VeltoEngine.StackTraceUtility::PostprocessStacktrace",
+        "VeltoEngine.StackTraceUtility::ExtractStringFromExceptionInternal",
+        "VeltoEngine.StackTraceUtility::SetProjectFolder",
+        "Velto.Collections.DeallocateOnJobCompletionAttribute",
+        "Velto.Collections.NativeDisableParallelForRestrictionAttribute",
+        "Velto.Collections.NativeFixedLengthAttribute",
+        "Velto.Collections.NativeMatchesParallelForLengthAttribute",
+        "Velto.Collections.ReadOnlyAttribute",
+        "Velto.Collections.WriteOnlyAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeContainerAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeContainerIsAtomicWriteOnlyAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeContainerIsReadOnlyAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeContainerNeedsThreadIndexAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeContainerSupportsDeallocateOnJobCompletionAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeContainerSupportsDeferredConvertListToArray",
+        "Velto.Collections.LowLevel.Unsafe.NativeContainerSupportsMinMaxWriteRestrictionAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeDisableContainerSafetyRestrictionAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeDisableUnsafePtrRestrictionAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeSetClassTypeToNullOnScheduleAttribute",
+        "Velto.Collections.LowLevel.Unsafe.NativeSetThreadIndexAttribute",
+        "VeltoEngine.AssemblyIsEditorAssembly",
+        "VeltoEngine.ContextMenu",
+        "VeltoEngine.PreferBinarySerialization",
+        "VeltoEngine.SerializePrivateVariables",
     };
     // Every type under these namespaces is found too (the player loop's phases and steps).
     const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};

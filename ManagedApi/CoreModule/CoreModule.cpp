@@ -40,6 +40,8 @@
 #include "ManagedApi/CoreModule/CameraCommandBufferApi.h"
 #include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/SendMouseEventsApi.h"
+#include "ManagedApi/CoreModule/StackTraceUtility.h"
+#include "ManagedApi/CoreModule/AttributesApi.h"
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -313,4 +315,7 @@ void RegisterCoreModuleImage()
     // The GUI layer and the mouse messages to scene objects, once the game object, the input, the
     // screen, the displays and the camera are.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareSendMouseEventsClasses);
+    // The stack-trace utility and the attribute classes.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareStackTraceUtilityClass);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareAttributeClasses);
 }

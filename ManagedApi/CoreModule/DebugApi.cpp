@@ -74,9 +74,18 @@ namespace VeltoEngine
             return self->m_LogHandler;
         }
 
+        // The engine's own handler is called directly, without a frame of its own: the stack text of
+        // the message then starts at the code that logged.
+        bool IsEngineHandler(managed::Object* sink) { return managed::ObjectGetClass(sink) == managed::ClassOf<DebugLogHandler>(); }
+
         void SinkLogFormat(Logger* self, int32_t type, managed::Object* context, managed::String* format, managed::Array* args)
         {
             managed::Object* sink = RequireSink(self);
+            if (IsEngineHandler(sink))
+            {
+                DebugLogHandlerLogFormat(static_cast<DebugLogHandler*>(sink), type, context, format, args);
+                return;
+            }
             void* values[] = {&type, context, format, args};
             (void)managed::RuntimeInvoke(g_SinkLogFormat, sink, values, nullptr);
         }
@@ -160,6 +169,11 @@ namespace VeltoEngine
         if (!self->m_LogEnabled)
             return;
         managed::Object* sink = RequireSink(self);
+        if (IsEngineHandler(sink))
+        {
+            DebugLogHandlerLogException(static_cast<DebugLogHandler*>(sink), exception, context);
+            return;
+        }
         void* values[] = {exception, context};
         (void)managed::RuntimeInvoke(g_SinkLogException, sink, values, nullptr);
     }

@@ -675,16 +675,51 @@ namespace managed
         return index >= 0 && size_t(index) < attribute->arguments.size() ? attribute->arguments[size_t(index)].classValue : nullptr;
     }
 
+    namespace
+    {
+        // Whether an attribute argument of that kind can be passed to a parameter of the class.
+        bool AttributeArgumentFits(AttributeArgument::Kind kind, Type* parameter)
+        {
+            const CoreClasses& core = GetCoreClasses();
+            Class* klass = ClassFromType(parameter);
+            if (parameter->byRef || klass == nullptr)
+                return false;
+            switch (kind)
+            {
+            case AttributeArgument::Kind::String: return klass == core.string || klass == core.object;
+            case AttributeArgument::Kind::Class: return klass == core.type || klass == core.object;
+            case AttributeArgument::Kind::Bool: return klass == core.boolean;
+            case AttributeArgument::Kind::Float: return klass == core.single || klass == core.doubleClass;
+            case AttributeArgument::Kind::Int: return klass != core.boolean && (klass->primitive || ClassIsEnum(klass)) && klass != core.string;
+            }
+            return false;
+        }
+    }
+
     Object* AttributeCreateObject(Attribute* attribute, Object** exception)
     {
         const int count = int(attribute->arguments.size());
+        // The constructor whose parameters take the arguments (overloads of one count differ by
+        // their types); without one, the first of that count.
         Method* constructor = nullptr;
+        Method* firstOfCount = nullptr;
         for (Method* method : attribute->klass->methods)
-            if (method->name == ".ctor" && int(method->parameters.size()) == count)
+        {
+            if (method->name != ".ctor" || int(method->parameters.size()) != count)
+                continue;
+            if (!firstOfCount)
+                firstOfCount = method;
+            bool fits = true;
+            for (int i = 0; i < count && fits; ++i)
+                fits = AttributeArgumentFits(attribute->arguments[size_t(i)].kind, method->parameters[size_t(i)].type);
+            if (fits)
             {
                 constructor = method;
                 break;
             }
+        }
+        if (!constructor)
+            constructor = firstOfCount;
         Object* object = ObjectNew(attribute->klass);
         if (!constructor)
             return count == 0 ? object : nullptr;

@@ -79,6 +79,7 @@
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
+#include "Testing/PlayerScripts/ThrowScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -920,4 +921,5 @@ void RegisterPlayerTestScripts()
     RegisterCoreModuleImage();  // the base classes are declared first
     RegisterAudioModuleImage();
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclarePlayerTestAssembly);
+    managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareThrowScript);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/Tests/ManagedFixtures.h"
 
@@ -316,4 +317,44 @@ TEST(ManagedMetadataTypes, SystemTypeObjectsAreCachedAndMapBack)
     EXPECT_EQ(ClassGetElementClass(ArrayClassOf(c.dog, 1)), c.dog);
     EXPECT_EQ(ClassGetRank(ArrayClassOf(c.dog, 1)), 1);
     EXPECT_EQ(ArrayClassOf(c.dog, 1), ArrayClassOf(c.dog, 1));
+}
+
+namespace
+{
+    // An attribute whose two one-argument constructors differ by type.
+    class OverloadedAttribute : public AttributeObject
+    {
+    public:
+        int32_t m_Number;
+        String* m_Text;
+    };
+    void OverloadedFromNumber(OverloadedAttribute* self, int32_t number) { self->m_Number = number; }
+    void OverloadedFromText(OverloadedAttribute* self, String* text) { self->m_Text = text; }
+}
+
+TEST(ManagedMetadataAttributes, TheConstructorIsTheOneWhoseParametersTakeTheArguments)
+{
+    Image* image = ImageFromName("AttributeOverloads");
+    if (image == nullptr)
+        RegisterImageContents("AttributeOverloads.dll", [](Image* declared) {
+            auto overloaded = DeclareClass<OverloadedAttribute>(declared, "Tests", "OverloadedAttribute", GetCoreClass("System", "Attribute"));
+            overloaded.InstanceMethod<&OverloadedFromNumber>(".ctor");
+            overloaded.InstanceMethod<&OverloadedFromText>(".ctor");
+            auto annotated = DeclareDerivedClass(declared, "Tests", "AnnotatedTwice", GetCoreClass("System", "Object"));
+            annotated.Attribute(overloaded.Get(), {7}).Attribute(overloaded.Get(), {"seven"});
+        });
+    Class* annotated = ClassFromName(ImageFromName("AttributeOverloads"), "Tests", "AnnotatedTwice");
+    ASSERT_NE(annotated, nullptr);
+    ASSERT_EQ(ClassGetAttributeCount(annotated), 2);
+    Object* exception = nullptr;
+    auto* number = static_cast<OverloadedAttribute*>(AttributeCreateObject(ClassGetAttribute(annotated, 0), &exception));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->m_Number, 7);
+    EXPECT_EQ(number->m_Text, nullptr);
+    auto* text = static_cast<OverloadedAttribute*>(AttributeCreateObject(ClassGetAttribute(annotated, 1), &exception));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->m_Number, 0);
+    char* chars = StringToUtf8(text->m_Text);
+    EXPECT_STREQ(chars, "seven");
+    FreeText(chars);
 }
