@@ -81,6 +81,14 @@ namespace
         "VeltoEngine.ContextMenu",
         "VeltoEngine.PreferBinarySerialization",
         "VeltoEngine.SerializePrivateVariables",
+        // The boot configuration handle, the player connection's entries and the stream callbacks.
+        "VeltoEngine.BootConfigData::WrapBootConfigData",
+        "VeltoEngine.Networking.PlayerConnection.PlayerConnection::ConnectedCallbackInternal",
+        "VeltoEngine.Networking.PlayerConnection.PlayerConnection::DisconnectedCallback",
+        "VeltoEngine.Networking.PlayerConnection.PlayerConnection::MessageCallbackInternal",
+        "VeltoEngine.ManagedStreamHelpers::ManagedStreamLength",
+        "VeltoEngine.ManagedStreamHelpers::ManagedStreamRead",
+        "VeltoEngine.ManagedStreamHelpers::ManagedStreamSeek",
     };
     // Every type under these namespaces is found too (the player loop's phases and steps).
     const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};
@@ -117,6 +125,13 @@ namespace
             {"Camera::FireOnPostRender", [](const CoreScriptingClasses& c) -> const void* { return c.camera_FireOnPostRender; }},
             {"SendMouseEvents::DoSendMouseEvents", [](const CoreScriptingClasses& c) -> const void* { return c.sendMouseEvents_DoSendMouseEvents; }},
             {"SendMouseEvents::SetMouseMoved", [](const CoreScriptingClasses& c) -> const void* { return c.sendMouseEvents_SetMouseMoved; }},
+            {"BootConfigData::WrapBootConfigData", [](const CoreScriptingClasses& c) -> const void* { return c.bootConfigData_WrapBootConfigData; }},
+            {"PlayerConnection::ConnectedCallbackInternal", [](const CoreScriptingClasses& c) -> const void* { return c.playerConnection_ConnectedCallbackInternal; }},
+            {"PlayerConnection::DisconnectedCallback", [](const CoreScriptingClasses& c) -> const void* { return c.playerConnection_DisconnectedCallback; }},
+            {"PlayerConnection::MessageCallbackInternal", [](const CoreScriptingClasses& c) -> const void* { return c.playerConnection_MessageCallbackInternal; }},
+            {"ManagedStreamHelpers::ManagedStreamLength", [](const CoreScriptingClasses& c) -> const void* { return c.managedStreamHelpers_ManagedStreamLength; }},
+            {"ManagedStreamHelpers::ManagedStreamRead", [](const CoreScriptingClasses& c) -> const void* { return c.managedStreamHelpers_ManagedStreamRead; }},
+            {"ManagedStreamHelpers::ManagedStreamSeek", [](const CoreScriptingClasses& c) -> const void* { return c.managedStreamHelpers_ManagedStreamSeek; }},
         };
         return members;
     }

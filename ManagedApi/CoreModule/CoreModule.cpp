@@ -18,6 +18,8 @@
 #include "ManagedApi/CoreModule/ValueRecords.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
+#include "ManagedApi/CoreModule/BootConfigStreamsApi.h"
+#include "ManagedApi/CoreModule/PlayerConnectionApi.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
@@ -318,4 +320,8 @@ void RegisterCoreModuleImage()
     // The stack-trace utility and the attribute classes.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareStackTraceUtilityClass);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareAttributeClasses);
+    // PropertyName's members, the boot configuration handle and the stream callbacks; the player
+    // connection, once the scriptable object and the typed events are.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareBootConfigStreamsClasses);
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlayerConnectionClasses);
 }

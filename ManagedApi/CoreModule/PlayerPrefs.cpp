@@ -53,6 +53,15 @@ namespace VeltoEngine
         return managed::CallInternal<managed::String*(managed::String* const*, managed::String* const*)>(slot, &key, &defaultValue);
     }
 
+    int32_t PlayerPrefs_GetInt(managed::String* key) { return PlayerPrefs_GetInt(key, 0); }
+    managed::String* PlayerPrefs_GetString(managed::String* key) { return PlayerPrefs_GetString(key, managed::StringEmpty()); }
+
+    void PlayerPrefs_DeleteAll()
+    {
+        static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::DeleteAll()"};
+        managed::CallInternal<void()>(slot);
+    }
+
     void PlayerPrefs_Save()
     {
         static managed::InternalCallSlot slot{"VeltoEngine.PlayerPrefs::Save()"};
@@ -60,6 +69,7 @@ namespace VeltoEngine
     }
 }
 
+#define VELTO_OVERLOAD(Signature, function) static_cast<Signature>(&function)
 void DeclarePlayerPrefsClasses(managed::Image* image)
 {
     using namespace managed;
@@ -68,8 +78,11 @@ void DeclarePlayerPrefsClasses(managed::Image* image)
     prefs.Method<&VeltoEngine::PlayerPrefs_SetInt>("SetInt");
     prefs.Method<&VeltoEngine::PlayerPrefs_SetFloat>("SetFloat");
     prefs.Method<&VeltoEngine::PlayerPrefs_SetString>("SetString");
-    prefs.Method<&VeltoEngine::PlayerPrefs_GetInt>("GetInt");
+    prefs.Method<VELTO_OVERLOAD(int32_t (*)(managed::String*, int32_t), VeltoEngine::PlayerPrefs_GetInt)>("GetInt");
+    prefs.Method<VELTO_OVERLOAD(int32_t (*)(managed::String*), VeltoEngine::PlayerPrefs_GetInt)>("GetInt");
     prefs.Method<&VeltoEngine::PlayerPrefs_GetFloat>("GetFloat");
-    prefs.Method<&VeltoEngine::PlayerPrefs_GetString>("GetString");
+    prefs.Method<VELTO_OVERLOAD(managed::String* (*)(managed::String*, managed::String*), VeltoEngine::PlayerPrefs_GetString)>("GetString");
+    prefs.Method<VELTO_OVERLOAD(managed::String* (*)(managed::String*), VeltoEngine::PlayerPrefs_GetString)>("GetString");
+    prefs.Method<&VeltoEngine::PlayerPrefs_DeleteAll>("DeleteAll");
     prefs.Method<&VeltoEngine::PlayerPrefs_Save>("Save");
 }

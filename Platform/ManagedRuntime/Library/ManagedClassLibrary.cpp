@@ -104,5 +104,6 @@ namespace managed
         DeclareLibrarySystem(image);
         DeclareLibraryCollections(image, interfaces);
         DeclareLibraryDelegates(image);
+        DeclareLibraryGuidAndStreams(image);
     }
 }

@@ -182,6 +182,56 @@ namespace managed
     // System.Console.Out: the standard output's writer until System.Console.SetOut replaces it.
     TextWriterObject* ConsoleOut();
 
+    // ---- Guids ----
+    // System.Guid: a 32-bit, two 16-bit and eight 8-bit parts, in that order (16 bytes).
+    struct GuidValue
+    {
+        uint32_t a;
+        uint16_t b, c;
+        uint8_t d[8];
+    };
+    static_assert(sizeof(GuidValue) == 16);
+    // Reads "N" (32 hexadecimal digits), "D" (8-4-4-4-12 with hyphens), "B" ({D}) or "P" ((D)) text,
+    // any case, white space around it ignored; null raises ArgumentNullException, other text
+    // FormatException.
+    GuidValue GuidParse(String* text);
+    // The text under one format letter: 'N', 'D', 'B' or 'P', lower-case digits.
+    String* GuidToString(const GuidValue& guid, char format);
+    bool GuidEquals(const GuidValue& a, const GuidValue& b);
+
+    // ---- Streams ----
+    enum class SeekOrigin : int32_t
+    {
+        Begin = 0,
+        Current = 1,
+        End = 2,
+    };
+    // System.IO.Stream: subclasses override its abstract members (CanRead, CanSeek, CanWrite,
+    // Length, Position, Read, Write, Seek, SetLength) and Dispose(bool).
+    class StreamObject : public Object
+    {
+    };
+    // System.IO.MemoryStream: an expandable buffer (new MemoryStream()) or a caller's array of fixed
+    // size (new MemoryStream(buffer[, writable])); after Close nothing reads, seeks or writes.
+    class MemoryStreamObject : public StreamObject
+    {
+    public:
+        Array* m_Buffer;
+        int32_t m_Position;
+        int32_t m_Length;
+        int32_t m_Capacity;
+        bool m_Expandable;
+        bool m_Writable;
+        bool m_IsOpen;
+    };
+    // The stream's own members, dispatched to its class's overrides (a null stream raises
+    // NullReferenceException; the override's exceptions pass through).
+    bool StreamCanRead(StreamObject* stream);
+    bool StreamCanSeek(StreamObject* stream);
+    int64_t StreamGetLength(StreamObject* stream);
+    int32_t StreamRead(StreamObject* stream, Array* buffer, int32_t offset, int32_t count);
+    int64_t StreamSeek(StreamObject* stream, int64_t offset, int32_t origin);
+
     // ---- Threads' synchronization context and the unhandled-exception route ----
     // System.Threading.SynchronizationContext: the base posts to a new attached thread and sends
     // in place; C++ subclasses override the virtual functions (the engine's main-thread context).

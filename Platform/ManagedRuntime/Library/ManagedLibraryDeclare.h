@@ -20,4 +20,5 @@ namespace managed
     void DeclareLibraryText(Image* image);
     void DeclareLibraryConsole(Image* image);
     void DeclareLibrarySystem(Image* image);
+    void DeclareLibraryGuidAndStreams(Image* image);
 }
