@@ -46,6 +46,9 @@ namespace
         "VeltoEngine.Experimental.LowLevel.PlayerLoopSystemInternal",
         // Rect transforms.
         "VeltoEngine.RectTransform::SendReapplyDrivenProperties",
+        // The Java interop helpers.
+        "VeltoEngine._AndroidJNIHelper",
+        "VeltoEngine.AndroidJNIHelper",
     };
     // Every type under these namespaces is found too (the player loop's phases and steps).
     const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};
@@ -71,6 +74,8 @@ namespace
              [](const CoreScriptingClasses& c) -> const void* { return c.supportedRenderingFeatures_IsMixedLightingModeSupportedByRef; }},
             {"SpriteBone", [](const CoreScriptingClasses& c) -> const void* { return c.spriteBone; }},
             {"FailedToLoadScriptObject", [](const CoreScriptingClasses& c) -> const void* { return c.failedToLoadScriptObject; }},
+            {"_AndroidJNIHelper", [](const CoreScriptingClasses& c) -> const void* { return c._androidJNIHelper; }},
+            {"AndroidJNIHelper", [](const CoreScriptingClasses& c) -> const void* { return c.androidJNIHelper; }},
         };
         return members;
     }
