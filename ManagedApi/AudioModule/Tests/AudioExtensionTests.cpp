@@ -48,7 +48,11 @@ namespace
 
     void PropertyNameFromString(managed::String* name, int32_t* id) { *id = name == nullptr ? 0 : NameId(Utf8(name)); }
     managed::Object* SpatializerPluginName() { return managed::StringNew(g_SpatializerPlugin.c_str()); }
-    managed::Object* DecoderPluginName() { return managed::StringNew(""); }
+    managed::Object* DecoderPluginName() { return managed::StringNew("TestDecoder"); }
+    std::map<managed::Object*, bool> g_AmbisonicClips;
+    int g_OneShots = 0;
+    bool Ambisonic(managed::Object* clip) { return g_AmbisonicClips[clip]; }
+    void PlayOneShotHelper(managed::Object*, managed::Object*, float) { ++g_OneShots; }
     bool Spatialize(managed::Object* source) { return g_Sources[source].spatialize; }
     bool IsPlaying(managed::Object* source)
     {
@@ -115,6 +119,8 @@ namespace
                 {"VeltoEngine.AudioSource::get_spatializeInternal", reinterpret_cast<const void*>(&Spatialize)},
                 {"VeltoEngine.AudioSource::get_isPlaying", reinterpret_cast<const void*>(&IsPlaying)},
                 {"VeltoEngine.AudioSource::get_clip", reinterpret_cast<const void*>(&NoClip)},
+                {"VeltoEngine.AudioClip::get_ambisonic", reinterpret_cast<const void*>(&Ambisonic)},
+                {"VeltoEngine.AudioSource::PlayOneShotHelper", reinterpret_cast<const void*>(&PlayOneShotHelper)},
                 {"VeltoEngine.Behaviour::get_enabled", reinterpret_cast<const void*>(&Enabled)},
                 {"VeltoEngine.AudioSource::GetNumExtensionProperties", reinterpret_cast<const void*>(&PendingCount)},
                 {"VeltoEngine.AudioSource::ReadExtensionPropertyValue", reinterpret_cast<const void*>(&PendingValue)},
@@ -131,6 +137,8 @@ namespace
             g_Records.clear();
             g_IsPlayingCalls = 0;
             g_Listener = nullptr;
+            g_AmbisonicClips.clear();
+            g_OneShots = 0;
         }
         void TearDown() override { AudioExtensionManager_Reset(); }
 
@@ -279,4 +287,59 @@ TEST_F(AudioExtensionTest, RemovingMovesTheLastEntryIntoTheSlot)
     EXPECT_EQ(4, AudioExtensionManager_GetTrackedExtensionCount());
     for (int i : {0, 1, 3})
         EXPECT_EQ(i, extensions[size_t(i)]->m_ExtCollectionIndex);
+}
+
+// A one-shot of an ambisonic clip attaches the source's decoder of the matching definition, without
+// handing it properties, and makes it ready to play; a plain clip attaches nothing. Both play.
+TEST_F(AudioExtensionTest, AnAmbisonicOneShotAttachesTheDecoder)
+{
+    (void)TestExtensionClass();
+    AudioExtensionManager_AddAmbisonicDefinition(
+        NewAmbisonicExtensionDefinition("TestDecoder", NewExtensionDefinition("VeltoEngine.AudioModule", "AudioTests", "TestSpatializerExtension")));
+    AudioSource* source = NewSource();
+    g_Sources[source].pending = {{NameId("TestSpatializerExtension"), NameId("gain"), 0.5f}};
+    auto clip = [](bool ambisonic) {
+        auto* made = static_cast<AudioClip*>(managed::ObjectNew(managed::ClassOf<AudioClip>()));
+        made->m_CachedPtr = &g_NativeObject;
+        g_AmbisonicClips[made] = ambisonic;
+        return made;
+    };
+
+    AudioSource_PlayOneShot(source, clip(false), 1.0f);
+    EXPECT_EQ(nullptr, source->ambisonicExtension);
+    EXPECT_EQ(1, g_OneShots);
+
+    AudioSource_PlayOneShot(source, clip(true), 0.5f);
+    SourceExtension* decoder = source->ambisonicExtension;
+    ASSERT_NE(nullptr, decoder);
+    EXPECT_EQ(source, decoder->m_audioSource);
+    EXPECT_TRUE(g_Records[decoder].written.empty());
+    EXPECT_EQ(1u, g_Sources[source].pending.size());
+    EXPECT_EQ(1, g_Records[decoder].started);
+    EXPECT_EQ(1, AudioExtensionManager_GetTrackedExtensionCount());
+    EXPECT_EQ(nullptr, source->spatializerExtension);
+    EXPECT_EQ(2, g_OneShots);
+}
+
+// Removing the last entry while the stop check stands on it leaves the index past the shortened
+// list: the check goes on from the start instead of reading beyond the end.
+TEST_F(AudioExtensionTest, TheStopCheckWrapsWhenItRemovesTheLastEntry)
+{
+    std::vector<AudioSource*> sources;
+    std::vector<SourceExtension*> extensions;
+    for (int i = 0; i < 9; ++i)
+    {
+        sources.push_back(NewSource());
+        extensions.push_back(NewTrackedExtension(sources.back()));
+    }
+    for (int update = 0; update < 4; ++update)
+        AudioExtensionManager_UpdateExtensions();  // two checks each
+    ASSERT_EQ(8, AudioExtensionManager_GetNextStopIndex());
+    g_Sources[sources[8]].playing = false;
+    g_IsPlayingCalls = 0;
+    AudioExtensionManager_UpdateExtensions();
+    EXPECT_EQ(2, g_IsPlayingCalls);
+    EXPECT_EQ(1, g_Records[extensions[8]].stopped);
+    EXPECT_EQ(8, AudioExtensionManager_GetTrackedExtensionCount());
+    EXPECT_EQ(1, AudioExtensionManager_GetNextStopIndex());
 }

@@ -65,6 +65,16 @@ namespace
         Record(Name);
         *result = 500;
     }
+    template <class T, const char* Name>
+    void WriteDouble(intptr_t, intptr_t, T)
+    {
+        Record(Name);
+    }
+    void ToIntArray(managed::Array*, intptr_t* result)
+    {
+        Record("INTERNAL_CALL_ToIntArray");
+        *result = 600;
+    }
     void HandleOut(intptr_t, intptr_t* result) { *result = 900; }
     void StringHandle(managed::String*, intptr_t* result) { *result = 77; }
     void MemberID(intptr_t, managed::String*, managed::String*, intptr_t* result) { *result = 3; }
@@ -90,6 +100,8 @@ namespace
     NAME(CallStaticFloatMethod) NAME(CallStaticDoubleMethod) NAME(CallStaticCharMethod) NAME(CallStaticStringMethod) NAME(INTERNAL_CALL_CallStaticObjectMethod)
     NAME(GetStaticIntField) NAME(GetStaticBooleanField) NAME(GetStaticByteField) NAME(GetStaticShortField) NAME(GetStaticLongField)
     NAME(GetStaticFloatField) NAME(GetStaticDoubleField) NAME(GetStaticCharField) NAME(GetStaticStringField) NAME(INTERNAL_CALL_GetStaticObjectField)
+    NAME(SetIntField) NAME(SetBooleanField) NAME(SetByteField) NAME(SetShortField) NAME(SetLongField) NAME(SetFloatField) NAME(SetDoubleField)
+    NAME(SetCharField) NAME(SetStringField) NAME(SetObjectField)
 #undef NAME
 
     template <auto Function>
@@ -103,7 +115,8 @@ namespace
 #define CALLS(word, type)                                                   \
     Add<&CallDouble<type, kCall##word##Method>>("Call" #word "Method");      \
     Add<&CallDouble<type, kCallStatic##word##Method>>("CallStatic" #word "Method"); \
-    Add<&ReadDouble<type, kGetStatic##word##Field>>("GetStatic" #word "Field");
+    Add<&ReadDouble<type, kGetStatic##word##Field>>("GetStatic" #word "Field"); \
+    Add<&WriteDouble<type, kSet##word##Field>>("Set" #word "Field");
         CALLS(Int, int32_t)
         CALLS(Boolean, bool)
         CALLS(Byte, uint8_t)
@@ -128,9 +141,27 @@ namespace
         Add<&DeleteLocal>("DeleteLocalRef");
         Add<&DeleteGlobal>("DeleteGlobalRef");
         Add<&FromIntArray>("FromIntArray");
+        Add<&WriteDouble<intptr_t, kSetObjectField>>("SetObjectField");
+        Add<&ToIntArray>("INTERNAL_CALL_ToIntArray");
     }
 
     managed::Class* Core(const char* name) { return managed::GetCoreClass("System", name); }
+
+    // A value of the type for a field write: zero for primitives, text, a wrapper or an array.
+    managed::Object* ValueOf(managed::Class* type)
+    {
+        if (managed::ClassIsPrimitive(type))
+        {
+            const uint64_t zero = 0;
+            return managed::ValueBox(type, &zero);
+        }
+        if (type == Core("String"))
+            return managed::StringNew("text");
+        if (managed::ClassIsArray(type))
+            return managed::ArrayNew(managed::ClassGetElementClass(type), 2);
+        return type == managed::ClassOf<AndroidJavaType>() ? static_cast<managed::Object*>(AndroidJavaInstance_WrapLocalType(100))
+                                                           : AndroidJavaInstance_WrapLocalInstance(100);
+    }
 
     class JavaInteropTest : public ::testing::Test
     {
@@ -154,8 +185,8 @@ namespace
     };
 }
 
-// Each of the twelve rows picks its own per-type call, for instance calls, static calls and static
-// field reads alike, and converts the result to the requested type.
+// Each of the twelve rows picks its own per-type call, for instance calls, static calls, static
+// field reads and field writes alike, and converts the result to the requested type.
 TEST_F(JavaInteropTest, TheDispatchTablePicksOnePerTypeCallForEachRow)
 {
     struct Row
@@ -206,17 +237,24 @@ TEST_F(JavaInteropTest, TheDispatchTablePicksOnePerTypeCallForEachRow)
              [&] { return AndroidJavaInstance_CallStatic(wrapper, row.type, managed::StringNew("get"), nullptr); }},
             {object ? "INTERNAL_CALL_GetStaticObjectField" : "GetStatic" + word + "Field",
              [&] { return AndroidJavaInstance_GetStatic(wrapper, row.type, managed::StringNew("value")); }},
+            {object ? "SetObjectField" : "Set" + word + "Field",
+             [&]() -> managed::Object* {
+                 AndroidJavaInstance_Set(wrapper, row.type, managed::StringNew("value"), ValueOf(row.type));
+                 return nullptr;
+             }},
         };
         for (const Member& member : members)
         {
             SCOPED_TRACE(member.expected);
             g_Calls.clear();
             managed::Object* result = member.run();
+            const bool write = member.expected.rfind("Set", 0) == 0;
             std::vector<std::string> expected{member.expected};
             if (managed::ClassIsArray(row.type))
-                expected.push_back("FromIntArray");
+                expected.insert(write ? expected.begin() : expected.end(), write ? "INTERNAL_CALL_ToIntArray" : "FromIntArray");
             EXPECT_EQ(expected, TypedCalls());
-            row.check(result);
+            if (!write)
+                row.check(result);
             if (result != nullptr && managed::ObjectIsInstanceOf(result, managed::ClassOf<AndroidJavaInstance>()))
                 AndroidJavaInstance_Dispose(static_cast<AndroidJavaInstance*>(result));
         }
