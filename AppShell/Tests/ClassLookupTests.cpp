@@ -89,6 +89,9 @@ namespace
         "VeltoEngine.ManagedStreamHelpers::ManagedStreamLength",
         "VeltoEngine.ManagedStreamHelpers::ManagedStreamRead",
         "VeltoEngine.ManagedStreamHelpers::ManagedStreamSeek",
+        // The Java interop helpers.
+        "VeltoEngine._AndroidJNIHelper",
+        "VeltoEngine.AndroidJNIHelper",
     };
     // Every type under these namespaces is found too (the player loop's phases and steps).
     const char* const kFoundNamespaces[] = {"VeltoEngine.Experimental.PlayerLoop."};
@@ -132,6 +135,8 @@ namespace
             {"ManagedStreamHelpers::ManagedStreamLength", [](const CoreScriptingClasses& c) -> const void* { return c.managedStreamHelpers_ManagedStreamLength; }},
             {"ManagedStreamHelpers::ManagedStreamRead", [](const CoreScriptingClasses& c) -> const void* { return c.managedStreamHelpers_ManagedStreamRead; }},
             {"ManagedStreamHelpers::ManagedStreamSeek", [](const CoreScriptingClasses& c) -> const void* { return c.managedStreamHelpers_ManagedStreamSeek; }},
+            {"_AndroidJNIHelper", [](const CoreScriptingClasses& c) -> const void* { return c._androidJNIHelper; }},
+            {"AndroidJNIHelper", [](const CoreScriptingClasses& c) -> const void* { return c.androidJNIHelper; }},
         };
         return members;
     }

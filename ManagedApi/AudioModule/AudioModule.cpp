@@ -1,8 +1,10 @@
 #include "ManagedApi/AudioModule/AudioModule.h"
 
+#include <string>
 #include <vector>
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/PlayableApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -110,6 +112,176 @@ namespace VeltoEngine
             return handler.Get();
         }
 
+        // ---- The extension manager's state ----
+        // Managed objects the manager holds stay alive through strong handles.
+        struct HandleList
+        {
+            std::vector<managed::GCHandle> handles;
+            managed::Object* At(size_t i) const { return managed::GCHandleGetTarget(handles[i]); }
+            size_t Size() const { return handles.size(); }
+            void Add(managed::Object* object) { handles.push_back(managed::GCHandleNew(object, false)); }
+            void Clear()
+            {
+                for (managed::GCHandle handle : handles)
+                    managed::GCHandleFree(handle);
+                handles.clear();
+            }
+        };
+        HandleList g_ListenerSpatializerDefinitions;
+        HandleList g_SourceSpatializerDefinitions;
+        HandleList g_SourceAmbisonicDefinitions;
+        HandleList g_SourceExtensionsToUpdate;
+        int32_t g_NextStopIndex = 0;
+        bool g_BuiltinDefinitionsRegistered = false;
+        PropertyName g_SourceExtensionName{0};
+        PropertyName g_ListenerExtensionName{0};
+
+        managed::Method* g_ReadProperty[2] = {};   // source, listener
+        managed::Method* g_WriteProperty[2] = {};
+        managed::Method* g_StartPlayback = nullptr;
+        managed::Method* g_StopPlayback = nullptr;
+        managed::Method* g_UpdateExtension[2] = {};
+
+        // Runs the extension's override of one of its operations; an exception goes to the caller.
+        managed::Object* InvokeExtension(managed::Object* extension, managed::Method* method, void** args)
+        {
+            if (extension == nullptr)
+                managed::RaiseNullReference(nullptr);
+            managed::Method* implementation = managed::ObjectGetVirtualMethod(extension, method);
+            if (implementation == nullptr)
+                implementation = method;
+            managed::Object* exception = nullptr;
+            managed::Object* result = managed::RuntimeInvoke(implementation, extension, args, &exception);
+            if (exception != nullptr)
+                managed::RaiseException(exception);
+            return result;
+        }
+        void WriteExtensionProperty(managed::Object* extension, int kind, PropertyName name, float value)
+        {
+            void* args[] = {&name, &value};
+            (void)InvokeExtension(extension, g_WriteProperty[kind], args);
+        }
+
+        // The default bodies of the extensions' operations.
+        float SourceExtension_ReadProperty(SourceExtension*, PropertyName) { return 0.0f; }
+        void SourceExtension_WriteProperty(SourceExtension*, PropertyName, float) {}
+        void SourceExtension_Nothing(SourceExtension*) {}
+        float ListenerExtension_ReadProperty(ListenerExtension*, PropertyName) { return 0.0f; }
+        void ListenerExtension_WriteProperty(ListenerExtension*, PropertyName, float) {}
+        void ListenerExtension_Nothing(ListenerExtension*) {}
+        void SourceExtension_ctor(SourceExtension* self)
+        {
+            RequireReceiver(self);
+            self->m_ExtCollectionIndex = -1;
+        }
+
+        // On destruction: stops, leaves the update list and detaches from its source.
+        void SourceExtension_OnDestroy(SourceExtension* self)
+        {
+            RequireReceiver(self);
+            (void)InvokeExtension(self, g_StopPlayback, nullptr);
+            AudioExtensionManager_UntrackExtension(self);
+            AudioSource* source = self->m_audioSource;
+            if (!Object_op_Implicit(source))
+                return;
+            if (source->spatializerExtension == self)
+                source->spatializerExtension = nullptr;
+            if (source->ambisonicExtension == self)
+                source->ambisonicExtension = nullptr;
+        }
+
+        PropertyName PropertyNameOf(managed::String* text) { return PropertyNameUtils_PropertyNameFromString(text); }
+        PropertyName PropertyNameOf(const char* text) { return PropertyNameOf(managed::StringNew(text)); }
+
+        // Writes the properties scripts set for the extension's name before it existed, then drops them.
+        template <class Owner>
+        void TransferPendingProperties(Owner* owner, managed::Object* extension, int kind, PropertyName& cachedName, const char* name,
+                                       int32_t (*count)(Owner*), PropertyName (*extensionName)(Owner*, int32_t),
+                                       PropertyName (*propertyName)(Owner*, int32_t), float (*value)(Owner*, int32_t),
+                                       void (*clear)(Owner*, PropertyName))
+        {
+            if (cachedName.id == 0)
+                cachedName = PropertyNameOf(name);
+            for (int32_t i = 0; i < count(owner); ++i)
+                if (extensionName(owner, i).id == cachedName.id)
+                    WriteExtensionProperty(extension, kind, propertyName(owner, i), value(owner, i));
+            clear(owner, cachedName);
+        }
+
+        const char* TypeShortName(managed::Object* type)
+        {
+            managed::Class* klass = managed::ClassFromSystemType(type);
+            return klass != nullptr ? managed::ClassGetName(klass) : "";
+        }
+
+        void DeclareExtensionClasses(managed::Image* image, managed::ClassBuilder<AudioSource>& source, managed::ClassBuilder<AudioListener>& listener,
+                                     managed::ClassBuilder<void>& manager)
+        {
+            using namespace managed;
+            Class* string = GetCoreClass("System", "String");
+            Class* systemType = GetCoreClass("System", "Type");
+            Class* propertyName = ClassOf<PropertyName>();
+
+            auto sourceExtension = DeclareClass<SourceExtension>(image, "VeltoEngine", "SourceExtension", ClassOf<ScriptableObject>(), kClassPublic | kClassAbstract);
+            sourceExtension.FieldOf("m_audioSource", &SourceExtension::m_audioSource, TypeRef{source.Get()}, kFieldPrivate);
+            sourceExtension.Field("m_ExtCollectionIndex", &SourceExtension::m_ExtCollectionIndex, kFieldPrivate);
+            sourceExtension.InstanceMethod<&SourceExtension_ctor>(".ctor");
+            g_ReadProperty[0] = sourceExtension.InstanceMethod<&SourceExtension_ReadProperty>("ReadProperty", kMethodPublic | kMethodVirtual).Param(0, propertyName).Get();
+            g_WriteProperty[0] = sourceExtension.InstanceMethod<&SourceExtension_WriteProperty>("WriteProperty", kMethodPublic | kMethodVirtual).Param(0, propertyName).Get();
+            g_StartPlayback = sourceExtension.InstanceMethod<&SourceExtension_Nothing>("StartPlayback", kMethodPublic | kMethodVirtual).Get();
+            g_StopPlayback = sourceExtension.InstanceMethod<&SourceExtension_Nothing>("StopPlayback", kMethodPublic | kMethodVirtual).Get();
+            g_UpdateExtension[0] = sourceExtension.InstanceMethod<&SourceExtension_Nothing>("UpdateExtension", kMethodPublic | kMethodVirtual).Get();
+            sourceExtension.InstanceMethod<&SourceExtension_OnDestroy>("OnDestroy", kMethodPrivate);
+
+            auto listenerExtension = DeclareClass<ListenerExtension>(image, "VeltoEngine", "ListenerExtension", ClassOf<ScriptableObject>(), kClassPublic | kClassAbstract);
+            listenerExtension.FieldOf("m_audioListener", &ListenerExtension::m_audioListener, TypeRef{listener.Get()}, kFieldPrivate);
+            g_ReadProperty[1] = listenerExtension.InstanceMethod<&ListenerExtension_ReadProperty>("ReadProperty", kMethodPublic | kMethodVirtual).Param(0, propertyName).Get();
+            g_WriteProperty[1] = listenerExtension.InstanceMethod<&ListenerExtension_WriteProperty>("WriteProperty", kMethodPublic | kMethodVirtual).Param(0, propertyName).Get();
+            g_UpdateExtension[1] = listenerExtension.InstanceMethod<&ListenerExtension_Nothing>("UpdateExtension", kMethodPublic | kMethodVirtual).Get();
+
+            auto definition = DeclareClass<ExtensionDefinition>(image, "VeltoEngine", "ExtensionDefinition", GetCoreClass("System", "Object"), kClassSealed);
+            definition.FieldOf("assemblyName", &ExtensionDefinition::assemblyName, TypeRef{string}, kFieldPrivate);
+            definition.FieldOf("extensionNamespace", &ExtensionDefinition::extensionNamespace, TypeRef{string}, kFieldPrivate);
+            definition.FieldOf("extensionTypeName", &ExtensionDefinition::extensionTypeName, TypeRef{string}, kFieldPrivate);
+            definition.FieldOf("extensionType", &ExtensionDefinition::extensionType, TypeRef{systemType}, kFieldPrivate);
+            definition.InstanceMethod<&ExtensionDefinition_ResolveType>("GetExtensionType").Returns(systemType);
+            auto spatializer = DeclareClass<SpatializerExtensionDefinition>(image, "VeltoEngine", "SpatializerExtensionDefinition", GetCoreClass("System", "Object"), kClassSealed);
+            spatializer.FieldOf("spatializerName", &SpatializerExtensionDefinition::spatializerName, TypeRef{propertyName}, kFieldPrivate);
+            spatializer.FieldOf("definition", &SpatializerExtensionDefinition::definition, TypeRef{definition.Get()}, kFieldPrivate);
+            auto ambisonic = DeclareClass<AmbisonicExtensionDefinition>(image, "VeltoEngine", "AmbisonicExtensionDefinition", GetCoreClass("System", "Object"), kClassSealed);
+            ambisonic.FieldOf("ambisonicPluginName", &AmbisonicExtensionDefinition::ambisonicPluginName, TypeRef{propertyName}, kFieldPrivate);
+            ambisonic.FieldOf("definition", &AmbisonicExtensionDefinition::definition, TypeRef{definition.Get()}, kFieldPrivate);
+
+            source.FieldOf("spatializerExtension", &AudioSource::spatializerExtension, TypeRef{sourceExtension.Get()}, kFieldPrivate);
+            source.FieldOf("ambisonicExtension", &AudioSource::ambisonicExtension, TypeRef{sourceExtension.Get()}, kFieldPrivate);
+            source.InstanceMethod<&AudioSource_ReadExtensionName>("ReadExtensionName", kMethodPrivate);
+            source.InstanceMethod<&AudioSource_ReadExtensionPropertyName>("ReadExtensionPropertyName", kMethodPrivate);
+            source.InstanceMethod<&AudioSource_ClearExtensionProperties>("ClearExtensionProperties", kMethodPrivate);
+            source.InstanceMethod<&AudioSource_CreateSpatializerExtension>("CreateSpatializerExtension", kMethodPrivate).Param(0, systemType).Returns(sourceExtension);
+            source.InstanceMethod<&AudioSource_CreateAmbisonicExtension>("CreateAmbisonicExtension", kMethodPrivate).Param(0, systemType).Returns(sourceExtension);
+            listener.FieldOf("spatializerExtension", &AudioListener::spatializerExtension, TypeRef{listenerExtension.Get()}, kFieldPrivate);
+            listener.InstanceMethod<&AudioListener_ReadExtensionName>("ReadExtensionName", kMethodPrivate);
+            listener.InstanceMethod<&AudioListener_ReadExtensionPropertyName>("ReadExtensionPropertyName", kMethodPrivate);
+            listener.InstanceMethod<&AudioListener_ClearExtensionProperties>("ClearExtensionProperties", kMethodPrivate);
+            listener.InstanceMethod<&AudioListener_CreateSpatializerExtension>("CreateSpatializerExtension", kMethodPrivate).Param(0, systemType).Returns(listenerExtension);
+
+            manager.RawMethod("AttachSpatializer", kMethodPrivate | kMethodStatic,
+                              [](Method*, void*, void** args, void* result) {
+                                  *static_cast<Object**>(result) = AudioExtensionManager_AttachSpatializer(static_cast<AudioSource*>(static_cast<Object*>(args[0])));
+                              },
+                              {TypeRef{source.Get()}}, TypeRef{sourceExtension.Get()});
+            manager.RawMethod("AttachSpatializer", kMethodPrivate | kMethodStatic,
+                              [](Method*, void*, void** args, void* result) {
+                                  *static_cast<Object**>(result) = AudioExtensionManager_AttachSpatializer(static_cast<AudioListener*>(static_cast<Object*>(args[0])));
+                              },
+                              {TypeRef{listener.Get()}}, TypeRef{listenerExtension.Get()});
+            manager.Method<&AudioExtensionManager_AttachAmbisonicDecoder>("AttachAmbisonicDecoder", kMethodPrivate).Param(0, source.Get()).Returns(sourceExtension);
+            manager.Method<&AudioExtensionManager_PrepareForPlayback>("PrepareForPlayback", kMethodPrivate).Param(0, sourceExtension.Get());
+            manager.Method<&AudioExtensionManager_TrackExtension>("AddExtensionToManager", kMethodPrivate).Param(0, sourceExtension.Get());
+            manager.Method<&AudioExtensionManager_UntrackExtension>("RemoveExtensionFromManager", kMethodPrivate).Param(0, sourceExtension.Get());
+            manager.Method<&AudioExtensionManager_UpdateExtensions>("Update", kMethodPrivate);
+            manager.Method<&AudioExtensionManager_EnsureBuiltinDefinitions>("RegisterBuiltinDefinitions", kMethodPrivate);
+        }
 
         void DeclareAudioModule(managed::Image* image)
         {
@@ -180,6 +352,7 @@ namespace VeltoEngine
 
             auto extensions = DeclareDerivedClass(image, "VeltoEngine", "AudioExtensionManager", systemObject, kClassPublic | kClassSealed);
             extensions.Method<&AudioExtensionManager_GetAudioListener>("GetAudioListener", kMethodPrivate).Returns(listener);
+            DeclareExtensionClasses(image, source, listener, extensions);
 
             auto provider = DeclareClass<Experimental::Audio::AudioSampleProvider>(image, "VeltoEngine.Experimental.Audio", "AudioSampleProvider", systemObject,
                                                                                    kClassPublic | kClassSealed);
@@ -277,8 +450,19 @@ namespace VeltoEngine
         (void)managed::DelegateInvoke(handlers, args, nullptr);
     }
 
-    void AudioSettings_InvokeOnAudioManagerUpdate() {}
-    void AudioSettings_InvokeOnAudioSourcePlay(AudioSource*) {}
+    void AudioSettings_InvokeOnAudioManagerUpdate() { AudioExtensionManager_UpdateExtensions(); }
+
+    void AudioSettings_InvokeOnAudioSourcePlay(AudioSource* source)
+    {
+        if (source == nullptr)
+            managed::RaiseNullReference(nullptr);
+        if (SourceExtension* spatializer = AudioExtensionManager_AttachSpatializer(source))
+            AudioExtensionManager_PrepareForPlayback(spatializer);
+        AudioClip* clip = AudioSource_get_clip(source);
+        if (Object_op_Implicit(clip) && AudioClip_get_ambisonic(clip))
+            if (SourceExtension* decoder = AudioExtensionManager_AttachAmbisonicDecoder(source))
+                AudioExtensionManager_PrepareForPlayback(decoder);
+    }
 
     managed::String* AudioSettings_GetSpatializerPluginName()
     {
@@ -348,6 +532,9 @@ namespace VeltoEngine
     void AudioSource_PlayOneShot(AudioSource* self, AudioClip* clip, float volumeScale)
     {
         RequireReceiver(self);
+        if (Object_op_Implicit(clip) && AudioClip_get_ambisonic(clip))
+            if (SourceExtension* decoder = AudioExtensionManager_AttachAmbisonicDecoder(self))
+                AudioExtensionManager_PrepareForPlayback(decoder);
         static InternalCallSlot slot{"VeltoEngine.AudioSource::PlayOneShotHelper(VeltoEngine.AudioClip,System.Single)"};
         CallInternal<void(managed::Object*, managed::Object*, float)>(slot, self, clip, volumeScale);
     }
@@ -421,6 +608,339 @@ namespace VeltoEngine
     {
         static InternalCallSlot slot{"VeltoEngine.Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr(System.UInt32,System.Object)"};
         CallInternal<void(uint32_t, managed::Object*)>(slot, id, object);
+    }
+
+    // ---- Extension properties and creation ----
+    PropertyName AudioSource_ReadExtensionName(AudioSource* self, int32_t index)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::INTERNAL_CALL_ReadExtensionName(VeltoEngine.AudioSource,System.Int32,VeltoEngine.PropertyName&)"};
+        PropertyName result{0};
+        CallInternal<void(managed::Object*, int32_t, int32_t*)>(slot, self, index, &result.id);
+        return result;
+    }
+    PropertyName AudioSource_ReadExtensionPropertyName(AudioSource* self, int32_t index)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::INTERNAL_CALL_ReadExtensionPropertyName(VeltoEngine.AudioSource,System.Int32,VeltoEngine.PropertyName&)"};
+        PropertyName result{0};
+        CallInternal<void(managed::Object*, int32_t, int32_t*)>(slot, self, index, &result.id);
+        return result;
+    }
+    void AudioSource_ClearExtensionProperties(AudioSource* self, PropertyName extensionName)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioSource::INTERNAL_CALL_ClearExtensionProperties(VeltoEngine.AudioSource,VeltoEngine.PropertyName&)"};
+        CallInternal<void(managed::Object*, const int32_t*)>(slot, self, &extensionName.id);
+    }
+    PropertyName AudioListener_ReadExtensionName(AudioListener* self, int32_t index)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioListener::INTERNAL_CALL_ReadExtensionName(VeltoEngine.AudioListener,System.Int32,VeltoEngine.PropertyName&)"};
+        PropertyName result{0};
+        CallInternal<void(managed::Object*, int32_t, int32_t*)>(slot, self, index, &result.id);
+        return result;
+    }
+    PropertyName AudioListener_ReadExtensionPropertyName(AudioListener* self, int32_t index)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioListener::INTERNAL_CALL_ReadExtensionPropertyName(VeltoEngine.AudioListener,System.Int32,VeltoEngine.PropertyName&)"};
+        PropertyName result{0};
+        CallInternal<void(managed::Object*, int32_t, int32_t*)>(slot, self, index, &result.id);
+        return result;
+    }
+    void AudioListener_ClearExtensionProperties(AudioListener* self, PropertyName extensionName)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.AudioListener::INTERNAL_CALL_ClearExtensionProperties(VeltoEngine.AudioListener,VeltoEngine.PropertyName&)"};
+        CallInternal<void(managed::Object*, const int32_t*)>(slot, self, &extensionName.id);
+    }
+
+    namespace
+    {
+        // A new scriptable object of the type, kept only when it is an extension of the class.
+        template <class Extension>
+        Extension* NewExtension(managed::Object* extensionType)
+        {
+            if (extensionType == nullptr)
+                return nullptr;
+            ScriptableObject* created = ScriptableObject_CreateInstance(extensionType);
+            if (created == nullptr || !managed::ObjectIsInstanceOf(created, managed::ClassOf<Extension>()))
+                return nullptr;
+            return static_cast<Extension*>(static_cast<managed::Object*>(created));
+        }
+    }
+
+    SourceExtension* AudioSource_CreateSpatializerExtension(AudioSource* self, managed::Object* extensionType)
+    {
+        RequireReceiver(self);
+        if (self->spatializerExtension == nullptr)
+            if (SourceExtension* extension = NewExtension<SourceExtension>(extensionType))
+            {
+                extension->m_ExtCollectionIndex = -1;
+                self->spatializerExtension = extension;
+            }
+        return self->spatializerExtension;
+    }
+    SourceExtension* AudioSource_CreateAmbisonicExtension(AudioSource* self, managed::Object* extensionType)
+    {
+        RequireReceiver(self);
+        if (self->ambisonicExtension == nullptr)
+            if (SourceExtension* extension = NewExtension<SourceExtension>(extensionType))
+            {
+                extension->m_ExtCollectionIndex = -1;
+                self->ambisonicExtension = extension;
+            }
+        return self->ambisonicExtension;
+    }
+    ListenerExtension* AudioListener_CreateSpatializerExtension(AudioListener* self, managed::Object* extensionType)
+    {
+        RequireReceiver(self);
+        if (self->spatializerExtension == nullptr)
+            self->spatializerExtension = NewExtension<ListenerExtension>(extensionType);
+        return self->spatializerExtension;
+    }
+
+    // ---- Definitions ----
+    ExtensionDefinition* NewExtensionDefinition(const char* assemblyName, const char* nameSpace, const char* typeName)
+    {
+        auto* definition = static_cast<ExtensionDefinition*>(managed::ObjectNew(managed::ClassOf<ExtensionDefinition>()));
+        definition->assemblyName = managed::StringNew(assemblyName);
+        definition->extensionNamespace = managed::StringNew(nameSpace);
+        definition->extensionTypeName = managed::StringNew(typeName);
+        return definition;
+    }
+    managed::Object* ExtensionDefinition_ResolveType(ExtensionDefinition* self)
+    {
+        RequireReceiver(self);
+        if (self->extensionType != nullptr)
+            return self->extensionType;
+        auto text = [](managed::String* string) {
+            char* utf8 = managed::StringToUtf8(string);
+            std::string result(utf8);
+            managed::FreeText(utf8);
+            return result;
+        };
+        const std::string nameSpace = text(self->extensionNamespace);
+        const std::string typeName = text(self->extensionTypeName);
+        const std::string qualified = nameSpace + "." + typeName + ", " + text(self->assemblyName);
+        managed::Class* klass = managed::ClassFromAssemblyQualifiedName(qualified.c_str());
+        if (klass == nullptr)
+            klass = managed::ClassFromName(managed::ImageFromName("VeltoEngine.AudioModule.dll"), nameSpace.c_str(), typeName.c_str());
+        self->extensionType = managed::ClassGetSystemType(klass);
+        return self->extensionType;
+    }
+    SpatializerExtensionDefinition* NewSpatializerExtensionDefinition(const char* pluginName, ExtensionDefinition* definition)
+    {
+        auto* result = static_cast<SpatializerExtensionDefinition*>(managed::ObjectNew(managed::ClassOf<SpatializerExtensionDefinition>()));
+        result->spatializerName = PropertyNameOf(pluginName);
+        result->definition = definition;
+        return result;
+    }
+    AmbisonicExtensionDefinition* NewAmbisonicExtensionDefinition(const char* pluginName, ExtensionDefinition* definition)
+    {
+        auto* result = static_cast<AmbisonicExtensionDefinition*>(managed::ObjectNew(managed::ClassOf<AmbisonicExtensionDefinition>()));
+        result->ambisonicPluginName = PropertyNameOf(pluginName);
+        result->definition = definition;
+        return result;
+    }
+    void AudioExtensionManager_AddSpatializerDefinition(SpatializerExtensionDefinition* definition)
+    {
+        RequireReceiver(definition);
+        g_SourceSpatializerDefinitions.Add(definition);
+    }
+    void AudioExtensionManager_AddListenerSpatializerDefinition(SpatializerExtensionDefinition* definition)
+    {
+        RequireReceiver(definition);
+        g_ListenerSpatializerDefinitions.Add(definition);
+    }
+    void AudioExtensionManager_AddAmbisonicDefinition(AmbisonicExtensionDefinition* definition)
+    {
+        RequireReceiver(definition);
+        g_SourceAmbisonicDefinitions.Add(definition);
+    }
+
+    // ---- The manager ----
+    void AudioExtensionManager_EnsureBuiltinDefinitions()
+    {
+        if (g_BuiltinDefinitionsRegistered)
+            return;
+        g_BuiltinDefinitionsRegistered = true;
+        // The plug-in names are read as an extension package would read them; no extension is built in.
+        (void)AudioSettings_GetSpatializerPluginName();
+        (void)AudioSettings_GetAmbisonicDecoderPluginName();
+    }
+
+    SourceExtension* AudioExtensionManager_AttachSpatializer(AudioSource* source)
+    {
+        if (source == nullptr)
+            managed::RaiseNullReference(nullptr);
+        if (!AudioSource_get_spatialize(source))
+            return nullptr;
+        if (source->spatializerExtension != nullptr)
+            return source->spatializerExtension;
+        AudioExtensionManager_EnsureBuiltinDefinitions();
+        for (size_t i = 0; i < g_SourceSpatializerDefinitions.Size(); ++i)
+        {
+            auto* definition = static_cast<SpatializerExtensionDefinition*>(g_SourceSpatializerDefinitions.At(i));
+            if (definition->spatializerName.id != PropertyNameOf(AudioSettings_GetSpatializerPluginName()).id)
+                continue;
+            managed::Object* type = definition->definition != nullptr ? ExtensionDefinition_ResolveType(definition->definition) : nullptr;
+            SourceExtension* extension = AudioSource_CreateSpatializerExtension(source, type);
+            if (extension == nullptr)
+                continue;
+            extension->m_audioSource = source;
+            source->spatializerExtension = extension;
+            TransferPendingProperties<AudioSource>(source, extension, 0, g_SourceExtensionName, TypeShortName(type), &AudioSource_GetNumExtensionProperties,
+                                                   &AudioSource_ReadExtensionName, &AudioSource_ReadExtensionPropertyName,
+                                                   &AudioSource_ReadExtensionPropertyValue, &AudioSource_ClearExtensionProperties);
+            return extension;
+        }
+        return nullptr;
+    }
+
+    ListenerExtension* AudioExtensionManager_AttachSpatializer(AudioListener* listener)
+    {
+        if (listener == nullptr)
+            managed::RaiseNullReference(nullptr);
+        if (listener->spatializerExtension != nullptr)
+            return listener->spatializerExtension;
+        AudioExtensionManager_EnsureBuiltinDefinitions();
+        for (size_t i = 0; i < g_ListenerSpatializerDefinitions.Size(); ++i)
+        {
+            auto* definition = static_cast<SpatializerExtensionDefinition*>(g_ListenerSpatializerDefinitions.At(i));
+            const int32_t name = definition->spatializerName.id;
+            if (name != PropertyNameOf(AudioSettings_GetSpatializerPluginName()).id && name != PropertyNameOf(AudioSettings_GetAmbisonicDecoderPluginName()).id)
+                continue;
+            managed::Object* type = definition->definition != nullptr ? ExtensionDefinition_ResolveType(definition->definition) : nullptr;
+            ListenerExtension* extension = AudioListener_CreateSpatializerExtension(listener, type);
+            if (extension == nullptr)
+                continue;
+            extension->m_audioListener = listener;
+            listener->spatializerExtension = extension;
+            TransferPendingProperties<AudioListener>(listener, extension, 1, g_ListenerExtensionName, TypeShortName(type),
+                                                     &AudioListener_GetNumExtensionProperties, &AudioListener_ReadExtensionName,
+                                                     &AudioListener_ReadExtensionPropertyName, &AudioListener_ReadExtensionPropertyValue,
+                                                     &AudioListener_ClearExtensionProperties);
+            return extension;
+        }
+        return nullptr;
+    }
+
+    SourceExtension* AudioExtensionManager_AttachAmbisonicDecoder(AudioSource* source)
+    {
+        if (source == nullptr)
+            managed::RaiseNullReference(nullptr);
+        if (source->ambisonicExtension != nullptr)
+            return source->ambisonicExtension;
+        AudioExtensionManager_EnsureBuiltinDefinitions();
+        for (size_t i = 0; i < g_SourceAmbisonicDefinitions.Size(); ++i)
+        {
+            auto* definition = static_cast<AmbisonicExtensionDefinition*>(g_SourceAmbisonicDefinitions.At(i));
+            if (definition->ambisonicPluginName.id != PropertyNameOf(AudioSettings_GetAmbisonicDecoderPluginName()).id)
+                continue;
+            managed::Object* type = definition->definition != nullptr ? ExtensionDefinition_ResolveType(definition->definition) : nullptr;
+            SourceExtension* extension = AudioSource_CreateAmbisonicExtension(source, type);
+            if (extension == nullptr)
+                return nullptr;
+            extension->m_audioSource = source;
+            source->ambisonicExtension = extension;
+            return extension;
+        }
+        return nullptr;
+    }
+
+    void AudioExtensionManager_PrepareForPlayback(SourceExtension* extension)
+    {
+        if (extension == nullptr)
+            return;
+        (void)InvokeExtension(extension, g_StartPlayback, nullptr);
+        AudioExtensionManager_TrackExtension(extension);
+    }
+
+    void AudioExtensionManager_TrackExtension(SourceExtension* extension)
+    {
+        if (extension == nullptr)
+            managed::RaiseNullReference(nullptr);
+        AudioExtensionManager_EnsureBuiltinDefinitions();
+        if (extension->m_ExtCollectionIndex != -1)
+            return;
+        g_SourceExtensionsToUpdate.Add(extension);
+        extension->m_ExtCollectionIndex = int32_t(g_SourceExtensionsToUpdate.Size() - 1);
+    }
+
+    // Swaps the last entry into the removed one's slot: constant time, nothing shifts.
+    void AudioExtensionManager_UntrackExtension(SourceExtension* extension)
+    {
+        if (extension == nullptr)
+            managed::RaiseNullReference(nullptr);
+        const int32_t index = extension->m_ExtCollectionIndex;
+        std::vector<managed::GCHandle>& handles = g_SourceExtensionsToUpdate.handles;
+        if (index >= 0 && size_t(index) < handles.size() && g_SourceExtensionsToUpdate.At(size_t(index)) == extension)
+        {
+            managed::GCHandleFree(handles[size_t(index)]);
+            handles[size_t(index)] = handles.back();
+            handles.pop_back();
+            if (size_t(index) < handles.size())
+                static_cast<SourceExtension*>(g_SourceExtensionsToUpdate.At(size_t(index)))->m_ExtCollectionIndex = index;
+        }
+        extension->m_ExtCollectionIndex = -1;
+    }
+
+    void AudioExtensionManager_UpdateExtensions()
+    {
+        AudioExtensionManager_EnsureBuiltinDefinitions();
+        if (AudioListener* listener = AudioExtensionManager_GetAudioListener())
+            if (ListenerExtension* extension = AudioExtensionManager_AttachSpatializer(listener))
+                (void)InvokeExtension(extension, g_UpdateExtension[1], nullptr);
+
+        for (size_t i = 0; i < g_SourceExtensionsToUpdate.Size(); ++i)
+            (void)InvokeExtension(g_SourceExtensionsToUpdate.At(i), g_UpdateExtension[0], nullptr);
+
+        // The stop check, spread over updates: n / 8 + 1 entries in cyclic order from where the
+        // last update stopped; an extension whose source is gone, disabled or silent stops and leaves.
+        const size_t count = g_SourceExtensionsToUpdate.Size();
+        if (size_t(g_NextStopIndex) >= count)
+            g_NextStopIndex = 0;
+        if (count == 0)
+            return;
+        for (size_t checked = 0; checked < count / 8 + 1; ++checked)
+        {
+            const size_t size = g_SourceExtensionsToUpdate.Size();
+            if (size == 0)
+                break;
+            if (size_t(g_NextStopIndex) >= size)
+                g_NextStopIndex = 0;
+            auto* extension = static_cast<SourceExtension*>(g_SourceExtensionsToUpdate.At(size_t(g_NextStopIndex)));
+            AudioSource* source = extension->m_audioSource;
+            if (Object_op_Implicit(source) && Behaviour_get_enabled(source) && AudioSource_get_isPlaying(source))
+            {
+                g_NextStopIndex = int32_t((size_t(g_NextStopIndex) + 1) % size);
+                continue;
+            }
+            (void)InvokeExtension(extension, g_StopPlayback, nullptr);
+            AudioExtensionManager_UntrackExtension(extension);
+        }
+    }
+
+    int32_t AudioExtensionManager_GetTrackedExtensionCount() { return int32_t(g_SourceExtensionsToUpdate.Size()); }
+    SourceExtension* AudioExtensionManager_GetTrackedExtension(int32_t index)
+    {
+        if (index < 0 || size_t(index) >= g_SourceExtensionsToUpdate.Size())
+            return nullptr;
+        return static_cast<SourceExtension*>(g_SourceExtensionsToUpdate.At(size_t(index)));
+    }
+    int32_t AudioExtensionManager_GetNextStopIndex() { return g_NextStopIndex; }
+    void AudioExtensionManager_Reset()
+    {
+        g_ListenerSpatializerDefinitions.Clear();
+        g_SourceSpatializerDefinitions.Clear();
+        g_SourceAmbisonicDefinitions.Clear();
+        g_SourceExtensionsToUpdate.Clear();
+        g_NextStopIndex = 0;
+        g_BuiltinDefinitionsRegistered = false;
+        g_SourceExtensionName = PropertyName{0};
+        g_ListenerExtensionName = PropertyName{0};
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/AndroidJavaApi.h"
 
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -300,6 +301,8 @@ void RegisterCoreModuleImage()
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlaneClass);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareCullingGroupClasses);
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclarePlayerLoopTypes);
+    // The Java interop layer.
+    managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareJavaInteropClasses);
     // The render pipeline's hooks, the render-texture descriptor and the sprite-bone record.
     managed::RegisterImageContents("VeltoEngine.CoreModule.dll", &DeclareRenderPipelineClasses);
     // The rect transform and the rect offset's members, once the transform, the value types and

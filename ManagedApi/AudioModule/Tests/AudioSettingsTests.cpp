@@ -16,6 +16,7 @@ namespace
     public:
         void SetUp() override
         {
+            RegisterCoreModuleImage();
             RegisterAudioModuleImage();
             const char* arguments[] = {"VeltoManagedAudioApiTests"};
             managed::StartupOptions options;
