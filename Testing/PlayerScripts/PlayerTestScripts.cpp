@@ -66,6 +66,9 @@
 //     destination=<0|1> shader=<0|1>" (whether each is set).
 //   PlayerTests.MaterialScript (MaterialScript.cpp): at Start, gives the sample quad its own material
 //     instance showing a green texture, and draws a magenta band of a mesh built at run time.
+//   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
+//     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
+//     quad and adds a post-render handler drawing a green corner in immediate mode.
 #include <SDL2/SDL.h>
 #include <atomic>
 #include <cmath>
@@ -78,6 +81,7 @@
 
 #include "Testing/PlayerScripts/PlayerTestScripts.h"
 #include "Testing/PlayerScripts/KeyInputScript.h"
+#include "Testing/PlayerScripts/CameraScript.h"
 #include "Testing/PlayerScripts/MaterialScript.h"
 #include "Testing/PlayerScripts/ThrowScript.h"
 
@@ -902,6 +906,7 @@ namespace PlayerTests
             g_AudioReaderClass = audioReader.Get();
             DeclareKeyInputScripts(image);
             DeclareMaterialScript(image);
+            DeclareCameraScript(image);
         }
 
         struct PlayerTestAssemblyRegistration
