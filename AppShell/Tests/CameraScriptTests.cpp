@@ -13,17 +13,6 @@
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 
-namespace
-{
-    size_t Occurrences(const std::string& text, const std::string& part)
-    {
-        size_t count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-            ++count;
-        return count;
-    }
-}
-
 TEST(CameraScriptProcessTest, TheFrameShowsTheRedClearTheCommandBufferQuadAndTheImmediateCorner)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-camera-script-" + std::to_string(getpid()));

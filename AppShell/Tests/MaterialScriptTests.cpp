@@ -61,14 +61,6 @@ namespace
         GameObject* quad = FindGameObjectByName("Quad");
         return quad != nullptr ? quad->QueryComponent<Renderer>() : nullptr;
     }
-
-    size_t Occurrences(const std::string& text, const std::string& part)
-    {
-        size_t count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-            ++count;
-        return count;
-    }
 }
 
 TEST(ScriptRendererTest, ARendererDisabledByItsScriptIsMissingFromTheNextFrame)

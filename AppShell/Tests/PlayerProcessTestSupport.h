@@ -75,6 +75,15 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
     return run;
 }
 
+// How often part occurs in text, without overlaps (a log line printed once counts once).
+inline size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // The pixels of a PNG file the player saved, decoded with the engine's decoder (in the texture's row
 // order); false when the file is missing or does not decode.
 [[nodiscard]] inline bool ReadSavedPNG(const std::string& file, int& width, int& height, std::vector<ColorRGBA32>& pixels)

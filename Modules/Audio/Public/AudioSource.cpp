@@ -16,6 +16,7 @@
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/GameObject.h"
@@ -406,6 +407,14 @@ void AudioSource::FixedUpdate()
 
 // ---- Playback -----------------------------------------------------------------------------------------
 
+// Scripts hear of every play of the source, also one no script has touched yet: its managed object is
+// made for the call. Without a scripting runtime there is no one to tell.
+void AudioSource::InvokeSourcePlayHook()
+{
+    if (ScriptingObjectPtr source = GetOrCreateScriptingWrapper(this))
+        InvokeAudioSettingsOnAudioSourcePlay(source);
+}
+
 void AudioSource::Play(double time)
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -442,7 +451,7 @@ void AudioSource::Play(double time)
         m_Channel = clip->CreateChannel(true, 0);
         if (!m_Channel.IsValid())
         {
-            InvokeAudioSettingsOnAudioSourcePlay(GetCachedScriptingObject());
+            InvokeSourcePlayHook();
             return;
         }
         clip->m_PlayCount.fetch_add(1);
@@ -499,7 +508,7 @@ void AudioSource::Play(double time)
             SOURCE_CHECK(m_Channel->SetPositionPCM(0));
         manager->ScheduleSource(this, time);
     }
-    InvokeAudioSettingsOnAudioSourcePlay(GetCachedScriptingObject());
+    InvokeSourcePlayHook();
 }
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
@@ -539,7 +548,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     manager->AddActiveSource(this);
     m_Paused = false;
     UpdatePauseState();
-    InvokeAudioSettingsOnAudioSourcePlay(GetCachedScriptingObject());
+    InvokeSourcePlayHook();
 }
 
 void AudioSource::Stop(bool stopOneShots)

@@ -202,6 +202,8 @@ private:
     template<class TransferFunction>
     void ConvertVersion1(TransferFunction& transfer);
     void SetDefaults();
+    // Tells the managed audio settings that this source started playing.
+    void InvokeSourcePlayHook();
     float CurveValue(const AnimationCurve& curve, float distance) const;
     void ClearChannelsAndFlags();
     void ReleaseSpatializer();
