@@ -124,6 +124,14 @@ namespace VeltoEngine
 
     void Graphics_Blit(Texture* source, RenderTexture* dest, Material* mat) { Graphics_Blit(source, dest, mat, -1); }
 
+    void Graphics_SetRenderTarget(managed::Array* colorBuffers, RenderBuffer depthBuffer, int32_t mipLevel, int32_t face, int32_t depthSlice)
+    {
+        static InternalCallSlot slot{
+            "VeltoEngine.Graphics::Internal_SetMRTSimple(VeltoEngine.RenderBuffer[],VeltoEngine.RenderBuffer&,System.Int32,VeltoEngine.CubemapFace,System.Int32)"};
+        CallInternal<void(managed::Array*, const void*, int32_t, int32_t, int32_t)>(slot, colorBuffers, &depthBuffer, mipLevel, face, depthSlice);
+    }
+    void Graphics_SetRenderTarget(managed::Array* colorBuffers, RenderBuffer depthBuffer) { Graphics_SetRenderTarget(colorBuffers, depthBuffer, 0, -1, 0); }
+
     namespace
     {
         // Graphics.maxDrawMeshInstanceCount, set by the class's static initialiser.
@@ -243,6 +251,9 @@ void DeclareImmediateDrawingClasses(managed::Image* image)
     graphics.Method<VELTO_OVERLOAD(void (*)(Texture*, RenderTexture*), Graphics_Blit)>("Blit");
     graphics.Method<VELTO_OVERLOAD(void (*)(Texture*, RenderTexture*, Material*, int32_t), Graphics_Blit)>("Blit");
     graphics.Method<VELTO_OVERLOAD(void (*)(Texture*, RenderTexture*, Material*), Graphics_Blit)>("Blit");
+    const TypeRef renderBuffers = ArrayOf(ClassOf<RenderBuffer>());
+    graphics.Method<VELTO_OVERLOAD(void (*)(managed::Array*, RenderBuffer, int32_t, int32_t, int32_t), Graphics_SetRenderTarget)>("SetRenderTarget").Param(0, renderBuffers);
+    graphics.Method<VELTO_OVERLOAD(void (*)(managed::Array*, RenderBuffer), Graphics_SetRenderTarget)>("SetRenderTarget").Param(0, renderBuffers);
 
     auto gizmos = StaticClass(image, "Gizmos");
     gizmos.Method<&Gizmos_DrawLine>("DrawLine");

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 
@@ -100,6 +101,11 @@ namespace VeltoEngine
     // target; a null material raises System.ArgumentNullException "mat".
     void Graphics_Blit(Texture* source, RenderTexture* dest, Material* mat, int32_t pass);
     void Graphics_Blit(Texture* source, RenderTexture* dest, Material* mat);
+    // Renders into the colour buffers (one to eight, RenderBuffer[]) and the depth buffer of one
+    // kind: all of render textures or all of the screen; the engine refuses anything else with
+    // System.ArgumentException. The short form: mip level 0, no cube face (-1), depth slice 0.
+    void Graphics_SetRenderTarget(managed::Array* colorBuffers, RenderBuffer depthBuffer, int32_t mipLevel, int32_t face, int32_t depthSlice);
+    void Graphics_SetRenderTarget(managed::Array* colorBuffers, RenderBuffer depthBuffer);
     // Graphics.maxDrawMeshInstanceCount: read once from the engine by the class's static initialiser.
     int32_t Graphics_get_maxDrawMeshInstanceCount();
 

@@ -28,6 +28,7 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace PlayerTests
@@ -44,18 +45,6 @@ namespace PlayerTests
         };
 
         void LogLine(const std::string& text) { Debug_Log(managed::StringNew(text.c_str())); }
-
-        // A readable 2 x 2 texture of one colour, applied.
-        Texture2D* SolidTexture(Color colour)
-        {
-            Texture2D* texture = Texture2D_New(2, 2);
-            managed::Array* pixels = managed::ArrayNew(managed::ClassOf<Color>(), 4);
-            for (size_t i = 0; i < 4; ++i)
-                *static_cast<Color*>(managed::ArrayElementAddress(pixels, sizeof(Color), i)) = colour;
-            Texture2D_SetPixels(texture, pixels);
-            Texture2D_Apply(texture);
-            return texture;
-        }
 
         // A new material of the blit copy shader showing the texture, or null without the shader.
         Material* BlitCopyMaterial(Texture2D* texture)

@@ -20,6 +20,7 @@
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace PlayerTests
@@ -50,15 +51,6 @@ namespace PlayerTests
             for (const T& value : values)
                 *static_cast<T*>(managed::ArrayElementAddress(array, sizeof(T), i++)) = value;
             return array;
-        }
-
-        // A readable 2 x 2 texture of one colour, applied.
-        Texture2D* SolidTexture(Color colour)
-        {
-            Texture2D* texture = Texture2D_New(2, 2);
-            Texture2D_SetPixels(texture, ValueArray<Color>({colour, colour, colour, colour}));
-            Texture2D_Apply(texture);
-            return texture;
         }
 
         void MaterialStart(MaterialScript*)

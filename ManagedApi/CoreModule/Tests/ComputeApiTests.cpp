@@ -89,24 +89,7 @@ namespace compute_api_tests
         }
     };
 
-    // "<exception class> <parameter name>" of the argument exception the call raised; "" for none.
-    template<class Call>
-    std::string ArgumentRaisedBy(Call call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const managed::Raised& raised)
-        {
-            managed::Object* exception = raised.GetException();
-            managed::Class* klass = managed::ObjectGetClass(exception);
-            managed::Method* getter = managed::ClassGetMethodFromName(klass, "get_ParamName", 0);
-            managed::Object* parameter = getter != nullptr ? managed::RuntimeInvoke(getter, exception, nullptr, nullptr) : nullptr;
-            return std::string(managed::ClassGetName(klass)) + " " + (parameter != nullptr ? coremoduletests::Text(static_cast<managed::String*>(parameter)) : "");
-        }
-        return "";
-    }
+    using coremoduletests::ArgumentRaisedBy;
 
     // A constructed buffer nothing refers to: made on a thread of its own, which ends, so no stale
     // pointer on this thread's stack keeps it alive.

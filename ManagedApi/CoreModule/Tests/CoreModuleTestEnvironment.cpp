@@ -36,6 +36,23 @@ namespace coremoduletests
         return "";
     }
 
+    std::string ArgumentRaisedBy(const std::function<void()>& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const managed::Raised& raised)
+        {
+            managed::Object* exception = raised.GetException();
+            managed::Class* klass = managed::ObjectGetClass(exception);
+            managed::Method* getter = managed::ClassGetMethodFromName(klass, "get_ParamName", 0);
+            managed::Object* parameter = getter != nullptr ? managed::RuntimeInvoke(getter, exception, nullptr, nullptr) : nullptr;
+            return std::string(managed::ClassGetName(klass)) + " " + (parameter != nullptr ? Text(static_cast<managed::String*>(parameter)) : "");
+        }
+        return "";
+    }
+
     std::string Text(managed::String* string)
     {
         char* text = managed::StringToUtf8(string);

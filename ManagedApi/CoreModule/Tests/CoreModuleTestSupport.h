@@ -28,5 +28,7 @@ namespace coremoduletests
 
     // "Namespace.Class: message" of the managed exception the call raised; empty when none.
     std::string RaisedBy(const std::function<void()>& call);
+    // "<exception class> <parameter name>" of the argument exception the call raised; empty when none.
+    std::string ArgumentRaisedBy(const std::function<void()>& call);
     std::string Text(managed::String* string);
 }

@@ -18,13 +18,13 @@ using namespace VeltoEngine;
 namespace
 {
     // The per-type calls the doubles saw (the finaliser thread's releases are not recorded).
-    std::vector<std::string> g_Calls;
+    std::vector<std::string> g_JniCalls;
     std::vector<intptr_t> g_DeletedLocal;
     bool g_RaiseInCall = false;
     void Record(const char* name)
     {
         if (!managed::IsFinalizerThread())
-            g_Calls.emplace_back(name);
+            g_JniCalls.emplace_back(name);
     }
 
     template <class R>
@@ -169,17 +169,17 @@ namespace
         void SetUp() override
         {
             InstallDoubles();
-            g_Calls.clear();
+            g_JniCalls.clear();
             g_DeletedLocal.clear();
             g_RaiseInCall = false;
             wrapper = AndroidJavaInstance_WrapLocalInstance(100);
-            g_Calls.clear();
+            g_JniCalls.clear();
             g_DeletedLocal.clear();
         }
         void TearDown() override { AndroidJavaInstance_Dispose(wrapper); }
 
         // The per-type calls made (calls, reads and array reads).
-        static const std::vector<std::string>& TypedCalls() { return g_Calls; }
+        static const std::vector<std::string>& TypedCalls() { return g_JniCalls; }
 
         AndroidJavaInstance* wrapper = nullptr;
     };
@@ -246,7 +246,7 @@ TEST_F(JavaInteropTest, TheDispatchTablePicksOnePerTypeCallForEachRow)
         for (const Member& member : members)
         {
             SCOPED_TRACE(member.expected);
-            g_Calls.clear();
+            g_JniCalls.clear();
             managed::Object* result = member.run();
             const bool write = member.expected.rfind("Set", 0) == 0;
             std::vector<std::string> expected{member.expected};
@@ -261,7 +261,7 @@ TEST_F(JavaInteropTest, TheDispatchTablePicksOnePerTypeCallForEachRow)
     }
 
     // A primitive outside the eight rows makes no call and answers its default value.
-    g_Calls.clear();
+    g_JniCalls.clear();
     managed::Object* pointer = AndroidJavaInstance_Call(wrapper, Core("IntPtr"), managed::StringNew("get"), nullptr);
     ASSERT_NE(nullptr, pointer);
     EXPECT_EQ(nullptr, *static_cast<void* const*>(managed::ObjectUnbox(pointer)));
@@ -278,7 +278,7 @@ TEST_F(JavaInteropTest, AnUnmatchedTypeRaisesNamingIt)
              [&] { AndroidJavaInstance_Set(wrapper, unmatched, managed::StringNew("value"), nullptr); },
              [&] { (void)AndroidJNIHelper_FromJavaArray(managed::ArrayClassOf(unmatched, 1), 5); }})
     {
-        g_Calls.clear();
+        g_JniCalls.clear();
         EXPECT_NE(std::string::npos, coremoduletests::RaisedBy(run).find("System.Object"));
         EXPECT_TRUE(TypedCalls().empty());
     }

@@ -30,7 +30,7 @@ namespace
         s_Requests.push_back(copy);
         return nullptr;
     }
-    void Create(managed::Object*) { s_Calls.push_back("create"); }
+    void InternalCreate(managed::Object*) { s_Calls.push_back("create"); }
     void SetWidth(managed::Object*, int32_t value) { s_Calls.push_back("width " + std::to_string(value)); }
     void SetHeight(managed::Object*, int32_t value) { s_Calls.push_back("height " + std::to_string(value)); }
     void SetDepth(managed::Object*, int32_t value) { s_Calls.push_back("depth " + std::to_string(value)); }
@@ -40,7 +40,7 @@ namespace
 
     const std::pair<const char*, const void*> kStandIns[] = {
         {"VeltoEngine.RenderTexture::INTERNAL_CALL_GetTemporary_Internal", reinterpret_cast<const void*>(&GetTemporary)},
-        {"VeltoEngine.RenderTexture::Internal_Create", reinterpret_cast<const void*>(&Create)},
+        {"VeltoEngine.RenderTexture::Internal_Create", reinterpret_cast<const void*>(&InternalCreate)},
         {"VeltoEngine.RenderTexture::set_width", reinterpret_cast<const void*>(&SetWidth)},
         {"VeltoEngine.RenderTexture::set_height", reinterpret_cast<const void*>(&SetHeight)},
         {"VeltoEngine.RenderTexture::set_depth", reinterpret_cast<const void*>(&SetDepth)},
@@ -74,21 +74,7 @@ namespace
         }
     };
 
-    // The exception type, message and parameter name a call raised.
-    std::string ArgumentRaisedBy(const std::function<void()>& call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const managed::Raised& raised)
-        {
-            auto* exception = static_cast<managed::ArgumentException*>(raised.GetException());
-            std::string text = std::string(managed::ClassGetName(exception->GetClass())) + " " + coremoduletests::Text(exception->m_ParamName);
-            return text;
-        }
-        return "nothing raised";
-    }
+    using coremoduletests::ArgumentRaisedBy;
 }
 
 TEST_F(RenderTextureRequestTest, TheShortRequestAsksTheDefaultFormatWithoutDepthOneSampleAndSRGB)

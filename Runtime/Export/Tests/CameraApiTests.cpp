@@ -17,6 +17,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Export/Tests/CameraCallTestSupport.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -102,12 +103,6 @@ namespace
         listener.Method<&HandlerListener::Second>("Second");
         listener.Method<&HandlerListener::RenderAgain>("RenderAgain");
     }
-
-    class NothingDrawn : public Camera::PerformRenderFunction
-    {
-    public:
-        void Perform(Camera&, int, CullResults&) override { script_fixtures::Log().push_back("render"); }
-    };
 
     class CameraApiTest : public ExportCallTest
     {

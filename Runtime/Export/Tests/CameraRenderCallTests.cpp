@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/Tests/CullingTestSupport.h"
+#include "Runtime/Export/Tests/CameraCallTestSupport.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -35,12 +36,6 @@ namespace
     {
         GameObject* gameObject = nullptr;
         void SendWillRenderObject() override { gameObject->SendEngineMessage(kOnWillRenderObjectMessage); }
-    };
-
-    class NothingDrawn : public Camera::PerformRenderFunction
-    {
-    public:
-        void Perform(Camera&, int, CullResults&) override { script_fixtures::Log().push_back("render"); }
     };
 
     class CameraRenderCallTest : public ExportCallTest

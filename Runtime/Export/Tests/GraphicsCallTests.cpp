@@ -2,6 +2,7 @@
 // full names as the managed side binds them.
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ScriptingBindings.h"
+#include "Runtime/Export/Tests/CameraCallTestSupport.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -21,15 +22,6 @@ namespace
         const void* function = managed::LookupInternalCall(name);
         EXPECT_NE(nullptr, function) << name;
         return reinterpret_cast<Function*>(const_cast<void*>(function));
-    }
-
-    bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
-    {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                if (a.Get(r, c) != b.Get(r, c))
-                    return false;
-        return true;
     }
 
     class GraphicsCallTest : public ExportCallTest

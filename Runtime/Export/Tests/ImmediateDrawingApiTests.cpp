@@ -7,6 +7,7 @@
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/ExportServices.h"
+#include "Runtime/Export/Tests/CameraCallTestSupport.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -29,15 +30,6 @@ namespace
     };
     std::vector<BlitSeen> s_BlitsSeen;
     std::vector<ScriptTextureDraw> s_DrawsSeen;
-
-    bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
-    {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                if (a.Get(r, c) != b.Get(r, c))
-                    return false;
-        return true;
-    }
 
     class ImmediateDrawingTest : public ExportCallTest
     {
@@ -245,4 +237,38 @@ TEST_F(ImmediateDrawingTest, InstancingLimitReadsTheEngineAndGizmosDrawNothing)
                      ve::Gizmos_DrawWireCube(ve::Vector3{0, 0, 0}, ve::Vector3{1, 2, 3});
                  }).raised);
     EXPECT_EQ(device->calls.size(), callsBefore);
+}
+
+// The managed render-target form reaches the engine's checks: no colour buffers, a bad one, and a
+// screen buffer beside a render texture's are refused with the engine's message.
+TEST_F(ImmediateDrawingTest, SetRenderTargetRefusesEmptyBadAndMixedBuffers)
+{
+    RenderSurfaceBase backBuffer{};
+    backBuffer.isBackBuffer = 1;
+    const ve::RenderBuffer screen{0, &backBuffer};
+    managed::Class* bufferClass = managed::ClassOf<ve::RenderBuffer>();
+    auto buffers = [&](std::initializer_list<ve::RenderBuffer> list) {
+        managed::Array* array = managed::ArrayNew(bufferClass, list.size());
+        size_t i = 0;
+        for (const ve::RenderBuffer& b : list)
+            *static_cast<ve::RenderBuffer*>(managed::ArrayElementAddress(array, sizeof(ve::RenderBuffer), i++)) = b;
+        return array;
+    };
+    struct Case
+    {
+        managed::Array* colors;
+        ve::RenderBuffer depth;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, screen, "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."},
+        {buffers({}), screen, "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array."},
+        {buffers({ve::RenderBuffer{0, nullptr}}), screen, "Graphics.SetRenderTarget called with bad color RenderBuffer."},
+    };
+    for (const Case& c : cases)
+    {
+        const RaisedException raised = CatchManaged([&] { ve::Graphics_SetRenderTarget(c.colors, c.depth); });
+        EXPECT_EQ(raised.className, "System.ArgumentException") << c.message;
+        EXPECT_EQ(raised.message, c.message);
+    }
 }
