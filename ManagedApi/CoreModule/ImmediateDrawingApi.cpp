@@ -71,7 +71,7 @@ namespace VeltoEngine
     void GL_Clear(bool clearDepth, bool clearColor, Color backgroundColor, float depth)
     {
         static InternalCallSlot slot{"VeltoEngine.GL::GLClear_Injected(System.Boolean,System.Boolean,VeltoEngine.Color&,System.Single)"};
-        CallInternal<void(int32_t, int32_t, const Color*, float)>(slot, clearDepth ? 1 : 0, clearColor ? 1 : 0, &backgroundColor, depth);
+        CallInternal<void(int32_t, int32_t, const void*, float)>(slot, clearDepth ? 1 : 0, clearColor ? 1 : 0, &backgroundColor, depth);
     }
 
     void GL_Clear(bool clearDepth, bool clearColor, Color backgroundColor) { GL_Clear(clearDepth, clearColor, backgroundColor, 1.0f); }
@@ -93,7 +93,7 @@ namespace VeltoEngine
         arguments.pass = pass;
         arguments.texture = texture;
         arguments.mat = mat;
-        CallInternal<void(Internal_DrawTextureArguments*)>(slot, &arguments);
+        CallInternal<void(const void*)>(slot, &arguments);
     }
 
     void Graphics_DrawTexture(Rect screenRect, Texture* texture, Rect sourceRect, int32_t leftBorder, int32_t rightBorder, int32_t topBorder,
@@ -158,25 +158,25 @@ namespace VeltoEngine
     void Gizmos_DrawLine(Vector3 from, Vector3 to)
     {
         static InternalCallSlot slot{"VeltoEngine.Gizmos::INTERNAL_CALL_DrawLine(VeltoEngine.Vector3&,VeltoEngine.Vector3&)"};
-        CallInternal<void(const Vector3*, const Vector3*)>(slot, &from, &to);
+        CallInternal<void(const void*, const void*)>(slot, &from, &to);
     }
 
     void Gizmos_DrawWireSphere(Vector3 center, float radius)
     {
         static InternalCallSlot slot{"VeltoEngine.Gizmos::INTERNAL_CALL_DrawWireSphere(VeltoEngine.Vector3&,System.Single)"};
-        CallInternal<void(const Vector3*, float)>(slot, &center, radius);
+        CallInternal<void(const void*, float)>(slot, &center, radius);
     }
 
     void Gizmos_DrawWireCube(Vector3 center, Vector3 size)
     {
         static InternalCallSlot slot{"VeltoEngine.Gizmos::INTERNAL_CALL_DrawWireCube(VeltoEngine.Vector3&,VeltoEngine.Vector3&)"};
-        CallInternal<void(const Vector3*, const Vector3*)>(slot, &center, &size);
+        CallInternal<void(const void*, const void*)>(slot, &center, &size);
     }
 
     void Gizmos_set_color(Color value)
     {
         static InternalCallSlot slot{"VeltoEngine.Gizmos::INTERNAL_set_color(VeltoEngine.Color&)"};
-        CallInternal<void(const Color*)>(slot, &value);
+        CallInternal<void(const void*)>(slot, &value);
     }
 
     namespace

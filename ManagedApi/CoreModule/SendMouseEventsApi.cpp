@@ -131,7 +131,7 @@ namespace VeltoEngine
     GUIElement* GUILayer_HitTest(GUILayer* self, Vector3 screenPosition)
     {
         static managed::InternalCallSlot slot{"VeltoEngine.GUILayer::INTERNAL_CALL_HitTest(VeltoEngine.GUILayer,VeltoEngine.Vector3&)"};
-        return static_cast<GUIElement*>(managed::CallInternal<managed::Object*(managed::Object*, Vector3*)>(slot, self, &screenPosition));
+        return static_cast<GUIElement*>(managed::CallInternal<managed::Object*(managed::Object*, const void*)>(slot, self, &screenPosition));
     }
 
     void SendMouseEvents_HitInfo_SendMessage(SendMouseEvents_HitInfo* self, managed::String* name)

@@ -7,7 +7,8 @@
 //     "Quad" mesh at (0, -1.8, 0) with a material of "Hidden/BlitCopy" over a magenta texture, and
 //     logs where that point lands on the screen: "CameraScript: command buffer quad at X,Y";
 //   - adds a post-render handler that draws, with a second such material over a green texture, a
-//     quad over the view's top-left tenth after GL.LoadOrtho.
+//     quad over the view's top-left tenth after GL.LoadOrtho;
+// its OnDestroy detaches both and disposes of the command buffer.
 // The frames then show the red clear, the orange sample quad, the magenta quad below it and the
 // green corner.
 #include "Testing/PlayerScripts/CameraScript.h"
@@ -148,6 +149,22 @@ namespace PlayerTests
                                                               managed::ClassGetMethodFromName(managed::ClassOf<CameraScript>(), "DrawOverlay", 1));
             Camera_postRenderHandlers() = managed::DelegateCombine(Camera_postRenderHandlers(), handler);
         }
+
+        // Detaches what Start attached and gives the command buffer back.
+        void CameraDestroy(CameraScript* self)
+        {
+            Camera* camera = Camera_get_main();
+            if (self->m_Buffer != nullptr)
+            {
+                if (camera != nullptr)
+                    Camera_RemoveCommandBuffer(camera, 20, self->m_Buffer);
+                Rendering::CommandBuffer_Dispose(self->m_Buffer);
+                self->m_Buffer = nullptr;
+            }
+            managed::Delegate* handler = managed::DelegateNew(Camera_CameraRenderHandlerClass(), self,
+                                                              managed::ClassGetMethodFromName(managed::ClassOf<CameraScript>(), "DrawOverlay", 1));
+            Camera_postRenderHandlers() = managed::DelegateRemove(Camera_postRenderHandlers(), handler);
+        }
     }
 
     void DeclareCameraScript(managed::Image* image)
@@ -158,5 +175,6 @@ namespace PlayerTests
         script.Field("m_Overlay", &CameraScript::m_Overlay, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&CameraStart>("Start", kMethodPrivate);
         script.InstanceMethod<&DrawOverlay>("DrawOverlay", kMethodPrivate);
+        script.InstanceMethod<&CameraDestroy>("OnDestroy", kMethodPrivate);
     }
 }

@@ -1,21 +1,13 @@
 #pragma once
-// Small pieces the player's test scripts share.
-#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
-#include "ManagedApi/CoreModule/TextureApi.h"
-#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
-#include "Platform/ManagedRuntime/ManagedRuntime.h"
+// Small pieces the player's test scripts share (PlayerScriptSupport.cpp).
+namespace VeltoEngine
+{
+    struct Color;
+    class Texture2D;
+}
 
 namespace PlayerTests
 {
     // A readable 2 x 2 texture of one colour, applied.
-    inline VeltoEngine::Texture2D* SolidTexture(VeltoEngine::Color colour)
-    {
-        VeltoEngine::Texture2D* texture = VeltoEngine::Texture2D_New(2, 2);
-        managed::Array* pixels = managed::ArrayNew(managed::ClassOf<VeltoEngine::Color>(), 4);
-        for (size_t i = 0; i < 4; ++i)
-            *static_cast<VeltoEngine::Color*>(managed::ArrayElementAddress(pixels, sizeof(VeltoEngine::Color), i)) = colour;
-        VeltoEngine::Texture2D_SetPixels(texture, pixels);
-        VeltoEngine::Texture2D_Apply(texture);
-        return texture;
-    }
+    VeltoEngine::Texture2D* SolidTexture(VeltoEngine::Color colour);
 }
