@@ -84,24 +84,6 @@ namespace command_buffer_calls
         return value;
     }
 
-    // The parameter named by the ArgumentNullException the call raises ("" for none).
-    template<class Call>
-    std::string MissingArgument(Call call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const managed::Raised& raised)
-        {
-            managed::Object* exception = raised.GetException();
-            if (managed::ObjectGetClass(exception) != managed::GetCoreClass("System", "ArgumentNullException"))
-                return "(another exception)";
-            return NativeText(static_cast<managed::ArgumentException*>(exception)->m_ParamName);
-        }
-        return "";
-    }
-
     class CommandBufferCallTest : public ExportCallTest
     {
     protected:

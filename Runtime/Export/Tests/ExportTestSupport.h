@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -89,3 +91,36 @@ RaisedException CatchManaged(Call call)
 managed::String* ManagedText(const char* text);
 // The text of a managed string ("<null>" for null).
 std::string NativeText(managed::String* string);
+
+// The parameter named by the System.ArgumentNullException the call raises ("" when it raises none,
+// "(another exception)" for any other exception).
+template<class Call>
+std::string MissingArgument(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (const managed::Raised& raised)
+    {
+        managed::Object* exception = raised.GetException();
+        if (managed::ObjectGetClass(exception) != managed::GetCoreClass("System", "ArgumentNullException"))
+            return "(another exception)";
+        return NativeText(static_cast<managed::ArgumentException*>(exception)->m_ParamName);
+    }
+    return "";
+}
+
+// Replaces an engine call for the scope and puts the one before it back.
+class CallDouble
+{
+public:
+    CallDouble(const char* name, const void* function) : m_Name(name), m_Saved(managed::LookupInternalCall(name)) { managed::AddInternalCall(name, function); }
+    ~CallDouble() { managed::AddInternalCall(m_Name, m_Saved); }
+    CallDouble(const CallDouble&) = delete;
+    CallDouble& operator=(const CallDouble&) = delete;
+
+private:
+    const char* m_Name;
+    const void* m_Saved;
+};

@@ -63,17 +63,6 @@ namespace object_api_tests
     int32_t g_Options = -1;
     void RecordOptions(managed::Object*, managed::String*, managed::Object*, int32_t options) { g_Options = options; }
 
-    // Replaces an engine call for the scope and puts the engine's back.
-    struct CallDouble
-    {
-        const char* name;
-        const void* saved;
-        CallDouble(const char* callName, const void* function) : name(callName), saved(managed::LookupInternalCall(callName))
-        {
-            managed::AddInternalCall(name, function);
-        }
-        ~CallDouble() { managed::AddInternalCall(name, saved); }
-    };
 }
 using namespace object_api_tests;
 

@@ -19,41 +19,6 @@ namespace material_api
 {
     managed::String* Text(const char* text) { return managed::StringNew(text); }
 
-    // Puts a double in place of an engine call for the test's scope.
-    class CallDouble
-    {
-    public:
-        CallDouble(const char* name, const void* function) : m_Name(name), m_Original(managed::LookupInternalCall(name))
-        {
-            managed::AddInternalCall(name, function);
-        }
-        ~CallDouble() { managed::AddInternalCall(m_Name, m_Original); }
-        CallDouble(const CallDouble&) = delete;
-        CallDouble& operator=(const CallDouble&) = delete;
-
-    private:
-        const char* m_Name;
-        const void* m_Original;
-    };
-
-    // The parameter named by the System.ArgumentNullException the call raises ("" when it raises none).
-    template<class Call>
-    std::string MissingArgument(Call call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const managed::Raised& raised)
-        {
-            managed::Object* exception = raised.GetException();
-            if (managed::ObjectGetClass(exception) != managed::GetCoreClass("System", "ArgumentNullException"))
-                return "(another exception)";
-            return NativeText(static_cast<managed::ArgumentException*>(exception)->m_ParamName);
-        }
-        return "";
-    }
-
     std::vector<int32_t> g_TagSubShaderOnly;
     std::string g_TagDefault;
     ScriptingStringPtr TagDouble(ScriptingObjectPtr, ScriptingStringPtr, int32_t currentSubShaderOnly, ScriptingStringPtr defaultValue)
@@ -178,9 +143,9 @@ TEST_F(MaterialApiTest, ACopyKeepsTheShaderValuesAndKeywords)
 TEST_F(MaterialApiTest, AMaterialNeedsAShaderOrASource)
 {
     auto* material = static_cast<ve::Material*>(managed::ObjectNew(managed::ClassOf<ve::Material>()));
-    EXPECT_EQ("shader", material_api::MissingArgument([&] { ve::Material_ctor(material, static_cast<ve::Shader*>(nullptr)); }));
+    EXPECT_EQ("shader", MissingArgument([&] { ve::Material_ctor(material, static_cast<ve::Shader*>(nullptr)); }));
     EXPECT_EQ(nullptr, material->m_CachedPtr);
-    EXPECT_EQ("source", material_api::MissingArgument([&] { ve::Material_ctor(material, static_cast<ve::Material*>(nullptr)); }));
+    EXPECT_EQ("source", MissingArgument([&] { ve::Material_ctor(material, static_cast<ve::Material*>(nullptr)); }));
     EXPECT_EQ(nullptr, material->m_CachedPtr);
 }
 
@@ -225,7 +190,7 @@ TEST_F(MaterialApiTest, GetTagAsksForTheCurrentSubShaderOnlyWhenNotSearchingFall
     // No tag on the shader: the empty text.
     EXPECT_EQ("", NativeText(ve::Material_GetTag(material, Text("RenderType"), true)));
 
-    material_api::CallDouble tag("VeltoEngine.Material::GetTagImpl", reinterpret_cast<const void*>(&material_api::TagDouble));
+    CallDouble tag("VeltoEngine.Material::GetTagImpl", reinterpret_cast<const void*>(&material_api::TagDouble));
     material_api::g_TagSubShaderOnly.clear();
     EXPECT_EQ("Opaque", NativeText(ve::Material_GetTag(material, Text("RenderType"), true)));
     EXPECT_EQ("Opaque", NativeText(ve::Material_GetTag(material, Text("RenderType"), false)));
@@ -235,7 +200,7 @@ TEST_F(MaterialApiTest, GetTagAsksForTheCurrentSubShaderOnlyWhenNotSearchingFall
 
 TEST_F(MaterialApiTest, APropertyBlockReleasesItsSheetOnce)
 {
-    material_api::CallDouble destroy("VeltoEngine.MaterialPropertyBlock::DestroyImpl", reinterpret_cast<const void*>(&material_api::DestroyBlockDouble));
+    CallDouble destroy("VeltoEngine.MaterialPropertyBlock::DestroyImpl", reinterpret_cast<const void*>(&material_api::DestroyBlockDouble));
     material_api::g_DestroyedBlocks.clear();
     int sheet = 0;
     auto* block = static_cast<ve::MaterialPropertyBlock*>(managed::ObjectNew(managed::ClassOf<ve::MaterialPropertyBlock>()));

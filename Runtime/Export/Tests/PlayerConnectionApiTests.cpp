@@ -84,17 +84,6 @@ namespace player_connection_tests
         g_ListenerClass = listener.Get();
     }
 
-    struct CallDouble
-    {
-        const char* name;
-        const void* saved;
-        CallDouble(const char* callName, const void* function) : name(callName), saved(managed::LookupInternalCall(callName))
-        {
-            managed::AddInternalCall(name, function);
-        }
-        ~CallDouble() { managed::AddInternalCall(name, saved); }
-    };
-
     const char* const kKind = "0f8fad5b-d9cb-469f-a165-70867728950e";
     const char* const kKindDigits = "0f8fad5bd9cb469fa16570867728950e";
 
