@@ -30,26 +30,26 @@ namespace
         g_PlayerFire = DeclareDerivedClass(image, "Game", "Player", object).InstanceMethod<&Fire>("Fire").Get();
     }
 
-    struct FrameSpec
+    struct FrameWanted
     {
         managed::Method* method;
         const char* file;
         int32_t line;
     };
 
-    managed::Object* TraceOf(const std::vector<FrameSpec>& specs)
+    managed::Object* TraceOf(const std::vector<FrameWanted>& wanted)
     {
         managed::Class* frameClass = managed::GetCoreClass("System.Diagnostics", "StackFrame");
         auto* trace = static_cast<managed::StackTraceObject*>(managed::ObjectNew(managed::GetCoreClass("System.Diagnostics", "StackTrace")));
-        managed::Array* frames = managed::ArrayNew(frameClass, specs.size());
+        managed::Array* frames = managed::ArrayNew(frameClass, wanted.size());
         trace->m_Frames = frames;
-        for (size_t i = 0; i < specs.size(); ++i)
+        for (size_t i = 0; i < wanted.size(); ++i)
         {
             auto* frame = static_cast<managed::StackFrameObject*>(managed::ObjectNew(frameClass));
-            frame->m_Method = specs[i].method;
-            frame->m_MethodName = managed::StringNew(specs[i].method != nullptr ? managed::MethodGetName(specs[i].method) : "Game.Native::Call()");
-            frame->m_FileName = specs[i].file != nullptr ? managed::StringNew(specs[i].file) : nullptr;
-            frame->m_Line = specs[i].line;
+            frame->m_Method = wanted[i].method;
+            frame->m_MethodName = managed::StringNew(wanted[i].method != nullptr ? managed::MethodGetName(wanted[i].method) : "Game.Native::Call()");
+            frame->m_FileName = wanted[i].file != nullptr ? managed::StringNew(wanted[i].file) : nullptr;
+            frame->m_Line = wanted[i].line;
             managed::ArraySetRef(frames, i, frame);
         }
         return trace;
