@@ -9,6 +9,8 @@ pkg_check_modules(VELTO_LZMA REQUIRED IMPORTED_TARGET GLOBAL liblzma)
 pkg_check_modules(VELTO_GC REQUIRED IMPORTED_TARGET GLOBAL bdw-gc)
 pkg_check_modules(VELTO_EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
 pkg_check_modules(VELTO_GLESV2 REQUIRED IMPORTED_TARGET GLOBAL glesv2)
+# GLU: its polygon tessellator triangulates the tight sprite meshes.
+pkg_check_modules(VELTO_GLU REQUIRED IMPORTED_TARGET GLOBAL glu)
 pkg_check_modules(VELTO_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
 pkg_check_modules(VELTO_PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(VELTO_JPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)

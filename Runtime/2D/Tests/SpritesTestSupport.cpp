@@ -1,0 +1,1 @@
+#include "Runtime/2D/Tests/SpritesTestSupport.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The line and trail renderers' layer: their render-node callbacks and classes.
+void InstallLineRenderersLayer();

@@ -1,0 +1,1 @@
+#include "Runtime/Graphics/LineRenderer/Tests/LineRenderersTestSupport.h"

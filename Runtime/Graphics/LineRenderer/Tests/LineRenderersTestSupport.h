@@ -1,0 +1,2 @@
+#pragma once
+// What the line and trail renderer tests share.
