@@ -27,6 +27,8 @@ namespace
         cropped.resize_uninitialized(bytes);
         if (cropped.size() != bytes)
             return false;
+        if (bytes == 0)
+            return true;
         for (int y = 0; y < h; ++y)
             std::memcpy(cropped.data() + size_t(y) * size_t(w) * 4, all.data() + size_t(y0 + y) * size_t(textureWidth) + size_t(x0),
                         size_t(w) * 4);
