@@ -69,7 +69,6 @@ namespace
         {"step ParticleSystemEndUpdateAll", "particles"},
         {"step EnlightenRuntimeUpdate", "rendering"},
         {"step UpdateAllSkinnedMeshes", "animation"},
-        {"step SortingGroupsUpdate", "rendering"},
         {"step DirectorRenderImage", "director (playables)"},
         {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.
