@@ -48,7 +48,6 @@ namespace
         {"step UpdateCanvasRectTransform", "UI"},
         {"step XRUpdate", "XR"},
         {"step DirectorSampleTime", "director (playables)"},
-        {"step SpriteAtlasManagerUpdate", "sprite atlases"},
         {"step PerformanceAnalyticsUpdate", "performance analytics"},
         {"step DirectorFixedSampleTime", "director (playables)"},
         {"step DirectorFixedUpdate", "director (playables)"},
