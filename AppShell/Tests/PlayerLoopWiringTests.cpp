@@ -48,7 +48,6 @@ namespace
         {"step UpdateCanvasRectTransform", "UI"},
         {"step XRUpdate", "XR"},
         {"step DirectorSampleTime", "director (playables)"},
-        {"step SpriteAtlasManagerUpdate", "sprite atlases"},
         {"step PerformanceAnalyticsUpdate", "performance analytics"},
         {"step DirectorFixedSampleTime", "director (playables)"},
         {"step DirectorFixedUpdate", "director (playables)"},
@@ -69,7 +68,6 @@ namespace
         {"step ParticleSystemEndUpdateAll", "particles"},
         {"step EnlightenRuntimeUpdate", "rendering"},
         {"step UpdateAllSkinnedMeshes", "animation"},
-        {"step SortingGroupsUpdate", "rendering"},
         {"step DirectorRenderImage", "director (playables)"},
         {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.

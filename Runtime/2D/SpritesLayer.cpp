@@ -8,10 +8,12 @@ namespace
 {
     void FillSpriteDataServices();
 }
+static void FillSortingGroupServices();
 
 void InstallSpritesLayer()
 {
     FillSpriteDataServices();
+    FillSortingGroupServices();
 }
 
 namespace
@@ -28,4 +30,24 @@ namespace
         textures.refreshSprites = &MarkAllSpritesRenderDataDirty;
         InstallTextureServices(textures);
     }
+}
+
+// ---- Sorting groups --------------------------------------------------------------------------------
+#include "Runtime/2D/SortingGroupManager.h"
+#include "Runtime/Camera/CameraServices.h"
+
+namespace
+{
+    void UpdateRendererSortingGroup(Renderer& renderer)
+    {
+        if (SortingGroupManager* manager = GetSortingGroupManager())
+            manager->UpdateRendererSortingGroup(renderer);
+    }
+}
+
+static void FillSortingGroupServices()
+{
+    CameraServices camera = GetCameraServices();
+    camera.updateRendererSortingGroup = &UpdateRendererSortingGroup;
+    InstallCameraServices(camera);
 }

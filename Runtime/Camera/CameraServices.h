@@ -167,7 +167,7 @@ struct CameraServices
     int16_t (*getRendererLightProbeVolumeIndex)(const Renderer& renderer) = nullptr;
     // The sorting-group system finds the renderer's group again and marks it for re-sorting. Null:
     // nothing.
-    // Waits for the sorting groups module.
+    // Filled by VeltoSprites.
     void (*updateRendererSortingGroup)(Renderer& renderer) = nullptr;
 
     // ---- Render textures and the screen ----------------------------------------------------------

@@ -241,3 +241,43 @@ namespace texture_bindings
 
     const InternalCallRegistration registration(&Register);
 }
+
+// ---- Texture atlas packing -------------------------------------------------------------------------
+#include "Runtime/Graphics/Texture/TexturePacking.h"
+
+namespace texture_packing_bindings
+{
+    // Packs the array's textures into self; one Rect per element (a null, destroyed or unreadable
+    // texture gets an empty one), or null when no placement was found.
+    ScriptingArrayPtr PackTextures(ScriptingObjectPtr self, ScriptingArrayPtr textures, int32_t padding, int32_t maximumAtlasSize,
+                                   int32_t makeNoLongerReadable)
+    {
+        Texture2D& atlas = ScriptingObjectToNativeOrThrow<Texture2D>(self);
+        const size_t count = ScriptingArrayLengthOrZero(textures);
+        const CoreScriptingClasses* classes = GetCoreScriptingClasses();
+        if (count > size_t(INT32_MAX) || classes == nullptr || classes->rect == nullptr)
+            return nullptr;
+        std::vector<Texture2D*> entries(count, nullptr);
+        for (size_t i = 0; i < count; ++i)
+        {
+            Texture2D* texture = dynamic_engine_cast<Texture2D>(ScriptingObjectGetCachedPtr(ScriptingArrayGetRef(textures, i)));
+            if (texture != nullptr && !texture->IsReadable())
+            {
+                ErrorStringObject("Texture atlas needs textures to have Readable flag set!", texture->GetInstanceID());
+                texture = nullptr;
+            }
+            entries[i] = texture;
+        }
+        std::vector<PackedTextureRect> rects(count);
+        if (!::PackTextures(atlas, int(count), entries.data(), rects.data(), padding, maximumAtlasSize, true, makeNoLongerReadable != 0))
+            return nullptr;
+        ScriptingArrayPtr result = ScriptingArrayNew(classes->rect, sizeof(PackedTextureRect), count);
+        if (count != 0)
+            memcpy(ScriptingArrayElementAddress(result, 0, sizeof(PackedTextureRect)), rects.data(), count * sizeof(PackedTextureRect));
+        return result;
+    }
+
+    void Register() { RegisterInternalCallFunction("VeltoEngine.Texture2D::PackTextures", &PackTextures); }
+
+    const InternalCallRegistration registration(&Register);
+}

@@ -180,12 +180,34 @@ TEST_F(TextureApiTest, SizesAreReadOnlyAndTheWhiteTextureReadsWhite)
         DeleteEngineObject(builtin);
 }
 
-TEST_F(TextureApiTest, PackingRaisesTheMissingMethodUntilAtlasPackingIsBound)
+TEST_F(TextureApiTest, PackTexturesPacksTheReadableTexturesAndGivesTheOthersEmptyRectangles)
 {
-    ve::Texture2D* texture = New(4, 4);
-    const RaisedException raised = CatchManaged([&] { (void)ve::Texture2D_PackTextures(texture, nullptr, 0, 2048, false); });
-    EXPECT_EQ("System.MissingMethodException", raised.className);
-    EXPECT_NE(std::string::npos, raised.message.find("VeltoEngine.Texture2D::PackTextures(")) << raised.message;
+    ve::Texture2D* atlas = New(4, 4, "Atlas");
+    ve::Texture2D* packed = New(16, 16, "Packed");
+    ve::Texture2D* locked = New(16, 16, "Locked");
+    Native(locked)->SetIsReadable(false);
+    managed::Array* textures = managed::ArrayNew(managed::ClassOf<ve::Texture2D>(), 4);
+    managed::ArraySetRef(textures, 0, packed);
+    managed::ArraySetRef(textures, 2, locked);
+    managed::ArraySetRef(textures, 3, packed);
+
+    GfxLogCapture log;
+    managed::Array* rects = ve::Texture2D_PackTextures(atlas, textures, 0, 2048, true);
+    ASSERT_NE(nullptr, rects);
+    ASSERT_EQ(4u, managed::ArrayGetLength(rects));
+    auto rectAt = [&](size_t i) {
+        ve::Rect rect;
+        std::memcpy(&rect, managed::ArrayElementAddress(rects, sizeof(ve::Rect), i), sizeof rect);
+        return std::vector<float>{rect.x, rect.y, rect.width, rect.height};
+    };
+    EXPECT_EQ((std::vector<float>{0, 0, 1, 1}), rectAt(0));
+    EXPECT_EQ(rectAt(0), rectAt(3));
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 0}), rectAt(1));
+    EXPECT_EQ((std::vector<float>{0, 0, 0, 0}), rectAt(2));
+    EXPECT_TRUE(log.Contains("Texture atlas needs textures to have Readable flag set!"));
+    // The atlas took the packed texture's size and was finished without a CPU copy.
+    EXPECT_EQ(16, ve::Texture_get_width(atlas));
+    EXPECT_FALSE(Native(atlas)->IsReadable());
 }
 
 namespace
