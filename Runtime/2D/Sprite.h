@@ -182,6 +182,14 @@ private:
     uint32_t m_SpriteIndex = 0;
 };
 
+// What the sprite's atlas binding asks of the atlas manager, defined with the manager (the
+// definitions here are the fallbacks of a build without one: no atlas is ever found).
+// The atlas chosen for a sprite with tags and no loaded atlas, or null (the manager then records a
+// request for the sprite's tags).
+SpriteAtlas* FindAtlasForSprite(int32_t spriteInstanceID);
+// The atlas's entry under the sprite's render-data key, or null.
+const SpriteAtlasEntry* GetSpriteAtlasEntry(const SpriteAtlas& atlas, const Sprite& sprite);
+
 // Hands the class's factory (with the sprite index allocator's start-up and clean-up) to the object
 // model; call before the engine classes are registered.
 void ProvideSpriteClassImplementation();

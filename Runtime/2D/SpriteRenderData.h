@@ -46,6 +46,20 @@ struct SpriteVertex
     void Transfer(TransferFunction& transfer);
 };
 
+// An atlas's entry for one sprite: the leading fields of SpriteRenderData (same meanings), which a
+// sprite bound to the atlas takes over.
+struct SpriteAtlasEntry
+{
+    PPtr<Texture2D> texture;
+    PPtr<Texture2D> alphaTexture;
+    Rectf textureRect;
+    Vector2f textureRectOffset{0, 0};
+    Vector2f atlasRectOffset{-1, -1};
+    Vector4f uvTransform{1, 0, 1, 0};
+    float downscaleMultiplier = 1.0f;
+    uint32_t settingsRaw = 0;
+};
+
 class SpriteRenderData
 {
 public:
@@ -108,6 +122,9 @@ public:
     // Takes the leading fields (texture, alpha texture, rectangles, offsets, UV transform, downscale
     // and settings) of another render data, e.g. an atlas entry; sets both dirty flags.
     void CopyLeadingFieldsFrom(const SpriteRenderData& other);
+    void TakeAtlasEntry(const SpriteAtlasEntry& entry);
+    // The leading fields as an atlas entry.
+    SpriteAtlasEntry GetLeadingFields() const;
 
     // ---- Stored form (type version 2; versions 1 and below read the old layout) ----
     static const char* GetTypeString() { return "SpriteRenderData"; }

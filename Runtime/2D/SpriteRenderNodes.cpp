@@ -466,12 +466,7 @@ void ReleaseSpriteNodeData(RenderNodeQueue& queue, int nodeIndex)
     if (data->mesh != nullptr)
         data->mesh->Release();
     if (data->buffers != nullptr)
-    {
-        // The last holder of a set the render data replaced deletes its GPU buffers.
-        if (data->buffers->GetRefCount() == 1 && IsGfxDeviceCreated())
-            data->buffers->ReleaseAll();
-        data->buffers->Release();
-    }
+        data->buffers->Release();  // the last holder of a replaced set deletes its GPU buffers
     data->mesh = nullptr;
     data->buffers = nullptr;
 }

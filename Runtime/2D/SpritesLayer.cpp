@@ -1,17 +1,35 @@
 #include "Runtime/2D/SpritesLayer.h"
 
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
+namespace
+{
+    void FillSpriteDataServices();
+}
 static void FillSpriteRendererServices();
 
 void InstallSpritesLayer()
 {
+    FillSpriteDataServices();
     FillSpriteRendererServices();
 }
 
 namespace
 {
     LayerRegistration s_SpritesLayer({"VeltoSprites", &InstallSpritesLayer, nullptr, nullptr});
+}
+
+namespace
+{
+    // Sprites rebuild their render data after the textures were reloaded.
+    void FillSpriteDataServices()
+    {
+        TextureServices textures = GetTextureServices();
+        textures.refreshSprites = &MarkAllSpritesRenderDataDirty;
+        InstallTextureServices(textures);
+    }
 }
 
 // The sprite renderer's part: which render nodes are sprite renderers' (instancing reads their colour

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/MeshServices.h"
 #include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -52,6 +53,8 @@ void MeshBuffers::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
+        if (m_DeleteBuffersOnLastRelease && GetGfxDevicePointer() != nullptr)
+            ReleaseAll();
         const MemLabelId label = m_Label;
         VELTO_DELETE(this, label);
     }

@@ -69,10 +69,14 @@ public:
     MeshBuffers& operator=(const MeshBuffers&) = delete;
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Drops one reference and frees the record under its own label at zero.
+    // Drops one reference and frees the record under its own label at zero (deleting its device
+    // buffers first when the owner handed them over).
     void Release();
     int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelId GetLabel() const { return m_Label; }
+    // The owner moved to a new record while render nodes still hold this one: the last release
+    // deletes the device buffers inside (on the main thread, where nodes are released).
+    void DeleteBuffersOnLastRelease() { m_DeleteBuffersOnLastRelease = true; }
 
     void ReleaseIndexBuffer();
     // Deletes the stream's buffer; the slot becomes (null, 0).
@@ -90,6 +94,7 @@ public:
 private:
     MemLabelId m_Label;
     std::atomic<int> m_RefCount{1};
+    bool m_DeleteBuffersOnLastRelease = false;
 };
 
 // True when two buffer descriptors describe the same buffer.

@@ -68,6 +68,13 @@ struct SubMesh
         transfer.Transfer(firstVertex, "firstVertex");
         transfer.Transfer(vertexCount, "vertexCount");
         transfer.Transfer(localAABB, "localAABB");
+        // Version 1 had no topology: a strip flag instead.
+        if (transfer.IsReading() && transfer.IsOldVersion(1))
+        {
+            uint32_t isTriStrip = 0;
+            transfer.Transfer(isTriStrip, "isTriStrip");
+            topology = transfer.DidReadLastProperty() && isTriStrip != 0 ? kMeshTopologyTriangleStrip : kMeshTopologyTriangles;
+        }
     }
 };
 

@@ -54,7 +54,7 @@ struct TextureServices
     // Waits for the texture arrays module.
     Texture* (*makeBuiltinArrayTexture)(const char* name, int dimension, const uint8_t colour[4]) = nullptr;
     // Every sprite rebuilds its render data. Null: nothing happens.
-    // Waits for the sprites module.
+    // Filled by VeltoSprites.
     void (*refreshSprites)() = nullptr;
 };
 

@@ -5,6 +5,8 @@
 #include "Modules/Physics/PhysicsModule.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Preferences/PlayerPreferences.h"
+#include "Runtime/2D/Sprite.h"
+#include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
@@ -261,6 +263,8 @@ void ProvidePlayerClassImplementations()
     ProvideShaderAssetClassImplementations();
     ProvideMaterialsClassImplementations();
     ProvideTextureClassImplementations();
+    ProvideSpriteClassImplementation();
+    ProvideSpriteRendererClassImplementation();
     ProvideRenderTextureClassImplementation();
     ProvideResourceManagerClassImplementation();
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
