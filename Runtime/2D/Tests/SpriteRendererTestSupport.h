@@ -8,6 +8,7 @@
 
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 
@@ -21,6 +22,8 @@ public:
     TilingListener(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
     const TypeRecord* GetType() const override { return TYPEOF(FlareLayer); }
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(FlareLayer); }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 
     int received = 0;
     SpriteTilingPropertyChange last;

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
