@@ -14,6 +14,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -108,6 +109,7 @@ namespace
     void InitializeSpriteRendererClass()
     {
         RegisterPropertyNames();
+        RegisterSpriteRendererAnimationBinding();
         RegisterRendererTypeCallbacks(kRendererTypeSprite, &PrepareSpriteNodesMainThread, &PrepareSpriteNodesJob);
         if (GetTransformChangeDispatchPtr() != nullptr)
             GetRendererUpdateManager().RegisterRendererType(kRendererTypeSprite, 0, &ProcessChangedSpriteRenderers,
@@ -117,6 +119,7 @@ namespace
 
     void CleanupSpriteRendererClass()
     {
+        CleanupSpriteRendererAnimationBinding();
         RegisterRendererTypeCallbacks(kRendererTypeSprite, nullptr, nullptr);
         s_MaskStates = MaskStencilStates();
     }
@@ -740,6 +743,43 @@ uint32_t TransformSpriteVertices(const Matrix4x4f& matrix, uint32_t vertexCount,
     }
     return TransformSpriteVerticesGeneric(matrix, vertexCount, positions, positionStride, normals, tangents, tangentNormalStride, extra, extraStride,
                                           extraBytes, flags, color, dest);
+}
+
+// ---- Animation binding -------------------------------------------------------------------------
+
+namespace
+{
+    SpriteRendererAnimationBinding* s_AnimationBinding = nullptr;
+}
+
+bool SpriteRendererAnimationBinding::GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const
+{
+    return isObjectReferenceCurve && attribute != nullptr && std::strcmp(attribute, "m_Sprite") == 0;
+}
+
+void SpriteRendererAnimationBinding::SetPPtrValue(Object& bound, int32_t instanceID) const { static_cast<SpriteRenderer&>(bound).SetSprite(instanceID); }
+
+int32_t SpriteRendererAnimationBinding::GetPPtrValue(Object& bound) const { return static_cast<SpriteRenderer&>(bound).GetSpriteID(); }
+
+const TypeRecord* SpriteRendererAnimationBinding::GetValueType() const { return TYPEOF(Sprite); }
+
+void RegisterSpriteRendererAnimationBinding()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || s_AnimationBinding != nullptr)
+        return;
+    s_AnimationBinding = VELTO_NEW(SpriteRendererAnimationBinding, kMemSprites);
+    animation->RegisterBinding(TYPEOF(SpriteRenderer), kSpriteRendererBindingKind, s_AnimationBinding);
+}
+
+void CleanupSpriteRendererAnimationBinding()
+{
+    if (s_AnimationBinding == nullptr)
+        return;
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(TYPEOF(SpriteRenderer), kSpriteRendererBindingKind);
+    VELTO_DELETE(s_AnimationBinding, kMemSprites);
+    s_AnimationBinding = nullptr;
 }
 
 void ProvideSpriteRendererClassImplementation()

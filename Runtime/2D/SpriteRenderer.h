@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxBuffer;
@@ -131,6 +132,25 @@ private:
     int32_t m_PreviousDrawMode = kSpriteDrawSimple;
     bool m_WasSpriteAssigned = false;
 };
+
+// What animation clips animate on sprite renderers (custom binding kind 23): "m_Sprite" on
+// object-reference curves only. Reading gives the sprite's instance id, writing goes through
+// SetSprite; float values are 0.
+class SpriteRendererAnimationBinding final : public IAnimationBinding
+{
+public:
+    float GetFloatValue(Object&) const override { return 0.0f; }
+    void SetFloatValue(Object&, float) const override {}
+    bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const override;
+    void SetPPtrValue(Object& bound, int32_t instanceID) const;
+    int32_t GetPPtrValue(Object& bound) const;
+    const TypeRecord* GetValueType() const;
+};
+enum { kSpriteRendererBindingKind = 23 };
+// Registered with the animation module by the class's start-up when the module is present, and
+// unregistered by its clean-up.
+void RegisterSpriteRendererAnimationBinding();
+void CleanupSpriteRendererAnimationBinding();
 
 // The renderer type id of sprite renderers.
 enum { kRendererTypeSprite = 3 };

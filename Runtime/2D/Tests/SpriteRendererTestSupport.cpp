@@ -72,13 +72,32 @@ void SpriteLogCapture::OnLogEntry(const void* self, const LogEntry& entry, LogTy
     capture->m_Text += "\n";
 }
 
-void SpriteRendererFixture::TearDown() {}
+void SpriteRendererFixture::TearDown()
+{
+    for (bool gameObjects : {false, true})
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (*it != nullptr && (dynamic_cast<GameObject*>(*it) != nullptr) == gameObjects)
+            {
+                DeleteEngineObject(*it);
+                *it = nullptr;
+            }
+    m_Objects.clear();
+}
+
+void SpriteRendererFixture::Delete(Object* object)
+{
+    for (Object*& tracked : m_Objects)
+        if (tracked == object)
+            tracked = nullptr;
+    DeleteEngineObject(object);
+}
 
 Texture2D* SpriteRendererFixture::NewTexture(int width, int height)
 {
     Texture2D* texture = CreateObjectOfType<Texture2D>();
     texture->Reset();
     EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0));
+    m_Objects.push_back(texture);
     return texture;
 }
 
@@ -87,6 +106,7 @@ Sprite* SpriteRendererFixture::NewSprite(Texture2D* texture, const Rectf& rect, 
     Sprite* sprite = Sprite::Create(kDefaultAwakeFromLoad, kMemBaseObject);
     sprite->Initialize(texture, rect, pivot, pixelsPerUnit, 0, kSpriteMeshTypeFullRect, border, false, -1.0f, nullptr, nullptr, false);
     sprite->AwakeAfterLoad(AwakeFromLoadMode(4));
+    m_Objects.push_back(sprite);
     return sprite;
 }
 
@@ -101,5 +121,6 @@ SpriteRenderer* SpriteRendererFixture::NewSpriteRenderer(const char* name)
     renderer->Reset();
     go->AddComponentInternal(renderer);
     go->SetActiveFlagInternal(true);
+    m_Objects.insert(m_Objects.end(), {go, transform, renderer});
     return renderer;
 }

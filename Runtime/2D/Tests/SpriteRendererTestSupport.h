@@ -3,6 +3,7 @@
 // sprite renderers, the job system for the sliced and tiled generation) and helpers: textures and
 // sprites made in tests, game objects carrying a sprite renderer, the log of the run.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -56,4 +57,16 @@ protected:
                       const Vector4f& border = Vector4f(0, 0, 0, 0));
     // An active game object with a transform and a sprite renderer.
     SpriteRenderer* NewSpriteRenderer(const char* name = "Sprite");
+    // Deleted with the others at the end of the test.
+    template<class T>
+    T* Track(T* object)
+    {
+        m_Objects.push_back(object);
+        return object;
+    }
+    // Deleted now.
+    void Delete(Object* object);
+
+private:
+    std::vector<Object*> m_Objects;  // in the order made; deleted in reverse, game objects last
 };

@@ -11,6 +11,7 @@
 #include "Runtime/2D/Tests/SpriteRendererTestSupport.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
@@ -50,7 +51,7 @@ TEST_F(SpriteRendererTest, TheSizeFollowsOnlyTheFirstSprite)
     EXPECT_EQ(1u, second->GetUserCount());
 
     // A deleted sprite is forgotten; the id stays until a script sets another.
-    DeleteEngineObject(second);
+    Delete(second);
     EXPECT_EQ(nullptr, renderer->GetCachedSprite());
 }
 
@@ -157,7 +158,7 @@ TEST_F(SpriteRendererTest, EveryRenderDataUpdateSendsTheTilingMessage)
 {
     Sprite* sprite = NewSprite(NewTexture(100, 100), Rectf(0, 0, 100, 100), Vector2f(0.25f, 0.5f), 50, Vector4f(10, 20, 30, 40));
     SpriteRenderer* renderer = NewSpriteRenderer();
-    TilingListener* listener = CreateObjectOfType<TilingListener>();
+    TilingListener* listener = Track(CreateObjectOfType<TilingListener>());
     listener->Reset();
     renderer->GetGameObjectPtr()->AddComponentInternal(listener);
     renderer->SetSprite(sprite->GetInstanceID());
@@ -241,4 +242,54 @@ TEST(SpriteBatchingTest, NodesStartRunsWithinTheVertexAndChannelLimits)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.starts, CanSpriteNodeStartBatch(c.vertices, c.indices, c.channels, c.allowed)) << c.vertices << " " << c.channels;
+}
+
+namespace
+{
+    // The animation module's registration, recorded.
+    class AnimationDouble : public IAnimation
+    {
+    public:
+        void RegisterBinding(const TypeRecord* type, int kind, IAnimationBinding* binding) override { registered.push_back({type, kind, binding}); }
+        void UnregisterBinding(const TypeRecord*, int kind) override { unregistered.push_back(kind); }
+        struct Entry
+        {
+            const TypeRecord* type;
+            int kind;
+            IAnimationBinding* binding;
+        };
+        std::vector<Entry> registered;
+        std::vector<int> unregistered;
+    };
+}
+
+TEST_F(SpriteRendererTest, TheSpriteBindingIsRegisteredOnlyWithTheAnimationModuleAndSwapsSprites)
+{
+    CleanupSpriteRendererAnimationBinding();
+    RegisterSpriteRendererAnimationBinding();  // no module: nothing
+    AnimationDouble animation;
+    SetIAnimation(&animation);
+    RegisterSpriteRendererAnimationBinding();
+    ASSERT_EQ(1u, animation.registered.size());
+    EXPECT_EQ(TYPEOF(SpriteRenderer), animation.registered[0].type);
+    EXPECT_EQ(23, animation.registered[0].kind);
+    const SpriteRendererAnimationBinding& binding = *static_cast<SpriteRendererAnimationBinding*>(animation.registered[0].binding);
+    EXPECT_TRUE(binding.GenerateBinding("m_Sprite", true));
+    EXPECT_FALSE(binding.GenerateBinding("m_Sprite", false));
+    EXPECT_FALSE(binding.GenerateBinding("m_Color", true));
+    EXPECT_EQ(TYPEOF(Sprite), binding.GetValueType());
+
+    Sprite* first = NewSprite(NewTexture(200, 100), Rectf(0, 0, 200, 100), Vector2f(0.5f, 0.5f), 100);
+    Sprite* second = NewSprite(NewTexture(64, 64), Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100);
+    SpriteRenderer* renderer = NewSpriteRenderer();
+    binding.SetPPtrValue(*renderer, first->GetInstanceID());
+    EXPECT_EQ(first->GetInstanceID(), binding.GetPPtrValue(*renderer));
+    binding.SetPPtrValue(*renderer, second->GetInstanceID());
+    EXPECT_EQ(second, renderer->GetCachedSprite());
+    EXPECT_FLOAT_EQ(2.0f, renderer->GetSize().x);  // only the first sprite sized the renderer
+    EXPECT_EQ(0.0f, binding.GetFloatValue(*renderer));
+
+    CleanupSpriteRendererAnimationBinding();
+    EXPECT_EQ(std::vector<int>{23}, animation.unregistered);
+    SetIAnimation(nullptr);
 }
