@@ -9,11 +9,13 @@ namespace
     void FillSpriteDataServices();
 }
 static void FillSortingGroupServices();
+static void FillSpriteRendererServices();
 
 void InstallSpritesLayer()
 {
     FillSpriteDataServices();
     FillSortingGroupServices();
+    FillSpriteRendererServices();
 }
 
 namespace
@@ -49,5 +51,16 @@ static void FillSortingGroupServices()
 {
     CameraServices camera = GetCameraServices();
     camera.updateRendererSortingGroup = &UpdateRendererSortingGroup;
+    InstallCameraServices(camera);
+}
+
+// The sprite renderer's part: which render nodes are sprite renderers' (instancing reads their colour
+// and flips).
+#include "Runtime/2D/SpriteRenderNodes.h"
+
+static void FillSpriteRendererServices()
+{
+    CameraServices camera = GetCameraServices();
+    camera.isSpriteRendererNode = &IsSpriteRendererNode;
     InstallCameraServices(camera);
 }

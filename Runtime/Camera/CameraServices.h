@@ -366,7 +366,7 @@ struct CameraServices
     // ---- Instanced and batched drawing ------------------------------------------------------------
     // Whether the node is a sprite renderer's (its renderer data then leads with the colour and the
     // flip flags). Null: no node is.
-    // Waits for the sprites module.
+    // Filled by VeltoSprites.
     bool (*isSpriteRendererNode)(const RenderNode& node) = nullptr;
     // The mesh data of a mesh renderer's node (renderer type 1, with whether it has additional vertex
     // streams) or of another mesh-like node (type 12 and above), and its draw buffers for the shader

@@ -58,6 +58,8 @@
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
+#include "Testing/ContentBuilder/SpriteSampleWriter.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
@@ -410,6 +412,12 @@ namespace contentbuilder
             for (size_t i = 0; i < container.size(); ++i)
                 managers.MapObjectToFile(container[i].second.GetInstanceID(), resourcesFile, int64_t(i) + 1);
         }
+        // The sprite sample's material, named by the graphics settings.
+        SpriteSample spriteSample;
+        if (options.sprites && !spriteSample.MakeMaterial(error))
+            return false;
+        if (options.sprites)
+            managers.MapObjectToFile(spriteSample.GetMaterialID(), managers.AddExternal("sharedassets0.assets"), kSpriteMaterialLocalID);
         for (int slot : kBundleManagerSlots)
         {
             const TypeRecord* type = FindTypeByName(GetManagerSlotClassName(slot));
@@ -486,6 +494,8 @@ namespace contentbuilder
                 reference.instanceID = crateScript->GetInstanceID();
                 mono.GetScripts().push_back(reference);
             }
+            else if (options.sprites && manager->Is(TYPEOF(GraphicsSettings)))
+                static_cast<GraphicsSettings&>(*manager).SetSpritesDefaultMaterial(spriteSample.GetMaterialID());
             else if (manager->Is(TYPEOF(ResourceManager)))
                 static_cast<ResourceManager&>(*manager).SetTables(container, dynamic_array<ResourceManager_Dependency>(kMemResource));
             managers.AddObject(*manager, slot + 1);
@@ -752,6 +762,9 @@ namespace contentbuilder
         shared.AddObject(*sampleRig, kSampleRigLocalID);
         sharedPreload->GetAssets().push_back(PPtr<Object>(sampleShaderReference));
         sharedPreload->GetAssets().push_back(PPtr<Object>(sampleMaterial));
+        if (options.sprites &&
+            !spriteSample.AddToScene(*sampleTexture, level, levelShared, localID, shared, *sharedPreload, shaderTree, error))
+            return false;
         serializedwriter::SerializedFileWriter defaultResources;
         defaultResources.AddObject(*built.Make(TYPEOF(PreloadData)), 1);
         for (const auto& [builtinLocalID, description] : {std::pair{kErrorShaderLocalID, MakeErrorShaderDescription()},

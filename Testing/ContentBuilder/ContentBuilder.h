@@ -85,6 +85,10 @@ namespace contentbuilder
         // The shader name table also names the sample shader ("Sample/LitTexture", in the first
         // scene's shared assets), so that scripts find it by name.
         bool nameSampleShader = false;
+        // The sprite sample (SpriteSampleWriter.h): its sprite, shader and material in the first
+        // scene's shared assets, four sprite renderers around the quad, and the graphics settings'
+        // default sprite material.
+        bool sprites = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

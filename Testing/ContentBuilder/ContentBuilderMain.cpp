@@ -10,7 +10,8 @@
 // [--speaker-without-clip] (the "Speaker" source has no clip)
 // [--script-on Camera] (the behaviour on the "Main Camera", with the invert shader "Hidden/TestInvert"
 // in the default resources, for the image-effect test)
-// [--name-sample-shader] (the shader name table names "Sample/LitTexture", which scripts then find).
+// [--name-sample-shader] (the shader name table names "Sample/LitTexture", which scripts then find)
+// [--sprites] (the sprite sample: four sprite renderers around the quad, SpriteSampleWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,11 @@ int main(int argc, char** argv)
             options.scriptOnCamera = true;
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--sprites") == 0)
+        {
+            options.sprites = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -93,7 +99,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
-                     "       [--name-sample-shader]\n",
+                     "       [--name-sample-shader] [--sprites]\n",
                      argv[0]);
         return 2;
     }

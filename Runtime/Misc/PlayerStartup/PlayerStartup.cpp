@@ -6,6 +6,7 @@
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/LightingLayer.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
@@ -263,6 +264,7 @@ void ProvidePlayerClassImplementations()
     ProvideMaterialsClassImplementations();
     ProvideTextureClassImplementations();
     ProvideSpriteClassImplementation();
+    ProvideSpriteRendererClassImplementation();
     ProvideRenderTextureClassImplementation();
     ProvideResourceManagerClassImplementation();
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();

@@ -1,0 +1,148 @@
+// The sprite sample: above the sample's quad a plain sprite of "SampleTexture", one mirrored in x and
+// one tinted (0.5, 1, 1, 1); below it a sliced one of 2.4 x 0.8 units. In the test's own process the
+// player started on the bundle draws them through the render manager, the four sprites in one draw
+// call beside the quad's; the real player saves the same picture as a PNG with --save-frame. Points
+// are placed with the main camera's WorldToScreenPoint. The engine starts once per process, so this
+// runs in its own executable with one player for its tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Objects/GameObject.h"
+
+namespace
+{
+    WiredPlayer* s_Player = nullptr;
+
+    ::testing::Environment* const s_Environment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SPRITE_SAMPLE_BUNDLE, s_Player));
+
+    struct Pixel
+    {
+        int r, g, b;
+    };
+
+    // A point of the scene (z 0) and the colour expected there.
+    struct Expected
+    {
+        const char* name;
+        float x, y;
+        Pixel colour;
+    };
+
+    const Pixel kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kOrange{255, 128, 0};
+
+    // The sprite is 0.8 units wide (4 texels at 5 per unit): its corner texels' centres lie 0.3 units
+    // from its centre. The sliced one keeps its 0.2-unit border texels in its corners.
+    const Expected kPoints[] = {
+        {"plain red corner", -1.3f, 1.5f, kRed},
+        {"plain green corner", -0.7f, 1.5f, kGreen},
+        {"plain blue corner", -1.3f, 2.1f, kBlue},
+        {"plain white corner", -0.7f, 2.1f, kWhite},
+        {"plain centre", -1.0f, 1.8f, kOrange},
+        {"mirrored: green at the bottom left", -0.3f, 1.5f, kGreen},
+        {"mirrored: red at the bottom right", 0.3f, 1.5f, kRed},
+        {"mirrored: white at the top left", -0.3f, 2.1f, kWhite},
+        {"mirrored: blue at the top right", 0.3f, 2.1f, kBlue},
+        {"tinted centre", 1.0f, 1.8f, Pixel{128, 128, 0}},
+        {"sliced red corner", -1.1f, -2.1f, kRed},
+        {"sliced green corner", 1.1f, -2.1f, kGreen},
+        {"sliced blue corner", -1.1f, -1.5f, kBlue},
+        {"sliced white corner", 1.1f, -1.5f, kWhite},
+        {"sliced middle", 0.0f, -1.8f, kOrange},
+        {"sliced middle, stretched", -0.7f, -1.8f, kOrange},
+    };
+
+    Camera& MainCamera()
+    {
+        GameObject* object = FindGameObjectByName("Main Camera");
+        EXPECT_NE(nullptr, object);
+        return *object->QueryComponent<Camera>();
+    }
+
+    // Reads each expected point through the accessor of the picture (rows from the bottom up).
+    template<class At>
+    void ExpectPoints(int width, int height, At at)
+    {
+        Camera& camera = MainCamera();
+        for (const Expected& point : kPoints)
+        {
+            const Vector3f screen = camera.WorldToScreenPoint(Vector3f(point.x, point.y, 0));
+            const int x = int(screen.x), y = int(screen.y);
+            ASSERT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << point.name << " at " << screen.x << ", " << screen.y;
+            const Pixel p = at(x, y);
+            EXPECT_TRUE(std::abs(p.r - point.colour.r) <= 2 && std::abs(p.g - point.colour.g) <= 2 && std::abs(p.b - point.colour.b) <= 2)
+                << point.name << " at " << x << ", " << y << ": " << p.r << ", " << p.g << ", " << p.b << "; expected " << point.colour.r << ", "
+                << point.colour.g << ", " << point.colour.b;
+        }
+    }
+}
+
+// The frame drawn in the test's process: the quad is one draw call, the four sprites one more (one
+// dynamic batch), and every point shows the colour of its sprite's texel.
+TEST(SpriteSampleTest, TheFourSpritesDrawInOneBatchWithTheirTexelsWhereTheyBelong)
+{
+    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, GetRenderManager());
+    for (const char* name : {"Sprite Plain", "Sprite FlipX", "Sprite Tinted", "Sprite Sliced"})
+    {
+        GameObject* go = FindGameObjectByName(name);
+        ASSERT_NE(nullptr, go) << name;
+        SpriteRenderer* renderer = go->QueryComponent<SpriteRenderer>();
+        ASSERT_NE(nullptr, renderer) << name;
+        EXPECT_NE(nullptr, renderer->GetCachedSprite()) << name;
+    }
+    GfxDevice& device = GetGfxDevice();
+    device.ResetFrameStats();
+    GetRenderManager()->RenderDisplayCameras(0);
+    EXPECT_EQ(2, device.GetFrameStats().drawCalls);
+    RenderTargetSetup setup;
+    setup.color[0] = device.GetBackBufferColorSurface();
+    setup.depth = device.GetBackBufferDepthSurface();
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+    const int width = device.GetBackBufferColorSurface()->width, height = device.GetBackBufferColorSurface()->height;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0xEE);
+    ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+    ASSERT_TRUE(device.ReadbackImage(image, 0, 0, width, height, 0, 0));
+    ExpectPoints(width, height, [&](int x, int y) {
+        const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+        return Pixel{p[0], p[1], p[2]};
+    });
+}
+
+// The real player without a display saves the same picture at frame 3.
+TEST(SpriteSamplePlayerProcessTest, TheSavedThirdFrameShowsTheFourSprites)
+{
+    ASSERT_NE(nullptr, s_Player);
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-sprite-sample-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "home");
+    const std::string file = (folder / "frame.png").string();
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_SPRITE_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "3", file}, (folder / "home").string(),
+                                    {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    int width = 0, height = 0;
+    std::vector<ColorRGBA32> pixels;
+    const bool read = ReadSavedPNG(file, width, height, pixels);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(read) << run.output;
+    ASSERT_EQ(750, width);
+    ASSERT_EQ(1334, height);
+    ExpectPoints(width, height, [&](int x, int y) {
+        const ColorRGBA32& p = pixels[size_t(y) * size_t(width) + size_t(x)];
+        return Pixel{p.r, p.g, p.b};
+    });
+}
