@@ -85,6 +85,11 @@ namespace contentbuilder
         // The shader name table also names the sample shader ("Sample/LitTexture", in the first
         // scene's shared assets), so that scripts find it by name.
         bool nameSampleShader = false;
+        // The first scene also holds the line, trail and projector sample ("Line", "Trail",
+        // "Projector"; LineTrailSampleWriter.h).
+        bool lineTrailSample = false;
+        // The behaviour goes on that sample's "Trail" rather than on "Sample".
+        bool scriptOnTrail = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -10,7 +10,9 @@
 // [--speaker-without-clip] (the "Speaker" source has no clip)
 // [--script-on Camera] (the behaviour on the "Main Camera", with the invert shader "Hidden/TestInvert"
 // in the default resources, for the image-effect test)
-// [--name-sample-shader] (the shader name table names "Sample/LitTexture", which scripts then find).
+// [--name-sample-shader] (the shader name table names "Sample/LitTexture", which scripts then find)
+// [--lines] (the first scene also holds the line, trail and projector sample)
+// [--script-on Trail] (the behaviour on that sample's "Trail").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +73,16 @@ int main(int argc, char** argv)
             options.scriptOnCamera = true;
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--lines") == 0)
+        {
+            options.lineTrailSample = true;
+            ++i;
+        }
+        else if (std::strcmp(argv[i], "--script-on") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "Trail") == 0)
+        {
+            options.scriptOnTrail = true;
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -93,7 +105,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
-                     "       [--name-sample-shader]\n",
+                     "       [--name-sample-shader] [--lines] [--script-on Trail]\n",
                      argv[0]);
         return 2;
     }
