@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/LineRenderer/LineRenderersLayer.h"
 
+#include "Runtime/Graphics/LineRenderer/LineRenderer.h"
+#include "Runtime/Graphics/LineRenderer/TrailRenderer.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallLineRenderersLayer()
@@ -9,4 +11,10 @@ void InstallLineRenderersLayer()
 namespace
 {
     LayerRegistration s_LineRenderersLayer({"VeltoLineRenderers", &InstallLineRenderersLayer, nullptr, nullptr});
+}
+
+void ProvideLineRendererClassImplementations()
+{
+    ProvideLineRendererClassImplementation();
+    ProvideTrailRendererClassImplementation();
 }

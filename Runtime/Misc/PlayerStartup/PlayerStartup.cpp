@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersLayer.h"
+#include "Runtime/Graphics/LineRenderer/LineRenderersLayer.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Files/FileSystem.h"
@@ -257,6 +258,7 @@ void ProvidePlayerClassImplementations()
     ProvideCameraClassImplementation();
     ProvideRendererClassImplementation();
     ProvideMeshRendererClassImplementations();
+    ProvideLineRendererClassImplementations();
     ProvideAnimationClassImplementations();
     ProvideShaderAssetClassImplementations();
     ProvideMaterialsClassImplementations();
