@@ -62,8 +62,8 @@ typedef SharedLineArray<TrailPoint> TrailPoints;
 struct LineStripJob
 {
     LineParameters* parameters = nullptr;
-    Matrix4x4f lineSpace;     // points enter through it
-    Matrix4x4f outputMatrix;  // vertices leave through it
+    Matrix4x4f lineSpace = Matrix4x4f::identity;     // points enter through it
+    Matrix4x4f outputMatrix = Matrix4x4f::identity;  // vertices leave through it
 
     // A line: its positions; pointCount is their number, plus one with loop.
     LinePositions* positions = nullptr;
@@ -75,7 +75,7 @@ struct LineStripJob
     TrailPoints* trailPoints = nullptr;
     int trailHead = 0;
     int trailCount = 0;
-    Vector3f currentPosition;
+    Vector3f currentPosition = Vector3f(0.0f, 0.0f, 0.0f);
 };
 
 // One camera's strips of one frame. Jobs are added in drawing order; each gets its byte offset in
@@ -112,6 +112,8 @@ private:
     uint32_t m_ByteEnd;
 };
 
+// The vertices the job's strip has (the vertex-count rule for its points, parameters and loop flag).
+uint64_t LineStripJobVertexCount(const LineStripJob& job);
 // Builds the strip of one job into output (sized by the caller); answers the vertices written.
 // Keeps the job's references.
 size_t BuildLineStripJob(const LineStripJob& job, void* output);

@@ -1,0 +1,246 @@
+// The strips of 1,000 camera-facing lines of 64 positions each. The engine's path: one job per line
+// on 3 worker threads (each job holding references on its line's blocks), all writing one chunk of
+// the dynamic vertex buffer of a real headless ES device. The baseline: the same builder called for
+// each line in turn on one thread, into plain memory. Each iteration times the baseline, then the
+// jobs, so both see the same machine load; the first iteration also checks that both wrote the same
+// bytes. The speed-up of the best times is printed and checked: at least 2 times as fast.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "Benchmarks/HeadlessGLESDevice.h"
+#include "Platform/EGL/EGLShell.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/LineParameters.h"
+#include "Runtime/Graphics/LineStrip.h"
+#include "Runtime/Graphics/LineStripJobs.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Utilities/EngineStart.h"
+
+namespace
+{
+    const int kLineCount = 1000;
+    const int kPositionCount = 64;
+    const int kWorkers = 3;
+    const double kRequiredSpeedUp = 2.0;
+
+    GfxDevice* s_Device = nullptr;
+
+    struct Line
+    {
+        LineParameters* parameters;
+        LinePositions* positions;
+        uint32_t vertexCount;
+        size_t plainOffset;
+    };
+
+    struct Scene
+    {
+        std::vector<Line> lines;
+        Matrix4x4f view;
+        Matrix4x4f cameraToWorld;
+        std::vector<uint8_t> plain;
+
+        Scene()
+        {
+            view.SetTranslate(Vector3f(0, 0, -20));
+            cameraToWorld.SetTranslate(Vector3f(0, 0, 20));
+            size_t offset = 0;
+            for (int i = 0; i < kLineCount; ++i)
+            {
+                Line line;
+                line.parameters = LineParameters::Create(kMemDefault);
+                line.parameters->widthMultiplier = 0.05f + 0.001f * float(i % 50);
+                const Keyframe keys[2] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, 0.3f)};
+                line.parameters->widthCurve.Assign(keys, keys + 2);
+                const GradientColorKey colors[2] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+                line.parameters->colorGradient.SetColorKeys(colors, 2);
+                line.positions = LinePositions::Create(kMemDefault);
+                // A wavy line, a little different for each renderer.
+                for (int k = 0; k < kPositionCount; ++k)
+                {
+                    const float t = float(k) / float(kPositionCount - 1);
+                    line.positions->data.push_back(Vector3f(-8.0f + 16.0f * t, std::sin(t * 12.0f + float(i)) * 2.0f, std::cos(t * 7.0f + float(i)) * 3.0f));
+                }
+                line.vertexCount = uint32_t(LineStripVertexCount(kPositionCount, false, *line.parameters));
+                line.plainOffset = offset;
+                offset += size_t(line.vertexCount) * kLineVertexStride;
+                lines.push_back(line);
+            }
+            plain.resize(offset);
+        }
+
+        ~Scene()
+        {
+            for (Line& line : lines)
+            {
+                line.parameters->Release();
+                line.positions->Release();
+            }
+        }
+
+        void BuildSerial()
+        {
+            for (const Line& line : lines)
+                BuildLineStrip(plain.data() + line.plainOffset, *line.parameters, view, cameraToWorld, line.positions->data.data(), kPositionCount, false);
+        }
+
+        // Schedules one job per line into one chunk; answers the chunk and each line's byte offset.
+        DynamicVBOChunkHandle ScheduleJobs(std::vector<uint32_t>& offsets)
+        {
+            LineStripJobBatch batch(kLineCount);
+            for (size_t i = 0; i < lines.size(); ++i)
+            {
+                const Line& line = lines[i];
+                LineStripJob& job = batch.Add(line.vertexCount, false, &offsets[i]);
+                job.parameters = line.parameters;
+                line.parameters->AddRef();
+                job.positions = line.positions;
+                line.positions->AddRef();
+                job.pointCount = kPositionCount;
+                job.lineSpace = view;
+                job.outputMatrix = cameraToWorld;
+            }
+            DynamicVBOChunkHandle chunk;
+            batch.Schedule(*s_Device, &chunk);
+            return chunk;
+        }
+    };
+
+    typedef std::chrono::steady_clock Clock;
+
+    double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+    void BM_LineStripJobsAgainstOneThread(benchmark::State& state)
+    {
+        CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
+        Scene scene;
+        std::vector<uint32_t> offsets(kLineCount);
+        double bestSerial = 1e9, bestParallel = 1e9, bestScheduling = 1e9, totalSerial = 0, totalParallel = 0;
+        bool checked = false;
+        for (auto _ : state)
+        {
+            DynamicVBO::AdvanceFrame();
+            const Clock::time_point start = Clock::now();
+            scene.BuildSerial();
+            benchmark::DoNotOptimize(scene.plain.data());
+            const Clock::time_point middle = Clock::now();
+            const DynamicVBOChunkHandle chunk = scene.ScheduleJobs(offsets);
+            const Clock::time_point scheduled = Clock::now();
+            s_Device->WaitForPendingGeometryJobs();
+            const Clock::time_point end = Clock::now();
+
+            if (chunk.vbPtr == nullptr)
+            {
+                state.SkipWithError("the device gave no dynamic-VBO chunk");
+                break;
+            }
+            if (!checked)
+            {
+                for (size_t i = 0; i < scene.lines.size(); ++i)
+                {
+                    const Line& line = scene.lines[i];
+                    if (std::memcmp(scene.plain.data() + line.plainOffset, static_cast<const uint8_t*>(chunk.vbPtr) + offsets[i],
+                                    size_t(line.vertexCount) * kLineVertexStride) != 0)
+                    {
+                        state.SkipWithError("a job wrote other vertices than the builder on one thread");
+                        break;
+                    }
+                }
+                checked = true;
+            }
+            s_Device->EndDynamicVBOGeometryJobs();
+            s_Device->FinishDynamicVBOFrame(DynamicVBO::GetMainThreadFrame());
+
+            const double serial = Seconds(start, middle), parallel = Seconds(middle, end);
+            state.SetIterationTime(parallel);
+            bestSerial = std::min(bestSerial, serial);
+            bestParallel = std::min(bestParallel, parallel);
+            bestScheduling = std::min(bestScheduling, Seconds(middle, scheduled));
+            totalSerial += serial;
+            totalParallel += parallel;
+        }
+        state.counters["workers"] = GetJobQueueThreadCount();
+        state.counters["serial_best_us"] = bestSerial * 1e6;
+        state.counters["parallel_best_us"] = bestParallel * 1e6;
+        state.counters["scheduling_best_us"] = bestScheduling * 1e6;
+        state.counters["speedup_best"] = bestSerial / bestParallel;
+        state.counters["speedup_mean"] = totalSerial / totalParallel;
+        state.SetItemsProcessed(state.iterations() * kLineCount);
+        s_Device->EndAllGeometryJobs();
+        DestroyJobSystem();
+    }
+
+    BENCHMARK(BM_LineStripJobsAgainstOneThread)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
+
+    struct Result
+    {
+        double serialBest, parallelBest, speedUpBest, speedUpMean;
+    };
+
+    class RecordingReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        RecordingReporter() : ConsoleReporter(OO_Tabular) {}
+        std::vector<Result> results;
+        bool failed = false;
+
+        void ReportRuns(const std::vector<Run>& runs) override
+        {
+            for (const Run& run : runs)
+            {
+                if (run.error_occurred)
+                    failed = true;
+                if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                    continue;
+                auto counter = [&](const char* name) { return double(run.counters.at(name)); };
+                results.push_back(Result{counter("serial_best_us"), counter("parallel_best_us"), counter("speedup_best"), counter("speedup_mean")});
+            }
+            ConsoleReporter::ReportRuns(runs);
+        }
+    };
+}
+
+int main(int argc, char** argv)
+{
+    // Started the way the runtime starts: this thread is the main thread, with its allocators.
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
+    InstallEGLLayer();
+    InitializeShaderPropertyNames();
+    s_Device = CreateHeadlessGLESDevice();
+    if (s_Device == nullptr)
+        return 1;
+    SetGfxDeviceForTests(s_Device);
+
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
+    bool ok = !reporter.failed && !reporter.results.empty();
+    for (const Result& r : reporter.results)
+    {
+        const bool checked = cores >= 4;
+        const bool passed = r.speedUpBest >= kRequiredSpeedUp;
+        printf("1,000 line strips of 64 positions: jobs on %d workers + main thread %.0f us, one thread %.0f us: %.2fx (mean times: %.2fx)%s\n",
+               kWorkers, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
+               !checked ? " (not checked: fewer than 4 cores)" : passed ? " ok, at least 2x" : " FAILED: below 2x");
+        if (checked && !passed)
+            ok = false;
+    }
+
+    SetGfxDeviceForTests(nullptr);
+    DestroyHeadlessGLESDevice(s_Device);
+    return ok ? 0 : 1;
+}
