@@ -1,6 +1,10 @@
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 
 #include "Runtime/Camera/Lighting/Projector.h"
+#include "Runtime/Graphics/LineParameters.h"
+#include "Runtime/Graphics/LineRenderer/LineRenderer.h"
+#include "Runtime/Graphics/LineRenderer/TrailRenderer.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/GameObject.h"
@@ -103,8 +107,54 @@ namespace contentbuilder
             return go;
         }
 
-        // The line and trail renderers of "Line" and "Trail".
-        bool AddLineAndTrailRenderers(const MakeBuiltObject&, GameObject&, GameObject&, const LineTrailSample&, std::string&) { return true; }
+        // Width 0.2 (the default width curve's one key at 1 times the multiplier) and a blended
+        // gradient from the first colour to the second, opaque.
+        void SetWidthAndColors(LineParameters& parameters, const ColorRGBAf& from, const ColorRGBAf& to)
+        {
+            parameters.Reset();
+            parameters.widthMultiplier = 0.2f;
+            const GradientColorKey colors[2] = {{from, 0.0f}, {to, 1.0f}};
+            const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+            parameters.colorGradient.SetColorKeys(colors, 2);
+            parameters.colorGradient.SetAlphaKeys(alphas, 2);
+            parameters.colorGradient.SetMode(kGradientModeBlend);
+        }
+
+        void GiveOneMaterial(Renderer& renderer, const Material& material)
+        {
+            renderer.ResetWithContext();
+            renderer.SetMaterialCount(1);
+            renderer.SetMaterial(0, material.GetInstanceID());
+        }
+
+        // "Line": world space from (-1.2, 1.8, 0) to (1.2, 1.8, 0), red to blue; "Trail": points
+        // living 5 s, yellow.
+        bool AddLineAndTrailRenderers(const MakeBuiltObject& make, GameObject& lineObject, GameObject& trailObject, const LineTrailSample& sample,
+                                      std::string& error)
+        {
+            LineRenderer* line = static_cast<LineRenderer*>(make(TYPEOF(LineRenderer)));
+            TrailRenderer* trail = static_cast<TrailRenderer*>(make(TYPEOF(TrailRenderer)));
+            if (line == nullptr || trail == nullptr)
+            {
+                error = "the line and trail renderer classes are not registered";
+                return false;
+            }
+            line->Reset();
+            GiveOneMaterial(*line, *sample.lineMaterial);
+            line->SetUseWorldSpace(true);
+            line->SetPositionsCount(2);
+            line->SetPosition(0, Vector3f(-1.2f, 1.8f, 0.0f));
+            line->SetPosition(1, Vector3f(1.2f, 1.8f, 0.0f));
+            SetWidthAndColors(line->GetWritableParameters(), ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 0, 1, 1));
+            lineObject.AddComponentInternal(line);
+
+            trail->Reset();
+            GiveOneMaterial(*trail, *sample.trailMaterial);
+            trail->SetTime(5.0f);
+            SetWidthAndColors(trail->GetWritableParameters(), ColorRGBAf(1, 1, 0, 1), ColorRGBAf(1, 1, 0, 1));
+            trailObject.AddComponentInternal(trail);
+            return true;
+        }
 
         Material* MakeMaterial(const MakeBuiltObject& make, const char* name, Shader* shader)
         {
