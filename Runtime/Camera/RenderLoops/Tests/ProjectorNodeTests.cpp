@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/RenderLoops/Tests/RenderLoopsTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -93,6 +94,10 @@ namespace
             CreateGlobalPassContext();
             SetGfxDeviceForTests(&m_Device);
             CreateRenderManager();
+            // The queue gives the receivers' material references back as the materials layer does.
+            CameraServices services = GetCameraServices();
+            services.releaseSharedMaterialData = [](SharedMaterialData* data) { data->Release(); };
+            InstallCameraServices(services);
             m_Queue = std::make_unique<RenderNodeQueue>(kMemTempAlloc);
             m_Pages.Initialize(m_Queue->GetPageAllocator());
             g_ReceiverDraws.clear();
@@ -113,6 +118,7 @@ namespace
                 DeleteEngineObject(shader);
             }
             DestroyRenderManager();
+            ResetCameraServices();
             SetGfxDeviceForTests(nullptr);
             DestroyGlobalPassContext();
         }
