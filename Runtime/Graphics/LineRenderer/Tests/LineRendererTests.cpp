@@ -312,7 +312,8 @@ TEST_F(LineRendererTest, TheStoredFormReadsBackAndOldDataWithWorldSpaceOffLoadsA
 
 TEST_F(LineRendererTest, ALoopAddsAClosingPairAndShortLinesOrTooManyVerticesDrawNothing)
 {
-    const std::vector<Vector3f> triangle = {Vector3f(0, 0, 2), Vector3f(1, 0, 2), Vector3f(0, 1, 2)};
+    // Sides of at least two widths: no short-segment easing, mitres within their limit.
+    const std::vector<Vector3f> triangle = {Vector3f(0, 0, 20), Vector3f(10, 0, 20), Vector3f(0, 10, 20)};
     LineRenderer* open = NewLine();
     SetPositions(*open, triangle);
     LineRenderer* loop = NewLine();

@@ -4,10 +4,13 @@
 
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/LineRenderer/LineRenderersLayer.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -66,14 +69,25 @@ IAnimationBinding* LineAnimationDouble::Find(const TypeRecord* type, int kind) c
 
 DynamicVBO* LineTestDevice::CreateDynamicVBO() { return VELTO_NEW(CountingDynamicVBO, GetMemoryLabel(), *this, chunkRequests); }
 
-void LineRenderersFixture::SetUp() { SetGfxDeviceForTests(&device); }
+void LineRenderersFixture::SetUp()
+{
+    DynamicVBO::AdvanceFrame();
+    CreateJobQueue("Line Test Jobs", "Line Test Worker", 3);
+    SetGfxDeviceForTests(&device);
+    // Stored forms are read back from files.
+    CreateFileSystem();
+    CreateAsyncReadManager();
+}
 
 void LineRenderersFixture::TearDown()
 {
     device.EndAllGeometryJobs();
     device.WaitForPendingGeometryJobs();
     device.ReleaseDynamicVBO();
+    DestroyJobSystem();
     SetGfxDeviceForTests(nullptr);
+    DestroyAsyncReadManager();
+    DestroyFileSystem();
     GetGraphicsCaps() = GraphicsCaps();
 }
 

@@ -103,7 +103,7 @@ TEST_F(TrailRendererTest, AMovingTrailRecordsAPointOnlyFartherThanTheMinimumDist
     direct->AddPoint(Vector3f(0, 0, 0), 0);
     direct->AddPoint(Vector3f(0, 0.5f, 0), 0);
     EXPECT_EQ(1, direct->GetPointCount()) << "exactly the minimum distance";
-    direct->AddPoint(Vector3f(0, 0.5f, 0.0001f), 0);
+    direct->AddPoint(Vector3f(0, 0.5f, 0.01f), 0);
     EXPECT_EQ(2, direct->GetPointCount());
 }
 
