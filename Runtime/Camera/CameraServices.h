@@ -300,11 +300,11 @@ struct CameraServices
     // Filled by VeltoRenderLoops.
     void (*setSingleProbeInterpolation)(int32_t probeIndex, LightProbeSample& sample) = nullptr;
     // The number of projectors of the render manager. Null: 0.
-    // Waits for the projectors module.
+    // Filled by VeltoLighting.
     int (*getProjectorCount)() = nullptr;
     // Adds the nodes of every projector, in the render manager's order, at firstIndex; the count
     // added. Null: 0.
-    // Waits for the projectors module.
+    // Filled by VeltoLighting.
     int (*addProjectorNodes)(RenderNodeQueue& queue, int firstIndex, PerThreadPageAllocator& pages) = nullptr;
     // Captures the scene's ambient probe, lightmaps mode and lightmaps (the lightmaps stay empty
     // until the lightmap settings exist). Null: an empty snapshot.

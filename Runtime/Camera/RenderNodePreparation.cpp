@@ -242,6 +242,9 @@ bool EndPrepareRenderNodes(RenderNodePreparation* preparation)
         count += services.addProjectorNodes(queue, count, preparation->contexts[0].pages);
         queue.projectorNodeCount = count - queue.nodeCountAfterJobs;
     }
+    // The projectors' nodes are the queue's callback nodes, already in render-queue order.
+    queue.callbackNodeFirst = queue.nodeCountAfterJobs;
+    queue.callbackNodeCount = queue.projectorNodeCount;
     const int total = queue.nodeCountAfterJobs + queue.projectorNodeCount;
     if (total > int(queue.GetNodeArray().capacity()))
         queue.ReserveNodes(total);

@@ -56,6 +56,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
+#include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
@@ -538,7 +539,7 @@ namespace contentbuilder
         behaviour->SetScript(script->GetInstanceID());
         StoreSamplePersistentCall(*behaviour);
         behaviour->SetEnabledFlagInternal(true);
-        if (!options.scriptOnSpeaker && !options.scriptOnCamera)
+        if (!options.scriptOnSpeaker && !options.scriptOnCamera && !options.scriptOnTrail)
             sample->AddComponentInternal(behaviour);
         if (options.scriptOnCamera)
             camera->AddComponentInternal(behaviour);
@@ -715,6 +716,11 @@ namespace contentbuilder
                 level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
         }
         level.AddObject(*renderSettings, localID++);
+        LineTrailSample lineTrail;
+        if (options.lineTrailSample &&
+            !AddLineTrailSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnTrail ? behaviour : nullptr, level,
+                                       levelShared, localID, lineTrail, error))
+            return false;
 
         // The first scene's shared assets: the preload list names the "Quad" mesh, the sample
         // texture, the animation and sound samples, then the sample shader and material.
@@ -735,6 +741,8 @@ namespace contentbuilder
         shared.AddRawObject(sampleShader);
         shared.AddObject(*sampleTexture, kSampleTextureLocalID);
         shared.AddObject(*sampleMaterial, kSampleMaterialLocalID);
+        if (options.lineTrailSample)
+            AddLineTrailSampleAssets(lineTrail, shared, *sharedPreload, shaderTree);
         jorvane::AnimationClip* sampleSpin = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));
         if (sampleSpin == nullptr)
         {

@@ -89,6 +89,11 @@ namespace contentbuilder
         // scene's shared assets, four sprite renderers around the quad, and the graphics settings'
         // default sprite material.
         bool sprites = false;
+        // The first scene also holds the line, trail and projector sample ("Line", "Trail",
+        // "Projector"; LineTrailSampleWriter.h).
+        bool lineTrailSample = false;
+        // The behaviour goes on that sample's "Trail" rather than on "Sample".
+        bool scriptOnTrail = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

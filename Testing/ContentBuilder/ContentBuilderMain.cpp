@@ -12,6 +12,8 @@
 // in the default resources, for the image-effect test)
 // [--name-sample-shader] (the shader name table names "Sample/LitTexture", which scripts then find)
 // [--sprites] (the sprite sample: four sprite renderers around the quad, SpriteSampleWriter.h).
+// [--lines] (the first scene also holds the line, trail and projector sample)
+// [--script-on Trail] (the behaviour on that sample's "Trail").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +79,16 @@ int main(int argc, char** argv)
             options.sprites = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--lines") == 0)
+        {
+            options.lineTrailSample = true;
+            ++i;
+        }
+        else if (std::strcmp(argv[i], "--script-on") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "Trail") == 0)
+        {
+            options.scriptOnTrail = true;
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -99,7 +111,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
-                     "       [--name-sample-shader] [--sprites]\n",
+                     "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail]\n",
                      argv[0]);
         return 2;
     }

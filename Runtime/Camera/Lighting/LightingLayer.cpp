@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/LightCulling.h"
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Camera/Lighting/ShadowMapCache.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
@@ -143,6 +144,7 @@ void InstallLightingLayer()
 {
     CameraServices camera = GetCameraServices();
     FillLightingCameraServices(camera);
+    FillProjectorCameraServices(camera);
     InstallCameraServices(camera);
     SettingsServices settings = GetSettingsServices();
     FillLightingSettingsServices(settings);
@@ -153,6 +155,7 @@ void ProvideLightingClassImplementations()
 {
     ProvideLightClassImplementation();
     ProvideRenderSettingsClassImplementation();
+    ProvideProjectorClassImplementation();
 }
 
 namespace

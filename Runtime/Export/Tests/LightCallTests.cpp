@@ -9,6 +9,7 @@
 
 #include "ManagedApi/CoreModule/LightingQualityApi.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -17,7 +18,8 @@
 
 namespace
 {
-    // The export tests' environment with the engine's light component in place of its stand-in.
+    // The export tests' environment with the engine's light component in place of its stand-in, and
+    // the engine's projector.
     class LightCallTestEnvironment : public ExportTestEnvironment
     {
     protected:
@@ -25,6 +27,7 @@ namespace
         {
             ScriptComponentTestEnvironment::BeforeEngineClasses();
             ProvideLightClassImplementation();
+            ProvideProjectorClassImplementation();
         }
     };
 

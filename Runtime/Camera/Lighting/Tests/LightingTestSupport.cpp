@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 
 #include "Runtime/Camera/Lighting/LightManager.h"
+#include "Runtime/Camera/Lighting/Projector.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MathServices.h"
@@ -34,6 +35,7 @@ namespace
             ProvideTransformClassImplementations();
             ProvideLightClassImplementation();
             ProvideRenderSettingsClassImplementation();
+            ProvideProjectorClassImplementation();
             ProvideEngineClassImplementation(ClassID::Texture2D, ConcreteClassImplementation<TextureDouble>());
             ProvideEngineClassImplementation(ClassID::Material, ConcreteClassImplementation<MaterialDouble>());
             InitBuiltinShaderParamNames();
