@@ -35,15 +35,18 @@ namespace
     std::vector<float> g_Second;
     void ReceiveFirst(float value) { g_First.push_back(value); }
     void ReceiveSecond(float value) { g_Second.push_back(value); }
-    // Warnings and errors the scripts logged.
+    // Errors and warnings the scripts logged.
     std::vector<std::string> g_Logged;
     const void* g_EngineLog = nullptr;
     void RecordLog(int32_t type, managed::String* const* text, managed::Object* context)
     {
-        char* utf8 = managed::StringToUtf8(*text);
-        g_Logged.push_back(std::to_string(type) + " " + utf8);
-        managed::FreeText(utf8);
-        reinterpret_cast<void (*)(int32_t, managed::String* const*, managed::Object*)>(g_EngineLog)(type, text, context);
+        if (type != 3)  // the sample's script logs plain lines every frame
+        {
+            char* utf8 = managed::StringToUtf8(*text);
+            g_Logged.push_back(std::to_string(type) + " " + utf8);
+            managed::FreeText(utf8);
+        }
+        reinterpret_cast<void (*)(int32_t, managed::String* const*, managed::Object*)>(const_cast<void*>(g_EngineLog))(type, text, context);
     }
 
     // The injected clock the time manager reads, in seconds.
@@ -183,6 +186,7 @@ TEST_F(UIToolkitPlayerTest, ATweenStepsOncePerFrameAndEndsOneFrameAfterReachingI
         ASSERT_EQ(c.afterFrames.size(), g_First.size());
         for (size_t i = 0; i < g_First.size(); ++i)
             EXPECT_NEAR(c.afterFrames[i], g_First[i], 1e-4f) << i;
+        ui::TweenRunner_StopTween(runner);  // the tween at time scale 0 would run on
         ve::Time_set_timeScale(1.0f);
     }
 }

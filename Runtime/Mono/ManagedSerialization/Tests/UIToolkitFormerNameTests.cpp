@@ -110,7 +110,6 @@ namespace
         if (klass == nullptr)
         {
             using namespace managed;
-            RegisterUIToolkitImage();  // declared at once: the runtime has started
             Image* ui = ImageFromName(kUIToolkitImageName);
             auto holder = DeclareClass<Holder>(ImageFromName(field_fixtures::kFieldScriptsAssembly), "UIFormer", "Holder", ClassOf<VeltoEngine::MonoBehaviour>());
             holder.FieldOf("colors", &Holder::colors, TypeRef{ClassFromName(ui, "VeltoEngine.UI", "ColorBlock")});
@@ -146,9 +145,11 @@ namespace
     class UIToolkitFormerNameTest : public ScriptComponentTest
     {
     protected:
-        UIToolkitFormerNameTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
+        // The toolkit's classes are user data only in an assembly the script manager loads.
+        UIToolkitFormerNameTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly, kUIToolkitImageName}) {}
         void SetUp() override
         {
+            RegisterUIToolkitImage();  // declared at once: the runtime has started
             ScriptComponentTest::SetUp();
             ObjectServices services = GetObjectServices();
             UsePersistenceDouble(services, &persistence);
