@@ -12,6 +12,7 @@
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/Sample/SampleScript.h"
+#include "ManagedApi/UI/UIToolkit.h"
 #include "Runtime/Files/PlatformFolders.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
         return 1;
     VeltoInitRuntime(bundle.c_str(), argc, argv);
     RegisterSampleScripts();  // the game's assembly
+    RegisterUIToolkitImage();  // the UI toolkit's assembly
     ShellApplication::InstallSignalHandlers();
 
     VeltoAppController controller(bundle, frames);

@@ -107,6 +107,13 @@ namespace VeltoEngine
         return Physics_RaycastAll(ray.origin, ray.direction, maxDistance, layerMask, queryTriggerInteraction);
     }
 
+    bool Physics_RaycastRay(Ray ray, RaycastHit& hitInfo, float maxDistance, int32_t layerMask)
+    {
+        return Physics_Raycast(ray, &hitInfo, maxDistance, layerMask);
+    }
+
+    managed::Array* Physics_RaycastAllRay(Ray ray, float maxDistance, int32_t layerMask) { return Physics_RaycastAll(ray, maxDistance, layerMask); }
+
     managed::Array* Physics_OverlapSphere(Vector3 position, float radius, int32_t layerMask)
     {
         static InternalCallSlot slot{"VeltoEngine.Physics::INTERNAL_CALL_OverlapSphere(VeltoEngine.Vector3&,System.Single,System.Int32,VeltoEngine.QueryTriggerInteraction)"};
@@ -348,6 +355,8 @@ namespace
         using RaycastAllHits = managed::Array* (*)(Vector3, Vector3, float, int32_t, int32_t);
         physics.Method<static_cast<RaycastTest>(&Physics_Raycast)>("Raycast");
         physics.Method<static_cast<RaycastAllHits>(&Physics_RaycastAll)>("RaycastAll").Returns(ArrayClassOf(raycastHit, 1));
+        physics.Method<&Physics_RaycastRay>("Raycast");
+        physics.Method<&Physics_RaycastAllRay>("RaycastAll").Returns(ArrayClassOf(raycastHit, 1));
         physics.Method<&Physics_OverlapSphere>("OverlapSphere").Returns(ArrayClassOf(collider, 1));
     }
 

@@ -124,6 +124,10 @@ namespace VeltoEngine
                                        int32_t layerMask = kDefaultRaycastLayers, int32_t queryTriggerInteraction = 0);
     managed::Array* Physics_RaycastAll(Ray ray, float maxDistance = kPhysicsInfinity, int32_t layerMask = kDefaultRaycastLayers,
                                        int32_t queryTriggerInteraction = 0);
+    // The ray forms Physics.Raycast(Ray, out RaycastHit, float, int) and RaycastAll(Ray, float, int)
+    // as scripts declare them, with the settings' trigger choice.
+    bool Physics_RaycastRay(Ray ray, RaycastHit& hitInfo, float maxDistance = kPhysicsInfinity, int32_t layerMask = kDefaultRaycastLayers);
+    managed::Array* Physics_RaycastAllRay(Ray ray, float maxDistance = kPhysicsInfinity, int32_t layerMask = kDefaultRaycastLayers);
     // Physics.OverlapSphere(position, radius[, layerMask]): the colliders in the sphere (Collider[]).
     managed::Array* Physics_OverlapSphere(Vector3 position, float radius, int32_t layerMask = kAllLayers);
 

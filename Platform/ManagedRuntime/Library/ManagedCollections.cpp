@@ -957,4 +957,37 @@ namespace managed
             return nullptr;
         return *reinterpret_cast<Object**>(collections::ElementAddress(dictionary->m_Values, collections::ElementOf(dictionary, 1), found));
     }
+
+    void ListRemoveAtRaw(ListObject* list, int32_t index) { collections::ListRemoveAt(list, index); }
+    void ListClearRaw(ListObject* list) { collections::ListClear(list); }
+
+    int32_t DictionaryFindRaw(KeyedStoreObject* dictionary, const void* key)
+    {
+        if (collections::IsNullReference(collections::ElementOf(dictionary, 0), key))
+            RaiseArgumentNull("key");
+        return collections::StoreFind(dictionary, key);
+    }
+
+    void DictionaryAddRaw(KeyedStoreObject* dictionary, const void* key, const void* value)
+    {
+        if (!collections::StoreSet(dictionary, key, value, false))
+            RaiseException(ExceptionNewArgument("An item with the same key has already been added.", "key"));
+    }
+
+    void DictionarySetRaw(KeyedStoreObject* dictionary, const void* key, const void* value)
+    {
+        (void)collections::StoreSet(dictionary, key, value, true);
+    }
+
+    bool DictionaryRemoveRaw(KeyedStoreObject* dictionary, const void* key) { return collections::StoreRemove(dictionary, key); }
+    void DictionaryClearRaw(KeyedStoreObject* dictionary) { collections::StoreClear(dictionary); }
+
+    void StackPushRaw(StackObject* stack, const void* element)
+    {
+        // The thunk's argument convention: the reference itself, or the value's address.
+        void* args[] = {collections::ElementOf(stack, 0).reference ? static_cast<void*>(*static_cast<Object* const*>(element)) : const_cast<void*>(element)};
+        collections::StackPushThunk(nullptr, stack, args, nullptr);
+    }
+
+    void StackPopRaw(StackObject* stack, void* element) { collections::StackPopThunk(nullptr, stack, nullptr, element); }
 }

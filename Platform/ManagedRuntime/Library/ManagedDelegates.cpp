@@ -367,6 +367,8 @@ namespace managed
         DeclareDelegateType(image, "System", "Func`3", multicast, 3, {t[0], t[1]}, t[2]);
         DeclareDelegateType(image, "System", "Func`4", multicast, 4, {t[0], t[1], t[2]}, t[3]);
         DeclareDelegateType(image, "System", "Func`5", multicast, 5, {t[0], t[1], t[2], t[3]}, t[4]);
+        DeclareDelegateType(image, "System", "Predicate`1", multicast, 1, {t[0]}, TypeRef{core.boolean});
+        DeclareDelegateType(image, "System", "Comparison`1", multicast, 1, {t[0], t[0]}, TypeRef{core.int32});
         Class* sendOrPost = DeclareDelegateType(image, "System.Threading", "SendOrPostCallback", multicast, 0, {object}, voidType);
 
         auto context = DeclareClass<SynchronizationContextObject>(image, "System.Threading", "SynchronizationContext", nullptr, kClassPublic);

@@ -169,6 +169,24 @@ namespace managed
         ListAddRaw(m_List, &value);
     }
 
+    // Element-level access for C++ code of managed classes, with the exceptions of the managed
+    // members. Elements and keys are given by address: a value's bytes, or the address of a reference.
+    void ListRemoveAtRaw(ListObject* list, int32_t index);  // ArgumentOutOfRangeException outside
+    void ListClearRaw(ListObject* list);
+    // The key's entry index in a Dictionary`2 (its _keys and _values slot), -1 when absent; a null
+    // key raises ArgumentNullException.
+    int32_t DictionaryFindRaw(KeyedStoreObject* dictionary, const void* key);
+    // Add raises ArgumentException for a present key and ArgumentNullException for a null one; Set
+    // replaces the value of a present key.
+    void DictionaryAddRaw(KeyedStoreObject* dictionary, const void* key, const void* value);
+    void DictionarySetRaw(KeyedStoreObject* dictionary, const void* key, const void* value);
+    bool DictionaryRemoveRaw(KeyedStoreObject* dictionary, const void* key);
+    void DictionaryClearRaw(KeyedStoreObject* dictionary);
+    // Stack`1: Push grows the stack; Pop copies the top element out and raises
+    // InvalidOperationException on an empty stack.
+    void StackPushRaw(StackObject* stack, const void* element);
+    void StackPopRaw(StackObject* stack, void* element);
+
     // ---- Text writers and the console ----
     // System.IO.TextWriter: subclasses override Write(char), Write(string) and Write(char[], int,
     // int); the other forms (an object's text, WriteLine) funnel into them.

@@ -1,0 +1,32 @@
+#include "ManagedApi/UI/UIToolkit.h"
+
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/UI/ColorBlock.h"
+#include "ManagedApi/UI/RaycastMethodCache.h"
+#include "ManagedApi/UI/SetPropertyUtility.h"
+#include "ManagedApi/UI/UICollections.h"
+#include "ManagedApi/UI/UITweens.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace
+{
+    void DeclareUIToolkit(managed::Image* image)
+    {
+        DeclareUICollections(image);
+        DeclareUIColorBlock(image);
+        DeclareUITweens(image);
+        DeclareUISetPropertyUtility(image);
+        DeclareUIRaycastMethodCache(image);
+    }
+
+    bool g_Registered = false;
+}
+
+void RegisterUIToolkitImage()
+{
+    if (g_Registered)
+        return;
+    g_Registered = true;
+    RegisterCoreModuleImage();
+    managed::RegisterImageContents(kUIToolkitImageName, &DeclareUIToolkit);
+}

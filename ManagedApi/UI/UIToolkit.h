@@ -1,0 +1,11 @@
+#pragma once
+// "VeltoEngine.UI.dll": the managed UI toolkit's shared machinery (namespace VeltoEngine.UI): the
+// indexed set, object and list pools (UICollections.h), the colour and float tweens with their
+// runner (UITweens.h), the colour block and animation triggers (ColorBlock.h), the property setters
+// (SetPropertyUtility.h) and the physics raycast method cache (RaycastMethodCache.h).
+
+// The toolkit's image name.
+inline constexpr const char* kUIToolkitImageName = "VeltoEngine.UI.dll";
+
+// Registers the contents of "VeltoEngine.UI.dll" (once; the core module's image is registered first).
+void RegisterUIToolkitImage();

@@ -1,0 +1,232 @@
+// The UI toolkit's colour block and animation triggers in a script component stored by the project's
+// writer: data stored under the current field names, and under every former name, loads into the
+// current fields.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+
+#include "ManagedApi/UI/ColorBlock.h"
+#include "ManagedApi/UI/UIToolkit.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Testing/Harness/Objects/NullPersistence.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+namespace
+{
+    using VeltoEngine::Color;
+    using VeltoEngine::UI::AnimationTriggers;
+    using VeltoEngine::UI::ColorBlock;
+
+    // The block's layout under the names of a stored form: four colours, the multiplier, the fade.
+    struct StoredColors
+    {
+        Color normal, highlighted, pressed, disabled;
+        float multiplier, fade;
+    };
+    class StoredTriggers : public managed::Object
+    {
+    public:
+        managed::String* normal;
+        managed::String* highlighted;
+        managed::String* pressed;
+        managed::String* disabled;
+    };
+    class StoredHolder : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        StoredColors colors;
+        StoredTriggers* triggers;
+    };
+    // The script as it is now.
+    class Holder : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        ColorBlock colors;
+        AnimationTriggers* triggers;
+    };
+
+    // The names one stored form gives the block's and the triggers' fields, in field order.
+    struct StoredNames
+    {
+        const char* name;
+        const char* colors[6];
+        const char* triggers[4];
+    };
+    const StoredNames kForms[] = {
+        {"current names",
+         {"m_NormalColor", "m_HighlightedColor", "m_PressedColor", "m_DisabledColor", "m_ColorMultiplier", "m_FadeDuration"},
+         {"m_NormalTrigger", "m_HighlightedTrigger", "m_PressedTrigger", "m_DisabledTrigger"}},
+        {"former names", {"normalColor", "highlightedColor", "pressedColor", "disabledColor", "m_ColorMultiplier", "fadeDuration"},
+         {"normalTrigger", "highlightedTrigger", "pressedTrigger", "disabledTrigger"}},
+        {"the other former names",
+         {"m_NormalColor", "m_SelectedColor", "m_PressedColor", "m_DisabledColor", "m_ColorMultiplier", "m_FadeDuration"},
+         {"m_NormalTrigger", "m_SelectedTrigger", "m_PressedTrigger", "m_DisabledTrigger"}},
+    };
+
+    // The stored holder class of one form (declared once per form).
+    managed::Class* StoredHolderClass(size_t form)
+    {
+        static managed::Class* classes[std::size(kForms)] = {};
+        if (classes[form] == nullptr)
+        {
+            using namespace managed;
+            Image* image = ImageFromName(field_fixtures::kFieldScriptsAssembly);
+            const std::string suffix = std::to_string(form);
+            const StoredNames& names = kForms[form];
+            auto colors = DeclareValueType<StoredColors>(image, "UIFormer", ("StoredColors" + suffix).c_str(), kClassPublic | kClassSealed | kClassSerializable);
+            Color StoredColors::*colorFields[] = {&StoredColors::normal, &StoredColors::highlighted, &StoredColors::pressed, &StoredColors::disabled};
+            for (int i = 0; i < 4; ++i)
+                colors.Field(names.colors[i], colorFields[i]);
+            colors.Field(names.colors[4], &StoredColors::multiplier);
+            colors.Field(names.colors[5], &StoredColors::fade);
+            auto triggers = DeclareClass<StoredTriggers>(image, "UIFormer", ("StoredTriggers" + suffix).c_str(), nullptr, kClassPublic | kClassSerializable);
+            managed::String* StoredTriggers::*triggerFields[] = {&StoredTriggers::normal, &StoredTriggers::highlighted, &StoredTriggers::pressed,
+                                                                 &StoredTriggers::disabled};
+            for (int i = 0; i < 4; ++i)
+                triggers.Field(names.triggers[i], triggerFields[i]);
+            auto holder = DeclareClass<StoredHolder>(image, "UIFormer", ("StoredHolder" + suffix).c_str(), ClassOf<VeltoEngine::MonoBehaviour>());
+            holder.FieldOf("colors", &StoredHolder::colors, TypeRef{colors.Get()});
+            holder.FieldOf("triggers", &StoredHolder::triggers, TypeRef{triggers.Get()});
+            classes[form] = holder.Get();
+        }
+        return classes[form];
+    }
+
+    managed::Class* HolderClass()
+    {
+        static managed::Class* klass = nullptr;
+        if (klass == nullptr)
+        {
+            using namespace managed;
+            Image* ui = ImageFromName(kUIToolkitImageName);
+            auto holder = DeclareClass<Holder>(ImageFromName(field_fixtures::kFieldScriptsAssembly), "UIFormer", "Holder", ClassOf<VeltoEngine::MonoBehaviour>());
+            holder.FieldOf("colors", &Holder::colors, TypeRef{ClassFromName(ui, "VeltoEngine.UI", "ColorBlock")});
+            holder.FieldOf("triggers", &Holder::triggers, TypeRef{ClassFromName(ui, "VeltoEngine.UI", "AnimationTriggers")});
+            klass = holder.Get();
+        }
+        return klass;
+    }
+
+    // The file's objects by local id (file index 0: the file itself).
+    class FilePersistence : public NullPersistence
+    {
+    public:
+        int32_t FileAndPathIDToInstanceID(const SerializedObjectIdentifier& identifier) override
+        {
+            auto found = localIDs.find(identifier.localIdentifierInFile);
+            return identifier.serializedFileIndex == 0 && found != localIDs.end() ? found->second : 0;
+        }
+
+        std::unordered_map<int64_t, int32_t> localIDs;
+    };
+
+    std::string Text(managed::String* string)
+    {
+        if (string == nullptr)
+            return "<null>";
+        char* text = managed::StringToUtf8(string);
+        std::string result = text;
+        managed::FreeText(text);
+        return result;
+    }
+
+    class UIToolkitFormerNameTest : public ScriptComponentTest
+    {
+    protected:
+        // The toolkit's classes are user data only in an assembly the script manager loads.
+        UIToolkitFormerNameTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly, kUIToolkitImageName}) {}
+        void SetUp() override
+        {
+            RegisterUIToolkitImage();  // declared at once: the runtime has started
+            ScriptComponentTest::SetUp();
+            ObjectServices services = GetObjectServices();
+            UsePersistenceDouble(services, &persistence);
+            InstallObjectServices(services);
+            CreateFileSystem();
+            CreateAsyncReadManager();
+        }
+        void TearDown() override
+        {
+            DestroyAsyncReadManager();
+            DestroyFileSystem();
+            ScriptComponentTest::TearDown();
+        }
+
+        // Writes the file and reads object `localID` into `target` as the loader does; whether the
+        // stored layout was used.
+        bool ReadFromFile(serializedwriter::SerializedFileWriter& writer, int64_t localID, Object& target)
+        {
+            char path[] = "/tmp/velto-uiformer-XXXXXX";
+            const int descriptor = mkstemp(path);
+            EXPECT_GE(descriptor, 0);
+            close(descriptor);
+            EXPECT_TRUE(writer.WriteFile(path));
+            SerializedFile* file = VELTO_NEW(SerializedFile, kMemSerialization, kMemSerialization);
+            ResourceImageGroup images;
+            bool throughTypeTree = false;
+            EXPECT_EQ(file->InitializeRead(core::string(path), images, 7168, false, 0, 0, -1), kSerializedFileLoadOK);
+            file->ReadObject(localID, 0, true, nullptr, &throughTypeTree, target);
+            file->Release();
+            unlink(path);
+            return throughTypeTree;
+        }
+
+        FilePersistence persistence;
+    };
+
+    TEST_F(UIToolkitFormerNameTest, AStoredColourBlockAndTriggersLoadUnderEveryNameTheyHadIntoTheCurrentFields)
+    {
+        MonoScript* current = CreateMonoScriptForClass(HolderClass());
+        for (size_t form = 0; form < std::size(kForms); ++form)
+        {
+            SCOPED_TRACE(kForms[form].name);
+            MonoScript* storedScript = CreateMonoScriptForClass(StoredHolderClass(form));
+            MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+            stored->SetScript(storedScript->GetInstanceID());
+            auto* fields = reinterpret_cast<StoredHolder*>(stored->GetInstance());
+            ASSERT_NE(nullptr, fields);
+            fields->colors = {{0.1f, 0.2f, 0.3f, 0.4f}, {0.5f, 0.6f, 0.7f, 0.8f}, {0.9f, 0.8f, 0.7f, 0.6f}, {0.5f, 0.4f, 0.3f, 0.2f}, 3.0f, 0.7f};
+            fields->triggers = static_cast<StoredTriggers*>(managed::ObjectNew(managed::ClassFromType(managed::FieldGetType(
+                managed::ClassGetFieldFromName(StoredHolderClass(form), "triggers")))));
+            fields->triggers->normal = managed::StringNew("n");
+            fields->triggers->highlighted = managed::StringNew("h");
+            fields->triggers->pressed = managed::StringNew("p");
+            fields->triggers->disabled = managed::StringNew("d");
+            // The stored component's script reference resolves to the script as it is now.
+            persistence.localIDs[1] = current->GetInstanceID();
+
+            serializedwriter::SerializedFileWriter writer;
+            writer.options.typeTrees = true;
+            writer.AddObject(*storedScript, 1);
+            writer.AddObject(*stored, 2);
+            MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
+            EXPECT_TRUE(ReadFromFile(writer, 2, *loaded));
+            ASSERT_EQ(current->GetInstanceID(), loaded->GetScriptInstanceID());
+            auto* back = reinterpret_cast<Holder*>(loaded->GetInstance());
+            ASSERT_NE(nullptr, back);
+            EXPECT_EQ(0.1f, back->colors.m_NormalColor.r);
+            EXPECT_EQ(0.8f, back->colors.m_HighlightedColor.a);
+            EXPECT_EQ(0.9f, back->colors.m_PressedColor.r);
+            EXPECT_EQ(0.2f, back->colors.m_DisabledColor.a);
+            EXPECT_EQ(3.0f, back->colors.m_ColorMultiplier);
+            EXPECT_EQ(0.7f, back->colors.m_FadeDuration);
+            ASSERT_NE(nullptr, back->triggers);
+            EXPECT_EQ("n", Text(back->triggers->m_NormalTrigger));
+            EXPECT_EQ("h", Text(back->triggers->m_HighlightedTrigger));
+            EXPECT_EQ("p", Text(back->triggers->m_PressedTrigger));
+            EXPECT_EQ("d", Text(back->triggers->m_DisabledTrigger));
+        }
+    }
+}
