@@ -321,6 +321,7 @@ TEST(SpriteOutlineSimplification, SlidingRemovalAlwaysRemovesOneAndStopsAtFour)
         float reduction;
         size_t points;
     };
+    // Reduction 0 is a caller's detail 1, reduction 1 its detail 0.
     for (const Case& c : {Case{0.0f, 9}, Case{1.0f, 4}, Case{0.5f, 4}})
     {
         OutlinePath path = MakePath(notched);
@@ -650,6 +651,14 @@ TEST_F(SpriteOutlineTest, CustomOutlinesAreTriangulatedAsGiven)
         EXPECT_EQ(Rectf(8 - 4.25f, 8 - 4.25f, 8.75f, 8), g.bounds);
         EXPECT_EQ(1u, g.outlines.size());  // given outlines are left as they are
     }
+    // A point that is not a number leaves the caller its quad rather than the tessellator garbage.
+    Generated g;
+    g.outlines.resize(1);
+    for (const Vector2f& p : {Vector2f(0, 0), Vector2f(4, 0), Vector2f(NAN, 4)})
+        g.outlines[0].push_back(p);
+    Run(texture, Rectf(0, 0, 16, 16), g);
+    ASSERT_EQ(1u, g.mesh.data->m_SubMeshes.size());
+    EXPECT_EQ(0u, g.mesh.data->m_SubMeshes[0].indexCount);
 }
 
 TEST_F(SpriteOutlineTest, MeshesNeedingMoreVerticesThanSixteenBitIndicesNameFallBack)
