@@ -38,7 +38,7 @@ LineParameters& LineParameters::Unshare(LineParameters*& holder)
         const MemLabelId label = holder->GetMemoryLabel();
         void* memory = NewWithLabel(sizeof(LineParameters), label, alignof(LineParameters) > 16 ? alignof(LineParameters) : 16, __FILE__, __LINE__);
         if (memory == nullptr)
-            return *holder;  // out of memory was reported; writing the shared block beats a crash
+            return *holder;  // out of memory, reported by the allocation
         LineParameters* copy = new (memory) LineParameters(label, *holder);
         holder->Release();
         holder = copy;

@@ -33,6 +33,8 @@ public:
         if (holder->GetRefCount() != 1)
         {
             SharedLineArray* copy = VELTO_NEW(SharedLineArray, holder->GetMemoryLabel(), *holder);
+            if (copy == nullptr)
+                return *holder;  // out of memory, reported by the allocation
             holder->Release();
             holder = copy;
         }
