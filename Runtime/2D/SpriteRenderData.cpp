@@ -22,12 +22,6 @@ namespace
     constexpr bool kIsFileRead = std::is_same_v<TransferFunction, StreamReadTransfer> || std::is_same_v<TransferFunction, TypeTreeReadTransfer>;
 }
 
-// Until the outline generator is linked: nothing is traced (every tight mesh falls back to the quad).
-[[gnu::weak]] void GenerateSpriteOutline(Texture2D&, const Rectf&, const Vector2f&, uint8_t, bool, unsigned, SpriteOutlineSimplification, bool,
-                                         float, float, SpriteOutlineList*, SharedMeshData*, Rectf*, Vector4f*)
-{
-}
-
 // ---- Construction and resources ------------------------------------------------------------------
 
 SpriteRenderData::SpriteRenderData()

@@ -11,6 +11,8 @@
 #include "Runtime/2D/Tests/SpriteDataTestSupport.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Graphics/Tests/GraphicsTestSupport.h"
+#include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Math/MathServices.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
@@ -477,4 +479,15 @@ TEST(ConvertSpriteColor, ChannelsAreClampedAndRoundedToBytes)
     // Without player settings the colour space is not linear: no conversion.
     EXPECT_EQ(ColorRGBA32(0, 128, 255, 64), ConvertSpriteColor(ColorRGBAf(-1, 0.5f, 2, 0.25f)));
     EXPECT_EQ(ColorRGBA32(1, 254, 127, 255), ConvertSpriteColor(ColorRGBAf(0.002f, 0.997f, 0.4985f, 1)));
+
+    // In linear space red, green and blue go from gamma to linear first; alpha stays.
+    MathServices linear;
+    linear.activeColorSpaceReader = [](int32_t* out) {
+        *out = kLinearColorSpace;
+        return true;
+    };
+    InstallMathServices(linear);
+    EXPECT_EQ(ColorRGBA32(1, 55, 255, 128), ConvertSpriteColor(ColorRGBAf(0.04f, 0.5f, 1, 0.5f)));
+    EXPECT_EQ(ColorRGBA32(0, 0, 255, 255), ConvertSpriteColor(ColorRGBAf(0, -0.5f, 2, 1))) << "above 1 the power 2.2, then clamped";
+    ResetMathServices();
 }
