@@ -308,6 +308,8 @@ bool PackTextures(Texture2D& atlas, int count, Texture2D* const* textures, Packe
                   bool finish, bool makeNoLongerReadable)
 {
     maximumAtlasSize = std::min(maximumAtlasSize, GetGraphicsCaps().maxTextureSize);
+    // A negative padding would let rectangles overlap their neighbours and leave the atlas.
+    padding = std::max(padding, 0);
 
     // Each texture once, in the order first seen; every entry remembers its texture's index.
     std::vector<Texture2D*> distinct;

@@ -192,6 +192,14 @@ TEST_F(TexturePackingTest, RepeatedTexturesArePackedOnceAndNullEntriesGetAnEmpty
     EXPECT_FLOAT_EQ(0.5f, rects[0].width);
     EXPECT_FLOAT_EQ(1.0f, rects[0].height);
     EXPECT_NE(rects[0].x, rects[2].x);
+    // A negative padding packs as none: the rectangles neither overlap nor leave the atlas.
+    PackedTextureRect negative[4];
+    ASSERT_TRUE(PackTextures(*NewTexture(), 4, entries, negative, -6, 2048, false, false));
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(rects[i].x, negative[i].x);
+        EXPECT_EQ(rects[i].width, negative[i].width);
+    }
     EXPECT_EQ(0, std::memcmp(red, PixelAt(*atlas, 0, PixelX(rects[0], *atlas) + 3, 5), 4));
     EXPECT_EQ(0, std::memcmp(blue, PixelAt(*atlas, 0, PixelX(rects[2], *atlas) + 3, 5), 4));
 }
