@@ -43,19 +43,6 @@ IDAllocator* GetSpriteIDGenerator()
     return s_SpriteIDGenerator;
 }
 
-// ---- Atlas manager fallbacks ---------------------------------------------------------------------
-// The atlas manager defines these; a build without one links these answers.
-
-[[gnu::weak]] SpriteAtlas* FindAtlasForSprite(int32_t)
-{
-    return nullptr;
-}
-
-[[gnu::weak]] const SpriteAtlasEntry* GetSpriteAtlasEntry(const SpriteAtlas&, const Sprite&)
-{
-    return nullptr;
-}
-
 // ---- Bones ---------------------------------------------------------------------------------------
 
 SpriteBone::SpriteBone() = default;
