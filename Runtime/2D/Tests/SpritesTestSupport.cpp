@@ -1,1 +1,0 @@
-#include "Runtime/2D/Tests/SpritesTestSupport.h"

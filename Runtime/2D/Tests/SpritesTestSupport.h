@@ -1,2 +1,0 @@
-#pragma once
-// What the sprite tests share.
