@@ -15,7 +15,7 @@
 
 namespace
 {
-    SpriteAtlasManager* s_Manager = nullptr;
+    SpriteAtlasManager* s_AtlasManager = nullptr;
 
     SpriteAtlas* LoadedAtlas(int32_t instanceID) { return instanceID != 0 ? dynamic_engine_cast<SpriteAtlas>(ResolveInstanceID(instanceID)) : nullptr; }
     Sprite* LoadedSprite(int32_t instanceID) { return instanceID != 0 ? dynamic_engine_cast<Sprite>(ResolveInstanceID(instanceID)) : nullptr; }
@@ -31,8 +31,8 @@ namespace
 
     void SpriteAtlasManagerUpdateStep()
     {
-        if (s_Manager != nullptr)
-            s_Manager->Update();
+        if (s_AtlasManager != nullptr)
+            s_AtlasManager->Update();
     }
 
     enum class RequestResult
@@ -227,22 +227,22 @@ const dynamic_array<int32_t>* SpriteAtlasManager::GetWaitingSprites(const core::
 
 SpriteAtlas* FindAtlasForSprite(int32_t spriteInstanceID)
 {
-    return s_Manager != nullptr ? s_Manager->FindAtlasForSprite(spriteInstanceID) : nullptr;
+    return s_AtlasManager != nullptr ? s_AtlasManager->FindAtlasForSprite(spriteInstanceID) : nullptr;
 }
 
-SpriteAtlasManager* GetSpriteAtlasManagerPtr() { return s_Manager; }
-SpriteAtlasManager& GetSpriteAtlasManager() { return *s_Manager; }
+SpriteAtlasManager* GetSpriteAtlasManagerPtr() { return s_AtlasManager; }
+SpriteAtlasManager& GetSpriteAtlasManager() { return *s_AtlasManager; }
 
 void CreateSpriteAtlasManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = VELTO_NEW(SpriteAtlasManager, kMemSpriteAtlas);
+    if (s_AtlasManager == nullptr)
+        s_AtlasManager = VELTO_NEW(SpriteAtlasManager, kMemSpriteAtlas);
 }
 
 void DestroySpriteAtlasManager()
 {
-    SpriteAtlasManager* manager = s_Manager;
-    s_Manager = nullptr;
+    SpriteAtlasManager* manager = s_AtlasManager;
+    s_AtlasManager = nullptr;
     if (manager != nullptr)
         VELTO_DELETE(manager, kMemSpriteAtlas);
 }

@@ -84,8 +84,8 @@ namespace
 
     const LineParameters& ReadTrailParameters(Object& bound) { return static_cast<TrailRenderer&>(bound).GetParameters(); }
     LineParameters& WriteTrailParameters(Object& bound) { return static_cast<TrailRenderer&>(bound).GetWritableParameters(); }
-    LineWidthAnimationBinding s_WidthBinding(&ReadTrailParameters, &WriteTrailParameters);
-    bool s_WidthBindingRegistered = false;
+    LineWidthAnimationBinding s_TrailWidthBinding(&ReadTrailParameters, &WriteTrailParameters);
+    bool s_TrailWidthBindingRegistered = false;
 
     void ScheduleTrails(BaseRenderer* const* renderers, int count, const CameraRenderInfo& info) { TrailRenderer::ScheduleGeometry(renderers, count, info); }
 
@@ -100,8 +100,8 @@ namespace
         (void)GetGlobalCallbacks().rendererWillRender[kRendererTypeTrail].Register(&ScheduleTrails);
         if (IAnimation* animation = GetIAnimation())
         {
-            animation->RegisterBinding(TYPEOF(TrailRenderer), kTrailRendererBindingKind, &s_WidthBinding);
-            s_WidthBindingRegistered = true;
+            animation->RegisterBinding(TYPEOF(TrailRenderer), kTrailRendererBindingKind, &s_TrailWidthBinding);
+            s_TrailWidthBindingRegistered = true;
         }
     }
 
@@ -109,11 +109,11 @@ namespace
     {
         RegisterRendererTypeCallbacks(kRendererTypeTrail, nullptr, nullptr);
         GetGlobalCallbacks().rendererWillRender[kRendererTypeTrail].Unregister(&ScheduleTrails);
-        if (s_WidthBindingRegistered)
+        if (s_TrailWidthBindingRegistered)
         {
             if (IAnimation* animation = GetIAnimation())
                 animation->UnregisterBinding(TYPEOF(TrailRenderer), kTrailRendererBindingKind);
-            s_WidthBindingRegistered = false;
+            s_TrailWidthBindingRegistered = false;
         }
     }
 }

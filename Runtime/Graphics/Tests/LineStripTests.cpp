@@ -87,9 +87,9 @@ namespace
 
     const float kRadians160 = 160.0f * 3.14159265f / 180.0f;
 
-    struct StripCase
+    struct LineStripCase
     {
-        explicit StripCase(const char* inName) : name(inName) {}
+        explicit LineStripCase(const char* inName) : name(inName) {}
         const char* name;
         std::vector<Vector3f> positions;
         bool loop = false;
@@ -116,11 +116,11 @@ namespace
         return {p + outer * (3.0f * half), p - outer * (3.0f * half)};
     }
 
-    std::vector<StripCase> StripCases()
+    std::vector<LineStripCase> StripCases()
     {
-        std::vector<StripCase> cases;
+        std::vector<LineStripCase> cases;
         {
-            StripCase c{"two points"};
+            LineStripCase c{"two points"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0)};
             c.vertexCount = 4;
             c.xy = {Vector2f(0, -0.1f), Vector2f(0, 0.1f), Vector2f(1, -0.1f), Vector2f(1, 0.1f)};
@@ -129,7 +129,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"collinear middle pair on the plain side vector"};
+            LineStripCase c{"collinear middle pair on the plain side vector"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(2, 0, 0)};
             c.vertexCount = 6;
             c.xy = {Vector2f(0, -0.1f), Vector2f(0, 0.1f), Vector2f(1, -0.1f), Vector2f(1, 0.1f), Vector2f(2, -0.1f), Vector2f(2, 0.1f)};
@@ -138,14 +138,14 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"right-angle corner on its mitre point"};
+            LineStripCase c{"right-angle corner on its mitre point"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0)};
             c.vertexCount = 6;
             c.xy = {Vector2f(0, -0.1f), Vector2f(0, 0.1f), Vector2f(1.1f, -0.1f), Vector2f(0.9f, 0.1f), Vector2f(1.1f, 1), Vector2f(0.9f, 1)};
             cases.push_back(c);
         }
         {
-            StripCase c{"sharp corner's mitre cut to three half widths"};
+            LineStripCase c{"sharp corner's mitre cut to three half widths"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(10, 0, 0), Vector3f(10 + 10 * std::cos(kRadians160), 10 * std::sin(kRadians160), 0)};
             c.vertexCount = 6;
             const std::vector<Vector2f> middle = SharpCornerMiddlePair();
@@ -153,7 +153,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"loop of three: four pairs, closed, no caps"};
+            LineStripCase c{"loop of three: four pairs, closed, no caps"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(4, 4, 0)};
             c.loop = true;
             c.capVertices = 3;
@@ -162,7 +162,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"loop of three with two corner vertices: 1 + 3 x 3 pairs"};
+            LineStripCase c{"loop of three with two corner vertices: 1 + 3 x 3 pairs"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(4, 4, 0)};
             c.loop = true;
             c.cornerVertices = 2;
@@ -170,7 +170,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"open line with round corners and caps"};
+            LineStripCase c{"open line with round corners and caps"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(4, 4, 0)};
             c.cornerVertices = 3;
             c.capVertices = 2;
@@ -179,7 +179,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"repeat each segment"};
+            LineStripCase c{"repeat each segment"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(3, 0, 0)};
             c.textureMode = kLineTextureRepeatEachSegment;
             c.vertexCount = 6;
@@ -187,7 +187,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"repeat each segment around a loop"};
+            LineStripCase c{"repeat each segment around a loop"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(4, 4, 0)};
             c.loop = true;
             c.textureMode = kLineTextureRepeatEachSegment;
@@ -196,7 +196,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"tile by length"};
+            LineStripCase c{"tile by length"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(3, 0, 0)};
             c.textureMode = kLineTextureTileByLength;
             c.vertexCount = 6;
@@ -204,7 +204,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"stretch per segment"};
+            LineStripCase c{"stretch per segment"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(3, 0, 0)};
             c.textureMode = kLineTextureStretchPerSegment;
             c.vertexCount = 6;
@@ -212,7 +212,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"repeated points take the next or the last direction"};
+            LineStripCase c{"repeated points take the next or the last direction"};
             c.positions = {Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(2, 0, 0), Vector3f(2, 0, 0)};
             c.vertexCount = 10;
             c.xy = {Vector2f(0, -0.1f), Vector2f(0, 0.1f), Vector2f(0, -0.1f), Vector2f(0, 0.1f), Vector2f(1, -0.1f),
@@ -221,7 +221,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"identical points with round corners and caps"};
+            LineStripCase c{"identical points with round corners and caps"};
             c.positions = {Vector3f(5, 5, 0), Vector3f(5, 5, 0), Vector3f(5, 5, 0)};
             c.cornerVertices = 4;
             c.capVertices = 4;
@@ -229,7 +229,7 @@ namespace
             cases.push_back(c);
         }
         {
-            StripCase c{"facing the view: a segment along the view ray takes the previous side"};
+            LineStripCase c{"facing the view: a segment along the view ray takes the previous side"};
             c.positions = {Vector3f(1, 1, -1), Vector3f(2, 2, -2), Vector3f(2, 3, -2)};
             c.alignment = kLineAlignmentFaceView;
             c.vertexCount = 6;
@@ -247,7 +247,7 @@ namespace
 
     TEST(LineStrip, TableOfStrips)
     {
-        for (const StripCase& c : StripCases())
+        for (const LineStripCase& c : StripCases())
         {
             SCOPED_TRACE(c.name);
             Parameters parameters;

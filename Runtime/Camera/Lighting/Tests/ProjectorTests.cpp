@@ -12,7 +12,7 @@
 
 namespace
 {
-    struct PointerField
+    struct ProjectorPointerField
     {
         int32_t id = 0;
         static const char* GetTypeString() { return "PPtr<Object>"; }
@@ -23,7 +23,7 @@ namespace
         }
     };
 
-    struct BitField
+    struct ProjectorBitField
     {
         uint32_t bits = 0;
         static const char* GetTypeString() { return "BitField"; }
@@ -40,13 +40,13 @@ namespace
         float nearClip = 0.5f, farClip = 40.0f, fieldOfView = 30.0f, aspect = 2.0f;
         bool orthographic = true;
         float orthographicSize = 3.5f;
-        BitField ignoreLayers{0x30u};
+        ProjectorBitField ignoreLayers{0x30u};
 
         static const char* GetTypeString() { return "Projector"; }
         template<class T>
         void Transfer(T& t)
         {
-            PointerField gameObject;
+            ProjectorPointerField gameObject;
             t.Transfer(gameObject, "m_GameObject");
             uint8_t enabled = 1;
             t.Transfer(enabled, "m_Enabled");
@@ -58,7 +58,7 @@ namespace
             t.Transfer(orthographic, "m_IsOrthoGraphic");
             t.Align();
             t.Transfer(orthographicSize, "m_OrthoGraphicSize");
-            PointerField material;
+            ProjectorPointerField material;
             t.Transfer(material, "m_Material");
             t.Transfer(ignoreLayers, "m_IgnoreLayers");
         }

@@ -9,7 +9,9 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RendererUpdateManager.h"
 #include "Runtime/Graphics/LineRenderer/Tests/LineRenderersTestSupport.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -111,6 +113,10 @@ TEST_F(TrailRendererTest, ExpiredPointsAreDroppedAndAnAutodestructTrailDestroysI
 {
     DelayedCallManager* delayedCalls = CreateObjectOfType<DelayedCallManager>();
     SetManagerInSlot(kDelayedCallManagerSlot, delayedCalls);
+    // Destroying the game object takes its components with it, as in the player.
+    ObjectServices objects = GetObjectServices();
+    objects.delayedDestroy = [](Object* object) { (void)DestroyObjectChecked(object, false); };
+    InstallObjectServices(objects);
     for (bool autodestruct : {false, true})
     {
         SCOPED_TRACE(autodestruct ? "autodestruct" : "kept");
@@ -130,6 +136,8 @@ TEST_F(TrailRendererTest, ExpiredPointsAreDroppedAndAnAutodestructTrailDestroysI
         delayedCalls->Update(kRunDynamicFrameRate);
         EXPECT_EQ(autodestruct, FindRegisteredObject(goID) == nullptr);
     }
+    objects.delayedDestroy = nullptr;
+    InstallObjectServices(objects);
 }
 
 TEST_F(TrailRendererTest, GrowingTheRingKeepsTheAgeOrderWhenTheOldestIsNotInSlotZero)
