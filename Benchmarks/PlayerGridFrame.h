@@ -1,0 +1,270 @@
+#pragma once
+// One frame of a player bundle on a real headless ES context (Mesa), with a renderer of the scene
+// copied into a grid filling the main camera's view, against the same quads drawn directly through
+// the device's GL entry table with the program, vertex array and texture the frame left bound (per
+// quad the world matrix uniform and glDrawElements, then glFinish). The player starts on the bundle as
+// main starts it; the ratio of the best rates is printed against the expected one.
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppShell/VeltoAppController.h"
+#include "AppShell/VeltoShellInit.h"
+#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
+#include "GameScripts/Sample/SampleScript.h"
+#include "Platform/Shell/ShellApplication.h"
+#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+
+// What a grid frame copies and how it reports.
+struct GridFrameSetup
+{
+    const char* bundle;
+    const char* prototype;             // the game object copied into the grid
+    const TypeRecord* rendererType;    // the renderer it must carry
+    const char* const* disabled;       // game objects whose renderers are switched off (null-ended)
+    int columns, rows;
+    float cellFraction;                // the copy's scale as a fraction of the smaller cell side
+    const char* items;                 // "1,000 quads", for the report
+    bool oneDrawPerCopy;               // the frame must draw each copy on its own
+    double expected;                   // the expected ratio of the frame's time to the direct draws'
+};
+
+namespace gridframe
+{
+    // What the direct draws use: the GL objects the frame's last draw left bound, and the copies'
+    // world matrices.
+    struct DirectDraws
+    {
+        GLint program = 0;
+        GLint vertexArray = 0;
+        GLint activeTexture = GL_TEXTURE0;
+        GLint texture = 0;
+        GLint worldLocation = -1;
+        std::vector<Matrix4x4f> worlds;
+    };
+    inline DirectDraws s_Direct;
+
+    // Also keeps each benchmark's best wall-clock time per iteration: the frame's time including the
+    // rasterizer's own threads, which the processor-time rates leave out.
+    class FrameTimeReporter : public BestRateReporter
+    {
+    public:
+        void ReportRuns(const std::vector<Run>& runs) override
+        {
+            for (const Run& run : runs)
+            {
+                if (run.run_type == Run::RT_Aggregate || run.iterations == 0)
+                    continue;
+                const double seconds = run.real_accumulated_time / double(run.iterations);
+                double& best = m_BestWall[run.run_name.function_name];
+                if (best == 0 || seconds < best)
+                    best = seconds;
+            }
+            BestRateReporter::ReportRuns(runs);
+        }
+        double BestWallSeconds(const std::string& function) const
+        {
+            auto it = m_BestWall.find(function);
+            return it != m_BestWall.end() ? it->second : 0.0;
+        }
+
+    private:
+        std::map<std::string, double> m_BestWall;
+    };
+
+    template<class Entry>
+    Entry GL(GLEntry entry)
+    {
+        return reinterpret_cast<Entry>(static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi().GetEntry(entry));
+    }
+
+    inline void RenderDisplayCameras(benchmark::State& state)
+    {
+        RenderManager& manager = *GetRenderManager();
+        auto finish = GL<PFNGLFINISHPROC>(kGL_glFinish);
+        for (auto _ : state)
+        {
+            manager.RenderDisplayCameras(0);
+            finish();
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(s_Direct.worlds.size()));
+    }
+
+    inline void DirectDrawCalls(benchmark::State& state)
+    {
+        auto useProgram = GL<PFNGLUSEPROGRAMPROC>(kGL_glUseProgram);
+        auto bindVertexArray = GL<PFNGLBINDVERTEXARRAYPROC>(kGL_glBindVertexArray);
+        auto activeTexture = GL<PFNGLACTIVETEXTUREPROC>(kGL_glActiveTexture);
+        auto bindTexture = GL<PFNGLBINDTEXTUREPROC>(kGL_glBindTexture);
+        auto matrix4fv = GL<PFNGLUNIFORMMATRIX4FVPROC>(kGL_glUniformMatrix4fv);
+        auto drawElements = GL<PFNGLDRAWELEMENTSPROC>(kGL_glDrawElements);
+        auto finish = GL<PFNGLFINISHPROC>(kGL_glFinish);
+        for (auto _ : state)
+        {
+            useProgram(GLuint(s_Direct.program));
+            bindVertexArray(GLuint(s_Direct.vertexArray));
+            activeTexture(GLenum(s_Direct.activeTexture));
+            bindTexture(GL_TEXTURE_2D, GLuint(s_Direct.texture));
+            for (const Matrix4x4f& world : s_Direct.worlds)
+            {
+                matrix4fv(s_Direct.worldLocation, 1, GL_FALSE, world.GetPtr());
+                drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            }
+            finish();
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(s_Direct.worlds.size()));
+    }
+
+    inline GameObject* FindGameObject(const char* name)
+    {
+        std::vector<Object*> objects;
+        Object::CollectObjectsOfType(TYPEOF(GameObject), objects, false);
+        for (Object* object : objects)
+            if (std::strcmp(object->GetName(), name) == 0)
+                return static_cast<GameObject*>(object);
+        return nullptr;
+    }
+
+    // The prototype and its copies, each in its own cell of the grid over the main camera's view at
+    // the prototype's depth (five units before the camera), scaled to fit its cell.
+    inline bool BuildGrid(const GridFrameSetup& setup)
+    {
+        GameObject* prototype = FindGameObject(setup.prototype);
+        GameObject* cameraObject = FindGameObject("Main Camera");
+        Camera* camera = cameraObject != nullptr ? cameraObject->QueryComponent<Camera>() : nullptr;
+        if (prototype == nullptr || camera == nullptr || prototype->QueryComponent(setup.rendererType) == nullptr)
+            return false;
+        for (const char* const* other = setup.disabled; other != nullptr && *other != nullptr; ++other)
+            if (GameObject* go = FindGameObject(*other))
+                if (Renderer* renderer = go->QueryComponent<Renderer>())
+                    renderer->SetEnabled(false);
+        const float depth = 5.0f;
+        const Vector3f low = camera->ViewportToWorldPoint(Vector3f(0, 0, depth));
+        const Vector3f high = camera->ViewportToWorldPoint(Vector3f(1, 1, depth));
+        const float cellWidth = (high.x - low.x) / setup.columns, cellHeight = (high.y - low.y) / setup.rows;
+        const float scale = setup.cellFraction * std::min(cellWidth, cellHeight);
+        for (int i = 0; i < setup.columns * setup.rows; ++i)
+        {
+            GameObject* copy = prototype;
+            if (i > 0)
+            {
+                Object* clone = InstantiateObject(*prototype, Vector3f::zero, Quaternionf::identity);
+                if (clone == nullptr)
+                    return false;
+                copy = static_cast<GameObject*>(clone);
+            }
+            Transform& transform = *copy->QueryComponent<Transform>();
+            transform.SetPosition(Vector3f(low.x + (float(i % setup.columns) + 0.5f) * cellWidth, low.y + (float(i / setup.columns) + 0.5f) * cellHeight, 0));
+            transform.SetLocalScale(Vector3f(scale, scale, scale));
+            s_Direct.worlds.push_back(transform.GetLocalToWorldMatrix());
+        }
+        return true;
+    }
+
+    // One frame drawn, then what its last draw left bound.
+    inline bool TakeDirectState(const GridFrameSetup& setup)
+    {
+        GetGfxDevice().ResetFrameStats();
+        GetRenderManager()->RenderDisplayCameras(0);
+        GL<PFNGLFINISHPROC>(kGL_glFinish)();
+        const int draws = GetGfxDevice().GetFrameStats().drawCalls;
+        if (setup.oneDrawPerCopy && size_t(draws) != s_Direct.worlds.size())
+        {
+            std::printf("the frame made %d draw calls, not one per copy\n", draws);
+            return false;
+        }
+        std::printf("the frame drew %s in %d draw calls\n", setup.items, draws);
+        auto getIntegerv = GL<PFNGLGETINTEGERVPROC>(kGL_glGetIntegerv);
+        getIntegerv(GL_CURRENT_PROGRAM, &s_Direct.program);
+        getIntegerv(GL_VERTEX_ARRAY_BINDING, &s_Direct.vertexArray);
+        getIntegerv(GL_ACTIVE_TEXTURE, &s_Direct.activeTexture);
+        getIntegerv(GL_TEXTURE_BINDING_2D, &s_Direct.texture);
+        if (s_Direct.program == 0)
+            return false;
+        s_Direct.worldLocation = GL<PFNGLGETUNIFORMLOCATIONPROC>(kGL_glGetUniformLocation)(GLuint(s_Direct.program), "velto_ObjectToWorld");
+        return s_Direct.worldLocation >= 0;
+    }
+}
+
+// Starts the player headless on the bundle, builds the grid, runs both benchmarks interleaved and
+// prints their ratio; 1 when the scene could not be set up.
+inline int RunGridFrameBenchmarks(int argc, char** argv, const GridFrameSetup& setup)
+{
+    using namespace gridframe;
+    // Headless: the player draws into its EGL pbuffer.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    static const char* const arguments[] = {"velto-player"};
+    VeltoInitShell("velto-player");
+    VeltoInitRuntime(setup.bundle, 1, arguments);
+    RegisterSampleScripts();
+    VeltoAppController controller(setup.bundle, 0);
+    ShellApplication application(controller, ShellWindowOptions());
+    controller.SetApplication(&application);
+    controller.DidFinishLaunching();
+    application.PostEvent(kShellEventBecomeActive);
+    const char* failure = nullptr;
+    if (!application.ProcessPending() || !controller.Flags().appReady || controller.DisplayLink() == nullptr)
+        failure = "the player did not start on the bundle";
+    else
+    {
+        controller.DisplayLink()->Fire();
+        if (GetRenderManager() == nullptr || !BuildGrid(setup))
+            failure = "the scene's prototype, camera or render manager is missing";
+        else if (!TakeDirectState(setup))
+            failure = "the frame left no program with a world matrix bound: nothing was drawn";
+    }
+    if (failure != nullptr)
+    {
+        std::printf("%s\n", failure);
+        std::fflush(stdout);
+        application.PostEvent(kShellEventTerminate);
+        (void)application.ProcessPending();
+        return 1;
+    }
+
+    benchmark::RegisterBenchmark("BM_RenderDisplayCameras", &RenderDisplayCameras)->Iterations(20)->Repetitions(5);
+    benchmark::RegisterBenchmark("BM_DirectDraws", &DirectDrawCalls)->Iterations(20)->Repetitions(5);
+    InitializeInterleaved(argc, argv);
+    FrameTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const double count = double(s_Direct.worlds.size());
+    const double frame = reporter.BestRate("BM_RenderDisplayCameras");
+    const double direct = reporter.BestRate("BM_DirectDraws");
+    if (frame > 0 && direct > 0)
+    {
+        const double ratio = direct / frame;
+        std::printf("%s, processor time of the drawing thread: %.2f ms a frame through the render manager, %.2f ms as direct GL "
+                    "draws: the frame takes %.2fx the time%s\n",
+                    setup.items, 1e3 * count / frame, 1e3 * count / direct, ratio, ratio <= setup.expected ? "" : " (above the expected ratio)");
+    }
+    const double frameWall = reporter.BestWallSeconds("BM_RenderDisplayCameras");
+    const double directWall = reporter.BestWallSeconds("BM_DirectDraws");
+    if (frameWall > 0 && directWall > 0)
+        std::printf("%s, wall-clock time with the rasterizer's threads: %.2f ms a frame, %.2f ms direct: %.2fx\n", setup.items, 1e3 * frameWall,
+                    1e3 * directWall, frameWall / directWall);
+    application.PostEvent(kShellEventTerminate);
+    (void)application.ProcessPending();
+    return 0;
+}
