@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -378,5 +379,27 @@ bool BuildRenderNodeCommon(RenderNodePrepareContext& context, BaseRenderer& rend
             context.AddPendingRenderer();
         return false;
     }
+    return true;
+}
+
+bool GatherRendererPropertySheets(Renderer& renderer, PerThreadPageAllocator& pages, ShaderPropertySheet*& single, RenderNodeSources& sources)
+{
+    single = renderer.GetCustomProperties();
+    sources.sheets = &single;
+    sources.sheetCount = 1;
+    const int sheetCount = renderer.GetPropertySheetCount();
+    if (sheetCount <= 0)
+        return true;
+    const int count = renderer.GetMaterialCount();
+    auto** sheets = static_cast<ShaderPropertySheet**>(AllocateRenderNodeData(pages, sizeof(ShaderPropertySheet*) * size_t(std::max(count, 1))));
+    if (sheets == nullptr)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        ShaderPropertySheet* own = i < sheetCount ? renderer.GetPropertySheet(i) : nullptr;
+        sheets[i] = own != nullptr ? own : renderer.GetCustomProperties();
+    }
+    sources.sheets = sheets;
+    sources.sheetCount = count;
     return true;
 }

@@ -153,27 +153,12 @@ void PrepareLineRenderNodes(RenderNodePrepareContext& context, int rendererType,
             continue;
         }
         RenderNodeSources sources;
-        ShaderPropertySheet* single = renderer.GetCustomProperties();
-        ShaderPropertySheet** sheets = &single;
-        sources.sheetCount = 1;
-        const int sheetCount = renderer.GetPropertySheetCount();
-        if (sheetCount > 0)
+        ShaderPropertySheet* single = nullptr;
+        if (!GatherRendererPropertySheets(renderer, context.pages, single, sources))
         {
-            const int count = renderer.GetMaterialCount();
-            sheets = static_cast<ShaderPropertySheet**>(AllocateRenderNodeData(context.pages, sizeof(ShaderPropertySheet*) * size_t(std::max(count, 1))));
-            if (sheets == nullptr)
-            {
-                ++context.position;
-                continue;
-            }
-            for (int i = 0; i < count; ++i)
-            {
-                ShaderPropertySheet* own = i < sheetCount ? renderer.GetPropertySheet(i) : nullptr;
-                sheets[i] = own != nullptr ? own : renderer.GetCustomProperties();
-            }
-            sources.sheetCount = count;
+            ++context.position;
+            continue;
         }
-        sources.sheets = sheets;
         sources.rendererInstanceID = renderer.GetInstanceID();
         sources.probeAnchorID = renderer.GetProbeAnchor();
         int16_t (*volumeIndex)(const Renderer&) = GetCameraServices().getRendererLightProbeVolumeIndex;
