@@ -15,11 +15,8 @@
 
 TEST(CameraScriptProcessTest, TheFrameShowsTheRedClearTheCommandBufferQuadAndTheImmediateCorner)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-camera-script-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "home");
-    const std::string file = (folder / "frame.png").string();
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_TEST_BUNDLES "/CameraScript", "--frames", "3", "--save-frame", "3", file},
-                                    (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const SavedFrame frame = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/CameraScript", 3, "camera-script");
+    const PlayerRun& run = frame.run;
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "CameraScript: texture centre 255,128,0 corner 255,0,0\n")) << run.output;
     int pointX = -1, pointY = -1;
@@ -27,10 +24,9 @@ TEST(CameraScriptProcessTest, TheFrameShowsTheRedClearTheCommandBufferQuadAndThe
     ASSERT_NE(std::string::npos, logged) << run.output;
     ASSERT_EQ(2, std::sscanf(run.output.c_str() + logged, "CameraScript: command buffer quad at %d,%d", &pointX, &pointY)) << run.output;
 
-    int width = 0, height = 0;
-    std::vector<ColorRGBA32> pixels;
-    const bool read = ReadSavedPNG(file, width, height, pixels);
-    std::filesystem::remove_all(folder);
+    const int width = frame.width, height = frame.height;
+    const std::vector<ColorRGBA32>& pixels = frame.pixels;
+    const bool read = frame.read;
     ASSERT_TRUE(read) << run.output;
     ASSERT_GT(width, 20);
     ASSERT_GT(height, 20);

@@ -15,17 +15,13 @@
 
 TEST(LineTrailScriptProcessTest, TheTenthFrameShowsTheLineTheTrailAndTheProjectedQuad)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-line-trail-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "home");
-    const std::string file = (folder / "frame.png").string();
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_TEST_BUNDLES "/LineTrailScript", "--frames", "10", "--save-frame", "10", file},
-                                    (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const SavedFrame frame = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/LineTrailScript", 10, "line-trail");
+    const PlayerRun& run = frame.run;
     EXPECT_EQ(0, run.exitCode) << run.output;
 
-    int width = 0, height = 0;
-    std::vector<ColorRGBA32> pixels;
-    const bool read = ReadSavedPNG(file, width, height, pixels);
-    std::filesystem::remove_all(folder);
+    const int width = frame.width, height = frame.height;
+    const std::vector<ColorRGBA32>& pixels = frame.pixels;
+    const bool read = frame.read;
     ASSERT_TRUE(read) << run.output;
 
     struct Case

@@ -114,17 +114,13 @@ TEST(ScriptRendererTest, ACopiedMaterialKeepsTheShaderTextureValuesAndKeywords)
 
 TEST(MaterialScriptProcessTest, TheQuadShowsItsInstancesGreenTextureAboveTheScriptsMagentaBand)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-material-script-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "home");
-    const std::string file = (folder / "frame.png").string();
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_TEST_BUNDLES "/MaterialScript", "--frames", "3", "--save-frame", "3", file},
-                                    (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const SavedFrame frame = RunPlayerSavingFrame(VELTO_TEST_BUNDLES "/MaterialScript", 3, "material-script");
+    const PlayerRun& run = frame.run;
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "MaterialScript: SampleMaterial -> SampleMaterial (Instance)\n")) << run.output;
-    int width = 0, height = 0;
-    std::vector<ColorRGBA32> pixels;
-    const bool read = ReadSavedPNG(file, width, height, pixels);
-    std::filesystem::remove_all(folder);
+    const int width = frame.width, height = frame.height;
+    const std::vector<ColorRGBA32>& pixels = frame.pixels;
+    const bool read = frame.read;
     ASSERT_TRUE(read) << run.output;
     ASSERT_GT(width, 2);
     ASSERT_GT(height, 2);

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Runtime/Graphics/Texture/ImageDecoding.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -101,4 +104,27 @@ inline size_t Occurrences(const std::string& text, const std::string& part)
     read = read && texture->GetPixels32(0, pixels.data(), int64_t(pixels.size()));
     DeleteEngineObject(texture);
     return read;
+}
+
+// A run of the player without a display on a bundle until frame N, saving that frame as a PNG, with
+// the decoded picture (read is false when no picture was saved or it does not decode).
+struct SavedFrame
+{
+    PlayerRun run;
+    bool read = false;
+    int width = 0, height = 0;
+    std::vector<ColorRGBA32> pixels;
+};
+
+inline SavedFrame RunPlayerSavingFrame(const std::string& bundle, int frame, const std::string& tag)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "home");
+    const std::string file = (folder / "frame.png").string();
+    SavedFrame saved;
+    saved.run = RunPlayer({"--bundle", bundle, "--frames", std::to_string(frame), "--save-frame", std::to_string(frame), file}, (folder / "home").string(),
+                          {"DISPLAY", "WAYLAND_DISPLAY"});
+    saved.read = ReadSavedPNG(file, saved.width, saved.height, saved.pixels);
+    std::filesystem::remove_all(folder);
+    return saved;
 }

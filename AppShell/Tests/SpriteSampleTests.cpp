@@ -128,16 +128,12 @@ TEST(SpriteSampleTest, TheFourSpritesDrawInOneBatchWithTheirTexelsWhereTheyBelon
 TEST(SpriteSamplePlayerProcessTest, TheSavedThirdFrameShowsTheFourSprites)
 {
     ASSERT_NE(nullptr, s_Player);
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-sprite-sample-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "home");
-    const std::string file = (folder / "frame.png").string();
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_SPRITE_SAMPLE_BUNDLE, "--frames", "3", "--save-frame", "3", file}, (folder / "home").string(),
-                                    {"DISPLAY", "WAYLAND_DISPLAY"});
+    const SavedFrame frame = RunPlayerSavingFrame(VELTO_SPRITE_SAMPLE_BUNDLE, 3, "sprite-sample");
+    const PlayerRun& run = frame.run;
     EXPECT_EQ(0, run.exitCode) << run.output;
-    int width = 0, height = 0;
-    std::vector<ColorRGBA32> pixels;
-    const bool read = ReadSavedPNG(file, width, height, pixels);
-    std::filesystem::remove_all(folder);
+    const int width = frame.width, height = frame.height;
+    const std::vector<ColorRGBA32>& pixels = frame.pixels;
+    const bool read = frame.read;
     ASSERT_TRUE(read) << run.output;
     ASSERT_EQ(750, width);
     ASSERT_EQ(1334, height);
