@@ -187,21 +187,9 @@ namespace
 
         Light* Read(StoredLight stored)
         {
-            TypeTree tree;
-            GenerateTypeTreeOf(stored, tree);
-            tree.SetType(tree.Root(), "Light");
-            StoredBytesTransfer bytes;
-            stored.Transfer(bytes);
-            serializedwriter::SerializedFileWriter writer;
-            serializedwriter::RawObject raw;
-            raw.localID = 1;
-            raw.classID = ClassID::Light;
-            raw.data = bytes.bytes;
-            raw.tree = &tree;
-            writer.AddRawObject(raw);
             Light* read = CreateObjectOfType<Light>();
             read->Reset();
-            EXPECT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
+            EXPECT_TRUE(ReadStoredObject(stored, "Light", ClassID::Light, *read));
             return read;
         }
     };

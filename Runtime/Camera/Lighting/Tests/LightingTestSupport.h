@@ -15,7 +15,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/SerializedWriter/SerializedFileReadBack.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 // Registered as Texture2D: a size and a dimension.
 class TextureDouble : public Texture
@@ -110,3 +113,23 @@ public:
     bool IsReading() const { return false; }
     std::vector<uint8_t> bytes;
 };
+
+// Writes the stored fields as the one object of a serialized file, under the class's name and id
+// with their own type tree, and reads that object back into `object`; false when the read failed.
+template<class Stored, class T>
+[[nodiscard]] bool ReadStoredObject(Stored& stored, const char* typeName, decltype(serializedwriter::RawObject::classID) classID, T& object)
+{
+    TypeTree tree;
+    GenerateTypeTreeOf(stored, tree);
+    tree.SetType(tree.Root(), typeName);
+    StoredBytesTransfer bytes;
+    stored.Transfer(bytes);
+    serializedwriter::SerializedFileWriter writer;
+    serializedwriter::RawObject raw;
+    raw.localID = 1;
+    raw.classID = classID;
+    raw.data = bytes.bytes;
+    raw.tree = &tree;
+    writer.AddRawObject(raw);
+    return serializedwriter::WriteAndReadBack(writer, 1, object);
+}

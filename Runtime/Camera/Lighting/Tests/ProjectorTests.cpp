@@ -167,21 +167,9 @@ TEST_F(LightingFixture, ProjectorDefaultsAndScriptedAspectRatio)
 TEST_F(ProjectorFileTest, OldOrthographicFieldNamesLoad)
 {
     StoredOldProjector stored;
-    TypeTree tree;
-    GenerateTypeTreeOf(stored, tree);
-    tree.SetType(tree.Root(), "Projector");
-    StoredBytesTransfer bytes;
-    stored.Transfer(bytes);
-    serializedwriter::SerializedFileWriter writer;
-    serializedwriter::RawObject raw;
-    raw.localID = 1;
-    raw.classID = ClassID::Projector;
-    raw.data = bytes.bytes;
-    raw.tree = &tree;
-    writer.AddRawObject(raw);
     Projector* read = CreateObjectOfType<Projector>();
     read->Reset();
-    ASSERT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
+    ASSERT_TRUE(ReadStoredObject(stored, "Projector", ClassID::Projector, *read));
     const ProjectorSettings& s = read->GetSettings();
     EXPECT_EQ(s.nearClipPlane, 0.5f);
     EXPECT_EQ(s.farClipPlane, 40.0f);

@@ -155,20 +155,8 @@ namespace
         }
         RenderSettings* Read(StoredRenderSettings stored)
         {
-            TypeTree tree;
-            GenerateTypeTreeOf(stored, tree);
-            tree.SetType(tree.Root(), "RenderSettings");
-            StoredBytesTransfer bytes;
-            stored.Transfer(bytes);
-            serializedwriter::SerializedFileWriter writer;
-            serializedwriter::RawObject raw;
-            raw.localID = 1;
-            raw.classID = ClassID::RenderSettings;
-            raw.data = bytes.bytes;
-            raw.tree = &tree;
-            writer.AddRawObject(raw);
             RenderSettings* read = NewSettings();
-            EXPECT_TRUE(serializedwriter::WriteAndReadBack(writer, 1, *read));
+            EXPECT_TRUE(ReadStoredObject(stored, "RenderSettings", ClassID::RenderSettings, *read));
             return read;
         }
     };
