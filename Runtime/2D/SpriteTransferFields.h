@@ -1,26 +1,12 @@
 #pragma once
 // Stored forms of the value types the sprite's fields use that have no transfer of their own:
-// "Rectf" (x, y, width, height), "Vector4f" (x, y, z, w) and the render-data key ("pair" of a "GUID"
-// of four unsigned words and an "SInt64").
+// "Vector4f" (x, y, z, w) and the render-data key ("pair" of a "GUID" of four unsigned words and an
+// "SInt64"); rectangles go through RectfField.
 #include <cstdint>
 
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Transform/Rectf.h"
+#include "Runtime/Transform/RectfField.h"
 #include "Runtime/Utilities/GUID.h"
-
-struct SpriteRectfField
-{
-    Rectf& value;
-    static const char* GetTypeString() { return "Rectf"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(value.x, "x");
-        transfer.Transfer(value.y, "y");
-        transfer.Transfer(value.width, "width");
-        transfer.Transfer(value.height, "height");
-    }
-};
 
 struct SpriteVector4fField
 {
@@ -53,7 +39,7 @@ struct SpriteGUIDField
 template<class TransferFunction>
 void TransferRectf(TransferFunction& transfer, Rectf& value, const char* name)
 {
-    SpriteRectfField field{value};
+    RectfField field{value};
     transfer.Transfer(field, name);
 }
 

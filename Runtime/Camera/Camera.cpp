@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Transform/RectfField.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -59,21 +60,6 @@ namespace
     {
         kMetaFlagBitFieldBits = 0x400001,
         kMetaFlagSettingHint = 0x800000,
-    };
-
-    // "Rectf": x, y, width, height.
-    struct RectfField
-    {
-        Rectf& value;
-        static const char* GetTypeString() { return "Rectf"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(value.x, "x");
-            transfer.Transfer(value.y, "y");
-            transfer.Transfer(value.width, "width");
-            transfer.Transfer(value.height, "height");
-        }
     };
 
     // "BitField" with "m_Bits"; data older than its version 2 with bit 5 set gains bits 16 to 31.
