@@ -1,42 +1,11 @@
 #include "Runtime/2D/SpritesLayer.h"
 
+#include "Runtime/2D/SortingGroupManager.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/2D/SpriteRenderNodes.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Graphics/Texture/TextureServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
-
-namespace
-{
-    void FillSpriteDataServices();
-}
-static void FillSortingGroupServices();
-static void FillSpriteRendererServices();
-
-void InstallSpritesLayer()
-{
-    FillSpriteDataServices();
-    FillSortingGroupServices();
-    FillSpriteRendererServices();
-}
-
-namespace
-{
-    LayerRegistration s_SpritesLayer({"VeltoSprites", &InstallSpritesLayer, nullptr, nullptr});
-}
-
-namespace
-{
-    // Sprites rebuild their render data after the textures were reloaded.
-    void FillSpriteDataServices()
-    {
-        TextureServices textures = GetTextureServices();
-        textures.refreshSprites = &MarkAllSpritesRenderDataDirty;
-        InstallTextureServices(textures);
-    }
-}
-
-// ---- Sorting groups --------------------------------------------------------------------------------
-#include "Runtime/2D/SortingGroupManager.h"
-#include "Runtime/Camera/CameraServices.h"
 
 namespace
 {
@@ -47,20 +16,22 @@ namespace
     }
 }
 
-static void FillSortingGroupServices()
+void InstallSpritesLayer()
 {
+    // Sprites rebuild their render data after the textures were reloaded.
+    TextureServices textures = GetTextureServices();
+    textures.refreshSprites = &MarkAllSpritesRenderDataDirty;
+    InstallTextureServices(textures);
+
+    // A renderer in a sorting group whose sorting key changed finds its group again; instancing reads
+    // the colour and flips of the nodes that are sprite renderers'.
     CameraServices camera = GetCameraServices();
     camera.updateRendererSortingGroup = &UpdateRendererSortingGroup;
+    camera.isSpriteRendererNode = &IsSpriteRendererNode;
     InstallCameraServices(camera);
 }
 
-// The sprite renderer's part: which render nodes are sprite renderers' (instancing reads their colour
-// and flips).
-#include "Runtime/2D/SpriteRenderNodes.h"
-
-static void FillSpriteRendererServices()
+namespace
 {
-    CameraServices camera = GetCameraServices();
-    camera.isSpriteRendererNode = &IsSpriteRendererNode;
-    InstallCameraServices(camera);
+    LayerRegistration s_SpritesLayer({"VeltoSprites", &InstallSpritesLayer, nullptr, nullptr});
 }
