@@ -382,11 +382,16 @@ bool BuildRenderNodeCommon(RenderNodePrepareContext& context, BaseRenderer& rend
     return true;
 }
 
-bool GatherRendererPropertySheets(Renderer& renderer, PerThreadPageAllocator& pages, ShaderPropertySheet*& single, RenderNodeSources& sources)
+bool GatherRendererNodeSources(Renderer& renderer, PerThreadPageAllocator& pages, ShaderPropertySheet*& single, RenderNodeSources& sources)
 {
     single = renderer.GetCustomProperties();
     sources.sheets = &single;
     sources.sheetCount = 1;
+    sources.rendererInstanceID = renderer.GetInstanceID();
+    sources.probeAnchorID = renderer.GetProbeAnchor();
+    int16_t (*volumeIndex)(const Renderer&) = GetCameraServices().getRendererLightProbeVolumeIndex;
+    sources.lightProbeVolumeIndex = volumeIndex != nullptr ? volumeIndex(renderer) : int16_t(-1);
+    sources.tetrahedronHint = &renderer.GetLightProbeHint();
     const int sheetCount = renderer.GetPropertySheetCount();
     if (sheetCount <= 0)
         return true;

@@ -150,10 +150,11 @@ struct RenderNodeSources
 };
 
 class Renderer;
-// The renderer's property sheets for its node: per material slot its own sheet where it set one and
+// What a renderer's node is built from: per material slot its own property sheet where it set one and
 // its custom properties elsewhere, or only the custom properties without per-slot sheets (held in
-// `single`, which must outlive the sources' use). False when the per-slot list got no page.
-[[nodiscard]] bool GatherRendererPropertySheets(Renderer& renderer, PerThreadPageAllocator& pages, ShaderPropertySheet*& single, RenderNodeSources& sources);
+// `single`, which must outlive the sources' use), its instance id, probe anchor, light-probe volume
+// and tetrahedron hint. False when the per-slot sheet list got no page.
+[[nodiscard]] bool GatherRendererNodeSources(Renderer& renderer, PerThreadPageAllocator& pages, ShaderPropertySheet*& single, RenderNodeSources& sources);
 
 // Builds the renderer-independent part of the node of the record at the context's position into the
 // node at the context's node index (LOD fade, common fill, custom properties, fade mode, instance id,

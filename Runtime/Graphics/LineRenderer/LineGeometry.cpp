@@ -154,16 +154,11 @@ void PrepareLineRenderNodes(RenderNodePrepareContext& context, int rendererType,
         }
         RenderNodeSources sources;
         ShaderPropertySheet* single = nullptr;
-        if (!GatherRendererPropertySheets(renderer, context.pages, single, sources))
+        if (!GatherRendererNodeSources(renderer, context.pages, single, sources))
         {
             ++context.position;
             continue;
         }
-        sources.rendererInstanceID = renderer.GetInstanceID();
-        sources.probeAnchorID = renderer.GetProbeAnchor();
-        int16_t (*volumeIndex)(const Renderer&) = GetCameraServices().getRendererLightProbeVolumeIndex;
-        sources.lightProbeVolumeIndex = volumeIndex != nullptr ? volumeIndex(renderer) : int16_t(-1);
-        sources.tetrahedronHint = &renderer.GetLightProbeHint();
         if (!BuildRenderNodeCommon(context, renderer, sources, onMainThread))
         {
             ++context.position;
