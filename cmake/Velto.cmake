@@ -11,6 +11,8 @@ pkg_check_modules(VELTO_EGL REQUIRED IMPORTED_TARGET GLOBAL egl)
 pkg_check_modules(VELTO_GLESV2 REQUIRED IMPORTED_TARGET GLOBAL glesv2)
 # GLU: its polygon tessellator triangulates the tight sprite meshes.
 pkg_check_modules(VELTO_GLU REQUIRED IMPORTED_TARGET GLOBAL glu)
+# FreeType: faces and glyph rasterisation of the fonts.
+pkg_check_modules(VELTO_FREETYPE REQUIRED IMPORTED_TARGET GLOBAL freetype2)
 pkg_check_modules(VELTO_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
 pkg_check_modules(VELTO_PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(VELTO_JPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)

@@ -1,0 +1,1 @@
+#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"

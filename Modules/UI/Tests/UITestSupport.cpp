@@ -1,0 +1,1 @@
+#include "Modules/UI/Tests/UITestSupport.h"

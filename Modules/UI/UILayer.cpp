@@ -1,0 +1,12 @@
+#include "Modules/UI/UILayer.h"
+
+#include "Runtime/Utilities/LayerRegistry.h"
+
+void InstallUILayer()
+{
+}
+
+namespace
+{
+    LayerRegistration s_UILayer({"VeltoUI", &InstallUILayer, nullptr, nullptr});
+}
