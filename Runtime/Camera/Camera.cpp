@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraRenderInfo.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -377,6 +378,7 @@ VELTO_IMPLEMENT_OBJECT_TRANSFERS(Camera)
 void ProvideCameraClassImplementation()
 {
     ProvideEngineClassImplementation(ClassID::Camera, ConcreteClassImplementation<Camera>(&Camera::InitializeClass, &Camera::CleanupClass));
+    ProvideGUILayerClassImplementations();
 }
 
 // ---- Properties -----------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -169,6 +170,7 @@ void FillCameraServices(CameraServices& camera)
     camera.getRendererOfGameObject = &RendererOfGameObject;
     camera.updateRendererBounds = &UpdateRendererBounds;
     camera.getRendererReferenceWorldToLocal = &RendererReferenceWorldToLocal;
+    camera.renderGUILayer = &RenderCameraGUILayer;
 }
 
 void FillCameraLayer(PlayerLoopServices& loop, PlayerServices& player, SettingsServices& settings)

@@ -262,7 +262,7 @@ void Camera::RenderGUILayer(ShaderPassContext& passContext, uint32_t flags)
     if (services.renderGUILayer == nullptr)
         return;
     SetupStereoState(passContext, flags);
-    services.renderGUILayer(*this);
+    services.renderGUILayer(*this, passContext);
     EndStereoState(passContext);
 }
 

@@ -104,9 +104,10 @@ struct CameraServices
     // matrix. Null: nothing.
     // Waits for the lens flares module.
     void (*renderFlareLayer)(Camera& camera, const Matrix4x4f& view) = nullptr;
-    // Draws the camera's legacy GUI layer (when its game object has an enabled one). Null: nothing.
-    // Waits for the legacy GUI module.
-    void (*renderGUILayer)(Camera& camera) = nullptr;
+    // Draws the camera's legacy GUI layer (when its game object has an enabled one) with the render's
+    // pass context. Null: nothing.
+    // Filled by VeltoCamera.
+    void (*renderGUILayer)(Camera& camera, ShaderPassContext& passContext) = nullptr;
     // Applies the shader system's queued re-resolutions and releases. Null: nothing.
     // Filled by VeltoCamera.
     void (*applyPendingShaderUpdates)() = nullptr;

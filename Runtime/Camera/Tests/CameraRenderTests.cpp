@@ -547,7 +547,7 @@ TEST_F(CameraRenderTest, OneRenderRunsItsStepsInOrderAndCleansUp)
     };
     services.renderFlareLayer = [](Camera&, const Matrix4x4f&) { GetCameraMessageLog().messages.push_back("flares"); };
     services.renderFinalImageFilters = [](RenderLoop&) { GetCameraMessageLog().messages.push_back("final filters"); };
-    services.renderGUILayer = [](Camera&) { GetCameraMessageLog().messages.push_back("GUI layer"); };
+    services.renderGUILayer = [](Camera&, ShaderPassContext&) { GetCameraMessageLog().messages.push_back("GUI layer"); };
     services.applyPendingShaderUpdates = [] { GetCameraMessageLog().messages.push_back("shader updates"); };
     services.releaseRenderLoopContext = [](RenderLoop&) { GetCameraMessageLog().messages.push_back("release context"); };
     services.renderDepthTextures = [](Camera& camera, CullResults&, ShaderPassContext&) {

@@ -42,6 +42,7 @@ namespace
             // The settings the camera stacks read (their class set-up stays with the settings layer).
             ProvideEngineClassImplementation(ClassID::QualitySettings, ConcreteClassImplementation<QualitySettings>());
             ProvideEngineClassImplementation(ClassID::GraphicsSettings, ConcreteClassImplementation<GraphicsSettings>());
+            ProvideGUIElementTestDouble();
         }
         void AfterEngineClasses() override
         {

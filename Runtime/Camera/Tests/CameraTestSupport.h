@@ -115,6 +115,9 @@ CameraServiceLog& GetCameraServiceLog();
 // The record with the screen, render texture and raycast doubles.
 CameraServices MakeCameraServiceDoubles();
 
+// The GUI layer tests' element: a double of the screen text class (GUILayerTests.cpp).
+void ProvideGUIElementTestDouble();
+
 // Each test runs with a render manager of its own and the service doubles.
 class CameraFixture : public ::testing::Test
 {
