@@ -1,9 +1,11 @@
 #include "Modules/TextRendering/TextRenderingLayer.h"
 
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/Utilities/LayerRegistry.h"
 
 void InstallTextRenderingLayer()
 {
+    InstallTextModuleHooks();
 }
 
 namespace
