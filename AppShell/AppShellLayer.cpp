@@ -2,12 +2,14 @@
 
 #include "AppShell/DeviceInfo.h"
 #include "AppShell/DisplayManager.h"
+#include "AppShell/FontCatalogue.h"
 #include "AppShell/InputDelivery.h"
 #include "AppShell/Keyboard.h"
 #include "AppShell/Sensors.h"
 #include "AppShell/VeltoAppController.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSystem.h"
+#include "Modules/TextRendering/TextRenderingServices.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/GfxDevice/GLES/GLESServices.h"
 #include "Runtime/Export/System/ExportSystemServices.h"
@@ -54,6 +56,14 @@ namespace
     bool GyroAvailable() { return GetShellSensors().IsGyroAvailable(); }
 }
 
+// The system language's font names; no system font catalogue on this platform.
+static void InstallShellFontServices()
+{
+    TextRenderingServices text = GetTextRenderingServices();
+    text.getLanguageStringTable = &GetLanguageStringTable;
+    InstallTextRenderingServices(text);
+}
+
 void InstallAppShellLayer()
 {
     PlayerLoopServices loop = GetPlayerLoopServices();
@@ -92,6 +102,7 @@ void InstallAppShellLayer()
     LoadingServices loading = GetLoadingServices();
     loading.keyboardLostFocus = &VeltoKeyboardLostFocus;
     InstallLoadingServices(loading);
+    InstallShellFontServices();
 }
 
 namespace

@@ -357,9 +357,9 @@ TEST_F(MouseEventTest, TheCameraArrayIsReallocatedOnlyWhenTheCameraCountChanges)
     EXPECT_EQ(third, managed::ArrayGetRef(two, 1));
 }
 
-// The GUI layer's hit test is the engine's, which the GUI module registers: until then it raises the
-// missing-method exception with the call's name. The cameras carry no GUI layer, so the GUI channel
-// leaves a hit as it is and sends nothing (the 3D channel's messages above come once each).
+// The GUI layer's hit test is the engine's: a managed layer without a native one raises the
+// null-reference exception. The cameras carry no GUI layer, so the GUI channel leaves a hit as it is
+// and sends nothing (the 3D channel's messages above come once each).
 TEST_F(MouseEventTest, WithoutAGUILayerTheGUIChannelLeavesItsHitAlone)
 {
     auto* layer = static_cast<ve::GUILayer*>(managed::ObjectNew(managed::ClassOf<ve::GUILayer>()));
@@ -373,8 +373,7 @@ TEST_F(MouseEventTest, WithoutAGUILayerTheGUIChannelLeavesItsHitAlone)
         managed::Object* exception = error.GetException();
         raised = std::string(managed::ClassGetName(exception->GetClass())) + ": " + Text(managed::ExceptionGetMessage(exception));
     }
-    EXPECT_NE(std::string::npos, raised.find("MissingMethodException")) << raised;
-    EXPECT_NE(std::string::npos, raised.find("VeltoEngine.GUILayer::INTERNAL_CALL_HitTest")) << raised;
+    EXPECT_NE(std::string::npos, raised.find("NullReferenceException")) << raised;
 
     ve::Camera* camera = MakeCamera("Camera", kCameraPlace, 0, 2);
     ve::GameObject* a = MakeTarget("A", kPlaceA);

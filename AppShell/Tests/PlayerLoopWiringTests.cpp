@@ -75,7 +75,6 @@ namespace
         {"service UpdateCustomRenderTextures", "rendering"},
         {"service ProcessWebSendMessages", "native plugins"},
         // Hooks and members of core steps.
-        {"text caches hook", "text rendering"},
         {"network managers", "networking"},
         {"XR frame hooks", "XR"},
         {"canvas hooks", "UI"},

@@ -60,6 +60,7 @@
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
+#include "Testing/ContentBuilder/TextSampleWriter.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -796,6 +797,10 @@ namespace contentbuilder
             invertShader.tree = &shaderTree;
             defaultResources.AddRawObject(invertShader);
         }
+        // The built-in font with its material, texture and shader.
+        TextSample textSample;
+        if (!textSample.AddDefaultFont(defaultResources, shaderTree, error))
+            return false;
 
         archivewriter::ArchiveWriter archive;
         if (options.globalGameManagers)

@@ -1,0 +1,244 @@
+#include "Testing/ContentBuilder/TextSampleWriter.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "Modules/TextRendering/Font.h"
+#include "Modules/TextRendering/TextMesh.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/SceneLoading/PreloadData.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+namespace contentbuilder
+{
+    namespace
+    {
+        constexpr const char* kFontShaderProgram =
+            "#version 300 es\n"
+            "uniform highp mat4 velto_ObjectToWorld;\n"
+            "uniform highp mat4 velto_MatrixVP;\n"
+            "#ifdef VERTEX\n"
+            "in highp vec4 in_POSITION0;\n"
+            "in lowp vec4 in_COLOR0;\n"
+            "in highp vec4 in_TEXCOORD0;\n"
+            "out highp vec2 v_UV;\n"
+            "out lowp vec4 v_Color;\n"
+            "void main()\n"
+            "{\n"
+            "    v_UV = in_TEXCOORD0.xy;\n"
+            "    v_Color = in_COLOR0;\n"
+            "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(in_POSITION0.xyz, 1.0));\n"
+            "}\n"
+            "#endif\n"
+            "#ifdef FRAGMENT\n"
+            "uniform lowp sampler2D _MainTex;\n"
+            "in highp vec2 v_UV;\n"
+            "in lowp vec4 v_Color;\n"
+            "layout(location = 0) out lowp vec4 out_Color;\n"
+            "void main()\n"
+            "{\n"
+            "    out_Color = v_Color * vec4(1.0, 1.0, 1.0, texture(_MainTex, v_UV).a);\n"
+            "}\n"
+            "#endif\n";
+
+        [[nodiscard]] bool ReadFontFile(std::vector<uint8_t>& bytes, std::string& error)
+        {
+            std::ifstream file(kDejaVuSansPath, std::ios::binary);
+            if (!file)
+            {
+                error = std::string("cannot read the font file ") + kDejaVuSansPath;
+                return false;
+            }
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+            if (bytes.empty())
+            {
+                error = std::string("the font file ") + kDejaVuSansPath + " is empty";
+                return false;
+            }
+            return true;
+        }
+    }
+
+    ShaderAssetDescription MakeFontShaderDescription()
+    {
+        ShaderAssetDescription description;
+        description.name = "Text/Font";
+        description.platforms = {9, 5};
+        ShaderPropertyDescription mainTex;
+        mainTex.name = "_MainTex";
+        mainTex.description = "Font Texture";
+        mainTex.type = 4;
+        mainTex.defaultTexture = "white";
+        description.properties = {mainTex};
+
+        ShaderVariantDescription variant;
+        variant.programText = kFontShaderProgram;
+        variant.channels = {{0, 0}, {3, 3}, {4, 4}};
+        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
+        variant.textures = {{"_MainTex", 0, 2}};
+
+        ShaderPassDescription pass;
+        pass.zWrite = 0.0f;
+        pass.culling = 0.0f;
+        pass.srcBlend = 5.0f;   // source alpha
+        pass.destBlend = 10.0f; // one minus source alpha
+        pass.variants.push_back(variant);
+        ShaderSubShaderDescription subShader;
+        subShader.tags = {{"RenderType", "Transparent"}, {"QUEUE", "Transparent"}};
+        subShader.passes.push_back(pass);
+        description.subShaders.push_back(subShader);
+        return description;
+    }
+
+    TextSample::~TextSample()
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DeleteEngineObject(*it);
+    }
+
+    Object* TextSample::Make(const char* className)
+    {
+        const TypeRecord* type = FindTypeByName(className);
+        Object* object = type != nullptr ? ProduceObjectFromType(type, type, 0, kMemBaseObject, kCreateObjectDefault) : nullptr;
+        if (object != nullptr)
+            m_Objects.push_back(object);
+        return object;
+    }
+
+    bool TextSample::MakeFont(const char* name, int32_t size, Object* shaderReference, Object*& font, Object*& material, Object*& texture,
+                              std::string& error)
+    {
+        font = Make("Font");
+        material = Make("Material");
+        texture = Make("Texture2D");
+        if (font == nullptr || material == nullptr || texture == nullptr)
+        {
+            error = "the font, material or texture class is not registered";
+            return false;
+        }
+        Texture2D& glyphs = *static_cast<Texture2D*>(texture);
+        glyphs.Reset();
+        glyphs.SetName(name);
+        if (!glyphs.InitTexture(256, 256, kTexFormatAlpha8, 0, 1, 1))
+        {
+            error = std::string("the glyph texture of ") + name + " was refused";
+            return false;
+        }
+
+        Material& fontMaterial = *static_cast<Material*>(material);
+        fontMaterial.Reset();
+        fontMaterial.SetName(name);
+        fontMaterial.SetShader(static_cast<Shader*>(shaderReference));
+        FastPropertyName mainTex;
+        mainTex.Init("_MainTex");
+        fontMaterial.GetSavedProperties().textures[mainTex.index].textureInstanceID = glyphs.GetInstanceID();
+
+        TextRendering::Font& dynamicFont = *static_cast<TextRendering::Font*>(font);
+        dynamicFont.Reset();
+        dynamicFont.SetName(name);
+        dynamicFont.SetFontSize(size);
+        dynamicFont.SetMaterial(PPtr<Material>(&fontMaterial));
+        dynamicFont.SetTexture(PPtr<Texture>(&glyphs));
+        TextRendering::FontState& state = dynamicFont.GetState();
+        state.m_ConvertCase = -2;  // dynamic
+        state.m_FontNames.clear();
+        state.m_FontNames.push_back(core::string("DejaVu Sans"));
+        std::vector<uint8_t> bytes;
+        if (!ReadFontFile(bytes, error))
+            return false;
+        state.m_FontData.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+
+    bool TextSample::AddDefaultFont(serializedwriter::SerializedFileWriter& defaultResources, const TypeTree& shaderTree, std::string& error)
+    {
+        m_FontShaderReference = Make("Shader");
+        if (m_FontShaderReference == nullptr)
+        {
+            error = "the shader class is not registered";
+            return false;
+        }
+        Object* font = nullptr;
+        Object* material = nullptr;
+        Object* texture = nullptr;
+        if (!MakeFont("Arial", 16, m_FontShaderReference, font, material, texture, error))
+            return false;
+        serializedwriter::RawObject shader;
+        shader.localID = kFontShaderLocalID;
+        shader.classID = ClassID::Shader;
+        shader.data = WriteShaderObjectData(MakeFontShaderDescription());
+        shader.tree = &shaderTree;
+        defaultResources.MapObjectToFile(m_FontShaderReference->GetInstanceID(), 0, kFontShaderLocalID);
+        defaultResources.AddRawObject(shader);
+        defaultResources.AddObject(*material, kDefaultFontMaterialLocalID);
+        defaultResources.AddObject(*font, kDefaultFontLocalID);
+        defaultResources.AddObject(*texture, kDefaultFontTextureLocalID);
+        return true;
+    }
+
+    bool TextSample::AddTitle(serializedwriter::SerializedFileWriter& scene, int32_t sceneShared, int64_t& localID,
+                              serializedwriter::SerializedFileWriter& shared, PreloadData& sharedPreload, std::string& error)
+    {
+        if (m_FontShaderReference == nullptr)
+        {
+            error = "the default font was not made";
+            return false;
+        }
+        Object* font = nullptr;
+        Object* material = nullptr;
+        Object* texture = nullptr;
+        if (!MakeFont("DejaVuSans", 64, m_FontShaderReference, font, material, texture, error))
+            return false;
+
+        GameObject* go = static_cast<GameObject*>(Make("GameObject"));
+        Transform* transform = static_cast<Transform*>(Make("Transform"));
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(Make("MeshRenderer"));
+        auto* text = static_cast<TextRenderingPrivate::TextMesh*>(Make("TextMesh"));
+        if (go == nullptr || transform == nullptr || renderer == nullptr || text == nullptr)
+        {
+            error = "the title's classes are not registered";
+            return false;
+        }
+        go->SetName("Title");
+        transform->Reset();
+        transform->SetSerializedLocalValues(Vector3f(0.0f, kTitlePositionY, 0.0f), Quaternionf::identity, Vector3f::one);
+        go->AddComponentInternal(transform);
+        renderer->Reset();
+        renderer->SetMaterialCount(1);  // one empty slot: the text mesh fills it with the font's material
+        go->AddComponentInternal(renderer);
+        text->Reset();
+        text->SetText("Velto 3D");
+        text->SetFont(PPtr<TextRendering::Font>(static_cast<TextRendering::Font*>(font)));
+        text->SetAnchor(4);
+        text->SetAlignment(1);
+        text->SetCharacterSize(kTitleCharacterSize);
+        text->SetColor(ColorRGBA32(255, 255, 255, 255));
+        go->AddComponentInternal(text);
+        go->SetActiveFlagInternal(true);
+
+        scene.AddObject(*go, localID++);
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            scene.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
+        scene.MapObjectToFile(font->GetInstanceID(), sceneShared, kTitleFontLocalID);
+
+        const int32_t sharedDefaults = shared.AddExternal("Library/velto default resources");
+        shared.MapObjectToFile(m_FontShaderReference->GetInstanceID(), sharedDefaults, kFontShaderLocalID);
+        shared.AddObject(*font, kTitleFontLocalID);
+        shared.AddObject(*material, kTitleFontMaterialLocalID);
+        shared.AddObject(*texture, kTitleFontTextureLocalID);
+        sharedPreload.GetAssets().push_back(PPtr<Object>(font));
+        sharedPreload.GetAssets().push_back(PPtr<Object>(material));
+        sharedPreload.GetAssets().push_back(PPtr<Object>(texture));
+        return true;
+    }
+}
