@@ -731,6 +731,7 @@ namespace contentbuilder
         level.AddObject(*renderSettings, localID++);
         if (options.uiSample && !AddUISampleCanvas([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, error))
             return false;
+        TextSample textSample;
         LineTrailSample lineTrail;
         if (options.lineTrailSample &&
             !AddLineTrailSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnTrail ? behaviour : nullptr, level,
@@ -758,6 +759,8 @@ namespace contentbuilder
         shared.AddObject(*sampleMaterial, kSampleMaterialLocalID);
         if (options.lineTrailSample)
             AddLineTrailSampleAssets(lineTrail, shared, *sharedPreload, shaderTree);
+        if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
+            return false;
         jorvane::AnimationClip* sampleSpin = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));
         if (sampleSpin == nullptr)
         {
@@ -814,7 +817,6 @@ namespace contentbuilder
             defaultResources.AddRawObject(invertShader);
         }
         // The built-in font with its material, texture and shader.
-        TextSample textSample;
         if (!textSample.AddDefaultFont(defaultResources, shaderTree, error))
             return false;
 

@@ -156,18 +156,26 @@ namespace contentbuilder
         std::vector<uint8_t> bytes;
         if (!ReadFontFile(bytes, error))
             return false;
-        state.m_FontData.assign(bytes.begin(), bytes.end());
+        state.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
         return true;
     }
 
-    bool TextSample::AddDefaultFont(serializedwriter::SerializedFileWriter& defaultResources, const TypeTree& shaderTree, std::string& error)
+    bool TextSample::MakeFontShaderReference(std::string& error)
     {
-        m_FontShaderReference = Make("Shader");
+        if (m_FontShaderReference == nullptr)
+            m_FontShaderReference = Make("Shader");
         if (m_FontShaderReference == nullptr)
         {
             error = "the shader class is not registered";
             return false;
         }
+        return true;
+    }
+
+    bool TextSample::AddDefaultFont(serializedwriter::SerializedFileWriter& defaultResources, const TypeTree& shaderTree, std::string& error)
+    {
+        if (!MakeFontShaderReference(error))
+            return false;
         Object* font = nullptr;
         Object* material = nullptr;
         Object* texture = nullptr;
@@ -189,11 +197,8 @@ namespace contentbuilder
     bool TextSample::AddTitle(serializedwriter::SerializedFileWriter& scene, int32_t sceneShared, int64_t& localID,
                               serializedwriter::SerializedFileWriter& shared, PreloadData& sharedPreload, std::string& error)
     {
-        if (m_FontShaderReference == nullptr)
-        {
-            error = "the default font was not made";
+        if (!MakeFontShaderReference(error))
             return false;
-        }
         Object* font = nullptr;
         Object* material = nullptr;
         Object* texture = nullptr;

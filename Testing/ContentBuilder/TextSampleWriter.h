@@ -59,6 +59,8 @@ namespace contentbuilder
 
     private:
         Object* Make(const char* className);
+        // The reference the fonts' materials name the font shader by (made once).
+        [[nodiscard]] bool MakeFontShaderReference(std::string& error);
         // A dynamic font of the DejaVu file at the size with a material (on the font shader) and an
         // empty Alpha8 texture; the three made objects.
         [[nodiscard]] bool MakeFont(const char* name, int32_t size, Object* shaderReference, Object*& font, Object*& material, Object*& texture,
