@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
-#include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
@@ -48,8 +47,6 @@ namespace
 
     // The cache is cleared whenever the loading state changes around a loaded scene's integration.
     void ClearCacheOnLoadingStateChanged(bool) { ClearTextMeshGeneratorCache(); }
-
-    void ReleaseTextCaches() { ClearTextMeshGeneratorCache(); }
 
     void TextModuleSecondPhase() {}
 
@@ -108,10 +105,3 @@ void ShutdownTextRenderingModule()
 }
 
 bool IsTextRenderingModuleRunning() { return s_Module != nullptr; }
-
-void InstallTextModuleHooks()
-{
-    PlayerServices player = GetPlayerServices();
-    player.releaseTextCaches = &ReleaseTextCaches;
-    InstallPlayerServices(player);
-}

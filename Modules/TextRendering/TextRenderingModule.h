@@ -45,7 +45,3 @@ namespace TextRendering
 void StartTextRenderingModule();
 void ShutdownTextRenderingModule();
 bool IsTextRenderingModuleRunning();
-
-// The text module's fills of the layers below: the player's release of the text caches at
-// clean-up (called by the library's installer).
-void InstallTextModuleHooks();

@@ -11,6 +11,7 @@
 #include "Modules/TextRendering/TextGenerator.h"
 #include "Modules/TextRendering/TextMesh.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
+#include "Modules/TextRendering/TextRenderingLayer.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -124,7 +125,7 @@ TEST_F(TextComponentFixture, TheModuleConnectsTheGeneratorCacheToFramesLoadsAndT
         [] { GetGlobalCallbacks().onLoadingStateChanged.Invoke(true); },
         [] { GetGfxDeviceResourceCallbacks().second.Invoke(); },
         [] {
-            InstallTextModuleHooks();
+            InstallTextRenderingLayer();
             GetPlayerServices().releaseTextCaches();
         },
     };

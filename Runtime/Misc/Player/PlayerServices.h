@@ -84,7 +84,8 @@ struct PlayerServices
     void (*writePlayerPrefs)() = nullptr;
     // Filled by VeltoEngineEntry.
     void (*releaseTouches)() = nullptr;
-    // Waits for the text rendering module.
+    // Releases the text module's cached laid-out text. Null: nothing.
+    // Filled by VeltoTextRendering.
     void (*releaseTextCaches)() = nullptr;
     // Deletes every temporary render texture of the render-buffer manager, in use or free.
     // Filled by VeltoMaterials.
