@@ -1,0 +1,224 @@
+// Text in the UI sample. In the test's own process the player started on the UI sample bundle draws
+// the "Title" TextMesh ("Velto 3D" in the bundle's DejaVu font, white) through its mesh renderer: at
+// frame 3 the stem of its "l" reads white and the hole of its "o" the clear colour, at the places
+// its mesh projects to through the main camera. A GUIText added with a GUI layer on the camera draws
+// its glyphs where its generator put them. The real player saves the same frame as a PNG with
+// --save-frame. The engine starts once per process, so this runs in its own executable with one
+// player for its tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "AppShell/Tests/UISampleTitleSupport.h"
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
+#include "Modules/TextRendering/Font.h"
+#include "Modules/TextRendering/GUIText.h"
+#include "Modules/TextRendering/TextMesh.h"
+#include "Modules/TextRendering/TextMeshGenerator.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GUILayer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Format/TextureFormat.h"
+#include "Runtime/Graphics/Image/ImageReference.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+
+using uisample::Colour;
+using uisample::Place;
+
+namespace
+{
+    WiredPlayer* s_Player = nullptr;
+
+    ::testing::Environment* const s_Environment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
+
+    std::ostream& operator<<(std::ostream& out, const Colour& c) { return out << c.r << ", " << c.g << ", " << c.b; }
+
+    struct Picture
+    {
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;  // rows from the bottom up
+        Colour At(int x, int y) const
+        {
+            const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            return Colour{p[0], p[1], p[2]};
+        }
+    };
+
+    Picture RenderAndRead()
+    {
+        GfxDevice& device = GetGfxDevice();
+        GetRenderManager()->RenderDisplayCameras(0);
+        RenderTargetSetup setup;
+        setup.color[0] = device.GetBackBufferColorSurface();
+        setup.depth = device.GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        Picture picture;
+        picture.width = device.GetBackBufferColorSurface()->width;
+        picture.height = device.GetBackBufferColorSurface()->height;
+        picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 4, 0xEE);
+        ImageReference image(picture.width, picture.height, picture.width * 4, kTexFormatRGBA32, picture.pixels.data());
+        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, picture.width, picture.height, 0, 0));
+        return picture;
+    }
+
+    Camera& MainCamera()
+    {
+        GameObject* object = FindGameObjectByName("Main Camera");
+        EXPECT_NE(nullptr, object);
+        return *object->QueryComponent<Camera>();
+    }
+
+    // The centre of a character's quad (four vertices per character, in text order).
+    Vector3f QuadCentre(const std::vector<Vector3f>& positions, size_t character)
+    {
+        Vector3f sum(0, 0, 0);
+        for (size_t i = 0; i < 4; ++i)
+            sum = sum + positions[character * 4 + i];
+        return sum * 0.25f;
+    }
+
+    std::vector<Vector3f> Positions(Mesh& mesh)
+    {
+        std::vector<Vector3f> positions(mesh.GetVertexCount());
+        if (!positions.empty())
+            mesh.ExtractPositions(&positions[0].x);
+        return positions;
+    }
+
+    // Where the title's character lands on the screen.
+    Place TitleCharacterPlace(size_t character)
+    {
+        GameObject* title = FindGameObjectByName("Title");
+        EXPECT_NE(nullptr, title);
+        auto* text = title->QueryComponent<TextRenderingPrivate::TextMesh>();
+        EXPECT_NE(nullptr, text);
+        const std::vector<Vector3f> positions = Positions(*text->GetMesh());
+        EXPECT_GE(positions.size(), (character + 1) * 4);
+        if (positions.size() < (character + 1) * 4)
+            return Place{0, 0};
+        const Vector3f world = title->QueryComponent<Transform>()->GetLocalToWorldMatrix().MultiplyPoint3(QuadCentre(positions, character));
+        const Vector3f screen = MainCamera().WorldToScreenPoint(world);
+        return Place{int(screen.x), int(screen.y)};
+    }
+}
+
+// The title holds its text and font; its renderer's empty slot took the font's material, and its
+// mesh is the text's quads laid out by the font.
+TEST(UISampleTextTest, TheTitleIsATextMeshWithTheFontsMaterial)
+{
+    ASSERT_NE(nullptr, s_Player);
+    GameObject* title = FindGameObjectByName("Title");
+    ASSERT_NE(nullptr, title);
+    auto* text = title->QueryComponent<TextRenderingPrivate::TextMesh>();
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ("Velto 3D", text->GetText());
+    TextRendering::Font* font = text->GetFont();
+    ASSERT_NE(nullptr, font);
+    EXPECT_STREQ("DejaVuSans", font->GetName());
+    MeshRenderer* renderer = title->QueryComponent<MeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_EQ(1, renderer->GetMaterialCount());
+    EXPECT_EQ(font->GetMaterial().GetInstanceID(), renderer->GetMaterial(0));
+    EXPECT_EQ(text->GetMesh()->GetInstanceID(), renderer->GetSharedMeshID());
+    EXPECT_GE(text->GetMesh()->GetVertexCount(), 8u * 4u);
+}
+
+// Frame 3 read back: the "l" (third character) shows white at its stem's centre, the "o" (fifth)
+// the clear colour in its hole; the places are the ones the README names.
+TEST(UISampleTextTest, TheThirdFrameShowsTheTitleWhiteWithTheClearInTheHoleOfTheO)
+{
+    ASSERT_NE(nullptr, s_Player);
+    s_Player->Controller().DisplayLink()->Fire();  // frame 3
+    const Picture picture = RenderAndRead();
+    ASSERT_EQ(uisample::kFrameWidth, picture.width);
+    ASSERT_EQ(uisample::kFrameHeight, picture.height);
+    const Place stem = TitleCharacterPlace(2);
+    const Place hole = TitleCharacterPlace(4);
+    EXPECT_NEAR(uisample::kStemOfL.x, stem.x, 1);
+    EXPECT_NEAR(uisample::kStemOfL.y, stem.y, 1);
+    EXPECT_NEAR(uisample::kHoleOfO.x, hole.x, 1);
+    EXPECT_NEAR(uisample::kHoleOfO.y, hole.y, 1);
+    // The title lies in the frame's upper half, about a third of its width.
+    EXPECT_GT(stem.y, picture.height / 2);
+    EXPECT_TRUE(uisample::Near(picture.At(stem.x, stem.y), uisample::kWhite)) << picture.At(stem.x, stem.y) << " at " << stem.x << ", " << stem.y;
+    EXPECT_TRUE(uisample::Near(picture.At(hole.x, hole.y), uisample::kClear)) << picture.At(hole.x, hole.y) << " at " << hole.x << ", " << hole.y;
+    EXPECT_TRUE(uisample::Near(picture.At(5, 5), uisample::kClear)) << picture.At(5, 5);
+}
+
+// A GUIText drawn by the camera's GUI layer in the built-in font at size 64: the centre of its "l"
+// quad, where the generator put it in camera pixels, reads white; beside the text the clear stays.
+TEST(UISampleTextTest, AGUITextDrawnByTheGUILayerShowsItsGlyphWhereTheGeneratorPutIt)
+{
+    ASSERT_NE(nullptr, s_Player);
+    Camera& camera = MainCamera();
+    GUILayer* layer = CreateObjectOfType<GUILayer>();
+    camera.GetGameObjectPtr()->AddComponentInternal(layer);
+    layer->SetEnabled(true);
+
+    GameObject* go = CreateObjectOfType<GameObject>();
+    go->SetName("Label");
+    Transform* transform = CreateObjectOfType<Transform>();
+    transform->Reset();
+    go->AddComponentInternal(transform);
+    transform->SetPosition(Vector3f(0.5f, 0.25f, 0.0f));
+    auto* gui = CreateObjectOfType<TextRenderingPrivate::GUIText>();
+    gui->Reset();
+    gui->SetText("l");
+    gui->SetFontSize(64);
+    gui->SetAnchor(4);
+    go->AddComponentInternal(gui);
+    go->SetActive(true);
+    gui->SetEnabled(true);
+
+    TextRendering::Font* font = nullptr;
+    Material* material = nullptr;
+    gui->GetFontAndMaterial(font, material);
+    ASSERT_NE(nullptr, font);
+    ASSERT_NE(nullptr, material);
+    const Rectf cameraRect = camera.GetScreenViewportRect();
+    TextMeshGenerator* generator = gui->GetGenerator(*font);
+    ASSERT_NE(nullptr, generator);
+    ASSERT_NE(nullptr, generator->GetMesh());
+    Matrix4x4f view;
+    ASSERT_TRUE(gui->CalculateDrawMatrix(cameraRect, *generator, *font, view));
+    const Vector3f glyph = view.MultiplyPoint3(QuadCentre(Positions(*generator->GetMesh()), 0));
+
+    const Picture picture = RenderAndRead();
+    const int x = int(glyph.x), y = int(glyph.y);
+    ASSERT_TRUE(x > 40 && x < picture.width - 40 && y > 40 && y < picture.height - 40) << x << ", " << y;
+    EXPECT_TRUE(uisample::Near(picture.At(x, y), uisample::kWhite)) << picture.At(x, y) << " at " << x << ", " << y;
+    EXPECT_TRUE(uisample::Near(picture.At(x + 30, y), uisample::kClear)) << picture.At(x + 30, y);
+    EXPECT_TRUE(uisample::Near(picture.At(x - 30, y), uisample::kClear)) << picture.At(x - 30, y);
+
+    // Without the layer's camera drawing it, the place shows the clear again.
+    layer->SetEnabled(false);
+    const Picture without = RenderAndRead();
+    EXPECT_TRUE(uisample::Near(without.At(x, y), uisample::kClear)) << without.At(x, y);
+    gui->SetEnabled(false);
+}
+
+// The real player without a display saves frame 3 of the UI sample with the same two places.
+TEST(UISampleTextPlayerProcessTest, TheSavedThirdFrameShowsTheTitleHeadless)
+{
+    const SavedFrame frame = RunPlayerSavingFrame(VELTO_SAMPLE_UI_BUNDLE, 3, "ui-title");
+    EXPECT_EQ(0, frame.run.exitCode) << frame.run.output;
+    ASSERT_TRUE(frame.read) << frame.run.output;
+    ASSERT_EQ(uisample::kFrameWidth, frame.width);
+    ASSERT_EQ(uisample::kFrameHeight, frame.height);
+    auto at = [&](const Place& place) {
+        const ColorRGBA32& p = frame.pixels[size_t(place.y) * size_t(frame.width) + size_t(place.x)];
+        return Colour{p.r, p.g, p.b};
+    };
+    EXPECT_TRUE(uisample::Near(at(uisample::kStemOfL), uisample::kWhite)) << at(uisample::kStemOfL);
+    EXPECT_TRUE(uisample::Near(at(uisample::kHoleOfO), uisample::kClear)) << at(uisample::kHoleOfO);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The UI sample's title as the tests read it: the two pixel places of the 750 x 1334 frame (rows from
+// the bottom up) where the "l" of "Velto 3D" has its stem's centre (white) and the "o" its hole (the
+// clear colour), and their colours.
+namespace uisample
+{
+    struct Place
+    {
+        int x, y;
+    };
+    inline constexpr Place kStemOfL{0, 0};
+    inline constexpr Place kHoleOfO{0, 0};
+    inline constexpr int kFrameWidth = 750;
+    inline constexpr int kFrameHeight = 1334;
+
+    struct Colour
+    {
+        int r, g, b;
+    };
+    inline constexpr Colour kWhite{255, 255, 255};
+    inline constexpr Colour kClear{64, 128, 191};
+
+    // The place in a frame of another size with the same aspect (a window fitted to its screen).
+    inline Place Scaled(const Place& place, int width, int height)
+    {
+        return Place{int(float(place.x) * float(width) / float(kFrameWidth) + 0.5f), int(float(place.y) * float(height) / float(kFrameHeight) + 0.5f)};
+    }
+
+    inline bool Near(const Colour& actual, const Colour& expected, int tolerance = 2)
+    {
+        auto close = [tolerance](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
+        return close(actual.r, expected.r) && close(actual.g, expected.g) && close(actual.b, expected.b);
+    }
+}
