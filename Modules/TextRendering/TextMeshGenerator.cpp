@@ -23,9 +23,8 @@ namespace
     std::vector<TextMeshGenerator*>* s_Generators = nullptr;
     // The answer of a lookup that has no font to lay out with: no mesh, one cursor at (0, 0).
     TextMeshGenerator* s_EmptyGenerator = nullptr;
-    // The built-in font's instance id, looked up once.
+    // The built-in font's instance id once found.
     int32_t s_DefaultFontID = 0;
-    bool s_DefaultFontLookedUp = false;
 
     StaticVertexFormat s_TextMeshVertexFormat;
 
@@ -48,7 +47,6 @@ namespace
         delete s_EmptyGenerator;
         s_EmptyGenerator = nullptr;
         s_DefaultFontID = 0;
-        s_DefaultFontLookedUp = false;
     }
 
     RegisterRuntimeInitializeAndCleanup s_TextMeshGeneratorCacheRegistration(&InitializeTextMeshGeneratorCache, &CleanupTextMeshGeneratorCache);
@@ -257,13 +255,13 @@ TextMeshGenerator* GetTextMeshGenerator(const UTF16String& text, TextRendering::
 {
     if (font == nullptr)
     {
-        if (!s_DefaultFontLookedUp)
-        {
-            TextRendering::Font* defaultFont = TextRendering::GetDefaultFont();
-            s_DefaultFontID = defaultFont != nullptr ? defaultFont->GetInstanceID() : 0;
-            s_DefaultFontLookedUp = true;
-        }
+        // Remembered once found; asked again while the built-in resources have none (yet).
         TextRendering::Font* defaultFont = ResolveFont(s_DefaultFontID);
+        if (defaultFont == nullptr)
+        {
+            defaultFont = TextRendering::GetDefaultFont();
+            s_DefaultFontID = defaultFont != nullptr ? defaultFont->GetInstanceID() : 0;
+        }
         if (defaultFont == nullptr)
         {
             if (s_EmptyGenerator == nullptr)

@@ -2,6 +2,7 @@
 // colours, materials, wrapping, the height cut, best fit, tabs, the length cut and the bounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Modules/TextRendering/Font.h"
@@ -40,13 +41,13 @@ namespace
     // A layout in the generator's own space (y down), for the tests that look at positions.
     struct Layout
     {
-        Layout(Font* font, const std::string& text, Vector2f limits, bool richText = true, int alignment = 0)
+        Layout(Font* font, const std::string& text, Vector2f limits, bool richText = true, int alignment = 0, int tabSize = 4)
             : source(text.c_str())
             , output(kMemDynamicArray)
         {
             output.resize_initialized((size_t)source.length * 4 + 4, UIVertex());
             state = new TextGenerationState(source, font->GetState(), ColorRGBA32(255, 255, 255, 255), 0, limits, richText, 0, 1.0f, 1.0f, 1.0f, 1.0f,
-                                            alignment, 4, true, false, false, output);
+                                            alignment, tabSize, true, false, false, output);
             (void)state->Prepare();
             ok = state->Layout(error);
         }
@@ -316,5 +317,33 @@ TEST(TextGenerator, AnchorsPlaceTheTextInTheExtentsWithYUp)
         EXPECT_EQ(c.firstCursor, generator.characters[0].cursorPos);
         EXPECT_FLOAT_EQ(6.0f, generator.characters[0].charWidth);
         EXPECT_FLOAT_EQ(c.firstCursor.y, generator.lines[0].topY);
+    }
+}
+
+TEST(TextGenerator, DegenerateSettingsGiveNoEndlessOrHugeGeometry)
+{
+    Font* font = MakeTestGridFont();
+    {
+        // Without tab stops a tab does not move the pen.
+        Layout layout(font, "\tx", kNoLimits, true, 0, 0);
+        EXPECT_FLOAT_EQ(0.0f, layout.state->GetCursorPositions()[1].x);
+    }
+    {
+        // A quad of no height has no width either.
+        Layout layout(font, "<quad width=2 height=0>x", kNoLimits);
+        EXPECT_FLOAT_EQ(0.0f, layout.output[1].position.x - layout.output[0].position.x);
+        EXPECT_FLOAT_EQ(0.0f, layout.state->GetCursorPositions()[23].x);
+    }
+    {
+        // Not even the first line fits: one quad is kept and the bounds are empty, not endless.
+        NativeTextGenerator generator;
+        Settings s;
+        s.text = "ab";
+        s.extents = Vector2f(100.0f, 5.0f);
+        (void)Populate(generator, font, s);
+        EXPECT_EQ(4, generator.vertexCount);
+        EXPECT_EQ(0u, generator.characters.size());
+        for (const UIVertex& v : generator.vertices)
+            EXPECT_LT(std::fabs(v.position.y), 100.0f);
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Modules/TextRendering/Font.h"
+#include "Modules/TextRendering/FontEngine.h"
 #include "Modules/TextRendering/TextGenerator.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
@@ -184,4 +185,17 @@ TEST_F(TextMeshGeneratorTest, LongTextsAreCappedAt65532Vertices)
     EXPECT_EQ(1, log.Count("String too long for TextMeshGenerator. Cutting off characters."));
     // Positions past the cut answer the last laid-out one.
     EXPECT_EQ(generator->GetCursorPositions()[16382], generator->GetCursorPosition(Rectf(), 19999));
+}
+
+TEST_F(TextMeshGeneratorTest, WithoutAnyFontTheAnswerDrawsNothing)
+{
+    // No font given and no built-in default font in this process.
+    ASSERT_EQ(nullptr, TextRendering::GetDefaultFont());
+    TextMeshGenerator* generator = Get(nullptr, Lookup());
+    ASSERT_NE(nullptr, generator);
+    EXPECT_EQ(nullptr, generator->GetMesh());
+    ASSERT_EQ(1u, generator->GetCursorPositions().size());
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), generator->GetCursorPosition(Rectf(), 5));
+    EXPECT_EQ(0, generator->GetCursorIndexAtPosition(Rectf(), Vector2f(10.0f, 10.0f)));
+    EXPECT_EQ(0u, GetTextMeshGeneratorCount());
 }
