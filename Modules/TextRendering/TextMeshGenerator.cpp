@@ -36,7 +36,10 @@ namespace
     {
         if (s_Generators == nullptr)
             s_Generators = new std::vector<TextMeshGenerator*>();
-        RegisterStaticVertexFormat(s_TextMeshVertexFormat, kTextMeshChannels);
+        static bool s_FormatRegistered = false;  // records register once for the process
+        if (!s_FormatRegistered)
+            RegisterStaticVertexFormat(s_TextMeshVertexFormat, kTextMeshChannels);
+        s_FormatRegistered = true;
     }
 
     void CleanupTextMeshGeneratorCache(void*)

@@ -7,7 +7,7 @@
 
 #include "Modules/TextRendering/Font.h"
 #include "Modules/TextRendering/TextGenerator.h"
-#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
+#include "Modules/TextRendering/Tests/TextGeneratorTestSupport.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Modules/TextRendering/FontEngine.h"
 #include "Modules/TextRendering/TextGenerator.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
-#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
+#include "Modules/TextRendering/Tests/TextGeneratorTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/GameManager.h"
