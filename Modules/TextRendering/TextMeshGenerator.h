@@ -95,7 +95,7 @@ void ClearTextMeshGeneratorCache();
 // Number of cached generators (for diagnostics and tests).
 size_t GetTextMeshGeneratorCount();
 
-// Defined beside the generators, in TextMeshFill.cpp of this library.
+// Defined beside the generators (TextMeshGenerator.cpp).
 // Copies a finished layout into the holder's mesh (made on first use: position, colour and uv0,
 // at most 65,532 vertices, one sub-mesh per material) and its cursor positions.
 void FillTextMesh(const TextGenerationState& layout, TextMeshGenerator& holder);

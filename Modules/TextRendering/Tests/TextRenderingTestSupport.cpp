@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "Modules/TextRendering/Font.h"
+#include "Modules/TextRendering/TextMeshGenerator.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
@@ -22,11 +25,21 @@ namespace
 
     class TextRenderingTestEnvironment : public ObjectModelTestEnvironment
     {
+    public:
+        void ResetAfterTest() override
+        {
+            // Cached generators own meshes; they go before the harness deletes what tests left.
+            ClearTextMeshGeneratorCache();
+            ObjectModelTestEnvironment::ResetAfterTest();
+        }
+
     protected:
         void BeforeEngineClasses() override
         {
             ProvideTextureClassImplementations();
             ProvideFontClassImplementation();
+            ProvideMeshClassImplementation();
+            ProvideTimeManagerClassImplementation();
         }
     };
 }
