@@ -27,7 +27,7 @@ namespace
     constexpr int kGUITextKeepAliveFrames = 5;
     constexpr uint32_t kTextVertexChannels = 25;  // position, colour, uv0
 
-    Font* s_DefaultFont = nullptr;
+    int32_t s_DefaultFontID = 0;  // by id: the font may be unloaded while remembered
 
     StaticVertexFormat& GUITextVertexFormat()
     {
@@ -84,12 +84,16 @@ namespace
 
 Font* GetRememberedDefaultFont()
 {
-    if (s_DefaultFont == nullptr || PPtr<Font>(s_DefaultFont->GetInstanceID()).Resolve() != s_DefaultFont)
-        s_DefaultFont = TextRendering::GetDefaultFont();
-    return s_DefaultFont;
+    Font* font = dynamic_engine_cast<Font>(FindRegisteredObject(s_DefaultFontID));
+    if (font == nullptr)
+    {
+        font = TextRendering::GetDefaultFont();
+        s_DefaultFontID = font != nullptr ? font->GetInstanceID() : 0;
+    }
+    return font;
 }
 
-void ForgetRememberedDefaultFont() { s_DefaultFont = nullptr; }
+void ForgetRememberedDefaultFont() { s_DefaultFontID = 0; }
 
 namespace TextRenderingPrivate
 {
@@ -141,7 +145,7 @@ namespace TextRenderingPrivate
         if (font != nullptr && material != nullptr)
             return;
 
-        const bool known = s_DefaultFont != nullptr;
+        const bool known = dynamic_engine_cast<Font>(FindRegisteredObject(s_DefaultFontID)) != nullptr;
         Font* defaultFont = GetRememberedDefaultFont();
         if (defaultFont == nullptr)
         {

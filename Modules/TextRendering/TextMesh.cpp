@@ -110,13 +110,9 @@ namespace TextRenderingPrivate
 
     void TextMesh::CleanupBeforeDelete()
     {
-        if (m_Mesh != nullptr)
-        {
-            // Only our own hidden mesh, never one that went away already.
-            if (PPtr<Mesh>(m_Mesh->GetInstanceID()).Resolve() == m_Mesh)
-                DeleteEngineObject(m_Mesh);
-            m_Mesh = nullptr;
-        }
+        if (Mesh* mesh = dynamic_engine_cast<Mesh>(FindRegisteredObject(m_MeshID)))
+            DeleteEngineObject(mesh);
+        m_MeshID = 0;
         Component::CleanupBeforeDelete();
     }
 
@@ -129,16 +125,16 @@ namespace TextRenderingPrivate
 
     Mesh* TextMesh::GetMesh()
     {
-        if (m_Mesh != nullptr && PPtr<Mesh>(m_Mesh->GetInstanceID()).Resolve() != m_Mesh)
-            m_Mesh = nullptr;
-        if (m_Mesh == nullptr)
+        Mesh* mesh = dynamic_engine_cast<Mesh>(FindRegisteredObject(m_MeshID));
+        if (mesh == nullptr)
         {
-            m_Mesh = CreateObjectOfType<Mesh>();
-            m_Mesh->Reset();
-            m_Mesh->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-            m_Mesh->SetHideFlags(kHideAndDontSave);
+            mesh = CreateObjectOfType<Mesh>();
+            mesh->Reset();
+            mesh->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            mesh->SetHideFlags(kHideAndDontSave);
+            m_MeshID = mesh->GetInstanceID();
         }
-        return m_Mesh;
+        return mesh;
     }
 
     void TextMesh::GenerateMesh()

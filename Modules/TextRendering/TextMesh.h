@@ -80,7 +80,7 @@ namespace TextRenderingPrivate
         int32_t m_FontStyle = 0;
         ColorRGBA32 m_Color = ColorRGBA32(255, 255, 255, 255);
         bool m_RichText = true;
-        Mesh* m_Mesh = nullptr;
+        int32_t m_MeshID = 0;  // the owned mesh, by id: it may be destroyed before the component
     };
 }
 

@@ -28,7 +28,13 @@ namespace
     public:
         void ResetAfterTest() override
         {
+            // Owners of hidden meshes go first (they delete their meshes), then the harness deletes
+            // what is left.
             ClearTextMeshGeneratorCache();
+            std::vector<Object*> texts;
+            Object::CollectObjectsOfType(TYPEOF(TextMesh), texts, false);
+            for (Object* text : texts)
+                DeleteEngineObject(text);
             ObjectModelTestEnvironment::ResetAfterTest();
         }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Modules/TextRendering/Font.h"
+#include "Runtime/Math/Vector3.h"
 
 class GameObject;
 class Material;
