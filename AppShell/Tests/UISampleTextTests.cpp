@@ -40,8 +40,6 @@ namespace
     ::testing::Environment* const s_Environment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
 
-    std::ostream& operator<<(std::ostream& out, const Colour& c) { return out << c.r << ", " << c.g << ", " << c.b; }
-
     struct Picture
     {
         int width = 0, height = 0;

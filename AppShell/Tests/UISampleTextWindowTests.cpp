@@ -1,6 +1,7 @@
 // The real player in a window (under the X server xvfb-run starts for the test) on the UI sample:
 // frame 3 saved at the window's pixel size shows the title's "l" stem white and the hole of its "o"
-// the clear colour, at the 750 x 1334 frame's places scaled to the window.
+// the clear colour, at the 750 x 1334 frame's places scaled to the window. The engine started in the
+// test's process (without a window) decodes the saved picture.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,12 +11,22 @@
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/UISampleTitleSupport.h"
+#include "AppShell/Tests/WiredPlayerTestSupport.h"
 
 using uisample::Colour;
 using uisample::Place;
 
+namespace
+{
+    WiredPlayer* s_Player = nullptr;
+
+    ::testing::Environment* const s_Environment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
+}
+
 TEST(UISampleTextWindowTest, TheSavedThirdFrameShowsTheTitleInAWindow)
 {
+    ASSERT_NE(nullptr, s_Player);
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-ui-title-window-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "home");
     const std::string file = (folder / "frame.png").string();

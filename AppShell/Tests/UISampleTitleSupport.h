@@ -2,14 +2,16 @@
 // The UI sample's title as the tests read it: the two pixel places of the 750 x 1334 frame (rows from
 // the bottom up) where the "l" of "Velto 3D" has its stem's centre (white) and the "o" its hole (the
 // clear colour), and their colours.
+#include <ostream>
+
 namespace uisample
 {
     struct Place
     {
         int x, y;
     };
-    inline constexpr Place kStemOfL{0, 0};
-    inline constexpr Place kHoleOfO{0, 0};
+    inline constexpr Place kStemOfL{332, 1008};
+    inline constexpr Place kHoleOfO{382, 1002};
     inline constexpr int kFrameWidth = 750;
     inline constexpr int kFrameHeight = 1334;
 
@@ -17,6 +19,7 @@ namespace uisample
     {
         int r, g, b;
     };
+    inline std::ostream& operator<<(std::ostream& out, const Colour& c) { return out << c.r << ", " << c.g << ", " << c.b; }
     inline constexpr Colour kWhite{255, 255, 255};
     inline constexpr Colour kClear{64, 128, 191};
 
