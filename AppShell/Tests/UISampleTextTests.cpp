@@ -27,6 +27,7 @@
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -110,11 +111,12 @@ namespace
     }
 }
 
-// The title holds its text and font; its renderer's empty slot took the font's material, and its
-// mesh is the text's quads laid out by the font.
+// The player's start published the text module; the title holds its text and font; its renderer's
+// empty slot took the font's material, and its mesh is the text's quads laid out by the font.
 TEST(UISampleTextTest, TheTitleIsATextMeshWithTheFontsMaterial)
 {
     ASSERT_NE(nullptr, s_Player);
+    EXPECT_NE(nullptr, GetITextRendering());
     GameObject* title = FindGameObjectByName("Title");
     ASSERT_NE(nullptr, title);
     auto* text = title->QueryComponent<TextRenderingPrivate::TextMesh>();
