@@ -112,6 +112,7 @@ namespace TextRendering
         kFontFormatBold = 1,
         kFontFormatItalic = 2,
         kFontFormatSize = 8,
+        kFontFormatQuad = 32,        // an inline image, opening or closing: changes no glyph format
         kFontFormatClosing = 0x8000,
     };
 
@@ -278,6 +279,12 @@ namespace TextRendering
     // Adds the callback (once; a second registration of the same stage and function is ignored).
     void RegisterTextRefreshCallback(TextRefreshStage stage, TextRefreshCallback callback);
     void UnregisterTextRefreshCallback(TextRefreshStage stage, TextRefreshCallback callback);
+
+    // Native listeners of a font's texture rebuild, told by InvokeTextureRebuilt before the managed
+    // notification (once per outermost request that reset the texture).
+    typedef void (*FontTextureRebuiltCallback)(Font& font);
+    void RegisterFontTextureRebuiltCallback(FontTextureRebuiltCallback callback);
+    void UnregisterFontTextureRebuiltCallback(FontTextureRebuiltCallback callback);
 
     // The font's texture as a Texture2D, or null.
     Texture2D* GetFontTexture2D(const FontState& state);

@@ -111,6 +111,9 @@ struct GraphicsCaps
     // Render textures come out the right way up; when clear, textures that allow it render with
     // the projection inverted.
     bool renderTexturesNeedNoFlip = true;
+    // Texture contents change through the texture's CPU image and an apply, not by sub-rectangle
+    // uploads (the dynamic font texture asks).
+    bool updatesTexturesThroughCPUImage = false;
     // The renderer the record describes: set when the device is created; 4 until then.
     GfxDeviceRenderer renderer = kGfxRendererNull;
     GraphicsFeatureCaps features;

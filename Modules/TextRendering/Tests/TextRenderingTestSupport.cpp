@@ -3,6 +3,7 @@
 #include "Modules/TextRendering/Font.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -23,6 +24,7 @@ namespace
         void BeforeEngineClasses() override
         {
             ProvideFontClassImplementation();
+            ProvideTextureClassImplementations();  // the dynamic fonts' textures
             ProvideMeshClassImplementation();
             ProvideTimeManagerClassImplementation();
         }

@@ -1,0 +1,248 @@
+// The font engine on the DejaVu files: faces from embedded font data and from the system font
+// catalogue (a double answering the DejaVu files), style-suffixed names, remembered lookups and
+// aliases, rendering modes, synthetic bold, sizes and scales, and a damaged font file.
+#include <set>
+
+#include "Modules/TextRendering/FontEngine.h"
+#include "Modules/TextRendering/Tests/FontTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Misc/Assets/BuiltinResourceManager.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Testing/Harness/Objects/NullPersistence.h"
+
+using namespace TextRendering;
+
+namespace
+{
+    struct Glyph
+    {
+        bool found = false;
+        int32_t width = -1, rows = -1, pitch = -1;
+        Rectf vert{-1, -1, -1, -1};
+        float advance = -1.0f;
+        std::vector<uint8_t> pixels;
+    };
+
+    Glyph Rasterize(Font& font, uint32_t code, int32_t size, float scale = 1.0f, uint32_t style = 0)
+    {
+        Glyph glyph;
+        const uint8_t* bits = RasterizeGlyph(font.GetState(), glyph.width, glyph.rows, glyph.pitch, glyph.vert, glyph.advance, code, size, scale, style);
+        glyph.found = bits != nullptr;
+        if (bits != nullptr)
+            for (int32_t y = 0; y < glyph.rows; ++y)
+                glyph.pixels.insert(glyph.pixels.end(), bits + size_t(y) * size_t(glyph.pitch), bits + size_t(y) * size_t(glyph.pitch) + size_t(glyph.width));
+        return glyph;
+    }
+
+    bool Has(const std::vector<SystemFontDouble::Query>& queries, const std::string& family, bool bold, bool italic)
+    {
+        for (const auto& query : queries)
+            if (query.family == family && query.bold == bold && query.italic == italic)
+                return true;
+        return false;
+    }
+
+    // The default-resources file holding only the font "Arial.ttf" (local id 10102).
+    class DefaultFontPersistence : public NullPersistence
+    {
+    public:
+        int32_t GetInstanceIDFromPathAndLocalID(const char*, int64_t localID) override { return localID == 10102 ? fontID : 0; }
+        int32_t fontID = 0;
+    };
+
+    class FontEngineTest : public FontTest
+    {
+    };
+}
+
+TEST_F(FontEngineTest, ABoldOnlyFileAnswersTheBoldAndTheRegularStyle)
+{
+    Font* font = NewDynamicFont(DejaVuSansBoldPath(), 16);
+    FontState& state = font->GetState();
+    ASSERT_GE(state.m_FontNames.size(), 1u);
+    EXPECT_STREQ("DejaVu Sans", state.m_FontNames[0].c_str()) << "the face's family goes first";
+    EXPECT_EQ(2u, state.faceMap.size());
+    FT_FaceRec_* regular = FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, 0, 'A');
+    FT_FaceRec_* bold = FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, 1, 'A');
+    ASSERT_NE(nullptr, regular);
+    ASSERT_NE(nullptr, bold);
+    const FontFaceKey regularKey{"DejaVu Sans", 0}, boldKey{"DejaVu Sans", 1};
+    EXPECT_EQ(regular, state.faceMap[regularKey]) << "a second face of the bold file";
+    EXPECT_EQ(bold, state.faceMap[boldKey]);
+    EXPECT_TRUE(SystemFontDouble::Queries().empty()) << "the embedded file answered both";
+    EXPECT_GT(state.m_Ascent, 0.0f) << "measured from the face";
+    EXPECT_GT(font->GetLineSpacing(), state.m_Ascent);
+}
+
+TEST_F(FontEngineTest, AStyleSuffixedNameIsRetriedAsTheFamilyInThatStyle)
+{
+    Font* font = NewDynamicFont("", 16, {"DejaVu Sans Bold Italic"});
+    FontState& state = font->GetState();
+    FT_FaceRec_* face = FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, 0, 'A');
+    ASSERT_NE(nullptr, face);
+    const auto& queries = SystemFontDouble::Queries();
+    EXPECT_TRUE(Has(queries, "DejaVu Sans Bold Italic", false, false));
+    EXPECT_TRUE(Has(queries, "DejaVu Sans", true, true)) << "the family alone at style 3";
+    const FontFaceKey styled{"DejaVu Sans", 3}, plain{"DejaVu Sans", 0};
+    EXPECT_TRUE(state.faceMap.count(styled) != 0 || state.faceMap.count(plain) != 0);
+}
+
+TEST_F(FontEngineTest, SystemLookupsAreRememberedWithTheirAliasesAndNegativeAnswers)
+{
+    Font* font = NewDynamicFont("", 16, {"Nowhere Sans"});
+    FontState& state = font->GetState();
+    for (int i = 0; i < 3; ++i)
+        (void)FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, 0, 'A');
+    EXPECT_EQ(1u, SystemFontDouble::CountQueries("Nowhere Sans")) << "an unknown family is asked once";
+    FontFileLocation location;
+    ASSERT_TRUE(FindSystemFontEntry(FontFaceKey{"Nowhere Sans", 0}, location));
+    EXPECT_TRUE(location.path.empty());
+
+    // "DejaVu Alias" is answered with the regular DejaVu file, of the family "DejaVu Sans": once
+    // that family is known, the alias shares its entry.
+    FT_FaceRec_* regular = LoadSystemFontFace(state.faceMap, FontFaceKey{"DejaVu Sans", 0});
+    ASSERT_NE(nullptr, regular);
+    EXPECT_TRUE(IsSystemFontFileScanned(core::string(DejaVuSansPath().c_str())));
+    FT_FaceRec_* alias = LoadSystemFontFace(state.faceMap, FontFaceKey{"DejaVu Alias", 0});
+    ASSERT_NE(nullptr, alias);
+    ASSERT_TRUE(FindSystemFontEntry(FontFaceKey{"DejaVu Alias", 0}, location));
+    EXPECT_STREQ(DejaVuSansPath().c_str(), location.path.c_str());
+    EXPECT_EQ(0, location.faceIndex);
+
+    // Answered with a family the scanned file does not have: both keys become negative answers,
+    // and the family is not asked again.
+    EXPECT_EQ(nullptr, LoadSystemFontFace(state.faceMap, FontFaceKey{"Ghost Alias", 0}));
+    ASSERT_TRUE(FindSystemFontEntry(FontFaceKey{"Ghost Alias", 0}, location));
+    EXPECT_TRUE(location.path.empty());
+    ASSERT_TRUE(FindSystemFontEntry(FontFaceKey{"Ghost Sans", 0}, location));
+    EXPECT_TRUE(location.path.empty());
+    EXPECT_EQ(nullptr, LoadSystemFontFace(state.faceMap, FontFaceKey{"Ghost Alias", 0}));
+    EXPECT_EQ(1u, SystemFontDouble::CountQueries("Ghost Alias"));
+
+    // Registration keeps a usable entry and fills an unusable one.
+    RegisterSystemFontFace(FontFaceKey{"Registered", 0}, FontFileLocation{"a.ttf", -1});
+    RegisterSystemFontFace(FontFaceKey{"Registered", 0}, FontFileLocation{"b.ttf", 1});
+    RegisterSystemFontFace(FontFaceKey{"Registered", 0}, FontFileLocation{"c.ttf", 2});
+    ASSERT_TRUE(FindSystemFontEntry(FontFaceKey{"Registered", 0}, location));
+    EXPECT_STREQ("b.ttf", location.path.c_str());
+}
+
+TEST_F(FontEngineTest, AMissingGlyphAnswersNoneAndLeavesTheOutputs)
+{
+    Font* font = NewDynamicFont(DejaVuSansPath(), 16);
+    const Glyph missing = Rasterize(*font, 0x10FFFD, 16);
+    EXPECT_FALSE(missing.found);
+    EXPECT_EQ(-1, missing.width);
+    EXPECT_EQ(-1, missing.rows);
+    EXPECT_FLOAT_EQ(-1.0f, missing.advance);
+    EXPECT_EQ(Rectf(-1, -1, -1, -1), missing.vert);
+    // A blank glyph has no pixels but its advance.
+    const Glyph space = Rasterize(*font, ' ', 16);
+    EXPECT_FALSE(space.found);
+    EXPECT_GT(space.advance, 0.0f);
+}
+
+TEST_F(FontEngineTest, RenderingModesGiveTheirCoverage)
+{
+    Font* font = NewDynamicFont(DejaVuSansPath(), 32);
+    FontState& state = font->GetState();
+    const Glyph smooth = Rasterize(*font, 'g', 32);
+    ASSERT_TRUE(smooth.found);
+    std::set<uint8_t> levels(smooth.pixels.begin(), smooth.pixels.end());
+    EXPECT_GT(levels.size(), 2u) << "grey levels";
+
+    state.m_FontRenderingMode = 2;
+    const Glyph mono = Rasterize(*font, 'g', 32);
+    ASSERT_TRUE(mono.found);
+    levels = std::set<uint8_t>(mono.pixels.begin(), mono.pixels.end());
+    EXPECT_EQ((std::set<uint8_t>{0, 255}), levels);
+
+    state.m_FontRenderingMode = 7;
+    FontLogRecorder log;
+    const Glyph unknown = Rasterize(*font, 'g', 32);
+    EXPECT_EQ(1u, log.Count("Unknown font rendering mode."));
+    EXPECT_EQ(smooth.pixels, unknown.pixels) << "unhinted, as mode 0";
+}
+
+TEST_F(FontEngineTest, SyntheticBoldWidensOnlyARegularFace)
+{
+    Font* regular = NewDynamicFont(DejaVuSansPath(), 64);
+    const Glyph plain = Rasterize(*regular, 'H', 64);
+    const Glyph widened = Rasterize(*regular, 'H', 64, 1.0f, 1);
+    ASSERT_TRUE(plain.found && widened.found);
+    EXPECT_NEAR(1.25, double(widened.width) / double(plain.width), 0.06);
+    EXPECT_EQ(plain.rows, widened.rows);
+
+    Font* bold = NewDynamicFont(DejaVuSansBoldPath(), 64);
+    const Glyph boldPlain = Rasterize(*bold, 'H', 64);
+    const Glyph boldAgain = Rasterize(*bold, 'H', 64, 1.0f, 1);
+    EXPECT_EQ(boldPlain.width, boldAgain.width);
+    EXPECT_EQ(boldPlain.pixels, boldAgain.pixels);
+}
+
+TEST_F(FontEngineTest, SizeZeroIsTheFontSizeAndAScaleDoublesPixelsButNotMetrics)
+{
+    Font* font = NewDynamicFont(DejaVuSansPath(), 24);
+    const Glyph atSize = Rasterize(*font, 'W', 24);
+    const Glyph atZero = Rasterize(*font, 'W', 0);
+    EXPECT_EQ(atSize.pixels, atZero.pixels);
+    EXPECT_EQ(atSize.advance, atZero.advance);
+
+    const Glyph doubled = Rasterize(*font, 'W', 24, 2.0f);
+    EXPECT_NEAR(2.0 * atSize.width, doubled.width, 2.0);
+    EXPECT_NEAR(2.0 * atSize.rows, doubled.rows, 2.0);
+    EXPECT_NEAR(atSize.vert.width, doubled.vert.width, 1.0f);
+    EXPECT_NEAR(atSize.vert.height, doubled.vert.height, 1.0f);
+    EXPECT_NEAR(atSize.advance, doubled.advance, 0.5f);
+}
+
+TEST_F(FontEngineTest, ADamagedFileIsReportedAndTakesTheDefaultFontsMetrics)
+{
+    Font* defaultFont = NewDynamicFont(DejaVuSansPath(), 16);
+    DefaultFontPersistence persistence;
+    persistence.fontID = defaultFont->GetInstanceID();
+    const ObjectServices saved = GetObjectServices();
+    ObjectServices objects = saved;
+    UsePersistenceDouble(objects, &persistence);
+    InstallObjectServices(objects);
+    GetBuiltinResourceManager().InitializeResources();
+    EXPECT_EQ(defaultFont, GetDefaultFont());
+
+    std::vector<uint8_t> damaged = ReadFileBytes(DejaVuSansPath());
+    ASSERT_GT(damaged.size(), 1024u);
+    for (size_t i = 0; i < 256; ++i)
+        damaged[i] = uint8_t(0xA5 ^ i);  // the table directory
+    Texture2D* texture = NewTexture();
+    Font* font = CreateObjectOfType<Font>();
+    font->Reset();
+    m_Objects.push_back(font);
+    font->GetState().m_ConvertCase = -2;
+    font->SetFontSize(16);
+    font->SetTexture(PPtr<Texture>(texture->GetInstanceID()));
+    font->GetState().m_FontData.assign(damaged.data(), damaged.data() + damaged.size());
+    {
+        FontLogRecorder log;
+        font->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        EXPECT_EQ(1u, log.Count("Failed to load font from memory"));
+    }
+    EXPECT_TRUE(font->GetState().faceMap.empty());
+    EXPECT_FLOAT_EQ(defaultFont->GetState().m_Ascent, font->GetState().m_Ascent);
+    EXPECT_FLOAT_EQ(defaultFont->GetLineSpacing(), font->GetLineSpacing());
+    // Its glyphs come from the default font.
+    EXPECT_TRUE(Rasterize(*font, 'A', 16).found);
+
+    InstallObjectServices(saved);
+    GetBuiltinResourceManager().InitializeResources();
+}
+
+TEST_F(FontEngineTest, FaceInformationOfAFile)
+{
+    FontFaceInformation info;
+    ASSERT_TRUE(FontFaceInfo(core::string(DejaVuSansBoldPath().c_str()), 0, info));
+    EXPECT_STREQ("DejaVu Sans", info.familyName.c_str());
+    EXPECT_STREQ("Bold", info.styleName.c_str());
+    EXPECT_EQ(2, info.styleFlags & 3) << "bold, not italic";
+    EXPECT_EQ(1, info.faceCount);
+    EXPECT_FALSE(FontFaceInfo(core::string("/nonexistent/font.ttf"), 0, info));
+    EXPECT_FALSE(FontFaceInfo(core::string(DejaVuSansPath().c_str()), 3, info));
+}

@@ -1,0 +1,5 @@
+#include "Modules/TextRendering/TextRenderingServices.h"
+
+#include "Runtime/Utilities/ServiceRecord.h"
+
+VELTO_DEFINE_SERVICE_RECORD(TextRenderingServices)
