@@ -1,8 +1,8 @@
 // Text layout: a 1,000-character paragraph laid out with wrapping at 400 pixels by the text
 // generator (preparation, layout and bounds, in DejaVu Sans at 16 pixels, every character already
 // in the font's table with FreeType's advances and kerning pairs), against FreeType's own loop over
-// the same text: per character the glyph index, the kerning with the previous glyph, the glyph
-// loaded for its advance, and the same line breaks. The ratio of the best rates is printed; the
+// the same text: per character the glyph index, the kerning with the previous glyph, the glyph's
+// advance (FT_Get_Advance, unhinted: the face's metrics table) and the same line breaks. The ratio of the best rates is printed; the
 // generator is expected within 3 times FreeType's loop.
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -137,11 +138,12 @@ namespace
                     if (FT_Get_Kerning(s_Face, previous, glyph, FT_KERNING_DEFAULT, &delta) == 0)
                         pen += delta.x;
                 }
-                if (FT_Load_Glyph(s_Face, glyph, FT_LOAD_DEFAULT) != 0)
+                FT_Fixed advance = 0;
+                if (FT_Get_Advance(s_Face, glyph, FT_LOAD_NO_HINTING, &advance) != 0)
                     continue;
                 if (c == ' ')
                     penAtBreak = pen;
-                pen += s_Face->glyph->advance.x;
+                pen += advance >> 10;  // 16.16 to 26.6
                 if (c != ' ' && pen > (FT_Pos)(kWrapWidth * 64.0f) && penAtBreak > 0)
                 {
                     pen -= penAtBreak;

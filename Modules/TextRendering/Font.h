@@ -112,7 +112,7 @@ namespace TextRendering
         kFontFormatBold = 1,
         kFontFormatItalic = 2,
         kFontFormatSize = 8,
-        kFontFormatQuad = 32,        // an inline image: changes no glyph format
+        kFontFormatQuad = 32,        // an inline image, opening or closing: changes no glyph format
         kFontFormatClosing = 0x8000,
     };
 

@@ -375,12 +375,16 @@ namespace TextRendering
             while (changes != nullptr && nextChange < changeCount && changes[nextChange].start >= 0 && size_t(changes[nextChange].start) <= i)
             {
                 const FontFormatChange& change = changes[nextChange++];
-                if ((change.flags & kFontFormatClosing) != 0)
+                if ((change.flags & kFontFormatQuad) != 0)
+                {
+                    // An inline image and its implied closing record: no glyph changes format.
+                }
+                else if ((change.flags & kFontFormatClosing) != 0)
                 {
                     if (formats.size() > 1)
                         formats.pop_back();
                 }
-                else if ((change.flags & kFontFormatQuad) == 0)
+                else
                 {
                     Format format = formats.back();
                     if ((change.flags & kFontFormatBold) != 0)

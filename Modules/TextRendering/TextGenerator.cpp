@@ -542,7 +542,7 @@ bool TextGenerationState::LayoutGlyph(uint16_t c, uint32_t& error)
         Texture* texture = PPtr<Texture>(m_Font.GetFontTexture()).Resolve();
         if (texture != nullptr && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
         {
-            const float half = 0.5f / m_PixelUnit;
+            const float half = m_PixelUnit != 0.0f ? 0.5f / m_PixelUnit : 0.5f;
             left -= half;
             topEdge -= half;
             right += half;

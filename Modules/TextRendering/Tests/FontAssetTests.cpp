@@ -6,8 +6,10 @@
 
 #include "Modules/TextRendering/Font.h"
 #include "Modules/TextRendering/Tests/FontTestSupport.h"
-#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
@@ -120,6 +122,19 @@ namespace
     class FontAssetTest : public FontTest
     {
     protected:
+        // Stored forms are read back from files.
+        void SetUp() override
+        {
+            FontTest::SetUp();
+            CreateFileSystem();
+            CreateAsyncReadManager();
+        }
+        void TearDown() override
+        {
+            DestroyAsyncReadManager();
+            DestroyFileSystem();
+            FontTest::TearDown();
+        }
         // Writes the layout into a file and reads it back into a new font.
         Font* ReadOld(OldFont& old)
         {
@@ -263,7 +278,7 @@ TEST_F(FontAssetTest, AGridWhoseCountsCannotBeAGridGetsNoRecordsAndAnError)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.countX << " x " << c.countY);
-        TextLogRecorder log;
+        FontLogRecorder log;
         OldFont old;
         old.version = 3;
         old.gridFont = true;
@@ -457,7 +472,7 @@ TEST_F(FontAssetTest, TheCacheKeepsTheFirstOfEqualKeysAndAStaticFontOnlyAnswersI
 
 TEST_F(FontAssetTest, ADynamicFontHasEveryPrintableCharacterAndNamesArialWhenItHasNoNames)
 {
-    TextLogRecorder log;
+    FontLogRecorder log;
     Font* font = NewDynamicFont("", 16);
     EXPECT_EQ(1u, log.Count("Font does not contain font names!"));
     ASSERT_EQ(1u, font->GetState().m_FontNames.size());

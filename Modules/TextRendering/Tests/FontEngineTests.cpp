@@ -5,7 +5,7 @@
 
 #include "Modules/TextRendering/FontEngine.h"
 #include "Modules/TextRendering/Tests/FontTestSupport.h"
-#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/Assets/BuiltinResourceManager.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Testing/Harness/Objects/NullPersistence.h"
@@ -66,8 +66,9 @@ TEST_F(FontEngineTest, ABoldOnlyFileAnswersTheBoldAndTheRegularStyle)
     FT_FaceRec_* bold = FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, 1, 'A');
     ASSERT_NE(nullptr, regular);
     ASSERT_NE(nullptr, bold);
-    EXPECT_EQ(regular, state.faceMap[FontFaceKey{"DejaVu Sans", 0}]) << "a second face of the bold file";
-    EXPECT_EQ(bold, state.faceMap[FontFaceKey{"DejaVu Sans", 1}]);
+    const FontFaceKey regularKey{"DejaVu Sans", 0}, boldKey{"DejaVu Sans", 1};
+    EXPECT_EQ(regular, state.faceMap[regularKey]) << "a second face of the bold file";
+    EXPECT_EQ(bold, state.faceMap[boldKey]);
     EXPECT_TRUE(SystemFontDouble::Queries().empty()) << "the embedded file answered both";
     EXPECT_GT(state.m_Ascent, 0.0f) << "measured from the face";
     EXPECT_GT(font->GetLineSpacing(), state.m_Ascent);
@@ -82,7 +83,8 @@ TEST_F(FontEngineTest, AStyleSuffixedNameIsRetriedAsTheFamilyInThatStyle)
     const auto& queries = SystemFontDouble::Queries();
     EXPECT_TRUE(Has(queries, "DejaVu Sans Bold Italic", false, false));
     EXPECT_TRUE(Has(queries, "DejaVu Sans", true, true)) << "the family alone at style 3";
-    EXPECT_TRUE(state.faceMap.count(FontFaceKey{"DejaVu Sans", 3}) != 0 || state.faceMap.count(FontFaceKey{"DejaVu Sans", 0}) != 0);
+    const FontFaceKey styled{"DejaVu Sans", 3}, plain{"DejaVu Sans", 0};
+    EXPECT_TRUE(state.faceMap.count(styled) != 0 || state.faceMap.count(plain) != 0);
 }
 
 TEST_F(FontEngineTest, SystemLookupsAreRememberedWithTheirAliasesAndNegativeAnswers)
@@ -107,14 +109,15 @@ TEST_F(FontEngineTest, SystemLookupsAreRememberedWithTheirAliasesAndNegativeAnsw
     EXPECT_STREQ(DejaVuSansPath().c_str(), location.path.c_str());
     EXPECT_EQ(0, location.faceIndex);
 
-    // Answered with a family whose style is not known: both keys become negative answers.
-    FT_FaceRec_* italicAlias = LoadSystemFontFace(state.faceMap, FontFaceKey{"DejaVu Alias", 2});
-    EXPECT_EQ(nullptr, italicAlias);
-    ASSERT_TRUE(FindSystemFontEntry(FontFaceKey{"DejaVu Alias", 2}, location));
+    // Answered with a family the scanned file does not have: both keys become negative answers,
+    // and the family is not asked again.
+    EXPECT_EQ(nullptr, LoadSystemFontFace(state.faceMap, FontFaceKey{"Ghost Alias", 0}));
+    ASSERT_TRUE(FindSystemFontEntry(FontFaceKey{"Ghost Alias", 0}, location));
     EXPECT_TRUE(location.path.empty());
-    const size_t asked = SystemFontDouble::CountQueries("DejaVu Alias");
-    EXPECT_EQ(nullptr, LoadSystemFontFace(state.faceMap, FontFaceKey{"DejaVu Alias", 2}));
-    EXPECT_EQ(asked, SystemFontDouble::CountQueries("DejaVu Alias"));
+    ASSERT_TRUE(FindSystemFontEntry(FontFaceKey{"Ghost Sans", 0}, location));
+    EXPECT_TRUE(location.path.empty());
+    EXPECT_EQ(nullptr, LoadSystemFontFace(state.faceMap, FontFaceKey{"Ghost Alias", 0}));
+    EXPECT_EQ(1u, SystemFontDouble::CountQueries("Ghost Alias"));
 
     // Registration keeps a usable entry and fills an unusable one.
     RegisterSystemFontFace(FontFaceKey{"Registered", 0}, FontFileLocation{"a.ttf", -1});
@@ -155,7 +158,7 @@ TEST_F(FontEngineTest, RenderingModesGiveTheirCoverage)
     EXPECT_EQ((std::set<uint8_t>{0, 255}), levels);
 
     state.m_FontRenderingMode = 7;
-    TextLogRecorder log;
+    FontLogRecorder log;
     const Glyph unknown = Rasterize(*font, 'g', 32);
     EXPECT_EQ(1u, log.Count("Unknown font rendering mode."));
     EXPECT_EQ(smooth.pixels, unknown.pixels) << "unhinted, as mode 0";
@@ -218,7 +221,7 @@ TEST_F(FontEngineTest, ADamagedFileIsReportedAndTakesTheDefaultFontsMetrics)
     font->SetTexture(PPtr<Texture>(texture->GetInstanceID()));
     font->GetState().m_FontData.assign(damaged.data(), damaged.data() + damaged.size());
     {
-        TextLogRecorder log;
+        FontLogRecorder log;
         font->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
         EXPECT_EQ(1u, log.Count("Failed to load font from memory"));
     }

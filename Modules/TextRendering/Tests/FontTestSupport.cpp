@@ -1,5 +1,6 @@
 #include "Modules/TextRendering/Tests/FontTestSupport.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +8,38 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+    std::string s_Printed;
+
+    bool RecordPrint(int, const char* format, va_list args)
+    {
+        char buffer[4096];
+        vsnprintf(buffer, sizeof(buffer), format, args);
+        s_Printed += buffer;
+        return false;
+    }
+}
+
+FontLogRecorder::FontLogRecorder()
+{
+    s_Printed.clear();
+    SetLogPrintHook(&RecordPrint);
+}
+
+FontLogRecorder::~FontLogRecorder() { SetLogPrintHook(nullptr); }
+
+size_t FontLogRecorder::Count(const std::string& text) const
+{
+    size_t count = 0;
+    for (size_t at = s_Printed.find(text); at != std::string::npos; at = s_Printed.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+const std::string& FontLogRecorder::Text() const { return s_Printed; }
 
 std::string DejaVuSansPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 std::string DejaVuSansBoldPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
@@ -82,11 +115,11 @@ TextRendering::SystemFontDescriptor SystemFontDouble::Find(const char* family, b
     Queries().push_back(Query{family, bold, italic});
     TextRendering::SystemFontDescriptor descriptor;
     const std::string name(family);
-    if (name != "DejaVu Sans" && name != "DejaVu Alias")
+    if (name != "DejaVu Sans" && name != "DejaVu Alias" && name != "Ghost Alias")
         return descriptor;
     const std::string path = bold && name == "DejaVu Sans" ? DejaVuSansBoldPath() : DejaVuSansPath();
     std::snprintf(descriptor.path, sizeof(descriptor.path), "%s", path.c_str());
-    std::snprintf(descriptor.familyName, sizeof(descriptor.familyName), "%s", "DejaVu Sans");
+    std::snprintf(descriptor.familyName, sizeof(descriptor.familyName), "%s", name == "Ghost Alias" ? "Ghost Sans" : "DejaVu Sans");
     std::snprintf(descriptor.fontName, sizeof(descriptor.fontName), "%s", bold && name == "DejaVu Sans" ? "DejaVuSans-Bold" : "DejaVuSans");
     descriptor.bold = bold && name == "DejaVu Sans";
     return descriptor;
@@ -140,7 +173,9 @@ TextRendering::Font* FontTest::NewDynamicFont(const std::string& path, int fontS
     state.m_ConvertCase = -2;
     font->SetFontSize(fontSize);
     font->SetTexture(PPtr<Texture>(texture->GetInstanceID()));
-    for (const std::string& name : names)
+    // A font made from a file names its family.
+    const std::vector<std::string> families = names.empty() && !path.empty() ? std::vector<std::string>{"DejaVu Sans"} : names;
+    for (const std::string& name : families)
         state.m_FontNames.push_back(core::string(name.c_str()));
     if (!path.empty())
     {

@@ -12,6 +12,20 @@
 
 class Texture2D;
 
+// Collects the text of every message printed while it lives.
+class FontLogRecorder
+{
+public:
+    FontLogRecorder();
+    ~FontLogRecorder();
+    FontLogRecorder(const FontLogRecorder&) = delete;
+    FontLogRecorder& operator=(const FontLogRecorder&) = delete;
+
+    // How often the text occurs in what was printed.
+    size_t Count(const std::string& text) const;
+    const std::string& Text() const;
+};
+
 std::string DejaVuSansPath();
 std::string DejaVuSansBoldPath();
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
@@ -43,7 +57,8 @@ private:
 };
 
 // Answers "DejaVu Sans" with the regular file, and bold requests with the bold file; "DejaVu Alias"
-// with the regular file (family "DejaVu Sans"); everything else with no file.
+// with the regular file (family "DejaVu Sans"); "Ghost Alias" with the regular file under the family
+// "Ghost Sans", which no file has; everything else with no file.
 struct SystemFontDouble
 {
     struct Query

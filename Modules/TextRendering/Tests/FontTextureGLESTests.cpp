@@ -82,7 +82,7 @@ protected:
         if (device == nullptr)
             GTEST_SKIP() << "no headless OpenGL ES 3 context";
         TextureIdMap::Create();
-        SetRealGfxDevice(device);
+        SetGfxDeviceForTests(device);  // the engine's device and the real one
     }
     void TearDown() override
     {
@@ -90,7 +90,7 @@ protected:
             DeleteEngineObject(*it);
         if (device == nullptr)
             return;
-        SetRealGfxDevice(nullptr);
+        SetGfxDeviceForTests(nullptr);
         VELTO_DELETE(device, kMemGfxDevice);
         ShutdownDisplayForGLES();
         TextureIdMap::Destroy();

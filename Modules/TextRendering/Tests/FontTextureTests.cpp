@@ -9,7 +9,6 @@
 
 #include "Modules/TextRendering/FontEngine.h"
 #include "Modules/TextRendering/Tests/FontTestSupport.h"
-#include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -174,13 +173,16 @@ TEST_F(FontTextureTest, ControlCodesAreNeverRasterisedAndEachSizeAndStyleIsItsOw
 TEST_F(FontTextureTest, RichTextChangesRequestTheirSizesAndStyles)
 {
     Font* font = NewDynamicFont(DejaVuSansPath(), 16);
-    // "a<b>b<size=30>c</size>d</b>e": tags at 1 (3), 5 (9), 15 (7), 23 (4).
-    const std::string text = "a<b>b<size=30>c</size>d</b>e";
+    // "a<b>b<size=30>c</size>d</b>e<quad size=40>f": tags at 1 (3), 5 (9), 15 (7), 23 (4), and
+    // the quad at 28 (14) with its implied closing record.
+    const std::string text = "a<b>b<size=30>c</size>d</b>e<quad size=40>f";
     std::vector<FontFormatChange> changes = {
         {1, 3, kFontFormatBold, 0},
         {5, 9, kFontFormatSize, 30},
         {15, 7, kFontFormatClosing | kFontFormatSize, 0},
         {23, 4, kFontFormatClosing | kFontFormatBold, 0},
+        {28, 14, kFontFormatQuad | kFontFormatSize, 40},
+        {28, 0, kFontFormatClosing | kFontFormatQuad, 0},
     };
     ASSERT_TRUE(Request(*font, text, 20, 0, changes));
     EXPECT_NE(nullptr, Find(*font, 'a', 20));
@@ -188,8 +190,9 @@ TEST_F(FontTextureTest, RichTextChangesRequestTheirSizesAndStyles)
     EXPECT_NE(nullptr, Find(*font, 'c', 30, 1));
     EXPECT_NE(nullptr, Find(*font, 'd', 20, 1));
     EXPECT_NE(nullptr, Find(*font, 'e', 20));
+    EXPECT_NE(nullptr, Find(*font, 'f', 20)) << "a quad changes no glyph's format";
     EXPECT_EQ(nullptr, Find(*font, '<', 20)) << "the tags' characters are skipped";
-    EXPECT_EQ(5u, font->GetState().m_CharacterRects.size());
+    EXPECT_EQ(6u, font->GetState().m_CharacterRects.size());
 }
 
 TEST_F(FontTextureTest, AFullTextureIsResetAtItsSizeAndGrowsOnlyWhenTheRequestNeedsIt)
@@ -219,14 +222,13 @@ TEST_F(FontTextureTest, AFullTextureIsResetAtItsSizeAndGrowsOnlyWhenTheRequestNe
     state.textureWidth = 256;
     state.textureHeight = 256;
     state.tileSize = 128;
-    int glyph = 16;
-    for (const auto& step : steps)
+    const int glyphs[] = {16, 16, 64};  // the tile: the next power of two at or above 4 x the glyph
+    for (size_t i = 0; i < 3; ++i)
     {
-        GrowDynamicFontTexture(state, glyph);
-        EXPECT_EQ(step.width, state.textureWidth);
-        EXPECT_EQ(step.height, state.textureHeight);
-        EXPECT_EQ(step.tile, state.tileSize);
-        glyph = 64;
+        GrowDynamicFontTexture(state, glyphs[i]);
+        EXPECT_EQ(steps[i].width, state.textureWidth);
+        EXPECT_EQ(steps[i].height, state.textureHeight);
+        EXPECT_EQ(steps[i].tile, state.tileSize);
     }
 }
 
@@ -265,7 +267,7 @@ TEST_F(FontTextureTest, AtTheMaximumSideTheFailureNamesTheFontOnceAndOldCharacte
     std::string text;
     for (char c = '!'; c <= '~'; ++c)
         text += c;
-    TextLogRecorder log;
+    FontLogRecorder log;
     EXPECT_FALSE(Request(*font, text, 90));
     EXPECT_EQ(1u, log.Count("Failed to update dynamic font (Tiny) texture; all the needed characters do not fit onto a single texture "
                             "(max size 256). Try using less text or a smaller font size."))
