@@ -259,29 +259,42 @@ TEST_F(FontTextureTest, ARequestThatNeedsMoreRoomGrowsTheTextureAndKeepsEveryCha
 
 TEST_F(FontTextureTest, AtTheMaximumSideTheFailureNamesTheFontOnceAndOldCharactersStayUsable)
 {
-    GetGraphicsCaps().maxTextureSize = 256;
-    Font* font = NewDynamicFont(DejaVuSansPath(), 16);
-    font->SetName("Tiny");
-    FontState& state = font->GetState();
-    ASSERT_TRUE(Request(*font, "A", 16));
-    std::string text;
-    for (char c = '!'; c <= '~'; ++c)
-        text += c;
-    FontLogRecorder log;
-    EXPECT_FALSE(Request(*font, text, 90));
-    EXPECT_EQ(1u, log.Count("Failed to update dynamic font (Tiny) texture; all the needed characters do not fit onto a single texture "
-                            "(max size 256). Try using less text or a smaller font size."))
-        << log.Text();
-    EXPECT_EQ(256, state.textureWidth);
-    EXPECT_EQ(256, state.textureHeight);
-    ASSERT_FALSE(state.characterCache.empty());
-    for (const CharacterInfo& info : state.characterCache)
+    const struct
     {
-        EXPECT_GE(info.uv.x, 0.0f);
-        EXPECT_LE(info.uv.x + info.uv.width, 1.0f + 1e-6f);
+        int deviceMaximum;
+        int side;  // the largest texture a font takes: the device's maximum, at most 4096
+    } cases[] = {{8192, 4096}, {256, 256}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.deviceMaximum);
+        GetGraphicsCaps().maxTextureSize = c.deviceMaximum;
+        Font* font = NewDynamicFont(DejaVuSansPath(), 16);
+        font->SetName("Full");
+        FontState& state = font->GetState();
+        state.textureWidth = c.side;
+        state.textureHeight = c.side;
+        ASSERT_TRUE(ResetDynamicFontTexture(state));
+        ASSERT_TRUE(Request(*font, "A", 16));
+        const CharacterInfo before = *Find(*font, 'A', 16);
+        // A large character in use this frame: the estimate needs more than the largest texture.
+        CharacterInfo large;
+        large.index = 'x';
+        large.size = 500;
+        state.characterCache.insert(std::upper_bound(state.characterCache.begin(), state.characterCache.end(), large, CharacterInfoKeyLess()),
+                                    large);
+        FillEveryTile(state);
+        FontLogRecorder log;
+        EXPECT_FALSE(Request(*font, "Q", 16));
+        EXPECT_EQ(1u, log.Count("Failed to update dynamic font (Full) texture; all the needed characters do not fit onto a single "
+                                "texture (max size " + std::to_string(c.side) + "). Try using less text or a smaller font size."))
+            << log.Text();
+        EXPECT_EQ(c.side, state.textureWidth);
+        EXPECT_EQ(c.side, state.textureHeight);
+        const CharacterInfo* after = Find(*font, 'A', 16);
+        ASSERT_NE(nullptr, after) << "the characters already there stay usable";
+        EXPECT_EQ(before.uv, after->uv);
+        EXPECT_EQ(nullptr, Find(*font, 'Q', 16));
     }
-    // The next request of what fits works again.
-    EXPECT_TRUE(Request(*font, "A", 16));
 }
 
 TEST_F(FontTextureTest, ANestedResetRaisesTheRebuiltNotificationOnceAfterCachesAreClearedBeforeMeshes)
