@@ -153,25 +153,6 @@ void RendererScene::NotifyInvisible()
     ApplyPendingChanges();
 }
 
-void RendererScene::AddIntermediateRenderer(SceneRenderer& renderer, const AABB& bounds)
-{
-    RendererSceneNode node;
-    node.renderer = &renderer;
-    node.layer = renderer.GetSceneLayer();
-    m_IntermediateNodes.push_back(node);
-    m_IntermediateBounds.push_back(bounds);
-}
-
-void RendererScene::ClearIntermediateRenderers()
-{
-    std::vector<RendererSceneNode> nodes;
-    nodes.swap(m_IntermediateNodes);
-    m_IntermediateBounds.clear();
-    for (RendererSceneNode& node : nodes)
-        if (node.renderer != nullptr)
-            node.renderer->ReleaseIntermediate();
-}
-
 void RendererScene::StorePreviousMatricesForFrame(int updateIndex)
 {
     for (RendererSceneNode& node : m_Nodes)

@@ -162,13 +162,15 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(script->GetAssemblyName().c_str()));
 
     MonoManager* mono = static_cast<MonoManager*>(Read("globalgamemanagers", kMonoManagerSlot + 1));
-    ASSERT_EQ(6u, mono->GetAssemblies().assemblyNames.size());
+    ASSERT_EQ(7u, mono->GetAssemblies().assemblyNames.size());
     EXPECT_EQ("VeltoEngine.dll", std::string(mono->GetAssemblies().assemblyNames[0].c_str()));
     EXPECT_EQ("VeltoEngine.PhysicsModule.dll", std::string(mono->GetAssemblies().assemblyNames[2].c_str()));
     EXPECT_EQ("VeltoEngine.VeltoWebRequestModule.dll", std::string(mono->GetAssemblies().assemblyNames[3].c_str()));
     EXPECT_EQ("VeltoEngine.AudioModule.dll", std::string(mono->GetAssemblies().assemblyNames[4].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[4]);  // an engine module
-    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[5].c_str()));
+    EXPECT_EQ("VeltoEngine.UIModule.dll", std::string(mono->GetAssemblies().assemblyNames[5].c_str()));
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[5]);
+    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[6].c_str()));
     ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
     MonoScript* crateScript = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 3));
