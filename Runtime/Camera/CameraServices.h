@@ -131,15 +131,15 @@ struct CameraServices
     void (*renderCameraListWithRenderPipeline)(const std::vector<Camera*>& cameras) = nullptr;
     // Takes or drops a use of a canvas's buffer pair (the last use deletes the buffers). Null:
     // nothing (the pair is not counted).
-    // Waits for the UI canvas module.
+    // Filled by VeltoUI.
     void (*retainCanvasBuffers)(UI::CanvasBuffers& buffers) = nullptr;
-    // Waits for the UI canvas module.
+    // Filled by VeltoUI.
     void (*releaseCanvasBuffers)(UI::CanvasBuffers& buffers) = nullptr;
     // The vertex and index buffers of a canvas's pair. Null: none (a canvas batch draws nothing).
-    // Waits for the UI canvas module.
+    // Filled by VeltoUI.
     void (*getCanvasBuffers)(const UI::CanvasBuffers& buffers, GfxBuffer*& vertexBuffer, GfxBuffer*& indexBuffer) = nullptr;
     // The before-render hooks of the UI canvas module, each when registered. Null: nothing.
-    // Waits for the UI canvas module.
+    // Filled by VeltoUI.
     void (*invokeCanvasRenderHooks)() = nullptr;
 
     // Registers a script behaviour with its game object's camera as an image effect when its script
