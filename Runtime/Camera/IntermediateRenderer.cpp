@@ -95,6 +95,9 @@ namespace
 
     void DestroyIntermediatePools(void*)
     {
+        // Renderers still listed live in the pool's blocks: they go first (the camera lists are
+        // emptied by their own cleanup, which runs before this one).
+        GetRendererScene().ClearIntermediateRenderers();
         VELTO_DELETE(s_MeshRendererPool, kMemPoolAlloc);
         s_MeshRendererPool = nullptr;
         VELTO_DELETE(s_CanvasBatchRendererPool, kMemPoolAlloc);
@@ -325,6 +328,7 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(AssetUs
     if (block == nullptr)
         return nullptr;
     CanvasBatchIntermediateRenderer* renderer = new (block) CanvasBatchIntermediateRenderer();
+    renderer->m_FromPool = pool != nullptr ? 1 : 0;
     ++s_LiveCanvasBatchRenderers;
 
     if (canvasList != nullptr)
@@ -359,12 +363,12 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(AssetUs
 
 void CanvasBatchIntermediateRenderer::DestroyIntermediate()
 {
-    MemoryPool* pool = s_CanvasBatchRendererPool;
+    const bool fromPool = m_FromPool != 0;
     this->~CanvasBatchIntermediateRenderer();
     --s_LiveCanvasBatchRenderers;
-    if (pool != nullptr)
-        pool->Deallocate(this);
-    else
+    if (fromPool && s_CanvasBatchRendererPool != nullptr)
+        s_CanvasBatchRendererPool->Deallocate(this);
+    else if (!fromPool)
         VELTO_FREE(kMemRenderer, this);
 }
 

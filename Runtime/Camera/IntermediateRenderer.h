@@ -162,6 +162,7 @@ private:
     uint32_t m_ChannelMask = 0;
     int16_t m_SequenceNumber = 0;
     uint8_t m_ClipRect = 0;
+    uint8_t m_FromPool = 0;  // the block came from the pool (else from the heap: no pool existed)
     dynamic_array<CanvasBatchSubDraw> m_SubDraws;
 };
 
