@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Logging/LogAssert.h"
 
 int RendererScene::AddRenderer(SceneRenderer& renderer)
@@ -185,4 +186,10 @@ RendererScene& GetRendererScene()
 }
 
 void RendererSceneNotifyInvisible() { GetRendererScene().NotifyInvisible(); }
-void RendererSceneClearIntermediateRenderers() { GetRendererScene().ClearIntermediateRenderers(); }
+void RendererSceneClearIntermediateRenderers()
+{
+    GetRendererScene().ClearIntermediateRenderers();
+    // A camera that did not render this frame did not empty its own list.
+    if (PerCameraIntermediateRenderers* cameraLists = GetPerCameraIntermediateRenderers())
+        ClearAllCameraIntermediateRenderers(*cameraLists);
+}

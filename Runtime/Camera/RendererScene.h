@@ -115,6 +115,6 @@ private:
 RendererScene& GetRendererScene();
 
 // The player-loop steps: became-invisible notifications early in the frame, and the release of the
-// frame's intermediate renderers after rendering.
+// frame's intermediate renderers after rendering (the scene-wide list and every camera's list).
 void RendererSceneNotifyInvisible();
 void RendererSceneClearIntermediateRenderers();

@@ -240,6 +240,14 @@ TEST_F(IntermediateRendererTest, BatchRenderersGoToTheirCamerasListOrTheScenesAn
     ClearCameraIntermediateRenderers(map, camera->GetInstanceID(), 0);
     EXPECT_EQ(1, GetLiveCanvasBatchRendererCount());
     EXPECT_EQ(0, cameraList->GetCount());
+
+    // The frame's clearing step empties the scene-wide list and the list of a camera that did not
+    // render.
+    ASSERT_NE(nullptr, MakeBatch(buffers[1], other));
+    RendererSceneClearIntermediateRenderers();
+    EXPECT_EQ(0, scene.GetIntermediateCount());
+    EXPECT_EQ(0, FindCameraIntermediateRenderers(map, other->GetInstanceID())->GetCount());
+    EXPECT_EQ(0, GetLiveCanvasBatchRendererCount());
 }
 
 TEST_F(IntermediateRendererTest, ABatchRefusedDuringCullingIsDestroyedAndReleasesWhatItTook)
