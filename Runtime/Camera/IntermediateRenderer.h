@@ -20,6 +20,8 @@
 class Camera;
 class GfxBuffer;
 namespace UI { struct CanvasBuffers; }
+// The canvas geometry a batch renderer holds is the canvas module's counted buffer pair.
+using CanvasBatchGeometry = UI::CanvasBuffers;
 class MemoryPool;
 class ShaderPropertySheet;
 
