@@ -10,3 +10,12 @@ namespace
 {
     LayerRegistration s_UILayer({"VeltoUI", &InstallUILayer, nullptr, nullptr});
 }
+
+#include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasGroup.h"
+
+void ProvideUIClassImplementations()
+{
+    UI::ProvideCanvasClassImplementation();
+    UI::ProvideCanvasGroupClassImplementation();
+}
