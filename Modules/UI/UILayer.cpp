@@ -54,3 +54,12 @@ namespace
         InstallCameraServices(camera);
     }
 }
+
+#include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasGroup.h"
+
+void ProvideUIClassImplementations()
+{
+    UI::ProvideCanvasClassImplementation();
+    UI::ProvideCanvasGroupClassImplementation();
+}
