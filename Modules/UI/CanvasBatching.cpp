@@ -138,15 +138,39 @@ namespace UI
             uint32_t rangeVertexSum[kMaxJobRanges] = {};
             MinMaxAABB rangeBounds[kMaxJobRanges];
 
-            std::vector<UIRenderElement> elements;  // combined, then in drawing order
+            std::vector<UIRenderElement*> elements;  // into scratch: combined, then in drawing order
             MinMaxAABB bounds;
             CanvasGeometryJobData* geometry = nullptr;
         };
 
         // ---- Gather ------------------------------------------------------------------------------
 
-        void GatherRecord(const BatchJobContext& context, const CanvasSlotRecord& s, UIRenderElement*& out, int& count, uint32_t& vertexSum,
-                          MinMaxAABB& bounds)
+        // The materials a gather job found alive, so that a material shared by many records is looked up
+        // once per job.
+        struct LiveMaterialCache
+        {
+            static constexpr int kSize = 8;
+            int32_t ids[kSize] = {};
+            bool alive[kSize] = {};
+            int used = 0;
+            int next = 0;
+
+            bool IsAlive(int32_t id)
+            {
+                for (int i = 0; i < used; ++i)
+                    if (ids[i] == id)
+                        return alive[i];
+                const bool found = id != 0 && FindRegisteredObject(id) != nullptr;
+                ids[next] = id;
+                alive[next] = found;
+                next = (next + 1) % kSize;
+                used = std::min(used + 1, kSize);
+                return found;
+            }
+        };
+
+        void GatherRecord(const BatchJobContext& context, const CanvasSlotRecord& s, LiveMaterialCache& materials, UIRenderElement*& out, int& count,
+                          uint32_t& vertexSum, MinMaxAABB& bounds)
         {
             const int drawCount = std::clamp(s.drawCount, 0, kCanvasMaxMaterials);
             const int passes = std::max(drawCount, 1);
@@ -180,7 +204,7 @@ namespace UI
                 // Geometry that cannot be placed or read is never drawn.
                 if (!IsFiniteVector(s.overlapRects[0]) || !IsFiniteVector(s.overlapRects[1]) || !IsSubMeshReadable(*s.meshData, subMesh))
                     continue;
-                if (FindRegisteredObject(s.materialIds[k]) == nullptr)
+                if (!materials.IsAlive(s.materialIds[k]))
                     continue;
 
                 UIRenderElement& e = *new (out) UIRenderElement();
@@ -218,8 +242,9 @@ namespace UI
             int count = 0;
             uint32_t vertexSum = 0;
             MinMaxAABB bounds;
+            LiveMaterialCache materials;
             for (size_t i = range.startIndex; i < range.startIndex + range.count; ++i)
-                GatherRecord(context, context.records[i], out, count, vertexSum, bounds);
+                GatherRecord(context, context.records[i], materials, out, count, vertexSum, bounds);
             context.rangeElementCount[rangeIndex] = count;
             context.rangeVertexSum[rangeIndex] = vertexSum;
             context.rangeBounds[rangeIndex] = bounds;
@@ -235,30 +260,34 @@ namespace UI
             context.bounds = MinMaxAABB();
             for (int r = 0; r < context.rangeCount; ++r)
             {
-                const UIRenderElement* first = context.scratch + context.ranges[r].startIndex * kCanvasMaxMaterials;
+                UIRenderElement* first = context.scratch + context.ranges[r].startIndex * kCanvasMaxMaterials;
                 for (int i = 0; i < context.rangeElementCount[r]; ++i)
                 {
-                    context.elements.push_back(first[i]);
-                    context.elements.back().elementIndex = int32_t(context.elements.size() - 1);
+                    first[i].elementIndex = int32_t(context.elements.size());
+                    context.elements.push_back(&first[i]);
                 }
                 if (context.rangeVertexSum[r] != 0)
                     Unite(context.bounds, context.rangeBounds[r]);
             }
-            VELTO_FREE(kMemTempJobAlloc, context.scratch);
-            context.scratch = nullptr;
         }
 
         // ---- Depth and sort ----------------------------------------------------------------------
 
+        // Cells keyed by their integer coordinates, created on first visit; each cell's entries are a chain
+        // through one pool.
         struct OverlapGrid
         {
-            struct Cell
+            struct Entry
             {
-                std::vector<GridEntry> entries;
+                int32_t elementIndex;
+                int32_t depth;
+                int32_t next;  // -1 ends the cell's chain
             };
-            std::unordered_map<uint64_t, Cell> cells;
+            std::unordered_map<uint64_t, int32_t> cells;  // key -> first entry, -1 for an empty cell
+            std::vector<Entry> entries;
+            const std::vector<UIRenderElement*>* elements = nullptr;
             int32_t baseDepth = 0;
-            float cellSize = 120.0f;
+            double cellSize = 120.0;
 
             static uint64_t Key(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
 
@@ -269,14 +298,21 @@ namespace UI
                 return b.x > a.x && b.y > a.y && b.z > a.z && b.w > a.w;
             }
 
-            int32_t CellDepth(const Cell& cell, const UIRenderElement& e, const UIRenderElement* elements) const
+            void Clear()
+            {
+                cells.clear();
+                entries.clear();
+            }
+
+            int32_t CellDepth(int32_t first, const UIRenderElement& e) const
             {
                 int32_t maxDepth = -1;
                 bool breaks = false;
-                for (const GridEntry& entry : cell.entries)
+                for (int32_t i = first; i >= 0; i = entries[size_t(i)].next)
                 {
-                    const UIRenderElement& other = elements[entry.elementIndex];
-                    if (!Overlaps(other, e))
+                    const Entry& entry = entries[size_t(i)];
+                    const UIRenderElement& other = *(*elements)[size_t(entry.elementIndex)];
+                    if (!Overlaps(other, e) || entry.depth < maxDepth)
                         continue;
                     const bool entryBreaks = GetBatchBreakReason(other, e) != 0;
                     if (entry.depth > maxDepth)
@@ -284,7 +320,7 @@ namespace UI
                         maxDepth = entry.depth;
                         breaks = entryBreaks;
                     }
-                    else if (entry.depth == maxDepth)
+                    else
                         breaks = breaks || entryBreaks;
                 }
                 if (maxDepth < 0)
@@ -292,27 +328,33 @@ namespace UI
                 return breaks ? maxDepth + 1 : maxDepth;
             }
 
-            int32_t Place(const UIRenderElement& e, const UIRenderElement* elements)
+            int32_t Place(const UIRenderElement& e)
             {
-                const double c = cellSize;
-                const int32_t x0 = ToCell(std::floor(double(e.overlapRects[0].x) / c));
-                const int32_t y0 = ToCell(std::floor(double(e.overlapRects[0].y) / c));
-                const int32_t x1 = ToCell(std::ceil(double(-e.overlapRects[0].z) / c));
-                const int32_t y1 = ToCell(std::ceil(double(-e.overlapRects[0].w) / c));
+                const int32_t x0 = ToCell(std::floor(double(e.overlapRects[0].x) / cellSize));
+                const int32_t y0 = ToCell(std::floor(double(e.overlapRects[0].y) / cellSize));
+                const int32_t x1 = ToCell(std::ceil(double(-e.overlapRects[0].z) / cellSize));
+                const int32_t y1 = ToCell(std::ceil(double(-e.overlapRects[0].w) / cellSize));
                 int32_t local = 0;
                 for (int32_t x = x0; x < x1; ++x)
                     for (int32_t y = y0; y < y1; ++y)
-                        local = std::max(local, CellDepth(cells[Key(x, y)], e, elements));
+                    {
+                        auto found = cells.try_emplace(Key(x, y), -1).first;
+                        local = std::max(local, CellDepth(found->second, e));
+                    }
                 for (int32_t x = x0; x < x1; ++x)
                     for (int32_t y = y0; y < y1; ++y)
-                        cells[Key(x, y)].entries.push_back(GridEntry{e.elementIndex, local});
+                    {
+                        int32_t& head = cells[Key(x, y)];
+                        entries.push_back(Entry{e.elementIndex, local, head});
+                        head = int32_t(entries.size() - 1);
+                    }
                 return baseDepth + local;
             }
         };
 
         void DepthAndSort(BatchJobContext& context)
         {
-            std::vector<UIRenderElement>& elements = context.elements;
+            std::vector<UIRenderElement*>& elements = context.elements;
             float cell = 120.0f;
             if (!elements.empty() && !IsEmptyBounds(context.bounds))
             {
@@ -325,23 +367,25 @@ namespace UI
 
             OverlapGrid grid;
             grid.cellSize = cell;
+            grid.elements = &elements;
+            grid.entries.reserve(elements.size() * 2);
             std::vector<SortRecord> sorted(elements.size());
             int32_t top = 0;
             bool resetPending = false;
             for (size_t i = 0; i < elements.size(); ++i)
             {
-                const UIRenderElement& e = elements[i];
+                const UIRenderElement& e = *elements[i];
                 int32_t depth;
                 if (e.flat != 0 && e.placeholder == 0)
                 {
                     if (resetPending)
                     {
-                        grid.cells.clear();
+                        grid.Clear();
                         grid.baseDepth = top + 1;
                         top = grid.baseDepth;
                         resetPending = false;
                     }
-                    depth = grid.Place(e, elements.data());
+                    depth = grid.Place(e);
                     top = std::max(top, depth);
                 }
                 else
@@ -361,7 +405,7 @@ namespace UI
                     return uint32_t(a.textureId) < uint32_t(b.textureId);
                 return a.elementIndex < b.elementIndex;
             });
-            std::vector<UIRenderElement> ordered;
+            std::vector<UIRenderElement*> ordered;
             ordered.reserve(elements.size());
             for (const SortRecord& record : sorted)
                 ordered.push_back(elements[size_t(record.elementIndex)]);
@@ -440,29 +484,30 @@ namespace UI
         void BuildBatches(BatchJobContext& context)
         {
             CanvasBatchOutput& output = *context.output;
-            const std::vector<UIRenderElement>& elements = context.elements;
+            const std::vector<UIRenderElement*>& ordered = context.elements;
+            auto elementAt = [&ordered](size_t index) -> const UIRenderElement& { return *ordered[index]; };
             CanvasGeometryItemList& list = *context.geometry->list;
-            if (!elements.empty())
+            if (!ordered.empty())
             {
-                list.items = static_cast<CanvasGeometryItem*>(VELTO_MALLOC(kMemTempJobAlloc, sizeof(CanvasGeometryItem) * elements.size()));
-                for (size_t i = 0; i < elements.size(); ++i)
+                list.items = static_cast<CanvasGeometryItem*>(VELTO_MALLOC(kMemTempJobAlloc, sizeof(CanvasGeometryItem) * ordered.size()));
+                for (size_t i = 0; i < ordered.size(); ++i)
                     new (&list.items[i]) CanvasGeometryItem();
-                list.count = int32_t(elements.size());
+                list.count = int32_t(ordered.size());
             }
 
             uint32_t vertexTotal = 0;
             uint32_t indexTotal = 0;
             MinMaxAABB bounds;
             size_t i = 0;
-            const size_t count = elements.size();
+            const size_t count = ordered.size();
             auto skipUnplaceable = [&](size_t index) {
                 // The item stays disabled; the element's reference is dropped here.
-                if (elements[index].meshData != nullptr && elements[index].placeholder == 0)
-                    elements[index].meshData->Release();
+                if (elementAt(index).meshData != nullptr && elementAt(index).placeholder == 0)
+                    elementAt(index).meshData->Release();
             };
             while (i < count)
             {
-                const UIRenderElement& f = elements[i];
+                const UIRenderElement& f = elementAt(i);
                 BatchGroup group;
                 if (f.placeholder != 0)
                 {
@@ -474,15 +519,15 @@ namespace UI
                 }
                 group.materialId = f.materialId;
                 group.firstBatch = output.usedBatchCount;
-                while (i < count && elements[i].placeholder == 0 && elements[i].materialId == f.materialId)
+                while (i < count && elementAt(i).placeholder == 0 && elementAt(i).materialId == f.materialId)
                 {
-                    if (FitsNowhere(context, elements[i], vertexTotal, indexTotal))
+                    if (FitsNowhere(context, elementAt(i), vertexTotal, indexTotal))
                     {
                         skipUnplaceable(i);
                         ++i;
                         continue;
                     }
-                    const UIRenderElement& s = elements[i];
+                    const UIRenderElement& s = elementAt(i);
                     UIBatch& batch = NextBatch(output);
                     FillSheet(*batch.sheet, s);
                     batch.range.topology = kPrimitiveTriangles;
@@ -493,19 +538,11 @@ namespace UI
                     bool first = true;
                     while (i < count)
                     {
-                        const UIRenderElement& e = elements[i];
+                        const UIRenderElement& e = elementAt(i);
                         if (!first && !JoinsBatch(s, e, batchVertices))
                             break;
                         if (!first && FitsNowhere(context, e, vertexTotal, indexTotal))
-                        {
-                            if (e.subMesh.vertexCount >= kCanvasMaxBatchVertices)
-                            {
-                                skipUnplaceable(i);
-                                ++i;
-                                continue;
-                            }
-                            break;
-                        }
+                            break;  // starts (or is skipped by) the next batch
                         first = false;
                         CanvasGeometryItem& item = list.items[i];
                         item.meshData = e.meshData;  // takes over the element's reference
@@ -595,8 +632,7 @@ namespace UI
 
     int GetBatchBreakReason(const UIRenderElement& a, const UIRenderElement& b)
     {
-        if (&a == &b || (a.elementIndex == b.elementIndex && a.meshData == b.meshData && a.materialId == b.materialId &&
-                         std::memcmp(&a.subMesh, &b.subMesh, sizeof(SubMesh)) == 0))
+        if (&a == &b || a.elementIndex == b.elementIndex)
             return 0;
         if (b.flat == 0)
             return 1;

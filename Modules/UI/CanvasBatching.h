@@ -117,7 +117,8 @@ namespace UI
         uint8_t drawable = 0;
     };
 
-    // Why two elements (a earlier than b) cannot share a batch: 0 when they can, else one of
+    // Why two elements (a earlier than b) cannot share a batch: 0 when they can (or are the same element,
+    // by element index), else one of
     // 1 (b not flat), 2 (b a placeholder), 4 (materials), 8 (clip flags), 16 (textures),
     // 32 (alpha-only flags), 64 (clip rectangles more than 1e-6 apart while clipping).
     int GetBatchBreakReason(const UIRenderElement& a, const UIRenderElement& b);
