@@ -37,7 +37,7 @@ namespace canvas_batching_test
     }
 
     // The pair is kept while it is large enough and held only by its canvas; growing either count, or
-    // sharing it, gets a new one; 0 vertices and 0 indices leave none.
+    // sharing it, gets a new one; 0 vertices and 0 indices make none.
     TEST_F(CanvasGeometryTest, BuffersAreKeptOnShrinkingAndRenewedOnGrowing)
     {
         CanvasBatchOutput output;
@@ -73,14 +73,18 @@ namespace canvas_batching_test
         shared->Release();
         EXPECT_EQ(6, device.deleted);
 
+        // Nothing to hold: a pair that exists is kept (shrinking), none is made.
+        CanvasBuffers* kept = output.buffers;
         CanvasBuffers::Prepare(output, 0, 0, 0);
-        EXPECT_EQ(nullptr, output.buffers);
-        EXPECT_EQ(8, device.deleted);
+        EXPECT_EQ(kept, output.buffers);
+        CanvasBatchOutput empty;
+        CanvasBuffers::Prepare(empty, 0, 0, 0);
+        EXPECT_EQ(nullptr, empty.buffers);
         EXPECT_EQ(8u, device.created.size());
 
         // One count 0 still makes a pair, its empty buffer one byte long.
-        CanvasBuffers::Prepare(output, 4, 0, 0);
-        ASSERT_NE(nullptr, output.buffers);
+        CanvasBuffers::Prepare(empty, 4, 0, 0);
+        ASSERT_NE(nullptr, empty.buffers);
         EXPECT_EQ(1u, device.created.back().size);
     }
 
