@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 class BaseRenderer;
@@ -40,22 +41,6 @@ public:
     // Sends "OnWillRenderObject" to the renderer's game object (a culling camera saw it).
     virtual void SendWillRenderObject() {}
 };
-
-struct RendererSceneNode
-{
-    uint64_t sceneCullingMask = 1ull << 63;  // the culling mask of the renderer's scene
-    SceneRenderer* renderer = nullptr;
-    int32_t layer = 0;
-    int32_t staticIndex = -1;
-    uint16_t rendererValue = 0;
-    uint8_t rendererByte = 1;
-    uint8_t lodByte = 0;
-    int32_t flags = 0;  // bit 29: removal pending
-};
-
-inline constexpr int32_t kSceneNodeRemovalPending = 1 << 29;
-// The default scene culling mask: a node in no scene, or in any scene of the player.
-inline constexpr uint64_t kSceneNodeNoScene = 1ull << 63;
 
 class RendererScene
 {
