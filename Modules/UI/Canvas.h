@@ -12,6 +12,7 @@
 // released only after the batching job's fence has been waited on.
 #include <cstdint>
 
+#include "Modules/UI/CanvasBatching.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
@@ -29,22 +30,11 @@ class CanvasBatchIntermediateRenderer;
 
 namespace UI
 {
-    struct CanvasBatchData;
-    struct CanvasBatchOutput;
-
     enum RenderMode : int32_t
     {
         kRenderModeScreenSpaceOverlay = 0,
         kRenderModeCameraSpace = 1,
         kRenderModeWorldSpace = 2,
-    };
-
-    // The rebuild flags of the canvas batch data: rebuild the batches, the renderer list changed.
-    enum CanvasRebuildFlags : uint16_t
-    {
-        kCanvasRebuildBatches = 2,
-        kCanvasRendererListChanged = 4,
-        kCanvasDirty = kCanvasRebuildBatches | kCanvasRendererListChanged,
     };
 
     class Canvas : public Behaviour
@@ -176,10 +166,10 @@ namespace UI
         uint16_t GetBatchFlags() const;
 
         // ---- Rendering state ------------------------------------------------------------------------
-        CanvasBatchData& GetBatchData() { return *m_BatchData; }
-        const CanvasBatchData& GetBatchData() const { return *m_BatchData; }
-        CanvasBatchOutput& GetBatchOutput() { return *m_BatchOutput; }
-        const CanvasBatchOutput& GetBatchOutput() const { return *m_BatchOutput; }
+        CanvasBatchData& GetBatchData() { return m_BatchData; }
+        const CanvasBatchData& GetBatchData() const { return m_BatchData; }
+        CanvasBatchOutput& GetBatchOutput() { return m_BatchOutput; }
+        const CanvasBatchOutput& GetBatchOutput() const { return m_BatchOutput; }
         // Recomputed each time an overlay canvas is drawn.
         Matrix4x4f& GetOverlayProjection() { return m_OverlayProjection; }
         // The canvas batch renderers that hold this canvas's batches.
@@ -206,8 +196,8 @@ namespace UI
         int32_t m_RenderMode;
         PPtr<Camera> m_Camera;
         Matrix4x4f m_OverlayProjection;
-        CanvasBatchData* m_BatchData;
-        CanvasBatchOutput* m_BatchOutput;
+        CanvasBatchData m_BatchData;
+        CanvasBatchOutput m_BatchOutput;
         Canvas* m_ParentCanvas;
         float m_PlacementIndex;
         float m_ScaleFactor;
