@@ -13,12 +13,12 @@
 #include <cstdint>
 
 #include "Modules/UI/CanvasBatching.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/Core/IntrusiveList.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -26,7 +26,6 @@ class Camera;
 class RectTransform;
 class Transform;
 struct MessageDescriptor;
-class CanvasBatchIntermediateRenderer;
 
 namespace UI
 {
@@ -172,8 +171,9 @@ namespace UI
         const CanvasBatchOutput& GetBatchOutput() const { return m_BatchOutput; }
         // Recomputed each time an overlay canvas is drawn.
         Matrix4x4f& GetOverlayProjection() { return m_OverlayProjection; }
-        // The canvas batch renderers that hold this canvas's batches.
-        List<CanvasBatchIntermediateRenderer>& GetBatchUsers() { return m_BatchUsers; }
+        // The canvas batch renderers that hold this canvas's batches; unlinked when the canvas is
+        // cleaned up before deletion.
+        AssetUserList& GetBatchUsers() { return m_BatchUsers; }
 
         // ---- Class ----------------------------------------------------------------------------------
         static void InitializeClass();
@@ -221,7 +221,7 @@ namespace UI
         float m_PreviousBucketSize;
         int16_t m_SortingLayerValue;
         dynamic_array<Canvas*> m_NestedCanvases;
-        List<CanvasBatchIntermediateRenderer> m_BatchUsers;
+        AssetUserList m_BatchUsers;
     };
 
     // The rendering width and height of a display: an index above 0 and below the shell's display
