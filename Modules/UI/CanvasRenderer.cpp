@@ -44,10 +44,24 @@ namespace UI
             return go != nullptr && go->IsActiveInHierarchy();
         }
 
+        // The nearest canvas on the game object or above. A canvas whose game object is being destroyed
+        // is passed over (it is about to go away and would leave the renderer pointing at it), and a
+        // renderer that is being destroyed itself finds none.
         Canvas* FindEnclosingCanvas(const Component& component)
         {
             GameObject* go = component.GetGameObjectPtr();
-            return go != nullptr ? static_cast<Canvas*>(FindComponentInParents(*go, TYPEOF(Canvas))) : nullptr;
+            if (go == nullptr || go->GetActivationState() == kBeingDestroyed)
+                return nullptr;
+            while (go != nullptr)
+            {
+                Canvas* canvas = static_cast<Canvas*>(FindComponentInParents(*go, TYPEOF(Canvas)));
+                if (canvas == nullptr || !canvas->IsBeingDestroyed())
+                    return canvas;
+                Transform* transform = TransformOf(*canvas);
+                Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+                go = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+            }
+            return nullptr;
         }
 
         CanvasSlotRecord* RecordOf(const CanvasRenderDataSlot& slot)

@@ -540,6 +540,17 @@ namespace
         EXPECT_EQ(root->GetBatchData().flags & UI::kCanvasRendererListChanged, 0);
     }
 
+    TEST_F(CanvasRendererTest, ACanvasBeingDestroyedIsPassedOver)
+    {
+        Canvas* root = NewCanvas("Root", Vector3f(0, 0, 0));
+        Canvas* dying = NewCanvas("Dying", Vector3f(0, 0, 0), &root->GetGameObject());
+        CanvasRenderer* renderer = NewRenderer(dying->GetGameObject());
+        ASSERT_EQ(renderer->GetCanvas(), dying);
+        dying->WillDestroyComponent();
+        EXPECT_TRUE(renderer->FindCanvas());
+        EXPECT_EQ(renderer->GetCanvas(), root);
+    }
+
     TEST_F(CanvasRendererTest, CanvasGroupsBelowTheCanvasGiveTheInheritedAlpha)
     {
         GameObject* above = NewObject("Above");
