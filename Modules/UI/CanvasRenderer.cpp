@@ -103,6 +103,8 @@ namespace UI
             return go != nullptr ? go->QueryComponent<CanvasRenderer>() : nullptr;
         }
 
+        // The renderers are gathered first and looked up again one by one: handling one may send
+        // messages whose receivers move or destroy others.
         template<class Handle>
         void ForEachChangedRenderer(TransformChangeSystemHandle system, Handle handle)
         {
@@ -110,10 +112,15 @@ namespace UI
             if (dispatch == nullptr || system < 0)
                 return;
             dynamic_array<TransformAccess> changed(kMemTempAlloc);
-            dispatch->GetChangedTransforms(system, changed);
+            if (dispatch->GetChangedTransforms(system, changed) == 0)
+                return;
+            dynamic_array<int32_t> renderers(kMemTempAlloc);
             for (const TransformAccess& access : changed)
                 if (CanvasRenderer* renderer = RendererOn(access))
-                    handle(*renderer);
+                    renderers.push_back(renderer->GetInstanceID());
+            for (int32_t id : renderers)
+                if (Object* object = FindRegisteredObject(id); object != nullptr && object->Is(TYPEOF(CanvasRenderer)))
+                    handle(*static_cast<CanvasRenderer*>(object));
         }
     }
 
@@ -207,6 +214,8 @@ namespace UI
         if (transform == nullptr || dispatch == nullptr)
             return;
         const TransformAccess access = transform->GetTransformAccess();
+        if (access.hierarchy == nullptr)
+            return;
         if (operation == 0)
         {
             // Changes that arrived while the renderer was active are handled now: its systems stop
