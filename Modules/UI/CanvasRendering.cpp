@@ -76,10 +76,9 @@ namespace UI
                    (bounds.m_Max.x == -inf && bounds.m_Max.y == -inf && bounds.m_Max.z == -inf);
         }
 
-        // PENDING(batch geometry): the canvas's buffer pair and its list of batch users as the batch
-        // renderers hold them, once the canvas and the renderers share one record for each.
+        // PENDING(batch geometry): the canvas's buffer pair as the batch renderers hold it, once the
+        // canvas and the renderers share one record.
         CanvasBatchGeometry* GetBatchGeometry(CanvasBatchOutput&) { return nullptr; }
-        AssetUserList* GetBatchUserList(Canvas&) { return nullptr; }
 
         // Walks the canvas's batch groups in drawing order: a placeholder group with nested canvases
         // left stands for the next nested canvas; a canvas without groups hands on all its nested
@@ -184,7 +183,7 @@ namespace UI
         if (geometry == nullptr)
             return;
         CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
-            GetBatchUserList(canvas), geometry, uint32_t(output.channelMask), rootLocalToWorld, int16_t(batchIndex), AABB(centre, extents),
+            &canvas.GetBatchUsers(), geometry, uint32_t(output.channelMask), rootLocalToWorld, int16_t(batchIndex), AABB(centre, extents),
             group.materialId, layer, 0, false, camera, CanvasGroupUsesClipRect(canvas, group));
         if (renderer == nullptr)
             return;
