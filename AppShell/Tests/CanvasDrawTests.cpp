@@ -375,8 +375,8 @@ TEST(CanvasDrawTest, ADeletedCanvasesBatchRenderersDrawNothing)
     EXPECT_TRUE(Near(picture.At(picture.width / 2, picture.height / 2), kOrange, 2));
 }
 
-// The real player without a display on the UI sample bundle ends its frames with exit code 0 and
-// prints no error.
+// The real player without a display on the UI sample bundle runs its frames, ends through the
+// terminate path with exit code 0 and logs nothing.
 TEST(CanvasDrawPlayerProcessTest, TheUISampleRunsHeadlessWithoutAnError)
 {
     const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-ui-sample-" + std::to_string(getpid()));
@@ -384,6 +384,7 @@ TEST(CanvasDrawPlayerProcessTest, TheUISampleRunsHeadlessWithoutAnError)
     const PlayerRun run = RunPlayer({"--bundle", VELTO_SAMPLE_UI_BUNDLE, "--frames", "5"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     std::filesystem::remove_all(home);
     EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(0u, Occurrences(run.output, "rror")) << run.output;
-    EXPECT_EQ(0u, Occurrences(run.output, "xception")) << run.output;
+    // Every logged error, assertion or exception ends in its source line.
+    EXPECT_EQ(0u, Occurrences(run.output, "(Filename:")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
 }
