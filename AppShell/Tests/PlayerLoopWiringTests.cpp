@@ -45,7 +45,6 @@ namespace
         {"step XREarlyUpdate", "XR"},
         {"step VeltoConnectClientUpdate", "connect client"},
         {"step CloudWebServicesUpdate", "cloud web services"},
-        {"step UpdateCanvasRectTransform", "UI"},
         {"step XRUpdate", "XR"},
         {"step DirectorSampleTime", "director (playables)"},
         {"step PerformanceAnalyticsUpdate", "performance analytics"},
@@ -77,7 +76,6 @@ namespace
         // Hooks and members of core steps.
         {"network managers", "networking"},
         {"XR frame hooks", "XR"},
-        {"canvas hooks", "UI"},
     };
 
     const char* WaitingModule(const std::string& what)

@@ -12,12 +12,13 @@
 // released only after the batching job's fence has been waited on.
 #include <cstdint>
 
+#include "Modules/UI/CanvasBatching.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/Core/IntrusiveList.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -25,26 +26,14 @@ class Camera;
 class RectTransform;
 class Transform;
 struct MessageDescriptor;
-class CanvasBatchIntermediateRenderer;
 
 namespace UI
 {
-    struct CanvasBatchData;
-    struct CanvasBatchOutput;
-
     enum RenderMode : int32_t
     {
         kRenderModeScreenSpaceOverlay = 0,
         kRenderModeCameraSpace = 1,
         kRenderModeWorldSpace = 2,
-    };
-
-    // The rebuild flags of the canvas batch data: rebuild the batches, the renderer list changed.
-    enum CanvasRebuildFlags : uint16_t
-    {
-        kCanvasRebuildBatches = 2,
-        kCanvasRendererListChanged = 4,
-        kCanvasDirty = kCanvasRebuildBatches | kCanvasRendererListChanged,
     };
 
     class Canvas : public Behaviour
@@ -170,20 +159,24 @@ namespace UI
         // ---- Change handling ------------------------------------------------------------------------
         void OnOverrideSortingChanged();
         void OnPlaneDistanceChanged();
+        // The engine message "OnCanvasHierarchyChanged": the renderer list changed; a canvas in a
+        // drawing place finds its parent again and refreshes its root-space matrix.
+        void OnCanvasHierarchyChanged();
         // ORs 6 into the rebuild flags of the batch data.
         void SetDirty();
         void SetBatchFlags(uint16_t flags);
         uint16_t GetBatchFlags() const;
 
         // ---- Rendering state ------------------------------------------------------------------------
-        CanvasBatchData& GetBatchData() { return *m_BatchData; }
-        const CanvasBatchData& GetBatchData() const { return *m_BatchData; }
-        CanvasBatchOutput& GetBatchOutput() { return *m_BatchOutput; }
-        const CanvasBatchOutput& GetBatchOutput() const { return *m_BatchOutput; }
+        CanvasBatchData& GetBatchData() { return m_BatchData; }
+        const CanvasBatchData& GetBatchData() const { return m_BatchData; }
+        CanvasBatchOutput& GetBatchOutput() { return m_BatchOutput; }
+        const CanvasBatchOutput& GetBatchOutput() const { return m_BatchOutput; }
         // Recomputed each time an overlay canvas is drawn.
         Matrix4x4f& GetOverlayProjection() { return m_OverlayProjection; }
-        // The canvas batch renderers that hold this canvas's batches.
-        List<CanvasBatchIntermediateRenderer>& GetBatchUsers() { return m_BatchUsers; }
+        // The canvas batch renderers that hold this canvas's batches; unlinked when the canvas is
+        // cleaned up before deletion.
+        AssetUserList& GetBatchUsers() { return m_BatchUsers; }
 
         // ---- Class ----------------------------------------------------------------------------------
         static void InitializeClass();
@@ -206,8 +199,8 @@ namespace UI
         int32_t m_RenderMode;
         PPtr<Camera> m_Camera;
         Matrix4x4f m_OverlayProjection;
-        CanvasBatchData* m_BatchData;
-        CanvasBatchOutput* m_BatchOutput;
+        CanvasBatchData m_BatchData;
+        CanvasBatchOutput m_BatchOutput;
         Canvas* m_ParentCanvas;
         float m_PlacementIndex;
         float m_ScaleFactor;
@@ -231,7 +224,7 @@ namespace UI
         float m_PreviousBucketSize;
         int16_t m_SortingLayerValue;
         dynamic_array<Canvas*> m_NestedCanvases;
-        List<CanvasBatchIntermediateRenderer> m_BatchUsers;
+        AssetUserList m_BatchUsers;
     };
 
     // The rendering width and height of a display: an index above 0 and below the shell's display

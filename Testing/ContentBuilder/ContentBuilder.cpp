@@ -483,8 +483,9 @@ namespace contentbuilder
                 mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.dll"), core::string("VeltoEngine.CoreModule.dll"),
                                                       core::string("VeltoEngine.PhysicsModule.dll"),
                                                       core::string("VeltoEngine.VeltoWebRequestModule.dll"), core::string("VeltoEngine.AudioModule.dll"),
+                                                      core::string("VeltoEngine.UIModule.dll"),
                                                       core::string(options.scriptAssembly.c_str())};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 0};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 0};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));

@@ -3,6 +3,8 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Modules/Physics/PhysicsModule.h"
+#include "Modules/UI/UILayer.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Modules/TextRendering/Font.h"
 #include "Modules/TextRendering/TextMesh.h"
 #include "Platform/EGL/EGLShell.h"
@@ -274,6 +276,8 @@ void ProvidePlayerClassImplementations()
     ProvideRuntimeInitializeOnLoadManagerClassImplementation();
     ProvideAudioManagerClassImplementation();
     ProvidePhysicsClassImplementations();
+    ProvideUIClassImplementations();
+    ProvideCanvasRendererClassImplementation();
     ProvideFontClassImplementation();
     ProvideTextComponentClassImplementations();
     // After every class: the built-in textures ride on the render-settings class's callbacks.
