@@ -13,7 +13,6 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
-#include <cstdlib>
 
 #include "Modules/UI/CanvasGeometry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -180,6 +179,7 @@ namespace UI
             bool linear = false;
             uint32_t vertexCapacity = 0;
             uint32_t indexCapacity = 0;
+            std::atomic<bool> warnedOversized{false};
 
             JobRange ranges[kMaxJobRanges] = {};
             int rangeCount = 0;
@@ -220,7 +220,7 @@ namespace UI
             }
         };
 
-        void GatherRecord(const BatchJobContext& context, const CanvasSlotRecord& s, LiveMaterialCache& materials, UIRenderElement*& out, int& count,
+        void GatherRecord(BatchJobContext& context, const CanvasSlotRecord& s, LiveMaterialCache& materials, UIRenderElement*& out, int& count,
                           uint32_t& vertexSum, MinMaxAABB& bounds)
         {
             const int drawCount = std::clamp(s.drawCount, 0, kCanvasMaxMaterials);
@@ -252,6 +252,9 @@ namespace UI
                 const SubMesh& subMesh = s.subMeshes[k];
                 if (subMesh.vertexCount == 0 || subMesh.indexCount == 0)
                     continue;
+                if (subMesh.vertexCount >= kCanvasMaxBatchVertices && !context.warnedOversized.exchange(true))
+                    WarningStringFormat("A canvas element with %u vertices is not drawn: a canvas batch holds at most 65535 vertices.",
+                                        subMesh.vertexCount);
                 // Geometry that cannot be placed or read is never drawn.
                 if (!IsFiniteVector(s.overlapRects[0]) || !IsFiniteVector(s.overlapRects[1]) || !IsSubMeshReadable(*s.meshData, subMesh))
                     continue;
@@ -649,12 +652,7 @@ namespace UI
             output.bounds = bounds;
         }
 
-        void DestroyContext(BatchJobContext* context)
-        {
-            if (context->scratch != nullptr)
-                VELTO_FREE(kMemTempJobAlloc, context->scratch);
-            VELTO_DELETE(context, kMemTempJobAlloc);
-        }
+        void DestroyContext(BatchJobContext* context) { VELTO_DELETE(context, kMemTempJobAlloc); }
 
         void BatchesJob(void* userData)
         {
@@ -663,26 +661,6 @@ namespace UI
             DestroyContext(context);
         }
 
-        // The stream's elements with 65536 or more vertices: one warning per rebuild.
-        void WarnAboutOversizedElements(int n, const CanvasSlotRecord* records)
-        {
-            for (int r = 0; r < n; ++r)
-            {
-                const CanvasSlotRecord& s = records[r];
-                if (s.nestedCanvasPlaceholder != 0 || s.meshData == nullptr)
-                    continue;
-                const int drawCount = std::clamp(s.drawCount, 0, kCanvasMaxMaterials);
-                for (int k = 0; k < drawCount; ++k)
-                {
-                    if (s.subMeshes[k].vertexCount >= kCanvasMaxBatchVertices)
-                    {
-                        WarningStringFormat("A canvas element with %u vertices is not drawn: a canvas batch holds at most 65535 vertices.",
-                                            s.subMeshes[k].vertexCount);
-                        return;
-                    }
-                }
-            }
-        }
     }
 
     // ---- Records ---------------------------------------------------------------------------------
@@ -817,6 +795,10 @@ namespace UI
         output.buffers = nullptr;
         output.groups.clear_dealloc();
         output.batches.clear_dealloc();
+        if (output.elementScratch != nullptr)
+            VELTO_FREE(kMemGeometry, output.elementScratch);
+        output.elementScratch = nullptr;
+        output.elementScratchCount = 0;
         output.usedBatchCount = 0;
         output.channelMask = 0;
         output.geometryFence = 0;
@@ -840,7 +822,6 @@ namespace UI
             return;
 
         GetBatchPropertyNames();
-        WarnAboutOversizedElements(n, records);
         s_JobChainCount.fetch_add(1, std::memory_order_relaxed);
 
         BatchJobContext* context = VELTO_NEW(BatchJobContext, kMemTempJobAlloc);
@@ -853,7 +834,15 @@ namespace UI
         context->linear = GetActiveColorSpace() == kLinearColorSpace;
         context->vertexCapacity = vertexTotal;
         context->indexCapacity = indexTotal;
-        context->scratch = static_cast<UIRenderElement*>(VELTO_MALLOC(kMemTempJobAlloc, sizeof(UIRenderElement) * size_t(n) * kCanvasMaxMaterials));
+        const size_t scratchCount = size_t(n) * kCanvasMaxMaterials;
+        if (output.elementScratchCount < scratchCount)
+        {
+            if (output.elementScratch != nullptr)
+                VELTO_FREE(kMemGeometry, output.elementScratch);
+            output.elementScratch = static_cast<UIRenderElement*>(VELTO_MALLOC(kMemGeometry, sizeof(UIRenderElement) * scratchCount));
+            output.elementScratchCount = scratchCount;
+        }
+        context->scratch = output.elementScratch;
 
         const int32_t stride = GetCanvasVertexStride(settings.additionalShaderChannels);
         CanvasGeometryJobData* geometry = CanvasGeometryJob::CreateJobData(0);
