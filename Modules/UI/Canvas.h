@@ -159,6 +159,9 @@ namespace UI
         // ---- Change handling ------------------------------------------------------------------------
         void OnOverrideSortingChanged();
         void OnPlaneDistanceChanged();
+        // The engine message "OnCanvasHierarchyChanged": the renderer list changed; a canvas in a
+        // drawing place finds its parent again and refreshes its root-space matrix.
+        void OnCanvasHierarchyChanged();
         // ORs 6 into the rebuild flags of the batch data.
         void SetDirty();
         void SetBatchFlags(uint16_t flags);
