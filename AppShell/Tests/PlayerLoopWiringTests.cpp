@@ -45,7 +45,6 @@ namespace
         {"step XREarlyUpdate", "XR"},
         {"step VeltoConnectClientUpdate", "connect client"},
         {"step CloudWebServicesUpdate", "cloud web services"},
-        {"step UpdateCanvasRectTransform", "UI"},
         {"step XRUpdate", "XR"},
         {"step DirectorSampleTime", "director (playables)"},
         {"step PerformanceAnalyticsUpdate", "performance analytics"},
@@ -78,7 +77,6 @@ namespace
         {"text caches hook", "text rendering"},
         {"network managers", "networking"},
         {"XR frame hooks", "XR"},
-        {"canvas hooks", "UI"},
     };
 
     const char* WaitingModule(const std::string& what)

@@ -1,11 +1,15 @@
 #include "ManagedApi/UIModule/UIModule.h"
 
+#include "ManagedApi/UIModule/CanvasApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
 {
-    void DeclareUIModule(managed::Image*)
+    void DeclareUIModule(managed::Image* image)
     {
+        if (managed::ImageFromName("VeltoEngine.CoreModule.dll") == nullptr)
+            return;  // the engine classes are not there to derive from
+        DeclareCanvasEventClass(image);
     }
 }
 

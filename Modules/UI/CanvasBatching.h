@@ -117,7 +117,8 @@ namespace UI
         uint8_t drawable = 0;
     };
 
-    // Why two elements (a earlier than b) cannot share a batch: 0 when they can, else one of
+    // Why two elements (a earlier than b) cannot share a batch: 0 when they can (or are the same element,
+    // by element index), else one of
     // 1 (b not flat), 2 (b a placeholder), 4 (materials), 8 (clip flags), 16 (textures),
     // 32 (alpha-only flags), 64 (clip rectangles more than 1e-6 apart while clipping).
     int GetBatchBreakReason(const UIRenderElement& a, const UIRenderElement& b);
@@ -178,13 +179,18 @@ namespace UI
         int32_t channelMask = 0;                // of the canvas vertex layout
         JobFence jobFence;                      // the batches are built
         GeometryJobHandle geometryFence = 0;    // the geometry job (graphics device)
+        bool geometryJobPending = false;        // geometryFence names a job not ended yet (0 is a handle)
+        // The rebuilds' element scratch (room for 8 elements per record), kept from rebuild to rebuild.
+        UIRenderElement* elementScratch = nullptr;
+        size_t elementScratchCount = 0;
 
         CanvasBatchOutput() = default;
         CanvasBatchOutput(const CanvasBatchOutput&) = delete;
         CanvasBatchOutput& operator=(const CanvasBatchOutput&) = delete;
         ~CanvasBatchOutput() { Release(*this); }
 
-        // Waits for both fences: the batches and buffers are complete afterwards.
+        // Waits for both fences (and ends the geometry job): the batches and the buffers are complete
+        // afterwards. Everything that draws the batches or hands them on calls this first.
         void WaitForJobs();
         // Drops every entry's sheet, waits for the geometry job, drops the buffer pair, frees both
         // arrays; used count, channel mask and geometry fence 0. Waits for the job fence first.

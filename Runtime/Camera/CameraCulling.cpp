@@ -11,6 +11,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/CullingJobs.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -363,6 +364,17 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     RendererScene& scene = GetRendererScene();
     scene.Lock();
     GetRendererSceneCullingGroups(scene, results.groups);
+    // This camera's own intermediate renderers are the scene's list 3; additions wait until the
+    // culling is done.
+    PerCameraIntermediateRenderers* cameraLists = GetPerCameraIntermediateRenderers();
+    IntermediateRendererList* cameraList = cameraLists != nullptr ? FindCameraIntermediateRenderers(*cameraLists, GetInstanceID()) : nullptr;
+    if (cameraList != nullptr)
+    {
+        cameraList->LockCulling();
+        results.groups[3].nodes = cameraList->GetNodes();
+        results.groups[3].bounds = cameraList->GetBounds();
+        results.groups[3].count = cameraList->GetCount();
+    }
     CullResults::PrepareOcclusionQueries(results, nullptr);
     CullResults::AllocateVisibleLists(results, results.groups);
     results.lodMaskSets.clear();
@@ -417,6 +429,8 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     SyncFence(results.gatherFence);
     for (size_t i = 0; i < results.willRenderObjectRenderers.size(); ++i)
         results.willRenderObjectRenderers[i]->SendWillRenderObject();
+    if (cameraList != nullptr)
+        cameraList->UnlockCulling();
     scene.Unlock();
     if (services.updateRenderers)
         services.updateRenderers();

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -161,8 +162,26 @@ namespace
     }
 }
 
+namespace
+{
+    // A camera's own intermediate renderers: emptied after it rendered, dropped with the camera.
+    void ClearCameraIntermediateRenderersOf(int32_t cameraInstanceID)
+    {
+        if (PerCameraIntermediateRenderers* map = GetPerCameraIntermediateRenderers())
+            ClearCameraIntermediateRenderers(*map, cameraInstanceID, 0);
+    }
+
+    void RemoveCameraIntermediateRenderersOf(int32_t cameraInstanceID)
+    {
+        if (PerCameraIntermediateRenderers* map = GetPerCameraIntermediateRenderers())
+            RemoveCameraIntermediateRenderers(*map, cameraInstanceID);
+    }
+}
+
 void FillCameraServices(CameraServices& camera)
 {
+    camera.clearCameraIntermediateRenderers = &ClearCameraIntermediateRenderersOf;
+    camera.removeCameraIntermediateRenderers = &RemoveCameraIntermediateRenderersOf;
     camera.applyPendingShaderUpdates = &Shader::HandleShaderErrors;
     camera.addImageEffectToCamera = &AddImageEffectToCamera;
     camera.updateRenderers = &UpdateRenderersThroughManager;

@@ -41,6 +41,8 @@ struct CullResults;
 struct LODParameters;
 class CullingGroup;
 struct CullingGroupEvent;
+class GfxBuffer;
+namespace UI { struct CanvasBuffers; }
 
 struct CameraServices
 {
@@ -74,10 +76,10 @@ struct CameraServices
     // Filled by VeltoMeshRenderers.
     void (*removeCameraFromLODCaches)(int32_t cameraInstanceID) = nullptr;
     // Empties the camera's list of intermediate renderers. Null: nothing.
-    // Waits for the intermediate renderers module.
+    // Filled by VeltoCamera.
     void (*clearCameraIntermediateRenderers)(int32_t cameraInstanceID) = nullptr;
     // Removes the camera's entry of the per-camera intermediate renderer lists. Null: nothing.
-    // Waits for the intermediate renderers module.
+    // Filled by VeltoCamera.
     void (*removeCameraIntermediateRenderers)(int32_t cameraInstanceID) = nullptr;
 
     // ---- One camera render ------------------------------------------------------------------------
@@ -127,8 +129,17 @@ struct CameraServices
     // frame). Null: nothing.
     // Filled by VeltoScriptableRenderLoop.
     void (*renderCameraListWithRenderPipeline)(const std::vector<Camera*>& cameras) = nullptr;
+    // Takes or drops a use of a canvas's buffer pair (the last use deletes the buffers). Null:
+    // nothing (the pair is not counted).
+    // Filled by VeltoUI.
+    void (*retainCanvasBuffers)(UI::CanvasBuffers& buffers) = nullptr;
+    // Filled by VeltoUI.
+    void (*releaseCanvasBuffers)(UI::CanvasBuffers& buffers) = nullptr;
+    // The vertex and index buffers of a canvas's pair. Null: none (a canvas batch draws nothing).
+    // Filled by VeltoUI.
+    void (*getCanvasBuffers)(const UI::CanvasBuffers& buffers, GfxBuffer*& vertexBuffer, GfxBuffer*& indexBuffer) = nullptr;
     // The before-render hooks of the UI canvas module, each when registered. Null: nothing.
-    // Waits for the UI canvas module.
+    // Filled by VeltoUI.
     void (*invokeCanvasRenderHooks)() = nullptr;
 
     // Registers a script behaviour with its game object's camera as an image effect when its script
@@ -272,6 +283,13 @@ struct CameraServices
     // The number of subshaders. Null: 0.
     // Filled by VeltoPlayerStartup.
     int (*getSubShaderCount)(const Shader& shader) = nullptr;
+    // Whether the material (instance id, loaded when needed) has the keyword on: 1 on, 0 off, -1
+    // when it does not resolve. Null: -1.
+    // Filled by VeltoMaterials.
+    int (*getMaterialKeyword)(int32_t materialInstanceID, const char* keyword) = nullptr;
+    // Switches the material's keyword on or off. Null: nothing.
+    // Filled by VeltoMaterials.
+    void (*setMaterialKeyword)(int32_t materialInstanceID, const char* keyword, bool enabled) = nullptr;
     // The value of a tag in a subshader's tag map, 0 when absent. Null: 0.
     // Filled by VeltoPlayerStartup.
     int32_t (*getSubShaderTag)(const Shader& shader, int subShader, int32_t tagName) = nullptr;

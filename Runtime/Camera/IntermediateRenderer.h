@@ -5,7 +5,8 @@
 // They are collected in intermediate-renderer lists: one scene-wide list owned by the renderer scene
 // and one list per camera, emptied after use (the list owns its renderers).
 //
-// The canvas batch renderer draws one canvas batch: its canvas's shared geometry and a run of
+// The canvas batch renderer draws one canvas batch: its canvas's shared geometry (the canvas
+// module's counted buffer pair, counted and read through the camera services) and a run of
 // sub-draws, each with its own property sheet.
 #include <cstdint>
 
@@ -18,6 +19,9 @@
 
 class Camera;
 class GfxBuffer;
+namespace UI { struct CanvasBuffers; }
+// The canvas geometry a batch renderer holds is the canvas module's counted buffer pair.
+using CanvasBatchGeometry = UI::CanvasBuffers;
 class MemoryPool;
 class ShaderPropertySheet;
 
@@ -69,25 +73,6 @@ public:
 private:
     AssetUserLink m_Root;  // the sentinel
 };
-
-// ---- Canvas batch geometry ----------------------------------------------------------------------
-
-// A canvas's shared geometry: a use count (the canvas and every batch renderer that draws from it),
-// the memory label it was made under and its vertex and index buffers on the device. The use count
-// is changed on the main thread only.
-struct CanvasBatchGeometry
-{
-    int useCount = 0;
-    MemLabelId label;
-    GfxBuffer* vertexBuffer = nullptr;
-    GfxBuffer* indexBuffer = nullptr;
-};
-
-// A new record with use count 1 and no buffers, allocated under the label.
-CanvasBatchGeometry* CreateCanvasBatchGeometry(MemLabelId label);
-void RetainCanvasBatchGeometry(CanvasBatchGeometry& geometry);
-// Drops one use; at zero the two device buffers are deleted and the record is freed under its label.
-void ReleaseCanvasBatchGeometry(CanvasBatchGeometry* geometry);
 
 // ---- Intermediate renderers ----------------------------------------------------------------------
 
@@ -149,7 +134,7 @@ public:
     // holding a use of the geometry, initialised, and added to the camera's list (when a camera is
     // given, created on first use) or else to the scene-wide list. Null when the list refused it
     // (a culling pass holds the list): the renderer is destroyed again.
-    static CanvasBatchIntermediateRenderer* Create(AssetUserList* canvasList, CanvasBatchGeometry* geometry, uint32_t channelMask, const Matrix4x4f& worldMatrix,
+    static CanvasBatchIntermediateRenderer* Create(AssetUserList* canvasList, UI::CanvasBuffers* geometry, uint32_t channelMask, const Matrix4x4f& worldMatrix,
                                                    int16_t sequenceNumber, const AABB& localBounds, int32_t materialInstanceID, int layer, int castShadows,
                                                    bool receiveShadows, Camera* camera, bool clipRect);
 
@@ -163,7 +148,7 @@ public:
     void ReleaseAssets() override;
     void OnAssetsNotified() override {}
 
-    CanvasBatchGeometry* GetGeometry() const { return m_Geometry; }
+    UI::CanvasBuffers* GetGeometry() const { return m_Geometry; }
     uint32_t GetChannelMask() const { return m_ChannelMask; }
     int16_t GetSequenceNumber() const { return m_SequenceNumber; }
     bool HasClipRect() const { return m_ClipRect != 0; }
@@ -175,10 +160,11 @@ private:
     ~CanvasBatchIntermediateRenderer() override;
 
     AssetUserLink m_CanvasLink;
-    CanvasBatchGeometry* m_Geometry = nullptr;
+    UI::CanvasBuffers* m_Geometry = nullptr;
     uint32_t m_ChannelMask = 0;
     int16_t m_SequenceNumber = 0;
     uint8_t m_ClipRect = 0;
+    uint8_t m_FromPool = 0;  // the block came from the pool (else from the heap: no pool existed)
     dynamic_array<CanvasBatchSubDraw> m_SubDraws;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Logging/LogAssert.h"
 
 int RendererScene::AddRenderer(SceneRenderer& renderer)
@@ -153,25 +154,6 @@ void RendererScene::NotifyInvisible()
     ApplyPendingChanges();
 }
 
-void RendererScene::AddIntermediateRenderer(SceneRenderer& renderer, const AABB& bounds)
-{
-    RendererSceneNode node;
-    node.renderer = &renderer;
-    node.layer = renderer.GetSceneLayer();
-    m_IntermediateNodes.push_back(node);
-    m_IntermediateBounds.push_back(bounds);
-}
-
-void RendererScene::ClearIntermediateRenderers()
-{
-    std::vector<RendererSceneNode> nodes;
-    nodes.swap(m_IntermediateNodes);
-    m_IntermediateBounds.clear();
-    for (RendererSceneNode& node : nodes)
-        if (node.renderer != nullptr)
-            node.renderer->ReleaseIntermediate();
-}
-
 void RendererScene::StorePreviousMatricesForFrame(int updateIndex)
 {
     for (RendererSceneNode& node : m_Nodes)
@@ -204,4 +186,10 @@ RendererScene& GetRendererScene()
 }
 
 void RendererSceneNotifyInvisible() { GetRendererScene().NotifyInvisible(); }
-void RendererSceneClearIntermediateRenderers() { GetRendererScene().ClearIntermediateRenderers(); }
+void RendererSceneClearIntermediateRenderers()
+{
+    GetRendererScene().ClearIntermediateRenderers();
+    // A camera that did not render this frame did not empty its own list.
+    if (PerCameraIntermediateRenderers* cameraLists = GetPerCameraIntermediateRenderers())
+        ClearAllCameraIntermediateRenderers(*cameraLists);
+}

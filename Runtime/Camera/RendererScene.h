@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Camera/IntermediateRendererList.h"
 #include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
@@ -27,8 +28,6 @@ public:
     virtual void RefreshSceneRegistration() = 0;
     virtual void BecameVisible() = 0;
     virtual void BecameInvisible() = 0;
-    // Intermediate renderers: the scene releases them after the frame.
-    virtual void ReleaseIntermediate() {}
     // The renderer-update dispatch: the index recorded at its last transform update, its type, and
     // keeping this frame's matrix as the previous one.
     virtual int GetUpdateIndex() const { return -1; }
@@ -58,8 +57,9 @@ public:
     SceneRenderer* RemoveRenderer(int handle);
     void CancelPendingAdd(SceneRenderer& renderer);
     void ApplyPendingChanges();
-    void Lock() { ++m_LockCount, ++m_IntermediateLockCount; }
-    void Unlock() { --m_LockCount, --m_IntermediateLockCount; }
+    // Locking the scene also holds the scene-wide intermediate list's culling lock.
+    void Lock() { ++m_LockCount, m_Intermediates.LockCulling(); }
+    void Unlock() { --m_LockCount, m_Intermediates.UnlockCulling(); }
     bool IsLocked() const { return m_LockCount > 0; }
     void BeginCameraRender() { ApplyPendingChanges(); }
     void EndCameraRender() { ApplyPendingChanges(); }
@@ -70,12 +70,13 @@ public:
     // Once per frame, early: renderers seen last frame and not this one get became-invisible.
     void NotifyInvisible();
 
-    // The frame's intermediate renderers, released after rendering.
-    void AddIntermediateRenderer(SceneRenderer& renderer, const AABB& bounds);
-    void ClearIntermediateRenderers();
-    int GetIntermediateCount() const { return (int)m_IntermediateNodes.size(); }
-    const RendererSceneNode* GetIntermediateNodes() const { return m_IntermediateNodes.data(); }
-    const AABB* GetIntermediateBounds() const { return m_IntermediateBounds.data(); }
+    // The frame's scene-wide intermediate renderers, destroyed after rendering.
+    IntermediateRendererList& GetIntermediateRenderers() { return m_Intermediates; }
+    const IntermediateRendererList& GetIntermediateRenderers() const { return m_Intermediates; }
+    void ClearIntermediateRenderers() { m_Intermediates.Resize(0); }
+    int GetIntermediateCount() const { return m_Intermediates.GetCount(); }
+    const RendererSceneNode* GetIntermediateNodes() const { return m_Intermediates.GetNodes(); }
+    const AABB* GetIntermediateBounds() const { return m_Intermediates.GetBounds(); }
 
     // Every renderer whose update index equals the value (and, in the second form, of that type)
     // keeps its matrix as the previous one.
@@ -101,9 +102,7 @@ private:
         uint8_t addFirst;
     };
 
-    std::vector<RendererSceneNode> m_IntermediateNodes;
-    std::vector<AABB> m_IntermediateBounds;
-    int m_IntermediateLockCount = 0;
+    IntermediateRendererList m_Intermediates;
     std::vector<PendingAdd> m_PendingAdds;
     std::vector<int> m_PendingRemovals;
     std::vector<RendererSceneNode> m_Nodes;
@@ -116,6 +115,6 @@ private:
 RendererScene& GetRendererScene();
 
 // The player-loop steps: became-invisible notifications early in the frame, and the release of the
-// frame's intermediate renderers after rendering.
+// frame's intermediate renderers after rendering (the scene-wide list and every camera's list).
 void RendererSceneNotifyInvisible();
 void RendererSceneClearIntermediateRenderers();

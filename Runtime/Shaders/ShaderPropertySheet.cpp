@@ -579,6 +579,11 @@ bool MergeSavedShaderProperties(SavedShaderProperties& into, const SavedShaderPr
 
 ShaderPropertySheet* UnshareShaderPropertySheet(ShaderPropertySheet*& sheet, MemLabelId label)
 {
+    if (sheet == nullptr)
+    {
+        sheet = VELTO_NEW(ShaderPropertySheet, label, label);
+        return sheet;
+    }
     if (sheet->GetRefCount() > 1)
     {
         ShaderPropertySheet* copy = VELTO_NEW(ShaderPropertySheet, label, *sheet, label);

@@ -283,7 +283,8 @@ protected:
 };
 
 // Copy on write: a sheet shared with another holder (reference count above 1) is replaced by a
-// private copy under the label, and the shared one loses this holder's reference. The private sheet.
+// private copy under the label, and the shared one loses this holder's reference; an empty slot gets
+// a new empty sheet under the label. The private sheet.
 ShaderPropertySheet* UnshareShaderPropertySheet(ShaderPropertySheet*& sheet, MemLabelId label);
 
 // The per-draw sheet of the render loops: new floats, vectors and matrices wait in a pending list

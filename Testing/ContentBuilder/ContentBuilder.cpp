@@ -60,6 +60,8 @@
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
+#include "Testing/ContentBuilder/UIShaderWriter.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -383,7 +385,10 @@ namespace contentbuilder
         Shader* clearShaderReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* blitCopyReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
         Shader* blitCopyDepthReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
-        if (errorShaderReference == nullptr || clearShaderReference == nullptr || blitCopyReference == nullptr || blitCopyDepthReference == nullptr)
+        Shader* uiDefaultReference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        Shader* uiDefaultETC1Reference = static_cast<Shader*>(built.Make(TYPEOF(Shader)));
+        if (errorShaderReference == nullptr || clearShaderReference == nullptr || blitCopyReference == nullptr || blitCopyDepthReference == nullptr ||
+            uiDefaultReference == nullptr || uiDefaultETC1Reference == nullptr)
         {
             error = "the shader class is not registered";
             return false;
@@ -396,6 +401,8 @@ namespace contentbuilder
         managers.MapObjectToFile(clearShaderReference->GetInstanceID(), managerDefaultResources, kClearShaderLocalID);
         managers.MapObjectToFile(blitCopyReference->GetInstanceID(), managerDefaultResources, kBlitCopyShaderLocalID);
         managers.MapObjectToFile(blitCopyDepthReference->GetInstanceID(), managerDefaultResources, kBlitCopyDepthShaderLocalID);
+        managers.MapObjectToFile(uiDefaultReference->GetInstanceID(), managerDefaultResources, kUIDefaultShaderLocalID);
+        managers.MapObjectToFile(uiDefaultETC1Reference->GetInstanceID(), managerDefaultResources, kUIDefaultETC1ShaderLocalID);
         // The image-effect test's invert shader, named in the shader name table.
         Shader* invertReference = options.scriptOnCamera ? static_cast<Shader*>(built.Make(TYPEOF(Shader))) : nullptr;
         if (invertReference != nullptr)
@@ -448,6 +455,8 @@ namespace contentbuilder
                 mapper.AddShader(clearShaderReference, core::string(MakeClearShaderDescription().name.c_str()));
                 mapper.AddShader(blitCopyReference, core::string("Hidden/BlitCopy"));
                 mapper.AddShader(blitCopyDepthReference, core::string("Hidden/BlitCopyDepth"));
+                mapper.AddShader(uiDefaultReference, core::string(kUIDefaultShaderName));
+                mapper.AddShader(uiDefaultETC1Reference, core::string(kUIDefaultETC1ShaderName));
                 if (invertReference != nullptr)
                     mapper.AddShader(invertReference, core::string(kInvertShaderName));
                 if (sampleShaderName != nullptr)
@@ -457,7 +466,7 @@ namespace contentbuilder
             {
                 BuildSettings& build = static_cast<BuildSettings&>(*manager);
                 dynamic_array<core::string> scenes(kMemBaseObject);
-                scenes.push_back(core::string("Assets/Scenes/Sample.scene"));
+                scenes.push_back(core::string(options.uiSample ? "Assets/Scenes/UISample.scene" : "Assets/Scenes/Sample.scene"));
                 for (const std::string& scene : options.moreScenes)
                     scenes.push_back(core::string(("Assets/Scenes/" + scene + ".scene").c_str()));
                 build.SetScenePaths(scenes);
@@ -473,8 +482,9 @@ namespace contentbuilder
                 mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.dll"), core::string("VeltoEngine.CoreModule.dll"),
                                                       core::string("VeltoEngine.PhysicsModule.dll"),
                                                       core::string("VeltoEngine.VeltoWebRequestModule.dll"), core::string("VeltoEngine.AudioModule.dll"),
+                                                      core::string("VeltoEngine.UIModule.dll"),
                                                       core::string(options.scriptAssembly.c_str())};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 0};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 0};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
@@ -708,7 +718,10 @@ namespace contentbuilder
         quadRenderer->SetMaterialCount(1);
         quadRenderer->SetMaterial(0, sampleMaterial->GetInstanceID());
         quadObject->AddComponentInternal(quadRenderer);
-        for (GameObject* go : {camera, sample, ground, crate, speaker, quadObject, sun})
+        std::vector<GameObject*> levelObjects = {camera, sample, ground, crate, speaker, quadObject, sun};
+        if (options.uiSample)
+            levelObjects = {camera};
+        for (GameObject* go : levelObjects)
         {
             go->SetActiveFlagInternal(true);
             level.AddObject(*go, localID++);
@@ -716,6 +729,8 @@ namespace contentbuilder
                 level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
         }
         level.AddObject(*renderSettings, localID++);
+        if (options.uiSample && !AddUISampleCanvas([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, error))
+            return false;
         LineTrailSample lineTrail;
         if (options.lineTrailSample &&
             !AddLineTrailSampleObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnTrail ? behaviour : nullptr, level,
@@ -778,7 +793,9 @@ namespace contentbuilder
         for (const auto& [builtinLocalID, description] : {std::pair{kErrorShaderLocalID, MakeErrorShaderDescription()},
                                                    std::pair{kClearShaderLocalID, MakeClearShaderDescription()},
                                                    std::pair{kBlitCopyShaderLocalID, MakeBlitCopyShaderDescription("Hidden/BlitCopy")},
-                                                   std::pair{kBlitCopyDepthShaderLocalID, MakeBlitCopyShaderDescription("Hidden/BlitCopyDepth")}})
+                                                   std::pair{kBlitCopyDepthShaderLocalID, MakeBlitCopyShaderDescription("Hidden/BlitCopyDepth")},
+                                                   std::pair{kUIDefaultShaderLocalID, MakeUIDefaultShaderDescription(false)},
+                                                   std::pair{kUIDefaultETC1ShaderLocalID, MakeUIDefaultShaderDescription(true)}})
         {
             serializedwriter::RawObject builtinShader;
             builtinShader.localID = builtinLocalID;

@@ -94,6 +94,9 @@ namespace contentbuilder
         bool lineTrailSample = false;
         // The behaviour goes on that sample's "Trail" rather than on "Sample".
         bool scriptOnTrail = false;
+        // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,
+        // render settings and the overlay canvas "Canvas" in place of the sample's other objects.
+        bool uiSample = false;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -14,6 +14,8 @@
 // [--sprites] (the sprite sample: four sprite renderers around the quad, SpriteSampleWriter.h).
 // [--lines] (the first scene also holds the line, trail and projector sample)
 // [--script-on Trail] (the behaviour on that sample's "Trail").
+// [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
+// UISampleWriter.h).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,11 @@ int main(int argc, char** argv)
             options.sprites = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--ui-sample") == 0)
+        {
+            options.uiSample = true;
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--lines") == 0)
         {
             options.lineTrailSample = true;
@@ -111,7 +118,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
-                     "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail]\n",
+                     "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample]\n",
                      argv[0]);
         return 2;
     }

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Shaders/ShaderAsset/SerializedShader.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -184,6 +185,17 @@ namespace contentbuilder
                 storedPass.m_State.rtBlend[0].srcBlend.val = pass.srcBlend;
                 storedPass.m_State.rtBlend[0].destBlend.val = pass.destBlend;
                 storedPass.m_State.rtBlend[0].colMask.val = pass.colorMask;
+                for (const auto& [property, value] : {std::pair{&pass.zTestProperty, &storedPass.m_State.zTest},
+                                                      std::pair{&pass.zWriteProperty, &storedPass.m_State.zWrite},
+                                                      std::pair{&pass.cullingProperty, &storedPass.m_State.culling}})
+                {
+                    if (property->empty())
+                        continue;
+                    FastPropertyName name;
+                    name.Init(property->c_str());
+                    value->name = name.index;
+                    value->val = 0.0f;
+                }
                 if (pass.writeStencil)
                 {
                     for (SerializedStencilOp* op : {&storedPass.m_State.stencilOp, &storedPass.m_State.stencilOpFront, &storedPass.m_State.stencilOpBack})

@@ -64,6 +64,11 @@ namespace contentbuilder
         float colorMask = 15.0f;
         // Writes the stencil reference (always passing, replacing the stored value).
         bool writeStencil = false;
+        // State values read from a named float property at draw time instead of the constants above
+        // (empty: the constant).
+        std::string zTestProperty;
+        std::string zWriteProperty;
+        std::string cullingProperty;
         std::vector<ShaderVariantDescription> variants;
     };
 

@@ -1,14 +1,20 @@
 // What the canvas tests share.
 #include "Modules/UI/Tests/UITestSupport.h"
 
+#include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/UILayer.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -52,7 +58,11 @@ namespace
             CreateTransformHierarchyChangeDispatch();
             ProvideTransformClassImplementations();
             ProvideCameraClassImplementation();
+            ProvideMeshClassImplementation();
+            ProvideTextureClassImplementations();
+            ProvideMaterialClassImplementation();
             ProvideUIClassImplementations();
+            ProvideCanvasRendererClassImplementation();
             ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<UIMessageRecorder>());
         }
         void AfterEngineClasses() override
@@ -164,3 +174,26 @@ Camera* UIFixture::NewCamera(const char* name, const Vector3f& position, Transfo
 }
 
 void UIFixture::AddMessageRecorder(GameObject& go) { go.AddComponentInternal(CreateObjectOfType<UIMessageRecorder>()); }
+
+UILogCapture::UILogCapture()
+{
+    InstallMiscLayer();  // the log hands its entries to the list
+    GetGlobalCallbacks().onLogEntry.Register(&UILogCapture::OnLogEntry, this);
+}
+
+UILogCapture::~UILogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&UILogCapture::OnLogEntry, this); }
+
+int UILogCapture::Count(const std::string& text) const
+{
+    int count = 0;
+    for (size_t at = m_Text.find(text); at != std::string::npos; at = m_Text.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+void UILogCapture::OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
+{
+    UILogCapture* capture = const_cast<UILogCapture*>(static_cast<const UILogCapture*>(self));
+    capture->m_Text += entry.message;
+    capture->m_Text += "\n";
+}

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Logging/LogAssert.h"
+
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasGroup.h"
 #include "Runtime/Camera/Camera.h"
@@ -88,4 +90,21 @@ protected:
     static Transform& TransformOf(const Component& component) { return *static_cast<Transform*>(component.GetGameObject().GetTransformComponent()); }
     static Transform& TransformOf(const GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
     static RectTransform& RectOf(const Component& component) { return *static_cast<RectTransform*>(component.GetGameObject().GetTransformComponent()); }
+};
+
+// Collects the messages of the log entries posted while it lives, one per line.
+class UILogCapture
+{
+public:
+    UILogCapture();
+    ~UILogCapture();
+    UILogCapture(const UILogCapture&) = delete;
+    UILogCapture& operator=(const UILogCapture&) = delete;
+    const std::string& Text() const { return m_Text; }
+    // How often the text occurs.
+    int Count(const std::string& text) const;
+
+private:
+    static void OnLogEntry(const void* self, const LogEntry& entry, LogType type, bool isMainThread);
+    std::string m_Text;
 };

@@ -12,7 +12,7 @@ namespace
     {
         RendererScene* scene = nullptr;
         int handle = -1;
-        int visible = 0, invisible = 0, released = 0, stored = 0;
+        int visible = 0, invisible = 0, stored = 0;
         int updateIndex = -1, type = 0;
 
         int GetSceneLayer() const override { return 3; }
@@ -22,7 +22,6 @@ namespace
         void RefreshSceneRegistration() override { AddToScene(); }
         void BecameVisible() override { ++visible; }
         void BecameInvisible() override { ++invisible; }
-        void ReleaseIntermediate() override { ++released; }
         int GetUpdateIndex() const override { return updateIndex; }
         int GetRendererType() const override { return type; }
         void StorePreviousMatrix(int) override { ++stored; }
@@ -146,19 +145,6 @@ namespace
         scene.NotifyInvisible();
         EXPECT_EQ(1, seen.invisible);
         EXPECT_EQ(0, renderers[0]->visible + renderers[0]->invisible);
-    }
-
-    TEST_F(RendererSceneTest, IntermediateRenderersAreReleasedOnceAfterTheFrame)
-    {
-        SceneRendererDouble& a = Make();
-        scene.AddIntermediateRenderer(a, AABB());
-        scene.AddIntermediateRenderer(a, AABB());
-        EXPECT_EQ(2, scene.GetIntermediateCount());
-        scene.ClearIntermediateRenderers();
-        EXPECT_EQ(2, a.released);
-        EXPECT_EQ(0, scene.GetIntermediateCount());
-        scene.ClearIntermediateRenderers();
-        EXPECT_EQ(2, a.released);
     }
 
     TEST_F(RendererSceneTest, PreviousMatricesAreStoredForRenderersOfTheGivenUpdateAndType)

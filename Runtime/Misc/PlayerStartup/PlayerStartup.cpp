@@ -4,6 +4,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/UI/UILayer.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Preferences/PlayerPreferences.h"
 #include "Runtime/2D/Sprite.h"
@@ -274,6 +275,7 @@ void ProvidePlayerClassImplementations()
     ProvideAudioManagerClassImplementation();
     ProvidePhysicsClassImplementations();
     ProvideUIClassImplementations();
+    ProvideCanvasRendererClassImplementation();
     // After every class: the built-in textures ride on the render-settings class's callbacks.
     ProvideBuiltinTextureCallbacks();
     // Keeps those callbacks and adds the light manager's life.

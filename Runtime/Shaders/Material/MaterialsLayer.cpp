@@ -75,6 +75,24 @@ namespace
         return material != nullptr ? material->GetShaderPtr() : nullptr;
     }
 
+    // --- Keywords of intermediate renderers' materials ---------------------------------------------
+    int MaterialKeyword(int32_t instanceID, const char* keyword)
+    {
+        Material* material = MaterialOf(instanceID);
+        return material == nullptr ? -1 : (material->IsKeywordEnabled(keyword) ? 1 : 0);
+    }
+
+    void SetMaterialKeyword(int32_t instanceID, const char* keyword, bool enabled)
+    {
+        Material* material = MaterialOf(instanceID);
+        if (material == nullptr)
+            return;
+        if (enabled)
+            material->EnableKeyword(keyword);
+        else
+            material->DisableKeyword(keyword);
+    }
+
     // --- Settings --------------------------------------------------------------------------------
     int32_t CreateMaterialForSettings(int32_t shaderID, int32_t hideFlags)
     {
@@ -394,6 +412,8 @@ void InstallMaterialsLayer()
     camera.retainSharedMaterialData = &RetainMaterialData;
     camera.releaseSharedMaterialData = &ReleaseMaterialData;
     camera.getMaterialShader = &ShaderOfMaterial;
+    camera.getMaterialKeyword = &MaterialKeyword;
+    camera.setMaterialKeyword = &SetMaterialKeyword;
     camera.getInstantiatedMaterial = &InstantiateMaterial;
     camera.getWhiteTextureID = &WhiteTextureID;
     camera.ensureRenderTextureCreated = &EnsureRenderTextureCreated;

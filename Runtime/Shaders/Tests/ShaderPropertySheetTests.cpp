@@ -349,4 +349,12 @@ TEST_F(ShaderPropertySheetTest, UnsharingCopiesOnlyASharedSheet)
     EXPECT_EQ(same, UnshareShaderPropertySheet(mine, kMemShader));
     mine->Release();
     shared->Release();
+
+    // An empty slot gets a sheet of its own instead of a null dereference.
+    ShaderPropertySheet* empty = nullptr;
+    ShaderPropertySheet* made = UnshareShaderPropertySheet(empty, kMemShader);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(made, empty);
+    EXPECT_EQ(1, made->GetRefCount());
+    made->Release();
 }

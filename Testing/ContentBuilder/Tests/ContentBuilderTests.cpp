@@ -36,6 +36,11 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/SceneLoading/PreloadData.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Serialize/StreamReadTransfer.h"
+#include "Runtime/Serialize/TransferStream.h"
+#include "Runtime/Shaders/ShaderAsset/SerializedShader.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
@@ -49,6 +54,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
+#include "Testing/ContentBuilder/UISampleWriter.h"
+#include "Testing/ContentBuilder/UIShaderWriter.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
@@ -162,13 +169,15 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(script->GetAssemblyName().c_str()));
 
     MonoManager* mono = static_cast<MonoManager*>(Read("globalgamemanagers", kMonoManagerSlot + 1));
-    ASSERT_EQ(6u, mono->GetAssemblies().assemblyNames.size());
+    ASSERT_EQ(7u, mono->GetAssemblies().assemblyNames.size());
     EXPECT_EQ("VeltoEngine.dll", std::string(mono->GetAssemblies().assemblyNames[0].c_str()));
     EXPECT_EQ("VeltoEngine.PhysicsModule.dll", std::string(mono->GetAssemblies().assemblyNames[2].c_str()));
     EXPECT_EQ("VeltoEngine.VeltoWebRequestModule.dll", std::string(mono->GetAssemblies().assemblyNames[3].c_str()));
     EXPECT_EQ("VeltoEngine.AudioModule.dll", std::string(mono->GetAssemblies().assemblyNames[4].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[4]);  // an engine module
-    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[5].c_str()));
+    EXPECT_EQ("VeltoEngine.UIModule.dll", std::string(mono->GetAssemblies().assemblyNames[5].c_str()));
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[5]);
+    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[6].c_str()));
     ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
     MonoScript* crateScript = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 3));
@@ -418,8 +427,8 @@ namespace
     }
 }
 
-// The sample shaders' texts (the colored one and the sample scene's lit texture) each hold both
-// stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
+// The sample shaders' texts (the colored one, the sample scene's lit texture and every variant of the
+// two UI shaders) each hold both stages as GLSL ES 3.00 that the headless Mesa context compiles and links.
 TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
 {
     InstallEGLLayer();
@@ -427,11 +436,15 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
     GfxDevice* device = InitializeGfxDevice();
     ASSERT_NE(nullptr, device);
     ApiGLES& api = static_cast<GfxDeviceGLES*>(device)->GetApi();
+    std::vector<std::pair<std::string, std::string>> programs;
     for (const contentbuilder::ShaderAssetDescription& description :
-         {contentbuilder::MakeSampleShaderDescription(), contentbuilder::MakeLitTextureShaderDescription()})
+         {contentbuilder::MakeSampleShaderDescription(), contentbuilder::MakeLitTextureShaderDescription(),
+          contentbuilder::MakeUIDefaultShaderDescription(false), contentbuilder::MakeUIDefaultShaderDescription(true)})
+        for (const contentbuilder::ShaderVariantDescription& variant : description.subShaders[0].passes[0].variants)
+            programs.push_back({description.name + (variant.keywords.empty() ? "" : " " + variant.keywords[0]), variant.programText});
+    for (const auto& [name, text] : programs)
     {
-        SCOPED_TRACE(description.name);
-        const std::string text = description.subShaders[0].passes[0].variants[0].programText;
+        SCOPED_TRACE(name);
         GLuint vertex = 0, fragment = 0;
         EXPECT_EQ("", CompileStage(api, GL_VERTEX_SHADER, text, "VERTEX", vertex));
         EXPECT_EQ("", CompileStage(api, GL_FRAGMENT_SHADER, text, "FRAGMENT", fragment));
@@ -463,4 +476,59 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
     GetGlobalBootConfig().Clear();
     CleanupGraphicsCaps();
     InitializeGraphicsCaps();
+}
+
+// The UI sample's first scene is "UISample": the sample's camera, then "Canvas" on a rect transform in
+// the UI layer, and no other game object of the sample.
+TEST_F(SampleBundleTest, TheUISampleHoldsTheCameraAndAnOverlayCanvas)
+{
+    contentbuilder::SampleOptions options;
+    options.uiSample = true;
+    Write(options);
+    BuildSettings* build = static_cast<BuildSettings*>(Read("globalgamemanagers", kBuildSettingsSlot + 1));
+    ASSERT_NE(nullptr, build);
+    ASSERT_EQ(1, build->GetSceneCount());
+    EXPECT_STREQ("Assets/Scenes/UISample.scene", build->GetScenePath(0).c_str());
+    std::vector<std::string> names;
+    GameObject* canvasObject = nullptr;
+    for (int64_t id = 1; id < 20; ++id)
+    {
+        if (GameObject* go = dynamic_cast<GameObject*>(Read("level0", id)))
+        {
+            names.push_back(go->GetName());
+            if (names.back() == contentbuilder::kUISampleCanvasName)
+                canvasObject = go;
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"Main Camera", "Canvas"}), names);
+    ASSERT_NE(nullptr, canvasObject);
+    EXPECT_EQ(5u, canvasObject->GetLayer());
+    EXPECT_NE(nullptr, canvasObject->QueryComponent(TYPEOF(RectTransform)));
+}
+
+// A pass state value taken from a named property is stored under that name and reads back as it.
+TEST(UIShaderDescription, TheDepthTestReadsTheGlobalGUIModeByName)
+{
+    const contentbuilder::ShaderAssetDescription description = contentbuilder::MakeUIDefaultShaderDescription(false);
+    SerializedShader shader;
+    contentbuilder::FillSerializedShader(description, shader);
+    const SerializedShaderState& state = shader.m_SubShaders[0].m_Passes[0].m_State;
+    FastPropertyName mode;
+    mode.Init("velto_GUIZTestMode");
+    EXPECT_EQ(mode.index, state.zTest.name);
+    EXPECT_EQ(-1, state.zWrite.name);
+    EXPECT_EQ(0.0f, state.zWrite.val);
+    EXPECT_EQ(0.0f, state.culling.val);
+
+    const std::vector<uint8_t> bytes = contentbuilder::WriteShaderObjectData(description);
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    stored.assign(bytes.data(), bytes.data() + bytes.size());
+    MemoryStreamReader reader(stored.data(), stored.size());
+    StreamReadTransfer transfer(reader);
+    core::string name;
+    transfer.Transfer(name, "m_Name");
+    SerializedShader readBack;
+    readBack.Transfer(transfer);
+    EXPECT_EQ(mode.index, readBack.m_SubShaders[0].m_Passes[0].m_State.zTest.name);
+    EXPECT_EQ(-1, readBack.m_SubShaders[0].m_Passes[0].m_State.zWrite.name);
 }

@@ -1,0 +1,330 @@
+#include "Modules/UI/CanvasRendering.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasBatching.h"
+#include "Modules/UI/CanvasGeometry.h"
+#include "Modules/UI/CanvasManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderLoop.h"
+#include "Runtime/Graphics/VertexData.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/PPtr.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderAsset/Shader.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace UI
+{
+    namespace
+    {
+        Material* s_DefaultMaterial = nullptr;
+        Material* s_ETC1SupportedMaterial = nullptr;
+
+        // The built-in vector of the screen parameters (width, height, 1 + 1/width, 1 + 1/height).
+        constexpr int kBuiltinScreenParams = 39;
+        // Clear flags of the device: the stencil buffer only.
+        constexpr int kClearStencil = 4;
+
+        int32_t PropertyID(const char* name)
+        {
+            FastPropertyName property;
+            property.Init(name);
+            return property.index;
+        }
+
+        Material* GetCachedCanvasMaterial(Material*& cache, int pipelineKind, const char* shaderName, const char* materialName)
+        {
+            if (Material* fromPipeline = GetRenderPipelineDefaultMaterial(pipelineKind))
+                return fromPipeline;
+            if (cache == nullptr)
+            {
+                ScriptMapper* mapper = GetScriptMapperPtr();
+                Shader* shader = mapper != nullptr ? mapper->FindShader(core::string(shaderName)) : nullptr;
+                if (shader == nullptr)
+                    shader = Shader::GetDefault();
+                cache = Material::CreateMaterial(shader, kMaterialEngineHideFlags);
+                if (cache != nullptr)
+                    cache->SetName(materialName);
+            }
+            return cache;
+        }
+
+        void SetGUIZTestMode(float value)
+        {
+            static const int32_t name = PropertyID(kGUIZTestModeName);
+            if (ShaderPassContext* context = GetGlobalPassContext())
+                context->properties.SetFloat(name, 0, value);
+        }
+
+        bool IsEmptyBounds(const MinMaxAABB& bounds)
+        {
+            const float inf = std::numeric_limits<float>::infinity();
+            return (bounds.m_Min.x == inf && bounds.m_Min.y == inf && bounds.m_Min.z == inf) ||
+                   (bounds.m_Max.x == -inf && bounds.m_Max.y == -inf && bounds.m_Max.z == -inf);
+        }
+
+        // PENDING(batch geometry): the canvas's buffer pair as the batch renderers hold it, once the
+        // canvas and the renderers share one record.
+        CanvasBatchGeometry* GetBatchGeometry(CanvasBatchOutput&) { return nullptr; }
+
+        // Walks the canvas's batch groups in drawing order: a placeholder group with nested canvases
+        // left stands for the next nested canvas; a canvas without groups hands on all its nested
+        // canvases.
+        template<class NestedFunc, class GroupFunc>
+        void ForEachGroupInPlace(Canvas& canvas, NestedFunc nested, GroupFunc drawGroup)
+        {
+            CanvasBatchOutput& output = canvas.GetBatchOutput();
+            const dynamic_array<Canvas*>& nestedCanvases = canvas.GetNestedCanvases();
+            if (output.groups.empty())
+            {
+                for (Canvas* child : nestedCanvases)
+                    nested(*child);
+                return;
+            }
+            size_t nextNested = 0;
+            for (const BatchGroup& group : output.groups)
+            {
+                if (group.placeholder != 0 && nextNested < nestedCanvases.size())
+                    nested(*nestedCanvases[nextNested++]);
+                else
+                    drawGroup(group);
+            }
+        }
+
+        Camera* ResolveCamera(int32_t instanceID) { return PPtr<Camera>(instanceID); }
+    }
+
+    Material* GetDefaultCanvasMaterial()
+    {
+        return GetCachedCanvasMaterial(s_DefaultMaterial, kRenderPipelineDefaultUIMaterial, "UI/Default", "Default UI Material");
+    }
+
+    Material* GetETC1SupportedCanvasMaterial()
+    {
+        return GetCachedCanvasMaterial(s_ETC1SupportedMaterial, kRenderPipelineDefaultUIETC1SupportedMaterial, "UI/DefaultETC1",
+                                       "ETC1 Supported UI Material");
+    }
+
+    void ReleaseDefaultCanvasMaterials()
+    {
+        for (Material** cache : {&s_DefaultMaterial, &s_ETC1SupportedMaterial})
+        {
+            if (*cache != nullptr)
+                DeleteEngineObject(*cache);
+            *cache = nullptr;
+        }
+    }
+
+    uint64_t MakeCanvasSortingValue(int32_t sortingLayerValue, int32_t sortingOrder)
+    {
+        const uint64_t order = uint16_t(sortingOrder + 32768);
+        const uint64_t layer = uint16_t(sortingLayerValue + 32768);
+        return 0xFFFFF00000000000ull | (layer << 16) | order;
+    }
+
+    void WaitForCanvasBatches(Canvas& canvas) { canvas.GetBatchOutput().WaitForJobs(); }
+
+    bool CanvasGroupUsesClipRect(const Canvas& canvas, const BatchGroup& group)
+    {
+        static const int32_t useClipRect = PropertyID("_UseClipRect");
+        const CanvasBatchOutput& output = canvas.GetBatchOutput();
+        for (int32_t i = group.firstBatch; i < group.firstBatch + group.batchCount; ++i)
+        {
+            if (i < 0 || i >= output.usedBatchCount || size_t(i) >= output.batches.size())
+                continue;
+            const ShaderPropertySheet* sheet = output.batches[size_t(i)].sheet;
+            const int index = sheet != nullptr ? sheet->FindFloatProperty(useClipRect) : -1;
+            if (index >= 0 && sheet->GetFloat(index) != 0.0f)
+                return true;
+        }
+        return false;
+    }
+
+    // ---- Canvases handed to cameras ---------------------------------------------------------------
+
+    void EmitCanvasForCamera(Canvas& canvas, Camera& camera, int& counter, bool forced)
+    {
+        WaitForCanvasBatches(canvas);
+        if (!forced && !camera.IsAddedToManager())
+            return;
+        const int layer = int(canvas.GetGameObject().GetLayer());
+        const Matrix4x4f rootLocalToWorld = canvas.GetRootLocalToWorld();
+        ForEachGroupInPlace(
+            canvas, [&](Canvas& nested) { EmitCanvasForCamera(nested, camera, counter, forced); },
+            [&](const BatchGroup& group) {
+                ++counter;
+                EmitCanvasBatchGroup(canvas, group, rootLocalToWorld, layer, &camera, counter);
+            });
+    }
+
+    void EmitCanvasBatchGroup(Canvas& canvas, const BatchGroup& group, const Matrix4x4f& rootLocalToWorld, int layer, Camera* camera, int batchIndex)
+    {
+        Canvas& sortingRoot = *canvas.GetSortingRoot();
+        const MinMaxAABB bounds = sortingRoot.GetBounds();
+        if (IsEmptyBounds(bounds))
+            return;
+        CanvasBatchOutput& output = canvas.GetBatchOutput();
+        const Vector3f centre((bounds.m_Min.x + bounds.m_Max.x) * 0.5f, (bounds.m_Min.y + bounds.m_Max.y) * 0.5f, (bounds.m_Min.z + bounds.m_Max.z) * 0.5f);
+        const Vector3f extents((bounds.m_Max.x - bounds.m_Min.x) * 0.5f, (bounds.m_Max.y - bounds.m_Min.y) * 0.5f, (bounds.m_Max.z - bounds.m_Min.z) * 0.5f);
+        CanvasBatchGeometry* geometry = GetBatchGeometry(output);
+        if (geometry == nullptr)
+            return;
+        CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
+            &canvas.GetBatchUsers(), geometry, uint32_t(output.channelMask), rootLocalToWorld, int16_t(batchIndex), AABB(centre, extents),
+            group.materialId, layer, 0, false, camera, CanvasGroupUsesClipRect(canvas, group));
+        if (renderer == nullptr)
+            return;
+        renderer->SetSortingKeys(MakeCanvasSortingValue(sortingRoot.GetSortingLayerValue(), sortingRoot.GetStoredSortingOrder()));
+        for (int32_t i = group.firstBatch; i < group.firstBatch + group.batchCount && i < output.usedBatchCount; ++i)
+            renderer->AddSubDraw(output.batches[size_t(i)].range, output.batches[size_t(i)].sheet);
+    }
+
+    void CanvasManager::EmitGeometryForCameras(int mode)
+    {
+        SetGUIZTestMode(kGUIZTestCameras);
+        int counter = 0;
+        RenderManager* renderManager = GetRenderManager();
+        if (renderManager == nullptr)
+            return;
+        for (Canvas* canvas : m_Canvases)
+        {
+            const int renderMode = canvas->GetRenderMode();
+            if (renderMode != kRenderModeCameraSpace && renderMode != kRenderModeWorldSpace)
+                continue;
+            Camera* worldCamera = canvas->GetWorldCamera();
+            const auto emitTo = [&](const RenderManager::CameraList& cameras) {
+                for (int32_t id : cameras)
+                {
+                    Camera* camera = ResolveCamera(id);
+                    if (camera != nullptr && (renderMode == kRenderModeWorldSpace || camera == worldCamera))
+                        EmitCanvasForCamera(*canvas, *camera, counter, false);
+                }
+            };
+            if ((mode & 2) != 0)
+                emitTo(renderManager->GetOffscreenCameras());
+            if ((mode & 1) != 0)
+                emitTo(renderManager->GetOnscreenCameras());
+        }
+    }
+
+    void CanvasManager::EmitGeometryForCamera(Camera& camera)
+    {
+        SetGUIZTestMode(kGUIZTestCameras);
+        int counter = 0;
+        for (Canvas* canvas : m_Canvases)
+        {
+            const int renderMode = canvas->GetRenderMode();
+            if (renderMode == kRenderModeWorldSpace || (renderMode == kRenderModeCameraSpace && canvas->GetWorldCamera() == &camera))
+                EmitCanvasForCamera(*canvas, camera, counter, true);
+        }
+    }
+
+    // ---- Overlay canvases -------------------------------------------------------------------------
+
+    void CanvasManager::RenderOverlays(int displayIndex)
+    {
+        bool begun = false;
+        for (Canvas* canvas : m_Canvases)
+        {
+            if (canvas->GetRootCanvas()->GetStoredTargetDisplay() != displayIndex || canvas->GetRenderMode() != kRenderModeScreenSpaceOverlay)
+                continue;
+            if (!begun)
+            {
+                BeginOverlayRendering(displayIndex);
+                begun = true;
+            }
+            DrawCanvasOverlay(*canvas);
+        }
+    }
+
+    void BeginOverlayRendering(int displayIndex)
+    {
+        GfxDevice& device = GetGfxDevice();
+        const float clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        device.Clear(kClearStencil, clearColour, 1.0f, 0);
+        const Vector2f size = GetCanvasDisplaySize(displayIndex);
+        const int width = int(std::floor(size.x + 0.5f)), height = int(std::floor(size.y + 0.5f));
+        RectInt viewport;
+        viewport.width = width;
+        viewport.height = height;
+        device.SetViewport(viewport);
+        const float w = size.x, h = size.y;
+        device.GetBuiltinParamValues().SetVector(kBuiltinScreenParams,
+                                                 Vector4f(w, h, 1.0f + (w != 0.0f ? 1.0f / w : 1.0f), 1.0f + (h != 0.0f ? 1.0f / h : 1.0f)));
+        SetGUIZTestMode(kGUIZTestOverlay);
+    }
+
+    void DrawCanvasOverlay(Canvas& canvas)
+    {
+        WaitForCanvasBatches(canvas);
+        ForEachGroupInPlace(canvas, [](Canvas& nested) { DrawCanvasOverlay(nested); },
+                            [&canvas](const BatchGroup& group) {
+                                GfxDevice& device = GetGfxDevice();
+                                const Vector2f size = GetCanvasDisplaySize(canvas.GetStoredTargetDisplay());
+                                Matrix4x4f ortho;
+                                ortho.SetOrtho(0.0f, size.x, 0.0f, size.y, -1000.0f, 1000.0f);
+                                Matrix4x4f& projection = canvas.GetOverlayProjection();
+                                projection = ortho * canvas.GetRootLocalToWorld();
+                                device.SetProjectionMatrix(projection);
+                                device.SetViewMatrix(Matrix4x4f::identity);
+                                device.SetWorldMatrix(Matrix4x4f::identity);
+                                const CanvasBuffers* buffers = canvas.GetBatchOutput().buffers;
+                                if (buffers != nullptr)
+                                    DrawCanvasBatchGroupOverlay(canvas, group, buffers->vertexBuffer, buffers->indexBuffer);
+                            });
+    }
+
+    void DrawCanvasBatchGroupOverlay(Canvas& canvas, const BatchGroup& group, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer)
+    {
+        Material* material = PPtr<Material>(group.materialId);
+        if (material == nullptr)
+            return;
+        const bool had = material->IsKeywordEnabled(kCanvasClipRectKeyword);
+        const bool want = CanvasGroupUsesClipRect(canvas, group);
+        if (want && !had)
+            material->EnableKeyword(kCanvasClipRectKeyword);
+        else if (had && !want)
+            material->DisableKeyword(kCanvasClipRectKeyword);
+
+        GfxDevice& device = GetGfxDevice();
+        ShaderPassContext* context = GetGlobalPassContext();
+        const CanvasBatchOutput& output = canvas.GetBatchOutput();
+        Shader* shader = material->GetShader();
+        const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
+        VertexChannelsInfo layout = {};
+        const uint32_t stride = BuildDefaultChannelLayout(layout, uint32_t(output.channelMask), 0);
+        const int passCount = context != nullptr ? material->GetPassCount() : 0;
+        for (int pass = 0; pass < passCount; ++pass)
+        {
+            if (material->SetPass(pass, *context, subShader) == -1)
+                continue;
+            for (int32_t i = group.firstBatch; i < group.firstBatch + group.batchCount && i < output.usedBatchCount; ++i)
+            {
+                const UIBatch& batch = output.batches[size_t(i)];
+                if (batch.sheet != nullptr)
+                    device.SetShaderPropertiesCopied(*batch.sheet);
+                VertexDeclaration* declaration = device.GetVertexDeclarationCached(layout, 0);
+                const VertexStreamSource stream{vertexBuffer, stride};
+                device.DrawBuffersFromIndexBuffer(indexBuffer, &stream, 1, &batch.range, 1, declaration);
+            }
+        }
+
+        if (had && !want)
+            material->EnableKeyword(kCanvasClipRectKeyword);
+        else if (want && !had)
+            material->DisableKeyword(kCanvasClipRectKeyword);
+    }
+}

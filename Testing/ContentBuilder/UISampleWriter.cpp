@@ -1,0 +1,43 @@
+#include "Testing/ContentBuilder/UISampleWriter.h"
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Testing/SerializedWriter/SerializedFileWriter.h"
+
+namespace contentbuilder
+{
+    bool AddUISampleCanvas(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
+                           std::string& error)
+    {
+        GameObject* canvasObject = static_cast<GameObject*>(make(TYPEOF(GameObject)));
+        RectTransform* rect = static_cast<RectTransform*>(make(TYPEOF(RectTransform)));
+        // PENDING(canvas class): required once the canvas module registers it.
+        const TypeRecord* canvasType = FindTypeByName("Canvas");
+        Object* canvas = canvasType != nullptr ? make(canvasType) : nullptr;
+        if (canvasObject == nullptr || rect == nullptr || (canvas != nullptr && !canvas->Is(TYPEOF(Behaviour))))
+        {
+            error = "the canvas classes are not registered";
+            return false;
+        }
+        canvasObject->SetName(kUISampleCanvasName);
+        canvasObject->SetLayer(5);  // "UI"
+        rect->Reset();
+        canvasObject->AddComponentInternal(rect);
+        // A new canvas is a screen-space overlay canvas of scale factor 1; its rect follows the
+        // screen from the first frame on.
+        if (canvas != nullptr)
+        {
+            canvas->Reset();
+            static_cast<Behaviour*>(canvas)->SetEnabledFlagInternal(true);
+            canvasObject->AddComponentInternal(static_cast<Component*>(canvas));
+        }
+        canvasObject->SetActiveFlagInternal(true);
+        level.AddObject(*canvasObject, localID++);
+        for (size_t i = 0; i < canvasObject->GetComponentCount(); ++i)
+            level.AddObject(*canvasObject->GetComponentPtrAtIndex(i), localID++);
+        return true;
+    }
+}
