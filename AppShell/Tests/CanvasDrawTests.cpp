@@ -37,6 +37,7 @@
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Runtime/Transform/TransformHierarchyOps.h"
 
 namespace
 {
@@ -132,7 +133,7 @@ namespace
     {
         const int32_t name = ShaderPropertyNameToID(UI::kGUIZTestModeName);
         const ShaderPropertySheet& sheet = GetGlobalPassContext()->properties;
-        const int index = sheet.FindFloatProperty(name);
+        const int index = sheet.FindPropertyIndex(name, kShaderPropertyFloat);
         return index >= 0 ? sheet.GetFloat(index) : -1.0f;
     }
 
@@ -172,13 +173,13 @@ namespace
         TestCanvas(int renderMode, Mesh* mesh, Material* material, Texture* texture, const ColorRGBAf& colour)
             : m_Mesh(mesh)
         {
-            const TypeRecord* canvasTypes[] = {TYPEOF(RectTransform), TYPEOF(UI::Canvas)};
+            const TypeRecord* canvasTypes[] = {TYPEOF(RectTransform), UI::Canvas::GetClassTypeRecord()};
             m_CanvasObject = CreateGameObjectWithComponents("Test Canvas", canvasTypes, 2);
             canvas = m_CanvasObject->QueryComponent<UI::Canvas>();
             canvas->SetRenderMode(renderMode);
-            const TypeRecord* imageTypes[] = {TYPEOF(RectTransform), TYPEOF(UI::CanvasRenderer)};
+            const TypeRecord* imageTypes[] = {TYPEOF(RectTransform), UI::CanvasRenderer::GetClassTypeRecord()};
             GameObject* image = CreateGameObjectWithComponents("Test Image", imageTypes, 2);
-            image->QueryComponent<Transform>()->SetParent(m_CanvasObject->QueryComponent<Transform>(), false);
+            EXPECT_TRUE(SetParent(*image->QueryComponent<Transform>(), m_CanvasObject->QueryComponent<Transform>(), kLocalPositionStays));
             renderer = image->QueryComponent<UI::CanvasRenderer>();
             renderer->SetMesh(mesh);
             renderer->SetMaterialCount(1);

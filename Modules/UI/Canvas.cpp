@@ -830,7 +830,8 @@ namespace UI
 
         CanvasBatchData::Reset(m_BatchOutput.jobFence, m_BatchData);
         CanvasBatchOutput::Release(m_BatchOutput);
-        m_BatchUsers.UnlinkAll();
+        // Batch renderers still queued at cameras keep nothing of this canvas and draw nothing.
+        m_BatchUsers.ReleaseAllAndUnlink();
         Behaviour::CleanupBeforeDelete();
     }
 

@@ -10,6 +10,9 @@
 #include <new>
 #include <unordered_map>
 #include <vector>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "Modules/UI/CanvasGeometry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -105,19 +108,65 @@ namespace UI
             return subMesh.firstByte % indexSize == 0 && uint64_t(subMesh.firstByte) + indexSize * subMesh.indexCount <= data.m_IndexBuffer.size();
         }
 
+        // Depth and material (signed, made unsigned-ordered) in the high key, texture (unsigned) and
+        // element index in the low one.
         struct SortRecord
         {
-            int32_t elementIndex;
-            int32_t depth;
-            int32_t materialId;
-            int32_t textureId;
+            uint64_t high;
+            uint64_t low;
+
+            SortRecord() = default;
+            SortRecord(int32_t elementIndex, int32_t depth, int32_t materialId, int32_t textureId)
+                : high((uint64_t(uint32_t(depth) ^ 0x80000000u) << 32) | (uint32_t(materialId) ^ 0x80000000u))
+                , low((uint64_t(uint32_t(textureId)) << 32) | uint32_t(elementIndex))
+            {
+            }
+            int32_t ElementIndex() const { return int32_t(uint32_t(low)); }
+            bool operator<(const SortRecord& o) const { return high != o.high ? high < o.high : low < o.low; }
         };
 
-        struct GridEntry
+        // What the depth pass reads of an element, in one cache line.
+        struct DepthKey
         {
+            Vector4f rects[2];  // the overlap rectangle pair
+            Rectf clipRect;
+            int32_t materialId;
+            int32_t textureId;
             int32_t elementIndex;
-            int32_t depth;
+            uint8_t clipEnabled;
+            uint8_t alphaOnlyTexture;
+            uint8_t flat;
+            uint8_t placeholder;
         };
+        static_assert(sizeof(DepthKey) == 64);
+
+        DepthKey MakeDepthKey(const UIRenderElement& e)
+        {
+            return DepthKey{{e.overlapRects[0], e.overlapRects[1]}, e.clipRect, e.materialId, e.textureId, e.elementIndex, e.clipEnabled,
+                            e.alphaOnlyTexture, e.flat, e.placeholder};
+        }
+
+        // GetBatchBreakReason on the keys.
+        int KeyBreakReason(const DepthKey& a, const DepthKey& b)
+        {
+            if (a.elementIndex == b.elementIndex)
+                return 0;
+            if (b.flat == 0)
+                return 1;
+            if (b.placeholder != 0)
+                return 2;
+            if (a.materialId != b.materialId)
+                return 4;
+            if (a.clipEnabled != b.clipEnabled)
+                return 8;
+            if (a.textureId != b.textureId)
+                return 16;
+            if (a.alphaOnlyTexture != b.alphaOnlyTexture)
+                return 32;
+            if (a.clipEnabled != 0 && !ClipRectsWithin(a.clipRect, b.clipRect))
+                return 64;
+            return 0;
+        }
 
         // The state of one rebuild, shared by its jobs; freed by the batches job (or inline).
         struct BatchJobContext
@@ -130,6 +179,7 @@ namespace UI
             bool linear = false;
             uint32_t vertexCapacity = 0;
             uint32_t indexCapacity = 0;
+            std::atomic<bool> warnedOversized{false};
 
             JobRange ranges[kMaxJobRanges] = {};
             int rangeCount = 0;
@@ -139,6 +189,7 @@ namespace UI
             MinMaxAABB rangeBounds[kMaxJobRanges];
 
             std::vector<UIRenderElement*> elements;  // into scratch: combined, then in drawing order
+            std::vector<DepthKey> keys;              // one per combined element, in combined order
             MinMaxAABB bounds;
             CanvasGeometryJobData* geometry = nullptr;
         };
@@ -169,7 +220,7 @@ namespace UI
             }
         };
 
-        void GatherRecord(const BatchJobContext& context, const CanvasSlotRecord& s, LiveMaterialCache& materials, UIRenderElement*& out, int& count,
+        void GatherRecord(BatchJobContext& context, const CanvasSlotRecord& s, LiveMaterialCache& materials, UIRenderElement*& out, int& count,
                           uint32_t& vertexSum, MinMaxAABB& bounds)
         {
             const int drawCount = std::clamp(s.drawCount, 0, kCanvasMaxMaterials);
@@ -201,13 +252,17 @@ namespace UI
                 const SubMesh& subMesh = s.subMeshes[k];
                 if (subMesh.vertexCount == 0 || subMesh.indexCount == 0)
                     continue;
+                if (subMesh.vertexCount >= kCanvasMaxBatchVertices && !context.warnedOversized.exchange(true))
+                    WarningStringFormat("A canvas element with %u vertices is not drawn: a canvas batch holds at most 65535 vertices.",
+                                        subMesh.vertexCount);
                 // Geometry that cannot be placed or read is never drawn.
                 if (!IsFiniteVector(s.overlapRects[0]) || !IsFiniteVector(s.overlapRects[1]) || !IsSubMeshReadable(*s.meshData, subMesh))
                     continue;
                 if (!materials.IsAlive(s.materialIds[k]))
                     continue;
 
-                UIRenderElement& e = *new (out) UIRenderElement();
+                // Every field is written: the scratch needs no default values first.
+                UIRenderElement& e = *out;
                 e.materialId = s.materialIds[k];
                 e.textureId = s.textureId;
                 e.alphaTextureId = s.alphaTextureId;
@@ -224,8 +279,10 @@ namespace UI
                 e.clipRect = s.clipRect;
                 e.alphaOnlyTexture = s.alphaOnlyTexture;
                 e.clipEnabled = s.clipEnabled;
+                e.placeholder = 0;
                 e.flat = s.flat;
                 e.drawable = 1;
+                e.elementIndex = 0;
                 ++out;
                 ++count;
                 vertexSum += subMesh.vertexCount;
@@ -257,6 +314,7 @@ namespace UI
             for (int r = 0; r < context.rangeCount; ++r)
                 total += context.rangeElementCount[r];
             context.elements.reserve(size_t(total));
+            context.keys.reserve(size_t(total));
             context.bounds = MinMaxAABB();
             for (int r = 0; r < context.rangeCount; ++r)
             {
@@ -265,6 +323,7 @@ namespace UI
                 {
                     first[i].elementIndex = int32_t(context.elements.size());
                     context.elements.push_back(&first[i]);
+                    context.keys.push_back(MakeDepthKey(first[i]));
                 }
                 if (context.rangeVertexSum[r] != 0)
                     Unite(context.bounds, context.rangeBounds[r]);
@@ -274,47 +333,79 @@ namespace UI
         // ---- Depth and sort ----------------------------------------------------------------------
 
         // Cells keyed by their integer coordinates, created on first visit; each cell's entries are a chain
-        // through one pool.
+        // through one pool, each entry with a copy of its element's first rectangle form. The cells over
+        // the combined bounds live in a table; any other cell in a map.
         struct OverlapGrid
         {
             struct Entry
             {
+                Vector4f rect;  // (min.x, min.y, -max.x, -max.y)
                 int32_t elementIndex;
                 int32_t depth;
                 int32_t next;  // -1 ends the cell's chain
             };
-            std::unordered_map<uint64_t, int32_t> cells;  // key -> first entry, -1 for an empty cell
+            static constexpr int64_t kMaxTableCells = 1 << 16;
+
+            std::vector<int32_t> table;                   // heads of the cells in [x0, x0 + width) x [y0, y0 + height)
+            int32_t tableX0 = 0, tableY0 = 0, tableWidth = 0, tableHeight = 0;
+            std::unordered_map<uint64_t, int32_t> cells;  // other cells: key -> first entry
             std::vector<Entry> entries;
-            const std::vector<UIRenderElement*>* elements = nullptr;
+            const DepthKey* keys = nullptr;
             int32_t baseDepth = 0;
             double cellSize = 120.0;
 
-            static uint64_t Key(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
-
-            static bool Overlaps(const UIRenderElement& entry, const UIRenderElement& e)
+            void SetTableBounds(const MinMaxAABB& bounds)
             {
-                const Vector4f& a = entry.overlapRects[0];
-                const Vector4f& b = e.overlapRects[1];
+                if (!std::isfinite(bounds.m_Min.x) || !std::isfinite(bounds.m_Min.y) || !std::isfinite(bounds.m_Max.x) || !std::isfinite(bounds.m_Max.y))
+                    return;
+                const int32_t x0 = ToCell(std::floor(double(bounds.m_Min.x) / cellSize)), x1 = ToCell(std::ceil(double(bounds.m_Max.x) / cellSize));
+                const int32_t y0 = ToCell(std::floor(double(bounds.m_Min.y) / cellSize)), y1 = ToCell(std::ceil(double(bounds.m_Max.y) / cellSize));
+                const int64_t width = int64_t(x1) - x0 + 1, height = int64_t(y1) - y0 + 1;
+                if (width <= 0 || height <= 0 || width * height > kMaxTableCells)
+                    return;
+                tableX0 = x0;
+                tableY0 = y0;
+                tableWidth = int32_t(width);
+                tableHeight = int32_t(height);
+                table.assign(size_t(width * height), -1);
+            }
+
+            int32_t& Head(int32_t x, int32_t y)
+            {
+                const int64_t tx = int64_t(x) - tableX0, ty = int64_t(y) - tableY0;
+                if (tx >= 0 && ty >= 0 && tx < tableWidth && ty < tableHeight)
+                    return table[size_t(ty * tableWidth + tx)];
+                return cells.try_emplace((uint64_t(uint32_t(x)) << 32) | uint32_t(y), -1).first->second;
+            }
+
+            static bool Overlaps(const Vector4f& a, const Vector4f& b)
+            {
+#if defined(__SSE2__)
+                const __m128 first = _mm_loadu_ps(&a.x);
+                const __m128 second = _mm_loadu_ps(&b.x);
+                return _mm_movemask_ps(_mm_cmpgt_ps(second, first)) == 0xF;
+#else
                 return b.x > a.x && b.y > a.y && b.z > a.z && b.w > a.w;
+#endif
             }
 
             void Clear()
             {
+                std::fill(table.begin(), table.end(), -1);
                 cells.clear();
                 entries.clear();
             }
 
-            int32_t CellDepth(int32_t first, const UIRenderElement& e) const
+            int32_t CellDepth(int32_t first, const DepthKey& e) const
             {
                 int32_t maxDepth = -1;
                 bool breaks = false;
                 for (int32_t i = first; i >= 0; i = entries[size_t(i)].next)
                 {
                     const Entry& entry = entries[size_t(i)];
-                    const UIRenderElement& other = *(*elements)[size_t(entry.elementIndex)];
-                    if (!Overlaps(other, e) || entry.depth < maxDepth)
+                    if (entry.depth < maxDepth || !Overlaps(entry.rect, e.rects[1]))
                         continue;
-                    const bool entryBreaks = GetBatchBreakReason(other, e) != 0;
+                    const bool entryBreaks = KeyBreakReason(keys[entry.elementIndex], e) != 0;
                     if (entry.depth > maxDepth)
                     {
                         maxDepth = entry.depth;
@@ -328,24 +419,21 @@ namespace UI
                 return breaks ? maxDepth + 1 : maxDepth;
             }
 
-            int32_t Place(const UIRenderElement& e)
+            int32_t Place(const DepthKey& e)
             {
-                const int32_t x0 = ToCell(std::floor(double(e.overlapRects[0].x) / cellSize));
-                const int32_t y0 = ToCell(std::floor(double(e.overlapRects[0].y) / cellSize));
-                const int32_t x1 = ToCell(std::ceil(double(-e.overlapRects[0].z) / cellSize));
-                const int32_t y1 = ToCell(std::ceil(double(-e.overlapRects[0].w) / cellSize));
+                const int32_t x0 = ToCell(std::floor(double(e.rects[0].x) / cellSize));
+                const int32_t y0 = ToCell(std::floor(double(e.rects[0].y) / cellSize));
+                const int32_t x1 = ToCell(std::ceil(double(-e.rects[0].z) / cellSize));
+                const int32_t y1 = ToCell(std::ceil(double(-e.rects[0].w) / cellSize));
                 int32_t local = 0;
                 for (int32_t x = x0; x < x1; ++x)
                     for (int32_t y = y0; y < y1; ++y)
-                    {
-                        auto found = cells.try_emplace(Key(x, y), -1).first;
-                        local = std::max(local, CellDepth(found->second, e));
-                    }
+                        local = std::max(local, CellDepth(Head(x, y), e));
                 for (int32_t x = x0; x < x1; ++x)
                     for (int32_t y = y0; y < y1; ++y)
                     {
-                        int32_t& head = cells[Key(x, y)];
-                        entries.push_back(Entry{e.elementIndex, local, head});
+                        int32_t& head = Head(x, y);
+                        entries.push_back(Entry{e.rects[0], e.elementIndex, local, head});
                         head = int32_t(entries.size() - 1);
                     }
                 return baseDepth + local;
@@ -367,14 +455,16 @@ namespace UI
 
             OverlapGrid grid;
             grid.cellSize = cell;
-            grid.elements = &elements;
+            grid.keys = context.keys.data();
             grid.entries.reserve(elements.size() * 2);
+            if (!elements.empty() && !IsEmptyBounds(context.bounds))
+                grid.SetTableBounds(context.bounds);
             std::vector<SortRecord> sorted(elements.size());
             int32_t top = 0;
             bool resetPending = false;
             for (size_t i = 0; i < elements.size(); ++i)
             {
-                const UIRenderElement& e = *elements[i];
+                const DepthKey& e = context.keys[i];
                 int32_t depth;
                 if (e.flat != 0 && e.placeholder == 0)
                 {
@@ -394,21 +484,13 @@ namespace UI
                     depth = top;
                     resetPending = true;
                 }
-                sorted[i] = SortRecord{e.elementIndex, depth, e.materialId, e.textureId};
+                sorted[i] = SortRecord(e.elementIndex, depth, e.materialId, e.textureId);
             }
-            std::sort(sorted.begin(), sorted.end(), [](const SortRecord& a, const SortRecord& b) {
-                if (a.depth != b.depth)
-                    return a.depth < b.depth;
-                if (a.materialId != b.materialId)
-                    return a.materialId < b.materialId;
-                if (a.textureId != b.textureId)
-                    return uint32_t(a.textureId) < uint32_t(b.textureId);
-                return a.elementIndex < b.elementIndex;
-            });
+            std::sort(sorted.begin(), sorted.end());
             std::vector<UIRenderElement*> ordered;
             ordered.reserve(elements.size());
             for (const SortRecord& record : sorted)
-                ordered.push_back(elements[size_t(record.elementIndex)]);
+                ordered.push_back(elements[size_t(record.ElementIndex())]);
             elements.swap(ordered);
         }
 
@@ -570,12 +652,7 @@ namespace UI
             output.bounds = bounds;
         }
 
-        void DestroyContext(BatchJobContext* context)
-        {
-            if (context->scratch != nullptr)
-                VELTO_FREE(kMemTempJobAlloc, context->scratch);
-            VELTO_DELETE(context, kMemTempJobAlloc);
-        }
+        void DestroyContext(BatchJobContext* context) { VELTO_DELETE(context, kMemTempJobAlloc); }
 
         void BatchesJob(void* userData)
         {
@@ -584,26 +661,6 @@ namespace UI
             DestroyContext(context);
         }
 
-        // The stream's elements with 65536 or more vertices: one warning per rebuild.
-        void WarnAboutOversizedElements(int n, const CanvasSlotRecord* records)
-        {
-            for (int r = 0; r < n; ++r)
-            {
-                const CanvasSlotRecord& s = records[r];
-                if (s.nestedCanvasPlaceholder != 0 || s.meshData == nullptr)
-                    continue;
-                const int drawCount = std::clamp(s.drawCount, 0, kCanvasMaxMaterials);
-                for (int k = 0; k < drawCount; ++k)
-                {
-                    if (s.subMeshes[k].vertexCount >= kCanvasMaxBatchVertices)
-                    {
-                        WarningStringFormat("A canvas element with %u vertices is not drawn: a canvas batch holds at most 65535 vertices.",
-                                            s.subMeshes[k].vertexCount);
-                        return;
-                    }
-                }
-            }
-        }
     }
 
     // ---- Records ---------------------------------------------------------------------------------
@@ -738,6 +795,10 @@ namespace UI
         output.buffers = nullptr;
         output.groups.clear_dealloc();
         output.batches.clear_dealloc();
+        if (output.elementScratch != nullptr)
+            VELTO_FREE(kMemGeometry, output.elementScratch);
+        output.elementScratch = nullptr;
+        output.elementScratchCount = 0;
         output.usedBatchCount = 0;
         output.channelMask = 0;
         output.geometryFence = 0;
@@ -761,7 +822,6 @@ namespace UI
             return;
 
         GetBatchPropertyNames();
-        WarnAboutOversizedElements(n, records);
         s_JobChainCount.fetch_add(1, std::memory_order_relaxed);
 
         BatchJobContext* context = VELTO_NEW(BatchJobContext, kMemTempJobAlloc);
@@ -774,7 +834,15 @@ namespace UI
         context->linear = GetActiveColorSpace() == kLinearColorSpace;
         context->vertexCapacity = vertexTotal;
         context->indexCapacity = indexTotal;
-        context->scratch = static_cast<UIRenderElement*>(VELTO_MALLOC(kMemTempJobAlloc, sizeof(UIRenderElement) * size_t(n) * kCanvasMaxMaterials));
+        const size_t scratchCount = size_t(n) * kCanvasMaxMaterials;
+        if (output.elementScratchCount < scratchCount)
+        {
+            if (output.elementScratch != nullptr)
+                VELTO_FREE(kMemGeometry, output.elementScratch);
+            output.elementScratch = static_cast<UIRenderElement*>(VELTO_MALLOC(kMemGeometry, sizeof(UIRenderElement) * scratchCount));
+            output.elementScratchCount = scratchCount;
+        }
+        context->scratch = output.elementScratch;
 
         const int32_t stride = GetCanvasVertexStride(settings.additionalShaderChannels);
         CanvasGeometryJobData* geometry = CanvasGeometryJob::CreateJobData(0);

@@ -180,6 +180,9 @@ namespace UI
         JobFence jobFence;                      // the batches are built
         GeometryJobHandle geometryFence = 0;    // the geometry job (graphics device)
         bool geometryJobPending = false;        // geometryFence names a job not ended yet (0 is a handle)
+        // The rebuilds' element scratch (room for 8 elements per record), kept from rebuild to rebuild.
+        UIRenderElement* elementScratch = nullptr;
+        size_t elementScratchCount = 0;
 
         CanvasBatchOutput() = default;
         CanvasBatchOutput(const CanvasBatchOutput&) = delete;

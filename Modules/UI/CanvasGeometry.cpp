@@ -72,110 +72,26 @@ namespace UI
             return reader.data != nullptr && reader.format == kChannelFormatFloat && reader.dimension >= dimension;
         }
 
-        void WriteItem(const CanvasGeometryItem& item, uint8_t* out, uint16_t* indices, uint32_t outputBase, const GammaTable* gamma, int32_t channelBits,
-                       int32_t stride)
+        inline void WriteVector3(uint8_t* o, float x, float y, float z)
         {
-            const SharedMeshData& mesh = *item.meshData;
-            const VertexData& vertices = mesh.m_VertexData;
-            const Matrix4x4f& m = item.transform;
+            const float v[3] = {x, y, z};
+            std::memcpy(o, v, 12);
+        }
 
-            ChannelReader position = OpenChannel(vertices, kShaderChannelVertex, item.firstVertex);
-            ChannelReader normal = OpenChannel(vertices, kShaderChannelNormal, item.firstVertex);
-            ChannelReader tangent = OpenChannel(vertices, kShaderChannelTangent, item.firstVertex);
-            ChannelReader color = OpenChannel(vertices, kShaderChannelColor, item.firstVertex);
-            ChannelReader uv[4];
-            for (int i = 0; i < 4; ++i)
-                uv[i] = OpenChannel(vertices, kShaderChannelTexCoord0 + i, item.firstVertex);
-            const bool hasPosition = position.data != nullptr && position.format == kChannelFormatFloat && position.dimension >= 2;
-            const bool colorBytes = color.data != nullptr && (color.format == kChannelFormatColor || color.format == kChannelFormatUNorm8) && color.dimension == 4;
-            const bool colorFloats = IsFloatChannel(color, 4);
-            const bool writeNormal = (channelBits & kCanvasChannelNormal) != 0;
-            const bool writeTangent = (channelBits & kCanvasChannelTangent) != 0;
-
-            for (uint32_t v = 0; v < item.vertexCount; ++v)
-            {
-                uint8_t* o = out + size_t(v) * size_t(stride);
-                float p[3] = {0.0f, 0.0f, 0.0f};
-                if (hasPosition)
-                {
-                    const float* src = reinterpret_cast<const float*>(position.data + size_t(v) * position.stride);
-                    p[0] = src[0];
-                    p[1] = src[1];
-                    p[2] = position.dimension >= 3 ? src[2] : 0.0f;
-                }
-                const Vector3f world = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
-                std::memcpy(o, &world, 12);
-                o += 12;
-                if (writeNormal)
-                {
-                    Vector3f n(0.0f, 0.0f, -1.0f);
-                    if (IsFloatChannel(normal, 3))
-                        std::memcpy(&n, normal.data + size_t(v) * normal.stride, 12);
-                    const Vector3f r = m.MultiplyVector3(n);
-                    std::memcpy(o, &r, 12);
-                    o += 12;
-                }
-                if (writeTangent)
-                {
-                    float t[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-                    if (IsFloatChannel(tangent, 4))
-                        std::memcpy(t, tangent.data + size_t(v) * tangent.stride, 16);
-                    const Vector3f r = m.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
-                    std::memcpy(o, &r, 12);
-                    std::memcpy(o + 12, &t[3], 4);
-                    o += 16;
-                }
-                uint8_t rgba[4] = {255, 255, 255, 255};
-                if (colorBytes)
-                    std::memcpy(rgba, color.data + size_t(v) * color.stride, 4);
-                else if (colorFloats)
-                {
-                    const float* src = reinterpret_cast<const float*>(color.data + size_t(v) * color.stride);
-                    for (int c = 0; c < 4; ++c)
-                        rgba[c] = ToByte(src[c]);
-                }
-                float f[4];
-                if (gamma != nullptr)
-                {
-                    f[0] = gamma->values[rgba[0]];
-                    f[1] = gamma->values[rgba[1]];
-                    f[2] = gamma->values[rgba[2]];
-                }
-                else
-                {
-                    f[0] = rgba[0] / 255.0f;
-                    f[1] = rgba[1] / 255.0f;
-                    f[2] = rgba[2] / 255.0f;
-                }
-                f[3] = rgba[3] / 255.0f;
-                o[0] = ToByte(f[0] * item.color.r);
-                o[1] = ToByte(f[1] * item.color.g);
-                o[2] = ToByte(f[2] * item.color.b);
-                o[3] = ToByte(f[3] * item.color.a);
-                o += 4;
-                for (int i = 0; i < 4; ++i)
-                {
-                    if (i > 0 && (channelBits & (1 << (i - 1))) == 0)
-                        continue;
-                    float value[2] = {0.0f, 0.0f};
-                    if (IsFloatChannel(uv[i], 2))
-                        std::memcpy(value, uv[i].data + size_t(v) * uv[i].stride, 8);
-                    std::memcpy(o, value, 8);
-                    o += 8;
-                }
-            }
-
+        // The item's indices re-based on its place in the output and its batch's base vertex.
+        void WriteIndices(const CanvasGeometryItem& item, const SharedMeshData& mesh, uint16_t* indices, uint32_t outputBase)
+        {
             if (item.indexCount == 0 || indices == nullptr)
                 return;
             const uint8_t* source = mesh.m_IndexBuffer.data() + item.indexByteOffset;
-            const int64_t offset = int64_t(outputBase) - int64_t(item.firstVertex) - int64_t(item.indexBias);
+            const uint32_t offset = outputBase - item.firstVertex - item.indexBias;  // modulo 2^32, as the indices are
             if (mesh.m_IndexFormat == kIndexFormat16)
             {
                 for (uint32_t i = 0; i < item.indexCount; ++i)
                 {
                     uint16_t s;
                     std::memcpy(&s, source + size_t(i) * 2, 2);
-                    indices[i] = uint16_t(int64_t(s) + offset);
+                    indices[i] = uint16_t(uint32_t(s) + offset);
                 }
             }
             else
@@ -184,9 +100,130 @@ namespace UI
                 {
                     uint32_t s;
                     std::memcpy(&s, source + size_t(i) * 4, 4);
-                    indices[i] = uint16_t(int64_t(s) + offset);
+                    indices[i] = uint16_t(s + offset);
                 }
             }
+        }
+
+        void WriteItem(const CanvasGeometryItem& item, uint8_t* out, uint16_t* indices, uint32_t outputBase, const GammaTable* gamma, int32_t channelBits,
+                       int32_t stride)
+        {
+            const SharedMeshData& mesh = *item.meshData;
+            const VertexData& vertices = mesh.m_VertexData;
+            const float* m = item.transform.m_Data;
+            const bool writeNormal = (channelBits & kCanvasChannelNormal) != 0;
+            const bool writeTangent = (channelBits & kCanvasChannelTangent) != 0;
+
+            const ChannelReader position = OpenChannel(vertices, kShaderChannelVertex, item.firstVertex);
+            const ChannelReader color = OpenChannel(vertices, kShaderChannelColor, item.firstVertex);
+            const ChannelReader uv0 = OpenChannel(vertices, kShaderChannelTexCoord0, item.firstVertex);
+            ChannelReader normal, tangent, extraUV[3];
+            if (writeNormal)
+                normal = OpenChannel(vertices, kShaderChannelNormal, item.firstVertex);
+            if (writeTangent)
+                tangent = OpenChannel(vertices, kShaderChannelTangent, item.firstVertex);
+            for (int i = 0; i < 3; ++i)
+                if ((channelBits & (1 << i)) != 0)
+                    extraUV[i] = OpenChannel(vertices, kShaderChannelTexCoord1 + i, item.firstVertex);
+            const bool hasPosition = position.data != nullptr && position.format == kChannelFormatFloat && position.dimension >= 2;
+            const bool positionZ = hasPosition && position.dimension >= 3;
+            const bool colorBytes = color.data != nullptr && (color.format == kChannelFormatColor || color.format == kChannelFormatUNorm8) && color.dimension == 4;
+            const bool colorFloats = IsFloatChannel(color, 4);
+            const bool hasUV0 = IsFloatChannel(uv0, 2);
+            const bool hasNormal = IsFloatChannel(normal, 3);
+            const bool hasTangent = IsFloatChannel(tangent, 4);
+            // White in gamma space keeps the bytes exactly: no conversion per vertex.
+            const bool copyColor = gamma == nullptr && item.color.r == 1.0f && item.color.g == 1.0f && item.color.b == 1.0f && item.color.a == 1.0f;
+            const uint8_t white[4] = {255, 255, 255, 255};
+
+            if (channelBits == 0 && copyColor && positionZ && colorBytes && hasUV0)
+            {
+                // The common layout: position, 8-bit colour and uv0 read and written directly.
+                for (uint32_t v = 0; v < item.vertexCount; ++v)
+                {
+                    uint8_t* o = out + size_t(v) * 24;
+                    float p[3];
+                    std::memcpy(p, position.data + size_t(v) * position.stride, 12);
+                    const float q[3] = {m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+                                        m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]};
+                    std::memcpy(o, q, 12);
+                    std::memcpy(o + 12, color.data + size_t(v) * color.stride, 4);
+                    std::memcpy(o + 16, uv0.data + size_t(v) * uv0.stride, 8);
+                }
+                WriteIndices(item, mesh, indices, outputBase);
+                return;
+            }
+
+            for (uint32_t v = 0; v < item.vertexCount; ++v)
+            {
+                uint8_t* o = out + size_t(v) * size_t(stride);
+                float p[3] = {0.0f, 0.0f, 0.0f};
+                if (hasPosition)
+                    std::memcpy(p, position.data + size_t(v) * position.stride, positionZ ? 12 : 8);
+                WriteVector3(o, m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+                             m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+                o += 12;
+                if (writeNormal)
+                {
+                    float n[3] = {0.0f, 0.0f, -1.0f};
+                    if (hasNormal)
+                        std::memcpy(n, normal.data + size_t(v) * normal.stride, 12);
+                    WriteVector3(o, m[0] * n[0] + m[4] * n[1] + m[8] * n[2], m[1] * n[0] + m[5] * n[1] + m[9] * n[2], m[2] * n[0] + m[6] * n[1] + m[10] * n[2]);
+                    o += 12;
+                }
+                if (writeTangent)
+                {
+                    float t[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+                    if (hasTangent)
+                        std::memcpy(t, tangent.data + size_t(v) * tangent.stride, 16);
+                    WriteVector3(o, m[0] * t[0] + m[4] * t[1] + m[8] * t[2], m[1] * t[0] + m[5] * t[1] + m[9] * t[2], m[2] * t[0] + m[6] * t[1] + m[10] * t[2]);
+                    std::memcpy(o + 12, &t[3], 4);
+                    o += 16;
+                }
+                const uint8_t* rgbaSource = white;
+                uint8_t converted[4];
+                if (colorBytes)
+                    rgbaSource = color.data + size_t(v) * color.stride;
+                else if (colorFloats)
+                {
+                    float src[4];
+                    std::memcpy(src, color.data + size_t(v) * color.stride, 16);
+                    for (int c = 0; c < 4; ++c)
+                        converted[c] = ToByte(src[c]);
+                    rgbaSource = converted;
+                }
+                if (copyColor)
+                    std::memcpy(o, rgbaSource, 4);
+                else
+                {
+                    const uint8_t* rgba = rgbaSource;
+                    const float r = gamma != nullptr ? gamma->values[rgba[0]] : rgba[0] / 255.0f;
+                    const float g = gamma != nullptr ? gamma->values[rgba[1]] : rgba[1] / 255.0f;
+                    const float b = gamma != nullptr ? gamma->values[rgba[2]] : rgba[2] / 255.0f;
+                    o[0] = ToByte(r * item.color.r);
+                    o[1] = ToByte(g * item.color.g);
+                    o[2] = ToByte(b * item.color.b);
+                    o[3] = ToByte(rgba[3] / 255.0f * item.color.a);
+                }
+                o += 4;
+                float uv[2] = {0.0f, 0.0f};
+                if (hasUV0)
+                    std::memcpy(uv, uv0.data + size_t(v) * uv0.stride, 8);
+                std::memcpy(o, uv, 8);
+                o += 8;
+                for (int i = 0; i < 3; ++i)
+                {
+                    if ((channelBits & (1 << i)) == 0)
+                        continue;
+                    float value[2] = {0.0f, 0.0f};
+                    if (IsFloatChannel(extraUV[i], 2))
+                        std::memcpy(value, extraUV[i].data + size_t(v) * extraUV[i].stride, 8);
+                    std::memcpy(o, value, 8);
+                    o += 8;
+                }
+            }
+
+            WriteIndices(item, mesh, indices, outputBase);
         }
 
         void FreeList(CanvasGeometryItemList* list)

@@ -76,9 +76,6 @@ namespace UI
                    (bounds.m_Max.x == -inf && bounds.m_Max.y == -inf && bounds.m_Max.z == -inf);
         }
 
-        // PENDING(batch geometry): the canvas's buffer pair as the batch renderers hold it, once the
-        // canvas and the renderers share one record.
-        CanvasBatchGeometry* GetBatchGeometry(CanvasBatchOutput&) { return nullptr; }
 
         // Walks the canvas's batch groups in drawing order: a placeholder group with nested canvases
         // left stands for the next nested canvas; a canvas without groups hands on all its nested
@@ -146,7 +143,7 @@ namespace UI
             if (i < 0 || i >= output.usedBatchCount || size_t(i) >= output.batches.size())
                 continue;
             const ShaderPropertySheet* sheet = output.batches[size_t(i)].sheet;
-            const int index = sheet != nullptr ? sheet->FindFloatProperty(useClipRect) : -1;
+            const int index = sheet != nullptr ? sheet->FindPropertyIndex(useClipRect, kShaderPropertyFloat) : -1;
             if (index >= 0 && sheet->GetFloat(index) != 0.0f)
                 return true;
         }
@@ -179,11 +176,12 @@ namespace UI
         CanvasBatchOutput& output = canvas.GetBatchOutput();
         const Vector3f centre((bounds.m_Min.x + bounds.m_Max.x) * 0.5f, (bounds.m_Min.y + bounds.m_Max.y) * 0.5f, (bounds.m_Min.z + bounds.m_Max.z) * 0.5f);
         const Vector3f extents((bounds.m_Max.x - bounds.m_Min.x) * 0.5f, (bounds.m_Max.y - bounds.m_Min.y) * 0.5f, (bounds.m_Max.z - bounds.m_Min.z) * 0.5f);
-        CanvasBatchGeometry* geometry = GetBatchGeometry(output);
-        if (geometry == nullptr)
+        // A canvas without buffers has nothing to draw.
+        CanvasBuffers* buffers = output.buffers;
+        if (buffers == nullptr)
             return;
         CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
-            &canvas.GetBatchUsers(), geometry, uint32_t(output.channelMask), rootLocalToWorld, int16_t(batchIndex), AABB(centre, extents),
+            &canvas.GetBatchUsers(), buffers, uint32_t(output.channelMask), rootLocalToWorld, int16_t(batchIndex), AABB(centre, extents),
             group.materialId, layer, 0, false, camera, CanvasGroupUsesClipRect(canvas, group));
         if (renderer == nullptr)
             return;

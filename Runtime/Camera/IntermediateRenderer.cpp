@@ -65,6 +65,18 @@ void AssetUserList::NotifyAll()
     }
 }
 
+void AssetUserList::ReleaseAllAndUnlink()
+{
+    for (AssetUserLink* link = m_Root.next; link != &m_Root;)
+    {
+        AssetUserLink* following = link->next;
+        if (link->user != nullptr)
+            link->user->ReleaseAssets();
+        link = following;
+    }
+    UnlinkAll();
+}
+
 int AssetUserList::GetCount() const
 {
     int count = 0;

@@ -67,6 +67,9 @@ public:
     void UnlinkAll();
     // Calls each member's OnAssetsNotified, from the head.
     void NotifyAll();
+    // Each member drops its references on the owner's assets (from the head), then every member is
+    // unlinked: the owner is going away, and what still holds a member draws nothing of it.
+    void ReleaseAllAndUnlink();
     bool IsEmpty() const { return m_Root.next == &m_Root; }
     int GetCount() const;
 

@@ -1,6 +1,6 @@
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
-#include "Runtime/Objects/Behaviour.h"
+#include "Modules/UI/Canvas.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -14,10 +14,8 @@ namespace contentbuilder
     {
         GameObject* canvasObject = static_cast<GameObject*>(make(TYPEOF(GameObject)));
         RectTransform* rect = static_cast<RectTransform*>(make(TYPEOF(RectTransform)));
-        // PENDING(canvas class): required once the canvas module registers it.
-        const TypeRecord* canvasType = FindTypeByName("Canvas");
-        Object* canvas = canvasType != nullptr ? make(canvasType) : nullptr;
-        if (canvasObject == nullptr || rect == nullptr || (canvas != nullptr && !canvas->Is(TYPEOF(Behaviour))))
+        UI::Canvas* canvas = static_cast<UI::Canvas*>(make(UI::Canvas::GetClassTypeRecord()));
+        if (canvasObject == nullptr || rect == nullptr || canvas == nullptr)
         {
             error = "the canvas classes are not registered";
             return false;
@@ -26,14 +24,13 @@ namespace contentbuilder
         canvasObject->SetLayer(5);  // "UI"
         rect->Reset();
         canvasObject->AddComponentInternal(rect);
-        // A new canvas is a screen-space overlay canvas of scale factor 1; its rect follows the
-        // screen from the first frame on.
-        if (canvas != nullptr)
-        {
-            canvas->Reset();
-            static_cast<Behaviour*>(canvas)->SetEnabledFlagInternal(true);
-            canvasObject->AddComponentInternal(static_cast<Component*>(canvas));
-        }
+        // A screen-space overlay canvas of scale factor 1: its rect follows the screen from the first
+        // frame on.
+        canvas->Reset();
+        canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+        canvas->SetScaleFactor(1.0f);
+        canvas->SetEnabledFlagInternal(true);
+        canvasObject->AddComponentInternal(canvas);
         canvasObject->SetActiveFlagInternal(true);
         level.AddObject(*canvasObject, localID++);
         for (size_t i = 0; i < canvasObject->GetComponentCount(); ++i)

@@ -9,9 +9,12 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializationFlags.h"
+#include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
@@ -482,7 +485,7 @@ TEST_F(CanvasTest, ADeletedParentCanvasLeavesNoNestedCanvasPointingAtIt)
     sorted->SetOverrideSorting(true);
     ASSERT_EQ(inner->GetParentCanvas(), middle);
     ASSERT_EQ(sorted->GetParentCanvas(), middle);
-    DeleteEngineObject(middle);
+    ASSERT_TRUE(DestroyObjectChecked(middle, false));
     EXPECT_EQ(inner->GetParentCanvas(), root);
     EXPECT_EQ(sorted->GetParentCanvas(), root);
     EXPECT_EQ(root->GetNestedCanvases().size(), 1u);
@@ -515,4 +518,51 @@ TEST_F(CanvasTest, ACanvasUnderAGroupTakesTheGroupsAlphaAndNestedCanvasesMultipl
     Canvas* nested = NewCanvas("Nested", kRenderModeScreenSpaceOverlay, static_cast<Transform*>(between->GetTransformComponent()));
     EXPECT_FLOAT_EQ(root->GetInheritedAlpha(), 0.5f);
     EXPECT_FLOAT_EQ(nested->GetInheritedAlpha(), 0.25f);
+}
+
+TEST_F(CanvasTest, SettingsChangedFromOutsideTakeEffectWhenTheCanvasAwakes)
+{
+    Canvas* root = NewCanvas("Root");
+    Canvas* nested = NewCanvas("Nested", kRenderModeScreenSpaceOverlay, &TransformOf(*root));
+    AddMessageRecorder(nested->GetGameObject());
+    ASSERT_EQ(root->GetNestedCanvases().size(), 1u);
+
+    // An object copy writes override sorting, pixel perfect and another plane distance into the
+    // nested canvas (its game object stays).
+    Canvas* source = CreateObjectOfType<Canvas>();
+    source->SetRenderMode(kRenderModeScreenSpaceOverlay);
+    source->SetPixelPerfect(true);
+    source->SetPlaneDistance(7.0f);
+    source->SetEnabled(true);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryStreamWriter writer(bytes);
+        StreamWriteTransfer transfer(writer, kTransferObjectCopy);
+        source->TransferStreamedWrite(transfer);
+    }
+    bytes[4 + 4 + 12 + 4 + 2] = 1;  // m_OverrideSorting, after enabled (aligned), mode, camera, distance and two bools
+    {
+        MemoryStreamReader reader(bytes.data(), bytes.size());
+        StreamReadTransfer transfer(reader, kTransferObjectCopy);
+        nested->TransferStreamedRead(transfer);
+    }
+    ASSERT_TRUE(nested->GetOverrideSorting());
+    EXPECT_EQ(root->GetNestedCanvases().size(), 1u) << "nothing moves before the awake";
+    GetUITestMessageLog().messages.clear();
+    nested->GetBatchData().flags = 0;
+    nested->AwakeAfterLoad(AwakeFromLoadMode(16));
+
+    EXPECT_TRUE(root->GetNestedCanvases().empty());
+    EXPECT_EQ(ManagerList().size(), 2u);
+    EXPECT_EQ(nested->GetParentCanvas(), root);
+    EXPECT_GE(GetUITestMessageLog().Count("Nested:OnRectTransformDimensionsChange"), 1);
+    EXPECT_GE(GetUITestMessageLog().Count("Nested:OnCanvasHierarchyChanged"), 1);
+    EXPECT_EQ(nested->GetBatchFlags() & 6, 6);
+
+    // A second awake with nothing changed moves nothing and sends nothing.
+    GetUITestMessageLog().messages.clear();
+    nested->AwakeAfterLoad(AwakeFromLoadMode(16));
+    EXPECT_EQ(ManagerList().size(), 2u);
+    EXPECT_EQ(GetUITestMessageLog().Count("Nested:OnRectTransformDimensionsChange"), 0);
+    DeleteEngineObject(source);
 }

@@ -50,6 +50,7 @@
 #include "Runtime/Utilities/BootConfig.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Physics/PhysicsComponents.h"
+#include "Modules/UI/Canvas.h"
 #include "Modules/Physics/PhysicsScripting.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
@@ -504,6 +505,11 @@ TEST_F(SampleBundleTest, TheUISampleHoldsTheCameraAndAnOverlayCanvas)
     ASSERT_NE(nullptr, canvasObject);
     EXPECT_EQ(5u, canvasObject->GetLayer());
     EXPECT_NE(nullptr, canvasObject->QueryComponent(TYPEOF(RectTransform)));
+    UI::Canvas* canvas = canvasObject->QueryComponent<UI::Canvas>();
+    ASSERT_NE(nullptr, canvas);
+    EXPECT_EQ(UI::kRenderModeScreenSpaceOverlay, canvas->GetStoredRenderMode());
+    EXPECT_EQ(1.0f, canvas->GetScaleFactor());
+    EXPECT_TRUE(canvas->GetEnabled());
 }
 
 // A pass state value taken from a named property is stored under that name and reads back as it.
