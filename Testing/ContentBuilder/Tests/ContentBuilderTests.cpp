@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
@@ -479,8 +481,8 @@ TEST(SampleShaderProgram, BothStagesCompileAndLinkOnTheHeadlessContext)
     InitializeGraphicsCaps();
 }
 
-// The UI sample's first scene is "UISample": the sample's camera, then "Canvas" on a rect transform in
-// the UI layer, and no other game object of the sample.
+// The UI sample's first scene is "UISample": the sample's camera, then "Canvas", an enabled overlay
+// canvas of scale factor 1 on a rect transform in the UI layer, and none of the sample's other objects.
 TEST_F(SampleBundleTest, TheUISampleHoldsTheCameraAndAnOverlayCanvas)
 {
     contentbuilder::SampleOptions options;
@@ -501,7 +503,11 @@ TEST_F(SampleBundleTest, TheUISampleHoldsTheCameraAndAnOverlayCanvas)
                 canvasObject = go;
         }
     }
-    EXPECT_EQ((std::vector<std::string>{"Main Camera", "Canvas"}), names);
+    // Later UI samples add their objects after these two.
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ((std::vector<std::string>{"Main Camera", "Canvas"}), std::vector<std::string>(names.begin(), names.begin() + 2));
+    for (const char* sampleObject : {"Sample", "Ground", "Crate", "Speaker", "Quad"})
+        EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), sampleObject)) << sampleObject;
     ASSERT_NE(nullptr, canvasObject);
     EXPECT_EQ(5u, canvasObject->GetLayer());
     EXPECT_NE(nullptr, canvasObject->QueryComponent(TYPEOF(RectTransform)));
