@@ -4,7 +4,16 @@
 #include <cstring>
 #include <limits>
 
+#include "Modules/UI/CanvasRenderer.h"
+#include "Modules/UI/UILayer.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/GameObject.h"
@@ -16,8 +25,25 @@ namespace canvas_batching_test
 {
     namespace
     {
+        // The object model with the classes a canvas update meets: transforms, cameras, meshes, textures,
+        // materials, the canvas classes (whose start creates the canvas manager) and canvas renderers.
         class CanvasBatchingTestEnvironment : public ObjectModelTestEnvironment
         {
+        protected:
+            void BeforeEngineClasses() override
+            {
+                if (!IsJobQueueCreated())
+                    CreateJobSystem();
+                CreateTransformChangeDispatch();
+                CreateTransformHierarchyChangeDispatch();
+                ProvideTransformClassImplementations();
+                ProvideCameraClassImplementation();
+                ProvideMeshClassImplementation();
+                ProvideTextureClassImplementations();
+                ProvideMaterialClassImplementation();
+                ProvideUIClassImplementations();
+                ProvideCanvasRendererClassImplementation();
+            }
         };
         VELTO_TEST_ENVIRONMENT(CanvasBatchingTestEnvironment);
 
@@ -160,16 +186,11 @@ namespace canvas_batching_test
         return materials;
     }
 
-    void CanvasBatchingFixture::SetUp()
-    {
-        CreateJobQueue("Canvas Test Jobs", "Canvas Test Worker", 3);
-        SetGfxDeviceForTests(&device);
-    }
+    void CanvasBatchingFixture::SetUp() { SetGfxDeviceForTests(&device); }
 
     void CanvasBatchingFixture::TearDown()
     {
         device.EndAllGeometryJobs();
-        DestroyJobSystem();
         SetGfxDeviceForTests(nullptr);
     }
 

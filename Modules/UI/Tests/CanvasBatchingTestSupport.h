@@ -1,7 +1,7 @@
 #pragma once
-// What the batching and geometry tests share: the object model (materials are looked up by instance
-// id), a memory-buffer device and a job queue, quad meshes made in memory, slot records of quads, and
-// the written vertices and indices read back.
+// What the batching and geometry tests share: the object model with the canvas classes (materials are
+// looked up by instance id) and the job system, a memory-buffer device, quad meshes made in memory,
+// slot records of quads, and the written vertices and indices read back.
 #include <cstdint>
 #include <vector>
 

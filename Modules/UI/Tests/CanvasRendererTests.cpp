@@ -619,3 +619,50 @@ namespace
                      !UI::GetCanvasManager()->GetDirtyRenderers(canvas)->empty());
     }
 }
+
+namespace
+{
+    class CanvasRendererPoseTest : public UIFixture
+    {
+    };
+
+    // A moved element of a pixel-perfect screen canvas is told that its rectangle changed (its
+    // snapped geometry depends on where it is); in world space, or without pixel perfect, it is not.
+    TEST_F(CanvasRendererPoseTest, MovesOnAPixelPerfectScreenCanvasTellTheElementItsRectChanged)
+    {
+        const struct
+        {
+            int32_t mode;
+            bool pixelPerfect;
+            int told;
+        } cases[] = {
+            {UI::kRenderModeScreenSpaceOverlay, true, 1},
+            {UI::kRenderModeScreenSpaceOverlay, false, 0},
+            {UI::kRenderModeWorldSpace, true, 0},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.mode * 10 + int(c.pixelPerfect));
+            Canvas* canvas = NewCanvas("Canvas", c.mode);
+            canvas->SetPixelPerfect(c.pixelPerfect);
+            GameObject* go = NewUIObject("Element", &TransformOf(*canvas));
+            AddMessageRecorder(*go);
+            CanvasRenderer* renderer = CreateObjectOfType<CanvasRenderer>();
+            go->AddComponentInternal(renderer);
+            renderer->Reset();
+            MessageData added;
+            added.SetData(static_cast<Component*>(renderer), TYPEOF(Component));
+            go->SendEngineMessage(kOnDidAddComponentMessage, added);
+            renderer->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            ASSERT_EQ(renderer->GetCanvas(), canvas);
+            CanvasRenderer::RunTransformChangePasses();
+            GetUITestMessageLog() = UITestMessageLog();
+
+            TransformOf(*go).SetLocalPosition(Vector3f(3, 4, 0));
+            CanvasRenderer::RunTransformChangePasses();
+            EXPECT_EQ(GetUITestMessageLog().Count("Element:OnRectTransformDimensionsChange"), c.told);
+            EXPECT_EQ(renderer->GetDirtyBits() & UI::kCanvasRendererTransformBits, UI::kCanvasRendererTransformBits);
+            DestroyGameObjectHierarchy(canvas->GetGameObject());
+        }
+    }
+}

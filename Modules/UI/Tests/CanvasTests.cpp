@@ -9,6 +9,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -484,7 +485,7 @@ TEST_F(CanvasTest, ADeletedParentCanvasLeavesNoNestedCanvasPointingAtIt)
     sorted->SetOverrideSorting(true);
     ASSERT_EQ(inner->GetParentCanvas(), middle);
     ASSERT_EQ(sorted->GetParentCanvas(), middle);
-    DeleteEngineObject(middle);
+    ASSERT_TRUE(DestroyObjectChecked(middle, false));
     EXPECT_EQ(inner->GetParentCanvas(), root);
     EXPECT_EQ(sorted->GetParentCanvas(), root);
     EXPECT_EQ(root->GetNestedCanvases().size(), 1u);
