@@ -19,16 +19,16 @@
 
 namespace TextRendering
 {
+    int32_t CurrentTextFrame()
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetFrameCount() : 0;
+    }
+
     namespace
     {
         // Legacy grid fonts may hold at most this many cells.
         constexpr int64_t kMaxGridCells = 65536;
-
-        int32_t CurrentFrame()
-        {
-            TimeManager* time = GetTimeManagerPtr();
-            return time != nullptr ? time->GetFrameCount() : 0;
-        }
 
         // A stored font size, truncated toward zero; values an int cannot hold read as 0.
         int32_t FontSizeFromStored(float stored)
@@ -246,7 +246,7 @@ namespace TextRendering
         CharacterInfo* found = FindCharacter(MakeKey(code, size, style, flags, scale));
         if (found == nullptr)
             return false;
-        found->lastUsedFrame = CurrentFrame();
+        found->lastUsedFrame = CurrentTextFrame();
         return true;
     }
 

@@ -259,6 +259,8 @@ namespace TextRendering
     // The index of the character whose advance takes the running width past the width; the length
     // when none does; -1 when an advance is 0.
     int32_t GetCharacterIndexAtWidth(FontState& state, const uint16_t* characters, size_t count, int32_t size, uint32_t style, float width);
+    // The frame the text caches count in: the time manager's frame count (0 without one).
+    int32_t CurrentTextFrame();
     // ResetDynamicFontTexture on every loaded font, then RefreshAllTextMeshes.
     void RebuildAllDynamicFontTextures();
     // Runs the text-refresh callbacks: every cache of laid-out text is dropped, then every text mesh

@@ -45,12 +45,6 @@ namespace TextRendering
             return callbacks;
         }
 
-        int32_t CurrentFrame()
-        {
-            TimeManager* time = GetTimeManagerPtr();
-            return time != nullptr ? time->GetFrameCount() : 0;
-        }
-
         int32_t MaxTextureSide() { return std::min(GetGraphicsCaps().maxTextureSize, 4096); }
 
         bool UpdatesThroughCPUImage() { return GetGraphicsCaps().updatesTexturesThroughCPUImage; }
@@ -217,7 +211,7 @@ namespace TextRendering
         info.size = size != 0 ? size : state.owner->GetFontSize();
         info.style = int32_t(style);
         info.scale = scale;
-        info.lastUsedFrame = CurrentFrame();
+        info.lastUsedFrame = CurrentTextFrame();
         info.flipped = flipped;
         state.m_CharacterRects.push_back(info);
         InsertCharacter(state.characterCache, info);
@@ -421,7 +415,7 @@ namespace TextRendering
 
         bool wasReset = false;
         bool added = false;
-        const int32_t frame = CurrentFrame();
+        const int32_t frame = CurrentTextFrame();
         for (size_t k = 0; k < request.size();)
         {
             const CharacterInfo key = request[k];

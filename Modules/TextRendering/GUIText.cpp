@@ -27,8 +27,6 @@ namespace
     constexpr int kGUITextKeepAliveFrames = 5;
     constexpr uint32_t kTextVertexChannels = 25;  // position, colour, uv0
 
-    int32_t s_DefaultFontID = 0;  // by id: the font may be unloaded while remembered
-
     StaticVertexFormat& GUITextVertexFormat()
     {
         static StaticVertexFormat format;
@@ -65,35 +63,8 @@ namespace
         return m;
     }
 
-    // The stored colour: "ColorRGBA" version 2 holding one "rgba" word.
-    struct StoredColor
-    {
-        ColorRGBA32& color;
-        static const char* GetTypeString() { return "ColorRGBA"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.SetVersion(2);
-            uint32_t rgba;
-            std::memcpy(&rgba, &color, sizeof(rgba));
-            transfer.Transfer(rgba, "rgba", kMetaFlagHidden);
-            std::memcpy(&color, &rgba, sizeof(rgba));
-        }
-    };
 }
 
-Font* GetRememberedDefaultFont()
-{
-    Font* font = dynamic_engine_cast<Font>(FindRegisteredObject(s_DefaultFontID));
-    if (font == nullptr)
-    {
-        font = TextRendering::GetDefaultFont();
-        s_DefaultFontID = font != nullptr ? font->GetInstanceID() : 0;
-    }
-    return font;
-}
-
-void ForgetRememberedDefaultFont() { s_DefaultFontID = 0; }
 
 namespace TextRenderingPrivate
 {
@@ -127,7 +98,7 @@ namespace TextRenderingPrivate
         transfer.Transfer(m_Material, "m_Material");
         transfer.Transfer(m_FontSize, "m_FontSize");
         transfer.Transfer(m_FontStyle, "m_FontStyle", kMetaFlagPPtrField);
-        StoredColor color{m_Color};
+        StoredColorRGBA32 color{m_Color};
         transfer.Transfer(color, "m_Color");
         transfer.Transfer(m_PixelCorrect, "m_PixelCorrect");
         transfer.Transfer(m_RichText, "m_RichText");
@@ -145,7 +116,7 @@ namespace TextRenderingPrivate
         if (font != nullptr && material != nullptr)
             return;
 
-        const bool known = dynamic_engine_cast<Font>(FindRegisteredObject(s_DefaultFontID)) != nullptr;
+        const bool known = IsDefaultFontRemembered();
         Font* defaultFont = GetRememberedDefaultFont();
         if (defaultFont == nullptr)
         {

@@ -4,11 +4,13 @@
 // text-mesh generators, which answer from their cache while the settings are unchanged. Without a
 // font of its own it uses the built-in default font; without that it draws nothing.
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/Core/PPtr.h"
+#include "Runtime/Serialize/SerializationFlags.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class Material;
@@ -89,7 +91,18 @@ namespace TextRenderingPrivate
     };
 }
 
-// The built-in default font as the text components remember it: looked up until found, then kept.
-TextRendering::Font* GetRememberedDefaultFont();
-// Forgets it (the font engine's clean-up and tests).
-void ForgetRememberedDefaultFont();
+// The stored colour of the text components: "ColorRGBA" version 2 holding one "rgba" word.
+struct StoredColorRGBA32
+{
+    ColorRGBA32& color;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        uint32_t rgba;
+        std::memcpy(&rgba, &color, sizeof(rgba));
+        transfer.Transfer(rgba, "rgba", kMetaFlagHidden);
+        std::memcpy(&color, &rgba, sizeof(rgba));
+    }
+};

@@ -24,21 +24,6 @@ namespace
     constexpr int kTextMeshKeepAliveFrames = 5;
     constexpr int kHideAndDontSave = 61;
 
-    struct StoredColor
-    {
-        ColorRGBA32& color;
-        static const char* GetTypeString() { return "ColorRGBA"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.SetVersion(2);
-            uint32_t rgba;
-            std::memcpy(&rgba, &color, sizeof(rgba));
-            transfer.Transfer(rgba, "rgba", kMetaFlagHidden);
-            std::memcpy(&color, &rgba, sizeof(rgba));
-        }
-    };
-
     MeshRenderer* RendererOf(const Component& component)
     {
         GameObject* go = component.GetGameObjectPtr();
@@ -90,7 +75,7 @@ namespace TextRenderingPrivate
         transfer.Transfer(m_RichText, "m_RichText");
         transfer.Align();
         transfer.Transfer(m_Font, "m_Font");
-        StoredColor color{m_Color};
+        StoredColorRGBA32 color{m_Color};
         transfer.Transfer(color, "m_Color");
     }
 

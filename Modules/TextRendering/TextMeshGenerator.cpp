@@ -61,12 +61,6 @@ namespace
         return *s_Generators;
     }
 
-    int CurrentFrame()
-    {
-        TimeManager* time = GetTimeManagerPtr();
-        return time != nullptr ? time->GetFrameCount() : 0;
-    }
-
     TextRendering::Font* ResolveFont(int32_t instanceID)
     {
         return instanceID != 0 ? PPtr<TextRendering::Font>(instanceID).Resolve() : nullptr;
@@ -252,19 +246,30 @@ int TextMeshGenerator::GetCursorIndexAtPosition(const Rectf& rect, Vector2f poin
     return hi < 0 ? 0 : hi;
 }
 
+TextRendering::Font* GetRememberedDefaultFont()
+{
+    // By id: the font may be unloaded while remembered; asked again while the built-in resources have
+    // none (yet).
+    TextRendering::Font* font = ResolveFont(s_DefaultFontID);
+    if (font == nullptr)
+    {
+        font = TextRendering::GetDefaultFont();
+        s_DefaultFontID = font != nullptr ? font->GetInstanceID() : 0;
+    }
+    return font;
+}
+
+bool IsDefaultFontRemembered() { return ResolveFont(s_DefaultFontID) != nullptr; }
+
+void ForgetRememberedDefaultFont() { s_DefaultFontID = 0; }
+
 TextMeshGenerator* GetTextMeshGenerator(const UTF16String& text, TextRendering::FontState* font, int anchor, int alignment, bool richText,
     bool pixelCorrect, ColorRGBA32 color, int fontSize, float extentWidth, float tabSize, float lineSpacing, float scale, int style,
     int keepAliveFrames)
 {
     if (font == nullptr)
     {
-        // Remembered once found; asked again while the built-in resources have none (yet).
-        TextRendering::Font* defaultFont = ResolveFont(s_DefaultFontID);
-        if (defaultFont == nullptr)
-        {
-            defaultFont = TextRendering::GetDefaultFont();
-            s_DefaultFontID = defaultFont != nullptr ? defaultFont->GetInstanceID() : 0;
-        }
+        TextRendering::Font* defaultFont = GetRememberedDefaultFont();
         if (defaultFont == nullptr)
         {
             if (s_EmptyGenerator == nullptr)
@@ -289,7 +294,7 @@ TextMeshGenerator* GetTextMeshGenerator(const UTF16String& text, TextRendering::
     if (anchor >= 0 && anchor <= 8 && alignment == 3)
         alignment = anchor % 3;
 
-    const int frame = CurrentFrame();
+    const int frame = TextRendering::CurrentTextFrame();
     for (TextMeshGenerator* generator : Generators())
     {
         if (generator->Matches(text, fontID, anchor, alignment, richText, pixelCorrect, color, fontSize, extentWidth, tabSize, lineSpacing, scale,
@@ -315,7 +320,7 @@ void CollectUnusedTextMeshGenerators()
     if (s_Generators == nullptr)
         return;
     std::vector<TextMeshGenerator*>& generators = *s_Generators;
-    const int frame = CurrentFrame();
+    const int frame = TextRendering::CurrentTextFrame();
     for (size_t k = generators.size(); k-- > 0;)
     {
         TextMeshGenerator* generator = generators[k];

@@ -103,3 +103,12 @@ void FillTextMesh(const TextGenerationState& layout, TextMeshGenerator& holder);
 // The vertex format of generator meshes (position, colour, uv0) for drawing them through the
 // dynamic vertex buffer.
 MeshVertexFormat* GetTextMeshVertexFormat();
+
+namespace TextRendering { class Font; }
+// The built-in default font as text lookups without a font remember it: looked up until found, then
+// kept (by id).
+TextRendering::Font* GetRememberedDefaultFont();
+// Whether it is remembered (found before and still loaded).
+bool IsDefaultFontRemembered();
+// Forgets it (the font engine's clean-up and tests).
+void ForgetRememberedDefaultFont();

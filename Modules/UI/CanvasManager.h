@@ -79,6 +79,9 @@ namespace UI
         void EmitGeometryForCamera(Camera& camera);
         // The overlay canvases of a display, drawn after its cameras.
         void RenderOverlays(int displayIndex);
+        // Warns once (until the VR device changes) that an overlay canvas is drawn while a VR device
+        // is active.
+        void WarnOverlayInVR(const Canvas& canvas);
 
         // The camera pre-render callback: EmitGeometryForCamera.
         static void OnCameraPreRender(Camera& camera);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasBatching.h"
@@ -15,7 +16,10 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderLoop.h"
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Objects/GameObject.h"
@@ -244,8 +248,27 @@ namespace UI
                 BeginOverlayRendering(displayIndex);
                 begun = true;
             }
+            WarnOverlayInVR(*canvas);
             DrawCanvasOverlay(*canvas);
         }
+    }
+
+    void CanvasManager::WarnOverlayInVR(const Canvas& canvas)
+    {
+        const IVRDevice* device = GetIVRDevice();
+        if (device == nullptr || !device->GetActive() || m_VRWarningGiven)
+            return;
+        const GameObject* gameObject = canvas.GetGameObjectPtr();
+        const char* name = gameObject != nullptr ? gameObject->GetName() : "";
+        std::string message;
+        if (name != nullptr && name[0] != '\0')
+            message = std::string("A Canvas named \" ") + name +
+                      " \" with a render mode of ScreenSpaceOverlay enabled is being used while VR is also enabled. This is not recommended for an optimal VR experiences. Is this intentional?";
+        else
+            message = "A Canvas with a render mode of ScreenSpaceOverlay enabled is being used while VR is also enabled. This is not recommended for an optimal VR experiences. Is this intentional? ";
+        PostLogMessage(message.c_str(), 0, __FILE__, __LINE__, kScriptingWarning | kDontExtractStacktrace,
+                       gameObject != nullptr ? gameObject->GetInstanceID() : 0);
+        m_VRWarningGiven = true;
     }
 
     void BeginOverlayRendering(int displayIndex)

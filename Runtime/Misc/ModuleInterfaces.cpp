@@ -13,6 +13,7 @@ namespace
     TextRendering::ITextRendering* s_TextRendering;
     IUISystem* s_UISystem;
     ITransport* s_Transport;
+    IVRDevice* s_VRDevice;
 }
 
 IAnimation* GetIAnimation() { return s_Animation; }
@@ -45,6 +46,9 @@ void SetITextRendering(TextRendering::ITextRendering* module) { s_TextRendering 
 void SetIUISystem(IUISystem* module) { s_UISystem = module; }
 IUISystem* GetIUISystem() { return s_UISystem; }
 
+IVRDevice* GetIVRDevice() { return s_VRDevice; }
+void SetIVRDevice(IVRDevice* module) { s_VRDevice = module; }
+
 void SetTransportInterface(ITransport* module) { s_Transport = module; }
 
 IAssetBundle* GetIAssetBundle() { return nullptr; }
@@ -57,4 +61,3 @@ IFramePresentListener* GetIFramePresentListener() { return nullptr; }
 IPhysics2D* GetIPhysics2D() { return nullptr; }
 ITerrainManager* GetITerrainManager() { return nullptr; }
 IVehicles* GetIVehicles() { return nullptr; }
-IVRDevice* GetIVRDevice() { return nullptr; }

@@ -59,6 +59,10 @@ void SetITextRendering(TextRendering::ITextRendering* module);
 void SetIUISystem(IUISystem* module);
 IUISystem* GetIUISystem();
 
+// The VR device: no module fills it on this platform, so it answers null unless a test sets one.
+IVRDevice* GetIVRDevice();
+void SetIVRDevice(IVRDevice* module);
+
 // The networking transport: set by its module, cleared by its shutdown, read by nobody.
 void SetTransportInterface(ITransport* module);
 
@@ -73,4 +77,3 @@ IFramePresentListener* GetIFramePresentListener(); // called before and after pr
 IPhysics2D* GetIPhysics2D();
 ITerrainManager* GetITerrainManager();
 IVehicles* GetIVehicles();
-IVRDevice* GetIVRDevice();

@@ -1,6 +1,7 @@
 #include "Modules/TextRendering/Tests/TextComponentTestSupport.h"
 
 #include "Modules/TextRendering/GUIText.h"
+#include "Modules/TextRendering/TextMeshGenerator.h"
 #include "Modules/TextRendering/TextMesh.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
 #include "Modules/TextRendering/TextRenderingModule.h"

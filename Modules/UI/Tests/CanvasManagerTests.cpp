@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/VRDeviceInterface.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 
 using UI::Canvas;
@@ -180,4 +181,33 @@ TEST_F(CanvasManagerTest, TheManagerInstallsItsHooksAndTheUISlotAndTakesThemBack
     EXPECT_FALSE(UI::GetCanvasManager()->GetVRWarningGiven());
     EXPECT_NE(nullptr, hooks.steps[81]);
     EXPECT_EQ(cameraCallbacks, GetGlobalCallbacks().onCameraRenderRequested.GetCount());
+}
+
+// An overlay canvas drawn while a VR device is active is worth one warning, naming its object, until
+// the VR device changes; an inactive device or none warns nothing.
+TEST_F(CanvasManagerTest, OverlaysWhileVRIsActiveWarnOncePerDevice)
+{
+    struct VRDeviceDouble : IVRDevice
+    {
+        bool active = false;
+        bool GetActive() const override { return active; }
+    } device;
+    Canvas* overlay = NewSortedCanvas("Hud", UI::kRenderModeScreenSpaceOverlay);
+    CanvasManager manager;
+    const std::string named = "A Canvas named \" Hud \" with a render mode of ScreenSpaceOverlay enabled is being used while VR is also enabled.";
+
+    UILogCapture log;
+    manager.WarnOverlayInVR(*overlay);  // no device
+    SetIVRDevice(&device);
+    manager.WarnOverlayInVR(*overlay);  // inactive
+    EXPECT_EQ("", log.Text());
+    device.active = true;
+    manager.WarnOverlayInVR(*overlay);
+    manager.WarnOverlayInVR(*overlay);
+    EXPECT_EQ(1, log.Count(named));
+    manager.SetVRWarningGiven(false);  // what the device change's reset does
+    overlay->GetGameObject().SetName("");
+    manager.WarnOverlayInVR(*overlay);
+    EXPECT_EQ(1, log.Count("A Canvas with a render mode of ScreenSpaceOverlay enabled is being used while VR is also enabled. This is not recommended for an optimal VR experiences. Is this intentional? "));
+    SetIVRDevice(nullptr);
 }

@@ -24,7 +24,6 @@ TEST(ModuleInterfaces, SlotsNoModuleFillsAlwaysAnswerNull)
     const void* slots[] = {
         GetIAssetBundle(), GetICloth(), GetIOcclusionCulling(), GetIOptionalModule(), GetIPauseStateProvider(),
         GetIPauseListener(), GetIFramePresentListener(), GetIPhysics2D(), GetITerrainManager(), GetIVehicles(),
-        GetIVRDevice(),
     };
     for (const void* slot : slots)
         EXPECT_EQ(nullptr, slot);
@@ -38,6 +37,7 @@ TEST(ModuleInterfaces, FilledSlotsStayNullUntilAModuleRegistersAndCallersCope)
     EXPECT_EQ(nullptr, GetIEnlighten());
     EXPECT_EQ(nullptr, GetIIMGUI());
     EXPECT_EQ(nullptr, GetIParticleSystem());
+    EXPECT_EQ(nullptr, GetIVRDevice());
     EXPECT_EQ(nullptr, GetIPhysics());
     EXPECT_EQ(nullptr, GetIRaycast());
     EXPECT_EQ(nullptr, GetITextRendering());
