@@ -25,6 +25,12 @@
 
 namespace UI
 {
+    Transform* TransformOf(const Component& component)
+    {
+        GameObject* go = component.GetGameObjectPtr();
+        return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
+    }
+
     namespace
     {
         constexpr uint16_t kCanvasDirtyFlags = kCanvasRebuildBatches | kCanvasRendererListChanged;
@@ -41,12 +47,6 @@ namespace UI
         TransformChangeSystemHandle s_PoseSystem = -1;
         TransformChangeSystemHandle s_OrderSystem = -1;
         TransformHierarchyChangeSystemHandle s_HierarchySystem = -1;
-
-        Transform* TransformOf(const Component& component)
-        {
-            GameObject* go = component.GetGameObjectPtr();
-            return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
-        }
 
         RectTransform* RectTransformOf(const Component& component)
         {

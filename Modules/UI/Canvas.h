@@ -29,6 +29,9 @@ struct MessageDescriptor;
 
 namespace UI
 {
+    // The transform of a component's game object; null without a game object.
+    Transform* TransformOf(const Component& component);
+
     enum RenderMode : int32_t
     {
         kRenderModeScreenSpaceOverlay = 0,

@@ -68,12 +68,6 @@ namespace UI
             return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
         }
 
-        bool IsEmptyBounds(const MinMaxAABB& b)
-        {
-            return (b.m_Min.x == kInfinity && b.m_Min.y == kInfinity && b.m_Min.z == kInfinity) ||
-                   (b.m_Max.x == -kInfinity && b.m_Max.y == -kInfinity && b.m_Max.z == -kInfinity);
-        }
-
         void Unite(MinMaxAABB& into, const MinMaxAABB& other)
         {
             into.m_Min = Vector3f(std::min(into.m_Min.x, other.m_Min.x), std::min(into.m_Min.y, other.m_Min.y), std::min(into.m_Min.z, other.m_Min.z));

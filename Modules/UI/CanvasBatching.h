@@ -9,6 +9,7 @@
 // (CanvasGeometry.h). The main thread waits on the output's job fence before it touches the records,
 // the slot list or the output again, and on the geometry fence before the buffers are drawn.
 #include <cstdint>
+#include <limits>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -27,6 +28,13 @@ class Transform;
 
 namespace UI
 {
+    // Whether a box was never grown (a minimum of +infinity or a maximum of -infinity throughout).
+    inline bool IsEmptyBounds(const MinMaxAABB& b)
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        return (b.m_Min.x == inf && b.m_Min.y == inf && b.m_Min.z == inf) || (b.m_Max.x == -inf && b.m_Max.y == -inf && b.m_Max.z == -inf);
+    }
+
     class Canvas;
     struct CanvasBatchData;
     struct CanvasBuffers;

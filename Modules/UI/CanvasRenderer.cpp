@@ -32,12 +32,6 @@ namespace UI
 
         const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
-        Transform* TransformOf(const Component& component)
-        {
-            GameObject* go = component.GetGameObjectPtr();
-            return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
-        }
-
         bool IsActiveInHierarchy(const Component& component)
         {
             GameObject* go = component.GetGameObjectPtr();

@@ -73,13 +73,6 @@ namespace UI
                 context->properties.SetFloat(name, 0, value);
         }
 
-        bool IsEmptyBounds(const MinMaxAABB& bounds)
-        {
-            const float inf = std::numeric_limits<float>::infinity();
-            return (bounds.m_Min.x == inf && bounds.m_Min.y == inf && bounds.m_Min.z == inf) ||
-                   (bounds.m_Max.x == -inf && bounds.m_Max.y == -inf && bounds.m_Max.z == -inf);
-        }
-
 
         // Walks the canvas's batch groups in drawing order: a placeholder group with nested canvases
         // left stands for the next nested canvas; a canvas without groups hands on all its nested

@@ -23,12 +23,6 @@ namespace UI
         // Deeper nesting than this is a broken parent chain, not a hierarchy.
         constexpr int kMaxCanvasNesting = 4096;
 
-        Transform* TransformOf(const Component& component)
-        {
-            GameObject* go = component.GetGameObjectPtr();
-            return go != nullptr ? static_cast<Transform*>(go->GetTransformComponent()) : nullptr;
-        }
-
         Canvas* CanvasOn(const TransformAccess& access)
         {
             Transform* transform = access.hierarchy != nullptr ? access.hierarchy->transforms[access.index] : nullptr;

@@ -79,6 +79,26 @@ namespace contentbuilder
         std::vector<ShaderPassDescription> passes;
     };
 
+    // A pass blending source alpha over one minus source alpha, without depth writes or culling.
+    inline ShaderPassDescription AlphaBlendedPass()
+    {
+        ShaderPassDescription pass;
+        pass.zWrite = 0.0f;
+        pass.culling = 0.0f;
+        pass.srcBlend = 5.0f;   // source alpha
+        pass.destBlend = 10.0f; // one minus source alpha
+        return pass;
+    }
+
+    // A subshader of the one pass in the transparent queue.
+    inline ShaderSubShaderDescription TransparentSubShader(ShaderPassDescription pass)
+    {
+        ShaderSubShaderDescription subShader;
+        subShader.tags = {{"RenderType", "Transparent"}, {"QUEUE", "Transparent"}};
+        subShader.passes.push_back(std::move(pass));
+        return subShader;
+    }
+
     struct ShaderAssetDescription
     {
         std::string name;

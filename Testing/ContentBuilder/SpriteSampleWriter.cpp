@@ -71,39 +71,16 @@ namespace contentbuilder
         variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"_RendererColor", 128, 4, 0}, {"_Flip", 144, 4, 0}};
         variant.textures = {{"_MainTex", 0, 2}};
 
-        ShaderPassDescription pass;
-        pass.zWrite = 0.0f;
-        pass.culling = 0.0f;
-        pass.srcBlend = 5.0f;   // source alpha
-        pass.destBlend = 10.0f; // one minus source alpha
+        ShaderPassDescription pass = AlphaBlendedPass();
         pass.variants.push_back(variant);
-        ShaderSubShaderDescription subShader;
-        subShader.tags = {{"RenderType", "Transparent"}, {"QUEUE", "Transparent"}};
-        subShader.passes.push_back(pass);
-        description.subShaders.push_back(subShader);
+        description.subShaders.push_back(TransparentSubShader(pass));
         return description;
-    }
-
-    SpriteSample::~SpriteSample()
-    {
-        // Components before their game objects: the reverse of making.
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DeleteEngineObject(*it);
-    }
-
-    Object* SpriteSample::Make(const char* className)
-    {
-        const TypeRecord* type = FindTypeByName(className);
-        Object* object = type != nullptr ? ProduceObjectFromType(type, type, 0, kMemBaseObject, kCreateObjectDefault) : nullptr;
-        if (object != nullptr)
-            m_Objects.push_back(object);
-        return object;
     }
 
     bool SpriteSample::MakeMaterial(std::string& error)
     {
-        m_ShaderReference = Make("Shader");
-        m_Material = Make("Material");
+        m_ShaderReference = m_Objects.Make("Shader");
+        m_Material = m_Objects.Make("Material");
         if (m_ShaderReference == nullptr || m_Material == nullptr)
         {
             error = "the material class is not registered";
@@ -127,7 +104,7 @@ namespace contentbuilder
             error = "the sprite material was not made";
             return false;
         }
-        Sprite* sprite = static_cast<Sprite*>(Make("Sprite"));
+        Sprite* sprite = static_cast<Sprite*>(m_Objects.Make("Sprite"));
         if (sprite == nullptr || FindTypeByName("SpriteRenderer") == nullptr)
         {
             error = "the sprite classes are not registered";
@@ -157,9 +134,9 @@ namespace contentbuilder
         std::vector<GameObject*> objects;
         for (const Placement& placement : placements)
         {
-            GameObject* go = static_cast<GameObject*>(Make("GameObject"));
-            Transform* transform = static_cast<Transform*>(Make("Transform"));
-            SpriteRenderer* renderer = static_cast<SpriteRenderer*>(Make("SpriteRenderer"));
+            GameObject* go = static_cast<GameObject*>(m_Objects.Make("GameObject"));
+            Transform* transform = static_cast<Transform*>(m_Objects.Make("Transform"));
+            SpriteRenderer* renderer = static_cast<SpriteRenderer*>(m_Objects.Make("SpriteRenderer"));
             if (go == nullptr || transform == nullptr || renderer == nullptr)
             {
                 error = "the scene classes are not registered";

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Testing/ContentBuilder/SampleObjects.h"
+
 class Object;
 class PreloadData;
 class Texture2D;
@@ -40,7 +42,6 @@ namespace contentbuilder
     {
     public:
         SpriteSample() = default;
-        ~SpriteSample();
         SpriteSample(const SpriteSample&) = delete;
         SpriteSample& operator=(const SpriteSample&) = delete;
 
@@ -54,8 +55,7 @@ namespace contentbuilder
                                       std::string& error);
 
     private:
-        Object* Make(const char* className);
-        std::vector<Object*> m_Objects;
+        SampleObjects m_Objects;
         Object* m_Material = nullptr;
         Object* m_ShaderReference = nullptr;
     };

@@ -87,40 +87,18 @@ namespace contentbuilder
         variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}};
         variant.textures = {{"_MainTex", 0, 2}};
 
-        ShaderPassDescription pass;
-        pass.zWrite = 0.0f;
-        pass.culling = 0.0f;
-        pass.srcBlend = 5.0f;   // source alpha
-        pass.destBlend = 10.0f; // one minus source alpha
+        ShaderPassDescription pass = AlphaBlendedPass();
         pass.variants.push_back(variant);
-        ShaderSubShaderDescription subShader;
-        subShader.tags = {{"RenderType", "Transparent"}, {"QUEUE", "Transparent"}};
-        subShader.passes.push_back(pass);
-        description.subShaders.push_back(subShader);
+        description.subShaders.push_back(TransparentSubShader(pass));
         return description;
-    }
-
-    TextSample::~TextSample()
-    {
-        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-            DeleteEngineObject(*it);
-    }
-
-    Object* TextSample::Make(const char* className)
-    {
-        const TypeRecord* type = FindTypeByName(className);
-        Object* object = type != nullptr ? ProduceObjectFromType(type, type, 0, kMemBaseObject, kCreateObjectDefault) : nullptr;
-        if (object != nullptr)
-            m_Objects.push_back(object);
-        return object;
     }
 
     bool TextSample::MakeFont(const char* name, int32_t size, Object* shaderReference, Object*& font, Object*& material, Object*& texture,
                               std::string& error)
     {
-        font = Make("Font");
-        material = Make("Material");
-        texture = Make("Texture2D");
+        font = m_Objects.Make("Font");
+        material = m_Objects.Make("Material");
+        texture = m_Objects.Make("Texture2D");
         if (font == nullptr || material == nullptr || texture == nullptr)
         {
             error = "the font, material or texture class is not registered";
@@ -163,7 +141,7 @@ namespace contentbuilder
     bool TextSample::MakeFontShaderReference(std::string& error)
     {
         if (m_FontShaderReference == nullptr)
-            m_FontShaderReference = Make("Shader");
+            m_FontShaderReference = m_Objects.Make("Shader");
         if (m_FontShaderReference == nullptr)
         {
             error = "the shader class is not registered";
@@ -205,10 +183,10 @@ namespace contentbuilder
         if (!MakeFont("DejaVuSans", 64, m_FontShaderReference, font, material, texture, error))
             return false;
 
-        GameObject* go = static_cast<GameObject*>(Make("GameObject"));
-        Transform* transform = static_cast<Transform*>(Make("Transform"));
-        MeshRenderer* renderer = static_cast<MeshRenderer*>(Make("MeshRenderer"));
-        auto* text = static_cast<TextRenderingPrivate::TextMesh*>(Make("TextMesh"));
+        GameObject* go = static_cast<GameObject*>(m_Objects.Make("GameObject"));
+        Transform* transform = static_cast<Transform*>(m_Objects.Make("Transform"));
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(m_Objects.Make("MeshRenderer"));
+        auto* text = static_cast<TextRenderingPrivate::TextMesh*>(m_Objects.Make("TextMesh"));
         if (go == nullptr || transform == nullptr || renderer == nullptr || text == nullptr)
         {
             error = "the title's classes are not registered";

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Testing/ContentBuilder/SampleObjects.h"
+
 class Object;
 class PreloadData;
 class TypeTree;
@@ -46,7 +48,6 @@ namespace contentbuilder
     {
     public:
         TextSample() = default;
-        ~TextSample();
         TextSample(const TextSample&) = delete;
         TextSample& operator=(const TextSample&) = delete;
 
@@ -58,14 +59,13 @@ namespace contentbuilder
                                     serializedwriter::SerializedFileWriter& shared, PreloadData& sharedPreload, std::string& error);
 
     private:
-        Object* Make(const char* className);
         // The reference the fonts' materials name the font shader by (made once).
         [[nodiscard]] bool MakeFontShaderReference(std::string& error);
         // A dynamic font of the DejaVu file at the size with a material (on the font shader) and an
         // empty Alpha8 texture; the three made objects.
         [[nodiscard]] bool MakeFont(const char* name, int32_t size, Object* shaderReference, Object*& font, Object*& material, Object*& texture,
                                     std::string& error);
-        std::vector<Object*> m_Objects;
+        SampleObjects m_Objects;
         Object* m_FontShaderReference = nullptr;
     };
 }

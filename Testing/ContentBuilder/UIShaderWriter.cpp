@@ -79,13 +79,9 @@ namespace contentbuilder
             description.properties.push_back(alphaTex);
         }
 
-        ShaderPassDescription pass;
+        ShaderPassDescription pass = AlphaBlendedPass();
         pass.name = "DEFAULT";
-        pass.zWrite = 0.0f;
-        pass.culling = 0.0f;
         pass.zTestProperty = "velto_GUIZTestMode";
-        pass.srcBlend = 5.0f;    // source alpha
-        pass.destBlend = 10.0f;  // one minus source alpha
         for (const bool clip : {false, true})
         {
             ShaderVariantDescription variant;
@@ -99,10 +95,7 @@ namespace contentbuilder
                 variant.textures.push_back({"_AlphaTex", 1, 2});
             pass.variants.push_back(variant);
         }
-        ShaderSubShaderDescription subShader;
-        subShader.tags = {{"RenderType", "Transparent"}, {"QUEUE", "Transparent"}};
-        subShader.passes.push_back(pass);
-        description.subShaders.push_back(subShader);
+        description.subShaders.push_back(TransparentSubShader(pass));
         return description;
     }
 }

@@ -37,17 +37,6 @@ namespace
 
     Transform& TransformOfObject(GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
 
-    struct StoredGameObjectPointer
-    {
-        int32_t id = 0;
-        static const char* GetTypeString() { return "PPtr<GameObject>"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.TransferPPtr(id, 0);
-        }
-    };
-
     // A canvas group as a writer stores it; the ignore flag has no setter and comes only from data.
     struct StoredCanvasGroup
     {

@@ -36,17 +36,6 @@ namespace
         }
     };
 
-    struct StoredGameObjectPointer
-    {
-        int32_t id = 0;
-        static const char* GetTypeString() { return "PPtr<GameObject>"; }
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer)
-        {
-            transfer.TransferPPtr(id, 0);
-        }
-    };
-
     // A canvas as stored by an older or a current writer.
     struct StoredCanvas
     {

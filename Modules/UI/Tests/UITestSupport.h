@@ -20,6 +20,18 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
+// The game-object reference of a component as stored ("PPtr<GameObject>").
+struct StoredGameObjectPointer
+{
+    int32_t id = 0;
+    static const char* GetTypeString() { return "PPtr<GameObject>"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferPPtr(id, 0);
+    }
+};
+
 // Writes what a transfer function visits as the little-endian bytes of a stored object (for data
 // written by other layouts than the classes' own).
 class UIStoredBytes
