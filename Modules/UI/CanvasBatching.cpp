@@ -713,6 +713,16 @@ namespace UI
     void CanvasBatchData::AllocateSlot(JobFence& fence, CanvasRenderDataSlot& slot, CanvasBatchData& data)
     {
         SyncFence(fence);
+        // A slot attached again leaves its old place first: the list must never keep a second
+        // pointer to it, which would dangle once its renderer is gone.
+        if (CanvasBatchData* old = slot.owner)
+        {
+            if (slot.recordIndex >= 0 && size_t(slot.recordIndex) < old->records.size())
+                old->records[size_t(slot.recordIndex)].ReleaseMeshData();
+            if (slot.slotIndex >= 0 && size_t(slot.slotIndex) < old->slots.size() && old->slots[size_t(slot.slotIndex)] == &slot)
+                old->slots[size_t(slot.slotIndex)] = nullptr;
+            old->flags |= kCanvasRebuildBatches | kCanvasRendererListChanged;
+        }
         slot.slotIndex = int32_t(data.slots.size());
         slot.recordIndex = int32_t(data.records.size());
         slot.owner = &data;

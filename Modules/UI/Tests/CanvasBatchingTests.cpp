@@ -338,6 +338,12 @@ namespace canvas_batching_test
         EXPECT_EQ(1, mesh->GetRefCount());
         EXPECT_EQ(6, data.flags);
 
+        // Attached again, a slot leaves its old place: the list keeps one pointer to it.
+        CanvasBatchData::AllocateSlot(fence, b, data);
+        EXPECT_EQ(nullptr, data.slots[1]);
+        EXPECT_EQ(&b, data.slots[2]);
+        EXPECT_EQ(2, b.slotIndex);
+
         data.vertexTotal = 4;
         CanvasBatchData::Reset(fence, data);
         EXPECT_TRUE(b.IsEmpty());

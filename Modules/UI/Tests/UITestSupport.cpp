@@ -1,6 +1,8 @@
 // What the canvas tests share.
 #include "Modules/UI/Tests/UITestSupport.h"
 
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
+
 #include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/UILayer.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -118,6 +120,12 @@ void UIFixture::SetUp()
 
 void UIFixture::TearDown()
 {
+    // Deactivated and marked first, so the canvases let go of each other and of their renderers
+    // before any of them is deleted.
+    for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
+        if (GameObject* go = static_cast<GameObject*>(FindRegisteredObject(*it)))
+            DestroyGameObjectHierarchy(*go);
+    m_Roots.clear();
     DestroyRenderManager();
     ResetCameraServices();
     ReleaseScreenManager();
@@ -134,6 +142,8 @@ GameObject* UIFixture::NewUIObject(const char* name, Transform* parent, bool rec
     go->SetActive(true);
     if (parent != nullptr)
         EXPECT_TRUE(SetParent(*static_cast<Transform*>(transform), parent, kLocalPositionStays));
+    else
+        m_Roots.push_back(go->GetInstanceID());
     return go;
 }
 

@@ -102,6 +102,10 @@ protected:
     static Transform& TransformOf(const Component& component) { return *static_cast<Transform*>(component.GetGameObject().GetTransformComponent()); }
     static Transform& TransformOf(const GameObject& go) { return *static_cast<Transform*>(go.GetTransformComponent()); }
     static RectTransform& RectOf(const Component& component) { return *static_cast<RectTransform*>(component.GetGameObject().GetTransformComponent()); }
+
+private:
+    // The root game objects the fixture made (instance ids), destroyed as a scene's are at tear-down.
+    std::vector<int32_t> m_Roots;
 };
 
 // Collects the messages of the log entries posted while it lives, one per line.
