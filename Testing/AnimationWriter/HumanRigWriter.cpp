@@ -21,17 +21,17 @@ namespace animationwriter
         };
         const BoneRow kBones[kHumanBoneCount] = {
             {0, 1.0f, 0, 0.1f},       // Hips
-            {0.1f, 0.95f, 0, 0.45f},  {-0.1f, 0.95f, 0, 0.45f},  // upper legs
-            {0.1f, 0.5f, 0, 0.42f},   {-0.1f, 0.5f, 0, 0.42f},   // lower legs
-            {0.1f, 0.08f, 0, 0.1f},   {-0.1f, 0.08f, 0, 0.1f},   // feet
+            {-0.1f, 0.95f, 0, 0.45f},  {0.1f, 0.95f, 0, 0.45f},  // upper legs
+            {-0.1f, 0.5f, 0, 0.42f},   {0.1f, 0.5f, 0, 0.42f},   // lower legs
+            {-0.1f, 0.08f, 0, 0.1f},   {0.1f, 0.08f, 0, 0.1f},   // feet
             {0, 1.1f, 0, 0.15f},      {0, 1.25f, 0, 0.15f},      {0, 1.4f, 0, 0.1f},  // spine, chest, upper chest
             {0, 1.5f, 0, 0.1f},       {0, 1.6f, 0, 0.2f},        // neck, head
-            {0.05f, 1.4f, 0, 0.12f},  {-0.05f, 1.4f, 0, 0.12f},  // shoulders
-            {0.17f, 1.4f, 0, 0.28f},  {-0.17f, 1.4f, 0, 0.28f},  // upper arms
-            {0.45f, 1.4f, 0, 0.25f},  {-0.45f, 1.4f, 0, 0.25f},  // lower arms
-            {0.7f, 1.4f, 0, 0.08f},   {-0.7f, 1.4f, 0, 0.08f},   // hands
-            {0.1f, 0.03f, 0.12f, 0.05f}, {-0.1f, 0.03f, 0.12f, 0.05f},  // toes
-            {0.03f, 1.68f, 0.08f, 0.02f}, {-0.03f, 1.68f, 0.08f, 0.02f},  // eyes
+            {-0.05f, 1.4f, 0, 0.12f},  {0.05f, 1.4f, 0, 0.12f},  // shoulders
+            {-0.17f, 1.4f, 0, 0.28f},  {0.17f, 1.4f, 0, 0.28f},  // upper arms
+            {-0.45f, 1.4f, 0, 0.25f},  {0.45f, 1.4f, 0, 0.25f},  // lower arms
+            {-0.7f, 1.4f, 0, 0.08f},   {0.7f, 1.4f, 0, 0.08f},   // hands
+            {-0.1f, 0.03f, 0.12f, 0.05f}, {0.1f, 0.03f, 0.12f, 0.05f},  // toes
+            {-0.03f, 1.68f, 0.08f, 0.02f}, {0.03f, 1.68f, 0.08f, 0.02f},  // eyes
             {0, 1.58f, 0.05f, 0.05f}, // jaw
         };
 
@@ -85,7 +85,7 @@ namespace animationwriter
             for (int side = 0; side < 2; ++side)
             {
                 const int handBone = side == 0 ? human::kLeftHand : human::kRightHand;
-                const float sign = side == 0 ? 1.0f : -1.0f;
+                const float sign = side == 0 ? -1.0f : 1.0f;
                 const float3 hand = HumanBonePosition(handBone);
                 for (int f = 0; f < human::kFingerCount; ++f)
                     for (int j = 0; j < human::kPhalanxCount; ++j)

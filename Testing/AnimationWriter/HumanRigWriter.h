@@ -1,6 +1,6 @@
 #pragma once
 // Human and generic rigs built in code for the kernels' tests and benchmarks: a 25-bone human figure
-// 1.8 m tall in a T-pose (left side towards +x, facing +z), with optional chest, upper chest and hands
+// 1.8 m tall in a T-pose (right side towards +x, facing +z), with optional chest, upper chest and hands
 // of 15 bones, every bone's joint axes from one small table (identity frames, limits of ±π/2 on
 // every axis, type 1; the feet 0.1 long), and a plain chain of nodes.
 #include <cstdint>
