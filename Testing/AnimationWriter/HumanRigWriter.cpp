@@ -149,7 +149,8 @@ namespace animationwriter
             xform& x = pose->m_X[i];
             x.t = float3(0.01f * float(i % 3), 0.1f, 0.02f);
             x.q = i % 2 == 0 ? float4(s, 0, 0, c) : float4(0, s * 0.6f, s * 0.8f, c);
-            x.s = float3(1.0f, 1.0f + 0.001f * float(i % 5), 1.0f);
+            const float scale = 1.0f + 0.001f * float(i % 5);
+            x.s = float3(scale, scale, scale);
         }
         return {skeleton, pose};
     }

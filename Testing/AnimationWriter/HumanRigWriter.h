@@ -34,8 +34,8 @@ namespace animationwriter
     // The T-pose position of a human bone in the figure's space.
     jorvane::float3 HumanBonePosition(int bone);
 
-    // A chain of `count` nodes, each the child of the one before, and a local pose of small turns and
-    // offsets along it.
+    // A chain of `count` nodes, each the child of the one before, and a local pose of small turns,
+    // offsets and uniform scales along it.
     std::pair<jorvane::Skeleton*, jorvane::SkeletonPose*> BuildChain(jorvane::memory::Allocator& allocator, uint32_t count);
 
     // A muscle clip constant whose curves are constants, one per listed slot in order, with start and

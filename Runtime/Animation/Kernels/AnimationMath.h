@@ -306,6 +306,15 @@ namespace lanes
         return L::Store3(L::Mul(O::QuatMulVec(O::QuatConj(L::Load(a.q)), L::Sub(L::Load(p), L::Load(a.t))), L::RcpOrZero(L::Load(a.s))));
     }
     inline float3 xformMulVec(const xform& a, const float3& p) { return a.t + quatMulVec(a.q, a.s * p); }
+    // The reflection in the YZ plane: t.x, q.y and q.z negated.
+    inline xform xformMirror(const xform& x)
+    {
+        xform m = x;
+        m.t.x = -m.t.x;
+        m.q.y = -m.q.y;
+        m.q.z = -m.q.z;
+        return m;
+    }
 
     // ---- Angles ----
 

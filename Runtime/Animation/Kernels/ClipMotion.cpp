@@ -49,17 +49,9 @@ namespace jorvane
             x.q = quatNormalize(float4(w * d.q.x, w * d.q.y, w * d.q.z, d.q.w));
             return x;
         }
-        xform Mirrored(const xform& a)
-        {
-            xform m = a;
-            m.t.x = -m.t.x;
-            m.q.y = -m.q.y;
-            m.q.z = -m.q.z;
-            return m;
-        }
         xform MirroredFoot(const xform& a)
         {
-            xform m = Mirrored(a);
+            xform m = xformMirror(a);
             m.q = quatMul(m.q, float4(0, 1, 0, 0));
             return m;
         }
@@ -331,7 +323,7 @@ namespace jorvane
         if (mirror)
         {
             for (xform* x : {&cur, &start, &stop, &rootRelCur, &rootRelPrev, &delta})
-                *x = Mirrored(*x);
+                *x = xformMirror(*x);
             const xform l = footCurL, lp = footPrevL;
             footCurL = MirroredFoot(footCurR);
             footPrevL = MirroredFoot(footPrevR);

@@ -53,14 +53,6 @@ namespace jorvane
                 [&](auto get) { get(destination) = get(source); }, [&](auto get) { get(destination) = get(source); });
         }
 
-        xform Mirrored(const xform& x)
-        {
-            xform m = x;
-            m.t.x = -m.t.x;
-            m.q.y = -m.q.y;
-            m.q.z = -m.q.z;
-            return m;
-        }
 
         float SlotValue(const ClipMuscleConstant& constant, int slot, const float* values, const ValueDelta* deltas, float missing)
         {
@@ -176,11 +168,11 @@ namespace jorvane
 
         std::swap(pose.m_GoalArray[0].m_X, pose.m_GoalArray[1].m_X);
         std::swap(pose.m_GoalArray[2].m_X, pose.m_GoalArray[3].m_X);
-        pose.m_RootX = Mirrored(pose.m_RootX);
+        pose.m_RootX = xformMirror(pose.m_RootX);
         for (int g = 0; g < kGoalCount; ++g)
         {
             xform& x = pose.m_GoalArray[g].m_X;
-            x = Mirrored(x);
+            x = xformMirror(x);
             x.q = quatNormalize(quatMul(x.q, g < 2 ? float4(0, 1, 0, 0) : float4(0, 0, 1, 0)));
         }
 

@@ -49,6 +49,36 @@ namespace jorvane
             dst.s = lerp(dst.s, src.s, t);
         }
         float Max(float a, float b) { return b > a ? b : a; }
+
+        // The fields of one foot group.
+        struct Foot
+        {
+            xform MotionOutput::*x;
+            xform MotionOutput::*delta;
+            float MotionOutput::*speedT;
+            float MotionOutput::*speedQ;
+            bool Groups::*chosen;
+        };
+        const Foot kFeet[2] = {
+            {&MotionOutput::leftFootX, &MotionOutput::leftFootDeltaX, &MotionOutput::leftFootSpeedT, &MotionOutput::leftFootSpeedQ, &Groups::left},
+            {&MotionOutput::rightFootX, &MotionOutput::rightFootDeltaX, &MotionOutput::rightFootSpeedT, &MotionOutput::rightFootSpeedQ, &Groups::right},
+        };
+
+        // Each chosen foot: blend(transform, source transform) on both transforms, then the speeds
+        // copied or taken at their maximum.
+        template<class Blend>
+        void Feet(MotionOutput& dst, const MotionOutput& src, const Groups& g, bool copySpeeds, Blend blend)
+        {
+            for (const Foot& foot : kFeet)
+            {
+                if (!(g.*foot.chosen))
+                    continue;
+                blend(dst.*foot.x, src.*foot.x);
+                blend(dst.*foot.delta, src.*foot.delta);
+                dst.*foot.speedT = copySpeeds ? src.*foot.speedT : Max(dst.*foot.speedT, src.*foot.speedT);
+                dst.*foot.speedQ = copySpeeds ? src.*foot.speedQ : Max(dst.*foot.speedQ, src.*foot.speedQ);
+            }
+        }
         float Mix(float a, float b, float t) { return a + (b - a) * t; }
     }
 
@@ -92,20 +122,7 @@ namespace jorvane
         }
         if (!isHuman)
             return;
-        if (g.left)
-        {
-            dst.leftFootX = src.leftFootX;
-            dst.leftFootDeltaX = src.leftFootDeltaX;
-            dst.leftFootSpeedT = src.leftFootSpeedT;
-            dst.leftFootSpeedQ = src.leftFootSpeedQ;
-        }
-        if (g.right)
-        {
-            dst.rightFootX = src.rightFootX;
-            dst.rightFootDeltaX = src.rightFootDeltaX;
-            dst.rightFootSpeedT = src.rightFootSpeedT;
-            dst.rightFootSpeedQ = src.rightFootSpeedQ;
-        }
+        Feet(dst, src, g, true, [](xform& to, const xform& from) { to = from; });
         dst.pivotWeight = src.pivotWeight;
     }
 
@@ -127,20 +144,7 @@ namespace jorvane
         }
         if (!isHuman)
             return;
-        if (g.left)
-        {
-            Accumulate(dst.leftFootX, src.leftFootX, weight);
-            Accumulate(dst.leftFootDeltaX, src.leftFootDeltaX, weight);
-            dst.leftFootSpeedT = Max(dst.leftFootSpeedT, src.leftFootSpeedT);
-            dst.leftFootSpeedQ = Max(dst.leftFootSpeedQ, src.leftFootSpeedQ);
-        }
-        if (g.right)
-        {
-            Accumulate(dst.rightFootX, src.rightFootX, weight);
-            Accumulate(dst.rightFootDeltaX, src.rightFootDeltaX, weight);
-            dst.rightFootSpeedT = Max(dst.rightFootSpeedT, src.rightFootSpeedT);
-            dst.rightFootSpeedQ = Max(dst.rightFootSpeedQ, src.rightFootSpeedQ);
-        }
+        Feet(dst, src, g, false, [weight](xform& to, const xform& from) { Accumulate(to, from, weight); });
         dst.pivotWeight += src.pivotWeight * weight;
     }
 
@@ -160,16 +164,12 @@ namespace jorvane
         }
         if (!isHuman)
             return;
-        if (g.left)
-        {
-            NormalizeRotation(out.leftFootX, missing);
-            NormalizeRotation(out.leftFootDeltaX, missing);
-        }
-        if (g.right)
-        {
-            NormalizeRotation(out.rightFootX, missing);
-            NormalizeRotation(out.rightFootDeltaX, missing);
-        }
+        for (const Foot& foot : kFeet)
+            if (g.*foot.chosen)
+            {
+                NormalizeRotation(out.*foot.x, missing);
+                NormalizeRotation(out.*foot.delta, missing);
+            }
         if (weightSum > 0.0f)
             out.pivotWeight /= weightSum;
     }
@@ -197,20 +197,7 @@ namespace jorvane
         }
         if (!isHuman)
             return;
-        if (g.left)
-        {
-            Lerp(dst.leftFootX, src.leftFootX, t);
-            Lerp(dst.leftFootDeltaX, src.leftFootDeltaX, t);
-            dst.leftFootSpeedT = Max(dst.leftFootSpeedT, src.leftFootSpeedT);
-            dst.leftFootSpeedQ = Max(dst.leftFootSpeedQ, src.leftFootSpeedQ);
-        }
-        if (g.right)
-        {
-            Lerp(dst.rightFootX, src.rightFootX, t);
-            Lerp(dst.rightFootDeltaX, src.rightFootDeltaX, t);
-            dst.rightFootSpeedT = Max(dst.rightFootSpeedT, src.rightFootSpeedT);
-            dst.rightFootSpeedQ = Max(dst.rightFootSpeedQ, src.rightFootSpeedQ);
-        }
+        Feet(dst, src, g, false, [t](xform& to, const xform& from) { Lerp(to, from, t); });
         dst.pivotWeight = Mix(dst.pivotWeight, src.pivotWeight, t);
     }
 

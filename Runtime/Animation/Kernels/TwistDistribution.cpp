@@ -40,6 +40,15 @@ namespace human
                 workspace.m_X[parent].q = quatIdentity();
         }
 
+        // Rewrites the lower bone's local rotation so that its rotation relative to the upper bone's
+        // parent is the held one again.
+        void RestoreLower(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& workspace, int32_t lower, int32_t upper, const float4& held)
+        {
+            ChainRotationsToGlobal(skeleton, local, workspace, lower, upper);
+            workspace.m_X[lower].q = held;
+            ChainRotationsToLocal(skeleton, workspace, local, lower, lower);
+        }
+
         // The rotation of values (0, 0, 0): the joint frame without the bone frame.
         float4 NeutralRotation(const Skeleton& skeleton, int32_t node)
         {
@@ -68,9 +77,7 @@ namespace human
         values.x *= factor;
         AxesToRotation(skeleton, local, values, u);
         KeepBoneDirection(skeleton, old, local.m_X[u].q, u);
-        ChainRotationsToGlobal(skeleton, local, workspace, l, u);
-        workspace.m_X[l].q = saved;
-        ChainRotationsToLocal(skeleton, workspace, local, l, l);
+        RestoreLower(skeleton, local, workspace, l, u, saved);
     }
 
     void SetEndRotation(const Human& human, const float4& target, int goal, SkeletonPose& local, const SkeletonPose& global,
@@ -106,9 +113,7 @@ namespace human
         const float4 delta = quatMul(held, quatConj(workspace.m_X[e].q));
         local.m_X[m].q = quatNormalize(quatMul(delta, local.m_X[m].q));
         KeepBoneDirection(skeleton, start, local.m_X[m].q, m);
-        ChainRotationsToGlobal(skeleton, local, workspace, e, m);
-        workspace.m_X[e].q = held;
-        ChainRotationsToLocal(skeleton, workspace, local, e, e);
+        RestoreLower(skeleton, local, workspace, e, m, held);
     }
 }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the kernel tests: comparisons of lane values, an allocator double that fails the
+// What the kernel tests share: comparisons of lane values, an allocator double that fails the
 // test on any call, a scope that fails the test when anything is allocated inside it (engine
 // allocators, which the global operator new reaches too), and a human rig in a chained allocator.
 #include <gtest/gtest.h>
