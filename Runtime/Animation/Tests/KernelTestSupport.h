@@ -1,7 +1,8 @@
 #pragma once
 // What the kernel tests share: comparisons of lane values, an allocator double that fails the
 // test on any call, a scope that fails the test when anything is allocated inside it (engine
-// allocators, which the global operator new reaches too), and a human rig in a chained allocator.
+// allocators, which the global operator new reaches too: a block still live at its end, or one that
+// raised an allocator's peak), and a human rig in a chained allocator.
 #include <gtest/gtest.h>
 
 #include <cmath>
