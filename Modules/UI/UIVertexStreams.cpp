@@ -28,13 +28,15 @@ namespace UI
             return l->m_Size > 0 ? static_cast<const T*>(ScriptingArrayElementAddress(l->m_Items, 0, sizeof(T))) : nullptr;
         }
 
-        // Room for n elements of the class in the list's array (a new array when it is shorter).
+        // Room for n elements in the list's array (a new array of the element class when it is shorter;
+        // the class tables are asked only then).
+        using ElementClass = ScriptingClassPtr (*)();
         template<class T>
-        T* PrepareList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t n)
+        T* PrepareList(ScriptingObjectPtr list, ElementClass elementClass, size_t n)
         {
             managed::ListObject* l = AsList(list);
             if (GetScriptingArraySize(l->m_Items) < n)
-                l->m_Items = ScriptingArrayNew(elementClass, sizeof(T), n);
+                l->m_Items = ScriptingArrayNew(elementClass(), sizeof(T), n);
             return n != 0 ? static_cast<T*>(ScriptingArrayElementAddress(l->m_Items, 0, sizeof(T))) : nullptr;
         }
         void FinishList(ScriptingObjectPtr list, size_t n)
@@ -44,16 +46,6 @@ namespace UI
             l->m_Version += 1;
         }
 
-        // One field of every vertex into the list.
-        template<class T, T UIVertex::*Member>
-        void WriteStream(ScriptingObjectPtr list, ScriptingClassPtr elementClass, const UIVertex* vertices, size_t n)
-        {
-            T* out = PrepareList<T>(list, elementClass, n);
-            for (size_t i = 0; i < n; ++i)
-                out[i] = vertices[i].*Member;
-            FinishList(list, n);
-        }
-
         void RequireLists(std::initializer_list<ScriptingObjectPtr> lists)
         {
             for (ScriptingObjectPtr list : lists)
@@ -61,26 +53,26 @@ namespace UI
                     RaiseArgumentException("A UI vertex stream list is missing");
         }
 
-        struct StreamClasses
+        ScriptingClassPtr VertexClass()
         {
-            ScriptingClassPtr vertex = nullptr, vector2 = nullptr, vector3 = nullptr, vector4 = nullptr, color32 = nullptr, int32 = nullptr;
-        };
-        StreamClasses Classes()
-        {
-            StreamClasses classes;
-            if (const CoreScriptingClasses* core = GetCoreScriptingClasses())
-            {
-                classes.vector2 = core->vector2;
-                classes.vector3 = core->vector3;
-                classes.vector4 = core->vector4;
-                classes.color32 = core->color32;
-            }
-            if (const TextRenderingScriptingClasses* text = GetTextRenderingScriptingClasses())
-                classes.vertex = text->uiVertex;
-            if (const CommonScriptingClasses* common = GetCommonScriptingClasses())
-                classes.int32 = common->int32;
-            return classes;
+            const TextRenderingScriptingClasses* text = GetTextRenderingScriptingClasses();
+            return text != nullptr ? text->uiVertex : nullptr;
         }
+        template<ScriptingClassPtr CoreScriptingClasses::*Member>
+        ScriptingClassPtr CoreClass()
+        {
+            const CoreScriptingClasses* core = GetCoreScriptingClasses();
+            return core != nullptr ? core->*Member : nullptr;
+        }
+        ScriptingClassPtr Int32Class()
+        {
+            const CommonScriptingClasses* common = GetCommonScriptingClasses();
+            return common != nullptr ? common->int32 : nullptr;
+        }
+        constexpr ElementClass kVector2 = &CoreClass<&CoreScriptingClasses::vector2>;
+        constexpr ElementClass kVector3 = &CoreClass<&CoreScriptingClasses::vector3>;
+        constexpr ElementClass kVector4 = &CoreClass<&CoreScriptingClasses::vector4>;
+        constexpr ElementClass kColor32 = &CoreClass<&CoreScriptingClasses::color32>;
     }
 
     dynamic_array<UIVertex> MakeUIVertexArray(size_t count, MemLabelId label) { return dynamic_array<UIVertex>(count, UIVertex(), label); }
@@ -90,24 +82,38 @@ namespace UI
                               ScriptingObjectPtr tangents)
     {
         RequireLists({vertices, positions, colors, uv0S, uv1S, uv2S, uv3S, normals, tangents});
-        const StreamClasses classes = Classes();
         const size_t n = ListSize(vertices);
         const UIVertex* in = Items<UIVertex>(vertices);
-        WriteStream<Vector3f, &UIVertex::position>(positions, classes.vector3, in, n);
-        WriteStream<Vector3f, &UIVertex::normal>(normals, classes.vector3, in, n);
-        WriteStream<ColorRGBA32, &UIVertex::color>(colors, classes.color32, in, n);
-        WriteStream<Vector2f, &UIVertex::uv0>(uv0S, classes.vector2, in, n);
-        WriteStream<Vector2f, &UIVertex::uv1>(uv1S, classes.vector2, in, n);
-        WriteStream<Vector2f, &UIVertex::uv2>(uv2S, classes.vector2, in, n);
-        WriteStream<Vector2f, &UIVertex::uv3>(uv3S, classes.vector2, in, n);
-        WriteStream<Vector4f, &UIVertex::tangent>(tangents, classes.vector4, in, n);
+        // One pass: every vertex is read once and written into all eight streams.
+        Vector3f* __restrict position = PrepareList<Vector3f>(positions, kVector3, n);
+        Vector3f* __restrict normal = PrepareList<Vector3f>(normals, kVector3, n);
+        ColorRGBA32* __restrict color = PrepareList<ColorRGBA32>(colors, kColor32, n);
+        Vector2f* __restrict uv0 = PrepareList<Vector2f>(uv0S, kVector2, n);
+        Vector2f* __restrict uv1 = PrepareList<Vector2f>(uv1S, kVector2, n);
+        Vector2f* __restrict uv2 = PrepareList<Vector2f>(uv2S, kVector2, n);
+        Vector2f* __restrict uv3 = PrepareList<Vector2f>(uv3S, kVector2, n);
+        Vector4f* __restrict tangent = PrepareList<Vector4f>(tangents, kVector4, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const UIVertex& v = in[i];
+            position[i] = v.position;
+            normal[i] = v.normal;
+            color[i] = v.color;
+            uv0[i] = v.uv0;
+            uv1[i] = v.uv1;
+            uv2[i] = v.uv2;
+            uv3[i] = v.uv3;
+            tangent[i] = v.tangent;
+        }
+        for (ScriptingObjectPtr list : {positions, normals, colors, uv0S, uv1S, uv2S, uv3S, tangents})
+            FinishList(list, n);
     }
 
     void SplitIndicesStreams(ScriptingObjectPtr vertices, ScriptingObjectPtr indices)
     {
         RequireLists({vertices, indices});
         const size_t n = ListSize(vertices);
-        int32_t* out = PrepareList<int32_t>(indices, Classes().int32, n);
+        int32_t* out = PrepareList<int32_t>(indices, &Int32Class, n);
         for (size_t i = 0; i < n; ++i)
             out[i] = int32_t(i);
         FinishList(indices, n);
@@ -147,7 +153,7 @@ namespace UI
             v.uv2 = uv[2][k];
             v.uv3 = uv[3][k];
         }
-        UIVertex* out = PrepareList<UIVertex>(vertices, Classes().vertex, n);
+        UIVertex* out = PrepareList<UIVertex>(vertices, &VertexClass, n);
         if (n != 0)
             std::memcpy(out, built.data(), n * sizeof(UIVertex));
         FinishList(vertices, n);
