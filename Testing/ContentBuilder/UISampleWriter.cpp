@@ -111,7 +111,10 @@ namespace contentbuilder
             error = "the UI sample's control classes are not registered";
             return false;
         }
-        // The scripts' fields on their instances, written with them.
+        // The scripts' fields on their instances, written with them; without the game's assembly
+        // compiled in there are no instances, and the controls are written with their scripts only.
+        if (image->GetInstance() == nullptr || label->GetInstance() == nullptr)
+            return true;
         auto** texture = static_cast<ScriptingObjectPtr*>(FieldOf(image->GetInstance(), "texture"));
         auto** font = static_cast<ScriptingObjectPtr*>(FieldOf(label->GetInstance(), "font"));
         auto** text = static_cast<managed::String**>(FieldOf(label->GetInstance(), "text"));
