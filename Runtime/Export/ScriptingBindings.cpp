@@ -10,7 +10,7 @@
 namespace
 {
     // Filled during static initialisation (one entry per family of calls), read at runtime start.
-    constexpr int kMaxInternalCallFamilies = 64;
+    constexpr int kMaxInternalCallFamilies = 256;
     struct InternalCallFamilyList
     {
         void (*functions[kMaxInternalCallFamilies])() = {};

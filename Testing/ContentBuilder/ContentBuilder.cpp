@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <sys/stat.h>
 
 #include "Modules/Audio/Public/AudioClip.h"
@@ -357,6 +358,21 @@ namespace contentbuilder
         managerAssets.AddObject(*managerPreload, 1);
         managerAssets.AddObject(*script, 2);
         managerAssets.AddObject(*crateScript, 3);
+        // The UI sample's scripts, at local ids 4 and 5.
+        UISampleControls uiControls;
+        if (options.uiSample)
+        {
+            uiControls.imageScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+            uiControls.labelScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+            for (auto [uiScript, className, uiLocalID] : {std::tuple{uiControls.imageScript, kSampleImageClass, kSampleImageScriptLocalID},
+                                                          std::tuple{uiControls.labelScript, kSampleLabelClass, kSampleLabelScriptLocalID}})
+            {
+                uiScript->Init(core::string(), core::string(className), core::string(kSampleNamespace), core::string(kSampleAssembly), false);
+                uiScript->SetName(className);
+                managerPreload->GetAssets().push_back(PPtr<Object>(uiScript));
+                managerAssets.AddObject(*uiScript, uiLocalID);
+            }
+        }
 
         // The text resources, each at its index + 1 of "resources.assets"; the resource manager lists
         // them by path (its lookups lower-case the path asked for).
@@ -415,6 +431,11 @@ namespace contentbuilder
         const int32_t managerAssetsFile = managers.AddExternal("globalgamemanagers.assets");
         managers.MapObjectToFile(script->GetInstanceID(), managerAssetsFile, 2);
         managers.MapObjectToFile(crateScript->GetInstanceID(), managerAssetsFile, 3);
+        if (options.uiSample)
+        {
+            managers.MapObjectToFile(uiControls.imageScript->GetInstanceID(), managerAssetsFile, kSampleImageScriptLocalID);
+            managers.MapObjectToFile(uiControls.labelScript->GetInstanceID(), managerAssetsFile, kSampleLabelScriptLocalID);
+        }
         if (!container.empty())
         {
             const int32_t resourcesFile = managers.AddExternal("resources.assets");
@@ -483,9 +504,9 @@ namespace contentbuilder
                 mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.dll"), core::string("VeltoEngine.CoreModule.dll"),
                                                       core::string("VeltoEngine.PhysicsModule.dll"),
                                                       core::string("VeltoEngine.VeltoWebRequestModule.dll"), core::string("VeltoEngine.AudioModule.dll"),
-                                                      core::string("VeltoEngine.UIModule.dll"),
+                                                      core::string("VeltoEngine.UIModule.dll"), core::string("VeltoEngine.TextRenderingModule.dll"),
                                                       core::string(options.scriptAssembly.c_str())};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 0};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 0};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
@@ -499,12 +520,23 @@ namespace contentbuilder
                     SetManagerInSlot(kMonoManagerSlot, &mono);
                     script->AfterReload();  // the scripts find their classes in the manager's assemblies
                     crateScript->AfterReload();
+                    if (options.uiSample)
+                    {
+                        uiControls.imageScript->AfterReload();
+                        uiControls.labelScript->AfterReload();
+                    }
                 }
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();
                 mono.GetScripts().push_back(reference);
                 reference.instanceID = crateScript->GetInstanceID();
                 mono.GetScripts().push_back(reference);
+                if (options.uiSample)
+                    for (MonoScript* uiScript : {uiControls.imageScript, uiControls.labelScript})
+                    {
+                        reference.instanceID = uiScript->GetInstanceID();
+                        mono.GetScripts().push_back(reference);
+                    }
             }
             else if (options.sprites && manager->Is(TYPEOF(GraphicsSettings)))
                 static_cast<GraphicsSettings&>(*manager).SetSpritesDefaultMaterial(spriteSample.GetMaterialID());
@@ -519,6 +551,11 @@ namespace contentbuilder
         const int32_t levelManagerAssets = level.AddExternal("globalgamemanagers.assets");
         level.MapObjectToFile(script->GetInstanceID(), levelManagerAssets, 2);
         level.MapObjectToFile(crateScript->GetInstanceID(), levelManagerAssets, 3);
+        if (options.uiSample)
+        {
+            level.MapObjectToFile(uiControls.imageScript->GetInstanceID(), levelManagerAssets, kSampleImageScriptLocalID);
+            level.MapObjectToFile(uiControls.labelScript->GetInstanceID(), levelManagerAssets, kSampleLabelScriptLocalID);
+        }
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -730,7 +767,7 @@ namespace contentbuilder
                 level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
         }
         level.AddObject(*renderSettings, localID++);
-        if (options.uiSample && !AddUISampleCanvas([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, error))
+        if (options.uiSample && !AddUISampleCanvas([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, error, &uiControls.canvas))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;
@@ -762,6 +799,14 @@ namespace contentbuilder
             AddLineTrailSampleAssets(lineTrail, shared, *sharedPreload, shaderTree);
         if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
             return false;
+        if (options.uiSample)
+        {
+            uiControls.texture = sampleTexture;
+            uiControls.font = textSample.GetTitleFont();
+            level.MapObjectToFile(sampleTexture->GetInstanceID(), levelShared, kSampleTextureLocalID);
+            if (!AddUISampleControls([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, uiControls, error))
+                return false;
+        }
         jorvane::AnimationClip* sampleSpin = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));
         if (sampleSpin == nullptr)
         {
