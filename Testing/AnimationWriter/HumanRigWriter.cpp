@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Animation/BlobTransfer.h"
 #include "Runtime/Animation/Kernels/HumanBody.h"
 #include "Runtime/Animation/Kernels/HumanTables.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
@@ -43,12 +44,6 @@ namespace animationwriter
             axes.m_Limit.m_Max = float3(half, half, half);
             axes.m_Length = length;
             axes.m_Type = 1;
-        }
-
-        template<class T>
-        T* New(memory::Allocator& allocator)
-        {
-            return new (allocator.Allocate(sizeof(T), 16)) T();
         }
     }
 
@@ -114,14 +109,14 @@ namespace animationwriter
         }
 
         HumanRig rig;
-        Human* h = New<Human>(allocator);
+        Human* h = NewBlobObject<Human>(&allocator, 16);
         h->m_Skeleton = skeleton;
         h->m_SkeletonPose = pose;
         for (int b = 0; b < kHumanBoneCount; ++b)
             h->m_HumanBoneIndex[b] = boneNode[b];
         if (options.hands)
         {
-            Hand* hands[2] = {New<Hand>(allocator), New<Hand>(allocator)};
+            Hand* hands[2] = {NewBlobObject<Hand>(&allocator, 16), NewBlobObject<Hand>(&allocator, 16)};
             for (int side = 0; side < 2; ++side)
                 for (int i = 0; i < kHandBoneCount; ++i)
                     hands[side]->m_HandBoneIndex[i] = fingerNodes[side][i];
