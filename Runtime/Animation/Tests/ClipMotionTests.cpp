@@ -12,14 +12,6 @@ namespace
 {
     const float kPi = 3.14159265f;
 
-    xform X(float tx, float ty, float tz, const float4& q = float4(0, 0, 0, 1))
-    {
-        xform x;
-        x.t = float3(tx, ty, tz);
-        x.q = q;
-        return x;
-    }
-
     void Push(std::vector<float>& values, const xform& x)
     {
         for (float f : {x.t.x, x.t.y, x.t.z, x.q.x, x.q.y, x.q.z, x.q.w})

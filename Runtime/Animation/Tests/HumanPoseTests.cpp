@@ -11,14 +11,6 @@ using namespace jorvane;
 
 namespace
 {
-    xform X(float tx, float ty, float tz, const float4& q)
-    {
-        xform x;
-        x.t = float3(tx, ty, tz);
-        x.q = q;
-        return x;
-    }
-
     MotionOutput Sample()
     {
         MotionOutput m;

@@ -71,6 +71,15 @@ inline ::testing::AssertionResult NearX(const jorvane::xform& a, const jorvane::
     return Near(a.s, b.s, tolerance) << " (s)";
 }
 
+// A transform of a translation and a rotation, at unit scale.
+inline jorvane::xform X(float tx, float ty, float tz, const jorvane::float4& q = jorvane::float4(0, 0, 0, 1))
+{
+    jorvane::xform x;
+    x.t = jorvane::float3(tx, ty, tz);
+    x.q = q;
+    return x;
+}
+
 inline jorvane::float4 AxisAngle(float x, float y, float z, float radians)
 {
     const float l = std::sqrt(x * x + y * y + z * z), s = std::sin(radians * 0.5f) / l;
