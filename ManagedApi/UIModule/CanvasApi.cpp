@@ -1,4 +1,5 @@
 #include "ManagedApi/UIModule/CanvasApi.h"
+#include "ManagedApi/UIModule/UIModuleCalls.h"
 
 #include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -52,21 +53,9 @@ namespace VeltoEngine
     using managed::CallInternal;
     using managed::InternalCallSlot;
 
-    namespace
-    {
-        int32_t Flag(bool value) { return value ? 1 : 0; }
-
-        template<class Result>
-        Result Get(InternalCallSlot& slot, Canvas* self)
-        {
-            return CallInternal<Result(managed::Object*)>(slot, self);
-        }
-        template<class Value>
-        void Set(InternalCallSlot& slot, Canvas* self, Value value)
-        {
-            CallInternal<void(managed::Object*, Value)>(slot, self, value);
-        }
-    }
+    using uimodule::Flag;
+    using uimodule::Get;
+    using uimodule::Set;
 
     int32_t Canvas_get_renderMode(Canvas* self)
     {

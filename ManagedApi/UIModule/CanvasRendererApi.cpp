@@ -13,6 +13,7 @@
 #include "ManagedApi/CoreModule/ValueRecords.h"
 #include "ManagedApi/CoreModule/ValueTypeSupport.h"
 #include "ManagedApi/UIModule/CanvasApi.h"
+#include "ManagedApi/UIModule/UIModuleCalls.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -30,18 +31,9 @@ namespace VeltoEngine
         // RectTransformUtility's scratch corners (made by its static constructor, read by nothing here).
         managed::Array* s_Corners = nullptr;
 
-        int32_t Flag(bool value) { return value ? 1 : 0; }
-
-        template<class Result, class Self>
-        Result Get(InternalCallSlot& slot, Self* self)
-        {
-            return CallInternal<Result(MObject*)>(slot, self);
-        }
-        template<class Value, class Self>
-        void Set(InternalCallSlot& slot, Self* self, Value value)
-        {
-            CallInternal<void(MObject*, Value)>(slot, self, value);
-        }
+        using uimodule::Flag;
+        using uimodule::Get;
+        using uimodule::Set;
     }
 
     managed::Class* ICanvasRaycastFilterClass() { return g_RaycastFilterClass; }
