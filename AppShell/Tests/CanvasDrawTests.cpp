@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "AppShell/Tests/BackBufferPicture.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasBatching.h"
@@ -63,33 +64,16 @@ namespace
         return ::testing::AssertionFailure() << "read " << actual << ", expected " << expected << " within " << tolerance;
     }
 
-    struct Picture
+    struct Picture : BackBufferPicture
     {
-        int width = 0, height = 0;
-        std::vector<uint8_t> pixels;
         Pixel At(int x, int y) const
         {
-            const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            const uint8_t* p = Texel(x, y);
             return Pixel{p[0], p[1], p[2], p[3]};
         }
     };
 
-    Picture ReadBackBuffer()
-    {
-        GfxDevice& device = GetGfxDevice();
-        RenderTargetSetup setup;
-        setup.color[0] = device.GetBackBufferColorSurface();
-        setup.depth = device.GetBackBufferDepthSurface();
-        setup.colorCount = 1;
-        device.SetRenderTargets(setup);
-        Picture picture;
-        picture.width = device.GetBackBufferColorSurface()->width;
-        picture.height = device.GetBackBufferColorSurface()->height;
-        picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 4, 0xEE);
-        ImageReference image(picture.width, picture.height, picture.width * 4, kTexFormatRGBA32, picture.pixels.data());
-        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, picture.width, picture.height, 0, 0));
-        return picture;
-    }
+    Picture ReadBackBuffer() { return Picture{ReadBackBufferPicture()}; }
 
     // The canvases' part of a frame and display 0 as the player draws them: the canvases update, their
     // batches go to the on-screen cameras, the cameras render, the overlays follow. Draw calls are

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "AppShell/Tests/BackBufferPicture.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -60,13 +61,11 @@ namespace
     }
 
     // The back buffer's whole picture, rows from the bottom up.
-    struct Picture
+    struct Picture : BackBufferPicture
     {
-        int width = 0, height = 0;
-        std::vector<uint8_t> pixels;
         Pixel At(int x, int y) const
         {
-            const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            const uint8_t* p = Texel(x, y);
             return Pixel{p[0], p[1], p[2], p[3]};
         }
     };
@@ -74,21 +73,9 @@ namespace
     // Renders the on-screen cameras as the player's frame does, then reads the back buffer back.
     Picture RenderAndRead()
     {
-        GfxDevice& device = GetGfxDevice();
-        device.ResetFrameStats();
+        GetGfxDevice().ResetFrameStats();
         GetRenderManager()->RenderDisplayCameras(0);
-        RenderTargetSetup setup;
-        setup.color[0] = device.GetBackBufferColorSurface();
-        setup.depth = device.GetBackBufferDepthSurface();
-        setup.colorCount = 1;
-        device.SetRenderTargets(setup);
-        Picture picture;
-        picture.width = device.GetBackBufferColorSurface()->width;
-        picture.height = device.GetBackBufferColorSurface()->height;
-        picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 4, 0xEE);
-        ImageReference image(picture.width, picture.height, picture.width * 4, kTexFormatRGBA32, picture.pixels.data());
-        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, picture.width, picture.height, 0, 0));
-        return picture;
+        return Picture{ReadBackBufferPicture()};
     }
 
     Camera& MainCamera()

@@ -12,6 +12,7 @@
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/UISampleTitleSupport.h"
+#include "AppShell/Tests/BackBufferPicture.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Modules/TextRendering/Font.h"
 #include "Modules/TextRendering/TextGenerator.h"
@@ -35,13 +36,11 @@ namespace
     ::testing::Environment* const s_Environment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
 
-    struct Picture
+    struct Picture : BackBufferPicture
     {
-        int width = 0, height = 0;
-        std::vector<uint8_t> pixels;  // rows from the bottom up
         Colour At(const Place& p) const
         {
-            const uint8_t* c = pixels.data() + (size_t(p.y) * size_t(width) + size_t(p.x)) * 4;
+            const uint8_t* c = Texel(p.x, p.y);
             return Colour{c[0], c[1], c[2]};
         }
     };
@@ -49,21 +48,9 @@ namespace
     // The display's cameras and overlays drawn again and read back.
     Picture RenderAndRead()
     {
-        GfxDevice& device = GetGfxDevice();
         GetRenderManager()->RenderDisplayCameras(0);
         UI::GetCanvasManager()->RenderOverlays(0);
-        RenderTargetSetup setup;
-        setup.color[0] = device.GetBackBufferColorSurface();
-        setup.depth = device.GetBackBufferDepthSurface();
-        setup.colorCount = 1;
-        device.SetRenderTargets(setup);
-        Picture picture;
-        picture.width = device.GetBackBufferColorSurface()->width;
-        picture.height = device.GetBackBufferColorSurface()->height;
-        picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 4, 0xEE);
-        ImageReference image(picture.width, picture.height, picture.width * 4, kTexFormatRGBA32, picture.pixels.data());
-        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, picture.width, picture.height, 0, 0));
-        return picture;
+        return Picture{ReadBackBufferPicture()};
     }
 
     TextRendering::Font* LabelFont()

@@ -14,6 +14,7 @@
 #include "AppShell/FontCatalogue.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/UISampleTitleSupport.h"
+#include "AppShell/Tests/BackBufferPicture.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Modules/TextRendering/Font.h"
 #include "Modules/TextRendering/FontEngine.h"
@@ -49,33 +50,19 @@ namespace
     ::testing::Environment* const s_Environment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_UI_BUNDLE, s_Player));
 
-    struct Picture
+    struct Picture : BackBufferPicture
     {
-        int width = 0, height = 0;
-        std::vector<uint8_t> pixels;  // rows from the bottom up
         Colour At(int x, int y) const
         {
-            const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            const uint8_t* p = Texel(x, y);
             return Colour{p[0], p[1], p[2]};
         }
     };
 
     Picture RenderAndRead()
     {
-        GfxDevice& device = GetGfxDevice();
         GetRenderManager()->RenderDisplayCameras(0);
-        RenderTargetSetup setup;
-        setup.color[0] = device.GetBackBufferColorSurface();
-        setup.depth = device.GetBackBufferDepthSurface();
-        setup.colorCount = 1;
-        device.SetRenderTargets(setup);
-        Picture picture;
-        picture.width = device.GetBackBufferColorSurface()->width;
-        picture.height = device.GetBackBufferColorSurface()->height;
-        picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 4, 0xEE);
-        ImageReference image(picture.width, picture.height, picture.width * 4, kTexFormatRGBA32, picture.pixels.data());
-        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, picture.width, picture.height, 0, 0));
-        return picture;
+        return Picture{ReadBackBufferPicture()};
     }
 
     Camera& MainCamera()
