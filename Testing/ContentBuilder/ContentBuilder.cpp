@@ -109,15 +109,24 @@ namespace contentbuilder
         class BuiltObjects
         {
         public:
-            // Managers last: the script manager holds the script caches the others release.
+            // Components other than transforms first, while every transform of the hierarchy they
+            // may tell of their going (a canvas tells its children's) still stands; then the
+            // transforms, then the rest; managers last: the script manager holds the script caches
+            // the others release. Within each group, in reverse of making.
             ~BuiltObjects()
             {
+                auto group = [](Object* object) {
+                    if (object->Is(TYPEOF(GameManager)))
+                        return 3;
+                    if (object->Is(TYPEOF(Transform)))
+                        return 1;
+                    return object->Is(TYPEOF(Component)) ? 0 : 2;
+                };
                 std::vector<Object*> order;
-                for (bool managers : {false, true})
+                for (int g = 0; g < 4; ++g)
                     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-                        if ((*it)->Is(TYPEOF(GameManager)) == managers)
+                        if (group(*it) == g)
                             order.push_back(*it);
-                // Components go before their game objects (made later, deleted earlier).
                 for (Object* object : order)
                     DeleteEngineObject(object);
             }
