@@ -549,15 +549,13 @@ namespace VeltoEngine::UI
             return rhs.sortingOrder > lhs.sortingOrder ? 1 : -1;
         if (lhs.depth != rhs.depth)
             return rhs.depth > lhs.depth ? 1 : -1;
-        if (lhs.distance != rhs.distance || std::isnan(lhs.distance) != std::isnan(rhs.distance))
-        {
-            // Smaller first, a NaN before every number (two NaNs are equal).
-            if (std::isnan(lhs.distance))
-                return -1;
-            if (std::isnan(rhs.distance))
-                return 1;
+        // The smaller distance first, a NaN before every number (two NaNs are equal).
+        const bool lhsNaN = std::isnan(lhs.distance);
+        const bool rhsNaN = std::isnan(rhs.distance);
+        if (lhsNaN != rhsNaN)
+            return lhsNaN ? -1 : 1;
+        if (!lhsNaN && lhs.distance != rhs.distance)
             return lhs.distance < rhs.distance ? -1 : 1;
-        }
         if (lhs.index != rhs.index)
             return lhs.index < rhs.index ? -1 : 1;
         return 0;
