@@ -353,10 +353,22 @@ namespace contentbuilder
         crateScript->Init(core::string(), core::string(kCrateClass), core::string(kSampleNamespace), core::string(kSampleAssembly), false);
         crateScript->SetName(kCrateClass);
         managerPreload->GetAssets().push_back(PPtr<Object>(crateScript));
+        // The driver's script, at local id 4 when asked for.
+        MonoScript* driverScript = nullptr;
+        if (!options.driverClass.empty())
+        {
+            driverScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+            driverScript->Init(core::string(), core::string(options.driverClass.c_str()), core::string(kDriverNamespace), core::string(kDriverAssembly),
+                               false);
+            driverScript->SetName(options.driverClass.c_str());
+            managerPreload->GetAssets().push_back(PPtr<Object>(driverScript));
+        }
         serializedwriter::SerializedFileWriter managerAssets;
         managerAssets.AddObject(*managerPreload, 1);
         managerAssets.AddObject(*script, 2);
         managerAssets.AddObject(*crateScript, 3);
+        if (driverScript != nullptr)
+            managerAssets.AddObject(*driverScript, kDriverScriptLocalID);
 
         // The text resources, each at its index + 1 of "resources.assets"; the resource manager lists
         // them by path (its lookups lower-case the path asked for).
@@ -415,6 +427,8 @@ namespace contentbuilder
         const int32_t managerAssetsFile = managers.AddExternal("globalgamemanagers.assets");
         managers.MapObjectToFile(script->GetInstanceID(), managerAssetsFile, 2);
         managers.MapObjectToFile(crateScript->GetInstanceID(), managerAssetsFile, 3);
+        if (driverScript != nullptr)
+            managers.MapObjectToFile(driverScript->GetInstanceID(), managerAssetsFile, kDriverScriptLocalID);
         if (!container.empty())
         {
             const int32_t resourcesFile = managers.AddExternal("resources.assets");
@@ -491,6 +505,11 @@ namespace contentbuilder
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
                     mono.GetAssemblies().assemblyTypes.push_back(0);
                 }
+                if (driverScript != nullptr && options.scriptAssembly != kDriverAssembly)
+                {
+                    mono.GetAssemblies().assemblyNames.push_back(core::string(kDriverAssembly));
+                    mono.GetAssemblies().assemblyTypes.push_back(0);
+                }
                 if (managed::ImageFromName(options.scriptAssembly.c_str()) != nullptr)
                 {
                     mono.AwakeAfterLoad(kDidLoadFromDisk);
@@ -505,6 +524,11 @@ namespace contentbuilder
                 mono.GetScripts().push_back(reference);
                 reference.instanceID = crateScript->GetInstanceID();
                 mono.GetScripts().push_back(reference);
+                if (driverScript != nullptr)
+                {
+                    reference.instanceID = driverScript->GetInstanceID();
+                    mono.GetScripts().push_back(reference);
+                }
             }
             else if (options.sprites && manager->Is(TYPEOF(GraphicsSettings)))
                 static_cast<GraphicsSettings&>(*manager).SetSpritesDefaultMaterial(spriteSample.GetMaterialID());
@@ -519,6 +543,8 @@ namespace contentbuilder
         const int32_t levelManagerAssets = level.AddExternal("globalgamemanagers.assets");
         level.MapObjectToFile(script->GetInstanceID(), levelManagerAssets, 2);
         level.MapObjectToFile(crateScript->GetInstanceID(), levelManagerAssets, 3);
+        if (driverScript != nullptr)
+            level.MapObjectToFile(driverScript->GetInstanceID(), levelManagerAssets, kDriverScriptLocalID);
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -722,6 +748,21 @@ namespace contentbuilder
         std::vector<GameObject*> levelObjects = {camera, sample, ground, crate, speaker, quadObject, sun};
         if (options.uiSample)
             levelObjects = {camera};
+        // The driver: a "Driver" object carrying the driver script.
+        if (driverScript != nullptr)
+        {
+            GameObject* driver = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+            Object* driverTransform = built.Make(TYPEOF(Transform));
+            MonoBehaviour* driverBehaviour = static_cast<MonoBehaviour*>(built.Make(TYPEOF(MonoBehaviour)));
+            driver->SetName(kDriverObjectName);
+            driverTransform->Reset();
+            driver->AddComponentInternal(static_cast<Component*>(driverTransform));
+            driverBehaviour->Reset();
+            driverBehaviour->SetScript(driverScript->GetInstanceID());
+            driverBehaviour->SetEnabledFlagInternal(true);
+            driver->AddComponentInternal(driverBehaviour);
+            levelObjects.push_back(driver);
+        }
         for (GameObject* go : levelObjects)
         {
             go->SetActiveFlagInternal(true);
