@@ -59,23 +59,13 @@ namespace VeltoEngine::UI
                 managed::ListRemoveAtRaw(list, index);
         }
 
-        std::string TextOf(managed::Object* value)
-        {
-            if (value == nullptr)
-                return "Null";
-            char* text = managed::StringToUtf8(managed::ObjectToString(value));
-            std::string result = text;
-            managed::FreeText(text);
-            return result;
-        }
-
         // ---- BaseRaycaster ----
         int32_t PriorityOwn(BaseRaycaster*) { return 0; }
         int32_t LowestPriority(BaseRaycaster*) { return std::numeric_limits<int32_t>::min(); }
         managed::String* RaycasterToString(BaseRaycaster* self)
         {
-            const std::string text = "Name: " + TextOf(Component_get_gameObject(self)) + "\n" + "eventCamera: " +
-                                     TextOf(BaseRaycaster_get_eventCamera(self)) + "\n" + "sortOrderPriority: " +
+            const std::string text = "Name: " + ObjectText(Component_get_gameObject(self)) + "\n" + "eventCamera: " +
+                                     ObjectText(BaseRaycaster_get_eventCamera(self)) + "\n" + "sortOrderPriority: " +
                                      std::to_string(BaseRaycaster_get_sortOrderPriority(self)) + "\n" + "renderOrderPriority: " +
                                      std::to_string(BaseRaycaster_get_renderOrderPriority(self));
             return managed::StringNew(text.c_str());
@@ -114,7 +104,7 @@ namespace VeltoEngine::UI
             int32_t distance = -1, point = -1, normal = -1;
             managed::Method* collider = nullptr;
 
-            HitArray(managed::Array* hits, bool twoD) : array(hits)
+            explicit HitArray(managed::Array* hits) : array(hits)
             {
                 if (hits == nullptr)
                     return;
@@ -124,7 +114,6 @@ namespace VeltoEngine::UI
                 point = UnboxedOffset(klass, "m_Point");
                 normal = UnboxedOffset(klass, "m_Normal");
                 collider = managed::ClassGetMethodFromName(klass, "get_collider", 0);
-                (void)twoD;
             }
             bool Usable() const { return array != nullptr && distance >= 0 && point >= 0 && normal >= 0 && collider != nullptr; }
             unsigned char* At(size_t i) const { return static_cast<unsigned char*>(managed::ArrayElementAddress(array, size, i)); }
@@ -171,6 +160,56 @@ namespace VeltoEngine::UI
 
         void AppendResult(managed::ListObject* results, const RaycastResult& result) { managed::ListAddRaw(results, &result); }
 
+        // The queries of one kind of physics: the all-hits query and the buffer query, and where
+        // the buffer's hit class lives.
+        struct PhysicsQueries
+        {
+            managed::Delegate* all;
+            managed::Delegate* intoBuffer;
+            const char* imageName;
+            const char* hitClassName;
+        };
+
+        // Casts the ray through the all-hits query (maximum 0; its array becomes the buffer) or the
+        // buffer query (the buffer remade when the maximum changed). The hit count, never past the
+        // buffer's length; false when the query is missing.
+        bool CastRay(PhysicsRaycaster* self, const PhysicsQueries& queries, Ray ray, float distance, int32_t mask, managed::Array*& buffer,
+                     size_t& count)
+        {
+            count = 0;
+            managed::Object* exception = nullptr;
+            if (self->m_MaxRayIntersections == 0)
+            {
+                if (queries.all == nullptr)
+                    return false;
+                void* args[] = {&ray, &distance, &mask};
+                buffer = static_cast<managed::Array*>(managed::DelegateInvoke(queries.all, args, &exception));
+                if (exception != nullptr)
+                    managed::RaiseException(exception);
+                count = buffer != nullptr ? managed::ArrayGetLength(buffer) : 0;
+                return true;
+            }
+            if (queries.intoBuffer == nullptr)
+                return false;
+            if (self->m_LastMaxRayIntersections != self->m_MaxRayIntersections || buffer == nullptr)
+            {
+                managed::Class* hitClass = managed::ClassFromName(managed::ImageFromName(queries.imageName), "VeltoEngine", queries.hitClassName);
+                if (hitClass == nullptr || self->m_MaxRayIntersections < 0)
+                    return false;
+                buffer = managed::ArrayNew(hitClass, size_t(self->m_MaxRayIntersections));
+                self->m_LastMaxRayIntersections = self->m_MaxRayIntersections;
+            }
+            void* args[] = {&ray, buffer, &distance, &mask};
+            managed::Object* written = managed::DelegateInvoke(queries.intoBuffer, args, &exception);
+            if (exception != nullptr)
+                managed::RaiseException(exception);
+            const int32_t hits = written != nullptr ? *static_cast<int32_t*>(managed::ObjectUnbox(written)) : 0;
+            count = hits > 0 ? size_t(hits) : 0;
+            if (count > managed::ArrayGetLength(buffer))
+                count = managed::ArrayGetLength(buffer);
+            return true;
+        }
+
         void PhysicsRaycastOwn(PhysicsRaycaster* self, PointerEventData* eventData, managed::ListObject* resultAppendList)
         {
             Camera* camera = BaseRaycaster_get_eventCamera(self);
@@ -183,45 +222,14 @@ namespace VeltoEngine::UI
             float distance = 0;
             if (!PhysicsRaycaster_ComputeRayAndDistance(self, eventData, ray, distance))
                 return;
-            int32_t mask = PhysicsRaycaster_get_finalEventMask(self);
             RaycastMethodCache* cache = RaycastMethodCache_GetInstance();
+            const PhysicsQueries queries{cache->raycast3DAll, cache->getRaycastNonAlloc, "VeltoEngine.PhysicsModule.dll", "RaycastHit"};
             size_t count = 0;
-            if (self->m_MaxRayIntersections == 0)
-            {
-                if (cache->raycast3DAll == nullptr)
-                    return;
-                void* args[] = {&ray, &distance, &mask};
-                managed::Object* exception = nullptr;
-                managed::Object* hits = managed::DelegateInvoke(cache->raycast3DAll, args, &exception);
-                if (exception != nullptr)
-                    managed::RaiseException(exception);
-                self->m_Hits = static_cast<managed::Array*>(hits);
-                count = self->m_Hits != nullptr ? managed::ArrayGetLength(self->m_Hits) : 0;
-            }
-            else
-            {
-                if (cache->getRaycastNonAlloc == nullptr)
-                    return;
-                if (self->m_LastMaxRayIntersections != self->m_MaxRayIntersections)
-                {
-                    managed::Class* hitClass = managed::ClassFromName(managed::ImageFromName("VeltoEngine.PhysicsModule.dll"), "VeltoEngine", "RaycastHit");
-                    if (hitClass == nullptr)
-                        return;
-                    self->m_Hits = managed::ArrayNew(hitClass, size_t(self->m_MaxRayIntersections));
-                    self->m_LastMaxRayIntersections = self->m_MaxRayIntersections;
-                }
-                void* args[] = {&ray, self->m_Hits, &distance, &mask};
-                managed::Object* exception = nullptr;
-                managed::Object* written = managed::DelegateInvoke(cache->getRaycastNonAlloc, args, &exception);
-                if (exception != nullptr)
-                    managed::RaiseException(exception);
-                count = written != nullptr ? size_t(*static_cast<int32_t*>(managed::ObjectUnbox(written))) : 0;
-            }
-            const HitArray hits(self->m_Hits, false);
+            if (!CastRay(self, queries, ray, distance, PhysicsRaycaster_get_finalEventMask(self), self->m_Hits, count))
+                return;
+            const HitArray hits(self->m_Hits);
             if (count == 0 || !hits.Usable())
                 return;
-            if (count > managed::ArrayGetLength(self->m_Hits))
-                count = managed::ArrayGetLength(self->m_Hits);
             if (count > 1)
                 hits.SortByDistance(count);
             for (size_t i = 0; i < count; ++i)
@@ -247,46 +255,15 @@ namespace VeltoEngine::UI
             float distance = 0;
             if (!PhysicsRaycaster_ComputeRayAndDistance(self, eventData, ray, distance))
                 return;
-            int32_t mask = PhysicsRaycaster_get_finalEventMask(self);
             RaycastMethodCache* cache = RaycastMethodCache_GetInstance();
+            const PhysicsQueries queries{cache->getRayIntersectionAll, cache->getRayIntersectionAllNonAlloc, "VeltoEngine.Physics2DModule.dll",
+                                         "RaycastHit2D"};
             size_t count = 0;
-            if (self->m_MaxRayIntersections == 0)
-            {
-                if (cache->getRayIntersectionAll == nullptr)
-                    return;
-                void* args[] = {&ray, &distance, &mask};
-                managed::Object* exception = nullptr;
-                managed::Object* hits = managed::DelegateInvoke(cache->getRayIntersectionAll, args, &exception);
-                if (exception != nullptr)
-                    managed::RaiseException(exception);
-                self->m_Hits2D = static_cast<managed::Array*>(hits);
-                count = self->m_Hits2D != nullptr ? managed::ArrayGetLength(self->m_Hits2D) : 0;
-            }
-            else
-            {
-                if (cache->getRayIntersectionAllNonAlloc == nullptr)
-                    return;
-                if (self->m_LastMaxRayIntersections != self->m_MaxRayIntersections)
-                {
-                    managed::Class* hitClass =
-                        managed::ClassFromName(managed::ImageFromName("VeltoEngine.Physics2DModule.dll"), "VeltoEngine", "RaycastHit2D");
-                    if (hitClass == nullptr)
-                        return;
-                    self->m_Hits2D = managed::ArrayNew(hitClass, size_t(self->m_MaxRayIntersections));
-                    self->m_LastMaxRayIntersections = self->m_MaxRayIntersections;
-                }
-                void* args[] = {&ray, self->m_Hits2D, &distance, &mask};
-                managed::Object* exception = nullptr;
-                managed::Object* written = managed::DelegateInvoke(cache->getRayIntersectionAllNonAlloc, args, &exception);
-                if (exception != nullptr)
-                    managed::RaiseException(exception);
-                count = written != nullptr ? size_t(*static_cast<int32_t*>(managed::ObjectUnbox(written))) : 0;
-            }
-            const HitArray hits(self->m_Hits2D, true);
+            if (!CastRay(self, queries, ray, distance, PhysicsRaycaster_get_finalEventMask(self), self->m_Hits2D, count))
+                return;
+            const HitArray hits(self->m_Hits2D);
             if (count == 0 || !hits.Usable())
                 return;
-            if (count > managed::ArrayGetLength(self->m_Hits2D))
-                count = managed::ArrayGetLength(self->m_Hits2D);
             const Vector3 eye = Transform_get_position(Component_get_transform(camera));
             for (size_t i = 0; i < count; ++i)
             {
@@ -358,8 +335,8 @@ namespace VeltoEngine::UI
 
         managed::String* EventSystemToString(EventSystem* self)
         {
-            std::string text = "<b>Selected:</b>" + TextOf(Alive(self->m_CurrentSelected) ? self->m_CurrentSelected : nullptr) + "\n\n\n";
-            text += Alive(self->m_CurrentInputModule) ? TextOf(self->m_CurrentInputModule) : "No module";
+            std::string text = "<b>Selected:</b>" + ObjectText(Alive(self->m_CurrentSelected) ? self->m_CurrentSelected : nullptr) + "\n\n\n";
+            text += Alive(self->m_CurrentInputModule) ? ObjectText(self->m_CurrentInputModule) : "No module";
             return managed::StringNew(text.c_str());
         }
 
@@ -494,7 +471,7 @@ namespace VeltoEngine::UI
         RequireReceiver(self);
         if (self->m_SelectionGuard)
         {
-            const std::string message = "Attempting to select " + TextOf(selected) + " while already selecting an object.";
+            const std::string message = "Attempting to select " + ObjectText(selected) + " while already selecting an object.";
             Debug_LogErrorContext(managed::StringNew(message.c_str()), self);
             return;
         }

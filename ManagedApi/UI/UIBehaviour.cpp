@@ -28,18 +28,9 @@ namespace VeltoEngine::UI
         bool IsActiveOwn(UIBehaviour* self) { return Behaviour_get_isActiveAndEnabled(self); }
         bool IsDestroyedOwn(UIBehaviour* self) { return Object_op_Equality(self, nullptr); }
 
-        std::string TextOf(managed::Object* value)
-        {
-            if (value == nullptr)
-                return "Null";
-            char* text = managed::StringToUtf8(managed::ObjectToString(value));
-            std::string result = text;
-            managed::FreeText(text);
-            return result;
-        }
         // An engine object's text: "Null" for null and for a destroyed object.
-        std::string EngineTextOf(Object* value) { return Alive(value) ? TextOf(value) : "Null"; }
-        std::string Number(float value) { return TextOf(managed::ValueBox(managed::ClassOf<float>(), &value)); }
+        std::string EngineObjectText(Object* value) { return Alive(value) ? ObjectText(value) : "Null"; }
+        std::string Number(float value) { return ObjectText(managed::ValueBox(managed::ClassOf<float>(), &value)); }
         std::string Number(int32_t value) { return std::to_string(value); }
         std::string VectorText(const Vector2& v) { return "(" + Number(v.x) + ", " + Number(v.y) + ")"; }
         std::string VectorText(const Vector3& v) { return "(" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + ")"; }
@@ -102,6 +93,16 @@ namespace VeltoEngine::UI
 #undef VELTO_POINTER_PROPERTY
     }
 
+    std::string ObjectText(managed::Object* value)
+    {
+        if (value == nullptr)
+            return "Null";
+        char* text = managed::StringToUtf8(managed::ObjectToString(value));
+        std::string result = text;
+        managed::FreeText(text);
+        return result;
+    }
+
     void RegisterOwnCode(managed::Method* method, OwnCode code) { OwnCodeTable()[method] = code; }
 
     OwnCode FindOwnCode(managed::Method* method)
@@ -130,7 +131,7 @@ namespace VeltoEngine::UI
     {
         if (!RaycastResult_get_isValid(self))
             return managed::StringEmpty();
-        const std::string text = "Name: " + EngineTextOf(self->m_GameObject) + "\n" + "module: " + EngineTextOf(self->module) + "\n" +
+        const std::string text = "Name: " + EngineObjectText(self->m_GameObject) + "\n" + "module: " + EngineObjectText(self->module) + "\n" +
                                  "distance: " + Number(self->distance) + "\n" + "index: " + Number(self->index) + "\n" + "depth: " +
                                  Number(self->depth) + "\n" + "worldNormal: " + VectorText(self->worldNormal) + "\n" +
                                  "worldPosition: " + VectorText(self->worldPosition) + "\n" + "screenPosition: " +
@@ -214,9 +215,9 @@ namespace VeltoEngine::UI
         };
         const std::string text = "<b>Position</b>: " + VectorText(self->position) + "\n" + "<b>delta</b>: " + VectorText(self->delta) + "\n" +
                                  "<b>eligibleForClick</b>: " + (self->eligibleForClick ? "True" : "False") + "\n" + "<b>pointerEnter</b>: " +
-                                 EngineTextOf(self->pointerEnter) + "\n" + "<b>pointerPress</b>: " + EngineTextOf(self->m_PointerPress) + "\n" +
-                                 "<b>lastPointerPress</b>: " + EngineTextOf(self->lastPress) + "\n" + "<b>pointerDrag</b>: " +
-                                 EngineTextOf(self->pointerDrag) + "\n" + "<b>Use Drag Threshold</b>: " + (self->useDragThreshold ? "True" : "False") +
+                                 EngineObjectText(self->pointerEnter) + "\n" + "<b>pointerPress</b>: " + EngineObjectText(self->m_PointerPress) + "\n" +
+                                 "<b>lastPointerPress</b>: " + EngineObjectText(self->lastPress) + "\n" + "<b>pointerDrag</b>: " +
+                                 EngineObjectText(self->pointerDrag) + "\n" + "<b>Use Drag Threshold</b>: " + (self->useDragThreshold ? "True" : "False") +
                                  "\n" + "<b>Current Raycast:</b>\n" + resultText(self->pointerCurrentRaycast) + "\n" + "<b>Press Raycast:</b>\n" +
                                  resultText(self->pointerPressRaycast);
         return managed::StringNew(text.c_str());

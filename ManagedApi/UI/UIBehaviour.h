@@ -10,6 +10,7 @@
 // Toolkit code calls the managed virtuals through CallVirtual: an override a script class declares
 // runs through the runtime; the toolkit's own code is called directly, without boxing a result.
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -201,6 +202,8 @@ namespace VeltoEngine::UI
     // Engine equality of two game objects (null and destroyed are equal).
     inline bool Same(Object* a, Object* b) { return Object_op_Equality(a, b); }
     inline bool Alive(Object* object) { return Object_op_Implicit(object); }
+    // A managed object's own text, "Null" for null.
+    std::string ObjectText(managed::Object* value);
 }
 
 void DeclareUIBehaviourClasses(managed::Image* image);
