@@ -38,16 +38,11 @@ namespace VeltoEngine::UI
         {
         };
 
-        template <class T>
-        T ItemAt(managed::ListObject* list, int32_t index)
-        {
-            return list->m_Items->Elements<T>()[index];
-        }
 
         int32_t IndexOfReference(managed::ListObject* list, managed::Object* item)
         {
             for (int32_t i = 0; i < list->m_Size; ++i)
-                if (ItemAt<managed::Object*>(list, i) == item)
+                if (ListItem<managed::Object*>(list, i) == item)
                     return i;
             return -1;
         }
@@ -327,7 +322,7 @@ namespace VeltoEngine::UI
             managed::ListObject* modules = self->m_SystemInputModules;
             for (int32_t i = 0; i < modules->m_Size; ++i)
             {
-                auto* module = ItemAt<BaseInputModule*>(modules, i);
+                auto* module = ListItem<BaseInputModule*>(modules, i);
                 if (Alive(module))
                     BaseInputModule_UpdateModule(module);
             }
@@ -442,7 +437,7 @@ namespace VeltoEngine::UI
         self->m_DummyData = nullptr;
     }
 
-    EventSystem* EventSystem_get_current() { return s_EventSystems->m_Size > 0 ? ItemAt<EventSystem*>(s_EventSystems, 0) : nullptr; }
+    EventSystem* EventSystem_get_current() { return s_EventSystems->m_Size > 0 ? ListItem<EventSystem*>(s_EventSystems, 0) : nullptr; }
 
     void EventSystem_set_current(EventSystem* value)
     {
@@ -547,7 +542,7 @@ namespace VeltoEngine::UI
         managed::ListObject* raycasters = RaycasterManager_GetRaycasters();
         for (int32_t i = 0; i < raycasters->m_Size; ++i)
         {
-            auto* raycaster = ItemAt<BaseRaycaster*>(raycasters, i);
+            auto* raycaster = ListItem<BaseRaycaster*>(raycasters, i);
             if (!Alive(raycaster) || !UIBehaviour_IsActive(raycaster))
                 continue;
             BaseRaycaster_Raycast(raycaster, eventData, raycastResults);
@@ -581,7 +576,7 @@ namespace VeltoEngine::UI
         managed::ListObject* modules = self->m_SystemInputModules;
         for (int32_t i = modules->m_Size - 1; i >= 0; --i)
         {
-            auto* module = ItemAt<BaseInputModule*>(modules, i);
+            auto* module = ListItem<BaseInputModule*>(modules, i);
             if (!Alive(module) || !UIBehaviour_IsActive(module))
                 managed::ListRemoveAtRaw(modules, i);
         }
@@ -598,7 +593,7 @@ namespace VeltoEngine::UI
         managed::ListObject* modules = self->m_SystemInputModules;
         for (int32_t i = 0; i < modules->m_Size; ++i)
         {
-            auto* module = ItemAt<BaseInputModule*>(modules, i);
+            auto* module = ListItem<BaseInputModule*>(modules, i);
             if (BaseInputModule_IsModuleSupported(module) && BaseInputModule_ShouldActivateModule(module))
             {
                 if (!Same(self->m_CurrentInputModule, module))
@@ -613,7 +608,7 @@ namespace VeltoEngine::UI
         {
             for (int32_t i = 0; i < modules->m_Size; ++i)
             {
-                auto* module = ItemAt<BaseInputModule*>(modules, i);
+                auto* module = ListItem<BaseInputModule*>(modules, i);
                 if (BaseInputModule_IsModuleSupported(module))
                 {
                     ChangeEventModule(self, module);

@@ -59,11 +59,6 @@ namespace VeltoEngine::UI
             managed::Method* processDrag;
         } g_Module{};
 
-        template <class T>
-        T ItemAt(managed::ListObject* list, int32_t index)
-        {
-            return list->m_Items->Elements<T>()[index];
-        }
 
         bool DeadZero(float value) { return Mathf_Approximately(value, 0.0f); }
         float SquaredLength(Vector2 v) { return v.x * v.x + v.y * v.y; }
@@ -740,7 +735,7 @@ namespace VeltoEngine::UI
         if (!Alive(newEnterTarget) || !Alive(currentPointerData->pointerEnter))
         {
             for (int32_t i = 0; i < hovered->m_Size; ++i)
-                (void)ExecuteEvents_Execute(ItemAt<GameObject*>(hovered, i), currentPointerData, EventTriggerType::PointerExit);
+                (void)ExecuteEvents_Execute(ListItem<GameObject*>(hovered, i), currentPointerData, EventTriggerType::PointerExit);
             managed::ListClearRaw(hovered);
             if (!Alive(newEnterTarget))
             {
@@ -761,7 +756,7 @@ namespace VeltoEngine::UI
                 GameObject* go = Component_get_gameObject(t);
                 (void)ExecuteEvents_Execute(go, currentPointerData, EventTriggerType::PointerExit);
                 for (int32_t i = 0; i < hovered->m_Size; ++i)
-                    if (ItemAt<GameObject*>(hovered, i) == go)
+                    if (ListItem<GameObject*>(hovered, i) == go)
                     {
                         managed::ListRemoveAtRaw(hovered, i);
                         break;
@@ -798,7 +793,7 @@ namespace VeltoEngine::UI
         managed::ListObject* tracked = self->m_TrackedButtons;
         for (int32_t i = 0; i < tracked->m_Size; ++i)
         {
-            auto* state = ItemAt<ButtonState*>(tracked, i);
+            auto* state = ListItem<ButtonState*>(tracked, i);
             if (state->m_Button == button)
                 return state;
         }
@@ -819,7 +814,7 @@ namespace VeltoEngine::UI
     bool MouseState_AnyPressesThisFrame(MouseState* self)
     {
         for (int32_t i = 0; i < self->m_TrackedButtons->m_Size; ++i)
-            if (MouseButtonEventData_PressedThisFrame(ItemAt<ButtonState*>(self->m_TrackedButtons, i)->m_EventData))
+            if (MouseButtonEventData_PressedThisFrame(ListItem<ButtonState*>(self->m_TrackedButtons, i)->m_EventData))
                 return true;
         return false;
     }
@@ -827,7 +822,7 @@ namespace VeltoEngine::UI
     bool MouseState_AnyReleasesThisFrame(MouseState* self)
     {
         for (int32_t i = 0; i < self->m_TrackedButtons->m_Size; ++i)
-            if (MouseButtonEventData_ReleasedThisFrame(ItemAt<ButtonState*>(self->m_TrackedButtons, i)->m_EventData))
+            if (MouseButtonEventData_ReleasedThisFrame(ListItem<ButtonState*>(self->m_TrackedButtons, i)->m_EventData))
                 return true;
         return false;
     }

@@ -8,8 +8,9 @@
 //   navigation move) and PointerEventData (the whole state of one pointer across frames).
 // - RaycastResult: one hit under a pointer (a value record), and the three enumerations.
 // Toolkit code calls the managed virtuals through CallVirtual: an override a script class declares
-// runs through the runtime; the toolkit's own code is called directly, without boxing a result.
+// runs through the runtime; the toolkit's own code runs through its thunk, without boxing a result.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -32,7 +33,9 @@ namespace VeltoEngine::UI
     class BaseRaycaster;
 
     // ---- Calling managed virtuals ----
-    using OwnCode = void (*)();
+    // The toolkit's own code of a virtual: the method's thunk, called with the runtime invoke's
+    // argument convention but without boxing a result.
+    using OwnCode = managed::MethodThunk;
     // Records the toolkit's C++ code of a virtual method it declares (or overrides).
     void RegisterOwnCode(managed::Method* method, OwnCode code);
     // The recorded code of the method, null for a method declared elsewhere.
@@ -43,7 +46,7 @@ namespace VeltoEngine::UI
     managed::MethodBuilder DeclareVirtual(managed::ClassBuilder<T>& builder, const char* name, uint32_t flags = managed::kMethodPublic)
     {
         managed::MethodBuilder method = builder.template InstanceMethod<F>(name, flags | managed::kMethodVirtual);
-        RegisterOwnCode(method.Get(), reinterpret_cast<OwnCode>(F));
+        RegisterOwnCode(method.Get(), &managed::detail::InstanceThunk<F>::Call);
         return method;
     }
 
@@ -59,27 +62,46 @@ namespace VeltoEngine::UI
         }
     }
 
-    // Runs the implementation of `declared` for self's class: the toolkit's own code directly, a
-    // script class's override through the runtime (its exception raised on). A null self raises
-    // System.NullReferenceException.
+    // Runs the implementation of `declared` for self's class: the toolkit's own code through its
+    // thunk, a script class's override through the runtime (its exception raised on). A null self
+    // raises System.NullReferenceException.
     template <class R, class Self, class... A>
     R CallVirtual(managed::Method* declared, Self* self, A... args)
     {
         RequireReceiver(self);
         managed::Method* implementation = managed::ObjectGetVirtualMethod(self, declared);
-        if (OwnCode code = FindOwnCode(implementation))
-            return reinterpret_cast<R (*)(Self*, A...)>(code)(self, args...);
         void* pointers[sizeof...(A) > 0 ? sizeof...(A) : 1] = {detail::ArgumentAddress(args)...};
-        managed::Object* exception = nullptr;
-        managed::Object* result = managed::RuntimeInvoke(implementation, self, pointers, &exception);
-        if (exception != nullptr)
-            managed::RaiseException(exception);
-        if constexpr (std::is_void_v<R>)
-            return;
-        else if constexpr (std::is_pointer_v<R>)
-            return static_cast<R>(result);
+        if (OwnCode code = FindOwnCode(implementation))
+        {
+            if constexpr (std::is_void_v<R>)
+                code(implementation, self, pointers, nullptr);
+            else
+            {
+                alignas(16) unsigned char result[sizeof(R) > sizeof(void*) ? sizeof(R) : sizeof(void*)] = {};
+                code(implementation, self, pointers, result);
+                if constexpr (std::is_pointer_v<R>)
+                    return static_cast<R>(*reinterpret_cast<managed::Object**>(result));
+                else
+                {
+                    R value;
+                    std::memcpy(&value, result, sizeof(R));
+                    return value;
+                }
+            }
+        }
         else
-            return result != nullptr ? *static_cast<R*>(managed::ObjectUnbox(result)) : R{};
+        {
+            managed::Object* exception = nullptr;
+            managed::Object* result = managed::RuntimeInvoke(implementation, self, pointers, &exception);
+            if (exception != nullptr)
+                managed::RaiseException(exception);
+            if constexpr (std::is_void_v<R>)
+                return;
+            else if constexpr (std::is_pointer_v<R>)
+                return static_cast<R>(result);
+            else
+                return result != nullptr ? *static_cast<R*>(managed::ObjectUnbox(result)) : R{};
+        }
     }
 
     // ---- UIBehaviour ----
@@ -202,6 +224,12 @@ namespace VeltoEngine::UI
     // Engine equality of two game objects (null and destroyed are equal).
     inline bool Same(Object* a, Object* b) { return Object_op_Equality(a, b); }
     inline bool Alive(Object* object) { return Object_op_Implicit(object); }
+    // Element `index` of a List`1 whose elements are T (the caller keeps the index in range).
+    template <class T>
+    T ListItem(managed::ListObject* list, int32_t index)
+    {
+        return list->m_Items->Elements<T>()[index];
+    }
     // A managed object's own text, "Null" for null.
     std::string ObjectText(managed::Object* value);
 }
