@@ -28,12 +28,15 @@
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/Texture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -228,6 +231,34 @@ TEST(CanvasDrawTest, TheDefaultUIMaterialsUseTheBuiltInUIShaders)
     EXPECT_TRUE(material->GetShader()->IsSupported());
 }
 
+// Default resources without the UI shaders: both default materials are made on the error shader,
+// under their own names; with the shaders back they are made on them again.
+TEST(CanvasDrawTest, AMissingUIShaderFallsBackToTheErrorShader)
+{
+    ASSERT_NE(nullptr, s_Player);
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    ASSERT_NE(nullptr, mapper);
+    ASSERT_NE(nullptr, Shader::GetDefault());
+    ScriptMapper* empty = CreateObjectOfType<ScriptMapper>();
+    empty->Reset();
+    UI::ReleaseDefaultCanvasMaterials();
+    SetManagerInSlot(kScriptMapperSlot, empty);
+    Material* material = UI::GetDefaultCanvasMaterial();
+    Material* etc1 = UI::GetETC1SupportedCanvasMaterial();
+    SetManagerInSlot(kScriptMapperSlot, mapper);
+    DeleteEngineObject(empty);
+    ASSERT_NE(nullptr, material);
+    ASSERT_NE(nullptr, etc1);
+    EXPECT_EQ(Shader::GetDefault(), material->GetShader());
+    EXPECT_EQ(Shader::GetDefault(), etc1->GetShader());
+    EXPECT_STREQ("Default UI Material", material->GetName());
+    EXPECT_STREQ("ETC1 Supported UI Material", etc1->GetName());
+
+    UI::ReleaseDefaultCanvasMaterials();
+    ASSERT_NE(nullptr, UI::GetDefaultCanvasMaterial());
+    EXPECT_STREQ("UI/Default", UI::GetDefaultCanvasMaterial()->GetShader()->GetName());
+}
+
 // The sorting value of a canvas batch renderer: each 16-bit half of the low word is offset by 32768,
 // so a lower layer sorts below a higher one whatever the orders; the high word is 0xFFFFF000.
 TEST(CanvasDrawTest, SortingValuesOrderLayersBeforeOrders)
@@ -324,6 +355,32 @@ TEST(CanvasDrawTest, CanvasesGoToTheirCamerasAsBatchRenderers)
     ASSERT_NE(nullptr, batch);
     EXPECT_EQ(UI::MakeCanvasSortingValue(worldSpace.canvas->GetSortingLayerValue(), 3), batch->GetSortingKeys());
     EXPECT_EQ(kRendererTypeCanvasBatch, batch->GetRendererType());
+
+    // Both lists: within one canvas the off-screen cameras come first, and the batch indices run on
+    // across the canvases of the pass in list order (camera space 1; world space 2 off screen, 3 on
+    // screen).
+    clear();
+    RenderTexture* target = CreateObjectOfType<RenderTexture>();
+    target->SetWidth(16);
+    target->SetHeight(16);
+    target->SetDepthFormat(0);
+    target->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    other.SetTargetTexture(target->GetInstanceID());
+    ASSERT_EQ(1u, GetRenderManager()->GetOffscreenCameras().size());
+    manager.EmitGeometryForCameras(3);
+    const auto sequence = [&lists](Camera& camera, int index) {
+        IntermediateRendererList* list = FindCameraIntermediateRenderers(lists, camera.GetInstanceID());
+        auto* renderer = list != nullptr && index < list->GetCount() ? dynamic_cast<CanvasBatchIntermediateRenderer*>(list->GetRenderer(index)) : nullptr;
+        return renderer != nullptr ? int(renderer->GetSequenceNumber()) : -1;
+    };
+    ASSERT_EQ(2, count(main));
+    ASSERT_EQ(1, count(other));
+    EXPECT_EQ(1, sequence(main, 0));
+    EXPECT_EQ(2, sequence(other, 0));
+    EXPECT_EQ(3, sequence(main, 1));
+    clear();
+    other.SetTargetTexture(0);
+    DeleteEngineObject(target);
 
     // Disabled: nothing from the frame's emission, the world-space canvas when rendered on request.
     clear();

@@ -61,7 +61,6 @@ namespace
         {"step DirectorUpdateAnimationEnd", "director (playables)"},
         {"step DirectorDeferredEvaluate", "director (playables)"},
         {"step ParticleSystemBeginUpdateAll", "particles"},
-        {"step ConstraintManagerUpdate", "animation"},
         {"step DirectorLateUpdate", "director (playables)"},
         {"step UpdateRectTransform", "UI"},
         {"step ParticleSystemEndUpdateAll", "particles"},

@@ -11,14 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/FontCatalogue.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/UISampleTitleSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Modules/TextRendering/Font.h"
+#include "Modules/TextRendering/FontEngine.h"
 #include "Modules/TextRendering/GUIText.h"
 #include "Modules/TextRendering/TextMesh.h"
 #include "Modules/TextRendering/TextMeshGenerator.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -27,9 +31,13 @@
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/UTF16String.h"
 
 using uisample::Colour;
 using uisample::Place;
@@ -111,12 +119,43 @@ namespace
     }
 }
 
-// The player's start published the text module; the title holds its text and font; its renderer's
-// empty slot took the font's material, and its mesh is the text's quads laid out by the font.
+// The player's start published the text module with every hook of its tests: the frame's collection
+// of unused generators, the clean-up's release, the cameras' GUI layer, the device's two resource
+// lists and the clear after a scene's integration; the fallback families end with the shell's names
+// for the system language.
+TEST(UISampleTextTest, ThePlayersStartInstallsTheTextModulesHooks)
+{
+    ASSERT_NE(nullptr, s_Player);
+    ASSERT_NE(nullptr, GetITextRendering());
+    EXPECT_EQ(&CollectUnusedTextMeshGenerators, GetPlayerLoopCallbacks().cleanupTextCaches);
+    EXPECT_EQ(&ClearTextMeshGeneratorCache, GetPlayerServices().releaseTextCaches);
+    EXPECT_EQ(&RenderCameraGUILayer, GetCameraServices().renderGUILayer);
+    EXPECT_TRUE(GetGfxDeviceResourceCallbacks().first.IsRegistered(&TextRendering::RebuildAllDynamicFontTextures));
+    EXPECT_TRUE(GetGfxDeviceResourceCallbacks().second.IsRegistered(&ClearTextMeshGeneratorCache));
+    TextRendering::Font* font = TextRendering::GetDefaultFont();
+    ASSERT_NE(nullptr, font);
+    ASSERT_NE(nullptr, GetITextRendering()->GetTextMeshGenerator(UTF16String("hooks"), font, 0, 0, false, true, ColorRGBA32(255, 255, 255, 255), 0,
+                                                                  0.0f, 4.0f, 1.0f, 1.0f, 0, 5));
+    ASSERT_NE(0u, GetTextMeshGeneratorCount());
+    GetGlobalCallbacks().onLoadingStateChanged.Invoke(false);
+    EXPECT_EQ(0u, GetTextMeshGeneratorCount());
+
+    std::vector<std::string> tail;
+    for (const char* const* name = GetLanguageStringTable(); *name != nullptr; ++name)
+        tail.emplace_back(*name);
+    tail.emplace_back("LastResort");
+    const dynamic_array<core::string>& families = TextRendering::GetFallbackFontNames();
+    ASSERT_EQ(9 + tail.size(), families.size());
+    EXPECT_STREQ("Nirmala UI", families[8].c_str());
+    for (size_t i = 0; i < tail.size(); ++i)
+        EXPECT_EQ(tail[i], families[9 + i].c_str()) << i;
+}
+
+// The title holds its text and font; its renderer's empty slot took the font's material, and its mesh
+// is the text's quads laid out by the font.
 TEST(UISampleTextTest, TheTitleIsATextMeshWithTheFontsMaterial)
 {
     ASSERT_NE(nullptr, s_Player);
-    EXPECT_NE(nullptr, GetITextRendering());
     GameObject* title = FindGameObjectByName("Title");
     ASSERT_NE(nullptr, title);
     auto* text = title->QueryComponent<TextRenderingPrivate::TextMesh>();
@@ -199,6 +238,14 @@ TEST(UISampleTextTest, AGUITextDrawnByTheGUILayerShowsItsGlyphWhereTheGeneratorP
     EXPECT_TRUE(uisample::Near(picture.At(x, y), uisample::kWhite)) << picture.At(x, y) << " at " << x << ", " << y;
     EXPECT_TRUE(uisample::Near(picture.At(x + 30, y), uisample::kClear)) << picture.At(x + 30, y);
     EXPECT_TRUE(uisample::Near(picture.At(x - 30, y), uisample::kClear)) << picture.At(x - 30, y);
+
+    // Measured in the built-in font too (it has no font of its own), its screen rectangle holds the
+    // glyph, and the layer's hit test answers it there and nothing beside the text.
+    const Rectf rect = gui->GetScreenRect(cameraRect);
+    EXPECT_TRUE(rect.x <= glyph.x && glyph.x < rect.x + rect.width && rect.y <= glyph.y && glyph.y < rect.y + rect.height)
+        << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height;
+    EXPECT_EQ(gui, layer->HitTest(Vector3f(glyph.x, glyph.y, 0.0f)));
+    EXPECT_EQ(nullptr, layer->HitTest(Vector3f(glyph.x + 100.0f, glyph.y, 0.0f)));
 
     // Without the layer's camera drawing it, the place shows the clear again.
     layer->SetEnabled(false);

@@ -22,6 +22,18 @@ namespace uisample
     inline std::ostream& operator<<(std::ostream& out, const Colour& c) { return out << c.r << ", " << c.g << ", " << c.b; }
     inline constexpr Colour kWhite{255, 255, 255};
     inline constexpr Colour kClear{64, 128, 191};
+    inline constexpr Colour kOrange{255, 128, 0};
+    inline constexpr Colour kRed{255, 0, 0};
+
+    // The canvas's controls, in pixels from the bottom left: the image's centre and a place near
+    // its bottom-left corner, and the "Velto" label's "l" stem and "o" hole. The canvas works in
+    // pixels, so in a frame of another size the image keeps its places and the label keeps its
+    // distance from the top.
+    inline constexpr Place kImageCentre{140, 140};
+    inline constexpr Place kImageCorner{45, 45};
+    inline constexpr Place kLabelStemOfL{132, 1259};
+    inline constexpr Place kLabelHoleOfO{185, 1252};
+    inline Place FromTop(const Place& place, int height) { return Place{place.x, height - (kFrameHeight - place.y)}; }
 
     // The place in a frame of another size with the same aspect (a window fitted to its screen).
     inline Place Scaled(const Place& place, int width, int height)

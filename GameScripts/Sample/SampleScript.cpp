@@ -1,5 +1,7 @@
 #include "GameScripts/Sample/SampleScript.h"
 
+#include "GameScripts/Sample/SampleUIScripts.h"
+
 #include <string>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -12,6 +14,9 @@
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
+#include "ManagedApi/UI/UIToolkit.h"
+#include "ManagedApi/UIModule/UIModule.h"
 #include "ManagedApi/VeltoWebRequestModule/UriReference.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestForms.h"
@@ -314,6 +319,7 @@ namespace Sample
             script.InstanceMethod<&OnApplicationPause>("OnApplicationPause", managed::kMethodPrivate);
             auto spinner = managed::DeclareClass<Spinner>(image, "Sample", "Spinner", managed::ClassOf<VeltoEngine::MonoBehaviour>());
             spinner.InstanceMethod<&SpinnerUpdate>("Update", managed::kMethodPrivate);
+            DeclareSampleUIScripts(image);
         }
     }
 }
@@ -323,5 +329,8 @@ void RegisterSampleScripts()
     RegisterCoreModuleImage();  // the base classes are declared first
     RegisterPhysicsModuleImage();
     RegisterWebRequestModuleImage();
+    RegisterUIModuleImage();
+    RegisterTextRenderingModuleImage();
+    RegisterUIToolkitImage();
     managed::RegisterImageContents("Assembly-CSharp.dll", &Sample::DeclareSampleAssembly);
 }

@@ -1,6 +1,7 @@
 #include "ManagedApi/UIModule/UIModule.h"
 
 #include "ManagedApi/UIModule/CanvasApi.h"
+#include "ManagedApi/UIModule/CanvasRendererApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -10,6 +11,7 @@ namespace
         if (managed::ImageFromName("VeltoEngine.CoreModule.dll") == nullptr)
             return;  // the engine classes are not there to derive from
         DeclareCanvasEventClass(image);
+        DeclareCanvasRendererClasses(image);
     }
 }
 

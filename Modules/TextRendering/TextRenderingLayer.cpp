@@ -1,5 +1,7 @@
 #include "Modules/TextRendering/TextRenderingLayer.h"
 
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
+
 #include "Modules/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -14,6 +16,7 @@ static void InstallTextModuleHooks()
 
 void InstallTextRenderingLayer()
 {
+    RegisterTextRenderingModuleImage();
     InstallTextModuleHooks();
 }
 

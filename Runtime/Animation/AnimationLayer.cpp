@@ -1,8 +1,31 @@
-// The animation clips' layer registration. Nothing below waits for the clips yet: the hooks of the
-// animation record wait for the animation runtime, which fills them from its own layer.
+#include "Runtime/Animation/AnimationLayer.h"
+
+#include "Runtime/Animation/AnimationServices.h"
+#include "Runtime/Animation/HumanTraitNames.h"
+#include "Runtime/Animation/Kernels/HumanCurveSlots.h"
 #include "Runtime/Utilities/LayerRegistry.h"
+
+void InstallAnimationLayer()
+{
+    // Clips find their muscle curves' slots in the kernels' table.
+    AnimationServices services = GetAnimationServices();
+    services.findHumanCurveSlot = &jorvane::GetHumanCurveSlot;
+    InstallAnimationServices(services);
+}
 
 namespace
 {
-    LayerRegistration s_AnimationLayer({"VeltoAnimation", nullptr, nullptr, nullptr});
+    void StartAnimationLayer()
+    {
+        jorvane::InitializeHumanCurveNames();
+        jorvane::human::InitializeHumanTraitNames();
+    }
+
+    void CleanupAnimationLayer()
+    {
+        jorvane::human::CleanupHumanTraitNames();
+        jorvane::CleanupHumanCurveNames();
+    }
+
+    LayerRegistration s_AnimationLayer({"VeltoAnimation", &InstallAnimationLayer, &StartAnimationLayer, &CleanupAnimationLayer});
 }

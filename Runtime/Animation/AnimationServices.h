@@ -36,7 +36,7 @@ struct AnimationServices
     void (*deliverAnimationEvent)(jorvane::AnimationEvent& event, Object* target, void* state, void* stateInformation,
                                   void* clipInformation) = nullptr;
     // The index (0 to 199) of the clip muscle curve whose name has the CRC-32, or -1. Null: -1.
-    // Waits for the animation runtime module.
+    // Filled by VeltoAnimation.
     int32_t (*findHumanCurveSlot)(uint32_t nameCRC) = nullptr;
     // Tells the legacy animation's states of a clip that it woke (clip given) or is being deleted
     // (clip null), with the clip's list of states. Null: nothing is told.

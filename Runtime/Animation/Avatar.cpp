@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/Animation/Kernels/HumanBody.h"
 #include "Runtime/Animation/NameTable.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -13,10 +14,6 @@ namespace jorvane
 {
     namespace
     {
-        // The bones' masses in bone order; each bone's share is its mass over their sum, 82.5.
-        const float kBoneMasses[kHumanBoneCount] = {12, 10, 10, 4, 4, 0.8f, 0.8f, 2.5f, 12, 12, 1, 4, 0.5f,
-                                                    0.5f, 2, 2, 1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f, 0, 0, 0};
-
         int32_t* NewIndexArray(memory::Allocator& allocator, uint32_t count)
         {
             void* memory = allocator.Allocate(uint64_t(count) * sizeof(int32_t), 4);
@@ -27,18 +24,7 @@ namespace jorvane
         constexpr uint64_t kAvatarRootBytes = sizeof(AvatarConstant) + 3 * sizeof(Skeleton) + 4 * sizeof(SkeletonPose) + sizeof(Human) + 2 * sizeof(Hand) + 256;
     }
 
-    Human::Human()
-    {
-        float sum = 0.0f;
-        for (float mass : kBoneMasses)
-            sum += mass;
-        for (int i = 0; i < kHumanBoneCount; ++i)
-        {
-            m_HumanBoneIndex[i] = -1;
-            m_HumanBoneMass[i] = kBoneMasses[i] / sum;
-            m_ColliderIndex[i] = -1;
-        }
-    }
+    Human::Human() { human::InitHuman(*this); }
 
     void ConvertOldAvatarConstant(AvatarConstant& constant, int storedVersion, memory::Allocator& allocator)
     {

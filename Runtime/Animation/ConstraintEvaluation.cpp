@@ -1,5 +1,7 @@
 #include "Runtime/Animation/ConstraintEvaluation.h"
 
+#include "Runtime/Animation/Kernels/AnimationMath.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -103,39 +105,8 @@ namespace jorvane
             return MaskRotation(blended, Local(data.target).rotation, axes);
         }
 
-        // ---- Approximate logarithm and power of two ----
-
-        float Log2Approx(float x)
-        {
-            uint32_t bits;
-            std::memcpy(&bits, &x, 4);
-            const int32_t e = int32_t((bits >> 23) & 0xFF) - 127;
-            const uint32_t mantissa = (bits & 0x7FFFFF) | 0x3F800000u;
-            float m;
-            std::memcpy(&m, &mantissa, 4);
-            const float f = m - 1.0f;
-            return float(e) + f * (1.4379071f + f * (-0.63228822f + f * 0.19438113f));
-        }
-
-        float Exp2Approx(float y)
-        {
-            if (!(y >= -127.0f))
-                y = std::isnan(y) ? y : -127.0f;
-            if (std::isnan(y))
-                return y;
-            const float i = std::floor(y);
-            const float f = y - i;
-            const int32_t exponent = int32_t(i) + 127;
-            float power;
-            if (exponent >= 255)
-                power = INFINITY;
-            else
-            {
-                const uint32_t bits = uint32_t(exponent < 0 ? 0 : exponent) << 23;
-                std::memcpy(&power, &bits, 4);
-            }
-            return (1.0f + f * (0.68227011f + f * 0.31772992f)) * power;
-        }
+        float Log2Approx(float x) { return log2Approx(x); }
+        float Exp2Approx(float y) { return exp2Approx(y); }
 
         float Sign(float x) { return x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f); }
 

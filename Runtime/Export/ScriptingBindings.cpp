@@ -1,6 +1,8 @@
 #include "Runtime/Export/ScriptingBindings.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -10,15 +12,10 @@
 namespace
 {
     // Filled during static initialisation (one entry per family of calls), read at runtime start.
-    constexpr int kMaxInternalCallFamilies = 64;
-    struct InternalCallFamilyList
+    // A growing list, so that no family is ever dropped however many register.
+    std::vector<void (*)()>& InternalCallFamilies()
     {
-        void (*functions[kMaxInternalCallFamilies])() = {};
-        int count = 0;
-    };
-    InternalCallFamilyList& InternalCallFamilies()
-    {
-        static InternalCallFamilyList list;
+        static std::vector<void (*)()> list;
         return list;
     }
 }
@@ -27,20 +24,15 @@ void RegisterInternalCall(const char* fullName, const void* function) { AddInter
 
 InternalCallRegistration::InternalCallRegistration(void (*registerCalls)())
 {
-    InternalCallFamilyList& list = InternalCallFamilies();
-    for (int i = 0; i < list.count; ++i)
-        if (list.functions[i] == registerCalls)
-            return;
-    // A fixed list: running out is a build mistake, caught by the families' tests.
-    if (list.count < kMaxInternalCallFamilies)
-        list.functions[list.count++] = registerCalls;
+    std::vector<void (*)()>& list = InternalCallFamilies();
+    if (std::find(list.begin(), list.end(), registerCalls) == list.end())
+        list.push_back(registerCalls);
 }
 
 void RegisterExportInternalCalls()
 {
-    const InternalCallFamilyList& list = InternalCallFamilies();
-    for (int i = 0; i < list.count; ++i)
-        list.functions[i]();
+    for (size_t i = 0; i < InternalCallFamilies().size(); ++i)
+        InternalCallFamilies()[i]();
 }
 
 Object& ScriptingObjectToNativeOrThrow(ScriptingObjectPtr self)

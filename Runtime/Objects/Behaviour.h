@@ -70,6 +70,18 @@ public:
 protected:
     typedef void (Behaviour::*BehaviourFunction)();
     void CommonUpdate(BehaviourFunction function);
+    // Calls visit(behaviour) for every behaviour of every scene's run list, scenes in handle order;
+    // a behaviour may leave its list during the walk.
+    template<class Visit>
+    void VisitRunLists(Visit&& visit)
+    {
+        for (auto& entry : m_Lists)
+        {
+            SafeIterator<Behaviour> iterator(*entry.second.runList);
+            while (Behaviour* behaviour = iterator.Next())
+                visit(*behaviour);
+        }
+    }
 
 private:
     struct SceneLists

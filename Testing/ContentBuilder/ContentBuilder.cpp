@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <sys/stat.h>
 
 #include "Modules/Audio/Public/AudioClip.h"
@@ -62,6 +63,7 @@
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
 #include "Testing/ContentBuilder/TextSampleWriter.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
+#include "ManagedApi/UI/UIToolkit.h"
 #include "Testing/ContentBuilder/UIShaderWriter.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
@@ -277,28 +279,19 @@ namespace contentbuilder
     {
         managed::Object* instance = behaviour.GetInstance();
         managed::Field* field = instance != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(instance), "onScore") : nullptr;
-        managed::Image* coreModule = managed::ImageFromName("VeltoEngine.CoreModule.dll");
-        managed::Class* recordClass = managed::ClassFromName(coreModule, "VeltoEngine.Events", "PersistentCall");
-        if (field == nullptr || recordClass == nullptr)
+        if (field == nullptr)
             return;
-        const auto at = [](managed::Object* object, const char* name) {
-            managed::Field* member = managed::ClassGetFieldFromName(managed::ObjectGetClass(object), name);
-            return reinterpret_cast<char*>(object) + managed::FieldGetOffset(member);
-        };
         managed::Object* exception = nullptr;
         managed::Object* event = managed::ObjectNewAndConstruct(managed::ClassFromType(managed::FieldGetType(field)), &exception);
-        managed::Object* record = managed::ObjectNewAndConstruct(recordClass, &exception);
-        if (exception != nullptr || event == nullptr || record == nullptr)
+        if (exception != nullptr || event == nullptr)
             return;
         *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(instance) + managed::FieldGetOffset(field)) = event;
-        *reinterpret_cast<managed::Object**>(at(record, "m_TargetObject")) = instance;
-        *reinterpret_cast<managed::String**>(at(record, "m_MethodName")) = managed::StringNew("OnScore");
-        *reinterpret_cast<int32_t*>(at(record, "m_Mode")) = 3;  // the fixed int argument
-        *reinterpret_cast<int32_t*>(at(*reinterpret_cast<managed::Object**>(at(record, "m_Arguments")), "m_IntArgument")) = 7;
-        managed::Object* group = *reinterpret_cast<managed::Object**>(at(event, "m_StoredListeners"));
-        managed::Object* records = *reinterpret_cast<managed::Object**>(at(group, "m_ListenerRecords"));
-        void* args[] = {record};
-        managed::RuntimeInvoke(managed::ClassGetMethodFromName(managed::ObjectGetClass(records), "Add", 1), records, args, &exception);
+        managed::Object* record = AddStoredCall(event, instance, "OnScore", 3);  // the fixed int argument
+        if (record == nullptr)
+            return;
+        managed::Field* arguments = managed::ClassGetFieldFromName(managed::ObjectGetClass(record), "m_Arguments");
+        managed::Object* cache = *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(record) + managed::FieldGetOffset(arguments));
+        *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(cache) + managed::FieldGetOffset(managed::ClassGetFieldFromName(managed::ObjectGetClass(cache), "m_IntArgument"))) = 7;
     }
 
     bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error)
@@ -353,7 +346,7 @@ namespace contentbuilder
         crateScript->Init(core::string(), core::string(kCrateClass), core::string(kSampleNamespace), core::string(kSampleAssembly), false);
         crateScript->SetName(kCrateClass);
         managerPreload->GetAssets().push_back(PPtr<Object>(crateScript));
-        // The driver's script, at local id 4 when asked for.
+        // The driver's script, at local id 6 when asked for.
         MonoScript* driverScript = nullptr;
         if (!options.driverClass.empty())
         {
@@ -367,6 +360,18 @@ namespace contentbuilder
         managerAssets.AddObject(*managerPreload, 1);
         managerAssets.AddObject(*script, 2);
         managerAssets.AddObject(*crateScript, 3);
+        // The UI sample's scripts (UISampleWriter.h).
+        UISampleControls uiControls;
+        if (options.uiSample)
+            for (const UISampleScript& place : UISampleScripts())
+            {
+                MonoScript* uiScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+                uiScript->Init(core::string(), core::string(place.className), core::string(place.nameSpace), core::string(place.assembly), false);
+                uiScript->SetName(place.className);
+                managerPreload->GetAssets().push_back(PPtr<Object>(uiScript));
+                managerAssets.AddObject(*uiScript, place.localID);
+                uiControls.*place.slot = uiScript;
+            }
         if (driverScript != nullptr)
             managerAssets.AddObject(*driverScript, kDriverScriptLocalID);
 
@@ -427,6 +432,9 @@ namespace contentbuilder
         const int32_t managerAssetsFile = managers.AddExternal("globalgamemanagers.assets");
         managers.MapObjectToFile(script->GetInstanceID(), managerAssetsFile, 2);
         managers.MapObjectToFile(crateScript->GetInstanceID(), managerAssetsFile, 3);
+        if (options.uiSample)
+            for (const UISampleScript& place : UISampleScripts())
+                managers.MapObjectToFile((uiControls.*place.slot)->GetInstanceID(), managerAssetsFile, place.localID);
         if (driverScript != nullptr)
             managers.MapObjectToFile(driverScript->GetInstanceID(), managerAssetsFile, kDriverScriptLocalID);
         if (!container.empty())
@@ -497,9 +505,9 @@ namespace contentbuilder
                 mono.GetAssemblies().assemblyNames = {core::string("VeltoEngine.dll"), core::string("VeltoEngine.CoreModule.dll"),
                                                       core::string("VeltoEngine.PhysicsModule.dll"),
                                                       core::string("VeltoEngine.VeltoWebRequestModule.dll"), core::string("VeltoEngine.AudioModule.dll"),
-                                                      core::string("VeltoEngine.UIModule.dll"),
-                                                      core::string(options.scriptAssembly.c_str())};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 0};
+                                                      core::string("VeltoEngine.UIModule.dll"), core::string("VeltoEngine.TextRenderingModule.dll"),
+                                                      core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName)};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 0, 0};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
@@ -518,12 +526,21 @@ namespace contentbuilder
                     SetManagerInSlot(kMonoManagerSlot, &mono);
                     script->AfterReload();  // the scripts find their classes in the manager's assemblies
                     crateScript->AfterReload();
+                    if (options.uiSample)
+                        for (const UISampleScript& place : UISampleScripts())
+                            (uiControls.*place.slot)->AfterReload();
                 }
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();
                 mono.GetScripts().push_back(reference);
                 reference.instanceID = crateScript->GetInstanceID();
                 mono.GetScripts().push_back(reference);
+                if (options.uiSample)
+                    for (const UISampleScript& place : UISampleScripts())
+                    {
+                        reference.instanceID = (uiControls.*place.slot)->GetInstanceID();
+                        mono.GetScripts().push_back(reference);
+                    }
                 if (driverScript != nullptr)
                 {
                     reference.instanceID = driverScript->GetInstanceID();
@@ -543,6 +560,9 @@ namespace contentbuilder
         const int32_t levelManagerAssets = level.AddExternal("globalgamemanagers.assets");
         level.MapObjectToFile(script->GetInstanceID(), levelManagerAssets, 2);
         level.MapObjectToFile(crateScript->GetInstanceID(), levelManagerAssets, 3);
+        if (options.uiSample)
+            for (const UISampleScript& place : UISampleScripts())
+                level.MapObjectToFile((uiControls.*place.slot)->GetInstanceID(), levelManagerAssets, place.localID);
         if (driverScript != nullptr)
             level.MapObjectToFile(driverScript->GetInstanceID(), levelManagerAssets, kDriverScriptLocalID);
         int64_t localID = 1;
@@ -771,7 +791,7 @@ namespace contentbuilder
                 level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
         }
         level.AddObject(*renderSettings, localID++);
-        if (options.uiSample && !AddUISampleCanvas([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, error))
+        if (options.uiSample && !AddUISampleCanvas([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, error, &uiControls.canvas))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;
@@ -803,6 +823,14 @@ namespace contentbuilder
             AddLineTrailSampleAssets(lineTrail, shared, *sharedPreload, shaderTree);
         if (options.uiSample && !textSample.AddTitle(level, levelShared, localID, shared, *sharedPreload, error))
             return false;
+        if (options.uiSample)
+        {
+            uiControls.texture = sampleTexture;
+            uiControls.font = textSample.GetTitleFont();
+            level.MapObjectToFile(sampleTexture->GetInstanceID(), levelShared, kSampleTextureLocalID);
+            if (!AddUISampleControls([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, uiControls, error))
+                return false;
+        }
         jorvane::AnimationClip* sampleSpin = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));
         if (sampleSpin == nullptr)
         {

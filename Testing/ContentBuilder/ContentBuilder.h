@@ -18,11 +18,11 @@ namespace contentbuilder
     inline constexpr const char* kSampleNamespace = "Sample";
     inline constexpr const char* kSampleClass = "SampleScript";
     // The drivers of the process tests: classes of the player's test scripts, the script kept by
-    // "globalgamemanagers.assets" at local id 4, on the first scene's "Driver" object.
+    // "globalgamemanagers.assets" at local id 6, on the first scene's "Driver" object.
     inline constexpr const char* kDriverAssembly = "VeltoPlayerTests.dll";
     inline constexpr const char* kDriverNamespace = "PlayerTests";
     inline constexpr const char* kDriverObjectName = "Driver";
-    inline constexpr int64_t kDriverScriptLocalID = 4;
+    inline constexpr int64_t kDriverScriptLocalID = 6;
     // The crate's script of the physics sample (a static "Ground" box, a falling "Crate").
     inline constexpr const char* kCrateClass = "CrateScript";
     // The sample shader's place in the first scene's shared assets: "Sample/LitTexture".

@@ -182,6 +182,7 @@ namespace contentbuilder
         Object* texture = nullptr;
         if (!MakeFont("DejaVuSans", 64, m_FontShaderReference, font, material, texture, error))
             return false;
+        m_TitleFont = font;
 
         GameObject* go = static_cast<GameObject*>(m_Objects.Make("GameObject"));
         Transform* transform = static_cast<Transform*>(m_Objects.Make("Transform"));

@@ -58,6 +58,9 @@ namespace contentbuilder
         [[nodiscard]] bool AddTitle(serializedwriter::SerializedFileWriter& scene, int32_t sceneShared, int64_t& localID,
                                     serializedwriter::SerializedFileWriter& shared, PreloadData& sharedPreload, std::string& error);
 
+        // The "DejaVuSans" font AddTitle made (null before).
+        Object* GetTitleFont() const { return m_TitleFont; }
+
     private:
         // The reference the fonts' materials name the font shader by (made once).
         [[nodiscard]] bool MakeFontShaderReference(std::string& error);
@@ -67,5 +70,6 @@ namespace contentbuilder
                                     std::string& error);
         SampleObjects m_Objects;
         Object* m_FontShaderReference = nullptr;
+        Object* m_TitleFont = nullptr;
     };
 }

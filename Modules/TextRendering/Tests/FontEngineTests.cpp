@@ -55,6 +55,36 @@ namespace
     };
 }
 
+TEST_F(FontEngineTest, TheFallbackFamiliesAreNineCommonOnesTheSystemLanguagesNamesAndLastResort)
+{
+    // The shell's names for a Korean system: its Korean face first.
+    static const char* const korean[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", ".LastResort", nullptr};
+    TextRenderingServices services = GetTextRenderingServices();
+    services.getLanguageStringTable = [] { return static_cast<const char* const*>(korean); };
+    InstallTextRenderingServices(services);
+    // The font engine's start empties the list; the first request after it fills it.
+    InitializeFontEngine();
+    const std::vector<std::string> expected = {"Arial", "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei", "Gulim",
+                                               "Malgun Gothic", "MS Gothic", "Nirmala UI", "Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN",
+                                               "Heiti TC", "Heiti SC", ".LastResort", "LastResort"};
+    auto names = [] {
+        std::vector<std::string> list;
+        for (const core::string& name : GetFallbackFontNames())
+            list.emplace_back(name.c_str());
+        return list;
+    };
+    EXPECT_EQ(expected, names());
+    services.getLanguageStringTable = nullptr;
+    InstallTextRenderingServices(services);
+    EXPECT_EQ(expected, names()) << "filled once";
+
+    // Without the shell's names (the state of the other tests).
+    InitializeFontEngine();
+    std::vector<std::string> plain(expected.begin(), expected.begin() + 9);
+    plain.emplace_back("LastResort");
+    EXPECT_EQ(plain, names());
+}
+
 TEST_F(FontEngineTest, ABoldOnlyFileAnswersTheBoldAndTheRegularStyle)
 {
     Font* font = NewDynamicFont(DejaVuSansBoldPath(), 16);

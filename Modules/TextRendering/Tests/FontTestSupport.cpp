@@ -70,6 +70,7 @@ FontTextureDevice::Mirror& FontTextureDevice::MirrorOf(uint32_t texture)
 void FontTextureDevice::UploadTexture2D(TextureID texture, int, const uint8_t* data, int dataSize, int width, int height, int graphicsFormat,
                                         int, uint32_t, int)
 {
+    fullUploads.emplace_back(width, height);
     Mirror& mirror = MirrorOf(texture.id);
     mirror.width = width;
     mirror.height = height;

@@ -47,6 +47,8 @@ public:
         std::vector<uint8_t> pixels;
     };
     std::vector<std::pair<uint32_t, Mirror>> mirrors;
+    // Width and height of every full upload, in order.
+    std::vector<std::pair<int, int>> fullUploads;
     int subUploads = 0;
     int subUploadsWithOtherFormat = 0;
     // The mirrored pixel, or -1 when the texture or the pixel is unknown.

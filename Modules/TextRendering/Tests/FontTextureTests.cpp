@@ -232,6 +232,22 @@ TEST_F(FontTextureTest, AFullTextureIsResetAtItsSizeAndGrowsOnlyWhenTheRequestNe
     }
 }
 
+TEST_F(FontTextureTest, AGlyphNoTileHoldsClearsTheTextureAtItsSizeThenGrowsItsHeightThenItsWidth)
+{
+    Font* font = NewDynamicFont(DejaVuSansPath(), 16);
+    FontState& state = font->GetState();
+    ASSERT_EQ(128, state.tileSize);
+    device.fullUploads.clear();
+    // "W" at 300 pixels does not fit a tile of 256 even stored rotated. The first failure clears the
+    // texture at its size (the estimate says it is large enough), the second doubles the height, the
+    // third the width; each reset uploads the texture at its new size.
+    ASSERT_TRUE(Request(*font, "W", 300));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{256, 256}, {256, 512}, {512, 512}}), device.fullUploads);
+    EXPECT_EQ(512, state.tileSize);
+    EXPECT_NE(nullptr, Find(*font, 'W', 300));
+    EXPECT_EQ(1, s_Rebuilt) << "one notification for the request";
+}
+
 TEST_F(FontTextureTest, ARequestThatNeedsMoreRoomGrowsTheTextureAndKeepsEveryCharacter)
 {
     Font* font = NewDynamicFont(DejaVuSansPath(), 16);

@@ -28,6 +28,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
@@ -358,6 +359,10 @@ TEST_F(TextComponentFixture, WithoutAnyFontTheGUITextLogsDrawsNothingAndHasAnEmp
     EXPECT_EQ(nullptr, material);
     EXPECT_EQ(1, log.Count("Couldn't load default font!"));
     EXPECT_EQ(Rectf(), gui->GetScreenRect(Rectf(0, 0, 100, 100)));
+    // The draw stops before any layout or device call (this process has no graphics device).
+    ShaderPassContext context;
+    gui->RenderGUIElement(Rectf(0, 0, 100, 100), context);
+    EXPECT_EQ(2, log.Count("Couldn't load default font!"));
     EXPECT_EQ(0u, GetTextMeshGeneratorCount());
 
     // With a font it measures; with empty text it is empty again.

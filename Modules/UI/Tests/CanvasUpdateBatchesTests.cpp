@@ -1,5 +1,6 @@
 // A canvas's per-frame batch update with real canvases and canvas renderers: a frame with nothing
-// changed starts no job, and a nested canvas takes one place in its parent's element stream.
+// changed starts no job, a nested canvas takes one place in its parent's element stream, and a
+// nested overlay canvas is drawn in the pixels of its own display.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,8 +9,10 @@
 #include "Modules/UI/CanvasBatching.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Modules/UI/CanvasRenderer.h"
+#include "Modules/UI/CanvasRendering.h"
 #include "Modules/UI/Tests/CanvasBatchingTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
@@ -151,5 +154,40 @@ namespace canvas_batching_test
         EXPECT_EQ(1, output.groups[1].placeholder);
         EXPECT_EQ(0, output.groups[2].placeholder);
         EXPECT_EQ(1, nested->GetBatchOutput().usedBatchCount);
+    }
+
+    // A nested overlay canvas whose own target display is 1 draws with the projection of display 1's
+    // pixels (300 x 200) and its root's placement, though its root targets display 0.
+    TEST_F(CanvasUpdateBatchesTest, ANestedOverlayCanvasDrawsInItsOwnDisplaysPixels)
+    {
+        void* screens[] = {reinterpret_cast<void*>(1), reinterpret_cast<void*>(2)};
+        UpdateDisplayList(screens, 2);
+        struct DisplayListReset
+        {
+            ~DisplayListReset() { ResetDisplayList(); }
+        } reset;
+        GetDisplayRecord(1)->renderingWidth = 300;
+        GetDisplayRecord(1)->renderingHeight = 200;
+
+        Canvas* parent = NewCanvas("Parent");
+        parent->SetRenderMode(kRenderModeScreenSpaceOverlay);
+        Material* material = NewMaterial();
+        (void)NewQuad(parent->GetGameObject(), 0, material);
+        Canvas* nested = NewCanvas("Nested", &parent->GetGameObject());
+        nested->SetTargetDisplay(1);
+        (void)NewQuad(nested->GetGameObject(), 100, material);
+        ASSERT_EQ(parent, nested->GetParentCanvas());
+        ASSERT_EQ(0, parent->GetTargetDisplay());
+        UpdateCanvasBatches(*parent, false);
+        nested->GetBatchOutput().WaitForJobs();
+        ASSERT_EQ(1, nested->GetBatchOutput().usedBatchCount);
+
+        nested->GetOverlayProjection() = Matrix4x4f::identity;
+        DrawCanvasOverlay(*parent);
+        Matrix4x4f expected;
+        expected.SetOrtho(0.0f, 300.0f, 0.0f, 200.0f, -1000.0f, 1000.0f);
+        expected = expected * parent->GetRootLocalToWorld();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(expected.m_Data[i], nested->GetOverlayProjection().m_Data[i], 1e-6f) << i;
     }
 }

@@ -1,6 +1,7 @@
 // The binding frame: the object a call acts on, optional object arguments, records of their own,
 // registration by full name and the export layer's wiring.
 #include <cstring>
+#include <utility>
 
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Runtime/Export/ExportLayer.h"
@@ -84,6 +85,31 @@ TEST_F(BindingFrameTest, ASecondRegistrationUnderANameWins)
     EXPECT_EQ(ve::Object_GetOffsetOfInstanceIDInCPlusPlusObject(), 99);
     RegisterExportInternalCalls();  // the families' registrations again: the engine's function is back
     EXPECT_EQ(ve::Object_GetOffsetOfInstanceIDInCPlusPlusObject(), 8);
+}
+
+namespace
+{
+    int s_FamiliesRun = 0;
+    template <int N>
+    void CountFamily() { ++s_FamiliesRun; }
+    template <int... N>
+    void RegisterFamilies(std::integer_sequence<int, N...>)
+    {
+        void (*const families[])() = {&CountFamily<N>...};
+        for (void (*family)() : families)
+            InternalCallRegistration registration(family);
+    }
+}
+
+// However many families register, each one runs once at the runtime's start (a fixed list used to
+// drop those past its end without a word).
+TEST_F(BindingFrameTest, EveryRegisteredFamilyRunsOnce)
+{
+    RegisterFamilies(std::make_integer_sequence<int, 300>());
+    InternalCallRegistration again(&CountFamily<7>);
+    s_FamiliesRun = 0;
+    RegisterExportInternalCalls();
+    EXPECT_EQ(s_FamiliesRun, 300);
 }
 
 TEST_F(BindingFrameTest, TheInstanceIDOffsetIsWhereEngineObjectsKeepTheirID)

@@ -172,15 +172,18 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(script->GetAssemblyName().c_str()));
 
     MonoManager* mono = static_cast<MonoManager*>(Read("globalgamemanagers", kMonoManagerSlot + 1));
-    ASSERT_EQ(7u, mono->GetAssemblies().assemblyNames.size());
+    ASSERT_EQ(9u, mono->GetAssemblies().assemblyNames.size());
     EXPECT_EQ("VeltoEngine.dll", std::string(mono->GetAssemblies().assemblyNames[0].c_str()));
     EXPECT_EQ("VeltoEngine.PhysicsModule.dll", std::string(mono->GetAssemblies().assemblyNames[2].c_str()));
     EXPECT_EQ("VeltoEngine.VeltoWebRequestModule.dll", std::string(mono->GetAssemblies().assemblyNames[3].c_str()));
     EXPECT_EQ("VeltoEngine.AudioModule.dll", std::string(mono->GetAssemblies().assemblyNames[4].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[4]);  // an engine module
+    EXPECT_EQ("VeltoEngine.TextRenderingModule.dll", std::string(mono->GetAssemblies().assemblyNames[6].c_str()));
+    EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[6]);
     EXPECT_EQ("VeltoEngine.UIModule.dll", std::string(mono->GetAssemblies().assemblyNames[5].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[5]);
-    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[6].c_str()));
+    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[7].c_str()));
+    EXPECT_EQ("VeltoEngine.UI.dll", std::string(mono->GetAssemblies().assemblyNames[8].c_str()));
     ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
     MonoScript* crateScript = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 3));
@@ -508,6 +511,9 @@ TEST_F(SampleBundleTest, TheUISampleHoldsTheCameraAndAnOverlayCanvas)
     EXPECT_EQ((std::vector<std::string>{"Main Camera", "Canvas"}), std::vector<std::string>(names.begin(), names.begin() + 2));
     for (const char* sampleObject : {"Sample", "Ground", "Crate", "Speaker", "Quad"})
         EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), sampleObject)) << sampleObject;
+    // The canvas's two controls.
+    for (const char* control : {"Image", "Label"})
+        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), control)) << control;
     ASSERT_NE(nullptr, canvasObject);
     EXPECT_EQ(5u, canvasObject->GetLayer());
     EXPECT_NE(nullptr, canvasObject->QueryComponent(TYPEOF(RectTransform)));

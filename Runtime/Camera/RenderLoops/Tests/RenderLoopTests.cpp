@@ -389,7 +389,7 @@ TEST_F(RenderLoopTest, TheOpaqueOrderGroupsByKeyQueueFirstPassDistanceAndBatchTh
     loop->Release();
 }
 
-TEST_F(RenderLoopTest, TheTransparentOrderDrawsFarthestFirstThenByGroupNodeAndMaterialThenKeepsRecordOrder)
+TEST_F(RenderLoopTest, TheTransparentOrderDrawsFarthestFirstThenByGroupNodeOrderAndMaterialThenKeepsRecordOrder)
 {
     const SortRow rows[] = {
         {0, 0, 3000, -100.0f, 0, 0, 0xFFFFFFFFu, false},  // 0 A: farthest
@@ -401,14 +401,19 @@ TEST_F(RenderLoopTest, TheTransparentOrderDrawsFarthestFirstThenByGroupNodeAndMa
         {5, 0, 3000, -1.0f, 0, 0, 0xFFFFFFFFu, false},     // 6 G
         {6, 0, 3000, -1.0f, 0, 0, 0xFFFFFFFFu, false},     // 7 H: equal to G
         {7, 0, 2999, -1.0f, 0, 0, 0xFFFFFFFFu, false},     // 8 I: earlier queue
+        {8, 0, 3000, -0.5f, 0, 0, 0xFFFFFFFFu, false},     // 9 J: node order 2
+        {9, 0, 3000, -0.5f, 0, 0, 0xFFFFFFFFu, false},     // 10 K: node order 1, drawn before J
     };
-    const int expected[] = {8, 0, 2, 1, 3, 6, 7, 5, 4};
+    const int expected[] = {8, 0, 2, 1, 3, 6, 7, 5, 4, 10, 9};
 
-    m_Slots.reserve(8);
-    for (int i = 0; i < 8; ++i)
+    m_Slots.reserve(10);
+    for (int i = 0; i < 10; ++i)
         AddNode(nullptr, 3000);
+    // The node's order field (a canvas batch's index) decides between otherwise equal nodes.
+    Queue().GetNodeArray()[8].sortingTieBreak = 2;
+    Queue().GetNodeArray()[9].sortingTieBreak = 1;
     ForwardShaderRenderLoop* loop = NewLoopWithRecords(*m_Context, rows);
-    for (int r : {7, 3, 5, 0, 8, 1, 6, 4, 2})
+    for (int r : {7, 3, 5, 0, 8, 1, 9, 6, 10, 4, 2})
         loop->entries.push_back(RenderPassEntry{nullptr, r, kPassEntryFirstPass});
     SortForwardDrawList(*loop, false, true);
     ASSERT_EQ(std::size(expected), loop->entries.size());

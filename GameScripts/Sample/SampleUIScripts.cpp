@@ -1,0 +1,250 @@
+#include "GameScripts/Sample/SampleUIScripts.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "ManagedApi/CoreModule/MeshApi.h"
+#include "ManagedApi/CoreModule/RectTransformApi.h"
+#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
+#include "ManagedApi/CoreModule/TextureApi.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
+#include "ManagedApi/UIModule/CanvasApi.h"
+#include "ManagedApi/UIModule/CanvasRendererApi.h"
+#include "ManagedApi/CoreModule/CameraApi.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/UI/EventSystem.h"
+#include "ManagedApi/UI/ExecuteEvents.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+
+namespace Sample
+{
+    namespace
+    {
+        using namespace VeltoEngine;
+
+        class SampleImage : public MonoBehaviour
+        {
+        public:
+            Texture2D* texture;
+            Mesh* m_Mesh;
+        };
+
+        class SampleLabel : public MonoBehaviour
+        {
+        public:
+            Font* font;
+            managed::String* text;
+            int32_t fontSize;
+            Color color;
+            TextGenerator* m_Generator;
+            Mesh* m_Mesh;
+            managed::Delegate* m_OnRebuilt;
+            // The streams of the generated vertices and the quads' triangles.
+            managed::ListObject* m_Positions;
+            managed::ListObject* m_Colors;
+            managed::ListObject* m_Uv0;
+            managed::ListObject* m_Uv1;
+            managed::ListObject* m_Uv2;
+            managed::ListObject* m_Uv3;
+            managed::ListObject* m_Normals;
+            managed::ListObject* m_Tangents;
+            managed::ListObject* m_Triangles;
+        };
+
+        managed::Class* g_FontAction = nullptr;  // Action<Font>
+
+        RectTransform* RectOf(MonoBehaviour* self) { return static_cast<RectTransform*>(Component_get_transform(self)); }
+
+        template<class T>
+        managed::Array* ArrayOf(managed::Class* element, std::initializer_list<T> values)
+        {
+            managed::Array* array = managed::ArrayNew(element, values.size());
+            T* out = array->Elements<T>();
+            for (const T& value : values)
+                *out++ = value;
+            return array;
+        }
+
+        void ImageStart(SampleImage* self)
+        {
+            const Rect r = RectTransform_get_rect(RectOf(self));
+            self->m_Mesh = Mesh_New();
+            Mesh_set_vertices(self->m_Mesh, ArrayOf<Vector3>(managed::ClassOf<Vector3>(), {Vector3{r.x, r.y, 0}, Vector3{r.x, r.y + r.height, 0},
+                                                                                          Vector3{r.x + r.width, r.y + r.height, 0},
+                                                                                          Vector3{r.x + r.width, r.y, 0}}));
+            Mesh_set_uv(self->m_Mesh, ArrayOf<Vector2>(managed::ClassOf<Vector2>(), {Vector2{0, 0}, Vector2{0, 1}, Vector2{1, 1}, Vector2{1, 0}}));
+            const Color white{1, 1, 1, 1};
+            Mesh_set_colors(self->m_Mesh, ArrayOf<Color>(managed::ClassOf<Color>(), {white, white, white, white}));
+            Mesh_set_triangles(self->m_Mesh, ArrayOf<int32_t>(managed::GetCoreClass("System", "Int32"), {0, 1, 2, 2, 3, 0}));
+            CanvasRenderer* renderer = Component_GetComponent<CanvasRenderer>(self);
+            CanvasRenderer_SetMesh(renderer, self->m_Mesh);
+            CanvasRenderer_SetMaterial(renderer, Canvas_GetDefaultCanvasMaterial(), self->texture);
+        }
+
+        // A click on the image: its position in screen pixels.
+        void ImagePointerClick(SampleImage*, UI::PointerEventData* eventData)
+        {
+            char line[96];
+            std::snprintf(line, sizeof line, "SampleImage: click at (%g, %g)", double(eventData->position.x), double(eventData->position.y));
+            Debug_Log(managed::StringNew(line));
+        }
+        // The event trigger's persistent call on a press.
+        void ImagePressed(SampleImage*, UI::BaseEventData*) { Debug_Log(managed::StringNew("SampleImage: pressed")); }
+
+        // Sample.SampleRectRaycaster: stands in for the graphic raycaster. Every active canvas
+        // renderer whose rect holds the pointer is a hit, at the renderer's absolute depth; no event
+        // camera (the sample's canvas is a screen-space overlay).
+        class SampleRectRaycaster : public UI::BaseRaycaster
+        {
+        };
+
+        Camera* RectRaycasterCamera(SampleRectRaycaster*) { return nullptr; }
+
+        void RectRaycast(SampleRectRaycaster* self, UI::PointerEventData* eventData, managed::Object* results)
+        {
+            auto* list = static_cast<managed::ListObject*>(results);
+            managed::Array* renderers = Object_FindObjectsOfType(TypeOf<CanvasRenderer>());
+            const size_t count = renderers != nullptr ? managed::ArrayGetLength(renderers) : 0;
+            for (size_t i = 0; i < count; ++i)
+            {
+                auto* renderer = static_cast<CanvasRenderer*>(managed::ArrayGetRef(renderers, i));
+                if (!Object_op_Implicit(renderer))
+                    continue;
+                GameObject* go = Component_get_gameObject(renderer);
+                auto* rect = CastAs<RectTransform>(Component_get_transform(renderer));
+                if (rect == nullptr || !GameObject_get_activeInHierarchy(go) ||
+                    !RectTransformUtility_RectangleContainsScreenPoint(rect, eventData->position, nullptr))
+                    continue;
+                UI::RaycastResult hit{};
+                hit.m_GameObject = go;
+                hit.module = self;
+                hit.depth = CanvasRenderer_get_absoluteDepth(renderer);
+                hit.index = float(list->m_Size);
+                hit.screenPosition = eventData->position;
+                managed::ListAddRaw(list, &hit);
+            }
+        }
+
+        managed::ListObject* NewList(managed::Class* element)
+        {
+            return static_cast<managed::ListObject*>(managed::ObjectNew(managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "List`1"), &element, 1)));
+        }
+
+        // Lays the text out over the rect and hands the quads to the canvas renderer.
+        void BuildLabel(SampleLabel* self)
+        {
+            RectTransform* rect = RectOf(self);
+            const Rect r = RectTransform_get_rect(rect);
+            TextGenerationSettings settings{};
+            settings.font = self->font;
+            settings.color = self->color;
+            settings.fontSize = self->fontSize;
+            settings.lineSpacing = 1.0f;
+            settings.richText = true;
+            settings.scaleFactor = 1.0f;
+            settings.textAnchor = int32_t(TextAnchor::UpperLeft);
+            settings.generationExtents = Vector2{r.width, r.height};
+            settings.pivot = RectTransform_get_pivot(rect);
+            (void)TextGenerator_PopulateWithErrors(self->m_Generator, self->text, settings, Component_get_gameObject(self));
+            managed::ListObject* verts = TextGenerator_get_verts(self->m_Generator);
+
+            CanvasRenderer_SplitUIVertexStreams(verts, self->m_Positions, self->m_Colors, self->m_Uv0, self->m_Uv1, self->m_Uv2, self->m_Uv3,
+                                                self->m_Normals, self->m_Tangents);
+            managed::ListClearRaw(self->m_Triangles);
+            for (int32_t quad = 0; quad + 3 < verts->m_Size; quad += 4)
+                for (int32_t corner : {0, 1, 2, 2, 3, 0})
+                {
+                    const int32_t index = quad + corner;
+                    managed::ListAddRaw(self->m_Triangles, &index);
+                }
+            Mesh_Clear(self->m_Mesh);
+            Mesh_SetVertices(self->m_Mesh, self->m_Positions);
+            Mesh_SetColors(self->m_Mesh, self->m_Colors);
+            Mesh_SetUVs(self->m_Mesh, 0, self->m_Uv0);
+            Mesh_SetTrianglesList(self->m_Mesh, self->m_Triangles, 0);
+            CanvasRenderer* renderer = Component_GetComponent<CanvasRenderer>(self);
+            CanvasRenderer_SetMesh(renderer, self->m_Mesh);
+            CanvasRenderer_SetMaterial(renderer, Canvas_GetDefaultCanvasMaterial(), Material_get_mainTexture(Font_get_material(self->font)));
+        }
+
+        void LabelOnFontRebuilt(SampleLabel* self, Font* rebuilt)
+        {
+            if (!Object_op_Equality(rebuilt, self->font) || self->m_Generator == nullptr)
+                return;
+            TextGenerator_Invalidate(self->m_Generator);
+            BuildLabel(self);
+        }
+
+        void LabelStart(SampleLabel* self)
+        {
+            self->m_Generator = TextGenerator_New();
+            self->m_Mesh = Mesh_New();
+            self->m_Positions = NewList(managed::ClassOf<Vector3>());
+            self->m_Colors = NewList(managed::ClassOf<Color32>());
+            self->m_Uv0 = NewList(managed::ClassOf<Vector2>());
+            self->m_Uv1 = NewList(managed::ClassOf<Vector2>());
+            self->m_Uv2 = NewList(managed::ClassOf<Vector2>());
+            self->m_Uv3 = NewList(managed::ClassOf<Vector2>());
+            self->m_Normals = NewList(managed::ClassOf<Vector3>());
+            self->m_Tangents = NewList(managed::ClassOf<Vector4>());
+            self->m_Triangles = NewList(managed::GetCoreClass("System", "Int32"));
+            BuildLabel(self);
+            self->m_OnRebuilt = managed::DelegateNew(g_FontAction, self, managed::ClassGetMethodFromName(managed::ObjectGetClass(self), "OnFontRebuilt", 1));
+            Font_add_textureRebuilt(self->m_OnRebuilt);
+        }
+
+        void LabelOnDestroy(SampleLabel* self)
+        {
+            if (self->m_OnRebuilt != nullptr)
+                Font_remove_textureRebuilt(self->m_OnRebuilt);
+            self->m_OnRebuilt = nullptr;
+            if (self->m_Generator != nullptr)
+                TextGenerator_Dispose(self->m_Generator);
+        }
+    }
+}
+
+void DeclareSampleUIScripts(managed::Image* image)
+{
+    using namespace managed;
+    using namespace Sample;
+    if (ImageFromName(VeltoEngine::kTextRenderingModuleImageName) == nullptr || ImageFromName("VeltoEngine.UIModule.dll") == nullptr)
+        return;
+    Class* fontClass = ClassOf<VeltoEngine::Font>();
+    g_FontAction = ClassInflate(GetCoreClass("System", "Action`1"), &fontClass, 1);
+    Class* list = GetCoreClass("System.Collections.Generic", "List`1");
+
+    auto sampleImage = DeclareClass<SampleImage>(image, "Sample", "SampleImage", ClassOf<VeltoEngine::MonoBehaviour>());
+    sampleImage.Field("texture", &SampleImage::texture);
+    sampleImage.Field("m_Mesh", &SampleImage::m_Mesh, kFieldPrivate | kFieldNotSerialized);
+    sampleImage.InstanceMethod<&ImageStart>("Start", kMethodPrivate);
+    sampleImage.Implements(UI::EventSystemHandlerInterface()).Implements(UI::HandlerInterface(UI::EventTriggerType::PointerClick));
+    sampleImage.InstanceMethod<&ImagePointerClick>("OnPointerClick", kMethodPublic | kMethodVirtual);
+    sampleImage.InstanceMethod<&ImagePressed>("OnPressed");
+
+    auto raycaster = DeclareClass<SampleRectRaycaster>(image, "Sample", "SampleRectRaycaster", ClassOf<UI::BaseRaycaster>());
+    raycaster.InstanceMethod<&RectRaycasterCamera>("get_eventCamera", kMethodPublic | kMethodVirtual);
+    raycaster.InstanceMethod<&RectRaycast>("Raycast", kMethodPublic | kMethodVirtual).Param(1, UI::RaycastResultListClass());
+
+    auto label = DeclareClass<SampleLabel>(image, "Sample", "SampleLabel", ClassOf<VeltoEngine::MonoBehaviour>());
+    label.Field("font", &SampleLabel::font);
+    label.Field("text", &SampleLabel::text);
+    label.Field("fontSize", &SampleLabel::fontSize);
+    label.Field("color", &SampleLabel::color);
+    label.Field("m_Generator", &SampleLabel::m_Generator, kFieldPrivate | kFieldNotSerialized);
+    label.Field("m_Mesh", &SampleLabel::m_Mesh, kFieldPrivate | kFieldNotSerialized);
+    label.FieldOf("m_OnRebuilt", &SampleLabel::m_OnRebuilt, TypeRef{g_FontAction}, kFieldPrivate | kFieldNotSerialized);
+    for (auto [name, member] : {std::pair{"m_Positions", &SampleLabel::m_Positions}, std::pair{"m_Colors", &SampleLabel::m_Colors},
+                                std::pair{"m_Uv0", &SampleLabel::m_Uv0}, std::pair{"m_Uv1", &SampleLabel::m_Uv1}, std::pair{"m_Uv2", &SampleLabel::m_Uv2},
+                                std::pair{"m_Uv3", &SampleLabel::m_Uv3}, std::pair{"m_Normals", &SampleLabel::m_Normals},
+                                std::pair{"m_Tangents", &SampleLabel::m_Tangents}, std::pair{"m_Triangles", &SampleLabel::m_Triangles}})
+        label.FieldOf(name, member, TypeRef{list}, kFieldPrivate | kFieldNotSerialized);
+    label.InstanceMethod<&LabelStart>("Start", kMethodPrivate);
+    label.InstanceMethod<&LabelOnFontRebuilt>("OnFontRebuilt", kMethodPrivate);
+    label.InstanceMethod<&LabelOnDestroy>("OnDestroy", kMethodPrivate);
+}
