@@ -118,6 +118,12 @@ namespace contentbuilder
                     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
                         if ((*it)->Is(TYPEOF(GameManager)) == managers)
                             order.push_back(*it);
+                // The children lists the writers filled go first: everything goes together, and a
+                // component that walks its transform's children as it goes (a canvas) would
+                // otherwise reach children deleted before it.
+                for (Object* object : m_Objects)
+                    if (object->Is(TYPEOF(Transform)))
+                        static_cast<Transform*>(object)->GetChildrenInternal().clear();
                 // Components go before their game objects (made later, deleted earlier).
                 for (Object* object : order)
                     DeleteEngineObject(object);
