@@ -15,6 +15,7 @@
 #include "ManagedApi/CoreModule/VectorTypes.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
+#include "ManagedApi/UI/UIToolkit.h"
 #include "ManagedApi/UIModule/UIModule.h"
 #include "ManagedApi/VeltoWebRequestModule/UriReference.h"
 #include "ManagedApi/VeltoWebRequestModule/WebRequestApi.h"
@@ -330,5 +331,6 @@ void RegisterSampleScripts()
     RegisterWebRequestModuleImage();
     RegisterUIModuleImage();
     RegisterTextRenderingModuleImage();
+    RegisterUIToolkitImage();
     managed::RegisterImageContents("Assembly-CSharp.dll", &Sample::DeclareSampleAssembly);
 }

@@ -1,6 +1,7 @@
 #include "GameScripts/Sample/SampleUIScripts.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <utility>
 
@@ -12,6 +13,10 @@
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UIModule/CanvasApi.h"
 #include "ManagedApi/UIModule/CanvasRendererApi.h"
+#include "ManagedApi/CoreModule/CameraApi.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/UI/EventSystem.h"
+#include "ManagedApi/UI/ExecuteEvents.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -79,6 +84,50 @@ namespace Sample
             CanvasRenderer* renderer = Component_GetComponent<CanvasRenderer>(self);
             CanvasRenderer_SetMesh(renderer, self->m_Mesh);
             CanvasRenderer_SetMaterial(renderer, Canvas_GetDefaultCanvasMaterial(), self->texture);
+        }
+
+        // A click on the image: its position in screen pixels.
+        void ImagePointerClick(SampleImage*, UI::PointerEventData* eventData)
+        {
+            char line[96];
+            std::snprintf(line, sizeof line, "SampleImage: click at (%g, %g)", double(eventData->position.x), double(eventData->position.y));
+            Debug_Log(managed::StringNew(line));
+        }
+        // The event trigger's persistent call on a press.
+        void ImagePressed(SampleImage*, UI::BaseEventData*) { Debug_Log(managed::StringNew("SampleImage: pressed")); }
+
+        // Sample.SampleRectRaycaster: stands in for the graphic raycaster. Every active canvas
+        // renderer whose rect holds the pointer is a hit, at the renderer's absolute depth; no event
+        // camera (the sample's canvas is a screen-space overlay).
+        class SampleRectRaycaster : public UI::BaseRaycaster
+        {
+        };
+
+        Camera* RectRaycasterCamera(SampleRectRaycaster*) { return nullptr; }
+
+        void RectRaycast(SampleRectRaycaster* self, UI::PointerEventData* eventData, managed::Object* results)
+        {
+            auto* list = static_cast<managed::ListObject*>(results);
+            managed::Array* renderers = Object_FindObjectsOfType(TypeOf<CanvasRenderer>());
+            const size_t count = renderers != nullptr ? managed::ArrayGetLength(renderers) : 0;
+            for (size_t i = 0; i < count; ++i)
+            {
+                auto* renderer = static_cast<CanvasRenderer*>(managed::ArrayGetRef(renderers, i));
+                if (!Object_op_Implicit(renderer))
+                    continue;
+                GameObject* go = Component_get_gameObject(renderer);
+                auto* rect = CastAs<RectTransform>(Component_get_transform(renderer));
+                if (rect == nullptr || !GameObject_get_activeInHierarchy(go) ||
+                    !RectTransformUtility_RectangleContainsScreenPoint(rect, eventData->position, nullptr))
+                    continue;
+                UI::RaycastResult hit{};
+                hit.m_GameObject = go;
+                hit.module = self;
+                hit.depth = CanvasRenderer_get_absoluteDepth(renderer);
+                hit.index = float(list->m_Size);
+                hit.screenPosition = eventData->position;
+                managed::ListAddRaw(list, &hit);
+            }
         }
 
         managed::ListObject* NewList(managed::Class* element)
@@ -174,6 +223,13 @@ void DeclareSampleUIScripts(managed::Image* image)
     sampleImage.Field("texture", &SampleImage::texture);
     sampleImage.Field("m_Mesh", &SampleImage::m_Mesh, kFieldPrivate | kFieldNotSerialized);
     sampleImage.InstanceMethod<&ImageStart>("Start", kMethodPrivate);
+    sampleImage.Implements(UI::EventSystemHandlerInterface()).Implements(UI::HandlerInterface(UI::EventTriggerType::PointerClick));
+    sampleImage.InstanceMethod<&ImagePointerClick>("OnPointerClick", kMethodPublic | kMethodVirtual);
+    sampleImage.InstanceMethod<&ImagePressed>("OnPressed");
+
+    auto raycaster = DeclareClass<SampleRectRaycaster>(image, "Sample", "SampleRectRaycaster", ClassOf<UI::BaseRaycaster>());
+    raycaster.InstanceMethod<&RectRaycasterCamera>("get_eventCamera", kMethodPublic | kMethodVirtual);
+    raycaster.InstanceMethod<&RectRaycast>("Raycast", kMethodPublic | kMethodVirtual).Param(1, UI::RaycastResultListClass());
 
     auto label = DeclareClass<SampleLabel>(image, "Sample", "SampleLabel", ClassOf<VeltoEngine::MonoBehaviour>());
     label.Field("font", &SampleLabel::font);

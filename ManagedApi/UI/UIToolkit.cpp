@@ -2,9 +2,13 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/UI/ColorBlock.h"
+#include "ManagedApi/UI/EventSystem.h"
+#include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
 #include "ManagedApi/UI/UICollections.h"
+#include "ManagedApi/UI/UIBehaviour.h"
 #include "ManagedApi/UI/UITweens.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -17,6 +21,15 @@ namespace
         DeclareUITweens(image);
         DeclareUISetPropertyUtility(image);
         DeclareUIRaycastMethodCache(image);
+        // The event machinery: every class first, then the members (they refer to each other).
+        DeclareUIBehaviourClasses(image);
+        DeclareUIExecuteEventsClasses(image);
+        DeclareUIEventSystemClasses(image);
+        DeclareUIInputModuleClasses(image);
+        DeclareUIBehaviourMembers(image);
+        DeclareUIExecuteEventsMembers(image);
+        DeclareUIEventSystemMembers(image);
+        DeclareUIInputModuleMembers(image);
     }
 
     bool g_Registered = false;

@@ -2,7 +2,10 @@
 // "VeltoEngine.UI.dll": the managed UI toolkit's shared machinery (namespace VeltoEngine.UI): the
 // indexed set, object and list pools (UICollections.h), the colour and float tweens with their
 // runner (UITweens.h), the colour block and animation triggers (ColorBlock.h), the property setters
-// (SetPropertyUtility.h) and the physics raycast method cache (RaycastMethodCache.h).
+// (SetPropertyUtility.h), the physics raycast method cache (RaycastMethodCache.h), and the event
+// machinery: the behaviour base and event records (UIBehaviour.h), event execution and the event
+// trigger (ExecuteEvents.h), the event system and raycasters (EventSystem.h) and the input modules
+// (InputModules.h).
 
 // The toolkit's image name.
 inline constexpr const char* kUIToolkitImageName = "VeltoEngine.UI.dll";

@@ -63,6 +63,7 @@
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
 #include "Testing/ContentBuilder/TextSampleWriter.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
+#include "ManagedApi/UI/UIToolkit.h"
 #include "Testing/ContentBuilder/UIShaderWriter.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
@@ -287,28 +288,19 @@ namespace contentbuilder
     {
         managed::Object* instance = behaviour.GetInstance();
         managed::Field* field = instance != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(instance), "onScore") : nullptr;
-        managed::Image* coreModule = managed::ImageFromName("VeltoEngine.CoreModule.dll");
-        managed::Class* recordClass = managed::ClassFromName(coreModule, "VeltoEngine.Events", "PersistentCall");
-        if (field == nullptr || recordClass == nullptr)
+        if (field == nullptr)
             return;
-        const auto at = [](managed::Object* object, const char* name) {
-            managed::Field* member = managed::ClassGetFieldFromName(managed::ObjectGetClass(object), name);
-            return reinterpret_cast<char*>(object) + managed::FieldGetOffset(member);
-        };
         managed::Object* exception = nullptr;
         managed::Object* event = managed::ObjectNewAndConstruct(managed::ClassFromType(managed::FieldGetType(field)), &exception);
-        managed::Object* record = managed::ObjectNewAndConstruct(recordClass, &exception);
-        if (exception != nullptr || event == nullptr || record == nullptr)
+        if (exception != nullptr || event == nullptr)
             return;
         *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(instance) + managed::FieldGetOffset(field)) = event;
-        *reinterpret_cast<managed::Object**>(at(record, "m_TargetObject")) = instance;
-        *reinterpret_cast<managed::String**>(at(record, "m_MethodName")) = managed::StringNew("OnScore");
-        *reinterpret_cast<int32_t*>(at(record, "m_Mode")) = 3;  // the fixed int argument
-        *reinterpret_cast<int32_t*>(at(*reinterpret_cast<managed::Object**>(at(record, "m_Arguments")), "m_IntArgument")) = 7;
-        managed::Object* group = *reinterpret_cast<managed::Object**>(at(event, "m_StoredListeners"));
-        managed::Object* records = *reinterpret_cast<managed::Object**>(at(group, "m_ListenerRecords"));
-        void* args[] = {record};
-        managed::RuntimeInvoke(managed::ClassGetMethodFromName(managed::ObjectGetClass(records), "Add", 1), records, args, &exception);
+        managed::Object* record = AddStoredCall(event, instance, "OnScore", 3);  // the fixed int argument
+        if (record == nullptr)
+            return;
+        managed::Field* arguments = managed::ClassGetFieldFromName(managed::ObjectGetClass(record), "m_Arguments");
+        managed::Object* cache = *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(record) + managed::FieldGetOffset(arguments));
+        *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(cache) + managed::FieldGetOffset(managed::ClassGetFieldFromName(managed::ObjectGetClass(cache), "m_IntArgument"))) = 7;
     }
 
     bool WriteSampleBundle(const std::string& bundleFolder, const SampleOptions& options, std::string& error)
@@ -363,25 +355,34 @@ namespace contentbuilder
         crateScript->Init(core::string(), core::string(kCrateClass), core::string(kSampleNamespace), core::string(kSampleAssembly), false);
         crateScript->SetName(kCrateClass);
         managerPreload->GetAssets().push_back(PPtr<Object>(crateScript));
+        // The driver's script, at local id 6 when asked for.
+        MonoScript* driverScript = nullptr;
+        if (!options.driverClass.empty())
+        {
+            driverScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+            driverScript->Init(core::string(), core::string(options.driverClass.c_str()), core::string(kDriverNamespace), core::string(kDriverAssembly),
+                               false);
+            driverScript->SetName(options.driverClass.c_str());
+            managerPreload->GetAssets().push_back(PPtr<Object>(driverScript));
+        }
         serializedwriter::SerializedFileWriter managerAssets;
         managerAssets.AddObject(*managerPreload, 1);
         managerAssets.AddObject(*script, 2);
         managerAssets.AddObject(*crateScript, 3);
-        // The UI sample's scripts, at local ids 4 and 5.
+        // The UI sample's scripts (UISampleWriter.h).
         UISampleControls uiControls;
         if (options.uiSample)
-        {
-            uiControls.imageScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
-            uiControls.labelScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
-            for (auto [uiScript, className, uiLocalID] : {std::tuple{uiControls.imageScript, kSampleImageClass, kSampleImageScriptLocalID},
-                                                          std::tuple{uiControls.labelScript, kSampleLabelClass, kSampleLabelScriptLocalID}})
+            for (const UISampleScript& place : UISampleScripts())
             {
-                uiScript->Init(core::string(), core::string(className), core::string(kSampleNamespace), core::string(kSampleAssembly), false);
-                uiScript->SetName(className);
+                MonoScript* uiScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+                uiScript->Init(core::string(), core::string(place.className), core::string(place.nameSpace), core::string(place.assembly), false);
+                uiScript->SetName(place.className);
                 managerPreload->GetAssets().push_back(PPtr<Object>(uiScript));
-                managerAssets.AddObject(*uiScript, uiLocalID);
+                managerAssets.AddObject(*uiScript, place.localID);
+                uiControls.*place.slot = uiScript;
             }
-        }
+        if (driverScript != nullptr)
+            managerAssets.AddObject(*driverScript, kDriverScriptLocalID);
 
         // The text resources, each at its index + 1 of "resources.assets"; the resource manager lists
         // them by path (its lookups lower-case the path asked for).
@@ -441,10 +442,10 @@ namespace contentbuilder
         managers.MapObjectToFile(script->GetInstanceID(), managerAssetsFile, 2);
         managers.MapObjectToFile(crateScript->GetInstanceID(), managerAssetsFile, 3);
         if (options.uiSample)
-        {
-            managers.MapObjectToFile(uiControls.imageScript->GetInstanceID(), managerAssetsFile, kSampleImageScriptLocalID);
-            managers.MapObjectToFile(uiControls.labelScript->GetInstanceID(), managerAssetsFile, kSampleLabelScriptLocalID);
-        }
+            for (const UISampleScript& place : UISampleScripts())
+                managers.MapObjectToFile((uiControls.*place.slot)->GetInstanceID(), managerAssetsFile, place.localID);
+        if (driverScript != nullptr)
+            managers.MapObjectToFile(driverScript->GetInstanceID(), managerAssetsFile, kDriverScriptLocalID);
         if (!container.empty())
         {
             const int32_t resourcesFile = managers.AddExternal("resources.assets");
@@ -514,11 +515,16 @@ namespace contentbuilder
                                                       core::string("VeltoEngine.PhysicsModule.dll"),
                                                       core::string("VeltoEngine.VeltoWebRequestModule.dll"), core::string("VeltoEngine.AudioModule.dll"),
                                                       core::string("VeltoEngine.UIModule.dll"), core::string("VeltoEngine.TextRenderingModule.dll"),
-                                                      core::string(options.scriptAssembly.c_str())};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 0};
+                                                      core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName)};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 0, 0};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
+                    mono.GetAssemblies().assemblyTypes.push_back(0);
+                }
+                if (driverScript != nullptr && options.scriptAssembly != kDriverAssembly)
+                {
+                    mono.GetAssemblies().assemblyNames.push_back(core::string(kDriverAssembly));
                     mono.GetAssemblies().assemblyTypes.push_back(0);
                 }
                 if (managed::ImageFromName(options.scriptAssembly.c_str()) != nullptr)
@@ -530,10 +536,8 @@ namespace contentbuilder
                     script->AfterReload();  // the scripts find their classes in the manager's assemblies
                     crateScript->AfterReload();
                     if (options.uiSample)
-                    {
-                        uiControls.imageScript->AfterReload();
-                        uiControls.labelScript->AfterReload();
-                    }
+                        for (const UISampleScript& place : UISampleScripts())
+                            (uiControls.*place.slot)->AfterReload();
                 }
                 ScriptAssetReference reference;
                 reference.instanceID = script->GetInstanceID();
@@ -541,11 +545,16 @@ namespace contentbuilder
                 reference.instanceID = crateScript->GetInstanceID();
                 mono.GetScripts().push_back(reference);
                 if (options.uiSample)
-                    for (MonoScript* uiScript : {uiControls.imageScript, uiControls.labelScript})
+                    for (const UISampleScript& place : UISampleScripts())
                     {
-                        reference.instanceID = uiScript->GetInstanceID();
+                        reference.instanceID = (uiControls.*place.slot)->GetInstanceID();
                         mono.GetScripts().push_back(reference);
                     }
+                if (driverScript != nullptr)
+                {
+                    reference.instanceID = driverScript->GetInstanceID();
+                    mono.GetScripts().push_back(reference);
+                }
             }
             else if (options.sprites && manager->Is(TYPEOF(GraphicsSettings)))
                 static_cast<GraphicsSettings&>(*manager).SetSpritesDefaultMaterial(spriteSample.GetMaterialID());
@@ -561,10 +570,10 @@ namespace contentbuilder
         level.MapObjectToFile(script->GetInstanceID(), levelManagerAssets, 2);
         level.MapObjectToFile(crateScript->GetInstanceID(), levelManagerAssets, 3);
         if (options.uiSample)
-        {
-            level.MapObjectToFile(uiControls.imageScript->GetInstanceID(), levelManagerAssets, kSampleImageScriptLocalID);
-            level.MapObjectToFile(uiControls.labelScript->GetInstanceID(), levelManagerAssets, kSampleLabelScriptLocalID);
-        }
+            for (const UISampleScript& place : UISampleScripts())
+                level.MapObjectToFile((uiControls.*place.slot)->GetInstanceID(), levelManagerAssets, place.localID);
+        if (driverScript != nullptr)
+            level.MapObjectToFile(driverScript->GetInstanceID(), levelManagerAssets, kDriverScriptLocalID);
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -768,6 +777,21 @@ namespace contentbuilder
         std::vector<GameObject*> levelObjects = {camera, sample, ground, crate, speaker, quadObject, sun};
         if (options.uiSample)
             levelObjects = {camera};
+        // The driver: a "Driver" object carrying the driver script.
+        if (driverScript != nullptr)
+        {
+            GameObject* driver = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+            Object* driverTransform = built.Make(TYPEOF(Transform));
+            MonoBehaviour* driverBehaviour = static_cast<MonoBehaviour*>(built.Make(TYPEOF(MonoBehaviour)));
+            driver->SetName(kDriverObjectName);
+            driverTransform->Reset();
+            driver->AddComponentInternal(static_cast<Component*>(driverTransform));
+            driverBehaviour->Reset();
+            driverBehaviour->SetScript(driverScript->GetInstanceID());
+            driverBehaviour->SetEnabledFlagInternal(true);
+            driver->AddComponentInternal(driverBehaviour);
+            levelObjects.push_back(driver);
+        }
         for (GameObject* go : levelObjects)
         {
             go->SetActiveFlagInternal(true);

@@ -17,6 +17,12 @@ namespace contentbuilder
     inline constexpr const char* kSampleAssembly = "Assembly-CSharp.dll";
     inline constexpr const char* kSampleNamespace = "Sample";
     inline constexpr const char* kSampleClass = "SampleScript";
+    // The drivers of the process tests: classes of the player's test scripts, the script kept by
+    // "globalgamemanagers.assets" at local id 6, on the first scene's "Driver" object.
+    inline constexpr const char* kDriverAssembly = "VeltoPlayerTests.dll";
+    inline constexpr const char* kDriverNamespace = "PlayerTests";
+    inline constexpr const char* kDriverObjectName = "Driver";
+    inline constexpr int64_t kDriverScriptLocalID = 6;
     // The crate's script of the physics sample (a static "Ground" box, a falling "Crate").
     inline constexpr const char* kCrateClass = "CrateScript";
     // The sample shader's place in the first scene's shared assets: "Sample/LitTexture".
@@ -97,6 +103,9 @@ namespace contentbuilder
         // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,
         // render settings and the overlay canvas "Canvas" in place of the sample's other objects.
         bool uiSample = false;
+        // A class of the player's test scripts (PlayerTests.<class>) for a "Driver" object in the
+        // first scene; empty: none.
+        std::string driverClass;
     };
 
     // Hands the classes the bundle holds to the object model; before the engine classes register.

@@ -16,6 +16,8 @@
 // [--script-on Trail] (the behaviour on that sample's "Trail").
 // [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
 // UISampleWriter.h).
+// [--driver <class>] (a "Driver" object carrying PlayerTests.<class> of the player's test scripts in
+// the first scene).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +88,11 @@ int main(int argc, char** argv)
             options.uiSample = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--driver") == 0 && i + 1 < argc)
+        {
+            options.driverClass = argv[i + 1];
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--lines") == 0)
         {
             options.lineTrailSample = true;
@@ -118,7 +125,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
-                     "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample]\n",
+                     "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n",
                      argv[0]);
         return 2;
     }

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Runtime/Transform/Transform.h"
+
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -45,6 +48,47 @@ namespace contentbuilder
         for (size_t i = 0; i < canvasObject->GetComponentCount(); ++i)
             level.AddObject(*canvasObject->GetComponentPtrAtIndex(i), localID++);
         return true;
+    }
+
+    const std::vector<UISampleScript>& UISampleScripts()
+    {
+        static const std::vector<UISampleScript> scripts = {
+            {&UISampleControls::imageScript, kSampleNamespace, kSampleImageClass, kSampleAssembly, kSampleImageScriptLocalID},
+            {&UISampleControls::labelScript, kSampleNamespace, kSampleLabelClass, kSampleAssembly, kSampleLabelScriptLocalID},
+            {&UISampleControls::eventSystemScript, "VeltoEngine.UI", "EventSystem", "VeltoEngine.UI.dll", kEventSystemScriptLocalID},
+            {&UISampleControls::inputModuleScript, "VeltoEngine.UI", "StandaloneInputModule", "VeltoEngine.UI.dll", kInputModuleScriptLocalID},
+            {&UISampleControls::raycasterScript, kSampleNamespace, kSampleRaycasterClass, kSampleAssembly, kSampleRaycasterScriptLocalID},
+            {&UISampleControls::triggerScript, "VeltoEngine.UI", "EventTrigger", "VeltoEngine.UI.dll", kEventTriggerScriptLocalID},
+        };
+        return scripts;
+    }
+
+    namespace
+    {
+        char* MemberOf(managed::Object* object, const char* name)
+        {
+            managed::Field* member = managed::ClassGetFieldFromName(managed::ObjectGetClass(object), name);
+            return member != nullptr ? reinterpret_cast<char*>(object) + managed::FieldGetOffset(member) : nullptr;
+        }
+    }
+
+    managed::Object* AddStoredCall(managed::Object* event, managed::Object* target, const char* methodName, int32_t mode)
+    {
+        managed::Class* recordClass = managed::ClassFromName(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine.Events", "PersistentCall");
+        char* storedListeners = event != nullptr ? MemberOf(event, "m_StoredListeners") : nullptr;
+        if (recordClass == nullptr || storedListeners == nullptr)
+            return nullptr;
+        managed::Object* exception = nullptr;
+        managed::Object* record = managed::ObjectNewAndConstruct(recordClass, &exception);
+        if (exception != nullptr || record == nullptr)
+            return nullptr;
+        *reinterpret_cast<managed::Object**>(MemberOf(record, "m_TargetObject")) = target;
+        *reinterpret_cast<managed::String**>(MemberOf(record, "m_MethodName")) = managed::StringNew(methodName);
+        *reinterpret_cast<int32_t*>(MemberOf(record, "m_Mode")) = mode;
+        managed::Object* records = *reinterpret_cast<managed::Object**>(MemberOf(*reinterpret_cast<managed::Object**>(storedListeners), "m_ListenerRecords"));
+        void* args[] = {record};
+        (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(managed::ObjectGetClass(records), "Add", 1), records, args, &exception);
+        return exception == nullptr ? record : nullptr;
     }
 
     namespace
@@ -91,12 +135,70 @@ namespace contentbuilder
                 level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
             return behaviour;
         }
+
+        MonoBehaviour* NewBehaviour(const std::function<Object*(const TypeRecord*)>& make, GameObject& go, MonoScript& script)
+        {
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(make(TYPEOF(MonoBehaviour)));
+            if (behaviour == nullptr)
+                return nullptr;
+            behaviour->Reset();
+            behaviour->SetScript(script.GetInstanceID());
+            behaviour->SetEnabledFlagInternal(true);
+            go.AddComponentInternal(behaviour);
+            return behaviour;
+        }
+
+        // The trigger's one entry: the pointer-down id 2, calling the image script's OnPressed with
+        // the event's record. False when the toolkit's classes are not compiled in.
+        bool StoreTriggerEntry(MonoBehaviour& trigger, MonoBehaviour& image)
+        {
+            managed::Object* instance = trigger.GetInstance();
+            managed::Field* delegates = instance != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(instance), "m_Delegates") : nullptr;
+            if (delegates == nullptr)
+                return false;
+            managed::Class* listClass = managed::ClassFromType(managed::FieldGetType(delegates));
+            managed::Class* entryClass = managed::ClassGetGenericArgument(listClass, 0);
+            managed::Object* exception = nullptr;
+            managed::Object* list = managed::ObjectNewAndConstruct(listClass, &exception);
+            managed::Object* entry = managed::ObjectNewAndConstruct(entryClass, &exception);
+            if (exception != nullptr || list == nullptr || entry == nullptr)
+                return false;
+            *reinterpret_cast<int32_t*>(MemberOf(entry, "eventID")) = 2;  // pointer down
+            if (AddStoredCall(*reinterpret_cast<managed::Object**>(MemberOf(entry, "callback")), image.GetInstance(), "OnPressed", 0) == nullptr)
+                return false;
+            void* args[] = {entry};
+            (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(listClass, "Add", 1), list, args, &exception);
+            *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(instance) + managed::FieldGetOffset(delegates)) = list;
+            return exception == nullptr;
+        }
+
+        // "EventSystem": a transform, the event system, the standalone module and the sample raycaster.
+        bool AddEventSystem(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
+                            const UISampleControls& controls)
+        {
+            GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
+            Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
+            if (go == nullptr || transform == nullptr)
+                return false;
+            go->SetName(kUISampleEventSystemName);
+            transform->Reset();
+            go->AddComponentInternal(transform);
+            for (MonoScript* script : {controls.eventSystemScript, controls.inputModuleScript, controls.raycasterScript})
+                if (NewBehaviour(make, *go, *script) == nullptr)
+                    return false;
+            go->SetActiveFlagInternal(true);
+            level.AddObject(*go, localID++);
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
+            return true;
+        }
     }
 
     bool AddUISampleControls(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
                              const UISampleControls& controls, std::string& error)
     {
-        if (controls.canvas == nullptr || controls.imageScript == nullptr || controls.labelScript == nullptr)
+        if (controls.canvas == nullptr || controls.imageScript == nullptr || controls.labelScript == nullptr || controls.eventSystemScript == nullptr ||
+            controls.inputModuleScript == nullptr || controls.raycasterScript == nullptr || controls.triggerScript == nullptr)
         {
             error = "the UI sample's canvas or scripts are missing";
             return false;
@@ -106,11 +208,13 @@ namespace contentbuilder
                                           Vector2f(kSampleImageSize, kSampleImageSize), Vector2f(kSampleImageX, kSampleImageY));
         MonoBehaviour* label = AddControl(make, level, localID, canvas, "Label", *controls.labelScript, Vector2f(0, 1),
                                           Vector2f(kSampleLabelWidth, kSampleLabelHeight), Vector2f(kSampleLabelX, kSampleLabelY));
-        if (image == nullptr || label == nullptr)
+        MonoBehaviour* trigger = image != nullptr ? NewBehaviour(make, image->GetGameObject(), *controls.triggerScript) : nullptr;
+        if (image == nullptr || label == nullptr || trigger == nullptr || !AddEventSystem(make, level, localID, controls))
         {
             error = "the UI sample's control classes are not registered";
             return false;
         }
+        level.AddObject(*trigger, localID++);
         // The scripts' fields on their instances, written with them; without the game's assembly
         // compiled in there are no instances, and the controls are written with their scripts only.
         if (image->GetInstance() == nullptr || label->GetInstance() == nullptr)
@@ -123,6 +227,11 @@ namespace contentbuilder
         if (texture == nullptr || font == nullptr || text == nullptr || size == nullptr || color == nullptr)
         {
             error = "the UI sample's scripts are not compiled in";
+            return false;
+        }
+        if (!StoreTriggerEntry(*trigger, *image))
+        {
+            error = "the UI toolkit's event trigger is not compiled in";
             return false;
         }
         *texture = GetOrCreateScriptingWrapper(controls.texture);

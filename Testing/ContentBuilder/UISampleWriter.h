@@ -5,12 +5,20 @@
 // in the shared assets as in the sample bundle. Later UI samples add their objects after these.
 // The canvas's children: "Image" (bottom left, 200 x 200 at (40, 40), Sample.SampleImage with the
 // sample texture) and "Label" (top left, 400 x 100 at (40, -40), Sample.SampleLabel with the
-// "DejaVuSans" font, "Velto", size 64, white), each a rect transform and a canvas renderer.
+// "DejaVuSans" font, "Velto", size 64, white), each a rect transform and a canvas renderer. The
+// image also carries an event trigger whose one entry, under the pointer-down id 2, calls the image
+// script's OnPressed as a persistent call; "EventSystem" carries the event system, the standalone
+// input module and Sample.SampleRectRaycaster.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class MonoScript;
+namespace managed
+{
+    class Object;
+}
 class Object;
 class Transform;
 struct TypeRecord;
@@ -26,9 +34,15 @@ namespace contentbuilder
     inline constexpr const char* kUISampleCanvasName = "Canvas";
     inline constexpr const char* kSampleImageClass = "SampleImage";
     inline constexpr const char* kSampleLabelClass = "SampleLabel";
-    // The two scripts' places in "globalgamemanagers.assets".
+    inline constexpr const char* kSampleRaycasterClass = "SampleRectRaycaster";
+    inline constexpr const char* kUISampleEventSystemName = "EventSystem";
+    // The scripts' places in "globalgamemanagers.assets" (6 is the driver's).
     inline constexpr int64_t kSampleImageScriptLocalID = 4;
     inline constexpr int64_t kSampleLabelScriptLocalID = 5;
+    inline constexpr int64_t kEventSystemScriptLocalID = 7;
+    inline constexpr int64_t kInputModuleScriptLocalID = 8;
+    inline constexpr int64_t kSampleRaycasterScriptLocalID = 9;
+    inline constexpr int64_t kEventTriggerScriptLocalID = 10;
     // The controls' places on the 750 x 1334 headless frame, in pixels from the bottom left (the
     // image) and from the top left (the label).
     inline constexpr float kSampleImageX = 40, kSampleImageY = 40, kSampleImageSize = 200;
@@ -45,11 +59,32 @@ namespace contentbuilder
     {
         MonoScript* imageScript = nullptr;
         MonoScript* labelScript = nullptr;
+        MonoScript* eventSystemScript = nullptr;
+        MonoScript* inputModuleScript = nullptr;
+        MonoScript* raycasterScript = nullptr;
+        MonoScript* triggerScript = nullptr;
         Object* texture = nullptr;
         Object* font = nullptr;
         Transform* canvas = nullptr;  // the canvas's rect transform
     };
-    // Makes "Image" and "Label" under the canvas and adds them
+    // One of the scripts: its slot in the controls, its class and its place.
+    struct UISampleScript
+    {
+        MonoScript* UISampleControls::*slot;
+        const char* nameSpace;
+        const char* className;
+        const char* assembly;
+        int64_t localID;
+    };
+    // The game's two scripts, then the toolkit's three and the sample raycaster.
+    const std::vector<UISampleScript>& UISampleScripts();
+
+    // Appends a stored (persistent) call to the event object: the target's method by name in the
+    // mode (0 the event's argument, 3 a fixed int, ...). The call record; null when the event has no
+    // stored listeners.
+    managed::Object* AddStoredCall(managed::Object* event, managed::Object* target, const char* methodName, int32_t mode);
+
+    // Makes "Image" (with its event trigger), "Label" and "EventSystem" and adds them
     // to the scene from localID on; the scripts' fields are set on their managed instances. False
     // with the reason when a class or the canvas is missing.
     [[nodiscard]] bool AddUISampleControls(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level,

@@ -66,6 +66,8 @@
 //     destination=<0|1> shader=<0|1>" (whether each is set).
 //   PlayerTests.MaterialScript (MaterialScript.cpp): at Start, gives the sample quad its own material
 //     instance showing a green texture, and draws a magenta band of a mesh built at run time.
+//   PlayerTests.UIClickScript (UIClickScript.cpp): on the UI sample's "Driver" (--driver), clicks the
+//     sample's "Image" and then empty space through SDL's event queue, and quits.
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
@@ -85,6 +87,7 @@
 #include "Testing/PlayerScripts/MaterialScript.h"
 #include "Testing/PlayerScripts/ThrowScript.h"
 #include "Testing/PlayerScripts/TrailScript.h"
+#include "Testing/PlayerScripts/UIClickScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -908,6 +911,7 @@ namespace PlayerTests
             DeclareKeyInputScripts(image);
             DeclareMaterialScript(image);
             DeclareCameraScript(image);
+            DeclareUIClickScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

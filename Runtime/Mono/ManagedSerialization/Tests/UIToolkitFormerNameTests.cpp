@@ -1,6 +1,6 @@
 // The UI toolkit's colour block and animation triggers in a script component stored by the project's
 // writer: data stored under the current field names, and under every former name, loads into the
-// current fields.
+// current fields; so do the event components' fields stored under their former names.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,9 @@
 #include <unordered_map>
 
 #include "ManagedApi/UI/ColorBlock.h"
+#include "ManagedApi/UI/EventSystem.h"
+#include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/GameObject.h"
@@ -185,6 +189,120 @@ namespace
 
         FilePersistence persistence;
     };
+
+    // The event components as an earlier form stored them: a trigger's entries under "delegates", an
+    // event system's first selection under "m_Selected", the modules' forced activation under their
+    // old names.
+    class StoredEntry : public managed::Object
+    {
+    public:
+        int32_t eventID;
+    };
+    class StoredEventFields : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        managed::ListObject* delegates;
+        VeltoEngine::GameObject* m_Selected;
+        bool m_AllowActivationOnMobileDevice;
+        bool m_AllowActivationOnStandalone;
+    };
+
+    // The stored class holding only the named field (declared once per name).
+    managed::Class* StoredEventClass(const std::string& field)
+    {
+        static std::unordered_map<std::string, managed::Class*> classes;
+        static managed::Class* entryList = nullptr;
+        managed::Class*& klass = classes[field];
+        if (klass != nullptr)
+            return klass;
+        using namespace managed;
+        Image* image = ImageFromName(field_fixtures::kFieldScriptsAssembly);
+        if (entryList == nullptr)
+        {
+            auto entry = DeclareClass<StoredEntry>(image, "UIFormer", "StoredEntry", nullptr, kClassPublic | kClassSerializable);
+            entry.Field("eventID", &StoredEntry::eventID);
+            Class* entryClass = entry.Get();
+            entryList = ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &entryClass, 1);
+        }
+        auto holder = DeclareClass<StoredEventFields>(image, "UIFormer", ("StoredEvent_" + field).c_str(), ClassOf<VeltoEngine::MonoBehaviour>());
+        if (field == "delegates")
+            holder.FieldOf("delegates", &StoredEventFields::delegates, TypeRef{entryList});
+        else if (field == "m_Selected")
+            holder.FieldOf("m_Selected", &StoredEventFields::m_Selected, TypeRef{ClassOf<VeltoEngine::GameObject>()});
+        else if (field == "m_AllowActivationOnMobileDevice")
+            holder.Field("m_AllowActivationOnMobileDevice", &StoredEventFields::m_AllowActivationOnMobileDevice);
+        else
+            holder.Field("m_AllowActivationOnStandalone", &StoredEventFields::m_AllowActivationOnStandalone);
+        klass = holder.Get();
+        return klass;
+    }
+
+    TEST_F(UIToolkitFormerNameTest, TheEventComponentsLoadDataStoredUnderTheirFieldsFormerNames)
+    {
+        using namespace VeltoEngine::UI;
+        GameObject* selected = NewGameObject("Selected");
+        struct Form
+        {
+            const char* field;
+            managed::Class* current;
+        };
+        const Form forms[] = {{"delegates", managed::ClassOf<EventTrigger>()},
+                              {"m_Selected", managed::ClassOf<EventSystem>()},
+                              {"m_AllowActivationOnMobileDevice", managed::ClassOf<StandaloneInputModule>()},
+                              {"m_AllowActivationOnStandalone", managed::ClassOf<TouchInputModule>()}};
+        for (const Form& form : forms)
+        {
+            SCOPED_TRACE(form.field);
+            MonoScript* current = CreateMonoScriptForClass(form.current);
+            MonoScript* storedScript = CreateMonoScriptForClass(StoredEventClass(form.field));
+            MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+            stored->SetScript(storedScript->GetInstanceID());
+            auto* fields = reinterpret_cast<StoredEventFields*>(stored->GetInstance());
+            ASSERT_NE(nullptr, fields);
+            managed::Class* storedClass = StoredEventClass(form.field);
+            managed::Field* field = managed::ClassGetFieldFromName(storedClass, form.field);
+            char* at = reinterpret_cast<char*>(fields) + managed::FieldGetOffset(field);
+            serializedwriter::SerializedFileWriter writer;
+            writer.options.typeTrees = true;
+            if (std::string(form.field) == "delegates")
+            {
+                auto* list = static_cast<managed::ListObject*>(managed::ObjectNew(managed::ClassFromType(managed::FieldGetType(field))));
+                auto* entry = static_cast<StoredEntry*>(managed::ObjectNew(managed::ClassFromName(managed::ImageFromName(field_fixtures::kFieldScriptsAssembly), "UIFormer", "StoredEntry")));
+                entry->eventID = 2;
+                managed::ListAddRaw(list, &entry);
+                *reinterpret_cast<managed::ListObject**>(at) = list;
+            }
+            else if (std::string(form.field) == "m_Selected")
+            {
+                *reinterpret_cast<managed::Object**>(at) = static_cast<managed::Object*>(GetOrCreateScriptingWrapper(selected));
+                writer.AddObject(*selected, 3);
+                persistence.localIDs[3] = selected->GetInstanceID();
+            }
+            else
+                *reinterpret_cast<bool*>(at) = true;
+            persistence.localIDs[1] = current->GetInstanceID();
+            writer.AddObject(*storedScript, 1);
+            writer.AddObject(*stored, 2);
+            MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
+            EXPECT_TRUE(ReadFromFile(writer, 2, *loaded));
+            ASSERT_EQ(current->GetInstanceID(), loaded->GetScriptInstanceID());
+            managed::Object* back = loaded->GetInstance();
+            ASSERT_NE(nullptr, back);
+            if (std::string(form.field) == "delegates")
+            {
+                managed::ListObject* entries = static_cast<EventTrigger*>(back)->m_Delegates;
+                ASSERT_NE(nullptr, entries);
+                ASSERT_EQ(1, entries->m_Size);
+                EXPECT_EQ(EventTriggerType::PointerDown, entries->m_Items->Elements<EventTriggerEntry*>()[0]->eventID);
+            }
+            else if (std::string(form.field) == "m_Selected")
+                EXPECT_EQ(static_cast<managed::Object*>(GetOrCreateScriptingWrapper(selected)), static_cast<managed::Object*>(static_cast<EventSystem*>(back)->m_FirstSelected));
+            else if (std::string(form.field) == "m_AllowActivationOnMobileDevice")
+                EXPECT_TRUE(static_cast<StandaloneInputModule*>(back)->m_ForceModuleActive);
+            else
+                EXPECT_TRUE(static_cast<TouchInputModule*>(back)->m_ForceModuleActive);
+        }
+    }
 
     TEST_F(UIToolkitFormerNameTest, AStoredColourBlockAndTriggersLoadUnderEveryNameTheyHadIntoTheCurrentFields)
     {
