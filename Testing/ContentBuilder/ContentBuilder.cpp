@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <tuple>
+#include <unordered_set>
 #include <sys/stat.h>
 
 #include "Modules/Audio/Public/AudioClip.h"
@@ -110,25 +111,38 @@ namespace contentbuilder
         class BuiltObjects
         {
         public:
-            // Components other than transforms first, while every transform of the hierarchy they
-            // may tell of their going (a canvas tells its children's) still stands; then the
-            // transforms, then the rest; managers last: the script manager holds the script caches
-            // the others release. Within each group, in reverse of making.
+            // Everything goes together, so no object may tell another of its going once that one is
+            // freed: the transforms' children lists are emptied first (a canvas tells its children's
+            // components), then each game object's components go last-added first, each leaving the
+            // game object's list once gone (so it tells only its own game object's remaining ones);
+            // then the rest in reverse of making, managers last: the script manager holds the script
+            // caches the others release.
             ~BuiltObjects()
             {
-                auto group = [](Object* object) {
-                    if (object->Is(TYPEOF(GameManager)))
-                        return 3;
+                for (Object* object : m_Objects)
                     if (object->Is(TYPEOF(Transform)))
-                        return 1;
-                    return object->Is(TYPEOF(Component)) ? 0 : 2;
-                };
-                std::vector<Object*> order;
-                for (int g = 0; g < 4; ++g)
+                        static_cast<Transform*>(object)->GetChildrenInternal().clear();
+                std::unordered_set<Object*> deleted;
+                for (Object* object : m_Objects)
+                {
+                    if (deleted.count(object) != 0 || !object->Is(TYPEOF(GameObject)))
+                        continue;
+                    GameObject::Container& components = static_cast<GameObject*>(object)->GetComponentContainerInternal();
+                    while (!components.empty())
+                    {
+                        Component* component = components.back().component;
+                        if (component != nullptr && deleted.insert(component).second)
+                            DeleteEngineObject(component);
+                        if (!components.empty() && components.back().component == component)
+                            components.pop_back();
+                    }
+                }
+                std::vector<Object*> rest;
+                for (bool managers : {false, true})
                     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-                        if (group(*it) == g)
-                            order.push_back(*it);
-                for (Object* object : order)
+                        if (deleted.count(*it) == 0 && (*it)->Is(TYPEOF(GameManager)) == managers)
+                            rest.push_back(*it);
+                for (Object* object : rest)
                     DeleteEngineObject(object);
             }
             Object* Make(const TypeRecord* type)
