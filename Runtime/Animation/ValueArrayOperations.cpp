@@ -59,12 +59,14 @@ namespace jorvane
         }
 
         // ---- Element arithmetic ----
-        float3 Zero(float3) { return float3(); }
-        float4 Zero(float4) { return float4(0, 0, 0, 0); }
-        float Zero(float) { return 0.0f; }
-
-        float3 AddWeighted(const float3& d, const float3& s, float w) { return d + s * w; }
-        float4 AddWeighted(const float4& d, const float4& s, float w) { return d + quatAlign(d, s) * w; }
+        // On whole lanes: the vector types are 16 bytes each.
+        typedef lanes::Default L;
+        float3 AddWeighted(const float3& d, const float3& s, float w) { return L::Store3(L::Add(L::Load(d), L::Mul(L::Load(s), L::Splat(w)))); }
+        float4 AddWeighted(const float4& d, const float4& s, float w)
+        {
+            const L::V vd = L::Load(d);
+            return L::Store4(L::Add(vd, L::Mul(lanes::Ops<L>::QuatAlign(vd, L::Load(s)), L::Splat(w))));
+        }
         float AddWeighted(float d, float s, float w) { return d + w * s; }
 
         float3 Additive(const float3& base, const float3& s, float w) { return s * w + base; }
@@ -112,10 +114,10 @@ namespace jorvane
                             ValueArrayWeights& weights, Range r, float w)
         {
             using A = Access<K>;
-            const typename A::Type* s = A::Values(source);
-            typename A::Type* d = A::Values(destination);
-            uint8_t* written8 = A::Mask(written);
-            float* sum = A::Weights(weights);
+            const typename A::Type* __restrict s = A::Values(source);
+            typename A::Type* __restrict d = A::Values(destination);
+            uint8_t* __restrict written8 = A::Mask(written);
+            float* __restrict sum = A::Weights(weights);
             for (uint32_t i = r.begin; i < r.end; ++i)
             {
                 if (sourceMask != nullptr && sourceMask[i] == 0)
@@ -137,14 +139,15 @@ namespace jorvane
                 }
                 else
                 {
-                    if (written8[i] == 0)
+                    // The first input starts the sum as it stands (no sign to align it with).
+                    const bool first = written8[i] == 0;
+                    if (first)
                     {
                         sum[i] = 0.0f;
-                        d[i] = Zero(d[i]);
                         written8[i] = 1;
                     }
                     sum[i] += w;
-                    d[i] = AddWeighted(d[i], s[i], w);
+                    d[i] = first ? s[i] * w : AddWeighted(d[i], s[i], w);
                 }
             }
         }
@@ -163,9 +166,9 @@ namespace jorvane
         void FillDefaultsKind(const ValueArray* defaults, const uint8_t* mask, const ValueArrayWeights& weights, ValueArray& destination, Range r)
         {
             using A = Access<K>;
-            typename A::Type* d = A::Values(destination);
-            const float* sum = A::Weights(weights);
-            const typename A::Type* def = defaults != nullptr ? A::Values(*defaults) : nullptr;
+            typename A::Type* __restrict d = A::Values(destination);
+            const float* __restrict sum = A::Weights(weights);
+            const typename A::Type* __restrict def = defaults != nullptr ? A::Values(*defaults) : nullptr;
             if (defaults != nullptr)
                 r.end = std::min(r.end, A::Count(*defaults));
             for (uint32_t i = r.begin; i < r.end; ++i)
