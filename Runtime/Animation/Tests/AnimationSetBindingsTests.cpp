@@ -80,7 +80,7 @@ namespace
         EXPECT_EQ(0, fromTurning.quaternionIndex[rotation->m_Index]);
         EXPECT_EQ(-1, fromTurning.eulerIndex[rotation->m_Index]);
         EXPECT_EQ(0, fromBones.positionIndex[LayoutEntry(*set, NameID("A"), kPositionType)->m_Index]);
-        EXPECT_EQ(10, fromBones.curveCount) << "through the scale, which varies nowhere but is read";
+        EXPECT_EQ(10, fromBones.curveCount) << "just after the last animated binding, the Euler rotation; the constant scale is not read";
         EXPECT_EQ(4, fromTurning.curveCount);
         DestroyAnimationSetBindings(set, allocator);
         DestroyAnimationSetBindings(alone, allocator);

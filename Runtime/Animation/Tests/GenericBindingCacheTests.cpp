@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
+#include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
+#include "Runtime/Utilities/CRC32.h"
+#include "Testing/AnimationWriter/ValueClipWriter.h"
+
+using namespace jorvane;
+
+namespace
+{
+    uint32_t Crc(const char* text) { return CRCDone(CRCFeed(CRCBegin(), text, std::strlen(text))); }
+
+    struct Settings
+    {
+        float speed = 0.0f;
+        int32_t level = 0;
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(speed, "speed");
+            transfer.Transfer(level, "level");
+        }
+        static const char* GetTypeString() { return "Settings"; }
+    };
+    struct Fields
+    {
+        float speed = 0.0f;
+        bool enabled = false;
+        uint8_t flag = 0;
+        uint8_t raw = 0;
+        int32_t count = 0;
+        double precise = 0.0;
+        Settings settings;
+        template<class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(speed, "speed");
+            transfer.Transfer(enabled, "enabled");
+            transfer.Transfer(flag, "flag", kMetaFlagByteIsBoolean);
+            transfer.Transfer(raw, "raw");
+            transfer.Transfer(count, "count");
+            transfer.Transfer(precise, "precise");
+            transfer.Transfer(settings, "settings");
+        }
+        static const char* GetTypeString() { return "Fields"; }
+    };
+
+    TEST(GenericBindingCache, FieldTablesHashDottedPathsAndKeepNumericFields)
+    {
+        Fields fields;
+        TypeTree tree;
+        GenerateTypeTreeOf(fields, tree);
+        dynamic_array<FieldBinding> table(kMemTempAlloc);
+        CollectFieldBindings(tree, table);
+        struct Case
+        {
+            const char* path;
+            size_t offset;
+            int32_t type;
+        };
+        const Case cases[] = {
+            {"speed", offsetof(Fields, speed), kBoundFloat},
+            {"enabled", offsetof(Fields, enabled), kBoundBool},
+            {"flag", offsetof(Fields, flag), kBoundBool},
+            {"count", offsetof(Fields, count), kBoundInt},
+            {"settings.speed", offsetof(Fields, settings) + offsetof(Settings, speed), kBoundFloat},
+            {"settings.level", offsetof(Fields, settings) + offsetof(Settings, level), kBoundInt},
+        };
+        ASSERT_EQ(std::size(cases), table.size()) << "a plain byte and a double are not animatable";
+        for (size_t i = 1; i < table.size(); ++i)
+            EXPECT_LT(table[i - 1].hash, table[i].hash);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.path);
+            const FieldBinding* found = nullptr;
+            for (const FieldBinding& f : table)
+                if (f.hash == Crc(c.path))
+                    found = &f;
+            ASSERT_NE(nullptr, found);
+            EXPECT_EQ(c.offset, found->offset);
+            EXPECT_EQ(c.type, found->bindType);
+        }
+    }
+
+    TEST(GenericBindingCache, ActiveCurvesBindBelowTheRootAndNativeFieldsByTheirPaths)
+    {
+        CreateGenericBindingCache();
+        GenericBindingCache& cache = *GetGenericBindingCache();
+        Scene scene;
+        Transform& root = scene.Add("Root", nullptr, true);
+        Transform& child = scene.Add("A", &root);
+        BoundBinding out;
+        struct Case
+        {
+            const char* name;
+            GenericBinding binding;
+            Transform* at;
+            int32_t kind;
+            const TypeRecord* type;
+        };
+        const Case cases[] = {
+            {"the root's active state does not bind", animationwriter::MakeBinding("", ClassID::GameObject, "m_IsActive"), &root, kUnbound, nullptr},
+            {"a child's does", animationwriter::MakeBinding("A", ClassID::GameObject, "m_IsActive"), &child, kBoundGameObjectActive, TYPEOF_BUILTIN(bool)},
+            {"another game object attribute does not", animationwriter::MakeBinding("A", ClassID::GameObject, "m_Layer"), &child, kUnbound, nullptr},
+            {"a transform field", animationwriter::MakeBinding("A", ClassID::Transform, "m_LocalPosition.y"), &child, kBoundFloat, TYPEOF_BUILTIN(float)},
+            {"an unknown field", animationwriter::MakeBinding("A", ClassID::Transform, "m_LocalPosition.q"), &child, kUnbound, nullptr},
+            {"a class the object lacks", animationwriter::MakeBinding("A", ClassID::Light, "m_Intensity"), &child, kUnbound, nullptr},
+            {"an Animator curve is the Animator's own", animationwriter::MakeBinding("", ClassID::Animator, "Speed"), &root, kUnbound, TYPEOF_BUILTIN(float)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(c.type, cache.Bind(c.binding, *c.at, out));
+            EXPECT_EQ(c.kind, out.kind);
+        }
+        // The field's address inside the component, at the same offset in every object of the class.
+        ASSERT_NE(nullptr, cache.Bind(cases[3].binding, child, out));
+        EXPECT_EQ(&child, out.targetObject);
+        const ptrdiff_t offset = static_cast<uint8_t*>(out.targetPtr) - reinterpret_cast<uint8_t*>(&child);
+        EXPECT_GT(offset, 0);
+        ASSERT_NE(nullptr, cache.Bind(cases[3].binding, root, out));
+        EXPECT_EQ(offset, static_cast<uint8_t*>(out.targetPtr) - reinterpret_cast<uint8_t*>(&root));
+        EXPECT_EQ(cache.TableOf(child), cache.TableOf(root)) << "one table per class";
+        ASSERT_NE(nullptr, cache.Bind(cases[1].binding, child, out));
+        SetBoundFloatValue(out, 0.0f);
+        EXPECT_FALSE(child.GetGameObject().IsActive());
+        DestroyGenericBindingCache();
+        EXPECT_EQ(nullptr, GetGenericBindingCache());
+    }
+}
