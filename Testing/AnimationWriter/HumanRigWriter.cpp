@@ -46,7 +46,7 @@ namespace animationwriter
         }
 
         template<class T>
-        T* New(memory::Allocator& allocator)
+        T* NewRigRecord(memory::Allocator& allocator)
         {
             return new (allocator.Allocate(sizeof(T), 16)) T();
         }
@@ -114,14 +114,14 @@ namespace animationwriter
         }
 
         HumanRig rig;
-        Human* h = New<Human>(allocator);
+        Human* h = NewRigRecord<Human>(allocator);
         h->m_Skeleton = skeleton;
         h->m_SkeletonPose = pose;
         for (int b = 0; b < kHumanBoneCount; ++b)
             h->m_HumanBoneIndex[b] = boneNode[b];
         if (options.hands)
         {
-            Hand* hands[2] = {New<Hand>(allocator), New<Hand>(allocator)};
+            Hand* hands[2] = {NewRigRecord<Hand>(allocator), NewRigRecord<Hand>(allocator)};
             for (int side = 0; side < 2; ++side)
                 for (int i = 0; i < kHandBoneCount; ++i)
                     hands[side]->m_HandBoneIndex[i] = fingerNodes[side][i];

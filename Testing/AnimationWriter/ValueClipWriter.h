@@ -32,6 +32,8 @@ namespace animationwriter
     // "Muscles": an Animator muscle curve (custom type 8, slot 20, streamed) and an Animator float
     // "GravityWeight" (constant 0.75).
     void FillMuscleCurve(jorvane::AnimationClip& clip);
+    // "Walk": every curve list, events, bounds, bindings, an object mapping and a muscle constant.
+    void FillWalk(jorvane::AnimationClip& clip, bool compressed);
     // A dense part of 30 frames at 30 Hz from time 0, one curve whose sample at frame k is k.
     MuscleClipDescription DenseThirtyFrames();
 }

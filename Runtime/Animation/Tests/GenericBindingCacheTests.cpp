@@ -7,13 +7,13 @@
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Utilities/CRC32.h"
+#include "Testing/AnimationWriter/ControllerConstantWriter.h"
 #include "Testing/AnimationWriter/ValueClipWriter.h"
 
 using namespace jorvane;
 
 namespace
 {
-    uint32_t Crc(const char* text) { return CRCDone(CRCFeed(CRCBegin(), text, std::strlen(text))); }
 
     struct Settings
     {
@@ -79,7 +79,7 @@ namespace
             SCOPED_TRACE(c.path);
             const FieldBinding* found = nullptr;
             for (const FieldBinding& f : table)
-                if (f.hash == Crc(c.path))
+                if (f.hash == animationwriter::NameID(c.path))
                     found = &f;
             ASSERT_NE(nullptr, found);
             EXPECT_EQ(c.offset, found->offset);

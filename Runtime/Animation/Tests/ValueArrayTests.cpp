@@ -8,13 +8,13 @@
 #include "Runtime/Animation/ValueArray.h"
 #include "Runtime/Animation/ValueNames.h"
 #include "Runtime/Utilities/CRC32.h"
+#include "Testing/AnimationWriter/ControllerConstantWriter.h"
 
 using namespace jorvane;
 using namespace jorvane::memory;
 
 namespace
 {
-    uint32_t Crc(const char* text) { return CRCDone(CRCFeed(CRCBegin(), text, std::strlen(text))); }
 
     // A layout of one value of each kind and a second float.
     struct Layout
@@ -46,8 +46,8 @@ namespace
         {
             SCOPED_TRACE(c.name);
             EXPECT_STREQ(c.name, table[c.index].name);
-            EXPECT_EQ(Crc(c.name), table[c.index].id);
-            EXPECT_EQ(Crc(c.name), GetValueNameID(c.index));
+            EXPECT_EQ(animationwriter::NameID(c.name), table[c.index].id);
+            EXPECT_EQ(animationwriter::NameID(c.name), GetValueNameID(c.index));
         }
         EXPECT_EQ(CRCDone(CRCFeed(CRCBegin(), "GravityWeight!", 13)), table[kGravityWeightValueName].id) << "the 13 bytes of the name";
         EXPECT_EQ(0u, GetValueNameID(-1));
