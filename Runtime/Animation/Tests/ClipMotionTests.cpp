@@ -12,7 +12,7 @@ namespace
 {
     const float kPi = 3.14159265f;
 
-    xform X(float tx, float ty, float tz, const float4& q = float4(0, 0, 0, 1))
+    xform MotionX(float tx, float ty, float tz, const float4& q = float4(0, 0, 0, 1))
     {
         xform x;
         x.t = float3(tx, ty, tz);
@@ -117,8 +117,8 @@ namespace
 
     TEST(ClipMotion, DeltasAcrossLoopsSpeedsAndEqualTimes)
     {
-        RootClip clip(X(0, 0, 0), X(1, 0, 0), true);
-        const auto at = [](float x) { return RootClip::Values(X(x, 0, 0)); };
+        RootClip clip(MotionX(0, 0, 0), MotionX(1, 0, 0), true);
+        const auto at = [](float x) { return RootClip::Values(MotionX(x, 0, 0)); };
         // 0.9 to 1.1 crosses one loop: the same delta as a motion that continued past its stop.
         const MotionOutput looped = clip.Run(0.9f, 1.1f, at(0.9f), at(0.1f));
         const MotionOutput plain = clip.Run(0.5f, 0.7f, at(0.5f), at(0.7f));
@@ -134,20 +134,20 @@ namespace
         EXPECT_TRUE(Near(float3(), still.angularVelocity, 0.0f));
 
         // Without looping, equal times give no delta even when the values differ.
-        RootClip once(X(0, 0, 0), X(1, 0, 0), false);
+        RootClip once(MotionX(0, 0, 0), MotionX(1, 0, 0), false);
         const MotionOutput same = once.Run(0.5f, 0.5f, at(0.2f), at(0.7f), 1.0f, true);
         EXPECT_TRUE(Near(float3(), same.velocity, 0.0f));
         // relativeToStart makes the start the identity.
-        RootClip offset(X(2, 0, 3), X(4, 0, 3), false);
+        RootClip offset(MotionX(2, 0, 3), MotionX(4, 0, 3), false);
         EXPECT_TRUE(NearX(xform(), offset.Run(0.2f, 0.4f, at(2.2f), at(2.4f), 1.0f, true, true).motionStartX));
     }
 
     TEST(ClipMotion, RootPathHeadingOffsetsAndBakeFlags)
     {
         const float4 tilted = quatMul(AxisAngle(0, 1, 0, 0.6f), AxisAngle(1, 0, 0, 0.3f));
-        RootClip clip(X(0.5f, 0.2f, 0.7f, tilted), X(1.5f, 0.2f, 0.7f, tilted), false);
-        const auto values = RootClip::Values(X(1, 0.2f, 0.7f, tilted));
-        const auto turned = RootClip::Values(X(1.2f, 0.2f, 0.7f, quatMul(AxisAngle(0, 1, 0, 0.3f), tilted)));
+        RootClip clip(MotionX(0.5f, 0.2f, 0.7f, tilted), MotionX(1.5f, 0.2f, 0.7f, tilted), false);
+        const auto values = RootClip::Values(MotionX(1, 0.2f, 0.7f, tilted));
+        const auto turned = RootClip::Values(MotionX(1.2f, 0.2f, 0.7f, quatMul(AxisAngle(0, 1, 0, 0.3f), tilted)));
 
         // The motion frame keeps only the heading; the step's turn is about the vertical axis.
         MotionOutput out = clip.Run(0.4f, 0.6f, values, turned);
@@ -184,9 +184,9 @@ namespace
 
     TEST(ClipMotion, MirroringSwapsTheFeetAndNegatesX)
     {
-        RootClip clip(X(0, 0, 0), X(1, 0, 0), false);
-        const auto prev = RootClip::Values(X(0.2f, 0, 0.1f), X(0.1f, 0, 0.3f), X(-0.1f, 0, -0.2f));
-        const auto cur = RootClip::Values(X(0.4f, 0, 0.1f), X(0.1f, 0, 0.5f), X(-0.1f, 0, -0.2f));
+        RootClip clip(MotionX(0, 0, 0), MotionX(1, 0, 0), false);
+        const auto prev = RootClip::Values(MotionX(0.2f, 0, 0.1f), MotionX(0.1f, 0, 0.3f), MotionX(-0.1f, 0, -0.2f));
+        const auto cur = RootClip::Values(MotionX(0.4f, 0, 0.1f), MotionX(0.1f, 0, 0.5f), MotionX(-0.1f, 0, -0.2f));
         const MotionOutput plain = clip.Run(0.2f, 0.4f, prev, cur);
         clip.constant->m_Mirror = true;
         const MotionOutput mirrored = clip.Run(0.2f, 0.4f, prev, cur);
