@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Animation/Kernels/HumanCurveSlots.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -50,6 +51,26 @@ namespace jorvane
     {
         Collect(tree.Root().Children(), CRCBegin(), true, out);
         std::sort(out.begin(), out.end(), [](const FieldBinding& a, const FieldBinding& b) { return a.hash < b.hash; });
+    }
+
+    GenericBinding CreateGenericBinding(const char* path, const TypeRecord* type, int32_t scriptID, const char* attribute, bool isPPtrCurve)
+    {
+        GenericBinding binding;
+        binding.path = CRCDone(CRCFeed(CRCBegin(), path, std::strlen(path)));
+        binding.attribute = CRCDone(CRCFeed(CRCBegin(), attribute, std::strlen(attribute)));
+        binding.script = PPtr<Object>(scriptID);
+        binding.typeID = type != nullptr ? type->GetPersistentTypeID() : -1;
+        binding.isPPtrCurve = isPPtrCurve ? 1 : 0;
+        if (type != nullptr && binding.typeID == ClassID::Animator)
+        {
+            const int32_t slot = GetHumanCurveSlot(binding.attribute);
+            if (slot >= 0)
+            {
+                binding.attribute = uint32_t(slot);
+                binding.customType = 8;
+            }
+        }
+        return binding;
     }
 
     GenericBindingCache::GenericBindingCache() : m_NativeTables(kMemAnimation)

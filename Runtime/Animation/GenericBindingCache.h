@@ -8,6 +8,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/SkeletonBinding.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 class Transform;
@@ -34,6 +35,14 @@ namespace jorvane
     // The numeric native fields of the tree (offsets without the script bit): the CRC-32 of each
     // field's dotted path below the root, its offset and bind type; sorted by hash.
     void CollectFieldBindings(const TypeTree& tree, dynamic_array<FieldBinding>& out);
+
+    // The hashed key of a curve: "path" and "attribute" the CRC-32 of their texts, the script's id and
+    // the class's persistent id. An Animator curve whose attribute names a human curve becomes that
+    // slot with custom type 8. Classes with binding handlers and script enum fields are not told
+    // apart yet: custom type 0 and not discrete.
+    GenericBinding CreateGenericBinding(const char* path, const TypeRecord* type, int32_t scriptID, const char* attribute, bool isPPtrCurve);
+    // An Animator human curve: class Animator with custom type 8.
+    inline bool IsAnimatorHumanCurve(const GenericBinding& binding) { return binding.typeID == ClassID::Animator && binding.customType == 8; }
 
     class GenericBindingCache
     {

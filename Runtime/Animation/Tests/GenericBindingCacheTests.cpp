@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Animation/Kernels/HumanCurveSlots.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
@@ -131,5 +132,44 @@ namespace
         EXPECT_FALSE(child.GetGameObject().IsActive());
         DestroyGenericBindingCache();
         EXPECT_EQ(nullptr, GetGenericBindingCache());
+    }
+
+    TEST(GenericBindingCache, KeysHashTheirTextsAndAnimatorMuscleCurvesTakeTheirSlot)
+    {
+        InitializeHumanCurveNames();
+        const char* muscle = GetHumanCurveName(20);
+        ASSERT_NE(nullptr, muscle);
+        struct Case
+        {
+            const char* name;
+            const char* path;
+            const TypeRecord* type;
+            const char* attribute;
+            bool pptr;
+            uint32_t expectedAttribute;
+            uint8_t customType;
+            int32_t typeID;
+        };
+        const Case cases[] = {
+            {"an Animator muscle curve", "", TYPEOF(Animator), muscle, false, 20u, 8, ClassID::Animator},
+            {"an Animator parameter curve", "", TYPEOF(Animator), "Speed", false, animationwriter::NameID("Speed"), 0, ClassID::Animator},
+            {"an attribute no handler takes", "A/B", TYPEOF(Light), "m_Intensity", false, animationwriter::NameID("m_Intensity"), 0, ClassID::Light},
+            {"a muscle name on another class stays a name", "A", TYPEOF(Transform), muscle, false, animationwriter::NameID(muscle), 0, ClassID::Transform},
+            {"no class", "A", nullptr, "x", true, animationwriter::NameID("x"), 0, -1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            const GenericBinding b = CreateGenericBinding(c.path, c.type, 7, c.attribute, c.pptr);
+            EXPECT_EQ(animationwriter::NameID(c.path), b.path);
+            EXPECT_EQ(c.expectedAttribute, b.attribute);
+            EXPECT_EQ(c.customType, b.customType);
+            EXPECT_EQ(c.typeID, b.typeID);
+            EXPECT_EQ(c.pptr ? 1 : 0, b.isPPtrCurve);
+            EXPECT_EQ(7, b.script.GetInstanceID());
+            EXPECT_EQ(c.customType == 8, IsAnimatorHumanCurve(b));
+        }
+        EXPECT_EQ(0u, CreateGenericBinding("", nullptr, 0, "x", false).path) << "the root path";
+        CleanupHumanCurveNames();
     }
 }
