@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AvatarRuntime.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/HumanTraitNames.h"
 #include "Runtime/Animation/Kernels/HumanCurveSlots.h"
@@ -29,6 +30,7 @@ namespace
         jorvane::InitializeHumanCurveNames();
         jorvane::human::InitializeHumanTraitNames();
         jorvane::CreateGenericBindingCache();
+        jorvane::RegisterAvatarConstantNameConversions();
     }
 
     void CleanupAnimationLayer()

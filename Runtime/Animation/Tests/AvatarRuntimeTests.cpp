@@ -8,6 +8,7 @@
 #include "Runtime/Animation/SkeletonBinding.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -238,6 +239,16 @@ namespace
         DestroyAvatarWorkspace(nullptr, tracking);
         DestroyEvaluationOutput(nullptr, tracking);
         ReleaseAvatarOutputValues(nullptr, tracking);
+    }
+
+    TEST(AvatarRuntime, OlderAvatarDataReadsTheSkeletonUnderItsOldNames)
+    {
+        RegisterAvatarConstantNameConversions();
+        for (const char* field : {"m_AvatarSkeleton", "m_AvatarSkeletonPose"})
+        {
+            SCOPED_TRACE(field);
+            EXPECT_NE(nullptr, FindAllowedNameConversions(GetAllowedNameConversions(), "AvatarConstant", field));
+        }
     }
 
     TEST(AvatarRuntime, AnimationSetsOfNoClipsAndOfSomeComeBackWhole)
