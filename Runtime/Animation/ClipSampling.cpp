@@ -118,7 +118,11 @@ namespace jorvane
         float3 Read3(const float* samples, int32_t k) { return float3(samples[k], samples[k + 1], samples[k + 2]); }
         float4 Read4(const float* samples, int32_t k) { return float4(samples[k], samples[k + 1], samples[k + 2], samples[k + 3]); }
         bool InSlot(int32_t index, uint32_t count) { return index >= 0 && uint32_t(index) < count; }
-        float4 FromEuler(const float* samples, int32_t k, int order) { return quatFromEuler(Read3(samples, k), order); }
+    }
+
+    float4 CurveRotation(const float* values, int32_t quaternion, int32_t euler, int order)
+    {
+        return quaternion != -1 ? quatNormalizeSafe(Read4(values, quaternion)) : quatFromEuler(Read3(values, euler), order);
     }
 
     void SampleTransformValues(const TransformValueIndices& indices, const ValueArray& defaults, const float* samples, const TransformCurveMap& map,
@@ -141,8 +145,7 @@ namespace jorvane
             }
             else
             {
-                destination.m_QuaternionValues[indices.rotation] =
-                    q != -1 ? quatNormalizeSafe(Read4(samples, q)) : FromEuler(samples, e, map.eulerOrder[transform]);
+                destination.m_QuaternionValues[indices.rotation] = CurveRotation(samples, q, e, map.eulerOrder[transform]);
                 mask.m_QuaternionValues[indices.rotation] = 1;
             }
         }

@@ -65,6 +65,10 @@ namespace jorvane
         const int16_t* scale = nullptr;
     };
 
+    // A rotation from sampled curves: four quaternion curves (normalised, the identity when of near-zero
+    // length) when `quaternion` is not -1, else three Euler curves in degrees turned in `order`.
+    float4 CurveRotation(const float* values, int32_t quaternion, int32_t euler, int order);
+
     // Transform `transform` of the map into its value slots: a part without curves takes the default
     // value and the default mask byte, a sampled part mask byte 1.
     void SampleTransformValues(const TransformValueIndices& indices, const ValueArray& defaults, const float* samples, const TransformCurveMap& map,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Animation/Kernels/AnimationMath.h"
 
 namespace jorvane
@@ -78,8 +79,7 @@ namespace jorvane
                 outMask.m_QuaternionValues[i] = defaultMask;
                 continue;
             }
-            out.m_QuaternionValues[i] = q != -1 ? quatNormalizeSafe(float4(values[q], values[q + 1], values[q + 2], values[q + 3]))
-                                                : quatFromEuler(Three(values, e), binding.eulerOrder[i]);
+            out.m_QuaternionValues[i] = CurveRotation(values, q, e, binding.eulerOrder[i]);
             outMask.m_QuaternionValues[i] = 1;
         }
         for (uint32_t i = 0; i < out.m_ScaleCount; ++i)
