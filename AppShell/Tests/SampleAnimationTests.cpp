@@ -9,9 +9,12 @@
 
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/ControllerConstant.h"
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Animation/SkeletonBinding.h"
 
 namespace
 {
@@ -41,6 +44,23 @@ TEST(SampleAnimationTest, ThePlayerLoadsTheSampleControllerLinkedToItsClipAndThe
     EXPECT_EQ(clip, controller->GetAnimationClips()[0].Resolve());
     ASSERT_EQ(1u, controller->GetDependencies().size()) << "waking linked the clip";
     EXPECT_EQ(clip, controller->GetDependencies().GetPartnerOwner(0));
+
+    // The player's start installed the set bindings: the clip's one curve is one float value.
+    EXPECT_NE(nullptr, GetAnimationServices().createAnimationSetBindings);
+    EXPECT_NE(nullptr, GetAnimationServices().bindGeneric);
+    EXPECT_NE(nullptr, GetAnimationServices().bindPPtrGeneric);
+    EXPECT_NE(nullptr, jorvane::GetGenericBindingCache()) << "made by the animation layer's start";
+    jorvane::AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, bindings);
+    EXPECT_EQ(1u, bindings->genericCount);
+    EXPECT_EQ(0u, bindings->transformCount);
+    ASSERT_NE(nullptr, bindings->animationSet);
+    ASSERT_EQ(1u, bindings->animationSet->clipCount);
+    EXPECT_EQ(clip, bindings->animationSet->clips[0].clip);
+    ASSERT_NE(nullptr, bindings->animationSet->valueArrayConstant);
+    ASSERT_EQ(1u, bindings->animationSet->valueArrayConstant->m_Count);
+    EXPECT_EQ(uint32_t(jorvane::kFloatType), bindings->animationSet->valueArrayConstant->m_ValueArray[0].m_Type);
+    EXPECT_EQ(0, bindings->animationSet->clips[0].floatIndex[0]);
 
     auto* rig = static_cast<jorvane::Avatar*>(FindNamed(TYPEOF(Avatar), "SampleRig"));
     ASSERT_NE(nullptr, rig);

@@ -133,6 +133,8 @@ namespace jorvane
         int32_t typeID = -1;
         uint8_t customType = 0;
         uint8_t isPPtrCurve = 0;
+        // Set when bound: the script field holds an enum value (never stored).
+        uint8_t isDiscrete = 0;
 
         static const char* GetTypeString() { return "GenericBinding"; }
         template<class TransferFunction>

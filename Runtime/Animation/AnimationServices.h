@@ -44,15 +44,17 @@ struct AnimationServices
     void (*clipStatesChanged)(jorvane::AnimationClip* clip, jorvane::AnimationStateLink& states) = nullptr;
     // Builds the shared bindings of the clips (unresolved clips give empty entries) inside the
     // allocator, whose release frees them. Null: a controller has no bindings.
-    // Waits for the animation runtime module.
+    // Filled by VeltoAnimation.
     jorvane::AnimationSetBindings* (*createAnimationSetBindings)(const dynamic_array<PPtr<jorvane::AnimationClip>>& clips,
                                                                  jorvane::memory::Allocator& allocator) = nullptr;
     // Bind a float or discrete binding / an object-reference binding to the matching property of the
     // transform's game object or one of its components, filling the record (left zeroed when nothing
-    // matches). Null: property curves stay unbound.
-    // Waits for the animation runtime module.
+    // matches). Null: property curves stay unbound. The binding cache binds game object active states
+    // and engine component fields; script fields and classes with binding handlers stay unbound until
+    // the animation module registers them.
+    // Filled by VeltoAnimation.
     void (*bindGeneric)(const jorvane::GenericBinding& binding, Transform& transform, jorvane::BoundBinding& out) = nullptr;
-    // Waits for the animation runtime module.
+    // Filled by VeltoAnimation.
     void (*bindPPtrGeneric)(const jorvane::GenericBinding& binding, Transform& transform, jorvane::BoundBinding& out) = nullptr;
     // The root bone name hash of the mesh of the game object's skinned mesh renderer, or 0. Null: 0.
     // Waits for the skinned mesh module.

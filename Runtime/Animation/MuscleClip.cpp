@@ -165,33 +165,54 @@ namespace jorvane
     void StreamedClipEvaluate(const StreamedClip& clip, const ClipSamplingState& state, float t, float* output)
     {
         const uint32_t count = clip.curveCount < state.keys.size() ? clip.curveCount : uint32_t(state.keys.size());
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const StreamedCacheKey& key = state.keys[i];
+        const StreamedCacheKey* keys = state.keys.data();
+        auto one = [&](uint32_t i) {
+            const StreamedCacheKey& key = keys[i];
             const float d = t - key.time;
             output[i] = ((key.coefficients[0] * d + key.coefficients[1]) * d + key.coefficients[2]) * d + key.coefficients[3];
+        };
+        // Four curves a step (one vector of lanes), then the rest one by one, on the same formula.
+        uint32_t i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            one(i);
+            one(i + 1);
+            one(i + 2);
+            one(i + 3);
         }
+        for (; i < count; ++i)
+            one(i);
     }
 
-    void DenseClipEvaluate(const DenseClip& clip, float t, float* output)
+    float DenseClipSample(const DenseClip& clip, float t, float* output)
     {
-        if (clip.m_FrameCount <= 0 || clip.m_CurveCount == 0)
-            return;
+        if (clip.m_CurveCount == 0)
+            return 0.0f;
+        if (clip.m_FrameCount <= 0 || clip.m_SampleArray.Get() == nullptr)
+        {
+            // No rows to read: the curves are 0.
+            std::memset(output, 0, size_t(clip.m_CurveCount) * sizeof(float));
+            return 0.0f;
+        }
         float x = (t - clip.m_BeginTime) * clip.m_SampleRate;
-        // Far-off or undefined times land on the first or the last row.
+        // Undefined times land on the first row.
         if (std::isnan(x))
             x = 0.0f;
+        const float f = std::isinf(x) ? 0.0f : x - std::trunc(x);
+        // Far-off times land on the first or the last row; the rows are the same past the ends.
         x = std::fmax(-2.0f, std::fmin(x, float(clip.m_FrameCount) + 1.0f));
         const int32_t n = int32_t(x);
-        const float f = x - float(n);
         const int32_t last = clip.m_FrameCount - 1;
         const int32_t row0 = std::min(std::max(n, 0), last);
-        const int32_t row1 = n < 0 ? 0 : std::min(n + 1, last);
+        const int32_t row1 = std::min(std::max(n + 1, 0), last);
         const float* s0 = clip.m_SampleArray.Get() + size_t(row0) * clip.m_CurveCount;
         const float* s1 = clip.m_SampleArray.Get() + size_t(row1) * clip.m_CurveCount;
         for (uint32_t i = 0; i < clip.m_CurveCount; ++i)
             output[i] = s0[i] + f * (s1[i] - s0[i]);
+        return f;
     }
+
+    void DenseClipEvaluate(const DenseClip& clip, float t, float* output) { DenseClipSample(clip, t, output); }
 
     void EvaluateClip(const Clip& clip, ClipSamplingState& state, float t, float* output)
     {

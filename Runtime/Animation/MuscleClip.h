@@ -244,7 +244,9 @@ namespace jorvane
     void StreamedClipSeek(const StreamedClip& clip, ClipSamplingState& state, float t);
     // Evaluates every streamed curve's cached key at t into output[0 .. curveCount).
     void StreamedClipEvaluate(const StreamedClip& clip, const ClipSamplingState& state, float t, float* output);
-    // Linear interpolation between the two rows around t into output[0 .. m_CurveCount).
+    // Linear interpolation between the two rows around t (clamped to the clip's rows) into
+    // output[0 .. m_CurveCount); the fraction between the rows. Without rows the curves are 0.
+    float DenseClipSample(const DenseClip& clip, float t, float* output);
     void DenseClipEvaluate(const DenseClip& clip, float t, float* output);
     // Streamed, then dense, then constant curves into output[0 .. ClipGetCurveCount).
     void EvaluateClip(const Clip& clip, ClipSamplingState& state, float t, float* output);

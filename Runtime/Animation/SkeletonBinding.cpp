@@ -57,7 +57,13 @@ namespace jorvane
             case kBoundEnum:
             {
                 int32_t& stored = *static_cast<int32_t*>(bound.targetPtr);
-                const int32_t next = int32_t(std::floor(value + 0.5f));
+                // Rounded half up; NaN gives 0 and values past the int range its ends, so no
+                // conversion is undefined.
+                const float rounded = std::floor(value + 0.5f);
+                const int32_t next = std::isnan(rounded) ? 0
+                                     : rounded >= 2147483648.0f ? INT32_MAX
+                                     : rounded < -2147483648.0f ? INT32_MIN
+                                                                  : int32_t(rounded);
                 const bool changed = stored != next;
                 stored = next;
                 return changed;

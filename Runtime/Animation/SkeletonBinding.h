@@ -59,11 +59,30 @@ namespace jorvane
         uint32_t attribute = 0;
     };
 
+    // One clip of an animation set: which of its curves feeds each value slot (-1: none). Position,
+    // quaternion, Euler and scale entries name the first of the part's curves; the Euler order (0 to 5)
+    // and the object-reference mark are per rotation and per integer slot.
+    struct AnimationSetClip
+    {
+        AnimationClip* clip = nullptr;
+        int32_t curveCount = 0;
+        int16_t* positionIndex = nullptr;
+        int16_t* quaternionIndex = nullptr;
+        int16_t* eulerIndex = nullptr;
+        int16_t* eulerOrder = nullptr;
+        int16_t* scaleIndex = nullptr;
+        int16_t* floatIndex = nullptr;
+        int16_t* intIndex = nullptr;
+        int16_t* pptrMark = nullptr;
+        // Borrowed from the clip: the objects its object-reference curves name by index.
+        const dynamic_array<PPtr<Object>>* pptrCurveMapping = nullptr;
+    };
+
     // The clips of a controller as one set of values (built by the animation runtime).
     struct AnimationSet
     {
         uint32_t clipCount = 0;
-        void* clips = nullptr;
+        AnimationSetClip* clips = nullptr;
         // The set's value description: the values of the constant transform bindings come last.
         ValueArrayConstant* valueArrayConstant = nullptr;
         int32_t gravityWeightIndex = -1;

@@ -24,6 +24,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
+#include "Testing/AnimationWriter/ValueClipWriter.h"
 #include "Testing/Harness/ScopedServices.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 #include "Testing/SerializedWriter/SerializedFileReadBack.h"
@@ -483,63 +484,11 @@ namespace
         EXPECT_EQ(0u, clip->GetClipAllocator().GetBlockCount());
     }
 
-    // "Walk": every curve list, events, bounds, bindings, an object mapping and a muscle constant.
+    // "Walk" as the writer fills it.
     AnimationClip* MakeWalk(bool compressed)
     {
         AnimationClip* clip = NewClip();
-        clip->SetName("Walk");
-        clip->SetCompressed(compressed);
-        clip->SetWrapMode(2);
-        clip->SetBounds(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
-        clip->GetRotationCurves().push_back(RotationCurve({0.0f, 0.5f, 1.0f}, "hips"));
-        Vector3Curve position;
-        position.path = "hips";
-        AnimationCurveVec3::Keyframe key(0.25f, Vector3f(1, 2, 3));
-        position.curve.Assign(&key, &key + 1);
-        clip->GetPositionCurves().push_back(position);
-        clip->GetEulerCurves().push_back(position);
-        clip->GetScaleCurves().push_back(position);
-        FloatCurve animator;
-        animator.attribute = "RootT.x";
-        animator.classID = TYPEOF(Animator);
-        (void)animator.curve.AddKey(Key(0.0f, 1.0f));
-        (void)animator.curve.AddKey(Key(1.0f, 2.0f));
-        clip->GetFloatCurves().push_back(animator);
-        FloatCurve scripted = animator;
-        scripted.attribute = "speed";
-        scripted.classID = TYPEOF(MonoBehaviour);
-        scripted.script.instanceID = clip->GetInstanceID();
-        clip->GetFloatCurves().push_back(scripted);
-        PPtrCurve objects;
-        objects.attribute = "m_Sprite";
-        objects.curve.push_back(PPtrKeyframe{0.0f, PPtr<Object>(clip)});
-        clip->GetPPtrCurves().push_back(objects);
-        for (float t : {0.0f, 0.5f})
-        {
-            AnimationEvent event;
-            event.time = t;
-            event.functionName = "Step";
-            event.data = "left";
-            event.floatParameter = t + 1.0f;
-            event.intParameter = 3;
-            clip->GetEvents().push_back(event);
-        }
-        GenericBinding binding;
-        binding.path = 11;
-        binding.attribute = 22;
-        binding.typeID = 95;
-        binding.customType = 8;
-        clip->GetBindingConstant().genericBindings.push_back(binding);
-        binding.isPPtrCurve = 1;
-        clip->GetBindingConstant().genericBindings.push_back(binding);
-        clip->GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(clip));
-        animationwriter::MuscleClipDescription d;
-        d.streamedCurveCount = 1;
-        d.streamedWords = {0, 1, 0, 0, 0, 0, 0, 0x7F800000u, 0};
-        d.constants = {4.0f};
-        d.binding = {{5, kFloatType, 0}, {6, kFloatType, 1}};
-        d.stopTime = 1.0f;
-        animationwriter::SetMuscleConstant(*clip, d);
+        animationwriter::FillWalk(*clip, compressed);
         return clip;
     }
 

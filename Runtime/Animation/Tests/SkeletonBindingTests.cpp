@@ -297,6 +297,24 @@ namespace
         EXPECT_FALSE(SetBoundFloatValue(number, 2.6f));
         EXPECT_TRUE(SetBoundFloatValue(number, -2.6f));
         EXPECT_EQ(-3, integer);
+        struct Rounding
+        {
+            float value;
+            int32_t stored;
+        };
+        const Rounding rounding[] = {{2.5f, 3},  {-2.5f, -2}, {-0.4f, 0}, {0.49f, 0}, {std::nanf(""), 0},
+                                     {1e10f, INT32_MAX}, {-1e10f, INT32_MIN}, {-2147483648.0f, INT32_MIN}};
+        for (const Rounding& r : rounding)
+        {
+            SetBoundFloatValue(number, r.value);
+            EXPECT_EQ(r.stored, integer) << r.value;
+        }
+        const std::pair<float, uint8_t> flags[] = {{0.0005f, 0}, {-0.002f, 1}, {0.001f, 0}, {-0.001f, 0}, {0.0011f, 1}};
+        for (const auto& [value, stored] : flags)
+        {
+            SetBoundFloatValue(boolean, value);
+            EXPECT_EQ(stored, flag) << value;
+        }
         BoundBinding real{&f, kBoundFloat, nullptr, nullptr};
         EXPECT_TRUE(SetBoundFloatValue(real, 0.25f));
         EXPECT_FALSE(SetBoundFloatValue(real, 0.25f));
