@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +79,50 @@ namespace vertex_helper_tests
             array->Elements<int32_t>()[i] = g_Mesh.indices[i];
         return array;
     }
+    // The canvas module's vertex-stream calls as their contract states them, so that the tests see
+    // which of the helper's lists goes where.
+    using Object = managed::Object;
+    template <class T>
+    managed::ListOf<T> L(Object* list)
+    {
+        return managed::ListOf<T>(list);
+    }
+    template <class T>
+    void Refill(Object* list, int32_t count, const std::function<T(int32_t)>& element)
+    {
+        managed::ListClearRaw(static_cast<managed::ListObject*>(list));
+        for (int32_t i = 0; i < count; ++i)
+            L<T>(list).Add(element(i));
+    }
+    void SplitStreams(Object* verts, Object* positions, Object* colors, Object* uv0, Object* uv1, Object* uv2, Object* uv3, Object* normals,
+                      Object* tangents)
+    {
+        managed::ListOf<UIVertex> vertices(verts);
+        const int32_t n = vertices.Count();
+        Refill<Vector3>(positions, n, [&](int32_t i) { return vertices[i].position; });
+        Refill<Color32>(colors, n, [&](int32_t i) { return vertices[i].color; });
+        Refill<Vector2>(uv0, n, [&](int32_t i) { return vertices[i].uv0; });
+        Refill<Vector2>(uv1, n, [&](int32_t i) { return vertices[i].uv1; });
+        Refill<Vector2>(uv2, n, [&](int32_t i) { return vertices[i].uv2; });
+        Refill<Vector2>(uv3, n, [&](int32_t i) { return vertices[i].uv3; });
+        Refill<Vector3>(normals, n, [&](int32_t i) { return vertices[i].normal; });
+        Refill<Vector4>(tangents, n, [&](int32_t i) { return vertices[i].tangent; });
+    }
+    void SplitIndices(Object* verts, Object* indices)
+    {
+        Refill<int32_t>(indices, L<UIVertex>(verts).Count(), [](int32_t i) { return i; });
+    }
+    void CreateStream(Object* verts, Object* positions, Object* colors, Object* uv0, Object* uv1, Object* uv2, Object* uv3, Object* normals,
+                      Object* tangents, Object* indices)
+    {
+        managed::ListOf<int32_t> order(indices);
+        Refill<UIVertex>(verts, order.Count(), [&](int32_t i) {
+            const int32_t at = order[i];
+            return UIVertex{L<Vector3>(positions)[at], L<Vector3>(normals)[at], L<Vector4>(tangents)[at], L<Color32>(colors)[at],
+                            L<Vector2>(uv0)[at],       L<Vector2>(uv1)[at],     L<Vector2>(uv2)[at],      L<Vector2>(uv3)[at]};
+        });
+    }
+
     int32_t Yes(managed::Object*) { return 1; }
     int32_t HasChannel(managed::Object*, int32_t) { return 1; }
     void RecalculateBoundsImpl(managed::Object*) { ++g_Mesh.boundsRecalculations; }
@@ -100,6 +145,9 @@ namespace vertex_helper_tests
                 {"VeltoEngine.Mesh::HasChannel", reinterpret_cast<const void*>(&HasChannel)},
                 {"VeltoEngine.Mesh::RecalculateBoundsImpl", reinterpret_cast<const void*>(&RecalculateBoundsImpl)},
                 {"VeltoEngine.NoAllocHelpers::ExtractArrayFromList", reinterpret_cast<const void*>(&ExtractArrayFromList)},
+                {"VeltoEngine.CanvasRenderer::SplitUIVertexStreamsInternal", reinterpret_cast<const void*>(&SplitStreams)},
+                {"VeltoEngine.CanvasRenderer::SplitIndicesStreamsInternal", reinterpret_cast<const void*>(&SplitIndices)},
+                {"VeltoEngine.CanvasRenderer::CreateUIVertexStreamInternal", reinterpret_cast<const void*>(&CreateStream)},
             };
             for (const auto& call : calls)
                 managed::AddInternalCall(call.first, call.second);
@@ -133,6 +181,15 @@ namespace vertex_helper_tests
             for (int32_t i = 0; i < indices.Count(); ++i)
                 result.push_back(indices[i]);
             return result;
+        }
+
+        static managed::Object* NewList(managed::Class* element)
+        {
+            managed::Class* listClass = managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "List`1"), &element, 1);
+            auto* list = static_cast<managed::ListObject*>(managed::ObjectNew(listClass));
+            list->m_Items = managed::ArrayNew(element, 0);
+            list->m_Size = 0;
+            return list;
         }
 
         Mesh* mesh = nullptr;
@@ -276,4 +333,49 @@ TEST_F(VertexHelperTest, ClearKeepsTheListsAndDisposeGivesThemBack)
     EXPECT_EQ(normals, next->m_Positions);
     EXPECT_EQ(positions, next->m_Normals);
     VertexHelper_Dispose(next);
+}
+
+TEST_F(VertexHelperTest, VertexStreamsReplaceTheVerticesAndKeepOrRenumberTheIndices)
+{
+    // Two triangles sharing two vertices come out as six records in index order.
+    for (int i = 0; i < 4; ++i)
+        VertexHelper_AddVertex(helper, Vertex(float(i), uint8_t(10 * i)));
+    VertexHelper_AddTriangle(helper, 0, 1, 2);
+    VertexHelper_AddTriangle(helper, 2, 3, 0);
+    managed::Object* stream = NewList(managed::ClassOf<UIVertex>());
+    VertexHelper_GetVertexStream(helper, stream);
+    managed::ListOf<UIVertex> records(stream);
+    ASSERT_EQ(6, records.Count());
+    const float expectedX[] = {0, 1, 2, 2, 3, 0};
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(expectedX[i], records[i].position.x) << i;
+        EXPECT_EQ(uint8_t(10 * expectedX[i]), records[i].color.r) << i;
+        EXPECT_EQ(expectedX[i], records[i].uv1.y) << i;
+        EXPECT_EQ(0.0f, records[i].uv2.x) << i;  // the record form of AddVertex takes no uv2
+    }
+
+    // A vertex stream replaces the vertices; its indices go after the ones held, unchanged.
+    managed::Object* indices = NewList(managed::ClassOf<int32_t>());
+    managed::ListOf<int32_t>(indices).Add(5);
+    managed::ListOf<int32_t>(indices).Add(4);
+    VertexHelper_AddVertexStream(helper, stream, indices);
+    EXPECT_EQ(6, VertexHelper_get_vertexCount(helper));
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 2, 3, 0, 5, 4}), Indices());
+    UIVertex read{};
+    VertexHelper_ReadVertex(helper, read, 3);
+    EXPECT_EQ(2.0f, read.position.x);
+
+    // A triangle stream renumbers: the stream's vertices in order, three a triangle.
+    VertexHelper_AddTriangleStream(helper, stream);
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5}), Indices());
+    VertexHelper_AddTriangleStream(helper, NewList(managed::ClassOf<UIVertex>()));
+    EXPECT_EQ(0, VertexHelper_get_vertexCount(helper));
+    EXPECT_EQ(0, VertexHelper_get_indexCount(helper));
+    // Null streams change nothing.
+    VertexHelper_AddVertex(helper, Vertex(1.0f, 1));
+    VertexHelper_AddVertexStream(helper, nullptr, nullptr);
+    VertexHelper_AddTriangleStream(helper, nullptr);
+    VertexHelper_GetVertexStream(helper, nullptr);
+    EXPECT_EQ(1, VertexHelper_get_vertexCount(helper));
 }
