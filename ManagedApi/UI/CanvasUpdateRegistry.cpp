@@ -18,17 +18,17 @@ namespace VeltoEngine::UI
         managed::Class* g_Clipper = nullptr;
         managed::Class* g_Registry = nullptr;
         managed::Class* g_ClipperRegistry = nullptr;
-        managed::Method* g_Rebuild = nullptr;
-        managed::Method* g_GetTransform = nullptr;
-        managed::Method* g_LayoutComplete = nullptr;
-        managed::Method* g_GraphicUpdateComplete = nullptr;
-        managed::Method* g_IsDestroyed = nullptr;
+        managed::Method* g_ElementRebuild = nullptr;
+        managed::Method* g_ElementTransform = nullptr;
+        managed::Method* g_ElementLayoutComplete = nullptr;
+        managed::Method* g_ElementGraphicComplete = nullptr;
+        managed::Method* g_ElementIsDestroyed = nullptr;
         managed::Method* g_PerformClipping = nullptr;
         managed::Method* g_PerformUpdate = nullptr;
         managed::Method* g_SortLayoutList = nullptr;
         managed::Class* g_SortComparison = nullptr;  // Comparison<ICanvasElement>
 
-        CanvasUpdateRegistry* s_Instance = nullptr;
+        CanvasUpdateRegistry* s_RegistryInstance = nullptr;
         managed::Delegate* s_SortLayoutFunction = nullptr;
         ClipperRegistry* s_ClipperInstance = nullptr;
 
@@ -96,7 +96,7 @@ namespace VeltoEngine::UI
             auto* registry = static_cast<CanvasUpdateRegistry*>(managed::ObjectNew(g_Registry));
             registry->m_LayoutRebuildQueue = IndexedSet_New(g_CanvasElement);
             registry->m_GraphicRebuildQueue = IndexedSet_New(g_CanvasElement);
-            s_Instance = registry;
+            s_RegistryInstance = registry;
             Canvas_add_willRenderCanvases(managed::DelegateNew(Canvas_WillRenderCanvasesClass(), registry, g_PerformUpdate));
             return registry;
         }
@@ -111,13 +111,13 @@ namespace VeltoEngine::UI
     managed::Class* ICanvasElementClass() { return g_CanvasElement; }
     managed::Class* IClipperClass() { return g_Clipper; }
 
-    void ICanvasElement_Rebuild(managed::Object* element, CanvasUpdate executing) { CallVirtual<void>(g_Rebuild, element, executing); }
-    Transform* ICanvasElement_get_transform(managed::Object* element) { return CallVirtual<Transform*>(g_GetTransform, element); }
-    void ICanvasElement_LayoutComplete(managed::Object* element) { CallVirtual<void>(g_LayoutComplete, element); }
-    void ICanvasElement_GraphicUpdateComplete(managed::Object* element) { CallVirtual<void>(g_GraphicUpdateComplete, element); }
-    bool ICanvasElement_IsDestroyed(managed::Object* element) { return CallVirtual<bool>(g_IsDestroyed, element); }
+    void ICanvasElement_Rebuild(managed::Object* element, CanvasUpdate executing) { CallVirtual<void>(g_ElementRebuild, element, executing); }
+    Transform* ICanvasElement_get_transform(managed::Object* element) { return CallVirtual<Transform*>(g_ElementTransform, element); }
+    void ICanvasElement_LayoutComplete(managed::Object* element) { CallVirtual<void>(g_ElementLayoutComplete, element); }
+    void ICanvasElement_GraphicUpdateComplete(managed::Object* element) { CallVirtual<void>(g_ElementGraphicComplete, element); }
+    bool ICanvasElement_IsDestroyed(managed::Object* element) { return CallVirtual<bool>(g_ElementIsDestroyed, element); }
 
-    CanvasUpdateRegistry* CanvasUpdateRegistry_get_instance() { return s_Instance != nullptr ? s_Instance : NewRegistry(); }
+    CanvasUpdateRegistry* CanvasUpdateRegistry_get_instance() { return s_RegistryInstance != nullptr ? s_RegistryInstance : NewRegistry(); }
 
     void CanvasUpdateRegistry_RegisterCanvasElementForLayoutRebuild(managed::Object* element)
     {
@@ -298,11 +298,11 @@ void DeclareUICanvasUpdateRegistry(managed::Image* image)
     Class* voidClass = GetCoreClass("System", "Void");
     auto element = DeclareInterface(image, ns, "ICanvasElement");
     g_CanvasElement = element.Get();
-    g_Rebuild = element.AbstractMethod("Rebuild", {TypeRef{stage.Get()}}, TypeRef{voidClass}).Get();
-    g_GetTransform = element.AbstractMethod("get_transform", {}, TypeRef{ClassOf<Transform>()}).Get();
-    g_LayoutComplete = element.AbstractMethod("LayoutComplete", {}, TypeRef{voidClass}).Get();
-    g_GraphicUpdateComplete = element.AbstractMethod("GraphicUpdateComplete", {}, TypeRef{voidClass}).Get();
-    g_IsDestroyed = element.AbstractMethod("IsDestroyed", {}, TypeRef{ClassOf<bool>()}).Get();
+    g_ElementRebuild = element.AbstractMethod("Rebuild", {TypeRef{stage.Get()}}, TypeRef{voidClass}).Get();
+    g_ElementTransform = element.AbstractMethod("get_transform", {}, TypeRef{ClassOf<Transform>()}).Get();
+    g_ElementLayoutComplete = element.AbstractMethod("LayoutComplete", {}, TypeRef{voidClass}).Get();
+    g_ElementGraphicComplete = element.AbstractMethod("GraphicUpdateComplete", {}, TypeRef{voidClass}).Get();
+    g_ElementIsDestroyed = element.AbstractMethod("IsDestroyed", {}, TypeRef{ClassOf<bool>()}).Get();
 
     auto clipper = DeclareInterface(image, ns, "IClipper");
     g_Clipper = clipper.Get();
@@ -313,7 +313,7 @@ void DeclareUICanvasUpdateRegistry(managed::Image* image)
     g_SortComparison = comparison;
     auto registry = DeclareClass<CanvasUpdateRegistry>(image, ns, "CanvasUpdateRegistry", nullptr, kClassPublic);
     g_Registry = registry.Get();
-    registry.StaticFieldOf("s_Instance", &s_Instance, TypeRef{g_Registry}, kFieldPrivate);
+    registry.StaticFieldOf("s_Instance", &s_RegistryInstance, TypeRef{g_Registry}, kFieldPrivate);
     registry.Field("m_PerformingLayoutUpdate", &CanvasUpdateRegistry::m_PerformingLayoutUpdate, kFieldPrivate);
     registry.Field("m_PerformingGraphicUpdate", &CanvasUpdateRegistry::m_PerformingGraphicUpdate, kFieldPrivate);
     registry.FieldOf("m_LayoutRebuildQueue", &CanvasUpdateRegistry::m_LayoutRebuildQueue, TypeRef{set}, kFieldPrivate);

@@ -81,21 +81,21 @@ namespace vertex_helper_tests
     }
     // The canvas module's vertex-stream calls as their contract states them, so that the tests see
     // which of the helper's lists goes where.
-    using Object = managed::Object;
+    using Streamed = managed::Object;
     template <class T>
-    managed::ListOf<T> L(Object* list)
+    managed::ListOf<T> L(Streamed* list)
     {
         return managed::ListOf<T>(list);
     }
     template <class T>
-    void Refill(Object* list, int32_t count, const std::function<T(int32_t)>& element)
+    void Refill(Streamed* list, int32_t count, const std::function<T(int32_t)>& element)
     {
         managed::ListClearRaw(static_cast<managed::ListObject*>(list));
         for (int32_t i = 0; i < count; ++i)
             L<T>(list).Add(element(i));
     }
-    void SplitStreams(Object* verts, Object* positions, Object* colors, Object* uv0, Object* uv1, Object* uv2, Object* uv3, Object* normals,
-                      Object* tangents)
+    void SplitStreams(Streamed* verts, Streamed* positions, Streamed* colors, Streamed* uv0, Streamed* uv1, Streamed* uv2, Streamed* uv3, Streamed* normals,
+                      Streamed* tangents)
     {
         managed::ListOf<UIVertex> vertices(verts);
         const int32_t n = vertices.Count();
@@ -108,12 +108,12 @@ namespace vertex_helper_tests
         Refill<Vector3>(normals, n, [&](int32_t i) { return vertices[i].normal; });
         Refill<Vector4>(tangents, n, [&](int32_t i) { return vertices[i].tangent; });
     }
-    void SplitIndices(Object* verts, Object* indices)
+    void SplitIndices(Streamed* verts, Streamed* indices)
     {
         Refill<int32_t>(indices, L<UIVertex>(verts).Count(), [](int32_t i) { return i; });
     }
-    void CreateStream(Object* verts, Object* positions, Object* colors, Object* uv0, Object* uv1, Object* uv2, Object* uv3, Object* normals,
-                      Object* tangents, Object* indices)
+    void CreateStream(Streamed* verts, Streamed* positions, Streamed* colors, Streamed* uv0, Streamed* uv1, Streamed* uv2, Streamed* uv3, Streamed* normals,
+                      Streamed* tangents, Streamed* indices)
     {
         managed::ListOf<int32_t> order(indices);
         Refill<UIVertex>(verts, order.Count(), [&](int32_t i) {
