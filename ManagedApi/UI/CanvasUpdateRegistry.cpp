@@ -42,34 +42,50 @@ namespace VeltoEngine::UI
         constexpr const char* kGraphicRegistrationRefused = "Trying to add {0} for graphic rebuild while we are already inside a graphic rebuild loop. This is not supported.";
         constexpr const char* kUnregistrationRefused = "Trying to remove {0} from rebuild list while we are already inside a rebuild loop. This is not supported.";
 
+        // Runs one call of an element; its exception is logged with the element's transform (fetched
+        // again by its position in the queue) as the context, and the update goes on.
+        template <class Call>
+        void Guarded(IndexedSet* queue, int32_t index, Call call)
+        {
+            try
+            {
+                call();
+            }
+            catch (const managed::Raised& raised)
+            {
+                Transform* context = nullptr;
+                try
+                {
+                    context = ICanvasElement_get_transform(IndexedSet_get_Item(queue, index));
+                }
+                catch (const managed::Raised&)
+                {
+                    context = nullptr;
+                }
+                Debug_LogExceptionContext(raised.GetException(), context);
+            }
+        }
+
         // Rebuilds every element of the queue in the stage, re-reading the count each step (elements
-        // queued meanwhile are visited); an element's exception is logged with its transform.
+        // queued meanwhile are visited).
         void RebuildStage(IndexedSet* queue, CanvasUpdate stage)
         {
             for (int32_t index = 0; index < IndexedSet_get_Count(queue); ++index)
             {
                 managed::Object* element = IndexedSet_get_Item(queue, index);
-                if (!CanvasUpdateRegistry_ObjectValidForUpdate(element))
-                    continue;
-                try
-                {
-                    ICanvasElement_Rebuild(element, stage);
-                }
-                catch (const managed::Raised& raised)
-                {
-                    managed::Object* failure = raised.GetException();
-                    Transform* context = nullptr;
-                    try
-                    {
-                        context = ICanvasElement_get_transform(IndexedSet_get_Item(queue, index));
-                    }
-                    catch (const managed::Raised&)
-                    {
-                        context = nullptr;
-                    }
-                    Debug_LogExceptionContext(failure, context);
-                }
+                if (CanvasUpdateRegistry_ObjectValidForUpdate(element))
+                    Guarded(queue, index, [&] { ICanvasElement_Rebuild(element, stage); });
             }
+        }
+        // Tells every element that it leaves the queue, then empties it.
+        void CompleteAndClear(IndexedSet* queue, void (*complete)(managed::Object*))
+        {
+            for (int32_t index = 0; index < IndexedSet_get_Count(queue); ++index)
+            {
+                managed::Object* element = IndexedSet_get_Item(queue, index);
+                Guarded(queue, index, [&] { complete(element); });
+            }
+            IndexedSet_Clear(queue);
         }
 
         // Walks the queue from the end: nulls leave silently, destroyed elements leave and are told.
@@ -208,9 +224,7 @@ namespace VeltoEngine::UI
         IndexedSet_Sort(layout, s_SortLayoutFunction);
         for (int32_t stage = int32_t(CanvasUpdate::Prelayout); stage <= int32_t(CanvasUpdate::PostLayout); ++stage)
             RebuildStage(layout, CanvasUpdate(stage));
-        for (int32_t i = 0; i < IndexedSet_get_Count(layout); ++i)
-            ICanvasElement_LayoutComplete(IndexedSet_get_Item(layout, i));
-        IndexedSet_Clear(layout);
+        CompleteAndClear(layout, &ICanvasElement_LayoutComplete);
         self->m_PerformingLayoutUpdate = false;
 
         ClipperRegistry_Cull(ClipperRegistry_get_instance());
@@ -219,9 +233,7 @@ namespace VeltoEngine::UI
         IndexedSet* graphic = self->m_GraphicRebuildQueue;
         for (int32_t stage = int32_t(CanvasUpdate::PreRender); stage < int32_t(CanvasUpdate::MaxUpdateValue); ++stage)
             RebuildStage(graphic, CanvasUpdate(stage));
-        for (int32_t i = 0; i < IndexedSet_get_Count(graphic); ++i)
-            ICanvasElement_GraphicUpdateComplete(IndexedSet_get_Item(graphic, i));
-        IndexedSet_Clear(graphic);
+        CompleteAndClear(graphic, &ICanvasElement_GraphicUpdateComplete);
         self->m_PerformingGraphicUpdate = false;
         UISystemProfilerApi_EndSample(int32_t(SampleType::Layout));
     }

@@ -28,6 +28,7 @@ namespace canvas_update_registry_tests
         int32_t m_Id;
         bool m_Destroyed;
         bool m_Throws;
+        bool m_CompletionThrows;
     };
     class Clipper : public managed::Object
     {
@@ -51,8 +52,14 @@ namespace canvas_update_registry_tests
             managed::RaiseByName("System", "InvalidOperationException", "rebuild failed");
     }
     Transform* GetTransform(Element* self) { return self->m_Transform; }
-    void LayoutComplete(Element* self) { g_Seen.push_back(std::to_string(self->m_Id) + " L"); }
-    void GraphicUpdateComplete(Element* self) { g_Seen.push_back(std::to_string(self->m_Id) + " G"); }
+    void Completed(Element* self, const char* queue)
+    {
+        g_Seen.push_back(std::to_string(self->m_Id) + " " + queue);
+        if (self->m_CompletionThrows)
+            managed::RaiseByName("System", "InvalidOperationException", "completion failed");
+    }
+    void LayoutComplete(Element* self) { Completed(self, "L"); }
+    void GraphicUpdateComplete(Element* self) { Completed(self, "G"); }
     bool IsDestroyed(Element* self) { return self->m_Destroyed; }
     void PerformClipping(Clipper*) { g_Seen.push_back("clip"); }
 
@@ -65,6 +72,7 @@ namespace canvas_update_registry_tests
         element.Field("m_Id", &Element::m_Id);
         element.Field("m_Destroyed", &Element::m_Destroyed);
         element.Field("m_Throws", &Element::m_Throws);
+        element.Field("m_CompletionThrows", &Element::m_CompletionThrows);
         DeclareVirtual<&Rebuild>(element, "Rebuild");
         DeclareVirtual<&GetTransform>(element, "get_transform");
         DeclareVirtual<&LayoutComplete>(element, "LayoutComplete");
@@ -256,6 +264,25 @@ TEST_F(CanvasUpdateRegistryTest, ThrowingRebuildIsLoggedWithItsTransformAndTheRe
     Frame();
     EXPECT_EQ(Lines({"1 0", "2 0", "1 1", "2 1", "1 2", "2 2", "1 L", "2 L", "1 3", "1 4", "1 G"}), g_Seen);
     EXPECT_EQ(std::vector<std::string>(5, "System.InvalidOperationException 1"), g_Exceptions);
+}
+
+TEST_F(CanvasUpdateRegistryTest, ThrowingCompletionLeavesTheRegistryReadyForTheNextFrame)
+{
+    Element* failing = NewElement(1);
+    failing->m_CompletionThrows = true;
+    Element* fine = NewElement(2);
+    for (Element* element : {failing, fine})
+    {
+        CanvasUpdateRegistry_RegisterCanvasElementForLayoutRebuild(element);
+        CanvasUpdateRegistry_RegisterCanvasElementForGraphicRebuild(element);
+    }
+    Frame();
+    EXPECT_EQ(Lines({"1 0", "2 0", "1 1", "2 1", "1 2", "2 2", "1 L", "2 L", "1 3", "2 3", "1 4", "2 4", "1 G", "2 G"}), g_Seen);
+    EXPECT_EQ(std::vector<std::string>(2, "System.InvalidOperationException 1"), g_Exceptions);
+    // Both passes ended: graphic work is taken again.
+    EXPECT_TRUE(CanvasUpdateRegistry_TryRegisterCanvasElementForGraphicRebuild(fine));
+    failing->m_CompletionThrows = false;
+    Frame();
 }
 
 TEST_F(CanvasUpdateRegistryTest, UnregisteringOutsideThePassesTellsBothCompletions)
