@@ -1,6 +1,7 @@
 #include "ManagedApi/UI/UIToolkit.h"
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/UI/CanvasUpdateRegistry.h"
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
@@ -10,6 +11,9 @@
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "ManagedApi/UI/UITweens.h"
+#include "ManagedApi/UI/VertexHelper.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
+#include "ManagedApi/UIModule/UIModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 namespace
@@ -21,6 +25,8 @@ namespace
         DeclareUITweens(image);
         DeclareUISetPropertyUtility(image);
         DeclareUIRaycastMethodCache(image);
+        DeclareUIVertexHelper(image);
+        DeclareUICanvasUpdateRegistry(image);
         // The event machinery: every class first, then the members (they refer to each other).
         DeclareUIBehaviourClasses(image);
         DeclareUIExecuteEventsClasses(image);
@@ -41,5 +47,8 @@ void RegisterUIToolkitImage()
         return;
     g_Registered = true;
     RegisterCoreModuleImage();
+    // The canvas and text modules' classes (canvas renderer, UIVertex) come before the toolkit's.
+    RegisterTextRenderingModuleImage();
+    RegisterUIModuleImage();
     managed::RegisterImageContents(kUIToolkitImageName, &DeclareUIToolkit);
 }
