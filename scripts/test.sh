@@ -8,9 +8,11 @@
 # the test support libraries compile like the engine in the normal build, where the benchmarks
 # link them.
 # VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
-# The normal build compiles every file on its own, with the most used standard headers precompiled;
-# the sanitizer build compiles the files of each library in units of 16 and each test executable as
-# one unit, which costs half as much, and without the precompiled standard headers.
+# The normal build compiles every engine file on its own, with the most used standard headers
+# precompiled; the sanitizer build compiles the files of each library in units of 16, which costs half
+# as much, without the precompiled standard headers and without optimisation (instrumented code
+# costs three times as much to optimise as to compile). Both compile each test executable as one
+# unit. A developer's plain build compiles every test file on its own.
 # Both compile with Clang and link with LLD, which together take about half the time of GCC and
 # the default linker; VELTO_COMPILER=gcc builds with GCC instead (the sources build warning-free
 # with either).
@@ -32,7 +34,8 @@ debug_info="${VELTO_DEBUG_INFO:-lines}"
 test_optimize="${VELTO_TEST_OPTIMIZE--O0}"
 
 echo "== normal build"
-bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON
+bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
+    -DVELTO_TEST_UNITY=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
