@@ -18,6 +18,8 @@
 #include "Runtime/Animation/SkeletonBinding.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/ComponentRules/GameObjectUtility.h"
 #include "Runtime/Misc/GenericPropertyBinding.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -119,6 +121,20 @@ TEST(SampleAnimationTest, ThePlayerLoadsTheSampleControllerLinkedToItsClipAndThe
     (void)jorvane::SetBoundFloatValue(bound, 3.4f);
     EXPECT_EQ(3, quad->GetSortingOrder());
     (void)jorvane::SetBoundFloatValue(bound, float(order));
+
+    // A rect transform's properties go through its table.
+    const char* const components[] = {"RectTransform"};
+    GameObject* panel = CreateGameObjectWithComponentsAndFlags("Panel", true, 0, components, 1);
+    ASSERT_NE(nullptr, panel);
+    auto* rect = dynamic_engine_cast<RectTransform>(panel->GetTransformComponent());
+    ASSERT_NE(nullptr, rect);
+    const jorvane::GenericBinding width = jorvane::CreateGenericBinding("", TYPEOF(RectTransform), 0, "m_SizeDelta.x", false);
+    EXPECT_EQ(28, width.customType);
+    ASSERT_EQ(TYPEOF_BUILTIN(float), cache.Bind(width, *rect, bound));
+    (void)jorvane::SetBoundFloatValue(bound, 120.0f);
+    EXPECT_EQ(120.0f, rect->GetSizeDelta().x);
+    EXPECT_EQ(120.0f, jorvane::GetBoundFloatValue(bound));
+    EXPECT_TRUE(DestroyObjectChecked(panel, false));
 
     EXPECT_TRUE(player.Terminate());
 }
