@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/Kernels/HumanCurveSlots.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Misc/GenericPropertyBinding.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -272,5 +274,24 @@ namespace
         cache.UnregisterBinding(TYPEOF(MeshFilter), 31);
         EXPECT_EQ(&shout, cache.GetHandler(31));
         DestroyGenericBindingCache();
+    }
+
+    // The module's start-up publishes its interface over a new cache; registrations through it reach
+    // the cache; its shutdown clears the slot and destroys both.
+    TEST(AnimationModule, TheStartPublishesTheInterfaceOverTheCacheAndTheShutdownClearsBoth)
+    {
+        StartAnimationModule();
+        ASSERT_NE(nullptr, GetJorvaneAnimation());
+        ASSERT_EQ(static_cast<IAnimation*>(GetJorvaneAnimation()), GetIAnimation());
+        ASSERT_NE(nullptr, GetGenericBindingCache());
+        GenericPropertyBinding table;
+        GetIAnimation()->RegisterBindingHandler(TYPEOF(MeshFilter), 25, &table);
+        EXPECT_EQ(&table, GetGenericBindingCache()->GetHandler(25));
+        GetIAnimation()->UnregisterBinding(TYPEOF(MeshFilter), 25);
+        EXPECT_EQ(nullptr, GetGenericBindingCache()->GetHandler(25));
+        ShutdownAnimationModule();
+        EXPECT_EQ(nullptr, GetIAnimation());
+        EXPECT_EQ(nullptr, GetJorvaneAnimation());
+        EXPECT_EQ(nullptr, GetGenericBindingCache());
     }
 }
