@@ -10,11 +10,21 @@
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationServices.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/ControllerConstant.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/SkeletonBinding.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Misc/ComponentRules/ComponentRules.h"
+#include "Runtime/Misc/ComponentRules/GameObjectUtility.h"
+#include "Runtime/Misc/GenericPropertyBinding.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/RectTransform.h"
 
 namespace
 {
@@ -66,6 +76,65 @@ TEST(SampleAnimationTest, ThePlayerLoadsTheSampleControllerLinkedToItsClipAndThe
     ASSERT_NE(nullptr, rig);
     ASSERT_NE(nullptr, rig->GetAvatarConstant());
     EXPECT_EQ(3u, rig->GetAvatarConstant()->GetAvatarNodeCount());
+
+    // The module is published, and the engine classes' handlers are in the binding cache.
+    ASSERT_NE(nullptr, GetIAnimation());
+    EXPECT_EQ(static_cast<IAnimation*>(jorvane::GetJorvaneAnimation()), GetIAnimation());
+    EXPECT_NE(nullptr, dynamic_cast<jorvane::JorvaneAnimation*>(GetIAnimation()));
+    jorvane::GenericBindingCache& cache = *jorvane::GetGenericBindingCache();
+    auto registered = [&cache](const TypeRecord* type, int kind) {
+        for (size_t i = 0; i < cache.GetHandlerClassCount(); ++i)
+            if (cache.GetHandlerClass(i) == type && cache.GetHandlerClassKind(i) == kind)
+                return cache.GetHandler(kind) != nullptr;
+        return false;
+    };
+    EXPECT_TRUE(registered(TYPEOF(Renderer), 21));
+    EXPECT_TRUE(registered(TYPEOF(Renderer), 22));
+    EXPECT_TRUE(registered(TYPEOF(Renderer), 26));
+    EXPECT_TRUE(registered(TYPEOF(MonoBehaviour), 24));
+    EXPECT_TRUE(registered(TYPEOF(RectTransform), 28));
+    EXPECT_TRUE(registered(TYPEOF(Light), 25));
+    EXPECT_EQ(static_cast<const IAnimationBinding*>(GetLightAnimationBinding()), cache.GetHandler(25));
+
+    // The sample's light and quad animate through their handlers.
+    auto* light = static_cast<Light*>(FindNamed(TYPEOF(Light), "Directional Light"));
+    ASSERT_NE(nullptr, light);
+    Transform& lightTransform = *static_cast<Transform*>(light->GetGameObject().GetTransformComponent());
+    const jorvane::GenericBinding intensity = jorvane::CreateGenericBinding("", TYPEOF(Light), 0, "m_Intensity", false);
+    EXPECT_EQ(25, intensity.customType);
+    BoundCurve bound;
+    ASSERT_EQ(TYPEOF_BUILTIN(float), cache.Bind(intensity, lightTransform, bound));
+    EXPECT_EQ(light, bound.targetObject);
+    const float before = light->GetLightData().m_Intensity;
+    (void)jorvane::SetBoundFloatValue(bound, 0.5f);
+    EXPECT_EQ(0.5f, light->GetLightData().m_Intensity);
+    EXPECT_EQ(0.5f, jorvane::GetBoundFloatValue(bound));
+    (void)jorvane::SetBoundFloatValue(bound, before);
+
+    auto* quad = static_cast<Renderer*>(FindNamed(TYPEOF(Renderer), "Quad"));
+    ASSERT_NE(nullptr, quad);
+    Transform& quadTransform = *static_cast<Transform*>(quad->GetGameObject().GetTransformComponent());
+    const jorvane::GenericBinding sorting = jorvane::CreateGenericBinding("", quad->GetType(), 0, "m_SortingOrder", false);
+    EXPECT_EQ(26, sorting.customType) << "a subclass takes its base's handler";
+    ASSERT_NE(nullptr, cache.Bind(sorting, quadTransform, bound));
+    const int16_t order = quad->GetSortingOrder();
+    (void)jorvane::SetBoundFloatValue(bound, 3.4f);
+    EXPECT_EQ(3, quad->GetSortingOrder());
+    (void)jorvane::SetBoundFloatValue(bound, float(order));
+
+    // A rect transform's properties go through its table.
+    const char* const components[] = {"RectTransform"};
+    GameObject* panel = CreateGameObjectWithComponentsAndFlags("Panel", true, 0, components, 1);
+    ASSERT_NE(nullptr, panel);
+    auto* rect = dynamic_engine_cast<RectTransform>(panel->GetTransformComponent());
+    ASSERT_NE(nullptr, rect);
+    const jorvane::GenericBinding width = jorvane::CreateGenericBinding("", TYPEOF(RectTransform), 0, "m_SizeDelta.x", false);
+    EXPECT_EQ(28, width.customType);
+    ASSERT_EQ(TYPEOF_BUILTIN(float), cache.Bind(width, *rect, bound));
+    (void)jorvane::SetBoundFloatValue(bound, 120.0f);
+    EXPECT_EQ(120.0f, rect->GetSizeDelta().x);
+    EXPECT_EQ(120.0f, jorvane::GetBoundFloatValue(bound));
+    EXPECT_TRUE(DestroyObjectChecked(panel, false));
 
     EXPECT_TRUE(player.Terminate());
 }

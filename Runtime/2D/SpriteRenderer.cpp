@@ -14,6 +14,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/GenericPropertyBinding.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
@@ -752,16 +753,32 @@ namespace
     SpriteRendererAnimationBinding* s_AnimationBinding = nullptr;
 }
 
-bool SpriteRendererAnimationBinding::GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const
+bool SpriteRendererAnimationBinding::GenerateBinding(const char* attribute, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const
 {
-    return isObjectReferenceCurve && attribute != nullptr && std::strcmp(attribute, "m_Sprite") == 0;
+    if (!isObjectReferenceCurve || attribute == nullptr || std::strcmp(attribute, "m_Sprite") != 0)
+        return false;
+    out.attribute = GenericPropertyHash(attribute);
+    return true;
 }
 
-void SpriteRendererAnimationBinding::SetPPtrValue(Object& bound, int32_t instanceID) const { static_cast<SpriteRenderer&>(bound).SetSprite(instanceID); }
+const TypeRecord* SpriteRendererAnimationBinding::BindValue(Object&, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const
+{
+    if (!record.isObjectReferenceCurve || record.attribute != GenericPropertyHash("m_Sprite"))
+        return nullptr;
+    outIndex = 0;
+    return TYPEOF(Sprite);
+}
 
-int32_t SpriteRendererAnimationBinding::GetPPtrValue(Object& bound) const { return static_cast<SpriteRenderer&>(bound).GetSpriteID(); }
+void SpriteRendererAnimationBinding::SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const
+{
+    if (bound.targetObject != nullptr)
+        static_cast<SpriteRenderer*>(bound.targetObject)->SetSprite(instanceID);
+}
 
-const TypeRecord* SpriteRendererAnimationBinding::GetValueType() const { return TYPEOF(Sprite); }
+int32_t SpriteRendererAnimationBinding::GetPPtrValue(const BoundCurve& bound) const
+{
+    return bound.targetObject != nullptr ? static_cast<SpriteRenderer*>(bound.targetObject)->GetSpriteID() : 0;
+}
 
 void RegisterSpriteRendererAnimationBinding()
 {
@@ -769,7 +786,7 @@ void RegisterSpriteRendererAnimationBinding()
     if (animation == nullptr || s_AnimationBinding != nullptr)
         return;
     s_AnimationBinding = VELTO_NEW(SpriteRendererAnimationBinding, kMemSprites);
-    animation->RegisterBinding(TYPEOF(SpriteRenderer), kSpriteRendererBindingKind, s_AnimationBinding);
+    animation->RegisterBindingHandler(TYPEOF(SpriteRenderer), kSpriteRendererBindingKind, s_AnimationBinding);
 }
 
 void CleanupSpriteRendererAnimationBinding()

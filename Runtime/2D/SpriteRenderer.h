@@ -139,12 +139,13 @@ private:
 class SpriteRendererAnimationBinding final : public IAnimationBinding
 {
 public:
-    float GetFloatValue(Object&) const override { return 0.0f; }
-    void SetFloatValue(Object&, float) const override {}
-    bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const override;
-    void SetPPtrValue(Object& bound, int32_t instanceID) const;
-    int32_t GetPPtrValue(Object& bound) const;
-    const TypeRecord* GetValueType() const;
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    [[nodiscard]] bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const override;
+    // The sprite type, index 0.
+    const TypeRecord* BindValue(Object& target, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const override;
+    void SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const override;
+    int32_t GetPPtrValue(const BoundCurve& bound) const override;
 };
 enum { kSpriteRendererBindingKind = 23 };
 // Registered with the animation module by the class's start-up when the module is present, and

@@ -1,12 +1,33 @@
 #include "Runtime/Animation/AnimationLayer.h"
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AvatarRuntime.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/HumanTraitNames.h"
 #include "Runtime/Animation/Kernels/HumanCurveSlots.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Transform/TransformServices.h"
 #include "Runtime/Utilities/LayerRegistry.h"
+
+namespace
+{
+    // Rect transforms register their property table with the animation module through this.
+    void RegisterRectTransformBinding(const TypeRecord* type, int bindingType, IAnimationBinding* binding)
+    {
+        if (IAnimation* animation = GetIAnimation())
+            animation->RegisterBindingHandler(type, bindingType, binding);
+    }
+
+    void FillRectTransformRegistration()
+    {
+        TransformServices transform = GetTransformServices();
+        transform.rectTransform.registerAnimationBinding = &RegisterRectTransformBinding;
+        InstallTransformServices(transform);
+    }
+}
 
 void InstallAnimationLayer()
 {
@@ -21,6 +42,7 @@ void InstallAnimationLayer()
     services.bindGeneric = &jorvane::BindGenericThroughCache;
     services.bindPPtrGeneric = &jorvane::BindGenericThroughCache;
     InstallAnimationServices(services);
+    FillRectTransformRegistration();
 }
 
 namespace
@@ -29,13 +51,17 @@ namespace
     {
         jorvane::InitializeHumanCurveNames();
         jorvane::human::InitializeHumanTraitNames();
-        jorvane::CreateGenericBindingCache();
+        // The module's interface and binding cache, before the engine classes initialise and register
+        // their handlers (rect transforms through their hook, which the player's installers would
+        // fill only after that).
+        jorvane::StartAnimationModule();
+        FillRectTransformRegistration();
         jorvane::RegisterAvatarConstantNameConversions();
     }
 
     void CleanupAnimationLayer()
     {
-        jorvane::DestroyGenericBindingCache();
+        jorvane::ShutdownAnimationModule();
         jorvane::human::CleanupHumanTraitNames();
         jorvane::CleanupHumanCurveNames();
     }

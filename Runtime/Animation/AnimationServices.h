@@ -13,6 +13,7 @@
 class GameObject;
 class Object;
 class Transform;
+struct BoundCurve;
 
 namespace jorvane
 {
@@ -20,7 +21,6 @@ namespace jorvane
     class AnimationClip;
     struct AnimationStateLink;
     struct AnimationSetBindings;
-    struct BoundBinding;
     struct GenericBinding;
     namespace memory
     {
@@ -49,13 +49,12 @@ struct AnimationServices
                                                                  jorvane::memory::Allocator& allocator) = nullptr;
     // Bind a float or discrete binding / an object-reference binding to the matching property of the
     // transform's game object or one of its components, filling the record (left zeroed when nothing
-    // matches). Null: property curves stay unbound. The binding cache binds game object active states
-    // and engine component fields; script fields and classes with binding handlers stay unbound until
-    // the animation module registers them.
+    // matches). Null: property curves stay unbound. The binding cache binds game object active states,
+    // engine component fields, script fields and the classes with binding handlers.
     // Filled by VeltoAnimation.
-    void (*bindGeneric)(const jorvane::GenericBinding& binding, Transform& transform, jorvane::BoundBinding& out) = nullptr;
+    void (*bindGeneric)(const jorvane::GenericBinding& binding, Transform& transform, BoundCurve& out) = nullptr;
     // Filled by VeltoAnimation.
-    void (*bindPPtrGeneric)(const jorvane::GenericBinding& binding, Transform& transform, jorvane::BoundBinding& out) = nullptr;
+    void (*bindPPtrGeneric)(const jorvane::GenericBinding& binding, Transform& transform, BoundCurve& out) = nullptr;
     // The root bone name hash of the mesh of the game object's skinned mesh renderer, or 0. Null: 0.
     // Waits for the skinned mesh module.
     uint32_t (*rootBoneNameHash)(GameObject& gameObject) = nullptr;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -16,31 +17,31 @@ namespace jorvane
 {
     // ---- Bound properties ----
 
-    float GetBoundFloatValue(const BoundBinding& bound)
+    float GetBoundFloatValue(const BoundCurve& bound)
     {
-        switch (bound.kind)
+        switch (bound.bindType)
         {
-            case kBoundFloat: return *static_cast<const float*>(bound.targetPtr);
-            case kBoundBool: return *static_cast<const uint8_t*>(bound.targetPtr) != 0 ? 1.0f : 0.0f;
+            case kBoundFloat: return *static_cast<const float*>(bound.targetAddress);
+            case kBoundBool: return *static_cast<const uint8_t*>(bound.targetAddress) != 0 ? 1.0f : 0.0f;
             case kBoundGameObjectActive:
             {
                 const GameObject* object = dynamic_engine_cast<GameObject>(bound.targetObject);
                 return object != nullptr && object->IsActive() ? 1.0f : 0.0f;
             }
             case kBoundInt:
-            case kBoundEnum: return float(*static_cast<const int32_t*>(bound.targetPtr));
+            case kBoundEnum: return float(*static_cast<const int32_t*>(bound.targetAddress));
             case kUnbound: return 0.0f;
-            default: return bound.binding != nullptr && bound.targetObject != nullptr ? bound.binding->GetFloatValue(*bound.targetObject) : 0.0f;
+            default: return bound.customBinding != nullptr && bound.targetObject != nullptr ? bound.customBinding->GetFloatValue(bound) : 0.0f;
         }
     }
 
-    bool SetBoundFloatValue(const BoundBinding& bound, float value)
+    bool SetBoundFloatValue(const BoundCurve& bound, float value)
     {
-        switch (bound.kind)
+        switch (bound.bindType)
         {
             case kBoundBool:
             {
-                uint8_t& stored = *static_cast<uint8_t*>(bound.targetPtr);
+                uint8_t& stored = *static_cast<uint8_t*>(bound.targetAddress);
                 const uint8_t next = std::fabs(value) > 0.001f ? 1 : 0;
                 const bool changed = stored != next;
                 stored = next;
@@ -48,7 +49,7 @@ namespace jorvane
             }
             case kBoundFloat:
             {
-                float& stored = *static_cast<float*>(bound.targetPtr);
+                float& stored = *static_cast<float*>(bound.targetAddress);
                 const bool changed = stored != value;
                 stored = value;
                 return changed;
@@ -56,7 +57,7 @@ namespace jorvane
             case kBoundInt:
             case kBoundEnum:
             {
-                int32_t& stored = *static_cast<int32_t*>(bound.targetPtr);
+                int32_t& stored = *static_cast<int32_t*>(bound.targetAddress);
                 // Rounded half up; NaN gives 0 and values past the int range its ends, so no
                 // conversion is undefined.
                 const float rounded = std::floor(value + 0.5f);
@@ -74,34 +75,15 @@ namespace jorvane
                 return false;
             case kUnbound: return false;
             default:
-                if (bound.binding != nullptr && bound.targetObject != nullptr)
-                    bound.binding->SetFloatValue(*bound.targetObject, value);
+                if (bound.customBinding != nullptr && bound.targetObject != nullptr)
+                    bound.customBinding->SetFloatValue(bound, value);
                 return false;
         }
     }
 
-    int32_t GetBoundIntValue(const BoundBinding& bound)
-    {
-        if (bound.kind == kBoundObjectReference)
-            return *static_cast<const int32_t*>(bound.targetPtr);
-        if (bound.kind == kUnbound)
-            return 0;
-        return bound.binding != nullptr && bound.targetObject != nullptr ? int32_t(bound.binding->GetFloatValue(*bound.targetObject)) : 0;
-    }
+    int32_t GetBoundIntValue(const BoundCurve& bound) { return GetObjectValue(bound); }
 
-    bool SetBoundIntValue(const BoundBinding& bound, int32_t value)
-    {
-        if (bound.kind == kBoundObjectReference)
-        {
-            int32_t& stored = *static_cast<int32_t*>(bound.targetPtr);
-            const bool changed = stored != value;
-            stored = value;
-            return changed;
-        }
-        if (bound.kind != kUnbound && bound.binding != nullptr && bound.targetObject != nullptr)
-            bound.binding->SetFloatValue(*bound.targetObject, float(value));
-        return false;
-    }
+    bool SetBoundIntValue(const BoundCurve& bound, int32_t value) { return SetObjectValue(bound, value); }
 
     uint32_t AppendPathHash(uint32_t state, const char* name)
     {
@@ -180,14 +162,14 @@ namespace jorvane
             if (eventCode != kObjectEventWillDestroy)
                 return;
             AnimatorGenericBindings& bindings = *static_cast<AnimatorGenericBindings*>(userData);
-            const std::pair<BoundBinding*, uint32_t> arrays[] = {{bindings.transformBindings, bindings.transformCount},
+            const std::pair<BoundCurve*, uint32_t> arrays[] = {{bindings.transformBindings, bindings.transformCount},
                                                                  {bindings.floatBindings, bindings.floatCount},
                                                                  {bindings.discreteBindings, bindings.discreteCount},
                                                                  {bindings.pptrBindings, bindings.pptrCount}};
             for (const auto& [array, count] : arrays)
                 for (uint32_t i = 0; i < count; ++i)
                     if (array[i].targetObject == object)
-                        array[i] = BoundBinding();
+                        array[i] = BoundCurve();
         }
 
         void Watch(Object* object, ObjectEventCallback callback, void* record)
@@ -501,7 +483,7 @@ namespace jorvane
                                                          uint64_t pptrs, uint32_t scaleFlags)
         {
             const uint64_t bindings = uint64_t(transforms) + floats + discretes + pptrs;
-            const uint64_t size = 64 + sizeof(AnimatorGenericBindings) + 16 * 5 + bindings * sizeof(BoundBinding) + scaleFlags;
+            const uint64_t size = 64 + sizeof(AnimatorGenericBindings) + 16 * 5 + bindings * sizeof(BoundCurve) + scaleFlags;
             // The allocators align to at most 16: take 48 bytes more and start at the next multiple of 64.
             void* raw = allocator.Allocate(size + 48, 16);
             if (raw == nullptr)
@@ -510,12 +492,12 @@ namespace jorvane
             memory::InPlaceAllocator carve(reinterpret_cast<void*>(aligned), size_t(size));
             AnimatorGenericBindings* record = new (carve.Allocate(sizeof(AnimatorGenericBindings), 16)) AnimatorGenericBindings();
             record->block = raw;
-            auto carveBindings = [&](uint64_t count) -> BoundBinding* {
+            auto carveBindings = [&](uint64_t count) -> BoundCurve* {
                 if (count == 0)
                     return nullptr;
-                BoundBinding* array = static_cast<BoundBinding*>(carve.Allocate(count * sizeof(BoundBinding), 16));
+                BoundCurve* array = static_cast<BoundCurve*>(carve.Allocate(count * sizeof(BoundCurve), 16));
                 for (uint64_t i = 0; i < count; ++i)
-                    new (array + i) BoundBinding();
+                    new (array + i) BoundCurve();
                 return array;
             };
             record->transformCount = transforms;
@@ -543,9 +525,9 @@ namespace jorvane
             struct Group
             {
                 const GenericBinding* source;
-                BoundBinding* bound;
+                BoundCurve* bound;
                 uint32_t count;
-                void (*bind)(const GenericBinding&, Transform&, BoundBinding&);
+                void (*bind)(const GenericBinding&, Transform&, BoundCurve&);
             };
             const Group groups[] = {{set.genericBindings, bindings.floatBindings, bindings.floatCount, services.bindGeneric},
                                     {set.discreteBindings, bindings.discreteBindings, bindings.discreteCount, services.bindGeneric},
@@ -561,7 +543,7 @@ namespace jorvane
 
         void WatchTargets(AnimatorGenericBindings& bindings)
         {
-            const std::pair<BoundBinding*, uint32_t> arrays[] = {{bindings.transformBindings, bindings.transformCount},
+            const std::pair<BoundCurve*, uint32_t> arrays[] = {{bindings.transformBindings, bindings.transformCount},
                                                                  {bindings.floatBindings, bindings.floatCount},
                                                                  {bindings.discreteBindings, bindings.discreteCount},
                                                                  {bindings.pptrBindings, bindings.pptrCount}};
@@ -574,13 +556,13 @@ namespace jorvane
         void CapturePropertyDefaults(AnimatorGenericBindings& bindings, ValueArray& values)
         {
             for (uint32_t i = 0; i < bindings.floatCount && i < values.m_FloatCount; ++i)
-                if (bindings.floatBindings[i].kind != kUnbound)
+                if (bindings.floatBindings[i].bindType != kUnbound)
                     values.m_FloatValues[i] = GetBoundFloatValue(bindings.floatBindings[i]);
             for (uint32_t i = 0; i < bindings.pptrCount && bindings.discreteCount + i < values.m_IntCount; ++i)
-                if (bindings.pptrBindings[i].kind != kUnbound)
+                if (bindings.pptrBindings[i].bindType != kUnbound)
                     values.m_IntValues[bindings.discreteCount + i] = GetBoundIntValue(bindings.pptrBindings[i]);
             for (uint32_t i = 0; i < bindings.discreteCount && i < values.m_IntCount; ++i)
-                if (bindings.discreteBindings[i].kind != kUnbound)
+                if (bindings.discreteBindings[i].bindType != kUnbound)
                     values.m_IntValues[i] = int32_t(GetBoundFloatValue(bindings.discreteBindings[i]));
         }
 
@@ -616,8 +598,8 @@ namespace jorvane
         for (uint32_t i = 0; i < kept; ++i)
         {
             const TransformBinding& source = set.transformBindings[i];
-            BoundBinding& bound = bindings->transformBindings[i];
-            bound.kind = int32_t(source.attribute);
+            BoundCurve& bound = bindings->transformBindings[i];
+            bound.bindType = int32_t(source.attribute);
             bound.targetObject = entryOf[i] >= 0 ? entries[entryOf[i]].transform : nullptr;
             nodeOf[i] = entryOf[i] >= 0 ? entries[entryOf[i]].index : -1;
             const int32_t slot = counter.Next(source.attribute);
@@ -645,22 +627,22 @@ namespace jorvane
         SlotCounter slots;
         for (uint32_t i = 0; i < kept; ++i)
         {
-            const BoundBinding& bound = bindings->transformBindings[i];
-            const int32_t slot = slots.Next(uint32_t(bound.kind));
+            const BoundCurve& bound = bindings->transformBindings[i];
+            const int32_t slot = slots.Next(uint32_t(bound.bindType));
             Transform* transform = static_cast<Transform*>(bound.targetObject);
             if (slot < 0 || transform == nullptr)
                 continue;
-            if (bound.kind == kBindPosition && uint32_t(slot) < values.m_PositionCount)
+            if (bound.bindType == kBindPosition && uint32_t(slot) < values.m_PositionCount)
             {
                 const Vector3f p = transform->GetLocalPosition();
                 values.m_PositionValues[slot] = float3(p.x, p.y, p.z);
             }
-            else if (bound.kind == kBindScale && uint32_t(slot) < values.m_ScaleCount)
+            else if (bound.bindType == kBindScale && uint32_t(slot) < values.m_ScaleCount)
             {
                 const Vector3f s = transform->GetLocalScale();
                 values.m_ScaleValues[slot] = float3(s.x, s.y, s.z);
             }
-            else if ((bound.kind == kBindRotation || bound.kind == kBindEulerRotation) && uint32_t(slot) < values.m_QuaternionCount)
+            else if ((bound.bindType == kBindRotation || bound.bindType == kBindEulerRotation) && uint32_t(slot) < values.m_QuaternionCount)
             {
                 const Quaternionf q = transform->GetLocalRotation();
                 values.m_QuaternionValues[slot] = float4(q.x, q.y, q.z, q.w);
@@ -754,7 +736,7 @@ namespace jorvane
     {
         if (bindings == nullptr)
             return;
-        const std::pair<BoundBinding*, uint32_t> arrays[] = {{bindings->transformBindings, bindings->transformCount},
+        const std::pair<BoundCurve*, uint32_t> arrays[] = {{bindings->transformBindings, bindings->transformCount},
                                                              {bindings->floatBindings, bindings->floatCount},
                                                              {bindings->discreteBindings, bindings->discreteCount},
                                                              {bindings->pptrBindings, bindings->pptrCount}};
@@ -773,12 +755,12 @@ namespace jorvane
     {
         // Tells each target whose values changed, once per run of changed bindings of one target.
         template<class Write>
-        void WriteProperties(BoundBinding* bound, uint32_t count, Write write)
+        void WriteProperties(BoundCurve* bound, uint32_t count, Write write)
         {
             Object* pending = nullptr;
             for (uint32_t i = 0; i < count; ++i)
             {
-                if (bound[i].kind == kUnbound || !write(bound[i], i))
+                if (bound[i].bindType == kUnbound || !write(bound[i], i))
                     continue;
                 if (bound[i].targetObject != pending)
                 {
@@ -794,21 +776,21 @@ namespace jorvane
 
     void WriteFloatBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
     {
-        WriteProperties(bindings.floatBindings, bindings.floatCount, [&](const BoundBinding& b, uint32_t i) {
+        WriteProperties(bindings.floatBindings, bindings.floatCount, [&](const BoundCurve& b, uint32_t i) {
             return i < values.m_FloatCount && SetBoundFloatValue(b, values.m_FloatValues[i]);
         });
     }
 
     void WriteDiscreteBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
     {
-        WriteProperties(bindings.discreteBindings, bindings.discreteCount, [&](const BoundBinding& b, uint32_t i) {
+        WriteProperties(bindings.discreteBindings, bindings.discreteCount, [&](const BoundCurve& b, uint32_t i) {
             return i < values.m_IntCount && SetBoundFloatValue(b, float(values.m_IntValues[i]));
         });
     }
 
     void WritePPtrBindings(const AnimatorGenericBindings& bindings, const ValueArray& values)
     {
-        WriteProperties(bindings.pptrBindings, bindings.pptrCount, [&](const BoundBinding& b, uint32_t i) {
+        WriteProperties(bindings.pptrBindings, bindings.pptrCount, [&](const BoundCurve& b, uint32_t i) {
             const uint32_t slot = bindings.discreteCount + i;
             return slot < values.m_IntCount && SetBoundIntValue(b, values.m_IntValues[slot]);
         });
@@ -838,8 +820,8 @@ namespace jorvane
         SlotCounter counter;
         for (uint32_t i = 0; i < bindings.transformCount; ++i)
         {
-            const BoundBinding& bound = bindings.transformBindings[i];
-            const int32_t slot = counter.Next(uint32_t(bound.kind));
+            const BoundCurve& bound = bindings.transformBindings[i];
+            const int32_t slot = counter.Next(uint32_t(bound.bindType));
             Transform* transform = static_cast<Transform*>(bound.targetObject);
             if (slot < 0 || transform == nullptr || transform == excluded)
                 continue;
@@ -848,11 +830,11 @@ namespace jorvane
                 (void)transform->GetTransformAccess();
                 synced = true;
             }
-            if (bound.kind == kBindPosition && uint32_t(slot) < values.m_PositionCount)
+            if (bound.bindType == kBindPosition && uint32_t(slot) < values.m_PositionCount)
                 transform->SetLocalPositionWithoutNotification(ToVector(values.m_PositionValues[slot]), extraMask);
-            else if (bound.kind == kBindScale && uint32_t(slot) < values.m_ScaleCount)
+            else if (bound.bindType == kBindScale && uint32_t(slot) < values.m_ScaleCount)
                 transform->SetLocalScaleWithoutNotification(ToVector(values.m_ScaleValues[slot]), extraMask);
-            else if ((bound.kind == kBindRotation || bound.kind == kBindEulerRotation) && uint32_t(slot) < values.m_QuaternionCount)
+            else if ((bound.bindType == kBindRotation || bound.bindType == kBindEulerRotation) && uint32_t(slot) < values.m_QuaternionCount)
                 transform->SetLocalRotationWithoutNotification(Normalised(values.m_QuaternionValues[slot]), extraMask);
         }
     }

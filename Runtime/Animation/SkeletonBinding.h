@@ -8,9 +8,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/ValueArray.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
 
 class Transform;
-class IAnimationBinding;
 
 namespace jorvane
 {
@@ -27,21 +27,16 @@ namespace jorvane
         kBoundEnum = 11,
     };
 
-    // What the binding cache fills for one property curve; a zeroed record is unbound. Kinds not listed
-    // above go through the binding interface.
-    struct BoundBinding
-    {
-        void* targetPtr = nullptr;  // the value (float, byte, int32 or an instance id)
-        int32_t kind = kUnbound;
-        const IAnimationBinding* binding = nullptr;
-        Object* targetObject = nullptr;
-    };
+    // The binding cache fills a BoundCurve (Runtime/Misc/AnimationModuleInterface.h) for one property
+    // curve; a zeroed record is unbound. Bind types not listed above go through the record's handler.
 
-    float GetBoundFloatValue(const BoundBinding& bound);
-    // Whether the stored value changed (kinds set through the game object or the interface: false).
-    bool SetBoundFloatValue(const BoundBinding& bound, float value);
-    int32_t GetBoundIntValue(const BoundBinding& bound);
-    bool SetBoundIntValue(const BoundBinding& bound, int32_t value);
+    // The float access: types 5, 6, 7, 10 and 11 here, other types through the handler.
+    float GetBoundFloatValue(const BoundCurve& bound);
+    // Whether the stored value changed (types set through the game object or a handler: false).
+    bool SetBoundFloatValue(const BoundCurve& bound, float value);
+    // The object-reference access by instance id (the cache's SetObjectValue and GetObjectValue).
+    int32_t GetBoundIntValue(const BoundCurve& bound);
+    bool SetBoundIntValue(const BoundCurve& bound, int32_t value);
 
     // ---- What the animation runtime's binding set holds ----
 
@@ -164,13 +159,13 @@ namespace jorvane
     struct AnimatorGenericBindings
     {
         uint32_t transformCount = 0;
-        BoundBinding* transformBindings = nullptr;
+        BoundCurve* transformBindings = nullptr;
         uint32_t floatCount = 0;
-        BoundBinding* floatBindings = nullptr;
+        BoundCurve* floatBindings = nullptr;
         uint32_t discreteCount = 0;
-        BoundBinding* discreteBindings = nullptr;
+        BoundCurve* discreteBindings = nullptr;
         uint32_t pptrCount = 0;
-        BoundBinding* pptrBindings = nullptr;
+        BoundCurve* pptrBindings = nullptr;
         uint32_t scaleFlagCount = 0;
         uint8_t* scaleFlags = nullptr;
         ValueBinding* valueBinding = nullptr;

@@ -3,6 +3,7 @@
 // arrays; none allocates. The kinds are handled by one set of loops, the element arithmetic chosen by
 // the element type (float3 for positions and scales, float4 rotations, float, int32).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -90,6 +91,14 @@ namespace jorvane
         float AddDifference(float d, float a, float b, float w) { return d + (a - b) * w; }
 
         // ---- Loops per kind ----
+        // Whether every byte of the run has the value.
+        bool AllBytesAre(const uint8_t* bytes, uint32_t count, uint8_t value)
+        {
+            uint8_t differs = 0;
+            for (uint32_t i = 0; i < count; ++i)
+                differs |= uint8_t(bytes[i] ^ value);
+            return differs == 0;
+        }
         template<Kind K>
         void CopyKind(const ValueArray& source, ValueArray& destination, Range r, const ValueArrayMask* mask)
         {
@@ -118,6 +127,34 @@ namespace jorvane
             typename A::Type* __restrict d = A::Values(destination);
             uint8_t* __restrict written8 = A::Mask(written);
             float* __restrict sum = A::Weights(weights);
+            if constexpr (K != kInts)
+            {
+                // A whole range with every source slot set and every slot written alike (the common
+                // mixer pass) runs without per-slot branches.
+                const uint32_t n = r.end > r.begin ? r.end - r.begin : 0;
+                if (n != 0 && (sourceMask == nullptr || AllBytesAre(sourceMask + r.begin, n, 1)))
+                {
+                    if (AllBytesAre(written8 + r.begin, n, 1))
+                    {
+                        for (uint32_t i = r.begin; i < r.end; ++i)
+                            sum[i] += w;
+                        for (uint32_t i = r.begin; i < r.end; ++i)
+                            d[i] = AddWeighted(d[i], s[i], w);
+                        return;
+                    }
+                    if (AllBytesAre(written8 + r.begin, n, 0))
+                    {
+                        // The first input starts the sums as they stand (no sign to align them with).
+                        for (uint32_t i = r.begin; i < r.end; ++i)
+                        {
+                            sum[i] = w;
+                            d[i] = s[i] * w;
+                        }
+                        std::memset(written8 + r.begin, 1, n);
+                        return;
+                    }
+                }
+            }
             for (uint32_t i = r.begin; i < r.end; ++i)
             {
                 if (sourceMask != nullptr && sourceMask[i] == 0)
@@ -171,6 +208,29 @@ namespace jorvane
             const typename A::Type* __restrict def = defaults != nullptr ? A::Values(*defaults) : nullptr;
             if (defaults != nullptr)
                 r.end = std::min(r.end, A::Count(*defaults));
+            const uint32_t n = r.end > r.begin ? r.end - r.begin : 0;
+            if constexpr (K == kRotations)
+            {
+                if (n != 0 && (mask == nullptr || AllBytesAre(mask + r.begin, n, 1)))
+                {
+                    // Every slot: the defaults first, then one plain loop of normalising that the
+                    // compiler widens across slots.
+                    if (def != nullptr)
+                        for (uint32_t i = r.begin; i < r.end; ++i)
+                            if (sum[i] < 1.0f)
+                                d[i] = AddWeighted(d[i], def[i], 1.0f - sum[i]);
+                    float* __restrict q = &d[r.begin].x;
+                    for (uint32_t i = 0; i < n; ++i, q += 4)
+                    {
+                        const float scale = 1.0f / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+                        q[0] *= scale;
+                        q[1] *= scale;
+                        q[2] *= scale;
+                        q[3] *= scale;
+                    }
+                    return;
+                }
+            }
             for (uint32_t i = r.begin; i < r.end; ++i)
             {
                 if (mask != nullptr && mask[i] == 0)

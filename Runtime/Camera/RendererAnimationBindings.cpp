@@ -104,12 +104,6 @@ int16_t RoundSortingOrder(float value)
 
 // ---- Material slots -------------------------------------------------------------------------------
 
-bool RendererAnimationBinding::GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const
-{
-    GenericPropertyBindingRecord record;
-    return GenerateBinding(attribute, isObjectReferenceCurve, record);
-}
-
 bool RendererAnimationBinding::GenerateBinding(const char* path, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const
 {
     if (path == nullptr || std::strchr(path, ']') == nullptr || std::strncmp(path, kMaterialSlotPrefix, sizeof(kMaterialSlotPrefix) - 1) != 0)
@@ -122,7 +116,7 @@ bool RendererAnimationBinding::GenerateBinding(const char* path, bool isObjectRe
     return true;
 }
 
-const void* RendererAnimationBinding::BindValue(Object*, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const
+const TypeRecord* RendererAnimationBinding::BindValue(Object&, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const
 {
     outIndex = record.attribute;
     return FindTypeByName("Material");
@@ -131,7 +125,7 @@ const void* RendererAnimationBinding::BindValue(Object*, const GenericPropertyBi
 void RendererAnimationBinding::SetPPtrValue(const BoundCurve& curve, int32_t instanceID) const
 {
     Renderer* renderer = TargetOf(curve);
-    const int32_t slot = int32_t(curve.propertyIndex);
+    const int32_t slot = int32_t(curve.customIndex);
     if (slot >= 0 && slot < renderer->GetMaterialCount())
         renderer->SetMaterial(slot, instanceID);
 }
@@ -139,17 +133,11 @@ void RendererAnimationBinding::SetPPtrValue(const BoundCurve& curve, int32_t ins
 int32_t RendererAnimationBinding::GetPPtrValue(const BoundCurve& curve) const
 {
     const Renderer* renderer = TargetOf(curve);
-    const int32_t slot = int32_t(curve.propertyIndex);
+    const int32_t slot = int32_t(curve.customIndex);
     return slot >= 0 && slot < renderer->GetMaterialCount() ? renderer->GetMaterial(slot) : 0;
 }
 
 // ---- Shader properties ----------------------------------------------------------------------------
-
-bool RendererMaterialAnimationBinding::GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const
-{
-    uint32_t ignored = 0;
-    return ParseMaterialProperty(attribute, isObjectReferenceCurve, ignored);
-}
 
 bool RendererMaterialAnimationBinding::GenerateBinding(const char* path, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const
 {
@@ -161,7 +149,7 @@ bool RendererMaterialAnimationBinding::GenerateBinding(const char* path, bool is
     return true;
 }
 
-const void* RendererMaterialAnimationBinding::BindValue(Object*, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const
+const TypeRecord* RendererMaterialAnimationBinding::BindValue(Object&, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const
 {
     const int id = FastPropertyName::FindByNameHash(record.attribute & kIdMask);
     outIndex = (record.attribute & ~kIdMask) | (uint32_t(id) & kIdMask);
@@ -171,9 +159,9 @@ const void* RendererMaterialAnimationBinding::BindValue(Object*, const GenericPr
 float RendererMaterialAnimationBinding::GetFloatValue(const BoundCurve& curve) const
 {
     const Renderer* renderer = TargetOf(curve);
-    const int32_t id = int32_t(curve.propertyIndex & kIdMask);
-    const int component = ComponentOf(curve.propertyIndex);
-    const int kind = KindOf(curve.propertyIndex);
+    const int32_t id = int32_t(curve.customIndex & kIdMask);
+    const int component = ComponentOf(curve.customIndex);
+    const int kind = KindOf(curve.customIndex);
     if (const ShaderPropertySheet* sheet = renderer->GetCustomProperties(); sheet != nullptr && kind != kKindNone)
     {
         if (kind == kKindFloat)
@@ -204,9 +192,9 @@ float RendererMaterialAnimationBinding::GetFloatValue(const BoundCurve& curve) c
 void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& curve, float value) const
 {
     Renderer* renderer = TargetOf(curve);
-    const int32_t id = int32_t(curve.propertyIndex & kIdMask);
-    const int component = ComponentOf(curve.propertyIndex);
-    const int kind = KindOf(curve.propertyIndex);
+    const int32_t id = int32_t(curve.customIndex & kIdMask);
+    const int component = ComponentOf(curve.customIndex);
+    const int kind = KindOf(curve.customIndex);
     ShaderPropertySheet* sheet = renderer->GetOrCreateCustomProperties();
     const Vector4f missing(0.0f, 0.0f, 0.0f, 0.0f);
     switch (kind)
@@ -235,14 +223,8 @@ void RendererMaterialAnimationBinding::SetFloatValue(const BoundCurve& curve, fl
 
 RendererFieldAnimationBinding::RendererFieldAnimationBinding()
 {
-    (void)m_Table.Register("m_ReceiveShadows", FindTypeByName("bool"), &ReceiveShadowsGetter, &ReceiveShadowsSetter, 0);
-    (void)m_Table.Register("m_SortingOrder", FindTypeByName("int"), &SortingOrderGetter, &SortingOrderSetter, 1);
-}
-
-bool RendererFieldAnimationBinding::GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const
-{
-    GenericPropertyBindingRecord record;
-    return m_Table.GenerateBinding(attribute, isObjectReferenceCurve, record);
+    (void)Register("m_ReceiveShadows", FindTypeByName("bool"), &ReceiveShadowsGetter, &ReceiveShadowsSetter, 0);
+    (void)Register("m_SortingOrder", FindTypeByName("int"), &SortingOrderGetter, &SortingOrderSetter, 1);
 }
 
 // ---- Registration ---------------------------------------------------------------------------------
@@ -255,9 +237,9 @@ void RegisterRendererAnimationBindings()
     s_SlotBinding = VELTO_NEW(RendererAnimationBinding, kMemAnimation);
     s_PropertyBinding = VELTO_NEW(RendererMaterialAnimationBinding, kMemAnimation);
     s_FieldBinding = VELTO_NEW(RendererFieldAnimationBinding, kMemAnimation);
-    animation->RegisterBinding(TYPEOF(Renderer), kRendererMaterialSlotBindingKind, s_SlotBinding);
-    animation->RegisterBinding(TYPEOF(Renderer), kRendererMaterialPropertyBindingKind, s_PropertyBinding);
-    animation->RegisterBinding(TYPEOF(Renderer), kRendererFieldBindingKind, s_FieldBinding);
+    animation->RegisterBindingHandler(TYPEOF(Renderer), kRendererMaterialSlotBindingKind, s_SlotBinding);
+    animation->RegisterBindingHandler(TYPEOF(Renderer), kRendererMaterialPropertyBindingKind, s_PropertyBinding);
+    animation->RegisterBindingHandler(TYPEOF(Renderer), kRendererFieldBindingKind, s_FieldBinding);
 }
 
 void CleanupRendererAnimationBindings()

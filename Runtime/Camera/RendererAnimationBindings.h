@@ -22,16 +22,14 @@ enum
 class RendererAnimationBinding final : public IAnimationBinding
 {
 public:
-    float GetFloatValue(Object&) const override { return 0.0f; }
-    void SetFloatValue(Object&, float) const override {}
-    bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const override;
-
-    [[nodiscard]] bool GenerateBinding(const char* path, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const;
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float) const override {}
+    [[nodiscard]] bool GenerateBinding(const char* path, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const override;
     // The custom index is the record's attribute; the value is a material reference.
-    const void* BindValue(Object* target, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const;
+    const TypeRecord* BindValue(Object& target, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const override;
     // Slot outside the renderer's materials: nothing, and 0.
-    void SetPPtrValue(const BoundCurve& curve, int32_t instanceID) const;
-    int32_t GetPPtrValue(const BoundCurve& curve) const;
+    void SetPPtrValue(const BoundCurve& curve, int32_t instanceID) const override;
+    int32_t GetPPtrValue(const BoundCurve& curve) const override;
 };
 
 // Shader properties: "material.<name>" (a float) or "material.<name>.<c>" with c one of r g b a
@@ -48,36 +46,24 @@ public:
         kKindFloat = 2,
         kKindNone = 3,
     };
-    float GetFloatValue(Object&) const override { return 0.0f; }
-    void SetFloatValue(Object&, float) const override {}
-    bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const override;
-
-    [[nodiscard]] bool GenerateBinding(const char* path, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const;
+    [[nodiscard]] bool GenerateBinding(const char* path, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const override;
     // Custom index: the record's kind and component with the id of the registered name of that hash.
-    const void* BindValue(Object* target, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const;
+    const TypeRecord* BindValue(Object& target, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const override;
     // The renderer's own sheet first, then the first material that has the property; 0 without one.
-    float GetFloatValue(const BoundCurve& curve) const;
+    float GetFloatValue(const BoundCurve& curve) const override;
     // Writes the renderer's own sheet (made when absent); a blue emission component also reaches the
     // realtime global illumination of a renderer that has a realtime lightmap.
-    void SetFloatValue(const BoundCurve& curve, float value) const;
+    void SetFloatValue(const BoundCurve& curve, float value) const override;
 
     static int KindOf(uint32_t attribute) { return int(attribute >> 30); }
     static int ComponentOf(uint32_t attribute) { return int((attribute >> 28) & 3); }
 };
 
-// "m_ReceiveShadows" (bool) and "m_SortingOrder" (int) through the generic table.
-class RendererFieldAnimationBinding final : public IAnimationBinding
+// "m_ReceiveShadows" (bool) and "m_SortingOrder" (int): a generic property table.
+class RendererFieldAnimationBinding final : public GenericPropertyBinding
 {
 public:
     RendererFieldAnimationBinding();
-    float GetFloatValue(Object&) const override { return 0.0f; }
-    void SetFloatValue(Object&, float) const override {}
-    bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const override;
-
-    const GenericPropertyBinding& GetTable() const { return m_Table; }
-
-private:
-    GenericPropertyBinding m_Table;
 };
 
 // The sorting-order setter's rounding: the nearest integer, halves toward positive infinity.

@@ -1,24 +1,78 @@
 #pragma once
-// What engine classes see of the animation module (its slot: GetIAnimation): the registration of the
-// bindings through which animation curves read and write a class's animatable properties.
+// What engine classes see of the animation module (its slot: GetIAnimation): the bound-curve record
+// through which animation writes one animated value, the binding handlers through which a class's
+// animatable properties are found and written, and their registration with the binding cache.
+#include <cstdint>
+
+#include "Runtime/Utilities/CoreString.h"
+
 class Object;
 struct TypeRecord;
+class IAnimationBinding;
 
-// A stateless binding of one class's animatable properties to float curve values.
+// One animated value bound to its target. `bindType` says how the value is written: 1 to 4 the
+// transform parts, 5 a float field, 6 a bool field, 7 a game object's active state, 9 an object
+// reference field of a script, 10 an int field, 11 an enum field of a script; any other value is the
+// binding kind of the handler in `customBinding`, which writes it. A zeroed record is unbound.
+struct BoundCurve
+{
+    // The value (float, byte, int32 or managed reference) for the built-in types; for a handler its
+    // bind answer (the value type).
+    void* targetAddress = nullptr;
+    int32_t bindType = 0;
+    const IAnimationBinding* customBinding = nullptr;
+    // The engine object that owns the value.
+    Object* targetObject = nullptr;
+    // The target's instance id when it was bound.
+    int32_t targetInstanceID = 0;
+    // The legacy animation's states that write the value.
+    uint32_t activeStateMask = 0;
+    // The handler's own index of the bound property (its bind writes it).
+    uint32_t customIndex = 0;
+};
+
+// A curve's binding as a handler sees it: the attribute (the text's CRC-32, or the handler's own key
+// once its generate operation wrote one) and whether the curve animates an object reference.
+struct GenericPropertyBindingRecord
+{
+    uint32_t attribute = 0;
+    bool isObjectReferenceCurve = false;
+};
+
+// A class's animatable properties, for the binding cache. The cache asks the handlers registered for
+// a curve's class (or a base class) whether they take the curve's attribute text; the first that does
+// binds the curve's target, and reads and writes its value.
 class IAnimationBinding
 {
 public:
     virtual ~IAnimationBinding() = default;
-    virtual float GetFloatValue(Object& bound) const = 0;
-    virtual void SetFloatValue(Object& bound, float value) const = 0;
-    // Whether the attribute of the class can be bound (object-reference curves or float curves).
-    virtual bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const = 0;
+    virtual float GetFloatValue(const BoundCurve& bound) const = 0;
+    virtual void SetFloatValue(const BoundCurve& bound, float value) const = 0;
+    // Object-reference curves: the object by instance id (0: none). Without such properties: nothing,
+    // and 0.
+    virtual void SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const;
+    virtual int32_t GetPPtrValue(const BoundCurve& bound) const;
+    // Told once values of the target were written; nothing by default.
+    virtual void DidModifyValues(Object& target) const;
+    // Whether the attribute text is one of the class's properties for this kind of curve; writes the
+    // record's attribute when it takes it.
+    [[nodiscard]] virtual bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const = 0;
+    // Binds the record to the target: the value type (null: not bound) and the handler's index of the
+    // property.
+    virtual const TypeRecord* BindValue(Object& target, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const = 0;
+    // Between a serialized property path of the target and a curve attribute: "" without paths.
+    virtual core::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const;
+    virtual core::string CurveAttributeToSerializedPath(Object& target, const GenericPropertyBindingRecord& record) const;
 };
 
 class IAnimation
 {
 public:
     virtual ~IAnimation() = default;
-    virtual void RegisterBinding(const TypeRecord* type, int bindingKind, IAnimationBinding* binding) = 0;
+    // Registers the handler (a binding object or a generic property table) for the class under the
+    // binding kind (0 to 35); the cache asks handlers in registration order.
+    virtual void RegisterBindingHandler(const TypeRecord* type, int bindingKind, IAnimationBinding* handler) = 0;
+    // Removes the class's handler of that kind: a class that frees its handler at clean-up calls it
+    // first, so the cache never holds a freed handler.
     virtual void UnregisterBinding(const TypeRecord* type, int bindingKind) = 0;
 };

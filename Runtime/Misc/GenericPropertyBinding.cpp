@@ -17,17 +17,14 @@ int32_t GenericPropertyBinding::Find(uint32_t hash) const
 
 float GenericPropertyBinding::GetFloatValue(const BoundCurve& curve) const
 {
-    return m_Getters[curve.propertyIndex](curve.targetObject, curve);
+    return curve.customIndex < m_Count ? m_Getters[curve.customIndex](curve.targetObject, curve) : 0.0f;
 }
 
 void GenericPropertyBinding::SetFloatValue(const BoundCurve& curve, float value) const
 {
-    m_Setters[curve.propertyIndex](curve.targetObject, curve, value);
+    if (curve.customIndex < m_Count)
+        m_Setters[curve.customIndex](curve.targetObject, curve, value);
 }
-
-void GenericPropertyBinding::SetObjectValue(const BoundCurve&, int32_t) const {}
-
-Object* GenericPropertyBinding::GetObjectValue(const BoundCurve&) const { return nullptr; }
 
 bool GenericPropertyBinding::GenerateBinding(const char* name, bool isObjectReference, GenericPropertyBindingRecord& out) const
 {
@@ -38,7 +35,7 @@ bool GenericPropertyBinding::GenerateBinding(const char* name, bool isObjectRefe
     return true;
 }
 
-const void* GenericPropertyBinding::BindValue(Object*, const GenericPropertyBindingRecord& binding, uint32_t& outIndex) const
+const TypeRecord* GenericPropertyBinding::BindValue(Object&, const GenericPropertyBindingRecord& binding, uint32_t& outIndex) const
 {
     const int32_t index = Find(binding.attribute);
     if (index < 0 || binding.isObjectReferenceCurve)
@@ -47,14 +44,7 @@ const void* GenericPropertyBinding::BindValue(Object*, const GenericPropertyBind
     return m_TypeData[index];
 }
 
-core::string GenericPropertyBinding::SerializedPropertyPathToCurveAttribute(Object*, const char*) const { return core::string(); }
-
-core::string GenericPropertyBinding::CurveAttributeToSerializedPath(Object*, const GenericPropertyBindingRecord&) const
-{
-    return core::string();
-}
-
-bool GenericPropertyBinding::Register(const char* name, const void* typeData, Getter getter, Setter setter, uint8_t flag)
+bool GenericPropertyBinding::Register(const char* name, const TypeRecord* typeData, Getter getter, Setter setter, uint8_t flag)
 {
     if (m_Count >= kMaxProperties)
     {

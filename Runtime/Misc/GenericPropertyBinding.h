@@ -4,28 +4,14 @@
 // the value's type data and a flag) and hands the instance to the animation binding registry. A clip's
 // property is found by the CRC-32 of its name (the first registration wins a shared hash); bound
 // values are read and written through the registered callbacks. At most 16 properties per instance.
+// The instance is the class's binding handler (Runtime/Misc/AnimationModuleInterface.h).
 #include <cstdint>
 
-#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
 
-class Object;
-
-// What the animation binder keeps of a bound curve.
-struct BoundCurve
-{
-    Object* targetObject = nullptr;
-    uint32_t propertyIndex = 0;
-    bool isObjectReferenceCurve = false;
-};
-
-// A clip curve's binding as the binder makes it (the attribute is the property's hash).
-struct GenericPropertyBindingRecord
-{
-    uint32_t attribute = 0;
-    bool isObjectReferenceCurve = false;
-};
-
-class GenericPropertyBinding
+// A table of plain properties as a binding handler: the bound curve's custom index is the property's
+// place in the table.
+class GenericPropertyBinding : public IAnimationBinding
 {
 public:
     enum
@@ -35,24 +21,19 @@ public:
     using Getter = float (*)(Object* target, const BoundCurve& curve);
     using Setter = void (*)(Object* target, const BoundCurve& curve, float value);
 
-    virtual ~GenericPropertyBinding() = default;
-
-    virtual float GetFloatValue(const BoundCurve& curve) const;
-    virtual void SetFloatValue(const BoundCurve& curve, float value) const;
-    // No object-reference properties: setting one does nothing, reading one gives null.
-    virtual void SetObjectValue(const BoundCurve& curve, int32_t instanceID) const;
-    virtual Object* GetObjectValue(const BoundCurve& curve) const;
+    // Through the callbacks of the curve's property (an index outside the table reads 0, writes nothing).
+    float GetFloatValue(const BoundCurve& curve) const override;
+    void SetFloatValue(const BoundCurve& curve, float value) const override;
+    // No object-reference properties: setting one does nothing, reading one gives 0 (the defaults).
     // Finds the named property; an object-reference binding is refused.
-    [[nodiscard]] virtual bool GenerateBinding(const char* name, bool isObjectReference, GenericPropertyBindingRecord& out) const;
-    // The property's index and type data for a binding of a target; null when not found or an
+    [[nodiscard]] bool GenerateBinding(const char* name, bool isObjectReference, GenericPropertyBindingRecord& out) const override;
+    // The property's type data, its index to `outIndex`; null (index untouched) when not found or an
     // object-reference curve.
-    virtual const void* BindValue(Object* target, const GenericPropertyBindingRecord& binding, uint32_t& outIndex) const;
-    // The property-path conversions: this binding has no paths.
-    virtual core::string SerializedPropertyPathToCurveAttribute(Object* target, const char* path) const;
-    virtual core::string CurveAttributeToSerializedPath(Object* target, const GenericPropertyBindingRecord& binding) const;
+    const TypeRecord* BindValue(Object& target, const GenericPropertyBindingRecord& binding, uint32_t& outIndex) const override;
+    // The property-path conversions: this binding has no paths (the defaults answer "").
 
     // Records the next property. A 17th is refused with an error (false).
-    [[nodiscard]] bool Register(const char* name, const void* typeData, Getter getter, Setter setter, uint8_t flag);
+    [[nodiscard]] bool Register(const char* name, const TypeRecord* typeData, Getter getter, Setter setter, uint8_t flag);
 
     uint32_t Count() const { return m_Count; }
     uint8_t Flag(uint32_t index) const { return index < m_Count ? m_Flags[index] : 0; }
@@ -63,7 +44,7 @@ private:
     uint32_t m_Hashes[kMaxProperties] = {};
     Getter m_Getters[kMaxProperties] = {};
     Setter m_Setters[kMaxProperties] = {};
-    const void* m_TypeData[kMaxProperties] = {};
+    const TypeRecord* m_TypeData[kMaxProperties] = {};
     uint8_t m_Flags[kMaxProperties] = {};
     uint32_t m_Count = 0;
 };

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/AudioModuleInterface.h"
+#include "Runtime/Misc/GenericPropertyBinding.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/PhysicsModuleInterface.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
@@ -925,14 +926,28 @@ namespace
     class MonoBehaviourPropertyBinding : public IAnimationBinding
     {
     public:
-        float GetFloatValue(Object& bound) const override { return static_cast<MonoBehaviour&>(bound).GetEnabled() ? 1.0f : 0.0f; }
-        void SetFloatValue(Object& bound, float value) const override
+        float GetFloatValue(const BoundCurve& bound) const override
         {
-            static_cast<MonoBehaviour&>(bound).SetEnabled(value > 0.001f || value < -0.001f);
+            return bound.targetObject != nullptr && static_cast<MonoBehaviour*>(bound.targetObject)->GetEnabled() ? 1.0f : 0.0f;
         }
-        bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const override
+        void SetFloatValue(const BoundCurve& bound, float value) const override
         {
-            return !isObjectReferenceCurve && std::strcmp(attribute, "m_Enabled") == 0;
+            if (bound.targetObject != nullptr)
+                static_cast<MonoBehaviour*>(bound.targetObject)->SetEnabled(value > 0.001f || value < -0.001f);
+        }
+        bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const override
+        {
+            if (isObjectReferenceCurve || attribute == nullptr || std::strcmp(attribute, "m_Enabled") != 0)
+                return false;
+            out.attribute = GenericPropertyHash(attribute);
+            return true;
+        }
+        const TypeRecord* BindValue(Object&, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const override
+        {
+            if (record.isObjectReferenceCurve || record.attribute != GenericPropertyHash("m_Enabled"))
+                return nullptr;
+            outIndex = 0;
+            return TYPEOF_BUILTIN(bool);
         }
     };
 
@@ -946,7 +961,7 @@ void MonoBehaviour::InitializeClass()
     if (IAnimation* animation = GetIAnimation(); animation != nullptr && g_MonoBehaviourBinding == nullptr)
     {
         g_MonoBehaviourBinding = new MonoBehaviourPropertyBinding();
-        animation->RegisterBinding(TYPEOF(MonoBehaviour), kMonoBehaviourBindingKind, g_MonoBehaviourBinding);
+        animation->RegisterBindingHandler(TYPEOF(MonoBehaviour), kMonoBehaviourBindingKind, g_MonoBehaviourBinding);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -10,6 +11,8 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
+#include "Runtime/Misc/GenericPropertyBinding.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 
@@ -18,7 +21,7 @@ namespace
     int32_t gChangeSystem = -1;
     int32_t gHierarchySystem = -1;
     int32_t gDepth = 0;  // re-entrancy depth shared by all rect transforms
-    RectTransformPropertyBinding* gBinding = nullptr;
+    GenericPropertyBinding* gBinding = nullptr;
 
     struct DepthGuard
     {
@@ -348,12 +351,13 @@ namespace
 {
     enum PropertyKind { kLocalZ, kAnchoredX, kAnchoredY, kAnchorMinX, kAnchorMinY, kAnchorMaxX, kAnchorMaxY, kSizeDeltaX, kSizeDeltaY, kPivotX, kPivotY, kUnknown };
 
+    const char* const kPropertyNames[] = { "m_LocalPosition.z", "m_AnchoredPosition.x", "m_AnchoredPosition.y", "m_AnchorMin.x", "m_AnchorMin.y",
+                                           "m_AnchorMax.x", "m_AnchorMax.y", "m_SizeDelta.x", "m_SizeDelta.y", "m_Pivot.x", "m_Pivot.y" };
+
     PropertyKind FindProperty(const char* name)
     {
-        static const char* const kNames[] = { "m_LocalPosition.z", "m_AnchoredPosition.x", "m_AnchoredPosition.y", "m_AnchorMin.x", "m_AnchorMin.y",
-                                              "m_AnchorMax.x", "m_AnchorMax.y", "m_SizeDelta.x", "m_SizeDelta.y", "m_Pivot.x", "m_Pivot.y" };
         for (int i = 0; i < int(kUnknown); ++i)
-            if (std::strcmp(name, kNames[i]) == 0)
+            if (std::strcmp(name, kPropertyNames[i]) == 0)
                 return PropertyKind(i);
         return kUnknown;
     }
@@ -361,52 +365,84 @@ namespace
     Vector2f With(const Vector2f& v, bool y, float value) { return y ? Vector2f(v.x, value) : Vector2f(value, v.y); }
 }
 
+namespace
+{
+    bool GetProperty(RectTransform& rect, PropertyKind kind, float& value)
+    {
+        switch (kind)
+        {
+            case kLocalZ: value = rect.GetLocalPosition().z; return true;
+            case kAnchoredX: value = rect.GetAnchoredPosition().x; return true;
+            case kAnchoredY: value = rect.GetAnchoredPosition().y; return true;
+            case kAnchorMinX: value = rect.GetAnchorMin().x; return true;
+            case kAnchorMinY: value = rect.GetAnchorMin().y; return true;
+            case kAnchorMaxX: value = rect.GetAnchorMax().x; return true;
+            case kAnchorMaxY: value = rect.GetAnchorMax().y; return true;
+            case kSizeDeltaX: value = rect.GetSizeDelta().x; return true;
+            case kSizeDeltaY: value = rect.GetSizeDelta().y; return true;
+            case kPivotX: value = rect.GetPivot().x; return true;
+            case kPivotY: value = rect.GetPivot().y; return true;
+            default: return false;
+        }
+    }
+
+    bool SetProperty(RectTransform& rect, PropertyKind kind, float value)
+    {
+        switch (kind)
+        {
+            case kLocalZ:
+            {
+                const Vector3f p = rect.GetLocalPosition();
+                if (p.z != value)
+                {
+                    rect.SetLocalPositionWithoutNotification(Vector3f(p.x, p.y, value));
+                    rect.AwakeAfterLoad(AwakeFromLoadMode(16));
+                }
+                return true;
+            }
+            case kAnchoredX:
+            case kAnchoredY: rect.SetAnchoredPosition(With(rect.GetAnchoredPosition(), kind == kAnchoredY, value)); return true;
+            case kAnchorMinX:
+            case kAnchorMinY: rect.SetAnchorMin(With(rect.GetAnchorMin(), kind == kAnchorMinY, value)); return true;
+            case kAnchorMaxX:
+            case kAnchorMaxY: rect.SetAnchorMax(With(rect.GetAnchorMax(), kind == kAnchorMaxY, value)); return true;
+            case kSizeDeltaX:
+            case kSizeDeltaY: rect.SetSizeDelta(With(rect.GetSizeDelta(), kind == kSizeDeltaY, value)); return true;
+            case kPivotX:
+            case kPivotY: rect.SetPivot(With(rect.GetPivot(), kind == kPivotY, value)); return true;
+            default: return false;
+        }
+    }
+
+    template<int Kind>
+    float GetBound(Object* target, const BoundCurve&)
+    {
+        float value = 0.0f;
+        (void)GetProperty(*static_cast<RectTransform*>(target), PropertyKind(Kind), value);
+        return value;
+    }
+
+    template<int Kind>
+    void SetBound(Object* target, const BoundCurve&, float value)
+    {
+        (void)SetProperty(*static_cast<RectTransform*>(target), PropertyKind(Kind), value);
+    }
+
+    template<int... Kinds>
+    void RegisterProperties(GenericPropertyBinding& table, std::integer_sequence<int, Kinds...>)
+    {
+        ((void)table.Register(kPropertyNames[Kinds], TYPEOF_BUILTIN(float), &GetBound<Kinds>, &SetBound<Kinds>, 0), ...);
+    }
+}
+
 bool RectTransformPropertyBinding::GetFloatValue(RectTransform& rect, const char* property, float& value)
 {
-    switch (FindProperty(property))
-    {
-        case kLocalZ: value = rect.GetLocalPosition().z; return true;
-        case kAnchoredX: value = rect.GetAnchoredPosition().x; return true;
-        case kAnchoredY: value = rect.GetAnchoredPosition().y; return true;
-        case kAnchorMinX: value = rect.GetAnchorMin().x; return true;
-        case kAnchorMinY: value = rect.GetAnchorMin().y; return true;
-        case kAnchorMaxX: value = rect.GetAnchorMax().x; return true;
-        case kAnchorMaxY: value = rect.GetAnchorMax().y; return true;
-        case kSizeDeltaX: value = rect.GetSizeDelta().x; return true;
-        case kSizeDeltaY: value = rect.GetSizeDelta().y; return true;
-        case kPivotX: value = rect.GetPivot().x; return true;
-        case kPivotY: value = rect.GetPivot().y; return true;
-        default: return false;
-    }
+    return GetProperty(rect, FindProperty(property), value);
 }
 
 bool RectTransformPropertyBinding::SetFloatValue(RectTransform& rect, const char* property, float value)
 {
-    const PropertyKind kind = FindProperty(property);
-    switch (kind)
-    {
-        case kLocalZ:
-        {
-            const Vector3f p = rect.GetLocalPosition();
-            if (p.z != value)
-            {
-                rect.SetLocalPositionWithoutNotification(Vector3f(p.x, p.y, value));
-                rect.AwakeAfterLoad(AwakeFromLoadMode(16));
-            }
-            return true;
-        }
-        case kAnchoredX:
-        case kAnchoredY: rect.SetAnchoredPosition(With(rect.GetAnchoredPosition(), kind == kAnchoredY, value)); return true;
-        case kAnchorMinX:
-        case kAnchorMinY: rect.SetAnchorMin(With(rect.GetAnchorMin(), kind == kAnchorMinY, value)); return true;
-        case kAnchorMaxX:
-        case kAnchorMaxY: rect.SetAnchorMax(With(rect.GetAnchorMax(), kind == kAnchorMaxY, value)); return true;
-        case kSizeDeltaX:
-        case kSizeDeltaY: rect.SetSizeDelta(With(rect.GetSizeDelta(), kind == kSizeDeltaY, value)); return true;
-        case kPivotX:
-        case kPivotY: rect.SetPivot(With(rect.GetPivot(), kind == kPivotY, value)); return true;
-        default: return false;
-    }
+    return SetProperty(rect, FindProperty(property), value);
 }
 
 // --- Class registration --------------------------------------------------------------------------------
@@ -459,7 +495,8 @@ namespace
         GetMessageHandlerTable().RegisterHandler(TYPEOF(RectTransform), kOnBeforeTransformParentChangedMessage, &OnBeforeParentChanged, nullptr);
         if (GetIAnimation() != nullptr && GetTransformServices().rectTransform.registerAnimationBinding != nullptr)
         {
-            gBinding = VELTO_NEW(RectTransformPropertyBinding, kMemAnimation);
+            gBinding = VELTO_NEW(GenericPropertyBinding, kMemAnimation);
+            RegisterProperties(*gBinding, std::make_integer_sequence<int, int(kUnknown)>());
             GetTransformServices().rectTransform.registerAnimationBinding(TYPEOF(RectTransform), RectTransformPropertyBinding::kBindingType, gBinding);
         }
     }
@@ -474,8 +511,14 @@ namespace
         SetRectTransformChangeSystem(-1);
         SetRectTransformHierarchySystem(-1);
         WriteReparentHooksToServices(RectTransformReparentHooks());
-        VELTO_DELETE(gBinding, kMemAnimation);
-        gBinding = nullptr;
+        if (gBinding != nullptr)
+        {
+            // The cache lets go of the table before it is freed.
+            if (IAnimation* animation = GetIAnimation())
+                animation->UnregisterBinding(TYPEOF(RectTransform), RectTransformPropertyBinding::kBindingType);
+            VELTO_DELETE(gBinding, kMemAnimation);
+            gBinding = nullptr;
+        }
     }
 }
 

@@ -104,10 +104,8 @@ struct RectTransformSpriteInfo
 // The sprite, scripting and animation services of rect transforms are in the transform service
 // record (Runtime/Transform/TransformServices.h).
 
-class RectTransformPropertyBinding;
-
-// The animation binding of rect transforms: float properties by name. The other operations of the
-// binding interface go to the generic property binding the animation module supplies.
+// The animation binding of rect transforms: float properties by name. The class's start-up registers
+// them as one generic property table with the animation module (binding number 28).
 class RectTransformPropertyBinding
 {
 public:

@@ -5,7 +5,7 @@
 // record, set the members, install it); tests install doubles the same way.
 class Component;
 class RectTransform;
-class RectTransformPropertyBinding;
+class IAnimationBinding;
 class RuntimeScene;
 class Transform;
 struct RectTransformSpriteInfo;
@@ -31,9 +31,9 @@ struct TransformSceneHooks
 typedef void (*RectTransformSpriteQuery)(Component& spriteRenderer, RectTransformSpriteInfo& out);
 // Scripting: invokes the managed "SendReapplyDrivenProperties" with the object's wrapper.
 typedef void (*RectTransformReapplyDrivenProperties)(RectTransform& rect);
-// Animation: registers a custom binding for the type under a binding number with the animation
+// Animation: registers a binding handler for the type under a binding number with the animation
 // module (reached only when GetIAnimation() is not null).
-typedef void (*RegisterAnimationBindingFunction)(const TypeRecord* type, int bindingType, RectTransformPropertyBinding* binding);
+typedef void (*RegisterAnimationBindingFunction)(const TypeRecord* type, int bindingType, IAnimationBinding* binding);
 
 // Other modules' services to rect transforms; each null member is skipped.
 struct RectTransformServiceHooks
@@ -42,7 +42,7 @@ struct RectTransformServiceHooks
     RectTransformSpriteQuery querySprite = nullptr;
     // Filled by VeltoScriptingClasses.
     RectTransformReapplyDrivenProperties reapplyDrivenProperties = nullptr;
-    // Waits for the animation runtime module.
+    // Filled by VeltoAnimation.
     RegisterAnimationBindingFunction registerAnimationBinding = nullptr;
 };
 

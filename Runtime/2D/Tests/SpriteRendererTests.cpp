@@ -250,7 +250,7 @@ namespace
     class AnimationDouble : public IAnimation
     {
     public:
-        void RegisterBinding(const TypeRecord* type, int kind, IAnimationBinding* binding) override { registered.push_back({type, kind, binding}); }
+        void RegisterBindingHandler(const TypeRecord* type, int kind, IAnimationBinding* binding) override { registered.push_back({type, kind, binding}); }
         void UnregisterBinding(const TypeRecord*, int kind) override { unregistered.push_back(kind); }
         struct Entry
         {
@@ -273,21 +273,25 @@ TEST_F(SpriteRendererTest, TheSpriteBindingIsRegisteredOnlyWithTheAnimationModul
     ASSERT_EQ(1u, animation.registered.size());
     EXPECT_EQ(TYPEOF(SpriteRenderer), animation.registered[0].type);
     EXPECT_EQ(23, animation.registered[0].kind);
-    const SpriteRendererAnimationBinding& binding = *static_cast<SpriteRendererAnimationBinding*>(animation.registered[0].binding);
-    EXPECT_TRUE(binding.GenerateBinding("m_Sprite", true));
-    EXPECT_FALSE(binding.GenerateBinding("m_Sprite", false));
-    EXPECT_FALSE(binding.GenerateBinding("m_Color", true));
-    EXPECT_EQ(TYPEOF(Sprite), binding.GetValueType());
+    const IAnimationBinding& binding = *animation.registered[0].binding;
+    GenericPropertyBindingRecord record;
+    EXPECT_FALSE(binding.GenerateBinding("m_Sprite", false, record));
+    EXPECT_FALSE(binding.GenerateBinding("m_Color", true, record));
+    record.isObjectReferenceCurve = true;
+    ASSERT_TRUE(binding.GenerateBinding("m_Sprite", true, record));
 
     Sprite* first = NewSprite(NewTexture(200, 100), Rectf(0, 0, 200, 100), Vector2f(0.5f, 0.5f), 100);
     Sprite* second = NewSprite(NewTexture(64, 64), Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 100);
     SpriteRenderer* renderer = NewSpriteRenderer();
-    binding.SetPPtrValue(*renderer, first->GetInstanceID());
-    EXPECT_EQ(first->GetInstanceID(), binding.GetPPtrValue(*renderer));
-    binding.SetPPtrValue(*renderer, second->GetInstanceID());
+    BoundCurve bound;
+    bound.targetObject = renderer;
+    EXPECT_EQ(TYPEOF(Sprite), binding.BindValue(*renderer, record, bound.customIndex));
+    binding.SetPPtrValue(bound, first->GetInstanceID());
+    EXPECT_EQ(first->GetInstanceID(), binding.GetPPtrValue(bound));
+    binding.SetPPtrValue(bound, second->GetInstanceID());
     EXPECT_EQ(second, renderer->GetCachedSprite());
     EXPECT_FLOAT_EQ(2.0f, renderer->GetSize().x);  // only the first sprite sized the renderer
-    EXPECT_EQ(0.0f, binding.GetFloatValue(*renderer));
+    EXPECT_EQ(0.0f, binding.GetFloatValue(bound));
 
     CleanupSpriteRendererAnimationBinding();
     EXPECT_EQ(std::vector<int>{23}, animation.unregistered);

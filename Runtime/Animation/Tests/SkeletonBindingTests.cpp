@@ -22,9 +22,23 @@ namespace
 {
     typedef ScopedServices<AnimationServices, GetAnimationServices, InstallAnimationServices> ScopedAnimationServices;
 
+    // A handler that keeps a holder's object reference (by instance id).
+    class ReferenceHandlerDouble final : public IAnimationBinding
+    {
+    public:
+        float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+        void SetFloatValue(const BoundCurve&, float) const override {}
+        void SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const override { static_cast<PropertyHolder*>(bound.targetObject)->reference = instanceID; }
+        int32_t GetPPtrValue(const BoundCurve& bound) const override { return static_cast<PropertyHolder*>(bound.targetObject)->reference; }
+        bool GenerateBinding(const char*, bool, GenericPropertyBindingRecord&) const override { return false; }
+        const TypeRecord* BindValue(Object&, const GenericPropertyBindingRecord&, uint32_t&) const override { return nullptr; }
+    };
+    const ReferenceHandlerDouble s_ReferenceHandler;
+    constexpr int32_t kReferenceHandlerKind = 31;
+
     // The test binding cache: attribute 1 binds a holder's "speed", 2 its "weight" (floats), 3 its
-    // "enabled" byte, 4 its "count", 5 its object reference.
-    void BindDouble(const GenericBinding& binding, Transform& transform, BoundBinding& out)
+    // "enabled" byte, 4 its "count", 5 its object reference through a handler.
+    void BindDouble(const GenericBinding& binding, Transform& transform, BoundCurve& out)
     {
         PropertyHolder* holder = Scene::Holder(transform);
         if (holder == nullptr)
@@ -32,12 +46,12 @@ namespace
         out.targetObject = holder;
         switch (binding.attribute)
         {
-            case 1: out.targetPtr = &holder->speed, out.kind = kBoundFloat; break;
-            case 2: out.targetPtr = &holder->weight, out.kind = kBoundFloat; break;
-            case 3: out.targetPtr = &holder->enabled, out.kind = kBoundBool; break;
-            case 4: out.targetPtr = &holder->count, out.kind = kBoundInt; break;
-            case 5: out.targetPtr = &holder->reference, out.kind = kBoundObjectReference; break;
-            default: out = BoundBinding();
+            case 1: out.targetAddress = &holder->speed, out.bindType = kBoundFloat; break;
+            case 2: out.targetAddress = &holder->weight, out.bindType = kBoundFloat; break;
+            case 3: out.targetAddress = &holder->enabled, out.bindType = kBoundBool; break;
+            case 4: out.targetAddress = &holder->count, out.bindType = kBoundInt; break;
+            case 5: out.customBinding = &s_ReferenceHandler, out.bindType = kReferenceHandlerKind; break;
+            default: out = BoundCurve();
         }
     }
     uint32_t RootBoneDouble(GameObject& go) { return std::string(go.GetName()) == "Body" ? NameID("Hips/Spine") : 0; }
@@ -193,7 +207,7 @@ namespace
             EXPECT_FALSE(HasRootTransformBindings(*bindings, true)) << "only the root's position, under root motion";
             EXPECT_TRUE(HasRootTransformBindings(*bindings, false));
             EXPECT_EQ(&hips, bindings->transformBindings[1].targetObject);
-            EXPECT_EQ(int32_t(kBindRotation), bindings->transformBindings[1].kind);
+            EXPECT_EQ(int32_t(kBindRotation), bindings->transformBindings[1].bindType);
             // Nodes learn the value slots that drive them.
             EXPECT_EQ(0, bindings->valueBinding->nodeValueIndices[1 * 3 + 1]);
             DestroyGenericBindings(bindings, allocator);
@@ -245,7 +259,7 @@ namespace
         builder.description = {{1, kFloatType, 0}, {2, kFloatType, 1}, {1, kFloatType, 2}, {1, kFloatType, 3}, {4, kIntType, 0}, {5, kIntType, 1}};
         AnimatorGenericBindings* bindings = BuildGenericBindings(builder.Build(0), root, nullptr, false, allocator);
         ASSERT_NE(nullptr, bindings);
-        EXPECT_EQ(kUnbound, bindings->floatBindings[3].kind) << "a path no transform has";
+        EXPECT_EQ(kUnbound, bindings->floatBindings[3].bindType) << "a path no transform has";
         ValueArray& values = *bindings->valueBinding->values;
         EXPECT_EQ(1.5f, values.m_FloatValues[0]) << "defaults are the current values";
         EXPECT_EQ(4, values.m_IntValues[0]);
@@ -270,14 +284,14 @@ namespace
         WritePPtrBindings(*bindings, values);
         EXPECT_EQ(9, a->count);
         EXPECT_EQ(12, a->reference);
-        EXPECT_EQ((std::vector<int>{16, 16, 16}), a->wakes);
+        EXPECT_EQ((std::vector<int>{16, 16}), a->wakes) << "a handler's write answers no change: no wake";
 
         Scene::DeleteHolder(other);
-        EXPECT_EQ(kUnbound, bindings->floatBindings[2].kind);
+        EXPECT_EQ(kUnbound, bindings->floatBindings[2].bindType);
         EXPECT_EQ(nullptr, bindings->floatBindings[2].targetObject);
         values.m_FloatValues[2] = 5.0f;
         WriteFloatBindings(*bindings, values);
-        EXPECT_EQ(3u, a->wakes.size());
+        EXPECT_EQ(2u, a->wakes.size());
         DestroyGenericBindings(bindings, allocator);
     }
 
@@ -286,12 +300,12 @@ namespace
         float f = 0.0f;
         uint8_t flag = 0;
         int32_t integer = 0;
-        BoundBinding boolean{&flag, kBoundBool, nullptr, nullptr};
+        BoundCurve boolean{&flag, kBoundBool, nullptr, nullptr};
         EXPECT_FALSE(SetBoundFloatValue(boolean, 0.0005f));
         EXPECT_TRUE(SetBoundFloatValue(boolean, -0.5f));
         EXPECT_EQ(1u, flag);
         EXPECT_EQ(1.0f, GetBoundFloatValue(boolean));
-        BoundBinding number{&integer, kBoundInt, nullptr, nullptr};
+        BoundCurve number{&integer, kBoundInt, nullptr, nullptr};
         EXPECT_TRUE(SetBoundFloatValue(number, 2.5f));
         EXPECT_EQ(3, integer);
         EXPECT_FALSE(SetBoundFloatValue(number, 2.6f));
@@ -315,11 +329,11 @@ namespace
             SetBoundFloatValue(boolean, value);
             EXPECT_EQ(stored, flag) << value;
         }
-        BoundBinding real{&f, kBoundFloat, nullptr, nullptr};
+        BoundCurve real{&f, kBoundFloat, nullptr, nullptr};
         EXPECT_TRUE(SetBoundFloatValue(real, 0.25f));
         EXPECT_FALSE(SetBoundFloatValue(real, 0.25f));
-        EXPECT_EQ(0.0f, GetBoundFloatValue(BoundBinding()));
-        EXPECT_FALSE(SetBoundFloatValue(BoundBinding(), 1.0f));
+        EXPECT_EQ(0.0f, GetBoundFloatValue(BoundCurve()));
+        EXPECT_FALSE(SetBoundFloatValue(BoundCurve(), 1.0f));
     }
 
     TEST(SkeletonBinding, TheExposedBuildMatchesNamesAndTheSkinnedRootBoneAndFlagsScaleBelowScaledNodes)
@@ -358,7 +372,7 @@ namespace
         EXPECT_EQ((std::vector<uint8_t>{1, 1, 0}), std::vector<uint8_t>(bindings->scaleFlags, bindings->scaleFlags + 3))
             << "the scaled hips, the spine below them, the body has no name";
         EXPECT_EQ(Scene::Holder(spine), bindings->floatBindings[0].targetObject) << "found by the node's name";
-        EXPECT_EQ(kUnbound, bindings->floatBindings[1].kind) << "a path naming no avatar node stays unbound";
+        EXPECT_EQ(kUnbound, bindings->floatBindings[1].bindType) << "a path naming no avatar node stays unbound";
         DestroyGenericBindings(bindings, allocator);
         DestroySkeletonBinding(skeleton, allocator);
     }

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Math/ColorUtility.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/GenericPropertyBinding.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -214,8 +215,8 @@ namespace
 
 void RegisterLightAnimationProperties(GenericPropertyBinding& binding)
 {
-    const void* floatKind = TYPEOF_BUILTIN(float);
-    const void* boolKind = TYPEOF_BUILTIN(bool);
+    const TypeRecord* floatKind = TYPEOF_BUILTIN(float);
+    const TypeRecord* boolKind = TYPEOF_BUILTIN(bool);
     bool ok = true;
     ok &= binding.Register("m_Color.r", floatKind, &GetColorChannel<0>, &SetColorChannel<0>, 0);
     ok &= binding.Register("m_Color.g", floatKind, &GetColorChannel<1>, &SetColorChannel<1>, 0);
@@ -248,16 +249,22 @@ GenericPropertyBinding* GetLightAnimationBinding() { return s_AnimationBinding; 
 void Light::InitializeClass()
 {
     // The animatable properties exist only with the animation module.
-    if (GetIAnimation() == nullptr)
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || s_AnimationBinding != nullptr)
         return;
     s_AnimationBinding = VELTO_NEW(GenericPropertyBinding, kMemAnimation);
     RegisterLightAnimationProperties(*s_AnimationBinding);
+    animation->RegisterBindingHandler(TYPEOF(Light), kLightBindingKind, s_AnimationBinding);
 }
 
 void Light::CleanupClass()
 {
-    if (s_AnimationBinding != nullptr)
-        VELTO_DELETE(s_AnimationBinding, kMemAnimation);
+    if (s_AnimationBinding == nullptr)
+        return;
+    // The cache lets go of the table before it is freed.
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(TYPEOF(Light), kLightBindingKind);
+    VELTO_DELETE(s_AnimationBinding, kMemAnimation);
     s_AnimationBinding = nullptr;
 }
 

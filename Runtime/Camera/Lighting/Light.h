@@ -81,8 +81,10 @@ class GenericPropertyBinding;
 // The fourteen animatable properties ("m_Color.r" ... "m_ColorTemperature") with their getters and
 // setters; a bool property reads 1 or 0 and is set by any value of size above 0.001.
 void RegisterLightAnimationProperties(GenericPropertyBinding& binding);
-// The binding made at class start when the animation module is present, or null.
+// The binding made at class start when the animation module is present (and registered with it under
+// the binding kind), or null.
 GenericPropertyBinding* GetLightAnimationBinding();
+enum { kLightBindingKind = 25 };
 
 // Every loaded light unshares its record and recomputes its final colour.
 void RecomputeAllLightColors(bool useLinearIntensity);

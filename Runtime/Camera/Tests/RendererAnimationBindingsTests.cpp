@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Misc/GIModuleInterface.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
+#include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -24,7 +25,7 @@ namespace
         };
         std::vector<Registration> registered;
         std::vector<int> unregistered;
-        void RegisterBinding(const TypeRecord* type, int kind, IAnimationBinding* binding) override { registered.push_back({type, kind, binding}); }
+        void RegisterBindingHandler(const TypeRecord* type, int kind, IAnimationBinding* binding) override { registered.push_back({type, kind, binding}); }
         void UnregisterBinding(const TypeRecord*, int kind) override { unregistered.push_back(kind); }
     };
 
@@ -78,7 +79,7 @@ namespace
         {
             BoundCurve curve;
             curve.targetObject = renderer;
-            curve.propertyIndex = index;
+            curve.customIndex = index;
             return curve;
         }
         // The bound custom index of a material-property path.
@@ -87,7 +88,7 @@ namespace
             GenericPropertyBindingRecord record;
             EXPECT_TRUE(properties.GenerateBinding(path, false, record)) << path;
             uint32_t index = 0;
-            (void)properties.BindValue(renderer, record, index);
+            (void)properties.BindValue(*renderer, record, index);
             return index;
         }
         RendererComponentDouble* renderer = nullptr;
@@ -106,7 +107,7 @@ TEST_F(RendererAnimationBindingsTest, MaterialSlotsBindOnObjectReferenceCurvesWi
     EXPECT_FALSE(slots.GenerateBinding("m_Materials.Array.data[2", true, record));
     EXPECT_FALSE(slots.GenerateBinding("m_Material.Array.data[2]", true, record));
     uint32_t index = 0;
-    (void)slots.BindValue(renderer, record, index);
+    (void)slots.BindValue(*renderer, record, index);
     EXPECT_EQ(2u, index);
 
     slots.SetPPtrValue(Curve(2), 777);
@@ -116,7 +117,7 @@ TEST_F(RendererAnimationBindingsTest, MaterialSlotsBindOnObjectReferenceCurvesWi
     EXPECT_EQ(0, slots.GetPPtrValue(Curve(5)));
     EXPECT_EQ(0, slots.GetPPtrValue(Curve(uint32_t(-1))));
     EXPECT_EQ((std::vector<int32_t>{501, 502, 777}), (std::vector<int32_t>{renderer->GetMaterial(0), renderer->GetMaterial(1), renderer->GetMaterial(2)}));
-    EXPECT_EQ(0.0f, slots.GetFloatValue(*renderer));
+    EXPECT_EQ(0.0f, slots.GetFloatValue(Curve(2)));
 }
 
 TEST_F(RendererAnimationBindingsTest, MaterialPropertyPathsGiveTheirKindAndComponent)
@@ -148,7 +149,7 @@ TEST_F(RendererAnimationBindingsTest, MaterialPropertyPathsGiveTheirKindAndCompo
         EXPECT_EQ(c.component, RendererMaterialAnimationBinding::ComponentOf(record.attribute)) << c.path;
         EXPECT_EQ(ComputePropertyNameHash(c.name), record.attribute & 0x0FFFFFFFu) << c.path;
         uint32_t index = 0;
-        (void)properties.BindValue(renderer, record, index);
+        (void)properties.BindValue(*renderer, record, index);
         EXPECT_EQ(uint32_t(ShaderPropertyNameToID(c.name)), index & 0x0FFFFFFFu) << c.path;
         EXPECT_EQ(record.attribute & 0xF0000000u, index & 0xF0000000u) << c.path;
     }
@@ -200,7 +201,7 @@ TEST_F(RendererAnimationBindingsTest, EmissionReachesTheGlobalIlluminationOnlyWi
 TEST_F(RendererAnimationBindingsTest, SortingOrderRoundsHalvesUpAndReceiveShadowsFollowsTheThreshold)
 {
     RendererFieldAnimationBinding fields;
-    const GenericPropertyBinding& table = fields.GetTable();
+    const GenericPropertyBinding& table = fields;
     ASSERT_EQ(2u, table.Count());
     EXPECT_EQ(0, table.Flag(0));
     EXPECT_EQ(1, table.Flag(1));
@@ -208,8 +209,8 @@ TEST_F(RendererAnimationBindingsTest, SortingOrderRoundsHalvesUpAndReceiveShadow
     ASSERT_TRUE(table.GenerateBinding("m_ReceiveShadows", false, receive));
     ASSERT_TRUE(table.GenerateBinding("m_SortingOrder", false, sorting));
     uint32_t receiveIndex = 0, sortingIndex = 0;
-    (void)table.BindValue(renderer, receive, receiveIndex);
-    (void)table.BindValue(renderer, sorting, sortingIndex);
+    (void)table.BindValue(*renderer, receive, receiveIndex);
+    (void)table.BindValue(*renderer, sorting, sortingIndex);
 
     const struct
     {
@@ -247,9 +248,25 @@ TEST_F(RendererAnimationBindingsTest, TheRendererTypeRegistersTheThreeBindingsOn
         EXPECT_EQ(kinds[i], animation.registered[i].kind);
         ASSERT_NE(nullptr, animation.registered[i].binding);
     }
-    EXPECT_TRUE(animation.registered[0].binding->GenerateBinding("m_Materials.Array.data[0]", true));
-    EXPECT_TRUE(animation.registered[1].binding->GenerateBinding("material._Color.a", false));
-    EXPECT_TRUE(animation.registered[2].binding->GenerateBinding("m_SortingOrder", false));
+    // Each answers through the handler interface: generate, bind, then write and read the value.
+    const IAnimationBinding& slotHandler = *animation.registered[0].binding;
+    const IAnimationBinding& propertyHandler = *animation.registered[1].binding;
+    const IAnimationBinding& fieldHandler = *animation.registered[2].binding;
+    GenericPropertyBindingRecord record;
+    uint32_t index = 99;
+    ASSERT_TRUE(slotHandler.GenerateBinding("m_Materials.Array.data[1]", true, record));
+    EXPECT_EQ(FindTypeByName("Material"), slotHandler.BindValue(*renderer, record, index));
+    slotHandler.SetPPtrValue(Curve(index), 640);
+    EXPECT_EQ(640, slotHandler.GetPPtrValue(Curve(index)));
+    ASSERT_TRUE(propertyHandler.GenerateBinding("material._Color.a", false, record));
+    EXPECT_EQ(FindTypeByName("float"), propertyHandler.BindValue(*renderer, record, index));
+    propertyHandler.SetFloatValue(Curve(index), 0.25f);
+    EXPECT_EQ(0.25f, propertyHandler.GetFloatValue(Curve(index)));
+    ASSERT_TRUE(fieldHandler.GenerateBinding("m_SortingOrder", false, record));
+    EXPECT_EQ(FindTypeByName("int"), fieldHandler.BindValue(*renderer, record, index));
+    fieldHandler.SetFloatValue(Curve(index), 4.2f);
+    EXPECT_EQ(4.0f, fieldHandler.GetFloatValue(Curve(index)));
+    EXPECT_EQ(4, renderer->GetSortingOrder());
     CleanupRendererAnimationBindings();
     EXPECT_EQ((std::vector<int>{21, 22, 26}), animation.unregistered);
     SetIAnimation(nullptr);

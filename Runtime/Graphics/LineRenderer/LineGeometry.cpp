@@ -7,6 +7,8 @@
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderNodePreparation.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Misc/GenericPropertyBinding.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/LineParameters.h"
@@ -176,13 +178,36 @@ void LineNodeDraw(const RenderNode* nodes, int nodeIndex, int subsetIndex, void*
     LineRenderNodeDraw(nodes, nodeIndex, DrawChannels(nodes[nodeIndex], extra), subsetIndex);
 }
 
-float LineWidthAnimationBinding::GetFloatValue(Object& bound) const { return m_Read(bound).widthMultiplier; }
-
-void LineWidthAnimationBinding::SetFloatValue(Object& bound, float value) const { m_Write(bound).widthMultiplier = value; }
-
-bool LineWidthAnimationBinding::GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const
+namespace
 {
-    return !isObjectReferenceCurve && attribute != nullptr && std::strcmp(attribute, "m_Parameters.widthMultiplier") == 0;
+    const char kWidthMultiplierAttribute[] = "m_Parameters.widthMultiplier";
+}
+
+float LineWidthAnimationBinding::GetFloatValue(const BoundCurve& bound) const
+{
+    return bound.targetObject != nullptr ? m_Read(*bound.targetObject).widthMultiplier : 0.0f;
+}
+
+void LineWidthAnimationBinding::SetFloatValue(const BoundCurve& bound, float value) const
+{
+    if (bound.targetObject != nullptr)
+        m_Write(*bound.targetObject).widthMultiplier = value;
+}
+
+bool LineWidthAnimationBinding::GenerateBinding(const char* attribute, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const
+{
+    if (isObjectReferenceCurve || attribute == nullptr || std::strcmp(attribute, kWidthMultiplierAttribute) != 0)
+        return false;
+    out.attribute = GenericPropertyHash(attribute);
+    return true;
+}
+
+const TypeRecord* LineWidthAnimationBinding::BindValue(Object&, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const
+{
+    if (record.isObjectReferenceCurve || record.attribute != GenericPropertyHash(kWidthMultiplierAttribute))
+        return nullptr;
+    outIndex = 0;
+    return TYPEOF_BUILTIN(float);
 }
 
 AABB LinePointsBounds(const Vector3f& minimum, const Vector3f& maximum, float widthMultiplier)

@@ -83,9 +83,11 @@ public:
     typedef LineParameters& (*WritableParameters)(Object& bound);
     typedef const LineParameters& (*Parameters)(Object& bound);
     LineWidthAnimationBinding(Parameters read, WritableParameters write) : m_Read(read), m_Write(write) {}
-    float GetFloatValue(Object& bound) const override;
-    void SetFloatValue(Object& bound, float value) const override;
-    bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve) const override;
+    float GetFloatValue(const BoundCurve& bound) const override;
+    void SetFloatValue(const BoundCurve& bound, float value) const override;
+    [[nodiscard]] bool GenerateBinding(const char* attribute, bool isObjectReferenceCurve, GenericPropertyBindingRecord& out) const override;
+    // A float, index 0.
+    const TypeRecord* BindValue(Object& target, const GenericPropertyBindingRecord& record, uint32_t& outIndex) const override;
 
 private:
     Parameters m_Read;

@@ -69,7 +69,7 @@ namespace
         (void)GetGlobalCallbacks().rendererWillRender[kRendererTypeLine].Register(&ScheduleLines);
         if (IAnimation* animation = GetIAnimation())
         {
-            animation->RegisterBinding(TYPEOF(LineRenderer), kLineRendererBindingKind, &s_WidthBinding);
+            animation->RegisterBindingHandler(TYPEOF(LineRenderer), kLineRendererBindingKind, &s_WidthBinding);
             s_WidthBindingRegistered = true;
         }
     }

@@ -100,7 +100,7 @@ namespace
         (void)GetGlobalCallbacks().rendererWillRender[kRendererTypeTrail].Register(&ScheduleTrails);
         if (IAnimation* animation = GetIAnimation())
         {
-            animation->RegisterBinding(TYPEOF(TrailRenderer), kTrailRendererBindingKind, &s_TrailWidthBinding);
+            animation->RegisterBindingHandler(TYPEOF(TrailRenderer), kTrailRendererBindingKind, &s_TrailWidthBinding);
             s_TrailWidthBindingRegistered = true;
         }
     }

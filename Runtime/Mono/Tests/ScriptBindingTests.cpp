@@ -180,11 +180,15 @@ TEST_F(ScriptComponentTest, TheEnabledAnimationBindingSwitchesOutsideAThousandth
     ASSERT_NE(record.binding, nullptr);
     EXPECT_EQ(record.type, TYPEOF(MonoBehaviour));
     EXPECT_EQ(record.kind, 24);
-    EXPECT_TRUE(record.binding->GenerateBinding("m_Enabled", false));
-    EXPECT_FALSE(record.binding->GenerateBinding("m_Enabled", true));
-    EXPECT_FALSE(record.binding->GenerateBinding("m_Name", false));
+    GenericPropertyBindingRecord binding;
+    EXPECT_FALSE(record.binding->GenerateBinding("m_Enabled", true, binding));
+    EXPECT_FALSE(record.binding->GenerateBinding("m_Name", false, binding));
+    ASSERT_TRUE(record.binding->GenerateBinding("m_Enabled", false, binding));
 
     MonoBehaviour* behaviour = AddScript(NewGameObject("Animated"), classes.lifecycle);
+    BoundCurve bound;
+    bound.targetObject = behaviour;
+    EXPECT_EQ(TYPEOF_BUILTIN(bool), record.binding->BindValue(*behaviour, binding, bound.customIndex));
     struct Case
     {
         float value;
@@ -192,9 +196,9 @@ TEST_F(ScriptComponentTest, TheEnabledAnimationBindingSwitchesOutsideAThousandth
     } cases[] = {{0.0f, false}, {0.0011f, true}, {0.001f, false}, {-0.0011f, true}, {-0.001f, false}, {1.0f, true}};
     for (const Case& c : cases)
     {
-        record.binding->SetFloatValue(*behaviour, c.value);
+        record.binding->SetFloatValue(bound, c.value);
         EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
-        EXPECT_EQ(record.binding->GetFloatValue(*behaviour), c.enabled ? 1.0f : 0.0f);
+        EXPECT_EQ(record.binding->GetFloatValue(bound), c.enabled ? 1.0f : 0.0f);
     }
 }
 

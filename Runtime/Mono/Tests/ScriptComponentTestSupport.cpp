@@ -24,7 +24,7 @@ namespace
     class AnimationModuleDouble : public IAnimation
     {
     public:
-        void RegisterBinding(const TypeRecord* type, int kind, IAnimationBinding* binding) override { g_AnimationBinding = {type, kind, binding}; }
+        void RegisterBindingHandler(const TypeRecord* type, int kind, IAnimationBinding* binding) override { g_AnimationBinding = {type, kind, binding}; }
         void UnregisterBinding(const TypeRecord*, int) override { g_AnimationBinding = AnimationBindingRecord(); }
     };
     AnimationModuleDouble g_AnimationModule;

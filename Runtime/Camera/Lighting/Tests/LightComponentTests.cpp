@@ -3,12 +3,16 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Camera/Lighting/LightManager.h"
 #include "Runtime/Camera/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Misc/AnimationModuleInterface.h"
 #include "Runtime/Misc/GenericPropertyBinding.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
@@ -369,7 +373,7 @@ TEST_F(LightingFixture, AnimatedPropertiesGoThroughTheSetters)
         EXPECT_TRUE(binding.GenerateBinding(name, false, record)) << name;
         BoundCurve curve;
         curve.targetObject = light;
-        EXPECT_NE(binding.BindValue(light, record, curve.propertyIndex), nullptr) << name;
+        EXPECT_NE(binding.BindValue(*light, record, curve.customIndex), nullptr) << name;
         return curve;
     };
     const BoundCurve halo = bind("m_DrawHalo");
@@ -383,6 +387,47 @@ TEST_F(LightingFixture, AnimatedPropertiesGoThroughTheSetters)
     binding.SetFloatValue(bind("m_Color.g"), 0.25f);
     EXPECT_EQ(light->GetLightData().m_Color, ColorRGBAf(1.0f, 0.25f, 1.0f, 1.0f));
     EXPECT_EQ(GetLightAnimationBinding(), nullptr);  // no animation module in these tests
+}
+
+namespace
+{
+    struct LightAnimationDouble final : IAnimation
+    {
+        std::vector<std::pair<const TypeRecord*, int>> registered, unregistered;
+        IAnimationBinding* handler = nullptr;
+        void RegisterBindingHandler(const TypeRecord* type, int kind, IAnimationBinding* binding) override
+        {
+            registered.emplace_back(type, kind);
+            handler = binding;
+        }
+        void UnregisterBinding(const TypeRecord* type, int kind) override { unregistered.emplace_back(type, kind); }
+    };
+}
+
+// With the animation module the class registers its table under kind 25, and the table answers as
+// a handler; its clean-up unregisters it before freeing it.
+TEST_F(LightingFixture, TheClassRegistersItsTableWithTheAnimationModule)
+{
+    LightAnimationDouble animation;
+    SetIAnimation(&animation);
+    Light::InitializeClass();
+    ASSERT_EQ(1u, animation.registered.size());
+    EXPECT_EQ(TYPEOF(Light), animation.registered[0].first);
+    EXPECT_EQ(25, animation.registered[0].second);
+    ASSERT_EQ(GetLightAnimationBinding(), animation.handler);
+    Light* light = NewLight(kLightPoint);
+    GenericPropertyBindingRecord record;
+    ASSERT_TRUE(animation.handler->GenerateBinding("m_Intensity", false, record));
+    BoundCurve curve;
+    curve.targetObject = light;
+    EXPECT_EQ(TYPEOF_BUILTIN(float), animation.handler->BindValue(*light, record, curve.customIndex));
+    animation.handler->SetFloatValue(curve, 2.5f);
+    EXPECT_EQ(2.5f, light->GetLightData().m_Intensity);
+    EXPECT_EQ(2.5f, animation.handler->GetFloatValue(curve));
+    Light::CleanupClass();
+    EXPECT_EQ(animation.registered, animation.unregistered);
+    EXPECT_EQ(nullptr, GetLightAnimationBinding());
+    SetIAnimation(nullptr);
 }
 
 TEST_F(LightingFixture, ALinearIntensitySwitchRecomputesEveryLightsColourOnAPrivateRecord)

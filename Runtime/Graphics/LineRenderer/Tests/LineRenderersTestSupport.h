@@ -39,7 +39,7 @@ public:
         IAnimationBinding* binding;
     };
     std::vector<Entry> entries;
-    void RegisterBinding(const TypeRecord* type, int kind, IAnimationBinding* binding) override { entries.push_back({type, kind, binding}); }
+    void RegisterBindingHandler(const TypeRecord* type, int kind, IAnimationBinding* binding) override { entries.push_back({type, kind, binding}); }
     void UnregisterBinding(const TypeRecord*, int) override {}
     IAnimationBinding* Find(const TypeRecord* type, int kind) const;
 };

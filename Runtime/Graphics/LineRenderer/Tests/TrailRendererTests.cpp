@@ -238,13 +238,17 @@ TEST_F(TrailRendererTest, BothRenderersBindTheirWidthMultiplierForAnimation)
         SCOPED_TRACE(c.name);
         IAnimationBinding* binding = GetLineAnimationDouble().Find(c.type, c.kind);
         ASSERT_NE(nullptr, binding);
-        EXPECT_TRUE(binding->GenerateBinding("m_Parameters.widthMultiplier", false));
-        EXPECT_FALSE(binding->GenerateBinding("m_Parameters.widthMultiplier", true));
-        EXPECT_FALSE(binding->GenerateBinding("m_Parameters.numCapVertices", false));
+        GenericPropertyBindingRecord record;
+        EXPECT_FALSE(binding->GenerateBinding("m_Parameters.widthMultiplier", true, record));
+        EXPECT_FALSE(binding->GenerateBinding("m_Parameters.numCapVertices", false, record));
+        ASSERT_TRUE(binding->GenerateBinding("m_Parameters.widthMultiplier", false, record));
+        BoundCurve bound;
+        bound.targetObject = c.bound;
+        EXPECT_EQ(TYPEOF_BUILTIN(float), binding->BindValue(*c.bound, record, bound.customIndex));
         const LineParameters* before = &c.parameters();
         before->AddRef();  // held elsewhere, as by a running strip job
-        binding->SetFloatValue(*c.bound, -2.0f);
-        EXPECT_FLOAT_EQ(-2.0f, binding->GetFloatValue(*c.bound)) << "stored unclamped";
+        binding->SetFloatValue(bound, -2.0f);
+        EXPECT_FLOAT_EQ(-2.0f, binding->GetFloatValue(bound)) << "stored unclamped";
         EXPECT_NE(before, &c.parameters()) << "written to a private copy";
         EXPECT_FLOAT_EQ(1.0f, before->widthMultiplier);
         before->Release();

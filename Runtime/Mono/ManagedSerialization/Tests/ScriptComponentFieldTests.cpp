@@ -73,7 +73,8 @@ namespace
     {
         const AnimationBindingRecord& record = RegisteredAnimationBinding();
         ASSERT_NE(nullptr, record.binding);
-        ASSERT_TRUE(record.binding->GenerateBinding("m_Enabled", false));
+        GenericPropertyBindingRecord binding;
+        ASSERT_TRUE(record.binding->GenerateBinding("m_Enabled", false, binding));
 
         MonoScript* script = CreateMonoScriptForClass(ComponentClasses().allFields);
         MonoBehaviour* source = AddScript(NewGameObject("Animated"), ComponentClasses().allFields);
@@ -81,7 +82,9 @@ namespace
         auto* fields = reinterpret_cast<field_fixtures::AllFields*>(source->GetInstance());
         ASSERT_NE(nullptr, fields);
         fields->i32 = 5;
-        record.binding->SetFloatValue(*source, 0.0005f);  // inside a thousandth: off
+        BoundCurve bound;
+        bound.targetObject = source;
+        record.binding->SetFloatValue(bound, 0.0005f);  // inside a thousandth: off
         ASSERT_FALSE(source->GetEnabled());
 
         // The switch the binding animates is the stored "m_Enabled", before the script and its fields.
@@ -104,7 +107,9 @@ namespace
         MonoBehaviour* read = CreateObjectOfType<MonoBehaviour>();
         ReadObjectFromVector(*read, data);
         EXPECT_FALSE(read->GetEnabled());
-        EXPECT_EQ(0.0f, record.binding->GetFloatValue(*read));
+        BoundCurve readBound;
+        readBound.targetObject = read;
+        EXPECT_EQ(0.0f, record.binding->GetFloatValue(readBound));
         auto* back = reinterpret_cast<field_fixtures::AllFields*>(read->GetInstance());
         ASSERT_NE(nullptr, back);
         EXPECT_EQ(5, back->i32);

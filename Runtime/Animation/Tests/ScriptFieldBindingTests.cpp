@@ -1,0 +1,265 @@
+// The binding cache over script components: the script component's test environment with the
+// managed runtime, the script field serialization and the test scripts of "AnimatedScripts.dll"
+// declared here: "Props" (a float, a bool, an int, an enum, a serializable struct with a float, a plain
+// byte and a component reference) and "Plain" (one float).
+#include <gtest/gtest.h>
+
+#include "ManagedApi/CoreModule/CoreModule.h"
+#include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/CRC32.h"
+
+using namespace jorvane;
+
+namespace
+{
+    constexpr const char* kAssembly = "AnimatedScripts.dll";
+
+    struct Settings
+    {
+        float speed;
+        int32_t level;
+    };
+    enum class Mode : int32_t
+    {
+        kWalk = 0,
+        kRun = 1,
+    };
+    class Props : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        float speed;
+        bool flag;
+        int32_t count;
+        Mode mode;
+        Settings settings;
+        uint8_t raw;
+        VeltoEngine::Component* target;
+    };
+    class Plain : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        float speed;
+    };
+
+    managed::Class* g_Props = nullptr;
+    managed::Class* g_Plain = nullptr;
+
+    void DeclareScripts(managed::Image* image)
+    {
+        using namespace managed;
+        Image* module = ImageFromName("VeltoEngine.CoreModule.dll");
+        Class* monoBehaviour = ClassFromName(module, "VeltoEngine", "MonoBehaviour");
+        Class* component = ClassFromName(module, "VeltoEngine", "Component");
+        auto settings = DeclareValueType<Settings>(image, "Anim", "Settings", kClassPublic | kClassSealed | kClassSerializable);
+        settings.Field("speed", &Settings::speed);
+        settings.Field("level", &Settings::level);
+        auto mode = DeclareEnum<Mode>(image, "Anim", "Mode");
+        auto props = DeclareClass<Props>(image, "Anim", "Props", monoBehaviour);
+        props.Field("speed", &Props::speed);
+        props.Field("flag", &Props::flag);
+        props.Field("count", &Props::count);
+        props.FieldOf("mode", &Props::mode, TypeRef{mode.Get()});
+        props.FieldOf("settings", &Props::settings, TypeRef{settings.Get()});
+        props.Field("raw", &Props::raw);
+        props.FieldOf("target", &Props::target, TypeRef{component});
+        auto plain = DeclareClass<Plain>(image, "Anim", "Plain", monoBehaviour);
+        plain.Field("speed", &Plain::speed);
+        g_Props = props.Get();
+        g_Plain = plain.Get();
+    }
+
+    class ScriptFieldBindingEnvironment : public ScriptComponentTestEnvironment
+    {
+    protected:
+        void AfterEngineClasses() override
+        {
+            ScriptComponentTestEnvironment::AfterEngineClasses();
+            managed::RegisterImageContents(kAssembly, &DeclareScripts);
+            InitializeManagedSerialization();
+        }
+        void TearDown() override
+        {
+            CleanupManagedSerialization();
+            ScriptComponentTestEnvironment::TearDown();
+        }
+    };
+
+    class ScriptFieldBindingTest : public ScriptComponentTest
+    {
+    protected:
+        ScriptFieldBindingTest() : ScriptComponentTest({kAssembly}) {}
+        void SetUp() override
+        {
+            ScriptComponentTest::SetUp();
+            CreateGenericBindingCache();
+            cache = GetGenericBindingCache();
+            propsScript = CreateMonoScriptForClass(g_Props);
+            plainScript = CreateMonoScriptForClass(g_Plain);
+            animated = NewGameObject("Animated");
+            props = Script(animated, g_Props, propsScript);
+            plain = Script(animated, g_Plain, plainScript);
+        }
+        void TearDown() override
+        {
+            DestroyGenericBindingCache();
+            ScriptComponentTest::TearDown();
+        }
+        MonoBehaviour* Script(GameObject* gameObject, managed::Class* klass, MonoScript* script)
+        {
+            MonoBehaviour* behaviour = AddScript(gameObject, klass);
+            behaviour->SetScript(script->GetInstanceID());
+            return behaviour;
+        }
+        Props& PropsFields() const { return *reinterpret_cast<Props*>(props->GetInstance()); }
+        Transform& At() const { return *static_cast<Transform*>(animated->GetTransformComponent()); }
+        GenericBinding PropsBinding(const char* attribute, bool pptr = false) const
+        {
+            return CreateGenericBinding("", TYPEOF(MonoBehaviour), propsScript->GetInstanceID(), attribute, pptr);
+        }
+
+        GenericBindingCache* cache = nullptr;
+        MonoScript* propsScript = nullptr;
+        MonoScript* plainScript = nullptr;
+        GameObject* animated = nullptr;
+        MonoBehaviour* props = nullptr;
+        MonoBehaviour* plain = nullptr;
+    };
+
+    // The script's fields bind by their dotted paths with their types, and values go through the
+    // field in the managed instance.
+    TEST_F(ScriptFieldBindingTest, ScriptFieldsBindByTheirPathsAndTypes)
+    {
+        ASSERT_NE(nullptr, props->GetInstance());
+        struct Case
+        {
+            const char* attribute;
+            int32_t bindType;
+            const TypeRecord* type;
+            void* address;
+        };
+        Props& fields = PropsFields();
+        const Case cases[] = {
+            {"speed", kBoundFloat, TYPEOF_BUILTIN(float), &fields.speed},
+            {"flag", kBoundBool, TYPEOF_BUILTIN(bool), &fields.flag},
+            {"count", kBoundInt, TYPEOF_BUILTIN(int), &fields.count},
+            {"mode", kBoundEnum, TYPEOF_BUILTIN(int), &fields.mode},
+            {"settings.speed", kBoundFloat, TYPEOF_BUILTIN(float), &fields.settings.speed},
+            {"settings.level", kBoundInt, TYPEOF_BUILTIN(int), &fields.settings.level},
+            {"raw", kUnbound, nullptr, nullptr},
+            {"settings", kUnbound, nullptr, nullptr},
+            {"missing", kUnbound, nullptr, nullptr},
+            {"target", kUnbound, nullptr, nullptr},  // an object reference needs an object-reference curve
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.attribute);
+            BoundCurve out;
+            EXPECT_EQ(c.type, cache->Bind(PropsBinding(c.attribute), At(), out));
+            EXPECT_EQ(c.bindType, out.bindType);
+            EXPECT_EQ(c.address, out.targetAddress);
+            EXPECT_EQ(c.type != nullptr ? props : nullptr, out.targetObject);
+        }
+        EXPECT_EQ(1u, cache->GetScriptTableCount()) << "every curve of one script class shares its table";
+
+        BoundCurve speed, flag, count;
+        ASSERT_NE(nullptr, cache->Bind(PropsBinding("settings.speed"), At(), speed));
+        ASSERT_NE(nullptr, cache->Bind(PropsBinding("count"), At(), count));
+        ASSERT_NE(nullptr, cache->Bind(PropsBinding("flag"), At(), flag));
+        EXPECT_TRUE(SetBoundFloatValue(speed, 4.5f));
+        EXPECT_EQ(4.5f, fields.settings.speed);
+        EXPECT_EQ(4.5f, GetBoundFloatValue(speed));
+        const std::pair<float, int32_t> counts[] = {{2.5f, 3}, {-2.5f, -2}, {-0.4f, 0}};
+        for (const auto& [value, stored] : counts)
+        {
+            (void)SetBoundFloatValue(count, value);
+            EXPECT_EQ(stored, fields.count) << value;
+        }
+        (void)SetBoundFloatValue(flag, -0.002f);
+        EXPECT_TRUE(fields.flag);
+        (void)SetBoundFloatValue(flag, 0.0005f);
+        EXPECT_FALSE(fields.flag);
+
+        // The other script on the game object has its own table, and its curve its own script.
+        BoundCurve other;
+        const GenericBinding plainSpeed = CreateGenericBinding("", TYPEOF(MonoBehaviour), plainScript->GetInstanceID(), "speed", false);
+        ASSERT_NE(nullptr, cache->Bind(plainSpeed, At(), other));
+        EXPECT_EQ(plain, other.targetObject);
+        EXPECT_EQ(2u, cache->GetScriptTableCount());
+        // A script id that names no script, or a script the game object lacks, binds nothing.
+        const GenericBinding unknown = CreateGenericBinding("", TYPEOF(MonoBehaviour), 987654, "speed", false);
+        EXPECT_EQ(nullptr, cache->Bind(unknown, At(), other));
+        GameObject* bare = NewGameObject("Bare");
+        EXPECT_EQ(nullptr, cache->Bind(PropsBinding("speed"), *static_cast<Transform*>(bare->GetTransformComponent()), other));
+        EXPECT_EQ(kUnbound, other.bindType);
+    }
+
+    // Only the enum field's curves are discrete; object-reference curves never are.
+    TEST_F(ScriptFieldBindingTest, TheEnumFieldIsDiscrete)
+    {
+        EXPECT_EQ(1, PropsBinding("mode").isDiscrete);
+        EXPECT_EQ(0, PropsBinding("mode", true).isDiscrete);
+        EXPECT_EQ(0, PropsBinding("count").isDiscrete);
+        EXPECT_EQ(0, PropsBinding("settings.speed").isDiscrete);
+        EXPECT_EQ(0, CreateGenericBinding("", TYPEOF(MonoBehaviour), 0, "mode", false).isDiscrete) << "no script";
+        BoundCurve mode;
+        ASSERT_NE(nullptr, cache->Bind(PropsBinding("mode"), At(), mode));
+        EXPECT_TRUE(SetBoundFloatValue(mode, 1.0f));
+        EXPECT_EQ(Mode::kRun, PropsFields().mode);
+    }
+
+    // The object field takes the wrapper of the object with the id and answers whether it changed; an
+    // object its class cannot hold leaves it null.
+    TEST_F(ScriptFieldBindingTest, TheObjectFieldIsSetByInstanceID)
+    {
+        BoundCurve target;
+        ASSERT_EQ(TYPEOF(Object), cache->Bind(PropsBinding("target", true), At(), target));
+        EXPECT_EQ(kBoundObjectReference, target.bindType);
+        Component* transform = static_cast<Component*>(animated->GetTransformComponent());
+        EXPECT_TRUE(SetObjectValue(target, transform->GetInstanceID()));
+        EXPECT_EQ(GetOrCreateScriptingWrapper(transform), reinterpret_cast<ScriptingObjectPtr>(PropsFields().target));
+        EXPECT_EQ(transform->GetInstanceID(), GetObjectValue(target));
+        EXPECT_FALSE(SetObjectValue(target, transform->GetInstanceID())) << "the same object again";
+        EXPECT_TRUE(SetObjectValue(target, animated->GetInstanceID())) << "a game object is no component";
+        EXPECT_EQ(nullptr, PropsFields().target);
+        EXPECT_EQ(0, GetObjectValue(target));
+        EXPECT_TRUE(SetObjectValue(target, plain->GetInstanceID()));
+        EXPECT_EQ(plain->GetInstanceID(), GetObjectValue(target));
+        EXPECT_TRUE(SetObjectValue(target, 0));
+        EXPECT_EQ(nullptr, PropsFields().target);
+        EXPECT_FALSE(SetObjectValue(target, 0));
+        // A float curve on the object field, or an object-reference curve on a float, binds nothing.
+        EXPECT_EQ(nullptr, cache->Bind(PropsBinding("speed", true), At(), target));
+    }
+
+    // The script component's own handler (kind 24, "m_Enabled") answers through the cache once
+    // registered with it.
+    TEST_F(ScriptFieldBindingTest, TheScriptComponentsEnabledHandlerBindsThroughTheCache)
+    {
+        const AnimationBindingRecord& record = RegisteredAnimationBinding();
+        ASSERT_NE(nullptr, record.binding);
+        cache->RegisterBindingHandler(record.type, record.kind, record.binding);
+        const GenericBinding enabled = PropsBinding("m_Enabled");
+        EXPECT_EQ(24, enabled.customType);
+        EXPECT_EQ(0, PropsBinding("speed").customType) << "a field the handler does not take";
+        BoundCurve out;
+        ASSERT_EQ(TYPEOF_BUILTIN(bool), cache->Bind(enabled, At(), out));
+        EXPECT_EQ(props, out.targetObject);
+        EXPECT_EQ(24, out.bindType);
+        (void)SetBoundFloatValue(out, 0.0f);
+        EXPECT_FALSE(props->GetEnabled());
+        EXPECT_TRUE(plain->GetEnabled()) << "the other script keeps its switch";
+        EXPECT_EQ(0.0f, GetBoundFloatValue(out));
+        (void)SetBoundFloatValue(out, 1.0f);
+        EXPECT_TRUE(props->GetEnabled());
+        cache->UnregisterBinding(record.type, record.kind);
+    }
+}
+
+VELTO_TEST_ENVIRONMENT(ScriptFieldBindingEnvironment);
