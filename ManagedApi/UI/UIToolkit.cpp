@@ -6,6 +6,7 @@
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
@@ -45,10 +46,12 @@ namespace
         DeclareUIMaskableGraphicClasses(image);
         DeclareUIMaskClasses(image);
         DeclareUIRectMask2DClasses(image);
+        DeclareUIGraphicRaycasterClasses(image);
         DeclareUIGraphicMembers(image);
         DeclareUIMaskableGraphicMembers(image);
         DeclareUIMaskMembers(image);
         DeclareUIRectMask2DMembers(image);
+        DeclareUIGraphicRaycasterMembers(image);
     }
 
     bool g_Registered = false;
