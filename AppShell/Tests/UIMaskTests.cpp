@@ -242,7 +242,37 @@ TEST_F(MaskTest, OnMesaAMaskedGraphicDrawsOnlyInsideTheMask)
         EXPECT_TRUE(Near(At(after, x + dx, y + dy), At(before, x + dx, y + dy))) << "outside the mask at " << dx << ", " << dy;
 }
 
+TEST_F(MaskTest, EnabledMasksRejectRaycastsOutsideTheirRect)
+{
+    ve::GameObject* canvas = MakeCanvas(0);
+    ui::MaskableGraphic* masking = AddGraphic(canvas, "Mask", {100, 100});
+    ui::Mask* mask = AddMask(masking);
+    ui::RectMask2D* rectMask = AddRectMask(canvas, "RectMask", {100, 100});
+    const ve::Vector3 centre = ve::Transform_get_position(ve::GameObject_get_transform(canvas));
+    const ve::Vector2 inside{centre.x + 40, centre.y}, outside{centre.x + 60, centre.y};
+    EXPECT_TRUE(ui::Mask_IsRaycastLocationValid(mask, inside, nullptr));
+    EXPECT_FALSE(ui::Mask_IsRaycastLocationValid(mask, outside, nullptr));
+    EXPECT_TRUE(ui::RectMask2D_IsRaycastLocationValid(rectMask, inside, nullptr));
+    EXPECT_FALSE(ui::RectMask2D_IsRaycastLocationValid(rectMask, outside, nullptr));
+    ve::Behaviour_set_enabled(mask, false);
+    ve::Behaviour_set_enabled(rectMask, false);
+    EXPECT_TRUE(ui::Mask_IsRaycastLocationValid(mask, outside, nullptr));
+    EXPECT_TRUE(ui::RectMask2D_IsRaycastLocationValid(rectMask, outside, nullptr));
+}
+
 // ---- Rect clipping ----
+
+TEST_F(MaskTest, ARectMaskOutsideItsScreenCanvasCullsAllItsTargets)
+{
+    ve::GameObject* canvas = MakeCanvas(0);
+    ui::RectMask2D* mask = AddRectMask(canvas, "Away", {100, 100}, {5000, 0});
+    ui::MaskableGraphic* first = AddGraphic(ObjectOf(mask), "First", {20, 20});
+    ui::MaskableGraphic* second = AddGraphic(ObjectOf(mask), "Second", {20, 20});
+    Frame();
+    EXPECT_TRUE(NativeRenderer(first)->GetCull());
+    EXPECT_TRUE(NativeRenderer(second)->GetCull());
+    EXPECT_TRUE(NativeRenderer(first)->IsClippingEnabled()) << "the rect itself is valid";
+}
 
 TEST_F(MaskTest, NestedRectMasksClipToTheirOverlapAndCullWhenDisjoint)
 {

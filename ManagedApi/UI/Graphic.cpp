@@ -155,10 +155,8 @@ namespace VeltoEngine::UI
         void SetRaycastTargetOwn(Graphic* self, bool value) { self->m_RaycastTarget = value; }
         Material* DefaultMaterialOwn(Graphic*) { return Graphic_get_defaultGraphicMaterial(); }
         void EmptyOwn(Graphic*) {}
-        [[noreturn]] void OnFillVertexListOwn(Graphic*, managed::Object*)
-        {
-            managed::RaiseByName("System", "NotSupportedException", "Use OnPopulateMesh instead.");
-        }
+        // Obsolete ("Use OnPopulateMesh instead."): does nothing.
+        void OnFillVertexListOwn(Graphic*, managed::Object*) {}
         void CrossFadeColor4Own(Graphic* self, Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha)
         {
             Graphic_CrossFadeColor(self, targetColor, duration, ignoreTimeScale, useAlpha, true);

@@ -129,9 +129,17 @@ namespace VeltoEngine::UI
 
     Rect RectMask2D_get_rootCanvasRect(RectMask2D* self)
     {
-        RectTransform_GetWorldCorners(RectMask2D_get_rectTransform(self), self->m_Corners);
+        // The root canvas's own rect: what a screen-space canvas shows. (The mask's rect in that
+        // space would always overlap the mask's clip rect, so nothing would ever be culled by it.)
         Canvas* canvas = RectMask2D_get_Canvas(self);
-        return CornerRect(self->m_Corners, Alive(canvas) ? Component_get_transform(Canvas_get_rootCanvas(canvas)) : nullptr);
+        if (!Alive(canvas))
+        {
+            RectTransform_GetWorldCorners(RectMask2D_get_rectTransform(self), self->m_Corners);
+            return CornerRect(self->m_Corners, nullptr);
+        }
+        Canvas* root = Canvas_get_rootCanvas(canvas);
+        RectTransform_GetWorldCorners(Component_GetComponent<RectTransform>(root), self->m_Corners);
+        return CornerRect(self->m_Corners, Component_get_transform(root));
     }
 
     bool RectMask2D_IsRaycastLocationValid(RectMask2D* self, Vector2 sp, Camera* eventCamera)
