@@ -6,6 +6,7 @@
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
 #include "ManagedApi/UI/UICollections.h"
@@ -27,6 +28,8 @@ namespace
         DeclareUIRaycastMethodCache(image);
         DeclareUIVertexHelper(image);
         DeclareUICanvasUpdateRegistry(image);
+        // Layout: the contracts, the rebuilder and the utility.
+        DeclareUILayoutRebuilder(image);
         // The event machinery: every class first, then the members (they refer to each other).
         DeclareUIBehaviourClasses(image);
         DeclareUIExecuteEventsClasses(image);
