@@ -53,7 +53,7 @@ namespace VeltoEngine::UI
         };
 
         // Fills the list with the rect transform's components implementing the contract.
-        void ComponentsOf(Component* owner, managed::Class* contract, const LentComponents& components)
+        void LayoutComponentsOf(Component* owner, managed::Class* contract, const LentComponents& components)
         {
             Component_GetComponents(owner, managed::ClassGetSystemType(contract), components.list());
         }
@@ -94,7 +94,7 @@ namespace VeltoEngine::UI
         // The rect transform carries a layout controller that is an active, enabled behaviour.
         bool HasActiveController(RectTransform* rect, const LentComponents& components)
         {
-            ComponentsOf(rect, g_LayoutController, components);
+            LayoutComponentsOf(rect, g_LayoutController, components);
             for (int32_t i = 0; i < components.Count(); ++i)
                 if (IsActiveBehaviour(components.At(i)))
                     return true;
@@ -119,26 +119,26 @@ namespace VeltoEngine::UI
             return false;
         }
 
-        void Initialize(LayoutRebuilder* self, RectTransform* controller)
+        void RebuilderInitialize(LayoutRebuilder* self, RectTransform* controller)
         {
             self->m_ToRebuild = controller;
             self->m_CachedHashFromTransform = Object_GetHashCode(controller);
         }
-        void Clear(LayoutRebuilder* self)
+        void RebuilderClear(LayoutRebuilder* self)
         {
             self->m_ToRebuild = nullptr;
             self->m_CachedHashFromTransform = 0;
         }
-        void ClearOnRelease(LayoutRebuilder* self) { Clear(self); }
-        void Construct(LayoutRebuilder*) {}
-        void GraphicUpdateComplete(LayoutRebuilder*) {}
+        void ClearOnRelease(LayoutRebuilder* self) { RebuilderClear(self); }
+        void RebuilderConstruct(LayoutRebuilder*) {}
+        void RebuilderGraphicUpdateComplete(LayoutRebuilder*) {}
 
         void MarkLayoutRootForRebuild(RectTransform* controller)
         {
             if (!Alive(controller))
                 return;
             auto* rebuilder = static_cast<LayoutRebuilder*>(ObjectPool_Get(s_Rebuilders));
-            Initialize(rebuilder, controller);
+            RebuilderInitialize(rebuilder, controller);
             if (RootQueued(rebuilder->m_CachedHashFromTransform) || !CanvasUpdateRegistry_TryRegisterCanvasElementForLayoutRebuild(rebuilder))
                 ObjectPool_Release(s_Rebuilders, rebuilder);
         }
@@ -152,7 +152,7 @@ namespace VeltoEngine::UI
             if (!Alive(rect))
                 return;
             LentComponents components;
-            ComponentsOf(rect, g_LayoutElement, components);
+            LayoutComponentsOf(rect, g_LayoutElement, components);
             StripDisabledBehaviours(components);
             if (components.Count() == 0 && !Alive(Component_GetComponent(rect, managed::ClassGetSystemType(g_LayoutGroup))))
                 return;
@@ -170,7 +170,7 @@ namespace VeltoEngine::UI
             if (!Alive(rect))
                 return;
             LentComponents components;
-            ComponentsOf(rect, g_LayoutController, components);
+            LayoutComponentsOf(rect, g_LayoutController, components);
             StripDisabledBehaviours(components);
             if (components.Count() == 0)
                 return;
@@ -198,7 +198,7 @@ namespace VeltoEngine::UI
             float value = defaultValue;
             int32_t bestPriority = std::numeric_limits<int32_t>::min();
             LentComponents components;
-            ComponentsOf(rect, g_LayoutElement, components);
+            LayoutComponentsOf(rect, g_LayoutElement, components);
             for (int32_t i = 0; i < components.Count(); ++i)
             {
                 Component* element = components.At(i);
@@ -266,7 +266,7 @@ namespace VeltoEngine::UI
         for (RectTransform* parent = AsRectTransform(Transform_get_parent(layoutRoot)); !Gone(parent);
              parent = AsRectTransform(Transform_get_parent(parent)))
         {
-            ComponentsOf(parent, g_LayoutGroup, components);
+            LayoutComponentsOf(parent, g_LayoutGroup, components);
             bool activeGroup = false;
             for (int32_t i = 0; i < components.Count() && !activeGroup; ++i)
                 activeGroup = IsActiveBehaviour(components.At(i));
@@ -282,7 +282,7 @@ namespace VeltoEngine::UI
     void LayoutRebuilder_ForceRebuildLayoutImmediate(RectTransform* layoutRoot)
     {
         auto* rebuilder = static_cast<LayoutRebuilder*>(ObjectPool_Get(s_Rebuilders));
-        Initialize(rebuilder, layoutRoot);
+        RebuilderInitialize(rebuilder, layoutRoot);
         LayoutRebuilder_Rebuild(rebuilder, CanvasUpdate::Layout);
         ObjectPool_Release(s_Rebuilders, rebuilder);
     }
@@ -386,16 +386,16 @@ void DeclareUILayoutRebuilder(managed::Image* image)
     rebuilder.Implements(ICanvasElementClass());
     rebuilder.Field("m_ToRebuild", &LayoutRebuilder::m_ToRebuild, kFieldPrivate);
     rebuilder.Field("m_CachedHashFromTransform", &LayoutRebuilder::m_CachedHashFromTransform, kFieldPrivate);
-    rebuilder.InstanceMethod<&Construct>(".ctor");
-    rebuilder.InstanceMethod<&Initialize>("Initialize", kMethodPrivate);
-    rebuilder.InstanceMethod<&Clear>("Clear", kMethodPrivate);
+    rebuilder.InstanceMethod<&RebuilderConstruct>(".ctor");
+    rebuilder.InstanceMethod<&RebuilderInitialize>("Initialize", kMethodPrivate);
+    rebuilder.InstanceMethod<&RebuilderClear>("Clear", kMethodPrivate);
     rebuilder.Method<&LayoutRebuilder_MarkLayoutForRebuild>("MarkLayoutForRebuild");
     rebuilder.Method<&LayoutRebuilder_ForceRebuildLayoutImmediate>("ForceRebuildLayoutImmediate");
     rebuilder.Method<&MarkLayoutRootForRebuild>("MarkLayoutRootForRebuild", kMethodPrivate);
     DeclareVirtual<&LayoutRebuilder_Rebuild>(rebuilder, "Rebuild");
     DeclareVirtual<&LayoutRebuilder_get_transform>(rebuilder, "get_transform");
     DeclareVirtual<&LayoutRebuilder_LayoutComplete>(rebuilder, "LayoutComplete");
-    DeclareVirtual<&GraphicUpdateComplete>(rebuilder, "GraphicUpdateComplete");
+    DeclareVirtual<&RebuilderGraphicUpdateComplete>(rebuilder, "GraphicUpdateComplete");
     DeclareVirtual<&LayoutRebuilder_IsDestroyed>(rebuilder, "IsDestroyed");
     DeclareVirtual<&LayoutRebuilder_GetHashCode>(rebuilder, "GetHashCode");
     DeclareVirtual<&LayoutRebuilder_Equals>(rebuilder, "Equals");
