@@ -10,6 +10,7 @@
 #include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
+#include "ManagedApi/UI/MeshEffects.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
@@ -52,6 +53,8 @@ namespace
         DeclareUIMaskableGraphicMembers(image);
         DeclareUIMaskMembers(image);
         DeclareUIRectMask2DMembers(image);
+        // The mesh effects, on the graphic.
+        DeclareUIMeshEffects(image);
     }
 
     bool g_Registered = false;
