@@ -6,6 +6,7 @@
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/Mask.h"
@@ -49,10 +50,12 @@ namespace
         DeclareUIMaskableGraphicClasses(image);
         DeclareUIMaskClasses(image);
         DeclareUIRectMask2DClasses(image);
+        DeclareUIGraphicRaycasterClasses(image);
         DeclareUIGraphicMembers(image);
         DeclareUIMaskableGraphicMembers(image);
         DeclareUIMaskMembers(image);
         DeclareUIRectMask2DMembers(image);
+        DeclareUIGraphicRaycasterMembers(image);
         // The mesh effects, on the graphic.
         DeclareUIMeshEffects(image);
     }
