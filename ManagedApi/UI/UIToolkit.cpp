@@ -8,8 +8,10 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
+#include "ManagedApi/UI/MeshEffects.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
@@ -32,6 +34,8 @@ namespace
         DeclareUIRaycastMethodCache(image);
         DeclareUIVertexHelper(image);
         DeclareUICanvasUpdateRegistry(image);
+        // Layout: the contracts, the rebuilder and the utility.
+        DeclareUILayoutRebuilder(image);
         // The event machinery: every class first, then the members (they refer to each other).
         DeclareUIBehaviourClasses(image);
         DeclareUIExecuteEventsClasses(image);
@@ -52,6 +56,8 @@ namespace
         DeclareUIMaskMembers(image);
         DeclareUIRectMask2DMembers(image);
         DeclareUIGraphicRaycasterMembers(image);
+        // The mesh effects, on the graphic.
+        DeclareUIMeshEffects(image);
     }
 
     bool g_Registered = false;
