@@ -213,17 +213,9 @@ namespace VeltoEngine::UI
 
     Rect Clipping_FindCullAndClipWorldRect(managed::ListObject* rectMaskParents, bool& validRect)
     {
-        validRect = false;
         const int32_t count = rectMaskParents != nullptr ? rectMaskParents->m_Size : 0;
-        if (count == 0)
-            return Rect{0.0f, 0.0f, 0.0f, 0.0f};
-        Rect compound = RectMask2D_get_canvasRect(ListItem<RectMask2D*>(rectMaskParents, 0));
-        for (int32_t i = 1; i < count; ++i)
-            compound = Clipping_RectIntersect(compound, RectMask2D_get_canvasRect(ListItem<RectMask2D*>(rectMaskParents, i)));
-        if (compound.width <= 0.0f || compound.height <= 0.0f)
-            return Rect{0.0f, 0.0f, 0.0f, 0.0f};
-        validRect = true;
-        return compound;
+        return Clipping_CombineRects(
+            count, [rectMaskParents](int32_t i) { return RectMask2D_get_canvasRect(ListItem<RectMask2D*>(rectMaskParents, i)); }, validRect);
     }
 }
 
