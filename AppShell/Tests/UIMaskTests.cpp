@@ -157,6 +157,28 @@ TEST_F(MaskTest, OneMaskAndAMaskInAMaskGiveTheirStencilSettings)
     EXPECT_EQ((Stencil{1, 2, 8, 255, 255, 0}), StencilOf(outerMask->m_MaskMaterial));
 }
 
+TEST_F(MaskTest, TheNinthNestedMaskLogsAnErrorAndMasksNothing)
+{
+    ve::GameObject* parent = MakeCanvas(0);
+    std::vector<ui::Mask*> masks;
+    std::vector<ui::MaskableGraphic*> graphics;
+    for (int level = 0; level < 9; ++level)
+    {
+        graphics.push_back(AddGraphic(parent, "Level", {100, 100}));
+        masks.push_back(AddMask(graphics.back()));
+        parent = ObjectOf(graphics.back());
+    }
+    Logged().clear();
+    Frame();
+    EXPECT_EQ((Stencil{255, 2, 3, 127, 255, 15}), StencilOf(masks[7]->m_MaskMaterial)) << "the eighth writes the last bit";
+    EXPECT_EQ(nullptr, masks[8]->m_MaskMaterial);
+    EXPECT_EQ(InstanceIdOf(ui::Graphic_get_defaultGraphicMaterial()), NativeRenderer(graphics[8])->GetMaterialIDs()[0]);
+    int errors = 0;
+    for (const std::string& line : Logged())
+        errors += line.rfind("0 Attempting to use a stencil mask", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(1, errors);
+}
+
 TEST_F(MaskTest, ASortingCanvasRestartsTheStencilDepth)
 {
     ve::GameObject* canvas = MakeCanvas(0);
