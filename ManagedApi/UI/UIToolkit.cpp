@@ -5,8 +5,15 @@
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/LayoutRebuilder.h"
+#include "ManagedApi/UI/Mask.h"
+#include "ManagedApi/UI/MaskableGraphic.h"
+#include "ManagedApi/UI/MeshEffects.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
+#include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
@@ -27,6 +34,8 @@ namespace
         DeclareUIRaycastMethodCache(image);
         DeclareUIVertexHelper(image);
         DeclareUICanvasUpdateRegistry(image);
+        // Layout: the contracts, the rebuilder and the utility.
+        DeclareUILayoutRebuilder(image);
         // The event machinery: every class first, then the members (they refer to each other).
         DeclareUIBehaviourClasses(image);
         DeclareUIExecuteEventsClasses(image);
@@ -36,6 +45,19 @@ namespace
         DeclareUIExecuteEventsMembers(image);
         DeclareUIEventSystemMembers(image);
         DeclareUIInputModuleMembers(image);
+        // The graphics, masks and clipping: every class first, then the members.
+        DeclareUIGraphicClasses(image);
+        DeclareUIMaskableGraphicClasses(image);
+        DeclareUIMaskClasses(image);
+        DeclareUIRectMask2DClasses(image);
+        DeclareUIGraphicRaycasterClasses(image);
+        DeclareUIGraphicMembers(image);
+        DeclareUIMaskableGraphicMembers(image);
+        DeclareUIMaskMembers(image);
+        DeclareUIRectMask2DMembers(image);
+        DeclareUIGraphicRaycasterMembers(image);
+        // The mesh effects, on the graphic.
+        DeclareUIMeshEffects(image);
     }
 
     bool g_Registered = false;
