@@ -568,7 +568,9 @@ namespace VeltoEngine::UI
         case ImageType::Sliced: GenerateSlicedSprite(toFill, sprite, settings, frame); break;
         case ImageType::Tiled: GenerateTiledSprite(toFill, sprite, settings, frame, context); break;
         case ImageType::Filled: GenerateFilledSprite(toFill, sprite, settings, frame); break;
-        default: break;
+        // The shared helper still holds the last graphic's geometry: an image of no known type
+        // draws nothing rather than that.
+        default: VertexHelper_Clear(toFill); break;
         }
     }
 

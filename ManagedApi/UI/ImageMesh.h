@@ -86,7 +86,7 @@ namespace VeltoEngine::UI
     // the sprite's aspect (aligned to the pivot) when asked.
     Vector4 ImageDrawingDimensions(const ImageSpriteData& sprite, const ImageMeshFrame& frame, bool preserveAspect);
 
-    // Fills the helper with the image's geometry for its type (any other type value adds nothing). A
+    // Fills the helper with the image's geometry for its type (any other type value leaves it empty). A
     // tiled image needing more tiles than one mesh holds logs one error naming context (the image).
     void GenerateImageMesh(VertexHelper* toFill, const ImageSpriteData& sprite, const ImageMeshSettings& settings, const ImageMeshFrame& frame,
                            managed::Object* context);

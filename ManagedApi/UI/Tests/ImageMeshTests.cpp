@@ -186,6 +186,7 @@ namespace image_mesh_tests
                  EXPECT_NEAR(cut / 100.0f, UV(h, 3).y, 1e-5f);  // the uvs are cut alike
              }},
             {"filled to 0.0005 is empty", plain, Filled(ImageFillMethod::Horizontal, 0.0005f), FrameOf(square), 0, 0, nullptr},
+            {"a type of no known value draws nothing", plain, Settings(ImageType(7)), FrameOf(square), 0, 0, nullptr},
         };
 
         for (const MeshCase& c : cases)
