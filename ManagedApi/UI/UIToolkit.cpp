@@ -5,8 +5,12 @@
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/Mask.h"
+#include "ManagedApi/UI/MaskableGraphic.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
+#include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
@@ -36,6 +40,15 @@ namespace
         DeclareUIExecuteEventsMembers(image);
         DeclareUIEventSystemMembers(image);
         DeclareUIInputModuleMembers(image);
+        // The graphics, masks and clipping: every class first, then the members.
+        DeclareUIGraphicClasses(image);
+        DeclareUIMaskableGraphicClasses(image);
+        DeclareUIMaskClasses(image);
+        DeclareUIRectMask2DClasses(image);
+        DeclareUIGraphicMembers(image);
+        DeclareUIMaskableGraphicMembers(image);
+        DeclareUIMaskMembers(image);
+        DeclareUIRectMask2DMembers(image);
     }
 
     bool g_Registered = false;
