@@ -6,9 +6,11 @@
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
+#include "ManagedApi/UI/RawImage.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
@@ -49,6 +51,11 @@ namespace
         DeclareUIMaskableGraphicMembers(image);
         DeclareUIMaskMembers(image);
         DeclareUIRectMask2DMembers(image);
+        // Images and raw images, on the maskable graphic.
+        DeclareUIImageClasses(image);
+        DeclareUIRawImageClasses(image);
+        DeclareUIImageMembers(image);
+        DeclareUIRawImageMembers(image);
     }
 
     bool g_Registered = false;
