@@ -58,6 +58,8 @@ namespace uigraphic_tests
         };
         managed::Class* g_Counter = nullptr;
         void Count(Counter* self) { ++*g_Counters[size_t(self->m_Index)]; }
+        std::vector<std::vector<bool>*> g_BoolLists;
+        void ReceiveBool(Counter* self, bool value) { g_BoolLists[size_t(self->m_Index)]->push_back(value); }
 
         void StageRebuild(StageElement*, ui::CanvasUpdate stage)
         {
@@ -115,6 +117,7 @@ namespace uigraphic_tests
             auto counter = DeclareClass<Counter>(image, "UIGraphicTests", "Counter");
             g_Counter = counter.Get();
             counter.InstanceMethod<&Count>("Count");
+            counter.InstanceMethod<&ReceiveBool>("ReceiveBool");
             g_Helpers = DeclareClass<Helpers>(image, "UIGraphicTests", "Helpers").Get();
         }
     }
@@ -130,6 +133,16 @@ namespace uigraphic_tests
         target->m_Index = int32_t(g_Counters.size());
         g_Counters.push_back(counter);
         return managed::DelegateNew(ve::Events::VeltoActionClass(), target, managed::ClassGetMethodFromName(g_Counter, "Count", 0));
+    }
+
+    managed::Delegate* BoolRecorder(std::vector<bool>* received)
+    {
+        auto* target = static_cast<Counter*>(managed::ObjectNew(g_Counter));
+        target->m_Index = int32_t(g_BoolLists.size());
+        g_BoolLists.push_back(received);
+        managed::Class* boolean = managed::ClassOf<bool>();
+        return managed::DelegateNew(managed::ClassInflate(ve::Events::VeltoAction1Definition(), &boolean, 1), target,
+                                    managed::ClassGetMethodFromName(g_Counter, "ReceiveBool", 1));
     }
 
     void SetStageCallback(void (*callback)(ui::CanvasUpdate)) { g_StageCallback = callback; }

@@ -44,6 +44,8 @@ namespace uigraphic_tests
     managed::Class* LiftModifierClass();
     // A parameterless VeltoAction counting its calls into the counter.
     managed::Delegate* CountingAction(int* counter);
+    // A VeltoAction<bool> appending what it receives to the list.
+    managed::Delegate* BoolRecorder(std::vector<bool>* received);
 
     // The element's callback: run in each stage of the registry.
     class StageElement : public managed::Object

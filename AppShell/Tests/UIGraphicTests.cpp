@@ -256,3 +256,73 @@ TEST_F(GraphicTest, TheRegistryKeepsEachGraphicOncePerCanvas)
     EXPECT_EQ(1, ui::IndexedSet_get_Count(ui::GraphicRegistry_GetGraphicsForCanvas(CanvasOf(other))));
     EXPECT_EQ(CanvasOf(other), ui::Graphic_get_canvas(graphic));
 }
+
+// ---- The per-graphic filters ----
+
+namespace
+{
+    std::vector<managed::Object*> g_GroupsIgnoringParents;
+    const void* g_EngineIgnoreParentGroups = nullptr;
+    int32_t IgnoresParentGroups(managed::Object* group)
+    {
+        for (managed::Object* ignoring : g_GroupsIgnoringParents)
+            if (ignoring == group)
+                return 1;
+        return 0;
+    }
+
+    struct FilterTest : GraphicTest
+    {
+        void SetUp() override
+        {
+            GraphicTest::SetUp();
+            g_EngineIgnoreParentGroups = managed::LookupInternalCall("VeltoEngine.CanvasGroup::get_ignoreParentGroups");
+            managed::AddInternalCall("VeltoEngine.CanvasGroup::get_ignoreParentGroups", reinterpret_cast<const void*>(&IgnoresParentGroups));
+            g_GroupsIgnoringParents.clear();
+        }
+        void TearDown() override
+        {
+            managed::AddInternalCall("VeltoEngine.CanvasGroup::get_ignoreParentGroups", g_EngineIgnoreParentGroups);
+            GraphicTest::TearDown();
+        }
+        // A canvas group on the object, blocking raycasts or not.
+        ve::CanvasGroup* AddGroup(ve::GameObject* go, bool blocks)
+        {
+            auto* group = Add<ve::CanvasGroup>(go, managed::ClassOf<ve::CanvasGroup>());
+            ve::CanvasGroup_set_blocksRaycasts(group, blocks);
+            return group;
+        }
+    };
+}
+
+TEST_F(FilterTest, HitFiltersOfTheObjectAndItsParentsDecide)
+{
+    ui::Graphic* graphic = MakeGraphic();
+    ve::GameObject* parent = MakeUI("Parent", canvas, {200, 200}, false);
+    ve::Transform_SetParent(ve::GameObject_get_transform(object), ve::GameObject_get_transform(parent));
+    const ve::Vector2 point{0, 0};
+    EXPECT_TRUE(ui::Graphic_Raycast(graphic, point, nullptr));
+
+    ve::CanvasGroup* blocking = AddGroup(parent, false);
+    EXPECT_FALSE(ui::Graphic_Raycast(graphic, point, nullptr)) << "a parent group that blocks nothing";
+    // A group on the graphic that ignores its parents: the parent's group is not asked.
+    ve::CanvasGroup* own = AddGroup(object, true);
+    g_GroupsIgnoringParents.push_back(own);
+    EXPECT_TRUE(ui::Graphic_Raycast(graphic, point, nullptr));
+    g_GroupsIgnoringParents.clear();
+    EXPECT_FALSE(ui::Graphic_Raycast(graphic, point, nullptr));
+    ve::Object_DestroyImmediate(own);
+
+    // A canvas that sorts on its own on the graphic's object ends the walk there.
+    ve::Canvas* nested = Add<ve::Canvas>(object, managed::ClassOf<ve::Canvas>());
+    ve::Canvas_set_overrideSorting(nested, true);
+    EXPECT_TRUE(ui::Graphic_Raycast(graphic, point, nullptr));
+    ve::Canvas_set_overrideSorting(nested, false);
+    EXPECT_FALSE(ui::Graphic_Raycast(graphic, point, nullptr));
+    (void)blocking;
+
+    ve::Behaviour_set_enabled(graphic, false);
+    ve::Object_DestroyImmediate(nested);
+    ve::CanvasGroup_set_blocksRaycasts(blocking, true);
+    EXPECT_FALSE(ui::Graphic_Raycast(graphic, point, nullptr)) << "a disabled graphic is never hit";
+}

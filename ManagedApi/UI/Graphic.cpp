@@ -25,7 +25,7 @@ namespace VeltoEngine::UI
         managed::Class* g_Graphic = nullptr;
         managed::Class* g_MeshModifier = nullptr;
         managed::Class* g_MaterialModifier = nullptr;
-        managed::Class* g_Registry = nullptr;
+        managed::Class* g_GraphicRegistryClass = nullptr;
         managed::Class* g_GraphicSet = nullptr;         // IndexedSet<Graphic>
         managed::Class* g_RegistryDictionary = nullptr;  // Dictionary<Canvas, IndexedSet<Graphic>>
         managed::Class* g_ColorAction = nullptr;         // VeltoAction<Color>
@@ -69,7 +69,7 @@ namespace VeltoEngine::UI
         Texture2D* s_WhiteTexture = nullptr;
         Mesh* s_Mesh = nullptr;
         VertexHelper* s_VertexHelper = nullptr;
-        GraphicRegistry* s_RegistryInstance = nullptr;
+        GraphicRegistry* s_GraphicRegistryInstance = nullptr;
         IndexedSet* s_EmptyList = nullptr;
 
         // The layout rebuilder's mark operation, found by name in the toolkit's image (nothing when
@@ -198,7 +198,7 @@ namespace VeltoEngine::UI
         }
 
         // ---- GraphicRegistry ----
-        void RegistryConstruct(GraphicRegistry* self) { self->m_Graphics = managed::DictionaryNew(g_RegistryDictionary, 0, nullptr); }
+        void GraphicRegistryConstruct(GraphicRegistry* self) { self->m_Graphics = managed::DictionaryNew(g_RegistryDictionary, 0, nullptr); }
         IndexedSet* SetOf(GraphicRegistry* registry, Canvas* canvas)
         {
             const int32_t index = managed::DictionaryFindRaw(registry->m_Graphics, &canvas);
@@ -652,13 +652,13 @@ namespace VeltoEngine::UI
 
     GraphicRegistry* GraphicRegistry_get_instance()
     {
-        if (s_RegistryInstance == nullptr)
+        if (s_GraphicRegistryInstance == nullptr)
         {
-            auto* registry = static_cast<GraphicRegistry*>(managed::ObjectNew(g_Registry));
-            RegistryConstruct(registry);
-            s_RegistryInstance = registry;
+            auto* registry = static_cast<GraphicRegistry*>(managed::ObjectNew(g_GraphicRegistryClass));
+            GraphicRegistryConstruct(registry);
+            s_GraphicRegistryInstance = registry;
         }
-        return s_RegistryInstance;
+        return s_GraphicRegistryInstance;
     }
 
     void GraphicRegistry_RegisterGraphicForCanvas(Canvas* c, Graphic* graphic)
@@ -709,7 +709,7 @@ void DeclareUIGraphicClasses(managed::Image* image)
     g_MeshModifier = DeclareInterface(image, ns, "IMeshModifier").Get();
     g_MaterialModifier = DeclareInterface(image, ns, "IMaterialModifier").Get();
     g_Graphic = DeclareClass<Graphic>(image, ns, "Graphic", ClassOf<UIBehaviour>(), kClassPublic | kClassAbstract).Get();
-    g_Registry = DeclareClass<GraphicRegistry>(image, ns, "GraphicRegistry", nullptr, kClassPublic).Get();
+    g_GraphicRegistryClass = DeclareClass<GraphicRegistry>(image, ns, "GraphicRegistry", nullptr, kClassPublic).Get();
 }
 
 void DeclareUIGraphicMembers(managed::Image* image)
@@ -821,11 +821,11 @@ void DeclareUIGraphicMembers(managed::Image* image)
     Class* canvas = ClassOf<Canvas>();
     Class* pair[] = {canvas, g_GraphicSet};
     g_RegistryDictionary = ClassInflate(GetCoreClass("System.Collections.Generic", "Dictionary`2"), pair, 2);
-    ClassBuilder<GraphicRegistry> registry(g_Registry);
-    registry.StaticFieldOf("s_Instance", &s_RegistryInstance, TypeRef{g_Registry}, kFieldPrivate);
+    ClassBuilder<GraphicRegistry> registry(g_GraphicRegistryClass);
+    registry.StaticFieldOf("s_Instance", &s_GraphicRegistryInstance, TypeRef{g_GraphicRegistryClass}, kFieldPrivate);
     registry.FieldOf("m_Graphics", &GraphicRegistry::m_Graphics, TypeRef{g_RegistryDictionary}, kFieldPrivate | kFieldInitOnly);
     registry.StaticFieldOf("s_EmptyList", &s_EmptyList, TypeRef{g_GraphicSet}, kFieldPrivate);
-    registry.InstanceMethod<&RegistryConstruct>(".ctor");
+    registry.InstanceMethod<&GraphicRegistryConstruct>(".ctor");
     registry.Method<&GraphicRegistry_get_instance>("get_instance");
     registry.Method<&GraphicRegistry_RegisterGraphicForCanvas>("RegisterGraphicForCanvas");
     registry.Method<&GraphicRegistry_UnregisterGraphicForCanvas>("UnregisterGraphicForCanvas");

@@ -6,6 +6,7 @@
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/Mask.h"
@@ -47,10 +48,12 @@ namespace
         DeclareUIMaskableGraphicClasses(image);
         DeclareUIMaskClasses(image);
         DeclareUIRectMask2DClasses(image);
+        DeclareUIGraphicRaycasterClasses(image);
         DeclareUIGraphicMembers(image);
         DeclareUIMaskableGraphicMembers(image);
         DeclareUIMaskMembers(image);
         DeclareUIRectMask2DMembers(image);
+        DeclareUIGraphicRaycasterMembers(image);
         // Images and raw images, on the maskable graphic.
         DeclareUIImageClasses(image);
         DeclareUIRawImageClasses(image);

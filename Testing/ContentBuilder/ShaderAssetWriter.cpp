@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -195,6 +197,34 @@ namespace contentbuilder
                     name.Init(property->c_str());
                     value->name = name.index;
                     value->val = 0.0f;
+                }
+                SerializedShaderState& state = storedPass.m_State;
+                // Each named value, with the constant it takes where the property has no value:
+                // reference 0, keep, always, all bits, all channels.
+                struct NamedState
+                {
+                    const std::string* property;
+                    float constant;
+                    std::vector<SerializedShaderFloatValue*> values;
+                };
+                const NamedState named[] = {
+                    {&pass.stencilRefProperty, 0.0f, {&state.stencilRef}},
+                    {&pass.stencilOperationProperty, 0.0f, {&state.stencilOp.pass, &state.stencilOpFront.pass, &state.stencilOpBack.pass}},
+                    {&pass.stencilCompareProperty, 8.0f, {&state.stencilOp.comp, &state.stencilOpFront.comp, &state.stencilOpBack.comp}},
+                    {&pass.stencilReadMaskProperty, 255.0f, {&state.stencilReadMask}},
+                    {&pass.stencilWriteMaskProperty, 255.0f, {&state.stencilWriteMask}},
+                    {&pass.colorMaskProperty, 15.0f, {&state.rtBlend[0].colMask}}};
+                for (const NamedState& entry : named)
+                {
+                    if (entry.property->empty())
+                        continue;
+                    FastPropertyName name;
+                    name.Init(entry.property->c_str());
+                    for (SerializedShaderFloatValue* value : entry.values)
+                    {
+                        value->name = name.index;
+                        value->val = entry.constant;
+                    }
                 }
                 if (pass.writeStencil)
                 {

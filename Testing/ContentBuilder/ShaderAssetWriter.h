@@ -69,6 +69,15 @@ namespace contentbuilder
         std::string zTestProperty;
         std::string zWriteProperty;
         std::string cullingProperty;
+        // Stencil and colour-mask state read from named float properties (empty: the constants):
+        // the reference, the operation on pass, the comparison, the read and write masks, and the
+        // colour write mask of the first target.
+        std::string stencilRefProperty;
+        std::string stencilOperationProperty;
+        std::string stencilCompareProperty;
+        std::string stencilReadMaskProperty;
+        std::string stencilWriteMaskProperty;
+        std::string colorMaskProperty;
         std::vector<ShaderVariantDescription> variants;
     };
 

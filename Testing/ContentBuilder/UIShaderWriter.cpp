@@ -1,6 +1,7 @@
 #include "Testing/ContentBuilder/UIShaderWriter.h"
 
 #include <string>
+#include <utility>
 
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 
@@ -8,11 +9,13 @@ namespace contentbuilder
 {
     namespace
     {
-        std::string UIProgramText(bool etc1, bool clip)
+        std::string UIProgramText(bool etc1, bool clip, bool alphaClip)
         {
             std::string text = "#version 300 es\n";
             if (clip)
                 text += "#define VELTO_UI_CLIP_RECT 1\n";
+            if (alphaClip)
+                text += "#define VELTO_UI_ALPHA_CLIP 1\n";
             text +=
                 "uniform highp mat4 velto_ObjectToWorld;\n"
                 "uniform highp mat4 velto_MatrixVP;\n"
@@ -53,6 +56,10 @@ namespace contentbuilder
                 "    highp vec2 inside = step(_ClipRect.xy, v_CanvasPosition) * step(v_CanvasPosition, _ClipRect.zw);\n"
                 "    colour.a *= inside.x * inside.y;\n"
                 "#endif\n"
+                "#ifdef VELTO_UI_ALPHA_CLIP\n"
+                "    if (colour.a < 0.001)\n"
+                "        discard;\n"
+                "#endif\n"
                 "    out_Color = colour;\n"
                 "}\n"
                 "#endif\n";
@@ -79,15 +86,40 @@ namespace contentbuilder
             description.properties.push_back(alphaTex);
         }
 
+        // The stencil and colour-mask state that masks set on their materials, and the alpha clip.
+        const std::pair<const char*, float> stateProperties[] = {{"_StencilCompare", 8.0f},   {"_StencilRef", 0.0f},
+                                                                 {"_StencilOperation", 0.0f}, {"_StencilWriteBits", 255.0f},
+                                                                 {"_StencilReadBits", 255.0f}, {"_ChannelWriteMask", 15.0f},
+                                                                 {"_UIAlphaClip", 0.0f}};
+        for (const auto& [name, value] : stateProperties)
+        {
+            ShaderPropertyDescription property;
+            property.name = name;
+            property.description = name;
+            property.type = 2;
+            property.defaultValue[0] = value;
+            description.properties.push_back(property);
+        }
+
         ShaderPassDescription pass = AlphaBlendedPass();
         pass.name = "DEFAULT";
         pass.zTestProperty = "velto_GUIZTestMode";
-        for (const bool clip : {false, true})
+        pass.stencilRefProperty = "_StencilRef";
+        pass.stencilOperationProperty = "_StencilOperation";
+        pass.stencilCompareProperty = "_StencilCompare";
+        pass.stencilReadMaskProperty = "_StencilReadBits";
+        pass.stencilWriteMaskProperty = "_StencilWriteBits";
+        pass.colorMaskProperty = "_ChannelWriteMask";
+        for (const int variantIndex : {0, 1, 2, 3})
         {
+            const bool clip = (variantIndex & 1) != 0;
+            const bool alphaClip = (variantIndex & 2) != 0;
             ShaderVariantDescription variant;
             if (clip)
-                variant.keywords = {"VELTO_UI_CLIP_RECT"};
-            variant.programText = UIProgramText(etc1, clip);
+                variant.keywords.push_back("VELTO_UI_CLIP_RECT");
+            if (alphaClip)
+                variant.keywords.push_back("VELTO_UI_ALPHA_CLIP");
+            variant.programText = UIProgramText(etc1, clip, alphaClip);
             variant.channels = {{0, 0}, {3, 3}, {4, 4}};
             variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"_TextureSampleAdd", 128, 4, 0}, {"_ClipRect", 144, 4, 0}};
             variant.textures = {{"_MainTex", 0, 2}};
