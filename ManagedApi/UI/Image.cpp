@@ -191,6 +191,11 @@ namespace VeltoEngine::UI
         Sprite* sprite = Image_get_overrideSprite(self);
         if (Alive(sprite))
             return Sprite_get_texture(sprite);
+        return GraphicMaterialTextureOrWhite(self);
+    }
+
+    Texture* GraphicMaterialTextureOrWhite(Graphic* self)
+    {
         Material* material = Graphic_get_material(self);
         if (Alive(material))
         {

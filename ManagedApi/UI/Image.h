@@ -93,6 +93,10 @@ namespace VeltoEngine::UI
     float Image_get_preferredHeight(Image* self);
 
     bool Image_IsRaycastLocationValid(Image* self, Vector2 screenPoint, Camera* eventCamera);
+
+    // What an image or raw image without its own texture draws: the material's main texture while
+    // both are alive, else the graphics' white texture.
+    Texture* GraphicMaterialTextureOrWhite(Graphic* self);
 }
 
 // Declares the image's class (with its two enumerations) once the maskable graphic is declared, and
