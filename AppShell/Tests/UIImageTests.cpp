@@ -17,6 +17,7 @@
 #include "ManagedApi/UI/CanvasUpdateRegistry.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/RawImage.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/VertexHelper.h"
@@ -184,8 +185,12 @@ TEST_F(UIImageTest, PixelsPerUnitAndNativeSizeFollowTheSprite)
     EXPECT_EQ(0.0f, ui::Image_get_preferredWidth(image));
     ui::Image_set_sprite(image, NewSprite(NewTexture(256, 128), 200.0f));
     EXPECT_EQ(2.0f, ui::Image_get_pixelsPerUnit(image));
-    EXPECT_EQ(128.0f, ui::Image_get_preferredWidth(image));
-    EXPECT_EQ(64.0f, ui::Image_get_preferredHeight(image));
+    // As a layout element (through the interface): preferred sizes from the sprite, the rest unset.
+    EXPECT_EQ(128.0f, ui::ILayoutElement_Get(image, ui::LayoutElementValue::PreferredWidth));
+    EXPECT_EQ(64.0f, ui::ILayoutElement_Get(image, ui::LayoutElementValue::PreferredHeight));
+    EXPECT_EQ(0.0f, ui::ILayoutElement_Get(image, ui::LayoutElementValue::MinWidth));
+    EXPECT_EQ(-1.0f, ui::ILayoutElement_Get(image, ui::LayoutElementValue::FlexibleHeight));
+    EXPECT_EQ(0, ui::ILayoutElement_get_layoutPriority(image));
     ve::RectTransform* rect = ui::Graphic_get_rectTransform(image);
     ve::RectTransform_set_anchorMax(rect, ve::Vector2{1.0f, 1.0f});
     ui::Graphic_SetNativeSize(image);

@@ -9,9 +9,9 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/ValueRecords.h"
 #include "ManagedApi/UI/CanvasUpdateRegistry.h"
+#include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UITweens.h"
-#include "ManagedApi/UI/UIToolkit.h"
 #include "ManagedApi/UI/VertexHelper.h"
 #include "ManagedApi/UIModule/CanvasApi.h"
 #include "ManagedApi/UIModule/CanvasRendererApi.h"
@@ -71,23 +71,6 @@ namespace VeltoEngine::UI
         VertexHelper* s_VertexHelper = nullptr;
         GraphicRegistry* s_GraphicRegistryInstance = nullptr;
         IndexedSet* s_EmptyList = nullptr;
-
-        // The layout rebuilder's mark operation, found by name in the toolkit's image (nothing when
-        // the image carries no layout rebuilder).
-        void MarkLayoutForRebuild(RectTransform* rect)
-        {
-            static managed::Method* mark = [] {
-                managed::Class* rebuilder = managed::ClassFromName(managed::ImageFromName(kUIToolkitImageName), "VeltoEngine.UI", "LayoutRebuilder");
-                return rebuilder != nullptr ? managed::ClassGetMethodFromName(rebuilder, "MarkLayoutForRebuild", 1) : nullptr;
-            }();
-            if (mark == nullptr)
-                return;
-            void* args[] = {rect};
-            managed::Object* exception = nullptr;
-            (void)managed::RuntimeInvoke(mark, nullptr, args, &exception);
-            if (exception != nullptr)
-                managed::RaiseException(exception);
-        }
 
         void InvokeAction(managed::Delegate* action)
         {
@@ -155,10 +138,8 @@ namespace VeltoEngine::UI
         void SetRaycastTargetOwn(Graphic* self, bool value) { self->m_RaycastTarget = value; }
         Material* DefaultMaterialOwn(Graphic*) { return Graphic_get_defaultGraphicMaterial(); }
         void EmptyOwn(Graphic*) {}
-        [[noreturn]] void OnFillVertexListOwn(Graphic*, managed::Object*)
-        {
-            managed::RaiseByName("System", "NotSupportedException", "Use OnPopulateMesh instead.");
-        }
+        // Obsolete ("Use OnPopulateMesh instead."): does nothing.
+        void OnFillVertexListOwn(Graphic*, managed::Object*) {}
         void CrossFadeColor4Own(Graphic* self, Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha)
         {
             Graphic_CrossFadeColor(self, targetColor, duration, ignoreTimeScale, useAlpha, true);
@@ -194,7 +175,7 @@ namespace VeltoEngine::UI
         void TransformParentWillChange(Graphic* self)
         {
             GraphicRegistry_UnregisterGraphicForCanvas(Graphic_get_canvas(self), self);
-            MarkLayoutForRebuild(Graphic_get_rectTransform(self));
+            LayoutRebuilder_MarkLayoutForRebuild(Graphic_get_rectTransform(self));
         }
 
         // ---- GraphicRegistry ----
@@ -430,7 +411,7 @@ namespace VeltoEngine::UI
     {
         if (!UIBehaviour_IsActive(self))
             return;
-        MarkLayoutForRebuild(Graphic_get_rectTransform(self));
+        LayoutRebuilder_MarkLayoutForRebuild(Graphic_get_rectTransform(self));
         InvokeAction(self->m_OnDirtyLayoutCallback);
     }
 
@@ -598,7 +579,7 @@ namespace VeltoEngine::UI
         CanvasRenderer* renderer = Graphic_get_canvasRenderer(self);
         if (Alive(renderer))
             CanvasRenderer_Clear(renderer);
-        MarkLayoutForRebuild(Graphic_get_rectTransform(self));
+        LayoutRebuilder_MarkLayoutForRebuild(Graphic_get_rectTransform(self));
     }
 
     void Graphic_OnRectTransformDimensionsChange(Graphic* self)

@@ -12,6 +12,7 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/ValueRecords.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "ManagedApi/UI/VertexHelper.h"
@@ -344,6 +345,7 @@ namespace VeltoEngine::UI
             if (Class* receiver = ClassFromName(core, "VeltoEngine", "ISerializationCallbackReceiver"))
                 klass.Implements(receiver);
             klass.Implements(ICanvasRaycastFilterClass());
+            klass.Implements(ILayoutElementClass());
             klass.FieldOf("m_Sprite", &Image::m_Sprite, sprite, kFieldPrivate).Attribute(serializeField).Attribute(formerly, {"m_Frame"});
             klass.FieldOf("m_OverrideSprite", &Image::m_OverrideSprite, sprite, kFieldPrivate | kFieldNotSerialized);
             klass.Field("m_Type", &Image::m_Type, kFieldPrivate).Attribute(serializeField);

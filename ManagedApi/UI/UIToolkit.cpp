@@ -9,8 +9,10 @@
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
+#include "ManagedApi/UI/MeshEffects.h"
 #include "ManagedApi/UI/RawImage.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
@@ -34,6 +36,8 @@ namespace
         DeclareUIRaycastMethodCache(image);
         DeclareUIVertexHelper(image);
         DeclareUICanvasUpdateRegistry(image);
+        // Layout: the contracts, the rebuilder and the utility.
+        DeclareUILayoutRebuilder(image);
         // The event machinery: every class first, then the members (they refer to each other).
         DeclareUIBehaviourClasses(image);
         DeclareUIExecuteEventsClasses(image);
@@ -54,6 +58,8 @@ namespace
         DeclareUIMaskMembers(image);
         DeclareUIRectMask2DMembers(image);
         DeclareUIGraphicRaycasterMembers(image);
+        // The mesh effects, on the graphic.
+        DeclareUIMeshEffects(image);
         // Images and raw images, on the maskable graphic.
         DeclareUIImageClasses(image);
         DeclareUIRawImageClasses(image);

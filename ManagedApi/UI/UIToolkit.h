@@ -5,7 +5,8 @@
 // (SetPropertyUtility.h), the physics raycast method cache (RaycastMethodCache.h), and the event
 // machinery: the behaviour base and event records (UIBehaviour.h), event execution and the event
 // trigger (ExecuteEvents.h), the event system and raycasters (EventSystem.h) and the input modules
-// (InputModules.h).
+// (InputModules.h); the layout contracts, rebuilder and utility (LayoutRebuilder.h); the mesh
+// effects (MeshEffects.h).
 
 // The toolkit's image name.
 inline constexpr const char* kUIToolkitImageName = "VeltoEngine.UI.dll";
