@@ -321,6 +321,7 @@ TEST_F(UILayoutRebuildTest, OnlyTheLayoutStageRebuildsAndAForcedRebuildRunsAtOnc
     ui::LayoutRebuilder_ForceRebuildLayoutImmediate(cell);
     EXPECT_EQ((Passes{"Cell:inH", "Cell:inV"}), g_Passes);
     EXPECT_TRUE(QueuedRoots().empty());
+    ui::LayoutRebuilder_ForceRebuildLayoutImmediate(nullptr);  // ignored, the rebuilder returned
 }
 
 TEST_F(UILayoutRebuildTest, AQueuedRootDestroyedBeforeThePassIsDroppedAndItsRebuilderReturned)
