@@ -7,11 +7,13 @@
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
+#include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
 #include "ManagedApi/UI/MeshEffects.h"
+#include "ManagedApi/UI/RawImage.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
@@ -58,6 +60,11 @@ namespace
         DeclareUIGraphicRaycasterMembers(image);
         // The mesh effects, on the graphic.
         DeclareUIMeshEffects(image);
+        // Images and raw images, on the maskable graphic.
+        DeclareUIImageClasses(image);
+        DeclareUIRawImageClasses(image);
+        DeclareUIImageMembers(image);
+        DeclareUIRawImageMembers(image);
     }
 
     bool g_Registered = false;
