@@ -369,6 +369,22 @@ namespace VeltoEngine::UI
             uvs[1].y = uvs[2].y = Mathf_Lerp(t.y, t.w, fy1);
         }
 
+        // Shortens the span (low, high) and its uv span to the amount, from the high end or the low.
+        void FillLinear(float& low, float& high, float& uvLow, float& uvHigh, float amount, bool fromHigh)
+        {
+            const float fill = (uvHigh - uvLow) * amount;
+            if (fromHigh)
+            {
+                low = high - (high - low) * amount;
+                uvLow = uvHigh - fill;
+            }
+            else
+            {
+                high = low + (high - low) * amount;
+                uvHigh = uvLow + fill;
+            }
+        }
+
         void GenerateFilledSprite(VertexHelper* toFill, const ImageSpriteData& sprite, const ImageMeshSettings& settings, const ImageMeshFrame& frame)
         {
             VertexHelper_Clear(toFill);
@@ -383,33 +399,9 @@ namespace VeltoEngine::UI
             const ImageFillMethod method = settings.fillMethod;
             const int32_t origin = settings.fillOrigin;
             if (method == ImageFillMethod::Horizontal)
-            {
-                const float fill = (tx1 - tx0) * amount;
-                if (origin == 1)
-                {
-                    v.x = v.z - (v.z - v.x) * amount;
-                    tx0 = tx1 - fill;
-                }
-                else
-                {
-                    v.z = v.x + (v.z - v.x) * amount;
-                    tx1 = tx0 + fill;
-                }
-            }
+                FillLinear(v.x, v.z, tx0, tx1, amount, origin == 1);
             else if (method == ImageFillMethod::Vertical)
-            {
-                const float fill = (ty1 - ty0) * amount;
-                if (origin == 1)
-                {
-                    v.y = v.w - (v.w - v.y) * amount;
-                    ty0 = ty1 - fill;
-                }
-                else
-                {
-                    v.w = v.y + (v.w - v.y) * amount;
-                    ty1 = ty0 + fill;
-                }
-            }
+                FillLinear(v.y, v.w, ty0, ty1, amount, origin == 1);
             Vector3 positions[4] = {{v.x, v.y, 0.0f}, {v.x, v.w, 0.0f}, {v.z, v.w, 0.0f}, {v.z, v.y, 0.0f}};
             Vector3 uvs[4] = {{tx0, ty0, 0.0f}, {tx0, ty1, 0.0f}, {tx1, ty1, 0.0f}, {tx1, ty0, 0.0f}};
             const Vector4 t{tx0, ty0, tx1, ty1};

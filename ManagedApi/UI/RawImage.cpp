@@ -3,10 +3,10 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
-#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/ValueRecords.h"
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "ManagedApi/UI/VertexHelper.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -57,14 +57,7 @@ namespace VeltoEngine::UI
     {
         if (Alive(self->m_Texture))
             return self->m_Texture;
-        Material* material = Graphic_get_material(self);
-        if (Alive(material))
-        {
-            Texture* texture = Material_get_mainTexture(material);
-            if (Alive(texture))
-                return texture;
-        }
-        return Graphic_get_whiteTexture();
+        return GraphicMaterialTextureOrWhite(self);
     }
 
     void RawImage_SetNativeSize(RawImage* self)
