@@ -172,6 +172,19 @@ namespace
             return probe;
         }
 
+        // "Root" with a group over "Cell" with an element, marked through the cell: its rebuilder.
+        ui::LayoutRebuilder* QueueGroupWithCell(ve::RectTransform*& root, ve::RectTransform*& cell)
+        {
+            root = Make("Root");
+            cell = Make("Cell", root);
+            Add(root, g_Group);
+            Add(cell, g_Element);
+            ui::LayoutRebuilder_MarkLayoutForRebuild(cell);
+            ui::IndexedSet* queue = ui::CanvasUpdateRegistry_get_instance()->m_LayoutRebuildQueue;
+            EXPECT_EQ(1, ui::IndexedSet_get_Count(queue));
+            return static_cast<ui::LayoutRebuilder*>(ui::IndexedSet_get_Item(queue, 0));
+        }
+
         // The names of the roots queued for the next layout pass.
         static std::vector<std::string> QueuedRoots()
         {
@@ -305,12 +318,9 @@ TEST_F(UILayoutRebuildTest, HorizontalPassesPrecedeVerticalOnesAndSelfController
 
 TEST_F(UILayoutRebuildTest, OnlyTheLayoutStageRebuildsAndAForcedRebuildRunsAtOnce)
 {
-    ve::RectTransform* root = Make("Root");
-    ve::RectTransform* cell = Make("Cell", root);
-    Add(root, g_Group);
-    Add(cell, g_Element);
-    ui::LayoutRebuilder_MarkLayoutForRebuild(cell);
-    auto* rebuilder = static_cast<ui::LayoutRebuilder*>(ui::IndexedSet_get_Item(ui::CanvasUpdateRegistry_get_instance()->m_LayoutRebuildQueue, 0));
+    ve::RectTransform* root = nullptr;
+    ve::RectTransform* cell = nullptr;
+    ui::LayoutRebuilder* rebuilder = QueueGroupWithCell(root, cell);
     for (ui::CanvasUpdate stage : {ui::CanvasUpdate::Prelayout, ui::CanvasUpdate::PostLayout, ui::CanvasUpdate::PreRender})
         ui::LayoutRebuilder_Rebuild(rebuilder, stage);
     EXPECT_TRUE(g_Passes.empty());
@@ -321,16 +331,14 @@ TEST_F(UILayoutRebuildTest, OnlyTheLayoutStageRebuildsAndAForcedRebuildRunsAtOnc
     ui::LayoutRebuilder_ForceRebuildLayoutImmediate(cell);
     EXPECT_EQ((Passes{"Cell:inH", "Cell:inV"}), g_Passes);
     EXPECT_TRUE(QueuedRoots().empty());
+    ui::LayoutRebuilder_ForceRebuildLayoutImmediate(nullptr);  // ignored, the rebuilder returned
 }
 
 TEST_F(UILayoutRebuildTest, AQueuedRootDestroyedBeforeThePassIsDroppedAndItsRebuilderReturned)
 {
-    ve::RectTransform* root = Make("Root");
-    ve::RectTransform* cell = Make("Cell", root);
-    Add(root, g_Group);
-    Add(cell, g_Element);
-    ui::LayoutRebuilder_MarkLayoutForRebuild(cell);
-    auto* rebuilder = static_cast<ui::LayoutRebuilder*>(ui::IndexedSet_get_Item(ui::CanvasUpdateRegistry_get_instance()->m_LayoutRebuildQueue, 0));
+    ve::RectTransform* root = nullptr;
+    ve::RectTransform* cell = nullptr;
+    ui::LayoutRebuilder* rebuilder = QueueGroupWithCell(root, cell);
     ve::Object_DestroyImmediate(ve::Component_get_gameObject(root));
     EXPECT_TRUE(ui::LayoutRebuilder_IsDestroyed(rebuilder));
     Frame();

@@ -122,7 +122,8 @@ namespace VeltoEngine::UI
         void RebuilderInitialize(LayoutRebuilder* self, RectTransform* controller)
         {
             self->m_ToRebuild = controller;
-            self->m_CachedHashFromTransform = Object_GetHashCode(controller);
+            // A null root (a forced rebuild of nothing) has hash 0 and rebuilds nothing.
+            self->m_CachedHashFromTransform = controller != nullptr ? Object_GetHashCode(controller) : 0;
         }
         void RebuilderClear(LayoutRebuilder* self)
         {

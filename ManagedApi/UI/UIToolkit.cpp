@@ -5,6 +5,7 @@
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
@@ -17,6 +18,7 @@
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
+#include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "ManagedApi/UI/UITweens.h"
@@ -65,6 +67,11 @@ namespace
         DeclareUIRawImageClasses(image);
         DeclareUIImageMembers(image);
         DeclareUIRawImageMembers(image);
+        // Text and its font data, on the maskable graphic.
+        DeclareUIFontDataClasses(image);
+        DeclareUITextClasses(image);
+        DeclareUIFontDataMembers(image);
+        DeclareUITextMembers(image);
     }
 
     bool g_Registered = false;
