@@ -157,6 +157,28 @@ TEST_F(MaskTest, OneMaskAndAMaskInAMaskGiveTheirStencilSettings)
     EXPECT_EQ((Stencil{1, 2, 8, 255, 255, 0}), StencilOf(outerMask->m_MaskMaterial));
 }
 
+TEST_F(MaskTest, TheNinthNestedMaskLogsAnErrorAndMasksNothing)
+{
+    ve::GameObject* parent = MakeCanvas(0);
+    std::vector<ui::Mask*> masks;
+    std::vector<ui::MaskableGraphic*> graphics;
+    for (int level = 0; level < 9; ++level)
+    {
+        graphics.push_back(AddGraphic(parent, "Level", {100, 100}));
+        masks.push_back(AddMask(graphics.back()));
+        parent = ObjectOf(graphics.back());
+    }
+    Logged().clear();
+    Frame();
+    EXPECT_EQ((Stencil{255, 2, 3, 127, 255, 15}), StencilOf(masks[7]->m_MaskMaterial)) << "the eighth writes the last bit";
+    EXPECT_EQ(nullptr, masks[8]->m_MaskMaterial);
+    EXPECT_EQ(InstanceIdOf(ui::Graphic_get_defaultGraphicMaterial()), NativeRenderer(graphics[8])->GetMaterialIDs()[0]);
+    int errors = 0;
+    for (const std::string& line : Logged())
+        errors += line.rfind("0 Attempting to use a stencil mask", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(1, errors);
+}
+
 TEST_F(MaskTest, ASortingCanvasRestartsTheStencilDepth)
 {
     ve::GameObject* canvas = MakeCanvas(0);
@@ -242,7 +264,37 @@ TEST_F(MaskTest, OnMesaAMaskedGraphicDrawsOnlyInsideTheMask)
         EXPECT_TRUE(Near(At(after, x + dx, y + dy), At(before, x + dx, y + dy))) << "outside the mask at " << dx << ", " << dy;
 }
 
+TEST_F(MaskTest, EnabledMasksRejectRaycastsOutsideTheirRect)
+{
+    ve::GameObject* canvas = MakeCanvas(0);
+    ui::MaskableGraphic* masking = AddGraphic(canvas, "Mask", {100, 100});
+    ui::Mask* mask = AddMask(masking);
+    ui::RectMask2D* rectMask = AddRectMask(canvas, "RectMask", {100, 100});
+    const ve::Vector3 centre = ve::Transform_get_position(ve::GameObject_get_transform(canvas));
+    const ve::Vector2 inside{centre.x + 40, centre.y}, outside{centre.x + 60, centre.y};
+    EXPECT_TRUE(ui::Mask_IsRaycastLocationValid(mask, inside, nullptr));
+    EXPECT_FALSE(ui::Mask_IsRaycastLocationValid(mask, outside, nullptr));
+    EXPECT_TRUE(ui::RectMask2D_IsRaycastLocationValid(rectMask, inside, nullptr));
+    EXPECT_FALSE(ui::RectMask2D_IsRaycastLocationValid(rectMask, outside, nullptr));
+    ve::Behaviour_set_enabled(mask, false);
+    ve::Behaviour_set_enabled(rectMask, false);
+    EXPECT_TRUE(ui::Mask_IsRaycastLocationValid(mask, outside, nullptr));
+    EXPECT_TRUE(ui::RectMask2D_IsRaycastLocationValid(rectMask, outside, nullptr));
+}
+
 // ---- Rect clipping ----
+
+TEST_F(MaskTest, ARectMaskOutsideItsScreenCanvasCullsAllItsTargets)
+{
+    ve::GameObject* canvas = MakeCanvas(0);
+    ui::RectMask2D* mask = AddRectMask(canvas, "Away", {100, 100}, {5000, 0});
+    ui::MaskableGraphic* first = AddGraphic(ObjectOf(mask), "First", {20, 20});
+    ui::MaskableGraphic* second = AddGraphic(ObjectOf(mask), "Second", {20, 20});
+    Frame();
+    EXPECT_TRUE(NativeRenderer(first)->GetCull());
+    EXPECT_TRUE(NativeRenderer(second)->GetCull());
+    EXPECT_TRUE(NativeRenderer(first)->IsClippingEnabled()) << "the rect itself is valid";
+}
 
 TEST_F(MaskTest, NestedRectMasksClipToTheirOverlapAndCullWhenDisjoint)
 {

@@ -279,16 +279,7 @@ namespace VeltoEngine::UI
     }
     Rect Clipping_FindCullAndClipWorldRect(const Rect* maskRects, int32_t count, bool& validRect)
     {
-        validRect = false;
-        if (count <= 0)
-            return Rect{0.0f, 0.0f, 0.0f, 0.0f};
-        Rect compound = maskRects[0];
-        for (int32_t i = 0; i < count; ++i)
-            compound = Clipping_RectIntersect(compound, maskRects[i]);
-        if (compound.width <= 0.0f || compound.height <= 0.0f)
-            return Rect{0.0f, 0.0f, 0.0f, 0.0f};
-        validRect = true;
-        return compound;
+        return Clipping_CombineRects(count, [maskRects](int32_t i) { return maskRects[i]; }, validRect);
     }
 }
 

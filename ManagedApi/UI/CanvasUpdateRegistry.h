@@ -84,6 +84,21 @@ namespace VeltoEngine::UI
     // The overlap of all the rects (the masks' canvas rects, in list order). validRect is false,
     // and the result (0, 0, 0, 0), when there is none or it has no area.
     Rect Clipping_FindCullAndClipWorldRect(const Rect* maskRects, int32_t count, bool& validRect);
+    // The same over count rects that rectAt(i) answers.
+    template <class RectAt>
+    Rect Clipping_CombineRects(int32_t count, RectAt rectAt, bool& validRect)
+    {
+        validRect = false;
+        if (count <= 0)
+            return Rect{0.0f, 0.0f, 0.0f, 0.0f};
+        Rect compound = rectAt(0);
+        for (int32_t i = 1; i < count; ++i)
+            compound = Clipping_RectIntersect(compound, rectAt(i));
+        if (compound.width <= 0.0f || compound.height <= 0.0f)
+            return Rect{0.0f, 0.0f, 0.0f, 0.0f};
+        validRect = true;
+        return compound;
+    }
 }
 
 void DeclareUICanvasUpdateRegistry(managed::Image* image);

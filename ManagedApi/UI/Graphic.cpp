@@ -9,9 +9,9 @@
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/CoreModule/ValueRecords.h"
 #include "ManagedApi/UI/CanvasUpdateRegistry.h"
+#include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UITweens.h"
-#include "ManagedApi/UI/UIToolkit.h"
 #include "ManagedApi/UI/VertexHelper.h"
 #include "ManagedApi/UIModule/CanvasApi.h"
 #include "ManagedApi/UIModule/CanvasRendererApi.h"
@@ -25,7 +25,7 @@ namespace VeltoEngine::UI
         managed::Class* g_Graphic = nullptr;
         managed::Class* g_MeshModifier = nullptr;
         managed::Class* g_MaterialModifier = nullptr;
-        managed::Class* g_Registry = nullptr;
+        managed::Class* g_GraphicRegistryClass = nullptr;
         managed::Class* g_GraphicSet = nullptr;         // IndexedSet<Graphic>
         managed::Class* g_RegistryDictionary = nullptr;  // Dictionary<Canvas, IndexedSet<Graphic>>
         managed::Class* g_ColorAction = nullptr;         // VeltoAction<Color>
@@ -69,25 +69,8 @@ namespace VeltoEngine::UI
         Texture2D* s_WhiteTexture = nullptr;
         Mesh* s_Mesh = nullptr;
         VertexHelper* s_VertexHelper = nullptr;
-        GraphicRegistry* s_RegistryInstance = nullptr;
+        GraphicRegistry* s_GraphicRegistryInstance = nullptr;
         IndexedSet* s_EmptyList = nullptr;
-
-        // The layout rebuilder's mark operation, found by name in the toolkit's image (nothing when
-        // the image carries no layout rebuilder).
-        void MarkLayoutForRebuild(RectTransform* rect)
-        {
-            static managed::Method* mark = [] {
-                managed::Class* rebuilder = managed::ClassFromName(managed::ImageFromName(kUIToolkitImageName), "VeltoEngine.UI", "LayoutRebuilder");
-                return rebuilder != nullptr ? managed::ClassGetMethodFromName(rebuilder, "MarkLayoutForRebuild", 1) : nullptr;
-            }();
-            if (mark == nullptr)
-                return;
-            void* args[] = {rect};
-            managed::Object* exception = nullptr;
-            (void)managed::RuntimeInvoke(mark, nullptr, args, &exception);
-            if (exception != nullptr)
-                managed::RaiseException(exception);
-        }
 
         void InvokeAction(managed::Delegate* action)
         {
@@ -155,10 +138,8 @@ namespace VeltoEngine::UI
         void SetRaycastTargetOwn(Graphic* self, bool value) { self->m_RaycastTarget = value; }
         Material* DefaultMaterialOwn(Graphic*) { return Graphic_get_defaultGraphicMaterial(); }
         void EmptyOwn(Graphic*) {}
-        [[noreturn]] void OnFillVertexListOwn(Graphic*, managed::Object*)
-        {
-            managed::RaiseByName("System", "NotSupportedException", "Use OnPopulateMesh instead.");
-        }
+        // Obsolete ("Use OnPopulateMesh instead."): does nothing.
+        void OnFillVertexListOwn(Graphic*, managed::Object*) {}
         void CrossFadeColor4Own(Graphic* self, Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha)
         {
             Graphic_CrossFadeColor(self, targetColor, duration, ignoreTimeScale, useAlpha, true);
@@ -194,11 +175,11 @@ namespace VeltoEngine::UI
         void TransformParentWillChange(Graphic* self)
         {
             GraphicRegistry_UnregisterGraphicForCanvas(Graphic_get_canvas(self), self);
-            MarkLayoutForRebuild(Graphic_get_rectTransform(self));
+            LayoutRebuilder_MarkLayoutForRebuild(Graphic_get_rectTransform(self));
         }
 
         // ---- GraphicRegistry ----
-        void RegistryConstruct(GraphicRegistry* self) { self->m_Graphics = managed::DictionaryNew(g_RegistryDictionary, 0, nullptr); }
+        void GraphicRegistryConstruct(GraphicRegistry* self) { self->m_Graphics = managed::DictionaryNew(g_RegistryDictionary, 0, nullptr); }
         IndexedSet* SetOf(GraphicRegistry* registry, Canvas* canvas)
         {
             const int32_t index = managed::DictionaryFindRaw(registry->m_Graphics, &canvas);
@@ -430,7 +411,7 @@ namespace VeltoEngine::UI
     {
         if (!UIBehaviour_IsActive(self))
             return;
-        MarkLayoutForRebuild(Graphic_get_rectTransform(self));
+        LayoutRebuilder_MarkLayoutForRebuild(Graphic_get_rectTransform(self));
         InvokeAction(self->m_OnDirtyLayoutCallback);
     }
 
@@ -598,7 +579,7 @@ namespace VeltoEngine::UI
         CanvasRenderer* renderer = Graphic_get_canvasRenderer(self);
         if (Alive(renderer))
             CanvasRenderer_Clear(renderer);
-        MarkLayoutForRebuild(Graphic_get_rectTransform(self));
+        LayoutRebuilder_MarkLayoutForRebuild(Graphic_get_rectTransform(self));
     }
 
     void Graphic_OnRectTransformDimensionsChange(Graphic* self)
@@ -652,13 +633,13 @@ namespace VeltoEngine::UI
 
     GraphicRegistry* GraphicRegistry_get_instance()
     {
-        if (s_RegistryInstance == nullptr)
+        if (s_GraphicRegistryInstance == nullptr)
         {
-            auto* registry = static_cast<GraphicRegistry*>(managed::ObjectNew(g_Registry));
-            RegistryConstruct(registry);
-            s_RegistryInstance = registry;
+            auto* registry = static_cast<GraphicRegistry*>(managed::ObjectNew(g_GraphicRegistryClass));
+            GraphicRegistryConstruct(registry);
+            s_GraphicRegistryInstance = registry;
         }
-        return s_RegistryInstance;
+        return s_GraphicRegistryInstance;
     }
 
     void GraphicRegistry_RegisterGraphicForCanvas(Canvas* c, Graphic* graphic)
@@ -709,7 +690,7 @@ void DeclareUIGraphicClasses(managed::Image* image)
     g_MeshModifier = DeclareInterface(image, ns, "IMeshModifier").Get();
     g_MaterialModifier = DeclareInterface(image, ns, "IMaterialModifier").Get();
     g_Graphic = DeclareClass<Graphic>(image, ns, "Graphic", ClassOf<UIBehaviour>(), kClassPublic | kClassAbstract).Get();
-    g_Registry = DeclareClass<GraphicRegistry>(image, ns, "GraphicRegistry", nullptr, kClassPublic).Get();
+    g_GraphicRegistryClass = DeclareClass<GraphicRegistry>(image, ns, "GraphicRegistry", nullptr, kClassPublic).Get();
 }
 
 void DeclareUIGraphicMembers(managed::Image* image)
@@ -821,11 +802,11 @@ void DeclareUIGraphicMembers(managed::Image* image)
     Class* canvas = ClassOf<Canvas>();
     Class* pair[] = {canvas, g_GraphicSet};
     g_RegistryDictionary = ClassInflate(GetCoreClass("System.Collections.Generic", "Dictionary`2"), pair, 2);
-    ClassBuilder<GraphicRegistry> registry(g_Registry);
-    registry.StaticFieldOf("s_Instance", &s_RegistryInstance, TypeRef{g_Registry}, kFieldPrivate);
+    ClassBuilder<GraphicRegistry> registry(g_GraphicRegistryClass);
+    registry.StaticFieldOf("s_Instance", &s_GraphicRegistryInstance, TypeRef{g_GraphicRegistryClass}, kFieldPrivate);
     registry.FieldOf("m_Graphics", &GraphicRegistry::m_Graphics, TypeRef{g_RegistryDictionary}, kFieldPrivate | kFieldInitOnly);
     registry.StaticFieldOf("s_EmptyList", &s_EmptyList, TypeRef{g_GraphicSet}, kFieldPrivate);
-    registry.InstanceMethod<&RegistryConstruct>(".ctor");
+    registry.InstanceMethod<&GraphicRegistryConstruct>(".ctor");
     registry.Method<&GraphicRegistry_get_instance>("get_instance");
     registry.Method<&GraphicRegistry_RegisterGraphicForCanvas>("RegisterGraphicForCanvas");
     registry.Method<&GraphicRegistry_UnregisterGraphicForCanvas>("UnregisterGraphicForCanvas");

@@ -163,7 +163,7 @@ namespace VeltoEngine::UI
             const Vector3 point = Camera_ScreenToViewportPoint(camera, eventPosition);
             viewport = Vector2{point.x, point.y};
         }
-        if (!(viewport.x >= 0.0f && viewport.x <= 1.0f && viewport.y >= 0.0f && viewport.y <= 1.0f))
+        if (viewport.x < 0.0f || viewport.x > 1.0f || viewport.y < 0.0f || viewport.y > 1.0f)
             return;
 
         float hitDistance = kNoHit;

@@ -22,8 +22,8 @@ namespace VeltoEngine::UI
     namespace
     {
         managed::Class* g_Mask = nullptr;
-        managed::Class* g_Entry = nullptr;
-        managed::Class* g_EntryList = nullptr;
+        managed::Class* g_StencilEntry = nullptr;
+        managed::Class* g_StencilEntryList = nullptr;
         managed::Method* g_MaskEnabled = nullptr;
         managed::ListObject* s_List = nullptr;  // List<StencilMaterial/MatEntry>
 
@@ -63,7 +63,7 @@ namespace VeltoEngine::UI
         managed::ListObject* Entries()
         {
             if (s_List == nullptr)
-                s_List = static_cast<managed::ListObject*>(managed::ObjectNew(g_EntryList));
+                s_List = static_cast<managed::ListObject*>(managed::ObjectNew(g_StencilEntryList));
             return s_List;
         }
 
@@ -283,7 +283,7 @@ namespace VeltoEngine::UI
             }
         }
 
-        auto* entry = static_cast<StencilMaterialEntry*>(managed::ObjectNew(g_Entry));
+        auto* entry = static_cast<StencilMaterialEntry*>(managed::ObjectNew(g_StencilEntry));
         entry->count = 1;
         entry->baseMat = baseMat;
         auto* custom = static_cast<Material*>(managed::ObjectNew(managed::ClassOf<Material>()));
@@ -520,7 +520,7 @@ void DeclareUIMaskMembers(managed::Image* image)
     // ---- StencilMaterial ----
     auto stencil = DeclareClass<StencilMaterialClass>(image, ns, "StencilMaterial", nullptr, kClassPublic | kClassAbstract | kClassSealed);
     auto entry = DeclareClass<StencilMaterialEntry>(image, ns, "MatEntry", nullptr, kClassNestedPublic, stencil.Get());
-    g_Entry = entry.Get();
+    g_StencilEntry = entry.Get();
     entry.FieldOf("baseMat", &StencilMaterialEntry::baseMat, TypeRef{material});
     entry.FieldOf("customMat", &StencilMaterialEntry::customMat, TypeRef{material});
     entry.Field("count", &StencilMaterialEntry::count);
@@ -531,8 +531,8 @@ void DeclareUIMaskMembers(managed::Image* image)
     entry.Field("writeMask", &StencilMaterialEntry::writeMask);
     entry.Field("useAlphaClip", &StencilMaterialEntry::useAlphaClip);
     entry.Field("colorMask", &StencilMaterialEntry::colorMask);
-    g_EntryList = ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &g_Entry, 1);
-    stencil.StaticFieldOf("m_List", &s_List, TypeRef{g_EntryList}, kFieldPrivate);
+    g_StencilEntryList = ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &g_StencilEntry, 1);
+    stencil.StaticFieldOf("m_List", &s_List, TypeRef{g_StencilEntryList}, kFieldPrivate);
     stencil.Method<&AddThunk>("Add");
     stencil.Method<&AddShortThunk>("Add");
     stencil.Method<&StencilMaterial_Remove>("Remove");

@@ -22,7 +22,7 @@ namespace VeltoEngine::UI
         managed::Class* g_Clippable = nullptr;
         managed::Class* g_CullStateChangedEvent = nullptr;
         managed::Method* g_RecalculateMasking = nullptr;
-        managed::Method* g_GetModifiedMaterial = nullptr;
+        managed::Method* g_MaskableGetModifiedMaterial = nullptr;
         managed::Method* g_RecalculateClipping = nullptr;
         managed::Method* g_ClippableGameObject = nullptr;
         managed::Method* g_ClippableRecalculate = nullptr;
@@ -145,7 +145,7 @@ namespace VeltoEngine::UI
 
     Material* MaskableGraphic_GetModifiedMaterial(MaskableGraphic* self, Material* baseMaterial)
     {
-        return CallVirtual<Material*>(g_GetModifiedMaterial, self, baseMaterial);
+        return CallVirtual<Material*>(g_MaskableGetModifiedMaterial, self, baseMaterial);
     }
     void MaskableGraphic_RecalculateMasking(MaskableGraphic* self) { CallVirtual<void>(g_RecalculateMasking, self); }
     void MaskableGraphic_RecalculateClipping(MaskableGraphic* self) { CallVirtual<void>(g_RecalculateClipping, self); }
@@ -276,7 +276,7 @@ void DeclareUIMaskableGraphicMembers(managed::Image* image)
     graphic.InstanceMethod<&SetCullEventThunk>("set_onCullStateChanged").Param(0, g_CullStateChangedEvent);
     graphic.InstanceMethod<&MaskableGraphic_get_maskable>("get_maskable");
     graphic.InstanceMethod<&MaskableGraphic_set_maskable>("set_maskable");
-    g_GetModifiedMaterial = DeclareVirtual<&MaskableGraphic_GetModifiedMaterialBase>(graphic, "GetModifiedMaterial").Get();
+    g_MaskableGetModifiedMaterial = DeclareVirtual<&MaskableGraphic_GetModifiedMaterialBase>(graphic, "GetModifiedMaterial").Get();
     DeclareVirtual<&MaskableGraphic_Cull>(graphic, "Cull");
     graphic.InstanceMethod<&MaskableGraphic_UpdateCull>("UpdateCull", kMethodPrivate);
     DeclareVirtual<&MaskableGraphic_SetClipRect>(graphic, "SetClipRect");

@@ -129,9 +129,17 @@ namespace VeltoEngine::UI
 
     Rect RectMask2D_get_rootCanvasRect(RectMask2D* self)
     {
-        RectTransform_GetWorldCorners(RectMask2D_get_rectTransform(self), self->m_Corners);
+        // The root canvas's own rect: what a screen-space canvas shows. (The mask's rect in that
+        // space would always overlap the mask's clip rect, so nothing would ever be culled by it.)
         Canvas* canvas = RectMask2D_get_Canvas(self);
-        return CornerRect(self->m_Corners, Alive(canvas) ? Component_get_transform(Canvas_get_rootCanvas(canvas)) : nullptr);
+        if (!Alive(canvas))
+        {
+            RectTransform_GetWorldCorners(RectMask2D_get_rectTransform(self), self->m_Corners);
+            return CornerRect(self->m_Corners, nullptr);
+        }
+        Canvas* root = Canvas_get_rootCanvas(canvas);
+        RectTransform_GetWorldCorners(Component_GetComponent<RectTransform>(root), self->m_Corners);
+        return CornerRect(self->m_Corners, Component_get_transform(root));
     }
 
     bool RectMask2D_IsRaycastLocationValid(RectMask2D* self, Vector2 sp, Camera* eventCamera)
@@ -205,17 +213,9 @@ namespace VeltoEngine::UI
 
     Rect Clipping_FindCullAndClipWorldRect(managed::ListObject* rectMaskParents, bool& validRect)
     {
-        validRect = false;
         const int32_t count = rectMaskParents != nullptr ? rectMaskParents->m_Size : 0;
-        if (count == 0)
-            return Rect{0.0f, 0.0f, 0.0f, 0.0f};
-        Rect compound = RectMask2D_get_canvasRect(ListItem<RectMask2D*>(rectMaskParents, 0));
-        for (int32_t i = 1; i < count; ++i)
-            compound = Clipping_RectIntersect(compound, RectMask2D_get_canvasRect(ListItem<RectMask2D*>(rectMaskParents, i)));
-        if (compound.width <= 0.0f || compound.height <= 0.0f)
-            return Rect{0.0f, 0.0f, 0.0f, 0.0f};
-        validRect = true;
-        return compound;
+        return Clipping_CombineRects(
+            count, [rectMaskParents](int32_t i) { return RectMask2D_get_canvasRect(ListItem<RectMask2D*>(rectMaskParents, i)); }, validRect);
     }
 }
 

@@ -53,6 +53,7 @@ namespace VeltoEngine::UI
     RectTransform* RectMask2D_get_rectTransform(RectMask2D* self);
     // The outermost canvas above (or on) the mask, cached; null when there is none.
     Canvas* RectMask2D_get_Canvas(RectMask2D* self);
+    // The root canvas's rect in its own space (without a canvas: the mask's world rect).
     Rect RectMask2D_get_rootCanvasRect(RectMask2D* self);
     bool RectMask2D_IsRaycastLocationValid(RectMask2D* self, Vector2 sp, Camera* eventCamera);
     // clippable: an IClippable.

@@ -11,7 +11,10 @@
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -346,5 +349,86 @@ namespace
             EXPECT_EQ("p", Text(back->triggers->m_PressedTrigger));
             EXPECT_EQ("d", Text(back->triggers->m_DisabledTrigger));
         }
+    }
+
+    // ---- Graphics, masks and raycasters ----
+    // A stored component whose only field has a former name of the current class's field: a flag
+    // or a number (an enumeration's value).
+    class StoredValueField : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        int32_t value;
+    };
+    managed::Class* StoredValueClass(const char* field, bool flag)
+    {
+        static std::unordered_map<std::string, managed::Class*> classes;
+        managed::Class*& klass = classes[field];
+        if (klass == nullptr)
+        {
+            using namespace managed;
+            auto holder = DeclareClass<StoredValueField>(ImageFromName(field_fixtures::kFieldScriptsAssembly), "UIFormer",
+                                                         (std::string("StoredValue_") + field).c_str(), ClassOf<VeltoEngine::MonoBehaviour>());
+            holder.FieldOf(field, &StoredValueField::value, TypeRef{flag ? ClassOf<bool>() : ClassOf<int32_t>()});
+            klass = holder.Get();
+        }
+        return klass;
+    }
+
+    TEST_F(UIToolkitFormerNameTest, MasksAndGraphicRaycastersLoadTheirFieldsFormerNames)
+    {
+        using namespace VeltoEngine::UI;
+        struct Form
+        {
+            const char* field;
+            bool flag;
+            int32_t stored;
+            managed::Class* current;
+            const char* currentField;
+        };
+        // Each stored value differs from the current field's default.
+        const Form forms[] = {{"m_ShowGraphic", true, 0, managed::ClassOf<Mask>(), "m_ShowMaskGraphic"},
+                              {"ignoreReversedGraphics", true, 0, managed::ClassOf<GraphicRaycaster>(), "m_IgnoreReversedGraphics"},
+                              {"blockingObjects", false, int32_t(BlockingObjects::ThreeD), managed::ClassOf<GraphicRaycaster>(), "m_BlockingObjects"}};
+        for (const Form& form : forms)
+        {
+            SCOPED_TRACE(form.field);
+            MonoScript* current = CreateMonoScriptForClass(form.current);
+            MonoScript* storedScript = CreateMonoScriptForClass(StoredValueClass(form.field, form.flag));
+            MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+            stored->SetScript(storedScript->GetInstanceID());
+            auto* fields = reinterpret_cast<StoredValueField*>(stored->GetInstance());
+            ASSERT_NE(nullptr, fields);
+            if (form.flag)
+                *reinterpret_cast<bool*>(&fields->value) = form.stored != 0;
+            else
+                fields->value = form.stored;
+            persistence.localIDs[1] = current->GetInstanceID();
+            serializedwriter::SerializedFileWriter writer;
+            writer.options.typeTrees = true;
+            writer.AddObject(*storedScript, 1);
+            writer.AddObject(*stored, 2);
+            MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
+            EXPECT_TRUE(ReadFromFile(writer, 2, *loaded));
+            ASSERT_EQ(current->GetInstanceID(), loaded->GetScriptInstanceID());
+            managed::Object* back = loaded->GetInstance();
+            ASSERT_NE(nullptr, back);
+            const char* at = reinterpret_cast<const char*>(back) + managed::FieldGetOffset(managed::ClassGetFieldFromName(form.current, form.currentField));
+            if (form.flag)
+                EXPECT_EQ(form.stored != 0, *reinterpret_cast<const bool*>(at));
+            else
+                EXPECT_EQ(form.stored, *reinterpret_cast<const int32_t*>(at));
+        }
+
+        // The graphic's material answers to its former name too (a material cannot be stored here).
+        managed::Field* material = managed::ClassGetFieldFromName(GraphicClass(), "m_Material");
+        ASSERT_NE(nullptr, material);
+        bool former = false;
+        for (int i = 0; i < managed::FieldGetAttributeCount(material); ++i)
+        {
+            managed::Attribute* attribute = managed::FieldGetAttribute(material, i);
+            if (managed::AttributeGetArgumentCount(attribute) >= 1 && managed::AttributeGetStringArgument(attribute, 0) != nullptr)
+                former = former || std::string(managed::AttributeGetStringArgument(attribute, 0)) == "m_Mat";
+        }
+        EXPECT_TRUE(former);
     }
 }
