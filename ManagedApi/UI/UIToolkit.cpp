@@ -1,6 +1,7 @@
 #include "ManagedApi/UI/UIToolkit.h"
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/CanvasUpdateRegistry.h"
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
@@ -8,6 +9,9 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/LayoutElement.h"
+#include "ManagedApi/UI/LayoutFitters.h"
+#include "ManagedApi/UI/LayoutGroups.h"
 #include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
@@ -58,6 +62,11 @@ namespace
         DeclareUIGraphicRaycasterMembers(image);
         // The mesh effects, on the graphic.
         DeclareUIMeshEffects(image);
+        // The layout components: elements, groups, fitters, and the canvas scaler.
+        DeclareUILayoutElement(image);
+        DeclareUILayoutGroups(image);
+        DeclareUILayoutFitters(image);
+        DeclareUICanvasScaler(image);
     }
 
     bool g_Registered = false;

@@ -14,6 +14,7 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/LayoutGroups.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -351,7 +352,7 @@ namespace
         }
     }
 
-    // ---- Graphics, masks and raycasters ----
+    // ---- Graphics, masks, raycasters and layout groups ----
     // A stored component whose only field has a former name of the current class's field: a flag
     // or a number (an enumeration's value).
     class StoredValueField : public VeltoEngine::MonoBehaviour
@@ -374,7 +375,7 @@ namespace
         return klass;
     }
 
-    TEST_F(UIToolkitFormerNameTest, MasksAndGraphicRaycastersLoadTheirFieldsFormerNames)
+    TEST_F(UIToolkitFormerNameTest, MasksGraphicRaycastersAndLayoutGroupsLoadTheirFieldsFormerNames)
     {
         using namespace VeltoEngine::UI;
         struct Form
@@ -388,7 +389,8 @@ namespace
         // Each stored value differs from the current field's default.
         const Form forms[] = {{"m_ShowGraphic", true, 0, managed::ClassOf<Mask>(), "m_ShowMaskGraphic"},
                               {"ignoreReversedGraphics", true, 0, managed::ClassOf<GraphicRaycaster>(), "m_IgnoreReversedGraphics"},
-                              {"blockingObjects", false, int32_t(BlockingObjects::ThreeD), managed::ClassOf<GraphicRaycaster>(), "m_BlockingObjects"}};
+                              {"blockingObjects", false, int32_t(BlockingObjects::ThreeD), managed::ClassOf<GraphicRaycaster>(), "m_BlockingObjects"},
+                              {"m_Alignment", false, 8, managed::ClassOf<VerticalLayoutGroup>(), "m_ChildAlignment"}};
         for (const Form& form : forms)
         {
             SCOPED_TRACE(form.field);
