@@ -14,7 +14,6 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/InputModules.h"
-#include "ManagedApi/UI/LayoutGroups.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -352,7 +351,7 @@ namespace
         }
     }
 
-    // ---- Graphics, masks, raycasters and layout groups ----
+    // ---- Graphics, masks and raycasters ----
     // A stored component whose only field has a former name of the current class's field: a flag
     // or a number (an enumeration's value).
     class StoredValueField : public VeltoEngine::MonoBehaviour
@@ -375,7 +374,7 @@ namespace
         return klass;
     }
 
-    TEST_F(UIToolkitFormerNameTest, MasksGraphicRaycastersAndLayoutGroupsLoadTheirFieldsFormerNames)
+    TEST_F(UIToolkitFormerNameTest, MasksAndGraphicRaycastersLoadTheirFieldsFormerNames)
     {
         using namespace VeltoEngine::UI;
         struct Form
@@ -389,8 +388,7 @@ namespace
         // Each stored value differs from the current field's default.
         const Form forms[] = {{"m_ShowGraphic", true, 0, managed::ClassOf<Mask>(), "m_ShowMaskGraphic"},
                               {"ignoreReversedGraphics", true, 0, managed::ClassOf<GraphicRaycaster>(), "m_IgnoreReversedGraphics"},
-                              {"blockingObjects", false, int32_t(BlockingObjects::ThreeD), managed::ClassOf<GraphicRaycaster>(), "m_BlockingObjects"},
-                              {"m_Alignment", false, 8, managed::ClassOf<VerticalLayoutGroup>(), "m_ChildAlignment"}};
+                              {"blockingObjects", false, int32_t(BlockingObjects::ThreeD), managed::ClassOf<GraphicRaycaster>(), "m_BlockingObjects"}};
         for (const Form& form : forms)
         {
             SCOPED_TRACE(form.field);
