@@ -112,6 +112,27 @@ namespace VeltoEngine::UI
         return found != table.end() ? found->second : nullptr;
     }
 
+    VirtualTarget ResolveVirtual(managed::Object* self, managed::Method* declared)
+    {
+        struct Entry
+        {
+            managed::Class* klass;
+            managed::Method* declared;
+            VirtualTarget target;
+        };
+        constexpr size_t kSlots = 1024;
+        thread_local Entry cache[kSlots] = {};
+        managed::Class* klass = managed::ObjectGetClass(self);
+        const uintptr_t key = reinterpret_cast<uintptr_t>(klass) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(declared);
+        Entry& entry = cache[(key ^ (key >> 29)) & (kSlots - 1)];
+        if (entry.klass != klass || entry.declared != declared)
+        {
+            managed::Method* implementation = managed::ObjectGetVirtualMethod(self, declared);
+            entry = Entry{klass, declared, VirtualTarget{implementation, FindOwnCode(implementation)}};
+        }
+        return entry.target;
+    }
+
     bool UIBehaviour_IsActive(UIBehaviour* self) { return CallVirtual<bool>(g_IsActive, self); }
     bool UIBehaviour_IsDestroyed(UIBehaviour* self) { return CallVirtual<bool>(g_IsDestroyed, self); }
     void UIBehaviour_Hook(UIBehaviour*) {}

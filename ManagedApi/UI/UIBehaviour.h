@@ -62,6 +62,16 @@ namespace VeltoEngine::UI
         }
     }
 
+    // The implementation of `declared` for the object's class and its recorded code (null for a
+    // method declared elsewhere), remembered per class and method on each thread (classes do not
+    // change once declared).
+    struct VirtualTarget
+    {
+        managed::Method* implementation;
+        OwnCode code;
+    };
+    VirtualTarget ResolveVirtual(managed::Object* self, managed::Method* declared);
+
     // Runs the implementation of `declared` for self's class: the toolkit's own code through its
     // thunk, a script class's override through the runtime (its exception raised on). A null self
     // raises System.NullReferenceException.
@@ -69,9 +79,10 @@ namespace VeltoEngine::UI
     R CallVirtual(managed::Method* declared, Self* self, A... args)
     {
         RequireReceiver(self);
-        managed::Method* implementation = managed::ObjectGetVirtualMethod(self, declared);
+        const VirtualTarget target = ResolveVirtual(self, declared);
+        managed::Method* implementation = target.implementation;
         void* pointers[sizeof...(A) > 0 ? sizeof...(A) : 1] = {detail::ArgumentAddress(args)...};
-        if (OwnCode code = FindOwnCode(implementation))
+        if (OwnCode code = target.code)
         {
             if constexpr (std::is_void_v<R>)
                 code(implementation, self, pointers, nullptr);

@@ -190,6 +190,20 @@ namespace
             return throughTypeTree;
         }
 
+        // Writes the stored script (local id 1) and component (2), whose script reference resolves
+        // to the current script, and reads the component back: its managed instance, null on failure.
+        managed::Object* LoadAsCurrent(serializedwriter::SerializedFileWriter& writer, MonoScript* storedScript, MonoBehaviour* stored,
+                                       MonoScript* current)
+        {
+            persistence.localIDs[1] = current->GetInstanceID();
+            writer.AddObject(*storedScript, 1);
+            writer.AddObject(*stored, 2);
+            MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
+            EXPECT_TRUE(ReadFromFile(writer, 2, *loaded));
+            EXPECT_EQ(current->GetInstanceID(), loaded->GetScriptInstanceID());
+            return loaded->GetScriptInstanceID() == current->GetInstanceID() ? loaded->GetInstance() : nullptr;
+        }
+
         FilePersistence persistence;
     };
 
@@ -283,13 +297,7 @@ namespace
             }
             else
                 *reinterpret_cast<bool*>(at) = true;
-            persistence.localIDs[1] = current->GetInstanceID();
-            writer.AddObject(*storedScript, 1);
-            writer.AddObject(*stored, 2);
-            MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
-            EXPECT_TRUE(ReadFromFile(writer, 2, *loaded));
-            ASSERT_EQ(current->GetInstanceID(), loaded->GetScriptInstanceID());
-            managed::Object* back = loaded->GetInstance();
+            managed::Object* back = LoadAsCurrent(writer, storedScript, stored, current);
             ASSERT_NE(nullptr, back);
             if (std::string(form.field) == "delegates")
             {
@@ -402,15 +410,9 @@ namespace
                 *reinterpret_cast<bool*>(&fields->value) = form.stored != 0;
             else
                 fields->value = form.stored;
-            persistence.localIDs[1] = current->GetInstanceID();
             serializedwriter::SerializedFileWriter writer;
             writer.options.typeTrees = true;
-            writer.AddObject(*storedScript, 1);
-            writer.AddObject(*stored, 2);
-            MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
-            EXPECT_TRUE(ReadFromFile(writer, 2, *loaded));
-            ASSERT_EQ(current->GetInstanceID(), loaded->GetScriptInstanceID());
-            managed::Object* back = loaded->GetInstance();
+            managed::Object* back = LoadAsCurrent(writer, storedScript, stored, current);
             ASSERT_NE(nullptr, back);
             const char* at = reinterpret_cast<const char*>(back) + managed::FieldGetOffset(managed::ClassGetFieldFromName(form.current, form.currentField));
             if (form.flag)
