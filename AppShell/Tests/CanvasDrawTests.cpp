@@ -418,7 +418,7 @@ TEST(CanvasDrawTest, ADeletedCanvasesBatchRenderersDrawNothing)
 }
 
 // The real player without a display on the UI sample bundle runs its frames, ends through the
-// terminate path with exit code 0 and logs nothing.
+// terminate path with exit code 0 and logs nothing but the sample script's one line of raycast hits.
 TEST(CanvasDrawPlayerProcessTest, TheUISampleRunsHeadlessWithoutAnError)
 {
     const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-ui-sample-" + std::to_string(getpid()));
@@ -427,6 +427,7 @@ TEST(CanvasDrawPlayerProcessTest, TheUISampleRunsHeadlessWithoutAnError)
     std::filesystem::remove_all(home);
     EXPECT_EQ(0, run.exitCode) << run.output;
     // Every logged error, assertion or exception ends in its source line.
-    EXPECT_EQ(0u, Occurrences(run.output, "(Filename:")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "(Filename:")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "UISample: hit Red")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
 }

@@ -17,6 +17,7 @@
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/GraphicRaycaster.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -29,9 +30,6 @@ namespace Sample
 
         class SampleImage : public MonoBehaviour
         {
-        public:
-            Texture2D* texture;
-            Mesh* m_Mesh;
         };
 
         class SampleLabel : public MonoBehaviour
@@ -70,22 +68,6 @@ namespace Sample
             return array;
         }
 
-        void ImageStart(SampleImage* self)
-        {
-            const Rect r = RectTransform_get_rect(RectOf(self));
-            self->m_Mesh = Mesh_New();
-            Mesh_set_vertices(self->m_Mesh, ArrayOf<Vector3>(managed::ClassOf<Vector3>(), {Vector3{r.x, r.y, 0}, Vector3{r.x, r.y + r.height, 0},
-                                                                                          Vector3{r.x + r.width, r.y + r.height, 0},
-                                                                                          Vector3{r.x + r.width, r.y, 0}}));
-            Mesh_set_uv(self->m_Mesh, ArrayOf<Vector2>(managed::ClassOf<Vector2>(), {Vector2{0, 0}, Vector2{0, 1}, Vector2{1, 1}, Vector2{1, 0}}));
-            const Color white{1, 1, 1, 1};
-            Mesh_set_colors(self->m_Mesh, ArrayOf<Color>(managed::ClassOf<Color>(), {white, white, white, white}));
-            Mesh_set_triangles(self->m_Mesh, ArrayOf<int32_t>(managed::GetCoreClass("System", "Int32"), {0, 1, 2, 2, 3, 0}));
-            CanvasRenderer* renderer = Component_GetComponent<CanvasRenderer>(self);
-            CanvasRenderer_SetMesh(renderer, self->m_Mesh);
-            CanvasRenderer_SetMaterial(renderer, Canvas_GetDefaultCanvasMaterial(), self->texture);
-        }
-
         // A click on the image: its position in screen pixels.
         void ImagePointerClick(SampleImage*, UI::PointerEventData* eventData)
         {
@@ -96,43 +78,41 @@ namespace Sample
         // The event trigger's persistent call on a press.
         void ImagePressed(SampleImage*, UI::BaseEventData*) { Debug_Log(managed::StringNew("SampleImage: pressed")); }
 
-        // Sample.SampleRectRaycaster: stands in for the graphic raycaster. Every active canvas
-        // renderer whose rect holds the pointer is a hit, at the renderer's absolute depth; no event
-        // camera (the sample's canvas is a screen-space overlay).
-        class SampleRectRaycaster : public UI::BaseRaycaster
-        {
-        };
-
-        Camera* RectRaycasterCamera(SampleRectRaycaster*) { return nullptr; }
-
-        void RectRaycast(SampleRectRaycaster* self, UI::PointerEventData* eventData, managed::Object* results)
-        {
-            auto* list = static_cast<managed::ListObject*>(results);
-            managed::Array* renderers = Object_FindObjectsOfType(TypeOf<CanvasRenderer>());
-            const size_t count = renderers != nullptr ? managed::ArrayGetLength(renderers) : 0;
-            for (size_t i = 0; i < count; ++i)
-            {
-                auto* renderer = static_cast<CanvasRenderer*>(managed::ArrayGetRef(renderers, i));
-                if (!Object_op_Implicit(renderer))
-                    continue;
-                GameObject* go = Component_get_gameObject(renderer);
-                auto* rect = CastAs<RectTransform>(Component_get_transform(renderer));
-                if (rect == nullptr || !GameObject_get_activeInHierarchy(go) ||
-                    !RectTransformUtility_RectangleContainsScreenPoint(rect, eventData->position, nullptr))
-                    continue;
-                UI::RaycastResult hit{};
-                hit.m_GameObject = go;
-                hit.module = self;
-                hit.depth = CanvasRenderer_get_absoluteDepth(renderer);
-                hit.index = float(list->m_Size);
-                hit.screenPosition = eventData->position;
-                managed::ListAddRaw(list, &hit);
-            }
-        }
-
         managed::ListObject* NewList(managed::Class* element)
         {
             return static_cast<managed::ListObject*>(managed::ObjectNew(managed::ClassInflate(managed::GetCoreClass("System.Collections.Generic", "List`1"), &element, 1)));
+        }
+
+        // Sample.UISampleScript: in its second update (the canvas has placed its renderers by then)
+        // asks the raycaster for the hits at the target's centre and logs each hit's object.
+        class UISampleScript : public MonoBehaviour
+        {
+        public:
+            UI::GraphicRaycaster* raycaster;
+            RectTransform* target;
+            int32_t m_Updates;
+        };
+
+        void UISampleUpdate(UISampleScript* self)
+        {
+            if (++self->m_Updates != 2 || !Object_op_Implicit(self->raycaster) || !Object_op_Implicit(self->target))
+                return;
+            managed::Array* corners = managed::ArrayNew(managed::ClassOf<Vector3>(), 4);
+            RectTransform_GetWorldCorners(self->target, corners);
+            const Vector3* c = corners->Elements<Vector3>();
+            UI::PointerEventData* eventData = UI::PointerEventData_New(UI::EventSystem_get_current());
+            eventData->position = Vector2{(c[0].x + c[2].x) * 0.5f, (c[0].y + c[2].y) * 0.5f};
+            managed::ListObject* hits = NewList(managed::ClassOf<UI::RaycastResult>());
+            UI::BaseRaycaster_Raycast(self->raycaster, eventData, hits);
+            for (int32_t i = 0; i < hits->m_Size; ++i)
+            {
+                GameObject* hit = hits->m_Items->Elements<UI::RaycastResult>()[i].m_GameObject;
+                char* name = managed::StringToUtf8(Object_get_name(hit));
+                char line[160];
+                std::snprintf(line, sizeof line, "UISample: hit %s", name);
+                managed::FreeText(name);
+                Debug_Log(managed::StringNew(line));
+            }
         }
 
         // Lays the text out over the rect and hands the quads to the canvas renderer.
@@ -220,16 +200,15 @@ void DeclareSampleUIScripts(managed::Image* image)
     Class* list = GetCoreClass("System.Collections.Generic", "List`1");
 
     auto sampleImage = DeclareClass<SampleImage>(image, "Sample", "SampleImage", ClassOf<VeltoEngine::MonoBehaviour>());
-    sampleImage.Field("texture", &SampleImage::texture);
-    sampleImage.Field("m_Mesh", &SampleImage::m_Mesh, kFieldPrivate | kFieldNotSerialized);
-    sampleImage.InstanceMethod<&ImageStart>("Start", kMethodPrivate);
     sampleImage.Implements(UI::EventSystemHandlerInterface()).Implements(UI::HandlerInterface(UI::EventTriggerType::PointerClick));
     sampleImage.InstanceMethod<&ImagePointerClick>("OnPointerClick", kMethodPublic | kMethodVirtual);
     sampleImage.InstanceMethod<&ImagePressed>("OnPressed");
 
-    auto raycaster = DeclareClass<SampleRectRaycaster>(image, "Sample", "SampleRectRaycaster", ClassOf<UI::BaseRaycaster>());
-    raycaster.InstanceMethod<&RectRaycasterCamera>("get_eventCamera", kMethodPublic | kMethodVirtual);
-    raycaster.InstanceMethod<&RectRaycast>("Raycast", kMethodPublic | kMethodVirtual).Param(1, UI::RaycastResultListClass());
+    auto uiSample = DeclareClass<UISampleScript>(image, "Sample", "UISampleScript", ClassOf<VeltoEngine::MonoBehaviour>());
+    uiSample.Field("raycaster", &UISampleScript::raycaster);
+    uiSample.Field("target", &UISampleScript::target);
+    uiSample.Field("m_Updates", &UISampleScript::m_Updates, kFieldPrivate | kFieldNotSerialized);
+    uiSample.InstanceMethod<&UISampleUpdate>("Update", kMethodPrivate);
 
     auto label = DeclareClass<SampleLabel>(image, "Sample", "SampleLabel", ClassOf<VeltoEngine::MonoBehaviour>());
     label.Field("font", &SampleLabel::font);

@@ -8,6 +8,7 @@
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
+#include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/LayoutElement.h"
 #include "ManagedApi/UI/LayoutFitters.h"
@@ -16,6 +17,7 @@
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
 #include "ManagedApi/UI/MeshEffects.h"
+#include "ManagedApi/UI/RawImage.h"
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
@@ -62,6 +64,11 @@ namespace
         DeclareUIGraphicRaycasterMembers(image);
         // The mesh effects, on the graphic.
         DeclareUIMeshEffects(image);
+        // Images and raw images, on the maskable graphic.
+        DeclareUIImageClasses(image);
+        DeclareUIRawImageClasses(image);
+        DeclareUIImageMembers(image);
+        DeclareUIRawImageMembers(image);
         // The layout components: elements, groups, fitters, and the canvas scaler.
         DeclareUILayoutElement(image);
         DeclareUILayoutGroups(image);

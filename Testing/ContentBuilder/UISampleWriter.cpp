@@ -57,8 +57,13 @@ namespace contentbuilder
             {&UISampleControls::labelScript, kSampleNamespace, kSampleLabelClass, kSampleAssembly, kSampleLabelScriptLocalID},
             {&UISampleControls::eventSystemScript, "VeltoEngine.UI", "EventSystem", "VeltoEngine.UI.dll", kEventSystemScriptLocalID},
             {&UISampleControls::inputModuleScript, "VeltoEngine.UI", "StandaloneInputModule", "VeltoEngine.UI.dll", kInputModuleScriptLocalID},
-            {&UISampleControls::raycasterScript, kSampleNamespace, kSampleRaycasterClass, kSampleAssembly, kSampleRaycasterScriptLocalID},
+            {&UISampleControls::raycasterScript, "VeltoEngine.UI", "GraphicRaycaster", "VeltoEngine.UI.dll", kGraphicRaycasterScriptLocalID},
             {&UISampleControls::triggerScript, "VeltoEngine.UI", "EventTrigger", "VeltoEngine.UI.dll", kEventTriggerScriptLocalID},
+            {&UISampleControls::graphicImageScript, "VeltoEngine.UI", "Image", "VeltoEngine.UI.dll", kImageScriptLocalID},
+            {&UISampleControls::rawImageScript, "VeltoEngine.UI", "RawImage", "VeltoEngine.UI.dll", kRawImageScriptLocalID},
+            {&UISampleControls::maskScript, "VeltoEngine.UI", "Mask", "VeltoEngine.UI.dll", kMaskScriptLocalID},
+            {&UISampleControls::rectMaskScript, "VeltoEngine.UI", "RectMask2D", "VeltoEngine.UI.dll", kRectMaskScriptLocalID},
+            {&UISampleControls::sampleScript, kSampleNamespace, kUISampleScriptClass, kSampleAssembly, kUISampleScriptLocalID},
         };
         return scripts;
     }
@@ -144,7 +149,11 @@ namespace contentbuilder
             behaviour->Reset();
             behaviour->SetScript(script.GetInstanceID());
             behaviour->SetEnabledFlagInternal(true);
+            // Added to an active object the behaviour would be woken here, where no player runs.
+            const bool active = go.IsActive();
+            go.SetActiveFlagInternal(false);
             go.AddComponentInternal(behaviour);
+            go.SetActiveFlagInternal(active);
             return behaviour;
         }
 
@@ -172,9 +181,10 @@ namespace contentbuilder
             return exception == nullptr;
         }
 
-        // "EventSystem": a transform, the event system, the standalone module and the sample raycaster.
+        // "EventSystem": a transform, the event system, the standalone module and the sample's hit
+        // logger (returned through sampleScript).
         bool AddEventSystem(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
-                            const UISampleControls& controls)
+                            const UISampleControls& controls, MonoBehaviour*& sampleScript)
         {
             GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
             Transform* transform = static_cast<Transform*>(make(TYPEOF(Transform)));
@@ -183,8 +193,8 @@ namespace contentbuilder
             go->SetName(kUISampleEventSystemName);
             transform->Reset();
             go->AddComponentInternal(transform);
-            for (MonoScript* script : {controls.eventSystemScript, controls.inputModuleScript, controls.raycasterScript})
-                if (NewBehaviour(make, *go, *script) == nullptr)
+            for (MonoScript* script : {controls.eventSystemScript, controls.inputModuleScript, controls.sampleScript})
+                if ((sampleScript = NewBehaviour(make, *go, *script)) == nullptr)
                     return false;
             go->SetActiveFlagInternal(true);
             level.AddObject(*go, localID++);
@@ -194,37 +204,90 @@ namespace contentbuilder
         }
     }
 
+    namespace
+    {
+        // The managed field of the behaviour's instance, typed (null without it).
+        template <class T>
+        T* InstanceField(MonoBehaviour& behaviour, const char* name)
+        {
+            return static_cast<T*>(FieldOf(behaviour.GetInstance(), name));
+        }
+
+        // A graphic's colour (the graphic's "m_Color").
+        bool SetGraphicColour(MonoBehaviour& graphic, const float (&rgba)[4])
+        {
+            float* colour = InstanceField<float>(graphic, "m_Color");
+            if (colour == nullptr)
+                return false;
+            for (int i = 0; i < 4; ++i)
+                colour[i] = rgba[i];
+            return true;
+        }
+    }
+
     bool AddUISampleControls(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
                              const UISampleControls& controls, std::string& error)
     {
         if (controls.canvas == nullptr || controls.imageScript == nullptr || controls.labelScript == nullptr || controls.eventSystemScript == nullptr ||
-            controls.inputModuleScript == nullptr || controls.raycasterScript == nullptr || controls.triggerScript == nullptr)
+            controls.inputModuleScript == nullptr || controls.raycasterScript == nullptr || controls.triggerScript == nullptr ||
+            controls.graphicImageScript == nullptr || controls.rawImageScript == nullptr || controls.maskScript == nullptr ||
+            controls.rectMaskScript == nullptr || controls.sampleScript == nullptr)
         {
             error = "the UI sample's canvas or scripts are missing";
             return false;
         }
         Transform& canvas = *controls.canvas;
-        MonoBehaviour* image = AddControl(make, level, localID, canvas, "Image", *controls.imageScript, Vector2f(0, 0),
-                                          Vector2f(kSampleImageSize, kSampleImageSize), Vector2f(kSampleImageX, kSampleImageY));
+        const Vector2f lowerLeft(0, 0), centre(0.5f, 0.5f);
+        // "Image": the raw image draws the texture, the sample script receives the clicks.
+        MonoBehaviour* picture = AddControl(make, level, localID, canvas, "Image", *controls.rawImageScript, lowerLeft,
+                                            Vector2f(kSampleImageSize, kSampleImageSize), Vector2f(kSampleImageX, kSampleImageY));
+        MonoBehaviour* image = picture != nullptr ? NewBehaviour(make, picture->GetGameObject(), *controls.imageScript) : nullptr;
         MonoBehaviour* label = AddControl(make, level, localID, canvas, "Label", *controls.labelScript, Vector2f(0, 1),
                                           Vector2f(kSampleLabelWidth, kSampleLabelHeight), Vector2f(kSampleLabelX, kSampleLabelY));
         MonoBehaviour* trigger = image != nullptr ? NewBehaviour(make, image->GetGameObject(), *controls.triggerScript) : nullptr;
-        if (image == nullptr || label == nullptr || trigger == nullptr || !AddEventSystem(make, level, localID, controls))
+        MonoBehaviour* red = AddControl(make, level, localID, canvas, "Red", *controls.graphicImageScript, lowerLeft,
+                                        Vector2f(kRedImageSize, kRedImageSize), Vector2f(kRedImageX, kRedImageY));
+        MonoBehaviour* rectMask = AddControl(make, level, localID, canvas, "Rect Mask", *controls.rectMaskScript, lowerLeft,
+                                             Vector2f(kRectMaskWidth, kRectMaskHeight), Vector2f(kRectMaskX, kRectMaskY));
+        MonoBehaviour* masked = rectMask != nullptr ? AddControl(make, level, localID, *rectMask->GetGameObject().QueryComponent<Transform>(), "Masked Texture",
+                                                                 *controls.rawImageScript, lowerLeft, Vector2f(kRectMaskWidth, kRectMaskHeight),
+                                                                 Vector2f(kRectMaskWidth * 0.5f, 0))
+                                                    : nullptr;
+        MonoBehaviour* maskImage = AddControl(make, level, localID, canvas, "Mask", *controls.graphicImageScript, lowerLeft, Vector2f(kMaskSize, kMaskSize),
+                                              Vector2f(kMaskX, kMaskY));
+        MonoBehaviour* mask = maskImage != nullptr ? NewBehaviour(make, maskImage->GetGameObject(), *controls.maskScript) : nullptr;
+        MonoBehaviour* green = maskImage != nullptr ? AddControl(make, level, localID, *maskImage->GetGameObject().QueryComponent<Transform>(), "Green",
+                                                                 *controls.graphicImageScript, centre, Vector2f(kGreenImageSize, kGreenImageSize),
+                                                                 Vector2f(0, 0))
+                                                    : nullptr;
+        GameObject* canvasObject = canvas.GetGameObjectPtr();
+        MonoBehaviour* raycaster = canvasObject != nullptr ? NewBehaviour(make, *canvasObject, *controls.raycasterScript) : nullptr;
+        if (image == nullptr || label == nullptr || trigger == nullptr || red == nullptr || masked == nullptr || mask == nullptr || green == nullptr ||
+            raycaster == nullptr)
         {
             error = "the UI sample's control classes are not registered";
             return false;
         }
-        level.AddObject(*trigger, localID++);
+        // Before the event system's objects: a loaded reference finds only the objects read before it.
+        for (MonoBehaviour* added : {image, trigger, mask, raycaster})
+            level.AddObject(*added, localID++);
+        MonoBehaviour* sampleScript = nullptr;
+        if (!AddEventSystem(make, level, localID, controls, sampleScript))
+        {
+            error = "the UI sample's control classes are not registered";
+            return false;
+        }
         // The scripts' fields on their instances, written with them; without the game's assembly
         // compiled in there are no instances, and the controls are written with their scripts only.
         if (image->GetInstance() == nullptr || label->GetInstance() == nullptr)
             return true;
-        auto** texture = static_cast<ScriptingObjectPtr*>(FieldOf(image->GetInstance(), "texture"));
         auto** font = static_cast<ScriptingObjectPtr*>(FieldOf(label->GetInstance(), "font"));
         auto** text = static_cast<managed::String**>(FieldOf(label->GetInstance(), "text"));
         auto* size = static_cast<int32_t*>(FieldOf(label->GetInstance(), "fontSize"));
         auto* color = static_cast<float*>(FieldOf(label->GetInstance(), "color"));
-        if (texture == nullptr || font == nullptr || text == nullptr || size == nullptr || color == nullptr)
+        auto** raycasterField = InstanceField<ScriptingObjectPtr>(*sampleScript, "raycaster");
+        auto** target = InstanceField<ScriptingObjectPtr>(*sampleScript, "target");
+        if (font == nullptr || text == nullptr || size == nullptr || color == nullptr || raycasterField == nullptr || target == nullptr)
         {
             error = "the UI sample's scripts are not compiled in";
             return false;
@@ -234,12 +297,36 @@ namespace contentbuilder
             error = "the UI toolkit's event trigger is not compiled in";
             return false;
         }
-        *texture = GetOrCreateScriptingWrapper(controls.texture);
         *font = GetOrCreateScriptingWrapper(controls.font);
         *text = managed::StringNew("Velto");
         *size = kSampleLabelFontSize;
         for (int i = 0; i < 4; ++i)
             color[i] = 1.0f;
+        *raycasterField = raycaster->GetInstance();
+        *target = GetOrCreateScriptingWrapper(red->GetGameObject().QueryComponent<Transform>());
+
+        // The graphics: textures and sprites stored under their former names, colours, the hidden mask.
+        for (MonoBehaviour* rawImage : {picture, masked})
+        {
+            auto** texture = InstanceField<ScriptingObjectPtr>(*rawImage, "m_Texture");
+            if (texture == nullptr)
+            {
+                error = "the UI toolkit's raw image is not compiled in";
+                return false;
+            }
+            *texture = GetOrCreateScriptingWrapper(controls.texture);
+            level.StoreFieldUnder(rawImage->GetInstanceID(), "m_Texture", "m_Tex");
+        }
+        const float kRed[4] = {1, 0, 0, 1}, kGreen[4] = {0, 1, 0, 1};
+        bool* showGraphic = InstanceField<bool>(*mask, "m_ShowMaskGraphic");
+        if (!SetGraphicColour(*red, kRed) || !SetGraphicColour(*green, kGreen) || showGraphic == nullptr)
+        {
+            error = "the UI toolkit's image or mask is not compiled in";
+            return false;
+        }
+        *showGraphic = false;
+        for (MonoBehaviour* graphic : {red, maskImage, green})
+            level.StoreFieldUnder(graphic->GetInstanceID(), "m_Sprite", "m_Frame");
         return true;
     }
 }

@@ -1,14 +1,24 @@
 #pragma once
 // The UI sample of the "SampleUIBundle" bundle (the content builder's --ui-sample): its first scene
 // "UISample" holds the sample's "Main Camera" (its blue clear colour) and render settings, and a
-// screen-space overlay canvas "Canvas" (scale factor 1) on a rect transform. The sample's assets stay
-// in the shared assets as in the sample bundle. Later UI samples add their objects after these.
-// The canvas's children: "Image" (bottom left, 200 x 200 at (40, 40), Sample.SampleImage with the
-// sample texture) and "Label" (top left, 400 x 100 at (40, -40), Sample.SampleLabel with the
-// "DejaVuSans" font, "Velto", size 64, white), each a rect transform and a canvas renderer. The
-// image also carries an event trigger whose one entry, under the pointer-down id 2, calls the image
-// script's OnPressed as a persistent call; "EventSystem" carries the event system, the standalone
-// input module and Sample.SampleRectRaycaster.
+// screen-space overlay canvas "Canvas" (scale factor 1) on a rect transform, with the toolkit's
+// graphic raycaster. The sample's assets stay in the shared assets as in the sample bundle. Later UI
+// samples add their objects after these. The canvas's children, each a rect transform and a canvas
+// renderer:
+// - "Image" (bottom left, 200 x 200 at (40, 40)): a raw image of the sample texture and
+//   Sample.SampleImage, with an event trigger whose one entry, under the pointer-down id 2, calls the
+//   image script's OnPressed as a persistent call;
+// - "Label" (top left, 400 x 100 at (40, -40)): Sample.SampleLabel with the "DejaVuSans" font,
+//   "Velto", size 64, white;
+// - "Red" (bottom left, 100 x 100 at (300, 40)): a red image without a sprite;
+// - "Rect Mask" (bottom left, 200 x 100 at (40, 300)): a rect mask; its child "Masked Texture", a raw
+//   image of the sample texture as large as the mask, starts half way along it, so its right half
+//   lies past the mask;
+// - "Mask" (bottom left, 100 x 100 at (450, 300)): an image whose mask hides it; its child "Green", a
+//   green image of 200 x 200 centred on it, shows only inside the mask.
+// The images' sprites and the raw images' textures are stored under their former names "m_Frame"
+// and "m_Tex". "EventSystem" carries the event system, the standalone input module and
+// Sample.UISampleScript, which logs the raycaster's hits at the red image's centre.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,20 +44,31 @@ namespace contentbuilder
     inline constexpr const char* kUISampleCanvasName = "Canvas";
     inline constexpr const char* kSampleImageClass = "SampleImage";
     inline constexpr const char* kSampleLabelClass = "SampleLabel";
-    inline constexpr const char* kSampleRaycasterClass = "SampleRectRaycaster";
+    inline constexpr const char* kUISampleScriptClass = "UISampleScript";
     inline constexpr const char* kUISampleEventSystemName = "EventSystem";
     // The scripts' places in "globalgamemanagers.assets" (6 is the driver's).
     inline constexpr int64_t kSampleImageScriptLocalID = 4;
     inline constexpr int64_t kSampleLabelScriptLocalID = 5;
     inline constexpr int64_t kEventSystemScriptLocalID = 7;
     inline constexpr int64_t kInputModuleScriptLocalID = 8;
-    inline constexpr int64_t kSampleRaycasterScriptLocalID = 9;
+    inline constexpr int64_t kGraphicRaycasterScriptLocalID = 9;
     inline constexpr int64_t kEventTriggerScriptLocalID = 10;
+    inline constexpr int64_t kImageScriptLocalID = 11;
+    inline constexpr int64_t kRawImageScriptLocalID = 12;
+    inline constexpr int64_t kMaskScriptLocalID = 13;
+    inline constexpr int64_t kRectMaskScriptLocalID = 14;
+    inline constexpr int64_t kUISampleScriptLocalID = 15;
     // The controls' places on the 750 x 1334 headless frame, in pixels from the bottom left (the
     // image) and from the top left (the label).
     inline constexpr float kSampleImageX = 40, kSampleImageY = 40, kSampleImageSize = 200;
     inline constexpr float kSampleLabelX = 40, kSampleLabelY = -40, kSampleLabelWidth = 400, kSampleLabelHeight = 100;
     inline constexpr int32_t kSampleLabelFontSize = 64;
+    // The graphics' places, in pixels from the bottom left: the red image, the rect mask (its raw
+    // image as large and moved right by half its width), the mask (its green image twice as large,
+    // centred on it).
+    inline constexpr float kRedImageX = 300, kRedImageY = 40, kRedImageSize = 100;
+    inline constexpr float kRectMaskX = 40, kRectMaskY = 300, kRectMaskWidth = 200, kRectMaskHeight = 100;
+    inline constexpr float kMaskX = 450, kMaskY = 300, kMaskSize = 100, kGreenImageSize = 200;
 
     // Makes "Canvas" with its rect transform and canvas and adds them to the scene from localID on
     // (its rect transform to canvasTransform when given). False with the reason when a class is missing.
@@ -61,8 +82,13 @@ namespace contentbuilder
         MonoScript* labelScript = nullptr;
         MonoScript* eventSystemScript = nullptr;
         MonoScript* inputModuleScript = nullptr;
-        MonoScript* raycasterScript = nullptr;
+        MonoScript* raycasterScript = nullptr;  // the graphic raycaster
         MonoScript* triggerScript = nullptr;
+        MonoScript* graphicImageScript = nullptr;  // VeltoEngine.UI.Image
+        MonoScript* rawImageScript = nullptr;
+        MonoScript* maskScript = nullptr;
+        MonoScript* rectMaskScript = nullptr;
+        MonoScript* sampleScript = nullptr;  // Sample.UISampleScript
         Object* texture = nullptr;
         Object* font = nullptr;
         Transform* canvas = nullptr;  // the canvas's rect transform
@@ -76,7 +102,8 @@ namespace contentbuilder
         const char* assembly;
         int64_t localID;
     };
-    // The game's two scripts, then the toolkit's three and the sample raycaster.
+    // The game's two scripts, the toolkit's event system, input module, graphic raycaster and event
+    // trigger, its image, raw image, mask and rect mask, then the sample's hit logger.
     const std::vector<UISampleScript>& UISampleScripts();
 
     // Appends a stored (persistent) call to the event object: the target's method by name in the
@@ -84,7 +111,7 @@ namespace contentbuilder
     // stored listeners.
     managed::Object* AddStoredCall(managed::Object* event, managed::Object* target, const char* methodName, int32_t mode);
 
-    // Makes "Image" (with its event trigger), "Label" and "EventSystem" and adds them
+    // Makes the canvas's children and "EventSystem" (and the canvas's raycaster) and adds them
     // to the scene from localID on; the scripts' fields are set on their managed instances. False
     // with the reason when a class or the canvas is missing.
     [[nodiscard]] bool AddUISampleControls(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level,

@@ -188,6 +188,11 @@ namespace serializedwriter
         m_Mappings[instanceID] = Mapping{ localFileID, localID };
     }
 
+    void SerializedFileWriter::StoreFieldUnder(int32_t instanceID, const std::string& name, const std::string& storedName)
+    {
+        m_StoredNames[instanceID].emplace_back(name, storedName);
+    }
+
     int16_t SerializedFileWriter::AddScript(int32_t localFileID, int64_t localID)
     {
         m_Scripts.push_back(Script{ localFileID, localID });
@@ -228,6 +233,12 @@ namespace serializedwriter
                 pending.raw.data.assign(bytes.begin(), bytes.end());
                 generated.emplace_back();
                 GenerateTypeTree(*pending.object, generated.back(), kTransferReadWriteFromSerializedFile);
+                const auto renamed = m_StoredNames.find(pending.object->GetInstanceID());
+                if (renamed != m_StoredNames.end())
+                    for (const auto& [name, storedName] : renamed->second)
+                        for (TypeTreeIterator field = generated.back().Root().Children(); !field.IsNull(); field = field.Next())
+                            if (name == field.Name())
+                                generated.back().SetName(field, storedName.c_str());
                 pending.raw.tree = &generated.back();
             }
             InstallObjectServices(previous);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "Runtime/Utilities/GUID.h"
 
@@ -71,6 +72,9 @@ namespace serializedwriter
         // Appends an external reference; returns its local file id (1, 2, ...).
         int32_t AddExternal(const std::string& path, const GUID& guid = GUID{{0, 0, 0, 0}}, int32_t type = 0);
         void MapObjectToFile(int32_t instanceID, int32_t localFileID, int64_t localID);
+        // Writes the added object's top-level field `name` under `storedName` in its stored layout (data
+        // as files written before the field was renamed hold it).
+        void StoreFieldUnder(int32_t instanceID, const std::string& name, const std::string& storedName);
         // Appends a script reference; returns its index in the script table.
         int16_t AddScript(int32_t localFileID, int64_t localID);
 
@@ -104,6 +108,7 @@ namespace serializedwriter
         std::vector<External> m_Externals;
         std::vector<Script> m_Scripts;
         std::unordered_map<int32_t, Mapping> m_Mappings;
+        std::unordered_map<int32_t, std::vector<std::pair<std::string, std::string>>> m_StoredNames;
     };
 
     // The recursive record form of a stored type tree (versions up to 9, and 11).

@@ -433,12 +433,19 @@ namespace managed
         bool StringComparerEqualsThunk(StringComparerObject* self, String* a, String* b) { return StringComparerEquals(self, a, b); }
         int32_t StringComparerHashThunk(StringComparerObject* self, String* text) { return StringComparerHash(self, text); }
         int32_t StoreCount(KeyedStoreObject* store) { return store->m_Count; }
+        // Empties the store but keeps its arrays, so that filling it again to the same size
+        // allocates nothing.
         void StoreClear(KeyedStoreObject* store)
         {
-            store->m_Buckets = nullptr;
-            store->m_Next = nullptr;
-            store->m_Keys = nullptr;
-            store->m_Values = nullptr;
+            const int32_t used = store->m_Used;
+            if (store->m_Buckets)
+                std::memset(store->m_Buckets->Data(), 0, sizeof(int32_t) * store->m_Buckets->Length());
+            if (store->m_Next)
+                std::memset(store->m_Next->Data(), 0, sizeof(int32_t) * size_t(used));
+            if (store->m_Keys)
+                std::memset(store->m_Keys->Data(), 0, ElementOf(store, 0).size * size_t(used));
+            if (store->m_Values && StoreHasValues(store))
+                std::memset(store->m_Values->Data(), 0, ElementOf(store, 1).size * size_t(used));
             store->m_Used = store->m_Count = store->m_FreeList = 0;
             ++store->m_Version;
         }

@@ -347,6 +347,31 @@ TEST(ManagedLibraryCollections, DictionariesFindAddReplaceAndRemove)
     EXPECT_EQ(sum, expected);
 }
 
+// A cleared dictionary keeps its storage: refilled to the same size it allocates nothing, and it
+// holds exactly the new pairs (the removed and the cleared keys are gone).
+TEST(ManagedLibraryCollections, AClearedDictionaryRefillsWithoutAllocating)
+{
+    Class* int32 = SystemClass("Int32");
+    Object* dictionary = NewCollection(InflateCore("System.Collections.Generic", "Dictionary`2", {int32, int32}));
+    auto fill = [&](int32_t from) {
+        for (int32_t i = from; i < from + 50; ++i)
+            DictionaryAddRaw(static_cast<KeyedStoreObject*>(dictionary), &i, &i);
+    };
+    fill(0);
+    int32_t removed = 3;
+    EXPECT_TRUE(DictionaryRemoveRaw(static_cast<KeyedStoreObject*>(dictionary), &removed));
+    DictionaryClearRaw(static_cast<KeyedStoreObject*>(dictionary));
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(dictionary, "get_Count", {})), 0);
+    const uint64_t before = GCGetAllocatedBytes();
+    fill(100);
+    EXPECT_EQ(before, GCGetAllocatedBytes());
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(dictionary, "get_Count", {})), 50);
+    for (int32_t key : {3, 10, 99, 120})
+        EXPECT_EQ(DictionaryFindRaw(static_cast<KeyedStoreObject*>(dictionary), &key) >= 0, key >= 100) << key;
+    int32_t key = 149;
+    EXPECT_EQ(UnboxAs<int32_t>(CallMember(dictionary, "get_Item", {&key})), 149);
+}
+
 TEST(ManagedLibraryCollections, ElementsSurviveCollections)
 {
     Object* list = NewCollection(InflateCore("System.Collections.Generic", "List`1", {SystemClass("String")}));

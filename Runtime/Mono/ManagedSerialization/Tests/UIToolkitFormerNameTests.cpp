@@ -13,9 +13,11 @@
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
+#include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/LayoutGroups.h"
 #include "ManagedApi/UI/Mask.h"
+#include "ManagedApi/UI/RawImage.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -469,5 +471,90 @@ namespace
                 former = former || std::string(managed::AttributeGetStringArgument(attribute, 0)) == "m_Mat";
         }
         EXPECT_TRUE(former);
+    }
+}
+
+namespace
+{
+    // ---- Images and raw images ----
+    // A stored image's fill settings: the method and the origin, and an amount out of range.
+    class StoredFill : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        int32_t m_FillMethod;
+        int32_t m_FillOrigin;
+        float m_FillAmount;
+    };
+    managed::Class* StoredFillClass()
+    {
+        static managed::Class* klass = nullptr;
+        if (klass == nullptr)
+        {
+            using namespace managed;
+            auto holder = DeclareClass<StoredFill>(ImageFromName(field_fixtures::kFieldScriptsAssembly), "UIFormer", "StoredFill",
+                                                   ClassOf<VeltoEngine::MonoBehaviour>());
+            holder.Field("m_FillMethod", &StoredFill::m_FillMethod);
+            holder.Field("m_FillOrigin", &StoredFill::m_FillOrigin);
+            holder.Field("m_FillAmount", &StoredFill::m_FillAmount);
+            klass = holder.Get();
+        }
+        return klass;
+    }
+    // Whether the class's field carries the former name.
+    bool HasFormerName(managed::Class* klass, const char* field, const char* former)
+    {
+        managed::Field* member = managed::ClassGetFieldFromName(klass, field);
+        if (member == nullptr)
+            return false;
+        for (int i = 0; i < managed::FieldGetAttributeCount(member); ++i)
+        {
+            managed::Attribute* attribute = managed::FieldGetAttribute(member, i);
+            if (managed::AttributeGetArgumentCount(attribute) >= 1 && managed::AttributeGetStringArgument(attribute, 0) != nullptr &&
+                std::string(managed::AttributeGetStringArgument(attribute, 0)) == former)
+                return true;
+        }
+        return false;
+    }
+
+    // An image loads its stored fill settings corrected: an origin out of range for its method
+    // becomes 0 (an origin in range stays), the amount is clamped. The sprite and the raw image's
+    // texture answer to their former names (neither can be stored here; the UI sample stores both
+    // under them).
+    TEST_F(UIToolkitFormerNameTest, ImagesCorrectTheirStoredFillAndAnswerToTheirFormerNames)
+    {
+        using namespace VeltoEngine::UI;
+        struct Form
+        {
+            ImageFillMethod method;
+            int32_t stored, loaded;
+        };
+        const Form forms[] = {{ImageFillMethod::Vertical, 2, 0}, {ImageFillMethod::Radial180, 3, 3}, {ImageFillMethod::Horizontal, -1, 0}};
+        MonoScript* current = CreateMonoScriptForClass(ImageClass());
+        for (const Form& form : forms)
+        {
+            SCOPED_TRACE(form.stored);
+            MonoScript* storedScript = CreateMonoScriptForClass(StoredFillClass());
+            MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+            stored->SetScript(storedScript->GetInstanceID());
+            auto* fields = reinterpret_cast<StoredFill*>(stored->GetInstance());
+            ASSERT_NE(nullptr, fields);
+            fields->m_FillMethod = int32_t(form.method);
+            fields->m_FillOrigin = form.stored;
+            fields->m_FillAmount = 2.5f;
+            persistence.localIDs[1] = current->GetInstanceID();
+            serializedwriter::SerializedFileWriter writer;
+            writer.options.typeTrees = true;
+            writer.AddObject(*storedScript, 1);
+            writer.AddObject(*stored, 2);
+            MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
+            EXPECT_TRUE(ReadFromFile(writer, 2, *loaded));
+            auto* image = reinterpret_cast<Image*>(loaded->GetInstance());
+            ASSERT_NE(nullptr, image);
+            EXPECT_EQ(form.method, image->m_FillMethod);
+            EXPECT_EQ(form.loaded, image->m_FillOrigin);
+            EXPECT_EQ(1.0f, image->m_FillAmount);
+        }
+        EXPECT_TRUE(HasFormerName(ImageClass(), "m_Sprite", "m_Frame"));
+        EXPECT_TRUE(HasFormerName(RawImageClass(), "m_Texture", "m_Tex"));
     }
 }
