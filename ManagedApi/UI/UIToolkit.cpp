@@ -6,6 +6,7 @@
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
@@ -21,6 +22,7 @@
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
+#include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "ManagedApi/UI/UITweens.h"
@@ -69,6 +71,11 @@ namespace
         DeclareUIRawImageClasses(image);
         DeclareUIImageMembers(image);
         DeclareUIRawImageMembers(image);
+        // Text and its font data, on the maskable graphic.
+        DeclareUIFontDataClasses(image);
+        DeclareUITextClasses(image);
+        DeclareUIFontDataMembers(image);
+        DeclareUITextMembers(image);
         // The layout components: elements, groups, fitters, and the canvas scaler.
         DeclareUILayoutElement(image);
         DeclareUILayoutGroups(image);

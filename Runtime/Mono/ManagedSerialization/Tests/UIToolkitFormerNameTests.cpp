@@ -11,6 +11,7 @@
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
@@ -18,6 +19,7 @@
 #include "ManagedApi/UI/LayoutGroups.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/RawImage.h"
+#include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -469,6 +471,140 @@ namespace
             managed::Attribute* attribute = managed::FieldGetAttribute(material, i);
             if (managed::AttributeGetArgumentCount(attribute) >= 1 && managed::AttributeGetStringArgument(attribute, 0) != nullptr)
                 former = former || std::string(managed::AttributeGetStringArgument(attribute, 0)) == "m_Mat";
+        }
+        EXPECT_TRUE(former);
+    }
+
+    // ---- Text and its font data ----
+    // A text's font data as stored under one set of names: the former names of the font, size, style,
+    // alignment and rich-text fields, or the current ones.
+    class StoredFontData : public managed::Object
+    {
+    public:
+        VeltoEngine::Font* font;
+        int32_t fontSize;
+        int32_t fontStyle;
+        bool bestFit;
+        int32_t minSize;
+        int32_t maxSize;
+        int32_t alignment;
+        bool alignByGeometry;
+        bool richText;
+        int32_t horizontalOverflow;
+        int32_t verticalOverflow;
+        float lineSpacing;
+    };
+    class StoredText : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        StoredFontData* m_FontData;
+        managed::String* m_Text;
+    };
+    managed::Class* StoredTextClass(bool formerNames)
+    {
+        static managed::Class* classes[2] = {};
+        managed::Class*& klass = classes[formerNames ? 1 : 0];
+        if (klass == nullptr)
+        {
+            using namespace managed;
+            Image* image = ImageFromName(field_fixtures::kFieldScriptsAssembly);
+            const std::string suffix = formerNames ? "Former" : "Current";
+            auto data = DeclareClass<StoredFontData>(image, "UIFormer", ("StoredFontData" + suffix).c_str(), nullptr, kClassPublic | kClassSerializable);
+            auto field = [&](const char* former, const char* current, auto member) { data.Field(formerNames && former != nullptr ? former : current, member); };
+            field("font", "m_Font", &StoredFontData::font);
+            field("fontSize", "m_FontSize", &StoredFontData::fontSize);
+            field("fontStyle", "m_FontStyle", &StoredFontData::fontStyle);
+            field(nullptr, "m_BestFit", &StoredFontData::bestFit);
+            field(nullptr, "m_MinSize", &StoredFontData::minSize);
+            field(nullptr, "m_MaxSize", &StoredFontData::maxSize);
+            field("alignment", "m_Alignment", &StoredFontData::alignment);
+            field(nullptr, "m_AlignByGeometry", &StoredFontData::alignByGeometry);
+            field("richText", "m_RichText", &StoredFontData::richText);
+            field(nullptr, "m_HorizontalOverflow", &StoredFontData::horizontalOverflow);
+            field(nullptr, "m_VerticalOverflow", &StoredFontData::verticalOverflow);
+            field(nullptr, "m_LineSpacing", &StoredFontData::lineSpacing);
+            auto holder = DeclareClass<StoredText>(image, "UIFormer", ("StoredText" + suffix).c_str(), ClassOf<VeltoEngine::MonoBehaviour>());
+            holder.FieldOf("m_FontData", &StoredText::m_FontData, TypeRef{data.Get()});
+            holder.Field("m_Text", &StoredText::m_Text);
+            klass = holder.Get();
+        }
+        return klass;
+    }
+
+    TEST_F(UIToolkitFormerNameTest, ATextsFontDataLoadsUnderItsFormerNamesAndClampsItsSizes)
+    {
+        namespace vui = VeltoEngine::UI;
+        struct Form
+        {
+            const char* name;
+            bool formerNames;
+            int32_t size, minimum, maximum;
+            int32_t loadedSize, loadedMinimum, loadedMaximum;
+        };
+        const Form forms[] = {{"former names", true, 500, 3, 20, 300, 3, 300},
+                              {"a minimum above the size", false, 12, 20, 8, 12, 12, 12},
+                              {"a negative size", false, -5, 3, 400, 0, 0, 300}};
+        MonoScript* current = CreateMonoScriptForClass(vui::TextClass());
+        for (const Form& form : forms)
+        {
+            SCOPED_TRACE(form.name);
+            MonoScript* storedScript = CreateMonoScriptForClass(StoredTextClass(form.formerNames));
+            MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+            stored->SetScript(storedScript->GetInstanceID());
+            auto* fields = reinterpret_cast<StoredText*>(stored->GetInstance());
+            ASSERT_NE(nullptr, fields);
+            fields->m_FontData = static_cast<StoredFontData*>(managed::ObjectNew(managed::ClassFromType(managed::FieldGetType(
+                managed::ClassGetFieldFromName(StoredTextClass(form.formerNames), "m_FontData")))));
+            // Every stored value differs from the default record's.
+            StoredFontData& record = *fields->m_FontData;
+            record.font = nullptr;
+            record.fontSize = form.size;
+            record.fontStyle = 2;
+            record.bestFit = true;
+            record.minSize = form.minimum;
+            record.maxSize = form.maximum;
+            record.alignment = 7;
+            record.alignByGeometry = true;
+            record.richText = false;
+            record.horizontalOverflow = 1;
+            record.verticalOverflow = 1;
+            record.lineSpacing = 1.5f;
+            fields->m_Text = managed::StringNew("stored");
+            persistence.localIDs[1] = current->GetInstanceID();
+            serializedwriter::SerializedFileWriter writer;
+            writer.options.typeTrees = true;
+            writer.AddObject(*storedScript, 1);
+            writer.AddObject(*stored, 2);
+            MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
+            EXPECT_TRUE(ReadFromFile(writer, 2, *loaded));
+            ASSERT_EQ(current->GetInstanceID(), loaded->GetScriptInstanceID());
+            auto* text = static_cast<vui::Text*>(loaded->GetInstance());
+            ASSERT_NE(nullptr, text);
+            ASSERT_NE(nullptr, text->m_FontData);
+            const vui::FontData& data = *text->m_FontData;
+            EXPECT_EQ(form.loadedSize, data.m_FontSize);
+            EXPECT_EQ(form.loadedMinimum, data.m_MinSize);
+            EXPECT_EQ(form.loadedMaximum, data.m_MaxSize);
+            EXPECT_EQ(VeltoEngine::FontStyle::Italic, data.m_FontStyle);
+            EXPECT_TRUE(data.m_BestFit);
+            EXPECT_EQ(VeltoEngine::TextAnchor::LowerCenter, data.m_Alignment);
+            EXPECT_TRUE(data.m_AlignByGeometry);
+            EXPECT_FALSE(data.m_RichText);
+            EXPECT_EQ(VeltoEngine::HorizontalWrapMode::Overflow, data.m_HorizontalOverflow);
+            EXPECT_EQ(VeltoEngine::VerticalWrapMode::Overflow, data.m_VerticalOverflow);
+            EXPECT_EQ(1.5f, data.m_LineSpacing);
+            EXPECT_EQ("stored", Text(text->m_Text));
+        }
+
+        // The font answers to its former name too (a font cannot be stored here).
+        managed::Field* font = managed::ClassGetFieldFromName(vui::FontDataClass(), "m_Font");
+        ASSERT_NE(nullptr, font);
+        bool former = false;
+        for (int i = 0; i < managed::FieldGetAttributeCount(font); ++i)
+        {
+            managed::Attribute* attribute = managed::FieldGetAttribute(font, i);
+            if (managed::AttributeGetArgumentCount(attribute) >= 1 && managed::AttributeGetStringArgument(attribute, 0) != nullptr)
+                former = former || std::string(managed::AttributeGetStringArgument(attribute, 0)) == "font";
         }
         EXPECT_TRUE(former);
     }
