@@ -34,6 +34,8 @@ namespace VeltoEngine::UI
             const Rect area = RectTransform_get_rect(rect);
             return axis == 0 ? area.width : area.height;
         }
+        // The children the last horizontal input pass collected.
+        int32_t GroupChildCount(LayoutGroup* self) { return self->m_RectChildren != nullptr ? self->m_RectChildren->m_Size : 0; }
         RectTransform* GroupChild(LayoutGroup* self, int32_t index) { return ListItem<RectTransform*>(self->m_RectChildren, index); }
 
         // The clamps of the managed math: the lower bound first, so an empty range gives its top.
@@ -351,7 +353,7 @@ namespace VeltoEngine::UI
         float totalPreferred = padding;
         float totalFlexible = 0.0f;
         const bool alongOtherAxis = (axis == 1) != isVertical;
-        const int32_t count = self->m_RectChildren != nullptr ? self->m_RectChildren->m_Size : 0;
+        const int32_t count = GroupChildCount(self);
         for (int32_t i = 0; i < count; ++i)
         {
             const ChildSizes child = LinearLayoutGroup_GetChildSizes(GroupChild(self, i), axis, controlSize, forceExpand);
@@ -385,7 +387,7 @@ namespace VeltoEngine::UI
         const float alignment = LayoutGroup_GetAlignmentOnAxis(self, axis);
         const float padding = float(PaddingAlongAxis(self, axis));
         const bool alongOtherAxis = (axis == 1) != isVertical;
-        const int32_t count = self->m_RectChildren != nullptr ? self->m_RectChildren->m_Size : 0;
+        const int32_t count = GroupChildCount(self);
         auto place = [&](RectTransform* child, float position, float childSize) {
             if (controlSize)
                 LayoutGroup_SetChildAlongAxis(self, child, axis, position, childSize);
@@ -450,7 +452,7 @@ namespace VeltoEngine::UI
     void GridLayoutGroup_CalculateLayoutInputHorizontal(GridLayoutGroup* self)
     {
         LayoutGroup_CalculateLayoutInputHorizontal(self);
-        const int32_t n = self->m_RectChildren->m_Size;
+        const int32_t n = GroupChildCount(self);
         int32_t minColumns = 1;
         int32_t preferredColumns = 1;
         if (self->m_Constraint == GridConstraint::FixedColumnCount)
@@ -467,7 +469,7 @@ namespace VeltoEngine::UI
 
     void GridLayoutGroup_CalculateLayoutInputVertical(GridLayoutGroup* self)
     {
-        const int32_t n = self->m_RectChildren->m_Size;
+        const int32_t n = GroupChildCount(self);
         int32_t rows = 0;
         if (self->m_Constraint == GridConstraint::FixedColumnCount)
             rows = GridLines(n, GridCount(self));
@@ -485,7 +487,7 @@ namespace VeltoEngine::UI
 
     void GridLayoutGroup_SetCellsAlongAxis(GridLayoutGroup* self, int32_t axis)
     {
-        const int32_t n = self->m_RectChildren->m_Size;
+        const int32_t n = GroupChildCount(self);
         if (axis == 0)
         {
             for (int32_t i = 0; i < n; ++i)
