@@ -48,7 +48,7 @@ namespace
     constexpr int kColumns = 40;
     constexpr float kCell = 18.0f;
 
-    std::vector<ui::Image*> s_Images;
+    std::vector<ui::ImageGraphic*> s_Images;
     std::vector<UI::CanvasRenderer*> s_Renderers;
     std::vector<Rectf> s_Rects;  // each image's rect in its own space
     Mesh* s_WorkerMesh = nullptr;
@@ -72,7 +72,7 @@ namespace
             if (!SetParent(*go->QueryComponent<Transform>(), canvas->QueryComponent<Transform>(), kLocalPositionStays))
                 return false;
             auto* managedObject = static_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(go));
-            auto* image = static_cast<ui::Image*>(ve::GameObject_AddComponent(managedObject, managed::ClassGetSystemType(ui::ImageClass())));
+            auto* image = static_cast<ui::ImageGraphic*>(ve::GameObject_AddComponent(managedObject, managed::ClassGetSystemType(ui::ImageClass())));
             if (image == nullptr)
                 return false;
             (void)managed::GCHandleNew(image, false);
@@ -100,7 +100,7 @@ namespace
         for (auto _ : state)
         {
             const ve::Color colour = colours[turn++ & 1];
-            for (ui::Image* image : s_Images)
+            for (ui::ImageGraphic* image : s_Images)
                 ui::Graphic_set_color(image, colour);
             ui::CanvasUpdateRegistry_PerformUpdate(registry);
         }

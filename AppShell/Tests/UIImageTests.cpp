@@ -98,7 +98,7 @@ namespace
             ve::RectTransform_set_sizeDelta(rect, size);
             return component;
         }
-        ui::Image* AddImage(ve::Vector2 size = {100.0f, 100.0f}) { return Add<ui::Image>(ui::ImageClass(), size); }
+        ui::ImageGraphic* AddImage(ve::Vector2 size = {100.0f, 100.0f}) { return Add<ui::ImageGraphic>(ui::ImageClass(), size); }
 
         // A readable RGBA texture whose texel (x, y) has the alpha alphas[x] (opaque white when none).
         ve::Texture2D* NewTexture(int32_t width, int32_t height, const std::vector<float>& alphas = {})
@@ -140,7 +140,7 @@ namespace
 // method queues one vertices rebuild and resets the origin; equal values queue nothing.
 TEST_F(UIImageTest, FillSettingsChangeOnlyWhenTheyDiffer)
 {
-    ui::Image* image = AddImage();
+    ui::ImageGraphic* image = AddImage();
     Settle();
     ASSERT_EQ(0, QueuedGraphics());
     ui::Image_set_fillAmount(image, 1.7f);
@@ -180,7 +180,7 @@ TEST_F(UIImageTest, FillSettingsChangeOnlyWhenTheyDiffer)
 // size (128, 64), anchors collapsed; preferred sizes follow the sprite.
 TEST_F(UIImageTest, PixelsPerUnitAndNativeSizeFollowTheSprite)
 {
-    ui::Image* image = AddImage();
+    ui::ImageGraphic* image = AddImage();
     EXPECT_EQ(1.0f, ui::Image_get_pixelsPerUnit(image));  // no sprite: 100 / 100
     EXPECT_EQ(0.0f, ui::Image_get_preferredWidth(image));
     ui::Image_set_sprite(image, NewSprite(NewTexture(256, 128), 200.0f));
@@ -206,7 +206,7 @@ TEST_F(UIImageTest, PixelsPerUnitAndNativeSizeFollowTheSprite)
 // rejects all.
 TEST_F(UIImageTest, TheAlphaThresholdDecidesHits)
 {
-    ui::Image* image = AddImage(ve::Vector2{30.0f, 10.0f});
+    ui::ImageGraphic* image = AddImage(ve::Vector2{30.0f, 10.0f});
     ui::Image_set_sprite(image, NewSprite(NewTexture(3, 1, {0.0f, 0.4f, 128.0f / 255.0f})));
     Settle();
     // The overlay canvas's world space is its screen space.
@@ -234,7 +234,7 @@ TEST_F(UIImageTest, TheAlphaThresholdDecidesHits)
 // A texture that is no longer readable: a positive threshold logs one error per test and accepts.
 TEST_F(UIImageTest, AnUnreadableTextureLogsAndAccepts)
 {
-    ui::Image* image = AddImage();
+    ui::ImageGraphic* image = AddImage();
     ve::Texture2D* texture = NewTexture(4, 4);
     ve::Texture2D_Apply(texture, false, true);
     ui::Image_set_sprite(image, NewSprite(texture));
@@ -260,11 +260,11 @@ TEST_F(UIImageTest, StoredFillOriginsAreCorrectedOnLoad)
                           {ui::ImageFillMethod::Radial360, -1, 0}};
     for (const Case& c : cases)
     {
-        ui::Image* image = AddImage();
+        ui::ImageGraphic* image = AddImage();
         image->m_FillMethod = c.method;
         image->m_FillOrigin = c.stored;
         image->m_FillAmount = 3.0f;
-        auto* copy = static_cast<ui::Image*>(ve::Object_Instantiate(image));
+        auto* copy = static_cast<ui::ImageGraphic*>(ve::Object_Instantiate(image));
         ASSERT_NE(nullptr, copy);
         m_Made.push_back(ve::Component_get_gameObject(copy));
         EXPECT_EQ(c.loaded, copy->m_FillOrigin) << int32_t(c.method) << " " << c.stored;
@@ -322,7 +322,7 @@ TEST_F(UIImageTest, ARawImageDrawsItsUVRect)
 TEST_F(UIImageTest, RebuildingImagesAllocatesNoManagedMemory)
 {
     ve::Sprite* sprite = NewSprite(NewTexture(4, 4));
-    std::vector<ui::Image*> images;
+    std::vector<ui::ImageGraphic*> images;
     for (int i = 0; i < 50; ++i)
     {
         images.push_back(AddImage(ve::Vector2{20.0f, 20.0f}));
@@ -331,7 +331,7 @@ TEST_F(UIImageTest, RebuildingImagesAllocatesNoManagedMemory)
     ui::CanvasUpdateRegistry* registry = ui::CanvasUpdateRegistry_get_instance();
     const ve::Color colours[2] = {{1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
     auto update = [&](int turn) {
-        for (ui::Image* image : images)
+        for (ui::ImageGraphic* image : images)
             ui::Graphic_set_color(image, colours[turn & 1]);
         ui::CanvasUpdateRegistry_PerformUpdate(registry);
     };

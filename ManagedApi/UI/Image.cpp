@@ -29,7 +29,7 @@ namespace VeltoEngine::UI
         managed::Class* g_EngineException = nullptr;  // VeltoEngine.VeltoException
         Material* s_ETC1DefaultUI = nullptr;
 
-        ImageMeshSettings ImageSettingsOf(Image* self)
+        ImageMeshSettings ImageSettingsOf(ImageGraphic* self)
         {
             ImageMeshSettings settings;
             settings.type = self->m_Type;
@@ -43,7 +43,7 @@ namespace VeltoEngine::UI
             return settings;
         }
         // A preferred size on one axis: the sprite's minimum size for sliced and tiled, else its rect.
-        float PreferredSize(Image* self, bool horizontal)
+        float PreferredSize(ImageGraphic* self, bool horizontal)
         {
             Sprite* sprite = Image_get_overrideSprite(self);
             if (!Alive(sprite))
@@ -58,21 +58,21 @@ namespace VeltoEngine::UI
         }
 
         // The managed overrides' own code.
-        Material* ImageMaterialOwn(Image* self) { return Image_get_material(self); }
-        void ImageSetMaterialOwn(Image* self, Material* value) { Image_set_material(self, value); }
-        Texture* ImageMainTextureOwn(Image* self) { return Image_get_mainTexture(self); }
-        void ImageUpdateMaterialOwn(Image* self) { Image_UpdateMaterial(self); }
-        void ImagePopulateOwn(Image* self, VertexHelper* toFill) { Image_OnPopulateMesh(self, toFill); }
-        void ImageNativeSizeOwn(Image* self) { Image_SetNativeSize(self); }
-        float ImageZero(Image*) { return 0.0f; }
-        float ImageUnset(Image*) { return -1.0f; }
-        int32_t ImageLayoutPriority(Image*) { return 0; }
-        void ImageNothing(Image*) {}
+        Material* ImageMaterialOwn(ImageGraphic* self) { return Image_get_material(self); }
+        void ImageSetMaterialOwn(ImageGraphic* self, Material* value) { Image_set_material(self, value); }
+        Texture* ImageMainTextureOwn(ImageGraphic* self) { return Image_get_mainTexture(self); }
+        void ImageUpdateMaterialOwn(ImageGraphic* self) { Image_UpdateMaterial(self); }
+        void ImagePopulateOwn(ImageGraphic* self, VertexHelper* toFill) { Image_OnPopulateMesh(self, toFill); }
+        void ImageNativeSizeOwn(ImageGraphic* self) { Image_SetNativeSize(self); }
+        float ImageZero(ImageGraphic*) { return 0.0f; }
+        float ImageUnset(ImageGraphic*) { return -1.0f; }
+        int32_t ImageLayoutPriority(ImageGraphic*) { return 0; }
+        void ImageNothing(ImageGraphic*) {}
     }
 
     managed::Class* ImageClass() { return g_ImageClass; }
 
-    void Image_ctor(Image* self)
+    void Image_ctor(ImageGraphic* self)
     {
         self->m_Sprite = nullptr;
         self->m_OverrideSprite = nullptr;
@@ -88,39 +88,39 @@ namespace VeltoEngine::UI
         Graphic_set_useLegacyMeshGeneration(self, false);
     }
 
-    Sprite* Image_get_sprite(Image* self) { return self->m_Sprite; }
-    void Image_set_sprite(Image* self, Sprite* value)
+    Sprite* Image_get_sprite(ImageGraphic* self) { return self->m_Sprite; }
+    void Image_set_sprite(ImageGraphic* self, Sprite* value)
     {
         if (SetPropertyUtility_SetClass(self->m_Sprite, value))
             Graphic_SetAllDirty(self);
     }
-    Sprite* Image_get_overrideSprite(Image* self) { return Alive(self->m_OverrideSprite) ? self->m_OverrideSprite : self->m_Sprite; }
-    void Image_set_overrideSprite(Image* self, Sprite* value)
+    Sprite* Image_get_overrideSprite(ImageGraphic* self) { return Alive(self->m_OverrideSprite) ? self->m_OverrideSprite : self->m_Sprite; }
+    void Image_set_overrideSprite(ImageGraphic* self, Sprite* value)
     {
         if (SetPropertyUtility_SetClass(self->m_OverrideSprite, value))
             Graphic_SetAllDirty(self);
     }
 
-    ImageType Image_get_type(Image* self) { return self->m_Type; }
-    void Image_set_type(Image* self, ImageType value)
+    ImageType Image_get_type(ImageGraphic* self) { return self->m_Type; }
+    void Image_set_type(ImageGraphic* self, ImageType value)
     {
         if (SetPropertyUtility_SetStruct(self->m_Type, value))
             Graphic_SetVerticesDirty(self);
     }
-    bool Image_get_preserveAspect(Image* self) { return self->m_PreserveAspect; }
-    void Image_set_preserveAspect(Image* self, bool value)
+    bool Image_get_preserveAspect(ImageGraphic* self) { return self->m_PreserveAspect; }
+    void Image_set_preserveAspect(ImageGraphic* self, bool value)
     {
         if (SetPropertyUtility_SetStruct(self->m_PreserveAspect, value))
             Graphic_SetVerticesDirty(self);
     }
-    bool Image_get_fillCenter(Image* self) { return self->m_FillCenter; }
-    void Image_set_fillCenter(Image* self, bool value)
+    bool Image_get_fillCenter(ImageGraphic* self) { return self->m_FillCenter; }
+    void Image_set_fillCenter(ImageGraphic* self, bool value)
     {
         if (SetPropertyUtility_SetStruct(self->m_FillCenter, value))
             Graphic_SetVerticesDirty(self);
     }
-    ImageFillMethod Image_get_fillMethod(Image* self) { return self->m_FillMethod; }
-    void Image_set_fillMethod(Image* self, ImageFillMethod value)
+    ImageFillMethod Image_get_fillMethod(ImageGraphic* self) { return self->m_FillMethod; }
+    void Image_set_fillMethod(ImageGraphic* self, ImageFillMethod value)
     {
         if (SetPropertyUtility_SetStruct(self->m_FillMethod, value))
         {
@@ -128,30 +128,30 @@ namespace VeltoEngine::UI
             self->m_FillOrigin = 0;
         }
     }
-    float Image_get_fillAmount(Image* self) { return self->m_FillAmount; }
-    void Image_set_fillAmount(Image* self, float value)
+    float Image_get_fillAmount(ImageGraphic* self) { return self->m_FillAmount; }
+    void Image_set_fillAmount(ImageGraphic* self, float value)
     {
         if (SetPropertyUtility_SetStruct(self->m_FillAmount, Mathf_Clamp01(value)))
             Graphic_SetVerticesDirty(self);
     }
-    bool Image_get_fillClockwise(Image* self) { return self->m_FillClockwise; }
-    void Image_set_fillClockwise(Image* self, bool value)
+    bool Image_get_fillClockwise(ImageGraphic* self) { return self->m_FillClockwise; }
+    void Image_set_fillClockwise(ImageGraphic* self, bool value)
     {
         if (SetPropertyUtility_SetStruct(self->m_FillClockwise, value))
             Graphic_SetVerticesDirty(self);
     }
-    int32_t Image_get_fillOrigin(Image* self) { return self->m_FillOrigin; }
-    void Image_set_fillOrigin(Image* self, int32_t value)
+    int32_t Image_get_fillOrigin(ImageGraphic* self) { return self->m_FillOrigin; }
+    void Image_set_fillOrigin(ImageGraphic* self, int32_t value)
     {
         if (SetPropertyUtility_SetStruct(self->m_FillOrigin, value))
             Graphic_SetVerticesDirty(self);
     }
-    float Image_get_alphaHitTestMinimumThreshold(Image* self) { return self->m_AlphaHitTestMinimumThreshold; }
-    void Image_set_alphaHitTestMinimumThreshold(Image* self, float value) { self->m_AlphaHitTestMinimumThreshold = value; }
-    float Image_get_eventAlphaThreshold(Image* self) { return 1.0f - self->m_AlphaHitTestMinimumThreshold; }
-    void Image_set_eventAlphaThreshold(Image* self, float value) { self->m_AlphaHitTestMinimumThreshold = 1.0f - value; }
+    float Image_get_alphaHitTestMinimumThreshold(ImageGraphic* self) { return self->m_AlphaHitTestMinimumThreshold; }
+    void Image_set_alphaHitTestMinimumThreshold(ImageGraphic* self, float value) { self->m_AlphaHitTestMinimumThreshold = value; }
+    float Image_get_eventAlphaThreshold(ImageGraphic* self) { return 1.0f - self->m_AlphaHitTestMinimumThreshold; }
+    void Image_set_eventAlphaThreshold(ImageGraphic* self, float value) { self->m_AlphaHitTestMinimumThreshold = 1.0f - value; }
 
-    bool Image_get_hasBorder(Image* self)
+    bool Image_get_hasBorder(ImageGraphic* self)
     {
         Sprite* sprite = Image_get_overrideSprite(self);
         if (!Alive(sprite))
@@ -160,7 +160,7 @@ namespace VeltoEngine::UI
         return b.x * b.x + b.y * b.y + b.z * b.z + b.w * b.w > 0.0f;
     }
 
-    float Image_get_pixelsPerUnit(Image* self)
+    float Image_get_pixelsPerUnit(ImageGraphic* self)
     {
         Sprite* sprite = Image_get_overrideSprite(self);
         const float spritePixelsPerUnit = Alive(sprite) ? Sprite_get_pixelsPerUnit(sprite) : 100.0f;
@@ -176,7 +176,7 @@ namespace VeltoEngine::UI
         return s_ETC1DefaultUI;
     }
 
-    Material* Image_get_material(Image* self)
+    Material* Image_get_material(ImageGraphic* self)
     {
         if (Alive(self->m_Material))
             return self->m_Material;
@@ -185,9 +185,9 @@ namespace VeltoEngine::UI
             return Image_get_defaultETC1GraphicMaterial();
         return Graphic_get_defaultMaterial(self);
     }
-    void Image_set_material(Image* self, Material* value) { Graphic_set_materialBase(self, value); }
+    void Image_set_material(ImageGraphic* self, Material* value) { Graphic_set_materialBase(self, value); }
 
-    Texture* Image_get_mainTexture(Image* self)
+    Texture* Image_get_mainTexture(ImageGraphic* self)
     {
         Sprite* sprite = Image_get_overrideSprite(self);
         if (Alive(sprite))
@@ -207,7 +207,7 @@ namespace VeltoEngine::UI
         return Graphic_get_whiteTexture();
     }
 
-    void Image_UpdateMaterial(Image* self)
+    void Image_UpdateMaterial(ImageGraphic* self)
     {
         Graphic_UpdateMaterialBase(self);
         Sprite* sprite = Image_get_overrideSprite(self);
@@ -221,7 +221,7 @@ namespace VeltoEngine::UI
             CanvasRenderer_SetAlphaTexture(Graphic_get_canvasRenderer(self), alphaTexture);
     }
 
-    void Image_OnPopulateMesh(Image* self, VertexHelper* toFill)
+    void Image_OnPopulateMesh(ImageGraphic* self, VertexHelper* toFill)
     {
         Sprite* sprite = Image_get_overrideSprite(self);
         if (!Alive(sprite))
@@ -242,7 +242,7 @@ namespace VeltoEngine::UI
         GenerateImageMesh(toFill, data, settings, frame, self);
     }
 
-    void Image_SetNativeSize(Image* self)
+    void Image_SetNativeSize(ImageGraphic* self)
     {
         Sprite* sprite = Image_get_overrideSprite(self);
         if (!Alive(sprite))
@@ -255,8 +255,8 @@ namespace VeltoEngine::UI
         Graphic_SetAllDirty(self);
     }
 
-    void Image_OnBeforeSerialize(Image*) {}
-    void Image_OnAfterDeserialize(Image* self)
+    void Image_OnBeforeSerialize(ImageGraphic*) {}
+    void Image_OnAfterDeserialize(ImageGraphic* self)
     {
         const bool linear = self->m_FillMethod == ImageFillMethod::Horizontal || self->m_FillMethod == ImageFillMethod::Vertical;
         if (self->m_FillOrigin < 0 || (linear && self->m_FillOrigin > 1) || (!linear && self->m_FillOrigin > 3))
@@ -264,10 +264,10 @@ namespace VeltoEngine::UI
         self->m_FillAmount = Mathf_Clamp(self->m_FillAmount, 0.0f, 1.0f);
     }
 
-    float Image_get_preferredWidth(Image* self) { return PreferredSize(self, true); }
-    float Image_get_preferredHeight(Image* self) { return PreferredSize(self, false); }
+    float Image_get_preferredWidth(ImageGraphic* self) { return PreferredSize(self, true); }
+    float Image_get_preferredHeight(ImageGraphic* self) { return PreferredSize(self, false); }
 
-    bool Image_IsRaycastLocationValid(Image* self, Vector2 screenPoint, Camera* eventCamera)
+    bool Image_IsRaycastLocationValid(ImageGraphic* self, Vector2 screenPoint, Camera* eventCamera)
     {
         const float threshold = self->m_AlphaHitTestMinimumThreshold;
         if (threshold <= 0.0f)
@@ -319,7 +319,7 @@ namespace VeltoEngine::UI
         {
             using namespace managed;
             const char* ns = "VeltoEngine.UI";
-            auto klass = DeclareClass<Image>(image, ns, "Image", MaskableGraphicClass());
+            auto klass = DeclareClass<ImageGraphic>(image, ns, "Image", MaskableGraphicClass());
             g_ImageClass = klass.Get();
             auto type = DeclareEnum<ImageType>(image, ns, "Type", kClassNestedPublic | kClassSealed, g_ImageClass);
             const char* types[] = {"Simple", "Sliced", "Tiled", "Filled"};
@@ -341,21 +341,21 @@ namespace VeltoEngine::UI
             g_EngineException = ClassFromName(core, "VeltoEngine", "VeltoException");
             const TypeRef sprite{ClassOf<Sprite>()};
 
-            ClassBuilder<Image> klass(g_ImageClass);
+            ClassBuilder<ImageGraphic> klass(g_ImageClass);
             if (Class* receiver = ClassFromName(core, "VeltoEngine", "ISerializationCallbackReceiver"))
                 klass.Implements(receiver);
             klass.Implements(ICanvasRaycastFilterClass());
             klass.Implements(ILayoutElementClass());
-            klass.FieldOf("m_Sprite", &Image::m_Sprite, sprite, kFieldPrivate).Attribute(serializeField).Attribute(formerly, {"m_Frame"});
-            klass.FieldOf("m_OverrideSprite", &Image::m_OverrideSprite, sprite, kFieldPrivate | kFieldNotSerialized);
-            klass.Field("m_Type", &Image::m_Type, kFieldPrivate).Attribute(serializeField);
-            klass.Field("m_PreserveAspect", &Image::m_PreserveAspect, kFieldPrivate).Attribute(serializeField);
-            klass.Field("m_FillCenter", &Image::m_FillCenter, kFieldPrivate).Attribute(serializeField);
-            klass.Field("m_FillMethod", &Image::m_FillMethod, kFieldPrivate).Attribute(serializeField);
-            klass.Field("m_FillAmount", &Image::m_FillAmount, kFieldPrivate).Attribute(serializeField);
-            klass.Field("m_FillClockwise", &Image::m_FillClockwise, kFieldPrivate).Attribute(serializeField);
-            klass.Field("m_FillOrigin", &Image::m_FillOrigin, kFieldPrivate).Attribute(serializeField);
-            klass.Field("m_AlphaHitTestMinimumThreshold", &Image::m_AlphaHitTestMinimumThreshold, kFieldPrivate | kFieldNotSerialized);
+            klass.FieldOf("m_Sprite", &ImageGraphic::m_Sprite, sprite, kFieldPrivate).Attribute(serializeField).Attribute(formerly, {"m_Frame"});
+            klass.FieldOf("m_OverrideSprite", &ImageGraphic::m_OverrideSprite, sprite, kFieldPrivate | kFieldNotSerialized);
+            klass.Field("m_Type", &ImageGraphic::m_Type, kFieldPrivate).Attribute(serializeField);
+            klass.Field("m_PreserveAspect", &ImageGraphic::m_PreserveAspect, kFieldPrivate).Attribute(serializeField);
+            klass.Field("m_FillCenter", &ImageGraphic::m_FillCenter, kFieldPrivate).Attribute(serializeField);
+            klass.Field("m_FillMethod", &ImageGraphic::m_FillMethod, kFieldPrivate).Attribute(serializeField);
+            klass.Field("m_FillAmount", &ImageGraphic::m_FillAmount, kFieldPrivate).Attribute(serializeField);
+            klass.Field("m_FillClockwise", &ImageGraphic::m_FillClockwise, kFieldPrivate).Attribute(serializeField);
+            klass.Field("m_FillOrigin", &ImageGraphic::m_FillOrigin, kFieldPrivate).Attribute(serializeField);
+            klass.Field("m_AlphaHitTestMinimumThreshold", &ImageGraphic::m_AlphaHitTestMinimumThreshold, kFieldPrivate | kFieldNotSerialized);
             klass.StaticFieldOf("s_ETC1DefaultUI", &s_ETC1DefaultUI, TypeRef{ClassOf<Material>()}, kFieldPrivate | kFieldNotSerialized);
 
             klass.InstanceMethod<&Image_ctor>(".ctor");

@@ -26,7 +26,8 @@ namespace VeltoEngine::UI
 {
     class VertexHelper;
 
-    class Image : public MaskableGraphic
+    // VeltoEngine.UI.Image (named apart from the runtime's managed::Image in C++).
+    class ImageGraphic : public MaskableGraphic
     {
     public:
         Sprite* m_Sprite;
@@ -47,52 +48,52 @@ namespace VeltoEngine::UI
 
     managed::Class* ImageClass();
 
-    void Image_ctor(Image* self);
-    Sprite* Image_get_sprite(Image* self);
-    void Image_set_sprite(Image* self, Sprite* value);
+    void Image_ctor(ImageGraphic* self);
+    Sprite* Image_get_sprite(ImageGraphic* self);
+    void Image_set_sprite(ImageGraphic* self, Sprite* value);
     // The active sprite: the override while it is alive, else the sprite.
-    Sprite* Image_get_overrideSprite(Image* self);
-    void Image_set_overrideSprite(Image* self, Sprite* value);
-    ImageType Image_get_type(Image* self);
-    void Image_set_type(Image* self, ImageType value);
-    bool Image_get_preserveAspect(Image* self);
-    void Image_set_preserveAspect(Image* self, bool value);
-    bool Image_get_fillCenter(Image* self);
-    void Image_set_fillCenter(Image* self, bool value);
-    ImageFillMethod Image_get_fillMethod(Image* self);
-    void Image_set_fillMethod(Image* self, ImageFillMethod value);  // a change also resets the origin to 0
-    float Image_get_fillAmount(Image* self);
-    void Image_set_fillAmount(Image* self, float value);  // clamped to 0..1 first
-    bool Image_get_fillClockwise(Image* self);
-    void Image_set_fillClockwise(Image* self, bool value);
-    int32_t Image_get_fillOrigin(Image* self);
-    void Image_set_fillOrigin(Image* self, int32_t value);
-    float Image_get_alphaHitTestMinimumThreshold(Image* self);
-    void Image_set_alphaHitTestMinimumThreshold(Image* self, float value);
-    float Image_get_eventAlphaThreshold(Image* self);  // 1 - the threshold
-    void Image_set_eventAlphaThreshold(Image* self, float value);
-    bool Image_get_hasBorder(Image* self);
+    Sprite* Image_get_overrideSprite(ImageGraphic* self);
+    void Image_set_overrideSprite(ImageGraphic* self, Sprite* value);
+    ImageType Image_get_type(ImageGraphic* self);
+    void Image_set_type(ImageGraphic* self, ImageType value);
+    bool Image_get_preserveAspect(ImageGraphic* self);
+    void Image_set_preserveAspect(ImageGraphic* self, bool value);
+    bool Image_get_fillCenter(ImageGraphic* self);
+    void Image_set_fillCenter(ImageGraphic* self, bool value);
+    ImageFillMethod Image_get_fillMethod(ImageGraphic* self);
+    void Image_set_fillMethod(ImageGraphic* self, ImageFillMethod value);  // a change also resets the origin to 0
+    float Image_get_fillAmount(ImageGraphic* self);
+    void Image_set_fillAmount(ImageGraphic* self, float value);  // clamped to 0..1 first
+    bool Image_get_fillClockwise(ImageGraphic* self);
+    void Image_set_fillClockwise(ImageGraphic* self, bool value);
+    int32_t Image_get_fillOrigin(ImageGraphic* self);
+    void Image_set_fillOrigin(ImageGraphic* self, int32_t value);
+    float Image_get_alphaHitTestMinimumThreshold(ImageGraphic* self);
+    void Image_set_alphaHitTestMinimumThreshold(ImageGraphic* self, float value);
+    float Image_get_eventAlphaThreshold(ImageGraphic* self);  // 1 - the threshold
+    void Image_set_eventAlphaThreshold(ImageGraphic* self, float value);
+    bool Image_get_hasBorder(ImageGraphic* self);
     // The active sprite's pixels per unit (100 without) over the canvas's reference (100 without).
-    float Image_get_pixelsPerUnit(Image* self);
+    float Image_get_pixelsPerUnit(ImageGraphic* self);
     Material* Image_get_defaultETC1GraphicMaterial();
 
     // Overrides of the graphic.
-    Material* Image_get_material(Image* self);
-    void Image_set_material(Image* self, Material* value);
-    Texture* Image_get_mainTexture(Image* self);
-    void Image_UpdateMaterial(Image* self);
-    void Image_OnPopulateMesh(Image* self, VertexHelper* toFill);
-    void Image_SetNativeSize(Image* self);
+    Material* Image_get_material(ImageGraphic* self);
+    void Image_set_material(ImageGraphic* self, Material* value);
+    Texture* Image_get_mainTexture(ImageGraphic* self);
+    void Image_UpdateMaterial(ImageGraphic* self);
+    void Image_OnPopulateMesh(ImageGraphic* self, VertexHelper* toFill);
+    void Image_SetNativeSize(ImageGraphic* self);
 
     // Loading.
-    void Image_OnBeforeSerialize(Image* self);
-    void Image_OnAfterDeserialize(Image* self);
+    void Image_OnBeforeSerialize(ImageGraphic* self);
+    void Image_OnAfterDeserialize(ImageGraphic* self);
 
     // The layout element's values.
-    float Image_get_preferredWidth(Image* self);
-    float Image_get_preferredHeight(Image* self);
+    float Image_get_preferredWidth(ImageGraphic* self);
+    float Image_get_preferredHeight(ImageGraphic* self);
 
-    bool Image_IsRaycastLocationValid(Image* self, Vector2 screenPoint, Camera* eventCamera);
+    bool Image_IsRaycastLocationValid(ImageGraphic* self, Vector2 screenPoint, Camera* eventCamera);
 
     // What an image or raw image without its own texture draws: the material's main texture while
     // both are alive, else the graphics' white texture.

@@ -684,7 +684,7 @@ namespace
             writer.AddObject(*stored, 2);
             MonoBehaviour* loaded = CreateObjectOfType<MonoBehaviour>();
             EXPECT_TRUE(ReadFromFile(writer, 2, *loaded));
-            auto* image = reinterpret_cast<Image*>(loaded->GetInstance());
+            auto* image = reinterpret_cast<ImageGraphic*>(loaded->GetInstance());
             ASSERT_NE(nullptr, image);
             EXPECT_EQ(form.method, image->m_FillMethod);
             EXPECT_EQ(form.loaded, image->m_FillOrigin);
