@@ -97,6 +97,30 @@ namespace
             ui::Text_FontTextureChanged(g_ChangedText);
     }
 
+    // The settings of a font-data record a test expects.
+    struct Settings
+    {
+        int32_t size;
+        ve::FontStyle style;
+        bool bestFit;
+        int32_t minSize, maxSize;
+        ve::TextAnchor alignment;
+        bool alignByGeometry, richText;
+        float lineSpacing;
+    };
+    void ExpectFontData(const ui::FontData& data, const Settings& expected)
+    {
+        EXPECT_EQ(expected.size, data.m_FontSize);
+        EXPECT_EQ(expected.style, data.m_FontStyle);
+        EXPECT_EQ(expected.bestFit, data.m_BestFit);
+        EXPECT_EQ(expected.minSize, data.m_MinSize);
+        EXPECT_EQ(expected.maxSize, data.m_MaxSize);
+        EXPECT_EQ(expected.alignment, data.m_Alignment);
+        EXPECT_EQ(expected.alignByGeometry, data.m_AlignByGeometry);
+        EXPECT_EQ(expected.richText, data.m_RichText);
+        EXPECT_EQ(expected.lineSpacing, data.m_LineSpacing);
+    }
+
     std::string Utf8(managed::String* text)
     {
         char* utf8 = managed::StringToUtf8(text);
@@ -246,31 +270,14 @@ TEST_F(TextTest, EachSettingMarksTheVerticesThenTheLayoutAndAlignByGeometryOnlyT
         setting.change(text);
         EXPECT_EQ("", marks) << "the same value again";
     }
-    const ui::FontData& data = *text->m_FontData;
-    EXPECT_EQ(20, data.m_FontSize);
-    EXPECT_EQ(ve::FontStyle::Bold, data.m_FontStyle);
-    EXPECT_TRUE(data.m_BestFit);
-    EXPECT_EQ(4, data.m_MinSize);
-    EXPECT_EQ(60, data.m_MaxSize);
-    EXPECT_EQ(ve::TextAnchor::LowerRight, data.m_Alignment);
-    EXPECT_TRUE(data.m_AlignByGeometry);
-    EXPECT_FALSE(data.m_RichText);
-    EXPECT_EQ(1.5f, data.m_LineSpacing);
+    ExpectFontData(*text->m_FontData, {20, ve::FontStyle::Bold, true, 4, 60, ve::TextAnchor::LowerRight, true, false, 1.5f});
 }
 
 TEST_F(TextTest, ANewTextStartsWithTheDefaultFontDataAndAPlainRecordIsEmpty)
 {
     ui::Text* text = MakeText("Text");
-    const ui::FontData& data = *text->m_FontData;
-    EXPECT_EQ(nullptr, data.m_Font);
-    EXPECT_EQ(14, data.m_FontSize);
-    EXPECT_EQ(ve::FontStyle::Normal, data.m_FontStyle);
-    EXPECT_FALSE(data.m_BestFit);
-    EXPECT_EQ(10, data.m_MinSize);
-    EXPECT_EQ(40, data.m_MaxSize);
-    EXPECT_EQ(ve::TextAnchor::UpperLeft, data.m_Alignment);
-    EXPECT_TRUE(data.m_RichText);
-    EXPECT_EQ(1.0f, data.m_LineSpacing);
+    EXPECT_EQ(nullptr, text->m_FontData->m_Font);
+    ExpectFontData(*text->m_FontData, {14, ve::FontStyle::Normal, false, 10, 40, ve::TextAnchor::UpperLeft, false, true, 1.0f});
     EXPECT_EQ("", Utf8(ui::Text_get_text(text)));
     EXPECT_FALSE(ui::Graphic_get_useLegacyMeshGeneration(text));
 

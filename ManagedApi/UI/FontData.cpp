@@ -90,12 +90,22 @@ namespace VeltoEngine::UI
     }
 
     // ---- FontUpdateTracker ------------------------------------------------------------------------
+    namespace
+    {
+        // The text's font, null for a null or destroyed text or one without a font.
+        Font* TrackedFontOf(Text* text)
+        {
+            if (!Alive(text))
+                return nullptr;
+            Font* font = Text_get_font(text);
+            return Alive(font) ? font : nullptr;
+        }
+    }
+
     void FontUpdateTracker_TrackText(Text* text)
     {
-        if (!Alive(text))
-            return;
-        Font* font = Text_get_font(text);
-        if (!Alive(font))
+        Font* font = TrackedFontOf(text);
+        if (font == nullptr)
             return;
         managed::KeyedStoreObject* texts = TrackedTextsOf(font);
         if (texts == nullptr)
@@ -111,12 +121,8 @@ namespace VeltoEngine::UI
 
     void FontUpdateTracker_UntrackText(Text* text)
     {
-        if (!Alive(text))
-            return;
-        Font* font = Text_get_font(text);
-        if (!Alive(font))
-            return;
-        managed::KeyedStoreObject* texts = TrackedTextsOf(font);
+        Font* font = TrackedFontOf(text);
+        managed::KeyedStoreObject* texts = font != nullptr ? TrackedTextsOf(font) : nullptr;
         if (texts == nullptr)
             return;
         (void)managed::DictionaryRemoveRaw(texts, &text);
