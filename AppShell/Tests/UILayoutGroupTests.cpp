@@ -590,4 +590,6 @@ TEST_F(LayoutTest, RelayingOutAVerticalGroupOfAHundredElementsAllocatesNoManaged
         Rebuild();
     EXPECT_EQ(before, managed::GCGetAllocatedBytes());
     ExpectInset(last, 0, 20.0f * 99.0f);
+    (void)Offset(0, 0, 0, 0);
+    EXPECT_LT(before, managed::GCGetAllocatedBytes()) << "the count sees a managed allocation";
 }
