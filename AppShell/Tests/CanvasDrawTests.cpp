@@ -418,7 +418,8 @@ TEST(CanvasDrawTest, ADeletedCanvasesBatchRenderersDrawNothing)
 }
 
 // The real player without a display on the UI sample bundle runs its frames, ends through the
-// terminate path with exit code 0 and logs nothing but the sample script's one line of raycast hits.
+// terminate path with exit code 0 and logs nothing but the sample script's lines: the layout
+// sample's three rows and the raycast hit.
 TEST(CanvasDrawPlayerProcessTest, TheUISampleRunsHeadlessWithoutAnError)
 {
     const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-ui-sample-" + std::to_string(getpid()));
@@ -427,7 +428,8 @@ TEST(CanvasDrawPlayerProcessTest, TheUISampleRunsHeadlessWithoutAnError)
     std::filesystem::remove_all(home);
     EXPECT_EQ(0, run.exitCode) << run.output;
     // Every logged error, assertion or exception ends in its source line.
-    EXPECT_EQ(1u, Occurrences(run.output, "(Filename:")) << run.output;
+    EXPECT_EQ(4u, Occurrences(run.output, "(Filename:")) << run.output;
+    EXPECT_EQ(3u, Occurrences(run.output, "UISample: row ")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "UISample: hit Red")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
 }

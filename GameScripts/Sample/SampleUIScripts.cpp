@@ -17,7 +17,10 @@
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
+#include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
+#include "ManagedApi/UI/Text.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -90,12 +93,47 @@ namespace Sample
         public:
             UI::GraphicRaycaster* raycaster;
             RectTransform* target;
+            UI::Text* row1;
+            UI::Text* row2;
+            UI::Text* row3;
             int32_t m_Updates;
         };
 
+        // The rows draw in the engine's built-in font.
+        void UISampleAwake(UISampleScript* self)
+        {
+            for (UI::Text* row : {self->row1, self->row2, self->row3})
+                if (Object_op_Implicit(row))
+                    UI::Text_AssignDefaultFont(row);
+        }
+
+        // Each row's rect on the screen in pixels from the top left, and its canvas's scale factor.
+        void LogRows(UISampleScript* self)
+        {
+            managed::Array* corners = managed::ArrayNew(managed::ClassOf<Vector3>(), 4);
+            const float screenHeight = float(Screen_get_height());
+            for (UI::Text* row : {self->row1, self->row2, self->row3})
+            {
+                if (!Object_op_Implicit(row))
+                    continue;
+                RectTransform_GetWorldCorners(UI::Graphic_get_rectTransform(row), corners);
+                const Vector3* c = corners->Elements<Vector3>();
+                char* text = managed::StringToUtf8(UI::Text_get_text(row));
+                char line[200];
+                std::snprintf(line, sizeof line, "UISample: row %s left %.2f top %.2f width %.2f height %.2f scale %.2f", text, double(c[0].x),
+                              double(screenHeight - c[1].y), double(c[2].x - c[0].x), double(c[1].y - c[0].y),
+                              double(Canvas_get_scaleFactor(UI::Graphic_get_canvas(row))));
+                managed::FreeText(text);
+                Debug_Log(managed::StringNew(line));
+            }
+        }
+
         void UISampleUpdate(UISampleScript* self)
         {
-            if (++self->m_Updates != 2 || !Object_op_Implicit(self->raycaster) || !Object_op_Implicit(self->target))
+            if (++self->m_Updates != 2)
+                return;
+            LogRows(self);
+            if (!Object_op_Implicit(self->raycaster) || !Object_op_Implicit(self->target))
                 return;
             managed::Array* corners = managed::ArrayNew(managed::ClassOf<Vector3>(), 4);
             RectTransform_GetWorldCorners(self->target, corners);
@@ -207,7 +245,11 @@ void DeclareSampleUIScripts(managed::Image* image)
     auto uiSample = DeclareClass<UISampleScript>(image, "Sample", "UISampleScript", ClassOf<VeltoEngine::MonoBehaviour>());
     uiSample.Field("raycaster", &UISampleScript::raycaster);
     uiSample.Field("target", &UISampleScript::target);
+    uiSample.FieldOf("row1", &UISampleScript::row1, TypeRef{UI::TextClass()});
+    uiSample.FieldOf("row2", &UISampleScript::row2, TypeRef{UI::TextClass()});
+    uiSample.FieldOf("row3", &UISampleScript::row3, TypeRef{UI::TextClass()});
     uiSample.Field("m_Updates", &UISampleScript::m_Updates, kFieldPrivate | kFieldNotSerialized);
+    uiSample.InstanceMethod<&UISampleAwake>("Awake", kMethodPrivate);
     uiSample.InstanceMethod<&UISampleUpdate>("Update", kMethodPrivate);
 
     auto label = DeclareClass<SampleLabel>(image, "Sample", "SampleLabel", ClassOf<VeltoEngine::MonoBehaviour>());

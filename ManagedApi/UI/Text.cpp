@@ -71,6 +71,17 @@ namespace VeltoEngine::UI
         void TextPopulateOwn(Text* self, VertexHelper* toFill) { Text_OnPopulateMesh(self, toFill); }
         void TextOnEnableOwn(Text* self) { Text_OnEnable(self); }
         void TextOnDisableOwn(Text* self) { Text_OnDisable(self); }
+        // The generators hold native memory that only their finalizer frees otherwise, and a player
+        // that quits collects nothing first: a destroyed text frees them at once.
+        void TextOnDestroyOwn(Text* self)
+        {
+            for (TextGenerator** generator : {&self->m_TextCache, &self->m_TextCacheForLayout})
+            {
+                if (*generator != nullptr)
+                    TextGenerator_Dispose(*generator);
+                *generator = nullptr;
+            }
+        }
         float TextZero(Text*) { return 0.0f; }
         float TextUnset(Text*) { return -1.0f; }
         int32_t TextLayoutPriority(Text*) { return 0; }
@@ -404,6 +415,7 @@ void DeclareUITextMembers(managed::Image*)
     DeclareVirtual<&TextPopulateOwn>(klass, "OnPopulateMesh");
     DeclareVirtual<&TextOnEnableOwn>(klass, "OnEnable");
     DeclareVirtual<&TextOnDisableOwn>(klass, "OnDisable");
+    DeclareVirtual<&TextOnDestroyOwn>(klass, "OnDestroy");
 
     // The layout element's values.
     DeclareVirtual<&TextNothing>(klass, "CalculateLayoutInputHorizontal");

@@ -1,6 +1,7 @@
 #include "ManagedApi/UI/UIToolkit.h"
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/CanvasUpdateRegistry.h"
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
@@ -10,6 +11,9 @@
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/LayoutElement.h"
+#include "ManagedApi/UI/LayoutFitters.h"
+#include "ManagedApi/UI/LayoutGroups.h"
 #include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
@@ -72,6 +76,11 @@ namespace
         DeclareUITextClasses(image);
         DeclareUIFontDataMembers(image);
         DeclareUITextMembers(image);
+        // The layout components: elements, groups, fitters, and the canvas scaler.
+        DeclareUILayoutElement(image);
+        DeclareUILayoutGroups(image);
+        DeclareUILayoutFitters(image);
+        DeclareUICanvasScaler(image);
     }
 
     bool g_Registered = false;

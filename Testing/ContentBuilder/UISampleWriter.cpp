@@ -20,7 +20,7 @@
 namespace contentbuilder
 {
     bool AddUISampleCanvas(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
-                           std::string& error, Transform** canvasTransform)
+                           std::string& error, Transform** canvasTransform, const char* name)
     {
         GameObject* canvasObject = static_cast<GameObject*>(make(TYPEOF(GameObject)));
         RectTransform* rect = static_cast<RectTransform*>(make(TYPEOF(RectTransform)));
@@ -30,7 +30,7 @@ namespace contentbuilder
             error = "the canvas classes are not registered";
             return false;
         }
-        canvasObject->SetName(kUISampleCanvasName);
+        canvasObject->SetName(name);
         canvasObject->SetLayer(5);  // "UI"
         rect->Reset();
         canvasObject->AddComponentInternal(rect);
@@ -64,6 +64,10 @@ namespace contentbuilder
             {&UISampleControls::maskScript, "VeltoEngine.UI", "Mask", "VeltoEngine.UI.dll", kMaskScriptLocalID},
             {&UISampleControls::rectMaskScript, "VeltoEngine.UI", "RectMask2D", "VeltoEngine.UI.dll", kRectMaskScriptLocalID},
             {&UISampleControls::sampleScript, kSampleNamespace, kUISampleScriptClass, kSampleAssembly, kUISampleScriptLocalID},
+            {&UISampleControls::textScript, "VeltoEngine.UI", "Text", "VeltoEngine.UI.dll", kTextScriptLocalID},
+            {&UISampleControls::verticalGroupScript, "VeltoEngine.UI", "VerticalLayoutGroup", "VeltoEngine.UI.dll", kVerticalLayoutGroupScriptLocalID},
+            {&UISampleControls::contentFitterScript, "VeltoEngine.UI", "ContentSizeFitter", "VeltoEngine.UI.dll", kContentSizeFitterScriptLocalID},
+            {&UISampleControls::canvasScalerScript, "VeltoEngine.UI", "CanvasScaler", "VeltoEngine.UI.dll", kCanvasScalerScriptLocalID},
         };
         return scripts;
     }
@@ -225,6 +229,50 @@ namespace contentbuilder
         }
     }
 
+    namespace
+    {
+        // The layout sample's settings on the instances, and the rows handed to the sample script.
+        bool SetLayoutSample(MonoBehaviour& sampleScript, MonoBehaviour& scaler, MonoBehaviour& group, MonoBehaviour& fitter, MonoBehaviour* const (&rows)[3],
+                             std::string& error)
+        {
+            int32_t* scaleMode = InstanceField<int32_t>(scaler, "m_UiScaleMode");
+            float* reference = InstanceField<float>(scaler, "m_ReferenceResolution");
+            float* match = InstanceField<float>(scaler, "m_MatchWidthOrHeight");
+            float* spacing = InstanceField<float>(group, "m_Spacing");
+            int32_t* horizontalFit = InstanceField<int32_t>(fitter, "m_HorizontalFit");
+            int32_t* verticalFit = InstanceField<int32_t>(fitter, "m_VerticalFit");
+            if (scaleMode == nullptr || reference == nullptr || match == nullptr || spacing == nullptr || horizontalFit == nullptr || verticalFit == nullptr)
+            {
+                error = "the UI toolkit's layout components are not compiled in";
+                return false;
+            }
+            *scaleMode = 1;  // scale with the screen
+            reference[0] = kScalerReferenceWidth;
+            reference[1] = kScalerReferenceHeight;
+            *match = kScalerMatch;
+            *spacing = kRowsSpacing;
+            *horizontalFit = *verticalFit = 2;  // the preferred size
+            const char* rowFields[3] = {"row1", "row2", "row3"};
+            const float kWhite[4] = {1, 1, 1, 1};
+            for (int i = 0; i < 3; ++i)
+            {
+                auto** text = InstanceField<managed::String*>(*rows[i], "m_Text");
+                auto** fontData = InstanceField<managed::Object*>(*rows[i], "m_FontData");
+                auto** row = InstanceField<ScriptingObjectPtr>(sampleScript, rowFields[i]);
+                int32_t* fontSize = fontData != nullptr && *fontData != nullptr ? static_cast<int32_t*>(FieldOf(*fontData, "m_FontSize")) : nullptr;
+                if (text == nullptr || fontSize == nullptr || row == nullptr || !SetGraphicColour(*rows[i], kWhite))
+                {
+                    error = "the UI toolkit's text or the sample's script is not compiled in";
+                    return false;
+                }
+                *text = managed::StringNew(kUISampleRowTexts[i]);
+                *fontSize = kRowFontSize;
+                *row = rows[i]->GetInstance();
+            }
+            return true;
+        }
+    }
+
     bool AddUISampleControls(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
                              const UISampleControls& controls, std::string& error)
     {
@@ -268,8 +316,30 @@ namespace contentbuilder
             error = "the UI sample's control classes are not registered";
             return false;
         }
+        // The layout sample: its canvas with the scaler, the rows' panel with its group and fitter,
+        // the three texts.
+        Transform* layoutCanvas = nullptr;
+        if (controls.textScript == nullptr || controls.verticalGroupScript == nullptr || controls.contentFitterScript == nullptr ||
+            controls.canvasScalerScript == nullptr || !AddUISampleCanvas(make, level, localID, error, &layoutCanvas, kUISampleLayoutCanvasName))
+        {
+            error = "the UI sample's layout scripts or canvas are missing";
+            return false;
+        }
+        MonoBehaviour* scaler = NewBehaviour(make, *layoutCanvas->GetGameObjectPtr(), *controls.canvasScalerScript);
+        MonoBehaviour* group = AddControl(make, level, localID, *layoutCanvas, "Rows", *controls.verticalGroupScript, Vector2f(0, 1), Vector2f(100, 100),
+                                          Vector2f(kRowsX, kRowsY));
+        MonoBehaviour* fitter = group != nullptr ? NewBehaviour(make, group->GetGameObject(), *controls.contentFitterScript) : nullptr;
+        MonoBehaviour* rows[3] = {};
+        for (int i = 0; i < 3 && group != nullptr; ++i)
+            rows[i] = AddControl(make, level, localID, *group->GetGameObject().QueryComponent<Transform>(), kUISampleRowTexts[i], *controls.textScript,
+                                 Vector2f(0, 1), Vector2f(100, 50), Vector2f(0, 0));
+        if (scaler == nullptr || fitter == nullptr || rows[2] == nullptr)
+        {
+            error = "the UI sample's layout classes are not registered";
+            return false;
+        }
         // Before the event system's objects: a loaded reference finds only the objects read before it.
-        for (MonoBehaviour* added : {image, trigger, mask, raycaster})
+        for (MonoBehaviour* added : {image, trigger, mask, raycaster, scaler, fitter})
             level.AddObject(*added, localID++);
         MonoBehaviour* sampleScript = nullptr;
         if (!AddEventSystem(make, level, localID, controls, sampleScript))
@@ -327,6 +397,6 @@ namespace contentbuilder
         *showGraphic = false;
         for (MonoBehaviour* graphic : {red, maskImage, green})
             level.StoreFieldUnder(graphic->GetInstanceID(), "m_Sprite", "m_Frame");
-        return true;
+        return SetLayoutSample(*sampleScript, *scaler, *group, *fitter, rows, error);
     }
 }

@@ -17,8 +17,14 @@
 // - "Mask" (bottom left, 100 x 100 at (450, 300)): an image whose mask hides it; its child "Green", a
 //   green image of 200 x 200 centred on it, shows only inside the mask.
 // The images' sprites and the raw images' textures are stored under their former names "m_Frame"
-// and "m_Tex". "EventSystem" carries the event system, the standalone input module and
-// Sample.UISampleScript, which logs the raycaster's hits at the red image's centre.
+// and "m_Tex". A second overlay canvas, "Layout Canvas", carries a canvas scaler (scale with the
+// screen, reference 750 x 1334, match 0.5; factor 1 on the 750 x 1334 headless frame) and "Rows"
+// (top left at (460, -40)): a vertical layout group of spacing 10 under a content-size fitter
+// (preferred width and height) over three texts, "One", "Two" and "Three", white, size 40; their font
+// is left to Sample.UISampleScript (the engine's built-in font). The controls above keep their own
+// canvas so their places stay in pixels whatever the window's size. "EventSystem" carries the event
+// system, the standalone input module and Sample.UISampleScript, which logs the raycaster's hits at
+// the red image's centre and the rows' rects.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +64,16 @@ namespace contentbuilder
     inline constexpr int64_t kMaskScriptLocalID = 13;
     inline constexpr int64_t kRectMaskScriptLocalID = 14;
     inline constexpr int64_t kUISampleScriptLocalID = 15;
+    inline constexpr int64_t kTextScriptLocalID = 16;
+    inline constexpr int64_t kVerticalLayoutGroupScriptLocalID = 17;
+    inline constexpr int64_t kContentSizeFitterScriptLocalID = 18;
+    inline constexpr int64_t kCanvasScalerScriptLocalID = 19;
+    inline constexpr const char* kUISampleLayoutCanvasName = "Layout Canvas";
+    inline constexpr const char* kUISampleRowTexts[3] = {"One", "Two", "Three"};
+    // The rows' panel, from the top left, and the layout's settings.
+    inline constexpr float kRowsX = 460, kRowsY = -40, kRowsSpacing = 10;
+    inline constexpr int32_t kRowFontSize = 40;
+    inline constexpr float kScalerReferenceWidth = 750, kScalerReferenceHeight = 1334, kScalerMatch = 0.5f;
     // The controls' places on the 750 x 1334 headless frame, in pixels from the bottom left (the
     // image) and from the top left (the label).
     inline constexpr float kSampleImageX = 40, kSampleImageY = 40, kSampleImageSize = 200;
@@ -73,7 +89,8 @@ namespace contentbuilder
     // Makes "Canvas" with its rect transform and canvas and adds them to the scene from localID on
     // (its rect transform to canvasTransform when given). False with the reason when a class is missing.
     [[nodiscard]] bool AddUISampleCanvas(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level,
-                                         int64_t& localID, std::string& error, Transform** canvasTransform = nullptr);
+                                         int64_t& localID, std::string& error, Transform** canvasTransform = nullptr,
+                                         const char* name = kUISampleCanvasName);
 
     // The scripts' assets and objects the controls take.
     struct UISampleControls
@@ -89,6 +106,10 @@ namespace contentbuilder
         MonoScript* maskScript = nullptr;
         MonoScript* rectMaskScript = nullptr;
         MonoScript* sampleScript = nullptr;  // Sample.UISampleScript
+        MonoScript* textScript = nullptr;
+        MonoScript* verticalGroupScript = nullptr;
+        MonoScript* contentFitterScript = nullptr;
+        MonoScript* canvasScalerScript = nullptr;
         Object* texture = nullptr;
         Object* font = nullptr;
         Transform* canvas = nullptr;  // the canvas's rect transform
@@ -103,7 +124,8 @@ namespace contentbuilder
         int64_t localID;
     };
     // The game's two scripts, the toolkit's event system, input module, graphic raycaster and event
-    // trigger, its image, raw image, mask and rect mask, then the sample's hit logger.
+    // trigger, its image, raw image, mask and rect mask, the sample's hit logger, then the toolkit's
+    // text, vertical layout group, content-size fitter and canvas scaler.
     const std::vector<UISampleScript>& UISampleScripts();
 
     // Appends a stored (persistent) call to the event object: the target's method by name in the

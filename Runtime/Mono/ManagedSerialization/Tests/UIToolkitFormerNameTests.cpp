@@ -16,6 +16,7 @@
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/LayoutGroups.h"
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/RawImage.h"
 #include "ManagedApi/UI/Text.h"
@@ -361,6 +362,42 @@ namespace
             EXPECT_EQ("p", Text(back->triggers->m_PressedTrigger));
             EXPECT_EQ("d", Text(back->triggers->m_DisabledTrigger));
         }
+    }
+
+    // ---- Layout groups ----
+    // A layout group's child alignment as an earlier form stored it, under "m_Alignment".
+    class StoredAlignment : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        int32_t m_Alignment;
+    };
+
+    TEST_F(UIToolkitFormerNameTest, ALayoutGroupsChildAlignmentLoadsFromItsFormerName)
+    {
+        using namespace VeltoEngine::UI;
+        static managed::Class* storedClass = nullptr;
+        if (storedClass == nullptr)
+        {
+            using namespace managed;
+            auto holder = DeclareClass<StoredAlignment>(ImageFromName(field_fixtures::kFieldScriptsAssembly), "UIFormer", "StoredAlignment",
+                                                        ClassOf<VeltoEngine::MonoBehaviour>());
+            holder.Field("m_Alignment", &StoredAlignment::m_Alignment);
+            storedClass = holder.Get();
+        }
+        MonoScript* current = CreateMonoScriptForClass(managed::ClassOf<VerticalLayoutGroup>());
+        MonoScript* storedScript = CreateMonoScriptForClass(storedClass);
+        MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+        stored->SetScript(storedScript->GetInstanceID());
+        auto* fields = reinterpret_cast<StoredAlignment*>(stored->GetInstance());
+        ASSERT_NE(nullptr, fields);
+        fields->m_Alignment = 8;  // lower right; the default is 0
+        serializedwriter::SerializedFileWriter writer;
+        writer.options.typeTrees = true;
+        auto* back = static_cast<VerticalLayoutGroup*>(LoadAsCurrent(writer, storedScript, stored, current));
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(8, back->m_ChildAlignment);
+        EXPECT_EQ(0.0f, back->m_Spacing) << "the fields it did not store keep their defaults";
+        EXPECT_TRUE(back->m_ChildControlWidth);
     }
 
     // ---- Graphics, masks and raycasters ----
