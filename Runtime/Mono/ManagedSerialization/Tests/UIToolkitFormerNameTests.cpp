@@ -41,6 +41,22 @@ namespace
     using VeltoEngine::UI::AnimationTriggers;
     using VeltoEngine::UI::ColorBlock;
 
+    // Whether the class's field carries the former name.
+    bool HasFormerName(managed::Class* klass, const char* field, const char* former)
+    {
+        managed::Field* member = managed::ClassGetFieldFromName(klass, field);
+        if (member == nullptr)
+            return false;
+        for (int i = 0; i < managed::FieldGetAttributeCount(member); ++i)
+        {
+            managed::Attribute* attribute = managed::FieldGetAttribute(member, i);
+            if (managed::AttributeGetArgumentCount(attribute) >= 1 && managed::AttributeGetStringArgument(attribute, 0) != nullptr &&
+                std::string(managed::AttributeGetStringArgument(attribute, 0)) == former)
+                return true;
+        }
+        return false;
+    }
+
     // The block's layout under the names of a stored form: four colours, the multiplier, the fade.
     struct StoredColors
     {
@@ -463,16 +479,7 @@ namespace
         }
 
         // The graphic's material answers to its former name too (a material cannot be stored here).
-        managed::Field* material = managed::ClassGetFieldFromName(GraphicClass(), "m_Material");
-        ASSERT_NE(nullptr, material);
-        bool former = false;
-        for (int i = 0; i < managed::FieldGetAttributeCount(material); ++i)
-        {
-            managed::Attribute* attribute = managed::FieldGetAttribute(material, i);
-            if (managed::AttributeGetArgumentCount(attribute) >= 1 && managed::AttributeGetStringArgument(attribute, 0) != nullptr)
-                former = former || std::string(managed::AttributeGetStringArgument(attribute, 0)) == "m_Mat";
-        }
-        EXPECT_TRUE(former);
+        EXPECT_TRUE(HasFormerName(GraphicClass(), "m_Material", "m_Mat"));
     }
 
     // ---- Text and its font data ----
@@ -597,16 +604,7 @@ namespace
         }
 
         // The font answers to its former name too (a font cannot be stored here).
-        managed::Field* font = managed::ClassGetFieldFromName(vui::FontDataClass(), "m_Font");
-        ASSERT_NE(nullptr, font);
-        bool former = false;
-        for (int i = 0; i < managed::FieldGetAttributeCount(font); ++i)
-        {
-            managed::Attribute* attribute = managed::FieldGetAttribute(font, i);
-            if (managed::AttributeGetArgumentCount(attribute) >= 1 && managed::AttributeGetStringArgument(attribute, 0) != nullptr)
-                former = former || std::string(managed::AttributeGetStringArgument(attribute, 0)) == "font";
-        }
-        EXPECT_TRUE(former);
+        EXPECT_TRUE(HasFormerName(vui::FontDataClass(), "m_Font", "font"));
     }
 }
 
@@ -635,21 +633,6 @@ namespace
             klass = holder.Get();
         }
         return klass;
-    }
-    // Whether the class's field carries the former name.
-    bool HasFormerName(managed::Class* klass, const char* field, const char* former)
-    {
-        managed::Field* member = managed::ClassGetFieldFromName(klass, field);
-        if (member == nullptr)
-            return false;
-        for (int i = 0; i < managed::FieldGetAttributeCount(member); ++i)
-        {
-            managed::Attribute* attribute = managed::FieldGetAttribute(member, i);
-            if (managed::AttributeGetArgumentCount(attribute) >= 1 && managed::AttributeGetStringArgument(attribute, 0) != nullptr &&
-                std::string(managed::AttributeGetStringArgument(attribute, 0)) == former)
-                return true;
-        }
-        return false;
     }
 
     // An image loads its stored fill settings corrected: an origin out of range for its method
