@@ -338,8 +338,7 @@ namespace contentbuilder
             error = "the UI sample's layout classes are not registered";
             return false;
         }
-        // Before the event system's objects: a loaded reference finds only the objects read before it.
-        for (MonoBehaviour* added : {image, trigger, mask, raycaster, scaler, fitter})
+        for (MonoBehaviour* added : {image, trigger, mask, scaler, fitter})
             level.AddObject(*added, localID++);
         MonoBehaviour* sampleScript = nullptr;
         if (!AddEventSystem(make, level, localID, controls, sampleScript))
@@ -347,6 +346,9 @@ namespace contentbuilder
             error = "the UI sample's control classes are not registered";
             return false;
         }
+        // The canvas's raycaster after the event system: the sample script's reference to it points
+        // forward in the file.
+        level.AddObject(*raycaster, localID++);
         // The scripts' fields on their instances, written with them; without the game's assembly
         // compiled in there are no instances, and the controls are written with their scripts only.
         if (image->GetInstance() == nullptr || label->GetInstance() == nullptr)

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/ObjectPersistence.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Serialize/TypeTreeGenerateTransfer.h"
@@ -106,6 +107,44 @@ namespace serializedwriter
             const TypeTree* tree;
         };
 
+        // A number of `size` bytes at `offset` of an object's data in the file's byte order.
+        bool ReadStored(const std::vector<uint8_t>& data, size_t offset, int size, bool bigEndian, uint64_t& value)
+        {
+            if (offset > data.size() || data.size() - offset < size_t(size))
+                return false;
+            value = 0;
+            for (int i = 0; i < size; ++i)
+                value |= uint64_t(data[offset + size_t(i)]) << (bigEndian ? 8 * (size - 1 - i) : 8 * i);
+            return true;
+        }
+
+        // The script pointer a script component's data stores in its top-level "m_Script" field (its
+        // file id and 64-bit path id), found through the object's generated layout; false when the
+        // layout has none or a field of variable size comes before it.
+        bool FindStoredScript(const TypeTree& tree, const std::vector<uint8_t>& data, bool bigEndian, int32_t& fileID, int64_t& localID)
+        {
+            size_t offset = 0;
+            for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+            {
+                const TypeTreeNode& node = child.GetNode();
+                if (std::strcmp(child.Name(), "m_Script") == 0)
+                {
+                    uint64_t file = 0, path = 0;
+                    if (!ReadStored(data, offset, 4, bigEndian, file) || !ReadStored(data, offset + 4, 8, bigEndian, path))
+                        return false;
+                    fileID = int32_t(uint32_t(file));
+                    localID = int64_t(path);
+                    return true;
+                }
+                if (node.m_ByteSize < 0)
+                    return false;
+                offset += size_t(node.m_ByteSize);
+                if (node.m_MetaFlag & kMetaFlagAlignBytes)
+                    offset = (offset + 3) & ~size_t(3);
+            }
+            return false;
+        }
+
         bool SameLayout(const TypeTree* a, const TypeTree* b)
         {
             if (a == nullptr || b == nullptr)
@@ -199,6 +238,14 @@ namespace serializedwriter
         return int16_t(m_Scripts.size() - 1);
     }
 
+    int16_t SerializedFileWriter::FindOrAddScript(int32_t localFileID, int64_t localID)
+    {
+        for (size_t i = 0; i < m_Scripts.size(); ++i)
+            if (m_Scripts[i].localFileID == localFileID && m_Scripts[i].localID == localID)
+                return int16_t(i);
+        return AddScript(localFileID, localID);
+    }
+
     std::vector<uint8_t> SerializedFileWriter::Build(BuildInfo* info)
     {
         const uint32_t version = options.version;
@@ -240,6 +287,13 @@ namespace serializedwriter
                             if (name == field.Name())
                                 generated.back().SetName(field, storedName.c_str());
                 pending.raw.tree = &generated.back();
+                // A script component's type entry names its script, as the loader needs to make the
+                // component's script instance before its data (or another object's pointer to it) is read.
+                int32_t scriptFile = 0;
+                int64_t scriptLocalID = 0;
+                if (pending.raw.scriptTypeIndex < 0 && pending.object->Is(TYPEOF(MonoBehaviour)) &&
+                    FindStoredScript(generated.back(), pending.raw.data, big, scriptFile, scriptLocalID) && scriptLocalID != 0)
+                    pending.raw.scriptTypeIndex = FindOrAddScript(scriptFile, scriptLocalID);
             }
             InstallObjectServices(previous);
             s_WriterPersistence = nullptr;

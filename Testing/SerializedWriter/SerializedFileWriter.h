@@ -66,7 +66,8 @@ namespace serializedwriter
 
         // The object's fields are written when the file is built, in persistent-file form: pointers to
         // objects added here become (0, their local id); pointers to objects mapped with
-        // MapObjectToFile become that pair; any other pointer is null.
+        // MapObjectToFile become that pair; any other pointer is null. A script component's type
+        // entry names the script its data points to (versions 11 and later store it).
         void AddObject(Object& object, int64_t localID);
         void AddRawObject(const RawObject& object);
         // Appends an external reference; returns its local file id (1, 2, ...).
@@ -75,13 +76,16 @@ namespace serializedwriter
         // Writes the added object's top-level field `name` under `storedName` in its stored layout (data
         // as files written before the field was renamed hold it).
         void StoreFieldUnder(int32_t instanceID, const std::string& name, const std::string& storedName);
-        // Appends a script reference; returns its index in the script table.
+        // Appends a script reference; returns its index in the script table. A script component added
+        // with AddObject has its stored script entered on its own.
         int16_t AddScript(int32_t localFileID, int64_t localID);
 
         std::vector<uint8_t> Build(BuildInfo* info = nullptr);
         [[nodiscard]] bool WriteFile(const std::string& path, BuildInfo* info = nullptr);
 
     private:
+        int16_t FindOrAddScript(int32_t localFileID, int64_t localID);
+
         struct Pending
         {
             Object* object = nullptr;

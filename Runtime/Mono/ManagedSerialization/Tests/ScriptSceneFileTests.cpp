@@ -1,6 +1,8 @@
 // A script component stored in a serialized file by the project's writer (with and without type trees,
-// in both byte orders) loads its script's field values, and its Awake sees them.
+// in both byte orders) loads its script's field values, and its Awake sees them; a scene loaded by the
+// persistent manager resolves its scripts' references to objects of the same file in any order.
 #include <cstdlib>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -11,10 +13,13 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Mono/ManagedSerialization/Tests/ScriptFieldFixtures.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/SerializedFile.h"
+#include "Runtime/Transform/Transform.h"
 #include "Testing/Harness/Objects/NullPersistence.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
@@ -160,6 +165,108 @@ namespace
             char* title = managed::StringToUtf8(back->titleAtAwake);
             EXPECT_STREQ("stored title", title);
             managed::FreeText(title);
+        }
+    }
+
+    int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
+
+    // Files in a temporary folder loaded by the real persistent manager, as the player loads its
+    // managers' assets (the scripts) and then a scene.
+    class ScriptSceneLoadTest : public ScriptComponentTest
+    {
+    protected:
+        ScriptSceneLoadTest() : ScriptComponentTest({field_fixtures::kFieldScriptsAssembly}) {}
+        void SetUp() override
+        {
+            ScriptComponentTest::SetUp();
+            char pattern[] = "/tmp/velto-scriptload-XXXXXX";
+            ASSERT_NE(nullptr, mkdtemp(pattern));
+            m_Folder = pattern;
+            CreateFileSystem();
+            CreateAsyncReadManager();
+            CreatePersistentManager();
+            InstallPersistentLayer();
+        }
+        void TearDown() override
+        {
+            std::vector<Object*> objects;
+            Object::CollectObjectsOfType(TYPEOF(GameObject), objects, true);
+            for (Object* object : objects)
+                DeleteEngineObject(object);
+            // Restores the object services the persistent manager replaced.
+            ScriptComponentTest::TearDown();
+            DestroyPersistentManager();
+            DestroyAsyncReadManager();
+            DestroyFileSystem();
+            nftw(m_Folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+
+        std::string m_Folder;
+    };
+
+    // The script's references to another script component and to a transform of the same scene file
+    // load whether those objects are stored before or after the script.
+    TEST_F(ScriptSceneLoadTest, AScriptsReferencesWithinTheSceneResolveWhateverTheStoredOrder)
+    {
+        const field_fixtures::Classes& fields = field_fixtures::GetClasses();
+        for (const bool referencedFirst : {true, false})
+        {
+            SCOPED_TRACE(referencedFirst ? "referenced objects stored first" : "referenced objects stored after the script");
+            GameObject* holder = NewGameObject("Holder");
+            GameObject* target = NewGameObject("Target");
+            MonoScript* scriptAsset = CreateMonoScriptForClass(fields.allFields);
+            MonoScript* buddyAsset = CreateMonoScriptForClass(fields.filtered);
+            MonoBehaviour* script = AddScript(holder, fields.allFields);
+            MonoBehaviour* buddy = AddScript(target, fields.filtered);
+            script->SetScript(scriptAsset->GetInstanceID());
+            buddy->SetScript(buddyAsset->GetInstanceID());
+            auto* stored = reinterpret_cast<field_fixtures::AllFields*>(script->GetInstance());
+            auto* storedBuddy = reinterpret_cast<field_fixtures::Filtered*>(buddy->GetInstance());
+            ASSERT_TRUE(stored != nullptr && storedBuddy != nullptr);
+            Transform* targetTransform = target->QueryComponent<Transform>();
+            stored->buddy = buddy->GetInstance();
+            stored->target = reinterpret_cast<VeltoEngine::Component*>(GetOrCreateScriptingWrapper(targetTransform));
+            storedBuddy->visible = 7;
+
+            // The scripts in their own file, the scene's objects in the chosen order.
+            const std::string scriptsPath = m_Folder + (referencedFirst ? "/first.assets" : "/after.assets");
+            const std::string scenePath = m_Folder + (referencedFirst ? "/first.level" : "/after.level");
+            serializedwriter::SerializedFileWriter scripts;
+            scripts.AddObject(*scriptAsset, 1);
+            scripts.AddObject(*buddyAsset, 2);
+            ASSERT_TRUE(scripts.WriteFile(scriptsPath));
+            serializedwriter::SerializedFileWriter scene;
+            const int32_t scriptsFile = scene.AddExternal(scriptsPath);
+            scene.MapObjectToFile(scriptAsset->GetInstanceID(), scriptsFile, 1);
+            scene.MapObjectToFile(buddyAsset->GetInstanceID(), scriptsFile, 2);
+            const std::vector<Object*> holderObjects{holder, holder->QueryComponent<Transform>(), script};
+            const std::vector<Object*> targetObjects{target, targetTransform, buddy};
+            int64_t localID = 1;
+            for (const std::vector<Object*>* group : referencedFirst ? std::vector{&targetObjects, &holderObjects}
+                                                                     : std::vector{&holderObjects, &targetObjects})
+                for (Object* object : *group)
+                    scene.AddObject(*object, localID++);
+            ASSERT_TRUE(scene.WriteFile(scenePath));
+            const int64_t scriptID = referencedFirst ? 6 : 3, buddyID = referencedFirst ? 3 : 6, transformID = referencedFirst ? 2 : 5;
+            for (Object* object : std::initializer_list<Object*>{script, buddy, holder, target, scriptAsset, buddyAsset})
+                DeleteEngineObject(object);
+
+            PersistentManager& persistent = *GetPersistentManager();
+            ASSERT_TRUE(persistent.LoadFileCompletely(core::string(scriptsPath.c_str())));
+            ASSERT_TRUE(persistent.LoadFileCompletely(core::string(scenePath.c_str())));
+            const core::string sceneName(scenePath.c_str());
+            auto* loaded = dynamic_engine_cast<MonoBehaviour>(FindRegisteredObject(persistent.GetInstanceIDFromPathAndLocalID(sceneName, scriptID)));
+            auto* loadedBuddy = dynamic_engine_cast<MonoBehaviour>(FindRegisteredObject(persistent.GetInstanceIDFromPathAndLocalID(sceneName, buddyID)));
+            Object* loadedTransform = FindRegisteredObject(persistent.GetInstanceIDFromPathAndLocalID(sceneName, transformID));
+            ASSERT_TRUE(loaded != nullptr && loadedBuddy != nullptr && loadedTransform != nullptr);
+            auto* back = reinterpret_cast<field_fixtures::AllFields*>(loaded->GetInstance());
+            auto* backBuddy = reinterpret_cast<field_fixtures::Filtered*>(loadedBuddy->GetInstance());
+            ASSERT_TRUE(back != nullptr && backBuddy != nullptr);
+            EXPECT_EQ(7, backBuddy->visible);
+            EXPECT_EQ(loadedBuddy->GetInstance(), back->buddy);
+            EXPECT_NE(nullptr, back->buddy);
+            EXPECT_EQ(GetOrCreateScriptingWrapper(loadedTransform), reinterpret_cast<ScriptingObjectPtr>(back->target));
+            EXPECT_NE(nullptr, back->target);
         }
     }
 }
