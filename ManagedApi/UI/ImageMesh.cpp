@@ -35,6 +35,25 @@ namespace VeltoEngine::UI
             return int64_t(value);
         }
 
+        // Tile k of a span from `start` to `end` in tiles of `size`: its edges, the last tile cut back
+        // to the span's end, and the uv at its far edge (`uvEnd`, or where the cut falls).
+        struct ImageTileEdges
+        {
+            float from;
+            float to;
+            float uvTo;
+        };
+        ImageTileEdges ImageTile(int64_t k, float start, float end, float size, float uvStart, float uvEnd)
+        {
+            ImageTileEdges tile{start + float(k) * size, start + float(k + 1) * size, uvEnd};
+            if (tile.to > end)
+            {
+                tile.uvTo = uvStart + (uvEnd - uvStart) * (end - tile.from) / (tile.to - tile.from);
+                tile.to = end;
+            }
+            return tile;
+        }
+
         void AddImageQuad(VertexHelper* toFill, Vector2 posMin, Vector2 posMax, Color32 color, Vector2 uvMin, Vector2 uvMax)
         {
             const int32_t start = VertexHelper_get_vertexCount(toFill);
@@ -135,7 +154,6 @@ namespace VeltoEngine::UI
             const float yMin = border.y;
             const float yMax = rect.height - border.w;
             VertexHelper_Clear(toFill);
-            Vector2 clipped = uvMax;
             if (tileWidth <= 0.0f)
                 tileWidth = xMax - xMin;
             if (tileHeight <= 0.0f)
@@ -194,54 +212,27 @@ namespace VeltoEngine::UI
                 {
                     for (int64_t j = 0; j < nH; ++j)
                     {
-                        const float y1 = yMin + float(j) * tileHeight;
-                        float y2 = yMin + float(j + 1) * tileHeight;
-                        if (y2 > yMax)
-                        {
-                            clipped.y = uvMin.y + (uvMax.y - uvMin.y) * (yMax - y1) / (y2 - y1);
-                            y2 = yMax;
-                        }
-                        clipped.x = uvMax.x;
+                        const ImageTileEdges row = ImageTile(j, yMin, yMax, tileHeight, uvMin.y, uvMax.y);
                         for (int64_t i = 0; i < nW; ++i)
                         {
-                            const float x1 = xMin + float(i) * tileWidth;
-                            float x2 = xMin + float(i + 1) * tileWidth;
-                            if (x2 > xMax)
-                            {
-                                clipped.x = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
-                                x2 = xMax;
-                            }
-                            AddImageQuad(toFill, at(x1, y1), at(x2, y2), color, uvMin, clipped);
+                            const ImageTileEdges column = ImageTile(i, xMin, xMax, tileWidth, uvMin.x, uvMax.x);
+                            AddImageQuad(toFill, at(column.from, row.from), at(column.to, row.to), color, uvMin, Vector2{column.uvTo, row.uvTo});
                         }
                     }
                 }
                 if (hasBorder)
                 {
-                    clipped = uvMax;
                     for (int64_t j = 0; j < nH; ++j)
                     {
-                        const float y1 = yMin + float(j) * tileHeight;
-                        float y2 = yMin + float(j + 1) * tileHeight;
-                        if (y2 > yMax)
-                        {
-                            clipped.y = uvMin.y + (uvMax.y - uvMin.y) * (yMax - y1) / (y2 - y1);
-                            y2 = yMax;
-                        }
-                        AddImageQuad(toFill, at(0.0f, y1), at(xMin, y2), color, Vector2{outer.x, uvMin.y}, Vector2{uvMin.x, clipped.y});
-                        AddImageQuad(toFill, at(xMax, y1), at(rect.width, y2), color, Vector2{uvMax.x, uvMin.y}, Vector2{outer.z, clipped.y});
+                        const ImageTileEdges row = ImageTile(j, yMin, yMax, tileHeight, uvMin.y, uvMax.y);
+                        AddImageQuad(toFill, at(0.0f, row.from), at(xMin, row.to), color, Vector2{outer.x, uvMin.y}, Vector2{uvMin.x, row.uvTo});
+                        AddImageQuad(toFill, at(xMax, row.from), at(rect.width, row.to), color, Vector2{uvMax.x, uvMin.y}, Vector2{outer.z, row.uvTo});
                     }
-                    clipped = uvMax;
                     for (int64_t i = 0; i < nW; ++i)
                     {
-                        const float x1 = xMin + float(i) * tileWidth;
-                        float x2 = xMin + float(i + 1) * tileWidth;
-                        if (x2 > xMax)
-                        {
-                            clipped.x = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
-                            x2 = xMax;
-                        }
-                        AddImageQuad(toFill, at(x1, 0.0f), at(x2, yMin), color, Vector2{uvMin.x, outer.y}, Vector2{clipped.x, uvMin.y});
-                        AddImageQuad(toFill, at(x1, yMax), at(x2, rect.height), color, Vector2{uvMin.x, uvMax.y}, Vector2{clipped.x, outer.w});
+                        const ImageTileEdges column = ImageTile(i, xMin, xMax, tileWidth, uvMin.x, uvMax.x);
+                        AddImageQuad(toFill, at(column.from, 0.0f), at(column.to, yMin), color, Vector2{uvMin.x, outer.y}, Vector2{column.uvTo, uvMin.y});
+                        AddImageQuad(toFill, at(column.from, yMax), at(column.to, rect.height), color, Vector2{uvMin.x, uvMax.y}, Vector2{column.uvTo, outer.w});
                     }
                     AddImageQuad(toFill, at(0.0f, 0.0f), at(xMin, yMin), color, Vector2{outer.x, outer.y}, Vector2{uvMin.x, uvMin.y});
                     AddImageQuad(toFill, at(xMax, 0.0f), at(rect.width, yMin), color, Vector2{uvMax.x, outer.y}, Vector2{outer.z, uvMin.y});

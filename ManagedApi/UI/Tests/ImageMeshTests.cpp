@@ -145,6 +145,17 @@ namespace image_mesh_tests
                  ExpectPosition(h, 2, 1.0f + tile, 1.0f + tile);
                  ExpectPosition(h, 124 * 4 + 2, 999.0f, 1.0f + tile);  // the last tile of the first row ends at the border
              }},
+            {"tiled: the last tile is cut back to the border, its uvs alike", framed, Settings(ImageType::Tiled), FrameOf({0.0f, 0.0f, 35.0f, 30.0f}),
+             12 * 4, 0,
+             [](VertexHelper* h) {
+                 ExpectPosition(h, 2, 20.0f, 20.0f);  // a whole tile
+                 EXPECT_NEAR(2.0f / 3.0f, UV(h, 2).x, 1e-6f);
+                 ExpectPosition(h, 6, 25.0f, 20.0f);  // half a tile
+                 EXPECT_NEAR(0.5f, UV(h, 6).x, 1e-6f);
+                 EXPECT_NEAR(2.0f / 3.0f, UV(h, 6).y, 1e-6f);
+                 ExpectPosition(h, 4 * 6 + 2, 25.0f, 10.0f);  // the bottom edge's second tile, cut alike
+                 EXPECT_NEAR(0.5f, UV(h, 4 * 6 + 2).x, 1e-6f);
+             }},
             {"tiled over a zero span with a zero tile size draws no centre", noCentre, Settings(ImageType::Tiled), FrameOf({0.0f, 0.0f, 2.0f, 2.0f}), 16, 0,
              [](VertexHelper* h) {
                  ExpectPosition(h, 0, 0.0f, 0.0f);  // the corners alone
