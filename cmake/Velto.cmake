@@ -162,9 +162,10 @@ function(velto_add_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${VELTO_LAYER_${name}_PUBLIC} PRIVATE ${VELTO_LAYER_${name}_PRIVATE})
-    if(NOT "test" IN_LIST VELTO_LAYER_${name}_FLAGS)
-        velto_std_headers(${name})  # test code has the test framework's precompiled header
-    endif()
+    # Test support libraries (the writers, the content builder) compile like the engine, so with the
+    # same precompiled standard headers. The harnesses' own options (velto_test_support_options)
+    # replace them where the harnesses compile like the tests.
+    velto_std_headers(${name})
 endfunction()
 
 # velto_test_code_options(<target>)

@@ -62,6 +62,9 @@ namespace managed
     using MethodThunk = void (*)(Method* method, void* target, void** args, void* result);
     // Sets up C++ state (the vtable) in zeroed memory of the class's instance size.
     using ConstructFunction = void (*)(void* memory);
+    struct TypeRef;
+    // Writes the types of a method's parameters, then its return type.
+    using SignatureFunction = void (*)(TypeRef* out);
 
     enum class ClassKind : uint8_t
     {
@@ -189,86 +192,96 @@ namespace managed
                 return static_cast<C*>(target);
         }
 
-        template <class R, class Call>
-        void CallAndStore(void* result, Call&& call)
+        // The declared types of a bound method's signature: its parameters', then its return type.
+        // One function for each signature, shared by every method bound with it.
+        template <class R, class... A>
+        void SignatureTypes(TypeRef* out)
         {
-            if constexpr (std::is_void_v<R>)
-                call();
-            else
-                StoreResult<R>(result, call());
+            int i = 0;
+            ((out[i++] = TypeRefOf<A>()), ...);
+            out[i] = TypeRefOf<R>();
         }
+
+        // Defines a method from its thunk and the signature's types (parameterCount parameters).
+        Method* DefineBoundMethod(Class* klass, const char* name, uint32_t flags, MethodThunk thunk, int parameterCount,
+                                  SignatureFunction signature);
+
+        // How a bound function is called: a static function, a member function of the target, or a
+        // static function taking the target first.
+        enum class CallKind : uint8_t
+        {
+            Static,
+            Member,
+            Instance,
+        };
+
+        // A bound method's thunk: reads each argument, calls the code and stores the result, all in
+        // one function. The argument indices come with the specialisation, so that no helper
+        // function is instantiated for each bound method.
+        template <auto Function, CallKind Kind, class Self, class R, class Indices, class... A>
+        struct Caller;
+
+        template <auto Function, CallKind Kind, class Self, class R, size_t... I, class... A>
+        struct Caller<Function, Kind, Self, R, std::index_sequence<I...>, A...>
+        {
+            static constexpr bool kStatic = Kind == CallKind::Static;
+            using Return = R;
+            static void Call(Method*, void* target, void** args, void* result)
+            {
+                (void)target;
+                (void)args;
+                (void)result;
+                if constexpr (Kind == CallKind::Static)
+                {
+                    if constexpr (std::is_void_v<R>)
+                        Function(Argument<A>(args[I])...);
+                    else
+                        StoreResult<R>(result, Function(Argument<A>(args[I])...));
+                }
+                else if constexpr (Kind == CallKind::Member)
+                {
+                    if constexpr (std::is_void_v<R>)
+                        (Target<Self>(target)->*Function)(Argument<A>(args[I])...);
+                    else
+                        StoreResult<R>(result, (Target<Self>(target)->*Function)(Argument<A>(args[I])...));
+                }
+                else
+                {
+                    if constexpr (std::is_void_v<R>)
+                        Function(Target<Self>(target), Argument<A>(args[I])...);
+                    else
+                        StoreResult<R>(result, Function(Target<Self>(target), Argument<A>(args[I])...));
+                }
+            }
+            static constexpr int kCount = sizeof...(A);
+            static constexpr SignatureFunction kSignature = &SignatureTypes<R, A...>;
+        };
+
+        template <auto Function, CallKind Kind, class Self, class R, class... A>
+        using CallerOf = Caller<Function, Kind, Self, R, std::index_sequence_for<A...>, A...>;
 
         template <auto Function, class Signature = decltype(Function)>
         struct Thunk;
 
         template <auto Function, class R, class... A>
-        struct Thunk<Function, R (*)(A...)>
-        {
-            static constexpr bool kStatic = true;
-            using Return = R;
-            static void Call(Method*, void*, void** args, void* result)
-            {
-                Invoke(args, result, std::index_sequence_for<A...>{});
-            }
-            template <size_t... I>
-            static void Invoke(void** args, void* result, std::index_sequence<I...>)
-            {
-                CallAndStore<R>(result, [&]() -> R { return Function(Argument<A>(args[I])...); });
-            }
-            static void Parameters(TypeRef* out) { int i = 0; ((out[i++] = TypeRefOf<A>()), ...); (void)i; (void)out; }
-            static constexpr int kCount = sizeof...(A);
-        };
-
+        struct Thunk<Function, R (*)(A...)> : CallerOf<Function, CallKind::Static, void, R, A...> {};
         template <auto Function, class R, class... A>
-        struct Thunk<Function, R (*)(A...) noexcept> : Thunk<Function, R (*)(A...)> {};
-
+        struct Thunk<Function, R (*)(A...) noexcept> : CallerOf<Function, CallKind::Static, void, R, A...> {};
         template <auto Function, class C, class R, class... A>
-        struct MemberThunk
-        {
-            static constexpr bool kStatic = false;
-            using Return = R;
-            static void Call(Method*, void* target, void** args, void* result)
-            {
-                Invoke(Target<C>(target), args, result, std::index_sequence_for<A...>{});
-            }
-            template <size_t... I>
-            static void Invoke(C* self, void** args, void* result, std::index_sequence<I...>)
-            {
-                CallAndStore<R>(result, [&]() -> R { return (self->*Function)(Argument<A>(args[I])...); });
-            }
-            static void Parameters(TypeRef* out) { int i = 0; ((out[i++] = TypeRefOf<A>()), ...); (void)i; (void)out; }
-            static constexpr int kCount = sizeof...(A);
-        };
-
+        struct Thunk<Function, R (C::*)(A...)> : CallerOf<Function, CallKind::Member, C, R, A...> {};
         template <auto Function, class C, class R, class... A>
-        struct Thunk<Function, R (C::*)(A...)> : MemberThunk<Function, C, R, A...> {};
+        struct Thunk<Function, R (C::*)(A...) const> : CallerOf<Function, CallKind::Member, const C, R, A...> {};
         template <auto Function, class C, class R, class... A>
-        struct Thunk<Function, R (C::*)(A...) const> : MemberThunk<Function, const C, R, A...> {};
+        struct Thunk<Function, R (C::*)(A...) noexcept> : CallerOf<Function, CallKind::Member, C, R, A...> {};
         template <auto Function, class C, class R, class... A>
-        struct Thunk<Function, R (C::*)(A...) noexcept> : MemberThunk<Function, C, R, A...> {};
-        template <auto Function, class C, class R, class... A>
-        struct Thunk<Function, R (C::*)(A...) const noexcept> : MemberThunk<Function, const C, R, A...> {};
+        struct Thunk<Function, R (C::*)(A...) const noexcept> : CallerOf<Function, CallKind::Member, const C, R, A...> {};
 
         // A static function taking the target first, called as an instance method.
         template <auto Function, class Signature = decltype(Function)>
         struct InstanceThunk;
 
         template <auto Function, class R, class Self, class... A>
-        struct InstanceThunk<Function, R (*)(Self*, A...)>
-        {
-            using Return = R;
-            static void Call(Method*, void* target, void** args, void* result)
-            {
-                Invoke(Target<Self>(target), args, result, std::index_sequence_for<A...>{});
-            }
-            template <size_t... I>
-            static void Invoke(Self* self, void** args, void* result, std::index_sequence<I...>)
-            {
-                CallAndStore<R>(result, [&]() -> R { return Function(self, Argument<A>(args[I])...); });
-            }
-            static void Parameters(TypeRef* out) { int i = 0; ((out[i++] = TypeRefOf<A>()), ...); (void)i; (void)out; }
-            static constexpr int kCount = sizeof...(A);
-        };
+        struct InstanceThunk<Function, R (*)(Self*, A...)> : CallerOf<Function, CallKind::Instance, Self, R, A...> {};
 
         // Offset of a member in T, taken on a real object so that it holds for any C++ class.
         template <class T, class M, class B>
@@ -385,12 +398,9 @@ namespace managed
         MethodBuilder Method(const char* name, uint32_t flags = kMethodPublic)
         {
             using Thunk = detail::Thunk<Function>;
-            TypeRef parameters[Thunk::kCount > 0 ? Thunk::kCount : 1];
-            Thunk::Parameters(parameters);
             if constexpr (Thunk::kStatic)
                 flags |= kMethodStatic;
-            return MethodBuilder(DefineMethod(m_Class, name, flags, &Thunk::Call, parameters, Thunk::kCount,
-                                              detail::TypeRefOf<typename Thunk::Return>()));
+            return MethodBuilder(detail::DefineBoundMethod(m_Class, name, flags, &Thunk::Call, Thunk::kCount, Thunk::kSignature));
         }
         // An instance method whose code is a static function taking the target first, declared
         // with the parameters that follow it.
@@ -398,10 +408,8 @@ namespace managed
         MethodBuilder InstanceMethod(const char* name, uint32_t flags = kMethodPublic)
         {
             using Thunk = detail::InstanceThunk<Function>;
-            TypeRef parameters[Thunk::kCount > 0 ? Thunk::kCount : 1];
-            Thunk::Parameters(parameters);
-            return MethodBuilder(DefineMethod(m_Class, name, flags & ~uint32_t(kMethodStatic), &Thunk::Call, parameters,
-                                              Thunk::kCount, detail::TypeRefOf<typename Thunk::Return>()));
+            return MethodBuilder(detail::DefineBoundMethod(m_Class, name, flags & ~uint32_t(kMethodStatic), &Thunk::Call,
+                                                           Thunk::kCount, Thunk::kSignature));
         }
         // A virtual method (an override when a base declares one of the same name and count).
         template <auto Function>

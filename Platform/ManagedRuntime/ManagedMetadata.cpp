@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace managed
 {
@@ -307,6 +309,25 @@ namespace managed
                                  : ValueSizeOf(method->returnType);
         klass->methods.push_back(method);
         return method;
+    }
+
+    namespace detail
+    {
+        Method* DefineBoundMethod(Class* klass, const char* name, uint32_t flags, MethodThunk thunk, int parameterCount,
+                                  SignatureFunction signature)
+        {
+            // Most methods take a few parameters: their types stay on the stack.
+            TypeRef local[16];
+            std::vector<TypeRef> more;
+            TypeRef* types = local;
+            if (size_t(parameterCount) + 1 > std::size(local))
+            {
+                more.resize(size_t(parameterCount) + 1);
+                types = more.data();
+            }
+            signature(types);
+            return DefineMethod(klass, name, flags, thunk, types, parameterCount, types[parameterCount]);
+        }
     }
 
     void MethodSetParameter(Method* method, int index, const TypeRef& type, const char* name)

@@ -1,7 +1,11 @@
 // Triangulation of sprite outlines with the polygon tessellator of the system's GLU: non-zero
 // winding, triangles only (an edge-flag callback is installed), new vertices at intersections
 // through the combine callback. Nothing here draws; the tessellator only calls back.
+// The tessellator needs GLU's declarations and GL's core types only: GL_GLEXT_LEGACY keeps gl.h from
+// bringing in the whole extension list, which costs more to compile than the rest of the file.
+#define GL_GLEXT_LEGACY
 #include <GL/glu.h>
+#undef GL_GLEXT_LEGACY
 
 #include <array>
 #include <cmath>
