@@ -140,7 +140,7 @@ endfunction()
 if(VELTO_STD_PCH)
     add_library(VeltoStdHeaders STATIC ${PROJECT_SOURCE_DIR}/cmake/StdHeaders.cpp)
     target_precompile_headers(VeltoStdHeaders PRIVATE
-        <algorithm> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string>
+        <algorithm> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex> <string>
         <unordered_map> <vector>)
 endif()
 
