@@ -15,7 +15,6 @@ namespace uigraphic_tests
         managed::Class* g_StageElement = nullptr;
         managed::Class* g_LiftModifier = nullptr;
         managed::Class* g_Helpers = nullptr;
-        void (*g_StageCallback)(ui::CanvasUpdate) = nullptr;
         std::vector<int*> g_Counters;
 
         const void* g_EngineLog = nullptr;
@@ -61,10 +60,10 @@ namespace uigraphic_tests
         std::vector<std::vector<bool>*> g_BoolLists;
         void ReceiveBool(Counter* self, bool value) { g_BoolLists[size_t(self->m_Index)]->push_back(value); }
 
-        void StageRebuild(StageElement*, ui::CanvasUpdate stage)
+        void StageRebuild(StageElement* self, ui::CanvasUpdate stage)
         {
-            if (g_StageCallback != nullptr)
-                g_StageCallback(stage);
+            if (self->m_OnStage != nullptr)
+                self->m_OnStage(stage);
         }
         ve::Transform* StageTransform(StageElement*) { return nullptr; }
         void StageNothing(StageElement*) {}
@@ -124,7 +123,6 @@ namespace uigraphic_tests
 
     managed::Class* PlainGraphicClass() { return g_PlainGraphic; }
     managed::Class* PlainMaskableClass() { return g_PlainMaskable; }
-    managed::Class* StageElementClass() { return g_StageElement; }
     managed::Class* LiftModifierClass() { return g_LiftModifier; }
 
     managed::Delegate* CountingAction(int* counter)
@@ -145,7 +143,12 @@ namespace uigraphic_tests
                                     managed::ClassGetMethodFromName(g_Counter, "ReceiveBool", 1));
     }
 
-    void SetStageCallback(void (*callback)(ui::CanvasUpdate)) { g_StageCallback = callback; }
+    StageElement* NewStageElement(void (*onStage)(ui::CanvasUpdate))
+    {
+        auto* element = static_cast<StageElement*>(managed::ObjectNew(g_StageElement));
+        element->m_OnStage = onStage;
+        return element;
+    }
 
     std::vector<std::string>& Logged()
     {
@@ -185,13 +188,11 @@ namespace uigraphic_tests
         managed::AddInternalCall("VeltoEngine.CanvasRenderer::get_absoluteDepth", reinterpret_cast<const void*>(&Depth));
         Logged().clear();
         DepthOverrides().clear();
-        g_StageCallback = nullptr;
         Frame();  // what earlier tests left queued
     }
 
     void UIGraphicTest::TearDown()
     {
-        g_StageCallback = nullptr;
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
             if (ve::Object_op_Implicit(*it))
                 ve::Object_DestroyImmediate(*it);

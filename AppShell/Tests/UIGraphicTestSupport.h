@@ -40,20 +40,20 @@ namespace uigraphic_tests
     // vertex by 1 in z.
     managed::Class* PlainGraphicClass();
     managed::Class* PlainMaskableClass();
-    managed::Class* StageElementClass();
     managed::Class* LiftModifierClass();
     // A parameterless VeltoAction counting its calls into the counter.
     managed::Delegate* CountingAction(int* counter);
     // A VeltoAction<bool> appending what it receives to the list.
     managed::Delegate* BoolRecorder(std::vector<bool>* received);
 
-    // The element's callback: run in each stage of the registry.
+    // A canvas element that runs its callback in each stage of the registry it is rebuilt in.
     class StageElement : public managed::Object
     {
     public:
         int32_t m_Id;
+        void (*m_OnStage)(ui::CanvasUpdate);  // native only: not a managed field
     };
-    void SetStageCallback(void (*callback)(ui::CanvasUpdate));
+    StageElement* NewStageElement(void (*onStage)(ui::CanvasUpdate));
 
     // "<log type> <text>" and "exception <class>" lines since the test began.
     std::vector<std::string>& Logged();

@@ -121,13 +121,11 @@ TEST_F(GraphicTest, AResizeDuringTheLayoutPassDirtiesOnlyTheVertices)
     int layoutCalls = 0;
     ui::Graphic_RegisterDirtyLayoutCallback(graphic, CountingAction(&layoutCalls));
     g_Resized = static_cast<::GameObject*>(object->m_CachedPtr);
-    SetStageCallback(&ResizeInLayout);
-    auto* element = static_cast<StageElement*>(managed::ObjectNew(StageElementClass()));
+    auto* element = NewStageElement(&ResizeInLayout);
     ui::CanvasUpdateRegistry_RegisterCanvasElementForLayoutRebuild(element);
     Frame();
     EXPECT_EQ(0, layoutCalls);
     EXPECT_FALSE(graphic->m_VertsDirty) << "queued from the layout pass, rebuilt in the same update";
-    SetStageCallback(nullptr);
 
     g_Resized->SendEngineMessage(kOnRectTransformDimensionsChangeMessage);
     EXPECT_EQ(1, layoutCalls);

@@ -196,11 +196,9 @@ TEST_F(LayoutTest, AGroupChangedDuringTheLayoutPassMarksItsLayoutOneFrameLater)
     ExpectInset(second, 0, 50);
 
     g_ChangedInPass = group;
-    SetStageCallback(&ChangeSpacingInLayout);
-    auto* element = static_cast<StageElement*>(managed::ObjectNew(StageElementClass()));
+    auto* element = NewStageElement(&ChangeSpacingInLayout);
     ui::CanvasUpdateRegistry_RegisterCanvasElementForLayoutRebuild(element);
     Frame();
-    SetStageCallback(nullptr);
     EXPECT_EQ(10.0f, ui::LinearLayoutGroup_get_spacing(group));
     EXPECT_TRUE(QueuedRoots().empty()) << "not queued into the running pass";
     ExpectInset(second, 0, 50);

@@ -505,13 +505,12 @@ TEST_F(TextTest, ARebuildInsideTheRegistrysPassesRegeneratesAtOnceAndOutsideMark
     int rebuilds = 0;
     CountRebuilds(text, &rebuilds);
     g_ChangedText = text;
-    SetStageCallback(&ChangeFontTexture);
     for (bool layoutPass : {true, false})
     {
         SCOPED_TRACE(layoutPass ? "layout pass" : "graphic pass");
         rebuilds = 0;
         marks.clear();
-        auto* element = static_cast<StageElement*>(managed::ObjectNew(StageElementClass()));
+        auto* element = NewStageElement(&ChangeFontTexture);
         if (layoutPass)
             ui::CanvasUpdateRegistry_RegisterCanvasElementForLayoutRebuild(element);
         else
@@ -520,7 +519,6 @@ TEST_F(TextTest, ARebuildInsideTheRegistrysPassesRegeneratesAtOnceAndOutsideMark
         EXPECT_EQ(1, rebuilds);
         EXPECT_EQ("", marks);
     }
-    SetStageCallback(nullptr);
 
     rebuilds = 0;
     marks.clear();
