@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/VeltoAppController.h"
-#include "AppShell/VeltoShellInit.h"
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessPlayer.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "GameScripts/Sample/SampleScript.h"
-#include "Platform/Shell/ShellApplication.h"
-#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderer.h"
@@ -209,36 +206,18 @@ namespace gridframe
 inline int RunGridFrameBenchmarks(int argc, char** argv, const GridFrameSetup& setup)
 {
     using namespace gridframe;
-    // Headless: the player draws into its EGL pbuffer.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    static const char* const arguments[] = {"velto-player"};
-    VeltoInitShell("velto-player");
-    VeltoInitRuntime(setup.bundle, 1, arguments);
-    RegisterSampleScripts();
-    VeltoAppController controller(setup.bundle, 0);
-    ShellApplication application(controller, ShellWindowOptions());
-    controller.SetApplication(&application);
-    controller.DidFinishLaunching();
-    application.PostEvent(kShellEventBecomeActive);
+    HeadlessPlayer player(setup.bundle);
     const char* failure = nullptr;
-    if (!application.ProcessPending() || !controller.Flags().appReady || controller.DisplayLink() == nullptr)
+    if (!player.Started())
         failure = "the player did not start on the bundle";
-    else
-    {
-        controller.DisplayLink()->Fire();
-        if (GetRenderManager() == nullptr || !BuildGrid(setup))
-            failure = "the scene's prototype, camera or render manager is missing";
-        else if (!TakeDirectState(setup))
-            failure = "the frame left no program with a world matrix bound: nothing was drawn";
-    }
+    else if (GetRenderManager() == nullptr || !BuildGrid(setup))
+        failure = "the scene's prototype, camera or render manager is missing";
+    else if (!TakeDirectState(setup))
+        failure = "the frame left no program with a world matrix bound: nothing was drawn";
     if (failure != nullptr)
     {
         std::printf("%s\n", failure);
         std::fflush(stdout);
-        application.PostEvent(kShellEventTerminate);
-        (void)application.ProcessPending();
         return 1;
     }
 
@@ -264,7 +243,5 @@ inline int RunGridFrameBenchmarks(int argc, char** argv, const GridFrameSetup& s
     if (frameWall > 0 && directWall > 0)
         std::printf("%s, wall-clock time with the rasterizer's threads: %.2f ms a frame, %.2f ms direct: %.2fx\n", setup.items, 1e3 * frameWall,
                     1e3 * directWall, frameWall / directWall);
-    application.PostEvent(kShellEventTerminate);
-    (void)application.ProcessPending();
     return 0;
 }

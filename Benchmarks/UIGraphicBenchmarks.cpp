@@ -12,11 +12,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "AppShell/VeltoAppController.h"
-#include "AppShell/VeltoShellInit.h"
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/HeadlessPlayer.h"
 #include "Benchmarks/InterleavedRepetitions.h"
-#include "GameScripts/Sample/SampleScript.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/MeshApi.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
@@ -30,8 +28,6 @@
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
-#include "Platform/Shell/ShellApplication.h"
-#include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -149,34 +145,16 @@ namespace
 
 int main(int argc, char** argv)
 {
-    // Headless: the player draws into its EGL pbuffer.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    static const char* const arguments[] = {"velto-player"};
-    VeltoInitShell("velto-player");
-    VeltoInitRuntime(VELTO_SAMPLE_UI_BUNDLE, 1, arguments);
-    RegisterSampleScripts();
-    VeltoAppController controller(VELTO_SAMPLE_UI_BUNDLE, 0);
-    ShellApplication application(controller, ShellWindowOptions());
-    controller.SetApplication(&application);
-    controller.DidFinishLaunching();
-    application.PostEvent(kShellEventBecomeActive);
+    HeadlessPlayer player(VELTO_SAMPLE_UI_BUNDLE);
     const char* failure = nullptr;
-    if (!application.ProcessPending() || !controller.Flags().appReady || controller.DisplayLink() == nullptr)
+    if (!player.Started())
         failure = "the player did not start on the UI sample";
-    else
-    {
-        controller.DisplayLink()->Fire();
-        if (!BuildImages())
-            failure = "the images could not be made";
-    }
+    else if (!BuildImages())
+        failure = "the images could not be made";
     if (failure != nullptr)
     {
         std::printf("%s\n", failure);
         std::fflush(stdout);
-        application.PostEvent(kShellEventTerminate);
-        (void)application.ProcessPending();
         return 1;
     }
 
@@ -197,7 +175,5 @@ int main(int argc, char** argv)
     if (managedRate > 0 && nativeRate > 0)
         std::printf("1,000 images rebuilt by the canvas update registry / the same quads written natively, time: %.2f (%s the 2.0 ceiling)\n",
                     nativeRate / managedRate, nativeRate / managedRate <= 2.0 ? "within" : "ABOVE");
-    application.PostEvent(kShellEventTerminate);
-    (void)application.ProcessPending();
     return 0;
 }
