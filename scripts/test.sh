@@ -8,11 +8,12 @@
 # the test support libraries compile like the engine in the normal build, where the benchmarks
 # link them.
 # VELTO_TEST_OPTIMIZE= (empty) builds it like the engine.
-# The normal build compiles every engine file on its own, with the most used standard headers
-# precompiled; the sanitizer build compiles the files of each library in units of 16, which costs half
-# as much, without the precompiled standard headers and without optimisation (instrumented code
-# costs three times as much to optimise as to compile). Both compile each test executable as one
-# unit. A developer's plain build compiles every test file on its own.
+# Both builds compile the files of each library in units of 16, which costs about a third less
+# than one unit per file: the normal build with the most used standard headers precompiled, the
+# sanitizer build without them and without optimisation (instrumented code costs three times as much
+# to optimise as to compile). Both compile each test executable as one unit. A developer's plain
+# build compiles every file on its own, so a file that leans on another's includes still fails
+# there.
 # Both compile with Clang and link with LLD, which together take about half the time of GCC and
 # the default linker; VELTO_COMPILER=gcc builds with GCC instead (the sources build warning-free
 # with either).
@@ -35,7 +36,7 @@ test_optimize="${VELTO_TEST_OPTIMIZE--O0}"
 
 echo "== normal build"
 bash scripts/build.sh build "${linker[@]}" -DVELTO_DEBUG_INFO="$debug_info" -DVELTO_TEST_OPTIMIZE="$test_optimize" -DVELTO_WERROR=ON \
-    -DVELTO_TEST_UNITY=ON
+    -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DVELTO_TEST_UNITY=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
