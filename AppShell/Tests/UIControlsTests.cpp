@@ -711,6 +711,28 @@ namespace
         }
         void Click(ui::Toggle* toggle) { Send(toggle, EventTriggerType::PointerClick, Pointer(GO(toggle))); }
         static float MarkAlpha(ui::Toggle* toggle) { return ve::CanvasRenderer_GetColor(ui::Graphic_get_canvasRenderer(toggle->graphic)).a; }
+        // The toggles a sequence gives when enumerated through the collection interfaces.
+        static std::vector<ui::Toggle*> Enumerate(managed::Object* sequence)
+        {
+            managed::Image* core = managed::GetCoreImage();
+            managed::Method* getEnumerator =
+                managed::ClassGetMethodFromName(managed::ClassFromName(core, "System.Collections", "IEnumerable"), "GetEnumerator", 0);
+            managed::Class* enumerator = managed::ClassFromName(core, "System.Collections", "IEnumerator");
+            managed::Method* moveNext = managed::ClassGetMethodFromName(enumerator, "MoveNext", 0);
+            managed::Method* current = managed::ClassGetMethodFromName(enumerator, "get_Current", 0);
+            std::vector<ui::Toggle*> toggles;
+            managed::Object* exception = nullptr;
+            managed::Object* walk = managed::RuntimeInvoke(getEnumerator, sequence, nullptr, &exception);
+            while (exception == nullptr && walk != nullptr)
+            {
+                managed::Object* more = managed::RuntimeInvoke(moveNext, walk, nullptr, &exception);
+                if (exception != nullptr || !*static_cast<bool*>(managed::ObjectUnbox(more)))
+                    break;
+                toggles.push_back(static_cast<ui::Toggle*>(managed::RuntimeInvoke(current, walk, nullptr, &exception)));
+            }
+            EXPECT_EQ(nullptr, exception);
+            return toggles;
+        }
     };
 }
 
@@ -764,9 +786,12 @@ TEST_F(ToggleTest, SetAllTogglesOffReportsEachToggleThatWasOnAndRestoresTheFlag)
     ve::Behaviour_set_enabled(c, true);
     ASSERT_TRUE(ui::Toggle_get_isOn(a));
     ASSERT_TRUE(ui::Toggle_get_isOn(c));
+    managed::Object* active = ui::ToggleGroup_ActiveToggles(group);
+    EXPECT_EQ((std::vector<ui::Toggle*>{a, c}), Enumerate(active));
     g_Heard.clear();
     ui::ToggleGroup_SetAllTogglesOff(group);
     EXPECT_EQ((std::vector<std::string>{"A false", "C false"}), g_Heard);
+    EXPECT_TRUE(Enumerate(active).empty()) << "the sequence reads the toggles when it is enumerated";
     EXPECT_FALSE(ui::ToggleGroup_AnyTogglesOn(group));
     EXPECT_FALSE(ui::ToggleGroup_get_allowSwitchOff(group));
 }
