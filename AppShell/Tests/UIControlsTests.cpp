@@ -37,7 +37,7 @@ namespace
     ::testing::Environment* const s_Environment =
         ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player()));
 
-    std::string Text(managed::String* text)
+    std::string TextOf(managed::String* text)
     {
         if (text == nullptr)
             return "<null>";
@@ -127,8 +127,8 @@ namespace
         return static_cast<ve::Behaviour*>(ve::GameObject_GetComponent(go, managed::ClassGetSystemType(g_AnimatorDouble)));
     }
     bool DoubleHasBoundPlayables(ve::Behaviour* animator) { return static_cast<AnimatorDouble*>(animator)->m_Bound; }
-    void DoubleReset(ve::Behaviour*, managed::String* name) { g_Heard.push_back("reset " + Text(name)); }
-    void DoubleSet(ve::Behaviour*, managed::String* name) { g_Heard.push_back("set " + Text(name)); }
+    void DoubleReset(ve::Behaviour*, managed::String* name) { g_Heard.push_back("reset " + TextOf(name)); }
+    void DoubleSet(ve::Behaviour*, managed::String* name) { g_Heard.push_back("set " + TextOf(name)); }
 
     // The frame times the controls read, and the profiler markers they record.
     float g_UnscaledDelta = 0.04f;
@@ -537,7 +537,7 @@ TEST_F(ControlsTest, ExplicitNavigationKeepsTheSelectionOnANullNeighbourAndVerti
         EXPECT_EQ(GO(control), Selected()) << int(direction);
     }
     EXPECT_EQ(control, ui::Selectable_FindSelectableOnLeft(right)) << "an automatic neighbour searches: the nearer one";
-    EXPECT_EQ(nullptr, ui::Selectable_FindSelectableOnLeft(control)) << "vertical only, though " << Text(ve::Object_get_name(GO(left))) << " lies left";
+    EXPECT_EQ(nullptr, ui::Selectable_FindSelectableOnLeft(control)) << "vertical only, though " << TextOf(ve::Object_get_name(GO(left))) << " lies left";
     Move(ui::MoveDirection::Up);
     EXPECT_EQ(GO(above), Selected());
 }
