@@ -23,6 +23,7 @@
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Selectable.h"
+#include "ManagedApi/UI/SetPropertyUtility.h"
 #include "ManagedApi/UI/Toggle.h"
 #include "ManagedApi/UI/ToggleGroup.h"
 #include "ManagedApi/UI/UIToolkitServices.h"
@@ -831,4 +832,20 @@ TEST_F(ToggleTest, JoiningANewGroupTurnsItsOtherTogglesOffAndLeavesTheOldGroup)
     (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(ui::ToggleGroupClass(), "NotifyToggleOn", 1), first, args, &exception);
     ASSERT_NE(nullptr, exception);
     EXPECT_STREQ("ArgumentException", managed::ClassGetName(managed::ObjectGetClass(exception)));
+}
+
+TEST_F(ControlsTest, NavigationAndSpriteRecordsCompareTheirReferencesByEngineEquality)
+{
+    ui::Selectable* neighbour = MakeControl("Neighbour");
+    ui::Navigation stored = ui::Navigation_get_defaultNavigation();
+    stored.m_SelectOnLeft = neighbour;
+    ui::SpriteState sprites{NewSprite(), nullptr, nullptr};
+    ve::Object_DestroyImmediate(GO(neighbour));
+    ve::Object_DestroyImmediate(sprites.m_HighlightedSprite);
+    // A destroyed reference equals null: no change.
+    EXPECT_FALSE(ui::SetPropertyUtility_SetStruct(stored, ui::Navigation_get_defaultNavigation()));
+    EXPECT_FALSE(ui::SetPropertyUtility_SetStruct(sprites, ui::SpriteState{}));
+    ui::Navigation vertical = ui::Navigation_get_defaultNavigation();
+    vertical.m_Mode = ui::NavigationMode::Vertical;
+    EXPECT_TRUE(ui::SetPropertyUtility_SetStruct(stored, vertical));
 }

@@ -8,7 +8,8 @@
 //   the new one holds (for engine objects the engine-object equality, so a destroyed object over
 //   null is no change).
 // The toolkit's C++ code calls the templates; managed code reaches SetClass (generic) and the
-// SetStruct overloads of the value types in use (bool, char, int, float, ColorBlock).
+// SetStruct overloads of the value types in use (bool, char, int, float, ColorBlock; the selectable
+// adds those of its navigation and sprite-state records and its transition).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
