@@ -22,6 +22,11 @@
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
+#include "ManagedApi/UI/Navigation.h"
+#include "ManagedApi/UI/Selectable.h"
+#include "ManagedApi/UI/Button.h"
+#include "ManagedApi/UI/Toggle.h"
+#include "ManagedApi/UI/ToggleGroup.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
@@ -81,6 +86,16 @@ namespace
         DeclareUILayoutGroups(image);
         DeclareUILayoutFitters(image);
         DeclareUICanvasScaler(image);
+        // The controls: every class first, then the members.
+        DeclareUISelectableClasses(image);
+        DeclareUINavigation(image);
+        DeclareUIButtonClasses(image);
+        DeclareUIToggleClasses(image);
+        DeclareUIToggleGroupClasses(image);
+        DeclareUISelectableMembers(image);
+        DeclareUIButtonMembers(image);
+        DeclareUIToggleMembers(image);
+        DeclareUIToggleGroupMembers(image);
     }
 
     bool g_Registered = false;

@@ -1,6 +1,7 @@
 // The UI toolkit's colour block and animation triggers in a script component stored by the project's
 // writer: data stored under the current field names, and under every former name, loads into the
-// current fields; so do the event components' fields stored under their former names.
+// current fields; so do the event components' fields stored under their former names, and the
+// selectable controls' (a toggle's records and state, a button's click event).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 #include <unordered_map>
 
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/UI/Button.h"
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
@@ -20,6 +23,7 @@
 #include "ManagedApi/UI/Mask.h"
 #include "ManagedApi/UI/RawImage.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/UI/Toggle.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -675,5 +679,117 @@ namespace
         }
         EXPECT_TRUE(HasFormerName(ImageClass(), "m_Sprite", "m_Frame"));
         EXPECT_TRUE(HasFormerName(RawImageClass(), "m_Texture", "m_Tex"));
+    }
+}
+
+// ---- Selectable controls ----
+namespace
+{
+    // A toggle as an earlier form stored it: the selectable's records under their former field names
+    // (the navigation's mode under its own former name) and the state under "m_IsActive".
+    struct StoredNavigation
+    {
+        int32_t mode;
+    };
+    class StoredToggle : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        StoredNavigation navigation;
+        int32_t transition;
+        ColorBlock colors;
+        AnimationTriggers* animationTriggers;
+        bool m_Interactable;
+        bool m_IsActive;
+    };
+    // A button whose click event was stored under "onClick".
+    class StoredButton : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        VeltoEngine::Events::VeltoEvent* onClick;
+    };
+
+    TEST_F(UIToolkitFormerNameTest, ASelectablesToggleAndButtonLoadTheirFieldsStoredUnderFormerNames)
+    {
+        using namespace VeltoEngine::UI;
+        static managed::Class* storedToggle = nullptr;
+        static managed::Class* storedButton = nullptr;
+        if (storedToggle == nullptr)
+        {
+            using namespace managed;
+            Image* image = ImageFromName(field_fixtures::kFieldScriptsAssembly);
+            auto navigation = DeclareValueType<StoredNavigation>(image, "UIFormer", "StoredNavigation", kClassPublic | kClassSealed | kClassSerializable);
+            navigation.Field("mode", &StoredNavigation::mode);
+            auto toggle = DeclareClass<StoredToggle>(image, "UIFormer", "StoredToggle", ClassOf<VeltoEngine::MonoBehaviour>());
+            toggle.FieldOf("navigation", &StoredToggle::navigation, TypeRef{navigation.Get()});
+            toggle.Field("transition", &StoredToggle::transition);
+            toggle.FieldOf("colors", &StoredToggle::colors, TypeRef{ClassOf<ColorBlock>()});
+            toggle.FieldOf("animationTriggers", &StoredToggle::animationTriggers, TypeRef{ClassOf<AnimationTriggers>()});
+            toggle.Field("m_Interactable", &StoredToggle::m_Interactable);
+            toggle.Field("m_IsActive", &StoredToggle::m_IsActive);
+            storedToggle = toggle.Get();
+            auto button = DeclareClass<StoredButton>(image, "UIFormer", "StoredButton", ClassOf<VeltoEngine::MonoBehaviour>());
+            button.FieldOf("onClick", &StoredButton::onClick, TypeRef{ButtonClickedEventClass()});
+            storedButton = button.Get();
+        }
+
+        {
+            SCOPED_TRACE("toggle");
+            MonoScript* current = CreateMonoScriptForClass(ToggleClass());
+            MonoScript* storedScript = CreateMonoScriptForClass(storedToggle);
+            MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+            stored->SetScript(storedScript->GetInstanceID());
+            auto* fields = reinterpret_cast<StoredToggle*>(stored->GetInstance());
+            ASSERT_NE(nullptr, fields);
+            fields->navigation.mode = int32_t(NavigationMode::Explicit);
+            fields->transition = int32_t(SelectableTransition::SpriteSwap);
+            fields->colors = ColorBlock_get_defaultColorBlock();
+            fields->colors.m_FadeDuration = 0.7f;
+            fields->animationTriggers = AnimationTriggers_New();
+            fields->animationTriggers->m_NormalTrigger = managed::StringNew("Idle");
+            fields->m_Interactable = false;
+            fields->m_IsActive = true;
+            serializedwriter::SerializedFileWriter writer;
+            writer.options.typeTrees = true;
+            auto* back = static_cast<Toggle*>(LoadAsCurrent(writer, storedScript, stored, current));
+            ASSERT_NE(nullptr, back);
+            EXPECT_EQ(NavigationMode::Explicit, back->m_Navigation.m_Mode);
+            EXPECT_EQ(SelectableTransition::SpriteSwap, back->m_Transition);
+            EXPECT_EQ(0.7f, back->m_Colors.m_FadeDuration);
+            ASSERT_NE(nullptr, back->m_AnimationTriggers);
+            EXPECT_EQ("Idle", Text(back->m_AnimationTriggers->m_NormalTrigger));
+            EXPECT_FALSE(back->m_Interactable);
+            EXPECT_TRUE(back->m_IsOn);
+            EXPECT_EQ(ToggleTransition::Fade, back->toggleTransition) << "the fields it did not store keep their defaults";
+        }
+        {
+            SCOPED_TRACE("button");
+            MonoScript* current = CreateMonoScriptForClass(ButtonClass());
+            MonoScript* storedScript = CreateMonoScriptForClass(storedButton);
+            MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+            stored->SetScript(storedScript->GetInstanceID());
+            auto* fields = reinterpret_cast<StoredButton*>(stored->GetInstance());
+            ASSERT_NE(nullptr, fields);
+            managed::Object* exception = nullptr;
+            fields->onClick = static_cast<VeltoEngine::Events::VeltoEvent*>(managed::ObjectNewAndConstruct(ButtonClickedEventClass(), &exception));
+            ASSERT_EQ(nullptr, exception);
+            auto* call = static_cast<VeltoEngine::Events::PersistentCall*>(managed::ObjectNewAndConstruct(VeltoEngine::Events::PersistentCallClass(), &exception));
+            ASSERT_EQ(nullptr, exception);
+            call->m_MethodName = managed::StringNew("OnClicked");
+            managed::ListAddRaw(fields->onClick->m_StoredListeners->m_ListenerRecords, &call);
+            serializedwriter::SerializedFileWriter writer;
+            writer.options.typeTrees = true;
+            auto* back = static_cast<Button*>(LoadAsCurrent(writer, storedScript, stored, current));
+            ASSERT_NE(nullptr, back);
+            ASSERT_NE(nullptr, back->m_OnClick);
+            managed::ListObject* records = back->m_OnClick->m_StoredListeners->m_ListenerRecords;
+            ASSERT_EQ(1, records->m_Size);
+            EXPECT_EQ("OnClicked", Text(records->m_Items->Elements<VeltoEngine::Events::PersistentCall*>()[0]->m_MethodName));
+        }
+        // The fields whose stored form holds references to other objects carry their former names too.
+        EXPECT_TRUE(HasFormerName(SelectableClass(), "m_TargetGraphic", "highlightGraphic"));
+        EXPECT_TRUE(HasFormerName(SelectableClass(), "m_TargetGraphic", "m_HighlightGraphic"));
+        EXPECT_TRUE(HasFormerName(SelectableClass(), "m_SpriteState", "spriteState"));
+        EXPECT_TRUE(HasFormerName(SpriteStateClass(), "m_HighlightedSprite", "m_SelectedSprite"));
+        EXPECT_TRUE(HasFormerName(NavigationClass(), "m_SelectOnLeft", "selectOnLeft"));
     }
 }
