@@ -22,6 +22,7 @@
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
+#include "ManagedApi/UI/Slider.h"
 #include "ManagedApi/UI/Navigation.h"
 #include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/Text.h"
@@ -87,6 +88,9 @@ namespace
         DeclareUISelectableClasses(image);
         DeclareUINavigation(image);
         DeclareUISelectableMembers(image);
+        // The slider, on the selectable.
+        DeclareUISliderClasses(image);
+        DeclareUISliderMembers(image);
     }
 
     bool g_Registered = false;
