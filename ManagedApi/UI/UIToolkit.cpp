@@ -25,6 +25,9 @@
 #include "ManagedApi/UI/Slider.h"
 #include "ManagedApi/UI/Navigation.h"
 #include "ManagedApi/UI/Selectable.h"
+#include "ManagedApi/UI/Button.h"
+#include "ManagedApi/UI/Toggle.h"
+#include "ManagedApi/UI/ToggleGroup.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
@@ -87,7 +90,13 @@ namespace
         // The controls: every class first, then the members.
         DeclareUISelectableClasses(image);
         DeclareUINavigation(image);
+        DeclareUIButtonClasses(image);
+        DeclareUIToggleClasses(image);
+        DeclareUIToggleGroupClasses(image);
         DeclareUISelectableMembers(image);
+        DeclareUIButtonMembers(image);
+        DeclareUIToggleMembers(image);
+        DeclareUIToggleGroupMembers(image);
         // The slider, on the selectable.
         DeclareUISliderClasses(image);
         DeclareUISliderMembers(image);
