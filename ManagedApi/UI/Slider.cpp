@@ -157,6 +157,8 @@ namespace VeltoEngine::UI
                 ReportValue(self, v);
         }
         void SetWithCallback(Slider* self, float value) { Slider_Set(self, value, true); }
+        managed::Object* GetEventThunk(Slider* self) { return self->m_OnValueChanged; }
+        void SetEventThunk(Slider* self, managed::Object* value) { self->m_OnValueChanged = static_cast<Events::VeltoEvent1*>(value); }
 
         void SliderOnEnable(Slider* self)
         {
@@ -408,8 +410,8 @@ void DeclareUISliderMembers(managed::Image*)
     g_SetValue = DeclareVirtual<&SetValueOwn>(slider, "set_value").Get();
     slider.InstanceMethod<&Slider_get_normalizedValue>("get_normalizedValue");
     slider.InstanceMethod<&Slider_set_normalizedValue>("set_normalizedValue");
-    slider.InstanceMethod<&Slider_get_onValueChanged>("get_onValueChanged").Returns(g_SliderEventClass);
-    slider.InstanceMethod<&Slider_set_onValueChanged>("set_onValueChanged").Param(0, g_SliderEventClass);
+    slider.InstanceMethod<&GetEventThunk>("get_onValueChanged").Returns(g_SliderEventClass);
+    slider.InstanceMethod<&SetEventThunk>("set_onValueChanged").Param(0, g_SliderEventClass);
     slider.InstanceMethod<&Slider_get_stepSize>("get_stepSize", kMethodPrivate);
     slider.InstanceMethod<&SetWithCallback>("Set");
     g_Set = DeclareVirtual<&SetOwn>(slider, "Set").Get();
