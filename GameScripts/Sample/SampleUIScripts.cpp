@@ -153,6 +153,16 @@ namespace Sample
             }
         }
 
+        // The controls' persistent calls: the button's click, the toggle's and the slider's values.
+        void UISampleClicked(UISampleScript*) { Debug_Log(managed::StringNew("UISample: clicked")); }
+        void UISampleToggled(UISampleScript*, bool on) { Debug_Log(managed::StringNew(on ? "UISample: toggle True" : "UISample: toggle False")); }
+        void UISampleSlid(UISampleScript*, float value)
+        {
+            char line[64];
+            std::snprintf(line, sizeof line, "UISample: slider %g", double(value));
+            Debug_Log(managed::StringNew(line));
+        }
+
         // Lays the text out over the rect and hands the quads to the canvas renderer.
         void BuildLabel(SampleLabel* self)
         {
@@ -251,6 +261,9 @@ void DeclareSampleUIScripts(managed::Image* image)
     uiSample.Field("m_Updates", &UISampleScript::m_Updates, kFieldPrivate | kFieldNotSerialized);
     uiSample.InstanceMethod<&UISampleAwake>("Awake", kMethodPrivate);
     uiSample.InstanceMethod<&UISampleUpdate>("Update", kMethodPrivate);
+    uiSample.InstanceMethod<&UISampleClicked>("OnClicked");
+    uiSample.InstanceMethod<&UISampleToggled>("OnToggle");
+    uiSample.InstanceMethod<&UISampleSlid>("OnSlider");
 
     auto label = DeclareClass<SampleLabel>(image, "Sample", "SampleLabel", ClassOf<VeltoEngine::MonoBehaviour>());
     label.Field("font", &SampleLabel::font);
