@@ -29,6 +29,8 @@
 #include "ManagedApi/UI/Button.h"
 #include "ManagedApi/UI/Toggle.h"
 #include "ManagedApi/UI/ToggleGroup.h"
+#include "ManagedApi/UI/Scrollbar.h"
+#include "ManagedApi/UI/ScrollRect.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
@@ -98,6 +100,11 @@ namespace
         DeclareUIButtonMembers(image);
         DeclareUIToggleMembers(image);
         DeclareUIToggleGroupMembers(image);
+        // The scroll bar (a selectable) and the scroll view that binds two of them.
+        DeclareUIScrollbarClasses(image);
+        DeclareUIScrollRectClasses(image);
+        DeclareUIScrollbarMembers(image);
+        DeclareUIScrollRectMembers(image);
         // The slider, on the selectable.
         DeclareUISliderClasses(image);
         DeclareUISliderMembers(image);
