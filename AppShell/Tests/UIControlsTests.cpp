@@ -10,9 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
@@ -55,21 +53,16 @@ namespace
 
 TEST(UIControlsProcessTest, TheDriverClicksTheButtonOnceAndDragsTheSliderToThreeQuarters)
 {
-    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-ui-controls-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "home");
-    const std::string file = (folder / "frame.png").string();
-    const std::vector<std::string> arguments = {"--bundle", VELTO_UI_CONTROLS_BUNDLE, "--frames", "12", "--save-frame", "12", file};
 #ifdef VELTO_UI_CLICK_IN_WINDOW
-    const PlayerRun run = RunPlayer(arguments, (folder / "home").string());
+    const SavedFrame saved = RunPlayerSavingFrame(VELTO_UI_CONTROLS_BUNDLE, 12, "ui-controls", false);
     const char* mode = "(window)";
 #else
-    const PlayerRun run = RunPlayer(arguments, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const SavedFrame saved = RunPlayerSavingFrame(VELTO_UI_CONTROLS_BUNDLE, 12, "ui-controls");
     const char* mode = "(headless)";
 #endif
-    int width = 0, height = 0;
-    std::vector<ColorRGBA32> pixels;
-    const bool read = ReadSavedPNG(file, width, height, pixels);
-    std::filesystem::remove_all(folder);
+    const PlayerRun& run = saved.run;
+    const int width = saved.width, height = saved.height;
+    const std::vector<ColorRGBA32>& pixels = saved.pixels;
 
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find(mode)) << run.output;
@@ -80,7 +73,7 @@ TEST(UIControlsProcessTest, TheDriverClicksTheButtonOnceAndDragsTheSliderToThree
 
     Track track;
     ASSERT_TRUE(LoggedTrack(run.output, track)) << run.output;
-    ASSERT_TRUE(read) << run.output;
+    ASSERT_TRUE(saved.read) << run.output;
     ASSERT_EQ(track.screenWidth, width);
     ASSERT_EQ(track.screenHeight, height);
     // Rows from the bottom, as the screen's pixels count. The handle is 16 units wide on a 240 unit

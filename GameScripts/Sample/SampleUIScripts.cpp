@@ -96,6 +96,7 @@ namespace Sample
             UI::Text* row1;
             UI::Text* row2;
             UI::Text* row3;
+            RectTransform* scrollContent;
             int32_t m_Updates;
         };
 
@@ -105,6 +106,11 @@ namespace Sample
             for (UI::Text* row : {self->row1, self->row2, self->row3})
                 if (Object_op_Implicit(row))
                     UI::Text_AssignDefaultFont(row);
+            if (!Object_op_Implicit(self->scrollContent))
+                return;
+            for (int32_t i = 0; i < Transform_get_childCount(self->scrollContent); ++i)
+                if (auto* text = Component_GetComponent<UI::Text>(Transform_GetChild(self->scrollContent, i)); Object_op_Implicit(text))
+                    UI::Text_AssignDefaultFont(text);
         }
 
         // Each row's rect on the screen in pixels from the top left, and its canvas's scale factor.
@@ -258,6 +264,7 @@ void DeclareSampleUIScripts(managed::Image* image)
     uiSample.FieldOf("row1", &UISampleScript::row1, TypeRef{UI::TextClass()});
     uiSample.FieldOf("row2", &UISampleScript::row2, TypeRef{UI::TextClass()});
     uiSample.FieldOf("row3", &UISampleScript::row3, TypeRef{UI::TextClass()});
+    uiSample.Field("scrollContent", &UISampleScript::scrollContent);
     uiSample.Field("m_Updates", &UISampleScript::m_Updates, kFieldPrivate | kFieldNotSerialized);
     uiSample.InstanceMethod<&UISampleAwake>("Awake", kMethodPrivate);
     uiSample.InstanceMethod<&UISampleUpdate>("Update", kMethodPrivate);

@@ -74,6 +74,8 @@ namespace contentbuilder
             {&UISampleControls::toggleScript, "VeltoEngine.UI", "Toggle", "VeltoEngine.UI.dll", kToggleScriptLocalID},
             {&UISampleControls::sliderScript, "VeltoEngine.UI", "Slider", "VeltoEngine.UI.dll", kSliderScriptLocalID},
             {&UISampleControls::layoutElementScript, "VeltoEngine.UI", "LayoutElement", "VeltoEngine.UI.dll", kLayoutElementScriptLocalID},
+            {&UISampleControls::scrollRectScript, "VeltoEngine.UI", "ScrollRect", "VeltoEngine.UI.dll", kScrollRectScriptLocalID},
+            {&UISampleControls::scrollbarScript, "VeltoEngine.UI", "Scrollbar", "VeltoEngine.UI.dll", kScrollbarScriptLocalID},
         };
         return scripts;
     }
@@ -299,7 +301,47 @@ namespace contentbuilder
         struct InputControls
         {
             RectChild button, toggle, toggleBackground, checkmark, slider, sliderBackground, fill, handle;
+            RectChild scrollView, viewport, content, scrollbar, scrollHandle;
+            std::vector<RectChild> scrollRows;
         };
+
+        // "Scroll View": a dark image with the scroll rect over "Viewport" (a rect mask, the width
+        // less the bar's) holding "Content" (a vertical layout group under a content-size fitter of
+        // the preferred height) of the ten text rows, and "Scrollbar Vertical" (bottom to top, 20
+        // wide at the right) with its "Scroll Handle" in "Sliding Area".
+        bool AddScrollView(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
+                           const UISampleControls& controls, Transform& panel, InputControls& out)
+        {
+            if (controls.scrollRectScript == nullptr || controls.scrollbarScript == nullptr)
+                return false;
+            MonoScript* image = controls.graphicImageScript;
+            const Vector2f topLeft(0, 1), zero(0, 0), one(1, 1), centre(0.5f, 0.5f);
+            out.scrollView = AddRectChild(make, level, localID, panel, kUISampleScrollViewName,
+                                          {image, controls.scrollRectScript, controls.layoutElementScript}, true, topLeft, topLeft, topLeft,
+                                          Vector2f(kControlWidth, kScrollViewHeight), zero);
+            if (out.scrollView.rect == nullptr)
+                return false;
+            out.viewport = AddRectChild(make, level, localID, *out.scrollView.rect, "Viewport", {controls.rectMaskScript}, false, zero, one, topLeft,
+                                        Vector2f(-kScrollbarWidth, 0), zero);
+            if (out.viewport.rect != nullptr)
+                out.content = AddRectChild(make, level, localID, *out.viewport.rect, "Content", {controls.verticalGroupScript, controls.contentFitterScript},
+                                           false, topLeft, one, topLeft, zero, zero);
+            for (int i = 0; i < kScrollRowCount && out.content.rect != nullptr; ++i)
+            {
+                const std::string name = "Row " + std::to_string(i + 1);
+                out.scrollRows.push_back(AddRectChild(make, level, localID, *out.content.rect, name.c_str(), {controls.textScript}, true, topLeft,
+                                                      topLeft, topLeft, Vector2f(100, 30), zero));
+            }
+            out.scrollbar = AddRectChild(make, level, localID, *out.scrollView.rect, "Scrollbar Vertical", {image, controls.scrollbarScript}, true,
+                                         Vector2f(1, 0), one, one, Vector2f(kScrollbarWidth, 0), zero);
+            RectChild slidingArea = out.scrollbar.rect != nullptr ? AddRectChild(make, level, localID, *out.scrollbar.rect, "Sliding Area", {}, false,
+                                                                                 zero, one, centre, zero, zero)
+                                                                  : RectChild{};
+            if (slidingArea.rect != nullptr)
+                out.scrollHandle = AddRectChild(make, level, localID, *slidingArea.rect, "Scroll Handle", {image}, true, zero, one, centre, zero, zero);
+            return out.content.object != nullptr && out.scrollRows.size() == size_t(kScrollRowCount) && out.scrollRows.back().object != nullptr &&
+                   out.scrollHandle.object != nullptr;
+        }
 
         bool AddInputControls(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
                               const UISampleControls& controls, Transform& panel, InputControls& out)
@@ -333,7 +375,8 @@ namespace contentbuilder
             if (handleArea.rect != nullptr)
                 out.handle = AddRectChild(make, level, localID, *handleArea.rect, "Handle", {image}, true, zero, Vector2f(0, 1), centre,
                                           Vector2f(kSliderHandleWidth, 0), zero);
-            return out.button.object != nullptr && out.checkmark.object != nullptr && out.fill.object != nullptr && out.handle.object != nullptr;
+            return out.button.object != nullptr && out.checkmark.object != nullptr && out.fill.object != nullptr && out.handle.object != nullptr &&
+                   AddScrollView(make, level, localID, controls, panel, out);
         }
 
         bool SetPreferredSize(MonoBehaviour& element, float width, float height)
@@ -392,9 +435,35 @@ namespace contentbuilder
                              SetField<float>(slider, "m_Value", 0.0f) && StoreCall(c.button[1], "m_OnClick", sampleScript, "OnClicked", 1) &&
                              StoreCall(c.toggle[0], "onValueChanged", sampleScript, "OnToggle", 0) &&
                              StoreCall(slider, "m_OnValueChanged", sampleScript, "OnSlider", 0);
+            // The scroll view: vertical only, its bar permanent; the content's rows white, size 24, their
+            // font left to the sample script; the content laid out from the top at its preferred height.
+            const float kView[4] = {0.15f, 0.15f, 0.2f, 1}, kBar[4] = {0.3f, 0.3f, 0.3f, 1}, kKnob[4] = {0.8f, 0.8f, 0.8f, 1};
+            MonoBehaviour& scroll = c.scrollView[1];
+            bool scrolls = SetGraphicColour(c.scrollView[0], kView) && SetPreferredSize(c.scrollView[2], kControlWidth, kScrollViewHeight) &&
+                           SetReference(scroll, "m_Content", c.content.rect) && SetReference(scroll, "m_Viewport", c.viewport.rect) &&
+                           SetReference(scroll, "m_VerticalScrollbar", &c.scrollbar[1]) && SetField<bool>(scroll, "m_Horizontal", false) &&
+                           SetField<bool>(scroll, "m_Vertical", true) && SetField<int32_t>(scroll, "m_VerticalScrollbarVisibility", 0) &&
+                           SetGraphicColour(c.scrollbar[0], kBar) && SetGraphicColour(c.scrollHandle[0], kKnob) &&
+                           SetReference(c.scrollbar[1], "m_HandleRect", c.scrollHandle.rect) &&
+                           SetReference(c.scrollbar[1], "m_TargetGraphic", &c.scrollHandle[0]) && SetField<int32_t>(c.scrollbar[1], "m_Direction", 2) &&
+                           SetField<bool>(c.content[0], "m_ChildForceExpandHeight", false) && SetField<int32_t>(c.content[1], "m_VerticalFit", 2) &&
+                           SetReference(sampleScript, "scrollContent", c.content.rect);
+            const float kWhite4[4] = {1, 1, 1, 1};
+            for (size_t i = 0; i < c.scrollRows.size() && scrolls; ++i)
+            {
+                auto** text = InstanceField<managed::String*>(c.scrollRows[i][0], "m_Text");
+                auto** fontData = InstanceField<managed::Object*>(c.scrollRows[i][0], "m_FontData");
+                int32_t* fontSize = fontData != nullptr && *fontData != nullptr ? static_cast<int32_t*>(FieldOf(*fontData, "m_FontSize")) : nullptr;
+                scrolls = text != nullptr && fontSize != nullptr && SetGraphicColour(c.scrollRows[i][0], kWhite4);
+                if (scrolls)
+                {
+                    *text = managed::StringNew(("Row " + std::to_string(i + 1)).c_str());
+                    *fontSize = kScrollRowFontSize;
+                }
+            }
             if (set)
                 level.StoreFieldUnder(c.button[1].GetInstanceID(), "m_OnClick", "onClick");
-            return set;
+            return set && scrolls;
         }
     }
 
