@@ -47,7 +47,7 @@ namespace VeltoEngine::UI
         managed::Method* g_DestroyItem = nullptr;
         DropdownOption* s_NoOptionData = nullptr;
 
-        constexpr const char* kValueMarker = "Dropdown.value";
+        constexpr const char* kDropdownValueMarker = "Dropdown.value";
 
         // The closure of a row toggle's listener: the dropdown and the row's toggle.
         class SelectItemListener : public managed::Object
@@ -61,12 +61,12 @@ namespace VeltoEngine::UI
         int32_t OptionCount(Dropdown* self) { return self->m_Options->m_Options->m_Size; }
         DropdownOption* OptionAt(Dropdown* self, int32_t index) { return ListItem<DropdownOption*>(self->m_Options->m_Options, index); }
 
-        RectTransform* RectOf(Component* component) { return CastAs<RectTransform>(Component_get_transform(component)); }
-        RectTransform* RectOf(GameObject* go) { return CastAs<RectTransform>(GameObject_get_transform(go)); }
-        float Along(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-        float Along(const Vector3& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+        RectTransform* DropdownRectOf(Component* component) { return CastAs<RectTransform>(Component_get_transform(component)); }
+        RectTransform* DropdownRectOf(GameObject* go) { return CastAs<RectTransform>(GameObject_get_transform(go)); }
+        float DropdownAlong(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+        float DropdownAlong(const Vector3& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 
-        bool HasSprite(ImageGraphic* image) { return Alive(Image_get_sprite(image)); }
+        bool DropdownHasSprite(ImageGraphic* image) { return Alive(Image_get_sprite(image)); }
 
         // ---- Virtual dispatch ----
         GameObject* CreateBlocker(Dropdown* self, Canvas* rootCanvas) { return CallVirtual<GameObject*>(g_CreateBlocker, self, rootCanvas); }
@@ -174,7 +174,7 @@ namespace VeltoEngine::UI
             item->m_Text = self->m_ItemText;
             item->m_Image = self->m_ItemImage;
             item->m_Toggle = toggle;
-            item->m_RectTransform = RectOf(toggle);
+            item->m_RectTransform = DropdownRectOf(toggle);
             auto* canvas = Dropdown_GetOrAddComponent<Canvas>(templateObject);
             Canvas_set_overrideSorting(canvas, true);
             Canvas_set_sortingOrder(canvas, kDropdownListSortingOrder);
@@ -208,7 +208,7 @@ namespace VeltoEngine::UI
             if (Alive(item->m_Image))
             {
                 Image_set_sprite(item->m_Image, option->m_Image);
-                Behaviour_set_enabled(item->m_Image, HasSprite(item->m_Image));
+                Behaviour_set_enabled(item->m_Image, DropdownHasSprite(item->m_Image));
             }
             managed::ListAddRaw(self->m_Items, &item);
             return item;
@@ -235,7 +235,7 @@ namespace VeltoEngine::UI
         {
             managed::Array* corners = managed::ArrayNew(managed::ClassOf<Vector3>(), 4);
             RectTransform_GetWorldCorners(list, corners);
-            auto* canvasRect = RectOf(rootCanvas);
+            auto* canvasRect = DropdownRectOf(rootCanvas);
             const Rect bounds = RectTransform_get_rect(canvasRect);
             const Vector2 min{bounds.x, bounds.y}, max{bounds.x + bounds.width, bounds.y + bounds.height};
             for (int32_t axis = 0; axis < 2; ++axis)
@@ -244,7 +244,7 @@ namespace VeltoEngine::UI
                 for (int32_t i = 0; i < 4 && !outside; ++i)
                 {
                     const Vector3 corner = Transform_InverseTransformPoint(canvasRect, corners->Elements<Vector3>()[i]);
-                    outside = Along(corner, axis) < Along(min, axis) || Along(corner, axis) > Along(max, axis);
+                    outside = DropdownAlong(corner, axis) < DropdownAlong(min, axis) || DropdownAlong(corner, axis) > DropdownAlong(max, axis);
                 }
                 if (outside)
                     RectTransformUtility_FlipLayoutOnAxis(list, axis, false, false);
@@ -257,7 +257,7 @@ namespace VeltoEngine::UI
             self->m_AlphaTweenRunner = TweenRunner_New(managed::ClassOf<FloatTween>());
             TweenRunner_Init(self->m_AlphaTweenRunner, self);
             if (Alive(self->m_CaptionImage))
-                Behaviour_set_enabled(self->m_CaptionImage, HasSprite(self->m_CaptionImage));
+                Behaviour_set_enabled(self->m_CaptionImage, DropdownHasSprite(self->m_CaptionImage));
             if (Alive(self->m_Template))
                 GameObject_SetActive(Component_get_gameObject(self->m_Template), false);
         }
@@ -406,7 +406,7 @@ namespace VeltoEngine::UI
             return;
         self->m_Value = Mathf_ClampInt(value, 0, count - 1);
         Dropdown_RefreshShownValue(self);
-        UISystemProfilerApi_AddMarker(managed::StringNew(kValueMarker), self);
+        UISystemProfilerApi_AddMarker(managed::StringNew(kDropdownValueMarker), self);
         Events::VeltoEvent1_InvokeWith(self->m_OnValueChanged, self->m_Value);
     }
 
@@ -442,7 +442,7 @@ namespace VeltoEngine::UI
         if (Alive(self->m_CaptionImage))
         {
             Image_set_sprite(self->m_CaptionImage, shown != nullptr ? shown->m_Image : nullptr);
-            Behaviour_set_enabled(self->m_CaptionImage, HasSprite(self->m_CaptionImage));
+            Behaviour_set_enabled(self->m_CaptionImage, DropdownHasSprite(self->m_CaptionImage));
         }
     }
 
@@ -464,7 +464,7 @@ namespace VeltoEngine::UI
         self->m_Dropdown = CreateDropdownList(self, templateObject);
         Object_set_name(self->m_Dropdown, managed::StringNew(kDropdownListName));
         GameObject_SetActive(self->m_Dropdown, true);
-        RectTransform* listRect = RectOf(self->m_Dropdown);
+        RectTransform* listRect = DropdownRectOf(self->m_Dropdown);
         Transform_SetParent(listRect, Transform_get_parent(self->m_Template), false);
 
         auto* itemTemplate = GameObject_GetComponentInChildren<DropdownListItem>(self->m_Dropdown);

@@ -23,7 +23,7 @@ namespace VeltoEngine::UI
         managed::Method* g_SetValue = nullptr;
         managed::Method* g_Set = nullptr;
 
-        constexpr const char* kValueMarker = "Slider.value";
+        constexpr const char* kSliderValueMarker = "Slider.value";
 
         int32_t Axis(const Slider* self)
         {
@@ -33,8 +33,8 @@ namespace VeltoEngine::UI
         {
             return self->m_Direction == SliderDirection::RightToLeft || self->m_Direction == SliderDirection::TopToBottom;
         }
-        float& Along(Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-        float Along(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+        float& SliderAlong(Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+        float SliderAlong(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 
         RectTransform* OwnRect(Slider* self) { return CastAs<RectTransform>(Component_get_transform(self)); }
 
@@ -48,7 +48,7 @@ namespace VeltoEngine::UI
 
         void ReportValue(Slider* self, float value)
         {
-            UISystemProfilerApi_AddMarker(managed::StringNew(kValueMarker), self);
+            UISystemProfilerApi_AddMarker(managed::StringNew(kSliderValueMarker), self);
             Events::VeltoEvent1_InvokeWith(self->m_OnValueChanged, value);
         }
 
@@ -94,16 +94,16 @@ namespace VeltoEngine::UI
                 if (Alive(self->m_FillImage) && self->m_FillImage->m_Type == ImageType::Filled)
                     Image_set_fillAmount(self->m_FillImage, n);
                 else if (reverse)
-                    Along(anchorMin, axis) = 1.0f - n;
+                    SliderAlong(anchorMin, axis) = 1.0f - n;
                 else
-                    Along(anchorMax, axis) = n;
+                    SliderAlong(anchorMax, axis) = n;
                 RectTransform_set_anchorMin(self->m_FillRect, anchorMin);
                 RectTransform_set_anchorMax(self->m_FillRect, anchorMax);
             }
             if (Alive(self->m_HandleContainerRect))
             {
                 Vector2 anchorMin{0.0f, 0.0f}, anchorMax{1.0f, 1.0f};
-                Along(anchorMin, axis) = Along(anchorMax, axis) = reverse ? 1.0f - n : n;
+                SliderAlong(anchorMin, axis) = SliderAlong(anchorMax, axis) = reverse ? 1.0f - n : n;
                 RectTransform_set_anchorMin(self->m_HandleRect, anchorMin);
                 RectTransform_set_anchorMax(self->m_HandleRect, anchorMax);
             }
@@ -124,7 +124,7 @@ namespace VeltoEngine::UI
                 return;
             local.x -= rect.x + self->m_Offset.x;
             local.y -= rect.y + self->m_Offset.y;
-            const float val = Mathf_Clamp01(Along(local, axis) / size);
+            const float val = Mathf_Clamp01(SliderAlong(local, axis) / size);
             Slider_set_normalizedValue(self, ReverseValue(self) ? 1.0f - val : val);
         }
 
@@ -189,12 +189,12 @@ namespace VeltoEngine::UI
                 if (Alive(self->m_FillImage) && self->m_FillImage->m_Type == ImageType::Filled)
                     old = Image_get_fillAmount(self->m_FillImage);
                 else
-                    old = reverse ? 1.0f - Along(RectTransform_get_anchorMin(self->m_FillRect), axis)
-                                  : Along(RectTransform_get_anchorMax(self->m_FillRect), axis);
+                    old = reverse ? 1.0f - SliderAlong(RectTransform_get_anchorMin(self->m_FillRect), axis)
+                                  : SliderAlong(RectTransform_get_anchorMax(self->m_FillRect), axis);
             }
             else if (Alive(self->m_HandleContainerRect))
-                old = reverse ? 1.0f - Along(RectTransform_get_anchorMin(self->m_HandleRect), axis)
-                              : Along(RectTransform_get_anchorMin(self->m_HandleRect), axis);
+                old = reverse ? 1.0f - SliderAlong(RectTransform_get_anchorMin(self->m_HandleRect), axis)
+                              : SliderAlong(RectTransform_get_anchorMin(self->m_HandleRect), axis);
             UpdateVisuals(self);
             if (old != Slider_get_normalizedValue(self))
                 ReportValue(self, self->m_Value);

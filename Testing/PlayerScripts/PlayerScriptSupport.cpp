@@ -42,7 +42,7 @@ namespace PlayerTests
             return 1.0f;
         }
 
-        void Log(const std::string& message) { VeltoEngine::Debug_Log(managed::StringNew(message.c_str())); }
+        void SupportLog(const std::string& message) { VeltoEngine::Debug_Log(managed::StringNew(message.c_str())); }
     }
 
     void PushMouse(const std::string& prefix, MouseEvent kind, float pixelX, float pixelY)
@@ -70,9 +70,9 @@ namespace PlayerTests
         char line[160];
         std::snprintf(line, sizeof line, "%s: %s at (%g, %g)", prefix.c_str(),
                       kind == MouseEvent::Press ? "press" : (kind == MouseEvent::Motion ? "move" : "release"), double(pixelX), double(pixelY));
-        Log(line);
+        SupportLog(line);
         if (SDL_PushEvent(&event) != 1)
-            Log(prefix + ": cannot push an event: " + SDL_GetError());
+            SupportLog(prefix + ": cannot push an event: " + SDL_GetError());
     }
 
     bool FindScreenRect(const char* objectName, ScreenRect& out)

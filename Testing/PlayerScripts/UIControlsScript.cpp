@@ -24,7 +24,7 @@ namespace PlayerTests
 {
     namespace
     {
-        constexpr const char* kPrefix = "UIControlsScript";
+        constexpr const char* kControlsPrefix = "UIControlsScript";
 
         class UIControlsScript : public VeltoEngine::MonoBehaviour
         {
@@ -32,14 +32,14 @@ namespace PlayerTests
             int32_t m_Updates;
         };
 
-        void Log(const std::string& message) { VeltoEngine::Debug_Log(managed::StringNew(message.c_str())); }
+        void ControlsLog(const std::string& message) { VeltoEngine::Debug_Log(managed::StringNew(message.c_str())); }
 
         // The named object's screen rect, logging its absence.
-        bool Find(const char* name, ScreenRect& rect)
+        bool FindLogged(const char* name, ScreenRect& rect)
         {
             if (FindScreenRect(name, rect))
                 return true;
-            Log(std::string(kPrefix) + ": no \"" + name + "\" in the scene");
+            ControlsLog(std::string(kControlsPrefix) + ": no \"" + name + "\" in the scene");
             return false;
         }
 
@@ -55,26 +55,26 @@ namespace PlayerTests
             {
                 case 4:
                 case 5:
-                    if (Find("Button", rect))
-                        PushMouse(kPrefix, frame == 4 ? MouseEvent::Press : MouseEvent::Release, rect.CentreX(), rect.CentreY());
+                    if (FindLogged("Button", rect))
+                        PushMouse(kControlsPrefix, frame == 4 ? MouseEvent::Press : MouseEvent::Release, rect.CentreX(), rect.CentreY());
                     break;
                 case 6:
                 {
                     ScreenRect track;
-                    if (!Find("Handle", rect) || !Find("Handle Slide Area", track))
+                    if (!FindLogged("Handle", rect) || !FindLogged("Handle Slide Area", track))
                         break;
                     char line[200];
-                    std::snprintf(line, sizeof line, "%s: track left %g bottom %g width %g height %g screen %d x %d", kPrefix, double(track.left),
+                    std::snprintf(line, sizeof line, "%s: track left %g bottom %g width %g height %g screen %d x %d", kControlsPrefix, double(track.left),
                                   double(track.bottom), double(track.width), double(track.height), VeltoEngine::Screen_get_width(),
                                   VeltoEngine::Screen_get_height());
-                    Log(line);
-                    PushMouse(kPrefix, MouseEvent::Press, rect.CentreX(), rect.CentreY());
+                    ControlsLog(line);
+                    PushMouse(kControlsPrefix, MouseEvent::Press, rect.CentreX(), rect.CentreY());
                     break;
                 }
                 case 7:
                 case 8:
-                    if (Find("Handle Slide Area", rect))
-                        PushMouse(kPrefix, frame == 7 ? MouseEvent::Motion : MouseEvent::Release, rect.left + rect.width * 0.75f, rect.CentreY());
+                    if (FindLogged("Handle Slide Area", rect))
+                        PushMouse(kControlsPrefix, frame == 7 ? MouseEvent::Motion : MouseEvent::Release, rect.left + rect.width * 0.75f, rect.CentreY());
                     break;
                 default: break;
             }
