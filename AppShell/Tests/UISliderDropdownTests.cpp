@@ -289,6 +289,14 @@ namespace
         EXPECT_EQ(0.5f, ui::Slider_get_value(slider));
         ui::Slider_OnMove(slider, Move(ui::MoveDirection::Up));
         EXPECT_EQ(above, ui::EventSystem_get_currentSelectedGameObject(eventSystem));
+        // Interactable but disabled: the same.
+        ui::Selectable_set_interactable(slider, true);
+        ve::Behaviour_set_enabled(slider, false);
+        ui::EventSystem_SetSelectedGameObject(eventSystem, sliderObject);
+        ui::Slider_OnMove(slider, Move(ui::MoveDirection::Left));
+        EXPECT_EQ(0.5f, ui::Slider_get_value(slider));
+        ui::Slider_OnMove(slider, Move(ui::MoveDirection::Up));
+        EXPECT_EQ(above, ui::EventSystem_get_currentSelectedGameObject(eventSystem));
         (void)aboveSelectable;
     }
 
