@@ -30,21 +30,21 @@ namespace VeltoEngine::UI
     namespace
     {
         managed::Class* g_DropdownClass = nullptr;
-        managed::Class* g_OptionClass = nullptr;
-        managed::Class* g_OptionListClass = nullptr;
-        managed::Class* g_ListItemClass = nullptr;
-        managed::Class* g_ValueEventClass = nullptr;
-        managed::Class* g_SelectListenerClass = nullptr;
-        managed::Class* g_OptionListOfClass = nullptr;  // List<DropdownOption>
-        managed::Class* g_ItemListClass = nullptr;      // List<DropdownListItem>
-        managed::Class* g_BoolAction = nullptr;         // VeltoAction<bool>
-        managed::Class* g_FloatAction = nullptr;        // VeltoAction<float>
-        managed::Method* g_CreateBlocker = nullptr;
-        managed::Method* g_DestroyBlocker = nullptr;
-        managed::Method* g_CreateDropdownList = nullptr;
-        managed::Method* g_DestroyDropdownList = nullptr;
-        managed::Method* g_CreateItem = nullptr;
-        managed::Method* g_DestroyItem = nullptr;
+        managed::Class* g_DropdownOptionClass = nullptr;
+        managed::Class* g_DropdownOptionListClass = nullptr;
+        managed::Class* g_DropdownListItemClass = nullptr;
+        managed::Class* g_DropdownValueEventClass = nullptr;
+        managed::Class* g_DropdownSelectListenerClass = nullptr;
+        managed::Class* g_DropdownOptionListOfClass = nullptr;  // List<DropdownOption>
+        managed::Class* g_DropdownItemListClass = nullptr;      // List<DropdownListItem>
+        managed::Class* g_DropdownBoolAction = nullptr;         // VeltoAction<bool>
+        managed::Class* g_DropdownFloatAction = nullptr;        // VeltoAction<float>
+        managed::Method* g_DropdownCreateBlocker = nullptr;
+        managed::Method* g_DropdownDestroyBlocker = nullptr;
+        managed::Method* g_DropdownCreateDropdownList = nullptr;
+        managed::Method* g_DropdownDestroyDropdownList = nullptr;
+        managed::Method* g_DropdownCreateItem = nullptr;
+        managed::Method* g_DropdownDestroyItem = nullptr;
         DropdownOption* s_NoOptionData = nullptr;
 
         constexpr const char* kDropdownValueMarker = "Dropdown.value";
@@ -56,10 +56,10 @@ namespace VeltoEngine::UI
             Dropdown* m_Dropdown;
             Toggle* m_Toggle;
         };
-        void SelectItemListenerInvoke(SelectItemListener* self, bool) { Dropdown_OnSelectItem(self->m_Dropdown, self->m_Toggle); }
+        void DropdownSelectItemListenerInvoke(SelectItemListener* self, bool) { Dropdown_OnSelectItem(self->m_Dropdown, self->m_Toggle); }
 
-        int32_t OptionCount(Dropdown* self) { return self->m_Options->m_Options->m_Size; }
-        DropdownOption* OptionAt(Dropdown* self, int32_t index) { return ListItem<DropdownOption*>(self->m_Options->m_Options, index); }
+        int32_t DropdownOptionCount(Dropdown* self) { return self->m_Options->m_Options->m_Size; }
+        DropdownOption* DropdownOptionAt(Dropdown* self, int32_t index) { return ListItem<DropdownOption*>(self->m_Options->m_Options, index); }
 
         RectTransform* DropdownRectOf(Component* component) { return CastAs<RectTransform>(Component_get_transform(component)); }
         RectTransform* DropdownRectOf(GameObject* go) { return CastAs<RectTransform>(GameObject_get_transform(go)); }
@@ -69,15 +69,15 @@ namespace VeltoEngine::UI
         bool DropdownHasSprite(ImageGraphic* image) { return Alive(Image_get_sprite(image)); }
 
         // ---- Virtual dispatch ----
-        GameObject* CreateBlocker(Dropdown* self, Canvas* rootCanvas) { return CallVirtual<GameObject*>(g_CreateBlocker, self, rootCanvas); }
-        void DestroyBlocker(Dropdown* self, GameObject* blocker) { CallVirtual<void>(g_DestroyBlocker, self, blocker); }
-        GameObject* CreateDropdownList(Dropdown* self, GameObject* templateObject) { return CallVirtual<GameObject*>(g_CreateDropdownList, self, templateObject); }
-        void DestroyDropdownList(Dropdown* self, GameObject* list) { CallVirtual<void>(g_DestroyDropdownList, self, list); }
-        DropdownListItem* CreateItem(Dropdown* self, DropdownListItem* itemTemplate) { return CallVirtual<DropdownListItem*>(g_CreateItem, self, itemTemplate); }
-        void DestroyItem(Dropdown* self, DropdownListItem* item) { CallVirtual<void>(g_DestroyItem, self, item); }
+        GameObject* DropdownCreateBlocker(Dropdown* self, Canvas* rootCanvas) { return CallVirtual<GameObject*>(g_DropdownCreateBlocker, self, rootCanvas); }
+        void DropdownDestroyBlocker(Dropdown* self, GameObject* blocker) { CallVirtual<void>(g_DropdownDestroyBlocker, self, blocker); }
+        GameObject* DropdownCreateDropdownList(Dropdown* self, GameObject* templateObject) { return CallVirtual<GameObject*>(g_DropdownCreateDropdownList, self, templateObject); }
+        void DropdownDestroyDropdownList(Dropdown* self, GameObject* list) { CallVirtual<void>(g_DropdownDestroyDropdownList, self, list); }
+        DropdownListItem* DropdownCreateItem(Dropdown* self, DropdownListItem* itemTemplate) { return CallVirtual<DropdownListItem*>(g_DropdownCreateItem, self, itemTemplate); }
+        void DropdownDestroyItem(Dropdown* self, DropdownListItem* item) { CallVirtual<void>(g_DropdownDestroyItem, self, item); }
 
         // ---- The dropdown's own code of its virtuals ----
-        GameObject* CreateBlockerOwn(Dropdown* self, Canvas* rootCanvas)
+        GameObject* DropdownCreateBlockerOwn(Dropdown* self, Canvas* rootCanvas)
         {
             GameObject* blocker = GameObject_New(managed::StringNew(kDropdownBlockerName));
             auto* rect = GameObject_AddComponent<RectTransform>(blocker);
@@ -98,20 +98,20 @@ namespace VeltoEngine::UI
             Events::VeltoEvent_AddListener(Button_get_onClick(button), managed::DelegateNew(Events::VeltoActionClass(), self, hide));
             return blocker;
         }
-        void DestroyOwn(Dropdown*, GameObject* go) { Object_Destroy(go); }
-        GameObject* CreateDropdownListOwn(Dropdown*, GameObject* templateObject) { return Object_Instantiate(templateObject); }
-        DropdownListItem* CreateItemOwn(Dropdown*, DropdownListItem* itemTemplate) { return Object_Instantiate(itemTemplate); }
-        void DestroyItemOwn(Dropdown*, DropdownListItem*) {}
+        void DropdownDestroyOwn(Dropdown*, GameObject* go) { Object_Destroy(go); }
+        GameObject* DropdownCreateDropdownListOwn(Dropdown*, GameObject* templateObject) { return Object_Instantiate(templateObject); }
+        DropdownListItem* DropdownCreateItemOwn(Dropdown*, DropdownListItem* itemTemplate) { return Object_Instantiate(itemTemplate); }
+        void DropdownDestroyItemOwn(Dropdown*, DropdownListItem*) {}
 
         // ---- The list's fade ----
-        void SetAlpha(Dropdown* self, float alpha)
+        void DropdownSetAlpha(Dropdown* self, float alpha)
         {
             if (!Alive(self->m_Dropdown))
                 return;
             if (CanvasGroup* group = GameObject_GetComponent<CanvasGroup>(self->m_Dropdown); Alive(group))
                 CanvasGroup_set_alpha(group, alpha);
         }
-        void AlphaFadeList(Dropdown* self, float duration, float start, float end)
+        void DropdownAlphaFadeList(Dropdown* self, float duration, float start, float end)
         {
             if (end == start)
                 return;
@@ -120,31 +120,31 @@ namespace VeltoEngine::UI
             tween.m_StartValue = start;
             tween.m_TargetValue = end;
             tween.m_IgnoreTimeScale = true;
-            FloatTween_AddOnChangedCallback(&tween, managed::DelegateNew(g_FloatAction, self, managed::ClassGetMethodFromName(g_DropdownClass, "SetAlpha", 1)));
+            FloatTween_AddOnChangedCallback(&tween, managed::DelegateNew(g_DropdownFloatAction, self, managed::ClassGetMethodFromName(g_DropdownClass, "SetAlpha", 1)));
             TweenRunner_StartTween(self->m_AlphaTweenRunner, tween);
         }
-        void AlphaFadeListTo(Dropdown* self, float duration, float end)
+        void DropdownAlphaFadeListTo(Dropdown* self, float duration, float end)
         {
             if (!Alive(self->m_Dropdown))
                 return;
             CanvasGroup* group = GameObject_GetComponent<CanvasGroup>(self->m_Dropdown);
-            AlphaFadeList(self, duration, Alive(group) ? CanvasGroup_get_alpha(group) : 1.0f, end);
+            DropdownAlphaFadeList(self, duration, Alive(group) ? CanvasGroup_get_alpha(group) : 1.0f, end);
         }
 
-        managed::Iterator DelayedDestroyDropdownList(Dropdown* self, float delay)
+        managed::Iterator DropdownDelayedDestroyDropdownList(Dropdown* self, float delay)
         {
             co_yield NewWaitForSecondsRealtime(delay);
             for (int32_t i = 0; i < self->m_Items->m_Size; ++i)
                 if (DropdownListItem* item = ListItem<DropdownListItem*>(self->m_Items, i); Alive(item))
-                    DestroyItem(self, item);
+                    DropdownDestroyItem(self, item);
             managed::ListClearRaw(self->m_Items);
             if (Alive(self->m_Dropdown))
-                DestroyDropdownList(self, self->m_Dropdown);
+                DropdownDestroyDropdownList(self, self->m_Dropdown);
             self->m_Dropdown = nullptr;
         }
 
         // ---- The template and the rows ----
-        void SetupTemplate(Dropdown* self)
+        void DropdownSetupTemplate(Dropdown* self)
         {
             self->validTemplate = false;
             if (!Alive(self->m_Template))
@@ -184,9 +184,9 @@ namespace VeltoEngine::UI
             self->validTemplate = true;
         }
 
-        DropdownListItem* AddItem(Dropdown* self, DropdownOption* option, DropdownListItem* itemTemplate)
+        DropdownListItem* DropdownAddItem(Dropdown* self, DropdownOption* option, DropdownListItem* itemTemplate)
         {
-            DropdownListItem* item = CreateItem(self, itemTemplate);
+            DropdownListItem* item = DropdownCreateItem(self, itemTemplate);
             if (!Alive(item))
                 return nullptr;
             Transform_SetParent(item->m_RectTransform, Transform_get_parent(itemTemplate->m_RectTransform), false);
@@ -216,7 +216,7 @@ namespace VeltoEngine::UI
 
         // Explicit navigation down (and right) from the previous row's toggle to this one, up (and
         // left) back.
-        void LinkRows(Toggle* previous, Toggle* current)
+        void DropdownLinkRows(Toggle* previous, Toggle* current)
         {
             Navigation previousNavigation = Selectable_get_navigation(previous);
             Navigation currentNavigation = Selectable_get_navigation(current);
@@ -231,7 +231,7 @@ namespace VeltoEngine::UI
         }
 
         // Mirrors the list on each axis on which a corner lies outside the canvas's rect.
-        void FlipOutside(RectTransform* list, Canvas* rootCanvas)
+        void DropdownFlipOutside(RectTransform* list, Canvas* rootCanvas)
         {
             managed::Array* corners = managed::ArrayNew(managed::ClassOf<Vector3>(), 4);
             RectTransform_GetWorldCorners(list, corners);
@@ -270,36 +270,36 @@ namespace VeltoEngine::UI
         void DropdownSubmit(Dropdown* self, BaseEventData*) { Dropdown_Show(self); }
         void DropdownCancel(Dropdown* self, BaseEventData*) { Dropdown_Hide(self); }
 
-        void ListItemPointerEnter(DropdownListItem* self, PointerEventData*)
+        void DropdownListItemPointerEnter(DropdownListItem* self, PointerEventData*)
         {
             if (EventSystem* current = EventSystem_get_current(); Alive(current))
                 EventSystem_SetSelectedGameObject(current, Component_get_gameObject(self));
         }
-        void ListItemCancel(DropdownListItem* self, BaseEventData*)
+        void DropdownListItemCancel(DropdownListItem* self, BaseEventData*)
         {
             if (auto* dropdown = Component_GetComponentInParent<Dropdown>(self); Alive(dropdown))
                 Dropdown_Hide(dropdown);
         }
 
         // ---- Options ----
-        void OptionCtor(DropdownOption*) {}
-        void OptionCtorText(DropdownOption* self, managed::String* text) { self->m_Text = text; }
-        void OptionCtorImage(DropdownOption* self, Sprite* image) { self->m_Image = image; }
-        void OptionCtorBoth(DropdownOption* self, managed::String* text, Sprite* image)
+        void DropdownOptionCtor(DropdownOption*) {}
+        void DropdownOptionCtorText(DropdownOption* self, managed::String* text) { self->m_Text = text; }
+        void DropdownOptionCtorImage(DropdownOption* self, Sprite* image) { self->m_Image = image; }
+        void DropdownOptionCtorBoth(DropdownOption* self, managed::String* text, Sprite* image)
         {
             self->m_Text = text;
             self->m_Image = image;
         }
-        managed::String* OptionGetText(DropdownOption* self) { return self->m_Text; }
-        void OptionSetText(DropdownOption* self, managed::String* value) { self->m_Text = value; }
-        Sprite* OptionGetImage(DropdownOption* self) { return self->m_Image; }
-        void OptionSetImage(DropdownOption* self, Sprite* value) { self->m_Image = value; }
-        void OptionListCtor(DropdownOptionList* self)
+        managed::String* DropdownOptionGetText(DropdownOption* self) { return self->m_Text; }
+        void DropdownOptionSetText(DropdownOption* self, managed::String* value) { self->m_Text = value; }
+        Sprite* DropdownOptionGetImage(DropdownOption* self) { return self->m_Image; }
+        void DropdownOptionSetImage(DropdownOption* self, Sprite* value) { self->m_Image = value; }
+        void DropdownOptionListCtor(DropdownOptionList* self)
         {
-            self->m_Options = static_cast<managed::ListObject*>(managed::ObjectNew(g_OptionListOfClass));
+            self->m_Options = static_cast<managed::ListObject*>(managed::ObjectNew(g_DropdownOptionListOfClass));
         }
 
-        void AddTextOptions(Dropdown* self, managed::ListObject* texts)
+        void DropdownAddTextOptions(Dropdown* self, managed::ListObject* texts)
         {
             for (int32_t i = 0; i < texts->m_Size; ++i)
             {
@@ -308,7 +308,7 @@ namespace VeltoEngine::UI
             }
             Dropdown_RefreshShownValue(self);
         }
-        void AddSpriteOptions(Dropdown* self, managed::ListObject* sprites)
+        void DropdownAddSpriteOptions(Dropdown* self, managed::ListObject* sprites)
         {
             for (int32_t i = 0; i < sprites->m_Size; ++i)
             {
@@ -319,38 +319,38 @@ namespace VeltoEngine::UI
         }
 
         // Thunks typed as objects for the generic event and list types.
-        managed::Object* GetEventThunk(Dropdown* self) { return self->m_OnValueChanged; }
-        void SetEventThunk(Dropdown* self, managed::Object* value) { self->m_OnValueChanged = static_cast<Events::VeltoEvent1*>(value); }
-        managed::Object* GetOptionsThunk(Dropdown* self) { return Dropdown_get_options(self); }
-        void SetOptionsThunk(Dropdown* self, managed::Object* value) { Dropdown_set_options(self, static_cast<managed::ListObject*>(value)); }
-        void AddOptionsThunk(Dropdown* self, managed::Object* options) { Dropdown_AddOptions(self, static_cast<managed::ListObject*>(options)); }
-        void AddTextOptionsThunk(Dropdown* self, managed::Object* texts) { AddTextOptions(self, static_cast<managed::ListObject*>(texts)); }
-        void AddSpriteOptionsThunk(Dropdown* self, managed::Object* sprites) { AddSpriteOptions(self, static_cast<managed::ListObject*>(sprites)); }
-        managed::Object* OptionListGetThunk(DropdownOptionList* self) { return self->m_Options; }
-        void OptionListSetThunk(DropdownOptionList* self, managed::Object* value) { self->m_Options = static_cast<managed::ListObject*>(value); }
+        managed::Object* DropdownGetEventThunk(Dropdown* self) { return self->m_OnValueChanged; }
+        void DropdownSetEventThunk(Dropdown* self, managed::Object* value) { self->m_OnValueChanged = static_cast<Events::VeltoEvent1*>(value); }
+        managed::Object* DropdownGetOptionsThunk(Dropdown* self) { return Dropdown_get_options(self); }
+        void DropdownSetOptionsThunk(Dropdown* self, managed::Object* value) { Dropdown_set_options(self, static_cast<managed::ListObject*>(value)); }
+        void DropdownAddOptionsThunk(Dropdown* self, managed::Object* options) { Dropdown_AddOptions(self, static_cast<managed::ListObject*>(options)); }
+        void DropdownAddTextOptionsThunk(Dropdown* self, managed::Object* texts) { DropdownAddTextOptions(self, static_cast<managed::ListObject*>(texts)); }
+        void DropdownAddSpriteOptionsThunk(Dropdown* self, managed::Object* sprites) { DropdownAddSpriteOptions(self, static_cast<managed::ListObject*>(sprites)); }
+        managed::Object* DropdownOptionListGetThunk(DropdownOptionList* self) { return self->m_Options; }
+        void DropdownOptionListSetThunk(DropdownOptionList* self, managed::Object* value) { self->m_Options = static_cast<managed::ListObject*>(value); }
 
-        Component* GetOrAddThunkBody(GameObject* go, managed::Method* method)
+        Component* DropdownGetOrAddThunkBody(GameObject* go, managed::Method* method)
         {
             return Dropdown_GetOrAddComponent(go, managed::MethodGetGenericArgument(method, 0));
         }
-        void GetOrAddThunk(managed::Method* method, void*, void** args, void* result)
+        void DropdownGetOrAddThunk(managed::Method* method, void*, void** args, void* result)
         {
-            *static_cast<managed::Object**>(result) = GetOrAddThunkBody(static_cast<GameObject*>(args[0]), method);
+            *static_cast<managed::Object**>(result) = DropdownGetOrAddThunkBody(static_cast<GameObject*>(args[0]), method);
         }
-        void DelayedDestroyThunk(managed::Method*, void* target, void** args, void* result)
+        void DropdownDelayedDestroyThunk(managed::Method*, void* target, void** args, void* result)
         {
             auto* self = static_cast<Dropdown*>(static_cast<managed::Object*>(target));
-            *static_cast<managed::Object**>(result) = DelayedDestroyDropdownList(self, *static_cast<float*>(args[0])).Get();
+            *static_cast<managed::Object**>(result) = DropdownDelayedDestroyDropdownList(self, *static_cast<float*>(args[0])).Get();
         }
     }
 
     managed::Class* DropdownClass() { return g_DropdownClass; }
-    managed::Class* DropdownOptionClass() { return g_OptionClass; }
-    managed::Class* DropdownListItemClass() { return g_ListItemClass; }
+    managed::Class* DropdownOptionClass() { return g_DropdownOptionClass; }
+    managed::Class* DropdownListItemClass() { return g_DropdownListItemClass; }
 
     DropdownOption* DropdownOption_New(managed::String* text, Sprite* image)
     {
-        auto* option = static_cast<DropdownOption*>(managed::ObjectNew(g_OptionClass));
+        auto* option = static_cast<DropdownOption*>(managed::ObjectNew(g_DropdownOptionClass));
         option->m_Text = text;
         option->m_Image = image;
         return option;
@@ -358,12 +358,12 @@ namespace VeltoEngine::UI
 
     void Dropdown_ctor(Dropdown* self)
     {
-        self->m_Options = static_cast<DropdownOptionList*>(managed::ObjectNew(g_OptionListClass));
-        OptionListCtor(self->m_Options);
-        auto* event = static_cast<Events::VeltoEvent1*>(managed::ObjectNew(g_ValueEventClass));
+        self->m_Options = static_cast<DropdownOptionList*>(managed::ObjectNew(g_DropdownOptionListClass));
+        DropdownOptionListCtor(self->m_Options);
+        auto* event = static_cast<Events::VeltoEvent1*>(managed::ObjectNew(g_DropdownValueEventClass));
         Events::VeltoEventBase_ctor(event);
         self->m_OnValueChanged = event;
-        self->m_Items = static_cast<managed::ListObject*>(managed::ObjectNew(g_ItemListClass));
+        self->m_Items = static_cast<managed::ListObject*>(managed::ObjectNew(g_DropdownItemListClass));
         Selectable_ctor(self);
     }
 
@@ -401,7 +401,7 @@ namespace VeltoEngine::UI
     int32_t Dropdown_get_value(Dropdown* self) { return self->m_Value; }
     void Dropdown_set_value(Dropdown* self, int32_t value)
     {
-        const int32_t count = OptionCount(self);
+        const int32_t count = DropdownOptionCount(self);
         if (value == self->m_Value || count == 0)
             return;
         self->m_Value = Mathf_ClampInt(value, 0, count - 1);
@@ -435,8 +435,8 @@ namespace VeltoEngine::UI
 
     void Dropdown_RefreshShownValue(Dropdown* self)
     {
-        const int32_t count = OptionCount(self);
-        DropdownOption* shown = count > 0 ? OptionAt(self, Mathf_ClampInt(self->m_Value, 0, count - 1)) : s_NoOptionData;
+        const int32_t count = DropdownOptionCount(self);
+        DropdownOption* shown = count > 0 ? DropdownOptionAt(self, Mathf_ClampInt(self->m_Value, 0, count - 1)) : s_NoOptionData;
         if (Alive(self->m_CaptionText))
             Text_set_text(self->m_CaptionText, shown != nullptr && shown->m_Text != nullptr ? shown->m_Text : managed::StringNew(""));
         if (Alive(self->m_CaptionImage))
@@ -452,7 +452,7 @@ namespace VeltoEngine::UI
             return;
         if (!self->validTemplate)
         {
-            SetupTemplate(self);
+            DropdownSetupTemplate(self);
             if (!self->validTemplate)
                 return;
         }
@@ -461,7 +461,7 @@ namespace VeltoEngine::UI
             return;
         GameObject* templateObject = Component_get_gameObject(self->m_Template);
         GameObject_SetActive(templateObject, true);
-        self->m_Dropdown = CreateDropdownList(self, templateObject);
+        self->m_Dropdown = DropdownCreateDropdownList(self, templateObject);
         Object_set_name(self->m_Dropdown, managed::StringNew(kDropdownListName));
         GameObject_SetActive(self->m_Dropdown, true);
         RectTransform* listRect = DropdownRectOf(self->m_Dropdown);
@@ -481,21 +481,21 @@ namespace VeltoEngine::UI
 
         managed::ListClearRaw(self->m_Items);
         Toggle* previous = nullptr;
-        for (int32_t i = 0; i < OptionCount(self); ++i)
+        for (int32_t i = 0; i < DropdownOptionCount(self); ++i)
         {
-            DropdownListItem* item = AddItem(self, OptionAt(self, i), itemTemplate);
+            DropdownListItem* item = DropdownAddItem(self, DropdownOptionAt(self, i), itemTemplate);
             if (item == nullptr)
                 continue;
             Toggle_set_isOn(item->m_Toggle, i == self->m_Value);
-            auto* listener = static_cast<SelectItemListener*>(managed::ObjectNew(g_SelectListenerClass));
+            auto* listener = static_cast<SelectItemListener*>(managed::ObjectNew(g_DropdownSelectListenerClass));
             listener->m_Dropdown = self;
             listener->m_Toggle = item->m_Toggle;
             Events::VeltoEvent1_AddListener(item->m_Toggle->onValueChanged,
-                                            managed::DelegateNew(g_BoolAction, listener, managed::ClassGetMethodFromName(g_SelectListenerClass, "Invoke", 1)));
+                                            managed::DelegateNew(g_DropdownBoolAction, listener, managed::ClassGetMethodFromName(g_DropdownSelectListenerClass, "Invoke", 1)));
             if (Toggle_get_isOn(item->m_Toggle))
                 Selectable_Select(item->m_Toggle);
             if (previous != nullptr)
-                LinkRows(previous, item->m_Toggle);
+                DropdownLinkRows(previous, item->m_Toggle);
             previous = item->m_Toggle;
         }
 
@@ -510,7 +510,7 @@ namespace VeltoEngine::UI
             listSize.y -= extraSpace;
             RectTransform_set_sizeDelta(listRect, listSize);
         }
-        FlipOutside(listRect, rootCanvas);
+        DropdownFlipOutside(listRect, rootCanvas);
 
         for (int32_t i = 0; i < rows; ++i)
         {
@@ -522,22 +522,22 @@ namespace VeltoEngine::UI
             RectTransform_set_sizeDelta(row, Vector2{RectTransform_get_sizeDelta(row).x, h});
         }
 
-        AlphaFadeList(self, kDropdownFadeDuration, 0.0f, 1.0f);
+        DropdownAlphaFadeList(self, kDropdownFadeDuration, 0.0f, 1.0f);
         GameObject_SetActive(templateObject, false);
         GameObject_SetActive(Component_get_gameObject(itemTemplate), false);
-        self->m_Blocker = CreateBlocker(self, rootCanvas);
+        self->m_Blocker = DropdownCreateBlocker(self, rootCanvas);
     }
 
     void Dropdown_Hide(Dropdown* self)
     {
         if (Alive(self->m_Dropdown))
         {
-            AlphaFadeListTo(self, kDropdownFadeDuration, 0.0f);
+            DropdownAlphaFadeListTo(self, kDropdownFadeDuration, 0.0f);
             if (UIBehaviour_IsActive(self))
-                (void)MonoBehaviour_StartCoroutine(self, DelayedDestroyDropdownList(self, kDropdownFadeDuration).Get());
+                (void)MonoBehaviour_StartCoroutine(self, DropdownDelayedDestroyDropdownList(self, kDropdownFadeDuration).Get());
         }
         if (Alive(self->m_Blocker))
-            DestroyBlocker(self, self->m_Blocker);
+            DropdownDestroyBlocker(self, self->m_Blocker);
         self->m_Blocker = nullptr;
         Selectable_Select(self);
     }
@@ -578,20 +578,20 @@ void DeclareUIDropdownClasses(managed::Image* image)
     using namespace VeltoEngine::UI;
     const char* ns = "VeltoEngine.UI";
     g_DropdownClass = DeclareClass<Dropdown>(image, ns, "Dropdown", SelectableClass()).Get();
-    g_OptionClass = DeclareClass<DropdownOption>(image, ns, "DropdownOption", nullptr, kClassPublic | kClassSerializable).Get();
-    g_OptionListClass = DeclareClass<DropdownOptionList>(image, ns, "DropdownOptionList", nullptr, kClassPublic | kClassSerializable).Get();
-    g_ListItemClass = DeclareClass<DropdownListItem>(image, ns, "DropdownListItem", ClassOf<MonoBehaviour>()).Get();
+    g_DropdownOptionClass = DeclareClass<DropdownOption>(image, ns, "DropdownOption", nullptr, kClassPublic | kClassSerializable).Get();
+    g_DropdownOptionListClass = DeclareClass<DropdownOptionList>(image, ns, "DropdownOptionList", nullptr, kClassPublic | kClassSerializable).Get();
+    g_DropdownListItemClass = DeclareClass<DropdownListItem>(image, ns, "DropdownListItem", ClassOf<MonoBehaviour>()).Get();
     Class* int32 = GetCoreClass("System", "Int32");
-    g_ValueEventClass = DeclareDerivedClass(image, ns, "DropdownValueEvent", ClassInflate(Events::VeltoEvent1Definition(), &int32, 1),
+    g_DropdownValueEventClass = DeclareDerivedClass(image, ns, "DropdownValueEvent", ClassInflate(Events::VeltoEvent1Definition(), &int32, 1),
                                             kClassPublic | kClassSerializable)
                             .Get();
-    g_SelectListenerClass = DeclareClass<SelectItemListener>(image, ns, "SelectItemListener", nullptr, kClassNestedPublic | kClassSealed, g_DropdownClass).Get();
-    g_OptionListOfClass = ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &g_OptionClass, 1);
-    g_ItemListClass = ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &g_ListItemClass, 1);
+    g_DropdownSelectListenerClass = DeclareClass<SelectItemListener>(image, ns, "SelectItemListener", nullptr, kClassNestedPublic | kClassSealed, g_DropdownClass).Get();
+    g_DropdownOptionListOfClass = ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &g_DropdownOptionClass, 1);
+    g_DropdownItemListClass = ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &g_DropdownListItemClass, 1);
     Class* boolean = ClassOf<bool>();
     Class* single = ClassOf<float>();
-    g_BoolAction = ClassInflate(Events::VeltoAction1Definition(), &boolean, 1);
-    g_FloatAction = ClassInflate(Events::VeltoAction1Definition(), &single, 1);
+    g_DropdownBoolAction = ClassInflate(Events::VeltoAction1Definition(), &boolean, 1);
+    g_DropdownFloatAction = ClassInflate(Events::VeltoAction1Definition(), &single, 1);
 }
 
 void DeclareUIDropdownMembers(managed::Image*)
@@ -605,32 +605,32 @@ void DeclareUIDropdownMembers(managed::Image*)
     Class* string = GetCoreClass("System", "String");
     Class* single = ClassOf<float>();
 
-    ClassBuilder<void>(g_ValueEventClass).InstanceMethod<&Events::VeltoEventBase_ctor>(".ctor");
+    ClassBuilder<void>(g_DropdownValueEventClass).InstanceMethod<&Events::VeltoEventBase_ctor>(".ctor");
 
-    ClassBuilder<DropdownOption> option(g_OptionClass);
+    ClassBuilder<DropdownOption> option(g_DropdownOptionClass);
     option.FieldOf("m_Text", &DropdownOption::m_Text, TypeRef{string}, kFieldPrivate).Attribute(serializeField);
     option.FieldOf("m_Image", &DropdownOption::m_Image, TypeRef{sprite}, kFieldPrivate).Attribute(serializeField);
-    option.InstanceMethod<&OptionCtor>(".ctor");
-    option.InstanceMethod<&OptionCtorText>(".ctor");
-    option.InstanceMethod<&OptionCtorImage>(".ctor");
-    option.InstanceMethod<&OptionCtorBoth>(".ctor");
-    option.InstanceMethod<&OptionGetText>("get_text");
-    option.InstanceMethod<&OptionSetText>("set_text");
-    option.InstanceMethod<&OptionGetImage>("get_image");
-    option.InstanceMethod<&OptionSetImage>("set_image");
+    option.InstanceMethod<&DropdownOptionCtor>(".ctor");
+    option.InstanceMethod<&DropdownOptionCtorText>(".ctor");
+    option.InstanceMethod<&DropdownOptionCtorImage>(".ctor");
+    option.InstanceMethod<&DropdownOptionCtorBoth>(".ctor");
+    option.InstanceMethod<&DropdownOptionGetText>("get_text");
+    option.InstanceMethod<&DropdownOptionSetText>("set_text");
+    option.InstanceMethod<&DropdownOptionGetImage>("get_image");
+    option.InstanceMethod<&DropdownOptionSetImage>("set_image");
 
-    ClassBuilder<DropdownOptionList> optionList(g_OptionListClass);
-    optionList.FieldOf("m_Options", &DropdownOptionList::m_Options, TypeRef{g_OptionListOfClass}, kFieldPrivate).Attribute(serializeField);
-    optionList.InstanceMethod<&OptionListCtor>(".ctor");
-    optionList.InstanceMethod<&OptionListGetThunk>("get_options").Returns(g_OptionListOfClass);
-    optionList.InstanceMethod<&OptionListSetThunk>("set_options").Param(0, g_OptionListOfClass);
+    ClassBuilder<DropdownOptionList> optionList(g_DropdownOptionListClass);
+    optionList.FieldOf("m_Options", &DropdownOptionList::m_Options, TypeRef{g_DropdownOptionListOfClass}, kFieldPrivate).Attribute(serializeField);
+    optionList.InstanceMethod<&DropdownOptionListCtor>(".ctor");
+    optionList.InstanceMethod<&DropdownOptionListGetThunk>("get_options").Returns(g_DropdownOptionListOfClass);
+    optionList.InstanceMethod<&DropdownOptionListSetThunk>("set_options").Param(0, g_DropdownOptionListOfClass);
 
-    ClassBuilder<SelectItemListener> listener(g_SelectListenerClass);
+    ClassBuilder<SelectItemListener> listener(g_DropdownSelectListenerClass);
     listener.FieldOf("m_Dropdown", &SelectItemListener::m_Dropdown, TypeRef{g_DropdownClass});
     listener.FieldOf("m_Toggle", &SelectItemListener::m_Toggle, TypeRef{ToggleClass()});
-    listener.InstanceMethod<&SelectItemListenerInvoke>("Invoke");
+    listener.InstanceMethod<&DropdownSelectItemListenerInvoke>("Invoke");
 
-    ClassBuilder<DropdownListItem> item(g_ListItemClass);
+    ClassBuilder<DropdownListItem> item(g_DropdownListItemClass);
     item.Implements(EventSystemHandlerInterface())
         .Implements(HandlerInterface(EventTriggerType::PointerEnter))
         .Implements(HandlerInterface(EventTriggerType::Cancel));
@@ -638,8 +638,8 @@ void DeclareUIDropdownMembers(managed::Image*)
     item.FieldOf("m_Image", &DropdownListItem::m_Image, TypeRef{ImageClass()}, kFieldPrivate).Attribute(serializeField);
     item.Field("m_RectTransform", &DropdownListItem::m_RectTransform, kFieldPrivate).Attribute(serializeField);
     item.FieldOf("m_Toggle", &DropdownListItem::m_Toggle, TypeRef{ToggleClass()}, kFieldPrivate).Attribute(serializeField);
-    item.InstanceMethod<&ListItemPointerEnter>("OnPointerEnter", kMethodPublic | kMethodVirtual);
-    item.InstanceMethod<&ListItemCancel>("OnCancel", kMethodPublic | kMethodVirtual);
+    item.InstanceMethod<&DropdownListItemPointerEnter>("OnPointerEnter", kMethodPublic | kMethodVirtual);
+    item.InstanceMethod<&DropdownListItemCancel>("OnCancel", kMethodPublic | kMethodVirtual);
 
     ClassBuilder<Dropdown> dropdown(g_DropdownClass);
     dropdown.Implements(EventSystemHandlerInterface())
@@ -652,16 +652,16 @@ void DeclareUIDropdownMembers(managed::Image*)
     dropdown.FieldOf("m_ItemText", &Dropdown::m_ItemText, TypeRef{TextClass()}, kFieldPrivate).Attribute(serializeField);
     dropdown.FieldOf("m_ItemImage", &Dropdown::m_ItemImage, TypeRef{ImageClass()}, kFieldPrivate).Attribute(serializeField);
     dropdown.Field("m_Value", &Dropdown::m_Value, kFieldPrivate).Attribute(serializeField);
-    dropdown.FieldOf("m_Options", &Dropdown::m_Options, TypeRef{g_OptionListClass}, kFieldPrivate).Attribute(serializeField);
-    dropdown.FieldOf("m_OnValueChanged", &Dropdown::m_OnValueChanged, TypeRef{g_ValueEventClass}, kFieldPrivate).Attribute(serializeField);
+    dropdown.FieldOf("m_Options", &Dropdown::m_Options, TypeRef{g_DropdownOptionListClass}, kFieldPrivate).Attribute(serializeField);
+    dropdown.FieldOf("m_OnValueChanged", &Dropdown::m_OnValueChanged, TypeRef{g_DropdownValueEventClass}, kFieldPrivate).Attribute(serializeField);
     dropdown.Field("m_Dropdown", &Dropdown::m_Dropdown, kFieldPrivate | kFieldNotSerialized);
     dropdown.Field("m_Blocker", &Dropdown::m_Blocker, kFieldPrivate | kFieldNotSerialized);
-    dropdown.FieldOf("m_Items", &Dropdown::m_Items, TypeRef{g_ItemListClass}, kFieldPrivate | kFieldNotSerialized);
+    dropdown.FieldOf("m_Items", &Dropdown::m_Items, TypeRef{g_DropdownItemListClass}, kFieldPrivate | kFieldNotSerialized);
     dropdown.FieldOf("m_AlphaTweenRunner", &Dropdown::m_AlphaTweenRunner,
                      TypeRef{ClassInflate(TweenRunnerDefinition(), std::array<Class*, 1>{ClassOf<FloatTween>()}.data(), 1)},
                      kFieldPrivate | kFieldNotSerialized);
     dropdown.Field("validTemplate", &Dropdown::validTemplate, kFieldPrivate | kFieldNotSerialized);
-    dropdown.StaticFieldOf("s_NoOptionData", &s_NoOptionData, TypeRef{g_OptionClass}, kFieldPrivate);
+    dropdown.StaticFieldOf("s_NoOptionData", &s_NoOptionData, TypeRef{g_DropdownOptionClass}, kFieldPrivate);
 
     dropdown.InstanceMethod<&Dropdown_ctor>(".ctor");
     dropdown.InstanceMethod<&Dropdown_get_template>("get_template");
@@ -674,35 +674,35 @@ void DeclareUIDropdownMembers(managed::Image*)
     dropdown.InstanceMethod<&Dropdown_set_itemText>("set_itemText").Param(0, TextClass());
     dropdown.InstanceMethod<&Dropdown_get_itemImage>("get_itemImage").Returns(ImageClass());
     dropdown.InstanceMethod<&Dropdown_set_itemImage>("set_itemImage").Param(0, ImageClass());
-    dropdown.InstanceMethod<&GetOptionsThunk>("get_options").Returns(g_OptionListOfClass);
-    dropdown.InstanceMethod<&SetOptionsThunk>("set_options").Param(0, g_OptionListOfClass);
-    dropdown.InstanceMethod<&GetEventThunk>("get_onValueChanged").Returns(g_ValueEventClass);
-    dropdown.InstanceMethod<&SetEventThunk>("set_onValueChanged").Param(0, g_ValueEventClass);
+    dropdown.InstanceMethod<&DropdownGetOptionsThunk>("get_options").Returns(g_DropdownOptionListOfClass);
+    dropdown.InstanceMethod<&DropdownSetOptionsThunk>("set_options").Param(0, g_DropdownOptionListOfClass);
+    dropdown.InstanceMethod<&DropdownGetEventThunk>("get_onValueChanged").Returns(g_DropdownValueEventClass);
+    dropdown.InstanceMethod<&DropdownSetEventThunk>("set_onValueChanged").Param(0, g_DropdownValueEventClass);
     dropdown.InstanceMethod<&Dropdown_get_value>("get_value");
     dropdown.InstanceMethod<&Dropdown_set_value>("set_value");
-    dropdown.InstanceMethod<&AddOptionsThunk>("AddOptions").Param(0, g_OptionListOfClass);
-    dropdown.InstanceMethod<&AddTextOptionsThunk>("AddOptions").Param(0, ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &string, 1));
-    dropdown.InstanceMethod<&AddSpriteOptionsThunk>("AddOptions").Param(0, ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &sprite, 1));
+    dropdown.InstanceMethod<&DropdownAddOptionsThunk>("AddOptions").Param(0, g_DropdownOptionListOfClass);
+    dropdown.InstanceMethod<&DropdownAddTextOptionsThunk>("AddOptions").Param(0, ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &string, 1));
+    dropdown.InstanceMethod<&DropdownAddSpriteOptionsThunk>("AddOptions").Param(0, ClassInflate(GetCoreClass("System.Collections.Generic", "List`1"), &sprite, 1));
     dropdown.InstanceMethod<&Dropdown_ClearOptions>("ClearOptions");
     dropdown.InstanceMethod<&Dropdown_RefreshShownValue>("RefreshShownValue");
     dropdown.InstanceMethod<&Dropdown_Show>("Show");
     dropdown.InstanceMethod<&Dropdown_Hide>("Hide");
-    dropdown.InstanceMethod<&SetAlpha>("SetAlpha", kMethodPrivate);
+    dropdown.InstanceMethod<&DropdownSetAlpha>("SetAlpha", kMethodPrivate);
     dropdown.InstanceMethod<&Dropdown_OnSelectItem>("OnSelectItem", kMethodPrivate).Param(0, ToggleClass());
     DeclareVirtual<&DropdownAwake>(dropdown, "Awake");
     DeclareVirtual<&DropdownStart>(dropdown, "Start");
     DeclareVirtual<&DropdownPointerClick>(dropdown, "OnPointerClick");
     DeclareVirtual<&DropdownSubmit>(dropdown, "OnSubmit");
     DeclareVirtual<&DropdownCancel>(dropdown, "OnCancel");
-    g_CreateBlocker = DeclareVirtual<&CreateBlockerOwn>(dropdown, "CreateBlocker").Get();
-    g_DestroyBlocker = DeclareVirtual<&DestroyOwn>(dropdown, "DestroyBlocker").Get();
-    g_CreateDropdownList = DeclareVirtual<&CreateDropdownListOwn>(dropdown, "CreateDropdownList").Get();
-    g_DestroyDropdownList = DeclareVirtual<&DestroyOwn>(dropdown, "DestroyDropdownList").Get();
-    g_CreateItem = DeclareVirtual<&CreateItemOwn>(dropdown, "CreateItem").Param(0, g_ListItemClass).Returns(g_ListItemClass).Get();
-    g_DestroyItem = DeclareVirtual<&DestroyItemOwn>(dropdown, "DestroyItem").Param(0, g_ListItemClass).Get();
-    dropdown.RawMethod("DelayedDestroyDropdownList", kMethodPrivate, &DelayedDestroyThunk, {TypeRef{single}},
+    g_DropdownCreateBlocker = DeclareVirtual<&DropdownCreateBlockerOwn>(dropdown, "CreateBlocker").Get();
+    g_DropdownDestroyBlocker = DeclareVirtual<&DropdownDestroyOwn>(dropdown, "DestroyBlocker").Get();
+    g_DropdownCreateDropdownList = DeclareVirtual<&DropdownCreateDropdownListOwn>(dropdown, "CreateDropdownList").Get();
+    g_DropdownDestroyDropdownList = DeclareVirtual<&DropdownDestroyOwn>(dropdown, "DestroyDropdownList").Get();
+    g_DropdownCreateItem = DeclareVirtual<&DropdownCreateItemOwn>(dropdown, "CreateItem").Param(0, g_DropdownListItemClass).Returns(g_DropdownListItemClass).Get();
+    g_DropdownDestroyItem = DeclareVirtual<&DropdownDestroyItemOwn>(dropdown, "DestroyItem").Param(0, g_DropdownListItemClass).Get();
+    dropdown.RawMethod("DelayedDestroyDropdownList", kMethodPrivate, &DropdownDelayedDestroyThunk, {TypeRef{single}},
                        TypeRef{ClassFromName(GetCoreImage(), "System.Collections", "IEnumerator")});
-    dropdown.RawMethod("GetOrAddComponent", kMethodPrivate | kMethodStatic, &GetOrAddThunk, {TypeRef{ClassOf<GameObject>()}}, TypeRef{ClassOf<Component>()})
+    dropdown.RawMethod("GetOrAddComponent", kMethodPrivate | kMethodStatic, &DropdownGetOrAddThunk, {TypeRef{ClassOf<GameObject>()}}, TypeRef{ClassOf<Component>()})
         .GenericParameters(1)
         .Returns(GenericParameter(0));
 

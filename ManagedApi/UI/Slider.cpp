@@ -19,26 +19,26 @@ namespace VeltoEngine::UI
     {
         managed::Class* g_SliderClass = nullptr;
         managed::Class* g_SliderEventClass = nullptr;
-        managed::Method* g_GetValue = nullptr;
-        managed::Method* g_SetValue = nullptr;
-        managed::Method* g_Set = nullptr;
+        managed::Method* g_SliderGetValue = nullptr;
+        managed::Method* g_SliderSetValue = nullptr;
+        managed::Method* g_SliderSet = nullptr;
 
         constexpr const char* kSliderValueMarker = "Slider.value";
 
-        int32_t Axis(const Slider* self)
+        int32_t SliderAxis(const Slider* self)
         {
             return self->m_Direction == SliderDirection::LeftToRight || self->m_Direction == SliderDirection::RightToLeft ? 0 : 1;
         }
-        bool ReverseValue(const Slider* self)
+        bool SliderReverseValue(const Slider* self)
         {
             return self->m_Direction == SliderDirection::RightToLeft || self->m_Direction == SliderDirection::TopToBottom;
         }
         float& SliderAlong(Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
         float SliderAlong(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 
-        RectTransform* OwnRect(Slider* self) { return CastAs<RectTransform>(Component_get_transform(self)); }
+        RectTransform* SliderOwnRect(Slider* self) { return CastAs<RectTransform>(Component_get_transform(self)); }
 
-        float ClampValue(const Slider* self, float input)
+        float SliderClampValue(const Slider* self, float input)
         {
             float v = input < self->m_MinValue ? self->m_MinValue : (input > self->m_MaxValue ? self->m_MaxValue : input);
             if (self->m_WholeNumbers)
@@ -46,7 +46,7 @@ namespace VeltoEngine::UI
             return v;
         }
 
-        void ReportValue(Slider* self, float value)
+        void SliderReportValue(Slider* self, float value)
         {
             UISystemProfilerApi_AddMarker(managed::StringNew(kSliderValueMarker), self);
             Events::VeltoEvent1_InvokeWith(self->m_OnValueChanged, value);
@@ -54,9 +54,9 @@ namespace VeltoEngine::UI
 
         // The fill's and the handle's transforms, images and containers from their references; a
         // reference to the slider's own rect is dropped.
-        void UpdateCachedReferences(Slider* self)
+        void SliderUpdateCachedReferences(Slider* self)
         {
-            RectTransform* own = OwnRect(self);
+            RectTransform* own = SliderOwnRect(self);
             if (Alive(self->m_FillRect) && !Same(self->m_FillRect, own))
             {
                 self->m_FillTransform = Component_get_transform(self->m_FillRect);
@@ -83,11 +83,11 @@ namespace VeltoEngine::UI
             }
         }
 
-        void UpdateVisuals(Slider* self)
+        void SliderUpdateVisuals(Slider* self)
         {
             const float n = Slider_get_normalizedValue(self);
-            const int32_t axis = Axis(self);
-            const bool reverse = ReverseValue(self);
+            const int32_t axis = SliderAxis(self);
+            const bool reverse = SliderReverseValue(self);
             if (Alive(self->m_FillContainerRect))
             {
                 Vector2 anchorMin{0.0f, 0.0f}, anchorMax{1.0f, 1.0f};
@@ -109,10 +109,10 @@ namespace VeltoEngine::UI
             }
         }
 
-        void UpdateDrag(Slider* self, PointerEventData* eventData, Camera* camera)
+        void SliderUpdateDrag(Slider* self, PointerEventData* eventData, Camera* camera)
         {
             RectTransform* clickRect = self->m_HandleContainerRect != nullptr ? self->m_HandleContainerRect : self->m_FillContainerRect;
-            const int32_t axis = Axis(self);
+            const int32_t axis = SliderAxis(self);
             if (!Alive(clickRect))
                 return;
             const Rect rect = RectTransform_get_rect(clickRect);
@@ -125,47 +125,47 @@ namespace VeltoEngine::UI
             local.x -= rect.x + self->m_Offset.x;
             local.y -= rect.y + self->m_Offset.y;
             const float val = Mathf_Clamp01(SliderAlong(local, axis) / size);
-            Slider_set_normalizedValue(self, ReverseValue(self) ? 1.0f - val : val);
+            Slider_set_normalizedValue(self, SliderReverseValue(self) ? 1.0f - val : val);
         }
 
-        bool MayDrag(Slider* self, PointerEventData* eventData)
+        bool SliderMayDrag(Slider* self, PointerEventData* eventData)
         {
             return UIBehaviour_IsActive(self) && Selectable_IsInteractable(self) && eventData->button == InputButton::Left;
         }
 
         // The property setters that re-apply the current value through Set.
         template <class T>
-        void SetRangeField(Slider* self, T& field, T value)
+        void SliderSetRangeField(Slider* self, T& field, T value)
         {
             if (!SetPropertyUtility_SetStruct(field, value))
                 return;
             Slider_Set(self, self->m_Value, true);
-            UpdateVisuals(self);
+            SliderUpdateVisuals(self);
         }
 
         // ---- The slider's own code of its virtuals and overrides ----
-        float GetValueOwn(Slider* self) { return self->m_WholeNumbers ? Mathf_Round(self->m_Value) : self->m_Value; }
-        void SetValueOwn(Slider* self, float value) { Slider_Set(self, value, true); }
-        void SetOwn(Slider* self, float input, bool sendCallback)
+        float SliderGetValueOwn(Slider* self) { return self->m_WholeNumbers ? Mathf_Round(self->m_Value) : self->m_Value; }
+        void SliderSetValueOwn(Slider* self, float value) { Slider_Set(self, value, true); }
+        void SliderSetOwn(Slider* self, float input, bool sendCallback)
         {
-            const float v = ClampValue(self, input);
+            const float v = SliderClampValue(self, input);
             if (self->m_Value == v)
                 return;
             self->m_Value = v;
-            UpdateVisuals(self);
+            SliderUpdateVisuals(self);
             if (sendCallback)
-                ReportValue(self, v);
+                SliderReportValue(self, v);
         }
-        void SetWithCallback(Slider* self, float value) { Slider_Set(self, value, true); }
-        managed::Object* GetEventThunk(Slider* self) { return self->m_OnValueChanged; }
-        void SetEventThunk(Slider* self, managed::Object* value) { self->m_OnValueChanged = static_cast<Events::VeltoEvent1*>(value); }
+        void SliderSetWithCallback(Slider* self, float value) { Slider_Set(self, value, true); }
+        managed::Object* SliderGetEventThunk(Slider* self) { return self->m_OnValueChanged; }
+        void SliderSetEventThunk(Slider* self, managed::Object* value) { self->m_OnValueChanged = static_cast<Events::VeltoEvent1*>(value); }
 
         void SliderOnEnable(Slider* self)
         {
             Selectable_OnEnable(self);
-            UpdateCachedReferences(self);
+            SliderUpdateCachedReferences(self);
             Slider_Set(self, self->m_Value, false);
-            UpdateVisuals(self);
+            SliderUpdateVisuals(self);
         }
         void SliderOnDisable(Slider* self)
         {
@@ -176,14 +176,14 @@ namespace VeltoEngine::UI
         {
             UIBehaviour_Hook(self);
             if (UIBehaviour_IsActive(self))
-                UpdateVisuals(self);
+                SliderUpdateVisuals(self);
         }
         void SliderOnDidApplyAnimationProperties(Slider* self)
         {
-            self->m_Value = ClampValue(self, self->m_Value);
+            self->m_Value = SliderClampValue(self, self->m_Value);
             float old = Slider_get_normalizedValue(self);
-            const int32_t axis = Axis(self);
-            const bool reverse = ReverseValue(self);
+            const int32_t axis = SliderAxis(self);
+            const bool reverse = SliderReverseValue(self);
             if (Alive(self->m_FillContainerRect))
             {
                 if (Alive(self->m_FillImage) && self->m_FillImage->m_Type == ImageType::Filled)
@@ -195,21 +195,21 @@ namespace VeltoEngine::UI
             else if (Alive(self->m_HandleContainerRect))
                 old = reverse ? 1.0f - SliderAlong(RectTransform_get_anchorMin(self->m_HandleRect), axis)
                               : SliderAlong(RectTransform_get_anchorMin(self->m_HandleRect), axis);
-            UpdateVisuals(self);
+            SliderUpdateVisuals(self);
             if (old != Slider_get_normalizedValue(self))
-                ReportValue(self, self->m_Value);
+                SliderReportValue(self, self->m_Value);
         }
 
         // The canvas element's operations: nothing to rebuild.
-        void ElementRebuild(Slider*, CanvasUpdate) {}
-        void ElementNothing(Slider*) {}
+        void SliderElementRebuild(Slider*, CanvasUpdate) {}
+        void SliderElementNothing(Slider*) {}
 
         // The neighbour queries keep the moves along an automatically navigated slider's axis.
-        bool KeepsAxis(Slider* self, int32_t axis) { return self->m_Navigation.m_Mode == NavigationMode::Automatic && Axis(self) == axis; }
-        Selectable* FindLeftOwn(Slider* self) { return KeepsAxis(self, 0) ? nullptr : Selectable_FindSelectableOnLeftBase(self); }
-        Selectable* FindRightOwn(Slider* self) { return KeepsAxis(self, 0) ? nullptr : Selectable_FindSelectableOnRightBase(self); }
-        Selectable* FindUpOwn(Slider* self) { return KeepsAxis(self, 1) ? nullptr : Selectable_FindSelectableOnUpBase(self); }
-        Selectable* FindDownOwn(Slider* self) { return KeepsAxis(self, 1) ? nullptr : Selectable_FindSelectableOnDownBase(self); }
+        bool SliderKeepsAxis(Slider* self, int32_t axis) { return self->m_Navigation.m_Mode == NavigationMode::Automatic && SliderAxis(self) == axis; }
+        Selectable* SliderFindLeftOwn(Slider* self) { return SliderKeepsAxis(self, 0) ? nullptr : Selectable_FindSelectableOnLeftBase(self); }
+        Selectable* SliderFindRightOwn(Slider* self) { return SliderKeepsAxis(self, 0) ? nullptr : Selectable_FindSelectableOnRightBase(self); }
+        Selectable* SliderFindUpOwn(Slider* self) { return SliderKeepsAxis(self, 1) ? nullptr : Selectable_FindSelectableOnUpBase(self); }
+        Selectable* SliderFindDownOwn(Slider* self) { return SliderKeepsAxis(self, 1) ? nullptr : Selectable_FindSelectableOnDownBase(self); }
     }
 
     managed::Class* SliderClass() { return g_SliderClass; }
@@ -233,32 +233,32 @@ namespace VeltoEngine::UI
     {
         if (!SetPropertyUtility_SetClass(self->m_FillRect, value))
             return;
-        UpdateCachedReferences(self);
-        UpdateVisuals(self);
+        SliderUpdateCachedReferences(self);
+        SliderUpdateVisuals(self);
     }
     RectTransform* Slider_get_handleRect(Slider* self) { return self->m_HandleRect; }
     void Slider_set_handleRect(Slider* self, RectTransform* value)
     {
         if (!SetPropertyUtility_SetClass(self->m_HandleRect, value))
             return;
-        UpdateCachedReferences(self);
-        UpdateVisuals(self);
+        SliderUpdateCachedReferences(self);
+        SliderUpdateVisuals(self);
     }
     SliderDirection Slider_get_direction(Slider* self) { return self->m_Direction; }
     void Slider_set_direction(Slider* self, SliderDirection value)
     {
         if (SetPropertyUtility_SetStruct(self->m_Direction, value))
-            UpdateVisuals(self);
+            SliderUpdateVisuals(self);
     }
     float Slider_get_minValue(Slider* self) { return self->m_MinValue; }
-    void Slider_set_minValue(Slider* self, float value) { SetRangeField(self, self->m_MinValue, value); }
+    void Slider_set_minValue(Slider* self, float value) { SliderSetRangeField(self, self->m_MinValue, value); }
     float Slider_get_maxValue(Slider* self) { return self->m_MaxValue; }
-    void Slider_set_maxValue(Slider* self, float value) { SetRangeField(self, self->m_MaxValue, value); }
+    void Slider_set_maxValue(Slider* self, float value) { SliderSetRangeField(self, self->m_MaxValue, value); }
     bool Slider_get_wholeNumbers(Slider* self) { return self->m_WholeNumbers; }
-    void Slider_set_wholeNumbers(Slider* self, bool value) { SetRangeField(self, self->m_WholeNumbers, value); }
+    void Slider_set_wholeNumbers(Slider* self, bool value) { SliderSetRangeField(self, self->m_WholeNumbers, value); }
 
-    float Slider_get_value(Slider* self) { return CallVirtual<float>(g_GetValue, self); }
-    void Slider_set_value(Slider* self, float value) { CallVirtual<void>(g_SetValue, self, value); }
+    float Slider_get_value(Slider* self) { return CallVirtual<float>(g_SliderGetValue, self); }
+    void Slider_set_value(Slider* self, float value) { CallVirtual<void>(g_SliderSetValue, self, value); }
 
     float Slider_get_normalizedValue(Slider* self)
     {
@@ -275,25 +275,25 @@ namespace VeltoEngine::UI
     void Slider_set_onValueChanged(Slider* self, Events::VeltoEvent1* value) { self->m_OnValueChanged = value; }
     float Slider_get_stepSize(Slider* self) { return self->m_WholeNumbers ? 1.0f : (self->m_MaxValue - self->m_MinValue) * 0.1f; }
 
-    void Slider_Set(Slider* self, float input, bool sendCallback) { CallVirtual<void>(g_Set, self, input, sendCallback); }
+    void Slider_Set(Slider* self, float input, bool sendCallback) { CallVirtual<void>(g_SliderSet, self, input, sendCallback); }
 
     void Slider_SetDirection(Slider* self, SliderDirection direction, bool includeRectLayouts)
     {
-        const int32_t oldAxis = Axis(self);
-        const bool oldReverse = ReverseValue(self);
+        const int32_t oldAxis = SliderAxis(self);
+        const bool oldReverse = SliderReverseValue(self);
         Slider_set_direction(self, direction);
         if (!includeRectLayouts)
             return;
-        RectTransform* rect = OwnRect(self);
-        if (Axis(self) != oldAxis)
+        RectTransform* rect = SliderOwnRect(self);
+        if (SliderAxis(self) != oldAxis)
             RectTransformUtility_FlipLayoutAxes(rect, true, true);
-        if (ReverseValue(self) != oldReverse)
-            RectTransformUtility_FlipLayoutOnAxis(rect, Axis(self), true, true);
+        if (SliderReverseValue(self) != oldReverse)
+            RectTransformUtility_FlipLayoutOnAxis(rect, SliderAxis(self), true, true);
     }
 
     void Slider_OnPointerDown(Slider* self, PointerEventData* eventData)
     {
-        if (!MayDrag(self, eventData))
+        if (!SliderMayDrag(self, eventData))
             return;
         Selectable_OnPointerDownBase(self, eventData);
         self->m_Offset = Vector2{0.0f, 0.0f};
@@ -306,13 +306,13 @@ namespace VeltoEngine::UI
                 self->m_Offset = local;
         }
         else
-            UpdateDrag(self, eventData, PointerEventData_get_pressEventCamera(eventData));
+            SliderUpdateDrag(self, eventData, PointerEventData_get_pressEventCamera(eventData));
     }
 
     void Slider_OnDrag(Slider* self, PointerEventData* eventData)
     {
-        if (MayDrag(self, eventData))
-            UpdateDrag(self, eventData, PointerEventData_get_pressEventCamera(eventData));
+        if (SliderMayDrag(self, eventData))
+            SliderUpdateDrag(self, eventData, PointerEventData_get_pressEventCamera(eventData));
     }
 
     void Slider_OnInitializePotentialDrag(Slider*, PointerEventData* eventData) { eventData->useDragThreshold = false; }
@@ -324,14 +324,14 @@ namespace VeltoEngine::UI
             Selectable_OnMoveBase(self, eventData);
             return;
         }
-        const int32_t axis = Axis(self);
-        const bool reverse = ReverseValue(self);
+        const int32_t axis = SliderAxis(self);
+        const bool reverse = SliderReverseValue(self);
         // Towards the value's end (+1) or start (-1) along the axis, or navigation.
         auto step = [&](bool onAxis, Selectable* neighbour, float sign) {
             if (!onAxis || neighbour != nullptr)
                 Selectable_OnMoveBase(self, eventData);
             else
-                SetWithCallback(self, Slider_get_value(self) + (reverse ? -sign : sign) * Slider_get_stepSize(self));
+                SliderSetWithCallback(self, Slider_get_value(self) + (reverse ? -sign : sign) * Slider_get_stepSize(self));
         };
         switch (eventData->moveDir)
         {
@@ -406,19 +406,19 @@ void DeclareUISliderMembers(managed::Image*)
     slider.InstanceMethod<&Slider_set_maxValue>("set_maxValue");
     slider.InstanceMethod<&Slider_get_wholeNumbers>("get_wholeNumbers");
     slider.InstanceMethod<&Slider_set_wholeNumbers>("set_wholeNumbers");
-    g_GetValue = DeclareVirtual<&GetValueOwn>(slider, "get_value").Get();
-    g_SetValue = DeclareVirtual<&SetValueOwn>(slider, "set_value").Get();
+    g_SliderGetValue = DeclareVirtual<&SliderGetValueOwn>(slider, "get_value").Get();
+    g_SliderSetValue = DeclareVirtual<&SliderSetValueOwn>(slider, "set_value").Get();
     slider.InstanceMethod<&Slider_get_normalizedValue>("get_normalizedValue");
     slider.InstanceMethod<&Slider_set_normalizedValue>("set_normalizedValue");
-    slider.InstanceMethod<&GetEventThunk>("get_onValueChanged").Returns(g_SliderEventClass);
-    slider.InstanceMethod<&SetEventThunk>("set_onValueChanged").Param(0, g_SliderEventClass);
+    slider.InstanceMethod<&SliderGetEventThunk>("get_onValueChanged").Returns(g_SliderEventClass);
+    slider.InstanceMethod<&SliderSetEventThunk>("set_onValueChanged").Param(0, g_SliderEventClass);
     slider.InstanceMethod<&Slider_get_stepSize>("get_stepSize", kMethodPrivate);
-    slider.InstanceMethod<&SetWithCallback>("Set");
-    g_Set = DeclareVirtual<&SetOwn>(slider, "Set").Get();
+    slider.InstanceMethod<&SliderSetWithCallback>("Set");
+    g_SliderSet = DeclareVirtual<&SliderSetOwn>(slider, "Set").Get();
     slider.InstanceMethod<&Slider_SetDirection>("SetDirection");
-    slider.InstanceMethod<&UpdateCachedReferences>("UpdateCachedReferences", kMethodPrivate);
-    slider.InstanceMethod<&UpdateVisuals>("UpdateVisuals", kMethodPrivate);
-    slider.InstanceMethod<&ClampValue>("ClampValue", kMethodPrivate);
+    slider.InstanceMethod<&SliderUpdateCachedReferences>("UpdateCachedReferences", kMethodPrivate);
+    slider.InstanceMethod<&SliderUpdateVisuals>("UpdateVisuals", kMethodPrivate);
+    slider.InstanceMethod<&SliderClampValue>("ClampValue", kMethodPrivate);
 
     DeclareVirtual<&SliderOnEnable>(slider, "OnEnable");
     DeclareVirtual<&SliderOnDisable>(slider, "OnDisable");
@@ -428,11 +428,11 @@ void DeclareUISliderMembers(managed::Image*)
     DeclareVirtual<&Slider_OnDrag>(slider, "OnDrag");
     DeclareVirtual<&Slider_OnInitializePotentialDrag>(slider, "OnInitializePotentialDrag");
     DeclareVirtual<&Slider_OnMove>(slider, "OnMove");
-    DeclareVirtual<&FindLeftOwn>(slider, "FindSelectableOnLeft");
-    DeclareVirtual<&FindRightOwn>(slider, "FindSelectableOnRight");
-    DeclareVirtual<&FindUpOwn>(slider, "FindSelectableOnUp");
-    DeclareVirtual<&FindDownOwn>(slider, "FindSelectableOnDown");
-    DeclareVirtual<&ElementRebuild>(slider, "Rebuild");
-    DeclareVirtual<&ElementNothing>(slider, "LayoutComplete");
-    DeclareVirtual<&ElementNothing>(slider, "GraphicUpdateComplete");
+    DeclareVirtual<&SliderFindLeftOwn>(slider, "FindSelectableOnLeft");
+    DeclareVirtual<&SliderFindRightOwn>(slider, "FindSelectableOnRight");
+    DeclareVirtual<&SliderFindUpOwn>(slider, "FindSelectableOnUp");
+    DeclareVirtual<&SliderFindDownOwn>(slider, "FindSelectableOnDown");
+    DeclareVirtual<&SliderElementRebuild>(slider, "Rebuild");
+    DeclareVirtual<&SliderElementNothing>(slider, "LayoutComplete");
+    DeclareVirtual<&SliderElementNothing>(slider, "GraphicUpdateComplete");
 }
