@@ -647,3 +647,35 @@ TEST_F(ScrollbarTest, APressOnTheTrackPagesOneSizeAFrameTowardThePointerUntilThe
         ve::Object_DestroyImmediate(barObject);
     }
 }
+
+TEST_F(ScrollbarTest, MovesAlongAnAutomaticallyNavigatedBarStepItsValueAndMovesAcrossItNavigate)
+{
+    struct Case
+    {
+        const char* name;
+        ui::ScrollbarDirection direction;
+        int32_t steps;
+        ui::MoveDirection move;
+        float expected;  // from 0.5
+    };
+    const Case cases[] = {
+        {"left on a left-to-right bar", ui::ScrollbarDirection::LeftToRight, 0, ui::MoveDirection::Left, 0.4f},
+        {"right on a left-to-right bar", ui::ScrollbarDirection::LeftToRight, 0, ui::MoveDirection::Right, 0.6f},
+        {"right on a right-to-left bar", ui::ScrollbarDirection::RightToLeft, 0, ui::MoveDirection::Right, 0.4f},
+        {"right with 5 steps", ui::ScrollbarDirection::LeftToRight, 5, ui::MoveDirection::Right, 0.75f},
+        {"up on a horizontal bar navigates", ui::ScrollbarDirection::LeftToRight, 0, ui::MoveDirection::Up, 0.5f},
+        {"up on a top-to-bottom bar", ui::ScrollbarDirection::TopToBottom, 0, ui::MoveDirection::Up, 0.4f},
+        {"left on a vertical bar navigates", ui::ScrollbarDirection::BottomToTop, 0, ui::MoveDirection::Left, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ui::Scrollbar* bar = MakeTrackBar(c.direction, 0.2f, 0.5f);
+        ui::Scrollbar_set_numberOfSteps(bar, c.steps);
+        ui::AxisEventData* move = ui::AxisEventData_New(nullptr);
+        move->moveDir = c.move;
+        ASSERT_TRUE(ui::ExecuteEvents_Execute(barObject, move, EventTriggerType::Move));
+        EXPECT_NEAR(c.expected, ui::Scrollbar_get_value(bar), 1e-5f);
+        ve::Object_DestroyImmediate(barObject);
+    }
+}

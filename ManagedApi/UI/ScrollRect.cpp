@@ -25,36 +25,36 @@ namespace VeltoEngine::UI
     {
         managed::Class* g_ScrollRect = nullptr;
         managed::Class* g_ScrollRectEvent = nullptr;
-        managed::Class* g_MovementType = nullptr;
-        managed::Class* g_Visibility = nullptr;
-        managed::Class* g_FloatAction = nullptr;
+        managed::Class* g_ScrollMovementType = nullptr;
+        managed::Class* g_ScrollbarVisibility = nullptr;
+        managed::Class* g_BarListenerAction = nullptr;
         managed::Method* g_SetContentAnchoredPosition = nullptr;
         managed::Method* g_SetNormalizedPosition = nullptr;
         managed::Method* g_SetHorizontalListener = nullptr;
         managed::Method* g_SetVerticalListener = nullptr;
         // The value-changed marker's name, made once (a root of the collector as a static field).
-        managed::String* s_ValueChangedMarker = nullptr;
+        managed::String* s_ScrollValueChangedMarker = nullptr;
 
-        constexpr const char* kValueChangedMarker = "ScrollRect.value";
+        constexpr const char* kScrollValueChangedMarker = "ScrollRect.value";
 
-        float& At(Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-        float& At(Vector3& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-        float At(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-        float At(const Vector3& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-        Vector3 SizeOf(const Bounds& b) { return Vector3_op_Multiply(b.extents, 2.0f); }
-        Vector3 MinOf(const Bounds& b) { return Vector3_op_Subtraction(b.center, b.extents); }
-        Vector3 MaxOf(const Bounds& b) { return Vector3_op_Addition(b.center, b.extents); }
-        Bounds BoxOf(Rect rect)
+        float& ScrollAt(Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+        float& ScrollAt(Vector3& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+        float ScrollAt(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+        float ScrollAt(const Vector3& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+        Vector3 BoundsSize(const Bounds& b) { return Vector3_op_Multiply(b.extents, 2.0f); }
+        Vector3 BoundsMin(const Bounds& b) { return Vector3_op_Subtraction(b.center, b.extents); }
+        Vector3 BoundsMax(const Bounds& b) { return Vector3_op_Addition(b.center, b.extents); }
+        Bounds RectBox(Rect rect)
         {
             Bounds box{};
             Bounds_ctor(&box, Vector2_ToVector3(Rect_get_center(&rect)), Vector2_ToVector3(Rect_get_size(&rect)));
             return box;
         }
 
-        Vector2 AnchoredPosition(ScrollRect* self) { return RectTransform_get_anchoredPosition(self->m_Content); }
+        Vector2 ContentPosition(ScrollRect* self) { return RectTransform_get_anchoredPosition(self->m_Content); }
 
         // The content's world corners in the view rect's space.
-        Bounds GetBounds(ScrollRect* self)
+        Bounds ContentBoundsInView(ScrollRect* self)
         {
             if (!Alive(self->m_Content))
                 return Bounds{};
@@ -77,90 +77,90 @@ namespace VeltoEngine::UI
         }
 
         // Content smaller than the view grows to the view's size, away from its pivot.
-        void AdjustBounds(const Bounds& view, Vector2 pivot, Vector3& size, Vector3& center)
+        void ScrollAdjustBounds(const Bounds& view, Vector2 pivot, Vector3& size, Vector3& center)
         {
-            const Vector3 viewSize = SizeOf(view);
+            const Vector3 viewSize = BoundsSize(view);
             for (int32_t axis = 0; axis < 2; ++axis)
             {
-                const float excess = At(viewSize, axis) - At(size, axis);
+                const float excess = ScrollAt(viewSize, axis) - ScrollAt(size, axis);
                 if (excess > 0.0f)
                 {
-                    At(center, axis) -= excess * (At(pivot, axis) - 0.5f);
-                    At(size, axis) = At(viewSize, axis);
+                    ScrollAt(center, axis) -= excess * (ScrollAt(pivot, axis) - 0.5f);
+                    ScrollAt(size, axis) = ScrollAt(viewSize, axis);
                 }
             }
         }
 
-        Vector2 CalculateOffset(ScrollRect* self, Vector2 delta)
+        Vector2 ScrollCalculateOffset(ScrollRect* self, Vector2 delta)
         {
             return ScrollRect_InternalCalculateOffset(self->m_ViewBounds, self->m_ContentBounds, self->m_Horizontal, self->m_Vertical,
                                                       self->m_MovementType, delta);
         }
 
-        void EnsureLayoutHasRebuilt(ScrollRect* self)
+        void ScrollEnsureLayoutHasRebuilt(ScrollRect* self)
         {
             if (!self->m_HasRebuiltLayout && !CanvasUpdateRegistry_IsRebuildingLayout())
                 Canvas_ForceUpdateCanvases();
         }
 
-        void UpdatePrevData(ScrollRect* self)
+        void ScrollUpdatePrevData(ScrollRect* self)
         {
-            self->m_PrevPosition = Alive(self->m_Content) ? AnchoredPosition(self) : Vector2{0.0f, 0.0f};
+            self->m_PrevPosition = Alive(self->m_Content) ? ContentPosition(self) : Vector2{0.0f, 0.0f};
             self->m_PrevViewBounds = self->m_ViewBounds;
             self->m_PrevContentBounds = self->m_ContentBounds;
         }
 
-        float NormalizedPosition(ScrollRect* self, int32_t axis)
+        float ScrollNormalizedPosition(ScrollRect* self, int32_t axis)
         {
             ScrollRect_UpdateBounds(self);
-            Vector3 contentSize = SizeOf(self->m_ContentBounds);
-            Vector3 viewSize = SizeOf(self->m_ViewBounds);
-            Vector3 contentMin = MinOf(self->m_ContentBounds);
-            Vector3 viewMin = MinOf(self->m_ViewBounds);
-            if (At(contentSize, axis) <= At(viewSize, axis))
-                return At(viewMin, axis) > At(contentMin, axis) ? 1.0f : 0.0f;
-            return (At(viewMin, axis) - At(contentMin, axis)) / (At(contentSize, axis) - At(viewSize, axis));
+            Vector3 contentSize = BoundsSize(self->m_ContentBounds);
+            Vector3 viewSize = BoundsSize(self->m_ViewBounds);
+            Vector3 contentMin = BoundsMin(self->m_ContentBounds);
+            Vector3 viewMin = BoundsMin(self->m_ViewBounds);
+            if (ScrollAt(contentSize, axis) <= ScrollAt(viewSize, axis))
+                return ScrollAt(viewMin, axis) > ScrollAt(contentMin, axis) ? 1.0f : 0.0f;
+            return (ScrollAt(viewMin, axis) - ScrollAt(contentMin, axis)) / (ScrollAt(contentSize, axis) - ScrollAt(viewSize, axis));
         }
 
         // ---- Scroll bars ----
-        managed::Delegate* BarListener(ScrollRect* self, managed::Method* method) { return managed::DelegateNew(g_FloatAction, self, method); }
-        void Listen(ScrollRect* self, Scrollbar* bar, managed::Method* method)
+        managed::Delegate* ScrollBarListener(ScrollRect* self, managed::Method* method) { return managed::DelegateNew(g_BarListenerAction, self, method); }
+        void ListenToBar(ScrollRect* self, Scrollbar* bar, managed::Method* method)
         {
             if (Alive(bar))
-                Events::VeltoEvent1_AddListener(Scrollbar_get_onValueChanged(bar), BarListener(self, method));
+                Events::VeltoEvent1_AddListener(Scrollbar_get_onValueChanged(bar), ScrollBarListener(self, method));
         }
-        void StopListening(ScrollRect* self, Scrollbar* bar, managed::Method* method)
+        void StopListeningToBar(ScrollRect* self, Scrollbar* bar, managed::Method* method)
         {
             if (Alive(bar))
-                Events::VeltoEvent1_RemoveListener(Scrollbar_get_onValueChanged(bar), BarListener(self, method));
+                Events::VeltoEvent1_RemoveListener(Scrollbar_get_onValueChanged(bar), ScrollBarListener(self, method));
         }
 
-        void SetHorizontalNormalizedPosition(ScrollRect* self, float value) { ScrollRect_SetNormalizedPosition(self, value, 0); }
-        void SetVerticalNormalizedPosition(ScrollRect* self, float value) { ScrollRect_SetNormalizedPosition(self, value, 1); }
+        void ScrollSetHorizontalListener(ScrollRect* self, float value) { ScrollRect_SetNormalizedPosition(self, value, 0); }
+        void ScrollSetVerticalListener(ScrollRect* self, float value) { ScrollRect_SetNormalizedPosition(self, value, 1); }
 
-        void UpdateScrollbars(ScrollRect* self, Vector2 offset)
+        void ScrollUpdateBars(ScrollRect* self, Vector2 offset)
         {
-            Vector3 contentSize = SizeOf(self->m_ContentBounds);
-            Vector3 viewSize = SizeOf(self->m_ViewBounds);
+            Vector3 contentSize = BoundsSize(self->m_ContentBounds);
+            Vector3 viewSize = BoundsSize(self->m_ViewBounds);
             Scrollbar* bars[2] = {self->m_HorizontalScrollbar, self->m_VerticalScrollbar};
             for (int32_t axis = 0; axis < 2; ++axis)
             {
                 Scrollbar* bar = bars[axis];
                 if (!Alive(bar))
                     continue;
-                const float content = At(contentSize, axis);
-                Scrollbar_set_size(bar, content > 0.0f ? Mathf_Clamp01((At(viewSize, axis) - std::fabs(At(offset, axis))) / content) : 1.0f);
-                Scrollbar_set_value(bar, NormalizedPosition(self, axis));
+                const float content = ScrollAt(contentSize, axis);
+                Scrollbar_set_size(bar, content > 0.0f ? Mathf_Clamp01((ScrollAt(viewSize, axis) - std::fabs(ScrollAt(offset, axis))) / content) : 1.0f);
+                Scrollbar_set_value(bar, ScrollNormalizedPosition(self, axis));
             }
         }
 
-        bool ScrollingNeeded(ScrollRect* self, int32_t axis)
+        bool ScrollNeeded(ScrollRect* self, int32_t axis)
         {
             if (!Application_get_isPlaying())
                 return true;
-            Vector3 contentSize = SizeOf(self->m_ContentBounds);
-            Vector3 viewSize = SizeOf(self->m_ViewBounds);
-            return At(contentSize, axis) > At(viewSize, axis) + 0.01f;
+            Vector3 contentSize = BoundsSize(self->m_ContentBounds);
+            Vector3 viewSize = BoundsSize(self->m_ViewBounds);
+            return ScrollAt(contentSize, axis) > ScrollAt(viewSize, axis) + 0.01f;
         }
 
         void UpdateOneScrollbarVisibility(bool scrollingNeeded, bool axisEnabled, ScrollbarVisibility visibility, Scrollbar* bar)
@@ -175,11 +175,11 @@ namespace VeltoEngine::UI
 
         void UpdateScrollbarVisibility(ScrollRect* self)
         {
-            UpdateOneScrollbarVisibility(ScrollingNeeded(self, 1), self->m_Vertical, self->m_VerticalScrollbarVisibility, self->m_VerticalScrollbar);
-            UpdateOneScrollbarVisibility(ScrollingNeeded(self, 0), self->m_Horizontal, self->m_HorizontalScrollbarVisibility, self->m_HorizontalScrollbar);
+            UpdateOneScrollbarVisibility(ScrollNeeded(self, 1), self->m_Vertical, self->m_VerticalScrollbarVisibility, self->m_VerticalScrollbar);
+            UpdateOneScrollbarVisibility(ScrollNeeded(self, 0), self->m_Horizontal, self->m_HorizontalScrollbarVisibility, self->m_HorizontalScrollbar);
         }
 
-        void UpdateCachedData(ScrollRect* self)
+        void ScrollUpdateCachedData(ScrollRect* self)
         {
             Transform* transform = Component_get_transform(self);
             self->m_HorizontalScrollbarRect = Alive(self->m_HorizontalScrollbar) ? CastAs<RectTransform>(Component_get_transform(self->m_HorizontalScrollbar)) : nullptr;
@@ -196,12 +196,12 @@ namespace VeltoEngine::UI
             self->m_VSliderWidth = Alive(self->m_VerticalScrollbarRect) ? RectTransform_get_rect(self->m_VerticalScrollbarRect).width : 0.0f;
         }
 
-        void SetDirty(ScrollRect* self)
+        void ScrollSetDirty(ScrollRect* self)
         {
             if (UIBehaviour_IsActive(self))
                 LayoutRebuilder_MarkLayoutForRebuild(ScrollRect_get_rectTransform(self));
         }
-        void SetDirtyCaching(ScrollRect* self)
+        void ScrollSetDirtyCaching(ScrollRect* self)
         {
             if (!UIBehaviour_IsActive(self))
                 return;
@@ -210,12 +210,12 @@ namespace VeltoEngine::UI
         }
 
         // The view's and the content's bounds again, after the view rect or the content changed size.
-        void RecordBoxes(ScrollRect* self)
+        void ScrollRecordBoxes(ScrollRect* self)
         {
-            self->m_ViewBounds = BoxOf(RectTransform_get_rect(ScrollRect_get_viewRect(self)));
-            self->m_ContentBounds = GetBounds(self);
+            self->m_ViewBounds = RectBox(RectTransform_get_rect(ScrollRect_get_viewRect(self)));
+            self->m_ContentBounds = ContentBoundsInView(self);
         }
-        void RebuildContent(ScrollRect* self) { LayoutRebuilder_ForceRebuildLayoutImmediate(self->m_Content); }
+        void ScrollRebuildContent(ScrollRect* self) { LayoutRebuilder_ForceRebuildLayoutImmediate(self->m_Content); }
 
         void UpdateScrollbarLayout(ScrollRect* self)
         {
@@ -225,7 +225,7 @@ namespace VeltoEngine::UI
                 RectTransform_set_anchorMin(bar, Vector2{0.0f, RectTransform_get_anchorMin(bar).y});
                 RectTransform_set_anchorMax(bar, Vector2{1.0f, RectTransform_get_anchorMax(bar).y});
                 RectTransform_set_anchoredPosition(bar, Vector2{0.0f, RectTransform_get_anchoredPosition(bar).y});
-                const float width = ScrollingNeeded(self, 1) ? -(self->m_VSliderWidth + self->m_VerticalScrollbarSpacing) : 0.0f;
+                const float width = ScrollNeeded(self, 1) ? -(self->m_VSliderWidth + self->m_VerticalScrollbarSpacing) : 0.0f;
                 RectTransform_set_sizeDelta(bar, Vector2{width, RectTransform_get_sizeDelta(bar).y});
             }
             if (self->m_HSliderExpand && Alive(self->m_VerticalScrollbar))
@@ -234,25 +234,25 @@ namespace VeltoEngine::UI
                 RectTransform_set_anchorMin(bar, Vector2{RectTransform_get_anchorMin(bar).x, 0.0f});
                 RectTransform_set_anchorMax(bar, Vector2{RectTransform_get_anchorMax(bar).x, 1.0f});
                 RectTransform_set_anchoredPosition(bar, Vector2{RectTransform_get_anchoredPosition(bar).x, 0.0f});
-                const float height = ScrollingNeeded(self, 0) ? -(self->m_HSliderHeight + self->m_HorizontalScrollbarSpacing) : 0.0f;
+                const float height = ScrollNeeded(self, 0) ? -(self->m_HSliderHeight + self->m_HorizontalScrollbarSpacing) : 0.0f;
                 RectTransform_set_sizeDelta(bar, Vector2{RectTransform_get_sizeDelta(bar).x, height});
             }
         }
 
         // ---- Lifecycle ----
-        void OnEnableOwn(ScrollRect* self)
+        void ScrollOnEnable(ScrollRect* self)
         {
             UIBehaviour_Hook(self);
-            Listen(self, self->m_HorizontalScrollbar, g_SetHorizontalListener);
-            Listen(self, self->m_VerticalScrollbar, g_SetVerticalListener);
+            ListenToBar(self, self->m_HorizontalScrollbar, g_SetHorizontalListener);
+            ListenToBar(self, self->m_VerticalScrollbar, g_SetVerticalListener);
             CanvasUpdateRegistry_RegisterCanvasElementForLayoutRebuild(self);
-            SetDirty(self);
+            ScrollSetDirty(self);
         }
-        void OnDisableOwn(ScrollRect* self)
+        void ScrollOnDisable(ScrollRect* self)
         {
             CanvasUpdateRegistry_UnRegisterCanvasElementForRebuild(self);
-            StopListening(self, self->m_HorizontalScrollbar, g_SetHorizontalListener);
-            StopListening(self, self->m_VerticalScrollbar, g_SetVerticalListener);
+            StopListeningToBar(self, self->m_HorizontalScrollbar, g_SetHorizontalListener);
+            StopListeningToBar(self, self->m_VerticalScrollbar, g_SetVerticalListener);
             self->m_HasRebuiltLayout = false;
             self->m_Velocity = Vector2{0.0f, 0.0f};
             LayoutRebuilder_MarkLayoutForRebuild(ScrollRect_get_rectTransform(self));
@@ -261,7 +261,7 @@ namespace VeltoEngine::UI
 
         void SetContentAnchoredPositionOwn(ScrollRect* self, Vector2 position)
         {
-            const Vector2 current = AnchoredPosition(self);
+            const Vector2 current = ContentPosition(self);
             if (!self->m_Horizontal)
                 position.x = current.x;
             if (!self->m_Vertical)
@@ -278,30 +278,30 @@ namespace VeltoEngine::UI
             // Without content there is nothing to place.
             if (!Alive(self->m_Content))
                 return;
-            EnsureLayoutHasRebuilt(self);
+            ScrollEnsureLayoutHasRebuilt(self);
             ScrollRect_UpdateBounds(self);
-            Vector3 contentSize = SizeOf(self->m_ContentBounds);
-            Vector3 viewSize = SizeOf(self->m_ViewBounds);
-            Vector3 contentMin = MinOf(self->m_ContentBounds);
-            Vector3 viewMin = MinOf(self->m_ViewBounds);
-            const float hiddenLength = At(contentSize, axis) - At(viewSize, axis);
-            const float contentBoundsMinPosition = At(viewMin, axis) - value * hiddenLength;
+            Vector3 contentSize = BoundsSize(self->m_ContentBounds);
+            Vector3 viewSize = BoundsSize(self->m_ViewBounds);
+            Vector3 contentMin = BoundsMin(self->m_ContentBounds);
+            Vector3 viewMin = BoundsMin(self->m_ViewBounds);
+            const float hiddenLength = ScrollAt(contentSize, axis) - ScrollAt(viewSize, axis);
+            const float contentBoundsMinPosition = ScrollAt(viewMin, axis) - value * hiddenLength;
             Vector3 localPosition = Transform_get_localPosition(self->m_Content);
-            const float newLocalPosition = At(localPosition, axis) + contentBoundsMinPosition - At(contentMin, axis);
-            if (std::fabs(At(localPosition, axis) - newLocalPosition) > 0.01f)
+            const float newLocalPosition = ScrollAt(localPosition, axis) + contentBoundsMinPosition - ScrollAt(contentMin, axis);
+            if (std::fabs(ScrollAt(localPosition, axis) - newLocalPosition) > 0.01f)
             {
-                At(localPosition, axis) = newLocalPosition;
+                ScrollAt(localPosition, axis) = newLocalPosition;
                 Transform_set_localPosition(self->m_Content, localPosition);
-                At(self->m_Velocity, axis) = 0.0f;
+                ScrollAt(self->m_Velocity, axis) = 0.0f;
                 ScrollRect_UpdateBounds(self);
             }
         }
 
-        void EmptyOwn(ScrollRect*) {}
-        float UnsetOwn(ScrollRect*) { return -1.0f; }
-        int32_t PriorityOwn(ScrollRect*) { return -1; }
-        managed::Object* OnValueChangedGetter(ScrollRect* self) { return self->m_OnValueChanged; }
-        void OnValueChangedSetter(ScrollRect* self, managed::Object* value) { self->m_OnValueChanged = static_cast<Events::VeltoEvent1*>(value); }
+        void ScrollNothing(ScrollRect*) {}
+        float ScrollUnsetSize(ScrollRect*) { return -1.0f; }
+        int32_t ScrollUnsetPriority(ScrollRect*) { return -1; }
+        managed::Object* ScrollEventGetter(ScrollRect* self) { return self->m_OnValueChanged; }
+        void ScrollEventSetter(ScrollRect* self, managed::Object* value) { self->m_OnValueChanged = static_cast<Events::VeltoEvent1*>(value); }
         managed::Object* HorizontalBarGetter(ScrollRect* self) { return self->m_HorizontalScrollbar; }
         void HorizontalBarSetter(ScrollRect* self, managed::Object* value) { ScrollRect_set_horizontalScrollbar(self, static_cast<Scrollbar*>(value)); }
         managed::Object* VerticalBarGetter(ScrollRect* self) { return self->m_VerticalScrollbar; }
@@ -309,12 +309,12 @@ namespace VeltoEngine::UI
 
         // Plain properties.
         template <class T, T ScrollRect::*Field>
-        T Get(ScrollRect* self)
+        T ScrollGet(ScrollRect* self)
         {
             return self->*Field;
         }
         template <class T, T ScrollRect::*Field>
-        void Set(ScrollRect* self, T value)
+        void ScrollSet(ScrollRect* self, T value)
         {
             self->*Field = value;
         }
@@ -345,43 +345,43 @@ namespace VeltoEngine::UI
     void ScrollRect_set_viewport(ScrollRect* self, RectTransform* value)
     {
         self->m_Viewport = value;
-        SetDirtyCaching(self);
+        ScrollSetDirtyCaching(self);
     }
     Scrollbar* ScrollRect_get_horizontalScrollbar(ScrollRect* self) { return self->m_HorizontalScrollbar; }
     void ScrollRect_set_horizontalScrollbar(ScrollRect* self, Scrollbar* value)
     {
-        StopListening(self, self->m_HorizontalScrollbar, g_SetHorizontalListener);
+        StopListeningToBar(self, self->m_HorizontalScrollbar, g_SetHorizontalListener);
         self->m_HorizontalScrollbar = value;
-        Listen(self, value, g_SetHorizontalListener);
-        SetDirtyCaching(self);
+        ListenToBar(self, value, g_SetHorizontalListener);
+        ScrollSetDirtyCaching(self);
     }
     Scrollbar* ScrollRect_get_verticalScrollbar(ScrollRect* self) { return self->m_VerticalScrollbar; }
     void ScrollRect_set_verticalScrollbar(ScrollRect* self, Scrollbar* value)
     {
-        StopListening(self, self->m_VerticalScrollbar, g_SetVerticalListener);
+        StopListeningToBar(self, self->m_VerticalScrollbar, g_SetVerticalListener);
         self->m_VerticalScrollbar = value;
-        Listen(self, value, g_SetVerticalListener);
-        SetDirtyCaching(self);
+        ListenToBar(self, value, g_SetVerticalListener);
+        ScrollSetDirtyCaching(self);
     }
     void ScrollRect_set_horizontalScrollbarVisibility(ScrollRect* self, ScrollbarVisibility value)
     {
         self->m_HorizontalScrollbarVisibility = value;
-        SetDirtyCaching(self);
+        ScrollSetDirtyCaching(self);
     }
     void ScrollRect_set_verticalScrollbarVisibility(ScrollRect* self, ScrollbarVisibility value)
     {
         self->m_VerticalScrollbarVisibility = value;
-        SetDirtyCaching(self);
+        ScrollSetDirtyCaching(self);
     }
     void ScrollRect_set_horizontalScrollbarSpacing(ScrollRect* self, float value)
     {
         self->m_HorizontalScrollbarSpacing = value;
-        SetDirty(self);
+        ScrollSetDirty(self);
     }
     void ScrollRect_set_verticalScrollbarSpacing(ScrollRect* self, float value)
     {
         self->m_VerticalScrollbarSpacing = value;
-        SetDirty(self);
+        ScrollSetDirty(self);
     }
     Events::VeltoEvent1* ScrollRect_get_onValueChanged(ScrollRect* self) { return self->m_OnValueChanged; }
 
@@ -415,9 +415,9 @@ namespace VeltoEngine::UI
         ScrollRect_SetNormalizedPosition(self, value.x, 0);
         ScrollRect_SetNormalizedPosition(self, value.y, 1);
     }
-    float ScrollRect_get_horizontalNormalizedPosition(ScrollRect* self) { return NormalizedPosition(self, 0); }
+    float ScrollRect_get_horizontalNormalizedPosition(ScrollRect* self) { return ScrollNormalizedPosition(self, 0); }
     void ScrollRect_set_horizontalNormalizedPosition(ScrollRect* self, float value) { ScrollRect_SetNormalizedPosition(self, value, 0); }
-    float ScrollRect_get_verticalNormalizedPosition(ScrollRect* self) { return NormalizedPosition(self, 1); }
+    float ScrollRect_get_verticalNormalizedPosition(ScrollRect* self) { return ScrollNormalizedPosition(self, 1); }
     void ScrollRect_set_verticalNormalizedPosition(ScrollRect* self, float value) { ScrollRect_SetNormalizedPosition(self, value, 1); }
 
     bool ScrollRect_IsActive(ScrollRect* self) { return Behaviour_get_isActiveAndEnabled(self) && Alive(self->m_Content); }
@@ -438,7 +438,7 @@ namespace VeltoEngine::UI
         self->m_PointerStartLocalCursor = Vector2{0.0f, 0.0f};
         (void)RectTransformUtility_ScreenPointToLocalPointInRectangle(ScrollRect_get_viewRect(self), eventData->position,
                                                                       PointerEventData_get_pressEventCamera(eventData), self->m_PointerStartLocalCursor);
-        self->m_ContentStartPosition = AnchoredPosition(self);
+        self->m_ContentStartPosition = ContentPosition(self);
         self->m_Dragging = true;
     }
 
@@ -452,11 +452,11 @@ namespace VeltoEngine::UI
             return;
         ScrollRect_UpdateBounds(self);
         Vector2 position = Vector2_op_Addition(self->m_ContentStartPosition, Vector2_op_Subtraction(localCursor, self->m_PointerStartLocalCursor));
-        const Vector2 offset = CalculateOffset(self, Vector2_op_Subtraction(position, AnchoredPosition(self)));
+        const Vector2 offset = ScrollCalculateOffset(self, Vector2_op_Subtraction(position, ContentPosition(self)));
         position = Vector2_op_Addition(position, offset);
         if (self->m_MovementType == ScrollRectMovementType::Elastic)
         {
-            const Vector3 viewSize = SizeOf(self->m_ViewBounds);
+            const Vector3 viewSize = BoundsSize(self->m_ViewBounds);
             if (offset.x != 0.0f)
                 position.x -= ScrollRect_RubberDelta(offset.x, viewSize.x);
             if (offset.y != 0.0f)
@@ -476,7 +476,7 @@ namespace VeltoEngine::UI
     {
         if (!UIBehaviour_IsActive(self))
             return;
-        EnsureLayoutHasRebuilt(self);
+        ScrollEnsureLayoutHasRebuilt(self);
         ScrollRect_UpdateBounds(self);
         Vector2 delta = eventData->scrollDelta;
         delta.y *= -1.0f;
@@ -492,10 +492,10 @@ namespace VeltoEngine::UI
                 delta.x = delta.y;
             delta.y = 0.0f;
         }
-        const Vector2 anchored = AnchoredPosition(self);
+        const Vector2 anchored = ContentPosition(self);
         Vector2 position = Vector2_op_Addition(anchored, Vector2_op_Multiply(delta, self->m_ScrollSensitivity));
         if (self->m_MovementType == ScrollRectMovementType::Clamped)
-            position = Vector2_op_Addition(position, CalculateOffset(self, Vector2_op_Subtraction(position, anchored)));
+            position = Vector2_op_Addition(position, ScrollCalculateOffset(self, Vector2_op_Subtraction(position, anchored)));
         ScrollRect_SetContentAnchoredPosition(self, position);
         ScrollRect_UpdateBounds(self);
     }
@@ -504,23 +504,23 @@ namespace VeltoEngine::UI
     {
         if (!Alive(self->m_Content))
             return;
-        EnsureLayoutHasRebuilt(self);
+        ScrollEnsureLayoutHasRebuilt(self);
         ScrollRect_UpdateBounds(self);
         const float deltaTime = Time_get_unscaledDeltaTime();
-        Vector2 offset = CalculateOffset(self, Vector2{0.0f, 0.0f});
+        Vector2 offset = ScrollCalculateOffset(self, Vector2{0.0f, 0.0f});
         const Vector2 zero{0.0f, 0.0f};
         if (!self->m_Dragging && (Vector2_op_Inequality(offset, zero) || Vector2_op_Inequality(self->m_Velocity, zero)))
         {
-            const Vector2 anchored = AnchoredPosition(self);
+            const Vector2 anchored = ContentPosition(self);
             Vector2 position = anchored;
             for (int32_t axis = 0; axis < 2; ++axis)
             {
-                float& velocity = At(self->m_Velocity, axis);
-                if (self->m_MovementType == ScrollRectMovementType::Elastic && At(offset, axis) != 0.0f)
+                float& velocity = ScrollAt(self->m_Velocity, axis);
+                if (self->m_MovementType == ScrollRectMovementType::Elastic && ScrollAt(offset, axis) != 0.0f)
                 {
                     float speed = velocity;
-                    const float current = At(anchored, axis);
-                    At(position, axis) = Mathf_SmoothDamp(current, current + At(offset, axis), speed, self->m_Elasticity,
+                    const float current = ScrollAt(anchored, axis);
+                    ScrollAt(position, axis) = Mathf_SmoothDamp(current, current + ScrollAt(offset, axis), speed, self->m_Elasticity,
                                                           std::numeric_limits<float>::infinity(), deltaTime);
                     if (std::fabs(speed) < 1.0f)
                         speed = 0.0f;
@@ -531,7 +531,7 @@ namespace VeltoEngine::UI
                     velocity *= Mathf_Pow(self->m_DecelerationRate, deltaTime);
                     if (std::fabs(velocity) < 1.0f)
                         velocity = 0.0f;
-                    At(position, axis) += velocity * deltaTime;
+                    ScrollAt(position, axis) += velocity * deltaTime;
                 }
                 else
                 {
@@ -540,7 +540,7 @@ namespace VeltoEngine::UI
             }
             if (self->m_MovementType == ScrollRectMovementType::Clamped)
             {
-                offset = CalculateOffset(self, Vector2_op_Subtraction(position, anchored));
+                offset = ScrollCalculateOffset(self, Vector2_op_Subtraction(position, anchored));
                 position = Vector2_op_Addition(position, offset);
             }
             ScrollRect_SetContentAnchoredPosition(self, position);
@@ -550,18 +550,18 @@ namespace VeltoEngine::UI
         // motion to measure and keeps the velocity it had.
         if (self->m_Dragging && self->m_Inertia && deltaTime > 0.0f)
         {
-            const Vector2 newVelocity = Vector2_op_Division(Vector2_op_Subtraction(AnchoredPosition(self), self->m_PrevPosition), deltaTime);
+            const Vector2 newVelocity = Vector2_op_Division(Vector2_op_Subtraction(ContentPosition(self), self->m_PrevPosition), deltaTime);
             const float t = Mathf_Clamp01(deltaTime * 10.0f);
             self->m_Velocity = Vector2{Mathf_LerpUnclamped(self->m_Velocity.x, newVelocity.x, t), Mathf_LerpUnclamped(self->m_Velocity.y, newVelocity.y, t)};
         }
 
         if (Bounds_op_Inequality(self->m_ViewBounds, self->m_PrevViewBounds) || Bounds_op_Inequality(self->m_ContentBounds, self->m_PrevContentBounds) ||
-            Vector2_op_Inequality(AnchoredPosition(self), self->m_PrevPosition))
+            Vector2_op_Inequality(ContentPosition(self), self->m_PrevPosition))
         {
-            UpdateScrollbars(self, offset);
-            UISystemProfilerApi_AddMarker(s_ValueChangedMarker, self);
+            ScrollUpdateBars(self, offset);
+            UISystemProfilerApi_AddMarker(s_ScrollValueChangedMarker, self);
             Events::VeltoEvent1_InvokeWith(self->m_OnValueChanged, ScrollRect_get_normalizedPosition(self));
-            UpdatePrevData(self);
+            ScrollUpdatePrevData(self);
         }
         UpdateScrollbarVisibility(self);
     }
@@ -569,13 +569,13 @@ namespace VeltoEngine::UI
     // ---- Movement ----
     void ScrollRect_UpdateBounds(ScrollRect* self)
     {
-        self->m_ViewBounds = BoxOf(RectTransform_get_rect(ScrollRect_get_viewRect(self)));
-        self->m_ContentBounds = GetBounds(self);
+        self->m_ViewBounds = RectBox(RectTransform_get_rect(ScrollRect_get_viewRect(self)));
+        self->m_ContentBounds = ContentBoundsInView(self);
         if (!Alive(self->m_Content))
             return;
-        Vector3 size = SizeOf(self->m_ContentBounds);
+        Vector3 size = BoundsSize(self->m_ContentBounds);
         Vector3 center = self->m_ContentBounds.center;
-        AdjustBounds(self->m_ViewBounds, RectTransform_get_pivot(self->m_Content), size, center);
+        ScrollAdjustBounds(self->m_ViewBounds, RectTransform_get_pivot(self->m_Content), size, center);
         Bounds_set_size(&self->m_ContentBounds, size);
         self->m_ContentBounds.center = center;
     }
@@ -586,10 +586,10 @@ namespace VeltoEngine::UI
         Vector2 offset{0.0f, 0.0f};
         if (movementType == ScrollRectMovementType::Unrestricted)
             return offset;
-        Vector2 min = Vector2_FromVector3(MinOf(contentBounds));
-        Vector2 max = Vector2_FromVector3(MaxOf(contentBounds));
-        const Vector3 viewMin = MinOf(viewBounds);
-        const Vector3 viewMax = MaxOf(viewBounds);
+        Vector2 min = Vector2_FromVector3(BoundsMin(contentBounds));
+        Vector2 max = Vector2_FromVector3(BoundsMax(contentBounds));
+        const Vector3 viewMin = BoundsMin(viewBounds);
+        const Vector3 viewMax = BoundsMax(viewBounds);
         if (horizontal)
         {
             min.x += delta.x;
@@ -623,12 +623,12 @@ namespace VeltoEngine::UI
     void ScrollRect_Rebuild(ScrollRect* self, CanvasUpdate executing)
     {
         if (executing == CanvasUpdate::Prelayout)
-            UpdateCachedData(self);
+            ScrollUpdateCachedData(self);
         if (executing == CanvasUpdate::PostLayout)
         {
             ScrollRect_UpdateBounds(self);
-            UpdateScrollbars(self, Vector2{0.0f, 0.0f});
-            UpdatePrevData(self);
+            ScrollUpdateBars(self, Vector2{0.0f, 0.0f});
+            ScrollUpdatePrevData(self);
             self->m_HasRebuiltLayout = true;
         }
     }
@@ -643,34 +643,34 @@ namespace VeltoEngine::UI
             RectTransform_set_anchorMax(view, Vector2{1.0f, 1.0f});
             RectTransform_set_sizeDelta(view, Vector2{0.0f, 0.0f});
             RectTransform_set_anchoredPosition(view, Vector2{0.0f, 0.0f});
-            RebuildContent(self);
-            RecordBoxes(self);
+            ScrollRebuildContent(self);
+            ScrollRecordBoxes(self);
         }
-        if (self->m_VSliderExpand && ScrollingNeeded(self, 1))
+        if (self->m_VSliderExpand && ScrollNeeded(self, 1))
         {
             RectTransform_set_sizeDelta(view, Vector2{-(self->m_VSliderWidth + self->m_VerticalScrollbarSpacing), RectTransform_get_sizeDelta(view).y});
-            RebuildContent(self);
-            RecordBoxes(self);
+            ScrollRebuildContent(self);
+            ScrollRecordBoxes(self);
         }
-        if (self->m_HSliderExpand && ScrollingNeeded(self, 0))
+        if (self->m_HSliderExpand && ScrollNeeded(self, 0))
         {
             RectTransform_set_sizeDelta(view, Vector2{RectTransform_get_sizeDelta(view).x, -(self->m_HSliderHeight + self->m_HorizontalScrollbarSpacing)});
-            RecordBoxes(self);
+            ScrollRecordBoxes(self);
         }
         // The horizontal bar's room may have made the content need the vertical bar after all.
         const Vector2 sizeDelta = RectTransform_get_sizeDelta(view);
-        if (self->m_VSliderExpand && ScrollingNeeded(self, 1) && sizeDelta.x == 0.0f && sizeDelta.y < 0.0f)
+        if (self->m_VSliderExpand && ScrollNeeded(self, 1) && sizeDelta.x == 0.0f && sizeDelta.y < 0.0f)
             RectTransform_set_sizeDelta(view, Vector2{-(self->m_VSliderWidth + self->m_VerticalScrollbarSpacing), sizeDelta.y});
     }
 
     void ScrollRect_SetLayoutVertical(ScrollRect* self)
     {
         UpdateScrollbarLayout(self);
-        RecordBoxes(self);
+        ScrollRecordBoxes(self);
     }
 
-    bool ScrollRect_get_hScrollingNeeded(ScrollRect* self) { return ScrollingNeeded(self, 0); }
-    bool ScrollRect_get_vScrollingNeeded(ScrollRect* self) { return ScrollingNeeded(self, 1); }
+    bool ScrollRect_get_hScrollingNeeded(ScrollRect* self) { return ScrollNeeded(self, 0); }
+    bool ScrollRect_get_vScrollingNeeded(ScrollRect* self) { return ScrollNeeded(self, 1); }
 }
 
 void DeclareUIScrollRectClasses(managed::Image* image)
@@ -681,15 +681,15 @@ void DeclareUIScrollRectClasses(managed::Image* image)
     const char* ns = "VeltoEngine.UI";
     g_ScrollRect = DeclareClass<ScrollRect>(image, ns, "ScrollRect", ClassOf<UIBehaviour>()).Get();
     auto movement = DeclareEnum<ScrollRectMovementType>(image, ns, "MovementType", kClassNestedPublic | kClassSealed, g_ScrollRect);
-    g_MovementType = movement.Get();
+    g_ScrollMovementType = movement.Get();
     const char* movements[] = {"Unrestricted", "Elastic", "Clamped"};
     for (int32_t i = 0; i < 3; ++i)
-        movement.Constant(movements[i], ScrollRectMovementType(i), g_MovementType);
+        movement.Constant(movements[i], ScrollRectMovementType(i), g_ScrollMovementType);
     auto visibility = DeclareEnum<ScrollbarVisibility>(image, ns, "ScrollbarVisibility", kClassNestedPublic | kClassSealed, g_ScrollRect);
-    g_Visibility = visibility.Get();
+    g_ScrollbarVisibility = visibility.Get();
     const char* visibilities[] = {"Permanent", "AutoHide", "AutoHideAndExpandViewport"};
     for (int32_t i = 0; i < 3; ++i)
-        visibility.Constant(visibilities[i], ScrollbarVisibility(i), g_Visibility);
+        visibility.Constant(visibilities[i], ScrollbarVisibility(i), g_ScrollbarVisibility);
     Class* vector2 = ClassOf<Vector2>();
     g_ScrollRectEvent = DeclareDerivedClass(image, ns, "ScrollRectEvent", ClassInflate(Events::VeltoEvent1Definition(), &vector2, 1),
                                             kClassNestedPublic | kClassSerializable, g_ScrollRect)
@@ -707,7 +707,7 @@ void DeclareUIScrollRectMembers(managed::Image* image)
     Class* rectTransform = ClassOf<RectTransform>();
     Class* scrollbar = ScrollbarClass();
     Class* single = ClassOf<float>();
-    g_FloatAction = ClassInflate(Events::VeltoAction1Definition(), &single, 1);
+    g_BarListenerAction = ClassInflate(Events::VeltoAction1Definition(), &single, 1);
 
     ClassBuilder<void>(g_ScrollRectEvent).InstanceMethod<&Events::VeltoEventBase_ctor>(".ctor");
 
@@ -726,7 +726,7 @@ void DeclareUIScrollRectMembers(managed::Image* image)
     scroll.FieldOf("m_Content", &ScrollRect::m_Content, TypeRef{rectTransform}, saved).Attribute(serializeField);
     scroll.Field("m_Horizontal", &ScrollRect::m_Horizontal, saved).Attribute(serializeField);
     scroll.Field("m_Vertical", &ScrollRect::m_Vertical, saved).Attribute(serializeField);
-    scroll.FieldOf("m_MovementType", &ScrollRect::m_MovementType, TypeRef{g_MovementType}, saved).Attribute(serializeField);
+    scroll.FieldOf("m_MovementType", &ScrollRect::m_MovementType, TypeRef{g_ScrollMovementType}, saved).Attribute(serializeField);
     scroll.Field("m_Elasticity", &ScrollRect::m_Elasticity, saved).Attribute(serializeField);
     scroll.Field("m_Inertia", &ScrollRect::m_Inertia, saved).Attribute(serializeField);
     scroll.Field("m_DecelerationRate", &ScrollRect::m_DecelerationRate, saved).Attribute(serializeField);
@@ -734,8 +734,8 @@ void DeclareUIScrollRectMembers(managed::Image* image)
     scroll.FieldOf("m_Viewport", &ScrollRect::m_Viewport, TypeRef{rectTransform}, saved).Attribute(serializeField);
     scroll.FieldOf("m_HorizontalScrollbar", &ScrollRect::m_HorizontalScrollbar, TypeRef{scrollbar}, saved).Attribute(serializeField);
     scroll.FieldOf("m_VerticalScrollbar", &ScrollRect::m_VerticalScrollbar, TypeRef{scrollbar}, saved).Attribute(serializeField);
-    scroll.FieldOf("m_HorizontalScrollbarVisibility", &ScrollRect::m_HorizontalScrollbarVisibility, TypeRef{g_Visibility}, saved).Attribute(serializeField);
-    scroll.FieldOf("m_VerticalScrollbarVisibility", &ScrollRect::m_VerticalScrollbarVisibility, TypeRef{g_Visibility}, saved).Attribute(serializeField);
+    scroll.FieldOf("m_HorizontalScrollbarVisibility", &ScrollRect::m_HorizontalScrollbarVisibility, TypeRef{g_ScrollbarVisibility}, saved).Attribute(serializeField);
+    scroll.FieldOf("m_VerticalScrollbarVisibility", &ScrollRect::m_VerticalScrollbarVisibility, TypeRef{g_ScrollbarVisibility}, saved).Attribute(serializeField);
     scroll.Field("m_HorizontalScrollbarSpacing", &ScrollRect::m_HorizontalScrollbarSpacing, saved).Attribute(serializeField);
     scroll.Field("m_VerticalScrollbarSpacing", &ScrollRect::m_VerticalScrollbarSpacing, saved).Attribute(serializeField);
     scroll.FieldOf("m_OnValueChanged", &ScrollRect::m_OnValueChanged, TypeRef{g_ScrollRectEvent}, saved).Attribute(serializeField);
@@ -758,42 +758,42 @@ void DeclareUIScrollRectMembers(managed::Image* image)
     scroll.FieldOf("m_HorizontalScrollbarRect", &ScrollRect::m_HorizontalScrollbarRect, TypeRef{rectTransform}, state);
     scroll.FieldOf("m_VerticalScrollbarRect", &ScrollRect::m_VerticalScrollbarRect, TypeRef{rectTransform}, state);
     scroll.FieldOf("m_Corners", &ScrollRect::m_Corners, TypeRef{ArrayClassOf(ClassOf<Vector3>(), 1)}, kFieldPrivate | kFieldInitOnly | kFieldNotSerialized);
-    scroll.StaticFieldOf("s_ValueChangedMarker", &s_ValueChangedMarker, TypeRef{GetCoreClass("System", "String")}, kFieldPrivate);
-    s_ValueChangedMarker = StringNew(kValueChangedMarker);
+    scroll.StaticFieldOf("s_ValueChangedMarker", &s_ScrollValueChangedMarker, TypeRef{GetCoreClass("System", "String")}, kFieldPrivate);
+    s_ScrollValueChangedMarker = StringNew(kScrollValueChangedMarker);
 
     scroll.InstanceMethod<&ScrollRect_ctor>(".ctor");
     scroll.InstanceMethod<&ScrollRect_get_content>("get_content");
     scroll.InstanceMethod<&ScrollRect_set_content>("set_content");
-    scroll.InstanceMethod<&Get<bool, &ScrollRect::m_Horizontal>>("get_horizontal");
-    scroll.InstanceMethod<&Set<bool, &ScrollRect::m_Horizontal>>("set_horizontal");
-    scroll.InstanceMethod<&Get<bool, &ScrollRect::m_Vertical>>("get_vertical");
-    scroll.InstanceMethod<&Set<bool, &ScrollRect::m_Vertical>>("set_vertical");
-    scroll.InstanceMethod<&Get<ScrollRectMovementType, &ScrollRect::m_MovementType>>("get_movementType").Returns(g_MovementType);
-    scroll.InstanceMethod<&Set<ScrollRectMovementType, &ScrollRect::m_MovementType>>("set_movementType").Param(0, g_MovementType);
-    scroll.InstanceMethod<&Get<float, &ScrollRect::m_Elasticity>>("get_elasticity");
-    scroll.InstanceMethod<&Set<float, &ScrollRect::m_Elasticity>>("set_elasticity");
-    scroll.InstanceMethod<&Get<bool, &ScrollRect::m_Inertia>>("get_inertia");
-    scroll.InstanceMethod<&Set<bool, &ScrollRect::m_Inertia>>("set_inertia");
-    scroll.InstanceMethod<&Get<float, &ScrollRect::m_DecelerationRate>>("get_decelerationRate");
-    scroll.InstanceMethod<&Set<float, &ScrollRect::m_DecelerationRate>>("set_decelerationRate");
-    scroll.InstanceMethod<&Get<float, &ScrollRect::m_ScrollSensitivity>>("get_scrollSensitivity");
-    scroll.InstanceMethod<&Set<float, &ScrollRect::m_ScrollSensitivity>>("set_scrollSensitivity");
+    scroll.InstanceMethod<&ScrollGet<bool, &ScrollRect::m_Horizontal>>("get_horizontal");
+    scroll.InstanceMethod<&ScrollSet<bool, &ScrollRect::m_Horizontal>>("set_horizontal");
+    scroll.InstanceMethod<&ScrollGet<bool, &ScrollRect::m_Vertical>>("get_vertical");
+    scroll.InstanceMethod<&ScrollSet<bool, &ScrollRect::m_Vertical>>("set_vertical");
+    scroll.InstanceMethod<&ScrollGet<ScrollRectMovementType, &ScrollRect::m_MovementType>>("get_movementType").Returns(g_ScrollMovementType);
+    scroll.InstanceMethod<&ScrollSet<ScrollRectMovementType, &ScrollRect::m_MovementType>>("set_movementType").Param(0, g_ScrollMovementType);
+    scroll.InstanceMethod<&ScrollGet<float, &ScrollRect::m_Elasticity>>("get_elasticity");
+    scroll.InstanceMethod<&ScrollSet<float, &ScrollRect::m_Elasticity>>("set_elasticity");
+    scroll.InstanceMethod<&ScrollGet<bool, &ScrollRect::m_Inertia>>("get_inertia");
+    scroll.InstanceMethod<&ScrollSet<bool, &ScrollRect::m_Inertia>>("set_inertia");
+    scroll.InstanceMethod<&ScrollGet<float, &ScrollRect::m_DecelerationRate>>("get_decelerationRate");
+    scroll.InstanceMethod<&ScrollSet<float, &ScrollRect::m_DecelerationRate>>("set_decelerationRate");
+    scroll.InstanceMethod<&ScrollGet<float, &ScrollRect::m_ScrollSensitivity>>("get_scrollSensitivity");
+    scroll.InstanceMethod<&ScrollSet<float, &ScrollRect::m_ScrollSensitivity>>("set_scrollSensitivity");
     scroll.InstanceMethod<&ScrollRect_get_viewport>("get_viewport");
     scroll.InstanceMethod<&ScrollRect_set_viewport>("set_viewport");
     scroll.InstanceMethod<&HorizontalBarGetter>("get_horizontalScrollbar").Returns(scrollbar);
     scroll.InstanceMethod<&HorizontalBarSetter>("set_horizontalScrollbar").Param(0, scrollbar);
     scroll.InstanceMethod<&VerticalBarGetter>("get_verticalScrollbar").Returns(scrollbar);
     scroll.InstanceMethod<&VerticalBarSetter>("set_verticalScrollbar").Param(0, scrollbar);
-    scroll.InstanceMethod<&Get<ScrollbarVisibility, &ScrollRect::m_HorizontalScrollbarVisibility>>("get_horizontalScrollbarVisibility").Returns(g_Visibility);
-    scroll.InstanceMethod<&ScrollRect_set_horizontalScrollbarVisibility>("set_horizontalScrollbarVisibility").Param(0, g_Visibility);
-    scroll.InstanceMethod<&Get<ScrollbarVisibility, &ScrollRect::m_VerticalScrollbarVisibility>>("get_verticalScrollbarVisibility").Returns(g_Visibility);
-    scroll.InstanceMethod<&ScrollRect_set_verticalScrollbarVisibility>("set_verticalScrollbarVisibility").Param(0, g_Visibility);
-    scroll.InstanceMethod<&Get<float, &ScrollRect::m_HorizontalScrollbarSpacing>>("get_horizontalScrollbarSpacing");
+    scroll.InstanceMethod<&ScrollGet<ScrollbarVisibility, &ScrollRect::m_HorizontalScrollbarVisibility>>("get_horizontalScrollbarVisibility").Returns(g_ScrollbarVisibility);
+    scroll.InstanceMethod<&ScrollRect_set_horizontalScrollbarVisibility>("set_horizontalScrollbarVisibility").Param(0, g_ScrollbarVisibility);
+    scroll.InstanceMethod<&ScrollGet<ScrollbarVisibility, &ScrollRect::m_VerticalScrollbarVisibility>>("get_verticalScrollbarVisibility").Returns(g_ScrollbarVisibility);
+    scroll.InstanceMethod<&ScrollRect_set_verticalScrollbarVisibility>("set_verticalScrollbarVisibility").Param(0, g_ScrollbarVisibility);
+    scroll.InstanceMethod<&ScrollGet<float, &ScrollRect::m_HorizontalScrollbarSpacing>>("get_horizontalScrollbarSpacing");
     scroll.InstanceMethod<&ScrollRect_set_horizontalScrollbarSpacing>("set_horizontalScrollbarSpacing");
-    scroll.InstanceMethod<&Get<float, &ScrollRect::m_VerticalScrollbarSpacing>>("get_verticalScrollbarSpacing");
+    scroll.InstanceMethod<&ScrollGet<float, &ScrollRect::m_VerticalScrollbarSpacing>>("get_verticalScrollbarSpacing");
     scroll.InstanceMethod<&ScrollRect_set_verticalScrollbarSpacing>("set_verticalScrollbarSpacing");
-    scroll.InstanceMethod<&OnValueChangedGetter>("get_onValueChanged").Returns(g_ScrollRectEvent);
-    scroll.InstanceMethod<&OnValueChangedSetter>("set_onValueChanged").Param(0, g_ScrollRectEvent);
+    scroll.InstanceMethod<&ScrollEventGetter>("get_onValueChanged").Returns(g_ScrollRectEvent);
+    scroll.InstanceMethod<&ScrollEventSetter>("set_onValueChanged").Param(0, g_ScrollRectEvent);
     scroll.InstanceMethod<&ScrollRect_get_viewRect>("get_viewRect");
     scroll.InstanceMethod<&ScrollRect_get_rectTransform>("get_rectTransform", kMethodPrivate);
     scroll.InstanceMethod<&ScrollRect_get_velocity>("get_velocity");
@@ -807,14 +807,14 @@ void DeclareUIScrollRectMembers(managed::Image* image)
     scroll.InstanceMethod<&ScrollRect_set_verticalNormalizedPosition>("set_verticalNormalizedPosition");
     scroll.InstanceMethod<&ScrollRect_get_hScrollingNeeded>("get_hScrollingNeeded", kMethodPrivate);
     scroll.InstanceMethod<&ScrollRect_get_vScrollingNeeded>("get_vScrollingNeeded", kMethodPrivate);
-    g_SetHorizontalListener = scroll.InstanceMethod<&SetHorizontalNormalizedPosition>("SetHorizontalNormalizedPosition", kMethodPrivate).Get();
-    g_SetVerticalListener = scroll.InstanceMethod<&SetVerticalNormalizedPosition>("SetVerticalNormalizedPosition", kMethodPrivate).Get();
+    g_SetHorizontalListener = scroll.InstanceMethod<&ScrollSetHorizontalListener>("SetHorizontalNormalizedPosition", kMethodPrivate).Get();
+    g_SetVerticalListener = scroll.InstanceMethod<&ScrollSetVerticalListener>("SetVerticalNormalizedPosition", kMethodPrivate).Get();
 
     // Virtuals.
     DeclareVirtual<&ScrollRect_IsActive>(scroll, "IsActive");
-    DeclareVirtual<&OnEnableOwn>(scroll, "OnEnable");
-    DeclareVirtual<&OnDisableOwn>(scroll, "OnDisable");
-    DeclareVirtual<&SetDirty>(scroll, "OnRectTransformDimensionsChange");
+    DeclareVirtual<&ScrollOnEnable>(scroll, "OnEnable");
+    DeclareVirtual<&ScrollOnDisable>(scroll, "OnDisable");
+    DeclareVirtual<&ScrollSetDirty>(scroll, "OnRectTransformDimensionsChange");
     g_SetContentAnchoredPosition = DeclareVirtual<&SetContentAnchoredPositionOwn>(scroll, "SetContentAnchoredPosition").Get();
     DeclareVirtual<&ScrollRect_LateUpdate>(scroll, "LateUpdate");
     g_SetNormalizedPosition = DeclareVirtual<&SetNormalizedPositionOwn>(scroll, "SetNormalizedPosition").Get();
@@ -826,14 +826,14 @@ void DeclareUIScrollRectMembers(managed::Image* image)
     DeclareVirtual<&ScrollRect_OnScroll>(scroll, "OnScroll").Param(0, pointer);
     // The canvas element.
     DeclareVirtual<&ScrollRect_Rebuild>(scroll, "Rebuild");
-    DeclareVirtual<&EmptyOwn>(scroll, "LayoutComplete");
-    DeclareVirtual<&EmptyOwn>(scroll, "GraphicUpdateComplete");
+    DeclareVirtual<&ScrollNothing>(scroll, "LayoutComplete");
+    DeclareVirtual<&ScrollNothing>(scroll, "GraphicUpdateComplete");
     // The layout element: sets no sizes.
-    DeclareVirtual<&EmptyOwn>(scroll, "CalculateLayoutInputHorizontal");
-    DeclareVirtual<&EmptyOwn>(scroll, "CalculateLayoutInputVertical");
+    DeclareVirtual<&ScrollNothing>(scroll, "CalculateLayoutInputHorizontal");
+    DeclareVirtual<&ScrollNothing>(scroll, "CalculateLayoutInputVertical");
     for (const char* size : {"get_minWidth", "get_preferredWidth", "get_flexibleWidth", "get_minHeight", "get_preferredHeight", "get_flexibleHeight"})
-        DeclareVirtual<&UnsetOwn>(scroll, size);
-    DeclareVirtual<&PriorityOwn>(scroll, "get_layoutPriority");
+        DeclareVirtual<&ScrollUnsetSize>(scroll, size);
+    DeclareVirtual<&ScrollUnsetPriority>(scroll, "get_layoutPriority");
     // The layout controller.
     DeclareVirtual<&ScrollRect_SetLayoutHorizontal>(scroll, "SetLayoutHorizontal");
     DeclareVirtual<&ScrollRect_SetLayoutVertical>(scroll, "SetLayoutVertical");

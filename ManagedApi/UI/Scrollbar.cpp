@@ -21,26 +21,26 @@ namespace VeltoEngine::UI
     namespace
     {
         managed::Class* g_Scrollbar = nullptr;
-        managed::Class* g_Direction = nullptr;
-        managed::Class* g_ScrollEvent = nullptr;
+        managed::Class* g_BarDirection = nullptr;
+        managed::Class* g_BarEvent = nullptr;
         // The value-changed marker's name, made once (a root of the collector as a static field).
-        managed::String* s_ValueChangedMarker = nullptr;
+        managed::String* s_BarValueChangedMarker = nullptr;
 
-        constexpr const char* kValueChangedMarker = "Scrollbar.value";
+        constexpr const char* kBarValueChangedMarker = "Scrollbar.value";
 
         // Horizontal 0 for LeftToRight and RightToLeft, else Vertical 1.
-        int32_t AxisOf(Scrollbar* self)
+        int32_t BarAxis(Scrollbar* self)
         {
             return self->m_Direction == ScrollbarDirection::LeftToRight || self->m_Direction == ScrollbarDirection::RightToLeft ? 0 : 1;
         }
-        bool ReverseValue(Scrollbar* self)
+        bool BarReverseValue(Scrollbar* self)
         {
             return self->m_Direction == ScrollbarDirection::RightToLeft || self->m_Direction == ScrollbarDirection::TopToBottom;
         }
-        float At(Vector2 v, int32_t axis) { return axis == 0 ? v.x : v.y; }
-        void SetAt(Vector2& v, int32_t axis, float value) { (axis == 0 ? v.x : v.y) = value; }
+        float BarAt(Vector2 v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+        void BarSetAt(Vector2& v, int32_t axis, float value) { (axis == 0 ? v.x : v.y) = value; }
 
-        void UpdateCachedReferences(Scrollbar* self)
+        void BarUpdateCachedReferences(Scrollbar* self)
         {
             self->m_ContainerRect = nullptr;
             if (!Alive(self->m_HandleRect))
@@ -50,12 +50,12 @@ namespace VeltoEngine::UI
                 self->m_ContainerRect = Component_GetComponent<RectTransform>(parent);
         }
 
-        bool MayDrag(Scrollbar* self, PointerEventData* eventData)
+        bool BarMayDrag(Scrollbar* self, PointerEventData* eventData)
         {
             return UIBehaviour_IsActive(self) && Selectable_IsInteractable(self) && eventData->button == InputButton::Left;
         }
 
-        void UpdateDrag(Scrollbar* self, PointerEventData* eventData)
+        void BarUpdateDrag(Scrollbar* self, PointerEventData* eventData)
         {
             if (eventData->button != InputButton::Left || !Alive(self->m_ContainerRect))
                 return;
@@ -68,7 +68,7 @@ namespace VeltoEngine::UI
             const Vector2 handleCorner = Vector2_op_Subtraction(Vector2_op_Subtraction(local, self->m_Offset), Rect_get_position(&container));
             const Vector2 corner = Vector2_op_Subtraction(
                 handleCorner, Vector2_op_Multiply(Vector2_op_Subtraction(Rect_get_size(&handle), RectTransform_get_sizeDelta(self->m_HandleRect)), 0.5f));
-            const float parentSize = AxisOf(self) == 0 ? container.width : container.height;
+            const float parentSize = BarAxis(self) == 0 ? container.width : container.height;
             const float remaining = parentSize * (1.0f - self->m_Size);
             if (remaining <= 0.0f)
                 return;
@@ -82,7 +82,7 @@ namespace VeltoEngine::UI
         }
 
         // Pages one size toward the pointer each frame while the press lasts and no drag began.
-        managed::Iterator ClickRepeat(Scrollbar* self, PointerEventData* eventData)
+        managed::Iterator BarClickRepeat(Scrollbar* self, PointerEventData* eventData)
         {
             managed::Object* endOfFrame = NewWaitForEndOfFrame();
             while (self->isPointerDownAndNotDragging)
@@ -94,10 +94,10 @@ namespace VeltoEngine::UI
                     if (RectTransformUtility_ScreenPointToLocalPointInRectangle(self->m_HandleRect, eventData->position,
                                                                                 PointerEventData_get_pressEventCamera(eventData), local))
                     {
-                        const bool towardLower = At(local, AxisOf(self)) < 0.0f;
+                        const bool towardLower = BarAt(local, BarAxis(self)) < 0.0f;
                         const float value = Scrollbar_get_value(self);
                         const float size = self->m_Size;
-                        Scrollbar_set_value(self, towardLower != ReverseValue(self) ? value - size : value + size);
+                        Scrollbar_set_value(self, towardLower != BarReverseValue(self) ? value - size : value + size);
                     }
                 }
                 co_yield endOfFrame;
@@ -105,17 +105,17 @@ namespace VeltoEngine::UI
             if (self->m_PointerDownRepeat != nullptr)
                 MonoBehaviour_StopCoroutine(self, self->m_PointerDownRepeat);
         }
-        managed::Object* ClickRepeatThunk(Scrollbar* self, PointerEventData* eventData) { return ClickRepeat(self, eventData).Get(); }
+        managed::Object* BarClickRepeatThunk(Scrollbar* self, PointerEventData* eventData) { return BarClickRepeat(self, eventData).Get(); }
 
-        void OnEnableOwn(Scrollbar* self)
+        void BarOnEnable(Scrollbar* self)
         {
             Selectable_OnEnable(self);
-            UpdateCachedReferences(self);
+            BarUpdateCachedReferences(self);
             Scrollbar_Set(self, self->m_Value, false);
             Scrollbar_UpdateVisuals(self);
         }
-        void OnDisableOwn(Scrollbar* self) { Selectable_OnDisable(self); }
-        void OnRectTransformDimensionsChangeOwn(Scrollbar* self)
+        void BarOnDisable(Scrollbar* self) { Selectable_OnDisable(self); }
+        void BarOnDimensionsChange(Scrollbar* self)
         {
             UIBehaviour_Hook(self);
             if (UIBehaviour_IsActive(self))
@@ -124,19 +124,19 @@ namespace VeltoEngine::UI
 
         // An automatically navigated bar keeps the moves along its own axis for itself.
         template <Selectable* (*Base)(Selectable*), int32_t OwnAxis>
-        Selectable* FindNeighbour(Scrollbar* self)
+        Selectable* BarFindNeighbour(Scrollbar* self)
         {
-            if (self->m_Navigation.m_Mode == NavigationMode::Automatic && AxisOf(self) == OwnAxis)
+            if (self->m_Navigation.m_Mode == NavigationMode::Automatic && BarAxis(self) == OwnAxis)
                 return nullptr;
             return Base(self);
         }
 
-        void EmptyOwn(Scrollbar*) {}
-        void RebuildOwn(Scrollbar*, CanvasUpdate) {}
-        managed::Object* OnValueChangedGetter(Scrollbar* self) { return self->m_OnValueChanged; }
-        void OnValueChangedSetter(Scrollbar* self, managed::Object* value) { self->m_OnValueChanged = static_cast<Events::VeltoEvent1*>(value); }
-        bool GetReverseValue(Scrollbar* self) { return ReverseValue(self); }
-        int32_t GetAxis(Scrollbar* self) { return AxisOf(self); }
+        void BarNothing(Scrollbar*) {}
+        void BarRebuild(Scrollbar*, CanvasUpdate) {}
+        managed::Object* BarEventGetter(Scrollbar* self) { return self->m_OnValueChanged; }
+        void BarEventSetter(Scrollbar* self, managed::Object* value) { self->m_OnValueChanged = static_cast<Events::VeltoEvent1*>(value); }
+        bool BarGetReverseValue(Scrollbar* self) { return BarReverseValue(self); }
+        int32_t BarGetAxis(Scrollbar* self) { return BarAxis(self); }
     }
 
     managed::Class* ScrollbarClass() { return g_Scrollbar; }
@@ -145,7 +145,7 @@ namespace VeltoEngine::UI
     {
         self->m_Direction = ScrollbarDirection::LeftToRight;
         self->m_Size = 0.2f;
-        auto* event = static_cast<Events::VeltoEvent1*>(managed::ObjectNew(g_ScrollEvent));
+        auto* event = static_cast<Events::VeltoEvent1*>(managed::ObjectNew(g_BarEvent));
         Events::VeltoEventBase_ctor(event);
         self->m_OnValueChanged = event;
         Selectable_ctor(self);
@@ -156,7 +156,7 @@ namespace VeltoEngine::UI
     {
         if (!SetPropertyUtility_SetClass(self->m_HandleRect, value))
             return;
-        UpdateCachedReferences(self);
+        BarUpdateCachedReferences(self);
         Scrollbar_UpdateVisuals(self);
     }
     ScrollbarDirection Scrollbar_get_direction(Scrollbar* self) { return self->m_Direction; }
@@ -203,22 +203,22 @@ namespace VeltoEngine::UI
         Scrollbar_UpdateVisuals(self);
         if (!sendCallback)
             return;
-        UISystemProfilerApi_AddMarker(s_ValueChangedMarker, self);
+        UISystemProfilerApi_AddMarker(s_BarValueChangedMarker, self);
         Events::VeltoEvent1_InvokeWith(self->m_OnValueChanged, Scrollbar_get_value(self));
     }
 
     void Scrollbar_SetDirection(Scrollbar* self, ScrollbarDirection direction, bool includeRectLayouts)
     {
-        const int32_t oldAxis = AxisOf(self);
-        const bool oldReverse = ReverseValue(self);
+        const int32_t oldAxis = BarAxis(self);
+        const bool oldReverse = BarReverseValue(self);
         Scrollbar_set_direction(self, direction);
         if (!includeRectLayouts)
             return;
         RectTransform* rect = CastAs<RectTransform>(Component_get_transform(self));
-        if (AxisOf(self) != oldAxis)
+        if (BarAxis(self) != oldAxis)
             RectTransformUtility_FlipLayoutAxes(rect, true, true);
-        if (ReverseValue(self) != oldReverse)
-            RectTransformUtility_FlipLayoutOnAxis(rect, AxisOf(self), true, true);
+        if (BarReverseValue(self) != oldReverse)
+            RectTransformUtility_FlipLayoutOnAxis(rect, BarAxis(self), true, true);
     }
 
     void Scrollbar_UpdateVisuals(Scrollbar* self)
@@ -228,16 +228,16 @@ namespace VeltoEngine::UI
         Vector2 anchorMin{0.0f, 0.0f};
         Vector2 anchorMax{1.0f, 1.0f};
         const float movement = Scrollbar_get_value(self) * (1.0f - self->m_Size);
-        const int32_t axis = AxisOf(self);
-        if (ReverseValue(self))
+        const int32_t axis = BarAxis(self);
+        if (BarReverseValue(self))
         {
-            SetAt(anchorMin, axis, 1.0f - movement - self->m_Size);
-            SetAt(anchorMax, axis, 1.0f - movement);
+            BarSetAt(anchorMin, axis, 1.0f - movement - self->m_Size);
+            BarSetAt(anchorMax, axis, 1.0f - movement);
         }
         else
         {
-            SetAt(anchorMin, axis, movement);
-            SetAt(anchorMax, axis, movement + self->m_Size);
+            BarSetAt(anchorMin, axis, movement);
+            BarSetAt(anchorMax, axis, movement + self->m_Size);
         }
         RectTransform_set_anchorMin(self->m_HandleRect, anchorMin);
         RectTransform_set_anchorMax(self->m_HandleRect, anchorMax);
@@ -246,7 +246,7 @@ namespace VeltoEngine::UI
     void Scrollbar_OnBeginDrag(Scrollbar* self, PointerEventData* eventData)
     {
         self->isPointerDownAndNotDragging = false;
-        if (!MayDrag(self, eventData) || !Alive(self->m_ContainerRect))
+        if (!BarMayDrag(self, eventData) || !Alive(self->m_ContainerRect))
             return;
         self->m_Offset = Vector2{0.0f, 0.0f};
         if (!RectTransformUtility_RectangleContainsScreenPoint(self->m_HandleRect, eventData->position, PointerEventData_get_enterEventCamera(eventData)))
@@ -262,17 +262,17 @@ namespace VeltoEngine::UI
 
     void Scrollbar_OnDrag(Scrollbar* self, PointerEventData* eventData)
     {
-        if (MayDrag(self, eventData) && Alive(self->m_ContainerRect))
-            UpdateDrag(self, eventData);
+        if (BarMayDrag(self, eventData) && Alive(self->m_ContainerRect))
+            BarUpdateDrag(self, eventData);
     }
 
     void Scrollbar_OnPointerDown(Scrollbar* self, PointerEventData* eventData)
     {
-        if (!MayDrag(self, eventData))
+        if (!BarMayDrag(self, eventData))
             return;
         Selectable_OnPointerDownBase(self, eventData);
         self->isPointerDownAndNotDragging = true;
-        self->m_PointerDownRepeat = MonoBehaviour_StartCoroutine(self, ClickRepeat(self, eventData).Get());
+        self->m_PointerDownRepeat = MonoBehaviour_StartCoroutine(self, BarClickRepeat(self, eventData).Get());
     }
 
     void Scrollbar_OnPointerUp(Scrollbar* self, PointerEventData* eventData)
@@ -288,8 +288,8 @@ namespace VeltoEngine::UI
             Selectable_OnMoveBase(self, eventData);
             return;
         }
-        const bool horizontal = AxisOf(self) == 0;
-        const bool reverse = ReverseValue(self);
+        const bool horizontal = BarAxis(self) == 0;
+        const bool reverse = BarReverseValue(self);
         const float value = Scrollbar_get_value(self);
         const float step = Scrollbar_get_stepSize(self);
         // A move along the bar's axis with no neighbour that way changes the value; any other navigates.
@@ -332,12 +332,12 @@ void DeclareUIScrollbarClasses(managed::Image* image)
     const char* ns = "VeltoEngine.UI";
     g_Scrollbar = DeclareClass<Scrollbar>(image, ns, "Scrollbar", SelectableClass()).Get();
     auto direction = DeclareEnum<ScrollbarDirection>(image, ns, "Direction", kClassNestedPublic | kClassSealed, g_Scrollbar);
-    g_Direction = direction.Get();
+    g_BarDirection = direction.Get();
     const char* directions[] = {"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"};
     for (int32_t i = 0; i < 4; ++i)
-        direction.Constant(directions[i], ScrollbarDirection(i), g_Direction);
+        direction.Constant(directions[i], ScrollbarDirection(i), g_BarDirection);
     Class* single = ClassOf<float>();
-    g_ScrollEvent = DeclareDerivedClass(image, ns, "ScrollEvent", ClassInflate(Events::VeltoEvent1Definition(), &single, 1),
+    g_BarEvent = DeclareDerivedClass(image, ns, "ScrollEvent", ClassInflate(Events::VeltoEvent1Definition(), &single, 1),
                                         kClassNestedPublic | kClassSerializable, g_Scrollbar)
                         .Get();
 }
@@ -352,7 +352,7 @@ void DeclareUIScrollbarMembers(managed::Image* image)
     Class* serializeField = ClassFromName(core, "VeltoEngine", "SerializeField");
     Class* rectTransform = ClassOf<RectTransform>();
 
-    ClassBuilder<void>(g_ScrollEvent).InstanceMethod<&Events::VeltoEventBase_ctor>(".ctor");
+    ClassBuilder<void>(g_BarEvent).InstanceMethod<&Events::VeltoEventBase_ctor>(".ctor");
 
     ClassBuilder<Scrollbar> bar(g_Scrollbar);
     bar.Attribute(RequireComponentClass(), {AttributeArgument(rectTransform)});
@@ -361,60 +361,60 @@ void DeclareUIScrollbarMembers(managed::Image* image)
         .Implements(HandlerInterface(EventTriggerType::InitializePotentialDrag))
         .Implements(ICanvasElementClass());
     bar.FieldOf("m_HandleRect", &Scrollbar::m_HandleRect, TypeRef{rectTransform}, kFieldPrivate).Attribute(serializeField);
-    bar.FieldOf("m_Direction", &Scrollbar::m_Direction, TypeRef{g_Direction}, kFieldPrivate).Attribute(serializeField);
+    bar.FieldOf("m_Direction", &Scrollbar::m_Direction, TypeRef{g_BarDirection}, kFieldPrivate).Attribute(serializeField);
     bar.Field("m_Value", &Scrollbar::m_Value, kFieldPrivate).Attribute(serializeField);
     bar.Field("m_Size", &Scrollbar::m_Size, kFieldPrivate).Attribute(serializeField);
     bar.Field("m_NumberOfSteps", &Scrollbar::m_NumberOfSteps, kFieldPrivate).Attribute(serializeField);
-    bar.FieldOf("m_OnValueChanged", &Scrollbar::m_OnValueChanged, TypeRef{g_ScrollEvent}, kFieldPrivate).Attribute(serializeField);
+    bar.FieldOf("m_OnValueChanged", &Scrollbar::m_OnValueChanged, TypeRef{g_BarEvent}, kFieldPrivate).Attribute(serializeField);
     bar.FieldOf("m_ContainerRect", &Scrollbar::m_ContainerRect, TypeRef{rectTransform}, kFieldPrivate | kFieldNotSerialized);
     bar.Field("m_Offset", &Scrollbar::m_Offset, kFieldPrivate | kFieldNotSerialized);
     bar.FieldOf("m_PointerDownRepeat", &Scrollbar::m_PointerDownRepeat, TypeRef{ClassOf<Coroutine>()}, kFieldPrivate | kFieldNotSerialized);
     bar.Field("isPointerDownAndNotDragging", &Scrollbar::isPointerDownAndNotDragging, kFieldPrivate | kFieldNotSerialized);
-    bar.StaticFieldOf("s_ValueChangedMarker", &s_ValueChangedMarker, TypeRef{GetCoreClass("System", "String")}, kFieldPrivate);
-    s_ValueChangedMarker = StringNew(kValueChangedMarker);
+    bar.StaticFieldOf("s_ValueChangedMarker", &s_BarValueChangedMarker, TypeRef{GetCoreClass("System", "String")}, kFieldPrivate);
+    s_BarValueChangedMarker = StringNew(kBarValueChangedMarker);
 
     bar.InstanceMethod<&Scrollbar_ctor>(".ctor");
     bar.InstanceMethod<&Scrollbar_get_handleRect>("get_handleRect");
     bar.InstanceMethod<&Scrollbar_set_handleRect>("set_handleRect");
-    bar.InstanceMethod<&Scrollbar_get_direction>("get_direction").Returns(g_Direction);
-    bar.InstanceMethod<&Scrollbar_set_direction>("set_direction").Param(0, g_Direction);
+    bar.InstanceMethod<&Scrollbar_get_direction>("get_direction").Returns(g_BarDirection);
+    bar.InstanceMethod<&Scrollbar_set_direction>("set_direction").Param(0, g_BarDirection);
     bar.InstanceMethod<&Scrollbar_get_value>("get_value");
     bar.InstanceMethod<&Scrollbar_set_value>("set_value");
     bar.InstanceMethod<&Scrollbar_get_size>("get_size");
     bar.InstanceMethod<&Scrollbar_set_size>("set_size");
     bar.InstanceMethod<&Scrollbar_get_numberOfSteps>("get_numberOfSteps");
     bar.InstanceMethod<&Scrollbar_set_numberOfSteps>("set_numberOfSteps");
-    bar.InstanceMethod<&OnValueChangedGetter>("get_onValueChanged").Returns(g_ScrollEvent);
-    bar.InstanceMethod<&OnValueChangedSetter>("set_onValueChanged").Param(0, g_ScrollEvent);
+    bar.InstanceMethod<&BarEventGetter>("get_onValueChanged").Returns(g_BarEvent);
+    bar.InstanceMethod<&BarEventSetter>("set_onValueChanged").Param(0, g_BarEvent);
     bar.InstanceMethod<&Scrollbar_get_stepSize>("get_stepSize", kMethodPrivate);
-    bar.InstanceMethod<&GetAxis>("get_axis", kMethodPrivate);
-    bar.InstanceMethod<&GetReverseValue>("get_reverseValue", kMethodPrivate);
+    bar.InstanceMethod<&BarGetAxis>("get_axis", kMethodPrivate);
+    bar.InstanceMethod<&BarGetReverseValue>("get_reverseValue", kMethodPrivate);
     using SetWithCallback = void (*)(Scrollbar*, float);
     bar.InstanceMethod<static_cast<SetWithCallback>(&Scrollbar_set_value)>("Set", kMethodPrivate);
     bar.InstanceMethod<&Scrollbar_Set>("Set", kMethodPrivate);
-    bar.InstanceMethod<&Scrollbar_SetDirection>("SetDirection").Param(0, g_Direction);
-    bar.InstanceMethod<&UpdateCachedReferences>("UpdateCachedReferences", kMethodPrivate);
+    bar.InstanceMethod<&Scrollbar_SetDirection>("SetDirection").Param(0, g_BarDirection);
+    bar.InstanceMethod<&BarUpdateCachedReferences>("UpdateCachedReferences", kMethodPrivate);
     bar.InstanceMethod<&Scrollbar_UpdateVisuals>("UpdateVisuals", kMethodPrivate);
-    bar.InstanceMethod<&UpdateDrag>("UpdateDrag", kMethodPrivate);
-    bar.InstanceMethod<&MayDrag>("MayDrag", kMethodPrivate);
-    bar.RawMethod("ClickRepeat", kMethodPrivate, &managed::detail::InstanceThunk<&ClickRepeatThunk>::Call, {TypeRef{ClassOf<PointerEventData>()}},
+    bar.InstanceMethod<&BarUpdateDrag>("UpdateDrag", kMethodPrivate);
+    bar.InstanceMethod<&BarMayDrag>("MayDrag", kMethodPrivate);
+    bar.RawMethod("ClickRepeat", kMethodPrivate, &managed::detail::InstanceThunk<&BarClickRepeatThunk>::Call, {TypeRef{ClassOf<PointerEventData>()}},
                   TypeRef{ClassFromName(GetCoreImage(), "System.Collections", "IEnumerator")});
 
-    DeclareVirtual<&OnEnableOwn>(bar, "OnEnable");
-    DeclareVirtual<&OnDisableOwn>(bar, "OnDisable");
-    DeclareVirtual<&OnRectTransformDimensionsChangeOwn>(bar, "OnRectTransformDimensionsChange");
+    DeclareVirtual<&BarOnEnable>(bar, "OnEnable");
+    DeclareVirtual<&BarOnDisable>(bar, "OnDisable");
+    DeclareVirtual<&BarOnDimensionsChange>(bar, "OnRectTransformDimensionsChange");
     DeclareVirtual<&Scrollbar_OnBeginDrag>(bar, "OnBeginDrag");
     DeclareVirtual<&Scrollbar_OnDrag>(bar, "OnDrag");
     DeclareVirtual<&Scrollbar_OnPointerDown>(bar, "OnPointerDown");
     DeclareVirtual<&Scrollbar_OnPointerUp>(bar, "OnPointerUp");
     DeclareVirtual<&Scrollbar_OnMove>(bar, "OnMove");
     DeclareVirtual<&Scrollbar_OnInitializePotentialDrag>(bar, "OnInitializePotentialDrag");
-    DeclareVirtual<&FindNeighbour<&Selectable_FindSelectableOnLeftBase, 0>>(bar, "FindSelectableOnLeft");
-    DeclareVirtual<&FindNeighbour<&Selectable_FindSelectableOnRightBase, 0>>(bar, "FindSelectableOnRight");
-    DeclareVirtual<&FindNeighbour<&Selectable_FindSelectableOnUpBase, 1>>(bar, "FindSelectableOnUp");
-    DeclareVirtual<&FindNeighbour<&Selectable_FindSelectableOnDownBase, 1>>(bar, "FindSelectableOnDown");
+    DeclareVirtual<&BarFindNeighbour<&Selectable_FindSelectableOnLeftBase, 0>>(bar, "FindSelectableOnLeft");
+    DeclareVirtual<&BarFindNeighbour<&Selectable_FindSelectableOnRightBase, 0>>(bar, "FindSelectableOnRight");
+    DeclareVirtual<&BarFindNeighbour<&Selectable_FindSelectableOnUpBase, 1>>(bar, "FindSelectableOnUp");
+    DeclareVirtual<&BarFindNeighbour<&Selectable_FindSelectableOnDownBase, 1>>(bar, "FindSelectableOnDown");
     // The canvas element: nothing to rebuild.
-    DeclareVirtual<&RebuildOwn>(bar, "Rebuild");
-    DeclareVirtual<&EmptyOwn>(bar, "LayoutComplete");
-    DeclareVirtual<&EmptyOwn>(bar, "GraphicUpdateComplete");
+    DeclareVirtual<&BarRebuild>(bar, "Rebuild");
+    DeclareVirtual<&BarNothing>(bar, "LayoutComplete");
+    DeclareVirtual<&BarNothing>(bar, "GraphicUpdateComplete");
 }
