@@ -106,8 +106,9 @@ inline size_t Occurrences(const std::string& text, const std::string& part)
     return read;
 }
 
-// A run of the player without a display on a bundle until frame N, saving that frame as a PNG, with
-// the decoded picture (read is false when no picture was saved or it does not decode).
+// A run of the player on a bundle until frame N, saving that frame as a PNG, with the decoded picture
+// (read is false when no picture was saved or it does not decode); without a display unless told to
+// keep the environment's.
 struct SavedFrame
 {
     PlayerRun run;
@@ -116,14 +117,14 @@ struct SavedFrame
     std::vector<ColorRGBA32> pixels;
 };
 
-inline SavedFrame RunPlayerSavingFrame(const std::string& bundle, int frame, const std::string& tag)
+inline SavedFrame RunPlayerSavingFrame(const std::string& bundle, int frame, const std::string& tag, bool headless = true)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "home");
     const std::string file = (folder / "frame.png").string();
     SavedFrame saved;
-    saved.run = RunPlayer({"--bundle", bundle, "--frames", std::to_string(frame), "--save-frame", std::to_string(frame), file}, (folder / "home").string(),
-                          {"DISPLAY", "WAYLAND_DISPLAY"});
+    const std::vector<std::string> arguments = {"--bundle", bundle, "--frames", std::to_string(frame), "--save-frame", std::to_string(frame), file};
+    saved.run = headless ? RunPlayer(arguments, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"}) : RunPlayer(arguments, (folder / "home").string());
     saved.read = ReadSavedPNG(file, saved.width, saved.height, saved.pixels);
     std::filesystem::remove_all(folder);
     return saved;

@@ -96,6 +96,7 @@ namespace Sample
             UI::Text* row1;
             UI::Text* row2;
             UI::Text* row3;
+            RectTransform* scrollContent;
             int32_t m_Updates;
         };
 
@@ -105,6 +106,11 @@ namespace Sample
             for (UI::Text* row : {self->row1, self->row2, self->row3})
                 if (Object_op_Implicit(row))
                     UI::Text_AssignDefaultFont(row);
+            if (!Object_op_Implicit(self->scrollContent))
+                return;
+            for (int32_t i = 0; i < Transform_get_childCount(self->scrollContent); ++i)
+                if (auto* text = Component_GetComponent<UI::Text>(Transform_GetChild(self->scrollContent, i)); Object_op_Implicit(text))
+                    UI::Text_AssignDefaultFont(text);
         }
 
         // Each row's rect on the screen in pixels from the top left, and its canvas's scale factor.
@@ -151,6 +157,16 @@ namespace Sample
                 managed::FreeText(name);
                 Debug_Log(managed::StringNew(line));
             }
+        }
+
+        // The controls' persistent calls: the button's click, the toggle's and the slider's values.
+        void UISampleClicked(UISampleScript*) { Debug_Log(managed::StringNew("UISample: clicked")); }
+        void UISampleToggled(UISampleScript*, bool on) { Debug_Log(managed::StringNew(on ? "UISample: toggle True" : "UISample: toggle False")); }
+        void UISampleSlid(UISampleScript*, float value)
+        {
+            char line[64];
+            std::snprintf(line, sizeof line, "UISample: slider %g", double(value));
+            Debug_Log(managed::StringNew(line));
         }
 
         // Lays the text out over the rect and hands the quads to the canvas renderer.
@@ -248,9 +264,13 @@ void DeclareSampleUIScripts(managed::Image* image)
     uiSample.FieldOf("row1", &UISampleScript::row1, TypeRef{UI::TextClass()});
     uiSample.FieldOf("row2", &UISampleScript::row2, TypeRef{UI::TextClass()});
     uiSample.FieldOf("row3", &UISampleScript::row3, TypeRef{UI::TextClass()});
+    uiSample.Field("scrollContent", &UISampleScript::scrollContent);
     uiSample.Field("m_Updates", &UISampleScript::m_Updates, kFieldPrivate | kFieldNotSerialized);
     uiSample.InstanceMethod<&UISampleAwake>("Awake", kMethodPrivate);
     uiSample.InstanceMethod<&UISampleUpdate>("Update", kMethodPrivate);
+    uiSample.InstanceMethod<&UISampleClicked>("OnClicked");
+    uiSample.InstanceMethod<&UISampleToggled>("OnToggle");
+    uiSample.InstanceMethod<&UISampleSlid>("OnSlider");
 
     auto label = DeclareClass<SampleLabel>(image, "Sample", "SampleLabel", ClassOf<VeltoEngine::MonoBehaviour>());
     label.Field("font", &SampleLabel::font);

@@ -22,6 +22,8 @@
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
+#include "ManagedApi/UI/Slider.h"
+#include "ManagedApi/UI/Dropdown.h"
 #include "ManagedApi/UI/Navigation.h"
 #include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/Button.h"
@@ -103,6 +105,12 @@ namespace
         DeclareUIScrollRectClasses(image);
         DeclareUIScrollbarMembers(image);
         DeclareUIScrollRectMembers(image);
+        // The slider, on the selectable.
+        DeclareUISliderClasses(image);
+        DeclareUISliderMembers(image);
+        // The dropdown, on the selectable, the toggle and the button.
+        DeclareUIDropdownClasses(image);
+        DeclareUIDropdownMembers(image);
     }
 
     bool g_Registered = false;

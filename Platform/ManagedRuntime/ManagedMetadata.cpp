@@ -608,6 +608,10 @@ namespace managed
     bool MethodIsGenericDefinition(Method* method) { return method->genericParameterCount > 0 && !method->genericDefinition; }
     bool MethodIsInflated(Method* method) { return method->genericDefinition != nullptr; }
     Method* MethodGetGenericDefinition(Method* method) { return method->genericDefinition; }
+    Class* MethodGetGenericArgument(Method* method, int index)
+    {
+        return index >= 0 && size_t(index) < method->genericArguments.size() ? method->genericArguments[size_t(index)] : nullptr;
+    }
 
     Method* MethodInflate(Method* definition, Class* const* arguments, int count)
     {

@@ -201,6 +201,8 @@ namespace managed
     bool MethodIsGenericDefinition(Method* method);
     bool MethodIsInflated(Method* method);
     Method* MethodGetGenericDefinition(Method* method);
+    // The type argument of an instance of a generic method (null out of range or on a definition).
+    Class* MethodGetGenericArgument(Method* method, int index);
     // The instance of a generic method definition for these arguments.
     Method* MethodInflate(Method* definition, Class* const* arguments, int count);
     bool MethodHasAttribute(Method* method, Class* attributeClass);

@@ -1,6 +1,8 @@
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Runtime/Transform/Transform.h"
@@ -68,6 +70,12 @@ namespace contentbuilder
             {&UISampleControls::verticalGroupScript, "VeltoEngine.UI", "VerticalLayoutGroup", "VeltoEngine.UI.dll", kVerticalLayoutGroupScriptLocalID},
             {&UISampleControls::contentFitterScript, "VeltoEngine.UI", "ContentSizeFitter", "VeltoEngine.UI.dll", kContentSizeFitterScriptLocalID},
             {&UISampleControls::canvasScalerScript, "VeltoEngine.UI", "CanvasScaler", "VeltoEngine.UI.dll", kCanvasScalerScriptLocalID},
+            {&UISampleControls::buttonScript, "VeltoEngine.UI", "Button", "VeltoEngine.UI.dll", kButtonScriptLocalID},
+            {&UISampleControls::toggleScript, "VeltoEngine.UI", "Toggle", "VeltoEngine.UI.dll", kToggleScriptLocalID},
+            {&UISampleControls::sliderScript, "VeltoEngine.UI", "Slider", "VeltoEngine.UI.dll", kSliderScriptLocalID},
+            {&UISampleControls::layoutElementScript, "VeltoEngine.UI", "LayoutElement", "VeltoEngine.UI.dll", kLayoutElementScriptLocalID},
+            {&UISampleControls::scrollRectScript, "VeltoEngine.UI", "ScrollRect", "VeltoEngine.UI.dll", kScrollRectScriptLocalID},
+            {&UISampleControls::scrollbarScript, "VeltoEngine.UI", "Scrollbar", "VeltoEngine.UI.dll", kScrollbarScriptLocalID},
         };
         return scripts;
     }
@@ -231,6 +239,236 @@ namespace contentbuilder
 
     namespace
     {
+        // A rect child of the parent carrying the scripts (with a canvas renderer when it draws), at
+        // the anchors, pivot, size and anchored position; its behaviours in script order.
+        struct RectChild
+        {
+            GameObject* object = nullptr;
+            RectTransform* rect = nullptr;
+            std::vector<MonoBehaviour*> behaviours;
+            MonoBehaviour& operator[](size_t i) const { return *behaviours[i]; }
+        };
+        RectChild AddRectChild(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
+                               Transform& parent, const char* name, std::initializer_list<MonoScript*> scripts, bool draws, const Vector2f& anchorMin,
+                               const Vector2f& anchorMax, const Vector2f& pivot, const Vector2f& size, const Vector2f& position)
+        {
+            RectChild child;
+            GameObject* go = static_cast<GameObject*>(make(TYPEOF(GameObject)));
+            RectTransform* rect = static_cast<RectTransform*>(make(TYPEOF(RectTransform)));
+            if (go == nullptr || rect == nullptr)
+                return child;
+            go->SetName(name);
+            go->SetLayer(5);  // "UI"
+            rect->Reset();
+            go->AddComponentInternal(rect);
+            rect->SetAnchorMin(anchorMin);
+            rect->SetAnchorMax(anchorMax);
+            rect->SetPivot(pivot);
+            rect->SetSizeDelta(size);
+            rect->SetAnchoredPosition(position);
+            if (draws)
+            {
+                auto* renderer = static_cast<UI::CanvasRenderer*>(make(UI::CanvasRenderer::GetClassTypeRecord()));
+                if (renderer == nullptr)
+                    return child;
+                renderer->Reset();
+                go->AddComponentInternal(renderer);
+            }
+            for (MonoScript* script : scripts)
+            {
+                auto* behaviour = static_cast<MonoBehaviour*>(make(TYPEOF(MonoBehaviour)));
+                if (behaviour == nullptr)
+                    return child;
+                behaviour->Reset();
+                behaviour->SetScript(script->GetInstanceID());
+                behaviour->SetEnabledFlagInternal(true);
+                go->AddComponentInternal(behaviour);
+                child.behaviours.push_back(behaviour);
+            }
+            go->SetActiveFlagInternal(true);
+            rect->SetParentInternal(&parent);
+            parent.GetChildrenInternal().push_back(rect);
+            level.AddObject(*go, localID++);
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+                level.AddObject(*go->GetComponentPtrAtIndex(i), localID++);
+            child.object = go;
+            child.rect = rect;
+            return child;
+        }
+
+        // The input controls of the rows' panel, built before the sample script exists and wired to
+        // it afterwards.
+        struct InputControls
+        {
+            RectChild button, toggle, toggleBackground, checkmark, slider, sliderBackground, fill, handle;
+            RectChild scrollView, viewport, content, scrollbar, scrollHandle;
+            std::vector<RectChild> scrollRows;
+        };
+
+        // "Scroll View": a dark image with the scroll rect over "Viewport" (a rect mask, the width
+        // less the bar's) holding "Content" (a vertical layout group under a content-size fitter of
+        // the preferred height) of the ten text rows, and "Scrollbar Vertical" (bottom to top, 20
+        // wide at the right) with its "Scroll Handle" in "Sliding Area".
+        bool AddScrollView(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
+                           const UISampleControls& controls, Transform& panel, InputControls& out)
+        {
+            if (controls.scrollRectScript == nullptr || controls.scrollbarScript == nullptr)
+                return false;
+            MonoScript* image = controls.graphicImageScript;
+            const Vector2f topLeft(0, 1), zero(0, 0), one(1, 1), centre(0.5f, 0.5f);
+            out.scrollView = AddRectChild(make, level, localID, panel, kUISampleScrollViewName,
+                                          {image, controls.scrollRectScript, controls.layoutElementScript}, true, topLeft, topLeft, topLeft,
+                                          Vector2f(kControlWidth, kScrollViewHeight), zero);
+            if (out.scrollView.rect == nullptr)
+                return false;
+            out.viewport = AddRectChild(make, level, localID, *out.scrollView.rect, "Viewport", {controls.rectMaskScript}, false, zero, one, topLeft,
+                                        Vector2f(-kScrollbarWidth, 0), zero);
+            if (out.viewport.rect != nullptr)
+                out.content = AddRectChild(make, level, localID, *out.viewport.rect, "Content", {controls.verticalGroupScript, controls.contentFitterScript},
+                                           false, topLeft, one, topLeft, zero, zero);
+            for (int i = 0; i < kScrollRowCount && out.content.rect != nullptr; ++i)
+            {
+                const std::string name = "Row " + std::to_string(i + 1);
+                out.scrollRows.push_back(AddRectChild(make, level, localID, *out.content.rect, name.c_str(), {controls.textScript}, true, topLeft,
+                                                      topLeft, topLeft, Vector2f(100, 30), zero));
+            }
+            out.scrollbar = AddRectChild(make, level, localID, *out.scrollView.rect, "Scrollbar Vertical", {image, controls.scrollbarScript}, true,
+                                         Vector2f(1, 0), one, one, Vector2f(kScrollbarWidth, 0), zero);
+            RectChild slidingArea = out.scrollbar.rect != nullptr ? AddRectChild(make, level, localID, *out.scrollbar.rect, "Sliding Area", {}, false,
+                                                                                 zero, one, centre, zero, zero)
+                                                                  : RectChild{};
+            if (slidingArea.rect != nullptr)
+                out.scrollHandle = AddRectChild(make, level, localID, *slidingArea.rect, "Scroll Handle", {image}, true, zero, one, centre, zero, zero);
+            return out.content.object != nullptr && out.scrollRows.size() == size_t(kScrollRowCount) && out.scrollRows.back().object != nullptr &&
+                   out.scrollHandle.object != nullptr;
+        }
+
+        bool AddInputControls(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
+                              const UISampleControls& controls, Transform& panel, InputControls& out)
+        {
+            if (controls.buttonScript == nullptr || controls.toggleScript == nullptr || controls.sliderScript == nullptr ||
+                controls.layoutElementScript == nullptr)
+                return false;
+            MonoScript* image = controls.graphicImageScript;
+            const Vector2f topLeft(0, 1), zero(0, 0), one(1, 1), centre(0.5f, 0.5f);
+            out.button = AddRectChild(make, level, localID, panel, kUISampleButtonName, {image, controls.buttonScript, controls.layoutElementScript}, true,
+                                      topLeft, topLeft, topLeft, Vector2f(kControlWidth, kButtonHeight), zero);
+            out.toggle = AddRectChild(make, level, localID, panel, kUISampleToggleName, {controls.toggleScript, controls.layoutElementScript}, false,
+                                      topLeft, topLeft, topLeft, Vector2f(kControlWidth, kToggleHeight), zero);
+            if (out.toggle.rect != nullptr)
+                out.toggleBackground = AddRectChild(make, level, localID, *out.toggle.rect, "Background", {image}, true, topLeft, topLeft, topLeft,
+                                                    Vector2f(kToggleHeight, kToggleHeight), zero);
+            if (out.toggleBackground.rect != nullptr)
+                out.checkmark = AddRectChild(make, level, localID, *out.toggleBackground.rect, "Checkmark", {image}, true, centre, centre, centre,
+                                             Vector2f(kToggleHeight - 12, kToggleHeight - 12), zero);
+            out.slider = AddRectChild(make, level, localID, panel, kUISampleSliderName, {controls.sliderScript, controls.layoutElementScript}, false,
+                                      topLeft, topLeft, topLeft, Vector2f(kControlWidth, kSliderHeight), zero);
+            if (out.slider.rect == nullptr)
+                return false;
+            // The fill and the handle move inside areas as large as the slider: the handle's centre
+            // stands where the fill ends.
+            out.sliderBackground = AddRectChild(make, level, localID, *out.slider.rect, "Background", {image}, true, zero, one, centre, zero, zero);
+            RectChild fillArea = AddRectChild(make, level, localID, *out.slider.rect, "Fill Area", {}, false, zero, one, centre, zero, zero);
+            if (fillArea.rect != nullptr)
+                out.fill = AddRectChild(make, level, localID, *fillArea.rect, "Fill", {image}, true, zero, one, centre, zero, zero);
+            RectChild handleArea = AddRectChild(make, level, localID, *out.slider.rect, "Handle Slide Area", {}, false, zero, one, centre, zero, zero);
+            if (handleArea.rect != nullptr)
+                out.handle = AddRectChild(make, level, localID, *handleArea.rect, "Handle", {image}, true, zero, Vector2f(0, 1), centre,
+                                          Vector2f(kSliderHandleWidth, 0), zero);
+            return out.button.object != nullptr && out.checkmark.object != nullptr && out.fill.object != nullptr && out.handle.object != nullptr &&
+                   AddScrollView(make, level, localID, controls, panel, out);
+        }
+
+        bool SetPreferredSize(MonoBehaviour& element, float width, float height)
+        {
+            float* preferredWidth = InstanceField<float>(element, "m_PreferredWidth");
+            float* preferredHeight = InstanceField<float>(element, "m_PreferredHeight");
+            if (preferredWidth == nullptr || preferredHeight == nullptr)
+                return false;
+            *preferredWidth = width;
+            *preferredHeight = height;
+            return true;
+        }
+
+        template <class T>
+        bool SetField(MonoBehaviour& behaviour, const char* name, T value)
+        {
+            T* field = InstanceField<T>(behaviour, name);
+            if (field == nullptr)
+                return false;
+            *field = value;
+            return true;
+        }
+        bool SetReference(MonoBehaviour& behaviour, const char* name, Object* target)
+        {
+            return SetField<ScriptingObjectPtr>(behaviour, name, GetOrCreateScriptingWrapper(target));
+        }
+        bool SetReference(MonoBehaviour& behaviour, const char* name, MonoBehaviour* target)
+        {
+            return target->GetInstance() != nullptr && SetField<ScriptingObjectPtr>(behaviour, name, target->GetInstance());
+        }
+        bool StoreCall(MonoBehaviour& control, const char* event, MonoBehaviour& sampleScript, const char* method, int32_t mode)
+        {
+            auto** object = InstanceField<managed::Object*>(control, event);
+            return object != nullptr && *object != nullptr && AddStoredCall(*object, sampleScript.GetInstance(), method, mode) != nullptr;
+        }
+
+        // The controls' settings and their persistent calls of the sample script: the button's click
+        // without an argument (its event stored under its former name "onClick"), the toggle's and the
+        // slider's with the event's value.
+        bool WireInputControls(serializedwriter::SerializedFileWriter& level, const InputControls& c, MonoBehaviour& sampleScript)
+        {
+            const float kButtonGrey[4] = {0.85f, 0.85f, 0.85f, 1}, kWhite[4] = {1, 1, 1, 1}, kCheck[4] = {0, 0.8f, 0, 1};
+            const float kTrack[4] = {kSliderTrackColour[0], kSliderTrackColour[1], kSliderTrackColour[2], 1};
+            const float kFill[4] = {kSliderFillColour[0], kSliderFillColour[1], kSliderFillColour[2], 1};
+            MonoBehaviour& slider = c.slider[0];
+            const bool set = SetGraphicColour(c.button[0], kButtonGrey) && SetGraphicColour(c.toggleBackground[0], kWhite) &&
+                             SetGraphicColour(c.checkmark[0], kCheck) && SetGraphicColour(c.sliderBackground[0], kTrack) &&
+                             SetGraphicColour(c.fill[0], kFill) && SetGraphicColour(c.handle[0], kWhite) &&
+                             SetPreferredSize(c.button[2], kControlWidth, kButtonHeight) && SetPreferredSize(c.toggle[1], kControlWidth, kToggleHeight) &&
+                             SetPreferredSize(c.slider[1], kControlWidth, kSliderHeight) &&
+                             SetReference(c.button[1], "m_TargetGraphic", &c.button[0]) &&
+                             SetReference(c.toggle[0], "m_TargetGraphic", &c.toggleBackground[0]) &&
+                             SetReference(c.toggle[0], "graphic", &c.checkmark[0]) && SetReference(slider, "m_TargetGraphic", &c.handle[0]) &&
+                             SetReference(slider, "m_FillRect", c.fill.rect) && SetReference(slider, "m_HandleRect", c.handle.rect) &&
+                             SetField<float>(slider, "m_MinValue", 0.0f) && SetField<float>(slider, "m_MaxValue", 1.0f) &&
+                             SetField<float>(slider, "m_Value", 0.0f) && StoreCall(c.button[1], "m_OnClick", sampleScript, "OnClicked", 1) &&
+                             StoreCall(c.toggle[0], "onValueChanged", sampleScript, "OnToggle", 0) &&
+                             StoreCall(slider, "m_OnValueChanged", sampleScript, "OnSlider", 0);
+            // The scroll view: vertical only, its bar permanent; the content's rows white, size 24, their
+            // font left to the sample script; the content laid out from the top at its preferred height.
+            const float kView[4] = {0.15f, 0.15f, 0.2f, 1}, kBar[4] = {0.3f, 0.3f, 0.3f, 1}, kKnob[4] = {0.8f, 0.8f, 0.8f, 1};
+            MonoBehaviour& scroll = c.scrollView[1];
+            bool scrolls = SetGraphicColour(c.scrollView[0], kView) && SetPreferredSize(c.scrollView[2], kControlWidth, kScrollViewHeight) &&
+                           SetReference(scroll, "m_Content", c.content.rect) && SetReference(scroll, "m_Viewport", c.viewport.rect) &&
+                           SetReference(scroll, "m_VerticalScrollbar", &c.scrollbar[1]) && SetField<bool>(scroll, "m_Horizontal", false) &&
+                           SetField<bool>(scroll, "m_Vertical", true) && SetField<int32_t>(scroll, "m_VerticalScrollbarVisibility", 0) &&
+                           SetGraphicColour(c.scrollbar[0], kBar) && SetGraphicColour(c.scrollHandle[0], kKnob) &&
+                           SetReference(c.scrollbar[1], "m_HandleRect", c.scrollHandle.rect) &&
+                           SetReference(c.scrollbar[1], "m_TargetGraphic", &c.scrollHandle[0]) && SetField<int32_t>(c.scrollbar[1], "m_Direction", 2) &&
+                           SetField<bool>(c.content[0], "m_ChildForceExpandHeight", false) && SetField<int32_t>(c.content[1], "m_VerticalFit", 2) &&
+                           SetReference(sampleScript, "scrollContent", c.content.rect);
+            const float kWhite4[4] = {1, 1, 1, 1};
+            for (size_t i = 0; i < c.scrollRows.size() && scrolls; ++i)
+            {
+                auto** text = InstanceField<managed::String*>(c.scrollRows[i][0], "m_Text");
+                auto** fontData = InstanceField<managed::Object*>(c.scrollRows[i][0], "m_FontData");
+                int32_t* fontSize = fontData != nullptr && *fontData != nullptr ? static_cast<int32_t*>(FieldOf(*fontData, "m_FontSize")) : nullptr;
+                scrolls = text != nullptr && fontSize != nullptr && SetGraphicColour(c.scrollRows[i][0], kWhite4);
+                if (scrolls)
+                {
+                    *text = managed::StringNew(("Row " + std::to_string(i + 1)).c_str());
+                    *fontSize = kScrollRowFontSize;
+                }
+            }
+            if (set)
+                level.StoreFieldUnder(c.button[1].GetInstanceID(), "m_OnClick", "onClick");
+            return set && scrolls;
+        }
+    }
+
+    namespace
+    {
         // The layout sample's settings on the instances, and the rows handed to the sample script.
         bool SetLayoutSample(MonoBehaviour& sampleScript, MonoBehaviour& scaler, MonoBehaviour& group, MonoBehaviour& fitter, MonoBehaviour* const (&rows)[3],
                              std::string& error)
@@ -326,6 +564,8 @@ namespace contentbuilder
             return false;
         }
         MonoBehaviour* scaler = NewBehaviour(make, *layoutCanvas->GetGameObjectPtr(), *controls.canvasScalerScript);
+        // The layout canvas's own raycaster: its controls take the pointer.
+        MonoBehaviour* layoutRaycaster = NewBehaviour(make, *layoutCanvas->GetGameObjectPtr(), *controls.raycasterScript);
         MonoBehaviour* group = AddControl(make, level, localID, *layoutCanvas, "Rows", *controls.verticalGroupScript, Vector2f(0, 1), Vector2f(100, 100),
                                           Vector2f(kRowsX, kRowsY));
         MonoBehaviour* fitter = group != nullptr ? NewBehaviour(make, group->GetGameObject(), *controls.contentFitterScript) : nullptr;
@@ -338,7 +578,19 @@ namespace contentbuilder
             error = "the UI sample's layout classes are not registered";
             return false;
         }
-        for (MonoBehaviour* added : {image, trigger, mask, scaler, fitter})
+        // The input controls below the rows.
+        InputControls inputs;
+        if (!AddInputControls(make, level, localID, controls, *group->GetGameObject().QueryComponent<Transform>(), inputs))
+        {
+            error = "the UI sample's input control scripts are missing";
+            return false;
+        }
+        if (layoutRaycaster == nullptr)
+        {
+            error = "the UI sample's raycaster class is not registered";
+            return false;
+        }
+        for (MonoBehaviour* added : {image, trigger, mask, scaler, layoutRaycaster, fitter})
             level.AddObject(*added, localID++);
         MonoBehaviour* sampleScript = nullptr;
         if (!AddEventSystem(make, level, localID, controls, sampleScript))
@@ -399,6 +651,13 @@ namespace contentbuilder
         *showGraphic = false;
         for (MonoBehaviour* graphic : {red, maskImage, green})
             level.StoreFieldUnder(graphic->GetInstanceID(), "m_Sprite", "m_Frame");
-        return SetLayoutSample(*sampleScript, *scaler, *group, *fitter, rows, error);
+        if (!SetLayoutSample(*sampleScript, *scaler, *group, *fitter, rows, error))
+            return false;
+        if (!WireInputControls(level, inputs, *sampleScript))
+        {
+            error = "the UI toolkit's button, toggle, slider or layout element is not compiled in";
+            return false;
+        }
+        return true;
     }
 }

@@ -17,12 +17,23 @@
 // - "Mask" (bottom left, 100 x 100 at (450, 300)): an image whose mask hides it; its child "Green", a
 //   green image of 200 x 200 centred on it, shows only inside the mask.
 // The images' sprites and the raw images' textures are stored under their former names "m_Frame"
-// and "m_Tex". A second overlay canvas, "Layout Canvas", carries a canvas scaler (scale with the
-// screen, reference 750 x 1334, match 0.5; factor 1 on the 750 x 1334 headless frame) and "Rows"
+// and "m_Tex". A second overlay canvas, "Layout Canvas", carries a graphic raycaster and a canvas
+// scaler (scale with the screen, reference 750 x 1334, match 0.5; factor 1 on the 750 x 1334
+// headless frame) and "Rows"
 // (top left at (460, -40)): a vertical layout group of spacing 10 under a content-size fitter
 // (preferred width and height) over three texts, "One", "Two" and "Three", white, size 40; their font
-// is left to Sample.UISampleScript (the engine's built-in font). The controls above keep their own
-// canvas so their places stay in pixels whatever the window's size. "EventSystem" carries the event
+// is left to Sample.UISampleScript (the engine's built-in font), then the input controls, each with
+// a layout element of 240 units' preferred width: "Button" (a light grey image, the button, its
+// click calling the sample script's OnClicked; its event stored under its former name "onClick"),
+// "Toggle" (off; a white "Background" image 40 x 40 at its left with a green "Checkmark", the
+// toggle's value calling OnToggle), "Slider" (0 to 1 at 0, left to right, 30 high: a dark grey
+// "Background", an orange "Fill" in "Fill Area" and a white 16 wide "Handle" in "Handle Slide Area",
+// both areas as large as the slider; its value calling OnSlider) and "Scroll View" (200 high: a dark
+// image with a vertical-only scroll rect, its "Viewport" a rect mask 20 narrower than the view, its
+// "Content" a vertical layout group under a content-size fitter of the preferred height over ten
+// white texts "Row 1" to "Row 10" of size 24, and a permanent "Scrollbar Vertical" at its right,
+// bottom to top, 20 wide, with a light "Scroll Handle" in its "Sliding Area"). The controls above
+// keep their own canvas so their places stay in pixels whatever the window's size. "EventSystem" carries the event
 // system, the standalone input module and Sample.UISampleScript, which logs the raycaster's hits at
 // the red image's centre and the rows' rects.
 #include <cstdint>
@@ -68,11 +79,29 @@ namespace contentbuilder
     inline constexpr int64_t kVerticalLayoutGroupScriptLocalID = 17;
     inline constexpr int64_t kContentSizeFitterScriptLocalID = 18;
     inline constexpr int64_t kCanvasScalerScriptLocalID = 19;
+    inline constexpr int64_t kButtonScriptLocalID = 50;
+    inline constexpr int64_t kToggleScriptLocalID = 51;
+    inline constexpr int64_t kSliderScriptLocalID = 52;
+    inline constexpr int64_t kLayoutElementScriptLocalID = 53;
+    inline constexpr int64_t kScrollRectScriptLocalID = 54;
+    inline constexpr int64_t kScrollbarScriptLocalID = 55;
     inline constexpr const char* kUISampleLayoutCanvasName = "Layout Canvas";
     inline constexpr const char* kUISampleRowTexts[3] = {"One", "Two", "Three"};
     // The rows' panel, from the top left, and the layout's settings.
     inline constexpr float kRowsX = 460, kRowsY = -40, kRowsSpacing = 10;
     inline constexpr int32_t kRowFontSize = 40;
+    // The input controls below the rows: their names, their preferred sizes (one width for all), the
+    // slider handle's width and the slider's track and fill colours.
+    inline constexpr const char* kUISampleButtonName = "Button";
+    inline constexpr const char* kUISampleToggleName = "Toggle";
+    inline constexpr const char* kUISampleSliderName = "Slider";
+    inline constexpr const char* kUISampleScrollViewName = "Scroll View";
+    inline constexpr float kScrollViewHeight = 200, kScrollbarWidth = 20;
+    inline constexpr int kScrollRowCount = 10;
+    inline constexpr int32_t kScrollRowFontSize = 24;
+    inline constexpr float kControlWidth = 240, kButtonHeight = 50, kToggleHeight = 40, kSliderHeight = 30, kSliderHandleWidth = 16;
+    inline constexpr float kSliderTrackColour[3] = {0.2f, 0.2f, 0.2f};
+    inline constexpr float kSliderFillColour[3] = {1.0f, 0.5f, 0.0f};
     inline constexpr float kScalerReferenceWidth = 750, kScalerReferenceHeight = 1334, kScalerMatch = 0.5f;
     // The controls' places on the 750 x 1334 headless frame, in pixels from the bottom left (the
     // image) and from the top left (the label).
@@ -110,6 +139,12 @@ namespace contentbuilder
         MonoScript* verticalGroupScript = nullptr;
         MonoScript* contentFitterScript = nullptr;
         MonoScript* canvasScalerScript = nullptr;
+        MonoScript* buttonScript = nullptr;
+        MonoScript* toggleScript = nullptr;
+        MonoScript* sliderScript = nullptr;
+        MonoScript* layoutElementScript = nullptr;
+        MonoScript* scrollRectScript = nullptr;
+        MonoScript* scrollbarScript = nullptr;
         Object* texture = nullptr;
         Object* font = nullptr;
         Transform* canvas = nullptr;  // the canvas's rect transform
@@ -125,7 +160,8 @@ namespace contentbuilder
     };
     // The game's two scripts, the toolkit's event system, input module, graphic raycaster and event
     // trigger, its image, raw image, mask and rect mask, the sample's hit logger, then the toolkit's
-    // text, vertical layout group, content-size fitter and canvas scaler.
+    // text, vertical layout group, content-size fitter and canvas scaler, then its button, toggle,
+    // slider and layout element, then its scroll rect and scroll bar.
     const std::vector<UISampleScript>& UISampleScripts();
 
     // Appends a stored (persistent) call to the event object: the target's method by name in the

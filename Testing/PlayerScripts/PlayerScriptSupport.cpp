@@ -1,6 +1,14 @@
 #include "Testing/PlayerScripts/PlayerScriptSupport.h"
 
+#include <SDL2/SDL.h>
+#include <cmath>
+#include <cstdio>
+
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/RectTransformApi.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/TextureApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -16,5 +24,73 @@ namespace PlayerTests
         VeltoEngine::Texture2D_SetPixels(texture, pixels);
         VeltoEngine::Texture2D_Apply(texture);
         return texture;
+    }
+
+    namespace
+    {
+        // Screen pixels per window point: the window's content scale, 1 without a window.
+        float PixelsPerPoint()
+        {
+            for (uint32_t id = 1; id < 8; ++id)
+                if (SDL_Window* window = SDL_GetWindowFromID(id))
+                {
+                    int width = 0, height = 0;
+                    SDL_GetWindowSize(window, &width, &height);
+                    if (width > 0)
+                        return float(VeltoEngine::Screen_get_width()) / float(width);
+                }
+            return 1.0f;
+        }
+
+        void SupportLog(const std::string& message) { VeltoEngine::Debug_Log(managed::StringNew(message.c_str())); }
+    }
+
+    void PushMouse(const std::string& prefix, MouseEvent kind, float pixelX, float pixelY)
+    {
+        const float scale = PixelsPerPoint();
+        const int x = int(std::lround(pixelX / scale));
+        const int y = int(std::lround((float(VeltoEngine::Screen_get_height()) - pixelY) / scale));
+        SDL_Event event{};
+        if (kind == MouseEvent::Motion)
+        {
+            event.type = SDL_MOUSEMOTION;
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.state = SDL_BUTTON_LMASK;
+        }
+        else
+        {
+            event.type = kind == MouseEvent::Press ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = kind == MouseEvent::Press ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, "%s: %s at (%g, %g)", prefix.c_str(),
+                      kind == MouseEvent::Press ? "press" : (kind == MouseEvent::Motion ? "move" : "release"), double(pixelX), double(pixelY));
+        SupportLog(line);
+        if (SDL_PushEvent(&event) != 1)
+            SupportLog(prefix + ": cannot push an event: " + SDL_GetError());
+    }
+
+    bool FindScreenRect(const char* objectName, ScreenRect& out)
+    {
+        using namespace VeltoEngine;
+        GameObject* go = GameObject_Find(managed::StringNew(objectName));
+        if (go == nullptr)
+            return false;
+        auto* rect = CastAs<RectTransform>(GameObject_get_transform(go));
+        if (rect == nullptr)
+            return false;
+        managed::Array* corners = managed::ArrayNew(managed::ClassOf<Vector3>(), 4);
+        RectTransform_GetWorldCorners(rect, corners);
+        const auto* points = static_cast<const Vector3*>(managed::ArrayElementAddress(corners, sizeof(Vector3), 0));
+        out.left = points[0].x;
+        out.bottom = points[0].y;
+        out.width = points[2].x - points[0].x;
+        out.height = points[2].y - points[0].y;
+        return true;
     }
 }

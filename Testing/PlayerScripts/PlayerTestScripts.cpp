@@ -68,6 +68,9 @@
 //     instance showing a green texture, and draws a magenta band of a mesh built at run time.
 //   PlayerTests.UIClickScript (UIClickScript.cpp): on the UI sample's "Driver" (--driver), clicks the
 //     sample's "Image" and then empty space through SDL's event queue, and quits.
+//   PlayerTests.UIControlsScript (UIControlsScript.cpp): on the UI sample's "Driver" (--driver), clicks
+//     the sample's "Button" and drags its slider's handle to 75% of the track through SDL's event
+//     queue, frame by frame.
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
@@ -88,6 +91,7 @@
 #include "Testing/PlayerScripts/ThrowScript.h"
 #include "Testing/PlayerScripts/TrailScript.h"
 #include "Testing/PlayerScripts/UIClickScript.h"
+#include "Testing/PlayerScripts/UIControlsScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -912,6 +916,7 @@ namespace PlayerTests
             DeclareMaterialScript(image);
             DeclareCameraScript(image);
             DeclareUIClickScript(image);
+            DeclareUIControlsScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

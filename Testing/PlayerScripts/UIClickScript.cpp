@@ -9,7 +9,6 @@
 #include "Testing/PlayerScripts/UIClickScript.h"
 
 #include <SDL2/SDL.h>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,8 +17,8 @@
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -52,55 +51,19 @@ namespace PlayerTests
             managed::FreeText(text);
         }
 
-        // Screen pixels (from the bottom left) per window point: the window's content scale, 1 without
-        // a window.
-        float PixelsPerPoint()
-        {
-            for (uint32_t id = 1; id < 8; ++id)
-                if (SDL_Window* window = SDL_GetWindowFromID(id))
-                {
-                    int width = 0, height = 0;
-                    SDL_GetWindowSize(window, &width, &height);
-                    if (width > 0)
-                        return float(VeltoEngine::Screen_get_width()) / float(width);
-                }
-            return 1.0f;
-        }
-
         void PushButton(uint32_t type, float pixelX, float pixelY)
         {
-            const float scale = PixelsPerPoint();
-            SDL_Event event{};
-            event.type = type;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks = 1;
-            event.button.x = int(std::lround(pixelX / scale));
-            event.button.y = int(std::lround((float(VeltoEngine::Screen_get_height()) - pixelY) / scale));
-            char line[128];
-            std::snprintf(line, sizeof line, "UIClickScript: %s at (%g, %g)", type == SDL_MOUSEBUTTONDOWN ? "press" : "release", double(pixelX),
-                          double(pixelY));
-            ClickLog(line);
-            if (SDL_PushEvent(&event) != 1)
-                ClickLog(std::string("UIClickScript: cannot push an event: ") + SDL_GetError());
+            PushMouse("UIClickScript", type == SDL_MOUSEBUTTONDOWN ? MouseEvent::Press : MouseEvent::Release, pixelX, pixelY);
         }
 
-        // The centre of the "Image" object's rect in screen pixels (its world corners: the sample's
-        // canvas is a screen-space overlay of scale factor 1); false when there is no such object.
+        // The centre of the "Image" object's rect in screen pixels; false when there is no such object.
         bool ImageCentre(float& x, float& y)
         {
-            using namespace VeltoEngine;
-            GameObject* image = GameObject_Find(managed::StringNew("Image"));
-            if (image == nullptr)
+            ScreenRect rect;
+            if (!FindScreenRect("Image", rect))
                 return false;
-            auto* rect = CastAs<RectTransform>(GameObject_get_transform(image));
-            if (rect == nullptr)
-                return false;
-            managed::Array* corners = managed::ArrayNew(managed::ClassOf<Vector3>(), 4);
-            RectTransform_GetWorldCorners(rect, corners);
-            const auto* points = static_cast<const Vector3*>(managed::ArrayElementAddress(corners, sizeof(Vector3), 0));
-            x = (points[0].x + points[2].x) * 0.5f;
-            y = (points[0].y + points[2].y) * 0.5f;
+            x = rect.CentreX();
+            y = rect.CentreY();
             return true;
         }
 
