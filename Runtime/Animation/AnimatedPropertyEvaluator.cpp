@@ -20,7 +20,7 @@ namespace jorvane
         m_Properties.clear_dealloc();
     }
 
-    bool AnimatedPropertyEvaluator::AddProperty(const AnimatedPropertyCurve& record, ScriptingClassPtr managedClass)
+    bool AnimatedPropertyEvaluator::AddProperty(const AnimatedPropertyCurve& record, managed::Class* managedClass)
     {
         ScriptFieldBinding binding;
         if (managedClass == nullptr || !ResolveScriptFieldPath(record.path, managedClass, binding))
@@ -46,7 +46,7 @@ namespace jorvane
         }
     }
 
-    IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const AnimatedPropertyCurveList* records, ScriptingClassPtr managedClass)
+    IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const AnimatedPropertyCurveList* records, managed::Class* managedClass)
     {
         if (records == nullptr)
             return nullptr;

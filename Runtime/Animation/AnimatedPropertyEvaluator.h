@@ -6,7 +6,6 @@
 
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Misc/AnimationModuleInterface.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -32,7 +31,7 @@ namespace jorvane
         AnimatedPropertyEvaluator& operator=(const AnimatedPropertyEvaluator&) = delete;
 
         // Binds the curve when its path resolves to a bool, float or double field of the class.
-        bool AddProperty(const AnimatedPropertyCurve& record, ScriptingClassPtr managedClass);
+        bool AddProperty(const AnimatedPropertyCurve& record, managed::Class* managedClass);
         void Evaluate(void* objectData, float time) override;
         size_t GetPropertyCount() const { return m_Properties.size(); }
 
@@ -42,7 +41,7 @@ namespace jorvane
     };
 
     // Null for null records; otherwise one bound property per record whose path resolves.
-    IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const AnimatedPropertyCurveList* records, ScriptingClassPtr managedClass);
+    IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const AnimatedPropertyCurveList* records, managed::Class* managedClass);
     // Frees the evaluator (label "Animation") and clears the pointer; null-safe.
     void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** evaluator);
 }
