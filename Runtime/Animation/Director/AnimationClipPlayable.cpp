@@ -101,6 +101,11 @@ namespace
 
 AnimationClipPlayable::AnimationClipPlayable() = default;
 
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    FreeEvaluationMemory();
+}
+
 ScriptingClassPtr AnimationClipPlayable::GetScriptingType() const
 {
     const AnimationScriptingClasses* classes = GetAnimationScriptingClasses();

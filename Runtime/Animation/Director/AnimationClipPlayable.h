@@ -18,6 +18,7 @@ class AnimationClipPlayable : public AnimationPlayable
 {
 public:
     AnimationClipPlayable();
+    ~AnimationClipPlayable() override;
 
     ScriptingClassPtr GetScriptingType() const override;
     bool IsOfType(ScriptingClassPtr klass) const override;

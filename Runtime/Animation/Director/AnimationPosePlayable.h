@@ -7,6 +7,7 @@ class AnimationPosePlayable : public AnimationPlayable
 {
 public:
     AnimationPosePlayable() = default;
+    ~AnimationPosePlayable() override { FreeEvaluationMemory(); }
 
     void AllocateEvaluationMemory(const AnimationEvaluationBinding& binding) override;
     void FreeEvaluationMemory() override;
