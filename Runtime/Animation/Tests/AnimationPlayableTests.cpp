@@ -2,20 +2,29 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AvatarRuntime.h"
+#include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
+#include "Runtime/Animation/Director/StateMachineMessages.h"
 #include "Runtime/Animation/Kernels/AnimationMemory.h"
+#include "Runtime/Animation/Kernels/ClipMotion.h"
+#include "Runtime/Animation/Kernels/HumanCurveSlots.h"
 #include "Runtime/Animation/Skeleton.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
 #include "Testing/AnimationWriter/ControllerConstantWriter.h"
+#include "Testing/AnimationWriter/HumanRigWriter.h"
 #include "Testing/AnimationWriter/ValueClipWriter.h"
 
 using namespace jorvane;
@@ -520,11 +529,6 @@ namespace
     }
 }
 
-#include "Runtime/Animation/ClipSampling.h"
-#include "Runtime/Animation/Kernels/ClipMotion.h"
-#include "Runtime/Animation/Kernels/HumanCurveSlots.h"
-#include "Testing/AnimationWriter/HumanRigWriter.h"
-
 namespace
 {
     // The muscle pose and root motion of a human clip are those of the clip kernels at the playable's
@@ -581,13 +585,6 @@ namespace
         DestroyClipMemory(memory, allocator);
     }
 }
-
-#include <string>
-
-#include "Runtime/Animation/Director/StateMachineMessages.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/MiscLayer.h"
 
 namespace
 {
