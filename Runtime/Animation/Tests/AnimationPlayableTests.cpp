@@ -536,9 +536,9 @@ namespace
     TEST_F(AnimationPlayableFixture, AHumanClipWritesTheKernelsMusclePoseAndRootMotion)
     {
         animationwriter::SlotClip slots;
-        slots.slots = {7, 8, 9, 20, 40};
-        slots.start = {0.0f, 1.0f, 0.0f, 0.25f, -0.5f};
-        slots.stop = {1.0f, 1.0f, 0.0f, 0.25f, -0.5f};
+        slots.slots = {7, 8, 9, 20, 45, 50};
+        slots.start = {0.0f, 1.0f, 0.0f, 0.25f, -0.5f, 0.75f};
+        slots.stop = {1.0f, 1.0f, 0.0f, 0.25f, -0.5f, 0.75f};
         slots.stopTime = 2.0f;
         AnimationClip* human = AddClip([&](AnimationClip& c) {
             ClipMuscleConstant* constant = animationwriter::BuildSlotClip(c.GetClipAllocator(), slots);
@@ -578,6 +578,7 @@ namespace
         ExpectNear(motion.motionX.t, output->motion->motionX.t, "the motion frame");
         ExpectNear(motion.rootX.t, output->motion->rootX.t, "the root");
         ExpectNear(pose.m_RootX.t, output->humanPose->m_RootX.t, "the pose's root");
+        EXPECT_NE(0.0f, pose.m_DoFArray[45 - 42]) << "the clip moves a muscle";
         for (int k = 0; k < kBodyMuscleCount; ++k)
             EXPECT_FLOAT_EQ(pose.m_DoFArray[k], output->humanPose->m_DoFArray[k]) << "muscle " << k;
         DestroyClipOutput(current, allocator);
@@ -702,6 +703,48 @@ namespace
             else
                 ExpectNear(lowerMotion, output->motion->motionX.t, c.what);
             DestroyWithOffsetData(mask, allocator);
+        }
+    }
+}
+
+namespace
+{
+    // Muscle poses blend by weight in the mixer and by the layer weight in the layer mixer.
+    TEST_F(AnimationPlayableFixture, MuscleValuesBlendInMixersAndLayers)
+    {
+        auto muscleClip = [](float value) {
+            return [value](AnimationClip& c) {
+                animationwriter::SlotClip slots;
+                slots.slots = {50, 60};
+                slots.start = {value, -value};
+                slots.stop = {value, -value};
+                c.SetMuscleConstant(animationwriter::BuildSlotClip(c.GetClipAllocator(), slots), uint32_t(sizeof(ClipMuscleConstant)));
+                c.AwakeAfterLoad(kDidLoadFromDisk);
+            };
+        };
+        AnimationClip* low = AddClip(muscleClip(0.2f));
+        AnimationClip* high = AddClip(muscleClip(0.6f));
+        MakeBinding();
+        DestroyEvaluationOutput(output, allocator);
+        output = CreateEvaluationOutput(*binding.valueLayout, false, true, false, allocator);
+        binding.humanEvaluated = true;
+
+        auto musclesOf = [&](AnimationPlayable& root) {
+            BindRoot(root);
+            Evaluate(root);
+            EXPECT_TRUE(output->hasHumanPose);
+            return std::vector<float>(output->humanPose->m_DoFArray, output->humanPose->m_DoFArray + kBodyMuscleCount);
+        };
+        const std::vector<float> a = musclesOf(*ClipPlayable(low));
+        const std::vector<float> b = musclesOf(*ClipPlayable(high));
+        ASSERT_NE(a, b);
+        const std::vector<float> mixed = musclesOf(*MixerOver<AnimationMixerPlayable>({{ClipPlayable(low), 0.5f}, {ClipPlayable(high), 0.5f}}));
+        const std::vector<float> layered =
+            musclesOf(*MixerOver<AnimationLayerMixerPlayable>({{ClipPlayable(low), 1.0f}, {ClipPlayable(high), 0.5f}}));
+        for (int k = 0; k < kBodyMuscleCount; ++k)
+        {
+            EXPECT_NEAR(0.5f * (a[k] + b[k]), mixed[k], 1e-5f) << "mixer, muscle " << k;
+            EXPECT_NEAR(0.5f * (a[k] + b[k]), layered[k], 1e-5f) << "layers, muscle " << k;
         }
     }
 }
