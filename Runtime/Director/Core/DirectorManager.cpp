@@ -354,20 +354,25 @@ MonoBehaviour* DirectorManager::FindMonoBehaviour(int32_t instanceID)
 void DirectorManager::SampleTime()
 {
     GetPlayablePortPool().Grow();
-    const TimeManager& time = GetTimeManager();
-    m_FrameClock.timeScale = time.GetTimeScale();
-    m_FrameClock.delta = time.GetDeltaTime();
-    m_FrameClock.unscaledDelta = time.GetUnscaledDeltaTime();
+    // Without a time manager (an engine started without its managers) the clocks keep their values.
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        m_FrameClock.timeScale = time->GetTimeScale();
+        m_FrameClock.delta = time->GetDeltaTime();
+        m_FrameClock.unscaledDelta = time->GetUnscaledDeltaTime();
+    }
     UpdateAudioClock(m_FrameClock);
     StepFrameCounters(kDirectorUpdate, kDirectorRenderImage);
 }
 
 void DirectorManager::FixedSampleTime()
 {
-    const TimeManager& time = GetTimeManager();
-    m_FixedClock.timeScale = time.GetTimeScale();
-    m_FixedClock.delta = time.GetFixedDeltaTime();
-    m_FixedClock.unscaledDelta = time.GetUnscaledDeltaTime();
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        m_FixedClock.timeScale = time->GetTimeScale();
+        m_FixedClock.delta = time->GetFixedDeltaTime();
+        m_FixedClock.unscaledDelta = time->GetUnscaledDeltaTime();
+    }
     StepFrameCounters(kDirectorFixedUpdate, kDirectorFixedUpdatePostPhysics);
 }
 
