@@ -748,3 +748,42 @@ namespace
         }
     }
 }
+
+namespace
+{
+    // With a root-motion node on the avatar, the second pass moves the chain under the motion frame so
+    // that the root-motion node keeps its place: its local value loses the motion's translation.
+    TEST_F(AnimationPlayableFixture, TheRootMotionNodeKeepsItsPlaceUnderTheMotionFrame)
+    {
+        AnimationClip* walk = AddClip([](AnimationClip& c) {
+            animationwriter::MuscleClipDescription d;
+            d.streamedCurveCount = 6;
+            d.streamedWords = animationwriter::LinearStreamWords({0, 1, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0});
+            for (uint32_t i = 0; i < 6; ++i)
+                d.binding.push_back({i, kFloatType, i});
+            d.indices = {{0, 3}, {1, 4}, {2, 5}};
+            animationwriter::SetMuscleConstant(c, d);
+            c.GetBindingConstant().genericBindings.push_back(animationwriter::MakeBinding("Hips", ClassID::Transform, 1u));
+            c.AwakeAfterLoad(kDidLoadFromDisk);
+        });
+        MakeBinding(true);
+        Skeleton* skeleton = NewSkeleton(2, 0, blobs);
+        skeleton->m_Node[1].m_ParentId = 0;
+        skeleton->m_ID[0] = NameID("");
+        skeleton->m_ID[1] = NameID("Hips");
+        SkeletonPose* defaultPose = NewSkeletonPose(2, blobs);
+        AvatarConstant* avatar = CreateAvatarConstant(skeleton, defaultPose, defaultPose, nullptr, skeleton, 1, xform(), blobs);
+        ASSERT_NE(nullptr, avatar->m_RootMotionSkeletonIndexArray.Get());
+        TransformValueIndices nodes[2];
+        nodes[1].position = PositionSlot("Hips");
+        binding.avatar = avatar;
+        binding.transformBindings = nodes;
+
+        AnimationClipPlayable* clip = ClipPlayable(walk, 0.5);
+        BindRoot(*clip);
+        Evaluate(*clip);
+        const float3 motion = output->motion->motionX.t;
+        EXPECT_NE(0.0f, motion.x) << "the clip has motion";
+        ExpectNear(float3(-motion.x, 1.0f - motion.y, -motion.z), Position("Hips"), "the node's local value under the motion frame");
+    }
+}
