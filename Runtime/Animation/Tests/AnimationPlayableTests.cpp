@@ -322,7 +322,9 @@ namespace
             float speed;
             float start, end;
         };
-        for (const Case& c : std::vector<Case>{{"forward over the loop", 0.9, 1.1, 1.0f, 0.9f, 1.1f}, {"half speed", 0.2, 0.4, 0.5f, 0.2f, 0.4f}})
+        for (const Case& c : std::vector<Case>{{"forward over the loop", 0.9, 1.1, 1.0f, 0.9f, 1.1f},
+                                                  {"half speed", 0.2, 0.4, 0.5f, 0.2f, 0.4f},
+                                                  {"backwards over the loop: clip times mirror, the end wraps below the start", 1.1, 0.9, -1.0f, 0.9f, -0.9f}})
         {
             AnimationClipPlayable* clip = ClipPlayable(loop, c.from);
             clip->SetClipSpeed(c.speed);
@@ -332,7 +334,8 @@ namespace
             clip->CollectAnimationEvents(ranges, 1.0f);
             ASSERT_EQ(1u, ranges.size()) << c.what;
             EXPECT_NEAR(c.end, ranges[0].end, 1e-5f) << c.what;
-            EXPECT_NEAR(c.start - 1e-6f, ranges[0].start, 2e-7f) << c.what << ": entering reaches back";
+            const float back = c.speed > 0 ? -1e-6f : 1e-6f;
+            EXPECT_NEAR(c.start + back, ranges[0].start, 2e-7f) << c.what << ": entering reaches back against the playback";
             EXPECT_TRUE(ranges[0].fire);
             EXPECT_FLOAT_EQ(c.speed, ranges[0].speed);
             ranges.clear();
