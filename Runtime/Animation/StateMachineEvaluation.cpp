@@ -15,7 +15,7 @@ namespace jorvane
 {
     namespace
     {
-        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        constexpr float kInfiniteDuration = std::numeric_limits<float>::infinity();
 
         AnimationStateMachineMixerPlayable* MachineMixer(const StateMachineOutput& output, uint32_t motionSet)
         {
@@ -71,16 +71,17 @@ namespace jorvane
             return {memory.m_NextStatePreviousTime, memory.m_NextStateDuration, memory.m_NextStateSpeedModifier, output.nextMessages};
         }
 
-        const StateConstant* State(const StateMachineConstant& constant, uint32_t index)
-        {
-            return index < constant.m_StateConstantCount ? constant.m_StateConstantArray[index].Get() : nullptr;
-        }
 
         void UpdateAutoWeights(const StateMachineOutput& output, StateMachineMemory& memory)
         {
             for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
                 memory.m_MotionSetAutoWeightArray[i] = CountWeightedInputs(output, i, kCurrentStateSlot, memory) > 0 ? 1.0f : 0.0f;
         }
+    }
+
+    const StateConstant* GetStateConstant(const StateMachineConstant& constant, uint32_t index)
+    {
+        return index < constant.m_StateConstantCount ? constant.m_StateConstantArray[index].Get() : nullptr;
     }
 
     bool IsMessageContextValid(const StateMachineMessageContext* context)
@@ -218,7 +219,7 @@ namespace jorvane
             memory.m_NextStateBaseDuration = length;
 
         const float speed = ComputeStateSpeed(state, input, workspace.parameterConstant, fields.speedModifier);
-        fields.duration = speed == 0.0f ? kInfinity : length / std::fabs(speed);
+        fields.duration = speed == 0.0f ? kInfiniteDuration : length / std::fabs(speed);
         const float delta = speed * input.deltaTime / length;
 
         float time;
@@ -296,7 +297,7 @@ namespace jorvane
     void StartStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
                            StateMachineWorkspace& workspace)
     {
-        const StateConstant* current = State(constant, memory.m_CurrentStateIndex);
+        const StateConstant* current = GetStateConstant(constant, memory.m_CurrentStateIndex);
         if (current == nullptr)
             return;
         BindStateClips(*current, kCurrentStateSlot, memory.m_MotionSetCount, input, output);
@@ -308,7 +309,7 @@ namespace jorvane
                               StateMachineWorkspace& workspace)
     {
         output.interrupted = false;
-        const StateConstant* current = State(constant, memory.m_CurrentStateIndex);
+        const StateConstant* current = GetStateConstant(constant, memory.m_CurrentStateIndex);
         if (constant.m_StateConstantCount == 0 || current == nullptr)
         {
             for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
@@ -321,9 +322,10 @@ namespace jorvane
         if (memory.m_CleanAfterTransition)
         {
             EndTransitionOnMixers(output, memory);
-            current = State(constant, memory.m_CurrentStateIndex);
+            current = GetStateConstant(constant, memory.m_CurrentStateIndex);
         }
-        if (CountWeightedInputs(output, 0, kCurrentStateSlot, memory) == 0 || (memory.m_ResetPlayableGraph && !memory.m_InInterruptedTransition))
+        const bool unbound = memory.m_MotionSetCount > 0 && CountWeightedInputs(output, 0, kCurrentStateSlot, memory) == 0;
+        if (unbound || (memory.m_ResetPlayableGraph && !memory.m_InInterruptedTransition))
             BindStateClips(*current, kCurrentStateSlot, memory.m_MotionSetCount, input, output);
         for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i)
         {
@@ -338,7 +340,7 @@ namespace jorvane
         {
             float modifier = 0.0f;
             const float speed = std::fabs(ComputeStateSpeed(*current, input, workspace.parameterConstant, modifier));
-            memory.m_CurrentStateDuration = speed == 0.0f ? kInfinity : memory.m_NextStateBaseDuration / speed;
+            memory.m_CurrentStateDuration = speed == 0.0f ? kInfiniteDuration : memory.m_NextStateBaseDuration / speed;
             output.currentMessages = kStateMessagesUpdate;
         }
 
@@ -378,7 +380,7 @@ namespace jorvane
         if (!memory.m_InTransition)
             return;
 
-        const StateConstant* next = State(constant, memory.m_NextStateIndex);
+        const StateConstant* next = GetStateConstant(constant, memory.m_NextStateIndex);
         if (next == nullptr)
             return;
         if (started || memory.m_ResetPlayableGraph)

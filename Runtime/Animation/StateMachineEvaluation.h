@@ -89,6 +89,8 @@ namespace jorvane
     // Inputs of the slot's mixer of a motion set with a weight; the current slot counts 1 while an
     // interrupted transition holds it.
     int CountWeightedInputs(const StateMachineOutput& output, uint32_t motionSet, StateSlot slot, const StateMachineMemory& memory);
+    // The state at an index, or null past the machine's states.
+    const StateConstant* GetStateConstant(const StateMachineConstant& constant, uint32_t index);
     // No context counts as valid.
     bool IsMessageContextValid(const StateMachineMessageContext* context);
 }

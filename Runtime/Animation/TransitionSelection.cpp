@@ -43,10 +43,6 @@ namespace jorvane
             return kNow != k && passesIn(kNow);
         }
 
-        const StateConstant* State(const StateMachineConstant& constant, uint32_t index)
-        {
-            return index < constant.m_StateConstantCount ? constant.m_StateConstantArray[index].Get() : nullptr;
-        }
     }
 
     bool EvaluateCondition(const ConditionConstant& condition, const ValueArrayConstant* layout, const ValueArray* values)
@@ -227,7 +223,7 @@ namespace jorvane
             return nullptr;
         if (memory.m_TransitionSourceStateIndex == kAnyState)
             return index < constant.m_AnyStateTransitionConstantCount ? constant.m_AnyStateTransitionConstantArray[index].Get() : nullptr;
-        const StateConstant* source = State(constant, memory.m_TransitionSourceStateIndex);
+        const StateConstant* source = GetStateConstant(constant, memory.m_TransitionSourceStateIndex);
         return source != nullptr && index < source->m_TransitionConstantCount ? source->m_TransitionConstantArray[index].Get() : nullptr;
     }
 
@@ -276,7 +272,7 @@ namespace jorvane
             else
             {
                 const uint32_t stateIndex = nextList ? memory.m_NextStateIndex : memory.m_CurrentStateIndex;
-                if (const StateConstant* state = State(constant, stateIndex))
+                if (const StateConstant* state = GetStateConstant(constant, stateIndex))
                 {
                     list = state->m_TransitionConstantArray.Get();
                     count = state->m_TransitionConstantCount;
