@@ -13,7 +13,7 @@ namespace jorvane
         constexpr float kPi = 3.14159265358979323846f;
 
         bool IsZero(const Vector2f& v) { return v.x == 0.0f && v.y == 0.0f; }
-        float Cross(const Vector2f& a, const Vector2f& b) { return a.x * b.y - a.y * b.x; }
+        float Cross2D(const Vector2f& a, const Vector2f& b) { return a.x * b.y - a.y * b.x; }
 
         // The float parameter of an id, false when there is none.
         bool ReadFloatParameter(const BlendTreeLeafInput& input, uint32_t id, float& value)
@@ -116,7 +116,7 @@ namespace jorvane
                 }
                 const Vector2f direction = positions[i] / std::sqrt(SqrMagnitude(positions[i]));
                 const float a = Dot(direction, input);
-                if (Cross(direction, input) >= 0.0f)
+                if (Cross2D(direction, input) >= 0.0f)
                 {
                     if (a > bestPositive)
                     {
@@ -135,13 +135,13 @@ namespace jorvane
             {
                 const Vector2f& p1 = positions[positive];
                 const Vector2f& p2 = positions[negative];
-                const float determinant = Cross(p1, p2);
+                const float determinant = Cross2D(p1, p2);
                 // Opposite children span no plane: their part goes to the rest.
                 float a = 0.0f, b = 0.0f;
                 if (determinant != 0.0f)
                 {
-                    a = Cross(input, p2) / determinant;
-                    b = Cross(p1, input) / determinant;
+                    a = Cross2D(input, p2) / determinant;
+                    b = Cross2D(p1, input) / determinant;
                 }
                 m = 1.0f - a - b;
                 if (m < 0.0f)
@@ -203,7 +203,7 @@ namespace jorvane
                 {
                     const float cosine = Dot(positions[i], input) / (std::sqrt(SqrMagnitude(positions[i])) * length);
                     angle = std::acos(std::clamp(cosine, -1.0f, 1.0f));
-                    if (Cross(positions[i], input) < 0.0f)
+                    if (Cross2D(positions[i], input) < 0.0f)
                         angle = -angle;
                 }
                 points[i] = Vector2f(angle, length - radius);

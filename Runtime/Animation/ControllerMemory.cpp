@@ -28,7 +28,7 @@ namespace jorvane
         }
 
         template<class T>
-        T* NewRecord(memory::Allocator& allocator, size_t alignment = alignof(T))
+        T* NewControllerRecord(memory::Allocator& allocator, size_t alignment = alignof(T))
         {
             void* block = allocator.Allocate(sizeof(T), alignment);
             return block != nullptr ? new (block) T() : nullptr;
@@ -72,7 +72,7 @@ namespace jorvane
 
     StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator)
     {
-        StateMachineMemory* memory = NewRecord<StateMachineMemory>(allocator, 8);
+        StateMachineMemory* memory = NewControllerRecord<StateMachineMemory>(allocator, 8);
         if (memory == nullptr)
             return nullptr;
         memory->m_CurrentStateIndex = constant.m_DefaultState;
@@ -100,7 +100,7 @@ namespace jorvane
 
     ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, memory::Allocator& allocator)
     {
-        ControllerMemory* memory = NewRecord<ControllerMemory>(allocator, 8);
+        ControllerMemory* memory = NewControllerRecord<ControllerMemory>(allocator, 8);
         if (memory == nullptr)
             return nullptr;
         memory->m_StateMachineCount = constant.m_StateMachineCount;
@@ -155,7 +155,7 @@ namespace jorvane
 
     ControllerPlaybackState* CreatePlaybackState(const ControllerConstant& constant, memory::Allocator& allocator)
     {
-        ControllerPlaybackState* state = NewRecord<ControllerPlaybackState>(allocator);
+        ControllerPlaybackState* state = NewControllerRecord<ControllerPlaybackState>(allocator);
         if (state == nullptr)
             return nullptr;
         bool ok = true;
@@ -178,13 +178,13 @@ namespace jorvane
 
     // ---- Workspace ----
 
-    StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator) { return NewRecord<StateMachineOutput>(allocator); }
+    StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator) { return NewControllerRecord<StateMachineOutput>(allocator); }
 
     void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator) { DeallocateIfNotNull(output, allocator); }
 
     BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t motionSetCount, uint32_t nodeBound, uint32_t leafBound, memory::Allocator& allocator)
     {
-        BlendTreeWorkspace* workspace = NewRecord<BlendTreeWorkspace>(allocator);
+        BlendTreeWorkspace* workspace = NewControllerRecord<BlendTreeWorkspace>(allocator);
         if (workspace == nullptr)
             return nullptr;
         bool ok = true;
@@ -194,11 +194,11 @@ namespace jorvane
         workspace->motionSetCount = ok ? motionSetCount : 0;
         for (uint32_t m = 0; ok && m < motionSetCount; ++m)
         {
-            BlendTreeLeafInput* input = NewRecord<BlendTreeLeafInput>(allocator);
+            BlendTreeLeafInput* input = NewControllerRecord<BlendTreeLeafInput>(allocator);
             workspace->leafInputs[m] = input;
-            BlendTreeLeafOutputs* leaves = NewRecord<BlendTreeLeafOutputs>(allocator);
+            BlendTreeLeafOutputs* leaves = NewControllerRecord<BlendTreeLeafOutputs>(allocator);
             workspace->leafOutputs[m] = leaves;
-            BlendTreeNodeWeights* weights = NewRecord<BlendTreeNodeWeights>(allocator);
+            BlendTreeNodeWeights* weights = NewControllerRecord<BlendTreeNodeWeights>(allocator);
             workspace->nodeWeights[m] = weights;
             if (input == nullptr || leaves == nullptr || weights == nullptr)
             {
@@ -261,7 +261,7 @@ namespace jorvane
 
     StateMachineWorkspace* CreateStateMachineWorkspace(uint32_t motionSetCount, uint32_t nodeBound, uint32_t maxNodeCount, memory::Allocator& allocator)
     {
-        StateMachineWorkspace* workspace = NewRecord<StateMachineWorkspace>(allocator);
+        StateMachineWorkspace* workspace = NewControllerRecord<StateMachineWorkspace>(allocator);
         if (workspace == nullptr)
             return nullptr;
         workspace->maxNodeCount = maxNodeCount;
@@ -284,7 +284,7 @@ namespace jorvane
 
     ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, memory::Allocator& allocator)
     {
-        ControllerWorkspace* workspace = NewRecord<ControllerWorkspace>(allocator);
+        ControllerWorkspace* workspace = NewControllerRecord<ControllerWorkspace>(allocator);
         if (workspace == nullptr)
             return nullptr;
         const uint32_t count = constant.m_StateMachineCount;

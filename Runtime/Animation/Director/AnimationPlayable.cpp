@@ -100,59 +100,43 @@ void AnimationPlayable::AllocateEvaluation(const AnimationEvaluationBinding& bin
 
 void AnimationPlayable::EvaluateRootMotion(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationOutputHandle& handle)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* source = GetAnimationInput(i))
-            source->EvaluateRootMotion(binding, input, handle);
+    ForEachAnimationInput([&](AnimationPlayable& source, int) { source.EvaluateRootMotion(binding, input, handle); });
 }
 
 void AnimationPlayable::EvaluatePose(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationOutputHandle& handle)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* source = GetAnimationInput(i))
-            source->EvaluatePose(binding, input, handle);
+    ForEachAnimationInput([&](AnimationPlayable& source, int) { source.EvaluatePose(binding, input, handle); });
 }
 
 void AnimationPlayable::CollectClips(dynamic_array<jorvane::AnimationClip*>& clips)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* source = GetAnimationInput(i))
-            source->CollectClips(clips);
+    ForEachAnimationInput([&](AnimationPlayable& source, int) { source.CollectClips(clips); });
 }
 
 void AnimationPlayable::ApplyPoseToInputs(const AnimationEvaluationBinding& binding, const jorvane::AnimationEvaluationOutput* pose)
 {
     m_InputsChanged = false;
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* source = GetAnimationInput(i))
-            source->ApplyPoseToInputs(binding, pose);
+    ForEachAnimationInput([&](AnimationPlayable& source, int) { source.ApplyPoseToInputs(binding, pose); });
 }
 
 void AnimationPlayable::CollectAnimationEvents(dynamic_array<AnimationEventRange>& ranges, float weight)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* source = GetAnimationInput(i))
-            source->CollectAnimationEvents(ranges, weight * GetInputWeight(i));
+    ForEachAnimationInput([&](AnimationPlayable& source, int i) { source.CollectAnimationEvents(ranges, weight * GetInputWeight(i)); });
 }
 
 void AnimationPlayable::CollectControllerPlayables(dynamic_array<AnimationPlayable*>& playables)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* source = GetAnimationInput(i))
-            source->CollectControllerPlayables(playables);
+    ForEachAnimationInput([&](AnimationPlayable& source, int) { source.CollectControllerPlayables(playables); });
 }
 
 void AnimationPlayable::CollectClipPlayables(dynamic_array<AnimationClipPlayable*>& playables)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* source = GetAnimationInput(i))
-            source->CollectClipPlayables(playables);
+    ForEachAnimationInput([&](AnimationPlayable& source, int) { source.CollectClipPlayables(playables); });
 }
 
 void AnimationPlayable::AttachUserList(ObjectUserList& users)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* source = GetAnimationInput(i))
-            source->AttachUserList(users);
+    ForEachAnimationInput([&](AnimationPlayable& source, int) { source.AttachUserList(users); });
 }
 
 void AnimationPlayable::AllocateEvaluationMemory(const AnimationEvaluationBinding&)

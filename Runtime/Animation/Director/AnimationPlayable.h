@@ -153,6 +153,14 @@ public:
     void ClearInputsChanged() { m_InputsChanged = false; }
 
 protected:
+    // f(input, index) for every input whose animation input exists.
+    template<class F>
+    void ForEachAnimationInput(F&& f) const
+    {
+        for (int i = 0; i < GetInputCount(); ++i)
+            if (AnimationPlayable* source = GetAnimationInput(i))
+                f(*source, i);
+    }
     // Input i's animation input has not started (its delay is still running).
     static bool IsDelayed(const Playable& playable) { return playable.GetDelay() > 0.0; }
     void MarkMemoryAllocated(bool allocated)

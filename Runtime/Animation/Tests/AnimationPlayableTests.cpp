@@ -519,3 +519,192 @@ namespace
         DestroyWithOffsetData(upperMask, allocator);
     }
 }
+
+#include "Runtime/Animation/ClipSampling.h"
+#include "Runtime/Animation/Kernels/ClipMotion.h"
+#include "Runtime/Animation/Kernels/HumanCurveSlots.h"
+#include "Testing/AnimationWriter/HumanRigWriter.h"
+
+namespace
+{
+    // The muscle pose and root motion of a human clip are those of the clip kernels at the playable's
+    // times.
+    TEST_F(AnimationPlayableFixture, AHumanClipWritesTheKernelsMusclePoseAndRootMotion)
+    {
+        animationwriter::SlotClip slots;
+        slots.slots = {7, 8, 9, 20, 40};
+        slots.start = {0.0f, 1.0f, 0.0f, 0.25f, -0.5f};
+        slots.stop = {1.0f, 1.0f, 0.0f, 0.25f, -0.5f};
+        slots.stopTime = 2.0f;
+        AnimationClip* human = AddClip([&](AnimationClip& c) {
+            ClipMuscleConstant* constant = animationwriter::BuildSlotClip(c.GetClipAllocator(), slots);
+            c.SetMuscleConstant(constant, uint32_t(sizeof(ClipMuscleConstant)));
+            c.AwakeAfterLoad(kDidLoadFromDisk);
+        });
+        MakeBinding();
+        DestroyEvaluationOutput(output, allocator);
+        output = CreateEvaluationOutput(*binding.valueLayout, true, true, false, allocator);
+        binding.rootMotionEvaluated = true;
+        binding.humanEvaluated = true;
+
+        AnimationClipPlayable* clip = ClipPlayable(human, 0.5);
+        clip->SetTime(1.0);
+        BindRoot(*clip);
+        const AnimationOutputHandle handle = Evaluate(*clip);
+        EXPECT_TRUE(handle.ikOnFeet);
+        EXPECT_TRUE(output->hasHumanPose);
+
+        // The same through the kernels.
+        const ClipMuscleConstant& constant = *human->GetMuscleConstant();
+        ClipTimeInput time;
+        time.time = 1.0f / 2.0f;
+        time.previousTime = 0.5f / 2.0f;
+        ClipMemory* memory = CreateClipMemory(*constant.m_Clip, ClipTotalCurveCount(constant), allocator);
+        ClipOutput* previous = CreateClipOutput(*constant.m_Clip, allocator);
+        ClipOutput* current = CreateClipOutput(*constant.m_Clip, allocator);
+        float n;
+        int cycle;
+        SampleClipCurves(*constant.m_Clip, *memory, *previous, ComputeClipTime(false, n, cycle, false, time.previousTime, 0.0f, 2.0f, 0.0f, 1.0f).first);
+        SampleClipCurves(*constant.m_Clip, *memory, *current, ComputeClipTime(false, n, cycle, false, time.time, 0.0f, 2.0f, 0.0f, 1.0f).first);
+        MotionOutput motion;
+        ComputeClipMotion(constant, time, previous->values, current->values, motion, true);
+        HumanPose pose;
+        SampleClipHumanPose(constant, time, current->values, motion, pose);
+
+        ExpectNear(motion.motionX.t, output->motion->motionX.t, "the motion frame");
+        ExpectNear(motion.rootX.t, output->motion->rootX.t, "the root");
+        ExpectNear(pose.m_RootX.t, output->humanPose->m_RootX.t, "the pose's root");
+        for (int k = 0; k < kBodyMuscleCount; ++k)
+            EXPECT_FLOAT_EQ(pose.m_DoFArray[k], output->humanPose->m_DoFArray[k]) << "muscle " << k;
+        DestroyClipOutput(current, allocator);
+        DestroyClipOutput(previous, allocator);
+        DestroyClipMemory(memory, allocator);
+    }
+}
+
+#include <string>
+
+#include "Runtime/Animation/Director/StateMachineMessages.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
+
+namespace
+{
+    class MessageLog
+    {
+    public:
+        MessageLog()
+        {
+            InstallMiscLayer();
+            GetGlobalCallbacks().onLogEntry.Register(&MessageLog::OnLogEntry, this);
+        }
+        ~MessageLog() { GetGlobalCallbacks().onLogEntry.Unregister(&MessageLog::OnLogEntry, this); }
+        MessageLog(const MessageLog&) = delete;
+        MessageLog& operator=(const MessageLog&) = delete;
+
+        std::vector<std::string> messages;
+
+    private:
+        static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
+        {
+            static_cast<MessageLog*>(const_cast<void*>(self))->messages.push_back(entry.message);
+        }
+    };
+
+    class OneBehaviourSender : public IStateMachineBehaviourSender
+    {
+    public:
+        bool IsSenderValid() const override { return true; }
+        const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return ids; }
+        const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override { return description; }
+
+        dynamic_array<int32_t> ids{kMemTempAlloc};
+        StateMachineBehaviourVectorDescription description;
+    };
+
+    TEST(StateMachineMessages, MessagesFindTheirKeyAndAnUnknownIdIsLogged)
+    {
+        OneBehaviourSender sender;
+        sender.ids.push_back(0);
+        sender.description.indices.push_back(0);
+        sender.description.ranges.push_back({5, 0, 0, 1});
+        sender.description.ranges.push_back({5, 1, 0, 1});
+        sender.description.ranges.push_back({9, 0, 0, 1});
+        EXPECT_EQ(&sender.description.ranges[1], FindBehaviourRange(sender.description, 5, 1));
+        EXPECT_EQ(&sender.description.ranges[2], FindBehaviourRange(sender.description, 9, 0));
+        EXPECT_EQ(nullptr, FindBehaviourRange(sender.description, 7, 0));
+        EXPECT_EQ(nullptr, FindBehaviourRange(sender.description, 9, 1));
+
+        StateMachineMessageContext context;
+        context.sender = &sender;
+        AnimatorStateInfoRecord info;
+        info.fullPathHash = 7;
+        EXPECT_FALSE(SendStateMessage(context, info, 0, 1)) << "no behaviours for the key: nothing sent";
+        EXPECT_FALSE(SendStateMachineMessage(context, 9, 0, 1)) << "the behaviour's instance is not loaded";
+
+        EXPECT_EQ(kStateMachineMessageFirstSlot, StateMachineMessageSlot(1, 0));
+        EXPECT_EQ(kStateMachineMessageFirstSlot + 6, StateMachineMessageSlot(64, 0));
+        MessageLog log;
+        EXPECT_EQ(-1, StateMachineMessageSlot(0x30, 0));
+        ASSERT_EQ(1u, log.messages.size());
+        EXPECT_EQ("Unknow Message ID: 30", log.messages[0]);
+    }
+}
+
+namespace
+{
+    // A layer whose mask leaves out the avatar's root-motion node does not move the root motion.
+    TEST_F(AnimationPlayableFixture, AMaskWithoutTheRootNodeKeepsTheRootMotionOfTheLayersBelow)
+    {
+        auto motionClip = [](float x) {
+            return [x](AnimationClip& c) {
+                animationwriter::SlotClip slots;
+                slots.slots = {0, 1, 2};
+                slots.start = {x, 0.0f, 0.0f};
+                slots.stop = {x, 0.0f, 0.0f};
+                c.SetMuscleConstant(animationwriter::BuildSlotClip(c.GetClipAllocator(), slots), uint32_t(sizeof(ClipMuscleConstant)));
+                c.AwakeAfterLoad(kDidLoadFromDisk);
+            };
+        };
+        AnimationClip* lower = AddClip(motionClip(1.0f));
+        AnimationClip* upper = AddClip(motionClip(5.0f));
+        MakeBinding(true);
+        Skeleton* skeleton = NewSkeleton(2, 0, blobs);
+        skeleton->m_Node[1].m_ParentId = 0;
+        skeleton->m_ID[0] = NameID("");
+        skeleton->m_ID[1] = NameID("Hips");
+        AvatarConstant* avatar = CreateAvatarConstant(skeleton, nullptr, nullptr, nullptr, nullptr, 1, xform(), blobs);
+        binding.avatar = avatar;
+
+        AnimationClipPlayable* alone = ClipPlayable(lower, 0.5);
+        BindRoot(*alone);
+        Evaluate(*alone);
+        const float3 lowerMotion = output->motion->motionX.t;
+        ASSERT_TRUE(output->hasMotion);
+
+        const HumanPoseMask full = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        const SkeletonMaskElement withoutRoot[] = {{NameID("Spine"), 1.0f}};
+        const SkeletonMaskElement withRoot[] = {{NameID("Hips"), 1.0f}};
+        struct Case
+        {
+            const char* what;
+            const SkeletonMaskElement* mask;
+            bool moves;
+        };
+        for (const Case& c : std::vector<Case>{{"without the root node", withoutRoot, false}, {"with the root node", withRoot, true}})
+        {
+            SkeletonMask* mask = NewSkeletonMask(1, c.mask, allocator);
+            AnimationLayerMixerPlayable* layers =
+                MixerOver<AnimationLayerMixerPlayable>({{ClipPlayable(lower, 0.5), 1.0f}, {ClipPlayable(upper, 0.5), 0.5f}});
+            layers->SetLayerMask(1, full, mask);
+            BindRoot(*layers);
+            Evaluate(*layers);
+            if (c.moves)
+                EXPECT_NE(lowerMotion.x, output->motion->motionX.t.x) << c.what;
+            else
+                ExpectNear(lowerMotion, output->motion->motionX.t, c.what);
+            DestroyWithOffsetData(mask, allocator);
+        }
+    }
+}
