@@ -80,7 +80,7 @@ namespace jorvane
         if (controller == nullptr || !m_EffectiveClipsCache.empty())
             return m_EffectiveClipsCache;
         const dynamic_array<PPtr<AnimationClip>>& base = controller->GetAnimationClips();
-        m_EffectiveClipsCache.reserve(base.size());
+        (void)m_EffectiveClipsCache.reserve(base.size());
         for (const PPtr<AnimationClip>& clip : base)
         {
             const AnimationClipOverride* pair = FindOverride(m_Clips, clip.GetInstanceID());
@@ -130,7 +130,7 @@ namespace jorvane
                                    m_BaseClipsCache.end());
         }
         dynamic_array<PPtr<AnimationClip>> clips(kMemAnimation);
-        clips.reserve(m_BaseClipsCache.size());
+        (void)clips.reserve(m_BaseClipsCache.size());
         for (const PPtr<AnimationClip>& clip : m_BaseClipsCache)
         {
             const AnimationClipOverride* pair = FindOverride(m_Clips, clip.GetInstanceID());

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
+#include "Runtime/Animation/Director/StateMachineMessages.h"
 #include "Runtime/Animation/SkeletonBinding.h"
 #include "Runtime/Animation/TransitionSelection.h"
 
@@ -86,7 +87,7 @@ namespace jorvane
 
     bool IsMessageContextValid(const StateMachineMessageContext* context)
     {
-        return context == nullptr || context->sender == nullptr || context->sender->IsValid();
+        return context == nullptr || context->sender == nullptr || context->sender->IsSenderValid();
     }
 
     int CountWeightedInputs(const StateMachineOutput& output, uint32_t motionSet, StateSlot slot, const StateMachineMemory& memory)

@@ -7,33 +7,11 @@
 
 #include "Runtime/Animation/ControllerMemory.h"
 
-class AnimationPlayable;
+struct StateMachineMessageContext;
 
 namespace jorvane
 {
     struct AnimationSetClip;
-
-    // What a state machine sends its behaviours through; the controller playable implements it.
-    class IStateMachineBehaviourSender
-    {
-    public:
-        virtual ~IStateMachineBehaviourSender() = default;
-        // The controller still has its memory: false once a behaviour removed the controller.
-        virtual bool IsValid() const = 0;
-        virtual bool HasBehaviours() const = 0;
-        // Job-evaluated controllers pass selector states without messages.
-        virtual bool IsMultiThreaded() const = 0;
-        // "OnStateMachineEnter" (32) or "OnStateMachineExit" (64) to the behaviours of a sub-machine;
-        // true when at least one ran without an exception.
-        virtual bool SendStateMachineMessage(uint32_t pathHash, int32_t layerIndex, uint32_t messageId) = 0;
-    };
-
-    struct StateMachineMessageContext
-    {
-        void* owner = nullptr;
-        AnimationPlayable* playable = nullptr;
-        IStateMachineBehaviourSender* sender = nullptr;
-    };
 
     // Built by the controller playable for each machine each frame.
     struct StateMachineInput
@@ -50,6 +28,8 @@ namespace jorvane
         int32_t firstEval = 0;
         const StateMachineMessageContext* messageContext = nullptr;
         int32_t layerIndex = 0;
+        // The controller's machines run as jobs: selector states pass without messages.
+        bool multiThreaded = false;
     };
 
     // The state-machine mixer's slots.

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/TransitionSelection.h"
 
+#include "Runtime/Animation/Director/StateMachineMessages.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -154,10 +156,10 @@ namespace jorvane
             const SelectorStateConstant& selector = *constant.m_SelectorStateConstantArray[index];
             memory.m_TransitionType |= selector.m_IsEntry ? 2 : 4;
             const StateMachineMessageContext* context = input.messageContext;
-            if (context != nullptr && context->sender != nullptr && context->sender->HasBehaviours() && !context->sender->IsMultiThreaded())
+            if (context != nullptr && context->sender != nullptr && !context->sender->GetBehaviourInstanceIDs().empty() && !input.multiThreaded)
             {
-                (void)context->sender->SendStateMachineMessage(selector.m_FullPathID, input.layerIndex,
-                                                               selector.m_IsEntry ? kStateMessageMachineEnter : kStateMessageMachineExit);
+                (void)SendStateMachineMessage(*context, selector.m_FullPathID, input.layerIndex,
+                                              selector.m_IsEntry ? kStateMessageMachineEnter : kStateMessageMachineExit);
                 if (!IsMessageContextValid(context))
                     return 0;
             }

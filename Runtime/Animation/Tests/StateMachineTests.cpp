@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
+#include "Runtime/Animation/Director/StateMachineMessages.h"
 #include "Runtime/Animation/SkeletonBinding.h"
 #include "Runtime/Animation/StateMachineEvaluation.h"
 #include "Runtime/Animation/TransitionSelection.h"
@@ -89,25 +90,26 @@ namespace
     // Parameters of every machine below.
     const char* const kTriggers[] = {"A", "B", "C", "D"};
 
+    // The controller playable's double. A message to the behaviours reads their description, which
+    // counts the messages sent.
     class TestSender : public IStateMachineBehaviourSender
     {
     public:
-        bool IsValid() const override { return valid; }
-        bool HasBehaviours() const override { return behaviours; }
-        bool IsMultiThreaded() const override { return multiThreaded; }
-        bool SendStateMachineMessage(uint32_t pathHash, int32_t layerIndex, uint32_t messageId) override
+        bool IsSenderValid() const override { return valid; }
+        const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return ids; }
+        const ::StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override
         {
-            sent.push_back({pathHash, uint32_t(layerIndex), messageId});
+            ++sent;
             if (invalidateOnMessage)
                 valid = false;
-            return true;
+            return description;
         }
 
-        bool valid = true;
-        bool behaviours = false;
-        bool multiThreaded = false;
+        mutable bool valid = true;
+        mutable int sent = 0;
         bool invalidateOnMessage = false;
-        std::vector<std::vector<uint32_t>> sent;
+        dynamic_array<int32_t> ids{kMemAnimation};
+        ::StateMachineBehaviourVectorDescription description;
     };
 
     // One controller of one machine with the parameters "A".."D" (triggers), "Flag" (bool), "Count"
@@ -366,7 +368,7 @@ namespace
         blobs.Table(loop->m_TransitionConstantCount, loop->m_TransitionConstantArray, {back});
         blobs.Table(machine->m_SelectorStateConstantCount, machine->m_SelectorStateConstantArray, {entry, loop});
         Start({blobs.State({blobs.OnTrigger(kSelectorStateEncoding, "A"), blobs.OnTrigger(kSelectorStateEncoding + 1, "B")}), blobs.State(), blobs.State()});
-        sender.behaviours = true;
+        sender.ids.push_back(1);
         input.layerIndex = 3;
 
         SetTrigger(0);
@@ -374,19 +376,18 @@ namespace
         EXPECT_TRUE(Memory().m_InTransition);
         EXPECT_EQ(0u, Memory().m_NextStateIndex) << "no route passes";
         EXPECT_EQ(3, Memory().m_TransitionType) << "started through an entry selector";
-        ASSERT_EQ(1u, sender.sent.size());
-        EXPECT_EQ((std::vector<uint32_t>{NameID("Base.Sub"), 3u, uint32_t(kStateMessageMachineEnter)}), sender.sent[0]);
+        EXPECT_EQ(1, sender.sent) << "the behaviours hear of the entered machine";
 
         StateMachineMemory& m = Memory();
         m.m_InTransition = false;
         m.m_TransitionIndex = kNone;
         SetTrigger(0);
         SetTrigger(3);
-        sender.multiThreaded = true;
+        input.multiThreaded = true;
         ControllerFrame();
         EXPECT_EQ(1u, m.m_NextStateIndex) << "the second route";
         EXPECT_FALSE(Values().m_BoolValues[3]) << "a route's trigger is consumed";
-        EXPECT_EQ(1u, sender.sent.size()) << "a job-evaluated controller sends nothing";
+        EXPECT_EQ(1, sender.sent) << "a job-evaluated controller sends nothing";
 
         m.m_InTransition = false;
         m.m_TransitionIndex = kNone;
@@ -405,11 +406,11 @@ namespace
         blobs.Table(exit->m_TransitionConstantCount, exit->m_TransitionConstantArray, {route});
         blobs.Table(machine->m_SelectorStateConstantCount, machine->m_SelectorStateConstantArray, {exit});
         Start({blobs.State({blobs.OnTrigger(kSelectorStateEncoding, "A")}), blobs.State()});
-        sender.behaviours = true;
+        sender.ids.push_back(1);
         sender.invalidateOnMessage = true;
         SetTrigger(0);
         Frame();
-        EXPECT_EQ(uint32_t(kStateMessageMachineExit), sender.sent.at(0)[2]);
+        EXPECT_EQ(1, sender.sent);
         EXPECT_EQ(0u, Memory().m_NextStateIndex);
         EXPECT_EQ(kNone, Memory().m_TransitionIndex) << "nothing written after the message";
         EXPECT_EQ(0.0f, Memory().m_NextStatePreviousTime);
