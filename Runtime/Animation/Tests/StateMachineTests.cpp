@@ -752,4 +752,45 @@ namespace
         EXPECT_EQ(1.0f, stateMachineMixer->GetInputWeight(0));
         EXPECT_EQ(1.0f, next->GetInputWeight(2));
     }
+
+    TEST_F(StateMachinePlayableFixture, AnInterruptionFreezesTheBlendInThePoseSlotUntilTheNextTransitionEnds)
+    {
+        StateConstant* run = BlendState();
+        run->m_TransitionConstantArray[0]->m_InterruptionSource = 2;
+        Start({run, blobs.State({blobs.OnTrigger(0, "B", 0.5f)})});
+        Values().m_FloatValues[1] = 0.5f;
+        BuildGraph();
+        StartStateMachine(*machine, input, Output(), Memory(), *machineWorkspace);
+        SetTrigger(0);
+        ControllerFrame();
+        ASSERT_TRUE(Memory().m_InTransition);
+        Playable* pose = stateMachineMixer->GetInputSource(2);
+
+        SetTrigger(1);
+        ControllerFrame();
+        EXPECT_TRUE(Output().interrupted) << "from the next state's list";
+        EXPECT_EQ(uint32_t(kStateMessagesExit), Output().interruptedMessages);
+        EXPECT_TRUE(Memory().m_InInterruptedTransition);
+        EXPECT_EQ(1u, Memory().m_InterruptedStateIndex);
+        EXPECT_EQ(0u, Memory().m_NextStateIndex);
+        EXPECT_EQ(0, stateMachineMixer->GetPoseSlot());
+        EXPECT_EQ(pose, stateMachineMixer->GetInputSource(0)) << "the pose stands in for the current slot";
+        EXPECT_TRUE(dynamic_cast<AnimationPosePlayable*>(pose)->IsCaptureRequested());
+        EXPECT_FALSE(stateMachineMixer->GetInterruptionMark()) << "the current slot had weighted inputs";
+        EXPECT_EQ(clipList[0].clip, Clip(next, 0)->GetClip()) << "the interrupting destination is bound in the next slot";
+
+        input.deltaTime = 0.1f;
+        ControllerFrame();
+        EXPECT_EQ(uint32_t(kStateMessagesUpdate), Output().currentMessages);
+        EXPECT_FLOAT_EQ(2.0f, Memory().m_CurrentStateDuration) << "the held state lasts as long as the next state's base length";
+        EXPECT_NEAR(0.1f / 2.0f / 0.5f, Memory().m_TransitionTime, 1e-6f) << "normalized to the held state's length";
+
+        input.deltaTime = 2.0f;
+        ControllerFrame();
+        EXPECT_TRUE(Output().transitionCompleted);
+        ControllerFrame();
+        EXPECT_FALSE(Memory().m_InInterruptedTransition);
+        EXPECT_EQ(2, stateMachineMixer->GetPoseSlot()) << "the pose is parked again";
+        EXPECT_EQ(next, stateMachineMixer->GetSlotMixer(kCurrentStateSlot));
+    }
 }
