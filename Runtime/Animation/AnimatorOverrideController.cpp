@@ -27,13 +27,14 @@ namespace jorvane
     }
 
     AnimatorOverrideController::AnimatorOverrideController(MemLabelId label, ObjectCreationMode mode)
-        : RuntimeAnimatorController(label, mode), m_Allocator(4096, label), m_ControllerLink(this, kMemDynamicArray), m_BaseClipsCache(label),
+        : RuntimeAnimatorController(label, mode), m_Allocator(4096, label), m_ControllerLink(this), m_BaseClipsCache(label),
           m_EffectiveClipsCache(label)
     {
     }
 
     AnimatorOverrideController::~AnimatorOverrideController()
     {
+        m_ControllerLink.Clear();
         m_AnimationSetBindings = nullptr;
         m_Allocator.FreeAll();
     }
@@ -42,7 +43,7 @@ namespace jorvane
     {
         m_ControllerLink.Clear();
         if (RuntimeAnimatorController* controller = ResolveController())
-            ObjectUserList::AddMutual(controller->GetUsers(), m_ControllerLink);
+            controller->GetUsers().AddUser(m_ControllerLink);
     }
 
     void AnimatorOverrideController::AwakeAfterLoad(AwakeFromLoadMode mode)

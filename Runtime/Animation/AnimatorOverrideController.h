@@ -72,7 +72,7 @@ namespace jorvane
         AnimationSetBindings* m_AnimationSetBindings = nullptr;
         memory::ChainedAllocator m_Allocator;
         // The entry that puts this asset among the base controller's users.
-        ObjectUserList m_ControllerLink;
+        ObjectUserNode m_ControllerLink;
         dynamic_array<PPtr<AnimationClip>> m_BaseClipsCache;
         dynamic_array<PPtr<AnimationClip>> m_EffectiveClipsCache;
     };

@@ -339,8 +339,7 @@ namespace jorvane
             EvaluateState(*current, kCurrentStateSlot, input, output, memory, workspace);
         else
         {
-            float modifier = 0.0f;
-            const float speed = std::fabs(ComputeStateSpeed(*current, input, workspace.parameterConstant, modifier));
+            const float speed = std::fabs(ComputeStateSpeed(*current, input, workspace.parameterConstant, memory.m_CurrentStateSpeedModifier));
             memory.m_CurrentStateDuration = speed == 0.0f ? kInfiniteDuration : memory.m_NextStateBaseDuration / speed;
             output.currentMessages = kStateMessagesUpdate;
         }
