@@ -2,20 +2,29 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AvatarRuntime.h"
+#include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
+#include "Runtime/Animation/Director/StateMachineMessages.h"
 #include "Runtime/Animation/Kernels/AnimationMemory.h"
+#include "Runtime/Animation/Kernels/ClipMotion.h"
+#include "Runtime/Animation/Kernels/HumanCurveSlots.h"
 #include "Runtime/Animation/Skeleton.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
 #include "Testing/AnimationWriter/ControllerConstantWriter.h"
+#include "Testing/AnimationWriter/HumanRigWriter.h"
 #include "Testing/AnimationWriter/ValueClipWriter.h"
 
 using namespace jorvane;
@@ -520,11 +529,6 @@ namespace
     }
 }
 
-#include "Runtime/Animation/ClipSampling.h"
-#include "Runtime/Animation/Kernels/ClipMotion.h"
-#include "Runtime/Animation/Kernels/HumanCurveSlots.h"
-#include "Testing/AnimationWriter/HumanRigWriter.h"
-
 namespace
 {
     // The muscle pose and root motion of a human clip are those of the clip kernels at the playable's
@@ -532,9 +536,9 @@ namespace
     TEST_F(AnimationPlayableFixture, AHumanClipWritesTheKernelsMusclePoseAndRootMotion)
     {
         animationwriter::SlotClip slots;
-        slots.slots = {7, 8, 9, 20, 40};
-        slots.start = {0.0f, 1.0f, 0.0f, 0.25f, -0.5f};
-        slots.stop = {1.0f, 1.0f, 0.0f, 0.25f, -0.5f};
+        slots.slots = {7, 8, 9, 20, 45, 50};
+        slots.start = {0.0f, 1.0f, 0.0f, 0.25f, -0.5f, 0.75f};
+        slots.stop = {1.0f, 1.0f, 0.0f, 0.25f, -0.5f, 0.75f};
         slots.stopTime = 2.0f;
         AnimationClip* human = AddClip([&](AnimationClip& c) {
             ClipMuscleConstant* constant = animationwriter::BuildSlotClip(c.GetClipAllocator(), slots);
@@ -574,6 +578,7 @@ namespace
         ExpectNear(motion.motionX.t, output->motion->motionX.t, "the motion frame");
         ExpectNear(motion.rootX.t, output->motion->rootX.t, "the root");
         ExpectNear(pose.m_RootX.t, output->humanPose->m_RootX.t, "the pose's root");
+        EXPECT_NE(0.0f, pose.m_DoFArray[45 - 42]) << "the clip moves a muscle";
         for (int k = 0; k < kBodyMuscleCount; ++k)
             EXPECT_FLOAT_EQ(pose.m_DoFArray[k], output->humanPose->m_DoFArray[k]) << "muscle " << k;
         DestroyClipOutput(current, allocator);
@@ -581,13 +586,6 @@ namespace
         DestroyClipMemory(memory, allocator);
     }
 }
-
-#include <string>
-
-#include "Runtime/Animation/Director/StateMachineMessages.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/MiscLayer.h"
 
 namespace
 {
@@ -706,5 +704,86 @@ namespace
                 ExpectNear(lowerMotion, output->motion->motionX.t, c.what);
             DestroyWithOffsetData(mask, allocator);
         }
+    }
+}
+
+namespace
+{
+    // Muscle poses blend by weight in the mixer and by the layer weight in the layer mixer.
+    TEST_F(AnimationPlayableFixture, MuscleValuesBlendInMixersAndLayers)
+    {
+        auto muscleClip = [](float value) {
+            return [value](AnimationClip& c) {
+                animationwriter::SlotClip slots;
+                slots.slots = {50, 60};
+                slots.start = {value, -value};
+                slots.stop = {value, -value};
+                c.SetMuscleConstant(animationwriter::BuildSlotClip(c.GetClipAllocator(), slots), uint32_t(sizeof(ClipMuscleConstant)));
+                c.AwakeAfterLoad(kDidLoadFromDisk);
+            };
+        };
+        AnimationClip* low = AddClip(muscleClip(0.2f));
+        AnimationClip* high = AddClip(muscleClip(0.6f));
+        MakeBinding();
+        DestroyEvaluationOutput(output, allocator);
+        output = CreateEvaluationOutput(*binding.valueLayout, false, true, false, allocator);
+        binding.humanEvaluated = true;
+
+        auto musclesOf = [&](AnimationPlayable& root) {
+            BindRoot(root);
+            Evaluate(root);
+            EXPECT_TRUE(output->hasHumanPose);
+            return std::vector<float>(output->humanPose->m_DoFArray, output->humanPose->m_DoFArray + kBodyMuscleCount);
+        };
+        const std::vector<float> a = musclesOf(*ClipPlayable(low));
+        const std::vector<float> b = musclesOf(*ClipPlayable(high));
+        ASSERT_NE(a, b);
+        const std::vector<float> mixed = musclesOf(*MixerOver<AnimationMixerPlayable>({{ClipPlayable(low), 0.5f}, {ClipPlayable(high), 0.5f}}));
+        const std::vector<float> layered =
+            musclesOf(*MixerOver<AnimationLayerMixerPlayable>({{ClipPlayable(low), 1.0f}, {ClipPlayable(high), 0.5f}}));
+        for (int k = 0; k < kBodyMuscleCount; ++k)
+        {
+            EXPECT_NEAR(0.5f * (a[k] + b[k]), mixed[k], 1e-5f) << "mixer, muscle " << k;
+            EXPECT_NEAR(0.5f * (a[k] + b[k]), layered[k], 1e-5f) << "layers, muscle " << k;
+        }
+    }
+}
+
+namespace
+{
+    // With a root-motion node on the avatar, the second pass moves the chain under the motion frame so
+    // that the root-motion node keeps its place: its local value loses the motion's translation.
+    TEST_F(AnimationPlayableFixture, TheRootMotionNodeKeepsItsPlaceUnderTheMotionFrame)
+    {
+        AnimationClip* walk = AddClip([](AnimationClip& c) {
+            animationwriter::MuscleClipDescription d;
+            d.streamedCurveCount = 6;
+            d.streamedWords = animationwriter::LinearStreamWords({0, 1, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0});
+            for (uint32_t i = 0; i < 6; ++i)
+                d.binding.push_back({i, kFloatType, i});
+            d.indices = {{0, 3}, {1, 4}, {2, 5}};
+            animationwriter::SetMuscleConstant(c, d);
+            c.GetBindingConstant().genericBindings.push_back(animationwriter::MakeBinding("Hips", ClassID::Transform, 1u));
+            c.AwakeAfterLoad(kDidLoadFromDisk);
+        });
+        MakeBinding(true);
+        Skeleton* skeleton = NewSkeleton(2, 0, blobs);
+        skeleton->m_Node[1].m_ParentId = 0;
+        skeleton->m_ID[0] = NameID("");
+        skeleton->m_ID[1] = NameID("Hips");
+        SkeletonPose* defaultPose = NewSkeletonPose(2, blobs);
+        AvatarConstant* avatar = CreateAvatarConstant(skeleton, defaultPose, defaultPose, nullptr, skeleton, 1, xform(), blobs);
+        ASSERT_NE(nullptr, avatar->m_RootMotionSkeletonIndexArray.Get());
+        TransformValueIndices nodes[2];
+        nodes[1].position = PositionSlot("Hips");
+        binding.avatar = avatar;
+        binding.transformBindings = nodes;
+
+        AnimationClipPlayable* clip = ClipPlayable(walk, 0.5);
+        BindRoot(*clip);
+        Evaluate(*clip);
+        const float3 motion = output->motion->motionX.t;
+        EXPECT_NE(0.0f, motion.x) << "the clip has motion";
+        ExpectNear(float3(-motion.x, 1.0f - motion.y, -motion.z), Position("Hips"), "the node's local value under the motion frame");
     }
 }

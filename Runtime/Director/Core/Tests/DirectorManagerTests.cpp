@@ -96,11 +96,10 @@ namespace director_tests
             for (const char* name : kDirectorStepNames)
                 EXPECT_EQ(nullptr, GetPlayerLoopCallbacks().steps[stepOf(name)]) << name;
             CreateDirectorManager();
-            // Without any graph the row steps run and log nothing (the two clock steps read the time
-            // manager, which the player has).
+            // Without any graph the steps run and log nothing.
             ScriptLogCapture log;
-            for (int i = 2; i < 10; ++i)
-                GetPlayerLoopCallbacks().steps[stepOf(kDirectorStepNames[i])]();
+            for (const char* name : kDirectorStepNames)
+                GetPlayerLoopCallbacks().steps[stepOf(name)]();
             EXPECT_TRUE(log.messages.empty());
         }
 
