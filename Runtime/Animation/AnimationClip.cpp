@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationClipTransfer.h"
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -343,4 +344,6 @@ void ProvideAnimationClassImplementations()
     ProvideEngineClassImplementation(ClassID::RuntimeAnimatorController, controllerBase);
     ProvideEngineClassImplementation(ClassID::AnimatorController,
                                      ConcreteClassImplementation<jorvane::AnimatorController>(&jorvane::InitializeAnimatorControllerClass));
+    ProvideEngineClassImplementation(ClassID::AnimatorOverrideController,
+                                     ConcreteClassImplementation<jorvane::AnimatorOverrideController>(&jorvane::InitializeAnimatorOverrideControllerClass));
 }

@@ -346,5 +346,5 @@ namespace jorvane
 }
 
 // The factories of Motion (abstract), AnimationClip, Avatar, RuntimeAnimatorController (abstract)
-// and AnimatorController, handed to the class registration.
+// AnimatorController and AnimatorOverrideController, handed to the class registration.
 void ProvideAnimationClassImplementations();

@@ -55,6 +55,10 @@ public:
         m_TimeParameter[0] = previous;
         m_TimeParameter[1] = current;
     }
+    // 0 the previous value, 1 the current one; -1 when no time parameter drives the clip.
+    float GetTimeParameterValue(int which) const { return m_TimeParameter[which != 0 ? 1 : 0]; }
+    // The local time the clip's events and loops count from in this frame.
+    void SetPreviousLocalTime(float time) { m_PreviousLocalTime = time; }
     void SetOwningStateMachine(const jorvane::StateMachineMemory* memory) { m_StateMachine = memory; }
     AnimatorStateInfoRecord& GetStateInfo() { return m_StateInfo; }
     float GetNormalizedTime() const { return m_NormalizedTime; }

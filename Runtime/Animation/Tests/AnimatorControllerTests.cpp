@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/ControllerConstant.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -410,5 +411,162 @@ namespace
             EXPECT_NE(nullptr, read->GetControllerConstant(false));
             EXPECT_LT(read->GetControllerAllocator().GetCurrentCapacity(), uint64_t(big.bytes.size()) * 4 + 8192);
         }
+    }
+
+    // ---- The override controller ----
+
+    std::vector<int32_t> IDs(const dynamic_array<PPtr<AnimationClip>>& clips)
+    {
+        std::vector<int32_t> ids;
+        for (const PPtr<AnimationClip>& clip : clips)
+            ids.push_back(clip.GetInstanceID());
+        return ids;
+    }
+
+    // The "Player" controller over two clips with an override controller over it.
+    struct OverrideControllerFixture : public ::testing::Test
+    {
+        OverrideControllerFixture() : scope(ControllerBindingServices())
+        {
+            walk = CreateObjectOfType<AnimationClip>();
+            run = CreateObjectOfType<AnimationClip>();
+            fast = CreateObjectOfType<AnimationClip>();
+            slow = CreateObjectOfType<AnimationClip>();
+            base = CreateObjectOfType<AnimatorController>();
+            animationwriter::FillPlayerController(*base, walk->GetInstanceID(), run->GetInstanceID(), 0);
+            base->AwakeAfterLoad(kDidLoadFromDisk);
+            overrides = CreateObjectOfType<AnimatorOverrideController>();
+            overrides->GetController() = PPtr<RuntimeAnimatorController>(base);
+            Calls().clips.clear();
+        }
+        void Pair(AnimationClip* original, AnimationClip* replacement)
+        {
+            overrides->GetClips().push_back({PPtr<AnimationClip>(original), PPtr<AnimationClip>(replacement)});
+        }
+
+        ScopedAnimationServices scope;
+        AnimationClip* walk = nullptr;
+        AnimationClip* run = nullptr;
+        AnimationClip* fast = nullptr;
+        AnimationClip* slow = nullptr;
+        AnimatorController* base = nullptr;
+        AnimatorOverrideController* overrides = nullptr;
+    };
+
+    TEST_F(OverrideControllerFixture, TheFirstPairOfAClipWinsAndANullOverrideKeepsTheBaseClip)
+    {
+        Pair(walk, fast);
+        Pair(walk, slow);
+        Pair(run, nullptr);
+        overrides->AwakeAfterLoad(kDidLoadFromDisk);
+        EXPECT_EQ((std::vector<int32_t>{fast->GetInstanceID(), run->GetInstanceID()}), IDs(overrides->GetAnimationClips()));
+        ASSERT_EQ(1u, Calls().clips.size()) << "the wake builds the bindings over the effective clips";
+        EXPECT_EQ((std::vector<int32_t>{fast->GetInstanceID(), run->GetInstanceID()}), Calls().clips[0]);
+        EXPECT_NE(nullptr, overrides->GetAnimationSetBindings());
+        EXPECT_EQ(1u, Calls().clips.size()) << "built once";
+
+        std::vector<int32_t> expected = {fast->GetInstanceID(), 0};
+        if (run->GetInstanceID() < walk->GetInstanceID())
+            expected = {0, fast->GetInstanceID()};
+        EXPECT_EQ(expected, IDs(overrides->GetDependencyClips())) << "the null override reports 0";
+        EXPECT_EQ(1u, fast->GetUsers().size()) << "the override clip is a dependency";
+
+        // The controller's other answers come from the base controller.
+        EXPECT_EQ(base->GetControllerConstant(false), overrides->GetControllerConstant(false));
+        EXPECT_STREQ("Jump", overrides->StringFromID(NameID("Jump")).c_str());
+        EXPECT_FALSE(overrides->IsMultiThreaded());
+        EXPECT_EQ(base->GetBehaviourVectorDescription(), overrides->GetBehaviourVectorDescription());
+        EXPECT_EQ(&overrides->GetClips(), overrides->GetClipOverrides());
+    }
+
+    TEST_F(OverrideControllerFixture, ADeadOverrideFallsBackAndADuplicateBaseClipIsListedOnce)
+    {
+        AnimatorController* twice = CreateObjectOfType<AnimatorController>();
+        animationwriter::FillPlayerController(*twice, walk->GetInstanceID(), walk->GetInstanceID(), 0);
+        twice->AwakeAfterLoad(kDidLoadFromDisk);
+        overrides->GetController() = PPtr<RuntimeAnimatorController>(twice);
+        Pair(walk, slow);
+        DeleteEngineObject(slow);
+        EXPECT_EQ((std::vector<int32_t>{walk->GetInstanceID(), walk->GetInstanceID()}), IDs(overrides->GetAnimationClips()));
+        const dynamic_array<PPtr<AnimationClip>> dependencies = overrides->GetDependencyClips();
+        ASSERT_EQ(1u, dependencies.size());
+        EXPECT_NE(0, dependencies[0].GetInstanceID()) << "the raw override id, dead or not";
+    }
+
+    TEST_F(OverrideControllerFixture, WithoutABaseConstantTheOverridesAreDroppedAndNothingIsBuilt)
+    {
+        AnimatorController* empty = CreateObjectOfType<AnimatorController>();
+        overrides->GetController() = PPtr<RuntimeAnimatorController>(empty);
+        Pair(walk, fast);
+        overrides->AwakeAfterLoad(kDidLoadFromDisk);
+        EXPECT_TRUE(overrides->GetClips().empty());
+        EXPECT_EQ(nullptr, overrides->GetAnimationSetBindings());
+        EXPECT_TRUE(Calls().clips.empty());
+
+        AnimatorOverrideController* orphan = CreateObjectOfType<AnimatorOverrideController>();
+        EXPECT_EQ(nullptr, orphan->GetControllerConstant(true));
+        EXPECT_TRUE(orphan->GetAnimationClips().empty());
+        EXPECT_TRUE(orphan->GetBehaviours().empty());
+        EXPECT_EQ(nullptr, orphan->GetBehaviourVectorDescription());
+        EXPECT_STREQ("", orphan->StringFromID(NameID("Jump")).c_str());
+        EXPECT_FALSE(orphan->IsMultiThreaded());
+    }
+
+    TEST_F(OverrideControllerFixture, ChangesOfTheBaseOrOfAClipClearTheOverrideAndReachItsUsers)
+    {
+        Pair(walk, fast);
+        overrides->AwakeAfterLoad(kDidLoadFromDisk);
+        MotionUser* animator = CreateObjectOfType<MotionUser>();
+        ObjectUserList::AddMutual(overrides->GetUsers(), animator->users);
+
+        for (Object* source : std::vector<Object*>{fast, base})
+        {
+            Received().clear();
+            if (source == fast)
+                fast->NotifyUsers(kOnDidModifyMotionMessage);
+            else
+                base->NotifyUsers(kOnDidModifyAnimatorControllerMessage);
+            EXPECT_EQ(std::vector<std::string>{"OnDidModifyAnimatorController:" + ID(animator)}, Received()) << ID(source);
+            Calls().clips.clear();
+            EXPECT_NE(nullptr, overrides->GetAnimationSetBindings()) << "rebuilt on the next use";
+            EXPECT_EQ(1u, Calls().clips.size());
+        }
+
+        Received().clear();
+        DeleteEngineObject(base);
+        EXPECT_EQ(std::vector<std::string>{"OnDidModifyAnimatorController:" + ID(animator)}, Received()) << "deleting the base clears every Animator";
+        EXPECT_TRUE(overrides->GetAnimationClips().empty());
+        EXPECT_EQ(nullptr, overrides->GetAnimationSetBindings());
+
+        Received().clear();
+        DeleteEngineObject(overrides);
+        EXPECT_EQ(std::vector<std::string>{"OnDidModifyAnimatorController:" + ID(animator)}, Received());
+        EXPECT_EQ(0u, animator->users.size());
+    }
+
+    TEST(AnimatorOverrideController, TheTypeTreeListsTheBaseAndThePairs)
+    {
+        AnimatorOverrideController* controller = CreateObjectOfType<AnimatorOverrideController>();
+        TypeTree tree;
+        GenerateTypeTreeOf(*controller, tree);
+        EXPECT_STREQ("AnimatorOverrideController", tree.Root().Type());
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"m_Name", "string"}, {"m_Controller", "PPtr<RuntimeAnimatorController>"}, {"m_Clips", "vector"}}),
+                  Fields(tree.Root()));
+        EXPECT_STREQ("AnimationClipOverride", tree.Root().FindChild("m_Clips.Array.data").Type());
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"m_OriginalClip", "PPtr<AnimationClip>"}, {"m_OverrideClip", "PPtr<AnimationClip>"}}),
+                  Fields(tree.Root().FindChild("m_Clips.Array.data")));
+    }
+
+    TEST(AnimatorOverrideController, RemappingVisitsTheBaseThenEachPair)
+    {
+        AnimatorOverrideController* controller = CreateObjectOfType<AnimatorOverrideController>();
+        controller->GetController() = PPtr<RuntimeAnimatorController>(5);
+        controller->GetClips().push_back({PPtr<AnimationClip>(1), PPtr<AnimationClip>(2)});
+        controller->GetClips().push_back({PPtr<AnimationClip>(3), PPtr<AnimationClip>(4)});
+        ControllerRemapRecorder functor;
+        PPtrRemapTransfer transfer(0, true);
+        transfer.SetGenerateIDFunctor(&functor);
+        controller->TransferRemapPPtrs(transfer);
+        EXPECT_EQ((std::vector<int32_t>{5, 1, 2, 3, 4}), functor.ids);
     }
 }
