@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/LegacyAnimation.h"
 
 #include <cmath>
 #include <limits>
@@ -343,4 +344,5 @@ void ProvideAnimationClassImplementations()
     ProvideEngineClassImplementation(ClassID::RuntimeAnimatorController, controllerBase);
     ProvideEngineClassImplementation(ClassID::AnimatorController,
                                      ConcreteClassImplementation<jorvane::AnimatorController>(&jorvane::InitializeAnimatorControllerClass));
+    ProvideLegacyAnimationClassImplementation();
 }
