@@ -65,6 +65,19 @@ public:
     virtual core::string CurveAttributeToSerializedPath(Object& target, const GenericPropertyBindingRecord& record) const;
 };
 
+// Writes animated plain fields (bool, float, double) of managed script objects from curves: one per
+// playable whose behaviour has animated fields, made and freed by the animation module.
+class IAnimatedPropertyEvaluator
+{
+public:
+    virtual ~IAnimatedPropertyEvaluator() = default;
+    // Writes every bound curve's value at the time into the object (nothing for a null object).
+    virtual void Evaluate(void* objectData, float time) = 0;
+};
+// The field curves of an evaluator (defined by the animation module).
+struct AnimatedPropertyCurveList;
+namespace managed { struct Class; }
+
 class IAnimation
 {
 public:
@@ -75,4 +88,9 @@ public:
     // Removes the class's handler of that kind: a class that frees its handler at clean-up calls it
     // first, so the cache never holds a freed handler.
     virtual void UnregisterBinding(const TypeRecord* type, int bindingKind) = 0;
+    // An evaluator with one bound field per curve whose path resolves in the class (null for null
+    // records). A module without evaluators makes none: null.
+    virtual IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const AnimatedPropertyCurveList* records, managed::Class* managedClass);
+    // Frees the evaluator the module made and sets the pointer to null; null is accepted.
+    virtual void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** evaluator);
 };
