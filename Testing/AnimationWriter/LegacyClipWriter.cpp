@@ -80,3 +80,17 @@ namespace animationwriter
         clip.AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     }
 }
+
+namespace animationwriter
+{
+    void FillSlideClips(jorvane::AnimationClip& slideRight, jorvane::AnimationClip& slideUp)
+    {
+        slideRight.SetName("SlideRight");
+        AddPositionCurve(slideRight, "", {{0.0f, Vector3f(-1, 0, 0)}, {1.0f, Vector3f(1, 0, 0)}});
+        AddEvent(slideRight, EventDescription{0.5f, "OnSlideEvent", "half"});
+        FinishLegacyClip(slideRight, 8);
+        slideUp.SetName("SlideUp");
+        AddPositionCurve(slideUp, "", {{0.0f, Vector3f(-1, 0, 0)}, {1.0f, Vector3f(-1, 1, 0)}});
+        FinishLegacyClip(slideUp, 1);
+    }
+}

@@ -35,6 +35,11 @@ namespace animationwriter
     // Appended in order: give them in ascending time.
     void AddEvent(jorvane::AnimationClip& clip, const EventDescription& event);
 
+    // The legacy animation sample's clips: "SlideRight" (1 s, the root's x from -1 to 1, ClampForever,
+    // the event "OnSlideEvent" at 0.5 with the string "half") and "SlideUp" (1 s, y from 0 to 1 at
+    // x -1, Once).
+    void FillSlideClips(jorvane::AnimationClip& slideRight, jorvane::AnimationClip& slideUp);
+
     // Marks the clip legacy with the wrap mode and wakes it, so that its time range is computed.
     void FinishLegacyClip(jorvane::AnimationClip& clip, int32_t wrapMode = 0, bool legacy = true);
 }
