@@ -468,12 +468,20 @@ using namespace jorvane;
 
 void Animation::ValidateBindings()
 {
+    // Records of one target lie together (the bindings are ordered by path): each target is looked
+    // up once.
+    const Object* checked = nullptr;
     for (const BoundCurve& bound : m_BoundCurves)
-        if (bound.targetObject != nullptr && ResolveInstanceID(bound.targetInstanceID) != bound.targetObject)
+    {
+        if (bound.targetObject == nullptr || bound.targetObject == checked)
+            continue;
+        if (ResolveInstanceID(bound.targetInstanceID) != bound.targetObject)
         {
             ReleaseBindings();
             return;
         }
+        checked = bound.targetObject;
+    }
 }
 
 void Animation::RebuildBindings()
@@ -488,10 +496,16 @@ void Animation::RebuildBindings()
     if (root == nullptr)
         return;
 
-    KeyMap keys;
+    KeyMap collected;
     for (AnimationState* state : m_States)
         if (AnimationClip* clip = state->GetClip())
-            ForEachClipCurve(*clip, [&](const LegacyKey& key, const void*, bool, int) { keys.Insert(key); });
+            ForEachClipCurve(*clip, [&](const LegacyKey& key, const void*, bool, int) { collected.Insert(key); });
+    // Ordered by path, so that the records of one target lie together.
+    std::vector<LegacyKey> ordered = collected.keys;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const LegacyKey& a, const LegacyKey& b) { return std::strcmp(a.path, b.path) < 0; });
+    KeyMap keys;
+    for (const LegacyKey& key : ordered)
+        keys.Insert(key);
 
     m_BoundCurves.resize_initialized(keys.keys.size(), BoundCurve());
     std::vector<Transform*> marked;

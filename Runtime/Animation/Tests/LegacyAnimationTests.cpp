@@ -456,16 +456,18 @@ namespace
         f.animation->RebuildBindings();
         const dynamic_array<BoundCurve>& bound = f.animation->GetBoundCurves();
         ASSERT_EQ(3u, bound.size()) << "one record per distinct key";
-        EXPECT_EQ(1, bound[0].bindType);
-        EXPECT_EQ(f.hand, bound[0].targetObject);
+        // Records are ordered by path: the root's Animator curve and keyless curve, then Arm/Hand.
+        const size_t animatorIndex = 0, keylessIndex = 1, handIndex = 2;
+        EXPECT_EQ(1, bound[handIndex].bindType);
+        EXPECT_EQ(f.hand, bound[handIndex].targetObject);
         AnimationState* sa = f.animation->FindStateWithClip(a);
         AnimationState* sb = f.animation->FindStateWithClip(b);
         AnimationState* sc = f.animation->FindStateWithClip(animator);
-        EXPECT_EQ(&a->GetPositionCurves()[0].curve, sa->GetCurveTable()[0]);
-        EXPECT_EQ(&b->GetPositionCurves()[0].curve, sb->GetCurveTable()[0]);
-        EXPECT_EQ(0, bound[1].bindType) << "an Animator curve is never bound";
-        EXPECT_EQ(nullptr, sc->GetCurveTable()[1]);
-        EXPECT_EQ(nullptr, sc->GetCurveTable()[2]) << "a curve without keys is never entered";
+        EXPECT_EQ(&a->GetPositionCurves()[0].curve, sa->GetCurveTable()[handIndex]);
+        EXPECT_EQ(&b->GetPositionCurves()[0].curve, sb->GetCurveTable()[handIndex]);
+        EXPECT_EQ(0, bound[animatorIndex].bindType) << "an Animator curve is never bound";
+        EXPECT_EQ(nullptr, sc->GetCurveTable()[animatorIndex]);
+        EXPECT_EQ(nullptr, sc->GetCurveTable()[keylessIndex]) << "a curve without keys is never entered";
         ASSERT_EQ(1u, f.animation->GetAnimatedTransforms().size());
         EXPECT_EQ(f.hand, f.animation->GetAnimatedTransforms()[0]);
     }
