@@ -38,34 +38,35 @@ namespace jorvane
         {
             return klass != nullptr && (klass == parent || ScriptingClassIsSubclassOf(klass, parent));
         }
-    }
 
-    ScriptingObjectPtr CreateManagedAnimationEvent(const AnimationEvent& event)
-    {
-        AnimationScriptingClasses* classes = GetAnimationScriptingClasses();
-        ScriptingClassPtr klass = classes != nullptr ? classes->animationEvent : nullptr;
-        ScriptingObjectPtr object = ScriptingObjectNewIfClass(klass);
-        if (object == nullptr)
-            return nullptr;
-        std::vector<ScriptingFieldPtr> fields;
-        ScriptingClassGetFields(klass, fields);
-        if (fields.size() < 9)
+        // The managed AnimationEvent of the event (null without the animation module's class).
+        ScriptingObjectPtr CreateManagedAnimationEvent(const AnimationEvent& event)
+        {
+            AnimationScriptingClasses* classes = GetAnimationScriptingClasses();
+            ScriptingClassPtr klass = classes != nullptr ? classes->animationEvent : nullptr;
+            ScriptingObjectPtr object = ScriptingObjectNewIfClass(klass);
+            if (object == nullptr)
+                return nullptr;
+            std::vector<ScriptingFieldPtr> fields;
+            ScriptingClassGetFields(klass, fields);
+            if (fields.size() < 9)
+                return object;
+            WriteField(object, fields[0], event.time);
+            WriteField(object, fields[1], ScriptingStringNew(event.functionName.c_str()));
+            WriteField(object, fields[2], ScriptingStringNew(event.data.c_str()));
+            WriteField(object, fields[3], GetOrCreateScriptingWrapper(event.objectReferenceParameter.Resolve()));
+            WriteField(object, fields[4], event.floatParameter);
+            WriteField(object, fields[5], event.intParameter);
+            WriteField(object, fields[6], event.messageOptions);
+            const int32_t source = event.stateSender != nullptr ? 1 : (event.clipInformation != nullptr ? 2 : 0);
+            WriteField(object, fields[7], source);
+            ScriptingObjectPtr sender = nullptr;
+            if (event.stateSender != nullptr)
+                sender = GetOrCreateTrackedReferenceWrapper(&static_cast<AnimationState*>(event.stateSender)->GetScriptingHandle(),
+                                                            classes->animationState);
+            WriteField(object, fields[8], sender);
             return object;
-        WriteField(object, fields[0], event.time);
-        WriteField(object, fields[1], ScriptingStringNew(event.functionName.c_str()));
-        WriteField(object, fields[2], ScriptingStringNew(event.data.c_str()));
-        WriteField(object, fields[3], GetOrCreateScriptingWrapper(event.objectReferenceParameter.Resolve()));
-        WriteField(object, fields[4], event.floatParameter);
-        WriteField(object, fields[5], event.intParameter);
-        WriteField(object, fields[6], event.messageOptions);
-        const int32_t source = event.stateSender != nullptr ? 1 : (event.clipInformation != nullptr ? 2 : 0);
-        WriteField(object, fields[7], source);
-        ScriptingObjectPtr sender = nullptr;
-        if (event.stateSender != nullptr)
-            sender = GetOrCreateTrackedReferenceWrapper(&static_cast<AnimationState*>(event.stateSender)->GetScriptingHandle(),
-                                                        classes->animationState);
-        WriteField(object, fields[8], sender);
-        return object;
+        }
     }
 
     bool FireAnimationEvent(AnimationEvent& event, Object* target, void* state, void* stateInformation, void* clipInformation)

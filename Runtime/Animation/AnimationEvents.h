@@ -3,7 +3,6 @@
 // has the event's method gets it called with the argument its one parameter asks for (none, the float,
 // int, string or enum parameter, the object reference, or a managed AnimationEvent record).
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
 
 class Object;
 
@@ -13,6 +12,4 @@ namespace jorvane
     [[nodiscard]] bool FireAnimationEvent(AnimationEvent& event, Object* target, void* state, void* stateInformation, void* clipInformation);
     // The animation services' delivery member.
     void DeliverAnimationEvent(AnimationEvent& event, Object* target, void* state, void* stateInformation, void* clipInformation);
-    // The managed AnimationEvent of the event (null without the animation module's class).
-    ScriptingObjectPtr CreateManagedAnimationEvent(const AnimationEvent& event);
 }

@@ -677,3 +677,39 @@ namespace
         EXPECT_EQ(1.5f, back.time);
     }
 }
+
+namespace
+{
+    TEST(LegacyAnimationEvents, TheStoredFormRoundTripsWithTheStringUnderData)
+    {
+        AnimationEvent event;
+        event.time = 0.5f;
+        event.functionName = "OnSlideEvent";
+        event.data = "half";
+        event.floatParameter = 2.5f;
+        event.intParameter = 7;
+        event.messageOptions = 1;
+        TypeTree tree;
+        GenerateTree(event, tree);
+        std::vector<std::string> names;
+        for (const auto& field : Fields(tree.Root()))
+            names.push_back(field.first);
+        EXPECT_EQ(std::vector<std::string>({"time", "functionName", "data", "objectReferenceParameter", "floatParameter", "intParameter", "messageOptions"}),
+                  names);
+        const dynamic_array<uint8_t> bytes = WriteStreamed(event);
+        for (bool safe : {false, true})
+        {
+            AnimationEvent read;
+            if (safe)
+                ReadSafe(read, tree, bytes);
+            else
+                ReadStreamed(read, bytes);
+            EXPECT_EQ(0.5f, read.time) << safe;
+            EXPECT_EQ(std::string("OnSlideEvent"), read.functionName.c_str()) << safe;
+            EXPECT_EQ(std::string("half"), read.data.c_str()) << safe;
+            EXPECT_EQ(2.5f, read.floatParameter) << safe;
+            EXPECT_EQ(7, read.intParameter) << safe;
+            EXPECT_EQ(1, read.messageOptions) << safe;
+        }
+    }
+}
