@@ -184,8 +184,8 @@ TEST_F(SampleBundleTest, TheSampleHoldsTheManagersTheScriptAndTheFirstScene)
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[6]);
     EXPECT_EQ("VeltoEngine.UIModule.dll", std::string(mono->GetAssemblies().assemblyNames[5].c_str()));
     EXPECT_EQ(2, mono->GetAssemblies().assemblyTypes[5]);
-    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[7].c_str()));
-    EXPECT_EQ("VeltoEngine.UI.dll", std::string(mono->GetAssemblies().assemblyNames[8].c_str()));
+    EXPECT_EQ(contentbuilder::kSampleAssembly, std::string(mono->GetAssemblies().assemblyNames[8].c_str()));
+    EXPECT_EQ("VeltoEngine.UI.dll", std::string(mono->GetAssemblies().assemblyNames[9].c_str()));
     ASSERT_EQ(2u, mono->GetScripts().size());
     EXPECT_EQ(script->GetInstanceID(), mono->GetScripts()[0].instanceID);
     MonoScript* crateScript = dynamic_cast<MonoScript*>(Read("globalgamemanagers.assets", 3));
