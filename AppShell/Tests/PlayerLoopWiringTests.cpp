@@ -11,13 +11,18 @@
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/CoreModule/PlayableApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/GfxDevice/AsyncReadbackManager.h"
 #include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Mono/MonoServices.h"
+#include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 
 namespace
@@ -26,6 +31,40 @@ namespace
     int g_LowMemoryCalls = 0;
     void CountBeforeRender() { ++g_BeforeRenderCalls; }
     void CountLowMemory() { ++g_LowMemoryCalls; }
+
+    // The director's part: a script behaviour counting its frames, an output of any kind, and the
+    // director's log entries posted while the loop runs.
+    int g_PrepareFrames = 0;
+    int g_GraphStarts = 0;
+    int g_LogEntries = 0;
+    // The 48-byte frame record script methods receive.
+    struct FrameRecord
+    {
+        uint64_t frame;
+        double delta;
+        float weights[2];
+        double parentDelay;
+        float speeds[2];
+        int32_t flags;
+        int32_t padding;
+    };
+    void CountPrepareFrame(VeltoEngine::PlayableBehaviour*, VeltoEngine::PlayableHandle, FrameRecord) { ++g_PrepareFrames; }
+    void CountGraphStart(VeltoEngine::PlayableBehaviour*, VeltoEngine::PlayableHandle) { ++g_GraphStarts; }
+    // Only the director's own entries count: the sample's script logs every frame.
+    void CountLogEntry(const LogEntry& entry, LogType, bool)
+    {
+        if (entry.file != nullptr && std::strstr(entry.file, "Runtime/Director/") != nullptr)
+            ++g_LogEntries;
+    }
+    class AnyOutput : public PlayableOutput
+    {
+    public:
+        explicit AnyOutput(PlayableGraph* graph) : PlayableOutput(graph, 0) {}
+        int32_t GetPlayableKind() const override { return kPlayableKindAny; }
+        void RegisterEvaluationCallbacks(dynamic_array<PlayableRowCallbackPair>&) override {}
+        void OnSourceTopologyChanged() override {}
+        void Destroy() override { ReleaseOutput(); }
+    };
 
     // Steps that have no native function in this system at all: nothing is missing there.
     const int kStepsWithoutFunction[] = {2, 3, 5, 6, 13, 17, 19, 23, 26, 28, 30, 32, 35, 39, 47,
@@ -46,25 +85,15 @@ namespace
         {"step VeltoConnectClientUpdate", "connect client"},
         {"step CloudWebServicesUpdate", "cloud web services"},
         {"step XRUpdate", "XR"},
-        {"step DirectorSampleTime", "director (playables)"},
         {"step PerformanceAnalyticsUpdate", "performance analytics"},
-        {"step DirectorFixedSampleTime", "director (playables)"},
-        {"step DirectorFixedUpdate", "director (playables)"},
         {"step XRFixedUpdate", "XR"},
-        {"step DirectorFixedUpdatePostPhysics", "director (playables)"},
         {"step IMGUISendQueuedEvents", "GUI"},
         {"step WindUpdate", "wind"},
-        {"step DirectorUpdate", "director (playables)"},
-        {"step DirectorUpdateAnimationBegin", "director (playables)"},
-        {"step DirectorUpdateAnimationEnd", "director (playables)"},
-        {"step DirectorDeferredEvaluate", "director (playables)"},
         {"step ParticleSystemBeginUpdateAll", "particles"},
-        {"step DirectorLateUpdate", "director (playables)"},
         {"step UpdateRectTransform", "UI"},
         {"step ParticleSystemEndUpdateAll", "particles"},
         {"step EnlightenRuntimeUpdate", "rendering"},
         {"step UpdateAllSkinnedMeshes", "animation"},
-        {"step DirectorRenderImage", "director (playables)"},
         {"step ExecuteGameCenterCallbacks", "game centre"},
         // Services of core steps.
         {"service AsyncUploadTimeSliced", "rendering"},
@@ -223,6 +252,42 @@ TEST(PlayerLoopWiringTest, EveryCoreStepOfTheWiredPlayerHasItsProviderOrWaitsFor
     EXPECT_NE(nullptr, GetDynamicScaleManagerIfCreated());
     ASSERT_NE(nullptr, GetPluginInterfaces());
     EXPECT_NE(nullptr, GetPluginInterfaces()->FindInterface(&kGraphicsInterfaceGUID));
+
+    // The director runs its steps every frame: with no graph they log nothing; a played graph of one
+    // script playable gets its callbacks in each of three frames. The player's start filled the two
+    // playable hooks.
+    DirectorManager* director = GetDirectorManager();
+    ASSERT_NE(nullptr, director);
+    EXPECT_NE(nullptr, GetMonoServices().isPlayableHandleValid);
+    EXPECT_NE(nullptr, GetPlayerServices().setPlayablesPaused);
+    GetGlobalCallbacks().onLogEntry.Register(&CountLogEntry);
+    player.Controller().DisplayLink()->Fire();
+    EXPECT_EQ(0, g_LogEntries);
+    GetGlobalCallbacks().onLogEntry.Unregister(&CountLogEntry);
+    auto behaviour = managed::DeclareDerivedClass(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "CountingPlayable",
+                                                  managed::ClassOf<VeltoEngine::PlayableBehaviour>());
+    auto record = managed::DeclareValueType<FrameRecord>(managed::ImageFromName("VeltoEngine.CoreModule.dll"), "Tests", "FrameRecord");
+    record.Field("frame", &FrameRecord::frame);
+    record.Field("delta", &FrameRecord::delta);
+    record.Field("parentDelay", &FrameRecord::parentDelay);
+    record.Field("flags", &FrameRecord::flags);
+    record.Field("padding", &FrameRecord::padding);
+    behaviour.InstanceMethod<&CountPrepareFrame>("PrepareFrame");
+    behaviour.InstanceMethod<&CountGraphStart>("OnGraphStart");
+    PlayableGraph* graph = director->CreateGraph("wiring");
+    graph->SetTimeSource(kGraphTimeScaled);
+    Playable* script = graph->CreatePlayable<Playable>(behaviour.Get(), kPlayableKindAny);
+    auto* output = new (AllocateDirectorObject(sizeof(AnyOutput))) AnyOutput(graph);
+    graph->AddOutput(*output);
+    ASSERT_TRUE(output->SetSourcePlayable(script));
+    graph->Play();
+    for (int frame = 0; frame < 3; ++frame)
+        player.Controller().DisplayLink()->Fire();
+    EXPECT_EQ(1, g_GraphStarts);
+    EXPECT_EQ(3, g_PrepareFrames);
+    director->DestroyGraph(graph->GetHandle());
+    player.Controller().DisplayLink()->Fire();
+    EXPECT_TRUE(director->GetPlayingGraphs().empty());
 
     EXPECT_TRUE(player.Terminate());
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationModule.h"
 
+#include "Runtime/Animation/AnimatedPropertyEvaluator.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -33,6 +34,13 @@ namespace jorvane
         if (GenericBindingCache* cache = GetGenericBindingCache())
             cache->RegisterBindingHandler(type, bindingKind, handler);
     }
+
+    IAnimatedPropertyEvaluator* JorvaneAnimation::CreateAnimatedPropertyEvaluator(const AnimatedPropertyCurveList* records, managed::Class* managedClass)
+    {
+        return jorvane::CreateAnimatedPropertyEvaluator(records, managedClass);
+    }
+
+    void JorvaneAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** evaluator) { jorvane::DestroyAnimatedPropertyEvaluator(evaluator); }
 
     void JorvaneAnimation::UnregisterBinding(const TypeRecord* type, int bindingKind)
     {

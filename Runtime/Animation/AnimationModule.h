@@ -13,6 +13,9 @@ namespace jorvane
         // Forwards to the binding cache (nothing without it).
         void RegisterBindingHandler(const TypeRecord* type, int bindingKind, IAnimationBinding* handler) override;
         void UnregisterBinding(const TypeRecord* type, int bindingKind) override;
+        // The animated-field evaluators of managed behaviours (AnimatedPropertyEvaluator).
+        IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const AnimatedPropertyCurveList* records, managed::Class* managedClass) override;
+        void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator** evaluator) override;
     };
 
     void StartAnimationModule();

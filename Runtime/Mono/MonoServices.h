@@ -105,7 +105,7 @@ struct MonoServices
 
     // --- Playable graphs ----------------------------------------------------------------------------
     // Whether the graph entry still holds a playable of that version. Null: true.
-    // Waits for the playables module.
+    // Filled by VeltoDirector.
     bool (*isPlayableHandleValid)(void* graphEntry, uint32_t version) = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Animation/AnimatedPropertyEvaluator.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
@@ -355,6 +356,42 @@ namespace
         EXPECT_FALSE(FireAnimationEvent(event, &At(), nullptr, nullptr, nullptr)) << "an inactive game object gets nothing";
         EXPECT_TRUE(Received().empty());
         animated->SetActiveFlagInternal(true);
+    }
+
+    // The property evaluator binds the bool, float and nested float fields of the script's class and
+    // skips the others; one key writes its value at any time; a null object gets nothing.
+    TEST_F(ScriptFieldBindingTest, ThePropertyEvaluatorWritesBoolFloatAndNestedFields)
+    {
+        auto curve = [](std::initializer_list<std::pair<float, float>> keys) {
+            AnimationCurve c;
+            for (const auto& key : keys)
+                (void)c.AddKey(Keyframe(key.first, key.second));
+            return c;
+        };
+        AnimatedPropertyCurveList list;
+        list.curves.push_back({"speed", curve({{0.0f, 1.0f}, {1.0f, 3.0f}})});
+        list.curves.push_back({"count", curve({{0.0f, 5.0f}})});
+        list.curves.push_back({"target", curve({{0.0f, 5.0f}})});
+        list.curves.push_back({"flag", curve({{0.0f, -0.002f}})});
+        list.curves.push_back({"settings.speed", curve({{0.0f, 7.5f}})});
+        list.curves.push_back({"missing", curve({{0.0f, 1.0f}})});
+        EXPECT_EQ(nullptr, CreateAnimatedPropertyEvaluator(nullptr, g_Props));
+        IAnimatedPropertyEvaluator* evaluator = CreateAnimatedPropertyEvaluator(&list, g_Props);
+        ASSERT_NE(nullptr, evaluator);
+        EXPECT_EQ(3u, static_cast<AnimatedPropertyEvaluator*>(evaluator)->GetPropertyCount());
+        Props& fields = PropsFields();
+        fields.count = 2;
+        evaluator->Evaluate(nullptr, 0.5f);
+        evaluator->Evaluate(&fields, 0.5f);
+        EXPECT_NEAR(2.0f, fields.speed, 1e-4f);
+        EXPECT_TRUE(fields.flag);
+        EXPECT_EQ(7.5f, fields.settings.speed);
+        EXPECT_EQ(2, fields.count);
+        evaluator->Evaluate(&fields, 20.0f);
+        EXPECT_EQ(7.5f, fields.settings.speed);
+        DestroyAnimatedPropertyEvaluator(&evaluator);
+        EXPECT_EQ(nullptr, evaluator);
+        DestroyAnimatedPropertyEvaluator(&evaluator);
     }
 }
 

@@ -21,7 +21,7 @@ struct PlayerServices
 
     // --- Playable graphs ---------------------------------------------------------------------------
     // The paused value; resuming also empties the manager's pending per-frame lists. Null: nothing.
-    // Waits for the playables module.
+    // Filled by VeltoDirector.
     void (*setPlayablesPaused)(bool paused) = nullptr;
 
     // --- Screen manager: its cursor (null members: no screen manager) ------------------------------

@@ -1,0 +1,197 @@
+// 1,000 job-safe graphs of ten native playables each (a mixer over nine leaves). The engine's path:
+// the director's DirectorUpdate row advancing them, one job per graph on 3 worker threads. The
+// baseline: the same graphs traversed one after the other on the main thread with Traverse. Each
+// iteration times the baseline, then the row, so both see the same machine load; the first
+// iteration also checks that both advanced every leaf by the same time. The speed-up of the best
+// times is printed and checked: at least 1.5 times as fast.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/Playable.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Utilities/EngineStart.h"
+
+namespace
+{
+    const int kGraphCount = 1000;
+    const int kLeafCount = 9;
+    const int kWorkers = 3;
+    const double kRequiredSpeedUp = 1.5;
+    const float kDelta = 1.0f / 60.0f;
+
+    class CountingOutput : public PlayableOutput
+    {
+    public:
+        explicit CountingOutput(PlayableGraph* graph) : PlayableOutput(graph, 0) {}
+        int32_t GetPlayableKind() const override { return kPlayableKindAny; }
+        void RegisterEvaluationCallbacks(dynamic_array<PlayableRowCallbackPair>&) override {}
+        void OnSourceTopologyChanged() override {}
+        void Destroy() override { ReleaseOutput(); }
+    };
+
+    struct Scene
+    {
+        std::vector<PlayableGraph*> graphs;
+        std::vector<Playable*> firstLeaves;
+
+        Scene()
+        {
+            DirectorManager& director = *GetDirectorManager();
+            for (int g = 0; g < kGraphCount; ++g)
+            {
+                PlayableGraph* graph = director.CreateGraph("bench");
+                graph->SetTimeSource(kGraphTimeScaled);
+                Playable* mixer = graph->CreatePlayable<Playable>(nullptr, kPlayableKindAny);
+                for (int i = 0; i < kLeafCount; ++i)
+                {
+                    Playable* leaf = graph->CreatePlayable<Playable>(nullptr, kPlayableKindAny);
+                    leaf->SetSpeed(1.0 + 0.1 * i);
+                    (void)graph->Connect(leaf, mixer, -1, -1);
+                    mixer->SetInputWeight(i, 1.0f / kLeafCount);
+                    if (i == 0)
+                        firstLeaves.push_back(leaf);
+                }
+                auto* output = new (AllocateDirectorObject(sizeof(CountingOutput))) CountingOutput(graph);
+                graph->AddOutput(*output);
+                (void)output->SetSourcePlayable(mixer);
+                graph->Play();
+                graphs.push_back(graph);
+            }
+            director.ProcessCommands();
+            director.GetFrameClock().delta = kDelta;
+        }
+
+        ~Scene()
+        {
+            for (PlayableGraph* graph : graphs)
+                GetDirectorManager()->DestroyGraph(graph->GetHandle());
+            GetDirectorManager()->ProcessCommands();
+        }
+
+        void NextFrame()
+        {
+            for (PlayableGraph* graph : graphs)
+                graph->IncrementFrameCounter();
+        }
+
+        void TraverseSerial()
+        {
+            for (PlayableGraph* graph : graphs)
+                graph->Traverse(kTraversalUpdate, 0, 0, false, kDelta);
+        }
+    };
+
+    typedef std::chrono::steady_clock Clock;
+    double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+    void BM_DirectorRowAgainstSerialTraversal(benchmark::State& state)
+    {
+        CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
+        CreateDirectorManager();
+        double bestSerial = 1e9, bestParallel = 1e9, totalSerial = 0, totalParallel = 0;
+        {
+            Scene scene;
+            if (GetDirectorManager()->GetJobListSize(kDirectorUpdate) != kGraphCount)
+                state.SkipWithError("the graphs are not all in the row's job list");
+            bool checked = false;
+            for (auto _ : state)
+            {
+                scene.NextFrame();
+                const double before = scene.firstLeaves[0]->GetTime();
+                const Clock::time_point start = Clock::now();
+                scene.TraverseSerial();
+                const Clock::time_point middle = Clock::now();
+                const double serialStep = scene.firstLeaves[0]->GetTime() - before;
+                scene.NextFrame();
+                const Clock::time_point rowStart = Clock::now();
+                GetDirectorManager()->UpdateRow(kDirectorUpdate);
+                const Clock::time_point end = Clock::now();
+                if (!checked)
+                {
+                    for (Playable* leaf : scene.firstLeaves)
+                        if (leaf->GetTime() != scene.firstLeaves[0]->GetTime())
+                            state.SkipWithError("the row advanced the graphs unevenly");
+                    if (scene.firstLeaves[0]->GetTime() - before <= serialStep * 1.999)
+                        state.SkipWithError("the row did not advance the graphs as the serial traversal did");
+                    checked = true;
+                }
+                const double serial = Seconds(start, middle), parallel = Seconds(rowStart, end);
+                state.SetIterationTime(parallel);
+                bestSerial = std::min(bestSerial, serial);
+                bestParallel = std::min(bestParallel, parallel);
+                totalSerial += serial;
+                totalParallel += parallel;
+            }
+        }
+        state.counters["workers"] = GetJobQueueThreadCount();
+        state.counters["serial_best_us"] = bestSerial * 1e6;
+        state.counters["parallel_best_us"] = bestParallel * 1e6;
+        state.counters["speedup_best"] = bestSerial / bestParallel;
+        state.counters["speedup_mean"] = totalSerial / totalParallel;
+        state.SetItemsProcessed(state.iterations() * kGraphCount);
+        DestroyDirectorManager();
+        DestroyJobSystem();
+    }
+
+    BENCHMARK(BM_DirectorRowAgainstSerialTraversal)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
+
+    struct Result
+    {
+        double serialBest, parallelBest, speedUpBest, speedUpMean, workers;
+    };
+
+    class RecordingReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        RecordingReporter() : ConsoleReporter(OO_Tabular) {}
+        std::vector<Result> results;
+        bool failed = false;
+
+        void ReportRuns(const std::vector<Run>& runs) override
+        {
+            for (const Run& run : runs)
+            {
+                if (run.error_occurred)
+                    failed = true;
+                if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                    continue;
+                auto counter = [&](const char* name) { return double(run.counters.at(name)); };
+                results.push_back(Result{counter("serial_best_us"), counter("parallel_best_us"), counter("speedup_best"), counter("speedup_mean"),
+                                         counter("workers")});
+            }
+            ConsoleReporter::ReportRuns(runs);
+        }
+    };
+}
+
+int main(int argc, char** argv)
+{
+    // Started the way the runtime starts: this thread is the main thread, with its allocators.
+    if (!StartEngine(EngineStartProfile::kCore))
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
+    bool ok = !reporter.failed && !reporter.results.empty();
+    for (const Result& r : reporter.results)
+    {
+        const bool checked = cores >= 4;
+        const bool passed = r.speedUpBest >= kRequiredSpeedUp;
+        printf("1,000 graphs of ten playables: DirectorUpdate row on %.0f workers %.0f us, Traverse one after the other %.0f us: %.2fx (mean times: %.2fx)%s\n",
+               r.workers, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
+               !checked ? " (not checked: fewer than 4 cores)" : passed ? " ok, at least 1.5x" : " FAILED: below 1.5x");
+        if (checked && !passed)
+            ok = false;
+    }
+    return ok ? 0 : 1;
+}
