@@ -2,8 +2,10 @@
 // Animation's default clip and logs "LegacyAnimationScript: Play True" (or False), the number of
 // states it enumerates ("LegacyAnimationScript: states N") and where the clip's two ends land on the
 // screen ("LegacyAnimationScript: left at X,Y" for (-1, 0, 0), "right at X,Y" for (1, 0, 0), through
-// Camera.main.WorldToScreenPoint). Its fifth Update sets "SlideRight" to time 0.4 and speed 50, so
-// that the next frame passes the clip's event and clamps at its end. OnSlideEvent(string) logs
+// Camera.main.WorldToScreenPoint); it then holds "SlideRight" at its start (speed 0), so that the
+// first frames show the slider at (-1, 0, 0) however long the machine takes for them. Its fifth
+// Update sets "SlideRight" to time 0.4 and speed 50, so that the next frames pass the clip's event
+// and clamp at its end. OnSlideEvent(string) logs
 // "LegacyAnimationScript: OnSlideEvent(<text>)".
 #include "Testing/PlayerScripts/LegacyAnimationScript.h"
 
@@ -57,6 +59,8 @@ namespace PlayerTests
             Log("states " + std::to_string(count));
             LogScreenPoint("left", Vector3{-1.0f, 0.0f, 0.0f});
             LogScreenPoint("right", Vector3{1.0f, 0.0f, 0.0f});
+            if (AnimationState* state = Animation_get_Item(animation, managed::StringNew("SlideRight")))
+                AnimationState_set_speed(state, 0.0f);
         }
 
         void Update(LegacyAnimationScript* self)
