@@ -528,19 +528,5 @@ namespace jorvane
             }
             state->m_DirtyMask |= kDirtyBindings;
         }
-        if (clip == nullptr)
-        {
-            // The clip is going: every state leaves its list.
-            AnimationStateLink* link = states.next;
-            while (link != nullptr && link != &states)
-            {
-                AnimationStateLink* next = link->next;
-                link->previous = nullptr;
-                link->next = nullptr;
-                link = next;
-            }
-            states.previous = &states;
-            states.next = &states;
-        }
     }
 }

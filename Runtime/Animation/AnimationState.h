@@ -137,7 +137,7 @@ namespace jorvane
         void EndFinalSample();
 
         // The clip's change hook for every state in its list: the clip woke (clip given) or is going
-        // (null; the list is emptied after).
+        // (null; the clip empties its list afterwards).
         static void OnClipChanged(AnimationClip* clip, AnimationStateLink& states);
 
         // One event pass between the wrapped time and end; false when a callback set the state's time

@@ -713,3 +713,24 @@ namespace
         }
     }
 }
+
+namespace
+{
+    TEST(LegacyAnimationState, AClipThatGoesLeavesItsStatesWithoutAClip)
+    {
+        AnimationClip* clip = RangeClip("going", kWrapLoop, {0.5f});
+        AnimationState state;
+        state.Init("going", clip, kWrapLoop, false, 0.0);
+        state.TakeDirtyMask();
+        EXPECT_TRUE(state.HasFlag(AnimationState::kHasEvents));
+        clip->SetWrapMode(kWrapLoop);
+        clip->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);  // a change reaches the state
+        EXPECT_EQ(AnimationState::kDirtyBindings, state.TakeDirtyMask());
+        DeleteEngineObject(clip);
+        EXPECT_EQ(nullptr, state.GetClip());
+        EXPECT_FALSE(state.HasFlag(AnimationState::kHasEvents));
+        EXPECT_EQ(AnimationState::kDirtyBindings, state.TakeDirtyMask());
+        state.SetFlag(AnimationState::kEnabled, true);
+        EXPECT_FALSE(state.UpdateTime(nullptr, 0.5)) << "the clock still runs without a clip";
+    }
+}
