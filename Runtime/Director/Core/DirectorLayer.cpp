@@ -1,5 +1,6 @@
 #include "Runtime/Director/Core/DirectorLayer.h"
 
+#include "ManagedApi/CoreModule/PlayableApi.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Mono/MonoServices.h"
@@ -22,12 +23,20 @@ namespace
             director->SetPlayerPaused(paused);
     }
 
-    // The managed handle: the node, then the version.
-    bool PlayableHandleIsValid(const HPlayable* handle) { return handle != nullptr && handle->IsValid(); }
-
-    ScriptingObjectPtr PlayableHandleGetPlayableType(const HPlayable* handle)
+    // The managed handle has the engine handle's layout: the node, then the version.
+    HPlayable EngineHandle(const VeltoEngine::PlayableHandle* handle)
     {
-        Playable* playable = handle != nullptr ? handle->Resolve() : nullptr;
+        HPlayable engine;
+        engine.node = static_cast<PlayableHandleNode*>(handle->m_Handle);
+        engine.version = handle->m_Version;
+        return engine;
+    }
+
+    bool PlayableHandleIsValid(VeltoEngine::PlayableHandle* handle) { return handle != nullptr && EngineHandle(handle).IsValid(); }
+
+    managed::Object* PlayableHandleGetPlayableType(VeltoEngine::PlayableHandle* handle)
+    {
+        Playable* playable = handle != nullptr ? EngineHandle(handle).Resolve() : nullptr;
         return playable != nullptr ? ScriptingClassGetSystemType(playable->GetScriptingType()) : nullptr;
     }
 }

@@ -165,8 +165,9 @@ void DestroyDirectorManager()
     DirectorManager* director = s_Director;
     if (director == nullptr)
         return;
-    VELTO_DELETE(director, kMemDirector);
+    // Gone before its graphs are: their playables' teardown calls no script through it.
     s_Director = nullptr;
+    VELTO_DELETE(director, kMemDirector);
 }
 
 namespace
@@ -212,7 +213,8 @@ DirectorManager::~DirectorManager()
         if (step >= 0 && loop.steps[step] == kStepFunctions[i])
             loop.steps[step] = nullptr;
     }
-    // Graphs still alive go with their playables, without script calls into a dying runtime.
+    // Graphs still alive go with their playables; the manager is no longer published, so no script
+    // is called into a runtime that may be going down.
     for (List<PlayableGraph>* list : {&m_PlayingGraphs, &m_StoppedGraphs})
         while (ListNode<PlayableGraph>* n = list->first())
         {
@@ -352,27 +354,31 @@ MonoBehaviour* DirectorManager::FindMonoBehaviour(int32_t instanceID)
 void DirectorManager::SampleTime()
 {
     GetPlayablePortPool().Grow();
-    const TimeManager& time = GetTimeManager();
-    m_FrameClock.timeScale = time.GetTimeScale();
-    m_FrameClock.delta = time.GetDeltaTime();
-    m_FrameClock.unscaledDelta = time.GetUnscaledDeltaTime();
-    UpdateAudioClock(m_FrameClock);
-    for (int row = kDirectorUpdate; row < kDirectorRowCount; ++row)
+    // Without a time manager (an engine started without its managers) the clocks keep their values.
+    if (const TimeManager* time = GetTimeManagerPtr())
     {
-        for (RowEntry& entry : m_JobLists[row])
-            entry.graph->IncrementFrameCounter();
-        for (RowEntry& entry : m_MainLists[row])
-            entry.graph->IncrementFrameCounter();
+        m_FrameClock.timeScale = time->GetTimeScale();
+        m_FrameClock.delta = time->GetDeltaTime();
+        m_FrameClock.unscaledDelta = time->GetUnscaledDeltaTime();
     }
+    UpdateAudioClock(m_FrameClock);
+    StepFrameCounters(kDirectorUpdate, kDirectorRenderImage);
 }
 
 void DirectorManager::FixedSampleTime()
 {
-    const TimeManager& time = GetTimeManager();
-    m_FixedClock.timeScale = time.GetTimeScale();
-    m_FixedClock.delta = time.GetFixedDeltaTime();
-    m_FixedClock.unscaledDelta = time.GetUnscaledDeltaTime();
-    for (int row = kDirectorFixedUpdate; row <= kDirectorFixedUpdatePostPhysics; ++row)
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        m_FixedClock.timeScale = time->GetTimeScale();
+        m_FixedClock.delta = time->GetFixedDeltaTime();
+        m_FixedClock.unscaledDelta = time->GetUnscaledDeltaTime();
+    }
+    StepFrameCounters(kDirectorFixedUpdate, kDirectorFixedUpdatePostPhysics);
+}
+
+void DirectorManager::StepFrameCounters(int firstRow, int lastRow)
+{
+    for (int row = firstRow; row <= lastRow; ++row)
     {
         for (RowEntry& entry : m_JobLists[row])
             entry.graph->IncrementFrameCounter();

@@ -125,6 +125,8 @@ public:
 
 private:
     void ApplyCommand(PlayableGraph* graph, GraphCommand command, bool& rebuild);
+    // One frame step for the counters of the graphs in the rows firstRow to lastRow.
+    void StepFrameCounters(int firstRow, int lastRow);
 
     DirectorClock m_FrameClock;
     DirectorClock m_FixedClock;

@@ -29,7 +29,7 @@ namespace director_tests
             void FixedUpdate() override {}
             void Update() override {}
             uint64_t GetDSPClock() override { return clock; }
-            int GetOutputSampleRate() override { return 48000; }
+            int GetOutputSampleRate() override { return rate; }
             int GetDSPBufferSize() override { return 1024; }
             void OnApplicationQuit() override {}
             void UpdateVideoTextures() override {}
@@ -52,6 +52,7 @@ namespace director_tests
             int GetNumOutputDrivers() override { return 0; }
             bool IsAudioDisabled() override { return false; }
             uint64_t clock = 0;
+            int rate = 48000;
         };
 
         class DirectorManagerTest : public DirectorTest
@@ -96,11 +97,10 @@ namespace director_tests
             for (const char* name : kDirectorStepNames)
                 EXPECT_EQ(nullptr, GetPlayerLoopCallbacks().steps[stepOf(name)]) << name;
             CreateDirectorManager();
-            // Without any graph the row steps run and log nothing (the two clock steps read the time
-            // manager, which the player has).
+            // Without any graph the steps run and log nothing.
             ScriptLogCapture log;
-            for (int i = 2; i < 10; ++i)
-                GetPlayerLoopCallbacks().steps[stepOf(kDirectorStepNames[i])]();
+            for (const char* name : kDirectorStepNames)
+                GetPlayerLoopCallbacks().steps[stepOf(name)]();
             EXPECT_TRUE(log.messages.empty());
         }
 
@@ -252,6 +252,14 @@ namespace director_tests
             director().UpdateAudioClock(clock);
             EXPECT_EQ(100000u, clock.realSamples);
             EXPECT_EQ(0.0, clock.realFraction);
+            // An output that reports no sample rate gives a zero delta, not a division by zero.
+            DirectorClock silent;
+            silent.unscaledDelta = 0.1f;
+            audio.rate = 0;
+            director().UpdateAudioClock(silent);
+            audio.clock += 4800;
+            director().UpdateAudioClock(silent);
+            EXPECT_EQ(0.0f, silent.audioDelta);
             SetIAudio(nullptr);
             director().UpdateAudioClock(clock);
             EXPECT_EQ(0u, clock.audioSamples);
