@@ -15,9 +15,9 @@ namespace jorvane
 {
     namespace
     {
-        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        constexpr float kStateInfinity = std::numeric_limits<float>::infinity();
 
-        int Sign(float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); }
+        int SpeedSign(float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); }
 
         AnimationState* StateOfLink(AnimationStateLink* link)
         {
@@ -107,7 +107,7 @@ namespace jorvane
         if (m_WrapMode == kWrapDefault || m_WrapMode == kWrapOnce)
             m_StopTime = m_Speed >= 0.0f ? m_ClipStopTime : m_ClipStartTime;
         else
-            m_StopTime = m_Speed < 0.0f ? -kInfinity : kInfinity;
+            m_StopTime = m_Speed < 0.0f ? -kStateInfinity : kStateInfinity;
     }
 
     void AnimationState::SetWrapMode(int32_t mode)
@@ -152,7 +152,7 @@ namespace jorvane
             SetCursorState(kCursorValid);
             m_EventIndex += direction;
         }
-        else if (Sign(m_Speed) != Sign(s))
+        else if (SpeedSign(m_Speed) != SpeedSign(s))
             SetCursorState(kCursorReseek);
         m_Speed = s;
         m_SyncedSpeed = s;
@@ -409,7 +409,7 @@ namespace jorvane
         // Nothing lies ahead in this direction.
         if (GetCursorState() == kCursorExhausted || m_EventIndex < 0)
             return true;
-        const int startSign = Sign(m_SyncedSpeed);
+        const int startSign = SpeedSign(m_SyncedSpeed);
         void (*deliver)(AnimationEvent&, Object*, void*, void*, void*) = GetAnimationServices().deliverAnimationEvent;
         while (m_EventIndex < count)
         {
@@ -431,7 +431,7 @@ namespace jorvane
                     return true;
                 continue;
             }
-            if (Sign(m_SyncedSpeed) == startSign)
+            if (SpeedSign(m_SyncedSpeed) == startSign)
                 return false;
             if (m_WrappedTime != wrappedBefore)
                 return false;

@@ -470,9 +470,9 @@ namespace jorvane
 {
     namespace
     {
-        LegacyAnimationManager* s_Manager = nullptr;
+        LegacyAnimationManager* s_LegacyManager = nullptr;
 
-        int FindStep(const char* phase, const char* name)
+        int FindLegacyStep(const char* phase, const char* name)
         {
             for (int step = 0; step < kPlayerLoopStepCount; ++step)
                 if (std::strcmp(GetPlayerLoopStepName(step), name) == 0 && std::strcmp(GetPlayerLoopPhaseName(GetPlayerLoopStepPhase(step)), phase) == 0)
@@ -482,8 +482,8 @@ namespace jorvane
 
         void LegacyAnimationStep()
         {
-            if (s_Manager != nullptr && IsWorldPlayingThisFrame())
-                s_Manager->Update();
+            if (s_LegacyManager != nullptr && IsWorldPlayingThisFrame())
+                s_LegacyManager->Update();
         }
 
         // The legacy states as the networking layer sees them.
@@ -513,10 +513,10 @@ namespace jorvane
             }
         };
 
-        AnimationStateNetworkProvider* s_Provider = nullptr;
+        AnimationStateNetworkProvider* s_NetworkProvider = nullptr;
     }
 
-    LegacyAnimationManager* GetLegacyAnimationManager() { return s_Manager; }
+    LegacyAnimationManager* GetLegacyAnimationManager() { return s_LegacyManager; }
 
     void LegacyAnimationManager::Update()
     {
@@ -533,17 +533,17 @@ namespace jorvane
         AnimationServices services = GetAnimationServices();
         services.clipStatesChanged = &AnimationState::OnClipChanged;
         InstallAnimationServices(services);
-        if (s_Manager == nullptr)
-            s_Manager = VELTO_NEW(LegacyAnimationManager, kMemAnimation);
-        const int fixedStep = FindStep("FixedUpdate", "LegacyFixedAnimationUpdate");
-        const int lateStep = FindStep("PreLateUpdate", "LegacyAnimationUpdate");
+        if (s_LegacyManager == nullptr)
+            s_LegacyManager = VELTO_NEW(LegacyAnimationManager, kMemAnimation);
+        const int fixedStep = FindLegacyStep("FixedUpdate", "LegacyFixedAnimationUpdate");
+        const int lateStep = FindLegacyStep("PreLateUpdate", "LegacyAnimationUpdate");
         if (fixedStep >= 0)
             GetPlayerLoopCallbacks().steps[fixedStep] = &LegacyAnimationStep;
         if (lateStep >= 0)
             GetPlayerLoopCallbacks().steps[lateStep] = &LegacyAnimationStep;
-        if (s_Provider == nullptr)
-            s_Provider = VELTO_NEW(AnimationStateNetworkProvider, kMemAnimation);
-        SetIAnimationStateNetworkProvider(s_Provider);
+        if (s_NetworkProvider == nullptr)
+            s_NetworkProvider = VELTO_NEW(AnimationStateNetworkProvider, kMemAnimation);
+        SetIAnimationStateNetworkProvider(s_NetworkProvider);
     }
 
     void CleanupLegacyAnimationClass()
@@ -557,23 +557,23 @@ namespace jorvane
         for (const char* phaseAndStep : {"FixedUpdate/LegacyFixedAnimationUpdate", "PreLateUpdate/LegacyAnimationUpdate"})
         {
             const char* slash = std::strchr(phaseAndStep, '/');
-            const int step = FindStep(std::string(phaseAndStep, slash).c_str(), slash + 1);
+            const int step = FindLegacyStep(std::string(phaseAndStep, slash).c_str(), slash + 1);
             if (step >= 0 && GetPlayerLoopCallbacks().steps[step] == &LegacyAnimationStep)
                 GetPlayerLoopCallbacks().steps[step] = nullptr;
         }
-        if (s_Manager != nullptr)
+        if (s_LegacyManager != nullptr)
         {
-            s_Manager->GetNormalList().clear();
-            s_Manager->GetPhysicsList().clear();
-            VELTO_DELETE(s_Manager, kMemAnimation);
-            s_Manager = nullptr;
+            s_LegacyManager->GetNormalList().clear();
+            s_LegacyManager->GetPhysicsList().clear();
+            VELTO_DELETE(s_LegacyManager, kMemAnimation);
+            s_LegacyManager = nullptr;
         }
-        if (GetIAnimationStateNetworkProvider() == s_Provider)
+        if (GetIAnimationStateNetworkProvider() == s_NetworkProvider)
             SetIAnimationStateNetworkProvider(nullptr);
-        if (s_Provider != nullptr)
+        if (s_NetworkProvider != nullptr)
         {
-            VELTO_DELETE(s_Provider, kMemAnimation);
-            s_Provider = nullptr;
+            VELTO_DELETE(s_NetworkProvider, kMemAnimation);
+            s_NetworkProvider = nullptr;
         }
     }
 }

@@ -43,12 +43,12 @@ namespace jorvane
         inline int32_t BaseType(int32_t bindType) { return bindType & 0x1F; }
         inline bool IsTransformType(int32_t type) { return type >= kLegacyPosition && type <= kLegacyEuler; }
 
-        bool Usable(int keyCount, float first, float last) { return keyCount > 0 && std::isfinite(first) && std::isfinite(last); }
+        bool UsableRange(int keyCount, float first, float last) { return keyCount > 0 && std::isfinite(first) && std::isfinite(last); }
         template<class Curve>
         bool UsableCurve(const Curve& curve)
         {
             const int n = curve.GetKeyCount();
-            return n > 0 && Usable(n, curve.GetKey(0).time, curve.GetKey(n - 1).time);
+            return n > 0 && UsableRange(n, curve.GetKey(0).time, curve.GetKey(n - 1).time);
         }
 
         Vector3f SampleVector(const void* curve, float t) { return static_cast<const AnimationCurveVec3*>(curve)->EvaluateClamped(t); }
@@ -208,7 +208,7 @@ namespace jorvane
             return true;
         }
 
-        Transform* TransformOf(Animation& animation)
+        Transform* AnimationRootOf(Animation& animation)
         {
             GameObject* gameObject = animation.GetGameObjectPtr();
             return gameObject != nullptr ? static_cast<Transform*>(gameObject->GetTransformComponent()) : nullptr;
@@ -492,7 +492,7 @@ void Animation::RebuildBindings()
     m_ActiveStateCount = 0;
     for (AnimationState* state : m_States)
         state->ReleaseCurveTable();
-    Transform* root = TransformOf(*this);
+    Transform* root = AnimationRootOf(*this);
     if (root == nullptr)
         return;
 
