@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
@@ -199,6 +200,7 @@ TEST(ClassLookupPlayerProcessTest, TheSampleRunFindsEveryEngineFacingName)
             EXPECT_NE(0u, lookedUp.rfind(prefix, 0)) << line;
     }
     EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("[VeltoEngine.AnimationModule.dll]")) << "the animation module's table is complete";
     RecordProperty("remainingLookupLines", int(lookupLines));
 }
 
@@ -211,5 +213,11 @@ TEST(ClassLookupWiredPlayerTest, TheCoreClassTableHoldsEveryEngineFacingMember)
     ASSERT_NE(nullptr, classes);
     for (const TableMember& member : FoundTableMembers())
         EXPECT_NE(nullptr, member.read(*classes)) << member.name;
+    // The animation module's table: its 28 classes and the override controller's hook.
+    const AnimationScriptingClasses* animation = GetAnimationScriptingClasses();
+    ASSERT_NE(nullptr, animation);
+    const void* const* entries = reinterpret_cast<const void* const*>(animation);
+    for (size_t i = 0; i < sizeof(AnimationScriptingClasses) / sizeof(void*); ++i)
+        EXPECT_NE(nullptr, entries[i]) << "animation table entry " << i + 1;
     EXPECT_TRUE(player.Terminate());
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/LegacyAnimation.h"
 
 #include <cmath>
 #include <limits>
@@ -346,4 +347,5 @@ void ProvideAnimationClassImplementations()
                                      ConcreteClassImplementation<jorvane::AnimatorController>(&jorvane::InitializeAnimatorControllerClass));
     ProvideEngineClassImplementation(ClassID::AnimatorOverrideController,
                                      ConcreteClassImplementation<jorvane::AnimatorOverrideController>(&jorvane::InitializeAnimatorOverrideControllerClass));
+    ProvideLegacyAnimationClassImplementation();
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationLayer.h"
 
+#include "ManagedApi/AnimationModule/AnimationModule.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
@@ -31,6 +33,8 @@ namespace
 
 void InstallAnimationLayer()
 {
+    // Scripts reach the Animation component, its states and clips through the module's image.
+    RegisterAnimationModuleImage();
     // Clips find their muscle curves' slots in the kernels' table; controllers bind their clips into
     // one animation set.
     AnimationServices services = GetAnimationServices();
@@ -41,6 +45,8 @@ void InstallAnimationLayer()
     // Property curves bind through the binding cache (game object active states and engine fields).
     services.bindGeneric = &jorvane::BindGenericThroughCache;
     services.bindPPtrGeneric = &jorvane::BindGenericThroughCache;
+    // Clip events reach the scripts of the animated game object.
+    services.deliverAnimationEvent = &jorvane::DeliverAnimationEvent;
     InstallAnimationServices(services);
     FillRectTransformRegistration();
 }

@@ -3,6 +3,10 @@
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 
 namespace jorvane
@@ -10,6 +14,19 @@ namespace jorvane
     namespace
     {
         JorvaneAnimation* s_Module = nullptr;
+
+        // Marks the script classes the Animator's state machines treat specially.
+        void OnScriptCacheBuilt(MonoScriptCache* cache)
+        {
+            if (cache == nullptr || cache->klass == nullptr)
+                return;
+            AnimationScriptingClasses* classes = GetAnimationScriptingClasses();
+            if (classes == nullptr)
+                return;
+            cache->isStateMachineBehaviour = classes->stateMachineBehaviour != nullptr && ScriptingClassIsSubclassOf(cache->klass, classes->stateMachineBehaviour);
+            cache->sharedBetweenAnimators =
+                classes->sharedBetweenAnimatorsAttribute != nullptr && ScriptingClassHasAttribute(cache->klass, classes->sharedBetweenAnimatorsAttribute);
+        }
     }
 
     void JorvaneAnimation::RegisterBindingHandler(const TypeRecord* type, int bindingKind, IAnimationBinding* handler)
@@ -34,6 +51,9 @@ namespace jorvane
     void StartAnimationModule()
     {
         CreateGenericBindingCache();
+        CallbackArray<MonoScriptCache*>& built = GetGlobalCallbacks().onScriptCacheBuilt;
+        if (!built.IsRegistered(&OnScriptCacheBuilt))
+            (void)built.Register(&OnScriptCacheBuilt);  // a full list logs its own error
         if (s_Module != nullptr)
             return;
         s_Module = VELTO_NEW(JorvaneAnimation, kMemAnimation);
@@ -42,6 +62,7 @@ namespace jorvane
 
     void ShutdownAnimationModule()
     {
+        GetGlobalCallbacks().onScriptCacheBuilt.Unregister(&OnScriptCacheBuilt);
         if (s_Module != nullptr)
         {
             if (GetIAnimation() == s_Module)

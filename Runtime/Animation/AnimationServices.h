@@ -32,7 +32,7 @@ struct AnimationServices
 {
     // Calls the script method the event names on the target's game object (state, state information
     // and clip information are handed through as they come). Null: nothing is delivered.
-    // Waits for the animation runtime module.
+    // Filled by VeltoAnimation.
     void (*deliverAnimationEvent)(jorvane::AnimationEvent& event, Object* target, void* state, void* stateInformation,
                                   void* clipInformation) = nullptr;
     // The index (0 to 199) of the clip muscle curve whose name has the CRC-32, or -1. Null: -1.
@@ -40,7 +40,7 @@ struct AnimationServices
     int32_t (*findHumanCurveSlot)(uint32_t nameCRC) = nullptr;
     // Tells the legacy animation's states of a clip that it woke (clip given) or is being deleted
     // (clip null), with the clip's list of states. Null: nothing is told.
-    // Waits for the legacy animation module.
+    // Filled by VeltoAnimation.
     void (*clipStatesChanged)(jorvane::AnimationClip* clip, jorvane::AnimationStateLink& states) = nullptr;
     // Builds the shared bindings of the clips (unresolved clips give empty entries) inside the
     // allocator, whose release frees them. Null: a controller has no bindings.

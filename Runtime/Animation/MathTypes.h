@@ -1,6 +1,7 @@
 #pragma once
 // The value types of animation blobs: float3 (held in four lanes, the fourth never transferred),
 // float4 and xform (translation, rotation quaternion, scale).
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Serialize/SerializationFlags.h"

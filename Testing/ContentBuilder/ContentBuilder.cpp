@@ -1,5 +1,6 @@
 #include "Testing/ContentBuilder/ContentBuilder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,8 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/LegacyAnimation.h"
+#include "Testing/AnimationWriter/LegacyClipWriter.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
 #include "Testing/AnimationWriter/AnimatorControllerWriter.h"
 #include "Testing/AnimationWriter/AvatarWriter.h"
@@ -529,8 +532,9 @@ namespace contentbuilder
                                                       core::string("VeltoEngine.PhysicsModule.dll"),
                                                       core::string("VeltoEngine.VeltoWebRequestModule.dll"), core::string("VeltoEngine.AudioModule.dll"),
                                                       core::string("VeltoEngine.UIModule.dll"), core::string("VeltoEngine.TextRenderingModule.dll"),
+                                                      core::string("VeltoEngine.AnimationModule.dll"),
                                                       core::string(options.scriptAssembly.c_str()), core::string(kUIToolkitImageName)};
-                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 0, 0};
+                mono.GetAssemblies().assemblyTypes = {0, 2, 2, 2, 2, 2, 2, 2, 0, 0};
                 if (options.scriptAssembly != kSampleAssembly)
                 {
                     mono.GetAssemblies().assemblyNames.push_back(core::string(kSampleAssembly));
@@ -619,7 +623,7 @@ namespace contentbuilder
         behaviour->SetScript(script->GetInstanceID());
         StoreSamplePersistentCall(*behaviour);
         behaviour->SetEnabledFlagInternal(true);
-        if (!options.scriptOnSpeaker && !options.scriptOnCamera && !options.scriptOnTrail)
+        if (!options.scriptOnSpeaker && !options.scriptOnCamera && !options.scriptOnTrail && !options.scriptOnSlider)
             sample->AddComponentInternal(behaviour);
         if (options.scriptOnCamera)
             camera->AddComponentInternal(behaviour);
@@ -791,6 +795,52 @@ namespace contentbuilder
         std::vector<GameObject*> levelObjects = {camera, sample, ground, crate, speaker, quadObject, sun};
         if (options.uiSample)
             levelObjects = {camera};
+        // The legacy animation sample: "Slider", the quad at half size drawn with "SampleMaterial" in
+        // place of the sample's "Quad" (so that the places it leaves show the clear colour), whose
+        // Animation holds "SlideRight" (its default clip) and "SlideUp", not played on awake.
+        jorvane::AnimationClip* slideRight = nullptr;
+        jorvane::AnimationClip* slideUp = nullptr;
+        if (options.legacySlider)
+        {
+            GameObject* slider = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
+            Transform* sliderTransform = static_cast<Transform*>(built.Make(TYPEOF(Transform)));
+            MeshFilter* sliderFilter = static_cast<MeshFilter*>(built.Make(TYPEOF(MeshFilter)));
+            MeshRenderer* sliderRenderer = static_cast<MeshRenderer*>(built.Make(TYPEOF(MeshRenderer)));
+            Animation* sliderAnimation = static_cast<Animation*>(built.Make(TYPEOF(Animation)));
+            slideRight = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));
+            slideUp = static_cast<jorvane::AnimationClip*>(built.Make(TYPEOF(AnimationClip)));
+            if (slider == nullptr || sliderTransform == nullptr || sliderAnimation == nullptr || slideRight == nullptr || slideUp == nullptr)
+            {
+                error = "the legacy animation classes are not registered";
+                return false;
+            }
+            animationwriter::FillSlideClips(*slideRight, *slideUp);
+            slider->SetName("Slider");
+            sliderTransform->Reset();
+            sliderTransform->SetSerializedLocalValues(Vector3f(-1, 0, 0), Quaternionf::identity, Vector3f(0.5f, 0.5f, 0.5f));
+            slider->AddComponentInternal(sliderTransform);
+            sliderFilter->Reset();
+            sliderFilter->SetSharedMesh(quad->GetInstanceID());
+            slider->AddComponentInternal(sliderFilter);
+            sliderRenderer->Reset();
+            sliderRenderer->ResetWithContext();
+            sliderRenderer->SetMaterialCount(1);
+            sliderRenderer->SetMaterial(0, sampleMaterial->GetInstanceID());
+            slider->AddComponentInternal(sliderRenderer);
+            sliderAnimation->SetPlayAutomatically(false);
+            sliderAnimation->SetClip(slideRight);
+            dynamic_array<PPtr<jorvane::AnimationClip>> clips(kMemTempAlloc);
+            clips.push_back(PPtr<jorvane::AnimationClip>(slideRight->GetInstanceID()));
+            clips.push_back(PPtr<jorvane::AnimationClip>(slideUp->GetInstanceID()));
+            sliderAnimation->SetClips(clips);
+            slider->AddComponentInternal(sliderAnimation);
+            if (options.scriptOnSlider)
+                slider->AddComponentInternal(behaviour);
+            level.MapObjectToFile(slideRight->GetInstanceID(), levelShared, kSlideRightLocalID);
+            level.MapObjectToFile(slideUp->GetInstanceID(), levelShared, kSlideUpLocalID);
+            levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
+            levelObjects.push_back(slider);
+        }
         // The driver: a "Driver" object carrying the driver script.
         if (driverScript != nullptr)
         {
@@ -881,6 +931,12 @@ namespace contentbuilder
         shared.AddObject(*sampleRig, kSampleRigLocalID);
         sharedPreload->GetAssets().push_back(PPtr<Object>(sampleShaderReference));
         sharedPreload->GetAssets().push_back(PPtr<Object>(sampleMaterial));
+        for (const auto& [clip, clipLocalID] : {std::pair{slideRight, kSlideRightLocalID}, std::pair{slideUp, kSlideUpLocalID}})
+            if (clip != nullptr)
+            {
+                sharedPreload->GetAssets().push_back(PPtr<Object>(clip));
+                shared.AddObject(*clip, clipLocalID);
+            }
         if (options.sprites &&
             !spriteSample.AddToScene(*sampleTexture, level, levelShared, localID, shared, *sharedPreload, shaderTree, error))
             return false;

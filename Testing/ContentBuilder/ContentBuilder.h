@@ -42,6 +42,9 @@ namespace contentbuilder
     // "SampleMaterial" in "sharedassets0.assets": the sample shader drawing "SampleTexture" as
     // "_MainTex"; the material of the "Quad" renderer's slot 0.
     inline constexpr int64_t kSampleMaterialLocalID = 9;
+    // "SlideRight" and "SlideUp", the legacy animation sample's clips in "sharedassets0.assets".
+    inline constexpr int64_t kSlideRightLocalID = 130;
+    inline constexpr int64_t kSlideUpLocalID = 131;
     // Makes the texture the sample's "SampleTexture": readable 4 x 4 RGBA32, point filtered, clamped,
     // without mips; the four centre texels orange (255, 128, 0); of the outer ring the bottom-left
     // quadrant red, bottom-right green, top-left blue, top-right white (rows stored from the bottom up).
@@ -100,6 +103,11 @@ namespace contentbuilder
         bool lineTrailSample = false;
         // The behaviour goes on that sample's "Trail" rather than on "Sample".
         bool scriptOnTrail = false;
+        // The first scene also holds "Slider", the legacy animation sample (the quad at half size with
+        // an Animation of "SlideRight" and "SlideUp").
+        bool legacySlider = false;
+        // The behaviour goes on "Slider" rather than on "Sample".
+        bool scriptOnSlider = false;
         // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,
         // render settings and the overlay canvas "Canvas" in place of the sample's other objects.
         bool uiSample = false;

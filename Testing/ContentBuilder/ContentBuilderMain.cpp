@@ -14,6 +14,8 @@
 // [--sprites] (the sprite sample: four sprite renderers around the quad, SpriteSampleWriter.h).
 // [--lines] (the first scene also holds the line, trail and projector sample)
 // [--script-on Trail] (the behaviour on that sample's "Trail").
+// [--legacy-slider] (the first scene also holds "Slider", the legacy animation sample)
+// [--script-on Slider] (the behaviour on "Slider").
 // [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
 // UISampleWriter.h).
 // [--driver <class>] (a "Driver" object carrying PlayerTests.<class> of the player's test scripts in
@@ -103,6 +105,16 @@ int main(int argc, char** argv)
             options.scriptOnTrail = true;
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--legacy-slider") == 0)
+        {
+            options.legacySlider = true;
+            ++i;
+        }
+        else if (std::strcmp(argv[i], "--script-on") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "Slider") == 0)
+        {
+            options.scriptOnSlider = true;
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -125,7 +137,8 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
-                     "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n",
+                     "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
+                     "       [--legacy-slider] [--script-on Slider]\n",
                      argv[0]);
         return 2;
     }

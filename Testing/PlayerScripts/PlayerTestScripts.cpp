@@ -90,6 +90,8 @@
 #include "Testing/PlayerScripts/MaterialScript.h"
 #include "Testing/PlayerScripts/ThrowScript.h"
 #include "Testing/PlayerScripts/TrailScript.h"
+#include "Testing/PlayerScripts/LegacyAnimationScript.h"
+#include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Testing/PlayerScripts/UIClickScript.h"
 #include "Testing/PlayerScripts/UIControlsScript.h"
 
@@ -935,7 +937,9 @@ void RegisterPlayerTestScripts()
     s_Registered = true;
     RegisterCoreModuleImage();  // the base classes are declared first
     RegisterAudioModuleImage();
+    RegisterAnimationModuleImage();
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclarePlayerTestAssembly);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareThrowScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareTrailScript);
+    managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareLegacyAnimationScript);
 }

@@ -4,10 +4,13 @@
 // byte and a component reference) and "Plain" (one float).
 #include <gtest/gtest.h>
 
+#include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -51,6 +54,34 @@ namespace
 
     managed::Class* g_Props = nullptr;
     managed::Class* g_Plain = nullptr;
+    managed::Class* g_Receiver = nullptr;
+
+    // Receives animation events: each method logs what it got.
+    class Receiver : public VeltoEngine::MonoBehaviour
+    {
+    };
+    std::vector<std::string>& Received()
+    {
+        static std::vector<std::string> received;
+        return received;
+    }
+    void OnNone(Receiver*) { Received().push_back("none"); }
+    void OnFloat(Receiver*, float value) { Received().push_back("float " + std::to_string(value)); }
+    void OnInt(Receiver*, int32_t value) { Received().push_back("int " + std::to_string(value)); }
+    void OnMode(Receiver*, Mode value) { Received().push_back("mode " + std::to_string(int32_t(value))); }
+    void OnText(Receiver*, managed::String* text)
+    {
+        char* utf8 = managed::StringToUtf8(text);
+        Received().push_back(std::string("text ") + utf8);
+        managed::FreeText(utf8);
+    }
+    void OnObject(Receiver*, VeltoEngine::Object* object) { Received().push_back(object != nullptr ? "object" : "object null"); }
+    void OnEvent(Receiver*, VeltoEngine::AnimationEvent* event)
+    {
+        Received().push_back(event != nullptr ? "event " + std::to_string(event->m_IntParameter) + " source " + std::to_string(event->m_Source) : "event null");
+    }
+    void OnTwo(Receiver*, int32_t, int32_t) { Received().push_back("two"); }
+    void OnGameObject(Receiver*, VeltoEngine::GameObject*) { Received().push_back("game object"); }
 
     void DeclareScripts(managed::Image* image)
     {
@@ -74,6 +105,17 @@ namespace
         plain.Field("speed", &Plain::speed);
         g_Props = props.Get();
         g_Plain = plain.Get();
+        auto receiver = DeclareClass<Receiver>(image, "Anim", "Receiver", monoBehaviour);
+        receiver.InstanceMethod<&OnNone>("OnNone");
+        receiver.InstanceMethod<&OnFloat>("OnFloat");
+        receiver.InstanceMethod<&OnInt>("OnInt");
+        receiver.InstanceMethod<&OnMode>("OnMode").Param(0, mode.Get());
+        receiver.InstanceMethod<&OnText>("OnText");
+        receiver.InstanceMethod<&OnObject>("OnObject").Param(0, ClassFromName(module, "VeltoEngine", "Object"));
+        receiver.InstanceMethod<&OnEvent>("OnEvent").Param(0, ClassFromName(ImageFromName("VeltoEngine.AnimationModule.dll"), "VeltoEngine", "AnimationEvent"));
+        receiver.InstanceMethod<&OnTwo>("OnTwo");
+        receiver.InstanceMethod<&OnGameObject>("OnGameObject").Param(0, ClassFromName(module, "VeltoEngine", "GameObject"));
+        g_Receiver = receiver.Get();
     }
 
     class ScriptFieldBindingEnvironment : public ScriptComponentTestEnvironment
@@ -82,6 +124,7 @@ namespace
         void AfterEngineClasses() override
         {
             ScriptComponentTestEnvironment::AfterEngineClasses();
+            RegisterAnimationModuleImage();
             managed::RegisterImageContents(kAssembly, &DeclareScripts);
             InitializeManagedSerialization();
         }
@@ -95,7 +138,7 @@ namespace
     class ScriptFieldBindingTest : public ScriptComponentTest
     {
     protected:
-        ScriptFieldBindingTest() : ScriptComponentTest({kAssembly}) {}
+        ScriptFieldBindingTest() : ScriptComponentTest({kAssembly, "VeltoEngine.AnimationModule.dll"}) {}
         void SetUp() override
         {
             ScriptComponentTest::SetUp();
@@ -260,6 +303,59 @@ namespace
         (void)SetBoundFloatValue(out, 1.0f);
         EXPECT_TRUE(props->GetEnabled());
         cache->UnregisterBinding(record.type, record.kind);
+    }
+
+    // Animation events reach every script of the game object whose class has the method, with the
+    // argument its one parameter asks for.
+    TEST_F(ScriptFieldBindingTest, AnimationEventsCallEachSignatureWithItsValue)
+    {
+        ScriptLogCapture log;
+        MonoBehaviour* first = Script(animated, g_Receiver, CreateMonoScriptForClass(g_Receiver));
+        MonoBehaviour* second = Script(animated, g_Receiver, CreateMonoScriptForClass(g_Receiver));
+        ASSERT_NE(nullptr, first->GetInstance());
+        ASSERT_NE(nullptr, second->GetInstance());
+        struct Case
+        {
+            const char* function;
+            std::vector<std::string> received;
+            bool refused;
+        } cases[] = {
+            {"OnNone", {"none", "none"}, false},
+            {"OnFloat", {"float 2.500000", "float 2.500000"}, false},
+            {"OnInt", {"int 7", "int 7"}, false},
+            {"OnMode", {"mode 7", "mode 7"}, false},
+            {"OnText", {"text half", "text half"}, false},
+            {"OnObject", {"object", "object"}, false},
+            {"OnEvent", {"event 7 source 0", "event 7 source 0"}, false},
+            {"OnTwo", {}, true},
+            {"OnGameObject", {}, true},
+            {"Missing", {}, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.function);
+            Received().clear();
+            log.messages.clear();
+            AnimationEvent event;
+            event.functionName = c.function;
+            event.data = "half";
+            event.floatParameter = 2.5f;
+            event.intParameter = 7;
+            // The reference is the transform: an Object, but no GameObject.
+            event.objectReferenceParameter = PPtr<Object>(At().GetInstanceID());
+            EXPECT_TRUE(FireAnimationEvent(event, &At(), nullptr, nullptr, nullptr));
+            EXPECT_EQ(c.received, Received());
+            const std::string refusal = std::string("Failed to call AnimationEvent ") + c.function + " of class Receiver.\n" +
+                                        "The function must have either 0 or 1 parameters and the parameter can only be: string, float, int, enum, Object and AnimationEvent.";
+            EXPECT_EQ(c.refused ? 2 : 0, log.Count(refusal)) << "each script that has the method logs it";
+        }
+        animated->SetActiveFlagInternal(false);
+        Received().clear();
+        AnimationEvent event;
+        event.functionName = "OnNone";
+        EXPECT_FALSE(FireAnimationEvent(event, &At(), nullptr, nullptr, nullptr)) << "an inactive game object gets nothing";
+        EXPECT_TRUE(Received().empty());
+        animated->SetActiveFlagInternal(true);
     }
 
     // The property evaluator binds the bool, float and nested float fields of the script's class and

@@ -1,0 +1,61 @@
+// The real player on the legacy animation bundle: the script on "Slider" plays the Animation's
+// default clip, which moves the slider from x = -1 to x = 1 and sends its event to the script.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+
+namespace
+{
+    size_t Count(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+
+    // The screen point the script logged for the name.
+    bool LoggedPoint(const std::string& output, const char* name, int& x, int& y)
+    {
+        const std::string logged = std::string("LegacyAnimationScript: ") + name + " at ";
+        const size_t at = output.find(logged);
+        return at != std::string::npos && std::sscanf(output.c_str() + at + logged.size(), "%d,%d", &x, &y) == 2;
+    }
+
+    bool Near(const ColorRGBA32& p, int r, int g, int b) { return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2; }
+}
+
+TEST(LegacyAnimationProcessTest, PlayMovesTheSliderAndItsEventReachesTheScript)
+{
+    const char* bundle = VELTO_TEST_BUNDLES "/LegacyAnimationScript";
+    const SavedFrame start = RunPlayerSavingFrame(bundle, 3, "legacy-start");
+    const SavedFrame end = RunPlayerSavingFrame(bundle, 40, "legacy-end");
+    EXPECT_EQ(0, end.run.exitCode) << end.run.output;
+    const std::string& output = end.run.output;
+    EXPECT_EQ(1u, Count(output, "LegacyAnimationScript: Play True")) << output;
+    EXPECT_EQ(1u, Count(output, "LegacyAnimationScript: states 2")) << output;
+    EXPECT_EQ(1u, Count(output, "LegacyAnimationScript: OnSlideEvent(half)")) << output;
+
+    int leftX = -1, leftY = -1, rightX = -1, rightY = -1;
+    ASSERT_TRUE(LoggedPoint(output, "left", leftX, leftY)) << output;
+    ASSERT_TRUE(LoggedPoint(output, "right", rightX, rightY)) << output;
+    for (const SavedFrame* frame : {&start, &end})
+    {
+        ASSERT_TRUE(frame->read) << frame->run.output;
+        ASSERT_TRUE(leftX >= 0 && rightX < frame->width && leftY >= 0 && leftY < frame->height);
+    }
+    // Rows from the bottom up, as the screen counts them. The slider's middle shows the sample
+    // texture's orange centre; where it is not, the clear colour (64, 128, 191).
+    auto at = [](const SavedFrame& frame, int x, int y) { return frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)]; };
+    const ColorRGBA32 startLeft = at(start, leftX, leftY), startRight = at(start, rightX, rightY);
+    const ColorRGBA32 endLeft = at(end, leftX, leftY), endRight = at(end, rightX, rightY);
+    EXPECT_FALSE(Near(startLeft, 64, 128, 191)) << "frame 3: the slider at (-1, 0, 0)";
+    EXPECT_TRUE(Near(startRight, 64, 128, 191)) << int(startRight.r) << ", " << int(startRight.g) << ", " << int(startRight.b);
+    EXPECT_FALSE(Near(endRight, 64, 128, 191)) << "frame 40: the slider at (1, 0, 0)";
+    EXPECT_TRUE(Near(endLeft, 64, 128, 191)) << "the point it left: " << int(endLeft.r) << ", " << int(endLeft.g) << ", " << int(endLeft.b);
+}
