@@ -31,7 +31,7 @@ namespace PlayerTests
             int32_t updates;
         };
 
-        void Log(const std::string& text) { Debug_Log(managed::StringNew(("LegacyAnimationScript: " + text).c_str())); }
+        void LogSlider(const std::string& text) { Debug_Log(managed::StringNew(("LegacyAnimationScript: " + text).c_str())); }
 
         void LogScreenPoint(const char* name, Vector3 world)
         {
@@ -39,7 +39,7 @@ namespace PlayerTests
             if (camera == nullptr)
                 return;
             const Vector3 screen = Camera_WorldToScreenPoint(camera, world);
-            Log(std::string(name) + " at " + std::to_string(int(std::lround(screen.x))) + "," + std::to_string(int(std::lround(screen.y))));
+            LogSlider(std::string(name) + " at " + std::to_string(int(std::lround(screen.x))) + "," + std::to_string(int(std::lround(screen.y))));
         }
 
         void Start(LegacyAnimationScript* self)
@@ -50,13 +50,13 @@ namespace PlayerTests
                 Debug_LogError(managed::StringNew("LegacyAnimationScript: no Animation"));
                 return;
             }
-            Log(std::string("Play ") + (Animation_Play(animation) ? "True" : "False"));
+            LogSlider(std::string("Play ") + (Animation_Play(animation) ? "True" : "False"));
             AnimationStateEnumerator* states = Animation_GetEnumerator(animation);
             int count = 0;
             while (AnimationStateEnumerator_MoveNext(states))
                 if (AnimationStateEnumerator_get_Current(states) != nullptr)
                     ++count;
-            Log("states " + std::to_string(count));
+            LogSlider("states " + std::to_string(count));
             LogScreenPoint("left", Vector3{-1.0f, 0.0f, 0.0f});
             LogScreenPoint("right", Vector3{1.0f, 0.0f, 0.0f});
             if (AnimationState* state = Animation_get_Item(animation, managed::StringNew("SlideRight")))
@@ -81,7 +81,7 @@ namespace PlayerTests
         void OnSlideEvent(LegacyAnimationScript*, managed::String* text)
         {
             char* utf8 = managed::StringToUtf8(text);
-            Log(std::string("OnSlideEvent(") + utf8 + ")");
+            LogSlider(std::string("OnSlideEvent(") + utf8 + ")");
             managed::FreeText(utf8);
         }
     }
