@@ -27,7 +27,6 @@ namespace
         return at != std::string::npos && std::sscanf(output.c_str() + at + logged.size(), "%d,%d", &x, &y) == 2;
     }
 
-    bool Near(const ColorRGBA32& p, int r, int g, int b) { return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2; }
 }
 
 TEST(LegacyAnimationProcessTest, PlayMovesTheSliderAndItsEventReachesTheScript)
@@ -54,8 +53,8 @@ TEST(LegacyAnimationProcessTest, PlayMovesTheSliderAndItsEventReachesTheScript)
     auto at = [](const SavedFrame& frame, int x, int y) { return frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)]; };
     const ColorRGBA32 startLeft = at(start, leftX, leftY), startRight = at(start, rightX, rightY);
     const ColorRGBA32 endLeft = at(end, leftX, leftY), endRight = at(end, rightX, rightY);
-    EXPECT_FALSE(Near(startLeft, 64, 128, 191)) << "frame 3: the slider at (-1, 0, 0)";
-    EXPECT_TRUE(Near(startRight, 64, 128, 191)) << int(startRight.r) << ", " << int(startRight.g) << ", " << int(startRight.b);
-    EXPECT_FALSE(Near(endRight, 64, 128, 191)) << "frame 40: the slider at (1, 0, 0)";
-    EXPECT_TRUE(Near(endLeft, 64, 128, 191)) << "the point it left: " << int(endLeft.r) << ", " << int(endLeft.g) << ", " << int(endLeft.b);
+    EXPECT_FALSE(NearColour(startLeft, 64, 128, 191)) << "frame 3: the slider at (-1, 0, 0)";
+    EXPECT_TRUE(NearColour(startRight, 64, 128, 191)) << int(startRight.r) << ", " << int(startRight.g) << ", " << int(startRight.b);
+    EXPECT_FALSE(NearColour(endRight, 64, 128, 191)) << "frame 40: the slider at (1, 0, 0)";
+    EXPECT_TRUE(NearColour(endLeft, 64, 128, 191)) << "the point it left: " << int(endLeft.r) << ", " << int(endLeft.g) << ", " << int(endLeft.b);
 }

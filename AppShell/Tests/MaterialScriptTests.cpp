@@ -54,7 +54,6 @@ namespace
         const uint8_t* p = pixels.data() + (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 4;
         return ColorRGBA32(p[0], p[1], p[2], p[3]);
     }
-    bool Near(const ColorRGBA32& p, int r, int g, int b) { return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2; }
 
     Renderer* QuadRenderer()
     {
@@ -69,13 +68,13 @@ TEST(ScriptRendererTest, ARendererDisabledByItsScriptIsMissingFromTheNextFrame)
     ASSERT_NE(nullptr, renderer);
     auto* script = reinterpret_cast<VeltoEngine::Renderer*>(GetOrCreateScriptingWrapper(renderer));
     const ColorRGBA32 drawn = RenderCentre();
-    EXPECT_TRUE(Near(drawn, 255, 128, 0)) << int(drawn.r) << ", " << int(drawn.g) << ", " << int(drawn.b);
+    EXPECT_TRUE(NearColour(drawn, 255, 128, 0)) << int(drawn.r) << ", " << int(drawn.g) << ", " << int(drawn.b);
     VeltoEngine::Renderer_set_enabled(script, false);
     const ColorRGBA32 hidden = RenderCentre();
-    EXPECT_TRUE(Near(hidden, 64, 128, 191)) << int(hidden.r) << ", " << int(hidden.g) << ", " << int(hidden.b);
+    EXPECT_TRUE(NearColour(hidden, 64, 128, 191)) << int(hidden.r) << ", " << int(hidden.g) << ", " << int(hidden.b);
     VeltoEngine::Renderer_set_enabled(script, true);
     const ColorRGBA32 back = RenderCentre();
-    EXPECT_TRUE(Near(back, 255, 128, 0)) << int(back.r) << ", " << int(back.g) << ", " << int(back.b);
+    EXPECT_TRUE(NearColour(back, 255, 128, 0)) << int(back.r) << ", " << int(back.g) << ", " << int(back.b);
 }
 
 TEST(ScriptRendererTest, ACopiedMaterialKeepsTheShaderTextureValuesAndKeywords)

@@ -117,6 +117,12 @@ struct SavedFrame
     std::vector<ColorRGBA32> pixels;
 };
 
+// Whether a texel of a saved picture is within 2 of the colour on every channel.
+inline bool NearColour(const ColorRGBA32& p, int r, int g, int b)
+{
+    return std::abs(p.r - r) <= 2 && std::abs(p.g - g) <= 2 && std::abs(p.b - b) <= 2;
+}
+
 inline SavedFrame RunPlayerSavingFrame(const std::string& bundle, int frame, const std::string& tag, bool headless = true)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
