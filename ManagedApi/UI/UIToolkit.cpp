@@ -1,6 +1,7 @@
 #include "ManagedApi/UI/UIToolkit.h"
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/CanvasUpdateRegistry.h"
 #include "ManagedApi/UI/ColorBlock.h"
@@ -10,6 +11,7 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/InputField.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/LayoutElement.h"
 #include "ManagedApi/UI/LayoutFitters.h"
@@ -81,6 +83,9 @@ namespace
         DeclareUILayoutGroups(image);
         DeclareUILayoutFitters(image);
         DeclareUICanvasScaler(image);
+        // The input field, on the selectable.
+        DeclareUIInputFieldClasses(image);
+        DeclareUIInputFieldMembers(image);
     }
 
     bool g_Registered = false;
@@ -95,5 +100,7 @@ void RegisterUIToolkitImage()
     // The canvas and text modules' classes (canvas renderer, UIVertex) come before the toolkit's.
     RegisterTextRenderingModuleImage();
     RegisterUIModuleImage();
+    // The GUI events and clipboard the input field reads.
+    RegisterIMGUIModuleImage();
     managed::RegisterImageContents(kUIToolkitImageName, &DeclareUIToolkit);
 }
