@@ -2,7 +2,8 @@
 // VeltoEngine.UI.SetPropertyUtility: the setters through which the toolkit's properties assign a
 // field only when the value really changes, answering whether it did.
 // - SetStruct: false when the type's default equality calls the two equal (floats: NaN equals NaN
-//   and 0 equals -0; the colour block its own equality; other values their bytes).
+//   and 0 equals -0; the colour block, and a record declaring RecordEquals, their own equality;
+//   other values their bytes).
 // - SetClass: false when both are null, or when the current value is not null and its Equals with
 //   the new one holds (for engine objects the engine-object equality, so a destroyed object over
 //   null is no change).
@@ -26,6 +27,8 @@ namespace VeltoEngine::UI
             return a == b || (std::isnan(a) && std::isnan(b));
         else if constexpr (std::is_same_v<T, ColorBlock>)
             return ColorBlock_Equals(a, b);
+        else if constexpr (requires { RecordEquals(a, b); })
+            return RecordEquals(a, b);  // a record with its own equality (navigation, sprite state)
         else
             return std::memcmp(&a, &b, sizeof(T)) == 0;
     }

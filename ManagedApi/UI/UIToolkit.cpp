@@ -24,6 +24,8 @@
 #include "ManagedApi/UI/RaycastMethodCache.h"
 #include "ManagedApi/UI/RectMask2D.h"
 #include "ManagedApi/UI/SetPropertyUtility.h"
+#include "ManagedApi/UI/Navigation.h"
+#include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
@@ -83,6 +85,10 @@ namespace
         DeclareUILayoutGroups(image);
         DeclareUILayoutFitters(image);
         DeclareUICanvasScaler(image);
+        // The controls: every class first, then the members.
+        DeclareUISelectableClasses(image);
+        DeclareUINavigation(image);
+        DeclareUISelectableMembers(image);
         // The input field, on the selectable.
         DeclareUIInputFieldClasses(image);
         DeclareUIInputFieldMembers(image);
