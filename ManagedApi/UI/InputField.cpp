@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
+#include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/Events.h"
@@ -26,6 +27,7 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/LayoutElement.h"
+#include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/MaskableGraphic.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/VertexHelper.h"
@@ -768,7 +770,7 @@ namespace VeltoEngine::UI
                 verts[k] = TemplateVertex(color);
                 verts[k].position = Vector3{corners[k].x + offset.x, corners[k].y + offset.y, 0.0f};
             }
-            VertexHelper_AddUIVertexQuad(vh, self->m_CaretVerts);
+            VertexHelper_AddQuad(vh, self->m_CaretVerts);
             // The input method's candidate window goes to the caret.
             float screenHeight = float(Screen_get_height());
             Canvas* canvas = Graphic_get_canvas(self->m_TextComponent);

@@ -1,0 +1,667 @@
+// The toolkit's input field in the player started as main starts it (headless, on Mesa, on the
+// sample without its second scene), with texts in the built-in dynamic font on an overlay canvas:
+// the text model and its validation, editing in place from key events pushed into the GUI event
+// queue (the platform reported as one without an on-screen keyboard), the label with its caret and
+// selection, and the on-screen keyboard path through a double of the engine's keyboard. A frame of
+// the canvas update registry is the canvases' will-render event, sent directly; the field's late
+// update and the event system's selected-object update are called directly. The engine starts
+// once per process, so this runs in its own executable.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/UIGraphicTestSupport.h"
+#include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/CoreModule/MeshApi.h"
+#include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "ManagedApi/IMGUIModule/IMGUIModule.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
+#include "ManagedApi/UI/EventSystem.h"
+#include "ManagedApi/UI/InputField.h"
+#include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/Text.h"
+#include "ManagedApi/UI/VertexHelper.h"
+
+using namespace uigraphic_tests;
+
+namespace
+{
+    ::testing::Environment* const s_Environment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, Player()));
+
+    std::string Utf8(managed::String* text)
+    {
+        char* utf8 = managed::StringToUtf8(text);
+        std::string result = utf8 != nullptr ? utf8 : "";
+        managed::FreeText(utf8);
+        return result;
+    }
+    managed::String* S(const std::string& text) { return managed::StringNewLength(text.data(), text.size()); }
+
+    // ---- Doubles: the platform, the input source's composition, the engine's keyboard ----
+    int32_t g_Platform = 13;
+    int32_t Platform() { return g_Platform; }
+    constexpr const char* kPlatformCall = "VeltoEngine.Application::get_platform()";
+
+    std::string g_Composition;
+    class CompositionInput : public ui::BaseInput
+    {
+    };
+    managed::String* InputComposition(CompositionInput*) { return S(g_Composition); }
+    managed::Class* g_CompositionInput = nullptr;
+
+    struct FakeKeyboard
+    {
+        std::u16string text;
+        int32_t status = 0;
+        bool active = false;
+        bool canGetSelection = true, canSetSelection = true;
+        int32_t selectionStart = 0, selectionLength = 0;
+        int32_t limit = 0;
+        int opened = 0;
+    } g_Keyboard;
+    std::u16string U16(managed::String* s) { return s != nullptr ? std::u16string(s->Chars(), size_t(s->Length())) : std::u16string(); }
+    void KeyboardCtor(managed::Object* self, const void* args, managed::String* const* text, managed::String* const*)
+    {
+        static_cast<ve::TouchScreenKeyboard*>(self)->nativeKeyboard = nullptr;  // no engine keyboard to release later
+        g_Keyboard.text = U16(*text);
+        g_Keyboard.status = 0;
+        g_Keyboard.active = true;
+        g_Keyboard.limit = int32_t(static_cast<const ve::TouchScreenKeyboard_InternalConstructorHelperArguments*>(args)->characterLimit);
+        ++g_Keyboard.opened;
+    }
+    void KeyboardDestroy(managed::Object*) {}
+    managed::String* KeyboardText(managed::Object*) { return managed::StringNewUtf16(g_Keyboard.text.data(), int32_t(g_Keyboard.text.size())); }
+    void KeyboardSetText(managed::Object*, managed::String* const* value) { g_Keyboard.text = U16(*value); }
+    void KeyboardHideInput(bool) {}
+    bool KeyboardActive(managed::Object*) { return g_Keyboard.active; }
+    void KeyboardSetActive(managed::Object*, bool value) { g_Keyboard.active = value; }
+    int32_t KeyboardStatus(managed::Object*) { return g_Keyboard.status; }
+    void KeyboardLimit(managed::Object*, int32_t value) { g_Keyboard.limit = value; }
+    bool KeyboardCanGet() { return g_Keyboard.canGetSelection; }
+    bool KeyboardCanSet() { return g_Keyboard.canSetSelection; }
+    void KeyboardGetSelection(int32_t* start, int32_t* length)
+    {
+        *start = g_Keyboard.selectionStart;
+        *length = g_Keyboard.selectionLength;
+    }
+    void KeyboardSetSelection(int32_t start, int32_t length)
+    {
+        g_Keyboard.selectionStart = start;
+        g_Keyboard.selectionLength = length;
+    }
+    struct CallDouble
+    {
+        const char* name;
+        const void* function;
+        const void* saved;
+    };
+    std::vector<CallDouble> g_KeyboardCalls = {
+        {"VeltoEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper(VeltoEngine.TouchScreenKeyboard_InternalConstructorHelperArguments&,System.String,System.String)",
+         reinterpret_cast<const void*>(&KeyboardCtor), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::Destroy()", reinterpret_cast<const void*>(&KeyboardDestroy), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::get_text()", reinterpret_cast<const void*>(&KeyboardText), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::set_text(System.String)", reinterpret_cast<const void*>(&KeyboardSetText), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::set_hideInput(System.Boolean)", reinterpret_cast<const void*>(&KeyboardHideInput), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::get_active()", reinterpret_cast<const void*>(&KeyboardActive), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::set_active(System.Boolean)", reinterpret_cast<const void*>(&KeyboardSetActive), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::get_status()", reinterpret_cast<const void*>(&KeyboardStatus), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::set_characterLimit(System.Int32)", reinterpret_cast<const void*>(&KeyboardLimit), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::get_canGetSelection()", reinterpret_cast<const void*>(&KeyboardCanGet), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::get_canSetSelection()", reinterpret_cast<const void*>(&KeyboardCanSet), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::GetSelectionInternal(System.Int32&,System.Int32&)", reinterpret_cast<const void*>(&KeyboardGetSelection), nullptr},
+        {"VeltoEngine.TouchScreenKeyboard::SetSelectionInternal(System.Int32,System.Int32)", reinterpret_cast<const void*>(&KeyboardSetSelection), nullptr},
+    };
+
+    // ---- Listeners: "v:<text>" for value-changed, "e:<text>" for end-edit, in order ----
+    std::vector<std::string> g_Raised;
+    class Listener : public managed::Object
+    {
+    };
+    void OnValue(Listener*, managed::String* text) { g_Raised.push_back("v:" + Utf8(text)); }
+    void OnEnd(Listener*, managed::String* text) { g_Raised.push_back("e:" + Utf8(text)); }
+    managed::Class* g_Listener = nullptr;
+
+    void DeclareInputTestClasses(managed::Image* image)
+    {
+        using namespace managed;
+        auto input = DeclareClass<CompositionInput>(image, "UIInputFieldTests", "CompositionInput", ClassOf<ui::BaseInput>());
+        input.InstanceMethod<&InputComposition>("get_compositionString", kMethodPublic | kMethodVirtual);
+        g_CompositionInput = input.Get();
+        auto listener = DeclareClass<Listener>(image, "UIInputFieldTests", "Listener");
+        listener.InstanceMethod<&OnValue>("OnValue");
+        listener.InstanceMethod<&OnEnd>("OnEnd");
+        g_Listener = listener.Get();
+    }
+
+    // Key codes and modifiers of the GUI events.
+    constexpr int32_t kBackspace = 8, kDelete = 127, kReturn = 13, kEscape = 27, kLeft = 276;
+    constexpr int32_t kCtrl = ve::kGUIModifierControl, kShift = ve::kGUIModifierShift;
+
+    struct InputFieldTest : UIGraphicTest
+    {
+        static void SetUpTestSuite()
+        {
+            UIGraphicTest::SetUpTestSuite();
+            if (g_Listener == nullptr)
+                managed::RegisterImageContents("UIInputFieldTests.dll", &DeclareInputTestClasses);
+        }
+        void SetUp() override
+        {
+            UIGraphicTest::SetUp();
+            ASSERT_NE(nullptr, g_Listener);
+            m_SavedPlatform = managed::LookupInternalCall(kPlatformCall);
+            g_Platform = 13;  // no on-screen keyboard: editing in place
+            managed::AddInternalCall(kPlatformCall, reinterpret_cast<const void*>(&Platform));
+            for (CallDouble& call : g_KeyboardCalls)
+            {
+                call.saved = managed::LookupInternalCall(call.name);
+                managed::AddInternalCall(call.name, call.function);
+            }
+            g_Keyboard = FakeKeyboard{};
+            g_Composition.clear();
+            g_Raised.clear();
+            ve::GUIEventQueue_Clear();
+            ve::GUIUtility_set_systemCopyBuffer(managed::StringEmpty());
+            canvas = MakeCanvas(0);
+            ve::GameObject* systemObject = MakeUI("EventSystem", nullptr, {10, 10}, false);
+            system = Add<ui::EventSystem>(systemObject, managed::ClassOf<ui::EventSystem>());
+            auto* module = Add<ui::StandaloneInputModule>(systemObject, managed::ClassOf<ui::StandaloneInputModule>());
+            module->m_InputOverride = Add<ui::BaseInput>(MakeUI("Input", nullptr, {10, 10}, false), g_CompositionInput);
+            system->m_CurrentInputModule = module;
+            ui::EventSystem_set_current(system);
+        }
+        void TearDown() override
+        {
+            UIGraphicTest::TearDown();
+            ve::GUIEventQueue_Clear();
+            for (CallDouble& call : g_KeyboardCalls)
+                managed::AddInternalCall(call.name, call.saved);
+            managed::AddInternalCall(kPlatformCall, m_SavedPlatform);
+        }
+
+        // A field of the size with a text child (built-in font, size 20) filling it and a placeholder.
+        ui::InputField* MakeField(ve::Vector2 size = {300, 40}, int32_t fontSize = 20)
+        {
+            ve::GameObject* go = MakeUI("Field", canvas, size);
+            auto* field = Add<ui::InputField>(go, ui::InputFieldClass());
+            ui::Text* text = MakeText("Text", go, size, fontSize);
+            placeholder = MakeText("Placeholder", go, size, fontSize);
+            ui::Text_set_text(placeholder, S("Enter text..."));
+            ui::InputField_set_textComponent(field, text);
+            ui::InputField_set_placeholder(field, placeholder);
+            auto* listener = static_cast<Listener*>(managed::ObjectNew(g_Listener));
+            managed::Class* string = managed::GetCoreClass("System", "String");
+            managed::Class* action = managed::ClassInflate(ve::Events::VeltoAction1Definition(), &string, 1);
+            ve::Events::VeltoEvent1_AddListener(ui::InputField_get_onValueChanged(field),
+                                                managed::DelegateNew(action, listener, managed::ClassGetMethodFromName(g_Listener, "OnValue", 1)));
+            ve::Events::VeltoEvent1_AddListener(ui::InputField_get_onEndEdit(field),
+                                                managed::DelegateNew(action, listener, managed::ClassGetMethodFromName(g_Listener, "OnEnd", 1)));
+            return field;
+        }
+        ui::Text* MakeText(const char* name, ve::GameObject* parent, ve::Vector2 size, int32_t fontSize)
+        {
+            auto* text = Add<ui::Text>(MakeUI(name, parent, size), ui::TextClass());
+            ui::Text_AssignDefaultFont(text);
+            ui::Text_set_fontSize(text, fontSize);
+            ui::Text_set_alignment(text, ve::TextAnchor::UpperLeft);
+            return text;
+        }
+        // Editing begins on the late update after the request.
+        void Focus(ui::InputField* field)
+        {
+            ui::InputField_StartEditing(field);
+            ui::InputField_LateUpdate(field);
+            ASSERT_TRUE(ui::InputField_get_isFocused(field));
+            Frame();
+        }
+        // The key events through the selected-object update, as the event system sends it each frame.
+        void Keys(ui::InputField* field, std::initializer_list<ve::GUIEventRecord> events)
+        {
+            for (const ve::GUIEventRecord& event : events)
+                ve::GUIEventQueue_Push(event);
+            ui::InputField_OnUpdateSelected(field, nullptr);
+        }
+        void Type(ui::InputField* field, const std::string& text)
+        {
+            for (char c : text)
+                ve::GUIEventQueue_Push(ve::GUIKeyEvent(0, char16_t(c)));
+            ui::InputField_OnUpdateSelected(field, nullptr);
+        }
+        static ve::GUIEventRecord Key(int32_t code, int32_t modifiers = 0, char16_t character = 0)
+        {
+            return ve::GUIKeyEvent(code, character, modifiers);
+        }
+        static std::string TextOf(ui::InputField* field) { return Utf8(ui::InputField_get_text(field)); }
+        static std::string Shown(ui::InputField* field) { return Utf8(ui::Text_get_text(ui::InputField_get_textComponent(field))); }
+        static void SetSelection(ui::InputField* field, int32_t anchor, int32_t focus)
+        {
+            ui::InputField_set_anchorPosition(field, anchor);
+            ui::InputField_set_focusPosition(field, focus);
+        }
+
+        const void* m_SavedPlatform = nullptr;
+        ve::GameObject* canvas = nullptr;
+        ui::EventSystem* system = nullptr;
+        ui::Text* placeholder = nullptr;
+    };
+}
+
+// ---- Text model ----
+
+TEST_F(InputFieldTest, TheTextSetterCleansValidatesCutsAndRaisesValueChangedForEveryChange)
+{
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        const char* value;  // null: a null text
+        int32_t limit;
+        ui::CharacterValidation validation;
+        const char* stored;
+        std::vector<std::string> raised;
+    };
+    const Case cases[] = {
+        {"same text", "abc", "abc", 0, ui::CharacterValidation::None, "abc", {}},
+        {"null", "abc", nullptr, 0, ui::CharacterValidation::None, "", {"v:"}},
+        {"limit", "", "abcdefgh", 5, ui::CharacterValidation::None, "abcde", {"v:abcde"}},
+        {"limit and integer", "", "12a45678", 5, ui::CharacterValidation::Integer, "1245", {"v:1245"}},
+        {"line breaks on a single line", "", "a\nb\rc", 0, ui::CharacterValidation::None, "abc", {"v:abc"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ui::InputField* field = MakeField();
+        ui::InputField_set_text(field, S(c.before));
+        ui::InputField_set_characterLimit(field, c.limit);
+        ui::InputField_set_characterValidation(field, c.validation);
+        g_Raised.clear();
+        ui::InputField_set_text(field, c.value != nullptr ? S(c.value) : nullptr);
+        EXPECT_EQ(c.stored, TextOf(field));
+        EXPECT_EQ(c.raised, g_Raised);
+    }
+}
+
+TEST_F(InputFieldTest, ValidationTakesOrRefusesEachCharacterByItsNeighbours)
+{
+    ui::InputField* field = MakeField();
+    auto validate = [&](ui::CharacterValidation validation, const char* text, int32_t pos, char16_t ch) {
+        field->m_CharacterValidation = validation;
+        return ui::InputField_ValidateChar(field, S(text), pos, ch);
+    };
+    // Integer: a dash at the start; a second one before the dash only with the dash selected.
+    EXPECT_EQ(u'-', validate(ui::CharacterValidation::Integer, "", 0, u'-'));
+    ui::InputField_set_text(field, S("-12"));
+    SetSelection(field, 0, 0);
+    EXPECT_EQ(0, validate(ui::CharacterValidation::Integer, "-12", 0, u'-'));
+    SetSelection(field, 0, 3);
+    EXPECT_EQ(u'-', validate(ui::CharacterValidation::Integer, "-12", 0, u'-'));
+    SetSelection(field, 3, 3);
+    // Decimal: one point only.
+    EXPECT_EQ(0, validate(ui::CharacterValidation::Decimal, "1.5", 3, u'.'));
+    EXPECT_EQ(u'.', validate(ui::CharacterValidation::Decimal, "15", 1, u'.'));
+    // E-mail: one at sign; no point beside a point.
+    EXPECT_EQ(0, validate(ui::CharacterValidation::EmailAddress, "a@b", 3, u'@'));
+    EXPECT_EQ(0, validate(ui::CharacterValidation::EmailAddress, "a.b", 1, u'.'));
+    EXPECT_EQ(u'.', validate(ui::CharacterValidation::EmailAddress, "ab", 1, u'.'));
+    // Name: no space after a space.
+    EXPECT_EQ(0, validate(ui::CharacterValidation::Name, "John ", 5, u' '));
+}
+
+TEST_F(InputFieldTest, NameValidationCapitalisesWordsAsTheyAreTyped)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_contentType(field, ui::InputContentType::Name);
+    Focus(field);
+    Type(field, "jOHN sMITH");
+    EXPECT_EQ("John Smith", TextOf(field));
+    ui::InputField_set_text(field, S(""));
+    Type(field, "o'neil");
+    EXPECT_EQ("O'neil", TextOf(field)) << "after the apostrophe the letter stays as typed";
+}
+
+TEST_F(InputFieldTest, ContentTypesSetTheirPresetsAndOtherSettingsSwitchToCustom)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_inputType(field, ui::InputType::Password);
+    EXPECT_EQ(ui::InputContentType::Custom, ui::InputField_get_contentType(field));
+    EXPECT_EQ(ui::InputType::Password, ui::InputField_get_inputType(field));
+
+    ui::InputField* pin = MakeField();
+    ui::InputField_set_lineType(pin, ui::InputLineType::MultiLineNewline);
+    EXPECT_EQ(ve::HorizontalWrapMode::Wrap, ui::Text_get_horizontalOverflow(ui::InputField_get_textComponent(pin)));
+    ui::InputField_set_contentType(pin, ui::InputContentType::Pin);
+    EXPECT_EQ(ui::InputLineType::SingleLine, ui::InputField_get_lineType(pin));
+    EXPECT_EQ(ui::InputType::Password, ui::InputField_get_inputType(pin));
+    EXPECT_EQ(4, ui::InputField_get_keyboardType(pin));
+    EXPECT_EQ(ui::CharacterValidation::Integer, ui::InputField_get_characterValidation(pin));
+    EXPECT_EQ(ve::HorizontalWrapMode::Overflow, ui::Text_get_horizontalOverflow(ui::InputField_get_textComponent(pin)));
+
+    ui::InputField_set_characterLimit(pin, -3);
+    EXPECT_EQ(0, ui::InputField_get_characterLimit(pin));
+}
+
+TEST_F(InputFieldTest, APendingCompositionShiftsTheCaretAndHoldsItsPosition)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("abcd"));
+    ui::InputField_set_caretPosition(field, 1);
+    g_Composition = "xy";
+    EXPECT_EQ(3, ui::InputField_get_caretPosition(field));
+    ui::InputField_set_caretPosition(field, 4);
+    EXPECT_EQ(1, field->m_FocusPos);
+    EXPECT_EQ(1, field->m_AnchorPos);
+}
+
+// ---- Editing in place ----
+
+TEST_F(InputFieldTest, EscapePutsBackTheTextFromBeforeEditingAndEndsTheEdit)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("old"));
+    Focus(field);
+    g_Raised.clear();
+    Type(field, "new");
+    Keys(field, {Key(kEscape)});
+    EXPECT_FALSE(ui::InputField_get_isFocused(field));
+    EXPECT_EQ("old", TextOf(field));
+    EXPECT_TRUE(ui::InputField_get_wasCancelled(field));
+    EXPECT_EQ((std::vector<std::string>{"v:n", "v:ne", "v:new", "v:old", "e:old"}), g_Raised);
+}
+
+TEST_F(InputFieldTest, ReturnEndsASubmittingFieldAndBreaksTheLineOfANewlineField)
+{
+    ui::InputField* submit = MakeField();
+    ui::InputField_set_lineType(submit, ui::InputLineType::MultiLineSubmit);
+    Focus(submit);
+    Type(submit, "a");
+    Keys(submit, {Key(kReturn, 0, u'\r')});
+    EXPECT_FALSE(ui::InputField_get_isFocused(submit));
+    EXPECT_EQ("e:a", g_Raised.back());
+
+    ui::InputField* newline = MakeField();
+    ui::InputField_set_lineType(newline, ui::InputLineType::MultiLineNewline);
+    Focus(newline);
+    Type(newline, "a");
+    Keys(newline, {Key(kReturn, 0, u'\r')});
+    EXPECT_TRUE(ui::InputField_get_isFocused(newline));
+    EXPECT_EQ("a\n", TextOf(newline));
+}
+
+TEST_F(InputFieldTest, ShortcutsCopyCutAndPasteThroughTheClipboard)
+{
+    struct Case
+    {
+        const char* name;
+        ui::InputType inputType;
+        ve::GUIEventRecord key;
+        const char* clipboardBefore;
+        const char* text;
+        const char* clipboard;
+        int32_t platform;
+    };
+    const Case cases[] = {
+        {"ctrl+shift+c types the character", ui::InputType::Standard, Key(99, kCtrl | kShift, u'C'), "", "C", "", 13},
+        {"ctrl+c copies the selection", ui::InputType::Standard, Key(99, kCtrl, u'c'), "", "secret", "secret", 13},
+        {"ctrl+c in a password field copies nothing", ui::InputType::Password, Key(99, kCtrl, u'c'), "x", "secret", "", 13},
+        {"ctrl+x in a password field still cuts", ui::InputType::Password, Key(120, kCtrl, u'x'), "x", "", "", 13},
+        {"ctrl+v pastes", ui::InputType::Standard, Key(118, kCtrl, u'v'), "a\tb", "a\tb", "a\tb", 13},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ui::InputField* field = MakeField();
+        ui::InputField_set_lineType(field, ui::InputLineType::MultiLineNewline);
+        ui::InputField_set_text(field, S("secret"));
+        ui::InputField_set_inputType(field, c.inputType);
+        Focus(field);  // selects everything
+        ve::GUIUtility_set_systemCopyBuffer(S(c.clipboardBefore));
+        Keys(field, {c.key});
+        EXPECT_EQ(c.text, TextOf(field));
+        EXPECT_EQ(c.clipboard, Utf8(ve::GUIUtility_get_systemCopyBuffer()));
+        ui::InputField_StopEditing(field);
+    }
+}
+
+TEST_F(InputFieldTest, DeletingAtTheEndsChangesNothingAndRaisesNothing)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("ab"));
+    Focus(field);
+    SetSelection(field, 0, 0);
+    g_Raised.clear();
+    Keys(field, {Key(kBackspace)});
+    SetSelection(field, 2, 2);
+    Keys(field, {Key(kDelete)});
+    EXPECT_EQ("ab", TextOf(field));
+    EXPECT_TRUE(g_Raised.empty());
+}
+
+TEST_F(InputFieldTest, TypingStopsAtTheLengthGuardAndAPasteStopsThere)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S(std::string(16381, 'a')));
+    Focus(field);
+    SetSelection(field, 16381, 16381);
+    Type(field, "bc");
+    EXPECT_EQ(16382, ui::InputField_get_text(field)->Length()) << "typing into 16,382 characters is refused";
+    ui::InputField_set_text(field, S(std::string(16380, 'a')));
+    SetSelection(field, 16380, 16380);
+    ve::GUIUtility_set_systemCopyBuffer(S("xyz"));
+    Keys(field, {Key(118, kCtrl, u'v')});
+    EXPECT_EQ(16382, ui::InputField_get_text(field)->Length());
+}
+
+TEST_F(InputFieldTest, SelectionMovesCollapseAndReplace)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("hello"));
+    Focus(field);
+    ui::InputField_SelectAll(field);
+    Type(field, "x");
+    EXPECT_EQ("x", TextOf(field));
+    EXPECT_EQ(1, ui::InputField_get_caretPosition(field));
+
+    ui::InputField_set_text(field, S("hello"));
+    SetSelection(field, 1, 4);
+    Keys(field, {Key(kLeft)});
+    EXPECT_EQ(1, ui::InputField_get_selectionAnchorIndex(field));
+    EXPECT_EQ(1, ui::InputField_get_selectionFocusIndex(field));
+
+    // A command other than select-all is ignored; select-all selects.
+    SetSelection(field, 2, 2);
+    Keys(field, {ve::GUICommandEvent(ve::GUIEventType::ExecuteCommand, "Copy")});
+    EXPECT_EQ(2, ui::InputField_get_selectionFocusIndex(field));
+    Keys(field, {ve::GUICommandEvent(ve::GUIEventType::ValidateCommand, ui::kInputSelectAllCommand)});
+    EXPECT_EQ(0, ui::InputField_get_selectionFocusIndex(field));
+    EXPECT_EQ(5, ui::InputField_get_selectionAnchorIndex(field));
+}
+
+TEST_F(InputFieldTest, TypingOverASelectionAtTheLimitRaisesValueChangedForTheDeletion)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("abcdef"));
+    ui::InputField_set_characterLimit(field, 4);  // the stored text stays longer than the new limit
+    Focus(field);
+    SetSelection(field, 1, 3);
+    g_Raised.clear();
+    Type(field, "x");
+    EXPECT_EQ("adef", TextOf(field)) << "the selection is deleted and nothing is inserted";
+    EXPECT_EQ((std::vector<std::string>{"v:adef"}), g_Raised);
+}
+
+// ---- Label and caret ----
+
+TEST_F(InputFieldTest, APasswordShowsOneMaskPerCharacterWithTheComposition)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_contentType(field, ui::InputContentType::Password);
+    ui::InputField_set_text(field, S("abc"));
+    EXPECT_EQ("***", Shown(field));
+    g_Composition = "de";
+    ui::InputField_RefreshLabel(field);
+    EXPECT_EQ("*****", Shown(field));
+}
+
+TEST_F(InputFieldTest, AnEmptyFieldShowsThePlaceholderWithoutCaretOrLayout)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_RefreshLabel(field);
+    EXPECT_TRUE(ve::Behaviour_get_enabled(placeholder));
+    EXPECT_EQ(nullptr, field->m_LabelGenerator) << "the generator is never asked";
+    Frame();
+    ASSERT_TRUE(ve::Object_op_Implicit(field->m_CaretRenderer));
+    EXPECT_EQ(0, ve::Mesh_get_vertexCount(field->m_Mesh));
+    ui::InputField_set_text(field, S("a"));
+    EXPECT_FALSE(ve::Behaviour_get_enabled(placeholder));
+}
+
+TEST_F(InputFieldTest, TheWindowScrollsWithTheCaretOnOneLine)
+{
+    ui::InputField* field = MakeField({60, 40});
+    ui::InputField_set_text(field, S(""));
+    Focus(field);
+    Type(field, "abcdefghijklmnop");
+    const int32_t start = ui::InputField_get_visibleStart(field);
+    EXPECT_GT(start, 0) << "the characters left of the caret fill at most the width";
+    EXPECT_EQ(16, ui::InputField_get_visibleEnd(field));
+    // The widths of the shown characters fit the rect.
+    ve::TextGenerator* gen = ui::InputField_get_labelGenerator(field);
+    float width = 0;
+    for (int32_t i = start; i < 16; ++i)
+        width += managed::ListOf<ve::UICharInfo>(ve::TextGenerator_get_characters(gen))[i].charWidth;
+    EXPECT_LE(width, 60.0f);
+    Keys(field, {Key(278)});  // Home
+    EXPECT_EQ(0, ui::InputField_get_visibleStart(field));
+}
+
+TEST_F(InputFieldTest, TheCaretBlinksAtItsRate)
+{
+    EXPECT_TRUE(ui::InputField_CaretShownAt(0.85f, 0.58f));
+    EXPECT_FALSE(ui::InputField_CaretShownAt(0.85f, 0.59f));
+    EXPECT_TRUE(ui::InputField_CaretShownAt(0.85f, 1.1764706f + 0.01f));
+    EXPECT_TRUE(ui::InputField_CaretShownAt(4.0f, 0.12f));
+    EXPECT_FALSE(ui::InputField_CaretShownAt(4.0f, 0.13f));
+    EXPECT_TRUE(ui::InputField_CaretShownAt(4.0f, 0.26f));
+    EXPECT_TRUE(ui::InputField_CaretShownAt(0.0f, 0.7f)) << "a steady caret";
+}
+
+TEST_F(InputFieldTest, ASelectionOverThreeLinesGivesThreeQuads)
+{
+    ui::InputField* field = MakeField({300, 200});
+    ui::InputField_set_lineType(field, ui::InputLineType::MultiLineNewline);
+    ui::InputField_set_text(field, S("one\ntwo\nthree"));
+    Focus(field);
+    SetSelection(field, 1, 12);
+    ui::InputField_RefreshLabel(field);
+    Frame();
+    ui::VertexHelper* vh = ui::VertexHelper_New();
+    ui::InputField_BuildSelectionQuads(field, vh, ve::Vector2{0, 0});
+    EXPECT_EQ(12, ui::VertexHelper_get_vertexCount(vh));
+    ui::VertexHelper_Dispose(vh);
+}
+
+TEST_F(InputFieldTest, OnTheKeyboardPlatformWithItsInputShownNoCaretIsMade)
+{
+    g_Platform = 8;
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("abc"));
+    Frame();
+    EXPECT_EQ(nullptr, field->m_CaretRenderer);
+}
+
+// ---- The on-screen keyboard ----
+
+TEST_F(InputFieldTest, KeyboardDoneAndCancelEndTheEdit)
+{
+    g_Platform = 8;
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("old"));
+    ui::InputField_StartEditing(field);
+    ui::InputField_LateUpdate(field);
+    ASSERT_TRUE(ui::InputField_get_isFocused(field));
+    EXPECT_EQ(1, g_Keyboard.opened);
+    g_Raised.clear();
+    g_Keyboard.text = u"new";
+    g_Keyboard.status = 1;
+    ui::InputField_LateUpdate(field);
+    EXPECT_FALSE(ui::InputField_get_isFocused(field));
+    EXPECT_EQ((std::vector<std::string>{"v:new", "e:new"}), g_Raised);
+
+    ui::InputField_StartEditing(field);
+    ui::InputField_LateUpdate(field);
+    g_Raised.clear();
+    g_Keyboard.text = u"other";
+    ui::InputField_LateUpdate(field);
+    g_Keyboard.status = 2;
+    ui::InputField_LateUpdate(field);
+    EXPECT_TRUE(ui::InputField_get_wasCancelled(field));
+    EXPECT_EQ("new", TextOf(field));
+    EXPECT_EQ((std::vector<std::string>{"v:other", "v:new", "e:new"}), g_Raised);
+}
+
+TEST_F(InputFieldTest, TheKeyboardsTextIsCheckedEveryFrame)
+{
+    g_Platform = 8;
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("12"));
+    ui::InputField_set_readOnly(field, true);
+    ui::InputField_StartEditing(field);
+    ui::InputField_LateUpdate(field);
+    g_Keyboard.text = u"123";
+    ui::InputField_LateUpdate(field);
+    EXPECT_EQ(u"12", g_Keyboard.text) << "a read-only field undoes the edit";
+
+    ui::InputField_set_readOnly(field, false);
+    ui::InputField_set_contentType(field, ui::InputContentType::IntegerNumber);
+    g_Keyboard.text = u"12a";
+    ui::InputField_LateUpdate(field);
+    EXPECT_EQ("12", TextOf(field));
+    EXPECT_EQ(u"12", g_Keyboard.text);
+
+    ui::InputField_set_characterLimit(field, 4);
+    g_Keyboard.text = u"12345678";
+    ui::InputField_LateUpdate(field);
+    EXPECT_EQ("1234", TextOf(field));
+    EXPECT_EQ(u"1234", g_Keyboard.text);
+}
+
+TEST_F(InputFieldTest, TheSelectionGoesToTheKeyboardOnlyWithItsInputHidden)
+{
+    g_Platform = 8;
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("abcd"));
+    ui::InputField_set_hideMobileInput(field, true);
+    ui::InputField_StartEditing(field);
+    ui::InputField_LateUpdate(field);
+    SetSelection(field, 1, 3);
+    ui::InputField_LateUpdate(field);
+    EXPECT_EQ(1, g_Keyboard.selectionStart);
+    EXPECT_EQ(2, g_Keyboard.selectionLength);
+
+    ui::InputField_set_hideMobileInput(field, false);
+    g_Keyboard.selectionStart = 0;
+    g_Keyboard.selectionLength = 4;
+    ui::InputField_LateUpdate(field);
+    EXPECT_EQ(0, ui::InputField_get_selectionAnchorIndex(field));
+    EXPECT_EQ(4, ui::InputField_get_selectionFocusIndex(field));
+}
+
+TEST_F(InputFieldTest, ALineBreakOnTheKeyboardOfASubmittingFieldEndsWithTheTextBeforeIt)
+{
+    g_Platform = 8;
+    ui::InputField* field = MakeField();
+    ui::InputField_set_lineType(field, ui::InputLineType::MultiLineSubmit);
+    ui::InputField_set_text(field, S("ab"));
+    ui::InputField_StartEditing(field);
+    ui::InputField_LateUpdate(field);
+    g_Raised.clear();
+    g_Keyboard.text = u"abc\nd";
+    ui::InputField_LateUpdate(field);
+    EXPECT_FALSE(ui::InputField_get_isFocused(field));
+    EXPECT_EQ("abc", TextOf(field));
+    EXPECT_EQ((std::vector<std::string>{"v:abc", "e:abc"}), g_Raised) << "the changed text raises value-changed before end-edit";
+}
