@@ -5,13 +5,19 @@
 // selection, and the on-screen keyboard path through a double of the engine's keyboard. A frame of
 // the canvas update registry is the canvases' will-render event, sent directly; the field's late
 // update and the event system's selected-object update are called directly. The engine starts
-// once per process, so this runs in its own executable.
+// once per process, so this runs in its own executable. Last, the real player on the UI sample typed
+// into by its driver (build/PlayerTestBundles/UIInputScript), headless and under xvfb-run: the
+// shell's keyboard takes the text and Return, the field's end-edit logs "UISample: input Velto" once,
+// and the saved frame shows the typed glyphs inside the field.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/UIGraphicTestSupport.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/Events.h"
@@ -665,3 +671,68 @@ TEST_F(InputFieldTest, ALineBreakOnTheKeyboardOfASubmittingFieldEndsWithTheTextB
     EXPECT_EQ("abc", TextOf(field));
     EXPECT_EQ((std::vector<std::string>{"v:abc", "e:abc"}), g_Raised) << "the changed text raises value-changed before end-edit";
 }
+
+// ---- The real player typed into by its driver ----
+
+namespace
+{
+    // The player's output and exit code for the command line (run through the shell, output and
+    // errors together).
+    PlayerRun RunShell(const std::string& command)
+    {
+        PlayerRun run;
+        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr)
+            return run;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            run.output.append(buffer, n);
+        const int status = pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    void CheckTypedRun(bool inWindow)
+    {
+        const std::filesystem::path folder =
+            std::filesystem::path(::testing::TempDir()) / ("velto-ui-input-" + std::string(inWindow ? "window-" : "headless-") + std::to_string(getpid()));
+        std::filesystem::create_directories(folder / "home");
+        const std::string file = (folder / "frame.png").string();
+        std::string command = "HOME='" + (folder / "home").string() + "' SDL_AUDIODRIVER=dummy ";
+        command += inWindow ? std::string(VELTO_XVFB_RUN) + " -a -s '-screen 0 1280x1024x24' " : std::string("env -u DISPLAY -u WAYLAND_DISPLAY ");
+        command += std::string(VELTO_PLAYER_EXECUTABLE) + " --bundle '" + VELTO_UI_INPUT_BUNDLE + "' --frames 16 --save-frame 16 '" + file + "'";
+        const PlayerRun run = RunShell(command);
+        int width = 0, height = 0;
+        std::vector<ColorRGBA32> pixels;
+        const bool read = ReadSavedPNG(file, width, height, pixels);
+        std::filesystem::remove_all(folder);
+
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(inWindow ? "(window)" : "(headless)")) << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "UISample: input Velto")) << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "UISample: input ")) << run.output;
+        float x = 0, y = 0;
+        const size_t press = run.output.find("UIInputScript: press at (");
+        ASSERT_NE(std::string::npos, press) << run.output;
+        ASSERT_EQ(2, std::sscanf(run.output.c_str() + press, "UIInputScript: press at (%f, %f)", &x, &y)) << run.output;
+        ASSERT_TRUE(read) << run.output;
+        // The typed text, dark grey on the field's white, in the left part of its text rect (the
+        // placeholder's half-opaque grey is lighter); the picture's rows run from the bottom up and
+        // the press was at the field's centre, in the picture's pixels; the layout canvas's scaler
+        // sizes the field with the screen (the window keeps the 750 x 1334 aspect).
+        const float scale = float(width) / 750.0f;
+        int dark = 0;
+        for (int py = int(y - 15 * scale); py <= int(y + 15 * scale); ++py)
+            for (int px = int(x - 110 * scale); px <= int(x); ++px)
+                if (px >= 0 && py >= 0 && px < width && py < height)
+                {
+                    const ColorRGBA32& c = pixels[size_t(py) * size_t(width) + size_t(px)];
+                    dark += c.r < 120 && c.g < 120 && c.b < 120;
+                }
+        EXPECT_GT(dark, 20) << "glyph pixels inside the field's text rect";
+    }
+}
+
+TEST(UIInputProcessTest, TheDriverTypesIntoTheSampleFieldHeadless) { CheckTypedRun(false); }
+
+TEST(UIInputProcessTest, TheDriverTypesIntoTheSampleFieldInAWindow) { CheckTypedRun(true); }

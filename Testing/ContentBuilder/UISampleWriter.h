@@ -25,6 +25,11 @@
 // canvas so their places stay in pixels whatever the window's size. "EventSystem" carries the event
 // system, the standalone input module and Sample.UISampleScript, which logs the raycaster's hits at
 // the red image's centre and the rows' rects.
+// Below the rows, the layout group holds "Input Field" (240 x 50 by its layout element): a white
+// image, the input field and two texts in the title's font inset by (10, 6) and (10, 7), "Placeholder"
+// ("Enter text...", italic, grey at half opacity) and "Text" (dark grey), both size 30; its end-edit
+// event calls the sample script's OnInputEndEdit, which logs "UISample: input <text>". The layout
+// canvas has a graphic raycaster of its own, so that the field takes presses.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -85,6 +90,13 @@ namespace contentbuilder
     inline constexpr float kRedImageX = 300, kRedImageY = 40, kRedImageSize = 100;
     inline constexpr float kRectMaskX = 40, kRectMaskY = 300, kRectMaskWidth = 200, kRectMaskHeight = 100;
     inline constexpr float kMaskX = 450, kMaskY = 300, kMaskSize = 100, kGreenImageSize = 200;
+    // The input field in the rows' panel: its scripts' places, its name, size and texts.
+    inline constexpr int64_t kInputFieldScriptLocalID = 60;
+    inline constexpr int64_t kInputFieldLayoutScriptLocalID = 61;
+    inline constexpr const char* kUISampleInputFieldName = "Input Field";
+    inline constexpr const char* kUISampleInputPlaceholder = "Enter text...";
+    inline constexpr float kInputFieldWidth = 240, kInputFieldHeight = 50;
+    inline constexpr int32_t kInputFieldFontSize = 30;
 
     // Makes "Canvas" with its rect transform and canvas and adds them to the scene from localID on
     // (its rect transform to canvasTransform when given). False with the reason when a class is missing.
@@ -110,6 +122,8 @@ namespace contentbuilder
         MonoScript* verticalGroupScript = nullptr;
         MonoScript* contentFitterScript = nullptr;
         MonoScript* canvasScalerScript = nullptr;
+        MonoScript* inputFieldScript = nullptr;
+        MonoScript* inputFieldLayoutScript = nullptr;  // the field's layout element
         Object* texture = nullptr;
         Object* font = nullptr;
         Transform* canvas = nullptr;  // the canvas's rect transform
@@ -125,7 +139,8 @@ namespace contentbuilder
     };
     // The game's two scripts, the toolkit's event system, input module, graphic raycaster and event
     // trigger, its image, raw image, mask and rect mask, the sample's hit logger, then the toolkit's
-    // text, vertical layout group, content-size fitter and canvas scaler.
+    // text, vertical layout group, content-size fitter and canvas scaler, then its input field and the
+    // field's layout element.
     const std::vector<UISampleScript>& UISampleScripts();
 
     // Appends a stored (persistent) call to the event object: the target's method by name in the

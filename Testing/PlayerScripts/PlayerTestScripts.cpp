@@ -68,6 +68,8 @@
 //     instance showing a green texture, and draws a magenta band of a mesh built at run time.
 //   PlayerTests.UIClickScript (UIClickScript.cpp): on the UI sample's "Driver" (--driver), clicks the
 //     sample's "Image" and then empty space through SDL's event queue, and quits.
+//   PlayerTests.UIInputScript (UIInputScript.cpp): on the UI sample's "Driver" (--driver), clicks the
+//     sample's "Input Field", types "Velto" and presses Return through SDL's event queue.
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
@@ -88,6 +90,7 @@
 #include "Testing/PlayerScripts/ThrowScript.h"
 #include "Testing/PlayerScripts/TrailScript.h"
 #include "Testing/PlayerScripts/UIClickScript.h"
+#include "Testing/PlayerScripts/UIInputScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -912,6 +915,7 @@ namespace PlayerTests
             DeclareMaterialScript(image);
             DeclareCameraScript(image);
             DeclareUIClickScript(image);
+            DeclareUIInputScript(image);
         }
 
         struct PlayerTestAssemblyRegistration
