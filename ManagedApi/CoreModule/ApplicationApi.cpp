@@ -165,11 +165,6 @@ namespace VeltoEngine
         }
 
         bool GetBoolCall(InternalCallSlot& slot) { return CallInternal<bool()>(slot); }
-        bool ApplicationGetIsPlaying()
-        {
-            static InternalCallSlot slot{"VeltoEngine.Application::get_isPlaying()"};
-            return GetBoolCall(slot);
-        }
         bool ApplicationGetIsEditor()
         {
             static InternalCallSlot slot{"VeltoEngine.Application::get_isEditor()"};
@@ -274,6 +269,12 @@ namespace VeltoEngine
             self->m_Type2 = type3;
         }
         void AttributeConstruct(managed::Object*) {}
+    }
+
+    bool Application_get_isPlaying()
+    {
+        static InternalCallSlot slot{"VeltoEngine.Application::get_isPlaying()"};
+        return CallInternal<bool()>(slot);
     }
 
     managed::Class* Application_LogCallbackClass() { return g_LogCallbackClass; }
@@ -525,7 +526,7 @@ void DeclareApplicationClasses(managed::Image* image)
     application.Method<&Application_CallLowMemory>("CallLowMemory", kMethodPrivate);
     application.Method<&Application_InvokeOnBeforeRender>("InvokeOnBeforeRender", kMethodPrivate);
     application.Method<&Application_Quit>("Quit");
-    application.Method<&ApplicationGetIsPlaying>("get_isPlaying");
+    application.Method<&Application_get_isPlaying>("get_isPlaying");
     application.Method<&ApplicationGetIsEditor>("get_isEditor");
     application.Method<&Application_get_platform>("get_platform");
     application.Method<&Application_get_isMobilePlatform>("get_isMobilePlatform");

@@ -17,6 +17,9 @@ namespace VeltoEngine
     managed::Class* Application_WantsToQuitClass();
     managed::Class* Application_QuittingClass();
 
+    // Whether the game is running (true in the player).
+    bool Application_get_isPlaying();
+
     // The log events: adding combines the handler after the others and asks the engine to forward
     // its log messages; removing never stops the forwarding.
     void Application_add_logMessageReceived(managed::Delegate* handler);

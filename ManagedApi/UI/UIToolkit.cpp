@@ -26,6 +26,11 @@
 #include "ManagedApi/UI/SetPropertyUtility.h"
 #include "ManagedApi/UI/Navigation.h"
 #include "ManagedApi/UI/Selectable.h"
+#include "ManagedApi/UI/Button.h"
+#include "ManagedApi/UI/Toggle.h"
+#include "ManagedApi/UI/ToggleGroup.h"
+#include "ManagedApi/UI/Scrollbar.h"
+#include "ManagedApi/UI/ScrollRect.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UICollections.h"
 #include "ManagedApi/UI/UIBehaviour.h"
@@ -88,7 +93,18 @@ namespace
         // The controls: every class first, then the members.
         DeclareUISelectableClasses(image);
         DeclareUINavigation(image);
+        DeclareUIButtonClasses(image);
+        DeclareUIToggleClasses(image);
+        DeclareUIToggleGroupClasses(image);
         DeclareUISelectableMembers(image);
+        DeclareUIButtonMembers(image);
+        DeclareUIToggleMembers(image);
+        DeclareUIToggleGroupMembers(image);
+        // The scroll bar (a selectable) and the scroll view that binds two of them.
+        DeclareUIScrollbarClasses(image);
+        DeclareUIScrollRectClasses(image);
+        DeclareUIScrollbarMembers(image);
+        DeclareUIScrollRectMembers(image);
         // The input field, on the selectable.
         DeclareUIInputFieldClasses(image);
         DeclareUIInputFieldMembers(image);
