@@ -25,9 +25,12 @@
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
+#include "ManagedApi/UI/ColorBlock.h"
+#include "ManagedApi/UI/DefaultControls.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/InputField.h"
 #include "ManagedApi/UI/InputModules.h"
+#include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/VertexHelper.h"
 
@@ -736,3 +739,58 @@ namespace
 TEST(UIInputProcessTest, TheDriverTypesIntoTheSampleFieldHeadless) { CheckTypedRun(false); }
 
 TEST(UIInputProcessTest, TheDriverTypesIntoTheSampleFieldInAWindow) { CheckTypedRun(true); }
+
+// ---- The control factory ----
+
+TEST_F(InputFieldTest, TheFactorysControlsCarryItsDefaultsAndDrawOnACanvas)
+{
+    const ui::ControlResources resources{};
+    ve::GameObject* button = ui::ControlFactory_CreateButton(resources);
+    m_Made.push_back(button);
+    EXPECT_EQ(nullptr, ve::Transform_get_parent(ve::GameObject_get_transform(button))) << "a root has no parent";
+    auto* selectable = static_cast<ui::Selectable*>(ve::GameObject_GetComponent(button, managed::ClassGetSystemType(ui::SelectableClass())));
+    ASSERT_NE(nullptr, selectable);
+    const ui::ColorBlock colours = ui::Selectable_get_colors(selectable);
+    const ui::ColorBlock defaults = ui::ColorBlock_get_defaultColorBlock();
+    EXPECT_FLOAT_EQ(0.882f, colours.m_HighlightedColor.r);
+    EXPECT_FLOAT_EQ(0.698f, colours.m_PressedColor.g);
+    EXPECT_FLOAT_EQ(0.521f, colours.m_DisabledColor.b);
+    EXPECT_EQ(defaults.m_NormalColor.r, colours.m_NormalColor.r);
+    EXPECT_EQ(defaults.m_ColorMultiplier, colours.m_ColorMultiplier);
+    EXPECT_EQ(defaults.m_FadeDuration, colours.m_FadeDuration);
+
+    // Attaching: a null parent changes nothing; a parent gives its layer to the whole subtree.
+    const int32_t layer = ve::GameObject_get_layer(button);
+    ui::ControlFactory_AttachToParent(button, nullptr);
+    EXPECT_EQ(nullptr, ve::Transform_get_parent(ve::GameObject_get_transform(button)));
+    EXPECT_EQ(layer, ve::GameObject_get_layer(button));
+    ve::GameObject_set_layer(canvas, 5);
+    ui::ControlFactory_AttachToParent(button, canvas);
+    EXPECT_EQ(5, ve::GameObject_get_layer(button));
+    ve::Transform* label = ve::Transform_GetChild(ve::GameObject_get_transform(button), 0);
+    EXPECT_EQ(5, ve::GameObject_get_layer(ve::Component_get_gameObject(label)));
+
+    ve::GameObject* field = ui::ControlFactory_CreateInputField(resources);
+    m_Made.push_back(field);
+    auto* input = static_cast<ui::InputField*>(ve::GameObject_GetComponent(field, managed::ClassGetSystemType(ui::InputFieldClass())));
+    ASSERT_NE(nullptr, input);
+    EXPECT_FLOAT_EQ(ui::Graphic_get_color(ui::InputField_get_textComponent(input)).a * 0.5f, ui::Graphic_get_color(ui::InputField_get_placeholder(input)).a);
+
+    // Every control under the overlay canvas draws without an error.
+    ui::ControlFactory_AttachToParent(field, canvas);
+    using Create = ve::GameObject* (*)(ui::ControlResources);
+    for (Create create : {&ui::ControlFactory_CreatePanel, &ui::ControlFactory_CreateText, &ui::ControlFactory_CreateImage, &ui::ControlFactory_CreateRawImage,
+                          &ui::ControlFactory_CreateScrollbar, &ui::ControlFactory_CreateToggle,
+                          &ui::ControlFactory_CreateScrollView})
+    {
+        ve::GameObject* control = create(resources);
+        m_Made.push_back(control);
+        ui::ControlFactory_AttachToParent(control, canvas);
+    }
+    Logged().clear();
+    FitCanvases();
+    Frame();
+    Frame();
+    for (const std::string& line : Logged())
+        EXPECT_TRUE(line[0] != '0' && line[0] != '1' && line[0] != '4' && line.rfind("exception", 0) != 0) << line;  // errors, asserts, exceptions
+}

@@ -5,6 +5,7 @@
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/CanvasUpdateRegistry.h"
 #include "ManagedApi/UI/ColorBlock.h"
+#include "ManagedApi/UI/DefaultControls.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/FontData.h"
@@ -108,6 +109,8 @@ namespace
         // The input field, on the selectable.
         DeclareUIInputFieldClasses(image);
         DeclareUIInputFieldMembers(image);
+        // The factory of ready-made controls, on every control.
+        DeclareUIControlFactory(image);
     }
 
     bool g_Registered = false;
