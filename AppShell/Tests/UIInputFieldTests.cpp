@@ -54,6 +54,9 @@ namespace
     int32_t g_Platform = 13;
     int32_t Platform() { return g_Platform; }
     constexpr const char* kPlatformCall = "VeltoEngine.Application::get_platform()";
+    int32_t g_SystemFamily = 3;  // Linux; 1 is macOS
+    int32_t SystemFamily() { return g_SystemFamily; }
+    constexpr const char* kSystemFamilyCall = "VeltoEngine.SystemInfo::GetOperatingSystemFamily()";
 
     std::string g_Composition;
     class CompositionInput : public ui::BaseInput
@@ -148,7 +151,7 @@ namespace
 
     // Key codes and modifiers of the GUI events.
     constexpr int32_t kBackspace = 8, kDelete = 127, kReturn = 13, kEscape = 27, kLeft = 276;
-    constexpr int32_t kCtrl = ve::kGUIModifierControl, kShift = ve::kGUIModifierShift;
+    constexpr int32_t kCtrl = ve::kGUIModifierControl, kShift = ve::kGUIModifierShift, kCommand = ve::kGUIModifierCommand;
 
     struct InputFieldTest : UIGraphicTest
     {
@@ -165,6 +168,9 @@ namespace
             m_SavedPlatform = managed::LookupInternalCall(kPlatformCall);
             g_Platform = 13;  // no on-screen keyboard: editing in place
             managed::AddInternalCall(kPlatformCall, reinterpret_cast<const void*>(&Platform));
+            m_SavedSystemFamily = managed::LookupInternalCall(kSystemFamilyCall);
+            g_SystemFamily = 3;
+            managed::AddInternalCall(kSystemFamilyCall, reinterpret_cast<const void*>(&SystemFamily));
             for (CallDouble& call : g_KeyboardCalls)
             {
                 call.saved = managed::LookupInternalCall(call.name);
@@ -190,6 +196,7 @@ namespace
             for (CallDouble& call : g_KeyboardCalls)
                 managed::AddInternalCall(call.name, call.saved);
             managed::AddInternalCall(kPlatformCall, m_SavedPlatform);
+            managed::AddInternalCall(kSystemFamilyCall, m_SavedSystemFamily);
         }
 
         // A field of the size with a text child (built-in font, size 20) filling it and a placeholder.
@@ -253,6 +260,7 @@ namespace
         }
 
         const void* m_SavedPlatform = nullptr;
+        const void* m_SavedSystemFamily = nullptr;
         ve::GameObject* canvas = nullptr;
         ui::EventSystem* system = nullptr;
         ui::Text* placeholder = nullptr;
@@ -410,14 +418,16 @@ TEST_F(InputFieldTest, ShortcutsCopyCutAndPasteThroughTheClipboard)
         const char* clipboardBefore;
         const char* text;
         const char* clipboard;
-        int32_t platform;
+        int32_t systemFamily;
     };
     const Case cases[] = {
-        {"ctrl+shift+c types the character", ui::InputType::Standard, Key(99, kCtrl | kShift, u'C'), "", "C", "", 13},
-        {"ctrl+c copies the selection", ui::InputType::Standard, Key(99, kCtrl, u'c'), "", "secret", "secret", 13},
-        {"ctrl+c in a password field copies nothing", ui::InputType::Password, Key(99, kCtrl, u'c'), "x", "secret", "", 13},
-        {"ctrl+x in a password field still cuts", ui::InputType::Password, Key(120, kCtrl, u'x'), "x", "", "", 13},
-        {"ctrl+v pastes", ui::InputType::Standard, Key(118, kCtrl, u'v'), "a\tb", "a\tb", "a\tb", 13},
+        {"ctrl+shift+c types the character", ui::InputType::Standard, Key(99, kCtrl | kShift, u'C'), "", "C", "", 3},
+        {"ctrl+c copies the selection", ui::InputType::Standard, Key(99, kCtrl, u'c'), "", "secret", "secret", 3},
+        {"ctrl+c in a password field copies nothing", ui::InputType::Password, Key(99, kCtrl, u'c'), "x", "secret", "", 3},
+        {"ctrl+x in a password field still cuts", ui::InputType::Password, Key(120, kCtrl, u'x'), "x", "", "", 3},
+        {"ctrl+v pastes", ui::InputType::Standard, Key(118, kCtrl, u'v'), "a\tb", "a\tb", "a\tb", 3},
+        {"command+c copies on macOS", ui::InputType::Standard, Key(99, kCommand, u'c'), "", "secret", "secret", 1},
+        {"ctrl+c types on macOS", ui::InputType::Standard, Key(99, kCtrl, u'c'), "", "c", "", 1},
     };
     for (const Case& c : cases)
     {
@@ -428,7 +438,9 @@ TEST_F(InputFieldTest, ShortcutsCopyCutAndPasteThroughTheClipboard)
         ui::InputField_set_inputType(field, c.inputType);
         Focus(field);  // selects everything
         ve::GUIUtility_set_systemCopyBuffer(S(c.clipboardBefore));
+        g_SystemFamily = c.systemFamily;
         Keys(field, {c.key});
+        g_SystemFamily = 3;
         EXPECT_EQ(c.text, TextOf(field));
         EXPECT_EQ(c.clipboard, Utf8(ve::GUIUtility_get_systemCopyBuffer()));
         ui::InputField_StopEditing(field);
@@ -502,6 +514,28 @@ TEST_F(InputFieldTest, TypingOverASelectionAtTheLimitRaisesValueChangedForTheDel
     EXPECT_EQ((std::vector<std::string>{"v:adef"}), g_Raised);
 }
 
+TEST_F(InputFieldTest, TheFirstPressOnAnUnfocusedFieldLeavesTheCaretAndTheNextPlacesIt)
+{
+    ui::InputField* field = MakeField();
+    ui::InputField_set_text(field, S("hello"));
+    ui::InputField_set_caretPosition(field, 2);
+    Frame();
+    // The field's rect is centred on the overlay canvas, whose units are screen pixels.
+    ve::Rect rect = ve::RectTransform_get_rect(RectOf(ve::Component_get_gameObject(field)));
+    ve::Vector3 centre = ve::Transform_get_position(ve::Component_get_transform(field));
+    ui::PointerEventData* press = ui::PointerEventData_New(system);
+    press->button = ui::InputButton::Left;
+    press->position = ve::Vector2{centre.x + rect.x + 1.0f, centre.y};
+    ui::InputField_OnPointerDown(field, press);
+    EXPECT_EQ(2, ui::InputField_get_caretPosition(field));
+    ui::InputField_LateUpdate(field);  // editing begins
+    ASSERT_TRUE(ui::InputField_get_isFocused(field));
+    Frame();
+    ui::InputField_OnPointerDown(field, press);
+    EXPECT_EQ(0, ui::InputField_get_caretPosition(field));
+    EXPECT_EQ(0, ui::InputField_get_selectionAnchorIndex(field));
+}
+
 // ---- Label and caret ----
 
 TEST_F(InputFieldTest, APasswordShowsOneMaskPerCharacterWithTheComposition)
@@ -571,6 +605,23 @@ TEST_F(InputFieldTest, ASelectionOverThreeLinesGivesThreeQuads)
     ui::InputField_BuildSelectionQuads(field, vh, ve::Vector2{0, 0});
     EXPECT_EQ(12, ui::VertexHelper_get_vertexCount(vh));
     ui::VertexHelper_Dispose(vh);
+}
+
+TEST_F(InputFieldTest, APointInTheGapBetweenTwoLinesBelongsToTheNearerLine)
+{
+    ui::InputField* field = MakeField({300, 200});
+    ui::InputField_set_lineType(field, ui::InputLineType::MultiLineNewline);
+    ui::Text_set_lineSpacing(ui::InputField_get_textComponent(field), 2.0f);
+    ui::InputField_set_text(field, S("one\ntwo"));
+    Frame();
+    ve::TextGenerator* gen = ui::Text_get_cachedTextGenerator(ui::InputField_get_textComponent(field));
+    ASSERT_EQ(2, ve::TextGenerator_get_lineCount(gen));
+    managed::ListOf<ve::UILineInfo> lines(ve::TextGenerator_get_lines(gen));
+    const float bottom = lines[0].topY - float(lines[0].height), top = lines[1].topY;
+    ASSERT_GT(bottom, top) << "the line spacing leaves a gap";
+    const float ppu = ui::Text_get_pixelsPerUnit(ui::InputField_get_textComponent(field));
+    EXPECT_EQ(0, ui::InputField_LineAtPosition(field, ve::Vector2{0, (bottom - 0.25f * (bottom - top)) / ppu}, gen));
+    EXPECT_EQ(1, ui::InputField_LineAtPosition(field, ve::Vector2{0, (top + 0.25f * (bottom - top)) / ppu}, gen));
 }
 
 TEST_F(InputFieldTest, OnTheKeyboardPlatformWithItsInputShownNoCaretIsMade)

@@ -176,6 +176,18 @@ namespace VeltoEngine::UI
 
         void RequestCaretRebuild(InputField* self) { CanvasUpdateRegistry_RegisterCanvasElementForGraphicRebuild(self); }
 
+        // The text component's two dirty-vertices callbacks (caret rebuild, label refresh) and its
+        // dirty-material callback (caret material), registered or unregistered.
+        void ListenToText(InputField* self, bool listen)
+        {
+            auto vertices = listen ? &Graphic_RegisterDirtyVerticesCallback : &Graphic_UnregisterDirtyVerticesCallback;
+            auto material = listen ? &Graphic_RegisterDirtyMaterialCallback : &Graphic_UnregisterDirtyMaterialCallback;
+            vertices(self->m_TextComponent, self->m_CaretRebuildAction);
+            vertices(self->m_TextComponent, self->m_RefreshLabelAction);
+            material(self->m_TextComponent, self->m_CaretMaterialAction);
+        }
+        bool SameColour(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
         // The validate-input delegate's answer, else ValidateChar unless the validation is None.
         char16_t Validated(InputField* self, managed::String* text, int32_t pos, char16_t ch)
         {
@@ -968,8 +980,7 @@ namespace VeltoEngine::UI
         Color GetSelectionColor(InputField* self) { return self->m_SelectionColor; }
         void SetSelectionColor(InputField* self, Color value)
         {
-            if (value.r == self->m_SelectionColor.r && value.g == self->m_SelectionColor.g && value.b == self->m_SelectionColor.b &&
-                value.a == self->m_SelectionColor.a)
+            if (SameColour(value, self->m_SelectionColor))
                 return;
             self->m_SelectionColor = value;
             RequestCaretRebuild(self);
@@ -1228,9 +1239,7 @@ namespace VeltoEngine::UI
     {
         if (Alive(self->m_TextComponent))
         {
-            Graphic_UnregisterDirtyVerticesCallback(self->m_TextComponent, self->m_CaretRebuildAction);
-            Graphic_UnregisterDirtyVerticesCallback(self->m_TextComponent, self->m_RefreshLabelAction);
-            Graphic_UnregisterDirtyMaterialCallback(self->m_TextComponent, self->m_CaretMaterialAction);
+            ListenToText(self, false);
         }
         if ((value == nullptr && self->m_TextComponent == nullptr) || (self->m_TextComponent != nullptr && Same(self->m_TextComponent, value)))
             return;
@@ -1238,9 +1247,7 @@ namespace VeltoEngine::UI
         ApplyLineWrapping(self);
         if (Alive(self->m_TextComponent))
         {
-            Graphic_RegisterDirtyVerticesCallback(self->m_TextComponent, self->m_CaretRebuildAction);
-            Graphic_RegisterDirtyVerticesCallback(self->m_TextComponent, self->m_RefreshLabelAction);
-            Graphic_RegisterDirtyMaterialCallback(self->m_TextComponent, self->m_CaretMaterialAction);
+            ListenToText(self, true);
         }
     }
     Graphic* InputField_get_placeholder(InputField* self) { return self->m_Placeholder; }
@@ -1268,7 +1275,7 @@ namespace VeltoEngine::UI
     }
     void InputField_set_caretColor(InputField* self, Color value)
     {
-        if (value.r == self->m_CaretColor.r && value.g == self->m_CaretColor.g && value.b == self->m_CaretColor.b && value.a == self->m_CaretColor.a)
+        if (SameColour(value, self->m_CaretColor))
             return;
         self->m_CaretColor = value;
         RequestCaretRebuild(self);
@@ -1559,9 +1566,7 @@ namespace VeltoEngine::UI
             RefreshCaretMaterial(self);
         if (Alive(self->m_TextComponent))
         {
-            Graphic_RegisterDirtyVerticesCallback(self->m_TextComponent, self->m_CaretRebuildAction);
-            Graphic_RegisterDirtyVerticesCallback(self->m_TextComponent, self->m_RefreshLabelAction);
-            Graphic_RegisterDirtyMaterialCallback(self->m_TextComponent, self->m_CaretMaterialAction);
+            ListenToText(self, true);
             InputField_RefreshLabel(self);
         }
     }
@@ -1572,9 +1577,7 @@ namespace VeltoEngine::UI
         InputField_StopEditing(self);
         if (Alive(self->m_TextComponent))
         {
-            Graphic_UnregisterDirtyVerticesCallback(self->m_TextComponent, self->m_CaretRebuildAction);
-            Graphic_UnregisterDirtyVerticesCallback(self->m_TextComponent, self->m_RefreshLabelAction);
-            Graphic_UnregisterDirtyMaterialCallback(self->m_TextComponent, self->m_CaretMaterialAction);
+            ListenToText(self, false);
         }
         CanvasUpdateRegistry_UnRegisterCanvasElementForRebuild(self);
         if (Alive(self->m_CaretRenderer))
