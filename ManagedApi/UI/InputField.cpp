@@ -944,11 +944,11 @@ namespace VeltoEngine::UI
                 self->m_FocusTransitionDone = true;
             Selectable_DoStateTransitionBase(self, state, instant);
         }
-        void RebuildOwn(InputField* self, CanvasUpdate stage) { InputField_Rebuild(self, int32_t(stage)); }
-        void Nothing(InputField*) {}
-        float Zero(InputField*) { return 0.0f; }
-        float Unset(InputField*) { return -1.0f; }
-        int32_t Priority(InputField*) { return 1; }
+        void FieldRebuildOwn(InputField* self, CanvasUpdate stage) { InputField_Rebuild(self, int32_t(stage)); }
+        void FieldNothing(InputField*) {}
+        float FieldZero(InputField*) { return 0.0f; }
+        float FieldUnset(InputField*) { return -1.0f; }
+        int32_t FieldPriority(InputField*) { return 1; }
         Events::VeltoEvent1* NewEvent(managed::Class* klass)
         {
             auto* event = static_cast<Events::VeltoEvent1*>(managed::ObjectNew(klass));
@@ -1977,18 +1977,18 @@ void DeclareUIInputFieldMembers(managed::Image* image)
     g_RefreshLabelMethod = klass.InstanceMethod<&InputField_RefreshLabel>("UpdateLabel", kMethodPublic).Get();
     g_RequestCaretRebuildMethod = klass.InstanceMethod<&RequestCaretRebuildThunk>("MarkGeometryAsDirty", kMethodPrivate).Get();
     g_RefreshCaretMaterialMethod = klass.InstanceMethod<&RefreshCaretMaterialThunk>("UpdateCaretMaterial", kMethodPrivate).Get();
-    DeclareVirtual<&RebuildOwn>(klass, "Rebuild");
-    DeclareVirtual<&Nothing>(klass, "LayoutComplete");
-    DeclareVirtual<&Nothing>(klass, "GraphicUpdateComplete");
+    DeclareVirtual<&FieldRebuildOwn>(klass, "Rebuild");
+    DeclareVirtual<&FieldNothing>(klass, "LayoutComplete");
+    DeclareVirtual<&FieldNothing>(klass, "GraphicUpdateComplete");
     klass.InstanceMethod<&ScreenToLocal>("ScreenToLocal", kMethodPublic)
         .Attribute(obsolete, {AttributeArgument("This function is no longer used. Please use RectTransformUtility.ScreenPointToLocalPointInRectangle() instead.")});
-    DeclareVirtual<&Nothing>(klass, "CalculateLayoutInputHorizontal");
-    DeclareVirtual<&Nothing>(klass, "CalculateLayoutInputVertical");
-    DeclareVirtual<&Zero>(klass, "get_minWidth");
+    DeclareVirtual<&FieldNothing>(klass, "CalculateLayoutInputHorizontal");
+    DeclareVirtual<&FieldNothing>(klass, "CalculateLayoutInputVertical");
+    DeclareVirtual<&FieldZero>(klass, "get_minWidth");
     DeclareVirtual<&InputField_get_preferredWidth>(klass, "get_preferredWidth");
-    DeclareVirtual<&Unset>(klass, "get_flexibleWidth");
-    DeclareVirtual<&Zero>(klass, "get_minHeight");
+    DeclareVirtual<&FieldUnset>(klass, "get_flexibleWidth");
+    DeclareVirtual<&FieldZero>(klass, "get_minHeight");
     DeclareVirtual<&InputField_get_preferredHeight>(klass, "get_preferredHeight");
-    DeclareVirtual<&Unset>(klass, "get_flexibleHeight");
-    DeclareVirtual<&Priority>(klass, "get_layoutPriority");
+    DeclareVirtual<&FieldUnset>(klass, "get_flexibleHeight");
+    DeclareVirtual<&FieldPriority>(klass, "get_layoutPriority");
 }

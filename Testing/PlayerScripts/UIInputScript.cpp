@@ -37,7 +37,7 @@ namespace PlayerTests
         };
 
         // Screen pixels per window point: the window's content scale, 1 without a window.
-        float PixelsPerPoint()
+        float InputPixelsPerPoint()
         {
             for (uint32_t id = 1; id < 8; ++id)
                 if (SDL_Window* window = SDL_GetWindowFromID(id))
@@ -50,16 +50,16 @@ namespace PlayerTests
             return 1.0f;
         }
 
-        void Push(SDL_Event& event, const std::string& what)
+        void PushInputEvent(SDL_Event& event, const std::string& what)
         {
             InputLog("UIInputScript: " + what);
             if (SDL_PushEvent(&event) != 1)
                 InputLog(std::string("UIInputScript: cannot push an event: ") + SDL_GetError());
         }
 
-        void PushButton(uint32_t type, float pixelX, float pixelY)
+        void PushInputButton(uint32_t type, float pixelX, float pixelY)
         {
-            const float scale = PixelsPerPoint();
+            const float scale = InputPixelsPerPoint();
             SDL_Event event{};
             event.type = type;
             event.button.button = SDL_BUTTON_LEFT;
@@ -69,25 +69,25 @@ namespace PlayerTests
             event.button.y = int(std::lround((float(VeltoEngine::Screen_get_height()) - pixelY) / scale));
             char line[128];
             std::snprintf(line, sizeof line, "%s at (%g, %g)", type == SDL_MOUSEBUTTONDOWN ? "press" : "release", double(pixelX), double(pixelY));
-            Push(event, line);
+            PushInputEvent(event, line);
         }
 
-        void PushText(const char* text)
+        void PushInputText(const char* text)
         {
             SDL_Event event{};
             event.type = SDL_TEXTINPUT;
             std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
-            Push(event, std::string("text ") + text);
+            PushInputEvent(event, std::string("text ") + text);
         }
 
-        void PushReturn(uint32_t type)
+        void PushInputReturn(uint32_t type)
         {
             SDL_Event event{};
             event.type = type;
             event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
             event.key.keysym.sym = SDLK_RETURN;
             event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-            Push(event, type == SDL_KEYDOWN ? "Return down" : "Return up");
+            PushInputEvent(event, type == SDL_KEYDOWN ? "Return down" : "Return up");
         }
 
         // The centre of the field's rect in screen pixels (its world corners on an overlay canvas).
@@ -120,12 +120,12 @@ namespace PlayerTests
                         VeltoEngine::Application_Quit();
                         return;
                     }
-                    PushButton(update == 4 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y);
+                    PushInputButton(update == 4 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y);
                     break;
-                case 6: PushText(kTyped); break;
+                case 6: PushInputText(kTyped); break;
                 case 8:
-                    PushReturn(SDL_KEYDOWN);
-                    PushReturn(SDL_KEYUP);
+                    PushInputReturn(SDL_KEYDOWN);
+                    PushInputReturn(SDL_KEYUP);
                     break;
                 default: break;
             }
