@@ -57,6 +57,9 @@ namespace
     int32_t g_SystemFamily = 3;  // Linux; 1 is macOS
     int32_t SystemFamily() { return g_SystemFamily; }
     constexpr const char* kSystemFamilyCall = "VeltoEngine.SystemInfo::GetOperatingSystemFamily()";
+    float g_RealTime = 100.0f;
+    float RealTime() { return g_RealTime; }
+    constexpr const char* kRealTimeCall = "VeltoEngine.Time::get_realtimeSinceStartup()";
 
     std::string g_Composition;
     class CompositionInput : public ui::BaseInput
@@ -536,6 +539,42 @@ TEST_F(InputFieldTest, TheFirstPressOnAnUnfocusedFieldLeavesTheCaretAndTheNextPl
     EXPECT_EQ(0, ui::InputField_get_selectionAnchorIndex(field));
 }
 
+TEST_F(InputFieldTest, ADragPastTheEndExtendsTheSelectionOneCharacterEachStepOfRealTime)
+{
+    const void* savedClock = managed::LookupInternalCall(kRealTimeCall);
+    managed::AddInternalCall(kRealTimeCall, reinterpret_cast<const void*>(&RealTime));
+    g_RealTime = 100.0f;
+    ui::InputField* field = MakeField({60, 40});
+    ui::InputField_set_text(field, S("abcdefghijklmnopqrst"));
+    Focus(field);
+    Keys(field, {Key(278)});  // Home: the window shows the start
+    Frame();
+    ve::Rect rect = ve::RectTransform_get_rect(RectOf(ve::Component_get_gameObject(field)));
+    ve::Vector3 centre = ve::Transform_get_position(ve::Component_get_transform(field));
+    ui::PointerEventData* drag = ui::PointerEventData_New(system);
+    drag->button = ui::InputButton::Left;
+    drag->position = ve::Vector2{centre.x + rect.x + rect.width + 30.0f, centre.y};
+    ui::InputField_OnBeginDrag(field, drag);
+    ui::InputField_OnDrag(field, drag);  // the scroll's first step runs at once
+    const int32_t first = ui::InputField_get_selectionFocusIndex(field);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(0, ui::InputField_get_selectionAnchorIndex(field)) << "the selection grows from the caret";
+    auto playerFrame = [](float seconds) {
+        g_RealTime += seconds;
+        Player()->Controller().DisplayLink()->Fire();
+    };
+    playerFrame(0.02f);
+    EXPECT_EQ(first, ui::InputField_get_selectionFocusIndex(field)) << "before 0.05 s";
+    playerFrame(0.04f);
+    EXPECT_EQ(first + 1, ui::InputField_get_selectionFocusIndex(field));
+    playerFrame(0.06f);
+    EXPECT_EQ(first + 2, ui::InputField_get_selectionFocusIndex(field));
+    ui::InputField_OnEndDrag(field, drag);
+    playerFrame(0.06f);
+    EXPECT_EQ(first + 2, ui::InputField_get_selectionFocusIndex(field)) << "the scroll ends with the drag";
+    managed::AddInternalCall(kRealTimeCall, savedClock);
+}
+
 // ---- Label and caret ----
 
 TEST_F(InputFieldTest, APasswordShowsOneMaskPerCharacterWithTheComposition)
@@ -579,6 +618,22 @@ TEST_F(InputFieldTest, TheWindowScrollsWithTheCaretOnOneLine)
     EXPECT_LE(width, 60.0f);
     Keys(field, {Key(278)});  // Home
     EXPECT_EQ(0, ui::InputField_get_visibleStart(field));
+}
+
+TEST_F(InputFieldTest, OnSeveralLinesTheCaretsLineBecomesTheLastShown)
+{
+    ui::InputField* field = MakeField({300, 60});
+    ui::InputField_set_lineType(field, ui::InputLineType::MultiLineNewline);
+    ui::InputField_set_text(field, S("a\nb\nc\nd\ne"));
+    Focus(field);
+    Keys(field, {Key(278)});  // Home: the window starts at the first line
+    EXPECT_EQ(0, ui::InputField_get_visibleStart(field));
+    EXPECT_EQ('a', Shown(field).front());
+    Keys(field, {Key(279)});  // End: below the last shown line
+    EXPECT_GT(ui::InputField_get_visibleStart(field), 0);
+    const std::string shown = Shown(field);
+    EXPECT_EQ('e', shown.back()) << shown;
+    EXPECT_EQ(std::string::npos, shown.find('a')) << "the lines that no longer fit are left out: " << shown;
 }
 
 TEST_F(InputFieldTest, TheCaretBlinksAtItsRate)
