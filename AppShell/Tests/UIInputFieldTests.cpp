@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/BackBufferPicture.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/UIGraphicTestSupport.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
@@ -33,6 +34,8 @@
 #include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/VertexHelper.h"
+#include "Modules/UI/CanvasManager.h"
+#include "Runtime/Camera/RenderManager.h"
 
 using namespace uigraphic_tests;
 
@@ -686,6 +689,45 @@ TEST_F(InputFieldTest, OnTheKeyboardPlatformWithItsInputShownNoCaretIsMade)
     ui::InputField_set_text(field, S("abc"));
     Frame();
     EXPECT_EQ(nullptr, field->m_CaretRenderer);
+}
+
+TEST_F(InputFieldTest, OnMesaTheFocusedCaretDrawsInItsColourAtTheCaret)
+{
+    auto drawFrame = [] {
+        UI::CanvasManager& manager = *UI::GetCanvasManager();
+        manager.UpdateCanvasRectTransforms();
+        Frame();
+        manager.UpdateCanvases();
+        manager.EmitGeometryForCameras(1);
+        GetRenderManager()->RenderDisplayCameras(0);
+        manager.RenderOverlays(0);
+        return ReadBackBufferPicture();
+    };
+    const BackBufferPicture before = drawFrame();
+    ui::InputField* field = MakeField({300, 40});
+    ui::InputField_set_text(field, S("H"));
+    field->m_CustomCaretColor = true;
+    field->m_CaretColor = ve::Color{1, 0, 0, 1};
+    field->m_CaretWidth = 4;
+    field->m_CaretBlinkRate = 0.0f;  // a steady caret
+    Focus(field);
+    Keys(field, {Key(278)});  // Home: the caret before the first character
+    const BackBufferPicture picture = drawFrame();
+    ASSERT_GT(picture.width, 300);
+    // The field is centred on the overlay canvas; its text starts at the rect's left edge.
+    const int left = (picture.width - 300) / 2, bottom = (picture.height - 40) / 2;
+    int red = 0, redElsewhere = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint8_t* c = picture.Texel(x, y);
+            const uint8_t* was = before.Texel(x, y);
+            const bool changed = was[0] != c[0] || was[1] != c[1] || was[2] != c[2];
+            if (changed && c[0] > 200 && c[1] < 60 && c[2] < 60)
+                ++(x >= left - 1 && x <= left + 6 && y >= bottom - 1 && y <= bottom + 40 ? red : redElsewhere);
+        }
+    EXPECT_GT(red, 20) << "the caret's pixels at the start of the text";
+    EXPECT_EQ(0, redElsewhere) << "nothing else turns red";
 }
 
 // ---- The on-screen keyboard ----
