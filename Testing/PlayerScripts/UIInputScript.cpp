@@ -6,18 +6,16 @@
 // the scene" and quits; otherwise the run ends by its frame limit.
 #include "Testing/PlayerScripts/UIInputScript.h"
 
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
+
 #include <SDL2/SDL.h>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/RectTransformApi.h"
-#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -27,6 +25,7 @@ namespace PlayerTests
     {
         constexpr const char* kFieldName = "Input Field";
         constexpr const char* kTyped = "Velto";
+        constexpr const char* kInputPrefix = "UIInputScript";
 
         void InputLog(const std::string& message) { VeltoEngine::Debug_Log(managed::StringNew(message.c_str())); }
 
@@ -36,40 +35,11 @@ namespace PlayerTests
             int32_t m_Updates;
         };
 
-        // Screen pixels per window point: the window's content scale, 1 without a window.
-        float InputPixelsPerPoint()
-        {
-            for (uint32_t id = 1; id < 8; ++id)
-                if (SDL_Window* window = SDL_GetWindowFromID(id))
-                {
-                    int width = 0, height = 0;
-                    SDL_GetWindowSize(window, &width, &height);
-                    if (width > 0)
-                        return float(VeltoEngine::Screen_get_width()) / float(width);
-                }
-            return 1.0f;
-        }
-
         void PushInputEvent(SDL_Event& event, const std::string& what)
         {
-            InputLog("UIInputScript: " + what);
+            InputLog(std::string(kInputPrefix) + ": " + what);
             if (SDL_PushEvent(&event) != 1)
-                InputLog(std::string("UIInputScript: cannot push an event: ") + SDL_GetError());
-        }
-
-        void PushInputButton(uint32_t type, float pixelX, float pixelY)
-        {
-            const float scale = InputPixelsPerPoint();
-            SDL_Event event{};
-            event.type = type;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks = 1;
-            event.button.x = int(std::lround(pixelX / scale));
-            event.button.y = int(std::lround((float(VeltoEngine::Screen_get_height()) - pixelY) / scale));
-            char line[128];
-            std::snprintf(line, sizeof line, "%s at (%g, %g)", type == SDL_MOUSEBUTTONDOWN ? "press" : "release", double(pixelX), double(pixelY));
-            PushInputEvent(event, line);
+                InputLog(std::string(kInputPrefix) + ": cannot push an event: " + SDL_GetError());
         }
 
         void PushInputText(const char* text)
@@ -90,37 +60,21 @@ namespace PlayerTests
             PushInputEvent(event, type == SDL_KEYDOWN ? "Return down" : "Return up");
         }
 
-        // The centre of the field's rect in screen pixels (its world corners on an overlay canvas).
-        bool FieldCentre(float& x, float& y)
-        {
-            using namespace VeltoEngine;
-            GameObject* field = GameObject_Find(managed::StringNew(kFieldName));
-            auto* rect = field != nullptr ? CastAs<RectTransform>(GameObject_get_transform(field)) : nullptr;
-            if (rect == nullptr)
-                return false;
-            managed::Array* corners = managed::ArrayNew(managed::ClassOf<Vector3>(), 4);
-            RectTransform_GetWorldCorners(rect, corners);
-            const auto* points = static_cast<const Vector3*>(managed::ArrayElementAddress(corners, sizeof(Vector3), 0));
-            x = (points[0].x + points[2].x) * 0.5f;
-            y = (points[0].y + points[2].y) * 0.5f;
-            return true;
-        }
-
         void InputUpdate(UIInputScript* self)
         {
             const int32_t update = ++self->m_Updates;
-            float x = 0, y = 0;
+            ScreenRect field;
             switch (update)
             {
                 case 4:
                 case 5:
-                    if (!FieldCentre(x, y))
+                    if (!FindScreenRect(kFieldName, field))
                     {
-                        InputLog(std::string("UIInputScript: no \"") + kFieldName + "\" in the scene");
+                        InputLog(std::string(kInputPrefix) + ": no \"" + kFieldName + "\" in the scene");
                         VeltoEngine::Application_Quit();
                         return;
                     }
-                    PushInputButton(update == 4 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, x, y);
+                    PushMouse(kInputPrefix, update == 4 ? MouseEvent::Press : MouseEvent::Release, field.CentreX(), field.CentreY());
                     break;
                 case 6: PushInputText(kTyped); break;
                 case 8:
