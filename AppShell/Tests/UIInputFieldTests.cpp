@@ -28,6 +28,7 @@
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/DefaultControls.h"
+#include "ManagedApi/UI/Dropdown.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/InputField.h"
 #include "ManagedApi/UI/InputModules.h"
@@ -542,39 +543,53 @@ TEST_F(InputFieldTest, TheFirstPressOnAnUnfocusedFieldLeavesTheCaretAndTheNextPl
     EXPECT_EQ(0, ui::InputField_get_selectionAnchorIndex(field));
 }
 
-TEST_F(InputFieldTest, ADragPastTheEndExtendsTheSelectionOneCharacterEachStepOfRealTime)
+TEST_F(InputFieldTest, ADragPastTheEndExtendsTheSelectionOneStepEachPeriodOfRealTime)
 {
     const void* savedClock = managed::LookupInternalCall(kRealTimeCall);
     managed::AddInternalCall(kRealTimeCall, reinterpret_cast<const void*>(&RealTime));
-    g_RealTime = 100.0f;
-    ui::InputField* field = MakeField({60, 40});
-    ui::InputField_set_text(field, S("abcdefghijklmnopqrst"));
-    Focus(field);
-    Keys(field, {Key(278)});  // Home: the window shows the start
-    Frame();
-    ve::Rect rect = ve::RectTransform_get_rect(RectOf(ve::Component_get_gameObject(field)));
-    ve::Vector3 centre = ve::Transform_get_position(ve::Component_get_transform(field));
-    ui::PointerEventData* drag = ui::PointerEventData_New(system);
-    drag->button = ui::InputButton::Left;
-    drag->position = ve::Vector2{centre.x + rect.x + rect.width + 30.0f, centre.y};
-    ui::InputField_OnBeginDrag(field, drag);
-    ui::InputField_OnDrag(field, drag);  // the scroll's first step runs at once
-    const int32_t first = ui::InputField_get_selectionFocusIndex(field);
-    EXPECT_GT(first, 0);
-    EXPECT_EQ(0, ui::InputField_get_selectionAnchorIndex(field)) << "the selection grows from the caret";
     auto playerFrame = [](float seconds) {
         g_RealTime += seconds;
         Player()->Controller().DisplayLink()->Fire();
     };
-    playerFrame(0.02f);
-    EXPECT_EQ(first, ui::InputField_get_selectionFocusIndex(field)) << "before 0.05 s";
-    playerFrame(0.04f);
-    EXPECT_EQ(first + 1, ui::InputField_get_selectionFocusIndex(field));
-    playerFrame(0.06f);
-    EXPECT_EQ(first + 2, ui::InputField_get_selectionFocusIndex(field));
-    ui::InputField_OnEndDrag(field, drag);
-    playerFrame(0.06f);
-    EXPECT_EQ(first + 2, ui::InputField_get_selectionFocusIndex(field)) << "the scroll ends with the drag";
+    // Past the right edge of one line a character each 0.05 s; below the last shown of several
+    // lines a line each 0.1 s (each line here holds a letter and its line feed).
+    const struct
+    {
+        bool multiLine;
+        float period;
+        int32_t step;
+    } cases[] = {{false, 0.05f, 1}, {true, 0.1f, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.multiLine ? "several lines" : "one line");
+        g_RealTime = 100.0f;
+        ui::InputField* field = MakeField(c.multiLine ? ve::Vector2{300, 60} : ve::Vector2{60, 40});
+        if (c.multiLine)
+            ui::InputField_set_lineType(field, ui::InputLineType::MultiLineNewline);
+        ui::InputField_set_text(field, S(c.multiLine ? "a\nb\nc\nd\ne\nf\ng\nh\ni\nj" : "abcdefghijklmnopqrst"));
+        Focus(field);
+        Keys(field, {Key(278)});  // Home: the window shows the start
+        Frame();
+        ve::Rect rect = ve::RectTransform_get_rect(RectOf(ve::Component_get_gameObject(field)));
+        ve::Vector3 centre = ve::Transform_get_position(ve::Component_get_transform(field));
+        ui::PointerEventData* drag = ui::PointerEventData_New(system);
+        drag->button = ui::InputButton::Left;
+        drag->position = c.multiLine ? ve::Vector2{centre.x, centre.y + rect.y - 30.0f} : ve::Vector2{centre.x + rect.x + rect.width + 30.0f, centre.y};
+        ui::InputField_OnBeginDrag(field, drag);
+        ui::InputField_OnDrag(field, drag);  // the scroll's first step runs at once
+        const int32_t first = ui::InputField_get_selectionFocusIndex(field);
+        EXPECT_GT(first, 0);
+        EXPECT_EQ(0, ui::InputField_get_selectionAnchorIndex(field)) << "the selection grows from the caret";
+        playerFrame(c.period * 0.4f);
+        EXPECT_EQ(first, ui::InputField_get_selectionFocusIndex(field)) << "before a period";
+        playerFrame(c.period * 0.8f);
+        EXPECT_EQ(first + c.step, ui::InputField_get_selectionFocusIndex(field));
+        playerFrame(c.period * 1.2f);
+        EXPECT_EQ(first + 2 * c.step, ui::InputField_get_selectionFocusIndex(field));
+        ui::InputField_OnEndDrag(field, drag);
+        playerFrame(c.period * 1.2f);
+        EXPECT_EQ(first + 2 * c.step, ui::InputField_get_selectionFocusIndex(field)) << "the scroll ends with the drag";
+    }
     managed::AddInternalCall(kRealTimeCall, savedClock);
 }
 
@@ -663,6 +678,46 @@ TEST_F(InputFieldTest, ASelectionOverThreeLinesGivesThreeQuads)
     ui::InputField_BuildSelectionQuads(field, vh, ve::Vector2{0, 0});
     EXPECT_EQ(12, ui::VertexHelper_get_vertexCount(vh));
     ui::VertexHelper_Dispose(vh);
+}
+
+TEST_F(InputFieldTest, ASelectionQuadEndingAtAWrappedLinesEndStopsAtTheRectsRightEdge)
+{
+    // First words of growing length: where the space the line wraps at lies past the rect, the
+    // first line's quad ends at the rect's right edge; elsewhere at the space's right edge.
+    int clamped = 0;
+    for (int letters = 3; letters <= 7; ++letters)
+    {
+        SCOPED_TRACE(letters);
+        const std::string typed = std::string(size_t(letters), 'a') + " bbbb";
+        ui::InputField* field = MakeField({60, 200});
+        ui::InputField_set_lineType(field, ui::InputLineType::MultiLineNewline);
+        ui::InputField_set_text(field, S(typed.c_str()));
+        Focus(field);
+        SetSelection(field, 0, int32_t(typed.size()));
+        ui::InputField_RefreshLabel(field);
+        Frame();
+        ui::Text* text = ui::InputField_get_textComponent(field);
+        ve::TextGenerator* gen = ui::Text_get_cachedTextGenerator(text);
+        ASSERT_GE(ve::TextGenerator_get_lineCount(gen), 2) << "the text wraps";
+        managed::ListOf<ve::UILineInfo> lines(ve::TextGenerator_get_lines(gen));
+        managed::ListOf<ve::UICharInfo> characters(ve::TextGenerator_get_characters(gen));
+        const float ppu = ui::Text_get_pixelsPerUnit(text);
+        const ve::Rect rect = ve::RectTransform_get_rect(ui::Graphic_get_rectTransform(text));
+        const float xMax = rect.x + rect.width;
+        const ve::UICharInfo wrapped = characters[lines[1].startCharIdx - 1];
+        const float right = (wrapped.cursorPos.x + wrapped.charWidth) / ppu;
+        const bool outside = right > xMax || right < rect.x;
+        clamped += outside;
+        ui::VertexHelper* vh = ui::VertexHelper_New();
+        ui::InputField_BuildSelectionQuads(field, vh, ve::Vector2{0, 0});
+        ASSERT_GE(ui::VertexHelper_get_vertexCount(vh), 8) << "a quad a line";
+        ve::UIVertex corner{};
+        ui::VertexHelper_ReadVertex(vh, corner, 1);  // the first quad's bottom right
+        EXPECT_FLOAT_EQ(outside ? xMax : right, corner.position.x);
+        ui::VertexHelper_Dispose(vh);
+        ui::InputField_StopEditing(field);
+    }
+    EXPECT_GT(clamped, 0) << "one of the words puts the wrapped space past the rect";
 }
 
 TEST_F(InputFieldTest, APointInTheGapBetweenTwoLinesBelongsToTheNearerLine)
@@ -924,11 +979,21 @@ TEST_F(InputFieldTest, TheFactorysControlsCarryItsDefaultsAndDrawOnACanvas)
     ASSERT_NE(nullptr, input);
     EXPECT_FLOAT_EQ(ui::Graphic_get_color(ui::InputField_get_textComponent(input)).a * 0.5f, ui::Graphic_get_color(ui::InputField_get_placeholder(input)).a);
 
-    // Every control under the overlay canvas draws without an error.
+    ve::GameObject* dropdownRoot = ui::ControlFactory_CreateDropdown(resources);
+    m_Made.push_back(dropdownRoot);
+    auto* dropdown = static_cast<ui::Dropdown*>(ve::GameObject_GetComponent(dropdownRoot, managed::ClassGetSystemType(ui::DropdownClass())));
+    ASSERT_NE(nullptr, dropdown);
+    EXPECT_EQ(3, ui::Dropdown_get_options(dropdown)->m_Size);
+    EXPECT_EQ(0, ui::Dropdown_get_value(dropdown));
+    EXPECT_EQ(ui::kFactoryDropdownOptions[0], Utf8(ui::Text_get_text(ui::Dropdown_get_captionText(dropdown)))) << "the caption shows the first option";
+    EXPECT_FALSE(ve::GameObject_get_activeSelf(ve::Component_get_gameObject(ui::Dropdown_get_template(dropdown)))) << "the template is inactive";
+
+    // All eleven controls under the overlay canvas draw without an error.
     ui::ControlFactory_AttachToParent(field, canvas);
+    ui::ControlFactory_AttachToParent(dropdownRoot, canvas);
     using Create = ve::GameObject* (*)(ui::ControlResources);
     for (Create create : {&ui::ControlFactory_CreatePanel, &ui::ControlFactory_CreateText, &ui::ControlFactory_CreateImage, &ui::ControlFactory_CreateRawImage,
-                          &ui::ControlFactory_CreateScrollbar, &ui::ControlFactory_CreateToggle,
+                          &ui::ControlFactory_CreateSlider, &ui::ControlFactory_CreateScrollbar, &ui::ControlFactory_CreateToggle,
                           &ui::ControlFactory_CreateScrollView})
     {
         ve::GameObject* control = create(resources);

@@ -5,6 +5,7 @@
 #include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UI/ColorBlock.h"
+#include "ManagedApi/UI/Dropdown.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/InputField.h"
 #include "ManagedApi/UI/Mask.h"
@@ -12,10 +13,12 @@
 #include "ManagedApi/UI/ScrollRect.h"
 #include "ManagedApi/UI/Scrollbar.h"
 #include "ManagedApi/UI/Selectable.h"
+#include "ManagedApi/UI/Slider.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/Toggle.h"
 #include "ManagedApi/UI/Button.h"
 #include "ManagedApi/UIModule/CanvasRendererApi.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -72,6 +75,11 @@ namespace VeltoEngine::UI
             RectTransform_set_anchorMin(rect, anchorMin);
             RectTransform_set_anchorMax(rect, anchorMax);
             RectTransform_set_sizeDelta(rect, sizeDelta);
+        }
+        void SetOffsets(GameObject* go, Vector2 offsetMin, Vector2 offsetMax)
+        {
+            RectTransform_set_offsetMin(RectOf(go), offsetMin);
+            RectTransform_set_offsetMax(RectOf(go), offsetMax);
         }
         ImageGraphic* AddImage(GameObject* go, Sprite* sprite, bool sliced, const Color* colour)
         {
@@ -157,6 +165,32 @@ namespace VeltoEngine::UI
         return root;
     }
 
+    GameObject* ControlFactory_CreateSlider(ControlResources resources)
+    {
+        GameObject* root = CreateRoot(kFactorySliderName, kShortControlSize);
+        GameObject* background = CreateChild("Background", root);
+        GameObject* fillArea = CreateChild("Fill Area", root);
+        GameObject* fill = CreateChild("Fill", fillArea);
+        GameObject* handleArea = CreateChild("Handle Slide Area", root);
+        GameObject* handle = CreateChild("Handle", handleArea);
+        (void)AddImage(background, resources.background, true, &kSelectableColour);
+        SetRect(background, Vector2{0, 0.25f}, Vector2{1, 0.75f}, Vector2{0, 0});
+        SetRect(fillArea, Vector2{0, 0.25f}, Vector2{1, 0.75f}, Vector2{-20, 0});
+        RectTransform_set_anchoredPosition(RectOf(fillArea), Vector2{-5, 0});
+        (void)AddImage(fill, resources.standard, true, &kSelectableColour);
+        RectTransform_set_sizeDelta(RectOf(fill), Vector2{10, 0});
+        SetRect(handleArea, Vector2{0, 0}, Vector2{1, 1}, Vector2{-20, 0});
+        ImageGraphic* handleImage = AddImage(handle, resources.knob, false, &kSelectableColour);
+        RectTransform_set_sizeDelta(RectOf(handle), Vector2{20, 0});
+        auto* slider = Add<Slider>(root, SliderClass());
+        Slider_set_fillRect(slider, RectOf(fill));
+        Slider_set_handleRect(slider, RectOf(handle));
+        Selectable_set_targetGraphic(slider, handleImage);
+        Slider_set_direction(slider, SliderDirection::LeftToRight);
+        ControlFactory_ApplyTransitionColours(slider);
+        return root;
+    }
+
     GameObject* ControlFactory_CreateScrollbar(ControlResources resources)
     {
         GameObject* root = CreateRoot(kFactoryScrollbarName, kShortControlSize);
@@ -189,8 +223,7 @@ namespace VeltoEngine::UI
         RectTransform_set_anchoredPosition(RectOf(checkmark), Vector2{0, 0});
         (void)AddText(label, kFactoryToggleName);
         SetRect(label, Vector2{0, 0}, Vector2{1, 1}, Vector2{0, 0});
-        RectTransform_set_offsetMin(RectOf(label), Vector2{23, 1});
-        RectTransform_set_offsetMax(RectOf(label), Vector2{-5, -2});
+        SetOffsets(label, Vector2{23, 1}, Vector2{-5, -2});
         toggle->graphic = checkImage;
         Selectable_set_targetGraphic(toggle, backgroundImage);
         ControlFactory_ApplyTransitionColours(toggle);
@@ -216,11 +249,103 @@ namespace VeltoEngine::UI
         for (GameObject* child : {textObject, placeholder})
         {
             SetRect(child, Vector2{0, 0}, Vector2{1, 1}, Vector2{0, 0});
-            RectTransform_set_offsetMin(RectOf(child), Vector2{10, 6});
-            RectTransform_set_offsetMax(RectOf(child), Vector2{-10, -7});
+            SetOffsets(child, Vector2{10, 6}, Vector2{-10, -7});
         }
         InputField_set_textComponent(field, text);
         InputField_set_placeholder(field, prompt);
+        return root;
+    }
+
+    GameObject* ControlFactory_CreateDropdown(ControlResources resources)
+    {
+        GameObject* root = CreateRoot(kFactoryDropdownName, kTallControlSize);
+        GameObject* label = CreateChild("Label", root);
+        GameObject* arrow = CreateChild("Arrow", root);
+        GameObject* templateObject = CreateChild("Template", root);
+        GameObject* viewport = CreateChild("Viewport", templateObject);
+        GameObject* content = CreateChild("Content", viewport);
+        GameObject* item = CreateChild("Item", content);
+        GameObject* itemBackground = CreateChild("Item Background", item);
+        GameObject* itemCheckmark = CreateChild("Item Checkmark", item);
+        GameObject* itemLabel = CreateChild("Item Label", item);
+
+        // The list's scroll bar, bottom to top along the template's right edge.
+        GameObject* bar = ControlFactory_CreateScrollbar(resources);
+        Object_set_name(bar, managed::StringNew(kFactoryScrollbarName));
+        ControlFactory_AttachToParent(bar, templateObject);
+        Scrollbar* scrollbar = ScrollbarOf(bar);
+        Scrollbar_SetDirection(scrollbar, ScrollbarDirection::BottomToTop, true);
+        RectTransform* barRect = RectOf(bar);
+        RectTransform_set_anchorMin(barRect, Vector2{1, 0});
+        RectTransform_set_anchorMax(barRect, Vector2{1, 1});
+        RectTransform_set_pivot(barRect, Vector2{1, 1});
+        RectTransform_set_sizeDelta(barRect, Vector2{RectTransform_get_sizeDelta(barRect).x, 0});
+
+        // The row: a toggle over its background, check mark and label.
+        Text* itemText = AddText(itemLabel, "");
+        Text_set_alignment(itemText, TextAnchor::MiddleLeft);
+        const Color rowColour{245.0f / 255.0f, 245.0f / 255.0f, 245.0f / 255.0f, 1.0f};
+        ImageGraphic* rowImage = AddImage(itemBackground, nullptr, false, &rowColour);
+        ImageGraphic* checkImage = AddImage(itemCheckmark, resources.checkmark, false, nullptr);
+        auto* row = Add<Toggle>(item, ToggleClass());
+        Selectable_set_targetGraphic(row, rowImage);
+        row->graphic = checkImage;
+        Toggle_set_isOn(row, true);
+
+        // The template: a clamped vertical scroll rect over the masked viewport.
+        (void)AddImage(templateObject, resources.standard, true, nullptr);
+        auto* scroll = Add<ScrollRect>(templateObject, ScrollRectClass());
+        ScrollRect_set_content(scroll, RectOf(content));
+        ScrollRect_set_viewport(scroll, RectOf(viewport));
+        scroll->m_Horizontal = false;
+        scroll->m_MovementType = ScrollRectMovementType::Clamped;
+        ScrollRect_set_verticalScrollbar(scroll, scrollbar);
+        ScrollRect_set_verticalScrollbarVisibility(scroll, ScrollbarVisibility::AutoHideAndExpandViewport);
+        ScrollRect_set_verticalScrollbarSpacing(scroll, -3);
+        auto* mask = Add<Mask>(viewport, MaskClass());
+        Mask_set_showMaskGraphic(mask, false);
+        (void)AddImage(viewport, resources.mask, true, nullptr);
+
+        // The caption, the arrow and the root's own image.
+        Text* caption = AddText(label, "");
+        Text_set_alignment(caption, TextAnchor::MiddleLeft);
+        (void)AddImage(arrow, resources.dropdownArrow, false, nullptr);
+        ImageGraphic* rootImage = AddImage(root, resources.standard, true, &kSelectableColour);
+
+        auto* dropdown = Add<Dropdown>(root, DropdownClass());
+        Selectable_set_targetGraphic(dropdown, rootImage);
+        ControlFactory_ApplyTransitionColours(dropdown);
+        Dropdown_set_template(dropdown, RectOf(templateObject));
+        Dropdown_set_captionText(dropdown, caption);
+        Dropdown_set_itemText(dropdown, itemText);
+        Text_set_text(itemText, managed::StringNew(kFactoryDropdownOptions[0]));
+        for (const char* option : kFactoryDropdownOptions)
+        {
+            DropdownOption* added = DropdownOption_New(managed::StringNew(option), nullptr);
+            managed::ListAddRaw(Dropdown_get_options(dropdown), &added);
+        }
+        Dropdown_RefreshShownValue(dropdown);
+
+        SetRect(label, Vector2{0, 0}, Vector2{1, 1}, Vector2{0, 0});
+        SetOffsets(label, Vector2{10, 6}, Vector2{-25, -7});
+        SetRect(arrow, Vector2{1, 0.5f}, Vector2{1, 0.5f}, Vector2{20, 20});
+        RectTransform_set_anchoredPosition(RectOf(arrow), Vector2{-15, 0});
+        SetRect(templateObject, Vector2{0, 0}, Vector2{1, 0}, Vector2{0, 150});
+        RectTransform_set_pivot(RectOf(templateObject), Vector2{0.5f, 1});
+        RectTransform_set_anchoredPosition(RectOf(templateObject), Vector2{0, 2});
+        SetRect(viewport, Vector2{0, 0}, Vector2{1, 1}, Vector2{-18, 0});
+        RectTransform_set_pivot(RectOf(viewport), Vector2{0, 1});
+        SetRect(content, Vector2{0, 1}, Vector2{1, 1}, Vector2{0, 28});
+        RectTransform_set_pivot(RectOf(content), Vector2{0.5f, 1});
+        RectTransform_set_anchoredPosition(RectOf(content), Vector2{0, 0});
+        SetRect(item, Vector2{0, 0.5f}, Vector2{1, 0.5f}, Vector2{0, 20});
+        SetRect(itemBackground, Vector2{0, 0}, Vector2{1, 1}, Vector2{0, 0});
+        SetRect(itemCheckmark, Vector2{0, 0.5f}, Vector2{0, 0.5f}, Vector2{20, 20});
+        RectTransform_set_anchoredPosition(RectOf(itemCheckmark), Vector2{10, 0});
+        SetRect(itemLabel, Vector2{0, 0}, Vector2{1, 1}, Vector2{0, 0});
+        SetOffsets(itemLabel, Vector2{20, 1}, Vector2{-10, -2});
+
+        GameObject_SetActive(templateObject, false);
         return root;
     }
 
@@ -290,9 +415,11 @@ void DeclareUIControlFactory(managed::Image* image)
     factory.Method<&ControlFactory_CreateText>("CreateText");
     factory.Method<&ControlFactory_CreateImage>("CreateImage");
     factory.Method<&ControlFactory_CreateRawImage>("CreateRawImage");
+    factory.Method<&ControlFactory_CreateSlider>("CreateSlider");
     factory.Method<&ControlFactory_CreateScrollbar>("CreateScrollbar");
     factory.Method<&ControlFactory_CreateToggle>("CreateToggle");
     factory.Method<&ControlFactory_CreateInputField>("CreateInputField");
+    factory.Method<&ControlFactory_CreateDropdown>("CreateDropdown");
     factory.Method<&ControlFactory_CreateScrollView>("CreateScrollView");
     factory.Method<&ControlFactory_AttachToParent>("AttachToParent", kMethodPrivate);
     factory.Method<&ControlFactory_ApplyTransitionColours>("ApplyTransitionColours", kMethodPrivate).Param(0, SelectableClass());
