@@ -165,6 +165,26 @@ namespace VeltoEngine::UI
         return root;
     }
 
+    namespace
+    {
+        // A scroll bar from the factory under the name, bottom to top along the parent's right edge
+        // at its own width.
+        Scrollbar* AddVerticalScrollbar(ControlResources resources, const char* name, GameObject* parent)
+        {
+            GameObject* bar = ControlFactory_CreateScrollbar(resources);
+            Object_set_name(bar, managed::StringNew(name));
+            ControlFactory_AttachToParent(bar, parent);
+            Scrollbar* scrollbar = ScrollbarOf(bar);
+            Scrollbar_SetDirection(scrollbar, ScrollbarDirection::BottomToTop, true);
+            RectTransform* rect = RectOf(bar);
+            RectTransform_set_anchorMin(rect, Vector2{1, 0});
+            RectTransform_set_anchorMax(rect, Vector2{1, 1});
+            RectTransform_set_pivot(rect, Vector2{1, 1});
+            RectTransform_set_sizeDelta(rect, Vector2{RectTransform_get_sizeDelta(rect).x, 0});
+            return scrollbar;
+        }
+    }
+
     GameObject* ControlFactory_CreateSlider(ControlResources resources)
     {
         GameObject* root = CreateRoot(kFactorySliderName, kShortControlSize);
@@ -269,17 +289,7 @@ namespace VeltoEngine::UI
         GameObject* itemCheckmark = CreateChild("Item Checkmark", item);
         GameObject* itemLabel = CreateChild("Item Label", item);
 
-        // The list's scroll bar, bottom to top along the template's right edge.
-        GameObject* bar = ControlFactory_CreateScrollbar(resources);
-        Object_set_name(bar, managed::StringNew(kFactoryScrollbarName));
-        ControlFactory_AttachToParent(bar, templateObject);
-        Scrollbar* scrollbar = ScrollbarOf(bar);
-        Scrollbar_SetDirection(scrollbar, ScrollbarDirection::BottomToTop, true);
-        RectTransform* barRect = RectOf(bar);
-        RectTransform_set_anchorMin(barRect, Vector2{1, 0});
-        RectTransform_set_anchorMax(barRect, Vector2{1, 1});
-        RectTransform_set_pivot(barRect, Vector2{1, 1});
-        RectTransform_set_sizeDelta(barRect, Vector2{RectTransform_get_sizeDelta(barRect).x, 0});
+        Scrollbar* scrollbar = AddVerticalScrollbar(resources, kFactoryScrollbarName, templateObject);
 
         // The row: a toggle over its background, check mark and label.
         Text* itemText = AddText(itemLabel, "");
@@ -363,16 +373,7 @@ namespace VeltoEngine::UI
         RectTransform_set_anchorMax(horizontalRect, Vector2{1, 0});
         RectTransform_set_pivot(horizontalRect, Vector2{0, 0});
         RectTransform_set_sizeDelta(horizontalRect, Vector2{0, RectTransform_get_sizeDelta(horizontalRect).y});
-        GameObject* vertical = ControlFactory_CreateScrollbar(resources);
-        Object_set_name(vertical, managed::StringNew(kFactoryVerticalScrollbarName));
-        ControlFactory_AttachToParent(vertical, root);
-        Scrollbar* verticalBar = ScrollbarOf(vertical);
-        Scrollbar_SetDirection(verticalBar, ScrollbarDirection::BottomToTop, true);
-        RectTransform* verticalRect = RectOf(vertical);
-        RectTransform_set_anchorMin(verticalRect, Vector2{1, 0});
-        RectTransform_set_anchorMax(verticalRect, Vector2{1, 1});
-        RectTransform_set_pivot(verticalRect, Vector2{1, 1});
-        RectTransform_set_sizeDelta(verticalRect, Vector2{RectTransform_get_sizeDelta(verticalRect).x, 0});
+        Scrollbar* verticalBar = AddVerticalScrollbar(resources, kFactoryVerticalScrollbarName, root);
         SetRect(viewport, Vector2{0, 0}, Vector2{1, 1}, Vector2{0, 0});
         RectTransform_set_pivot(RectOf(viewport), Vector2{0, 1});
         SetRect(content, Vector2{0, 1}, Vector2{1, 1}, Vector2{0, 300});
