@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -169,6 +170,14 @@ namespace Sample
             Debug_Log(managed::StringNew(line));
         }
 
+        // The input field's end-edit call: "UISample: input <text>".
+        void UISampleInputEndEdit(UISampleScript*, managed::String* text)
+        {
+            char* typed = managed::StringToUtf8(text);
+            Debug_Log(managed::StringNew((std::string("UISample: input ") + typed).c_str()));
+            managed::FreeText(typed);
+        }
+
         // Lays the text out over the rect and hands the quads to the canvas renderer.
         void BuildLabel(SampleLabel* self)
         {
@@ -271,6 +280,7 @@ void DeclareSampleUIScripts(managed::Image* image)
     uiSample.InstanceMethod<&UISampleClicked>("OnClicked");
     uiSample.InstanceMethod<&UISampleToggled>("OnToggle");
     uiSample.InstanceMethod<&UISampleSlid>("OnSlider");
+    uiSample.InstanceMethod<&UISampleInputEndEdit>("OnInputEndEdit");
 
     auto label = DeclareClass<SampleLabel>(image, "Sample", "SampleLabel", ClassOf<VeltoEngine::MonoBehaviour>());
     label.Field("font", &SampleLabel::font);

@@ -1,15 +1,18 @@
 #include "ManagedApi/UI/UIToolkit.h"
 
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/IMGUIModule/IMGUIModule.h"
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/CanvasUpdateRegistry.h"
 #include "ManagedApi/UI/ColorBlock.h"
+#include "ManagedApi/UI/DefaultControls.h"
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/ExecuteEvents.h"
 #include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/InputField.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/LayoutElement.h"
 #include "ManagedApi/UI/LayoutFitters.h"
@@ -111,6 +114,11 @@ namespace
         // The dropdown, on the selectable, the toggle and the button.
         DeclareUIDropdownClasses(image);
         DeclareUIDropdownMembers(image);
+        // The input field, on the selectable.
+        DeclareUIInputFieldClasses(image);
+        DeclareUIInputFieldMembers(image);
+        // The factory of ready-made controls, on every control.
+        DeclareUIControlFactory(image);
     }
 
     bool g_Registered = false;
@@ -125,5 +133,7 @@ void RegisterUIToolkitImage()
     // The canvas and text modules' classes (canvas renderer, UIVertex) come before the toolkit's.
     RegisterTextRenderingModuleImage();
     RegisterUIModuleImage();
+    // The GUI events and clipboard the input field reads.
+    RegisterIMGUIModuleImage();
     managed::RegisterImageContents(kUIToolkitImageName, &DeclareUIToolkit);
 }

@@ -76,6 +76,7 @@ namespace contentbuilder
             {&UISampleControls::layoutElementScript, "VeltoEngine.UI", "LayoutElement", "VeltoEngine.UI.dll", kLayoutElementScriptLocalID},
             {&UISampleControls::scrollRectScript, "VeltoEngine.UI", "ScrollRect", "VeltoEngine.UI.dll", kScrollRectScriptLocalID},
             {&UISampleControls::scrollbarScript, "VeltoEngine.UI", "Scrollbar", "VeltoEngine.UI.dll", kScrollbarScriptLocalID},
+            {&UISampleControls::inputFieldScript, "VeltoEngine.UI", "InputField", "VeltoEngine.UI.dll", kInputFieldScriptLocalID},
         };
         return scripts;
     }
@@ -511,6 +512,92 @@ namespace contentbuilder
         }
     }
 
+    namespace
+    {
+        // The input field at the end of the rows' panel, its texts and its end-edit call to the sample
+        // script.
+        bool AddSampleInputField(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
+                                 const UISampleControls& controls, Transform& rows, MonoBehaviour& sampleScript, std::string& error)
+        {
+            if (controls.inputFieldScript == nullptr || controls.layoutElementScript == nullptr)
+            {
+                error = "the UI sample's input field scripts are missing";
+                return false;
+            }
+            const Vector2f topLeft(0, 1);
+            MonoBehaviour* background = AddControl(make, level, localID, rows, kUISampleInputFieldName, *controls.graphicImageScript, topLeft,
+                                                   Vector2f(kInputFieldWidth, kInputFieldHeight), Vector2f(0, 0));
+            MonoBehaviour* field = background != nullptr ? NewBehaviour(make, background->GetGameObject(), *controls.inputFieldScript) : nullptr;
+            MonoBehaviour* element = background != nullptr ? NewBehaviour(make, background->GetGameObject(), *controls.layoutElementScript) : nullptr;
+            if (field == nullptr || element == nullptr)
+            {
+                error = "the UI sample's input field classes are not registered";
+                return false;
+            }
+            Transform& fieldTransform = *background->GetGameObject().QueryComponent<Transform>();
+            MonoBehaviour* texts[2] = {};
+            const char* names[2] = {"Placeholder", "Text"};
+            for (int i = 0; i < 2; ++i)
+            {
+                // Inset by (10, 6) at the bottom left and (10, 7) at the top right.
+                texts[i] = AddControl(make, level, localID, fieldTransform, names[i], *controls.textScript, Vector2f(0.5f, 0.5f), Vector2f(-20, -13),
+                                      Vector2f(0, -0.5f));
+                if (texts[i] == nullptr)
+                {
+                    error = "the UI sample's text class is not registered";
+                    return false;
+                }
+                RectTransform* rect = texts[i]->GetGameObject().QueryComponent<RectTransform>();
+                rect->SetAnchorMin(Vector2f(0, 0));
+                rect->SetAnchorMax(Vector2f(1, 1));
+            }
+            for (MonoBehaviour* added : {field, element})
+                level.AddObject(*added, localID++);
+            if (field->GetInstance() == nullptr)
+                return true;  // without the toolkit's assembly the scripts are written alone
+            float* width = InstanceField<float>(*element, "m_PreferredWidth");
+            float* height = InstanceField<float>(*element, "m_PreferredHeight");
+            auto** textComponent = InstanceField<ScriptingObjectPtr>(*field, "m_TextComponent");
+            auto** placeholder = InstanceField<ScriptingObjectPtr>(*field, "m_Placeholder");
+            auto** endEdit = InstanceField<managed::Object*>(*field, "m_OnEndEdit");
+            if (width == nullptr || height == nullptr || textComponent == nullptr || placeholder == nullptr || endEdit == nullptr)
+            {
+                error = "the UI toolkit's input field or layout element is not compiled in";
+                return false;
+            }
+            *width = kInputFieldWidth;
+            *height = kInputFieldHeight;
+            const float kGrey[4] = {50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f};
+            const float kHalfGrey[4] = {50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 0.5f};
+            for (int i = 0; i < 2; ++i)
+            {
+                auto** text = InstanceField<managed::String*>(*texts[i], "m_Text");
+                auto** fontData = InstanceField<managed::Object*>(*texts[i], "m_FontData");
+                managed::Object* data = fontData != nullptr ? *fontData : nullptr;
+                auto** font = data != nullptr ? static_cast<ScriptingObjectPtr*>(FieldOf(data, "m_Font")) : nullptr;
+                auto* size = data != nullptr ? static_cast<int32_t*>(FieldOf(data, "m_FontSize")) : nullptr;
+                auto* style = data != nullptr ? static_cast<int32_t*>(FieldOf(data, "m_FontStyle")) : nullptr;
+                if (text == nullptr || font == nullptr || size == nullptr || style == nullptr || !SetGraphicColour(*texts[i], i == 0 ? kHalfGrey : kGrey))
+                {
+                    error = "the UI toolkit's text is not compiled in";
+                    return false;
+                }
+                *text = managed::StringNew(i == 0 ? kUISampleInputPlaceholder : "");
+                *font = GetOrCreateScriptingWrapper(controls.font);
+                *size = kInputFieldFontSize;
+                *style = i == 0 ? 2 : 0;  // the placeholder in italics
+            }
+            *textComponent = texts[1]->GetInstance();
+            *placeholder = texts[0]->GetInstance();
+            if (AddStoredCall(*endEdit, sampleScript.GetInstance(), "OnInputEndEdit", 0) == nullptr)
+            {
+                error = "the input field's end-edit event takes no stored call";
+                return false;
+            }
+            return true;
+        }
+    }
+
     bool AddUISampleControls(const std::function<Object*(const TypeRecord*)>& make, serializedwriter::SerializedFileWriter& level, int64_t& localID,
                              const UISampleControls& controls, std::string& error)
     {
@@ -658,6 +745,6 @@ namespace contentbuilder
             error = "the UI toolkit's button, toggle, slider or layout element is not compiled in";
             return false;
         }
-        return true;
+        return AddSampleInputField(make, level, localID, controls, *group->GetGameObject().QueryComponent<Transform>(), *sampleScript, error);
     }
 }

@@ -36,6 +36,10 @@
 // keep their own canvas so their places stay in pixels whatever the window's size. "EventSystem" carries the event
 // system, the standalone input module and Sample.UISampleScript, which logs the raycaster's hits at
 // the red image's centre and the rows' rects.
+// Last in "Rows", below the scroll view, comes "Input Field" (240 x 50 by its layout element): a white
+// image, the input field and two texts in the title's font inset by (10, 6) and (10, 7), "Placeholder"
+// ("Enter text...", italic, grey at half opacity) and "Text" (dark grey), both size 30; its end-edit
+// event calls the sample script's OnInputEndEdit, which logs "UISample: input <text>".
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -114,6 +118,12 @@ namespace contentbuilder
     inline constexpr float kRedImageX = 300, kRedImageY = 40, kRedImageSize = 100;
     inline constexpr float kRectMaskX = 40, kRectMaskY = 300, kRectMaskWidth = 200, kRectMaskHeight = 100;
     inline constexpr float kMaskX = 450, kMaskY = 300, kMaskSize = 100, kGreenImageSize = 200;
+    // The input field in the rows' panel: its script's place, its name, size and texts.
+    inline constexpr int64_t kInputFieldScriptLocalID = 60;
+    inline constexpr const char* kUISampleInputFieldName = "Input Field";
+    inline constexpr const char* kUISampleInputPlaceholder = "Enter text...";
+    inline constexpr float kInputFieldWidth = 240, kInputFieldHeight = 50;
+    inline constexpr int32_t kInputFieldFontSize = 30;
 
     // Makes "Canvas" with its rect transform and canvas and adds them to the scene from localID on
     // (its rect transform to canvasTransform when given). False with the reason when a class is missing.
@@ -145,6 +155,7 @@ namespace contentbuilder
         MonoScript* layoutElementScript = nullptr;
         MonoScript* scrollRectScript = nullptr;
         MonoScript* scrollbarScript = nullptr;
+        MonoScript* inputFieldScript = nullptr;
         Object* texture = nullptr;
         Object* font = nullptr;
         Transform* canvas = nullptr;  // the canvas's rect transform
@@ -161,7 +172,7 @@ namespace contentbuilder
     // The game's two scripts, the toolkit's event system, input module, graphic raycaster and event
     // trigger, its image, raw image, mask and rect mask, the sample's hit logger, then the toolkit's
     // text, vertical layout group, content-size fitter and canvas scaler, then its button, toggle,
-    // slider and layout element, then its scroll rect and scroll bar.
+    // slider and layout element, then its scroll rect and scroll bar, then its input field.
     const std::vector<UISampleScript>& UISampleScripts();
 
     // Appends a stored (persistent) call to the event object: the target's method by name in the

@@ -71,6 +71,8 @@
 //   PlayerTests.UIControlsScript (UIControlsScript.cpp): on the UI sample's "Driver" (--driver), clicks
 //     the sample's "Button" and drags its slider's handle to 75% of the track through SDL's event
 //     queue, frame by frame.
+//   PlayerTests.UIInputScript (UIInputScript.cpp): on the UI sample's "Driver" (--driver), clicks the
+//     sample's "Input Field", types "Velto" and presses Return through SDL's event queue.
 //   PlayerTests.CameraScript (CameraScript.cpp): at Start, clears the main camera to red, renders it
 //     into a render texture and logs what it read back, attaches a command buffer drawing a magenta
 //     quad and adds a post-render handler drawing a green corner in immediate mode.
@@ -94,6 +96,7 @@
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Testing/PlayerScripts/UIClickScript.h"
 #include "Testing/PlayerScripts/UIControlsScript.h"
+#include "Testing/PlayerScripts/UIInputScript.h"
 
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -919,6 +922,7 @@ namespace PlayerTests
             DeclareCameraScript(image);
             DeclareUIClickScript(image);
             DeclareUIControlsScript(image);
+            DeclareUIInputScript(image);
         }
 
         struct PlayerTestAssemblyRegistration

@@ -18,6 +18,7 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/GraphicRaycaster.h"
 #include "ManagedApi/UI/Image.h"
+#include "ManagedApi/UI/InputField.h"
 #include "ManagedApi/UI/InputModules.h"
 #include "ManagedApi/UI/LayoutGroups.h"
 #include "ManagedApi/UI/Mask.h"
@@ -791,5 +792,86 @@ namespace
         EXPECT_TRUE(HasFormerName(SelectableClass(), "m_SpriteState", "spriteState"));
         EXPECT_TRUE(HasFormerName(SpriteStateClass(), "m_HighlightedSprite", "m_SelectedSprite"));
         EXPECT_TRUE(HasFormerName(NavigationClass(), "m_SelectOnLeft", "selectOnLeft"));
+    }
+}
+
+namespace
+{
+    // ---- The input field ----
+    // An input field's settings as an earlier form stored them, each under its former name.
+    class StoredInputField : public VeltoEngine::MonoBehaviour
+    {
+    public:
+        int32_t inputType;
+        char16_t asteriskChar;
+        int32_t keyboardType;
+        bool hideMobileInput;
+        int32_t validation;
+        int32_t characterLimit;
+        Color selectionColor;
+        managed::String* mValue;
+    };
+
+    managed::Class* StoredInputFieldClass()
+    {
+        static managed::Class* klass = nullptr;
+        if (klass == nullptr)
+        {
+            using namespace managed;
+            auto holder = DeclareClass<StoredInputField>(ImageFromName(field_fixtures::kFieldScriptsAssembly), "UIFormer", "StoredInputField",
+                                                         ClassOf<VeltoEngine::MonoBehaviour>());
+            holder.Field("inputType", &StoredInputField::inputType);
+            holder.Field("asteriskChar", &StoredInputField::asteriskChar);
+            holder.Field("keyboardType", &StoredInputField::keyboardType);
+            holder.Field("hideMobileInput", &StoredInputField::hideMobileInput);
+            holder.Field("validation", &StoredInputField::validation);
+            holder.Field("characterLimit", &StoredInputField::characterLimit);
+            holder.Field("selectionColor", &StoredInputField::selectionColor);
+            holder.Field("mValue", &StoredInputField::mValue);
+            klass = holder.Get();
+        }
+        return klass;
+    }
+
+    TEST_F(UIToolkitFormerNameTest, AnInputFieldLoadsItsSettingsFromTheirFormerNames)
+    {
+        using namespace VeltoEngine::UI;
+        MonoScript* current = CreateMonoScriptForClass(InputFieldClass());
+        MonoScript* storedScript = CreateMonoScriptForClass(StoredInputFieldClass());
+        MonoBehaviour* stored = CreateObjectOfType<MonoBehaviour>();
+        stored->SetScript(storedScript->GetInstanceID());
+        auto* fields = reinterpret_cast<StoredInputField*>(stored->GetInstance());
+        ASSERT_NE(nullptr, fields);
+        fields->inputType = int32_t(InputType::Password);
+        fields->asteriskChar = u'#';
+        fields->keyboardType = 4;
+        fields->hideMobileInput = true;
+        fields->validation = int32_t(CharacterValidation::Integer);
+        fields->characterLimit = 6;
+        fields->selectionColor = Color{0.25f, 0.5f, 0.75f, 1.0f};
+        fields->mValue = managed::StringNew("1234");
+        serializedwriter::SerializedFileWriter writer;
+        writer.options.typeTrees = true;
+        auto* back = static_cast<InputField*>(LoadAsCurrent(writer, storedScript, stored, current));
+        ASSERT_NE(nullptr, back);
+        EXPECT_EQ(InputType::Password, back->m_InputType);
+        EXPECT_EQ(u'#', back->m_AsteriskChar);
+        EXPECT_EQ(4, back->m_KeyboardType);
+        EXPECT_TRUE(back->m_HideMobileInput);
+        EXPECT_EQ(CharacterValidation::Integer, back->m_CharacterValidation);
+        EXPECT_EQ(6, back->m_CharacterLimit);
+        EXPECT_EQ(0.5f, back->m_SelectionColor.g);
+        EXPECT_TRUE(managed::StringEquals(back->m_Text, "1234"));
+        EXPECT_EQ(InputContentType::Standard, back->m_ContentType) << "the preset is not applied on load";
+
+        // The references and events answer to their former names too.
+        const struct
+        {
+            const char* field;
+            const char* former;
+        } references[] = {{"m_TextComponent", "text"},       {"m_OnEndEdit", "onSubmit"},           {"m_OnEndEdit", "m_EndEdit"},
+                          {"m_OnEndEdit", "m_OnSubmit"},     {"m_OnValueChanged", "onValueChange"}, {"m_OnValidateInput", "onValidateInput"}};
+        for (const auto& reference : references)
+            EXPECT_TRUE(HasFormerName(InputFieldClass(), reference.field, reference.former)) << reference.field << " " << reference.former;
     }
 }
