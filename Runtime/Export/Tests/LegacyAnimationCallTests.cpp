@@ -72,7 +72,7 @@ namespace
             animation = CreateObjectOfType<Animation>();
             gameObject->AddComponentInternal(animation);
             dynamic_array<PPtr<AnimationClip>> list(kMemTempAlloc);
-            for (const char* name : {"a", "b"})
+            for (const char* name : {"a", "b", "c"})
             {
                 AnimationClip* clip = CreateObjectOfType<AnimationClip>();
                 clip->SetName(name);
@@ -125,7 +125,7 @@ TEST_F(LegacyAnimationCallTest, StatesAreBuiltOnDemandAndIndicesAreChecked)
     {
         int32_t index;
         bool raises;
-    } cases[] = {{-1, true}, {0, false}, {1, false}, {2, true}};
+    } cases[] = {{-1, true}, {0, false}, {2, false}, {3, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.index);
@@ -139,6 +139,35 @@ TEST_F(LegacyAnimationCallTest, StatesAreBuiltOnDemandAndIndicesAreChecked)
     const Outcome missing = Invoke(wrapper, "get_Item", 1, arguments);
     EXPECT_EQ("", missing.message);
     EXPECT_EQ(nullptr, missing.value);
+}
+
+// The enumerator a script's foreach gets walks the component's three states in order, raises for
+// Current before MoveNext and past the end, and starts over after Reset.
+TEST_F(LegacyAnimationCallTest, TheEnumeratorWalksTheComponentsStates)
+{
+    managed::Object* enumerator = Invoke(wrapper, "GetEnumerator", 0, nullptr).value;
+    ASSERT_NE(nullptr, enumerator);
+    EXPECT_EQ("Animation State out of bounds!", Invoke(enumerator, "get_Current", 0, nullptr).message) << "before MoveNext";
+    std::vector<int> walked;
+    for (;;)
+    {
+        const Outcome more = Invoke(enumerator, "MoveNext", 0, nullptr);
+        ASSERT_EQ("", more.message);
+        ASSERT_NE(nullptr, more.value);
+        if (!*static_cast<bool*>(managed::ObjectUnbox(more.value)))
+            break;
+        const Outcome current = Invoke(enumerator, "get_Current", 0, nullptr);
+        ASSERT_EQ("", current.message);
+        for (int i = 0; i < animation->GetStateCount(); ++i)
+            if (animation->GetStateAtIndex(i) == NativeState(current.value))
+                walked.push_back(i);
+        ASSERT_LT(walked.size(), 4u);
+    }
+    EXPECT_EQ(std::vector<int>({0, 1, 2}), walked);
+    EXPECT_EQ("Animation State out of bounds!", Invoke(enumerator, "get_Current", 0, nullptr).message) << "past the end";
+    EXPECT_EQ("", Invoke(enumerator, "Reset", 0, nullptr).message);
+    (void)Invoke(enumerator, "MoveNext", 0, nullptr);
+    EXPECT_EQ(animation->GetStateAtIndex(0), NativeState(Invoke(enumerator, "get_Current", 0, nullptr).value)) << "Reset starts over";
 }
 
 // A state's wrapper sets the time and speed of its state; once the component is gone the wrapper
@@ -173,12 +202,15 @@ TEST_F(LegacyAnimationCallTest, PlayPlaysTheDefaultClip)
     AnimationState* b = animation->GetStateAtIndex(1);
     b->SetLayer(1);
     b->SetEnabled(true);
+    AnimationState* c = animation->GetStateAtIndex(2);
+    c->SetEnabled(true);
     const Outcome played = Invoke(wrapper, "Play", 0, nullptr);
     ASSERT_EQ("", played.message);
     ASSERT_NE(nullptr, played.value);
     EXPECT_TRUE(*static_cast<bool*>(managed::ObjectUnbox(played.value)));
     EXPECT_TRUE(animation->GetStateAtIndex(0)->IsEnabled());
     EXPECT_TRUE(b->IsEnabled()) << "mode 0 leaves the other layer playing";
+    EXPECT_FALSE(c->IsEnabled()) << "and stops the default's layer";
 }
 
 namespace
