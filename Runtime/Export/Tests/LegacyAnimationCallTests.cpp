@@ -11,7 +11,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/LegacyAnimation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Export/Tests/ExportTestSupport.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -24,14 +24,6 @@ using namespace jorvane;
 
 namespace
 {
-    std::string Text(managed::String* string)
-    {
-        char* utf8 = managed::StringToUtf8(string);
-        std::string text(utf8);
-        managed::FreeText(utf8);
-        return text;
-    }
-
     // The outcome of a managed call: the exception's class and message ("" without one), and the value.
     struct Outcome
     {
@@ -51,7 +43,7 @@ namespace
         if (exception != nullptr)
         {
             outcome.exception = managed::ClassGetName(managed::ObjectGetClass(exception));
-            outcome.message = Text(managed::ExceptionGetMessage(exception));
+            outcome.message = NativeText(managed::ExceptionGetMessage(exception));
         }
         return outcome;
     }
