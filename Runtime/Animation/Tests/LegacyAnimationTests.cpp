@@ -653,6 +653,71 @@ namespace
         }
     }
 
+    // A synced layer moves its enabled states to the weighted mean of their times and speeds, each
+    // measured in its own clip's stop time; disabled states and other layers keep theirs.
+    TEST(LegacyAnimationUpdate, ASyncedLayerSharesTheWeightedNormalisedTimeAndSpeed)
+    {
+        ComponentFixture f;
+        f.Add(RangeClip("a", kWrapLoop));
+        AnimationClip* longer = CreateObjectOfType<AnimationClip>();
+        longer->SetName("b");
+        AddFloatCurve(*longer, "", TYPEOF(MeshFilter), "speed", {{0.0f, 0.0f}, {2.0f, 1.0f}});
+        FinishLegacyClip(*longer, kWrapLoop);
+        f.Add(longer);
+        f.Add(RangeClip("c", kWrapLoop));
+        f.Add(RangeClip("d", kWrapLoop));
+        AnimationState* a = f.animation->GetState("a");
+        AnimationState* b = f.animation->GetState("b");
+        AnimationState* c = f.animation->GetState("c");
+        AnimationState* d = f.animation->GetState("d");
+        ASSERT_EQ(2.0f, b->GetClipStopTime());
+        const struct
+        {
+            AnimationState* state;
+            bool enabled;
+            int layer;
+            float weight;
+            float speed;
+            float time;
+        } setups[] = {{a, true, 0, 1.0f, 1.0f, 0.5f}, {b, true, 0, 3.0f, 1.0f, 1.6f}, {c, false, 0, 1.0f, 4.0f, 0.1f}, {d, true, 1, 1.0f, 3.0f, 0.2f}};
+        for (const auto& setup : setups)
+        {
+            setup.state->SetEnabled(setup.enabled);
+            setup.state->SetLayer(setup.layer);
+            setup.state->SetWeightImmediate(setup.weight, false);
+            setup.state->SetSpeed(setup.speed);
+            setup.state->SetTime(setup.time);
+        }
+        f.animation->SyncLayer(0);
+        // Normalised speeds 1 and 0.5, times 0.5 and 0.8, weighted 1 : 3.
+        EXPECT_FLOAT_EQ(0.625f, a->GetSyncedSpeed());
+        EXPECT_FLOAT_EQ(1.25f, b->GetSyncedSpeed());
+        EXPECT_FLOAT_EQ(0.725f, float(a->GetTime()));
+        EXPECT_FLOAT_EQ(1.45f, float(b->GetTime()));
+        EXPECT_EQ(1.0f, a->GetSpeed()) << "the speed set by the user stays";
+        EXPECT_EQ(4.0f, c->GetSyncedSpeed());
+        EXPECT_FLOAT_EQ(0.1f, float(c->GetTime()));
+        EXPECT_EQ(3.0f, d->GetSyncedSpeed());
+        EXPECT_FLOAT_EQ(0.2f, float(d->GetTime()));
+
+        // The update syncs the listed layers first, then advances at the synced speed.
+        f.animation->GetSyncedLayers().push_back(1);
+        d->SetEnabled(true);
+        c->SetEnabled(true);
+        c->SetLayer(1);
+        c->SetWeightImmediate(0.0f, false);
+        f.animation->UpdateAnimation(d->GetLastGlobalTime() + 0.1);
+        EXPECT_FLOAT_EQ(0.2f + 0.3f, float(d->GetTime())) << "a zero weight state adds nothing to the mean";
+        EXPECT_FLOAT_EQ(0.2f + 0.3f, float(c->GetTime()));
+
+        // Weights at or below the threshold leave the layer as it was.
+        for (AnimationState* s : {c, d})
+            s->SetWeightImmediate(0.00005f, false);
+        c->SetTime(0.9f);
+        f.animation->SyncLayer(1);
+        EXPECT_FLOAT_EQ(0.9f, float(c->GetTime()));
+    }
+
     TEST(LegacyAnimationUpdate, NetworkRecordsWriteWeightAndTimeOfDisabledStates)
     {
         ComponentFixture f;

@@ -1,4 +1,6 @@
 #include "Runtime/Export/Tests/ExportTestSupport.h"
+#include "ManagedApi/AnimationModule/AnimationModule.h"
+#include "Runtime/Animation/AnimationClip.h"
 
 #include <map>
 #include <utility>
@@ -178,6 +180,7 @@ void ExportTestEnvironment::BeforeEngineClasses()
     ScriptComponentTestEnvironment::BeforeEngineClasses();
     ProvideEngineClassImplementation(ClassID::Light, ConcreteClassImplementation<EngineBehaviourDouble>());
     ProvideCameraClassImplementation();
+    ProvideAnimationClassImplementations();
 }
 
 void ExportTestEnvironment::AfterEngineClasses()
@@ -186,6 +189,7 @@ void ExportTestEnvironment::AfterEngineClasses()
     ScriptComponentTestEnvironment::AfterEngineClasses();
     // After the core module: the receivers derive from its MonoBehaviour.
     managed::RegisterImageContents("Assembly-CSharp.dll", &export_fixtures::DeclareReceivers);
+    RegisterAnimationModuleImage();
     // Destroying goes through the engine's rules, as in the player.
     InstallComponentRulesLayer();
     RegisterStaticModules();  // the modules' component requirements, as at engine start
