@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "Benchmarks/SpeedUpRuns.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -69,7 +70,7 @@ namespace
         int workers = int(state.range(0));
         CreateJobQueue("Velto Job System", "Worker Thread", workers == 0 ? -1 : workers);
         Items items;
-        double bestSerial = 1e9, bestParallel = 1e9, totalSerial = 0, totalParallel = 0;
+        SpeedUpTimes times;
         for (auto _ : state)
         {
             Clock::time_point start = Clock::now();
@@ -92,48 +93,14 @@ namespace
                 state.SkipWithError("the parallel sum differs from the serial one");
             double serial = Seconds(start, middle), parallel = Seconds(middle, end);
             state.SetIterationTime(parallel);
-            bestSerial = std::min(bestSerial, serial);
-            bestParallel = std::min(bestParallel, parallel);
-            totalSerial += serial;
-            totalParallel += parallel;
+            times.Add(serial, parallel);
         }
-        state.counters["workers"] = GetJobQueueThreadCount();
-        state.counters["serial_best_us"] = bestSerial * 1e6;
-        state.counters["parallel_best_us"] = bestParallel * 1e6;
-        state.counters["speedup_best"] = bestSerial / bestParallel;
-        state.counters["speedup_mean"] = totalSerial / totalParallel;
+        times.WriteCounters(state, GetJobQueueThreadCount());
         state.SetItemsProcessed(state.iterations() * kItemCount);
         DestroyJobSystem();
     }
 
     BENCHMARK(BM_ParallelForAgainstSerial)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
-
-    struct Result
-    {
-        int workers;
-        double serialBest, parallelBest, speedUpBest, speedUpMean;
-    };
-
-    // Keeps the counters of every run beside the usual console output.
-    class RecordingReporter : public benchmark::ConsoleReporter
-    {
-    public:
-        RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-        std::vector<Result> results;
-
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-            {
-                if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                    continue;
-                auto counter = [&](const char* name) { return double(run.counters.at(name)); };
-                results.push_back(Result{int(counter("workers")), counter("serial_best_us"), counter("parallel_best_us"),
-                                         counter("speedup_best"), counter("speedup_mean")});
-            }
-            ConsoleReporter::ReportRuns(runs);
-        }
-    };
 }
 
 int main(int argc, char** argv)
@@ -142,13 +109,13 @@ int main(int argc, char** argv)
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    SpeedUpReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
     bool ok = true;
-    for (const Result& r : reporter.results)
+    for (const SpeedUpResult& r : reporter.results)
     {
         bool checked = cores >= 2;
         bool passed = r.speedUpBest >= kRequiredSpeedUp;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Benchmarks/HeadlessGLESDevice.h"
+#include "Benchmarks/SpeedUpRuns.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -125,7 +126,8 @@ namespace
         CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
         Scene scene;
         std::vector<uint32_t> offsets(kLineCount);
-        double bestSerial = 1e9, bestParallel = 1e9, bestScheduling = 1e9, totalSerial = 0, totalParallel = 0;
+        SpeedUpTimes times;
+        double bestScheduling = 1e9;
         bool checked = false;
         for (auto _ : state)
         {
@@ -163,51 +165,17 @@ namespace
 
             const double serial = Seconds(start, middle), parallel = Seconds(middle, end);
             state.SetIterationTime(parallel);
-            bestSerial = std::min(bestSerial, serial);
-            bestParallel = std::min(bestParallel, parallel);
+            times.Add(serial, parallel);
             bestScheduling = std::min(bestScheduling, Seconds(middle, scheduled));
-            totalSerial += serial;
-            totalParallel += parallel;
         }
-        state.counters["workers"] = GetJobQueueThreadCount();
-        state.counters["serial_best_us"] = bestSerial * 1e6;
-        state.counters["parallel_best_us"] = bestParallel * 1e6;
+        times.WriteCounters(state, GetJobQueueThreadCount());
         state.counters["scheduling_best_us"] = bestScheduling * 1e6;
-        state.counters["speedup_best"] = bestSerial / bestParallel;
-        state.counters["speedup_mean"] = totalSerial / totalParallel;
         state.SetItemsProcessed(state.iterations() * kLineCount);
         s_Device->EndAllGeometryJobs();
         DestroyJobSystem();
     }
 
     BENCHMARK(BM_LineStripJobsAgainstOneThread)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
-
-    struct Result
-    {
-        double serialBest, parallelBest, speedUpBest, speedUpMean;
-    };
-
-    class RecordingReporter : public benchmark::ConsoleReporter
-    {
-    public:
-        RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-        std::vector<Result> results;
-        bool failed = false;
-
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-            {
-                if (run.error_occurred)
-                    failed = true;
-                if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                    continue;
-                auto counter = [&](const char* name) { return double(run.counters.at(name)); };
-                results.push_back(Result{counter("serial_best_us"), counter("parallel_best_us"), counter("speedup_best"), counter("speedup_mean")});
-            }
-            ConsoleReporter::ReportRuns(runs);
-        }
-    };
 }
 
 int main(int argc, char** argv)
@@ -223,13 +191,13 @@ int main(int argc, char** argv)
     SetGfxDeviceForTests(s_Device);
 
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    SpeedUpReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
     bool ok = !reporter.failed && !reporter.results.empty();
-    for (const Result& r : reporter.results)
+    for (const SpeedUpResult& r : reporter.results)
     {
         const bool checked = cores >= 4;
         const bool passed = r.speedUpBest >= kRequiredSpeedUp;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/SpeedUpRuns.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -95,7 +96,7 @@ namespace
     {
         CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
         CreateDirectorManager();
-        double bestSerial = 1e9, bestParallel = 1e9, totalSerial = 0, totalParallel = 0;
+        SpeedUpTimes times;
         {
             Scene scene;
             if (GetDirectorManager()->GetJobListSize(kDirectorUpdate) != kGraphCount)
@@ -124,51 +125,16 @@ namespace
                 }
                 const double serial = Seconds(start, middle), parallel = Seconds(rowStart, end);
                 state.SetIterationTime(parallel);
-                bestSerial = std::min(bestSerial, serial);
-                bestParallel = std::min(bestParallel, parallel);
-                totalSerial += serial;
-                totalParallel += parallel;
+                times.Add(serial, parallel);
             }
         }
-        state.counters["workers"] = GetJobQueueThreadCount();
-        state.counters["serial_best_us"] = bestSerial * 1e6;
-        state.counters["parallel_best_us"] = bestParallel * 1e6;
-        state.counters["speedup_best"] = bestSerial / bestParallel;
-        state.counters["speedup_mean"] = totalSerial / totalParallel;
+        times.WriteCounters(state, GetJobQueueThreadCount());
         state.SetItemsProcessed(state.iterations() * kGraphCount);
         DestroyDirectorManager();
         DestroyJobSystem();
     }
 
     BENCHMARK(BM_DirectorRowAgainstSerialTraversal)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
-
-    struct Result
-    {
-        double serialBest, parallelBest, speedUpBest, speedUpMean, workers;
-    };
-
-    class RecordingReporter : public benchmark::ConsoleReporter
-    {
-    public:
-        RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-        std::vector<Result> results;
-        bool failed = false;
-
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-            {
-                if (run.error_occurred)
-                    failed = true;
-                if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                    continue;
-                auto counter = [&](const char* name) { return double(run.counters.at(name)); };
-                results.push_back(Result{counter("serial_best_us"), counter("parallel_best_us"), counter("speedup_best"), counter("speedup_mean"),
-                                         counter("workers")});
-            }
-            ConsoleReporter::ReportRuns(runs);
-        }
-    };
 }
 
 int main(int argc, char** argv)
@@ -177,17 +143,17 @@ int main(int argc, char** argv)
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    SpeedUpReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
     bool ok = !reporter.failed && !reporter.results.empty();
-    for (const Result& r : reporter.results)
+    for (const SpeedUpResult& r : reporter.results)
     {
         const bool checked = cores >= 4;
         const bool passed = r.speedUpBest >= kRequiredSpeedUp;
-        printf("1,000 graphs of ten playables: DirectorUpdate row on %.0f workers %.0f us, Traverse one after the other %.0f us: %.2fx (mean times: %.2fx)%s\n",
+        printf("1,000 graphs of ten playables: DirectorUpdate row on %d workers %.0f us, Traverse one after the other %.0f us: %.2fx (mean times: %.2fx)%s\n",
                r.workers, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
                !checked ? " (not checked: fewer than 4 cores)" : passed ? " ok, at least 1.5x" : " FAILED: below 1.5x");
         if (checked && !passed)
