@@ -14,6 +14,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Objects/ObjectUserList.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -61,16 +62,9 @@ enum AnimatorFlags : uint32_t
     kAnimatorWritingBack = 0x10,  // clearing and initialising are refused meanwhile
 };
 
-// Parameter access statuses (OR-ed over several controller playables).
-enum AnimatorParameterStatus : uint32_t
-{
-    kAnimatorParameterDone = 1,
-    kAnimatorParameterTypeMismatch = 2,
-    kAnimatorParameterNotFound = 4,
-    kAnimatorParameterNoMemory = 8,
-    kAnimatorParameterCurveDriven = 16,
-    kAnimatorParameterNoOutput = 64,
-};
+// The status a trigger call gives when no output is bound to the Animator (the controller playables'
+// statuses are AnimatorParameterStatus, OR-ed over the playables).
+constexpr uint32_t kAnimatorParameterNoBoundOutput = 64;
 
 // One output bound to the Animator: the output, its source playable at binding time, and the source
 // port (at least 0).
@@ -157,10 +151,10 @@ public:
     // ---- Serialized settings ----
     jorvane::Avatar* GetAvatar() const;
     void SetAvatar(jorvane::Avatar* avatar);
-    int32_t GetAvatarInstanceID() const { return m_Avatar; }
+    int32_t GetAvatarInstanceID() const { return m_Avatar.GetInstanceID(); }
     jorvane::RuntimeAnimatorController* GetRuntimeAnimatorController() const;
     void SetRuntimeAnimatorController(jorvane::RuntimeAnimatorController* controller);
-    int32_t GetControllerInstanceID() const { return m_Controller; }
+    int32_t GetControllerInstanceID() const { return m_Controller.GetInstanceID(); }
     int32_t GetCullingMode() const { return m_CullingMode; }
     void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
     int32_t GetUpdateMode() const { return m_UpdateMode; }
@@ -265,8 +259,8 @@ private:
     AnimationPlayableOutput* ResolveOwnOutput() const;
 
     jorvane::memory::JorvaneAllocator allocator;
-    int32_t m_Avatar = 0;
-    int32_t m_Controller = 0;
+    PPtr<jorvane::Avatar> m_Avatar;
+    PPtr<jorvane::RuntimeAnimatorController> m_Controller;
     int32_t m_CullingMode = kAnimatorAlwaysAnimate;
     int32_t m_UpdateMode = kAnimatorUpdateNormal;
     bool m_ApplyRootMotion = false;
