@@ -153,6 +153,7 @@ public:
     bool IsMemoryStale() const { return m_MemoryStale; }
     bool IsRebindRequested() const { return m_RebindRequested; }
     void ClearRebindRequested() { m_RebindRequested = false; }
+    void RequestRebind() { m_RebindRequested = true; }
     bool HoldsPose() const { return m_HoldsPose; }
     void SetHoldsPose(bool holds) { m_HoldsPose = holds; }
     void ClearInputsChanged() { m_InputsChanged = false; }

@@ -26,6 +26,7 @@ namespace jorvane
     struct ControllerWorkspace;
     struct LayerConstant;
     struct StateMachineConstant;
+    struct StateMachineInput;
     struct StateMachineMemory;
     struct StateMachineOutput;
     struct ValueConstant;
@@ -180,6 +181,10 @@ private:
     void DestroyControllerGraph();
     void UpdateLayerWeights();
     void ControllerStep(float deltaTime);
+    // The input of one machine's step, with its output's mixers and its workspace's parameters set.
+    void PrepareMachineStep(uint32_t stateMachine, float deltaTime, float speed, jorvane::StateMachineInput& input);
+    void FreeParameterCurves();
+    bool IsAnimatedByCurve(const jorvane::ValueConstant& parameter) const;
     void BuildBehaviourDescription();
     // The parameter's entry in the controller's value layout, or null (status 4 or 8 in `status`).
     const jorvane::ValueConstant* FindParameter(uint32_t id, uint32_t& status) const;
@@ -190,6 +195,8 @@ private:
     jorvane::RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
     dynamic_array<int32_t> m_BehaviourInstanceIDs;
+    // Per entry of the list: 1 when it is a copy this playable made (and destroys).
+    dynamic_array<uint8_t> m_BehaviourCopies;
     StateMachineBehaviourVectorDescription m_BehaviourDescription;
     StateMachineMessageContext m_MessageContext;
     int32_t* m_ParameterCurveMap = nullptr;
@@ -197,6 +204,8 @@ private:
     jorvane::ValueArray* m_ParameterCurveValues = nullptr;
     const jorvane::ValueArrayConstant* m_ParameterCurveLayout = nullptr;
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    // The layer mixer may go before this playable when the whole graph is destroyed.
+    HPlayable m_LayerMixerHandle;
     // One entry per motion set of every state machine, machine after machine; m_StateMachineMixerStart
     // holds each machine's first entry (and one past the last machine).
     dynamic_array<AnimationStateMachineMixerPlayable*> m_StateMachineMixers;
