@@ -255,6 +255,7 @@ private:
     void StopObservingRenderers();
     bool AnyObservedRendererVisible() const;
     void ReleaseEvaluationSet();
+    void ReleaseAvatarBindSet();
     PlayableGraph* ResolveGraph() const;
     AnimationPlayableOutput* ResolveOwnOutput() const;
 
