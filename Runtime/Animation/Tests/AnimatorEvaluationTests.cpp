@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationServices.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorEvaluation.h"
@@ -17,6 +18,9 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Animation/Tests/AnimatorRigFixture.h"
+#include "Runtime/Animation/Kernels/HumanTables.h"
+#include "Runtime/Animation/Kernels/AnimationMath.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -26,6 +30,7 @@
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/AnimationWriter/AnimatorControllerWriter.h"
 #include "Testing/AnimationWriter/ValueClipWriter.h"
 #include "Testing/Harness/ScopedServices.h"
 
@@ -139,10 +144,19 @@ namespace
         if (static_cast<PassesReceiver*>(receiver)->implementsMove)
             PassesLog().push_back("OnAnimatorMove");
     }
+    // Called inside "OnAnimatorIK" with the layer, as a script's IK code runs.
+    std::function<void(int)>& PassesIKHook()
+    {
+        static std::function<void(int)> hook;
+        return hook;
+    }
     void PassesOnIK(Component* receiver, int, MessageData& data)
     {
-        if (static_cast<PassesReceiver*>(receiver)->implementsIK)
-            PassesLog().push_back("OnAnimatorIK " + std::to_string(data.GetData<int>()));
+        if (!static_cast<PassesReceiver*>(receiver)->implementsIK)
+            return;
+        PassesLog().push_back("OnAnimatorIK " + std::to_string(data.GetData<int>()));
+        if (PassesIKHook())
+            PassesIKHook()(data.GetData<int>());
     }
     void PassesOnBuiltin(Component* receiver, int, MessageData& data)
     {
@@ -185,6 +199,7 @@ namespace
             if (ownJobs)
                 CreateJobQueue("Test Job System", "Worker Thread", 2);
             PassesLog().clear();
+            PassesIKHook() = nullptr;
             CreateDirectorManager();
             scene = std::make_unique<Scene>();
             root = &scene->Add("Root", nullptr);
@@ -449,6 +464,102 @@ namespace
         }
         for (size_t i = 2; i < poses.size(); ++i)
             EXPECT_NEAR(0.02f, poses[i] - poses[i - 1], 1e-4f) << "one fixed step's worth, step " << i;
+    }
+
+    // The kernels' human rig under an Animator whose controller plays a human clip on every layer.
+    class PassesRigFixture : public PassesFixture
+    {
+    protected:
+        void AddRigAnimator(AnimationClip* clip, uint32_t layers, uint32_t ikLayer, bool applyRootMotion = false)
+        {
+            for (Transform* node : rig.nodes)
+                node->GetGameObject().SetActiveFlagInternal(true);
+            AnimatorController* controller = Keep(CreateObjectOfType<AnimatorController>());
+            animationwriter::FillLayeredController(*controller, clip->GetInstanceID(), layers, ikLayer);
+            controller->AwakeAfterLoad(kDidLoadFromDisk);
+            animator = CreateObjectOfType<Animator>();
+            animator->SetAvatar(rig.avatar);
+            animator->SetRuntimeAnimatorController(controller);
+            animator->SetApplyRootMotion(applyRootMotion);
+            rig.Root().AddComponentInternal(animator);
+            receiver = CreateObjectOfType<PassesReceiver>();
+            rig.Root().AddComponentInternal(receiver);
+        }
+        void ImplementIK()
+        {
+            receiver->implementsIK = true;
+            rig.Root().UpdateSupportedMessages();
+        }
+        Vector3f HandPosition() const { return rig.Bone(human::kLeftHand).GetPosition(); }
+
+        AnimatorRigFixture rig;
+        PassesReceiver* receiver = nullptr;
+    };
+
+    // With IK on layer 2 of three, "OnAnimatorIK" comes once a frame with 2 (and with 0 only when
+    // the evaluation asked for IK).
+    TEST_F(PassesRigFixture, IKOnLayerTwoSendsOnAnimatorIKWithTwo)
+    {
+        AddRigAnimator(rig.spineClip, 3, 2);
+        ImplementIK();
+        ASSERT_EQ(1u, animator->controllerPlayables.size());
+        Frame(0.1f);
+        PassesLog().clear();
+        Frame(0.1f);
+        std::vector<std::string> expected;
+        if (animator->avatarBindSet.dataSet->ikFlag)
+            expected.push_back("OnAnimatorIK 0");
+        expected.push_back("OnAnimatorIK 2");
+        EXPECT_EQ(expected, PassesLog());
+    }
+
+    // The muscle clip bends the rig's spine by its limit; a hand goal set in "OnAnimatorIK" puts
+    // the hand on it in the same frame.
+    TEST_F(PassesRigFixture, TheMuscleClipBendsTheSpineAndAGoalSetNativelyPutsTheHandOnIt)
+    {
+        AddRigAnimator(rig.spineClip, 1, 0);
+        ImplementIK();
+        Frame(0.1f);
+        Frame(0.1f);
+        const Quaternionf bent = rig.Bone(human::kSpine).GetLocalRotation();
+        const float4& rest = rig.DefaultLocal(human::kSpine).q;
+        const float cosine = std::fabs(bent.x * rest.x + bent.y * rest.y + bent.z * rest.z + bent.w * rest.w);
+        EXPECT_NEAR(float(M_PI) / 2.0f, 2.0f * std::acos(std::min(cosine, 1.0f)), 1e-3f) << "the spine turns by its limit";
+
+        const Vector3f reached = HandPosition();
+        const Vector3f goal = reached + Vector3f(0.05f, -0.1f, 0.1f);
+        PassesIKHook() = [&](int layer) {
+            if (layer != 0)
+                return;
+            HumanGoal& hand = animator->avatarBindSet.output->humanPoseIK->m_GoalArray[2];
+            hand.m_X.t = float3(goal.x, goal.y, goal.z);
+            hand.m_WeightT = 1.0f;
+        };
+        Frame(0.1f);
+        const Vector3f hand = HandPosition();
+        EXPECT_NEAR(goal.x, hand.x, 1e-2f);
+        EXPECT_NEAR(goal.y, hand.y, 1e-2f);
+        EXPECT_NEAR(goal.z, hand.z, 1e-2f);
+    }
+
+    // The walking clip's root motion moves the Animator's Transform by the step, unless a body
+    // handles "OnAnimatorMoveBuiltin" (it is handed the same step).
+    TEST_F(PassesRigFixture, BuiltinRootMotionMovesTheRootUnlessABodyHandlesIt)
+    {
+        AddRigAnimator(rig.walkClip, 1, 0, true);
+        Transform& root = *rig.nodes[0];
+        Frame(0.1f);
+        const Vector3f start = root.GetPosition();
+        Frame(0.1f);
+        EXPECT_NEAR(0.1f, root.GetPosition().z - start.z, 1e-3f);
+        EXPECT_NEAR(0.1f, animator->rootMotion.deltaPosition.z, 1e-3f);
+        EXPECT_NEAR(1.0f, animator->rootMotion.velocity.z, 1e-3f);
+
+        receiver->handlesBuiltin = true;
+        const Vector3f handled = root.GetPosition();
+        Frame(0.1f);
+        EXPECT_EQ(handled, root.GetPosition()) << "the body moved the object itself";
+        EXPECT_NEAR(0.1f, receiver->builtinDelta.z, 1e-3f);
     }
 }
 
