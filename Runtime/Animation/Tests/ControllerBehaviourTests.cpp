@@ -1,7 +1,8 @@
 // The controller playable's state-machine behaviours with the managed runtime: the copies it makes
 // (shared classes excepted), the messages that reach a behaviour declared with four or three
 // parameters through the playable's sender, and a behaviour whose Awake resets the Animator. The
-// behaviours are declared here, in "ControllerBehaviours.dll".
+// behaviours are declared here, in "ControllerBehaviours.dll"; the Animator's class registration checks
+// their message methods.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,15 +13,14 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/ControllerMemory.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/StateMachineMessages.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
-#include "Runtime/Objects/GameObject.h"
 #include "Testing/AnimationWriter/AnimatorControllerWriter.h"
 #include "Testing/AnimationWriter/ControllerConstantWriter.h"
 
@@ -101,14 +101,14 @@ namespace
         Class* stateMachineBehaviour = ClassFromName(animation, "VeltoEngine", "StateMachineBehaviour");
         Class* stateInfo = ClassFromName(animation, "VeltoEngine", "AnimatorStateInfo");
         Class* playable = ClassFromName(animation, "VeltoEngine.Animations", "AnimatorControllerPlayable");
-        Class* object = ClassFromName(ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "Object");
+        Class* animator = ClassFromName(animation, "VeltoEngine", "Animator");
         // Their C++ forms, standing for the module's AnimatorStateInfo and AnimatorControllerPlayable.
         DeclareValueType<AcpStateInfo>(image, "Acp", "StateInfo");
         DeclareValueType<AcpPlayableHandle>(image, "Acp", "PlayableHandle");
         auto logger = DeclareClass<AcpStateLogger>(image, "Acp", "StateLogger", stateMachineBehaviour);
-        logger.InstanceMethod<&AcpOnStateEnter>("OnStateEnter").Param(0, object).Param(1, stateInfo).Param(3, playable);
-        logger.InstanceMethod<&AcpOnStateUpdate>("OnStateUpdate").Param(0, object).Param(1, stateInfo);
-        logger.InstanceMethod<&AcpOnStateExit>("OnStateExit").Param(0, object).Param(1, stateInfo).Param(3, playable);
+        logger.InstanceMethod<&AcpOnStateEnter>("OnStateEnter").Param(0, animator).Param(1, stateInfo).Param(3, playable);
+        logger.InstanceMethod<&AcpOnStateUpdate>("OnStateUpdate").Param(0, animator).Param(1, stateInfo);
+        logger.InstanceMethod<&AcpOnStateExit>("OnStateExit").Param(0, animator).Param(1, stateInfo).Param(3, playable);
         g_AcpStateLogger = logger.Get();
         auto shared = DeclareClass<AcpSharedLogger>(image, "Acp", "SharedLogger", stateMachineBehaviour);
         shared.Attribute(ClassFromName(animation, "VeltoEngine", "SharedBetweenAnimatorsAttribute"));
@@ -118,11 +118,6 @@ namespace
         g_AcpResetting = resetting.Get();
     }
 
-    // The Animator's registration of the state-machine messages; any declared method is taken here.
-    ScriptingMethodPtr AcpAcceptMethod(ScriptingMethodPtr method, ScriptingClassPtr, Object*) { return method; }
-    const char* const kAcpStateMessages[kStateMachineMessageCount] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove",
-                                                                       "OnStateIK", "OnStateMachineEnter", "OnStateMachineExit"};
-
     class AcpControllerBehaviourTest : public ScriptComponentTest
     {
     protected:
@@ -131,8 +126,6 @@ namespace
         {
             static const bool declared = (managed::RegisterImageContents(kAcpBehaviourAssembly, &AcpDeclareBehaviours), true);
             (void)declared;
-            for (int k = 0; k < kStateMachineMessageCount; ++k)
-                RegisterScriptMessageMethod(kStateMachineMessageFirstSlot + k, &AcpAcceptMethod, kAcpStateMessages[k]);
             ScriptComponentTest::SetUp();
             AcpReceived().clear();
         }
@@ -141,8 +134,6 @@ namespace
             graph.DestroyAll();
             AcpResetTarget() = nullptr;
             ScriptComponentTest::TearDown();
-            for (int k = 0; k < kStateMachineMessageCount; ++k)
-                RegisterScriptMessageMethod(kStateMachineMessageFirstSlot + k, nullptr, nullptr);
         }
 
         // "Player" with the behaviour on its "Jump" state.
@@ -201,7 +192,8 @@ namespace
         ASSERT_NE(nullptr, copy);
         EXPECT_EQ(61, copy->GetHideFlags());
         EXPECT_EQ(g_AcpStateLogger, copy->GetClass());
-        GameObject* owner = NewGameObject("Owner");
+        // The messages go out for the Animator the playable is bound to.
+        Animator* owner = CreateObjectOfType<Animator>();
         AnimationEvaluationBinding binding;
         binding.animator = static_cast<Object*>(owner);
         playable->AllocateEvaluationMemory(binding);
