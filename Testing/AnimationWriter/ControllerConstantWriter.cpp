@@ -223,6 +223,39 @@ namespace animationwriter
         return constant;
     }
 
+    ControllerConstant* BuildLargeControllerConstant(Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState)
+    {
+        ControllerConstant* constant = New<ControllerConstant>(allocator);
+        LayerConstant* layer = New<LayerConstant>(allocator);
+        FillTable(allocator, constant->m_LayerCount, constant->m_LayerArray, {layer});
+        StateMachineConstant* machine = New<StateMachineConstant>(allocator);
+        OffsetPtr<StateConstant>* states = static_cast<OffsetPtr<StateConstant>*>(allocator.Allocate(stateCount * sizeof(OffsetPtr<StateConstant>), 8));
+        for (uint32_t s = 0; s < stateCount; ++s)
+        {
+            StateConstant* state = State(allocator, "State", OneDimensionalTree(allocator, "Speed", 0));
+            OffsetPtr<TransitionConstant>* transitions = static_cast<OffsetPtr<TransitionConstant>*>(allocator.Allocate(transitionsPerState * sizeof(OffsetPtr<TransitionConstant>), 8));
+            for (uint32_t t = 0; t < transitionsPerState; ++t)
+            {
+                TransitionConstant* transition = New<TransitionConstant>(allocator);
+                transition->m_DestinationState = (s + t + 1) % stateCount;
+                FillTable(allocator, transition->m_ConditionConstantCount, transition->m_ConditionConstantArray,
+                          {Condition(allocator, kConditionModeGreater, "Speed", 0.5f), Condition(allocator, kConditionModeIf, "Grounded", 0.0f)});
+                new (transitions + t) OffsetPtr<TransitionConstant>();
+                transitions[t] = transition;
+            }
+            state->m_TransitionConstantCount = transitionsPerState;
+            state->m_TransitionConstantArray = transitions;
+            new (states + s) OffsetPtr<StateConstant>();
+            states[s] = state;
+        }
+        machine->m_StateConstantCount = stateCount;
+        machine->m_StateConstantArray = states;
+        machine->m_MotionSetCount = 1;
+        FillTable(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, {machine});
+        Parameters(allocator, *constant, {{NameID("Speed"), kFloatType, 0}, {NameID("Grounded"), kBoolType, 0}});
+        return constant;
+    }
+
     ControllerConstant* BuildThreeLayerControllerConstant(Allocator& allocator, bool syncedTiming)
     {
         ControllerConstant* constant = New<ControllerConstant>(allocator);
@@ -274,39 +307,6 @@ namespace animationwriter
                    {{NameID("Go"), kTriggerType, 0}, {NameID("Flag"), kBoolType, 1}, {NameID("Speed"), kFloatType, 0}, {NameID("Count"), kIntType, 0}});
         constant->m_DefaultValues->m_FloatValues[0] = 0.5f;
         constant->m_DefaultValues->m_IntValues[0] = 3;
-        return constant;
-    }
-
-    ControllerConstant* BuildLargeControllerConstant(Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState)
-    {
-        ControllerConstant* constant = New<ControllerConstant>(allocator);
-        LayerConstant* layer = New<LayerConstant>(allocator);
-        FillTable(allocator, constant->m_LayerCount, constant->m_LayerArray, {layer});
-        StateMachineConstant* machine = New<StateMachineConstant>(allocator);
-        OffsetPtr<StateConstant>* states = static_cast<OffsetPtr<StateConstant>*>(allocator.Allocate(stateCount * sizeof(OffsetPtr<StateConstant>), 8));
-        for (uint32_t s = 0; s < stateCount; ++s)
-        {
-            StateConstant* state = State(allocator, "State", OneDimensionalTree(allocator, "Speed", 0));
-            OffsetPtr<TransitionConstant>* transitions = static_cast<OffsetPtr<TransitionConstant>*>(allocator.Allocate(transitionsPerState * sizeof(OffsetPtr<TransitionConstant>), 8));
-            for (uint32_t t = 0; t < transitionsPerState; ++t)
-            {
-                TransitionConstant* transition = New<TransitionConstant>(allocator);
-                transition->m_DestinationState = (s + t + 1) % stateCount;
-                FillTable(allocator, transition->m_ConditionConstantCount, transition->m_ConditionConstantArray,
-                          {Condition(allocator, kConditionModeGreater, "Speed", 0.5f), Condition(allocator, kConditionModeIf, "Grounded", 0.0f)});
-                new (transitions + t) OffsetPtr<TransitionConstant>();
-                transitions[t] = transition;
-            }
-            state->m_TransitionConstantCount = transitionsPerState;
-            state->m_TransitionConstantArray = transitions;
-            new (states + s) OffsetPtr<StateConstant>();
-            states[s] = state;
-        }
-        machine->m_StateConstantCount = stateCount;
-        machine->m_StateConstantArray = states;
-        machine->m_MotionSetCount = 1;
-        FillTable(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, {machine});
-        Parameters(allocator, *constant, {{NameID("Speed"), kFloatType, 0}, {NameID("Grounded"), kBoolType, 0}});
         return constant;
     }
 }

@@ -48,7 +48,8 @@ namespace
         return services;
     }
 
-    // A clip of the given length whose one curve animates the Animator's float "Speed" at a constant.
+    // A clip of the given length whose one curve animates the Animator's float "Speed" at a constant,
+    // with an event "OnStep" halfway.
     void AcpFillSpeedClip(AnimationClip& clip, float length, float speed)
     {
         animationwriter::MuscleClipDescription d;
@@ -60,6 +61,10 @@ namespace
         clip.SetName("SpeedCurve");
         animationwriter::SetMuscleConstant(clip, d);
         clip.GetBindingConstant().genericBindings.push_back(animationwriter::MakeBinding("", ClassID::Animator, "Speed"));
+        AnimationEvent step;
+        step.time = 0.5f * length;
+        step.functionName = "OnStep";
+        clip.GetEvents().push_back(step);
         clip.AwakeAfterLoad(kDidLoadFromDisk);
     }
 
@@ -127,15 +132,7 @@ namespace
             output = CreateEvaluationOutput(*layout, false, false, false, allocator);
             mask = CreateValueArrayMask(*layout, allocator);
         }
-        void Bind(AnimationPlayable& node)
-        {
-            node.FreeEvaluationMemory();
-            node.AllocateEvaluationMemory(binding);
-            node.ClearRebindRequested();
-            for (int i = 0; i < node.GetInputCount(); ++i)
-                if (AnimationPlayable* source = node.GetAnimationInput(i))
-                    Bind(*source);
-        }
+        void Bind(AnimationPlayable& node) { BindAnimationSubtree(node, binding); }
         void FirstPass(AnimationPlayable& root)
         {
             ClearMask(*mask);
@@ -343,6 +340,33 @@ namespace
         EXPECT_EQ(int(kLogModeWarning), log.entries[2].mode);
         EXPECT_EQ(controller->GetInstanceID(), log.entries[2].instanceID);
         EXPECT_TRUE(playable->ValidateLayerIndex(2));
+    }
+
+    // Events come from the clips of the weighted layers' states, each range weighted by its layer, its
+    // slot and its clip; a layer of weight 0 reports none.
+    TEST_F(AcpControllerPlayableTest, AnimationEventsComeFromTheWeightedLayersClipsWithTheirWeights)
+    {
+        AnimatorController* controller = ThreeLayers(false);
+        AnimatorControllerPlayable* playable = MakePlayable(controller);
+        MakeBinding(*controller);
+        Bind(*playable);
+        playable->UpdateControllerFrame(0.1f);
+        auto collect = [&] {
+            dynamic_array<AnimationEventRange> ranges(kMemTempAlloc);
+            playable->CollectAnimationEvents(ranges, 0.5f);
+            std::vector<std::pair<AnimationClip*, float>> found;
+            for (const AnimationEventRange& range : ranges)
+                found.push_back({range.clip, range.weight});
+            return found;
+        };
+        AnimationClip* first = controller->GetClipList()[0].Resolve();
+        AnimationClip* second = controller->GetClipList()[1].Resolve();
+        EXPECT_EQ((std::vector<std::pair<AnimationClip*, float>>{{first, 0.5f}, {second, 0.25f}, {second, 0.5f}}), collect())
+            << "Walk in layers 0 and 1 (weight 0.5), Wave in layer 2";
+
+        playable->GetControllerMemory()->m_LayerWeights[2] = 0.0f;
+        playable->UpdateControllerFrame(0.1f);
+        EXPECT_EQ((std::vector<std::pair<AnimationClip*, float>>{{first, 0.5f}, {second, 0.25f}}), collect());
     }
 
     // A clip curve of the Animator's "Speed" drives the parameter: writes are refused, reads give the
