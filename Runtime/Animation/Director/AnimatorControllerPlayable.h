@@ -185,6 +185,9 @@ private:
     void PrepareMachineStep(uint32_t stateMachine, float deltaTime, float speed, jorvane::StateMachineInput& input);
     void FreeParameterCurves();
     bool IsAnimatedByCurve(const jorvane::ValueConstant& parameter) const;
+    // The parameter a read or write of the type may use, or null with the status; kBoolType also
+    // takes triggers.
+    const jorvane::ValueConstant* AccessParameter(uint32_t id, uint32_t type, bool write, uint32_t& status) const;
     void BuildBehaviourDescription();
     // The parameter's entry in the controller's value layout, or null (status 4 or 8 in `status`).
     const jorvane::ValueConstant* FindParameter(uint32_t id, uint32_t& status) const;

@@ -10,6 +10,7 @@
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
@@ -121,6 +122,12 @@ namespace
     class ScriptFieldBindingEnvironment : public ScriptComponentTestEnvironment
     {
     protected:
+        void BeforeEngineClasses() override
+        {
+            ScriptComponentTestEnvironment::BeforeEngineClasses();
+            // The controllers and clips of the controller playable's behaviour tests.
+            ProvideAnimationClassImplementations();
+        }
         void AfterEngineClasses() override
         {
             ScriptComponentTestEnvironment::AfterEngineClasses();
