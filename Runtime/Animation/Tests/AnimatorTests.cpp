@@ -116,6 +116,17 @@ namespace
         EXPECT_TRUE(animator->HasBoundPlayables());
         output->Destroy();
         EXPECT_FALSE(animator->HasBoundPlayables()) << "destroying the output unbinds it";
+        EXPECT_EQ(nullptr, output->GetTarget());
+
+        // An output without source is not bound and hears nothing of its Animator's deletion, yet
+        // forgets the Animator.
+        AnimationPlayableOutput* late = AnimationPlayableOutput::Create(graph, "Late");
+        Animator* doomed = CreateObjectOfType<Animator>();
+        late->SetTarget(doomed);
+        doomed->CleanupBeforeDelete();
+        DeleteEngineObject(doomed);
+        EXPECT_EQ(nullptr, late->GetTarget());
+        EXPECT_TRUE(late->SetSourcePlayable(mixer));
     }
 
     TEST_F(AnimatorFixture, TheAnimationPlayableIsFoundThroughOtherKindsAlongThePorts)
