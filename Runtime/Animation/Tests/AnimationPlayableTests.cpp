@@ -17,6 +17,7 @@
 #include "Runtime/Animation/Kernels/ClipMotion.h"
 #include "Runtime/Animation/Kernels/HumanCurveSlots.h"
 #include "Runtime/Animation/Skeleton.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -128,15 +129,7 @@ namespace
         float3 Position(const char* path) const { return output->values->m_PositionValues[PositionSlot(path)]; }
         uint8_t PositionMask(const char* path) const { return output->valueMask->m_PositionValues[PositionSlot(path)]; }
 
-        void Bind(AnimationPlayable& node)
-        {
-            node.FreeEvaluationMemory();
-            node.AllocateEvaluationMemory(binding);
-            node.ClearRebindRequested();
-            for (int i = 0; i < node.GetInputCount(); ++i)
-                if (AnimationPlayable* source = node.GetAnimationInput(i))
-                    Bind(*source);
-        }
+        void Bind(AnimationPlayable& node) { BindAnimationSubtree(node, binding); }
         void BindRoot(AnimationPlayable& root)
         {
             Bind(root);

@@ -256,3 +256,17 @@ inline std::vector<std::pair<std::string, std::string>> Fields(const TypeTreeIte
 // environment: the class before the engine classes start, its message handlers after.
 void ProvideAnimatorEvaluationTestClasses();
 void RegisterAnimatorEvaluationTestHandlers();
+
+#include "Runtime/Animation/Director/AnimationPlayable.h"
+
+// The Animator's binding walk: every node of the subtree, a node before its animation inputs, frees
+// and allocates its evaluation memory for the binding and drops its rebind request.
+inline void BindAnimationSubtree(AnimationPlayable& node, const AnimationEvaluationBinding& binding)
+{
+    node.FreeEvaluationMemory();
+    node.AllocateEvaluationMemory(binding);
+    node.ClearRebindRequested();
+    for (int i = 0; i < node.GetInputCount(); ++i)
+        if (AnimationPlayable* source = node.GetAnimationInput(i))
+            BindAnimationSubtree(*source, binding);
+}

@@ -132,15 +132,7 @@ namespace
             output = CreateEvaluationOutput(*layout, false, false, false, allocator);
             mask = CreateValueArrayMask(*layout, allocator);
         }
-        void Bind(AnimationPlayable& node)
-        {
-            node.FreeEvaluationMemory();
-            node.AllocateEvaluationMemory(binding);
-            node.ClearRebindRequested();
-            for (int i = 0; i < node.GetInputCount(); ++i)
-                if (AnimationPlayable* source = node.GetAnimationInput(i))
-                    Bind(*source);
-        }
+        void Bind(AnimationPlayable& node) { BindAnimationSubtree(node, binding); }
         void FirstPass(AnimationPlayable& root)
         {
             ClearMask(*mask);
