@@ -256,6 +256,7 @@ inline std::vector<std::pair<std::string, std::string>> Fields(const TypeTreeIte
 // environment: the class before the engine classes start, its message handlers after.
 void ProvideAnimatorEvaluationTestClasses();
 void RegisterAnimatorEvaluationTestHandlers();
+
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 
 // The Animator's binding walk: every node of the subtree, a node before its animation inputs, frees
