@@ -130,7 +130,9 @@ namespace
         void BeforeEngineClasses() override
         {
             ScriptComponentTestEnvironment::BeforeEngineClasses();
-            ProvideAnimationClassImplementations();  // the override controller's script side
+            // The controllers and clips of the controller playable's behaviour tests, and the override
+            // controller's script side.
+            ProvideAnimationClassImplementations();
         }
         void AfterEngineClasses() override
         {
