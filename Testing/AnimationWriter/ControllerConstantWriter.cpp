@@ -191,6 +191,36 @@ namespace animationwriter
         return constant;
     }
 
+    ControllerConstant* BuildCharacterControllerConstant(Allocator& allocator, float duration, bool bendLoops)
+    {
+        ControllerConstant* constant = New<ControllerConstant>(allocator);
+        LayerConstant* base = New<LayerConstant>(allocator);
+        base->m_DefaultWeight = 1.0f;
+        FillTable(allocator, constant->m_LayerCount, constant->m_LayerArray, {base});
+        StateMachineConstant* machine = New<StateMachineConstant>(allocator);
+        BlendTreeConstant* idleTree = New<BlendTreeConstant>(allocator);
+        FillTable(allocator, idleTree->m_NodeCount, idleTree->m_NodeArray, {Leaf(allocator, 0)});
+        StateConstant* idle = State(allocator, "Idle", idleTree);
+        idle->m_Loop = true;
+        BlendTreeConstant* bendTree = New<BlendTreeConstant>(allocator);
+        FillTable(allocator, bendTree->m_NodeCount, bendTree->m_NodeArray, {Leaf(allocator, 1)});
+        StateConstant* bend = State(allocator, "Bend", bendTree);
+        bend->m_Loop = bendLoops;
+        TransitionConstant* toBend = New<TransitionConstant>(allocator);
+        toBend->m_DestinationState = 1;
+        toBend->m_HasExitTime = false;
+        toBend->m_HasFixedDuration = true;
+        toBend->m_TransitionDuration = duration;
+        FillTable(allocator, toBend->m_ConditionConstantCount, toBend->m_ConditionConstantArray, {Condition(allocator, kConditionModeIf, "Bend", 0.0f)});
+        FillTable(allocator, idle->m_TransitionConstantCount, idle->m_TransitionConstantArray, {toBend});
+        FillTable(allocator, machine->m_StateConstantCount, machine->m_StateConstantArray, {idle, bend});
+        machine->m_DefaultState = 0;
+        machine->m_MotionSetCount = 1;
+        FillTable(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, {machine});
+        Parameters(allocator, *constant, {{NameID("Bend"), kTriggerType, 0}});
+        return constant;
+    }
+
     ControllerConstant* BuildLargeControllerConstant(Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState)
     {
         ControllerConstant* constant = New<ControllerConstant>(allocator);

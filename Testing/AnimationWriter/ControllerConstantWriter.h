@@ -23,6 +23,11 @@ namespace animationwriter
     // clip 0), "Idle" going to "Spin" when the trigger "Go" is set.
     jorvane::ControllerConstant* BuildSampleControllerConstant(jorvane::memory::Allocator& allocator);
 
+    // "CharacterController": one layer of one machine, "Idle" (the default state, a looping leaf of clip
+    // 0) going to "Bend" (a leaf of clip 1, looping when asked) when the trigger "Bend" is set, without
+    // exit time, over a fixed duration of `duration` seconds.
+    jorvane::ControllerConstant* BuildCharacterControllerConstant(jorvane::memory::Allocator& allocator, float duration, bool bendLoops);
+
     // The benchmark's controller: `stateCount` states, each with `transitionsPerState` transitions of
     // two conditions and a three-node 1D blend tree.
     jorvane::ControllerConstant* BuildLargeControllerConstant(jorvane::memory::Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState);
