@@ -12,17 +12,6 @@ namespace VeltoEngine
     namespace
     {
         // The classes of the module's table that carry no members yet.
-        class Animator : public Behaviour
-        {
-        };
-        class RuntimeAnimatorController : public Object
-        {
-        };
-        class AnimatorOverrideController : public RuntimeAnimatorController
-        {
-        public:
-            managed::Delegate* OnOverrideControllerDirty;
-        };
         class Avatar : public Object
         {
         };
@@ -35,18 +24,6 @@ namespace VeltoEngine
         class AnimatorControllerParameter : public managed::Object
         {
         };
-        struct PlayableHandleValue
-        {
-            void* m_Handle;
-            uint32_t m_Version;
-        };
-        struct AnimationClipPlayable : PlayableHandleValue {};
-        struct AnimationLayerMixerPlayable : PlayableHandleValue {};
-        struct AnimationMixerPlayable : PlayableHandleValue {};
-        struct AnimationMotionXToDeltaPlayable : PlayableHandleValue {};
-        struct AnimationOffsetPlayable : PlayableHandleValue {};
-        struct AnimationPlayableOutput : PlayableHandleValue {};
-        struct AnimatorControllerPlayable : PlayableHandleValue {};
         struct ConstraintSource
         {
             Transform* m_SourceTransform;
@@ -82,15 +59,6 @@ namespace VeltoEngine
             managed::String* parentName;
         };
 
-        // Calls the controller's dirty callback when one is set; a null controller raises.
-        void AnimatorOverrideController_OnInvalidateOverrideController(AnimatorOverrideController* controller)
-        {
-            if (controller == nullptr)
-                managed::RaiseNullReference(nullptr);
-            if (controller->OnOverrideControllerDirty != nullptr)
-                (void)managed::DelegateInvoke(controller->OnOverrideControllerDirty, nullptr, nullptr);
-        }
-
         void AnimationEvent_Construct(AnimationEvent* self)
         {
             managed::String* empty = managed::StringNew("");
@@ -105,13 +73,77 @@ namespace VeltoEngine
             self->m_StateSender = nullptr;
         }
 
-        template<class T>
-        void DeclareHandleType(managed::Image* image, const char* name)
+        using namespace Animations;
+
+        // The null instances of the validating and settable wrappers, set again by their type
+        // initialisers.
+        AnimationClipPlayable s_NullClipPlayable{{nullptr, kNullPlayableVersion}};
+        AnimationOffsetPlayable s_NullOffsetPlayable{{nullptr, kNullPlayableVersion}};
+        AnimatorControllerPlayable s_NullControllerPlayable{{nullptr, kNullPlayableVersion}};
+        void ClipPlayableTypeInit() { s_NullClipPlayable = AnimationClipPlayable{PlayableHandle_get_Null()}; }
+        void OffsetPlayableTypeInit() { s_NullOffsetPlayable = AnimationOffsetPlayable{PlayableHandle_get_Null()}; }
+        void ControllerPlayableTypeInit() { s_NullControllerPlayable = AnimatorControllerPlayable{PlayableHandle_get_Null()}; }
+
+        // The wrapper's type check: a valid handle must be of the wrapper's own playable type.
+        void RequirePlayableType(PlayableHandle handle, managed::Class* wrapper)
+        {
+            if (!PlayableHandle_IsValid(&handle))
+                return;
+            managed::Object* type = PlayableHandle_GetPlayableType(&handle);
+            if (type == nullptr || type != managed::ClassGetSystemType(wrapper))
+                managed::RaiseByName("System", "InvalidCastException", "Incompatible playable handle type.");
+        }
+
+        bool SameHandle(const PlayableHandle& x, const PlayableHandle& y) { return PlayableHandle_CompareVersion(x, y); }
+
+        void DeclarePlayableWrappers(managed::Image* image)
         {
             using namespace managed;
-            auto handle = DeclareValueType<T>(image, "VeltoEngine.Animations", name);
-            handle.FieldOf("m_Handle", &T::m_Handle, TypeRef{GetCoreClass("System", "IntPtr")}, kFieldPrivate);
-            handle.FieldOf("m_Version", &T::m_Version, TypeRef{GetCoreClass("System", "UInt32")}, kFieldPrivate);
+            const uint32_t kStaticInit = kMethodPrivate | kMethodStatic;
+            const char* const ns = "VeltoEngine.Animations";
+            auto mixer = DeclareValueType<AnimationMixerPlayable>(image, ns, "AnimationMixerPlayable");
+            auto layerMixer = DeclareValueType<AnimationLayerMixerPlayable>(image, ns, "AnimationLayerMixerPlayable");
+            auto output = DeclareValueType<AnimationPlayableOutput>(image, ns, "AnimationPlayableOutput");
+            auto clip = DeclareValueType<AnimationClipPlayable>(image, ns, "AnimationClipPlayable");
+            auto offset = DeclareValueType<AnimationOffsetPlayable>(image, ns, "AnimationOffsetPlayable");
+            auto controller = DeclareValueType<AnimatorControllerPlayable>(image, ns, "AnimatorControllerPlayable");
+            auto motion = DeclareValueType<AnimationMotionXToDeltaPlayable>(image, ns, "AnimationMotionXToDeltaPlayable");
+
+            mixer.Field("m_Handle", &AnimationMixerPlayable::m_Handle, kFieldPrivate);
+            mixer.InstanceMethod<&AnimationMixerPlayable_GetPlayableHandle>("GetPlayableHandle");
+            mixer.InstanceMethod<&AnimationMixerPlayable_Equals>("Equals");
+            layerMixer.Field("m_Handle", &AnimationLayerMixerPlayable::m_Handle, kFieldPrivate);
+            layerMixer.InstanceMethod<&AnimationLayerMixerPlayable_GetPlayableHandle>("GetPlayableHandle");
+            layerMixer.InstanceMethod<&AnimationLayerMixerPlayable_Equals>("Equals");
+            output.Field("m_Handle", &AnimationPlayableOutput::m_Handle, kFieldPrivate);
+            output.InstanceMethod<&AnimationPlayableOutput_GetPlayableHandle>("GetPlayableHandle");
+            output.InstanceMethod<&AnimationPlayableOutput_Equals>("Equals");
+
+            clip.Field("m_Handle", &AnimationClipPlayable::m_Handle, kFieldPrivate);
+            clip.StaticField("m_NullPlayable", &s_NullClipPlayable, kFieldPrivate);
+            clip.Method<&ClipPlayableTypeInit>(".cctor", kStaticInit);
+            clip.InstanceMethod<&AnimationClipPlayable_ctor>(".ctor");
+            clip.Method<&AnimationClipPlayable_get_Null>("get_Null");
+            clip.InstanceMethod<&AnimationClipPlayable_GetPlayableHandle>("GetPlayableHandle");
+            clip.InstanceMethod<&AnimationClipPlayable_Equals>("Equals");
+            offset.Field("m_Handle", &AnimationOffsetPlayable::m_Handle, kFieldPrivate);
+            offset.StaticField("m_NullPlayable", &s_NullOffsetPlayable, kFieldPrivate);
+            offset.Method<&OffsetPlayableTypeInit>(".cctor", kStaticInit);
+            offset.InstanceMethod<&AnimationOffsetPlayable_ctor>(".ctor");
+            offset.Method<&AnimationOffsetPlayable_get_Null>("get_Null");
+            offset.InstanceMethod<&AnimationOffsetPlayable_GetPlayableHandle>("GetPlayableHandle");
+            offset.InstanceMethod<&AnimationOffsetPlayable_Equals>("Equals");
+
+            controller.Field("m_Handle", &AnimatorControllerPlayable::m_Handle, kFieldPrivate);
+            controller.StaticField("m_NullPlayable", &s_NullControllerPlayable, kFieldPrivate);
+            controller.Method<&ControllerPlayableTypeInit>(".cctor", kStaticInit);
+            controller.InstanceMethod<&AnimatorControllerPlayable_ctor>(".ctor");
+            controller.InstanceMethod<&AnimatorControllerPlayable_AssignHandle>("AssignHandle");
+            controller.Method<&AnimatorControllerPlayable_get_Null>("get_Null");
+            controller.InstanceMethod<&AnimatorControllerPlayable_GetPlayableHandle>("GetPlayableHandle");
+            controller.InstanceMethod<&AnimatorControllerPlayable_Equals>("Equals");
+
+            motion.Field("m_Handle", &AnimationMotionXToDeltaPlayable::m_Handle, kFieldPrivate);
         }
 
         void DeclareAnimationModule(managed::Image* image)
@@ -168,11 +200,19 @@ namespace VeltoEngine
             event.FieldOf("m_StateSender", &AnimationEvent::m_StateSender, TypeRef{state.Get()}, kFieldPrivate);
             event.InstanceMethod<&AnimationEvent_Construct>(".ctor");
 
-            DeclareClass<Animator>(image, "VeltoEngine", "Animator", ClassOf<Behaviour>(), kClassPublic | kClassSealed);
+            auto animator = DeclareClass<Animator>(image, "VeltoEngine", "Animator", ClassOf<Behaviour>(), kClassPublic | kClassSealed);
+            animator.InstanceMethod<&Animator_SetTrigger>("SetTrigger");
+            animator.InstanceMethod<&Animator_ResetTrigger>("ResetTrigger");
+            animator.InstanceMethod<&Animator_set_speed>("set_speed");
+            animator.InstanceMethod<&Animator_get_hasBoundPlayables>("get_hasBoundPlayables");
+            animator.InstanceMethod<&Animator_SetTriggerString>("SetTriggerString", kMethodPrivate);
+            animator.InstanceMethod<&Animator_ResetTriggerString>("ResetTriggerString", kMethodPrivate);
             auto runtimeController = DeclareClass<RuntimeAnimatorController>(image, "VeltoEngine", "RuntimeAnimatorController", ClassOf<Object>());
             auto overrideController = DeclareClass<AnimatorOverrideController>(image, "VeltoEngine", "AnimatorOverrideController", runtimeController.Get());
-            overrideController.FieldOf("OnOverrideControllerDirty", &AnimatorOverrideController::OnOverrideControllerDirty,
-                                       TypeRef{GetCoreClass("System", "Delegate")}, kFieldPrivate);
+            Class* dirtyDelegate = DeclareDelegateClass(image, "VeltoEngine", "OnOverrideControllerDirtyDelegate", 0, {},
+                                                        TypeRef{GetCoreClass("System", "Void")}, overrideController.Get());
+            overrideController.FieldOf("OnOverrideControllerDirty", &AnimatorOverrideController::OnOverrideControllerDirty, TypeRef{dirtyDelegate},
+                                       kFieldPrivate);
             overrideController.Method<&AnimatorOverrideController_OnInvalidateOverrideController>("OnInvalidateOverrideController", kMethodPrivate)
                 .Param(0, overrideController.Get());
             DeclareClass<Avatar>(image, "VeltoEngine", "Avatar", ClassOf<Object>(), kClassPublic | kClassSealed);
@@ -186,13 +226,7 @@ namespace VeltoEngine
             DeclareValueType<HumanBone>(image, "VeltoEngine", "HumanBone");
             DeclareValueType<SkeletonBone>(image, "VeltoEngine", "SkeletonBone");
 
-            DeclareHandleType<AnimationClipPlayable>(image, "AnimationClipPlayable");
-            DeclareHandleType<AnimationLayerMixerPlayable>(image, "AnimationLayerMixerPlayable");
-            DeclareHandleType<AnimationMixerPlayable>(image, "AnimationMixerPlayable");
-            DeclareHandleType<AnimationMotionXToDeltaPlayable>(image, "AnimationMotionXToDeltaPlayable");
-            DeclareHandleType<AnimationOffsetPlayable>(image, "AnimationOffsetPlayable");
-            DeclareHandleType<AnimationPlayableOutput>(image, "AnimationPlayableOutput");
-            DeclareHandleType<AnimatorControllerPlayable>(image, "AnimatorControllerPlayable");
+            DeclarePlayableWrappers(image);
             DeclareValueType<ConstraintSource>(image, "VeltoEngine.Animations", "ConstraintSource");
             for (const char* constraint : {"AimConstraint", "ParentConstraint", "PositionConstraint", "RotationConstraint", "ScaleConstraint"})
                 DeclareDerivedClass(image, "VeltoEngine.Animations", constraint, ClassOf<Behaviour>(), kClassPublic | kClassSealed);
@@ -294,6 +328,107 @@ namespace VeltoEngine
         RequireReceiver(self);
         static InternalCallSlot slot{"VeltoEngine.AnimationClip::get_length()"};
         return CallInternal<float(managed::Object*)>(slot, self);
+    }
+
+    void Animator_SetTrigger(Animator* self, managed::String* name) { Animator_SetTriggerString(self, name); }
+    void Animator_ResetTrigger(Animator* self, managed::String* name) { Animator_ResetTriggerString(self, name); }
+    void Animator_set_speed(Animator* self, float value)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Animator::set_speed(System.Single)"};
+        CallInternal<void(managed::Object*, float)>(slot, self, value);
+    }
+    bool Animator_get_hasBoundPlayables(Animator* self)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Animator::get_hasBoundPlayables()"};
+        return CallInternal<bool(managed::Object*)>(slot, self);
+    }
+    void Animator_SetTriggerString(Animator* self, managed::String* name)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Animator::SetTriggerString(System.String)"};
+        CallInternal<void(managed::Object*, managed::String*)>(slot, self, name);
+    }
+    void Animator_ResetTriggerString(Animator* self, managed::String* name)
+    {
+        RequireReceiver(self);
+        static InternalCallSlot slot{"VeltoEngine.Animator::ResetTriggerString(System.String)"};
+        CallInternal<void(managed::Object*, managed::String*)>(slot, self, name);
+    }
+
+    void AnimatorOverrideController_OnInvalidateOverrideController(AnimatorOverrideController* controller)
+    {
+        if (controller == nullptr)
+            managed::RaiseNullReference(nullptr);
+        if (controller->OnOverrideControllerDirty == nullptr)
+            return;
+        managed::Object* exception = nullptr;
+        (void)managed::DelegateInvoke(controller->OnOverrideControllerDirty, nullptr, &exception);
+        if (exception != nullptr)
+            managed::RaiseException(exception);
+    }
+
+    Behaviour* Animator_FindOnGameObject(GameObject* gameObject) { return GameObject_GetComponent<Animator>(gameObject); }
+    bool Animator_HasBoundPlayablesOf(Behaviour* animator) { return Animator_get_hasBoundPlayables(static_cast<Animator*>(animator)); }
+    void Animator_SetTriggerOf(Behaviour* animator, managed::String* name) { Animator_SetTrigger(static_cast<Animator*>(animator), name); }
+    void Animator_ResetTriggerOf(Behaviour* animator, managed::String* name) { Animator_ResetTrigger(static_cast<Animator*>(animator), name); }
+
+    namespace Animations
+    {
+        PlayableHandle AnimationMixerPlayable_GetPlayableHandle(AnimationMixerPlayable* self) { return self->m_Handle; }
+        bool AnimationMixerPlayable_Equals(AnimationMixerPlayable* self, AnimationMixerPlayable other) { return SameHandle(self->m_Handle, other.m_Handle); }
+        PlayableHandle AnimationLayerMixerPlayable_GetPlayableHandle(AnimationLayerMixerPlayable* self) { return self->m_Handle; }
+        bool AnimationLayerMixerPlayable_Equals(AnimationLayerMixerPlayable* self, AnimationLayerMixerPlayable other)
+        {
+            return SameHandle(self->m_Handle, other.m_Handle);
+        }
+        PlayableOutputHandle AnimationPlayableOutput_GetPlayableHandle(AnimationPlayableOutput* self) { return self->m_Handle; }
+        bool AnimationPlayableOutput_Equals(AnimationPlayableOutput* self, AnimationPlayableOutput other)
+        {
+            return PlayableOutputHandle_CompareVersion(self->m_Handle, other.m_Handle);
+        }
+
+        void AnimationClipPlayable_ctor(AnimationClipPlayable* self, PlayableHandle handle)
+        {
+            RequirePlayableType(handle, managed::ClassOf<AnimationClipPlayable>());
+            self->m_Handle = handle;
+        }
+        PlayableHandle AnimationClipPlayable_GetPlayableHandle(AnimationClipPlayable* self) { return self->m_Handle; }
+        bool AnimationClipPlayable_Equals(AnimationClipPlayable* self, AnimationClipPlayable other) { return SameHandle(self->m_Handle, other.m_Handle); }
+        AnimationClipPlayable AnimationClipPlayable_get_Null() { return s_NullClipPlayable; }
+
+        void AnimationOffsetPlayable_ctor(AnimationOffsetPlayable* self, PlayableHandle handle)
+        {
+            RequirePlayableType(handle, managed::ClassOf<AnimationOffsetPlayable>());
+            self->m_Handle = handle;
+        }
+        PlayableHandle AnimationOffsetPlayable_GetPlayableHandle(AnimationOffsetPlayable* self) { return self->m_Handle; }
+        bool AnimationOffsetPlayable_Equals(AnimationOffsetPlayable* self, AnimationOffsetPlayable other)
+        {
+            // Both values are of this type, so value equality is that of their one field.
+            return self->m_Handle.m_Handle == other.m_Handle.m_Handle && self->m_Handle.m_Version == other.m_Handle.m_Version;
+        }
+        AnimationOffsetPlayable AnimationOffsetPlayable_get_Null() { return s_NullOffsetPlayable; }
+
+        void AnimatorControllerPlayable_ctor(AnimatorControllerPlayable* self, PlayableHandle handle)
+        {
+            self->m_Handle = PlayableHandle_get_Null();
+            AnimatorControllerPlayable_AssignHandle(self, handle);
+        }
+        void AnimatorControllerPlayable_AssignHandle(AnimatorControllerPlayable* self, PlayableHandle handle)
+        {
+            if (PlayableHandle_IsValid(&self->m_Handle))
+                managed::RaiseByName("System", "InvalidOperationException", "The wrapper already holds a valid playable handle.");
+            RequirePlayableType(handle, managed::ClassOf<AnimatorControllerPlayable>());
+            self->m_Handle = handle;
+        }
+        PlayableHandle AnimatorControllerPlayable_GetPlayableHandle(AnimatorControllerPlayable* self) { return self->m_Handle; }
+        bool AnimatorControllerPlayable_Equals(AnimatorControllerPlayable* self, AnimatorControllerPlayable other)
+        {
+            return SameHandle(self->m_Handle, other.m_Handle);
+        }
+        AnimatorControllerPlayable AnimatorControllerPlayable_get_Null() { return s_NullControllerPlayable; }
     }
 
     AnimationEvent* AnimationEvent_New()

@@ -15,20 +15,6 @@ namespace VeltoEngine
 
     namespace
     {
-        // The audio playables' handles (the playable graph is not part of this system).
-        struct AudioClipPlayable
-        {
-            uint64_t m_Handle;
-        };
-        struct AudioMixerPlayable
-        {
-            uint64_t m_Handle;
-        };
-        struct AudioPlayableOutput
-        {
-            uint64_t m_Handle;
-        };
-
         managed::Class* g_ChangeHandlerClass = nullptr;
         // The event's handlers. Static data is a root of the collector, so the delegate stays alive.
         managed::Delegate* g_OnAudioConfigurationChanged = nullptr;
@@ -375,16 +361,26 @@ namespace VeltoEngine
             provider.InstanceMethod<&InvokeSampleFramesOverflow>("InvokeSampleFramesOverflow", kMethodPrivate);
             provider.Method<&Experimental::Audio::AudioSampleProvider_InternalSetScriptingPtr>("InternalSetScriptingPtr", kMethodPrivate);
 
-            DeclareValueType<AudioClipPlayable>(image, "VeltoEngine.Audio", "AudioClipPlayable")
-                .FieldOf("m_Handle", &AudioClipPlayable::m_Handle, TypeRef{GetCoreClass("System", "UInt64")}, kFieldPrivate);
-            DeclareValueType<AudioMixerPlayable>(image, "VeltoEngine.Audio", "AudioMixerPlayable")
-                .FieldOf("m_Handle", &AudioMixerPlayable::m_Handle, TypeRef{GetCoreClass("System", "UInt64")}, kFieldPrivate);
+            using namespace VeltoEngine::Audio;
+            auto clipPlayable = DeclareValueType<AudioClipPlayable>(image, "VeltoEngine.Audio", "AudioClipPlayable");
+            clipPlayable.Field("m_Handle", &AudioClipPlayable::m_Handle, kFieldPrivate);
+            clipPlayable.InstanceMethod<&AudioClipPlayable_GetPlayableHandle>("GetPlayableHandle");
+            clipPlayable.InstanceMethod<&AudioClipPlayable_Equals>("Equals");
+            auto mixerPlayable = DeclareValueType<AudioMixerPlayable>(image, "VeltoEngine.Audio", "AudioMixerPlayable");
+            mixerPlayable.Field("m_Handle", &AudioMixerPlayable::m_Handle, kFieldPrivate);
+            mixerPlayable.InstanceMethod<&AudioMixerPlayable_GetPlayableHandle>("GetPlayableHandle");
+            mixerPlayable.InstanceMethod<&AudioMixerPlayable_Equals>("Equals");
             DeclareValueType<AudioPlayableOutput>(image, "VeltoEngine.Audio", "AudioPlayableOutput")
-                .FieldOf("m_Handle", &AudioPlayableOutput::m_Handle, TypeRef{GetCoreClass("System", "UInt64")}, kFieldPrivate);
+                .Field("m_Handle", &AudioPlayableOutput::m_Handle, kFieldPrivate);
         }
     }
 
     managed::Class* AudioConfigurationChangeHandlerClass() { return g_ChangeHandlerClass; }
+
+    PlayableHandle Audio::AudioClipPlayable_GetPlayableHandle(AudioClipPlayable* self) { return self->m_Handle; }
+    bool Audio::AudioClipPlayable_Equals(AudioClipPlayable* self, AudioClipPlayable other) { return PlayableHandle_CompareVersion(self->m_Handle, other.m_Handle); }
+    PlayableHandle Audio::AudioMixerPlayable_GetPlayableHandle(AudioMixerPlayable* self) { return self->m_Handle; }
+    bool Audio::AudioMixerPlayable_Equals(AudioMixerPlayable* self, AudioMixerPlayable other) { return PlayableHandle_CompareVersion(self->m_Handle, other.m_Handle); }
     managed::Class* PCMReaderCallbackClass() { return g_PCMReaderCallbackClass; }
     managed::Class* PCMSetPositionCallbackClass() { return g_PCMSetPositionCallbackClass; }
     managed::Class* Experimental::Audio::SampleFramesHandlerClass() { return g_SampleFramesHandlerClass; }

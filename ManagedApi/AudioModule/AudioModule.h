@@ -10,6 +10,7 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/PlayableApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 
 namespace VeltoEngine
@@ -191,6 +192,28 @@ namespace VeltoEngine
         void AudioSampleProvider_remove_sampleFramesOverflow(AudioSampleProvider* self, managed::Delegate* handler);
         // Binds the managed object to the native provider of its id.
         void AudioSampleProvider_InternalSetScriptingPtr(uint32_t id, managed::Object* object);
+    }
+
+    // The audio playable wrappers, one playable handle each: the clip and mixer wrappers hand out
+    // and compare their handle (pointer and version); the output wrapper has no operations.
+    namespace Audio
+    {
+        struct AudioClipPlayable
+        {
+            PlayableHandle m_Handle;
+        };
+        struct AudioMixerPlayable
+        {
+            PlayableHandle m_Handle;
+        };
+        struct AudioPlayableOutput
+        {
+            PlayableOutputHandle m_Handle;
+        };
+        PlayableHandle AudioClipPlayable_GetPlayableHandle(AudioClipPlayable* self);
+        bool AudioClipPlayable_Equals(AudioClipPlayable* self, AudioClipPlayable other);
+        PlayableHandle AudioMixerPlayable_GetPlayableHandle(AudioMixerPlayable* self);
+        bool AudioMixerPlayable_Equals(AudioMixerPlayable* self, AudioMixerPlayable other);
     }
 }
 

@@ -17,16 +17,16 @@ struct UIToolkitServices
 {
     // The animator component on the game object (a VeltoEngine.Animator), or null when it has none.
     // Null: no animator is ever found, so animation transitions do nothing.
-    // Waits for the animator controllers module.
+    // Filled by VeltoAnimation.
     VeltoEngine::Behaviour* (*findAnimator)(VeltoEngine::GameObject* gameObject) = nullptr;
     // Whether playables are bound to the animator (it has a controller to evaluate). Null: false.
-    // Waits for the animator controllers module.
+    // Filled by VeltoAnimation.
     bool (*animatorHasBoundPlayables)(VeltoEngine::Behaviour* animator) = nullptr;
     // Clears the animator's trigger of that name. Null: nothing.
-    // Waits for the animator controllers module.
+    // Filled by VeltoAnimation.
     void (*resetAnimatorTrigger)(VeltoEngine::Behaviour* animator, managed::String* name) = nullptr;
     // Sets the animator's trigger of that name. Null: nothing.
-    // Waits for the animator controllers module.
+    // Filled by VeltoAnimation.
     void (*setAnimatorTrigger)(VeltoEngine::Behaviour* animator, managed::String* name) = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationLayer.h"
 
 #include "ManagedApi/AnimationModule/AnimationModule.h"
+#include "ManagedApi/UI/UIToolkitServices.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationServices.h"
@@ -21,6 +22,18 @@ namespace
     {
         if (IAnimation* animation = GetIAnimation())
             animation->RegisterBindingHandler(type, bindingType, binding);
+    }
+
+    // A selectable's animation transition drives the Animator on its object through the managed
+    // Animator's members.
+    void FillUIToolkitAnimator()
+    {
+        UIToolkitServices ui = GetUIToolkitServices();
+        ui.findAnimator = &VeltoEngine::Animator_FindOnGameObject;
+        ui.animatorHasBoundPlayables = &VeltoEngine::Animator_HasBoundPlayablesOf;
+        ui.resetAnimatorTrigger = &VeltoEngine::Animator_ResetTriggerOf;
+        ui.setAnimatorTrigger = &VeltoEngine::Animator_SetTriggerOf;
+        InstallUIToolkitServices(ui);
     }
 
     void FillRectTransformRegistration()
@@ -49,6 +62,7 @@ void InstallAnimationLayer()
     services.deliverAnimationEvent = &jorvane::DeliverAnimationEvent;
     InstallAnimationServices(services);
     FillRectTransformRegistration();
+    FillUIToolkitAnimator();
 }
 
 namespace

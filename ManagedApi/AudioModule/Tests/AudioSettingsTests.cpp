@@ -119,3 +119,40 @@ TEST_F(AudioSettingsEvent, AHandlersExceptionReachesTheCaller)
     EXPECT_STREQ("InvalidOperationException", managed::ClassGetName(managed::ObjectGetClass(exception)));
     EXPECT_EQ((Calls{{'x', true}}), g_Calls);
 }
+
+// The audio playable wrappers hold the engine's handle record: a node handle for the clip and mixer
+// wrappers, whose Equals compares pointer and version, and an output handle, without operations, for
+// the output wrapper.
+TEST(AudioPlayableWrappers, HoldTheHandleRecordAndCompareIt)
+{
+    using namespace VeltoEngine;
+    const struct
+    {
+        const char* name;
+        managed::Class* handleClass;
+        bool hasOperations;
+    } wrappers[] = {
+        {"AudioClipPlayable", managed::ClassOf<PlayableHandle>(), true},
+        {"AudioMixerPlayable", managed::ClassOf<PlayableHandle>(), true},
+        {"AudioPlayableOutput", managed::ClassOf<PlayableOutputHandle>(), false},
+    };
+    for (const auto& wrapper : wrappers)
+    {
+        managed::Class* klass = managed::ClassFromName(AudioModuleImage(), "VeltoEngine.Audio", wrapper.name);
+        ASSERT_NE(nullptr, klass) << wrapper.name;
+        managed::Field* handle = managed::ClassGetFieldFromName(klass, "m_Handle");
+        ASSERT_NE(nullptr, handle) << wrapper.name;
+        EXPECT_EQ(wrapper.handleClass, managed::TypeGetClassOrElementClass(managed::FieldGetType(handle))) << wrapper.name;
+        EXPECT_EQ(wrapper.hasOperations, managed::ClassGetMethodFromName(klass, "Equals", 1) != nullptr) << wrapper.name;
+        EXPECT_EQ(wrapper.hasOperations, managed::ClassGetMethodFromName(klass, "GetPlayableHandle", 0) != nullptr) << wrapper.name;
+    }
+
+    const PlayableHandle node{reinterpret_cast<void*>(0xA0), 3};
+    Audio::AudioClipPlayable clip{node};
+    EXPECT_TRUE(Audio::AudioClipPlayable_Equals(&clip, Audio::AudioClipPlayable{node}));
+    EXPECT_FALSE(Audio::AudioClipPlayable_Equals(&clip, Audio::AudioClipPlayable{PlayableHandle{node.m_Handle, 4}}));
+    EXPECT_FALSE(Audio::AudioClipPlayable_Equals(&clip, Audio::AudioClipPlayable{PlayableHandle_get_Null()}));
+    Audio::AudioMixerPlayable mixer{PlayableHandle_get_Null()};
+    EXPECT_TRUE(Audio::AudioMixerPlayable_Equals(&mixer, Audio::AudioMixerPlayable{PlayableHandle_get_Null()}));
+    EXPECT_EQ(node.m_Handle, Audio::AudioClipPlayable_GetPlayableHandle(&clip).m_Handle);
+}
