@@ -1,4 +1,6 @@
 #include "Runtime/Animation/AnimationClip.h"
+
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/LegacyAnimation.h"
 
 #include <cmath>
@@ -348,4 +350,5 @@ void ProvideAnimationClassImplementations()
     ProvideEngineClassImplementation(ClassID::AnimatorOverrideController,
                                      ConcreteClassImplementation<jorvane::AnimatorOverrideController>(&jorvane::InitializeAnimatorOverrideControllerClass));
     ProvideLegacyAnimationClassImplementation();
+    ProvideAnimatorClassImplementation();
 }

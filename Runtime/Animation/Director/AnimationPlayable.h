@@ -21,6 +21,7 @@ namespace jorvane
     struct AnimationSetClip;
     struct AvatarConstant;
     struct AvatarDataSet;
+    struct GenericBinding;
     struct HumanPoseMask;
     struct TransformValueIndices;
     struct ValueArray;
@@ -35,6 +36,10 @@ struct AnimationEvaluationBinding
     const jorvane::ValueArray* defaultValues = nullptr;
     // The value constant of the animation-set bindings: which path each value belongs to (layer masks).
     const jorvane::ValueArrayConstant* bindingValues = nullptr;
+    // The float bindings of the animation-set bindings, in value order (binding i feeds entry i of the
+    // value layout): a controller finds the parameters its clips animate among those of the Animator.
+    const jorvane::GenericBinding* genericBindings = nullptr;
+    uint32_t genericBindingCount = 0;
     const jorvane::AvatarConstant* avatar = nullptr;
     const void* clipBindings[2] = {nullptr, nullptr};
     // Per avatar skeleton node its position, rotation and scale value indices.
@@ -148,6 +153,7 @@ public:
     bool IsMemoryStale() const { return m_MemoryStale; }
     bool IsRebindRequested() const { return m_RebindRequested; }
     void ClearRebindRequested() { m_RebindRequested = false; }
+    void RequestRebind() { m_RebindRequested = true; }
     bool HoldsPose() const { return m_HoldsPose; }
     void SetHoldsPose(bool holds) { m_HoldsPose = holds; }
     void ClearInputsChanged() { m_InputsChanged = false; }

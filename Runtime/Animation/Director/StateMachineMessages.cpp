@@ -17,6 +17,13 @@ namespace
         return range.pathHash != pathHash ? range.pathHash < pathHash : range.layerIndex < layerIndex;
     }
 
+    // A state-machine behaviour is an asset of its own, without a game object: enabled is all it can
+    // be. A behaviour on a game object must be active and enabled.
+    bool IsBehaviourActive(const MonoBehaviour& behaviour)
+    {
+        return behaviour.GetGameObjectPtr() != nullptr ? behaviour.IsAddedToManager() : behaviour.GetEnabled();
+    }
+
     // Appends the message arguments to each behaviour's invocation and runs it.
     template<class AddArguments>
     bool SendBehaviourMessage(const StateMachineMessageContext& context, uint32_t pathHash, uint32_t layerIndex, uint32_t messageId, int argumentCount,
@@ -39,7 +46,7 @@ namespace
             if (i >= ids.size())
                 continue;
             MonoBehaviour* behaviour = DirectorManager::FindMonoBehaviour(ids[i]);
-            if (behaviour == nullptr || behaviour->GetInstance() == nullptr || !behaviour->IsAddedToManager())
+            if (behaviour == nullptr || behaviour->GetInstance() == nullptr || !IsBehaviourActive(*behaviour))
                 continue;
             const int slot = StateMachineMessageSlot(messageId, ownerID);
             if (slot < 0)
