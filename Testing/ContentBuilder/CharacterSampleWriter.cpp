@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshFilter.h"
@@ -82,15 +83,22 @@ namespace contentbuilder
         for (int i = 0; i < 4 && parts.back() != nullptr; ++i)
             parts.push_back(MakeCharacterPart(make, names[i], parts.back()->QueryComponent<Transform>(),
                                               Vector3f(0, i == 0 ? 0.0f : kBoneLength, 0), i == 3 ? kTipScale : 1.0f));
+        Animator* animator = static_cast<Animator*>(make(TYPEOF(Animator)));
         MeshFilter* filter = static_cast<MeshFilter*>(make(TYPEOF(MeshFilter)));
         MeshRenderer* renderer = static_cast<MeshRenderer*>(make(TYPEOF(MeshRenderer)));
-        if (parts.back() == nullptr || filter == nullptr || renderer == nullptr)
+        if (parts.back() == nullptr || animator == nullptr || filter == nullptr || renderer == nullptr)
         {
             error = "the character's scene classes are not registered";
             return false;
         }
         GameObject& root = *parts.front();
         GameObject& tip = *parts.back();
+        // The Animator's settings as a new one has them, with the rig and the controller.
+        animator->Reset();
+        animator->SetAvatar(sample.rig);
+        animator->SetRuntimeAnimatorController(sample.controller);
+        animator->SetEnabledFlagInternal(true);
+        root.AddComponentInternal(animator);
         filter->Reset();
         filter->SetSharedMesh(quadMeshID);
         tip.AddComponentInternal(filter);
