@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 
 class Rigidbody;
+struct RootMotionData;
 
 // The contact-report flags a game object's message mask asks for.
 uint32_t ReportFlagsForMask(uint32_t mask);
@@ -330,6 +331,11 @@ public:
     void WakeUpIfSleeping();
     void AddForce(const Vector3f& force, int mode);
     void AddRelativeTorque(const Vector3f& torque, int mode);
+    // The Animator's built-in root motion ("OnAnimatorMoveBuiltin"): a kinematic body moves by the
+    // step to the new rotation, a dynamic one takes the step over the frame's delta time as its
+    // velocity (the vertical part blended with its own by the gravity weight) and the rotation. Sets
+    // `handled` when there is a body; a record already handled changes nothing.
+    void ApplyBuiltinRootMotion(RootMotionData& motion);
 
     void TransformChanged(bool teleport);
     void PushTransformPose();

@@ -12,6 +12,17 @@ namespace
     void OnDidModifyMesh(Component* receiver, int, MessageData&) { static_cast<MeshCollider*>(receiver)->MarkMeshChanged(); }
     void OnDidModifyMeshDelete(Component* receiver, int, MessageData&) { static_cast<MeshCollider*>(receiver)->OnMeshDeleted(); }
 
+    void OnAnimatorMoveBuiltin(Component* receiver, int, MessageData& data)
+    {
+        if (RootMotionData* motion = data.GetData<RootMotionData*>())
+            static_cast<Rigidbody*>(receiver)->ApplyBuiltinRootMotion(*motion);
+    }
+
+    void InitializeRigidbodyClass()
+    {
+        GetMessageHandlerTable().RegisterHandler(TYPEOF(Rigidbody), kOnAnimatorMoveBuiltinMessage, &OnAnimatorMoveBuiltin, TYPEOF_BUILTIN(RootMotionData));
+    }
+
     void InitializeMeshColliderClass()
     {
         MessageHandlerTable& table = GetMessageHandlerTable();
@@ -39,7 +50,7 @@ namespace
 
 void ProvidePhysicsClassImplementations()
 {
-    ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<Rigidbody>());
+    ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<Rigidbody>(&InitializeRigidbodyClass));
     ProvideEngineClassImplementation(ClassID::PhysicsManager,
                                      ConcreteClassImplementation<PhysicsManager>(&PhysicsManager::InitializeClass, &PhysicsManager::CleanupClass));
     ProvideEngineClassImplementation(ClassID::Collider, AbstractClass<Collider>(&InitializeColliderClass));

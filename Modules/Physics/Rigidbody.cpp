@@ -4,7 +4,9 @@
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Modules/Physics/PhysicsGlue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/MathUtility.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -674,6 +676,31 @@ void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
     static const int kTable[6] = {0, 1, 2, 0, 0, 3};
     const int converted = mode >= 1 && mode <= 5 ? kTable[mode] : 0;
     m_Actor->addTorque(Kit(world), physkit::ForceMode(converted), true);
+}
+
+void Rigidbody::ApplyBuiltinRootMotion(RootMotionData& motion)
+{
+    if (motion.handled || m_Actor == nullptr)
+        return;
+    if (m_IsKinematic)
+    {
+        const Vector3f position = GetPosition() + motion.deltaPosition;
+        SetKinematicTarget(ToKitPose(position, motion.targetRotation));
+        m_KinematicMove = false;
+    }
+    else
+    {
+        // A frame of no length gives no velocity: the body keeps its own.
+        const float deltaTime = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetDeltaTime() : 0.0f;
+        if (deltaTime > 0.0f)
+        {
+            Vector3f velocity = motion.deltaPosition / deltaTime;
+            velocity.y = Lerp(velocity.y, GetVelocity().y, motion.gravityWeight);
+            SetVelocity(velocity);
+        }
+        MoveRotation(motion.targetRotation);
+    }
+    motion.handled = true;
 }
 
 void Rigidbody::TransformChanged(bool teleport)

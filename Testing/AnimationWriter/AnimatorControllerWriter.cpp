@@ -46,6 +46,14 @@ namespace animationwriter
         controller.SetMultiThreaded(false);
     }
 
+    void FillLayeredController(AnimatorController& controller, int32_t clip, uint32_t layerCount, uint32_t ikLayer)
+    {
+        controller.SetName("Layered");
+        InstallConstant(controller, *BuildLayeredControllerConstant(controller.GetControllerAllocator(), layerCount, ikLayer));
+        AddNames(controller, {"Idle", "Base.Idle", "Speed"});
+        controller.GetClipList().push_back(PPtr<AnimationClip>(clip));
+    }
+
     void FillSampleController(AnimatorController& controller, int32_t clip)
     {
         controller.SetName("SampleController");

@@ -22,6 +22,10 @@ namespace animationwriter
     // single-threaded evaluation.
     void FillPlayerController(jorvane::AnimatorController& controller, int32_t clip0, int32_t clip1, int32_t behaviour);
 
+    // "Layered": the constant of BuildLayeredControllerConstant playing the clip (instance id) on
+    // every layer.
+    void FillLayeredController(jorvane::AnimatorController& controller, int32_t clip, uint32_t layerCount, uint32_t ikLayer);
+
     // "SampleController": the constant of BuildSampleControllerConstant playing the clip (instance id)
     // with the names of its layer, states and trigger.
     void FillSampleController(jorvane::AnimatorController& controller, int32_t clip);

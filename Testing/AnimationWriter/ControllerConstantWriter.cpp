@@ -221,6 +221,38 @@ namespace animationwriter
         return constant;
     }
 
+    ControllerConstant* BuildLayeredControllerConstant(Allocator& allocator, uint32_t layerCount, uint32_t ikLayer)
+    {
+        ControllerConstant* constant = New<ControllerConstant>(allocator);
+        OffsetPtr<LayerConstant>* layers = static_cast<OffsetPtr<LayerConstant>*>(allocator.Allocate(layerCount * sizeof(OffsetPtr<LayerConstant>), 8));
+        OffsetPtr<StateMachineConstant>* machines =
+            static_cast<OffsetPtr<StateMachineConstant>*>(allocator.Allocate(layerCount * sizeof(OffsetPtr<StateMachineConstant>), 8));
+        for (uint32_t i = 0; i < layerCount; ++i)
+        {
+            LayerConstant* layer = New<LayerConstant>(allocator);
+            layer->m_StateMachineIndex = i;
+            layer->m_DefaultWeight = 1.0f;
+            layer->m_IKPass = i == ikLayer;
+            new (layers + i) OffsetPtr<LayerConstant>();
+            layers[i] = layer;
+            StateMachineConstant* machine = New<StateMachineConstant>(allocator);
+            BlendTreeConstant* tree = New<BlendTreeConstant>(allocator);
+            FillTable(allocator, tree->m_NodeCount, tree->m_NodeArray, {Leaf(allocator, 0)});
+            StateConstant* idle = State(allocator, "Idle", tree);
+            idle->m_Loop = true;
+            FillTable(allocator, machine->m_StateConstantCount, machine->m_StateConstantArray, {idle});
+            machine->m_MotionSetCount = 1;
+            new (machines + i) OffsetPtr<StateMachineConstant>();
+            machines[i] = machine;
+        }
+        constant->m_LayerCount = layerCount;
+        constant->m_LayerArray = layers;
+        constant->m_StateMachineCount = layerCount;
+        constant->m_StateMachineArray = machines;
+        Parameters(allocator, *constant, {{NameID("Speed"), kFloatType, 0}});
+        return constant;
+    }
+
     ControllerConstant* BuildLargeControllerConstant(Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState)
     {
         ControllerConstant* constant = New<ControllerConstant>(allocator);

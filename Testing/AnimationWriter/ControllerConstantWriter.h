@@ -28,6 +28,10 @@ namespace animationwriter
     // exit time, over a fixed duration of `duration` seconds.
     jorvane::ControllerConstant* BuildCharacterControllerConstant(jorvane::memory::Allocator& allocator, float duration, bool bendLoops);
 
+    // `layerCount` layers of weight 1, each with a machine of its own holding one state "Idle" that
+    // plays clip 0 in a loop; only layer `ikLayer` has its IK pass.
+    jorvane::ControllerConstant* BuildLayeredControllerConstant(jorvane::memory::Allocator& allocator, uint32_t layerCount, uint32_t ikLayer);
+
     // The benchmark's controller: `stateCount` states, each with `transitionsPerState` transitions of
     // two conditions and a three-node 1D blend tree.
     jorvane::ControllerConstant* BuildLargeControllerConstant(jorvane::memory::Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState);

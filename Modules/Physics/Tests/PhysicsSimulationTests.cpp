@@ -6,6 +6,8 @@
 #include "Modules/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/Core/GameManager.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Utilities/Tests/LogMessageCapture.h"
 
@@ -23,6 +25,14 @@ namespace
     const TypeRecord* kBody = TYPEOF(Rigidbody);
     const TypeRecord* kBox = TYPEOF(BoxCollider);
     const TypeRecord* kSphere = TYPEOF(SphereCollider);
+
+    // The Animator's built-in root-motion message with the record.
+    void SendRootMotion(GameObject& target, RootMotionData& motion)
+    {
+        MessageData data;
+        data.SetData<RootMotionData*>(&motion, TYPEOF_BUILTIN(RootMotionData));
+        target.SendEngineMessage(kOnAnimatorMoveBuiltinMessage, data);
+    }
 }
 
 // The manager's defaults, the layer checks and the contact offset's refusal.
@@ -242,6 +252,89 @@ TEST_F(PhysicsTest, KinematicBodiesFollowTheirTransform)
     Step();
     EXPECT_NEAR(3.0f, TransformOf(mover).GetPosition().x, 1e-4f);
     EXPECT_NEAR(3.0f, body.GetActor()->getGlobalPose().p.x, 1e-4f);
+}
+
+// The Animator's built-in root motion: a kinematic body moves by the step to the new rotation and
+// takes the message; one already handled, or a game object without a body, is left alone.
+TEST_F(PhysicsTest, AKinematicBodyTakesTheAnimatorsRootMotion)
+{
+    GameObject& mover = Make("Mover", Vector3f(1, 0, 0), {kTransform, kBody, kBox});
+    Rigidbody& body = Get<Rigidbody>(mover);
+    body.SetIsKinematic(true);
+    GameObject& anchor = Make("Anchor", Vector3f(0, 100, 0), {kTransform, kBody, kSphere});  // a dynamic body, so the scene steps
+    Get<Rigidbody>(anchor).SetUseGravity(false);
+    GameObject& plain = Make("Plain", Vector3f(5, 0, 0), {kTransform});
+
+    const Quaternionf turned(0, std::sin(0.7853982f), 0, std::cos(0.7853982f));  // a quarter turn about y
+    auto send = [&](GameObject& target, bool handled) {
+        RootMotionData motion;
+        motion.deltaPosition = Vector3f(0, 0, 0.5f);
+        motion.targetRotation = turned;
+        motion.gravityWeight = 1.0f;
+        motion.handled = handled;
+        SendRootMotion(target, motion);
+        return motion.handled;
+    };
+    EXPECT_FALSE(send(plain, false)) << "no body, no handler";
+    EXPECT_TRUE(send(mover, true));
+    Step();
+    EXPECT_NEAR(1.0f, TransformOf(mover).GetPosition().x, 1e-4f);
+    EXPECT_NEAR(0.0f, TransformOf(mover).GetPosition().z, 1e-4f) << "a handled record moves nothing";
+
+    EXPECT_TRUE(send(mover, false));
+    Step();
+    const Vector3f position = TransformOf(mover).GetPosition();
+    EXPECT_NEAR(1.0f, position.x, 1e-4f);
+    EXPECT_NEAR(0.0f, position.y, 1e-4f);
+    EXPECT_NEAR(0.5f, position.z, 1e-4f);
+    const Quaternionf rotation = TransformOf(mover).GetRotation();
+    EXPECT_NEAR(1.0f, std::fabs(Dot(turned, rotation)), 1e-4f);
+    EXPECT_NEAR(0.5f, body.GetActor()->getGlobalPose().p.z, 1e-4f);
+}
+
+// A dynamic body takes the step over the frame's delta time as its velocity, the vertical part
+// blended with its own by the gravity weight, and the new rotation.
+TEST_F(PhysicsTest, ADynamicBodyTakesTheAnimatorsRootMotionAsVelocity)
+{
+    GameObject& mover = Make("Mover", Vector3f(0, 0, 0), {kTransform, kBody, kBox});
+    Rigidbody& body = Get<Rigidbody>(mover);
+    body.SetUseGravity(false);
+    body.SetVelocity(Vector3f(0, -2, 0));
+    // A frame of the nominal length after a pause: 0.02 s.
+    TimeManager* time = CreateObjectOfType<TimeManager>();
+    time->Reset();
+    time->AwakeAfterLoad(kDefaultAwakeFromLoad);
+    time->ResetTime(true);
+    SetManagerInSlot(kTimeManagerSlot, time);
+    time->ResetDeltaAfterPause();
+    time->Update();
+    const float deltaTime = time->GetDeltaTime();
+    EXPECT_NEAR(0.02f, deltaTime, 1e-6f);
+
+    const Quaternionf turned(0, std::sin(0.25f), 0, std::cos(0.25f));
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0.1f, 0.2f, 0);
+    motion.targetRotation = turned;
+    motion.gravityWeight = 0.25f;
+    SendRootMotion(mover, motion);
+    EXPECT_TRUE(motion.handled);
+    const Vector3f velocity = body.GetVelocity();
+    EXPECT_NEAR(0.1f / deltaTime, velocity.x, 1e-3f);
+    EXPECT_NEAR(0.75f * (0.2f / deltaTime) + 0.25f * -2.0f, velocity.y, 1e-3f);
+    EXPECT_NEAR(0.0f, velocity.z, 1e-4f);
+    EXPECT_NEAR(1.0f, std::fabs(Dot(turned, body.GetRotation())), 1e-4f);
+    SetManagerInSlot(kTimeManagerSlot, nullptr);
+    DeleteEngineObject(time);
+
+    // Without a frame length the body keeps its velocity and still turns.
+    body.SetVelocity(Vector3f(0, -2, 0));
+    motion.handled = false;
+    motion.targetRotation = Quaternionf(0, 0, 0, 1);
+    SendRootMotion(mover, motion);
+    EXPECT_TRUE(motion.handled);
+    EXPECT_NEAR(-2.0f, body.GetVelocity().y, 1e-4f);
+    EXPECT_NEAR(0.0f, body.GetVelocity().x, 1e-4f);
+    EXPECT_NEAR(1.0f, std::fabs(body.GetRotation().w), 1e-4f);
 }
 
 // The primitives' geometry from size and scale, one row per case.

@@ -43,77 +43,79 @@ namespace
             FillFloatMask(*output.valueMask, 0);
         ResetEvaluationOutputMotion(output);
     }
+}
 
-    void StartStep(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output, bool firstPass)
-    {
-        if (!firstPass)
-        {
-            ClearMask(*output.valueMask);
-            if (binding.humanEvaluated && output.humanPose != nullptr)
-            {
-                HumanPoseClear(*output.humanPose);
-                if (output.humanPoseIK != nullptr)
-                    HumanPoseClear(*output.humanPoseIK);
-            }
-            return;
-        }
-        if (binding.MotionOrHuman() && output.motion != nullptr)
-            MotionOutputZero(*output.motion);
-        if (binding.rootTransformBound)
-            ClearTransformMask(*output.valueMask, RootIndices(binding));
-        if (input.rootValueFlag)
-            ClearFloatMask(*output.valueMask);
-    }
+// ---- The weighted blend of several inputs ----
 
-    void AccumulateStep(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationOutputHandle& handle,
-                        const AnimationOutputHandle& childHandle, ValueArrayWeights& weights, float w, bool firstPass)
+void BeginWeightedBlend(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output, bool firstPass)
+{
+    if (!firstPass)
     {
-        AnimationEvaluationOutput& output = *handle.output;
-        const AnimationEvaluationOutput& child = *childHandle.output;
-        if (firstPass)
-        {
-            output.hasMotion = output.hasMotion || child.hasMotion;
-            if (binding.MotionOrHuman() && output.motion != nullptr && child.motion != nullptr)
-                MotionOutputAccumulate(*output.motion, *child.motion, binding.rootMotionEvaluated, binding.humanEvaluated, BodyMask(input), w);
-            if (binding.rootTransformBound)
-                AccumulateTransform(*child.values, *output.values, *output.valueMask, weights, RootIndices(binding), w);
-            if (input.rootValueFlag)
-                AccumulateFloats(*child.values, *child.valueMask, *output.values, *output.valueMask, weights, w);
-            return;
-        }
-        ValueArrayAccumulate(*child.values, *child.valueMask, *output.values, *output.valueMask, weights, w);
-        if (!binding.humanEvaluated)
-            return;
-        handle.ikOnFeet = handle.ikOnFeet || childHandle.ikOnFeet;
-        handle.ikFlag = handle.ikFlag || childHandle.ikFlag;
-        output.hasHumanPose = output.hasHumanPose || child.hasHumanPose;
-        if (output.humanPose != nullptr && child.humanPose != nullptr)
-            HumanPoseAccumulate(*output.humanPose, *child.humanPose, w);
-        if (output.humanPoseIK != nullptr && child.humanPoseIK != nullptr)
-            HumanPoseAccumulate(*output.humanPoseIK, *child.humanPoseIK, w);
-    }
-
-    void FinishStep(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output,
-                    const ValueArrayWeights& weights, float sum, bool firstPass)
-    {
-        const ValueArray* defaults = BlendDefaults(binding, input);
-        if (firstPass)
-        {
-            if (binding.rootTransformBound)
-                FillTransformDefaults(defaults, weights, *output.values, RootIndices(binding));
-            if (input.rootValueFlag)
-                FillFloatDefaults(defaults, *output.valueMask, weights, *output.values);
-            if (binding.MotionOrHuman() && output.motion != nullptr)
-                MotionOutputNormalize(*output.motion, binding.rootMotionEvaluated, binding.humanEvaluated, BodyMask(input), sum);
-            return;
-        }
-        ValueArrayFillDefaults(defaults, *output.valueMask, weights, *output.values);
+        ClearMask(*output.valueMask);
         if (binding.humanEvaluated && output.humanPose != nullptr)
         {
-            HumanPoseAddIdentityWeight(*output.humanPose, &sum);
+            HumanPoseClear(*output.humanPose);
             if (output.humanPoseIK != nullptr)
-                HumanPoseAddIdentityWeight(*output.humanPoseIK, &sum);
+                HumanPoseClear(*output.humanPoseIK);
         }
+        return;
+    }
+    if (binding.MotionOrHuman() && output.motion != nullptr)
+        MotionOutputZero(*output.motion);
+    if (binding.rootTransformBound)
+        ClearTransformMask(*output.valueMask, RootIndices(binding));
+    if (input.rootValueFlag)
+        ClearFloatMask(*output.valueMask);
+}
+
+void AccumulateWeightedBlend(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationOutputHandle& handle,
+                             const AnimationOutputHandle& childHandle, ValueArrayWeights& weights, float w, bool firstPass)
+{
+    AnimationEvaluationOutput& output = *handle.output;
+    const AnimationEvaluationOutput& child = *childHandle.output;
+    if (firstPass)
+    {
+        output.hasMotion = output.hasMotion || child.hasMotion;
+        if (binding.MotionOrHuman() && output.motion != nullptr && child.motion != nullptr)
+            MotionOutputAccumulate(*output.motion, *child.motion, binding.rootMotionEvaluated, binding.humanEvaluated, BodyMask(input), w);
+        if (binding.rootTransformBound)
+            AccumulateTransform(*child.values, *output.values, *output.valueMask, weights, RootIndices(binding), w);
+        if (input.rootValueFlag)
+            AccumulateFloats(*child.values, *child.valueMask, *output.values, *output.valueMask, weights, w);
+        return;
+    }
+    ValueArrayAccumulate(*child.values, *child.valueMask, *output.values, *output.valueMask, weights, w);
+    if (!binding.humanEvaluated)
+        return;
+    handle.ikOnFeet = handle.ikOnFeet || childHandle.ikOnFeet;
+    handle.ikFlag = handle.ikFlag || childHandle.ikFlag;
+    output.hasHumanPose = output.hasHumanPose || child.hasHumanPose;
+    if (output.humanPose != nullptr && child.humanPose != nullptr)
+        HumanPoseAccumulate(*output.humanPose, *child.humanPose, w);
+    if (output.humanPoseIK != nullptr && child.humanPoseIK != nullptr)
+        HumanPoseAccumulate(*output.humanPoseIK, *child.humanPoseIK, w);
+}
+
+void FinishWeightedBlend(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output,
+                         const ValueArrayWeights& weights, float sum, bool firstPass)
+{
+    const ValueArray* defaults = BlendDefaults(binding, input);
+    if (firstPass)
+    {
+        if (binding.rootTransformBound)
+            FillTransformDefaults(defaults, weights, *output.values, RootIndices(binding));
+        if (input.rootValueFlag)
+            FillFloatDefaults(defaults, *output.valueMask, weights, *output.values);
+        if (binding.MotionOrHuman() && output.motion != nullptr)
+            MotionOutputNormalize(*output.motion, binding.rootMotionEvaluated, binding.humanEvaluated, BodyMask(input), sum);
+        return;
+    }
+    ValueArrayFillDefaults(defaults, *output.valueMask, weights, *output.values);
+    if (binding.humanEvaluated && output.humanPose != nullptr)
+    {
+        HumanPoseAddIdentityWeight(*output.humanPose, &sum);
+        if (output.humanPoseIK != nullptr)
+            HumanPoseAddIdentityWeight(*output.humanPoseIK, &sum);
     }
 }
 
@@ -160,7 +162,7 @@ void AnimationMixerPlayable::MixInputs(const AnimationEvaluationBinding& binding
         EvaluatePass(*inputs[0].playable, binding, input, handle, firstPass);
         return;
     }
-    StartStep(binding, input, output, firstPass);
+    BeginWeightedBlend(binding, input, output, firstPass);
     memory::JorvaneAllocator temporary(kMemTempJobAlloc);
     ValueArrayWeights* weights = CreateValueArrayWeights(*binding.valueLayout, temporary);
     AnimationEvaluationOutput* child = CreateEvaluationOutput(*binding.valueLayout, binding.rootMotionEvaluated, binding.humanEvaluated, binding.ikPass, temporary);
@@ -172,10 +174,10 @@ void AnimationMixerPlayable::MixInputs(const AnimationEvaluationBinding& binding
             AnimationOutputHandle childHandle;
             childHandle.output = child;
             EvaluatePass(*weighted.playable, binding, input, childHandle, firstPass);
-            AccumulateStep(binding, input, handle, childHandle, *weights, weighted.weight, firstPass);
+            AccumulateWeightedBlend(binding, input, handle, childHandle, *weights, weighted.weight, firstPass);
             sum += weighted.weight;
         }
-        FinishStep(binding, input, output, *weights, sum, firstPass);
+        FinishWeightedBlend(binding, input, output, *weights, sum, firstPass);
     }
     DestroyEvaluationOutput(child, temporary);
     DeallocateIfNotNull(weights, temporary);

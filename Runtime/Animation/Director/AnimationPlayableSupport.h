@@ -24,3 +24,13 @@ inline const jorvane::ValueArray* BlendDefaults(const AnimationEvaluationBinding
 
 // The input's body mask, the full body without one.
 const jorvane::HumanPoseMask& BodyMask(const AnimationEvaluationInput& input);
+
+// The weighted blend of several evaluated inputs into one output, in either pass: begin clears the
+// output, each input is accumulated with its weight (the weights record sums them per entry), and
+// finish fills the weight missing below 1 from the defaults and normalises.
+void BeginWeightedBlend(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, jorvane::AnimationEvaluationOutput& output,
+                        bool firstPass);
+void AccumulateWeightedBlend(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationOutputHandle& handle,
+                             const AnimationOutputHandle& childHandle, jorvane::ValueArrayWeights& weights, float w, bool firstPass);
+void FinishWeightedBlend(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, jorvane::AnimationEvaluationOutput& output,
+                         const jorvane::ValueArrayWeights& weights, float sum, bool firstPass);

@@ -251,3 +251,8 @@ inline std::vector<std::pair<std::string, std::string>> Fields(const TypeTreeIte
         fields.emplace_back(child.Name(), child.Type());
     return fields;
 }
+
+// The evaluation passes' test doubles (AnimatorEvaluationTests.cpp), registered by the value tests'
+// environment: the class before the engine classes start, its message handlers after.
+void ProvideAnimatorEvaluationTestClasses();
+void RegisterAnimatorEvaluationTestHandlers();

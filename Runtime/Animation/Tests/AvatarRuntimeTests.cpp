@@ -37,7 +37,9 @@ namespace
             ProvideTransformClassImplementations();
             ProvideEngineClassImplementation(ClassID::MeshFilter, ConcreteClassImplementation<PropertyHolder>());
             ProvideAnimationClassImplementations();
+            ProvideAnimatorEvaluationTestClasses();
         }
+        void AfterEngineClasses() override { RegisterAnimatorEvaluationTestHandlers(); }
     };
     VELTO_TEST_ENVIRONMENT(ValueTestEnvironment);
 

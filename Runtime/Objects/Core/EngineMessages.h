@@ -1,6 +1,18 @@
 #pragma once
 // The engine messages of this build. Senders pass these descriptors to SendEngineMessage.
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
+
+// "OnAnimatorMoveBuiltin" carries a pointer to this record: the Animator's root motion of the step
+// and the rotation its root reaches; a handler that moves the object itself sets `handled`.
+struct RootMotionData
+{
+    Vector3f deltaPosition;
+    Quaternionf targetRotation;
+    float gravityWeight = 0.0f;
+    bool handled = false;
+};
 
 extern MessageDescriptor kOnAnimatorIKMessage;
 extern MessageDescriptor kOnAnimatorMoveMessage;
