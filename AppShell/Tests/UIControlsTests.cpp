@@ -1,6 +1,7 @@
 // The toolkit's selectable controls in the player started as main starts it (headless, on the sample
 // without its second scene): the selectable's states and transitions (a tint on a test graphic, a
-// sprite swap on an image, triggers of an animator double behind the toolkit's service record), the
+// sprite swap on an image, triggers of an animator double behind the toolkit's service record, and of
+// the engine's Animator through the player's own record), the
 // navigation search, the button and the toggle with its group. Events reach the controls through
 // ExecuteEvents with scripted pointer, axis and base records of a test event system; the unscaled
 // and scaled frame times are the test's. The engine starts once per process, so this runs in its own
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "AppShell/Tests/UIGraphicTestSupport.h"
+#include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
@@ -132,6 +134,15 @@ namespace
     void DoubleSet(ve::Behaviour*, managed::String* name) { g_Heard.push_back("set " + TextOf(name)); }
 
     // The frame times the controls read, and the profiler markers they record.
+    // The player's own animator members, as its start-up installed them.
+    UIToolkitServices g_PlayerUIServices;
+    // Doubles of the Animator's trigger calls: what they were given ("engine reset <trigger>",
+    // "engine set <trigger>"), and what the bound-playables query answers.
+    bool g_EngineBound = true;
+    bool EngineBoundDouble(managed::Object*) { return g_EngineBound; }
+    void EngineResetDouble(managed::Object*, managed::String* name) { g_Heard.push_back("engine reset " + TextOf(name)); }
+    void EngineSetDouble(managed::Object*, managed::String* name) { g_Heard.push_back("engine set " + TextOf(name)); }
+
     float g_UnscaledDelta = 0.04f;
     float g_Delta = 0.04f;
     float UnscaledDelta() { return g_UnscaledDelta; }
@@ -184,6 +195,7 @@ namespace
         static void SetUpTestSuite()
         {
             UIGraphicTest::SetUpTestSuite();
+            g_PlayerUIServices = GetUIToolkitServices();
             if (g_Listener == nullptr)
                 managed::RegisterImageContents("UIControlsTests.dll", &DeclareControlTestClasses);
         }
@@ -512,6 +524,39 @@ TEST_F(ControlsTest, TheAnimationTransitionResetsTheFourTriggersThenSetsTheState
 
 // ---- Navigation ----
 
+
+// The player's own members: the transition finds the engine's Animator on the control's object and
+// drives it through the managed Animator, whose calls reach the engine by name. The Animator has no
+// controller, so the engine answers that nothing is bound and no trigger is touched.
+TEST_F(ControlsTest, ThePlayersAnimatorMembersDriveTheEnginesAnimator)
+{
+    InstallUIToolkitServices(g_PlayerUIServices);
+    ui::Selectable* control = MakeControl("Animated");
+    ui::Selectable_set_transition(control, ui::SelectableTransition::Animation);
+    EXPECT_EQ(nullptr, ui::Selectable_get_animator(control)) << "no Animator on the object";
+    auto* animator = Add<ve::Animator>(GO(control), managed::ClassOf<ve::Animator>());
+    ASSERT_NE(nullptr, animator);
+    EXPECT_EQ(static_cast<ve::Behaviour*>(animator), ui::Selectable_get_animator(control));
+
+    const void* engineReset = managed::LookupInternalCall("VeltoEngine.Animator::ResetTriggerString");
+    const void* engineSet = managed::LookupInternalCall("VeltoEngine.Animator::SetTriggerString");
+    const void* engineBound = managed::LookupInternalCall("VeltoEngine.Animator::get_hasBoundPlayables");
+    ASSERT_NE(nullptr, engineBound) << "the player registers the Animator's calls";
+    managed::AddInternalCall("VeltoEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&EngineResetDouble));
+    managed::AddInternalCall("VeltoEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&EngineSetDouble));
+    g_Heard.clear();
+    ui::Selectable_Select(control);
+    EXPECT_TRUE(g_Heard.empty()) << g_Heard.front();
+
+    managed::AddInternalCall("VeltoEngine.Animator::get_hasBoundPlayables", reinterpret_cast<const void*>(&EngineBoundDouble));
+    ui::Selectable_set_interactable(control, false);
+    const std::vector<std::string> disabled = {"engine reset Normal", "engine reset Pressed", "engine reset Highlighted", "engine reset Disabled",
+                                               "engine set Disabled"};
+    EXPECT_EQ(disabled, g_Heard);
+    managed::AddInternalCall("VeltoEngine.Animator::ResetTriggerString", engineReset);
+    managed::AddInternalCall("VeltoEngine.Animator::SetTriggerString", engineSet);
+    managed::AddInternalCall("VeltoEngine.Animator::get_hasBoundPlayables", engineBound);
+}
 TEST_F(ControlsTest, ExplicitNavigationKeepsTheSelectionOnANullNeighbourAndVerticalIgnoresLeftAndRight)
 {
     ui::Selectable* control = MakeControl("Control");

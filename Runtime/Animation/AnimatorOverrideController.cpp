@@ -6,6 +6,8 @@
 #include "Runtime/Animation/AnimationServices.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/StreamWriteTransfer.h"
@@ -15,6 +17,20 @@ namespace jorvane
     namespace
     {
         void OnSourceChanged(Object* receiver, int, MessageData&) { static_cast<AnimatorOverrideController*>(receiver)->Invalidate(); }
+
+        // Scripts hear that the controller became dirty: the managed controller's static hook runs its
+        // dirty delegate. A controller no script has reached has no managed object to tell.
+        void AocNotifyScriptsOfInvalidation(AnimatorOverrideController& controller)
+        {
+            ScriptingObjectPtr wrapper = controller.GetCachedScriptingObject();
+            const AnimationScriptingClasses* classes = GetAnimationScriptingClasses();
+            if (wrapper == nullptr || classes == nullptr || classes->animatorOverrideController_OnInvalidateOverrideController == nullptr)
+                return;
+            ScriptingInvocation invocation(classes->animatorOverrideController_OnInvalidateOverrideController);
+            invocation.arguments.AddObject(wrapper);
+            ScriptingObjectPtr exception = nullptr;
+            invocation.Invoke(&exception);
+        }
 
         // The first pair overriding a clip, or null.
         const AnimationClipOverride* FindOverride(const dynamic_array<AnimationClipOverride>& pairs, int32_t clip)
@@ -167,6 +183,7 @@ namespace jorvane
     {
         Clear();
         NotifyUsers(kOnDidModifyAnimatorControllerMessage);
+        AocNotifyScriptsOfInvalidation(*this);
     }
 
     template<class TransferFunction>

@@ -7,10 +7,13 @@
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Mono/ManagedSerialization/SerializationCommands.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -82,6 +85,8 @@ namespace
     }
     void OnTwo(Receiver*, int32_t, int32_t) { Received().push_back("two"); }
     void OnGameObject(Receiver*, VeltoEngine::GameObject*) { Received().push_back("game object"); }
+    // The dirty delegate of an override controller's script side.
+    void OnControllerDirty() { Received().push_back("dirty"); }
 
     void DeclareScripts(managed::Image* image)
     {
@@ -116,11 +121,17 @@ namespace
         receiver.InstanceMethod<&OnTwo>("OnTwo");
         receiver.InstanceMethod<&OnGameObject>("OnGameObject").Param(0, ClassFromName(module, "VeltoEngine", "GameObject"));
         g_Receiver = receiver.Get();
+        receiver.Method<&OnControllerDirty>("OnControllerDirty");
     }
 
     class ScriptFieldBindingEnvironment : public ScriptComponentTestEnvironment
     {
     protected:
+        void BeforeEngineClasses() override
+        {
+            ScriptComponentTestEnvironment::BeforeEngineClasses();
+            ProvideAnimationClassImplementations();  // the override controller's script side
+        }
         void AfterEngineClasses() override
         {
             ScriptComponentTestEnvironment::AfterEngineClasses();
@@ -356,6 +367,28 @@ namespace
         EXPECT_FALSE(FireAnimationEvent(event, &At(), nullptr, nullptr, nullptr)) << "an inactive game object gets nothing";
         EXPECT_TRUE(Received().empty());
         animated->SetActiveFlagInternal(true);
+    }
+
+    // An override controller that becomes dirty tells its script side, which runs the dirty delegate
+    // when one is set; a controller without a managed object has no one to tell.
+    TEST_F(ScriptFieldBindingTest, AnInvalidatedOverrideControllerRunsItsScriptsDirtyDelegate)
+    {
+        AnimatorOverrideController* controller = CreateObjectOfType<AnimatorOverrideController>();
+        ASSERT_NE(nullptr, controller);
+        Received().clear();
+        controller->Invalidate();
+        auto* wrapper = reinterpret_cast<VeltoEngine::AnimatorOverrideController*>(GetOrCreateScriptingWrapper(controller));
+        ASSERT_NE(nullptr, wrapper);
+        controller->Invalidate();
+        EXPECT_TRUE(Received().empty()) << "no delegate is set";
+
+        managed::Class* scriptClass = managed::ObjectGetClass(reinterpret_cast<managed::Object*>(wrapper));
+        ASSERT_EQ(1, managed::ClassGetNestedTypeCount(scriptClass));
+        wrapper->OnOverrideControllerDirty = managed::DelegateNew(managed::ClassGetNestedType(scriptClass, 0), nullptr,
+                                                                  managed::ClassGetMethodFromName(g_Receiver, "OnControllerDirty", 0));
+        controller->Invalidate();
+        EXPECT_EQ(std::vector<std::string>{"dirty"}, Received());
+        DeleteEngineObject(controller);
     }
 
     // The property evaluator binds the bool, float and nested float fields of the script's class and
