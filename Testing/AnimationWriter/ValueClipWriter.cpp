@@ -130,6 +130,23 @@ namespace animationwriter
         Install(clip, name, d, bindings);
     }
 
+    void FillStreamedPoses(AnimationClip& clip, const char* name, const std::vector<std::string>& paths, const std::vector<const AnimationCurve*>& curves,
+                           float length, bool loop)
+    {
+        MuscleClipDescription d;
+        d.streamedWords = BakeStreamedWords(curves);
+        d.streamedCurveCount = uint32_t(curves.size());
+        d.stopTime = length;
+        d.loopTime = loop;
+        std::vector<GenericBinding> bindings;
+        for (const std::string& path : paths)
+        {
+            bindings.push_back(MakeBinding(path.c_str(), ClassID::Transform, 1u));
+            bindings.push_back(MakeBinding(path.c_str(), ClassID::Transform, 2u));
+        }
+        Install(clip, name, d, bindings);
+    }
+
     void FillCharacterClips(AnimationClip& idle, AnimationClip& bend)
     {
         const std::vector<float> straight = {0.0f, 0.0f, 0.0f, 1.0f};

@@ -39,6 +39,10 @@ namespace animationwriter
     // seconds long, looping when asked.
     void FillConstantRotations(jorvane::AnimationClip& clip, const char* name, const std::vector<std::string>& paths,
                                const std::vector<std::vector<float>>& rotations, float length, bool loop);
+    // A clip of streamed local positions and rotations: per transform path seven curves baked from the
+    // given ones (position x, y, z, then rotation x, y, z, w), `length` seconds long, looping when asked.
+    void FillStreamedPoses(jorvane::AnimationClip& clip, const char* name, const std::vector<std::string>& paths,
+                           const std::vector<const AnimationCurve*>& curves, float length, bool loop);
     // The character's clips: "CharacterIdle" (1 s, looping, the identity on "Bone0", "Bone0/Bone1" and
     // "Bone0/Bone1/Bone2": straight bones) and "CharacterBend" (1 s, not looping, 45 degrees about z on
     // "Bone0/Bone1" and "Bone0/Bone1/Bone2", the event "OnBendEvent" at 0 with the int 7).
