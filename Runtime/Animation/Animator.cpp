@@ -855,23 +855,17 @@ void Animator::SetSpeed(float value)
             playback->speed = speed;
 }
 
-uint32_t Animator::SetTrigger(uint32_t id)
-{
-    if (boundOutputs.empty())
-        return kAnimatorParameterNoBoundOutput;
-    uint32_t status = 0;
-    for (AnimatorControllerPlayable* playable : controllerPlayables)
-        status |= playable->SetTrigger(id);
-    return status;
-}
+uint32_t Animator::SetTrigger(uint32_t id) { return SetTriggerOnPlayables(id, true); }
 
-uint32_t Animator::ResetTrigger(uint32_t id)
+uint32_t Animator::ResetTrigger(uint32_t id) { return SetTriggerOnPlayables(id, false); }
+
+uint32_t Animator::SetTriggerOnPlayables(uint32_t id, bool set)
 {
     if (boundOutputs.empty())
         return kAnimatorParameterNoBoundOutput;
     uint32_t status = 0;
     for (AnimatorControllerPlayable* playable : controllerPlayables)
-        status |= playable->ResetTrigger(id);
+        status |= set ? playable->SetTrigger(id) : playable->ResetTrigger(id);
     return status;
 }
 

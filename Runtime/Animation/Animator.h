@@ -256,6 +256,8 @@ private:
     bool AnyObservedRendererVisible() const;
     void ReleaseEvaluationSet();
     void ReleaseAvatarBindSet();
+    // 64 without bound outputs, else the OR of every controller playable's status.
+    uint32_t SetTriggerOnPlayables(uint32_t id, bool set);
     PlayableGraph* ResolveGraph() const;
     AnimationPlayableOutput* ResolveOwnOutput() const;
 

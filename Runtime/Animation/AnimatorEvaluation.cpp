@@ -339,6 +339,37 @@ namespace
         results.pivotPosition = PassesToVector(x.t + quatMulVec(x.q, (x.s * h) * pivot));
     }
 
+    // One pass over the job's playables after capturing the Animator's Transform: the first pass
+    // evaluates the root's entries (and the root value), the second every other entry. Answers
+    // whether a playable of positive weight took part.
+    bool PassesEvaluatePass(PassesJob& job, bool firstPass, AnimationOutputHandle& handle)
+    {
+        Animator& animator = *job.animator;
+        AvatarBindSet& set = animator.avatarBindSet;
+        PassesCaptureAvatarX(job.access, set.memory->m_AvatarX);
+        const AnimationEvaluationBinding& binding = animator.bindingContext;
+        memory::JorvaneAllocator temporary(kMemTempJobAlloc);
+        ValueArrayMask* mask = CreateValueArrayMask(*binding.valueLayout, temporary);
+        if (mask == nullptr)
+            return false;
+        const uint8_t root = firstPass ? 1 : 0;
+        FillMask(*mask, uint8_t(1 - root));
+        SetTransformMask(*mask, RootIndices(binding), root);
+        AnimationEvaluationInput input;
+        if (binding.rootValueIndex != -1 && uint32_t(binding.rootValueIndex) < mask->m_FloatCount)
+        {
+            mask->m_FloatValues[binding.rootValueIndex] = root;
+            input.rootValueFlag = firstPass;
+        }
+        AnimationEvaluationOutput output;
+        PassesPrepareEvaluation(animator, job, *mask, input, output);
+        handle.output = &output;
+        const bool tookPart = PassesEvaluateOutputs(job, input, handle, firstPass, temporary);
+        handle.output = nullptr;
+        temporary.Deallocate(mask);
+        return tookPart;
+    }
+
     void PassesPass1Job(void* userData, unsigned index)
     {
         PassesJob& job = static_cast<PassesJobBatch*>(userData)->At(index);
@@ -346,28 +377,11 @@ namespace
         if (!PassesCanEvaluate(animator))
             return;
         AvatarBindSet& set = animator.avatarBindSet;
-        PassesCaptureAvatarX(job.access, set.memory->m_AvatarX);
         animator.rootMotion.Reset();
-        const AnimationEvaluationBinding& binding = animator.bindingContext;
-        memory::JorvaneAllocator temporary(kMemTempJobAlloc);
-        ValueArrayMask* mask = CreateValueArrayMask(*binding.valueLayout, temporary);
-        if (mask == nullptr)
-            return;
-        AnimationEvaluationInput input;
-        SetTransformMask(*mask, RootIndices(binding), 1);
-        if (binding.rootValueIndex != -1 && uint32_t(binding.rootValueIndex) < mask->m_FloatCount)
-        {
-            mask->m_FloatValues[binding.rootValueIndex] = 1;
-            input.rootValueFlag = true;
-        }
-        AnimationEvaluationOutput output;
-        PassesPrepareEvaluation(animator, job, *mask, input, output);
-        AnimationOutputHandle handle;
-        handle.output = &output;
         set.dataSet->rootHeld = false;
-        set.dataSet->rootHeld = !PassesEvaluateOutputs(job, input, handle, true, temporary);
-        temporary.Deallocate(mask);
-        if (binding.MotionOrHuman() && set.output->motion != nullptr)
+        AnimationOutputHandle handle;
+        set.dataSet->rootHeld = !PassesEvaluatePass(job, true, handle);
+        if (animator.bindingContext.MotionOrHuman() && set.output->motion != nullptr)
             PassesComputeRootMotion(animator);
         // The clips' event windows are gathered whether or not root motion was evaluated.
         if ((animator.flags & kAnimatorFiringEvents) == 0)
@@ -382,28 +396,12 @@ namespace
         Animator& animator = *job.animator;
         if (!PassesCanEvaluate(animator))
             return;
-        AvatarBindSet& set = animator.avatarBindSet;
-        PassesCaptureAvatarX(job.access, set.memory->m_AvatarX);
-        const AnimationEvaluationBinding& binding = animator.bindingContext;
-        memory::JorvaneAllocator temporary(kMemTempJobAlloc);
-        ValueArrayMask* mask = CreateValueArrayMask(*binding.valueLayout, temporary);
-        if (mask == nullptr)
-            return;
-        FillMask(*mask, 1);
-        SetTransformMask(*mask, RootIndices(binding), 0);
-        if (binding.rootValueIndex != -1 && uint32_t(binding.rootValueIndex) < mask->m_FloatCount)
-            mask->m_FloatValues[binding.rootValueIndex] = 0;
-        AnimationEvaluationInput input;
-        AnimationEvaluationOutput output;
-        PassesPrepareEvaluation(animator, job, *mask, input, output);
         AnimationOutputHandle handle;
-        handle.output = &output;
-        (void)PassesEvaluateOutputs(job, input, handle, false, temporary);
-        temporary.Deallocate(mask);
-        if (binding.humanEvaluated)
+        (void)PassesEvaluatePass(job, false, handle);
+        if (animator.bindingContext.humanEvaluated)
         {
-            set.dataSet->ikOnFeet = handle.ikOnFeet;
-            set.dataSet->ikFlag = handle.ikFlag;
+            animator.avatarBindSet.dataSet->ikOnFeet = handle.ikOnFeet;
+            animator.avatarBindSet.dataSet->ikFlag = handle.ikFlag;
         }
     }
 

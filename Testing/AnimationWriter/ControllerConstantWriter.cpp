@@ -296,4 +296,58 @@ namespace animationwriter
         Parameters(allocator, *constant, {{NameID("Speed"), kFloatType, 0}, {NameID("Grounded"), kBoolType, 0}});
         return constant;
     }
+
+    ControllerConstant* BuildThreeLayerControllerConstant(Allocator& allocator, bool syncedTiming)
+    {
+        ControllerConstant* constant = New<ControllerConstant>(allocator);
+        LayerConstant* base = New<LayerConstant>(allocator);
+        base->m_DefaultWeight = 1.0f;
+        LayerConstant* synced = New<LayerConstant>(allocator);
+        synced->m_StateMachineMotionSetIndex = 1;
+        synced->m_DefaultWeight = 0.5f;
+        synced->m_LayerBlendingMode = kLayerBlendingAdditive;
+        synced->m_SyncedLayerAffectsTiming = syncedTiming;
+        synced->m_IKPass = false;
+        LayerConstant* upper = New<LayerConstant>(allocator);
+        upper->m_StateMachineIndex = 1;
+        upper->m_DefaultWeight = 1.0f;
+        upper->m_IKPass = true;
+        FillTable(allocator, constant->m_LayerCount, constant->m_LayerArray, {base, synced, upper});
+
+        auto leafTree = [&](uint32_t clip) {
+            BlendTreeConstant* tree = New<BlendTreeConstant>(allocator);
+            FillTable(allocator, tree->m_NodeCount, tree->m_NodeArray, {Leaf(allocator, clip)});
+            return tree;
+        };
+        auto looping = [](StateConstant* state) {
+            state->m_TagID = NameID("Tagged");
+            state->m_Loop = true;
+            return state;
+        };
+        StateMachineConstant* locomotion = New<StateMachineConstant>(allocator);
+        StateConstant* walk = looping(State(allocator, "Walk", leafTree(0)));
+        // Walk plays clip 1 in the synced layer's motion set.
+        FillArray<int32_t>(allocator, walk->m_BlendTreeConstantIndexCount, walk->m_BlendTreeConstantIndexArray, {0, 1});
+        FillTable(allocator, walk->m_BlendTreeConstantCount, walk->m_BlendTreeConstantArray, {leafTree(0), leafTree(1)});
+        StateConstant* run = looping(State(allocator, "Run", leafTree(0)));
+        FillArray<int32_t>(allocator, run->m_BlendTreeConstantIndexCount, run->m_BlendTreeConstantIndexArray, {0, -1});
+        TransitionConstant* go = New<TransitionConstant>(allocator);
+        go->m_DestinationState = 1;
+        go->m_TransitionDuration = 0.25f;
+        FillTable(allocator, go->m_ConditionConstantCount, go->m_ConditionConstantArray, {Condition(allocator, kConditionModeIf, "Go", 0.0f)});
+        FillTable(allocator, walk->m_TransitionConstantCount, walk->m_TransitionConstantArray, {go});
+        FillTable(allocator, locomotion->m_StateConstantCount, locomotion->m_StateConstantArray, {walk, run});
+        locomotion->m_MotionSetCount = 2;
+
+        StateMachineConstant* gestures = New<StateMachineConstant>(allocator);
+        FillTable(allocator, gestures->m_StateConstantCount, gestures->m_StateConstantArray, {looping(State(allocator, "Wave", leafTree(1)))});
+        gestures->m_MotionSetCount = 1;
+        FillTable(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, {locomotion, gestures});
+
+        Parameters(allocator, *constant,
+                   {{NameID("Go"), kTriggerType, 0}, {NameID("Flag"), kBoolType, 1}, {NameID("Speed"), kFloatType, 0}, {NameID("Count"), kIntType, 0}});
+        constant->m_DefaultValues->m_FloatValues[0] = 0.5f;
+        constant->m_DefaultValues->m_IntValues[0] = 3;
+        return constant;
+    }
 }

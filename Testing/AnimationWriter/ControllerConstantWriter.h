@@ -35,4 +35,11 @@ namespace animationwriter
     // The benchmark's controller: `stateCount` states, each with `transitionsPerState` transitions of
     // two conditions and a three-node 1D blend tree.
     jorvane::ControllerConstant* BuildLargeControllerConstant(jorvane::memory::Allocator& allocator, uint32_t stateCount, uint32_t transitionsPerState);
+
+    // Three layers: layer 0 runs machine 0 ("Walk", going to "Run" on the trigger "Go" in 0.25);
+    // layer 1 is synced to it (motion set 1, weight 0.5, additive, affecting the timing as asked; Walk
+    // plays clip 1 there, Run nothing); layer 2 runs machine 1 ("Wave", clip 1) with its IK pass. Every
+    // state loops, tagged "Tagged", one leaf per tree. Parameters: "Go" (trigger), "Flag" (bool),
+    // "Speed" (float 0.5) and "Count" (int 3).
+    jorvane::ControllerConstant* BuildThreeLayerControllerConstant(jorvane::memory::Allocator& allocator, bool syncedTiming);
 }

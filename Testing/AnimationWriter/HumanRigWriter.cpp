@@ -6,7 +6,11 @@
 #include "Runtime/Animation/BlobTransfer.h"
 #include "Runtime/Animation/Kernels/HumanBody.h"
 #include "Runtime/Animation/Kernels/HumanTables.h"
+#include "Runtime/Animation/AvatarRuntime.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
+#include "Testing/AnimationWriter/AvatarWriter.h"
+#include "Testing/AnimationWriter/ControllerConstantWriter.h"
+#include "Testing/AnimationWriter/ValueClipWriter.h"
 
 using namespace jorvane;
 
@@ -44,6 +48,27 @@ namespace animationwriter
             axes.m_Limit.m_Max = float3(half, half, half);
             axes.m_Length = length;
             axes.m_Type = 1;
+        }
+
+        // The curve slot of "Spine Front-Back" and the first of the root's (RootT.x, .y, .z).
+        constexpr int kRigSpineSlot = 42;
+        constexpr int kRigRootSlot = 7;
+
+        // Node names: the rig root, the bones by their human names, the fingers by hand and place.
+        std::vector<std::string> RigNodeNames(const Human& human)
+        {
+            std::vector<std::string> names(human.m_Skeleton->m_Count);
+            names[0] = "HumanRig";
+            for (int bone = 0; bone < human::kLastBone; ++bone)
+                if (human.m_HumanBoneIndex[bone] >= 0)
+                    names[size_t(human.m_HumanBoneIndex[bone])] = human::BoneName(bone);
+            const Hand* hands[2] = {human.m_LeftHand.Get(), human.m_RightHand.Get()};
+            for (int side = 0; side < 2; ++side)
+                if (hands[side] != nullptr)
+                    for (int i = 0; i < kHandBoneCount; ++i)
+                        if (hands[side]->m_HandBoneIndex[i] >= 0)
+                            names[size_t(hands[side]->m_HandBoneIndex[i])] = (side == 0 ? "LeftFinger" : "RightFinger") + std::to_string(i);
+            return names;
         }
     }
 
@@ -130,6 +155,65 @@ namespace animationwriter
         rig.workspace = NewSkeletonPose(count, allocator);
         CopyPose(*pose, *rig.local);
         return rig;
+    }
+
+    std::vector<HumanRigNode> FillHumanRigAvatar(Avatar& avatar)
+    {
+        memory::ChainedAllocator& allocator = avatar.GetAvatarAllocator();
+        const HumanRig rig = BuildHumanRig(allocator);
+        Human& human = *rig.human;
+        Skeleton& skeleton = *human.m_Skeleton;
+        const SkeletonPose& pose = *human.m_SkeletonPose;
+
+        // The human skeleton is the avatar skeleton: its ids become the nodes' paths below the root.
+        const std::vector<std::string> names = RigNodeNames(human);
+        std::vector<std::string> paths(names.size());
+        std::vector<HumanRigNode> nodes(names.size());
+        uint32_t* nameIDs = static_cast<uint32_t*>(allocator.Allocate(names.size() * sizeof(uint32_t), 4));
+        for (uint32_t i = 0; i < skeleton.m_Count; ++i)
+        {
+            const int32_t parent = skeleton.m_Node[i].m_ParentId;
+            paths[i] = parent < 0 ? std::string() : parent == 0 ? names[i] : paths[size_t(parent)] + "/" + names[i];
+            skeleton.m_ID[i] = NameID(paths[i].c_str());
+            nameIDs[i] = NameID(names[i].c_str());
+            avatar.GetNameTable()[skeleton.m_ID[i]] = paths[i].c_str();
+            avatar.GetNameTable()[nameIDs[i]] = names[i].c_str();
+            nodes[i] = HumanRigNode{names[i], parent, pose.m_X[i].t};
+        }
+        AvatarConstant* constant = CreateAvatarConstant(&skeleton, human.m_SkeletonPose.Get(), human.m_SkeletonPose.Get(), &human, nullptr, -1, xform(), allocator);
+        constant->m_SkeletonNameIDCount = skeleton.m_Count;
+        constant->m_SkeletonNameIDArray = nameIDs;
+        avatar.SetAvatarConstant(constant, StreamedConstantSize(*constant, allocator));
+        return nodes;
+    }
+
+    void FillRigSpineBend(AnimationClip& clip)
+    {
+        clip.SetName("RigSpineBend");
+        SlotClip spine;
+        spine.slots = {kRigSpineSlot};
+        spine.start = {1.0f};
+        spine.stop = {1.0f};
+        spine.loop = true;
+        clip.SetMuscleConstant(BuildSlotClip(clip.GetClipAllocator(), spine), uint32_t(sizeof(ClipMuscleConstant)));
+        clip.AwakeAfterLoad(kDidLoadFromDisk);
+    }
+
+    void FillRigWalk(AnimationClip& clip)
+    {
+        // RootT streamed, rising 1 per second in z; "Spine Front-Back" a constant 0, which makes the
+        // clip a human one.
+        clip.SetName("RigWalk");
+        MuscleClipDescription walk;
+        walk.streamedCurveCount = 3;
+        walk.streamedWords = LinearStreamWords({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+        walk.constants = {0.0f};
+        walk.deltas = {ValueDelta{0.0f, 0.0f}, ValueDelta{1.0f, 1.0f}, ValueDelta{0.0f, 1.0f}, ValueDelta{0.0f, 0.0f}};
+        walk.indices = {{kRigRootSlot, 0}, {kRigRootSlot + 1, 1}, {kRigRootSlot + 2, 2}, {kRigSpineSlot, 3}};
+        walk.loopTime = true;
+        walk.averageSpeed = float3(0, 0, 1);
+        SetMuscleConstant(clip, walk);
+        clip.AwakeAfterLoad(kDidLoadFromDisk);
     }
 
     std::pair<Skeleton*, SkeletonPose*> BuildChain(memory::Allocator& allocator, uint32_t count)

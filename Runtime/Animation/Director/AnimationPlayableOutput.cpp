@@ -51,7 +51,8 @@ int AnimationPlayableOutput::SecondPassRow(int updateMode, bool worldPlaying)
 
 void AnimationPlayableOutput::RegisterEvaluationCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs)
 {
-    const int mode = m_Target != nullptr ? m_Target->GetUpdateMode() : kAnimatorUpdateNormal;
+    Animator* target = GetTarget();
+    const int mode = target != nullptr ? target->GetUpdateMode() : kAnimatorUpdateNormal;
     const bool playing = IsWorldPlaying();
     pairs.push_back(PlayableRowCallbackPair{&EvaluatePass1, FirstPassRow(mode, playing)});
     pairs.push_back(PlayableRowCallbackPair{&EvaluatePass2, SecondPassRow(mode, playing)});
@@ -68,7 +69,7 @@ bool AnimationPlayableOutput::SetSourcePlayable(Playable* playable)
 void AnimationPlayableOutput::OnObjectDestroyed(Object* object)
 {
     PlayableOutput::OnObjectDestroyed(object);
-    if (object != nullptr && object == static_cast<Object*>(m_Target))
+    if (object != nullptr && object->GetInstanceID() == m_Target.GetInstanceID())
     {
         Unbind();
         m_Target = nullptr;
@@ -84,15 +85,18 @@ void AnimationPlayableOutput::SetSourceOutputPort(int port)
 
 void AnimationPlayableOutput::OnSourceTopologyChanged()
 {
-    if (m_Target != nullptr)
-        m_Target->OnOutputSourceChanged(GetSourcePlayable(), GetSourceOutputPort());
+    if (Animator* target = GetTarget())
+        target->OnOutputSourceChanged(GetSourcePlayable(), GetSourceOutputPort());
 }
 
 void AnimationPlayableOutput::Destroy()
 {
     Unbind();
+    m_Target = nullptr;
     ReleaseOutput();
 }
+
+Animator* AnimationPlayableOutput::GetTarget() const { return m_Target.Resolve(); }
 
 void AnimationPlayableOutput::SetTarget(Animator* animator)
 {
@@ -103,12 +107,14 @@ void AnimationPlayableOutput::SetTarget(Animator* animator)
 
 void AnimationPlayableOutput::Unbind()
 {
-    if (m_Target != nullptr && GetSourcePlayableEvenIfDestroyed() != nullptr)
-        m_Target->RemoveBoundOutput(*this);
+    Animator* target = GetTarget();
+    if (target != nullptr && GetSourcePlayableEvenIfDestroyed() != nullptr)
+        target->RemoveBoundOutput(*this);
 }
 
 void AnimationPlayableOutput::Rebind()
 {
-    if (m_Target != nullptr && GetSourcePlayable() != nullptr)
-        m_Target->AddBoundOutput(*this);
+    Animator* target = GetTarget();
+    if (target != nullptr && GetSourcePlayable() != nullptr)
+        target->AddBoundOutput(*this);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Objects/Core/PPtr.h"
 
 class Animator;
 
@@ -32,7 +33,8 @@ public:
     void Destroy() override;
 
     void SetTarget(Animator* animator);
-    Animator* GetTarget() const { return m_Target; }
+    // Null once the Animator is gone, even when it went while this output was not bound to it.
+    Animator* GetTarget() const;
 
     // The rows of the two passes for an update mode (0 normal, 1 animate physics, 2 unscaled time).
     static int FirstPassRow(int updateMode, bool worldPlaying);
@@ -42,5 +44,6 @@ private:
     void Unbind();
     void Rebind();
 
-    Animator* m_Target = nullptr;
+    // Held by instance id: an output that is not bound hears nothing of its Animator's deletion.
+    PPtr<Animator> m_Target;
 };

@@ -694,85 +694,65 @@ bool AnimatorControllerPlayable::IsAnimatedByCurve(const ValueConstant& paramete
     return index < m_ParameterCount && m_ParameterCurveMap[index] != -1;
 }
 
+const ValueConstant* AnimatorControllerPlayable::AccessParameter(uint32_t id, uint32_t type, bool write, uint32_t& status) const
+{
+    const ValueConstant* parameter = FindParameter(id, status);
+    if (parameter == nullptr)
+        return nullptr;
+    if (write && IsAnimatedByCurve(*parameter))
+        status = kParameterAnimatedByCurve;
+    // Bools and triggers share the bool values.
+    else if (parameter->m_Type != type && !(type == kBoolType && parameter->m_Type == kTriggerType))
+        status = kParameterTypeMismatch;
+    return status == kParameterDone ? parameter : nullptr;
+}
+
 uint32_t AnimatorControllerPlayable::SetFloat(uint32_t id, float value)
 {
     uint32_t status = 0;
-    const ValueConstant* parameter = FindParameter(id, status);
-    if (parameter == nullptr)
-        return status;
-    if (IsAnimatedByCurve(*parameter))
-        return kParameterAnimatedByCurve;
-    if (parameter->m_Type != kFloatType)
-        return kParameterTypeMismatch;
-    m_Memory.memory->m_Values->m_FloatValues[parameter->m_Index] = value;
-    return kParameterDone;
+    if (const ValueConstant* parameter = AccessParameter(id, kFloatType, true, status))
+        m_Memory.memory->m_Values->m_FloatValues[parameter->m_Index] = value;
+    return status;
 }
 
 uint32_t AnimatorControllerPlayable::GetFloat(uint32_t id, float& value) const
 {
-    value = 0.0f;
     uint32_t status = 0;
-    const ValueConstant* parameter = FindParameter(id, status);
-    if (parameter == nullptr)
-        return status;
-    if (parameter->m_Type != kFloatType)
-        return kParameterTypeMismatch;
-    value = m_Memory.memory->m_Values->m_FloatValues[parameter->m_Index];
-    return kParameterDone;
+    const ValueConstant* parameter = AccessParameter(id, kFloatType, false, status);
+    value = parameter != nullptr ? m_Memory.memory->m_Values->m_FloatValues[parameter->m_Index] : 0.0f;
+    return status;
 }
 
 uint32_t AnimatorControllerPlayable::SetInteger(uint32_t id, int32_t value)
 {
     uint32_t status = 0;
-    const ValueConstant* parameter = FindParameter(id, status);
-    if (parameter == nullptr)
-        return status;
-    if (IsAnimatedByCurve(*parameter))
-        return kParameterAnimatedByCurve;
-    if (parameter->m_Type != kIntType)
-        return kParameterTypeMismatch;
-    m_Memory.memory->m_Values->m_IntValues[parameter->m_Index] = value;
-    return kParameterDone;
+    if (const ValueConstant* parameter = AccessParameter(id, kIntType, true, status))
+        m_Memory.memory->m_Values->m_IntValues[parameter->m_Index] = value;
+    return status;
 }
 
 uint32_t AnimatorControllerPlayable::GetInteger(uint32_t id, int32_t& value) const
 {
-    value = 0;
     uint32_t status = 0;
-    const ValueConstant* parameter = FindParameter(id, status);
-    if (parameter == nullptr)
-        return status;
-    if (parameter->m_Type != kIntType)
-        return kParameterTypeMismatch;
-    value = m_Memory.memory->m_Values->m_IntValues[parameter->m_Index];
-    return kParameterDone;
+    const ValueConstant* parameter = AccessParameter(id, kIntType, false, status);
+    value = parameter != nullptr ? m_Memory.memory->m_Values->m_IntValues[parameter->m_Index] : 0;
+    return status;
 }
 
 uint32_t AnimatorControllerPlayable::SetBool(uint32_t id, bool value)
 {
     uint32_t status = 0;
-    const ValueConstant* parameter = FindParameter(id, status);
-    if (parameter == nullptr)
-        return status;
-    if (IsAnimatedByCurve(*parameter))
-        return kParameterAnimatedByCurve;
-    if (parameter->m_Type != kBoolType && parameter->m_Type != kTriggerType)
-        return kParameterTypeMismatch;
-    m_Memory.memory->m_Values->m_BoolValues[parameter->m_Index] = value;
-    return kParameterDone;
+    if (const ValueConstant* parameter = AccessParameter(id, kBoolType, true, status))
+        m_Memory.memory->m_Values->m_BoolValues[parameter->m_Index] = value;
+    return status;
 }
 
 uint32_t AnimatorControllerPlayable::GetBool(uint32_t id, bool& value) const
 {
-    value = false;
     uint32_t status = 0;
-    const ValueConstant* parameter = FindParameter(id, status);
-    if (parameter == nullptr)
-        return status;
-    if (parameter->m_Type != kBoolType && parameter->m_Type != kTriggerType)
-        return kParameterTypeMismatch;
-    value = m_Memory.memory->m_Values->m_BoolValues[parameter->m_Index];
-    return kParameterDone;
+    const ValueConstant* parameter = AccessParameter(id, kBoolType, false, status);
+    value = parameter != nullptr && m_Memory.memory->m_Values->m_BoolValues[parameter->m_Index];
+    return status;
 }
 
 // ---- State ----

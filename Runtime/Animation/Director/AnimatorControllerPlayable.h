@@ -127,7 +127,7 @@ public:
     bool HasBehaviours() const { return !m_BehaviourInstanceIDs.empty(); }
     const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return m_BehaviourInstanceIDs; }
     // The controller's per-state ranges into the behaviour list, in search order.
-    const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override { return m_BehaviourDescription; }
+    const ::StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override { return m_BehaviourDescription; }
     bool IsSenderValid() const override { return IsValid(); }
     const StateMachineMessageContext& GetMessageContext() const { return m_MessageContext; }
 
@@ -185,6 +185,9 @@ private:
     void PrepareMachineStep(uint32_t stateMachine, float deltaTime, float speed, jorvane::StateMachineInput& input);
     void FreeParameterCurves();
     bool IsAnimatedByCurve(const jorvane::ValueConstant& parameter) const;
+    // The parameter a read or write of the type may use, or null with the status; kBoolType also
+    // takes triggers.
+    const jorvane::ValueConstant* AccessParameter(uint32_t id, uint32_t type, bool write, uint32_t& status) const;
     void BuildBehaviourDescription();
     // The parameter's entry in the controller's value layout, or null (status 4 or 8 in `status`).
     const jorvane::ValueConstant* FindParameter(uint32_t id, uint32_t& status) const;
@@ -197,7 +200,7 @@ private:
     dynamic_array<int32_t> m_BehaviourInstanceIDs;
     // Per entry of the list: 1 when it is a copy this playable made (and destroys).
     dynamic_array<uint8_t> m_BehaviourCopies;
-    StateMachineBehaviourVectorDescription m_BehaviourDescription;
+    ::StateMachineBehaviourVectorDescription m_BehaviourDescription;
     StateMachineMessageContext m_MessageContext;
     int32_t* m_ParameterCurveMap = nullptr;
     uint32_t m_ParameterCount = 0;

@@ -31,7 +31,7 @@ public:
     // False once the owner is gone or reset; the dispatch stops then.
     virtual bool IsSenderValid() const = 0;
     virtual const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const = 0;
-    virtual const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const = 0;
+    virtual const ::StateMachineBehaviourVectorDescription& GetBehaviourDescription() const = 0;
 
 protected:
     ~IStateMachineBehaviourSender() = default;
@@ -56,4 +56,4 @@ int StateMachineMessageSlot(uint32_t messageId, int32_t ownerInstanceID);
 bool SendStateMessage(const StateMachineMessageContext& context, const AnimatorStateInfoRecord& stateInfo, int layerIndex, uint32_t messageId);
 bool SendStateMachineMessage(const StateMachineMessageContext& context, uint32_t pathHash, int layerIndex, uint32_t messageId);
 // The range of behaviours of a key, null when the description has none.
-const StateMachineBehaviourRange* FindBehaviourRange(const StateMachineBehaviourVectorDescription& description, uint32_t pathHash, uint32_t layerIndex);
+const StateMachineBehaviourRange* FindBehaviourRange(const ::StateMachineBehaviourVectorDescription& description, uint32_t pathHash, uint32_t layerIndex);

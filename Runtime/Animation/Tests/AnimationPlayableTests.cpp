@@ -618,10 +618,10 @@ namespace
     public:
         bool IsSenderValid() const override { return true; }
         const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return ids; }
-        const StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override { return description; }
+        const ::StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override { return description; }
 
         dynamic_array<int32_t> ids{kMemTempAlloc};
-        StateMachineBehaviourVectorDescription description;
+        ::StateMachineBehaviourVectorDescription description;
     };
 
     TEST(StateMachineMessages, MessagesFindTheirKeyAndAnUnknownIdIsLogged)

@@ -291,7 +291,7 @@ namespace
                 EXPECT_EQ(source->GetNameTable().size(), back->GetNameTable().size());
                 EXPECT_EQ(2u, back->GetAnimationClips().size());
                 ASSERT_EQ(1u, back->GetBehaviours().size());
-                const StateMachineBehaviourVectorDescription* description = back->GetBehaviourVectorDescription();
+                const jorvane::StateMachineBehaviourVectorDescription* description = back->GetBehaviourVectorDescription();
                 ASSERT_EQ(1u, description->m_StateMachineBehaviourRanges.size());
                 EXPECT_EQ(NameID("Base.Jump"), description->m_StateMachineBehaviourRanges[0].first.m_StateID);
                 EXPECT_EQ(0, description->m_StateMachineBehaviourRanges[0].first.m_LayerIndex);

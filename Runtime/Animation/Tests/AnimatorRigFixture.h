@@ -1,10 +1,8 @@
 #pragma once
-// The kernels' human rig (Testing/AnimationWriter/HumanRigWriter.h) as an Animator sees it: a human
-// Avatar asset whose avatar skeleton is the rig's human skeleton with its nodes named by their paths,
-// a Transform hierarchy of the same nodes at their T-pose places, and two human clips: "RigSpineBend"
-// holds "Spine Front-Back" at 1 (the spine bends by its limit, pi/2) and "RigWalk" moves the body
-// forward (+z) at 1 m/s, 1 above the ground, in a neutral pose. Both clips are 1 s long and loop.
-// The objects are destroyed with the fixture.
+// The kernels' human rig as an Animator sees it: the avatar, "RigSpineBend" and "RigWalk" of
+// animationwriter::FillHumanRigAvatar, FillRigSpineBend and FillRigWalk (HumanRigWriter.h), and a
+// Transform hierarchy of the avatar's nodes at their T-pose places. The objects are destroyed with the
+// fixture.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -21,7 +21,7 @@
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
-#include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Animation/Tests/AnimatorTestSupport.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -35,125 +35,6 @@ using animationwriter::NameID;
 
 namespace
 {
-    typedef ScopedServices<AnimationServices, GetAnimationServices, InstallAnimationServices> AtorScopedServices;
-
-    AnimationSetBindings* AtorBuildBindings(const dynamic_array<PPtr<AnimationClip>>& clips, memory::Allocator& allocator)
-    {
-        return CreateAnimationSetBindings(clips, allocator);
-    }
-    AnimationServices AtorServices()
-    {
-        AnimationServices services = GetAnimationServices();
-        services.createAnimationSetBindings = &AtorBuildBindings;
-        return services;
-    }
-
-    // An Animator on "Character" (with a child "A") under the director, with clips and controllers
-    // made on demand and deleted afterwards.
-    class AnimatorFixture : public ::testing::Test
-    {
-    protected:
-        AnimatorFixture() : services(AtorServices())
-        {
-            CreateDirectorManager();
-            scene = std::make_unique<Scene>();
-            root = &scene->Add("Character", nullptr);
-            child = &scene->Add("A", root);
-            for (Transform* t : {root, child})
-                t->GetGameObject().SetActiveFlagInternal(true);
-            animator = AddAnimator(*root);
-        }
-        void TearDown() override
-        {
-            // The Animators clean up (their graphs go with them), then the scene, the assets, the
-            // other graphs and the director.
-            for (Animator* a : animators)
-                a->CleanupBeforeDelete();
-            scene.reset();
-            for (Object* object : assets)
-                DeleteEngineObject(object);
-            for (PlayableGraph* graph : graphs)
-                GetDirectorManager()->DestroyGraph(graph->GetHandle());
-            GetDirectorManager()->ProcessCommands();
-            DestroyDirectorManager();
-        }
-
-        Animator* AddAnimator(Transform& transform)
-        {
-            Animator* added = CreateObjectOfType<Animator>();
-            transform.GetGameObject().AddComponentInternal(added);
-            animators.push_back(added);
-            return added;
-        }
-        template<class T>
-        T* Keep(T* object)
-        {
-            assets.push_back(object);
-            return object;
-        }
-        AnimationClip* PositionClip(float x)
-        {
-            AnimationClip* clip = Keep(CreateObjectOfType<AnimationClip>());
-            animationwriter::FillConstantPosition(*clip, x);
-            clip->AwakeAfterLoad(kDidLoadFromDisk);
-            return clip;
-        }
-        // "SampleController" ("Idle" goes to "Spin" on the trigger "Go") over a clip of "A".
-        AnimatorController* SampleController()
-        {
-            AnimatorController* controller = Keep(CreateObjectOfType<AnimatorController>());
-            animationwriter::FillSampleController(*controller, PositionClip(2.0f)->GetInstanceID());
-            controller->AwakeAfterLoad(kDidLoadFromDisk);
-            return controller;
-        }
-        AnimatorController* PlayerController()
-        {
-            AnimatorController* controller = Keep(CreateObjectOfType<AnimatorController>());
-            animationwriter::FillPlayerController(*controller, PositionClip(1.0f)->GetInstanceID(), PositionClip(3.0f)->GetInstanceID(), 0);
-            controller->AwakeAfterLoad(kDidLoadFromDisk);
-            return controller;
-        }
-        PlayableGraph& OtherGraph()
-        {
-            PlayableGraph* graph = GetDirectorManager()->CreateGraph("Other");
-            graphs.push_back(graph);
-            return *graph;
-        }
-        // An output of another graph over a clip playable, targeting the Animator.
-        AnimationPlayableOutput* ClipOutput(Animator& target, AnimationClip* clip)
-        {
-            PlayableGraph& graph = OtherGraph();
-            AnimationClipPlayable* playable = graph.CreatePlayable<AnimationClipPlayable>();
-            playable->SetClip(clip);
-            AnimationPlayableOutput* output = AnimationPlayableOutput::Create(graph, "Clip");
-            output->SetTarget(&target);
-            EXPECT_TRUE(output->SetSourcePlayable(playable));
-            return output;
-        }
-        // Steps the own controller for two seconds, long enough for any transition to complete.
-        static void RunController(Animator& a)
-        {
-            for (int frame = 0; frame < 20; ++frame)
-                a.GetControllerPlayable()->UpdateControllerFrame(0.1f);
-        }
-        static uint32_t CurrentState(Animator& a)
-        {
-            AnimatorStateInfo info;
-            return a.GetControllerPlayable() != nullptr && a.GetControllerPlayable()->GetAnimatorStateInfo(0, kAnimatorCurrentState, info)
-                       ? uint32_t(info.nameHash)
-                       : 0;
-        }
-
-        AtorScopedServices services;
-        std::unique_ptr<Scene> scene;
-        std::vector<Animator*> animators;
-        Transform* root = nullptr;
-        Transform* child = nullptr;
-        Animator* animator = nullptr;
-        std::vector<Object*> assets;
-        std::vector<PlayableGraph*> graphs;
-    };
-
     // ---- The animation output ----
 
     TEST(AnimationPlayableOutputRows, FollowTheUpdateModeAndWhetherTheWorldPlays)
@@ -235,6 +116,17 @@ namespace
         EXPECT_TRUE(animator->HasBoundPlayables());
         output->Destroy();
         EXPECT_FALSE(animator->HasBoundPlayables()) << "destroying the output unbinds it";
+        EXPECT_EQ(nullptr, output->GetTarget());
+
+        // An output without source is not bound and hears nothing of its Animator's deletion, yet
+        // forgets the Animator.
+        AnimationPlayableOutput* late = AnimationPlayableOutput::Create(graph, "Late");
+        Animator* doomed = CreateObjectOfType<Animator>();
+        late->SetTarget(doomed);
+        doomed->CleanupBeforeDelete();
+        DeleteEngineObject(doomed);
+        EXPECT_EQ(nullptr, late->GetTarget());
+        EXPECT_TRUE(late->SetSourcePlayable(mixer));
     }
 
     TEST_F(AnimatorFixture, TheAnimationPlayableIsFoundThroughOtherKindsAlongThePorts)
@@ -333,6 +225,19 @@ namespace
             animator->Rebind(false);
             EXPECT_EQ(mode == 0, animator->visible) << mode;
         }
+
+        // Invisible and culled completely: the bound playables pause, and play again when visible.
+        AnimationPlayableOutput* output = ClipOutput(*animator, PositionClip(1.0f));
+        Playable* source = output->GetSourcePlayable();
+        EXPECT_EQ(kPlayablePaused, source->GetPlayState());
+        animator->SetCullingMode(kAnimatorCullUpdateTransforms);
+        animator->ApplyCullingToPlayables();
+        EXPECT_EQ(kPlayablePlaying, source->GetPlayState()) << "culling mode 1 keeps them running";
+        animator->SetCullingMode(kAnimatorCullCompletely);
+        animator->SetVisible(true);
+        EXPECT_EQ(kPlayablePlaying, source->GetPlayState());
+        animator->SetVisible(false);
+        EXPECT_EQ(kPlayablePaused, source->GetPlayState());
     }
 
     TEST_F(AnimatorFixture, WithoutAvatarAndHierarchyItStaysUninitialized)

@@ -21,14 +21,12 @@
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/StateMachineEvaluation.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/MiscLayer.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
 #include "Testing/AnimationWriter/AnimatorControllerWriter.h"
 #include "Testing/AnimationWriter/ControllerConstantWriter.h"
 #include "Testing/AnimationWriter/ValueClipWriter.h"
+#include "Runtime/Animation/Tests/AnimationTestSupport.h"
 #include "Testing/Harness/ScopedServices.h"
 
 using namespace jorvane;
@@ -50,154 +48,8 @@ namespace
         return services;
     }
 
-    class AcpLogCapture
-    {
-    public:
-        AcpLogCapture()
-        {
-            InstallMiscLayer();
-            GetGlobalCallbacks().onLogEntry.Register(&AcpLogCapture::OnLogEntry, this);
-        }
-        ~AcpLogCapture() { GetGlobalCallbacks().onLogEntry.Unregister(&AcpLogCapture::OnLogEntry, this); }
-        AcpLogCapture(const AcpLogCapture&) = delete;
-        AcpLogCapture& operator=(const AcpLogCapture&) = delete;
-
-        std::vector<std::string> messages;
-
-    private:
-        static void OnLogEntry(const void* self, const LogEntry& entry, LogType, bool)
-        {
-            static_cast<AcpLogCapture*>(const_cast<void*>(self))->messages.push_back(entry.message);
-        }
-    };
-
-    // ---- A controller of three layers ----
-
-    template<class T>
-    T* AcpNew(memory::Allocator& allocator)
-    {
-        return NewBlobObject<T>(&allocator, alignof(T));
-    }
-
-    template<class T>
-    void AcpTable(memory::Allocator& allocator, uint32_t& count, OffsetPtr<OffsetPtr<T>>& table, std::initializer_list<T*> entries)
-    {
-        OffsetPtr<T>* slots = static_cast<OffsetPtr<T>*>(allocator.Allocate(entries.size() * sizeof(OffsetPtr<T>), 8));
-        uint32_t i = 0;
-        for (T* entry : entries)
-        {
-            new (slots + i) OffsetPtr<T>();
-            slots[i++] = entry;
-        }
-        count = uint32_t(entries.size());
-        table = slots;
-    }
-
-    template<class T>
-    void AcpArray(memory::Allocator& allocator, uint32_t& count, OffsetPtr<T>& pointer, std::initializer_list<T> values)
-    {
-        T* elements = static_cast<T*>(allocator.Allocate(values.size() * sizeof(T), alignof(T)));
-        uint32_t i = 0;
-        for (const T& value : values)
-            new (elements + i++) T(value);
-        count = uint32_t(values.size());
-        pointer = elements;
-    }
-
-    BlendTreeConstant* AcpLeafTree(memory::Allocator& allocator, uint32_t clip)
-    {
-        BlendTreeNodeConstant* leaf = AcpNew<BlendTreeNodeConstant>(allocator);
-        leaf->m_ClipID = clip;
-        leaf->m_Duration = 1.0f;
-        BlendTreeConstant* tree = AcpNew<BlendTreeConstant>(allocator);
-        AcpTable(allocator, tree->m_NodeCount, tree->m_NodeArray, {leaf});
-        return tree;
-    }
-
-    // A state with one single-leaf tree per motion set (clip ids; -1: no tree for that set).
-    StateConstant* AcpState(memory::Allocator& allocator, const char* name, std::initializer_list<int32_t> clips)
-    {
-        StateConstant* state = AcpNew<StateConstant>(allocator);
-        state->m_NameID = NameID(name);
-        state->m_PathID = NameID((std::string("Base.") + name).c_str());
-        state->m_FullPathID = state->m_PathID;
-        state->m_TagID = NameID("Tagged");
-        state->m_Loop = true;
-        std::vector<int32_t> indices;
-        std::vector<BlendTreeConstant*> trees;
-        for (int32_t clip : clips)
-        {
-            indices.push_back(clip < 0 ? -1 : int32_t(trees.size()));
-            if (clip >= 0)
-                trees.push_back(AcpLeafTree(allocator, uint32_t(clip)));
-        }
-        int32_t* indexArray = static_cast<int32_t*>(allocator.Allocate(indices.size() * sizeof(int32_t), 4));
-        for (size_t i = 0; i < indices.size(); ++i)
-            indexArray[i] = indices[i];
-        state->m_BlendTreeConstantIndexCount = uint32_t(indices.size());
-        state->m_BlendTreeConstantIndexArray = indexArray;
-        OffsetPtr<BlendTreeConstant>* treeArray = static_cast<OffsetPtr<BlendTreeConstant>*>(allocator.Allocate(trees.size() * sizeof(OffsetPtr<BlendTreeConstant>), 8));
-        for (size_t i = 0; i < trees.size(); ++i)
-        {
-            new (treeArray + i) OffsetPtr<BlendTreeConstant>();
-            treeArray[i] = trees[i];
-        }
-        state->m_BlendTreeConstantCount = uint32_t(trees.size());
-        state->m_BlendTreeConstantArray = treeArray;
-        return state;
-    }
-
-    // Layer 0 runs machine 0 ("Walk", going to "Run" on the trigger "Go"); layer 1 is synced to it
-    // (motion set 1, weight 0.5, additive; Walk plays clip 1 there); layer 2 runs machine 1 ("Wave",
-    // clip 1) with its IK pass. Parameters: "Go" (trigger), "Flag" (bool), "Speed" (float 0.5) and
-    // "Count" (int 3).
-    ControllerConstant* AcpThreeLayerConstant(memory::Allocator& allocator, bool syncedTiming)
-    {
-        ControllerConstant* constant = AcpNew<ControllerConstant>(allocator);
-        LayerConstant* base = AcpNew<LayerConstant>(allocator);
-        base->m_DefaultWeight = 1.0f;
-        LayerConstant* synced = AcpNew<LayerConstant>(allocator);
-        synced->m_StateMachineMotionSetIndex = 1;
-        synced->m_DefaultWeight = 0.5f;
-        synced->m_LayerBlendingMode = kLayerBlendingAdditive;
-        synced->m_SyncedLayerAffectsTiming = syncedTiming;
-        synced->m_IKPass = false;
-        LayerConstant* upper = AcpNew<LayerConstant>(allocator);
-        upper->m_StateMachineIndex = 1;
-        upper->m_DefaultWeight = 1.0f;
-        upper->m_IKPass = true;
-        AcpTable(allocator, constant->m_LayerCount, constant->m_LayerArray, {base, synced, upper});
-
-        StateMachineConstant* locomotion = AcpNew<StateMachineConstant>(allocator);
-        StateConstant* walk = AcpState(allocator, "Walk", {0, 1});
-        StateConstant* run = AcpState(allocator, "Run", {0, -1});
-        ConditionConstant* go = AcpNew<ConditionConstant>(allocator);
-        go->m_ConditionMode = kConditionModeIf;
-        go->m_EventID = NameID("Go");
-        TransitionConstant* toRun = AcpNew<TransitionConstant>(allocator);
-        toRun->m_DestinationState = 1;
-        toRun->m_TransitionDuration = 0.25f;
-        AcpTable(allocator, toRun->m_ConditionConstantCount, toRun->m_ConditionConstantArray, {go});
-        AcpTable(allocator, walk->m_TransitionConstantCount, walk->m_TransitionConstantArray, {toRun});
-        AcpTable(allocator, locomotion->m_StateConstantCount, locomotion->m_StateConstantArray, {walk, run});
-        locomotion->m_MotionSetCount = 2;
-
-        StateMachineConstant* gestures = AcpNew<StateMachineConstant>(allocator);
-        AcpTable(allocator, gestures->m_StateConstantCount, gestures->m_StateConstantArray, {AcpState(allocator, "Wave", {1})});
-        gestures->m_MotionSetCount = 1;
-        AcpTable(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, {locomotion, gestures});
-
-        ValueArrayConstant* parameters = AcpNew<ValueArrayConstant>(allocator);
-        AcpArray<ValueConstant>(allocator, parameters->m_Count, parameters->m_ValueArray,
-                                {{NameID("Go"), kTriggerType, 0}, {NameID("Flag"), kBoolType, 1}, {NameID("Speed"), kFloatType, 0}, {NameID("Count"), kIntType, 0}});
-        constant->m_Values = parameters;
-        constant->m_DefaultValues = CreateValueArray(*parameters, allocator);
-        constant->m_DefaultValues->m_FloatValues[0] = 0.5f;
-        constant->m_DefaultValues->m_IntValues[0] = 3;
-        return constant;
-    }
-
-    // A clip of the given length whose one curve animates the Animator's float "Speed" at a constant.
+    // A clip of the given length whose one curve animates the Animator's float "Speed" at a constant,
+    // with an event "OnStep" halfway.
     void AcpFillSpeedClip(AnimationClip& clip, float length, float speed)
     {
         animationwriter::MuscleClipDescription d;
@@ -209,6 +61,10 @@ namespace
         clip.SetName("SpeedCurve");
         animationwriter::SetMuscleConstant(clip, d);
         clip.GetBindingConstant().genericBindings.push_back(animationwriter::MakeBinding("", ClassID::Animator, "Speed"));
+        AnimationEvent step;
+        step.time = 0.5f * length;
+        step.functionName = "OnStep";
+        clip.GetEvents().push_back(step);
         clip.AwakeAfterLoad(kDidLoadFromDisk);
     }
 
@@ -236,7 +92,7 @@ namespace
         {
             AnimatorController* controller = CreateObjectOfType<AnimatorController>();
             controller->SetName("ThreeLayers");
-            animationwriter::InstallConstant(*controller, *AcpThreeLayerConstant(controller->GetControllerAllocator(), syncedTiming));
+            animationwriter::InstallConstant(*controller, *animationwriter::BuildThreeLayerControllerConstant(controller->GetControllerAllocator(), syncedTiming));
             controller->GetClipList().push_back(PPtr<AnimationClip>(Clip(1.0f, 0.8f)));
             controller->GetClipList().push_back(PPtr<AnimationClip>(Clip(3.0f, 0.8f)));
             controller->AwakeAfterLoad(kDidLoadFromDisk);
@@ -465,28 +321,60 @@ namespace
 
     TEST_F(AcpControllerPlayableTest, AnInvalidControllerOrLayerIndexIsReportedOnceWithItsWords)
     {
-        AcpLogCapture log;
+        AnimationLogCapture log;
         AnimatorController* empty = CreateObjectOfType<AnimatorController>();
         empty->SetName("Broken");
         AnimatorControllerPlayable* inert = MakePlayable(empty);
-        ASSERT_EQ(1u, log.messages.size());
-        EXPECT_EQ("The Animator Controller (Broken) you have used is not valid. Animations will not play", log.messages[0]);
+        ASSERT_EQ(1u, log.entries.size());
+        EXPECT_EQ("The Animator Controller (Broken) you have used is not valid. Animations will not play", log.entries[0].message);
+        EXPECT_EQ(int(kLogModeWarning), log.entries[0].mode);
+        EXPECT_EQ(empty->GetInstanceID(), log.entries[0].instanceID);
         EXPECT_FALSE(inert->IsValid());
         EXPECT_EQ(0, inert->GetInputCount()) << "no graph below";
         EXPECT_EQ(0, inert->GetLayerCount());
         EXPECT_EQ(nullptr, inert->GetPlaybackState());
         EXPECT_FALSE(inert->ValidateLayerIndex(0));
         inert->UpdateControllerFrame(0.1f);
-        EXPECT_EQ(1u, log.messages.size()) << "without memory nothing is said about layers";
+        EXPECT_EQ(1u, log.entries.size()) << "without memory nothing is said about layers";
 
-        AnimatorControllerPlayable* playable = MakePlayable(ThreeLayers(false));
+        AnimatorController* controller = ThreeLayers(false);
+        AnimatorControllerPlayable* playable = MakePlayable(controller);
         AnimatorStateInfo info;
         for (int layer : {-1, 3})
             EXPECT_FALSE(playable->GetAnimatorStateInfo(layer, kAnimatorCurrentState, info));
-        ASSERT_EQ(3u, log.messages.size());
-        EXPECT_EQ("Invalid Layer Index '-1'", log.messages[1]);
-        EXPECT_EQ("Invalid Layer Index '3'", log.messages[2]);
+        ASSERT_EQ(3u, log.entries.size());
+        EXPECT_EQ("Invalid Layer Index '-1'", log.entries[1].message);
+        EXPECT_EQ("Invalid Layer Index '3'", log.entries[2].message);
+        EXPECT_EQ(int(kLogModeWarning), log.entries[2].mode);
+        EXPECT_EQ(controller->GetInstanceID(), log.entries[2].instanceID);
         EXPECT_TRUE(playable->ValidateLayerIndex(2));
+    }
+
+    // Events come from the clips of the weighted layers' states, each range weighted by its layer, its
+    // slot and its clip; a layer of weight 0 reports none.
+    TEST_F(AcpControllerPlayableTest, AnimationEventsComeFromTheWeightedLayersClipsWithTheirWeights)
+    {
+        AnimatorController* controller = ThreeLayers(false);
+        AnimatorControllerPlayable* playable = MakePlayable(controller);
+        MakeBinding(*controller);
+        Bind(*playable);
+        playable->UpdateControllerFrame(0.1f);
+        auto collect = [&] {
+            dynamic_array<AnimationEventRange> ranges(kMemTempAlloc);
+            playable->CollectAnimationEvents(ranges, 0.5f);
+            std::vector<std::pair<AnimationClip*, float>> found;
+            for (const AnimationEventRange& range : ranges)
+                found.push_back({range.clip, range.weight});
+            return found;
+        };
+        AnimationClip* first = controller->GetClipList()[0].Resolve();
+        AnimationClip* second = controller->GetClipList()[1].Resolve();
+        EXPECT_EQ((std::vector<std::pair<AnimationClip*, float>>{{first, 0.5f}, {second, 0.25f}, {second, 0.5f}}), collect())
+            << "Walk in layers 0 and 1 (weight 0.5), Wave in layer 2";
+
+        playable->GetControllerMemory()->m_LayerWeights[2] = 0.0f;
+        playable->UpdateControllerFrame(0.1f);
+        EXPECT_EQ((std::vector<std::pair<AnimationClip*, float>>{{first, 0.5f}, {second, 0.25f}}), collect());
     }
 
     // A clip curve of the Animator's "Speed" drives the parameter: writes are refused, reads give the

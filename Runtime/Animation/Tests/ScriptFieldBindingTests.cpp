@@ -130,7 +130,8 @@ namespace
         void BeforeEngineClasses() override
         {
             ScriptComponentTestEnvironment::BeforeEngineClasses();
-            ProvideAnimationClassImplementations();  // the override controller's script side
+            // The controllers and clips of the controller playable's behaviour tests.
+            ProvideAnimationClassImplementations();
         }
         void AfterEngineClasses() override
         {
