@@ -38,6 +38,9 @@ namespace
             ComputeClipMotion(constant, input, before->values, now->values, motion, true);
             HumanPoseInit(pose);
             SampleClipHumanPose(constant, input, now->values, motion, pose);
+            DestroyClipOutput(now, allocator);
+            DestroyClipOutput(before, allocator);
+            DestroyClipMemory(memory, allocator);
         }
         memory::ChainedAllocator allocator;
         MotionOutput motion;
