@@ -130,7 +130,8 @@ namespace
         void BeforeEngineClasses() override
         {
             ScriptComponentTestEnvironment::BeforeEngineClasses();
-            // The controllers and clips of the controller playable's behaviour tests.
+            // The controllers and clips of the controller playable's behaviour tests, and the override
+            // controller's script side.
             ProvideAnimationClassImplementations();
         }
         void AfterEngineClasses() override
