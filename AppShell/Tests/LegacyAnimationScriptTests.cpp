@@ -2,32 +2,10 @@
 // default clip, which moves the slider from x = -1 to x = 1 and sends its event to the script.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
-
-namespace
-{
-    size_t Count(const std::string& text, const std::string& part)
-    {
-        size_t count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-            ++count;
-        return count;
-    }
-
-    // The screen point the script logged for the name.
-    bool LoggedPoint(const std::string& output, const char* name, int& x, int& y)
-    {
-        const std::string logged = std::string("LegacyAnimationScript: ") + name + " at ";
-        const size_t at = output.find(logged);
-        return at != std::string::npos && std::sscanf(output.c_str() + at + logged.size(), "%d,%d", &x, &y) == 2;
-    }
-
-}
 
 TEST(LegacyAnimationProcessTest, PlayMovesTheSliderAndItsEventReachesTheScript)
 {
@@ -36,13 +14,13 @@ TEST(LegacyAnimationProcessTest, PlayMovesTheSliderAndItsEventReachesTheScript)
     const SavedFrame end = RunPlayerSavingFrame(bundle, 40, "legacy-end");
     EXPECT_EQ(0, end.run.exitCode) << end.run.output;
     const std::string& output = end.run.output;
-    EXPECT_EQ(1u, Count(output, "LegacyAnimationScript: Play True")) << output;
-    EXPECT_EQ(1u, Count(output, "LegacyAnimationScript: states 2")) << output;
-    EXPECT_EQ(1u, Count(output, "LegacyAnimationScript: OnSlideEvent(half)")) << output;
+    EXPECT_EQ(1u, Occurrences(output, "LegacyAnimationScript: Play True")) << output;
+    EXPECT_EQ(1u, Occurrences(output, "LegacyAnimationScript: states 2")) << output;
+    EXPECT_EQ(1u, Occurrences(output, "LegacyAnimationScript: OnSlideEvent(half)")) << output;
 
     int leftX = -1, leftY = -1, rightX = -1, rightY = -1;
-    ASSERT_TRUE(LoggedPoint(output, "left", leftX, leftY)) << output;
-    ASSERT_TRUE(LoggedPoint(output, "right", rightX, rightY)) << output;
+    ASSERT_TRUE(LoggedScreenPoint(output, "LegacyAnimationScript: ", "left", leftX, leftY)) << output;
+    ASSERT_TRUE(LoggedScreenPoint(output, "LegacyAnimationScript: ", "right", rightX, rightY)) << output;
     for (const SavedFrame* frame : {&start, &end})
     {
         ASSERT_TRUE(frame->read) << frame->run.output;

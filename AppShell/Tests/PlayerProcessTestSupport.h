@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -85,6 +86,14 @@ inline size_t Occurrences(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
+}
+
+// The screen point a test script logged as "<prefix><name> at X,Y"; false when it logged none.
+inline bool LoggedScreenPoint(const std::string& output, const std::string& prefix, const char* name, int& x, int& y)
+{
+    const std::string logged = prefix + name + " at ";
+    const size_t at = output.find(logged);
+    return at != std::string::npos && std::sscanf(output.c_str() + at + logged.size(), "%d,%d", &x, &y) == 2;
 }
 
 // The pixels of a PNG file the player saved, decoded with the engine's decoder (in the texture's row

@@ -61,4 +61,13 @@ namespace animationwriter
         AddNames(controller, {"Base", "Idle", "Spin", "Base.Idle", "Base.Spin", "Go"});
         controller.GetClipList().push_back(PPtr<AnimationClip>(clip));
     }
+
+    void FillCharacterController(AnimatorController& controller, int32_t idleClip, int32_t bendClip, float duration, bool bendLoops)
+    {
+        controller.SetName("CharacterController");
+        InstallConstant(controller, *BuildCharacterControllerConstant(controller.GetControllerAllocator(), duration, bendLoops));
+        AddNames(controller, {"Base", "Idle", "Bend", "Base.Idle", "Base.Bend"});
+        controller.GetClipList().push_back(PPtr<AnimationClip>(idleClip));
+        controller.GetClipList().push_back(PPtr<AnimationClip>(bendClip));
+    }
 }

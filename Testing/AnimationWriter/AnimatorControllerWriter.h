@@ -29,4 +29,10 @@ namespace animationwriter
     // "SampleController": the constant of BuildSampleControllerConstant playing the clip (instance id)
     // with the names of its layer, states and trigger.
     void FillSampleController(jorvane::AnimatorController& controller, int32_t clip);
+
+    // "CharacterController": the constant of BuildCharacterControllerConstant over the two clips
+    // (instance ids: the idle clip, then the bend clip) with the names of its layer, states and
+    // trigger.
+    void FillCharacterController(jorvane::AnimatorController& controller, int32_t idleClip, int32_t bendClip, float duration = 0.0f,
+                                 bool bendLoops = false);
 }

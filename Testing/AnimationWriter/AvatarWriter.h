@@ -2,6 +2,8 @@
 // Fills avatar assets for tests and content (nothing in the engine builds rigs).
 #include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "Runtime/Animation/Avatar.h"
 
@@ -19,6 +21,12 @@ namespace animationwriter
     // its pose, the default pose the same, name ids of "Rig3", "Hips" and "Spine", and the names of
     // the nodes in the name table.
     void FillRig3(jorvane::Avatar& avatar);
+    // A generic rig named `name` of the root and a chain of bones below it: bone i's path is the bone
+    // names up to i joined with "/", its parent the bone before it (the root for the first) and its
+    // place in the pose `offsets[i]` from that parent, the default pose the same; name ids of the rig's
+    // name and the bone names, and the bones' paths and names in the name table.
+    void FillChainRig(jorvane::Avatar& avatar, const char* name, const std::vector<std::string>& boneNames,
+                      const std::vector<jorvane::float3>& offsets);
     // "Rig3" with a human description over "Hips" and "Hips/Spine" (bones 0 and 7) whose
     // human-to-avatar node map is left empty.
     void FillHumanRig3(jorvane::Avatar& avatar);

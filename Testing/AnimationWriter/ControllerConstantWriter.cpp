@@ -167,28 +167,69 @@ namespace animationwriter
         return constant;
     }
 
+    namespace
+    {
+        // One layer of one machine of two states, the first (the default state) going to the second
+        // when the trigger is set, without exit time; a state without a clip (-1) has no motion.
+        struct TwoStateController
+        {
+            const char* first;
+            int32_t firstClip;
+            bool firstLoops;
+            const char* second;
+            int32_t secondClip;
+            bool secondLoops;
+            const char* trigger;
+            float duration;
+            bool fixedDuration;
+        };
+
+        StateConstant* ClipState(Allocator& allocator, const char* name, int32_t clip, bool loops)
+        {
+            BlendTreeConstant* tree = nullptr;
+            if (clip >= 0)
+            {
+                tree = New<BlendTreeConstant>(allocator);
+                FillTable(allocator, tree->m_NodeCount, tree->m_NodeArray, {Leaf(allocator, uint32_t(clip))});
+            }
+            StateConstant* state = State(allocator, name, tree);
+            state->m_Loop = loops;
+            return state;
+        }
+
+        ControllerConstant* BuildTwoStateController(Allocator& allocator, const TwoStateController& d)
+        {
+            ControllerConstant* constant = New<ControllerConstant>(allocator);
+            LayerConstant* base = New<LayerConstant>(allocator);
+            base->m_DefaultWeight = 1.0f;
+            FillTable(allocator, constant->m_LayerCount, constant->m_LayerArray, {base});
+            StateMachineConstant* machine = New<StateMachineConstant>(allocator);
+            StateConstant* first = ClipState(allocator, d.first, d.firstClip, d.firstLoops);
+            StateConstant* second = ClipState(allocator, d.second, d.secondClip, d.secondLoops);
+            TransitionConstant* go = New<TransitionConstant>(allocator);
+            go->m_DestinationState = 1;
+            go->m_HasExitTime = false;
+            go->m_HasFixedDuration = d.fixedDuration;
+            go->m_TransitionDuration = d.duration;
+            FillTable(allocator, go->m_ConditionConstantCount, go->m_ConditionConstantArray, {Condition(allocator, kConditionModeIf, d.trigger, 0.0f)});
+            FillTable(allocator, first->m_TransitionConstantCount, first->m_TransitionConstantArray, {go});
+            FillTable(allocator, machine->m_StateConstantCount, machine->m_StateConstantArray, {first, second});
+            machine->m_DefaultState = 0;
+            machine->m_MotionSetCount = 1;
+            FillTable(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, {machine});
+            Parameters(allocator, *constant, {{NameID(d.trigger), kTriggerType, 0}});
+            return constant;
+        }
+    }
+
     ControllerConstant* BuildSampleControllerConstant(Allocator& allocator)
     {
-        ControllerConstant* constant = New<ControllerConstant>(allocator);
-        LayerConstant* base = New<LayerConstant>(allocator);
-        base->m_DefaultWeight = 1.0f;
-        FillTable(allocator, constant->m_LayerCount, constant->m_LayerArray, {base});
-        StateMachineConstant* machine = New<StateMachineConstant>(allocator);
-        StateConstant* idle = State(allocator, "Idle", nullptr);
-        BlendTreeConstant* tree = New<BlendTreeConstant>(allocator);
-        FillTable(allocator, tree->m_NodeCount, tree->m_NodeArray, {Leaf(allocator, 0)});
-        StateConstant* spin = State(allocator, "Spin", tree);
-        spin->m_Loop = true;
-        TransitionConstant* go = New<TransitionConstant>(allocator);
-        go->m_DestinationState = 1;
-        go->m_TransitionDuration = 0.25f;
-        FillTable(allocator, go->m_ConditionConstantCount, go->m_ConditionConstantArray, {Condition(allocator, kConditionModeIf, "Go", 0.0f)});
-        FillTable(allocator, idle->m_TransitionConstantCount, idle->m_TransitionConstantArray, {go});
-        FillTable(allocator, machine->m_StateConstantCount, machine->m_StateConstantArray, {idle, spin});
-        machine->m_MotionSetCount = 1;
-        FillTable(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, {machine});
-        Parameters(allocator, *constant, {{NameID("Go"), kTriggerType, 0}});
-        return constant;
+        return BuildTwoStateController(allocator, {"Idle", -1, false, "Spin", 0, true, "Go", 0.25f, false});
+    }
+
+    ControllerConstant* BuildCharacterControllerConstant(Allocator& allocator, float duration, bool bendLoops)
+    {
+        return BuildTwoStateController(allocator, {"Idle", 0, true, "Bend", 1, bendLoops, "Bend", duration, true});
     }
 
     ControllerConstant* BuildLayeredControllerConstant(Allocator& allocator, uint32_t layerCount, uint32_t ikLayer)

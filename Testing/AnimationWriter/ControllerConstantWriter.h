@@ -23,6 +23,11 @@ namespace animationwriter
     // clip 0), "Idle" going to "Spin" when the trigger "Go" is set.
     jorvane::ControllerConstant* BuildSampleControllerConstant(jorvane::memory::Allocator& allocator);
 
+    // "CharacterController": one layer of one machine, "Idle" (the default state, a looping leaf of clip
+    // 0) going to "Bend" (a leaf of clip 1, looping when asked) when the trigger "Bend" is set, without
+    // exit time, over a fixed duration of `duration` seconds.
+    jorvane::ControllerConstant* BuildCharacterControllerConstant(jorvane::memory::Allocator& allocator, float duration, bool bendLoops);
+
     // `layerCount` layers of weight 1, each with a machine of its own holding one state "Idle" that
     // plays clip 0 in a loop; only layer `ikLayer` has its IK pass.
     jorvane::ControllerConstant* BuildLayeredControllerConstant(jorvane::memory::Allocator& allocator, uint32_t layerCount, uint32_t ikLayer);

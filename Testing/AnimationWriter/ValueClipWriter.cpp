@@ -1,11 +1,13 @@
 #include "Testing/AnimationWriter/ValueClipWriter.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Testing/AnimationWriter/ControllerConstantWriter.h"
+#include "Testing/AnimationWriter/LegacyClipWriter.h"
 
 using namespace jorvane;
 
@@ -110,6 +112,54 @@ namespace animationwriter
         d.constants = {0.75f};
         d.indices = {{20, 0}};
         Install(clip, "Muscles", d, {MakeBinding("", ClassID::Animator, 20u, 8), MakeBinding("", ClassID::Animator, "GravityWeight")});
+    }
+
+    void FillConstantRotations(AnimationClip& clip, const char* name, const std::vector<std::string>& paths,
+                               const std::vector<std::vector<float>>& rotations, float length, bool loop)
+    {
+        MuscleClipDescription d;
+        std::vector<GenericBinding> bindings;
+        for (size_t i = 0; i < paths.size() && i < rotations.size(); ++i)
+        {
+            for (size_t k = 0; k < 4; ++k)
+                d.constants.push_back(k < rotations[i].size() ? rotations[i][k] : 0.0f);
+            bindings.push_back(MakeBinding(paths[i].c_str(), ClassID::Transform, 2u));
+        }
+        d.stopTime = length;
+        d.loopTime = loop;
+        Install(clip, name, d, bindings);
+    }
+
+    void FillStreamedPoses(AnimationClip& clip, const char* name, const std::vector<std::string>& paths, const std::vector<const AnimationCurve*>& curves,
+                           float length, bool loop)
+    {
+        MuscleClipDescription d;
+        d.streamedWords = BakeStreamedWords(curves);
+        d.streamedCurveCount = uint32_t(curves.size());
+        d.stopTime = length;
+        d.loopTime = loop;
+        std::vector<GenericBinding> bindings;
+        for (const std::string& path : paths)
+        {
+            bindings.push_back(MakeBinding(path.c_str(), ClassID::Transform, 1u));
+            bindings.push_back(MakeBinding(path.c_str(), ClassID::Transform, 2u));
+        }
+        Install(clip, name, d, bindings);
+    }
+
+    void FillCharacterClips(AnimationClip& idle, AnimationClip& bend)
+    {
+        const std::vector<float> straight = {0.0f, 0.0f, 0.0f, 1.0f};
+        FillConstantRotations(idle, "CharacterIdle", {"Bone0", "Bone0/Bone1", "Bone0/Bone1/Bone2"}, {straight, straight, straight}, 1.0f, true);
+        // Half of 45 degrees.
+        const float half = 0.39269908f;
+        const std::vector<float> bent = {0.0f, 0.0f, std::sin(half), std::cos(half)};
+        FillConstantRotations(bend, "CharacterBend", {"Bone0/Bone1", "Bone0/Bone1/Bone2"}, {bent, bent}, 1.0f, false);
+        EventDescription event;
+        event.time = 0.0f;
+        event.function = "OnBendEvent";
+        event.intParameter = 7;
+        AddEvent(bend, event);
     }
 
     MuscleClipDescription DenseThirtyFrames()

@@ -4,6 +4,7 @@
 // and a dense part. Every clip's curves are laid out streamed, dense, then constant, one binding per
 // curve group in that order.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -34,6 +35,18 @@ namespace animationwriter
     void FillMuscleCurve(jorvane::AnimationClip& clip);
     // "Walk": every curve list, events, bounds, bindings, an object mapping and a muscle constant.
     void FillWalk(jorvane::AnimationClip& clip, bool compressed);
+    // A clip of constant local rotations, one quaternion (x, y, z, w) per transform path, `length`
+    // seconds long, looping when asked.
+    void FillConstantRotations(jorvane::AnimationClip& clip, const char* name, const std::vector<std::string>& paths,
+                               const std::vector<std::vector<float>>& rotations, float length, bool loop);
+    // A clip of streamed local positions and rotations: per transform path seven curves baked from the
+    // given ones (position x, y, z, then rotation x, y, z, w), `length` seconds long, looping when asked.
+    void FillStreamedPoses(jorvane::AnimationClip& clip, const char* name, const std::vector<std::string>& paths,
+                           const std::vector<const AnimationCurve*>& curves, float length, bool loop);
+    // The character's clips: "CharacterIdle" (1 s, looping, the identity on "Bone0", "Bone0/Bone1" and
+    // "Bone0/Bone1/Bone2": straight bones) and "CharacterBend" (1 s, not looping, 45 degrees about z on
+    // "Bone0/Bone1" and "Bone0/Bone1/Bone2", the event "OnBendEvent" at 0 with the int 7).
+    void FillCharacterClips(jorvane::AnimationClip& idle, jorvane::AnimationClip& bend);
     // A dense part of 30 frames at 30 Hz from time 0, one curve whose sample at frame k is k.
     MuscleClipDescription DenseThirtyFrames();
 }

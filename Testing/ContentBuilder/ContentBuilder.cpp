@@ -61,6 +61,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
+#include "Testing/ContentBuilder/CharacterSampleWriter.h"
 #include "Testing/ContentBuilder/LineTrailSampleWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
@@ -623,7 +624,7 @@ namespace contentbuilder
         behaviour->SetScript(script->GetInstanceID());
         StoreSamplePersistentCall(*behaviour);
         behaviour->SetEnabledFlagInternal(true);
-        if (!options.scriptOnSpeaker && !options.scriptOnCamera && !options.scriptOnTrail && !options.scriptOnSlider)
+        if (!options.scriptOnSpeaker && !options.scriptOnCamera && !options.scriptOnTrail && !options.scriptOnSlider && !options.scriptOnCharacter)
             sample->AddComponentInternal(behaviour);
         if (options.scriptOnCamera)
             camera->AddComponentInternal(behaviour);
@@ -841,6 +842,10 @@ namespace contentbuilder
             levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
             levelObjects.push_back(slider);
         }
+        // The animator sample: "Character" in place of the sample's "Quad" (so that the places its tip
+        // leaves show the clear colour).
+        if (options.character)
+            levelObjects.erase(std::find(levelObjects.begin(), levelObjects.end(), quadObject));
         // The driver: a "Driver" object carrying the driver script.
         if (driverScript != nullptr)
         {
@@ -865,6 +870,11 @@ namespace contentbuilder
         }
         level.AddObject(*renderSettings, localID++);
         if (options.uiSample && !AddUISampleCanvas([&built](const TypeRecord* type) { return built.Make(type); }, level, localID, error, &uiControls.canvas))
+            return false;
+        CharacterSample character;
+        if (options.character &&
+            !AddCharacterObjects([&built](const TypeRecord* type) { return built.Make(type); }, options.scriptOnCharacter ? behaviour : nullptr,
+                                 quad->GetInstanceID(), sampleMaterial->GetInstanceID(), level, levelShared, localID, character, error))
             return false;
         TextSample textSample;
         LineTrailSample lineTrail;
@@ -937,6 +947,8 @@ namespace contentbuilder
                 sharedPreload->GetAssets().push_back(PPtr<Object>(clip));
                 shared.AddObject(*clip, clipLocalID);
             }
+        if (options.character)
+            AddCharacterAssets(character, shared, *sharedPreload);
         if (options.sprites &&
             !spriteSample.AddToScene(*sampleTexture, level, levelShared, localID, shared, *sharedPreload, shaderTree, error))
             return false;

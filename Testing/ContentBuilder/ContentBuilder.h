@@ -108,6 +108,11 @@ namespace contentbuilder
         bool legacySlider = false;
         // The behaviour goes on "Slider" rather than on "Sample".
         bool scriptOnSlider = false;
+        // The first scene also holds "Character", the animator sample, in place of the sample's
+        // "Quad" (CharacterSampleWriter.h).
+        bool character = false;
+        // The behaviour goes on "Character" rather than on "Sample".
+        bool scriptOnCharacter = false;
         // The UI sample (UISampleWriter.h): the first scene is "UISample" with the sample's camera,
         // render settings and the overlay canvas "Canvas" in place of the sample's other objects.
         bool uiSample = false;

@@ -16,6 +16,8 @@
 // [--script-on Trail] (the behaviour on that sample's "Trail").
 // [--legacy-slider] (the first scene also holds "Slider", the legacy animation sample)
 // [--script-on Slider] (the behaviour on "Slider").
+// [--character] (the first scene also holds "Character", the animator sample, CharacterSampleWriter.h)
+// [--script-on Character] (the behaviour on "Character").
 // [--ui-sample] (the UI sample: first scene "UISample" with the camera and an overlay canvas,
 // UISampleWriter.h).
 // [--driver <class>] (a "Driver" object carrying PlayerTests.<class> of the player's test scripts in
@@ -115,6 +117,16 @@ int main(int argc, char** argv)
             options.scriptOnSlider = true;
             i += 2;
         }
+        else if (std::strcmp(argv[i], "--character") == 0)
+        {
+            options.character = true;
+            ++i;
+        }
+        else if (std::strcmp(argv[i], "--script-on") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "Character") == 0)
+        {
+            options.scriptOnCharacter = true;
+            i += 2;
+        }
         else if (std::strcmp(argv[i], "--name-sample-shader") == 0)
         {
             options.nameSampleShader = true;
@@ -138,7 +150,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <bundle folder> [--script <assembly> <namespace> <class>] [--damage no-managers|no-manager-assets|metal-only|quad-channel]\n"
                      "       [--screen <width> <height> <orientation>] [--scene <name>]... [--text-resource <path> <text>]... [--script-on Speaker|Camera] [--speaker-without-clip]\n"
                      "       [--name-sample-shader] [--sprites] [--lines] [--script-on Trail] [--ui-sample] [--driver <class>]\n"
-                     "       [--legacy-slider] [--script-on Slider]\n",
+                     "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character]\n",
                      argv[0]);
         return 2;
     }

@@ -93,6 +93,7 @@
 #include "Testing/PlayerScripts/ThrowScript.h"
 #include "Testing/PlayerScripts/TrailScript.h"
 #include "Testing/PlayerScripts/LegacyAnimationScript.h"
+#include "Testing/PlayerScripts/CharacterScript.h"
 #include "ManagedApi/AnimationModule/AnimationModule.h"
 #include "Testing/PlayerScripts/UIClickScript.h"
 #include "Testing/PlayerScripts/UIControlsScript.h"
@@ -946,4 +947,5 @@ void RegisterPlayerTestScripts()
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareThrowScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareTrailScript);
     managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareLegacyAnimationScript);
+    managed::RegisterImageContents("VeltoPlayerTests.dll", &PlayerTests::DeclareCharacterScript);
 }
