@@ -15,13 +15,12 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimationServices.h"
-#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorEvaluation.h"
 #include "Runtime/Animation/ControllerMemory.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/StateMachineMessages.h"
+#include "Runtime/Animation/Tests/AnimatorTestServices.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -32,7 +31,6 @@
 #include "Testing/AnimationWriter/AnimatorControllerWriter.h"
 #include "Testing/AnimationWriter/ControllerConstantWriter.h"
 #include "Testing/AnimationWriter/ValueClipWriter.h"
-#include "Testing/Harness/ScopedServices.h"
 
 using namespace jorvane;
 using animationwriter::NameID;
@@ -289,23 +287,12 @@ namespace
     };
     void P2OnAnimatorMoveBuiltin(Component*, int, MessageData&) { P2Moves().push_back("OnAnimatorMoveBuiltin"); }
 
-    AnimationSetBindings* P2BuildBindings(const dynamic_array<PPtr<AnimationClip>>& clips, memory::Allocator& allocator)
-    {
-        return CreateAnimationSetBindings(clips, allocator);
-    }
-    AnimationServices P2Services()
-    {
-        AnimationServices services = GetAnimationServices();
-        services.createAnimationSetBindings = &P2BuildBindings;
-        return services;
-    }
-
     // Animators applying root motion on game objects of their own, each running "Player" with the
     // behaviour on "Jump", under the director; frames go through the evaluation passes.
     class P2RootMotionTest : public AcpControllerBehaviourTest
     {
     protected:
-        P2RootMotionTest() : services(P2Services()) {}
+        P2RootMotionTest() : services(AnimatorTestServices()) {}
         void SetUp() override
         {
             AcpControllerBehaviourTest::SetUp();
@@ -380,7 +367,7 @@ namespace
                    uint32_t(info.fullPathHash) == NameID("Base.Jump");
         }
 
-        ScopedServices<AnimationServices, GetAnimationServices, InstallAnimationServices> services;
+        AnimatorTestScopedServices services;
         std::vector<Animator*> animators;
         std::vector<GameObject*> characters;
         std::vector<Object*> assets;
