@@ -252,8 +252,9 @@ inline std::vector<std::pair<std::string, std::string>> Fields(const TypeTreeIte
     return fields;
 }
 
-// The evaluation passes' test doubles (AnimatorEvaluationTests.cpp), registered by the value tests'
-// environment: the class before the engine classes start, its message handlers after.
+// The evaluation passes' test doubles (AnimatorEvaluationTests.cpp: a body and a renderer, with the
+// renderer class), registered by the value tests' environment: the classes before the engine classes
+// start, the body's message handlers after.
 void ProvideAnimatorEvaluationTestClasses();
 void RegisterAnimatorEvaluationTestHandlers();
 

@@ -1,8 +1,9 @@
 // The Animators' two evaluation passes over real Animators, animation outputs and clip playables: the
-// blend of several outputs, culling, the fixed-step rows, root motion and its handlers, the clip
-// events and the IK layers.
+// blend of several outputs, culling (also by the renderers below an Animator), the fixed-step rows, root
+// motion and its handlers, the clip events and the IK layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "Runtime/Animation/Tests/AnimatorRigFixture.h"
 #include "Runtime/Animation/Kernels/HumanTables.h"
 #include "Runtime/Animation/Kernels/AnimationMath.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -466,6 +468,146 @@ namespace
             EXPECT_NEAR(0.02f, poses[i] - poses[i - 1], 1e-4f) << "one fixed step's worth, step " << i;
     }
 
+    // Registered as MeshRenderer: a renderer that draws nothing, watched by the Animators above it.
+    class P2Renderer : public Renderer
+    {
+    public:
+        P2Renderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererTypeMeshRenderer, label, mode) {}
+        const TypeRecord* GetType() const override { return TYPEOF(MeshRenderer); }
+        static const TypeRecord* GetClassTypeRecord() { return TYPEOF(MeshRenderer); }
+    };
+
+    // Renderers on game objects of their own below the Animator's.
+    class P2CullingFixture : public PassesFixture
+    {
+    protected:
+        void TearDown() override
+        {
+            // Renderers leave the renderer scene before the scene's hierarchy goes.
+            while (!renderers.empty())
+                DestroyRenderer(renderers.back(), true);
+            PassesFixture::TearDown();
+        }
+        P2Renderer* AddRenderer(Transform& parent, const char* name)
+        {
+            Transform& holder = scene->Add(name, &parent);
+            holder.GetGameObject().SetActiveFlagInternal(true);
+            P2Renderer* renderer = CreateObjectOfType<P2Renderer>();
+            holder.GetGameObject().AddComponentInternal(renderer);
+            EXPECT_TRUE(renderer->IsInScene());
+            renderers.push_back(renderer);
+            return renderer;
+        }
+        // Takes the renderer off its game object and deletes it: deactivated first, as a destroyed
+        // component is (it leaves the renderer scene), or deleted as it stands.
+        void DestroyRenderer(P2Renderer* renderer, bool deactivateFirst)
+        {
+            renderers.erase(std::find(renderers.begin(), renderers.end(), renderer));
+            GameObject& go = renderer->GetGameObject();
+            for (size_t i = 0; i < go.GetComponentCount(); ++i)
+                if (go.GetComponentPtrAtIndex(i) == renderer)
+                {
+                    go.GetComponentContainerInternal().erase(go.GetComponentContainerInternal().begin() + i);
+                    break;
+                }
+            if (deactivateFirst)
+                renderer->Deactivate(1);
+            DeleteEngineObject(renderer);
+        }
+        std::vector<int32_t> Observed() const
+        {
+            std::vector<int32_t> ids(animator->observedRenderers.begin(), animator->observedRenderers.end());
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        }
+
+        std::vector<P2Renderer*> renderers;
+    };
+
+    struct P2CullingCase
+    {
+        int32_t cullingMode;
+        float timeScale;
+    };
+    void PrintTo(const P2CullingCase& c, std::ostream* os) { *os << "culling mode " << c.cullingMode << ", time scale " << c.timeScale; }
+    class P2CullingModeTest : public P2CullingFixture, public ::testing::WithParamInterface<P2CullingCase>
+    {
+    };
+
+    // The renderer below an Animator that culls decides its visibility: invisible while the renderer
+    // is; the renderer becoming visible brings the pose up to date at once (the first pass too when
+    // culled completely, as the root motion reaching the body shows), unless the frame's delta is 0;
+    // the renderer becoming invisible stops the writing again.
+    TEST_P(P2CullingModeTest, TheRendererBelowTheAnimatorDecidesItsVisibility)
+    {
+        const P2CullingCase c = GetParam();
+        const bool culledCompletely = c.cullingMode == kAnimatorCullCompletely;
+        PassesTimeScope time(0.1f, c.timeScale);
+        P2Renderer* renderer = AddRenderer(*root, "Mesh");
+        AddAnimator([&](Animator& a) {
+            a.SetCullingMode(c.cullingMode);
+            a.SetApplyRootMotion(true);
+        });
+        AddReceiver();
+        Playable* source = Bind(Clip(5.0f))->GetSourcePlayable();
+        EXPECT_EQ(std::vector<int32_t>{renderer->GetInstanceID()}, Observed());
+        EXPECT_FALSE(animator->visible);
+        Frame(0.1f);
+        EXPECT_FLOAT_EQ(0.0f, X()) << "invisible: no pose";
+        EXPECT_EQ(culledCompletely ? kPlayablePaused : kPlayablePlaying, source->GetPlayState());
+
+        PassesLog().clear();
+        renderer->BecameVisible();
+        EXPECT_TRUE(animator->visible);
+        EXPECT_EQ(kPlayablePlaying, source->GetPlayState());
+        const bool evaluated = c.timeScale != 0.0f;
+        EXPECT_FLOAT_EQ(evaluated ? 5.0f : 0.0f, X()) << "the second pass in the frame it becomes visible";
+        EXPECT_EQ(culledCompletely && evaluated ? std::vector<std::string>{"OnAnimatorMoveBuiltin"} : std::vector<std::string>{}, PassesLog())
+            << "the first pass as well when culled completely";
+
+        renderer->BecameInvisible();
+        EXPECT_FALSE(animator->visible);
+        EXPECT_EQ(culledCompletely ? kPlayablePaused : kPlayablePlaying, source->GetPlayState());
+        bone->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+        Frame(0.1f);
+        EXPECT_FLOAT_EQ(0.0f, X()) << "invisible again: no pose";
+    }
+    INSTANTIATE_TEST_SUITE_P(P2Culling, P2CullingModeTest,
+                             ::testing::Values(P2CullingCase{kAnimatorCullUpdateTransforms, 1.0f}, P2CullingCase{kAnimatorCullCompletely, 1.0f},
+                                               P2CullingCase{kAnimatorCullCompletely, 0.0f}));
+
+    // A destroyed renderer leaves the observed list, whether it left the renderer scene first (and
+    // became invisible) or was deleted while visible; the others keep deciding.
+    TEST_F(P2CullingFixture, ADestroyedRendererLeavesTheObservedRenderers)
+    {
+        AddAnimator([](Animator& a) { a.SetCullingMode(kAnimatorCullUpdateTransforms); });
+        for (bool deactivateFirst : {true, false})
+        {
+            SCOPED_TRACE(deactivateFirst ? "deactivated, then deleted" : "deleted");
+            P2Renderer* first = AddRenderer(*root, "Mesh");
+            P2Renderer* second = AddRenderer(*bone, "Tip");
+            animator->SetupCulling();
+            std::vector<int32_t> both{first->GetInstanceID(), second->GetInstanceID()};
+            std::sort(both.begin(), both.end());
+            ASSERT_EQ(both, Observed());
+            first->BecameVisible();
+            second->BecameVisible();
+            second->BecameInvisible();
+            EXPECT_TRUE(animator->visible) << "the first renderer is still visible";
+
+            const int32_t survivor = second->GetInstanceID();
+            DestroyRenderer(first, deactivateFirst);
+            EXPECT_EQ(std::vector<int32_t>{survivor}, Observed());
+            EXPECT_FALSE(animator->visible) << "the other renderer is not visible";
+            second->BecameVisible();
+            EXPECT_TRUE(animator->visible);
+
+            DestroyRenderer(second, deactivateFirst);
+            EXPECT_TRUE(Observed().empty());
+            EXPECT_FALSE(animator->visible);
+        }
+    }
+
     // The kernels' human rig under an Animator whose controller plays a human clip on every layer.
     class PassesRigFixture : public PassesFixture
     {
@@ -567,6 +709,8 @@ namespace
 void ProvideAnimatorEvaluationTestClasses()
 {
     ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<PassesReceiver>());
+    ProvideRendererClassImplementation();
+    ProvideEngineClassImplementation(ClassID::MeshRenderer, ConcreteClassImplementation<P2Renderer>());
     ProvideTimeManagerClassImplementation();
 }
 

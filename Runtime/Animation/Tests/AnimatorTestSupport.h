@@ -16,23 +16,12 @@
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Tests/AnimationTestSupport.h"
+#include "Runtime/Animation/Tests/AnimatorTestServices.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Testing/AnimationWriter/AnimatorControllerWriter.h"
 #include "Testing/AnimationWriter/ValueClipWriter.h"
 #include "Testing/Harness/ScopedServices.h"
 
-typedef ScopedServices<AnimationServices, GetAnimationServices, InstallAnimationServices> AnimatorTestScopedServices;
-
-inline jorvane::AnimationSetBindings* AnimatorTestBuildBindings(const dynamic_array<PPtr<jorvane::AnimationClip>>& clips, jorvane::memory::Allocator& allocator)
-{
-    return jorvane::CreateAnimationSetBindings(clips, allocator);
-}
-inline AnimationServices AnimatorTestServices()
-{
-    AnimationServices services = GetAnimationServices();
-    services.createAnimationSetBindings = &AnimatorTestBuildBindings;
-    return services;
-}
 
 // An Animator on "Character" (with a child "A") under the director, with clips and controllers
 // made on demand and deleted afterwards.

@@ -1,8 +1,9 @@
 // The controller playable's state-machine behaviours with the managed runtime: the copies it makes
 // (shared classes excepted), the messages that reach a behaviour declared with four or three
-// parameters through the playable's sender, and a behaviour whose Awake resets the Animator. The
-// behaviours are declared here, in "ControllerBehaviours.dll"; the Animator's class registration checks
-// their message methods.
+// parameters through the playable's sender, a behaviour whose Awake resets the Animator, and a
+// behaviour's OnStateMove taking the place of the Animator's built-in root motion in the first pass.
+// The behaviours are declared here, in "ControllerBehaviours.dll"; the Animator's class registration
+// checks their message methods.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,14 +16,21 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorEvaluation.h"
 #include "Runtime/Animation/ControllerMemory.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Director/StateMachineMessages.h"
+#include "Runtime/Animation/Tests/AnimatorTestServices.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Objects/Core/EngineMessages.h"
+#include "Runtime/Objects/EngineClassImplementation.h"
+#include "Runtime/Transform/Transform.h"
 #include "Testing/AnimationWriter/AnimatorControllerWriter.h"
 #include "Testing/AnimationWriter/ControllerConstantWriter.h"
+#include "Testing/AnimationWriter/ValueClipWriter.h"
 
 using namespace jorvane;
 using animationwriter::NameID;
@@ -90,7 +98,23 @@ namespace
             AcpResetTarget()->GetBehaviourList().clear();
     }
 
+    // What the first pass's root motion reached: a behaviour's "OnStateMove" and the built-in root
+    // motion's "OnAnimatorMoveBuiltin" to the Animator's game object.
+    std::vector<std::string>& P2Moves()
+    {
+        static std::vector<std::string> moves;
+        return moves;
+    }
+    class P2MovingBehaviour : public VeltoEngine::ScriptableObject
+    {
+    };
+    void P2OnStateMove(P2MovingBehaviour*, VeltoEngine::Object* animator, AcpStateInfo info, int32_t layer)
+    {
+        P2Moves().push_back(AcpDescribe("OnStateMove", animator, info, layer));
+    }
+
     managed::Class* g_AcpStateLogger = nullptr;
+    managed::Class* g_P2MovingBehaviour = nullptr;
     managed::Class* g_AcpSharedLogger = nullptr;
     managed::Class* g_AcpResetting = nullptr;
 
@@ -116,6 +140,9 @@ namespace
         auto resetting = DeclareClass<AcpResettingBehaviour>(image, "Acp", "Resetting", stateMachineBehaviour);
         resetting.InstanceMethod<&AcpResettingAwake>("Awake");
         g_AcpResetting = resetting.Get();
+        auto moving = DeclareClass<P2MovingBehaviour>(image, "Acp", "MovingBehaviour", stateMachineBehaviour);
+        moving.InstanceMethod<&P2OnStateMove>("OnStateMove").Param(0, animator).Param(1, stateInfo);
+        g_P2MovingBehaviour = moving.Get();
     }
 
     class AcpControllerBehaviourTest : public ScriptComponentTest
@@ -248,4 +275,139 @@ namespace
         EXPECT_FALSE(playable->HasBehaviours());
         EXPECT_EQ(uint32_t(kParameterNoControllerMemory), playable->SetTrigger(NameID("Jump")));
     }
+
+    // Registered as Rigidbody: a body on the Animator's game object that hears the built-in root
+    // motion and leaves it unhandled.
+    class P2BuiltinListener : public Component
+    {
+    public:
+        P2BuiltinListener(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+        const TypeRecord* GetType() const override { return TYPEOF(Rigidbody); }
+        static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Rigidbody); }
+    };
+    void P2OnAnimatorMoveBuiltin(Component*, int, MessageData&) { P2Moves().push_back("OnAnimatorMoveBuiltin"); }
+
+    // Animators applying root motion on game objects of their own, each running "Player" with the
+    // behaviour on "Jump", under the director; frames go through the evaluation passes.
+    class P2RootMotionTest : public AcpControllerBehaviourTest
+    {
+    protected:
+        P2RootMotionTest() : services(AnimatorTestServices()) {}
+        void SetUp() override
+        {
+            AcpControllerBehaviourTest::SetUp();
+            P2Moves().clear();
+            CreateDirectorManager();
+        }
+        void TearDown() override
+        {
+            for (Animator* a : animators)
+                a->CleanupBeforeDelete();
+            for (GameObject* go : characters)
+            {
+                while (go->GetComponentCount() > 0)
+                {
+                    Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
+                    go->GetComponentContainerInternal().pop_back();
+                    DeleteEngineObject(component);
+                }
+                DeleteEngineObject(go);
+            }
+            GetDirectorManager()->ProcessCommands();
+            DestroyDirectorManager();
+            for (Object* asset : assets)
+                DeleteEngineObject(asset);
+            AcpControllerBehaviourTest::TearDown();
+        }
+
+        Animator& AddCharacter(MonoBehaviour* behaviour)
+        {
+            AnimationClip* clips[2];
+            for (AnimationClip*& clip : clips)
+            {
+                clip = CreateObjectOfType<AnimationClip>();
+                animationwriter::FillConstantPosition(*clip, 1.0f);
+                clip->AwakeAfterLoad(kDidLoadFromDisk);
+                assets.push_back(clip);
+            }
+            AnimatorController* controller = CreateObjectOfType<AnimatorController>();
+            controller->SetName("Player");
+            animationwriter::FillPlayerController(*controller, clips[0]->GetInstanceID(), clips[1]->GetInstanceID(), behaviour->GetInstanceID());
+            controller->AwakeAfterLoad(kDidLoadFromDisk);
+            assets.push_back(controller);
+            GameObject* go = NewGameObject("Character");
+            characters.push_back(go);
+            Animator* animator = CreateObjectOfType<Animator>();
+            animator->SetRuntimeAnimatorController(controller);
+            animator->SetApplyRootMotion(true);
+            go->AddComponentInternal(animator);
+            go->AddComponentInternal(CreateObjectOfType<P2BuiltinListener>());
+            animators.push_back(animator);
+            return *animator;
+        }
+
+        // A 0.1 s frame: the Animator's graphs advance, then both passes run over their outputs.
+        static void Frame(Animator& animator)
+        {
+            std::vector<PlayableOutput*> list;
+            for (const AnimatorBoundOutput& bound : animator.boundOutputs)
+                if (PlayableOutput* output = bound.output.Resolve())
+                {
+                    output->GetGraph()->IncrementFrameCounter();
+                    output->GetGraph()->Traverse(kTraversalUpdate, 0, 0, false, 0.1);
+                    list.push_back(output);
+                }
+            UpdateAnimators(list.data(), int(list.size()), true, true, false);
+        }
+        static bool InJump(Animator& animator)
+        {
+            AnimatorControllerPlayable* playable = animator.GetControllerPlayable();
+            AnimatorStateInfo info;
+            return playable != nullptr && !playable->IsInTransition(0) && playable->GetAnimatorStateInfo(0, kAnimatorCurrentState, info) &&
+                   uint32_t(info.fullPathHash) == NameID("Base.Jump");
+        }
+
+        AnimatorTestScopedServices services;
+        std::vector<Animator*> animators;
+        std::vector<GameObject*> characters;
+        std::vector<Object*> assets;
+    };
+
+    // The built-in root motion runs unless the current state's behaviour handles OnStateMove: on
+    // "Idle" (no behaviour) it runs; on "Jump" a behaviour with the method takes its place, one
+    // without it (it has only enter, update and exit) leaves it to the Animator.
+    TEST_F(P2RootMotionTest, ABehaviourHandlingOnStateMoveStopsTheBuiltinRootMotion)
+    {
+        const std::pair<managed::Class*, std::vector<std::string>> cases[] = {
+            {g_P2MovingBehaviour, {"OnStateMove animator Jump layer 0"}},
+            {g_AcpStateLogger, {"OnAnimatorMoveBuiltin"}},
+        };
+        for (const auto& [klass, onJump] : cases)
+        {
+            SCOPED_TRACE(managed::ClassGetName(klass));
+            Animator& animator = AddCharacter(AddScript(nullptr, klass));
+            P2Moves().clear();
+            Frame(animator);
+            ASSERT_TRUE(animator.IsInitialized());
+            ASSERT_TRUE(animator.hasStateMachineBehaviours);
+            EXPECT_EQ(std::vector<std::string>{"OnAnimatorMoveBuiltin"}, P2Moves()) << "no behaviour on the starting state";
+
+            ASSERT_EQ(uint32_t(kParameterDone), animator.SetTrigger(NameID("Jump")));
+            for (int frame = 0; frame < 10 && !InJump(animator); ++frame)
+                Frame(animator);
+            ASSERT_TRUE(InJump(animator));
+            P2Moves().clear();
+            Frame(animator);
+            ASSERT_TRUE(InJump(animator));
+            EXPECT_EQ(onJump, P2Moves());
+        }
+    }
+}
+
+// Registered with the executable's environment: the body before the engine classes start, its handler
+// after.
+void ProvideControllerBehaviourTestClasses() { ProvideEngineClassImplementation(ClassID::Rigidbody, ConcreteClassImplementation<P2BuiltinListener>()); }
+void RegisterControllerBehaviourTestHandlers()
+{
+    GetMessageHandlerTable().RegisterHandler(TYPEOF(Rigidbody), kOnAnimatorMoveBuiltinMessage, &P2OnAnimatorMoveBuiltin, TYPEOF_BUILTIN(RootMotionData));
 }

@@ -24,6 +24,11 @@
 
 using namespace jorvane;
 
+// The body double of the root-motion test (ControllerBehaviourTests.cpp): its class before the engine
+// classes start, its message handler after.
+void ProvideControllerBehaviourTestClasses();
+void RegisterControllerBehaviourTestHandlers();
+
 namespace
 {
     constexpr const char* kAssembly = "AnimatedScripts.dll";
@@ -133,6 +138,7 @@ namespace
             // The controllers and clips of the controller playable's behaviour tests, and the override
             // controller's script side.
             ProvideAnimationClassImplementations();
+            ProvideControllerBehaviourTestClasses();
         }
         void AfterEngineClasses() override
         {
@@ -140,6 +146,7 @@ namespace
             RegisterAnimationModuleImage();
             managed::RegisterImageContents(kAssembly, &DeclareScripts);
             InitializeManagedSerialization();
+            RegisterControllerBehaviourTestHandlers();
         }
         void TearDown() override
         {
