@@ -225,6 +225,22 @@ namespace jorvane
         allocator.Deallocate(output);
     }
 
+    void ResetEvaluationOutput(AnimationEvaluationOutput& output)
+    {
+        if (output.values != nullptr)
+            ValueArrayReset(*output.values);
+        if (output.valueMask != nullptr)
+            ClearMask(*output.valueMask);
+        if (output.motion != nullptr)
+            MotionOutputReset(*output.motion);
+        if (output.humanPose != nullptr)
+            HumanPoseInit(*output.humanPose);
+        if (output.humanPoseIK != nullptr)
+            HumanPoseInit(*output.humanPoseIK);
+        output.hasMotion = false;
+        output.hasHumanPose = false;
+    }
+
     void CopyEvaluationOutput(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination, bool hasRootMotion, bool isHuman,
                               const HumanPoseMask& mask)
     {

@@ -81,6 +81,8 @@ namespace jorvane
     AnimationEvaluationOutput* CreateEvaluationOutput(const ValueArrayConstant& layout, bool hasRootMotion, bool isHuman, bool keepHumanPose,
                                                       memory::Allocator& allocator);
     void DestroyEvaluationOutput(AnimationEvaluationOutput* output, memory::Allocator& allocator);
+    // Back to the state CreateEvaluationOutput leaves it in, without allocating.
+    void ResetEvaluationOutput(AnimationEvaluationOutput& output);
     void CopyEvaluationOutput(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination, bool hasRootMotion, bool isHuman,
                               const HumanPoseMask& mask);
     void CopyEvaluationOutputMotion(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination, bool hasRootMotion, bool isHuman,
