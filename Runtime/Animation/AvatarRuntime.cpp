@@ -166,6 +166,8 @@ namespace jorvane
             return;
         DeallocateIfNotNull(output->values, allocator);
         DeallocateIfNotNull(output->valueMask, allocator);
+        for (ValueArrayMask* mask : output->scratchMasks)
+            DeallocateIfNotNull(mask, allocator);
         DestroyPose(output->skeletonPose, allocator);
         DestroyPose(output->matrixPose, allocator);
         DeallocateIfNotNull(output->motion, allocator);
@@ -180,6 +182,9 @@ namespace jorvane
             output.motion = NewMotion(allocator);
         output.values = CreateValueArray(layout, allocator);
         output.valueMask = CreateValueArrayMask(layout, allocator);
+        for (ValueArrayMask*& mask : output.scratchMasks)
+            mask = CreateValueArrayMask(layout, allocator);
+        output.scratchLayout = &layout;
     }
 
     void ReleaseAvatarOutputValues(AvatarOutput* output, memory::Allocator& allocator)
@@ -189,6 +194,12 @@ namespace jorvane
         DeallocateIfNotNull(output->motion, allocator);
         DeallocateIfNotNull(output->values, allocator);
         DeallocateIfNotNull(output->valueMask, allocator);
+        for (ValueArrayMask*& mask : output->scratchMasks)
+        {
+            DeallocateIfNotNull(mask, allocator);
+            mask = nullptr;
+        }
+        output->scratchLayout = nullptr;
         output->motion = nullptr;
         output->values = nullptr;
         output->valueMask = nullptr;

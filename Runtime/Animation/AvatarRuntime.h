@@ -36,6 +36,10 @@ namespace jorvane
         MotionOutput* motion = nullptr;
         HumanPose* humanPose = nullptr;
         HumanPose* humanPoseIK = nullptr;
+        // Masks over the values' layout that the evaluation passes work in (the wanted entries, and
+        // two for the entries no node wrote), made with the values.
+        const ValueArrayConstant* scratchLayout = nullptr;
+        ValueArrayMask* scratchMasks[3] = {nullptr, nullptr, nullptr};
     };
 
     struct AvatarWorkspace
