@@ -160,14 +160,29 @@ namespace
                 PassesRebindSubtree(*input, binding);
     }
 
+    // Scratch mask n of the Animator's output when it was made for this layout, else a temporary one
+    // (released with PassesReleaseMask).
+    ValueArrayMask* PassesScratchMask(const AvatarOutput* kept, size_t n, const ValueArrayConstant& layout, memory::Allocator& temporary)
+    {
+        if (kept != nullptr && kept->scratchLayout == &layout && kept->scratchMasks[n] != nullptr)
+            return kept->scratchMasks[n];
+        return CreateValueArrayMask(layout, temporary);
+    }
+
+    void PassesReleaseMask(const AvatarOutput* kept, size_t n, ValueArrayMask* mask, memory::Allocator& temporary)
+    {
+        if (mask != nullptr && (kept == nullptr || kept->scratchMasks[n] != mask))
+            temporary.Deallocate(mask);
+    }
+
     // Entries the pass wants that no node wrote take the defaults, and count as written.
     void PassesFillUnwritten(const ValueArrayConstant& layout, const ValueArray* defaults, const ValueArrayMask& wanted, ValueArrayMask& written,
-                             ValueArray& values, memory::Allocator& temporary)
+                             ValueArray& values, const AvatarOutput* kept, memory::Allocator& temporary)
     {
         if (defaults == nullptr)
             return;
-        ValueArrayMask* missing = CreateValueArrayMask(layout, temporary);
-        ValueArrayMask* unwritten = CreateValueArrayMask(layout, temporary);
+        ValueArrayMask* missing = PassesScratchMask(kept, 1, layout, temporary);
+        ValueArrayMask* unwritten = PassesScratchMask(kept, 2, layout, temporary);
         if (missing != nullptr && unwritten != nullptr)
         {
             CopyMask(wanted, *missing);
@@ -177,8 +192,8 @@ namespace
             ValueArrayCopyMasked(*defaults, values, *missing);
             MaskOr(written, *missing);
         }
-        DeallocateIfNotNull(unwritten, temporary);
-        DeallocateIfNotNull(missing, temporary);
+        PassesReleaseMask(kept, 2, unwritten, temporary);
+        PassesReleaseMask(kept, 1, missing, temporary);
     }
 
     // The steps one animation playable's evaluation takes in each pass, around the evaluation itself.
@@ -197,11 +212,11 @@ namespace
     }
 
     void PassesEnd(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationEvaluationOutput& output, bool firstPass,
-                   memory::Allocator& temporary)
+                   const AvatarOutput* kept, memory::Allocator& temporary)
     {
         if (firstPass && !binding.rootTransformBound && !input.rootValueFlag)
             return;
-        PassesFillUnwritten(*binding.valueLayout, BlendDefaults(binding, input), *input.valueMask, *output.valueMask, *output.values, temporary);
+        PassesFillUnwritten(*binding.valueLayout, BlendDefaults(binding, input), *input.valueMask, *output.valueMask, *output.values, kept, temporary);
     }
 
     // Evaluates the job's playables into the output: one playable of weight 1 in place, several as
@@ -245,7 +260,7 @@ namespace
                 playable->EvaluateRootMotion(binding, input, playableHandle);
             else
                 playable->EvaluatePose(binding, input, playableHandle);
-            PassesEnd(binding, input, *playableHandle.output, firstPass, temporary);
+            PassesEnd(binding, input, *playableHandle.output, firstPass, animator.avatarBindSet.output, temporary);
             if (inPlace)
             {
                 handle.ikOnFeet = playableHandle.ikOnFeet;
@@ -349,7 +364,7 @@ namespace
         PassesCaptureAvatarX(job.access, set.memory->m_AvatarX);
         const AnimationEvaluationBinding& binding = animator.bindingContext;
         memory::JorvaneAllocator temporary(kMemTempJobAlloc);
-        ValueArrayMask* mask = CreateValueArrayMask(*binding.valueLayout, temporary);
+        ValueArrayMask* mask = PassesScratchMask(set.output, 0, *binding.valueLayout, temporary);
         if (mask == nullptr)
             return false;
         const uint8_t root = firstPass ? 1 : 0;
@@ -366,7 +381,7 @@ namespace
         handle.output = &output;
         const bool tookPart = PassesEvaluateOutputs(job, input, handle, firstPass, temporary);
         handle.output = nullptr;
-        temporary.Deallocate(mask);
+        PassesReleaseMask(set.output, 0, mask, temporary);
         return tookPart;
     }
 

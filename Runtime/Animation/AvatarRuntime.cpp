@@ -166,6 +166,8 @@ namespace jorvane
             return;
         DeallocateIfNotNull(output->values, allocator);
         DeallocateIfNotNull(output->valueMask, allocator);
+        for (ValueArrayMask* mask : output->scratchMasks)
+            DeallocateIfNotNull(mask, allocator);
         DestroyPose(output->skeletonPose, allocator);
         DestroyPose(output->matrixPose, allocator);
         DeallocateIfNotNull(output->motion, allocator);
@@ -180,6 +182,9 @@ namespace jorvane
             output.motion = NewMotion(allocator);
         output.values = CreateValueArray(layout, allocator);
         output.valueMask = CreateValueArrayMask(layout, allocator);
+        for (ValueArrayMask*& mask : output.scratchMasks)
+            mask = CreateValueArrayMask(layout, allocator);
+        output.scratchLayout = &layout;
     }
 
     void ReleaseAvatarOutputValues(AvatarOutput* output, memory::Allocator& allocator)
@@ -189,6 +194,12 @@ namespace jorvane
         DeallocateIfNotNull(output->motion, allocator);
         DeallocateIfNotNull(output->values, allocator);
         DeallocateIfNotNull(output->valueMask, allocator);
+        for (ValueArrayMask*& mask : output->scratchMasks)
+        {
+            DeallocateIfNotNull(mask, allocator);
+            mask = nullptr;
+        }
+        output->scratchLayout = nullptr;
         output->motion = nullptr;
         output->values = nullptr;
         output->valueMask = nullptr;
@@ -223,6 +234,22 @@ namespace jorvane
         DeallocateIfNotNull(output->humanPose, allocator);
         DeallocateIfNotNull(output->humanPoseIK, allocator);
         allocator.Deallocate(output);
+    }
+
+    void ResetEvaluationOutput(AnimationEvaluationOutput& output)
+    {
+        if (output.values != nullptr)
+            ValueArrayReset(*output.values);
+        if (output.valueMask != nullptr)
+            ClearMask(*output.valueMask);
+        if (output.motion != nullptr)
+            MotionOutputReset(*output.motion);
+        if (output.humanPose != nullptr)
+            HumanPoseInit(*output.humanPose);
+        if (output.humanPoseIK != nullptr)
+            HumanPoseInit(*output.humanPoseIK);
+        output.hasMotion = false;
+        output.hasHumanPose = false;
     }
 
     void CopyEvaluationOutput(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination, bool hasRootMotion, bool isHuman,

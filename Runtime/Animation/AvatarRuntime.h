@@ -36,6 +36,10 @@ namespace jorvane
         MotionOutput* motion = nullptr;
         HumanPose* humanPose = nullptr;
         HumanPose* humanPoseIK = nullptr;
+        // Masks over the values' layout that the evaluation passes work in (the wanted entries, and
+        // two for the entries no node wrote), made with the values.
+        const ValueArrayConstant* scratchLayout = nullptr;
+        ValueArrayMask* scratchMasks[3] = {nullptr, nullptr, nullptr};
     };
 
     struct AvatarWorkspace
@@ -81,6 +85,8 @@ namespace jorvane
     AnimationEvaluationOutput* CreateEvaluationOutput(const ValueArrayConstant& layout, bool hasRootMotion, bool isHuman, bool keepHumanPose,
                                                       memory::Allocator& allocator);
     void DestroyEvaluationOutput(AnimationEvaluationOutput* output, memory::Allocator& allocator);
+    // Back to the state CreateEvaluationOutput leaves it in, without allocating.
+    void ResetEvaluationOutput(AnimationEvaluationOutput& output);
     void CopyEvaluationOutput(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination, bool hasRootMotion, bool isHuman,
                               const HumanPoseMask& mask);
     void CopyEvaluationOutputMotion(const AnimationEvaluationOutput& source, AnimationEvaluationOutput& destination, bool hasRootMotion, bool isHuman,

@@ -93,6 +93,8 @@ namespace jorvane
     // an in-place allocator over storage taken from the allocator; null when it fails. Positions start
     // at (0, 0, 0, 0), rotations at the identity, scales at (1, 1, 1, 0), everything else at 0.
     ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator);
+    // Every slot back to the value CreateValueArray starts it at.
+    void ValueArrayReset(ValueArray& values);
     // The same record with only its float slots (zeroed); the other arrays are null.
     ValueArray* CreateFloatValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator);
     // A layout of count entries of one type, ids 0 and indices 0 to count - 1.

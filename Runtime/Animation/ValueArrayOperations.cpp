@@ -420,6 +420,20 @@ namespace jorvane
         return NewValueArray(CountValueSlots(constant), allocator);
     }
 
+    void ValueArrayReset(ValueArray& values)
+    {
+        const auto fill = [](auto* slots, uint32_t count, const auto& initial) {
+            for (uint32_t i = 0; i < count; ++i)
+                slots[i] = initial;
+        };
+        fill(values.m_PositionValues.Get(), values.m_PositionCount, float3());
+        fill(values.m_QuaternionValues.Get(), values.m_QuaternionCount, float4(0, 0, 0, 1));
+        fill(values.m_ScaleValues.Get(), values.m_ScaleCount, float3(1, 1, 1));
+        fill(values.m_FloatValues.Get(), values.m_FloatCount, 0.0f);
+        fill(values.m_IntValues.Get(), values.m_IntCount, int32_t(0));
+        fill(values.m_BoolValues.Get(), values.m_BoolCount, false);
+    }
+
     ValueArray* CreateFloatValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator)
     {
         ValueArrayCounts floats;

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AvatarRuntime.h"
@@ -185,6 +186,8 @@ void AnimationClipPlayable::AllocateEvaluationMemory(const AnimationEvaluationBi
         {
             m_ClipMemory = CreateClipMemory(*clip, curveCount, m_Allocator);
             m_ClipOutput = CreateClipOutput(*clip, m_Allocator);
+            if (binding.MotionOrHuman())
+                m_PreviousOutput = CreateClipOutput(*clip, m_Allocator);
         }
         if (binding.MotionOrHuman())
         {
@@ -205,9 +208,11 @@ void AnimationClipPlayable::FreeEvaluationMemory()
         return;
     DestroyClipMemory(m_ClipMemory, m_Allocator);
     DestroyClipOutput(m_ClipOutput, m_Allocator);
+    DestroyClipOutput(m_PreviousOutput, m_Allocator);
     DeallocateIfNotNull(m_MotionState, m_Allocator);
     m_ClipMemory = nullptr;
     m_ClipOutput = nullptr;
+    m_PreviousOutput = nullptr;
     m_MotionState = nullptr;
     m_ClipConstant = nullptr;
     m_ClipBinding = nullptr;
@@ -286,9 +291,13 @@ void AnimationClipPlayable::EvaluateFirstPass(const AnimationEvaluationBinding& 
     const bool loopBlend = m_ClipConstant->m_LoopTime && m_ClipConstant->m_LoopBlend;
     const Clip& clip = *m_ClipConstant->m_Clip;
     ClipOutput* previous = nullptr;
+    // The kept previous sample starts zeroed as a new one would.
+    const bool keptPrevious = m_PreviousOutput != nullptr;
     if (binding.MotionOrHuman())
     {
-        previous = CreateClipOutput(clip, temporary);
+        previous = keptPrevious ? m_PreviousOutput : CreateClipOutput(clip, temporary);
+        if (keptPrevious && previous->values != nullptr)
+            std::memset(previous->values, 0, size_t(ClipGetCurveCount(clip)) * sizeof(float));
         if (previous != nullptr)
             SampleClip(timeInput, timeInput.previousTime, *m_ClipMemory, *previous);
     }
@@ -323,7 +332,8 @@ void AnimationClipPlayable::EvaluateFirstPass(const AnimationEvaluationBinding& 
         if (input.additive)
             MotionOutputResetKeepRoot(motion);
     }
-    DestroyClipOutput(previous, temporary);
+    if (!keptPrevious)
+        DestroyClipOutput(previous, temporary);
 
     if (rootValues && (input.additive || loopBlend))
     {

@@ -83,6 +83,8 @@ private:
     jorvane::ClipMemory* m_ClipMemory = nullptr;
     jorvane::ClipOutput* m_ClipOutput = nullptr;
     jorvane::MotionOutput* m_MotionState = nullptr;
+    // The sample at the previous time that root motion is measured from.
+    jorvane::ClipOutput* m_PreviousOutput = nullptr;
     float m_NormalizedTime = 0.0f;
     bool m_FirstPassDone = false;
     float m_PreviousLocalTime = 0.0f;

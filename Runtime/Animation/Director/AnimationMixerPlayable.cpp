@@ -14,9 +14,10 @@ namespace
 {
     struct WeightedInput
     {
-        AnimationPlayable* playable;
-        float weight;
+        AnimationPlayable* playable = nullptr;
+        float weight = 0.0f;
     };
+    constexpr size_t kFewInputs = 8;
 
     void EvaluatePass(AnimationPlayable& playable, const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input,
                       AnimationOutputHandle& handle, bool firstPass)
@@ -140,47 +141,103 @@ void AnimationMixerPlayable::EvaluatePose(const AnimationEvaluationBinding& bind
     MixInputs(binding, input, handle, false);
 }
 
+void AnimationMixerPlayable::AllocateEvaluationMemory(const AnimationEvaluationBinding& binding)
+{
+    if (IsMemoryAllocated())
+        return;
+    if (binding.valueLayout != nullptr)
+    {
+        m_Weights = CreateValueArrayWeights(*binding.valueLayout, m_Allocator);
+        m_ChildOutput = CreateEvaluationOutput(*binding.valueLayout, binding.rootMotionEvaluated, binding.humanEvaluated, binding.ikPass, m_Allocator);
+        m_ScratchLayout = binding.valueLayout;
+        m_ScratchMotion = binding.rootMotionEvaluated;
+        m_ScratchHuman = binding.humanEvaluated;
+        m_ScratchIK = binding.ikPass;
+    }
+    MarkMemoryAllocated(true);
+}
+
+void AnimationMixerPlayable::FreeEvaluationMemory()
+{
+    DestroyEvaluationOutput(m_ChildOutput, m_Allocator);
+    DeallocateIfNotNull(m_Weights, m_Allocator);
+    m_ChildOutput = nullptr;
+    m_Weights = nullptr;
+    m_ScratchLayout = nullptr;
+    MarkMemoryAllocated(false);
+}
+
+bool AnimationMixerPlayable::ScratchFits(const AnimationEvaluationBinding& binding) const
+{
+    return m_ChildOutput != nullptr && m_Weights != nullptr && m_ScratchLayout == binding.valueLayout && m_ScratchMotion == binding.rootMotionEvaluated &&
+           m_ScratchHuman == binding.humanEvaluated && m_ScratchIK == binding.ikPass;
+}
+
 void AnimationMixerPlayable::MixInputs(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationOutputHandle& handle,
                                        bool firstPass)
 {
-    dynamic_array<WeightedInput> inputs(kMemTempJobAlloc);
+    // The inputs that take part (positive weight, connected and started), listed on the stack for
+    // the usual few and in temporary memory beyond.
+    memory::JorvaneAllocator temporary(kMemTempJobAlloc);
+    WeightedInput few[kFewInputs];
+    dynamic_array<WeightedInput> many(kMemTempJobAlloc);
+    size_t taking = 0;
     for (int i = 0; i < GetInputCount(); ++i)
     {
         const float weight = GetInputWeight(i);
         AnimationPlayable* playable = weight > 0.0f ? GetAnimationInput(i) : nullptr;
-        if (playable != nullptr && !IsDelayed(*playable))
-            inputs.push_back(WeightedInput{playable, weight});
+        if (playable == nullptr || IsDelayed(*playable))
+            continue;
+        if (taking == kFewInputs)
+            many.assign(few, few + kFewInputs);
+        if (taking < kFewInputs)
+            few[taking] = WeightedInput{playable, weight};
+        else
+            many.push_back(WeightedInput{playable, weight});
+        ++taking;
     }
+    const WeightedInput* inputs = taking <= kFewInputs ? few : many.data();
     AnimationEvaluationOutput& output = *handle.output;
-    if (inputs.empty())
+    if (taking == 0)
     {
         EmptyStep(binding, input, output, firstPass);
         return;
     }
-    if (inputs.size() == 1 && inputs[0].weight == 1.0f)
+    if (taking == 1 && inputs[0].weight == 1.0f)
     {
         EvaluatePass(*inputs[0].playable, binding, input, handle, firstPass);
         return;
     }
     BeginWeightedBlend(binding, input, output, firstPass);
-    memory::JorvaneAllocator temporary(kMemTempJobAlloc);
-    ValueArrayWeights* weights = CreateValueArrayWeights(*binding.valueLayout, temporary);
-    AnimationEvaluationOutput* child = CreateEvaluationOutput(*binding.valueLayout, binding.rootMotionEvaluated, binding.humanEvaluated, binding.ikPass, temporary);
+    // The kept child output and weights start each blend as freshly made ones would; a binding
+    // they were not made for blends through temporary ones.
+    const bool kept = ScratchFits(binding);
+    ValueArrayWeights* weights = kept ? m_Weights : CreateValueArrayWeights(*binding.valueLayout, temporary);
+    AnimationEvaluationOutput* child =
+        kept ? m_ChildOutput : CreateEvaluationOutput(*binding.valueLayout, binding.rootMotionEvaluated, binding.humanEvaluated, binding.ikPass, temporary);
+    if (kept)
+    {
+        ClearWeights(*weights);
+        ResetEvaluationOutput(*child);
+    }
     if (weights != nullptr && child != nullptr)
     {
         float sum = 0.0f;
-        for (const WeightedInput& weighted : inputs)
+        for (size_t i = 0; i < taking; ++i)
         {
             AnimationOutputHandle childHandle;
             childHandle.output = child;
-            EvaluatePass(*weighted.playable, binding, input, childHandle, firstPass);
-            AccumulateWeightedBlend(binding, input, handle, childHandle, *weights, weighted.weight, firstPass);
-            sum += weighted.weight;
+            EvaluatePass(*inputs[i].playable, binding, input, childHandle, firstPass);
+            AccumulateWeightedBlend(binding, input, handle, childHandle, *weights, inputs[i].weight, firstPass);
+            sum += inputs[i].weight;
         }
         FinishWeightedBlend(binding, input, output, *weights, sum, firstPass);
     }
-    DestroyEvaluationOutput(child, temporary);
-    DeallocateIfNotNull(weights, temporary);
+    if (!kept)
+    {
+        DestroyEvaluationOutput(child, temporary);
+        DeallocateIfNotNull(weights, temporary);
+    }
 }
 
 // ---- State-machine mixer ----

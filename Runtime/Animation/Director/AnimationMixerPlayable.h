@@ -7,18 +7,36 @@
 
 class AnimationPosePlayable;
 
+namespace jorvane
+{
+    struct ValueArrayWeights;
+}
+
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
     AnimationMixerPlayable() = default;
+    ~AnimationMixerPlayable() override { FreeEvaluationMemory(); }
 
     ScriptingClassPtr GetScriptingType() const override;
     bool IsOfType(ScriptingClassPtr klass) const override;
     void EvaluateRootMotion(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationOutputHandle& handle) override;
     void EvaluatePose(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationOutputHandle& handle) override;
+    // The blend's child output and weights live with the evaluation memory.
+    void AllocateEvaluationMemory(const AnimationEvaluationBinding& binding) override;
+    void FreeEvaluationMemory() override;
 
 private:
     void MixInputs(const AnimationEvaluationBinding& binding, const AnimationEvaluationInput& input, AnimationOutputHandle& handle, bool firstPass);
+    bool ScratchFits(const AnimationEvaluationBinding& binding) const;
+
+    jorvane::AnimationEvaluationOutput* m_ChildOutput = nullptr;
+    jorvane::ValueArrayWeights* m_Weights = nullptr;
+    // The binding the two were made for.
+    const jorvane::ValueArrayConstant* m_ScratchLayout = nullptr;
+    bool m_ScratchMotion = false;
+    bool m_ScratchHuman = false;
+    bool m_ScratchIK = false;
 };
 
 class AnimationStateMachineMixerPlayable : public AnimationMixerPlayable

@@ -225,6 +225,18 @@ namespace
                     ResetEvaluationOutputMotion(*evaluation);
                     ResetEvaluationOutputHuman(*evaluation);
                     EXPECT_FALSE(evaluation->hasMotion);
+                    // An output kept for reuse comes back as a new one is made.
+                    evaluation->values->m_PositionValues[0] = float3(1, 2, 3);
+                    evaluation->valueMask->m_FloatValues[0] = 1;
+                    evaluation->valueMask->m_PositionValues[0] = 1;
+                    evaluation->hasMotion = evaluation->hasHumanPose = true;
+                    ResetEvaluationOutput(*evaluation);
+                    EXPECT_EQ(0.0f, evaluation->values->m_FloatValues[0]);
+                    EXPECT_EQ(0.0f, evaluation->values->m_PositionValues[0].x);
+                    EXPECT_EQ(0.0f, evaluation->values->m_PositionValues[0].z);
+                    EXPECT_EQ(0, evaluation->valueMask->m_FloatValues[0]);
+                    EXPECT_EQ(0, evaluation->valueMask->m_PositionValues[0]);
+                    EXPECT_FALSE(evaluation->hasMotion || evaluation->hasHumanPose);
                     DestroyEvaluationOutput(copy, tracking);
                     DestroyEvaluationOutput(evaluation, tracking);
                 }
