@@ -32,7 +32,7 @@ namespace
     public:
         explicit CountingOutput(PlayableGraph* graph) : PlayableOutput(graph, 0) {}
         int32_t GetPlayableKind() const override { return kPlayableKindAny; }
-        void RegisterEvaluationCallbacks(dynamic_array<PlayableRowCallbackPair>&) override {}
+        void AppendRowCallbacks(dynamic_array<PlayableRowCallbackPair>&) override {}
         void OnSourceTopologyChanged() override {}
         void Destroy() override { ReleaseOutput(); }
     };

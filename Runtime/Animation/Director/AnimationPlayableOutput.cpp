@@ -49,7 +49,7 @@ int AnimationPlayableOutput::SecondPassRow(int updateMode, bool worldPlaying)
     return updateMode == kAnimatorUpdateAnimatePhysics ? kDirectorFixedUpdatePostPhysics : kDirectorUpdateAnimationEnd;
 }
 
-void AnimationPlayableOutput::RegisterEvaluationCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs)
+void AnimationPlayableOutput::AppendRowCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs)
 {
     Animator* target = GetTarget();
     const int mode = target != nullptr ? target->GetUpdateMode() : kAnimatorUpdateNormal;

@@ -25,7 +25,7 @@ public:
     int32_t GetPlayableKind() const override { return kPlayableKindAnimation; }
     // The Animator's first and second pass, in the rows its update mode and the world's play state
     // choose (no target counts as the normal mode).
-    void RegisterEvaluationCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs) override;
+    void AppendRowCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs) override;
     [[nodiscard]] bool SetSourcePlayable(Playable* playable) override;
     void OnObjectDestroyed(Object* object) override;
     void SetSourceOutputPort(int port) override;

@@ -74,7 +74,7 @@ namespace
                 output->SetTarget(animator);
             }
             dynamic_array<PlayableRowCallbackPair> pairs(kMemTempAlloc);
-            output->RegisterEvaluationCallbacks(pairs);
+            output->AppendRowCallbacks(pairs);
             ASSERT_EQ(2u, pairs.size());
             const int effective = mode >= 0 ? mode : int(kAnimatorUpdateNormal);
             EXPECT_EQ(AnimationPlayableOutput::FirstPassRow(effective, playing), pairs[0].row) << mode;

@@ -589,7 +589,7 @@ void DirectorManager::RebuildRows()
         (graph->HasFlag(kGraphJobSafe) ? m_JobLists[row] : m_MainLists[row]).push_back(RowEntry{clock, graph});
         graph->GetOutputs().ForEach([&](PlayableOutput* output) {
             pairs.clear();
-            output->RegisterEvaluationCallbacks(pairs);
+            output->AppendRowCallbacks(pairs);
             for (const PlayableRowCallbackPair& pair : pairs)
             {
                 if (pair.row < 0 || pair.row >= kDirectorRowCount)

@@ -479,7 +479,7 @@ void PlayableGraph::Evaluate(double delta)
     for (ListNode<PlayableOutput>* n = m_Outputs.first(); n != nullptr && n->GetOwner() != nullptr; n = n->GetNext())
     {
         pairs.clear();
-        n->GetOwner()->RegisterEvaluationCallbacks(pairs);
+        n->GetOwner()->AppendRowCallbacks(pairs);
         for (const PlayableRowCallbackPair& pair : pairs)
             if (pair.row >= 0 && pair.row < kDirectorRowCount)
                 rows[pair.row].push_back(Entry{pair.callback, n->GetOwner(), false});

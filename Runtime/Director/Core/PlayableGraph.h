@@ -66,7 +66,7 @@ public:
     // What this kind of output wants evaluated: it appends its (callback, row) pairs to the list the
     // director and Evaluate gather from every output when they build a frame's rows. A query each
     // output type answers for itself, asked afresh at each rebuild; nothing is installed or kept.
-    virtual void RegisterEvaluationCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs) = 0;
+    virtual void AppendRowCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs) = 0;
     // Null clears the source; a playable of another kind (not any) is refused.
     [[nodiscard]] virtual bool SetSourcePlayable(Playable* playable);
     virtual void OnObjectDestroyed(Object* object);

@@ -168,7 +168,7 @@ namespace director_tests
         Playable::Destroy();
     }
 
-    void TestOutput::RegisterEvaluationCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs)
+    void TestOutput::AppendRowCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs)
     {
         if (m_Callback != nullptr)
             pairs.push_back(PlayableRowCallbackPair{m_Callback, m_Row});

@@ -67,7 +67,7 @@ namespace director_tests
     public:
         TestOutput(PlayableGraph* graph, PlayableRowCallback callback, int row) : PlayableOutput(graph, 0), m_Callback(callback), m_Row(row) {}
         int32_t GetPlayableKind() const override { return kPlayableKindAny; }
-        void RegisterEvaluationCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs) override;
+        void AppendRowCallbacks(dynamic_array<PlayableRowCallbackPair>& pairs) override;
         void OnSourceTopologyChanged() override { ++topologyChanges; }
         void Destroy() override { ReleaseOutput(); }
         int topologyChanges = 0;
