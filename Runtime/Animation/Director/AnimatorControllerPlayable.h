@@ -127,7 +127,7 @@ public:
     bool HasBehaviours() const { return !m_BehaviourInstanceIDs.empty(); }
     const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return m_BehaviourInstanceIDs; }
     // The controller's per-state ranges into the behaviour list, in search order.
-    const ::StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override { return m_BehaviourDescription; }
+    const StateMachineBehaviourTable& GetBehaviourDescription() const override { return m_BehaviourDescription; }
     bool IsSenderValid() const override { return IsValid(); }
     const StateMachineMessageContext& GetMessageContext() const { return m_MessageContext; }
 
@@ -200,7 +200,7 @@ private:
     dynamic_array<int32_t> m_BehaviourInstanceIDs;
     // Per entry of the list: 1 when it is a copy this playable made (and destroys).
     dynamic_array<uint8_t> m_BehaviourCopies;
-    ::StateMachineBehaviourVectorDescription m_BehaviourDescription;
+    StateMachineBehaviourTable m_BehaviourDescription;
     StateMachineMessageContext m_MessageContext;
     int32_t* m_ParameterCurveMap = nullptr;
     uint32_t m_ParameterCount = 0;

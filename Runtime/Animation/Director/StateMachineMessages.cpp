@@ -32,7 +32,7 @@ namespace
         if (context.sender == nullptr)
             return false;
         const dynamic_array<int32_t>& ids = context.sender->GetBehaviourInstanceIDs();
-        const ::StateMachineBehaviourVectorDescription& description = context.sender->GetBehaviourDescription();
+        const StateMachineBehaviourTable& description = context.sender->GetBehaviourDescription();
         const StateMachineBehaviourRange* range = FindBehaviourRange(description, pathHash, layerIndex);
         if (range == nullptr)
             return false;
@@ -72,7 +72,7 @@ namespace
     }
 }
 
-const StateMachineBehaviourRange* FindBehaviourRange(const ::StateMachineBehaviourVectorDescription& description, uint32_t pathHash, uint32_t layerIndex)
+const StateMachineBehaviourRange* FindBehaviourRange(const StateMachineBehaviourTable& description, uint32_t pathHash, uint32_t layerIndex)
 {
     const StateMachineBehaviourRange* end = description.ranges.data() + description.ranges.size();
     const StateMachineBehaviourRange* found = std::lower_bound(

@@ -18,7 +18,8 @@ struct StateMachineBehaviourRange
     uint32_t count = 0;
 };
 
-struct StateMachineBehaviourVectorDescription
+// The behaviour dispatch's own lookup, sorted by state; the controller asset keeps the serialized form.
+struct StateMachineBehaviourTable
 {
     dynamic_array<StateMachineBehaviourRange> ranges{kMemAnimation};
     dynamic_array<uint32_t> indices{kMemAnimation};
@@ -31,7 +32,7 @@ public:
     // False once the owner is gone or reset; the dispatch stops then.
     virtual bool IsSenderValid() const = 0;
     virtual const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const = 0;
-    virtual const ::StateMachineBehaviourVectorDescription& GetBehaviourDescription() const = 0;
+    virtual const StateMachineBehaviourTable& GetBehaviourDescription() const = 0;
 
 protected:
     ~IStateMachineBehaviourSender() = default;
@@ -56,4 +57,4 @@ int StateMachineMessageSlot(uint32_t messageId, int32_t ownerInstanceID);
 bool SendStateMessage(const StateMachineMessageContext& context, const AnimatorStateInfoRecord& stateInfo, int layerIndex, uint32_t messageId);
 bool SendStateMachineMessage(const StateMachineMessageContext& context, uint32_t pathHash, int layerIndex, uint32_t messageId);
 // The range of behaviours of a key, null when the description has none.
-const StateMachineBehaviourRange* FindBehaviourRange(const ::StateMachineBehaviourVectorDescription& description, uint32_t pathHash, uint32_t layerIndex);
+const StateMachineBehaviourRange* FindBehaviourRange(const StateMachineBehaviourTable& description, uint32_t pathHash, uint32_t layerIndex);

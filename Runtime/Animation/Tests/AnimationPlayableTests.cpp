@@ -611,10 +611,10 @@ namespace
     public:
         bool IsSenderValid() const override { return true; }
         const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return ids; }
-        const ::StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override { return description; }
+        const StateMachineBehaviourTable& GetBehaviourDescription() const override { return description; }
 
         dynamic_array<int32_t> ids{kMemTempAlloc};
-        ::StateMachineBehaviourVectorDescription description;
+        StateMachineBehaviourTable description;
     };
 
     TEST(StateMachineMessages, MessagesFindTheirKeyAndAnUnknownIdIsLogged)

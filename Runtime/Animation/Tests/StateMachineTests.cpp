@@ -97,7 +97,7 @@ namespace
     public:
         bool IsSenderValid() const override { return valid; }
         const dynamic_array<int32_t>& GetBehaviourInstanceIDs() const override { return ids; }
-        const ::StateMachineBehaviourVectorDescription& GetBehaviourDescription() const override
+        const StateMachineBehaviourTable& GetBehaviourDescription() const override
         {
             ++sent;
             if (invalidateOnMessage)
@@ -109,7 +109,7 @@ namespace
         mutable int sent = 0;
         bool invalidateOnMessage = false;
         dynamic_array<int32_t> ids{kMemAnimation};
-        ::StateMachineBehaviourVectorDescription description;
+        StateMachineBehaviourTable description;
     };
 
     // One controller of one machine with the parameters "A".."D" (triggers), "Flag" (bool), "Count"
